@@ -1,0 +1,30 @@
+# One static library per layout folder, one GoogleTest program beside it.
+
+# calvix_library(<target> SOURCES ... [DEPS ...] [PCH ...])
+function(calvix_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PCH" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
+  if(CALVIX_PCH AND ARG_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARG_PCH})
+  endif()
+endfunction()
+
+# calvix_tests(<target> SOURCES ... DEPS ... [GUI])
+# Tests that open windows carry the label "gui" and run under xvfb-run.
+function(calvix_tests target)
+  if(NOT CALVIX_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(labels unit)
+  if(ARG_GUI)
+    set(labels gui)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests"
+    PROPERTIES LABELS "${labels}")
+endfunction()
