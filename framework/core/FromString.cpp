@@ -1,0 +1,182 @@
+#include "framework/core/FromString.h"
+
+#include "framework/core/Translator.h"
+
+#include <iomanip>
+#include <ios>
+#include <locale>
+#include <sstream>
+
+namespace vorn {
+
+namespace {
+
+// The names conversion messages give; fixed, so they do not depend on the
+// compiler's type information.
+template <class T>
+constexpr const char* typeName() {
+    if constexpr (std::is_same_v<T, bool>) return "bool";
+    else if constexpr (std::is_same_v<T, int>) return "int";
+    else if constexpr (std::is_same_v<T, unsigned int>) return "unsigned int";
+    else if constexpr (std::is_same_v<T, int64_t>) return "__int64";
+    else if constexpr (std::is_same_v<T, uint64_t>) return "unsigned __int64";
+    else if constexpr (std::is_same_v<T, float>) return "float";
+    else return "double";
+}
+
+template <class T>
+T fail(const String& text, bool* ok) {
+    if (ok) {
+        *ok = false;
+        return T();
+    }
+    throw BadStringConversion(String(tr("Converting: \"%1\" to type: %2")).arg(text).arg(typeName<T>()));
+}
+
+template <class T>
+T succeed(T value, bool* ok) {
+    if (ok) *ok = true;
+    return value;
+}
+
+bool isSpace(wchar_t c) { return Char(c).isSpace(); }
+
+// Finds the base of a text in automatic mode and removes its marker. Returns
+// 0 (and empties the text) when nothing tells the base.
+int detectBase(std::wstring& t) {
+    const std::size_t n = t.size();
+    if (n >= 2 && (t[0] == L'b' || t[0] == L'B') && (t[1] == L'0' || t[1] == L'1')) {
+        t.erase(0, 1);
+        return 2;
+    }
+    if (n >= 3 && t[0] == L'0' && (t[1] == L'b' || t[1] == L'B') && (t[2] == L'0' || t[2] == L'1')) {
+        t.erase(0, 2);
+        return 2;
+    }
+    if (n >= 1 && t[0] == L'$') {
+        t.erase(0, 1);
+        return 16;
+    }
+    if (n >= 2 && t[0] == L'0' && (t[1] == L'x' || t[1] == L'X')) {
+        t.erase(0, 2);
+        return 16;
+    }
+    if (n >= 1 && t[n - 1] == L'h') {
+        t.erase(n - 1);
+        return 16;
+    }
+    if (n >= 1 && ((t[0] >= L'0' && t[0] <= L'9') || t[0] == L'-')) return 10;
+    t.clear();
+    return 0;
+}
+
+// Binary digits up to the first white space or the end. Leading zeros are
+// free; more significant digits than the type has value bits is out of range.
+template <class T>
+bool readBinary(const std::wstring& t, T& value) {
+    constexpr int valueBits = std::numeric_limits<T>::digits;
+    using U = std::make_unsigned_t<T>;
+    U bits = 0;
+    int significant = 0;
+    for (wchar_t c : t) {
+        if (isSpace(c)) break;
+        if (c != L'0' && c != L'1') return false;
+        if (significant > 0 || c == L'1') {
+            if (++significant > valueBits) return false;
+            bits = static_cast<U>((bits << 1) | (c == L'1' ? 1u : 0u));
+        }
+    }
+    value = static_cast<T>(bits);
+    return true;
+}
+
+std::istringstream classicStream(const String& text) {
+    std::istringstream in(text.toAnsi());
+    in.imbue(std::locale::classic());
+    return in;
+}
+
+// The stream reads unsigned types the way strtoul does and turns "-1" into
+// the largest value. A negative text is refused for them instead, except one
+// that reads as zero.
+bool startsNegative(const std::string& narrow) {
+    for (char c : narrow) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
+        return c == '-';
+    }
+    return false;
+}
+
+}  // namespace
+
+template <FromStringInteger T>
+T fromString(const String& text, bool* ok, int base) {
+    if (text.isEmpty()) return 0;
+    std::wstring t = text.ToStdWstring();
+    if (base == -1) base = detectBase(t);
+
+    if (base == 2) {
+        T value = 0;
+        if (!readBinary(t, value)) return fail<T>(text, ok);
+        return succeed(value, ok);
+    }
+    if (base != 8 && base != 10 && base != 16) {
+        if (ok) {
+            *ok = false;
+            return 0;
+        }
+        throw BadStringConversion(
+            String(tr("Unknown base (%1) for conversion of \"%2\"")).arg(base).arg(String(t)));
+    }
+
+    std::istringstream in = classicStream(String(t));
+    in >> std::setbase(base);
+    T value = 0;
+    in >> value;
+    if (in.fail()) return fail<T>(text, ok);
+    if constexpr (std::is_unsigned_v<T>) {
+        if (value != 0 && startsNegative(in.str())) return fail<T>(text, ok);
+    }
+    return succeed(value, ok);
+}
+
+template <FromStringPlain T>
+T fromString(const String& text, bool* ok) {
+    std::istringstream in = classicStream(text);
+    if constexpr (std::is_same_v<T, bool>) in >> std::dec >> std::noboolalpha;
+    T value = T();
+    in >> value;
+    if (in.fail()) return fail<T>(text, ok);
+    return succeed(value, ok);
+}
+
+template int fromString<int>(const String&, bool*, int);
+template unsigned int fromString<unsigned int>(const String&, bool*, int);
+template int64_t fromString<int64_t>(const String&, bool*, int);
+template uint64_t fromString<uint64_t>(const String&, bool*, int);
+template bool fromString<bool>(const String&, bool*);
+template float fromString<float>(const String&, bool*);
+template double fromString<double>(const String&, bool*);
+
+bool toBool(const String& text, bool* ok) {
+    const String word = toLower(text.trimmed());
+    for (const char* w : {"true", "t", "yes", "y"})
+        if (word == w) return succeed(true, ok);
+    for (const char* w : {"false", "f", "no", "n"})
+        if (word == w) return succeed(false, ok);
+
+    bool read = false;
+    const bool asBool = fromString<bool>(text, &read);
+    if (read) return succeed(asBool, ok);
+
+    // Without a flag this throws the integer reading's own message.
+    read = true;
+    const int asInt = fromString<int>(text, ok ? &read : nullptr, 10);
+    if (!read) {
+        *ok = false;
+        return false;
+    }
+    return succeed(asInt != 0, ok);
+}
+
+}  // namespace vorn

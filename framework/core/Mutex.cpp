@@ -10,19 +10,19 @@ uint32_t currentThreadId() {
 
 void Mutex::lock() {
     m_section.lock();
-    ++m_recursion;
+    m_recursion.fetch_add(1, std::memory_order_relaxed);
     m_owner.store(currentThreadId(), std::memory_order_relaxed);
 }
 
 bool Mutex::tryLock() {
     if (!m_section.try_lock()) return false;
-    ++m_recursion;
+    m_recursion.fetch_add(1, std::memory_order_relaxed);
     m_owner.store(currentThreadId(), std::memory_order_relaxed);
     return true;
 }
 
 void Mutex::unlock() {
-    if (--m_recursion == 0) m_owner.store(0, std::memory_order_relaxed);
+    if (m_recursion.fetch_sub(1, std::memory_order_relaxed) == 1) m_owner.store(0, std::memory_order_relaxed);
     m_section.unlock();
 }
 

@@ -20,7 +20,7 @@ public:
 
     // The id of the owning thread (0 when free) and the depth of its locks.
     uint32_t owner() const { return m_owner.load(std::memory_order_relaxed); }
-    uint32_t recursion() const { return m_recursion; }
+    uint32_t recursion() const { return m_recursion.load(std::memory_order_relaxed); }
     bool isLockedByCurrentThread() const;
 
     class Lock {
@@ -37,7 +37,8 @@ public:
 private:
     std::recursive_mutex m_section;
     std::atomic<uint32_t> m_owner{0};
-    uint32_t m_recursion = 0;
+    // Atomic like m_owner: other threads may read it for diagnostics.
+    std::atomic<uint32_t> m_recursion{0};
 };
 
 // A small non-zero number for the calling thread, stable for its lifetime.

@@ -1,6 +1,7 @@
 #include "framework/core/String.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/StringStream.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/CodePage.h"
 

@@ -291,35 +291,6 @@ StringArg<0> String::arg(T value, int fieldWidth, int base, const Char& fill) co
     return StringArg<0>(this, nullptr, padded(detail::formatInteger(value, base), fieldWidth, fill));
 }
 
-// A wide output stream that appends everything written to a String; its
-// buffer can also read that String back from a read position.
-class StringStreamBuf : public std::wstreambuf {
-public:
-    explicit StringStreamBuf(String& target) : m_target(target) {}
-
-protected:
-    int_type overflow(int_type ch) override;
-    std::streamsize xsputn(const wchar_t* s, std::streamsize n) override;
-    int_type underflow() override;
-    int_type uflow() override;
-
-private:
-    String& m_target;
-    std::size_t m_readPos = 0;
-};
-
-class StringStreamBase {
-protected:
-    explicit StringStreamBase(String& target) : m_buf(target) {}
-    StringStreamBuf m_buf;
-};
-
-class StringStream : private StringStreamBase, public std::wostream {
-public:
-    explicit StringStream(String& target);
-    StringStreamBuf* buffer() { return &m_buf; }
-};
-
 // Value records holding Strings.
 struct TripleString {
     String first, second, third;

@@ -7,6 +7,22 @@
 // Wide text here is wchar_t, which holds whole code points (32 bits). Text
 // decoded from UTF-16 joins surrogate pairs; a lone surrogate is kept as its
 // own value so that it survives a round trip through UTF-16.
+//
+// Per code page:
+// - 0 and 1252 (Windows-1252, our own table): the five bytes the code page
+//   leaves undefined (81, 8D, 8F, 90, 9D) stand for the C1 controls of the
+//   same value, as on Windows, so every byte survives a round trip.
+// - 65001: each ill-formed part of a sequence (bad lead, overlong form,
+//   encoded surrogate, value above U+10FFFF, sequence cut short) decodes to
+//   one U+FFFD; the byte that broke a sequence starts the next one. Lone
+//   surrogates and values above U+10FFFF encode as EF BF BD.
+// - 1200/1201: an odd trailing byte decodes to U+FFFD; characters above
+//   U+FFFF encode as surrogate pairs, lone surrogates as themselves.
+// - 12000/12001: units above U+10FFFF, surrogates and a partial trailing unit
+//   decode to U+FFFD; such characters encode as U+FFFD.
+// - 28591: bytes are the code points; characters above U+00FF encode as '?'.
+// - 20127: like Windows, bytes above 0x7F lose their high bit on decoding;
+//   characters above U+007F encode as '?'.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,1 +1,284 @@
+#include "framework/core/FromString.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+
+using vorn::BadStringConversion;
+using vorn::String;
+using vorn::fromString;
+using vorn::narrow_cast;
+using vorn::narrow_cast_error;
+using vorn::toBool;
+
+namespace {
+
+struct IntCase {
+    const char* text;
+    int base;
+    bool ok;
+    int64_t value;
+};
+
+// Runs one case through the flag form and the throwing form.
+template <class T>
+void checkCase(const IntCase& c) {
+    SCOPED_TRACE(testing::Message() << "text '" << c.text << "' base " << c.base);
+    bool ok = !c.ok;
+    const T value = fromString<T>(String(c.text), &ok, c.base);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(value, c.ok ? static_cast<T>(c.value) : T(0));
+    if (c.ok)
+        EXPECT_EQ(fromString<T>(String(c.text), nullptr, c.base), static_cast<T>(c.value));
+    else
+        EXPECT_THROW(fromString<T>(String(c.text), nullptr, c.base), BadStringConversion);
+}
+
+}  // namespace
+
+TEST(FromString, DetectsBaseFromPrefixesAndSuffix) {
+    const IntCase cases[] = {
+        {"0x1F", -1, true, 31},   {"0X1f", -1, true, 31},   {"$1F", -1, true, 31},
+        {"1Fh", -1, true, 31},    {"b101", -1, true, 5},    {"B101", -1, true, 5},
+        {"0b101", -1, true, 5},   {"0B11", -1, true, 3},    {"-12", -1, true, -12},
+        {"42", -1, true, 42},     {"017", -1, true, 17},    {"1FH", -1, true, 1},
+        {"b2", -1, false, 0},     {"0x", -1, false, 0},     {"$", -1, false, 0},
+        {"h", -1, false, 0},      {"abc", -1, false, 0},    {" 12", -1, false, 0},
+    };
+    for (const IntCase& c : cases) checkCase<int>(c);
+}
+
+TEST(FromString, ReadsEachBaseAndIgnoresTrailingCharacters) {
+    const IntCase cases[] = {
+        {"12abc", 10, true, 12},  {"  7", 10, true, 7},     {"+9", 10, true, 9},
+        {"-2147483648", 10, true, std::numeric_limits<int>::min()},
+        {"2147483647", 10, true, std::numeric_limits<int>::max()},
+        {"ff", 16, true, 255},    {"0xff", 16, true, 255},  {"17", 8, true, 15},
+        {"18", 8, true, 1},       {"abc", 10, false, 0},    {"-", 10, false, 0},
+        {"9", 8, false, 0},       {"g", 16, false, 0},      {"2147483648", 10, false, 0},
+        {"-2147483649", 10, false, 0},
+    };
+    for (const IntCase& c : cases) checkCase<int>(c);
+}
+
+TEST(FromString, RejectsValuesOutsideUnsignedAnd64BitRanges) {
+    const IntCase unsignedCases[] = {
+        {"4294967295", 10, true, 4294967295LL}, {"FFFFFFFF", 16, true, 0xFFFFFFFFLL},
+        {"4294967296", 10, false, 0},           {"-1", 10, false, 0},
+        {"-5", 16, false, 0},                   {"-0", 10, true, 0},
+    };
+    for (const IntCase& c : unsignedCases) checkCase<unsigned int>(c);
+
+    const IntCase int64Cases[] = {
+        {"-9223372036854775808", 10, true, std::numeric_limits<int64_t>::min()},
+        {"7FFFFFFFFFFFFFFF", 16, true, std::numeric_limits<int64_t>::max()},
+        {"9223372036854775808", 10, false, 0},
+        {"$100000000", -1, true, 0x100000000LL},
+    };
+    for (const IntCase& c : int64Cases) checkCase<int64_t>(c);
+
+    bool ok = false;
+    EXPECT_EQ(fromString<uint64_t>(String("18446744073709551615"), &ok), std::numeric_limits<uint64_t>::max());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(fromString<uint64_t>(String("18446744073709551616"), &ok), 0u);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fromString<uint64_t>(String("-1"), &ok), 0u);
+    EXPECT_FALSE(ok);
+}
+
+TEST(FromString, BinaryReaderStopsAtSpaceAndRejectsOtherDigits) {
+    const std::string zeros32(32, '0');
+    const std::string ones31(31, '1');
+    const std::string ones32 = "1" + ones31;
+    const std::string zeros32Then11 = zeros32 + "11";
+    const std::string tooLong = "10" + zeros32;
+    const IntCase intCases[] = {
+        {"101", 2, true, 5},
+        {"101 ", 2, true, 5},   // trailing space must not shift the bits
+        {"11 01", 2, true, 3},
+        {"102", 2, false, 0},
+        {"1x", 2, false, 0},
+        {ones31.c_str(), 2, true, std::numeric_limits<int>::max()},
+        {ones32.c_str(), 2, false, 0},  // 32 significant bits do not fit an int
+        {zeros32Then11.c_str(), 2, true, 3},  // leading zeros are free
+    };
+    for (const IntCase& c : intCases) checkCase<int>(c);
+
+    const IntCase unsignedCases[] = {
+        {ones32.c_str(), 2, true, 0xFFFFFFFFLL},
+        {tooLong.c_str(), 2, false, 0},
+    };
+    for (const IntCase& c : unsignedCases) checkCase<unsigned int>(c);
+
+    const std::string bits64 = "1" + std::string(63, '0');
+    bool ok = false;
+    EXPECT_EQ(fromString<uint64_t>(String(bits64.c_str()), &ok, 2), uint64_t(1) << 63);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(fromString<int64_t>(String(bits64.c_str()), &ok, 2), 0);
+    EXPECT_FALSE(ok);
+}
+
+TEST(FromString, EmptyTextGivesZeroAndLeavesFlagUntouched) {
+    for (int base : {-1, 2, 8, 10, 16, 7}) {
+        SCOPED_TRACE(base);
+        for (bool initial : {true, false}) {
+            bool ok = initial;
+            EXPECT_EQ(fromString<int>(String(), &ok, base), 0);
+            EXPECT_EQ(fromString<uint64_t>(String(), &ok, base), 0u);
+            EXPECT_EQ(ok, initial);
+        }
+        EXPECT_NO_THROW(fromString<int>(String(), nullptr, base));
+    }
+}
+
+TEST(FromString, FailureMessagesNameTextAndType) {
+    struct MessageCase {
+        std::function<void()> convert;
+        const char* message;
+    };
+    const MessageCase cases[] = {
+        {[] { fromString<int>(String("abc"), nullptr, 10); }, "Converting: \"abc\" to type: int"},
+        {[] { fromString<unsigned int>(String("x"), nullptr); }, "Converting: \"x\" to type: unsigned int"},
+        {[] { fromString<int64_t>(String("x"), nullptr); }, "Converting: \"x\" to type: __int64"},
+        {[] { fromString<uint64_t>(String("x"), nullptr); }, "Converting: \"x\" to type: unsigned __int64"},
+        {[] { fromString<bool>(String("true")); }, "Converting: \"true\" to type: bool"},
+        {[] { fromString<float>(String("x")); }, "Converting: \"x\" to type: float"},
+        {[] { fromString<double>(String("x")); }, "Converting: \"x\" to type: double"},
+        {[] { fromString<int>(String("102"), nullptr, 2); }, "Converting: \"102\" to type: int"},
+        {[] { fromString<int>(String("12"), nullptr, 7); }, "Unknown base (7) for conversion of \"12\""},
+        {[] { fromString<int>(String("abc"), nullptr, -1); }, "Unknown base (0) for conversion of \"\""},
+        {[] { toBool(String("maybe")); }, "Converting: \"maybe\" to type: int"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            c.convert();
+            ADD_FAILURE() << "no exception";
+        } catch (const BadStringConversion& e) {
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.message(), String(c.message));
+        }
+    }
+}
+
+TEST(FromString, UnknownBaseWithFlagReportsFailureQuietly) {
+    bool ok = true;
+    EXPECT_EQ(fromString<int>(String("12"), &ok, 7), 0);
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_EQ(fromString<int>(String("abc"), &ok, -1), 0);
+    EXPECT_FALSE(ok);
+}
+
+TEST(FromString, BoolReadsOnlyZeroAndOne) {
+    struct Case {
+        const char* text;
+        bool ok;
+        bool value;
+    };
+    const Case cases[] = {{"1", true, true},     {"0", true, false},  {" 1", true, true},
+                          {"true", false, false}, {"2", false, false}, {"", false, false},
+                          {"-1", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool ok = !c.ok;
+        EXPECT_EQ(fromString<bool>(String(c.text), &ok), c.value);
+        EXPECT_EQ(ok, c.ok);
+    }
+}
+
+TEST(FromString, RealsUseDotAndRejectOverflow) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {{"1.5", true, 1.5},       {" -2.25e3", true, -2250.0}, {"3,5", true, 3.0},
+                          {".5x", true, 0.5},       {"abc", false, 0.0},         {"1e999", false, 0.0},
+                          {"", false, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool ok = !c.ok;
+        EXPECT_EQ(fromString<double>(String(c.text), &ok), c.value);
+        EXPECT_EQ(ok, c.ok);
+        ok = !c.ok;
+        EXPECT_EQ(fromString<float>(String(c.text), &ok), static_cast<float>(c.value));
+        EXPECT_EQ(ok, c.ok);
+    }
+    bool ok = true;
+    EXPECT_EQ(fromString<float>(String("1e39"), &ok), 0.0f);
+    EXPECT_FALSE(ok);
+}
+
+TEST(ToBool, ReadsWordsThenNumbers) {
+    struct Case {
+        const char* text;
+        bool ok;
+        bool value;
+    };
+    const Case cases[] = {
+        {"true", true, true},   {" Yes ", true, true}, {"T", true, true},      {"y", true, true},
+        {"FALSE", true, false}, {"N", true, false},    {"\tno\n", true, false}, {"f", true, false},
+        {"1", true, true},      {"0", true, false},    {"2", true, true},       {"-3", true, true},
+        {"maybe", false, false}, {"yess", false, false}, {"on", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool ok = !c.ok;
+        EXPECT_EQ(toBool(String(c.text), &ok), c.value);
+        EXPECT_EQ(ok, c.ok);
+        if (c.ok)
+            EXPECT_EQ(toBool(String(c.text)), c.value);
+        else
+            EXPECT_THROW(toBool(String(c.text)), BadStringConversion);
+    }
+}
+
+TEST(NarrowCast, AcceptsValuesInRangeAndRefusesOthers) {
+    EXPECT_EQ(narrow_cast<unsigned int>(int64_t(4294967295LL)), 4294967295u);
+    EXPECT_EQ(narrow_cast<unsigned int>(int64_t(0)), 0u);
+    EXPECT_THROW(narrow_cast<unsigned int>(int64_t(4294967296LL)), narrow_cast_error);
+    EXPECT_THROW(narrow_cast<unsigned int>(int64_t(-1)), narrow_cast_error);
+    EXPECT_EQ(narrow_cast<unsigned char>(static_cast<unsigned short>(255)), 255);
+    EXPECT_THROW(narrow_cast<unsigned char>(static_cast<unsigned short>(256)), narrow_cast_error);
+    EXPECT_EQ(narrow_cast<int>(uint64_t(2147483647)), 2147483647);
+    EXPECT_THROW(narrow_cast<int>(uint64_t(2147483648u)), narrow_cast_error);
+    EXPECT_THROW(narrow_cast<int64_t>(std::numeric_limits<uint64_t>::max()), narrow_cast_error);
+    EXPECT_THROW(narrow_cast<uint64_t>(int64_t(-1)), narrow_cast_error);
+
+    EXPECT_EQ(narrow_cast<int>(-2147483648.0), std::numeric_limits<int>::min());
+    EXPECT_EQ(narrow_cast<int>(2147483647.0), std::numeric_limits<int>::max());
+    EXPECT_EQ(narrow_cast<int>(-7.9), -7);
+    EXPECT_THROW(narrow_cast<int>(2147483648.0), narrow_cast_error);
+    EXPECT_THROW(narrow_cast<int>(2147483647.5), narrow_cast_error);
+    EXPECT_THROW(narrow_cast<int>(-2147483649.0), narrow_cast_error);
+    EXPECT_THROW(narrow_cast<int>(std::nan("")), narrow_cast_error);
+    EXPECT_THROW(narrow_cast<int64_t>(9223372036854775808.0), narrow_cast_error);
+    EXPECT_EQ(narrow_cast<int64_t>(-9223372036854775808.0), std::numeric_limits<int64_t>::min());
+    EXPECT_THROW(narrow_cast<unsigned int>(-0.5), narrow_cast_error);
+
+    EXPECT_TRUE(narrow_cast<bool>(1.0));
+    EXPECT_FALSE(narrow_cast<bool>(0.0));
+    EXPECT_THROW(narrow_cast<bool>(2.0), narrow_cast_error);
+    EXPECT_THROW(narrow_cast<bool>(-1.0), narrow_cast_error);
+
+    EXPECT_EQ(narrow_cast<float>(1.5), 1.5f);
+    EXPECT_THROW(narrow_cast<float>(1e300), narrow_cast_error);
+}
+
+TEST(NarrowCast, ErrorNamesBothTypes) {
+    try {
+        narrow_cast<unsigned int>(int64_t(-1));
+        FAIL() << "no exception";
+    } catch (const narrow_cast_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("narrow_cast"), std::string::npos) << what;
+        EXPECT_NE(what.find("unsigned int"), std::string::npos) << what;
+        EXPECT_NE(what.find("long int"), std::string::npos) << what;
+        EXPECT_TRUE(what.ends_with("] failed")) << what;
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+// Reading numbers and truth values from text, and narrowing numbers between
+// types without silent truncation.
+//
+// Every conversion takes an optional success flag: with one, failure sets it
+// false and returns 0; without one, failure throws vorn::BadStringConversion.
+
+#include "framework/core/Exception.h"
+#include "framework/core/String.h"
+
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace vorn {
+
+template <class T>
+concept FromStringInteger = std::same_as<T, int> || std::same_as<T, unsigned int> ||
+                            std::same_as<T, int64_t> || std::same_as<T, uint64_t>;
+
+template <class T>
+concept FromStringPlain = std::same_as<T, bool> || std::same_as<T, float> || std::same_as<T, double>;
+
+// Integers. base is 2, 8, 10 or 16, or -1 to tell it from the text: "b101",
+// "0b101" binary; "$1F", "0x1F", "1Fh" hexadecimal; a digit or '-' first
+// decimal. Leading white space is skipped and characters after the number are
+// ignored; binary text ends at white space and accepts only '0' and '1'.
+// An empty text gives 0 and leaves *ok as it was. Negative text for an
+// unsigned type and values outside the type's range fail.
+template <FromStringInteger T>
+T fromString(const String& text, bool* ok = nullptr, int base = 10);
+
+// bool reads "0" or "1" only (see toBool for words); float and double read
+// the classic form with '.' as decimal separator.
+template <FromStringPlain T>
+T fromString(const String& text, bool* ok = nullptr);
+
+// "true", "t", "yes", "y" and "false", "f", "no", "n" in any case and with
+// white space around them; otherwise a decimal number, non-zero being true.
+bool toBool(const String& text, bool* ok = nullptr);
+
+extern template int fromString<int>(const String&, bool*, int);
+extern template unsigned int fromString<unsigned int>(const String&, bool*, int);
+extern template int64_t fromString<int64_t>(const String&, bool*, int);
+extern template uint64_t fromString<uint64_t>(const String&, bool*, int);
+extern template bool fromString<bool>(const String&, bool*);
+extern template float fromString<float>(const String&, bool*);
+extern template double fromString<double>(const String&, bool*);
+
+namespace detail {
+
+// Integer values widened without loss, so that any two can be compared.
+template <class T>
+constexpr auto widenInteger(T value) {
+    if constexpr (std::is_signed_v<T>)
+        return static_cast<long long>(value);
+    else
+        return static_cast<unsigned long long>(value);
+}
+
+template <class Target, class Source>
+constexpr bool fitsIn(Source value) {
+    if constexpr (std::is_integral_v<Target> && std::is_integral_v<Source>) {
+        const auto v = widenInteger(value);
+        return std::cmp_greater_equal(v, widenInteger(std::numeric_limits<Target>::min())) &&
+               std::cmp_less_equal(v, widenInteger(std::numeric_limits<Target>::max()));
+    } else if constexpr (std::is_integral_v<Target>) {
+        // Floating source: compare against bounds that are exact in Source, so
+        // that no out-of-range value ever reaches the conversion itself.
+        if (std::isnan(value)) return false;
+        constexpr int bits = std::numeric_limits<Target>::digits;
+        const Source lowest = std::is_signed_v<Target> ? -std::ldexp(Source(1), bits) : Source(0);
+        const Source pastMax = std::ldexp(Source(1), bits);
+        return value >= lowest && value < pastMax &&
+               !(value > static_cast<Source>(std::numeric_limits<Target>::max()));
+    } else {
+        // Floating target: infinities and NaN carry over; finite values must
+        // not overflow.
+        if constexpr (std::is_floating_point_v<Source>) {
+            if (!std::isfinite(value)) return true;
+        }
+        const long double v = static_cast<long double>(value);
+        return v >= static_cast<long double>(std::numeric_limits<Target>::lowest()) &&
+               v <= static_cast<long double>(std::numeric_limits<Target>::max());
+    }
+}
+
+}  // namespace detail
+
+// The value as Target when it lies within Target's range; otherwise throws
+// narrow_cast_error naming both types. A fraction within range is dropped as
+// by static_cast.
+template <class Target, class Source>
+    requires std::is_arithmetic_v<Target> && std::is_arithmetic_v<Source>
+Target narrow_cast(Source value) {
+    if (!detail::fitsIn<Target>(value))
+        throw narrow_cast_error(std::string(__PRETTY_FUNCTION__) + " failed");
+    return static_cast<Target>(value);
+}
+
+}  // namespace vorn
