@@ -1,0 +1,46 @@
+#include "store/Global.h"
+
+#include "store/framework/CodePage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace corvane {
+namespace {
+
+std::recursive_mutex& globalLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::u16string& storedTempDir() {
+    static std::u16string folder;
+    return folder;
+}
+
+} // namespace
+
+void setGlobalTempDir(std::u16string folder) {
+    std::lock_guard<std::recursive_mutex> hold(globalLock());
+    storedTempDir() = std::move(folder);
+}
+
+std::u16string globalTempDir() {
+    std::lock_guard<std::recursive_mutex> hold(globalLock());
+    if (!storedTempDir().empty())
+        return storedTempDir();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp ? tmp : "/tmp";
+    return vorn::utf8ToUtf16(folder);
+}
+
+const char* versionText() {
+    static char buffer[128];
+    std::lock_guard<std::recursive_mutex> hold(globalLock());
+    if (!buffer[0])
+        std::strncpy(buffer, CORVANE5_VERSION, sizeof buffer - 1);
+    return buffer;
+}
+
+} // namespace corvane

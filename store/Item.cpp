@@ -1,0 +1,60 @@
+#include "store/Item.h"
+
+#include "store/Value.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+Item* Item::parent() const {
+    return parentGroup ? parentGroup->parent : nullptr;
+}
+
+ItemGroup* Item::findGroup(uint16_t tid) const {
+    for (ItemGroup* g : groups)
+        if (g->tid == tid)
+            return g;
+    return nullptr;
+}
+
+ItemGroup* Item::findSpareGroup(uint16_t tid) const {
+    for (ItemGroup* g : spareGroups)
+        if (g->tid == tid)
+            return g;
+    return nullptr;
+}
+
+ValueHandle* Item::findValue(uint16_t vid) const {
+    for (ValueHandle* v : values)
+        if (v->vid() == vid)
+            return v;
+    return nullptr;
+}
+
+int Item::valuePosition(uint16_t vid) const {
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i]->vid() == vid)
+            return int(i);
+    return -1;
+}
+
+bool Item::isDetached() const {
+    for (const Item* i = this; i; i = i->parent())
+        if (i->detachedIndex >= 0)
+            return true;
+    return false;
+}
+
+bool Item::contains(const Item* other) const {
+    for (const Item* i = other; i; i = i->parent())
+        if (i == this)
+            return true;
+    return false;
+}
+
+int ItemGroup::position(const Item* item) const {
+    auto it = std::find(items.begin(), items.end(), item);
+    return it == items.end() ? -1 : int(it - items.begin());
+}
+
+} // namespace corvane

@@ -1,0 +1,79 @@
+#pragma once
+// One open document: its tree, its last error, its undo hook and bookmarks,
+// and the pools its records come from.
+
+#include "store/Item.h"
+#include "store/ObjectPool.h"
+#include "store/Value.h"
+#include "store/ValueIndex.h"
+#include "store/corvane5.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+using UndoHook = QX5_UndoHook;
+
+class SessionImpl {
+public:
+    SessionImpl();
+    ~SessionImpl();
+    SessionImpl(const SessionImpl&) = delete;
+    SessionImpl& operator=(const SessionImpl&) = delete;
+
+    // Throws std::runtime_error at count 0; destroys the session when the
+    // count reaches 0. Returns the new count.
+    static int release(SessionImpl* session);
+    int addRef() { return ++m_refCount; }
+
+    Item* root() const { return m_root; }
+
+    // The last error: a plain store, read back by QX5_lastError.
+    int lastError = 0;
+    void setError(int code) { lastError = code; }
+    const char* errorString();
+
+    bool undoEnabled = true;
+    UndoHook* hook = nullptr;
+    // The hook that takes mutating calls now, or null.
+    UndoHook* activeHook() const { return undoEnabled ? hook : nullptr; }
+
+    uint16_t fileType = 0;
+
+    // Bookmarks are session-only; ids start at 1 and are never reused.
+    int32_t createBookmark(Item* item);
+    // Null for an unknown id or a destroyed item; found tells which.
+    Item* bookmark(int32_t id, bool* found) const;
+    bool removeBookmark(int32_t id);
+
+    ValueIndex index;
+    std::vector<uint8_t> scratch; // content reads of the C interface
+
+    // Records of the tree.
+    Item* newItem(ItemGroup* parent) { return m_items.make(this, parent); }
+    ItemGroup* newGroup(Item* parent, uint16_t tid) { return m_groups.make(parent, tid); }
+    ValueHandle* newValue(uint16_t vid) { return m_values.make(vid); }
+    void releaseGroup(ItemGroup* group) { m_groups.release(group); }
+    void releaseValue(ValueHandle* value) { m_values.release(value); }
+    // Destroys an item with its subtree (no index or hash bookkeeping).
+    void destroyItem(Item* item);
+
+private:
+    std::atomic<int> m_refCount{0};
+    ObjectPool<Item> m_items;
+    ObjectPool<ItemGroup> m_groups;
+    ObjectPool<ValueHandle> m_values;
+    Item* m_root = nullptr;
+    std::string m_errorText;
+    std::map<int32_t, Item*> m_bookmarks;
+    int32_t m_bookmarkCounter = 0;
+};
+
+// Texts of the result codes.
+const char* errorText(int code);
+
+} // namespace corvane

@@ -1,0 +1,315 @@
+#include "store/Tree.h"
+
+#include "store/Session.h"
+#include "store/Values.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+// Clears cached tree hashes and block sizes from an item up to the root. A
+// node's cache is filled only with those of its attached descendants, so the
+// ancestors of a clear node are clear too and the walk stops there.
+void pathChanged(Item* item) {
+    while (item && (item->treeHash || item->bodySize)) {
+        item->treeHash = 0;
+        item->bodySize = 0;
+        ItemGroup* g = item->parentGroup;
+        if (!g)
+            break;
+        g->treeHash = 0;
+        item = g->parent;
+    }
+}
+
+template <class T>
+void eraseOne(std::vector<T*>& v, T* p) {
+    auto it = std::find(v.begin(), v.end(), p);
+    if (it != v.end())
+        v.erase(it);
+}
+
+// Takes a group out of its parent's list: set aside (keeping its former index)
+// or released.
+void takeOutOfList(ItemGroup* g, bool setAside) {
+    Item* parent = g->parent;
+    auto it = std::find(parent->groups.begin(), parent->groups.end(), g);
+    int32_t index = int32_t(it - parent->groups.begin());
+    parent->groups.erase(it);
+    if (setAside) {
+        g->spareIndex = index;
+        parent->spareGroups.push_back(g);
+    } else {
+        parent->session->releaseGroup(g);
+    }
+}
+
+// A set-aside group returns to the end of the list.
+void revive(ItemGroup* g) {
+    Item* parent = g->parent;
+    eraseOne(parent->spareGroups, g);
+    parent->groups.push_back(g);
+    g->spareIndex = -1;
+}
+
+size_t attachedCount(const Item* item, uint16_t tid) {
+    if (ItemGroup* g = item->findGroup(tid))
+        return g->items.size();
+    return 0;
+}
+
+// The group of tid to append to: the listed one, a revived one, or a new one
+// at the end of the list.
+ItemGroup* groupForAppend(Item* item, uint16_t tid) {
+    if (ItemGroup* g = item->findGroup(tid))
+        return g;
+    if (ItemGroup* g = item->findSpareGroup(tid)) {
+        revive(g);
+        return g;
+    }
+    ItemGroup* g = item->session->newGroup(item, tid);
+    try {
+        item->groups.push_back(g);
+    } catch (...) {
+        item->session->releaseGroup(g);
+        throw;
+    }
+    return g;
+}
+
+int copyContentsDirect(Item* source, Item* target) {
+    if (int code = copyValues(source, target))
+        return code;
+    std::vector<ItemGroup*> groups = source->groups;
+    for (ItemGroup* g : groups) {
+        size_t n = g->items.size();
+        size_t first = attachedCount(target, g->tid);
+        if (int code = appendItems(target, g->tid, uint32_t(n)))
+            return code;
+        ItemGroup* to = target->findGroup(g->tid);
+        for (size_t i = 0; i < n; ++i)
+            if (int code = copyContentsDirect(g->items[i], to->items[first + i]))
+                return code;
+    }
+    return 0;
+}
+
+} // namespace
+
+void valuesChanged(Item* item) {
+    item->valuesHash = 0;
+    pathChanged(item);
+}
+
+void childrenChanged(Item* parent, ItemGroup* group) {
+    if (group)
+        group->treeHash = 0;
+    pathChanged(parent);
+}
+
+int appendItems(Item* item, uint16_t tid, uint32_t count) {
+    if (!isTid(tid))
+        return QX5_INVALID_PARAMETER;
+    if (count == 0)
+        return 0;
+    size_t existing = attachedCount(item, tid);
+    if (!item->findGroup(tid))
+        if (ItemGroup* spare = item->findSpareGroup(tid))
+            existing = spare->items.size();
+    if (count > ItemGroup::kMaxItems - existing)
+        return QX5_INVALID_PARAMETER;
+    ItemGroup* g = groupForAppend(item, tid);
+    SessionImpl* s = item->session;
+    g->items.reserve(g->items.size() + count);
+    for (uint32_t i = 0; i < count; ++i)
+        g->items.push_back(s->newItem(g));
+    childrenChanged(item, g);
+    return 0;
+}
+
+int deleteItem(Item* item) {
+    ItemGroup* g = item->parentGroup;
+    if (!g)
+        return QX5_TYPE_NOT_FOUND;
+    int pos = g->position(item);
+    // A detached item is kept for undo; it goes when its owner is deleted.
+    if (item->detachedIndex >= 0 || pos < 0)
+        return QX5_INVALID_PARAMETER;
+    SessionImpl* s = item->session;
+    Item* parent = g->parent;
+    s->index.subtreeRemoved(item);
+    childrenChanged(parent, g);
+    g->items.erase(g->items.begin() + pos);
+    s->destroyItem(item);
+    if (g->items.empty())
+        takeOutOfList(g, !g->detached.empty());
+    return 0;
+}
+
+int deleteItems(Item* item, uint16_t tid) {
+    ItemGroup* g = item->findGroup(tid);
+    if (!g || g->items.empty())
+        return 0;
+    SessionImpl* s = item->session;
+    childrenChanged(item, g);
+    std::vector<Item*> doomed;
+    doomed.swap(g->items);
+    for (Item* child : doomed) {
+        s->index.subtreeRemoved(child);
+        s->destroyItem(child);
+    }
+    takeOutOfList(g, !g->detached.empty());
+    return 0;
+}
+
+int detachItem(Item* item) {
+    ItemGroup* g = item->parentGroup;
+    if (!g || item->isDetached())
+        return QX5_INVALID_PARAMETER;
+    int pos = g->position(item);
+    if (pos < 0)
+        return QX5_INVALID_PARAMETER;
+    g->detached.reserve(g->detached.size() + 1);
+    item->session->index.subtreeRemoved(item);
+    g->items.erase(g->items.begin() + pos);
+    g->detached.push_back(item);
+    childrenChanged(g->parent, g);
+    if (g->items.empty() && g->spareIndex < 0)
+        takeOutOfList(g, true);
+    item->detachedIndex = pos;
+    return 0;
+}
+
+int restoreItem(Item* item) {
+    ItemGroup* g = item->parentGroup;
+    if (!g || item->detachedIndex < 0)
+        return QX5_INVALID_PARAMETER;
+    if (g->items.size() >= ItemGroup::kMaxItems)
+        return QX5_INVALID_PARAMETER;
+    g->items.reserve(g->items.size() + 1);
+    if (g->spareIndex >= 0)
+        revive(g);
+    eraseOne(g->detached, item);
+    g->items.push_back(item);
+    item->detachedIndex = -1;
+    childrenChanged(g->parent, g);
+    item->session->index.subtreeAdded(item);
+    return 0;
+}
+
+int changeTid(Item* item, uint16_t tid) {
+    ItemGroup* old = item->parentGroup;
+    if (!old)
+        return QX5_TYPE_NOT_FOUND;
+    if (tid == old->tid)
+        return 0;
+    if (!isTid(tid) || item->detachedIndex >= 0)
+        return QX5_INVALID_PARAMETER;
+    Item* parent = old->parent;
+    size_t existing = attachedCount(parent, tid);
+    if (!parent->findGroup(tid))
+        if (ItemGroup* spare = parent->findSpareGroup(tid))
+            existing = spare->items.size();
+    if (existing >= ItemGroup::kMaxItems)
+        return QX5_INVALID_PARAMETER;
+    ItemGroup* to = groupForAppend(parent, tid);
+    to->items.push_back(item);
+    item->parentGroup = to;
+    eraseOne(old->items, item);
+    item->session->index.tidChanged(item, old->tid);
+    childrenChanged(parent, old);
+    childrenChanged(parent, to);
+    if (old->items.empty())
+        takeOutOfList(old, true);
+    return 0;
+}
+
+int moveItem(Item* item, uint32_t index) {
+    ItemGroup* g = item->parentGroup;
+    if (!g)
+        return QX5_TYPE_NOT_FOUND;
+    if (index >= g->items.size())
+        return QX5_INVALID_COUNT;
+    int pos = g->position(item);
+    if (pos < 0)
+        return QX5_INVALID_PARAMETER;
+    g->items.erase(g->items.begin() + pos);
+    g->items.insert(g->items.begin() + index, item);
+    childrenChanged(g->parent, g);
+    return 0;
+}
+
+int moveGroupIndex(ItemGroup* group, uint32_t index) {
+    Item* parent = group->parent;
+    if (group->spareIndex >= 0 || index >= parent->groups.size())
+        return QX5_INVALID_PARAMETER;
+    auto it = std::find(parent->groups.begin(), parent->groups.end(), group);
+    size_t pos = size_t(it - parent->groups.begin());
+    if (pos == index)
+        return 0;
+    parent->groups.erase(it);
+    parent->groups.insert(parent->groups.begin() + index, group);
+    childrenChanged(parent, nullptr);
+    return 0;
+}
+
+Item* copyItem(Item* source, Item* parent, int* code) {
+    *code = 0;
+    if (source->isRoot()) {
+        copyContents(source, parent);
+        return parent;
+    }
+    // Copying into its own subtree works from a snapshot taken first, so the
+    // copy is of the source as it was.
+    SessionImpl* s = source->session;
+    Item* snapshot = nullptr;
+    if (source->contains(parent)) {
+        snapshot = s->newItem(nullptr);
+        copyContentsDirect(source, snapshot);
+    }
+    uint16_t tid = source->parentGroup->tid;
+    Item* made = nullptr;
+    *code = appendItems(parent, tid, 1);
+    if (*code == 0) {
+        made = parent->findGroup(tid)->items.back();
+        copyContentsDirect(snapshot ? snapshot : source, made);
+    }
+    if (snapshot)
+        s->destroyItem(snapshot);
+    return made;
+}
+
+int copyContents(Item* source, Item* target) {
+    if (!source->contains(target))
+        return copyContentsDirect(source, target);
+    SessionImpl* s = source->session;
+    Item* snapshot = s->newItem(nullptr);
+    int code = copyContentsDirect(source, snapshot);
+    if (code == 0)
+        code = copyContentsDirect(snapshot, target);
+    s->destroyItem(snapshot);
+    return code;
+}
+
+int copyValues(Item* source, Item* target) {
+    if (source == target)
+        return 0;
+    std::vector<ValueHandle*> values = source->values;
+    for (ValueHandle* v : values)
+        if (int code = copyValue(v->vid(), source, target))
+            return code;
+    return 0;
+}
+
+int copyValue(uint16_t vid, Item* source, Item* target) {
+    ValueHandle* from = source->findValue(vid);
+    if (!from)
+        return QX5_VALUE_NOT_FOUND;
+    if (source == target)
+        return 0;
+    return copyStoredValue(from, source->session, target);
+}
+
+} // namespace corvane
