@@ -11,17 +11,22 @@ function(calvix_library target)
   endif()
 endfunction()
 
-# calvix_tests(<target> SOURCES ... DEPS ... [GUI])
+# calvix_tests(<target> SOURCES ... DEPS ... [GUI] [CONSOLE])
 # Tests that open windows carry the label "gui" and run under xvfb-run.
+# CONSOLE tests drive wxWidgets' console event loop (wxAppConsole), which
+# needs no display.
 function(calvix_tests target)
   if(NOT CALVIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;CONSOLE" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   # Test files keep small helpers of the same names in anonymous namespaces.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_CONSOLE)
+    target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
+  endif()
   set(labels unit)
   if(ARG_GUI)
     set(labels gui)

@@ -41,6 +41,11 @@ function(calvix_wx name libs)
   set(incs)
   set(opts)
   foreach(f IN LISTS cflags)
+    # The base flags switch the GUI off, which would leak into GUI code that
+    # links the non-GUI framework libraries; the headers default it correctly.
+    if(f STREQUAL "-DwxUSE_GUI=0")
+      continue()
+    endif()
     if(f MATCHES "^-I(.*)")
       list(APPEND incs "${CMAKE_MATCH_1}")
     else()
