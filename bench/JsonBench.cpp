@@ -1,0 +1,113 @@
+// Reads and writes a JSON document of a few megabytes with the framework's
+// readers and writers and, in the same run, with RapidJSON as a yardstick.
+
+#include "framework/services/JsonValue.h"
+#include "framework/services/JsonxParser.h"
+#include "framework/services/Variant.h"
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// About 4 MB: records of strings, integers, doubles, booleans and arrays,
+// the kind of content that settings and definition descriptions hold.
+const std::string& document() {
+    static const std::string text = [] {
+        std::string s = "{\"records\": [";
+        char buf[512];
+        for (int i = 0; i < 20000; ++i) {
+            std::snprintf(buf, sizeof buf,
+                          "%s{\"id\": %d, \"name\": \"channel_%d \\u00e9\", \"scale\": %.17g, \"offset\": -%d, "
+                          "\"enabled\": %s, \"unit\": \"rpm\", \"limits\": [%d, %d, %.3f], "
+                          "\"meta\": {\"group\": \"engine/%d\", \"note\": \"line\\nbreak \\\"quoted\\\"\"}}",
+                          i ? ", " : "", i, i, i * 0.001 + 1.0 / 3.0, i, i % 2 ? "true" : "false", i, i * 2,
+                          i * 1.5, i % 17);
+            s += buf;
+        }
+        s += "], \"version\": 3}";
+        return s;
+    }();
+    return text;
+}
+
+void setBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(document().size()));
+}
+
+void BM_VariantRead(benchmark::State& state) {
+    for (auto _ : state) {
+        bool ok = false;
+        vorn::Variant v = vorn::Variant::parseJson(document(), &ok);
+        if (!ok) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(v);
+    }
+    setBytes(state);
+}
+
+void BM_VariantWrite(benchmark::State& state) {
+    const vorn::Variant v = vorn::Variant::parseJson(document());
+    for (auto _ : state) {
+        vorn::String text = v.toJson();
+        benchmark::DoNotOptimize(text);
+    }
+    setBytes(state);
+}
+
+void BM_JsonValueRead(benchmark::State& state) {
+    for (auto _ : state) {
+        vorn::JsonValue value;
+        if (vorn::JsonValue::parse(document(), value).code != 0) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(value);
+    }
+    setBytes(state);
+}
+
+void BM_JsonValueWrite(benchmark::State& state) {
+    vorn::JsonValue value;
+    vorn::JsonValue::parse(document(), value);
+    for (auto _ : state) {
+        std::string out;
+        vorn::JsonValueWriter().write(value, out);
+        benchmark::DoNotOptimize(out);
+    }
+    setBytes(state);
+}
+
+void BM_RapidJsonRead(benchmark::State& state) {
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.Parse(document().c_str());
+        if (d.HasParseError()) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(d);
+    }
+    setBytes(state);
+}
+
+void BM_RapidJsonWrite(benchmark::State& state) {
+    rapidjson::Document d;
+    d.Parse(document().c_str());
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        d.Accept(writer);
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    setBytes(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_VariantRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VariantWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonValueRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonValueWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,165 @@
+#pragma once
+// JSON documents held in memory, and their writer (compact or indented).
+// Strings and keys are UTF-8 bytes. The documents are read by the JSONX
+// parser (JsonxParser.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+namespace parsers {
+struct Report;
+}
+
+// The exceptions of the JSON tree; not logged.
+class JsonException : public std::runtime_error {
+public:
+    explicit JsonException(const char* what) : std::runtime_error(what) {}
+};
+class JsonInvalidType : public JsonException {
+public:
+    JsonInvalidType() : JsonException("JsonInvalidType") {}
+};
+class JsonUnhandledType : public JsonException {
+public:
+    JsonUnhandledType() : JsonException("JsonUnhandledType") {}
+};
+class JsonUnhandledValueType : public JsonException {
+public:
+    JsonUnhandledValueType() : JsonException("JsonUnhandledValueType") {}
+};
+
+class JsonValue;
+class JsonObject;
+using JsonArray = std::vector<JsonValue>;
+
+class JsonValue {
+public:
+    enum Kind : int32_t { None = 0, Null = 1, Bool = 2, Number = 3, String = 4, Array = 5, Object = 6 };
+    enum NumberKind : int32_t { DoubleNumber = 0, SignedNumber = 1, UnsignedNumber = 2 };
+
+    JsonValue() = default;
+    // An empty value of the kind; kinds outside the table throw JsonUnhandledType.
+    explicit JsonValue(Kind kind);
+    JsonValue(bool value) : m_kind(Bool) { m_bool = value; }
+    JsonValue(double value) : m_kind(Number), m_numberKind(DoubleNumber), m_double(value) {}
+    JsonValue(int64_t value) : m_kind(Number), m_numberKind(SignedNumber), m_int(value) {}
+    JsonValue(uint64_t value) : m_kind(Number), m_numberKind(UnsignedNumber), m_uint(value) {}
+    JsonValue(const std::string& utf8);
+    JsonValue(std::string&& utf8);
+    JsonValue(const JsonObject& object);
+    // A pointer would otherwise turn into a bool.
+    template <class T>
+    JsonValue(const T*) = delete;
+
+    // Copies do not carry the source offset; moves do, so that offsets survive
+    // the growth of the arrays and objects holding the values. A move leaves
+    // the source of kind None.
+    JsonValue(const JsonValue& other);
+    JsonValue(JsonValue&& other) noexcept;
+    JsonValue& operator=(const JsonValue& other);
+    JsonValue& operator=(JsonValue&& other) noexcept;
+    ~JsonValue();
+
+    Kind kind() const { return m_kind; }
+    NumberKind numberKind() const { return m_numberKind; }
+
+    void setString(const std::string& utf8);
+    void setBool(bool value);
+    void makeArray();
+    void makeObject();
+
+    // Throw JsonInvalidType for any other kind.
+    JsonObject& asObject();
+    const JsonObject& asObject() const;
+    JsonArray& asArray();
+    const JsonArray& asArray() const;
+    bool asBool() const;
+    const std::string& asString() const;
+    // Any number, converted.
+    double asDouble() const;
+    int64_t asInt64() const;
+    uint64_t asUInt64() const;
+
+    // Makes the value an empty object first when it is not one.
+    JsonObject& objectMembers();
+
+    // A short text: "" for none, "null", "true"/"false", the number, the
+    // string itself, "array" or "object".
+    std::string toString() const;
+
+    bool operator==(const JsonValue& other) const;
+    bool operator!=(const JsonValue& other) const { return !(*this == other); }
+
+    // Reads a JSON or JSONX text into value; errors are returned, never
+    // thrown, and value is set only when the report's code is 0.
+    static parsers::Report parse(std::string_view text, JsonValue& value);
+
+    // Byte offset of the value's token in the text it was read from.
+    std::size_t offset = 0;
+
+private:
+    void release();
+    void copyFrom(const JsonValue& other);
+    void takeFrom(JsonValue& other);
+
+    Kind m_kind = None;
+    NumberKind m_numberKind = DoubleNumber;
+    union {
+        bool m_bool;
+        double m_double;
+        int64_t m_int;
+        uint64_t m_uint = 0;
+        std::string* m_string;
+        JsonArray* m_array;
+        JsonObject* m_object;
+    };
+};
+
+struct JsonMember {
+    std::string key;
+    JsonValue value;
+};
+
+// Members in insertion order; a key may occur twice, look-ups find the first.
+class JsonObject : public std::vector<JsonMember> {
+public:
+    using std::vector<JsonMember>::vector;
+
+    iterator find(std::string_view key);
+    const_iterator find(std::string_view key) const;
+    // Appends even when the key exists; returns the new member's value.
+    JsonValue& append(const std::string& key, JsonValue value);
+    // The first member's value, or a null member appended under the key.
+    JsonValue& member(const std::string& key);
+    // The first member's payload when it has that kind, else null.
+    const JsonObject* findObject(std::string_view key) const;
+    const JsonArray* findArray(std::string_view key) const;
+    const std::string* findString(std::string_view key) const;
+};
+
+class JsonValueWriter {
+public:
+    explicit JsonValueWriter(bool pretty = false) : m_pretty(pretty) {}
+    // Appends the JSON text of value; a value of kind None throws
+    // JsonUnhandledType. Doubles are written so that they read back exactly.
+    void write(const JsonValue& value, std::string& out);
+    void write(const JsonObject& object, std::string& out);
+
+private:
+    void lineBreak(std::string& out) const;
+
+    bool m_pretty;
+    int m_indent = 0;
+};
+
+std::string toJsonString(const JsonObject& object);
+std::string toJsonStringPretty(const JsonObject& object);
+std::string toJsonStringPretty(const JsonValue& value);
+
+}  // namespace vorn
