@@ -1,0 +1,79 @@
+#pragma once
+// Files as the framework sees them: a CreateFile-like open with Windows
+// access, sharing and creation values, and single read, write, seek, size,
+// truncate and flush calls on the handle. Handles are file descriptors;
+// every failure sets the thread's last error (ErrorText.h) to the nearest
+// Windows code and answers -1 or false.
+//
+// Sharing is kept between openers that come through here with flock(2):
+// an open that shares nothing takes an exclusive lock, any other open a
+// shared one, so an exclusive open fails (code 32) while the file is open
+// elsewhere and the other way round. Delete sharing is not enforced: unlink
+// works on open files here. Delete-on-close files are removed when the
+// handle that opened them is closed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vorn::platform {
+
+inline constexpr int kInvalidFile = -1;
+
+// Access.
+inline constexpr uint32_t kGenericRead = 0x80000000u;
+inline constexpr uint32_t kGenericWrite = 0x40000000u;
+// Sharing.
+inline constexpr uint32_t kShareRead = 0x1;
+inline constexpr uint32_t kShareWrite = 0x2;
+inline constexpr uint32_t kShareDelete = 0x4;
+// Creation disposition.
+inline constexpr uint32_t kCreateNew = 1;
+inline constexpr uint32_t kCreateAlways = 2;
+inline constexpr uint32_t kOpenExisting = 3;
+inline constexpr uint32_t kOpenAlways = 4;
+inline constexpr uint32_t kTruncateExisting = 5;
+// Attributes and flags.
+inline constexpr uint32_t kAttributeNormal = 0x80;
+inline constexpr uint32_t kAttributeTemporary = 0x100;
+inline constexpr uint32_t kFlagDeleteOnClose = 0x04000000;
+inline constexpr uint32_t kFlagSequentialScan = 0x08000000;
+inline constexpr uint32_t kFlagRandomAccess = 0x10000000;
+
+// The Windows code of an open refused for sharing.
+inline constexpr uint32_t kErrorSharingViolation = 32;
+
+// Opens utf8Path; kInvalidFile on failure. Folders are refused (code 5).
+int createFile(const std::string& utf8Path, uint32_t access, uint32_t share, uint32_t disposition,
+               uint32_t flagsAndAttributes);
+bool closeFile(int file);
+
+// Reads until count bytes arrived or the file ended: the bytes read (fewer
+// than count only at the end), or -1 when the system call fails.
+int64_t fileRead(int file, void* buffer, std::size_t count);
+// Writes all count bytes: the bytes written, or -1 when the system fails.
+int64_t fileWrite(int file, const void* buffer, std::size_t count);
+// origin 0 start, 1 current, 2 end; the new offset in *newPosition.
+bool fileSeek(int file, int64_t offset, int origin, uint64_t* newPosition);
+bool fileSize(int file, uint64_t& size);
+// Cuts or extends the file to size (the file pointer is left alone).
+bool fileTruncate(int file, uint64_t size);
+bool fileFlush(int file);
+// A second handle on the same open file (shares position and lock).
+int fileDuplicate(int file);
+// The current path of an open file; empty when it has none (deleted).
+std::string filePath(int file);
+bool fileExists(const std::string& utf8Path);
+bool removeFile(const std::string& utf8Path);
+
+// Memory-mapped views.
+enum class MapAccess { Read, Write, CopyOnWrite };
+// Offsets of views must be multiples of this.
+std::size_t allocationGranularity();
+// Maps length bytes of file at offset; null on failure.
+void* mapView(int file, uint64_t offset, std::size_t length, MapAccess access);
+// Writes a shared writable view back to its file.
+bool flushView(void* address, std::size_t length);
+bool unmapView(void* address, std::size_t length);
+
+}  // namespace vorn::platform

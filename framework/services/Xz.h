@@ -1,0 +1,33 @@
+#pragma once
+// xz compression between byte streams (liblzma): the rest of the source
+// stream is coded into the target at its position through 4096-byte buffers.
+
+#include "framework/core/Exception.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+class TStream;
+
+// A liblzma failure: "LZMA Error: " and the text of the liblzma code.
+class LzmaException : public Exception {
+public:
+    explicit LzmaException(int code);
+    int code() const { return m_code; }
+    // The text for a liblzma return code ("Unknown Error" for others).
+    static String codeText(int code);
+
+private:
+    int m_code;
+};
+
+// Compresses from source's position to its end (CRC-64 check; the program
+// uses preset 3). An empty remainder gives a valid xz stream of no bytes.
+void xzCompress(TStream& source, TStream& target, uint32_t preset);
+// Decompresses from source's position to its end; concatenated xz streams
+// give the concatenation of their contents. Data that is not xz, corrupt or
+// cut short throws LzmaException; the target keeps what was written before.
+void xzDecompress(TStream& source, TStream& target);
+
+}  // namespace vorn
