@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/services/tests/ConsoleApp.h"
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -101,20 +103,6 @@ TEST(FrameTimerWithStart, StampsItsStartInMicroseconds) {
     EXPECT_EQ(timer.timer().now(), 60000);
 }
 
-// The timer service runs on a real event loop of a console application.
-class WxConsoleEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        wxApp::SetInstance(new wxAppConsole);
-        static char name[] = "framework_services_tests";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-[[maybe_unused]] testing::Environment* const g_wx = testing::AddGlobalTestEnvironment(new WxConsoleEnvironment);
 
 bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
     wxEventLoop loop;

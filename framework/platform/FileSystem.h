@@ -1,0 +1,89 @@
+#pragma once
+// File-system calls the framework's path and file services build on: status
+// and identity, times and permission bits, folder listings, temporary files,
+// moves that copy across file systems with progress, the freedesktop trash
+// and the kind of volume a path lies on. Failures return false (or an empty
+// result) and leave the Windows error code nearest to errno as the calling
+// thread's last error (ErrorText.h).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorn::platform {
+
+struct FileStatus {
+    bool directory = false;
+    bool regular = false;
+    uint32_t mode = 0;  // st_mode
+    uint64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    // Nanoseconds since 1970-01-01 UTC.
+    int64_t changeTime = 0;  // status change; Linux keeps no creation time
+    int64_t writeTime = 0;
+    int64_t accessTime = 0;
+};
+
+// stat of the path (symbolic links followed).
+bool fileStatus(const std::string& path, FileStatus& out);
+// Whether the path itself is a symbolic link (not followed).
+bool isSymbolicLink(const std::string& path);
+// Whether this process may create and delete entries in the folder
+// (write and search permission; nothing is written).
+bool canWriteFolder(const std::string& folder);
+// Both paths exist and name the same object: equal device and inode.
+bool sameFile(const std::string& a, const std::string& b);
+// Sets the last-write time to now; the access time is left alone.
+bool touchWriteTime(const std::string& path);
+bool setMode(const std::string& path, uint32_t mode);
+// The permission bits the process gives new files (0666 masked by umask).
+uint32_t newFileMode();
+
+// The names in a folder ("." and ".." left out), sorted by byte value. A
+// folder that does not exist, or is no folder, fails with error 3
+// (ERROR_PATH_NOT_FOUND); other failures carry their own code.
+bool listFolder(const std::string& folder, std::vector<std::string>& names);
+
+// Creates a new empty file folder/<prefix>XXXXXX.tmp with a unique name and
+// returns its path; empty on failure.
+std::string createTempFile(const std::string& folder, const std::string& prefix);
+
+// Answers of a move's progress callback, as the Windows copy-progress routine.
+enum : uint32_t { kProgressContinue = 0, kProgressCancel = 1 };
+
+// Called after each copied chunk (and once, before the first, when the data
+// stream starts): total size, bytes copied; returns kProgressContinue or
+// kProgressCancel.
+using MoveProgress = std::function<uint32_t(bool streamSwitch, uint64_t total, uint64_t transferred)>;
+
+struct MoveOptions {
+    bool replaceExisting = true;
+    bool copyAllowed = true;   // copy and delete when source and target lie on different file systems
+    bool writeThrough = true;  // the copy reaches the disk before the move returns
+};
+
+// Moves (renames) a file; across file systems, when allowed, copies it into a
+// temporary file beside the target, renames that into place and deletes the
+// source. Returns 0 or a Windows error code: 183 when the target exists and
+// may not be replaced, 1235 (ERROR_REQUEST_ABORTED) when the callback
+// cancelled, in which case the target is left untouched.
+uint32_t moveFile(const std::string& source, const std::string& target, const MoveOptions& options,
+                  const MoveProgress& progress = {});
+// The copying half of moveFile on its own: source to target through a
+// temporary file, with progress and cancellation; the source stays.
+uint32_t copyFileWithProgress(const std::string& source, const std::string& target, bool replaceExisting,
+                              bool writeThrough, const MoveProgress& progress);
+
+// Moves the file or folder to the user's freedesktop trash
+// ($XDG_DATA_HOME/Trash) with its .trashinfo record.
+bool moveToTrash(const std::string& path);
+
+// The kind of volume below the path, in the Windows drive-type numbers:
+// 1 no such path, 3 fixed (local disk), 4 remote (network file systems),
+// 5 optical (iso9660, udf), 6 RAM disk (tmpfs, ramfs). The nearest existing
+// folder of the path is asked.
+uint32_t volumeKind(const std::string& path);
+
+}  // namespace vorn::platform

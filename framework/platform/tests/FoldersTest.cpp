@@ -1,0 +1,109 @@
+#include "framework/platform/DynamicLibrary.h"
+#include "framework/platform/Folders.h"
+#include "framework/platform/SystemRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vorn::platform;
+
+namespace {
+
+// Points HOME and the XDG variables at a temporary folder for one test.
+class FakeHome : public testing::Test {
+protected:
+    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
+                                                 "XDG_DOWNLOAD_DIR", "TMPDIR"};
+    void SetUp() override {
+        // Later tests of this program must find the environment as it was.
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        std::string pattern = (fs::temp_directory_path() / "hometest-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        setenv("HOME", home.c_str(), 1);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "TMPDIR"})
+            unsetenv(name);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        fs::remove_all(home);
+    }
+    std::string home;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(FakeHome, FoldersFollowTheXdgRules) {
+    EXPECT_EQ(homeFolder(), home);
+    EXPECT_EQ(configHome(), home + "/.config");
+    EXPECT_EQ(dataHome(), home + "/.local/share");
+    EXPECT_EQ(documentsFolder(), home + "/Documents");
+    EXPECT_EQ(downloadsFolder(), home + "/Downloads");
+    EXPECT_EQ(tempFolder(), "/tmp");
+
+    setenv("XDG_CONFIG_HOME", (home + "/cfg/").c_str(), 1);
+    setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
+    setenv("TMPDIR", (home + "/t").c_str(), 1);
+    EXPECT_EQ(configHome(), home + "/cfg");
+    EXPECT_EQ(dataHome(), home + "/.local/share");
+    EXPECT_EQ(tempFolder(), home + "/t");
+}
+
+TEST_F(FakeHome, UserDirectoriesComeFromUserDirsFile) {
+    fs::create_directories(home + "/.config");
+    std::ofstream(home + "/.config/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                                       "XDG_DOWNLOAD_DIR=\"/srv/down\"\n";
+    EXPECT_EQ(documentsFolder(), home + "/Dokumente");
+    EXPECT_EQ(downloadsFolder(), "/srv/down");
+    setenv("XDG_DOCUMENTS_DIR", "/env/docs", 1);
+    EXPECT_EQ(documentsFolder(), "/env/docs");
+}
+
+TEST(FoldersTest, ExecutableAndInstallFolders) {
+    const std::string exe = executablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_TRUE(fs::exists(exe));
+    const fs::path prefix = fs::path(exe).parent_path().parent_path();
+    EXPECT_EQ(installDataFolder(), (prefix / "share").string());
+}
+
+TEST(DynamicLibraryTest, MissingLibrariesAndSymbolsGiveNull) {
+    EXPECT_EQ(loadLibrary("libdoes-not-exist-here.so"), nullptr);
+    EXPECT_FALSE(libraryError().empty());
+    EXPECT_EQ(loadLibrary(""), nullptr);
+    void* m = loadLibrary("libm.so.6");
+    ASSERT_NE(m, nullptr);
+    using Cos = double (*)(double);
+    const auto cosine = reinterpret_cast<Cos>(librarySymbol(m, "cos"));
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+    EXPECT_EQ(librarySymbol(m, "no_such_symbol_here"), nullptr);
+    EXPECT_EQ(librarySymbol(nullptr, "cos"), nullptr);
+    freeLibrary(m);
+    freeLibrary(nullptr);
+}
+
+TEST(SystemRandomTest, FillsEveryByte) {
+    unsigned char a[64] = {}, b[64] = {};
+    ASSERT_TRUE(systemRandomBytes(a, sizeof a));
+    ASSERT_TRUE(systemRandomBytes(b, sizeof b));
+    EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+    EXPECT_TRUE(systemRandomBytes(a, 0));
+}
+
+}  // namespace
