@@ -1,6 +1,7 @@
 #include "framework/services/StreamText.h"
 
-#include "framework/core/Exception.h"
+#include "framework/core/Archive.h"
+#include "framework/core/Translator.h"
 #include "framework/platform/CodePage.h"
 #include "framework/services/Stream.h"
 #include "framework/services/TextConversion.h"
@@ -18,7 +19,7 @@ String readStreamText(TStream& stream, uint32_t codePage) {
     case p::kCpUtf16BE:
     case p::kCpUtf8: decodeAs = codePage; break;
     case p::kCpLatin1: decodeAs = p::kCpWindows1252; break;
-    default: throw Exception("Unhandled codepage");
+    default: throw ArchiveException(tr("Unhandled codepage"));
     }
 
     const uint64_t position = stream.position();

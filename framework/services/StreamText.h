@@ -12,7 +12,7 @@ class TStream;
 // Decodes every byte from the stream's position to its end: 1200 and 1201
 // as UTF-16 little- and big-endian, 28591 as Windows-1252, 65001 as UTF-8.
 // Bytes that decode to an empty text are read again as Windows-1252. Other
-// code pages throw "Unhandled codepage".
+// code pages throw ArchiveException "Unhandled codepage".
 String readStreamText(TStream& stream, uint32_t codePage);
 
 }  // namespace vorn

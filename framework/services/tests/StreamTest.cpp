@@ -1,3 +1,4 @@
+#include "framework/core/Archive.h"
 #include "framework/services/MemoryStream.h"
 #include "framework/services/Stream.h"
 #include "framework/services/StreamSlice.h"
@@ -389,7 +390,7 @@ TEST(ReadStreamTextTest, RefusesOtherCodePages) {
     try {
         readStreamText(s, 1252);
         ADD_FAILURE() << "code page 1252 accepted";
-    } catch (const Exception& e) {
+    } catch (const ArchiveException& e) {
         EXPECT_EQ(e.message(), String("Unhandled codepage"));
     }
 }

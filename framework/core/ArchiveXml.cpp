@@ -1,0 +1,431 @@
+#include "framework/core/ArchiveXml.h"
+
+#include "framework/core/Translator.h"
+#include "framework/core/XmlWriter.h"
+#include "framework/platform/ErrorText.h"
+#include "framework/services/Paths.h"
+#include "framework/services/TextConversion.h"
+
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+
+namespace vorn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path toPath(const String& path) {
+    return fs::path(toUtf8(path));
+}
+
+String lastErrorText(int err) {
+    return winErrorText(platform::winErrorFromErrno(err));
+}
+
+}  // namespace
+
+// ---- ArchiveXmlState --------------------------------------------------------
+
+ArchiveXmlState::ArchiveXmlState() : document(new Dom) {
+    resetCursors();
+}
+
+void ArchiveXmlState::resetCursors() {
+    readCursor.reset(*document);
+    builder.setDecoder(nullptr);
+    builder.cursor().reset(*document);
+}
+
+void ArchiveXmlState::readString(String& value) const {
+    if (readCursor == endCursor) return;
+    const DomNode* node = readCursor.currentNode();
+    if (!attributeName.empty()) {
+        value = node->attribute(attributeName);
+        return;
+    }
+    if (const DomText* text = node->asText()) {
+        value = text->text();
+    } else if (const DomCDATA* cdata = node->asCDATA()) {
+        value = cdata->text();
+    } else if (node->asElement() && node->hasChildren()) {
+        const DomNode* first = node->asElement()->firstChild();
+        if (const DomText* text = first->asText())
+            value = text->text();
+        else if (const DomCDATA* cdata = first->asCDATA())
+            value = cdata->text();
+    }
+}
+
+void ArchiveXmlState::writeString(const String& value) {
+    if (!attributeName.empty()) {
+        DomNode* node = builder.cursor().currentNode();
+        if (DomElement* element = node ? node->asElement() : nullptr) element->setAttribute(attributeName, value);
+    } else if (inCData) {
+        builder.cdata(value);
+    } else {
+        builder.text(value);
+    }
+}
+
+void ArchiveXmlState::writeComment(const String& text) {
+    builder.comment(text);
+}
+
+bool ArchiveXmlState::openChild(const wchar_t* name) {
+    if (!attributeName.empty())
+        throw ArchiveException(tr("Attribute '%1' may not have children").arg(attributeName));
+    if (!reading) {
+        builder.startElement(String(name));
+        return true;
+    }
+    if (readCursor != endCursor) {
+        readCursor.enter(String(name));
+        return readCursor != endCursor;
+    }
+    ++skipDepth;
+    return false;
+}
+
+void ArchiveXmlState::closeChild() {
+    if (!reading) {
+        builder.cursor().leave();
+        return;
+    }
+    // Elements opened inside an absent one only unwind the count; the close
+    // that matches the absent element itself leaves its exhausted level.
+    if (readCursor == endCursor && skipDepth > 0) {
+        --skipDepth;
+        return;
+    }
+    readCursor.leave();
+}
+
+bool ArchiveXmlState::hasChild(const wchar_t* name) const {
+    if (!reading) return true;
+    return readCursor.hasChildElement(String(name));
+}
+
+bool ArchiveXmlState::beginCData() {
+    if (inCData) throw ArchiveException(tr("CDATA sections may not be nested."));
+    inCData = true;
+    return true;
+}
+
+bool ArchiveXmlState::openAttribute(const wchar_t* name) {
+    if (!reading) {
+        attributeName = String(name);
+        return true;
+    }
+    if (!readCursor.hasAttribute(String(name))) return false;
+    attributeName = String(name);
+    return true;
+}
+
+bool ArchiveXmlState::hasAttribute(const wchar_t* name) const {
+    if (!reading) return true;
+    return readCursor.hasAttribute(String(name));
+}
+
+bool ArchiveXmlState::enterFirstChild() {
+    if (!reading || !readCursor.currentNode()) return false;
+    DomCursor copy = readCursor;
+    copy.descendFirst();
+    if (!copy.currentNode()) return false;
+    readCursor = copy;
+    return true;
+}
+
+bool ArchiveXmlState::enterNextChild() {
+    if (!reading) return false;
+    DomCursor copy = readCursor;
+    copy.next();
+    if (!copy.currentNode() || copy.depth() <= readCursor.depth()) return false;
+    readCursor = copy;
+    return true;
+}
+
+String ArchiveXmlState::currentElementName() const {
+    const DomNode* node = reading ? readCursor.currentNode() : builder.cursor().currentNode();
+    const DomElement* element = node ? node->asElement() : nullptr;
+    return element ? element->name() : sharedEmptyString();
+}
+
+String ArchiveXmlState::documentText(XmlFormat& format) const {
+    String text;
+    format.toString(*document, text);
+    return text;
+}
+
+// ---- ArchiveXml -------------------------------------------------------------
+
+ArchiveXml::ArchiveXml(const String& path, uint32_t flags)
+    : Archive(flags | Text), m_path(path), m_uncaughtAtStart(std::uncaught_exceptions()) {
+    setName(path);
+    if (flags & Save)
+        openForSaving();
+    else if (flags & Load)
+        openForLoading();
+    try {
+        open();
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+ArchiveXml::ArchiveXml(uint32_t flags) : Archive(flags | Text), m_uncaughtAtStart(std::uncaught_exceptions()) {
+    open();
+}
+
+ArchiveXml::~ArchiveXml() {
+    if (std::uncaught_exceptions() > m_uncaughtAtStart) {
+        // The pass failed: the document is partial, and the old file stays.
+        abandon();
+        return;
+    }
+    try {
+        finish();
+    } catch (const std::exception&) {
+        // Reported as a warning and logged; a destructor cannot throw.
+    }
+}
+
+void ArchiveXml::openForSaving() {
+    // Opening for appending proves the target writable without emptying it.
+    auto target = std::make_unique<std::ofstream>(toPath(m_path), std::ios::binary | std::ios::app);
+    if (!target->is_open()) {
+        const int err = errno;
+        throw ArchiveInvalidFileException(
+            tr("Failed to open \"%1\" for writing. Win32 last error: %2").arg(m_path).arg(lastErrorText(err)));
+    }
+    m_target = std::move(target);
+
+    // The temporary file lies beside the target, so the final copy stays on
+    // one file system.
+    try {
+        m_temporaryPath = GenerateTemporaryFileName(fileName(m_path), directoryOf(absolutePath(m_path)));
+    } catch (const Exception&) {
+        m_target.reset();
+        throw ArchiveInvalidFileException(tr("Failed to open \"%1\" for writing. Win32 last error: %2")
+                                              .arg(m_path)
+                                              .arg(winErrorText(platform::lastError())));
+    }
+    auto temp = std::make_unique<std::ofstream>(toPath(m_temporaryPath), std::ios::binary | std::ios::trunc);
+    if (!temp->is_open()) {
+        const int err = errno;
+        const String shown = m_temporaryPath;
+        m_target.reset();
+        deleteFile(m_temporaryPath);
+        m_temporaryPath.clear();
+        throw ArchiveInvalidFileException(
+            tr("Failed to open \"%1\" for writing. Win32 last error: %2").arg(shown).arg(lastErrorText(err)));
+    }
+    setOwnedOutputStream(std::move(temp));
+}
+
+void ArchiveXml::openForLoading() {
+    auto in = std::make_unique<std::ifstream>(toPath(m_path), std::ios::binary);
+    if (!in->is_open()) throw ArchiveInvalidFileException(tr("Failed to open \"%1\" for reading").arg(m_path));
+    setOwnedInputStream(std::move(in));
+}
+
+void ArchiveXml::open() {
+    m_state.reading = isLoading();
+    m_state.fileName = m_path;
+    if (!isLoading()) {
+        setCodePage(65001);
+        return;
+    }
+    if (!hasInputStream()) return;
+    try {
+        detectEncoding();
+        if (codePage() == 28591) setCodePage(65001);
+        XmlFormat format;
+        format.codePage = codePage();
+        format.escapeEntities = m_escapeEntities;
+        format.read(*m_state.document, inputStream());
+        m_state.resetCursors();
+    } catch (const DomXmlException& e) {
+        throw ArchiveCorruptedException(tr("Corrupted XML Archive:\n\n\"%0\"\n\n").arg(m_path) + e.message());
+    } catch (const ArchiveException& e) {
+        if (m_path.empty()) throw;
+        throw ArchiveException(e.message() + String(L"\n") + m_path);
+    } catch (const Exception& e) {
+        throw ArchiveException(m_path.empty() ? e.message() : e.message() + String(L"\n") + m_path);
+    }
+}
+
+void ArchiveXml::abandon() {
+    std::unique_ptr<std::ostream> temp = releaseOutputStream();
+    temp.reset();
+    m_target.reset();
+    if (!m_temporaryPath.empty()) {
+        deleteFile(m_temporaryPath);
+        m_temporaryPath.clear();
+    }
+}
+
+void ArchiveXml::finish() {
+    if (m_state.reading || !hasOutputStream()) return;
+
+    XmlFormat format;
+    format.codePage = codePage();
+    format.escapeEntities = m_escapeEntities;
+    format.prettyPrint = m_state.prettyPrint;
+    format.indentWidth = m_state.indentWidth;
+    format.useTabs = m_state.useTabs;
+    std::unique_ptr<std::ostream> out;
+    bool written = false;
+    try {
+        format.write(*m_state.document, outputStream());
+        out = releaseOutputStream();
+        if (auto* file = dynamic_cast<std::ofstream*>(out.get())) file->close();
+        written = out && !out->fail();
+    } catch (...) {
+        out = releaseOutputStream();
+        written = false;
+    }
+    out.reset();
+    m_target.reset();
+    if (m_temporaryPath.empty()) {
+        if (!written) throw ArchiveWriteFailException();
+        return;
+    }
+
+    if (!written) {
+        // An incomplete temporary file holds nothing worth keeping.
+        deleteFile(m_temporaryPath);
+        m_temporaryPath.clear();
+        throw ArchiveWriteFailException();
+    }
+    if (!copyFile(m_temporaryPath, m_path, true)) {
+        // The data lives on in the temporary file, which is kept.
+        const String warning = tr("Failed to write to \"%0\")").arg(m_path);
+        const String kept = m_temporaryPath;
+        m_temporaryPath.clear();
+        reportWarning(warning);
+        throw ArchiveException(warning + String(L"\n") + tr("The saved content is kept in \"%0\".").arg(kept));
+    }
+    deleteFile(m_temporaryPath);
+    m_temporaryPath.clear();
+}
+
+void ArchiveXml::fromString(const String& xml) {
+    XmlFormat format;
+    format.escapeEntities = m_escapeEntities;
+    format.parse(*m_state.document, xml);
+    m_state.resetCursors();
+}
+
+void ArchiveXml::toString(String& out, bool useOwnFormat) {
+    XmlFormat format;
+    format.escapeEntities = m_escapeEntities;
+    if (useOwnFormat) {
+        format.prettyPrint = m_state.prettyPrint;
+        format.indentWidth = m_state.indentWidth;
+        format.useTabs = m_state.useTabs;
+    }
+    out = m_state.documentText(format);
+}
+
+void ArchiveXml::swapDocument(Dom& other) {
+    m_state.document->documentNode().swapChildren(other.documentNode());
+    m_state.resetCursors();
+}
+
+void ArchiveXml::readString(String& value) {
+    m_state.readString(value);
+}
+void ArchiveXml::writeString(const String& value) {
+    m_state.writeString(value);
+}
+void ArchiveXml::readWString(std::wstring& value) {
+    String text(value);
+    m_state.readString(text);
+    value = text.ToStdWstring();
+}
+void ArchiveXml::writeWString(const std::wstring& value) {
+    m_state.writeString(String(value));
+}
+void ArchiveXml::writeComment(const String& text) {
+    m_state.writeComment(text);
+}
+bool ArchiveXml::openChild(const wchar_t* name) {
+    return m_state.openChild(name);
+}
+void ArchiveXml::closeChild() {
+    m_state.closeChild();
+}
+bool ArchiveXml::hasChild(const wchar_t* name) {
+    return m_state.hasChild(name);
+}
+bool ArchiveXml::beginCData() {
+    return m_state.beginCData();
+}
+void ArchiveXml::endCData() {
+    m_state.endCData();
+}
+bool ArchiveXml::openAttribute(const wchar_t* name) {
+    return m_state.openAttribute(name);
+}
+bool ArchiveXml::inAttribute() const {
+    return !m_state.attributeName.empty();
+}
+void ArchiveXml::closeAttribute() {
+    m_state.attributeName.clear();
+}
+bool ArchiveXml::hasAttribute(const wchar_t* name) {
+    return m_state.hasAttribute(name);
+}
+RCPtr<ArchiveMemento> ArchiveXml::createMemento() {
+    return RCPtr<ArchiveMemento>(new ArchiveXmlMemento(*this));
+}
+bool ArchiveXml::enterFirstChild() {
+    return m_state.enterFirstChild();
+}
+bool ArchiveXml::enterNextChild() {
+    return m_state.enterNextChild();
+}
+String ArchiveXml::currentElementName() const {
+    return m_state.currentElementName();
+}
+void ArchiveXml::setEncodeWhitespace(bool on) {
+    Archive::setEncodeWhitespace(on);
+    m_state.builder.decodeText = on;
+}
+
+// ---- ArchiveXmlMemento ------------------------------------------------------
+
+ArchiveXmlMemento::ArchiveXmlMemento(const ArchiveXml& source) : ArchiveMemento(source), m_state(source.m_state) {}
+
+void ArchiveXmlMemento::replayInto(Archive& target) {
+    if (const DomNode* node = m_state.readCursor.currentNode()) node->acceptChildren(target);
+}
+
+RCPtr<ArchiveMemento> ArchiveXmlMemento::clone() const {
+    return RCPtr<ArchiveMemento>(new ArchiveXmlMemento(*this));
+}
+
+String ArchiveXmlMemento::toString() const {
+    XmlFormat format;
+    format.escapeEntities = true;
+    format.prettyPrint = true;
+    format.indentWidth = 4;
+    return m_state.documentText(format);
+}
+
+void ArchiveXmlMemento::readWString(std::wstring& value) {
+    String text(value);
+    m_state.readString(text);
+    value = text.ToStdWstring();
+}
+
+void ArchiveXmlMemento::setEncodeWhitespace(bool on) {
+    Archive::setEncodeWhitespace(on);
+    m_state.builder.decodeText = on;
+}
+
+}  // namespace vorn

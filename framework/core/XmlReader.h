@@ -1,0 +1,589 @@
+#pragma once
+// Reading XML: the per-character tokenizer (a template over the character type
+// and a handler), the handler that builds a Dom, and XmlFormat, the settings
+// object that reads and writes documents (its writing half is XmlWriter.cpp).
+//
+// The dialect is XML 1.0 syntax with HTML-like text handling: whitespace in
+// text and attribute values is normalised and the HTML 4.01 named character
+// references are understood. Document type declarations are skipped, never
+// interpreted, so no entity is ever defined or fetched by a document.
+
+#include "framework/core/Dom.h"
+#include "framework/core/Exception.h"
+#include "framework/core/String.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace vorn {
+
+class XmlOutput;
+
+// Elements nest at most this deep; deeper input is rejected with its own error
+// so that nothing recursive over the tree can exhaust the stack.
+inline constexpr int kXmlMaxDepth = 1000;
+
+struct XmlParseResult {
+    bool ok = false;
+    int line = 1;     // from 1
+    int column = 0;   // 0-based index within the line, carriage returns not counted
+    bool tooDeep = false;
+};
+
+// The text of a parse failure with throwOnError set.
+class DomXmlException : public Exception {
+public:
+    explicit DomXmlException(const XmlParseResult& result);
+    int line() const { return m_line; }
+    int column() const { return m_column; }
+
+private:
+    int m_line;
+    int m_column;
+};
+
+namespace xml {
+bool isWhitespace(uint32_t c);
+bool isNameStart(uint32_t c);
+bool isNameChar(uint32_t c);
+}  // namespace xml
+
+// Handler callbacks get ranges of the source text; a handler implements what
+// it needs.
+template <class CharT>
+struct XmlHandlerBase {
+    void startElement(const CharT*, const CharT*) {}
+    void attributeName(const CharT*, const CharT*) {}
+    void attributeValue(const CharT*, const CharT*) {}
+    void endElement() {}
+    void text(const CharT*, const CharT*) {}
+    void cdata(const CharT*, const CharT*) {}
+    void comment(const CharT*, const CharT*) {}
+    void declarationName(const CharT*, const CharT*) {}
+    void declarationValue(const CharT*, const CharT*) {}
+};
+
+// One pass, one step per character, no backtracking. Token texts are ranges of
+// the caller's buffer, which must outlive the scan.
+template <class CharT, class Handler>
+class XmlTokenizer {
+public:
+    explicit XmlTokenizer(Handler& handler) : m_handler(handler) {}
+
+    // Feeds one character; 0 to go on, 1 on a syntax error.
+    int step(const CharT* p);
+
+    // Scans [begin, end); lines and columns continue from the given start.
+    XmlParseResult run(const CharT* begin, const CharT* end, int line = 1, int column = 0);
+
+    int depth() const { return m_depth; }
+    // While a text run or attribute value is scanned.
+    bool hasReference() const { return m_hasReference; }
+    bool hasSpaceRun() const { return m_spaceRun; }
+    bool lastWasSpace() const { return m_lastSpace; }
+    bool tooDeep() const { return m_tooDeep; }
+
+    // A handler may clear it to stop the scan early.
+    bool keepGoing = true;
+
+private:
+    enum State {
+        Start, TagOpen, PiStart, PiTarget, PiBody, PseudoName, AfterPseudoName, BeforePseudoValue,
+        PseudoValueStart, PseudoValue, PiEnd, Bang, Declaration, StartTagName, InTag, AttrName,
+        AfterAttrName, BeforeValue, ValueStart, Value, EmptyClose, EndTagStart, EndTagName,
+        AfterEndTag, ContentStart, TextRun, CDataKeyword, CDataStart, CData, CommentDash,
+        CommentStart, Comment, CommentDash1, CommentDash2
+    };
+
+    static uint32_t code(CharT c) {
+        if constexpr (sizeof(CharT) == 1)
+            return static_cast<unsigned char>(c);
+        else
+            return static_cast<uint32_t>(c);
+    }
+    void resetFlags() { m_hasReference = m_spaceRun = m_lastSpace = false; }
+    void track(uint32_t c, bool first) {
+        const bool space = xml::isWhitespace(c);
+        if (c == '&') m_hasReference = true;
+        if (space && (first || m_lastSpace)) m_spaceRun = true;
+        if (!space) m_allSpace = false;
+        m_lastSpace = space;
+    }
+    bool openElement() {
+        if (m_depth >= kXmlMaxDepth) {
+            m_tooDeep = true;
+            return false;
+        }
+        return true;
+    }
+
+    Handler& m_handler;
+    State m_state = Start;
+    State m_return = Start;
+    const CharT* m_mark = nullptr;
+    const CharT* m_endMark = nullptr;
+    char m_buffer[8] = {};
+    int m_bufferLength = 0;
+    int m_depth = 0;
+    uint32_t m_quote = '"';
+    bool m_hasReference = false;
+    bool m_spaceRun = false;
+    bool m_lastSpace = false;
+    bool m_allSpace = true;
+    bool m_tooDeep = false;
+};
+
+// Reads the pseudo-attributes of an XML declaration: version, the encoding
+// ("UTF-8" gives code page 65001, "ISO-8859-1" 28591, other names leave the
+// code page) and standalone. Names and values compare without case.
+class XmlDeclarationReader : public XmlHandlerBase<char> {
+public:
+    explicit XmlDeclarationReader(int32_t initialCodePage) : codePage(initialCodePage) {}
+
+    void declarationName(const char* begin, const char* end) { m_name.assign(begin, end); }
+    void declarationValue(const char* begin, const char* end);
+
+    int32_t codePage;
+    bool standalone = true;
+    std::string version;
+
+private:
+    std::string m_name;
+};
+
+// Builds a Dom; with a decoder, text and attribute values pass through its
+// decodeText.
+class DomBuilder : public XmlHandlerBase<wchar_t> {
+public:
+    DomBuilder() = default;
+    DomBuilder(Dom& document, const class XmlFormat* decoder);
+
+    void startElement(const wchar_t* begin, const wchar_t* end);
+    void attributeName(const wchar_t* begin, const wchar_t* end);
+    void attributeValue(const wchar_t* begin, const wchar_t* end);
+    void endElement() { m_cursor.leave(); }
+    void text(const wchar_t* begin, const wchar_t* end);
+    void cdata(const wchar_t* begin, const wchar_t* end);
+    void comment(const wchar_t* begin, const wchar_t* end);
+
+    // The same for whole texts (archives building a document).
+    void startElement(const String& name);
+    void text(const String& text) { const auto& s = text.ToStdWstring(); this->text(s.data(), s.data() + s.size()); }
+    void cdata(const String& text) { const auto& s = text.ToStdWstring(); cdata(s.data(), s.data() + s.size()); }
+    void comment(const String& text) { const auto& s = text.ToStdWstring(); comment(s.data(), s.data() + s.size()); }
+
+    DomCursor& cursor() { return m_cursor; }
+    const DomCursor& cursor() const { return m_cursor; }
+    void setDecoder(const class XmlFormat* decoder) { m_decoder = decoder; }
+
+    bool rawText = false;
+    bool decodeText = true;
+
+private:
+    const class XmlFormat* m_decoder = nullptr;
+    String m_pendingName;
+    DomCursor m_cursor;
+    std::wstring m_scratch;
+};
+
+// Settings for reading and writing XML, and the two operations.
+class XmlFormat {
+public:
+    int32_t codePage = 65001;
+    bool throwOnError = true;
+    bool prettyPrint = false;
+    bool writeDeclaration = true;
+    bool escapeEntities = true;
+    int32_t indentWidth = 4;
+    bool useTabs = true;
+
+    void setCodePage(int32_t cp) { codePage = cp; }
+    void setPrettyPrint(bool on) { prettyPrint = on; }
+    void setEscapeEntities(bool on) { escapeEntities = on; }
+    void setIndentWidth(int32_t width) { indentWidth = width; }
+    void setUseTabs(bool on) { useTabs = on; }
+
+    // ---- reading ----
+    // Resets the document, learns the encoding from a byte-order mark or the
+    // XML declaration, decodes the rest of the stream and parses it. Throws
+    // DomXmlException on a syntax error when throwOnError is set, and
+    // ArchiveException "Unhandled codepage" for an encoding it cannot decode.
+    XmlParseResult read(Dom& document, std::istream& in);
+    // Resets the document and parses text; never throws a parse failure.
+    XmlParseResult parse(Dom& document, const String& text) const;
+    // Parses [begin, end) into the document as it is (no reset).
+    XmlParseResult parseInto(Dom& document, const wchar_t* begin, const wchar_t* end, int line = 1,
+                             int column = 0) const;
+    // Whitespace to single spaces, then character references decoded once.
+    String decodeText(const String& text) const;
+    void decodeText(const wchar_t* begin, const wchar_t* end, std::wstring& out) const;
+
+    // ---- writing (XmlWriter.cpp) ----
+    void write(const Dom& document, std::ostream& out);
+    void write(const Dom& document, std::wostream& out);
+    // Appends the document's XML to out.
+    void toString(const Dom& document, String& out);
+    // Appends one node with its subtree, without declaration.
+    void toString(const DomNode& node, String& out);
+    void writeNode(const DomNode& node, std::ostream& out);
+    void writeNode(const DomNode& node, std::wostream& out);
+
+    void escape(const String& text, String& result, bool inAttribute, bool preserveSpaces) const;
+    void escapeAttribute(const String& text, String& result) const { escape(text, result, true, true); }
+    void escapeText(const String& text, String& result) const { escape(text, result, false, false); }
+    void escapeSpacedText(const String& text, String& result) const { escape(text, result, false, true); }
+    String escape(const String& text) const;
+    static String wrapCDATA(const String& text);
+
+private:
+    void writeDocument(const Dom& document, XmlOutput& out);
+    void writeNode(const DomNode& node, XmlOutput& out, int level);
+    void writeIndent(XmlOutput& out);
+    void writeLineBreak(XmlOutput& out);
+    void writeTextNode(const DomText& text, XmlOutput& out);
+
+    int32_t m_depth = 0;
+    std::wstring m_indent;
+    String m_scratch;
+};
+
+// ---- XmlTokenizer ---------------------------------------------------------
+
+template <class CharT, class Handler>
+int XmlTokenizer<CharT, Handler>::step(const CharT* p) {
+    const uint32_t c = code(*p);
+    for (;;) {
+        switch (m_state) {
+        case Start:
+            if (c == '<') {
+                m_return = Start;
+                m_state = TagOpen;
+            } else if (!xml::isWhitespace(c)) {
+                return 1;
+            }
+            return 0;
+        case TagOpen:
+            if (c == '/') {
+                m_state = EndTagStart;
+            } else if (xml::isNameStart(c)) {
+                m_mark = p;
+                m_state = StartTagName;
+            } else if (c == '?') {
+                m_state = PiStart;
+            } else if (c == '!') {
+                m_state = Bang;
+            } else {
+                return 1;
+            }
+            return 0;
+        case PiStart:
+            if (!xml::isNameStart(c)) return 1;
+            m_state = PiTarget;
+            return 0;
+        case PiTarget:
+            if (xml::isNameChar(c)) return 0;
+            if (c == '?') {
+                m_state = PiEnd;
+                return 0;
+            }
+            if (!xml::isWhitespace(c)) return 1;
+            m_state = PiBody;
+            return 0;
+        case PiBody:
+            if (xml::isNameChar(c)) {
+                m_mark = p;
+                m_state = PseudoName;
+            } else if (c == '?') {
+                m_state = PiEnd;
+            } else if (!xml::isWhitespace(c)) {
+                return 1;
+            }
+            return 0;
+        case PseudoName:
+            if (xml::isNameChar(c)) return 0;
+            if (xml::isWhitespace(c)) {
+                m_handler.declarationName(m_mark, p);
+                m_state = AfterPseudoName;
+            } else if (c == '=') {
+                m_handler.declarationName(m_mark, p);
+                m_state = BeforePseudoValue;
+            } else {
+                return 1;
+            }
+            return 0;
+        case AfterPseudoName:
+            if (c == '=')
+                m_state = BeforePseudoValue;
+            else if (!xml::isWhitespace(c))
+                return 1;
+            return 0;
+        case BeforePseudoValue:
+            if (c == '"' || c == '\'') {
+                m_quote = c;
+                m_state = PseudoValueStart;
+            } else if (!xml::isWhitespace(c)) {
+                return 1;
+            }
+            return 0;
+        case PseudoValueStart:
+            if (c == m_quote) {
+                m_handler.declarationValue(p, p);
+                m_state = PiBody;
+            } else if (c == '<') {
+                return 1;
+            } else {
+                m_mark = p;
+                m_state = PseudoValue;
+            }
+            return 0;
+        case PseudoValue:
+            if (c == m_quote) {
+                m_handler.declarationValue(m_mark, p);
+                m_state = PiBody;
+            } else if (c == '<') {
+                return 1;
+            }
+            return 0;
+        case PiEnd:
+            if (c == '>') m_state = Start;
+            return 0;
+        case Bang:
+            if (c == '-') {
+                m_state = CommentDash;
+            } else if (c == '[') {
+                m_bufferLength = 0;
+                m_state = CDataKeyword;
+            } else if (xml::isNameStart(c)) {
+                m_mark = p;
+                m_state = Declaration;
+            } else {
+                return 1;
+            }
+            return 0;
+        case Declaration:
+            if (c == '>') m_state = m_return;
+            return 0;
+        case StartTagName:
+            if (xml::isNameChar(c)) return 0;
+            if (xml::isWhitespace(c) || c == '/' || c == '>') {
+                if (!openElement()) return 1;
+                m_handler.startElement(m_mark, p);
+                if (c == '/') {
+                    m_state = EmptyClose;
+                } else if (c == '>') {
+                    ++m_depth;
+                    m_state = ContentStart;
+                } else {
+                    m_state = InTag;
+                }
+                return 0;
+            }
+            return 1;
+        case InTag:
+            if (xml::isNameChar(c)) {
+                m_mark = p;
+                resetFlags();
+                m_state = AttrName;
+            } else if (c == '/') {
+                m_state = EmptyClose;
+            } else if (c == '>') {
+                ++m_depth;
+                m_state = ContentStart;
+            } else if (!xml::isWhitespace(c)) {
+                return 1;
+            }
+            return 0;
+        case AttrName:
+            if (xml::isNameChar(c)) return 0;
+            if (xml::isWhitespace(c)) {
+                m_handler.attributeName(m_mark, p);
+                m_state = AfterAttrName;
+            } else if (c == '=') {
+                m_handler.attributeName(m_mark, p);
+                m_state = BeforeValue;
+            } else {
+                return 1;
+            }
+            return 0;
+        case AfterAttrName:
+            if (xml::isWhitespace(c)) return 0;
+            if (c == '=') {
+                m_state = BeforeValue;
+                return 0;
+            }
+            // An attribute without a value; the character belongs to the tag.
+            m_handler.attributeValue(p, p);
+            m_state = InTag;
+            continue;
+        case BeforeValue:
+            if (c == '"' || c == '\'') {
+                m_quote = c;
+                m_state = ValueStart;
+                return 0;
+            }
+            if (xml::isWhitespace(c)) return 0;
+            return 1;  // unquoted values are not accepted
+        case ValueStart:
+            resetFlags();
+            m_allSpace = true;
+            if (c == m_quote) {
+                m_handler.attributeValue(p, p);
+                m_state = InTag;
+            } else {
+                m_mark = p;
+                track(c, true);
+                m_state = Value;
+            }
+            return 0;
+        case Value:
+            if (c == m_quote) {
+                m_handler.attributeValue(m_mark, p);
+                m_state = InTag;
+            } else {
+                track(c, false);
+            }
+            return 0;
+        case EmptyClose:
+            if (c != '>') return 1;
+            m_handler.endElement();
+            m_state = ContentStart;
+            return 0;
+        case EndTagStart:
+            if (!xml::isNameStart(c)) return 1;
+            m_mark = p;
+            m_state = EndTagName;
+            return 0;
+        case EndTagName:
+            if (xml::isNameChar(c)) return 0;
+            if (c == '>' || xml::isWhitespace(c)) {
+                // A stray end tag is an error where it stands.
+                if (m_depth == 0) return 1;
+                m_handler.endElement();
+                --m_depth;
+                m_state = c == '>' ? ContentStart : AfterEndTag;
+                return 0;
+            }
+            return 1;
+        case AfterEndTag:
+            if (c == '>')
+                m_state = ContentStart;
+            else if (!xml::isWhitespace(c))
+                return 1;
+            return 0;
+        case ContentStart:
+            if (c == '<') {
+                m_return = ContentStart;
+                m_state = TagOpen;
+            } else {
+                m_mark = p;
+                resetFlags();
+                m_allSpace = true;
+                track(c, true);
+                m_state = TextRun;
+            }
+            return 0;
+        case TextRun:
+            if (c == '<') {
+                if (!m_allSpace) m_handler.text(m_mark, p);
+                m_return = ContentStart;
+                m_state = TagOpen;
+            } else {
+                track(c, false);
+            }
+            return 0;
+        case CDataKeyword: {
+            static const char keyword[] = "CDATA[";
+            if (c != static_cast<unsigned char>(keyword[m_bufferLength])) return 1;
+            m_buffer[m_bufferLength++] = static_cast<char>(c);
+            if (m_bufferLength == 6) {
+                m_bufferLength = 0;
+                m_state = CDataStart;
+            }
+            return 0;
+        }
+        case CDataStart:
+            m_mark = m_endMark = p;
+            m_bufferLength = 0;
+            m_state = CData;
+            continue;
+        case CData:
+            if (c != ']' && c != '>') {
+                m_bufferLength = 0;
+                return 0;
+            }
+            if (m_bufferLength == 0) m_endMark = p;
+            m_buffer[m_bufferLength++] = static_cast<char>(c);
+            if (m_bufferLength > 3) {
+                m_buffer[0] = m_buffer[1];
+                m_buffer[1] = m_buffer[2];
+                m_buffer[2] = m_buffer[3];
+                m_bufferLength = 3;
+                ++m_endMark;
+            }
+            if (m_bufferLength == 3 && m_buffer[0] == ']' && m_buffer[1] == ']' && m_buffer[2] == '>') {
+                m_handler.cdata(m_mark, m_endMark);
+                m_bufferLength = 0;
+                m_state = m_return;
+            }
+            return 0;
+        case CommentDash:
+            if (c != '-') return 1;
+            m_state = CommentStart;
+            return 0;
+        case CommentStart:
+            m_mark = p;
+            if (c == '-') {
+                m_endMark = p;
+                m_state = CommentDash1;
+            } else {
+                m_state = Comment;
+            }
+            return 0;
+        case Comment:
+            if (c == '-') {
+                m_endMark = p;
+                m_state = CommentDash1;
+            }
+            return 0;
+        case CommentDash1:
+            m_state = c == '-' ? CommentDash2 : Comment;
+            return 0;
+        case CommentDash2:
+            if (c != '>') return 1;  // "--" may not occur inside a comment
+            m_handler.comment(m_mark, m_endMark);
+            m_state = m_return;
+            return 0;
+        }
+        return 1;
+    }
+}
+
+template <class CharT, class Handler>
+XmlParseResult XmlTokenizer<CharT, Handler>::run(const CharT* begin, const CharT* end, int line, int column) {
+    XmlParseResult result;
+    for (const CharT* p = begin; p < end && keepGoing; ++p) {
+        if (step(p)) {
+            result.ok = false;
+            result.line = line;
+            result.column = column;
+            result.tooDeep = m_tooDeep;
+            return result;
+        }
+        if (*p == CharT('\n')) {
+            ++line;
+            column = 0;
+        } else if (*p != CharT('\r')) {
+            ++column;
+        }
+    }
+    result.line = line;
+    result.column = column;
+    // Input that stops inside markup is truncated, not complete.
+    const bool betweenNodes = m_state == Start || m_state == ContentStart || m_state == TextRun;
+    result.ok = !keepGoing || (m_depth == 0 && betweenNodes);
+    return result;
+}
+
+}  // namespace vorn
