@@ -1,4 +1,5 @@
 #include "framework/platform/CodePage.h"
+#include "framework/platform/Utf8.h"
 
 namespace vorn::platform {
 
@@ -23,41 +24,6 @@ bool isScalarValue(char32_t c) { return c <= 0x10FFFF && !isSurrogate(c); }
 // wchar_t is signed here: a negative value is no character at all.
 char32_t codePointOf(wchar_t ch) { return static_cast<char32_t>(static_cast<uint32_t>(ch)); }
 
-// One UTF-8 sequence from [p, end), p < end. An ill-formed sequence yields one
-// U+FFFD for its longest valid-looking prefix (at least the lead byte); the
-// byte that broke it is left for the next call, so nothing after it is lost.
-// The second-byte ranges exclude overlong forms, surrogates and values above
-// U+10FFFF.
-char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
-    unsigned char lead = *p++;
-    if (lead < 0x80) return lead;
-    int more = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2;
-        cp = lead & 0x0F;
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        cp = lead & 0x07;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
-    } else {
-        return kReplacement;
-    }
-    for (; more > 0; --more) {
-        if (p == end || *p < lo || *p > hi) return kReplacement;
-        cp = (cp << 6) | (*p++ & 0x3F);
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return cp;
-}
 
 void encodeUtf8(char32_t cp, std::string& out) {
     if (!isScalarValue(cp)) cp = kReplacement;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/tests/EventLoopSupport.h"
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -56,28 +58,7 @@ public:
 
 ConsoleApp& app() { return *static_cast<ConsoleApp*>(wxTheApp); }
 
-// Runs the GUI thread's event loop until done() holds or the limit passes.
-bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    wxEventLoop loop;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    class Watch : public wxTimer {
-    public:
-        Watch(wxEventLoop& loop, const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
-            : m_loop(loop), m_done(done), m_deadline(deadline) {}
-        void Notify() override {
-            if (m_done() || std::chrono::steady_clock::now() > m_deadline) m_loop.Exit();
-        }
-
-    private:
-        wxEventLoop& m_loop;
-        const std::function<bool()>& m_done;
-        std::chrono::steady_clock::time_point m_deadline;
-    } watch(loop, done, deadline);
-    watch.Start(2);
-    loop.Run();
-    watch.Stop();
-    return done();
-}
+using vorn::testing_support::runLoopUntil;
 
 // Lets queued work run for a moment.
 void spinLoop(std::chrono::milliseconds time) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/tests/EventLoopSupport.h"
+
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/thread.h>
@@ -40,27 +42,7 @@ public:
 
 App& app() { return *static_cast<App*>(wxTheApp); }
 
-bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    wxGUIEventLoop loop;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    class Watch : public wxTimer {
-    public:
-        Watch(wxGUIEventLoop& loop, const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
-            : m_loop(loop), m_done(done), m_deadline(deadline) {}
-        void Notify() override {
-            if (m_done() || std::chrono::steady_clock::now() > m_deadline) m_loop.Exit();
-        }
-
-    private:
-        wxGUIEventLoop& m_loop;
-        const std::function<bool()>& m_done;
-        std::chrono::steady_clock::time_point m_deadline;
-    } watch(loop, done, deadline);
-    watch.Start(2);
-    loop.Run();
-    watch.Stop();
-    return done();
-}
+using vorn::testing_support::runLoopUntil;
 
 TEST(CallAfter, RaisesQueuedSignalsLaterOnTheGuiThreadInQueueOrder) {
     std::vector<std::string> log;

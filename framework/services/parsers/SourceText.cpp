@@ -1,6 +1,7 @@
 #include "framework/services/parsers/SourceText.h"
 
 #include "framework/core/Translator.h"
+#include "framework/platform/Utf8.h"
 
 #include <cstring>
 
@@ -11,42 +12,7 @@ namespace {
 constexpr uint32_t kReplacement = 0xFFFD;
 constexpr std::size_t kBlockSize = 4096;
 
-// The rest of a UTF-8 sequence after its lead byte. peek() gives the next
-// byte or -1 at the end, skip() consumes it. A byte that does not continue
-// the sequence is not consumed. The allowed second-byte ranges exclude
-// overlong forms, encoded surrogates and values above U+10FFFF.
-template <class Peek, class Skip>
-uint32_t decodeUtf8Tail(unsigned lead, Peek peek, Skip skip) {
-    if (lead < 0x80) return lead;
-    int more = 0;
-    unsigned lo = 0x80, hi = 0xBF;
-    uint32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2;
-        cp = lead & 0x0F;
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        cp = lead & 0x07;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
-    } else {
-        return kReplacement;
-    }
-    for (; more > 0; --more) {
-        int next = peek();
-        if (next < 0 || static_cast<unsigned>(next) < lo || static_cast<unsigned>(next) > hi) return kReplacement;
-        skip();
-        cp = (cp << 6) | (static_cast<unsigned>(next) & 0x3F);
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return cp;
-}
+using platform::decodeUtf8Tail;
 
 bool isScalarValue(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 

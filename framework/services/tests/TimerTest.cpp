@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/tests/EventLoopSupport.h"
+
 #include "framework/services/tests/ConsoleApp.h"
 
 #include <wx/app.h>
@@ -104,27 +106,7 @@ TEST(FrameTimerWithStart, StampsItsStartInMicroseconds) {
 }
 
 
-bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
-    wxEventLoop loop;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    class Watch : public wxTimer {
-    public:
-        Watch(wxEventLoop& loop, const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
-            : m_loop(loop), m_done(done), m_deadline(deadline) {}
-        void Notify() override {
-            if (m_done() || std::chrono::steady_clock::now() > m_deadline) m_loop.Exit();
-        }
-
-    private:
-        wxEventLoop& m_loop;
-        const std::function<bool()>& m_done;
-        std::chrono::steady_clock::time_point m_deadline;
-    } watch(loop, done, deadline);
-    watch.Start(1);
-    loop.Run();
-    watch.Stop();
-    return done();
-}
+using vorn::testing_support::runLoopUntil;
 
 struct Fired {
     std::string name;
