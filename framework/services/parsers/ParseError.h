@@ -64,14 +64,18 @@ private:
 template <class Symbol>
 class ExpectedSymbolError : public SyntaxError {
 public:
-    ExpectedSymbolError(const Report& report, Symbol symbol, Symbol expected)
-        : SyntaxError(report), m_symbol(symbol), m_expected(expected) {}
+    ExpectedSymbolError(const Report& report, Symbol symbol, Symbol expected, std::string foundText = {})
+        : SyntaxError(report), m_symbol(symbol), m_expected(expected), m_foundText(std::move(foundText)) {}
+    // The symbol found where another was expected.
     Symbol symbol() const { return m_symbol; }
     Symbol expected() const { return m_expected; }
+    // The text of the token found; empty in errors made by the parser itself.
+    const std::string& foundText() const { return m_foundText; }
 
 private:
     Symbol m_symbol;
     Symbol m_expected;
+    std::string m_foundText;
 };
 
 }  // namespace vorn::parsers
