@@ -94,7 +94,9 @@ TEST_F(DirectoryWatcherTest, OneEntryServesTheSameFolderInAnotherCase) {
     ASSERT_TRUE(b.isConnected());
     EXPECT_EQ(watcher.thread()->entryCount(), 1u);
     touch("Watched/x");
-    EXPECT_TRUE(runLoopUntil([&] { return first == 1 && second == 1; }));
+    // The file's creation and its write may come as one notice or two.
+    EXPECT_TRUE(runLoopUntil([&] { return first >= 1 && second >= 1; }));
+    EXPECT_EQ(first, second);
 }
 
 TEST_F(DirectoryWatcherTest, DroppedListenersCloseTheirFolderAtTheNextWatch) {

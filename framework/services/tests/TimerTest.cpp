@@ -132,11 +132,13 @@ protected:
 
 TEST_F(TimerServiceTest, ShotsFireInDeadlineOrderAndNoneEarly) {
     const uint64_t start = service.now();
-    shot("30", 30);
+    // Shots due in the same tick fire in creation order, so the deadlines lie
+    // far enough apart that a loaded machine still ticks between them.
+    shot("500", 500);
     shot("10", 10);
-    shot("20", 20);
+    shot("250", 250);
     ASSERT_TRUE(runLoopUntil([&] { return fired.size() == 3; }));
-    EXPECT_EQ(names(), (std::vector<std::string>{"10", "20", "30"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"10", "250", "500"}));
     for (const auto& f : fired) EXPECT_GE(f.at - start, std::stoull(f.name)) << f.name;
 }
 
