@@ -1,0 +1,286 @@
+#include "framework/core/Settings.h"
+
+#include "framework/core/Archive.h"
+#include "framework/services/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The core tests run wxWidgets' console application (set up once for the
+// whole program), so queued calls run when the loop turns.
+void spinLoop(std::chrono::milliseconds time) {
+    ASSERT_NE(wxTheApp, nullptr);
+    wxEventLoop loop;
+    const auto end = std::chrono::steady_clock::now() + time;
+    class Stopper : public wxTimer {
+    public:
+        Stopper(wxEventLoop& loop, std::chrono::steady_clock::time_point end) : m_loop(loop), m_end(end) {}
+        void Notify() override {
+            if (std::chrono::steady_clock::now() >= m_end) m_loop.Exit();
+        }
+
+    private:
+        wxEventLoop& m_loop;
+        std::chrono::steady_clock::time_point m_end;
+    } stop(loop, end);
+    stop.Start(2);
+    loop.Run();
+    stop.Stop();
+}
+
+// Points HOME and the XDG folders at a fresh temporary folder.
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/calvix-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const char* old = std::getenv(name);
+            m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        setenv("HOME", m_root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+        spinLoop(5ms);  // nothing left over from earlier tests
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::filesystem::remove_all(m_root);
+    }
+    String path(const char* name) const { return String((m_root + "/" + name).c_str()); }
+    void writeText(const char* name, const std::string& text) const {
+        std::ofstream(m_root + "/" + name, std::ios::binary) << text;
+    }
+
+    std::string m_root;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST_F(SettingsTest, SetValueReportsRealChangesOnly) {
+    Settings settings;
+    settings.setSaveEnabled(false);
+    EXPECT_TRUE(settings.setValue(String("a/b"), Variant(int32_t(3))));
+    EXPECT_TRUE(settings.isModified());
+    EXPECT_FALSE(settings.setValue(String("a/b"), Variant(int32_t(3))));
+    EXPECT_TRUE(settings.setValue(String("a/b"), Variant(int32_t(4))));
+    EXPECT_EQ(settings.value(String("a/b")).toInt(), 4);
+    EXPECT_EQ(settings.value(String("none"), Variant(String("dflt"))).toString(), String("dflt"));
+    EXPECT_TRUE(settings.setValue(String("a/b"), Variant::empty()));
+    EXPECT_FALSE(settings.setValue(String("a/b"), Variant::empty()));
+    EXPECT_EQ(settings.value(String("a/b")).type(), Variant::Null);
+    ASSERT_EQ(settings.changes().count(String("a/b")), 1u);
+    EXPECT_EQ(settings.changes().at(String("a/b")).type(), Variant::Empty);
+
+    Settings target;
+    target.setSaveEnabled(false);
+    target.setValue(String("a/b"), Variant(true));
+    settings.setValue(String("x"), Variant(String("y")));
+    settings.applyChangesTo(target);
+    EXPECT_EQ(target.value(String("a/b")).type(), Variant::Null);
+    EXPECT_EQ(target.value(String("x")).toString(), String("y"));
+    EXPECT_THROW(settings.getLastFolder(String("k")), Exception);
+    spinLoop(10ms);
+}
+
+TEST_F(SettingsTest, SavedValuesReadBackExactly) {
+    const double awkward[] = {0.1, 1.0 / 3.0, 1e-300, 123456789.123456789, -2.5e17};
+    Settings settings;
+    for (int i = 0; i < 5; ++i)
+        settings.setValue(String("d/") + String::number(static_cast<unsigned>(i)), Variant(awkward[i]));
+    settings.setValue(String("text"), Variant(String(L"\"quoted\" \u00e9 <tag> ]]>")));
+    settings.setValue(String("flag"), Variant(true));
+    settings.setValue(String("big"), Variant(uint64_t(18446744073709551615ull)));
+    settings.saveToFile(path("s.xml"));
+    EXPECT_FALSE(settings.isModified());
+    EXPECT_EQ(settings.filePath(), path("s.xml"));
+
+    Settings loaded(path("s.xml"));
+    EXPECT_FALSE(loaded.isModified());
+    EXPECT_TRUE(loaded.changes().empty());
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loaded.value(String("d/") + String::number(static_cast<unsigned>(i))).toDouble(), awkward[i]);
+    }
+    EXPECT_EQ(loaded.value(String("text")).toString(), String(L"\"quoted\" \u00e9 <tag> ]]>"));
+    EXPECT_TRUE(loaded.value(String("flag")).toBool());
+    EXPECT_EQ(loaded.value(String("big")).toUInt64(), 18446744073709551615ull);
+    spinLoop(10ms);
+}
+
+TEST_F(SettingsTest, AValueWithoutJsonFormCostsOnlyItself) {
+    Settings settings;
+    settings.setValue(String("good"), Variant(int32_t(7)));
+    settings.setValue(String("nan"), Variant(std::numeric_limits<double>::quiet_NaN()));
+    settings.saveToFile(path("s.xml"));
+    Settings loaded(path("s.xml"));
+    EXPECT_EQ(loaded.value(String("good")).toInt(), 7);
+    EXPECT_EQ(loaded.value(String("nan")).type(), Variant::Null);
+    spinLoop(10ms);
+}
+
+TEST_F(SettingsTest, BurstOfChangesSavesOnceFromTheEventLoop) {
+    Settings settings(path("burst.xml"));
+    int saves = 0;
+    settings.saved.connect([&] { ++saves; });
+    for (int i = 0; i < 10; ++i) settings.setValue(String("k"), Variant(int32_t(i)));
+    EXPECT_FALSE(std::filesystem::exists(m_root + "/burst.xml"));
+    spinLoop(50ms);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(settings.isModified());
+    Settings loaded(path("burst.xml"));
+    EXPECT_EQ(loaded.value(String("k")).toInt(), 9);
+
+    settings.setValue(String("k"), Variant(int32_t(10)));
+    spinLoop(50ms);
+    EXPECT_EQ(saves, 2);
+}
+
+TEST_F(SettingsTest, FailedSaveKeepsTheStoreModifiedAndTriesAgain) {
+    writeText("file", "not a folder");
+    Settings settings(path("file/settings.xml"));
+    settings.setValue(String("k"), Variant(int32_t(1)));
+    spinLoop(50ms);  // the automatic save fails quietly
+    EXPECT_TRUE(settings.isModified());
+    EXPECT_THROW(settings.saveToFile(path("file/settings.xml")), ArchiveException);
+    EXPECT_TRUE(settings.isModified());
+
+    // The next change queues another attempt, which now succeeds.
+    std::filesystem::remove(m_root + "/file");
+    std::filesystem::create_directory(m_root + "/file");
+    int saves = 0;
+    settings.saved.connect([&] { ++saves; });
+    settings.setValue(String("k"), Variant(int32_t(2)));
+    spinLoop(50ms);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(settings.isModified());
+    EXPECT_EQ(Settings(path("file/settings.xml")).value(String("k")).toInt(), 2);
+}
+
+TEST_F(SettingsTest, UnreadableKvpLoadsAsAnEmptyStore) {
+    struct Case {
+        const char* name;
+        std::string xml;
+    };
+    const Case cases[] = {
+        {"empty", "<settings><kvp><![CDATA[]]></kvp></settings>"},
+        {"array", "<settings><kvp><![CDATA[[1,2]]]></kvp></settings>"},
+        {"broken", "<settings><kvp><![CDATA[{\"a\":]]></kvp></settings>"},
+        {"missing", "<other/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText("in.xml", c.xml);
+        Settings settings;
+        settings.setSaveEnabled(false);
+        settings.setValue(String("old"), Variant(int32_t(1)));
+        settings.loadFromFile(path("in.xml"));
+        EXPECT_TRUE(settings.values().empty());
+        EXPECT_TRUE(settings.changes().empty());
+        EXPECT_FALSE(settings.isModified());
+    }
+    writeText("bad.xml", "<settings><kvp>");
+    Settings settings;
+    settings.setSaveEnabled(false);
+    settings.setValue(String("old"), Variant(int32_t(1)));
+    EXPECT_THROW(settings.loadFromFile(path("bad.xml")), ArchiveException);
+    EXPECT_EQ(settings.value(String("old")).toInt(), 1);
+    spinLoop(10ms);
+}
+
+TEST_F(SettingsTest, DefaultFileLivesInTheUsersConfigurationFolder) {
+    Settings::setDefaultPath(String());
+    const String expected = path("config/Zol/Calvix/user_settings.xml");
+    EXPECT_EQ(Settings().filePath(), expected);
+    Settings settings;
+    settings.setValue(String("where"), Variant(String("here")));
+    settings.save();
+    EXPECT_TRUE(fileExists(expected));
+    Settings::setDefaultPath(String());  // later tests work it out again
+    spinLoop(10ms);
+}
+
+TEST_F(SettingsTest, RecentFilesKeepTenMostRecentFirst) {
+    Settings settings;
+    RecentFiles& list = settings.recentFiles(String("projects"), path("recent.xml"));
+    int changes = 0;
+    list.changed.connect([&] { ++changes; });
+    for (int i = 0; i < 11; ++i) list.add(String("f") + String::number(static_cast<unsigned>(i)));
+    ASSERT_EQ(list.files.size(), 10u);
+    EXPECT_EQ(list.file(0), String("f10"));
+    EXPECT_EQ(list.file(9), String("f1"));
+    EXPECT_EQ(list.file(10), String());
+    list.add(String("f5"));
+    EXPECT_EQ(list.files.size(), 10u);
+    EXPECT_EQ(list.file(0), String("f5"));
+    EXPECT_EQ(list.file(5), String("f6"));
+    EXPECT_EQ(list.file(6), String("f4"));
+    EXPECT_EQ(changes, 12);
+    EXPECT_FALSE(list.modified);
+
+    Settings other;
+    RecentFiles& loaded = other.recentFiles(String("projects"), path("recent.xml"));
+    EXPECT_EQ(loaded.files, list.files);
+    EXPECT_EQ(loaded.lastFile, String("f5"));
+}
+
+TEST_F(SettingsTest, PropertiesLoadAndSaveThroughTheirKeys) {
+    Settings settings;
+    settings.setSaveEnabled(false);
+    int width = 100;
+    String title("untouched");
+    SettingsProperties properties;
+    properties.addLambda(String("grid/width"), [&] { return Variant(int32_t(width)); },
+                         [&](const Variant& v) { width = v.toInt(); });
+    properties.addLambda(String("grid/title"), [&] { return Variant(title); },
+                         [&](const Variant& v) { title = v.toString(); });
+    properties.load(settings);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(title, String("untouched"));
+    width = 240;
+    properties.save(settings);
+    EXPECT_EQ(settings.value(String("grid/width")).toInt(), 240);
+    width = 0;
+    properties.load(settings);
+    EXPECT_EQ(width, 240);
+
+    SettingsPropertyAccess mirror(String("grid/width"), settings, Variant(int32_t(5)));
+    EXPECT_EQ(mirror.get().toInt(), 240);
+    Settings copy;
+    copy.setSaveEnabled(false);
+    mirror.save(copy);
+    EXPECT_EQ(copy.value(String("grid/width")).toInt(), 240);
+
+    SettingsPropertyLambda empty(String("k"), nullptr, nullptr);
+    EXPECT_THROW(empty.get(), std::bad_function_call);
+
+    // Without an application store both calls do nothing.
+    properties.saveToAppSettings();
+    properties.loadFromAppSettings();
+    spinLoop(10ms);
+}
+
+}  // namespace
+}  // namespace vorn
