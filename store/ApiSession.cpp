@@ -57,19 +57,6 @@ QX5_API uint16_t QX5_fileType(QX5_Session* session) {
     return session ? session->fileType : 0;
 }
 
-QX5_API bool QX5_isStreamed(QX5_Session* session) {
-    // Values stay in a source file only after an open that keeps them there.
-    (void)session;
-    return false;
-}
-
-QX5_API int QX5_moveToRam(QX5_Session* session) {
-    if (!session)
-        return QX5_INVALID_PARAMETER;
-    // Without a source file every value is already in memory.
-    return record(session, 0);
-}
-
 QX5_API void* QX5_getClientPtr(QX5_Item* item) {
     return item ? item->clientPtr : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "store/Api.h"
 #include "store/Find.h"
+#include "store/Streams.h"
 #include "store/Tree.h"
 #include "store/framework/CodePage.h"
 
@@ -277,8 +278,9 @@ QX5_API int QX5_copyValue(int vid, QX5_Item* source, QX5_Item* target) {
 QX5_API int QX5_moveItemToRam(QX5_Item* item) {
     if (!item)
         return QX5_INVALID_PARAMETER;
-    // Without a source file every value is already in memory.
-    return record(item->session, 0);
+    SessionImpl* s = item->session;
+    return record(s, guarded(s, QX5_INSUFFICIENT_BUFFER,
+                             [&] { return loadSubtree(item) ? 0 : QX5_FILE_ERROR; }));
 }
 
 // ---- Find

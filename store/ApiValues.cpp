@@ -1,21 +1,16 @@
 // C interface: values and value-id classification.
 
 #include "store/Api.h"
+#include "store/Streams.h"
 #include "store/Values.h"
 #include "store/framework/CodePage.h"
 
 #include <cstring>
+#include <string>
 
 using namespace corvane;
 
 namespace {
-
-size_t length16(const char16_t* text) {
-    size_t n = 0;
-    while (text[n])
-        ++n;
-    return n;
-}
 
 // Reads a value's content for the text getters; 0 with the code recorded when
 // there is none.
@@ -146,7 +141,7 @@ QX5_API int QX5_setUtf16(QX5_Item* item, int vid, const char16_t* text) {
     if (UndoHook* h = s->activeHook())
         return h->ops->setUtf16(h, item, vid, text);
     return record(s, guarded(s, QX5_INSUFFICIENT_BUFFER, [&] {
-        std::string utf8 = text ? vorn::utf16ToUtf8(text, length16(text)) : std::string();
+        std::string utf8 = text ? vorn::utf16ToUtf8(text, std::char_traits<char16_t>::length(text)) : std::string();
         return storeUtf8(item, id16(vid), utf8.c_str());
     }));
 }
@@ -203,6 +198,8 @@ QX5_API int QX5_maybeGetUtf8(QX5_Item* item, int vid, QX5_Utf8Range* range) {
     ValueHandle* v = item->findValue(id16(vid));
     if (!v)
         return record(s, QX5_VALUE_NOT_FOUND);
+    if (!guarded(s, false, [&] { return loadValue(s, v); }))
+        return record(s, QX5_FILE_ERROR);
     if (!v->inMemory() || v->size() == 0)
         return record(s, QX5_INSUFFICIENT_BUFFER);
     if (!isTextKind(v->kind()))

@@ -1,5 +1,9 @@
 #include "store/Session.h"
 
+#include "store/Cipher.h"
+#include "store/FileAccess.h"
+#include "store/Streams.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -10,7 +14,20 @@ SessionImpl::SessionImpl() {
 }
 
 SessionImpl::~SessionImpl() {
+    for (StreamHandle* stream : streams)
+        delete stream;
     destroyItem(m_root);
+}
+
+void SessionImpl::adoptRoot(Item* root) {
+    Item* old = m_root;
+    m_root = root;
+    index.clear();
+    destroyItem(old);
+}
+
+void SessionImpl::closeFile() {
+    file.reset();
 }
 
 int SessionImpl::release(SessionImpl* session) {

@@ -2,6 +2,8 @@
 // One open document: its tree, its last error, its undo hook and bookmarks,
 // and the pools its records come from.
 
+#include "store/Cipher.h"
+#include "store/FileAccess.h"
 #include "store/Item.h"
 #include "store/ObjectPool.h"
 #include "store/Value.h"
@@ -11,10 +13,13 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace corvane {
+
+class StreamHandle;
 
 using UndoHook = QX5_UndoHook;
 
@@ -52,6 +57,20 @@ public:
 
     ValueIndex index;
     std::vector<uint8_t> scratch; // content reads of the C interface
+
+    // The file streamed values are read from; null when every value is in
+    // memory. Read streams hold duplicates of it.
+    std::unique_ptr<FileContext> file;
+    std::vector<StreamHandle*> streams;
+    // How a save without options enciphers: set while the document came
+    // from (or was last saved over its own) enciphered file.
+    std::unique_ptr<Encipherment> encipherment;
+    std::string headerText;
+
+    // Replaces the tree by one built apart (opening a file).
+    void adoptRoot(Item* root);
+    // Releases the file once nothing is streamed from it.
+    void closeFile();
 
     // Records of the tree.
     Item* newItem(ItemGroup* parent) { return m_items.make(this, parent); }

@@ -66,6 +66,17 @@ void ValueHandle::setRegion(std::unique_ptr<FileRegion> region, uint32_t size) {
     m_region = std::move(region);
 }
 
+void ValueHandle::setStreamed(int64_t offset, uint32_t size) {
+    releaseBuffer();
+    m_region.reset();
+    std::memset(m_inline, 0, kInline);
+    m_size = size;
+    m_capacity = 0;
+    if (m_size > kInline)
+        m_buffer = nullptr;
+    m_fileOffset = offset;
+}
+
 uint32_t ValueHandle::contentSize() const {
     switch (kind()) {
     case VidKind::ShortText:

@@ -45,6 +45,11 @@ public:
     uint8_t* resize(uint32_t size);
     // Makes the value refer to a file region of the given stored size.
     void setRegion(std::unique_ptr<FileRegion> region, uint32_t size);
+    // Makes the value streamed: size stored bytes at offset of the session's
+    // file, none in memory.
+    void setStreamed(int64_t offset, uint32_t size);
+    // Points a streamed value at another offset of the session's file.
+    void repoint(int64_t offset) { m_fileOffset = offset; }
 
     // Content size: the length prefix's value for text kinds, else the
     // stored size.

@@ -18,6 +18,8 @@ public:
     // An item with its subtree comes back (restored).
     void subtreeAdded(Item* item) { (void)item; }
     void tidChanged(Item* item, uint16_t oldTid) { (void)item, (void)oldTid; }
+    // The whole tree was replaced (a file was opened).
+    void clear() {}
 };
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "store/Values.h"
 
 #include "store/Session.h"
+#include "store/Streams.h"
 #include "store/Tree.h"
 #include "store/framework/CodePage.h"
 
@@ -259,13 +260,13 @@ int insertData(Item* item, uint32_t flags, const void* source, uint64_t length, 
 
 int readStored(SessionImpl* session, const ValueHandle* value, uint64_t offset, void* buffer,
                uint32_t length) {
-    (void)session;
     if (offset + length > value->size())
         return QX5_INVALID_COUNT;
     if (length == 0)
         return 0;
-    // Bytes that are not in memory come from the session's source file, and
-    // a session without one cannot read them.
+    if (value->isStreamed())
+        return readStreamed(session->file.get(), value, offset, buffer, length);
+    // A data block still in its file region is read only by a save.
     if (!value->inMemory())
         return QX5_FILE_ERROR;
     std::memcpy(buffer, value->bytes() + offset, length);
@@ -274,10 +275,11 @@ int readStored(SessionImpl* session, const ValueHandle* value, uint64_t offset, 
 
 int writeStored(SessionImpl* session, ValueHandle* value, uint64_t offset, const void* source,
                 uint32_t length) {
-    (void)session;
     value->hash = 0;
     if (offset + length > value->size())
         return QX5_INSUFFICIENT_BUFFER;
+    if (value->isStreamed() && !loadValue(session, value))
+        return QX5_FILE_ERROR;
     if (!value->inMemory())
         return QX5_FILE_ERROR;
     if (length)
@@ -306,18 +308,23 @@ uint32_t contentSizeOf(Item* item, uint16_t vid, int* code) {
 }
 
 const uint8_t* contentBytes(Item* item, const ValueHandle* value, uint32_t size, int* code) {
-    (void)item;
     if (value->region()) {
         *code = QX5_VALUE_STREAMED;
         return nullptr;
     }
     uint32_t offset = value->contentOffset();
-    if (!value->inMemory() || size > value->size() - std::min(offset, value->size())) {
+    if (size > value->size() - std::min(offset, value->size())) {
         *code = QX5_FILE_ERROR;
         return nullptr;
     }
     *code = 0;
-    return value->bytes() + offset;
+    if (value->inMemory())
+        return value->bytes() + offset;
+    // A streamed value is read into the scratch buffer and stays streamed.
+    SessionImpl* s = item->session;
+    s->scratch.resize(std::max<size_t>(size, 1));
+    *code = readStored(s, value, offset, s->scratch.data(), size);
+    return *code ? nullptr : s->scratch.data();
 }
 
 bool isUtf8Marked(const uint8_t* content, uint32_t size) {
@@ -356,6 +363,8 @@ bool isValueEquivalent(uint16_t vid, Item* a, Item* b) {
         return false;
     VidKind kind = vidKind(vid);
     if (!isTextKind(kind) || vid == 2006 || vid == 2009)
+        return false;
+    if (!loadValue(a->session, va) || !loadValue(b->session, vb))
         return false;
     if (!longer->inMemory() || !shorter->inMemory() || longer->size() <= 1)
         return false;

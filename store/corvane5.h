@@ -216,11 +216,23 @@ QX5_API QX5_Item* QX5_setClientPtr(QX5_Item* item, void* pointer);
 
 /* ---- Files and read streams ---------------------------------------------- */
 
-/* Reads a document into the session, replacing its tree. Returns the code. */
+/* Reads a document into the session, replacing its tree. Returns the code.
+ * The tree is replaced only when the whole document was read: after a
+ * failure (QX5_FILE_ERROR for a short or damaged file, QX5_BAD_PASSWORD for
+ * a wrong password or a damaged enciphered file) the session keeps its tree
+ * and its source. QX5_fileType reports the type detected either way.
+ * Legacy logger files give QX5_NOT_AVAILABLE in this version.
+ * The enciphered form keeps casual readers out and tells a wrong password; it
+ * is not strong protection: do not rely on it to keep data secret. */
 QX5_API int QX5_open(QX5_Session* session, const QX5_FileRef* source);
-/* Writes the session's tree (or source->rootItem). Returns the code. */
+/* Writes the session's tree (or target->rootItem). Returns the code. Saving
+ * onto the file the session reads from goes through a temporary file in the
+ * global temporary folder that then replaces it. An enciphered save always
+ * writes a new salt with the cipher keyed for it. A bare body
+ * (QX5_FILE_NO_SIGNATURE) is never enciphered. */
 QX5_API int QX5_save(QX5_Session* session, const QX5_FileRef* target);
-/* The number of bytes QX5_save would write with the same reference. */
+/* The number of bytes QX5_save would write with the same reference (null:
+ * an all-zero reference). */
 QX5_API uint64_t QX5_saveSize(QX5_Session* session, const QX5_FileRef* target);
 /* A second reader over the session's source file; null when there is none. */
 QX5_API QX5_Stream* QX5_createStream(QX5_Session* session);
@@ -454,10 +466,16 @@ QX5_API uint64_t QX5_makeValueHashUtf16(QX5_Session* session, int vid, const cha
 
 /* ---- LZRW1 compression ---------------------------------------------------- */
 
-/* Compresses length bytes; returns the compressed size. */
+/* Compresses length bytes into destination, which must hold length + 6
+ * bytes; returns the size of the block (at most length + 1: a block that does
+ * not shrink is stored as it is behind a flag byte). */
 QX5_API uint32_t QX5_compress(const void* source, void* destination, uint32_t length);
-/* Expands length compressed bytes; returns the expanded size. */
-QX5_API uint32_t QX5_decompress(const void* source, void* destination, uint32_t length);
+/* Expands a block of length bytes into destination, which holds capacity
+ * bytes; returns the expanded size. Nothing is written past capacity: output
+ * that would not fit, like any corrupt block, throws (C++) an exception
+ * derived from std::runtime_error, "Corrupted file in Decompress().". */
+QX5_API uint32_t QX5_decompress(const void* source, void* destination, uint32_t length,
+                                uint32_t capacity);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -13,11 +13,6 @@ using UnavailableTest = StoreTest;
 TEST_F(UnavailableTest, EntriesNotYetBuiltFailWithCode26) {
     QX5_Item* item = add(root, kTidA);
     ASSERT_EQ(QX5_setValue(item, kFixed4, "abcd", 4), 0);
-    QX5_FileRef ref{};
-    ref.flags = QX5_FILE_WIDE_PATH;
-    ref.target.widePath = u"/tmp/never-written.cvx";
-    QX5_BlockInfo info;
-    std::memset(&info, 0xEE, sizeof info);
     QX5_Item** refs = &item;
     uint32_t count = 99;
     int resolved = 99;
@@ -26,13 +21,6 @@ TEST_F(UnavailableTest, EntriesNotYetBuiltFailWithCode26) {
         std::function<void()> call;
     };
     const Case cases[] = {
-        {"open", [&] { EXPECT_EQ(QX5_open(session, &ref), QX5_NOT_AVAILABLE); }},
-        {"save", [&] { EXPECT_EQ(QX5_save(session, &ref), QX5_NOT_AVAILABLE); }},
-        {"createStream", [&] { EXPECT_EQ(QX5_createStream(session), nullptr); }},
-        {"getBlockInfo", [&] {
-             EXPECT_EQ(QX5_getBlockInfo(item, &info), QX5_NOT_AVAILABLE);
-             EXPECT_EQ(info.bodySize, 0u);
-         }},
         {"checkIntegrity", [&] {
              EXPECT_EQ(QX5_checkIntegrity(session, &resolved), QX5_NOT_AVAILABLE);
              EXPECT_EQ(resolved, 0);
@@ -46,8 +34,6 @@ TEST_F(UnavailableTest, EntriesNotYetBuiltFailWithCode26) {
              EXPECT_EQ(refs, nullptr);
              EXPECT_EQ(count, 0u);
          }},
-        {"getValueHash", [&] { EXPECT_EQ(QX5_getValueHash(item, kFixed4), 0u); }},
-        {"getRootHash", [&] { EXPECT_EQ(QX5_getRootHash(session), 0u); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,31 @@
+#pragma once
+// The store library's exceptions. None is ever logged: the library installs
+// no logger. They stay inside the library except where the C interface says
+// a call throws; callers outside catch them as std::runtime_error.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vorn {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Corrupt input to the LZRW1 decompressor.
+class LZRW1Exception : public Exception {
+public:
+    LZRW1Exception() : Exception("Corrupted file in Decompress().") {}
+};
+
+// A file that could not be opened, read or written, with the Windows error
+// code nearest to the cause (38 for a read past the end).
+class FileError : public Exception {
+public:
+    explicit FileError(uint32_t winCode) : Exception("Error accessing file"), code(winCode) {}
+    uint32_t code;
+};
+
+} // namespace vorn
