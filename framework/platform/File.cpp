@@ -164,12 +164,16 @@ bool closeFile(int file) {
     return true;
 }
 
-int64_t fileRead(int file, void* buffer, std::size_t count) {
-    auto* out = static_cast<char*>(buffer);
+namespace {
+
+// Moves count bytes in pieces of at most kFileMaxTransfer, resuming after
+// signals; stops early only at the end of the file.
+template <class Transfer>
+int64_t transferAll(int file, std::size_t count, Transfer transfer) {
     std::size_t done = 0;
     while (done < count) {
         const std::size_t chunk = std::min(count - done, kFileMaxTransfer);
-        const ssize_t n = ::read(file, out + done, chunk);
+        const ssize_t n = transfer(done, chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -184,24 +188,16 @@ int64_t fileRead(int file, void* buffer, std::size_t count) {
     return static_cast<int64_t>(done);
 }
 
+}  // namespace
+
+int64_t fileRead(int file, void* buffer, std::size_t count) {
+    auto* out = static_cast<char*>(buffer);
+    return transferAll(file, count, [&](std::size_t at, std::size_t n) { return ::read(file, out + at, n); });
+}
+
 int64_t fileWrite(int file, const void* buffer, std::size_t count) {
     const auto* in = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t chunk = std::min(count - done, kFileMaxTransfer);
-        const ssize_t n = ::write(file, in + done, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            setLastErrorForTransfer(file);
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    setLastError(0);
-    return static_cast<int64_t>(done);
+    return transferAll(file, count, [&](std::size_t at, std::size_t n) { return ::write(file, in + at, n); });
 }
 
 bool fileSeek(int file, int64_t offset, int origin, uint64_t* newPosition) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/tests/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,27 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileStreamTest : public testing::Test {
-protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("calvix-fstream-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::wstring path(const std::string& name) const { return (m_dir / name).wstring(); }
-    void put(const std::string& name, const std::string& content) const {
-        std::ofstream((m_dir / name), std::ios::binary) << content;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in((m_dir / name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool exists(const std::string& name) const { return fs::exists(m_dir / name); }
-
-    fs::path m_dir;
-};
+class FileStreamTest : public testing_support::TempFolderTest {};
 
 TEST_F(FileStreamTest, OpenModesDecideAccessAndCreation) {
     struct Case {

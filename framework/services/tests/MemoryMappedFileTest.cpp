@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/tests/TempFolder.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,26 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MemoryMappedFileTest : public testing::Test {
-protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("calvix-mmap-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::wstring path(const std::string& name) const { return (m_dir / name).wstring(); }
-    void put(const std::string& name, const std::string& content) const {
-        std::ofstream((m_dir / name), std::ios::binary) << content;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in((m_dir / name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path m_dir;
-};
+class MemoryMappedFileTest : public testing_support::TempFolderTest {};
 
 std::string pattern(std::size_t size) {
     std::string s(size, '\0');
