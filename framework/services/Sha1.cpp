@@ -1,12 +1,12 @@
 #include "framework/services/Sha1.h"
 
+#include <bit>
 #include <algorithm>
 #include <cstring>
 
 namespace vorn {
 namespace {
 
-uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 } // namespace
 
@@ -27,7 +27,7 @@ void Sha1::compress(const uint8_t block[64]) {
         w[t] = uint32_t(block[4 * t]) << 24 | uint32_t(block[4 * t + 1]) << 16 |
                uint32_t(block[4 * t + 2]) << 8 | uint32_t(block[4 * t + 3]);
     for (int t = 16; t < 80; ++t)
-        w[t] = rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+        w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
     uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
     for (int t = 0; t < 80; ++t) {
         uint32_t f, k;
@@ -44,10 +44,10 @@ void Sha1::compress(const uint8_t block[64]) {
             f = b ^ c ^ d;
             k = 0xCA62C1D6;
         }
-        uint32_t temp = rotl(a, 5) + f + e + k + w[t];
+        uint32_t temp = std::rotl(a, 5) + f + e + k + w[t];
         e = d;
         d = c;
-        c = rotl(b, 30);
+        c = std::rotl(b, 30);
         b = a;
         a = temp;
     }

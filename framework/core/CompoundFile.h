@@ -1,0 +1,206 @@
+#pragma once
+// Several named byte streams in one disk file. Each stream is written
+// sequentially into a chain of fixed-size blocks appended at the end of the
+// file, so that many streams can grow at once (the PC log writes its channel
+// data, markers and notes this way), and a directory stream at the start of
+// the file names them. New blocks are zero-filled, sizes are stored three
+// times and read by majority, and block links only point forwards, so a file
+// cut short by a crash still reads up to where it was consistent.
+//
+// A file is either created (streams are created and written) or opened
+// (streams are found by name and read); it is never extended after reopening.
+
+#include "framework/core/Exception.h"
+#include "framework/core/String.h"
+#include "framework/services/FileStream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class CompoundFileException : public Exception {
+public:
+    CompoundFileException(int32_t code, uint32_t systemError);
+    CompoundFileException(const CompoundFileException& other) = default;
+
+    int32_t code() const { return m_code; }
+    // The Windows error code of the failing call (0 when there was none).
+    uint32_t systemError() const { return m_systemError; }
+
+private:
+    int32_t m_code;
+    uint32_t m_systemError;
+};
+
+class CompoundFile {
+public:
+    enum ErrorCode : int32_t {
+        NoError = 0,
+        OpenFailed = 1,
+        SeekFailed = 2,
+        OffsetQueryFailed = 3,
+        FlushFailed = 4,
+        ReadFailed = 5,
+        WriteFailed = 6,
+        StreamNotFound = 7,
+        // The file is no compound file, or its directory or a block chain is
+        // inconsistent (bad magic, implausible sizes, a cut-off directory).
+        Damaged = 8,
+    };
+
+    // One stream record of an opened file, in file order.
+    struct DirectoryEntry {
+        std::string name;
+        uint64_t size = 0;
+        int64_t firstBlock = -1;
+        int32_t blockSize = 0;
+    };
+
+    class Writer;
+    class Reader;
+
+    CompoundFile();
+    CompoundFile(const CompoundFile&) = delete;
+    CompoundFile& operator=(const CompoundFile&) = delete;
+    ~CompoundFile();
+
+    // Creates a new file (an existing one is truncated); false with
+    // OpenFailed when it cannot be created.
+    bool create(const String& path);
+    // Opens an existing file for reading and reads its directory; false with
+    // OpenFailed when the file cannot be opened and with Damaged when it is
+    // no compound file or its directory does not hold together.
+    bool open(const String& path);
+    // Finalizes and deletes every writer and reader and closes the file.
+    void close();
+    bool flush();
+
+    // A new stream with its own block size (more than 8 bytes: the link and
+    // at least one payload byte); null for a smaller block size or a file
+    // that is not being created. The writer belongs to the file.
+    Writer* createStream(const char* name, int32_t blockSize);
+    // A reader of the first stream of that exact name; null and
+    // StreamNotFound when there is none. The reader belongs to the file.
+    Reader* openStream(const char* name);
+    void closeStream(Writer* writer);
+    void closeStream(Reader* reader);
+
+    const std::vector<DirectoryEntry>& directory() const { return m_directory; }
+    bool isOpen() const { return m_file.isOpen(); }
+    bool isReadOnly() const { return m_readOnly; }
+    const String& path() const { return m_path; }
+
+    int32_t errorCode() const { return m_errorCode; }
+    uint32_t systemError() const { return m_systemError; }
+    // When set (the default), failures of codes 3 to 6 throw
+    // CompoundFileException besides being recorded.
+    void setThrowOnError(bool on) { m_throwOnError = on; }
+    bool throwOnError() const { return m_throwOnError; }
+    // "No error", "Read failure", ...
+    static String errorText(int32_t code);
+
+private:
+    friend class Writer;
+    friend class Reader;
+
+    // The stream reader and writer share this block cursor.
+    struct Cursor {
+        int32_t blockSize = 0;
+        int32_t payload = 0;
+        int64_t firstBlock = -1;
+        int64_t block = -1;      // file offset of the current block; -1 before the first
+        int64_t blockIndex = -1; // its number in the chain
+        int32_t inBlock = 0;     // offset inside the current block's payload
+        int64_t next = -1;       // the current block's link; -1 while unknown
+        uint64_t position = 0;   // logical position
+    };
+
+    // Records a failure; throws for codes 3 to 6 when throwOnError is set.
+    // Always returns false.
+    bool fail(int32_t code);
+    // As fail, with the Windows error code given.
+    bool fail(int32_t code, uint32_t systemError);
+    bool seekTo(int64_t offset);
+    // Exactly count bytes at offset; a short read is a read failure.
+    bool readAt(int64_t offset, void* buffer, int32_t count);
+    bool writeAt(int64_t offset, const void* buffer, int32_t count);
+    bool readLink(int64_t block, int64_t& link);
+    // Appends a zero-filled block at the end of the file.
+    bool allocateBlock(int32_t blockSize, int64_t& offset);
+    bool readDirectory();
+    void closeFile();
+
+    FileHandle m_file;
+    std::vector<std::unique_ptr<Writer>> m_writers;
+    std::vector<std::unique_ptr<Reader>> m_readers;
+    std::vector<uint8_t> m_zeros;
+    std::unique_ptr<Writer> m_directoryWriter;
+    std::vector<DirectoryEntry> m_directory;
+    String m_path;
+    int64_t m_fileSize = 0;  // of an opened file
+    int32_t m_errorCode = NoError;
+    uint32_t m_systemError = 0;
+    bool m_throwOnError = true;
+    bool m_readOnly = false;
+};
+
+class CompoundFile::Writer {
+public:
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    bool write(const void* bytes, uint64_t length);
+    // Moves to a logical position not beyond the size; writing there
+    // overwrites in place.
+    bool seek(uint64_t position);
+    // Stores the size in the directory record when it changed.
+    void finalize();
+    uint64_t position() const { return m_cursor.position; }
+    uint64_t size() const { return m_size; }
+
+private:
+    friend class CompoundFile;
+    Writer(CompoundFile& file, int32_t blockSize, int64_t linkField, uint64_t sizeCopiesOffset);
+
+    // Moves to the block after the current one, allocating it at the end of
+    // the file when the chain ends there.
+    bool nextBlock();
+    bool writeSizeCopies(uint64_t offset, uint64_t size);
+
+    CompoundFile& m_file;
+    Cursor m_cursor;
+    int64_t m_linkField;         // file offset of the record's first-block field
+    uint64_t m_sizeCopiesOffset; // logical offset of the size copies in the directory
+    uint64_t m_size = 0;
+    uint64_t m_finalizedSize = 0;
+};
+
+class CompoundFile::Reader {
+public:
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Exactly length bytes, or false; nothing is read when fewer remain.
+    bool read(void* bytes, uint64_t length);
+    // false unless position < size.
+    bool seek(uint64_t position);
+    bool atEnd() const;
+    uint64_t position() const { return m_cursor.position; }
+    uint64_t size() const { return m_size; }
+
+private:
+    friend class CompoundFile;
+    Reader(CompoundFile& file, int64_t firstBlock, int32_t blockSize, uint64_t size);
+
+    bool enterFirstBlock();
+    bool enterNextBlock();
+
+    CompoundFile& m_file;
+    Cursor m_cursor;
+    uint64_t m_size;
+};
+
+}  // namespace vorn

@@ -1,0 +1,312 @@
+#include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/ArchiveXml.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+std::string xmlOf(const ArchiveXmlDoc& archive) {
+    std::string out;
+    archive.toUtf8(out);
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>";
+    EXPECT_EQ(out.rfind(declaration, 0), 0u);
+    return out.substr(declaration.size());
+}
+
+ArchiveXmlDoc loaded(const std::string& xml) {
+    ArchiveXmlDoc archive(Archive::Load);
+    archive.fromUtf8(xml);
+    return archive;
+}
+
+TEST(ArchiveXmlDocTest, TypedValuesAreWrittenAsTheirTexts) {
+    ArchiveXmlDoc archive(Archive::Save);
+    archive.setPrettyPrint(false);
+    auto put = [&](const wchar_t* name, auto value) {
+        ArchiveElement element(archive, name);
+        archive.writeValue(value);
+    };
+    put(L"f", 0.1f);
+    put(L"d", 0.1);
+    put(L"one", 1.0);
+    put(L"neg", -2.25);
+    put(L"b", true);
+    put(L"i", -42);
+    put(L"u", 4000000000u);
+    put(L"l", int64_t(-9000000000));
+    EXPECT_EQ(xmlOf(archive), "<f>0.100000001</f><d>0.1</d><one>1</one><neg>-2.25</neg><b>1</b><i>-42</i><u>4000000000</u><l>-9000000000</l>");
+}
+
+TEST(ArchiveXmlDocTest, LargeDoublesAreWrittenWhole) {
+    // Beyond the 128 characters of a fixed-size buffer the text is not cut.
+    for (double value : {1e200, -1.7976931348623157e308, 1e-300}) {
+        SCOPED_TRACE(value);
+        ArchiveXmlDoc archive(Archive::Save);
+        {
+            ArchiveElement element(archive, L"v");
+            archive.writeValue(value);
+        }
+        std::string xml;
+        archive.toUtf8(xml);
+        ArchiveXmlDoc reader = loaded(xml);
+        ArchiveElement element(reader, L"v");
+        double back = 0;
+        reader.readValue(back);
+        if (value > 1e-100 || value < 0) EXPECT_EQ(back, value);
+        else EXPECT_EQ(back, 0.0);  // sixteen decimals hold nothing of it
+    }
+}
+
+TEST(ArchiveXmlDocTest, ReadsValuesAsTheCLibraryParsesThem) {
+    ArchiveXmlDoc archive = loaded("<r><a>12abc</a><b>abc</b><c>0x1F</c><d>-1</d><e> 2.5e3x</e><f></f></r>");
+    ArchiveElement root(archive, L"r");
+    const struct {
+        const wchar_t* name;
+        int64_t expected;
+    } signedCases[] = {{L"a", 12}, {L"b", 7}, {L"c", 31}, {L"d", -1}, {L"f", 7}, {L"absent", 7}};
+    for (const auto& c : signedCases) {
+        SCOPED_TRACE(String(c.name).ToStdString());
+        int value = 7;
+        ArchiveElement element(archive, c.name);
+        archive.readValue(value);
+        EXPECT_EQ(value, c.expected);
+    }
+    unsigned int u = 7;
+    {
+        ArchiveElement element(archive, L"d");  // the second d: none
+    }
+    {
+        ArchiveElement element(archive, L"c");
+        archive.readValue(u);
+    }
+    double d = 0;
+    {
+        ArchiveElement element(archive, L"e");
+        archive.readValue(d);
+    }
+    EXPECT_EQ(u, 7u);  // c was entered already; the next c is absent
+    EXPECT_EQ(d, 2500.0);
+}
+
+TEST(ArchiveXmlDocTest, BooleansAndCharsAreStrict) {
+    ArchiveXmlDoc archive = loaded("<r><t>true</t><o>0</o><x>True</x><c></c></r>");
+    ArchiveElement root(archive, L"r");
+    bool value = false;
+    {
+        ArchiveElement e(archive, L"t");
+        archive.readValue(value);
+        EXPECT_TRUE(value);
+    }
+    {
+        ArchiveElement e(archive, L"o");
+        archive.readValue(value);
+        EXPECT_FALSE(value);
+    }
+    {
+        ArchiveElement e(archive, L"x");
+        try {
+            archive.readValue(value);
+            ADD_FAILURE();
+        } catch (const ArchiveException& error) {
+            EXPECT_STREQ(error.what(), "Invalid boolean value");
+        }
+    }
+    ArchiveElement e(archive, L"c");
+    char c = 'q';
+    EXPECT_THROW(archive.readChar(&c), ArchiveException);
+}
+
+TEST(ArchiveXmlDocTest, CommentsMayNotHoldDoubleHyphens) {
+    ArchiveXmlDoc archive(Archive::Save);
+    for (const wchar_t* bad : {L"a--b", L"-a", L"a-"}) {
+        SCOPED_TRACE(String(bad).ToStdString());
+        try {
+            archive.writeComment(String(bad));
+            ADD_FAILURE();
+        } catch (const ArchiveException& error) {
+            EXPECT_EQ(std::string(error.what()), "Invalid comment: \"" + String(bad).ToStdString() + "\"");
+        }
+    }
+    archive.writeComment(String(L"a-b & <c>"));
+    archive.setPrettyPrint(false);
+    EXPECT_EQ(xmlOf(archive), "<!--a-b & <c>-->");
+}
+
+TEST(ArchiveXmlDocTest, AttributesOfOneNameAreKeptAndTheLastIsRead) {
+    ArchiveXmlDoc archive(Archive::Save);
+    archive.setPrettyPrint(false);
+    {
+        ArchiveElement element(archive, L"e");
+        String first(L"1"), second(L"2");
+        archiveStringAttribute(archive, L"v", first);
+        archiveStringAttribute(archive, L"v", second);
+    }
+    const std::string xml = xmlOf(archive);
+    EXPECT_EQ(xml, "<e v=\"1\" v=\"2\"/>");
+    ArchiveXmlDoc reader = loaded(xml);
+    ArchiveElement element(reader, L"e");
+    String value;
+    archiveStringAttribute(reader, L"v", value);
+    EXPECT_EQ(value, String(L"2"));
+}
+
+TEST(ArchiveXmlDocTest, CDataTextRoundTrips) {
+    ArchiveXmlDoc archive(Archive::Save);
+    archive.setPrettyPrint(false);
+    {
+        ArchiveElement element(archive, L"s");
+        ASSERT_TRUE(archive.beginCData());
+        archive.writeString(String(L"first"));
+        archive.writeString(String(L"if (a[b[0]]>1) x;"));  // replaces the text
+        archive.endCData();
+    }
+    const std::string xml = xmlOf(archive);
+    EXPECT_EQ(xml, "<s><![CDATA[if (a[b[0]]]]><![CDATA[>1) x;]]></s>");
+    // Read from the same document and from the file form.
+    auto readBack = [](Archive& source) {
+        ArchiveElement element(source, L"s");
+        String text;
+        EXPECT_TRUE(source.beginCData());
+        source.readString(text);
+        source.endCData();
+        return text;
+    };
+    RCPtr<ArchiveMemento> sameDocument = archive.readerAtStart();
+    EXPECT_EQ(readBack(*sameDocument), String(L"if (a[b[0]]>1) x;"));
+    ArchiveXmlDoc parsed = loaded(xml);
+    EXPECT_EQ(readBack(parsed), String(L"if (a[b[0]]>1) x;"));
+}
+
+TEST(ArchiveXmlDocTest, ElementReadsItsFirstChild) {
+    ArchiveXmlDoc archive = loaded("<r><a><b/>tail</a><c/><d>  x  </d></r>");
+    ArchiveElement root(archive, L"r");
+    const struct {
+        const wchar_t* name;
+        const wchar_t* text;
+    } cases[] = {{L"a", L"b"}, {L"c", L""}, {L"d", L"x"}};
+    for (const auto& c : cases) {
+        ArchiveElement element(archive, c.name);
+        String text(L"unchanged");
+        archive.readString(text);
+        EXPECT_EQ(text, String(c.text));
+    }
+    // Inside an absent element every read finds nothing.
+    ASSERT_FALSE(archive.openChild(L"z"));
+    String text(L"unchanged");
+    archive.readString(text);
+    EXPECT_EQ(text, String(L"unchanged"));
+    EXPECT_FALSE(archive.hasChild(L"a"));
+    EXPECT_FALSE(archive.openAttribute(L"any"));
+    EXPECT_FALSE(archive.openChild(L"a"));
+    archive.closeChild();
+    archive.closeChild();
+    EXPECT_TRUE(archive.hasChild(L"a"));
+}
+
+TEST(ArchiveXmlDocTest, MementosReadIndependently) {
+    ArchiveXmlDoc archive = loaded("<r><item>1</item><item>2</item><item>3</item></r>");
+    ArchiveElement root(archive, L"r");
+    RCPtr<ArchiveMemento> first = archive.createMemento();
+    RCPtr<ArchiveMemento> second = first->clone();
+    auto next = [](Archive& a) {
+        ArchiveElement element(a, L"item");
+        int value = 0;
+        a.readValue(value);
+        return value;
+    };
+    EXPECT_EQ(next(archive), 1);
+    EXPECT_EQ(next(*first), 1);
+    EXPECT_EQ(next(*first), 2);
+    EXPECT_EQ(next(*second), 1);
+    EXPECT_EQ(next(archive), 2);
+    EXPECT_EQ(next(archive), 3);
+}
+
+TEST(ArchiveXmlDocTest, WhitespaceSurvivesUnlessAskedToEncode) {
+    const String text(L"  two  spaces\tand tab ");
+    for (bool encode : {true, false}) {
+        SCOPED_TRACE(encode);
+        ArchiveXmlDoc archive(Archive::Save);
+        archive.setEncodeWhitespace(encode);
+        {
+            ArchiveElement element(archive, L"t");
+            String copy = text;
+            archive.writeValue(copy);
+        }
+        std::string xml;
+        archive.toUtf8(xml);
+        ArchiveXmlDoc reader(Archive::Load);
+        reader.setEncodeWhitespace(encode);
+        reader.fromUtf8(xml);
+        ArchiveElement element(reader, L"t");
+        String back;
+        reader.readString(back);
+        EXPECT_EQ(back, text);
+    }
+}
+
+TEST(ArchiveXmlDocTest, FileArchiveSavesOnDestructionAndReportsCorruption) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("archive-xmldoc-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const String path((dir / "layout.xml").string().c_str());
+    {
+        ArchiveXmlDoc archive(path, Archive::Save);
+        ArchiveElement element(archive, L"layout");
+        int width = 640;
+        archiveIntAttribute(archive, L"width", width);
+    }
+    {
+        ArchiveXmlDoc archive(path, Archive::Load);
+        ArchiveElement element(archive, L"layout");
+        int width = 0;
+        EXPECT_TRUE(archiveIntAttribute(archive, L"width", width));
+        EXPECT_EQ(width, 640);
+    }
+    std::ofstream((dir / "broken.xml").string()) << "<a>\n<b></c></a>";
+    const String broken((dir / "broken.xml").string().c_str());
+    try {
+        ArchiveXmlDoc archive(broken, Archive::Load);
+        ADD_FAILURE();
+    } catch (const ArchiveCorruptedException& e) {
+        EXPECT_EQ(std::string(e.what()), "Corrupted XML Archive:\n\n\"" + broken.ToStdString() +
+                                             "\"\n\nEnd tag does not match start tag (c)\n\nline: 2, col: 6");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ArchiveXmlDocTest, ReplaysIntoEitherArchive) {
+    const std::string xml = "<r><w class=\"view\" n=\"1\"><title>A &amp; B</title><![CDATA[raw]]></w></r>";
+    ArchiveXmlDoc source = loaded(xml);
+    ArchiveElement root(source, L"r");
+    ArchiveElement window(source, L"w");
+
+    ArchiveXmlDoc same(Archive::Save);
+    same.setPrettyPrint(false);
+    {
+        ArchiveElement element(same, L"copy");
+        source.replayInto(same);
+    }
+    EXPECT_EQ(xmlOf(same), "<copy class=\"view\" n=\"1\"><title>A &amp; B</title><![CDATA[raw]]></copy>");
+
+    ArchiveXml other(Archive::Save);
+    {
+        ArchiveElement element(other, L"copy");
+        source.replayInto(other);
+    }
+    String text;
+    other.toString(text, false);
+    EXPECT_NE(text.Find(L"class=\"view\""), wxNOT_FOUND) << text;
+    EXPECT_NE(text.Find(L"A &amp; B"), wxNOT_FOUND) << text;
+    EXPECT_NE(text.Find(L"raw"), wxNOT_FOUND) << text;
+}
+
+}  // namespace
+}  // namespace vorn

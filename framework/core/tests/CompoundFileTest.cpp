@@ -1,0 +1,502 @@
+#include "framework/core/CompoundFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int64_t kMagicOffset = 36;
+
+class CompoundFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("compound-file-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_path = String((m_dir / "file.cmp").string().c_str());
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string nativePath() const { return (m_dir / "file.cmp").string(); }
+
+    Bytes contents() const {
+        std::ifstream in(nativePath(), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    void setContents(const Bytes& bytes) const {
+        std::ofstream out(nativePath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static uint64_t le(const Bytes& bytes, std::size_t at, int width) {
+        uint64_t value = 0;
+        for (int i = 0; i < width; ++i) value |= uint64_t(bytes.at(at + i)) << (8 * i);
+        return value;
+    }
+    static void putLe(Bytes& bytes, std::size_t at, uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
+    }
+    static Bytes pattern(std::size_t length, unsigned seed) {
+        Bytes bytes(length);
+        std::mt19937 random(seed);
+        for (auto& b : bytes) b = static_cast<uint8_t>(random());
+        return bytes;
+    }
+
+    // One stream "a" of block size 1024 holding the bytes.
+    void writeSingleStream(const Bytes& data) {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        CompoundFile::Writer* writer = file.createStream("a", 1024);
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(writer->write(data.data(), data.size()));
+        file.close();
+    }
+
+    fs::path m_dir;
+    String m_path;
+};
+
+TEST_F(CompoundFileTest, NewFileHasTheDocumentedLayout) {
+    const Bytes data = pattern(10, 1);
+    writeSingleStream(data);
+    const Bytes raw = contents();
+    ASSERT_EQ(raw.size(), 4096u + 1024u);
+    EXPECT_EQ(le(raw, 0, 8), 0u);  // the directory's own link
+    for (int copy = 0; copy < 3; ++copy) EXPECT_EQ(le(raw, 8 + 8 * copy, 8), 99u);
+    EXPECT_EQ(le(raw, 32, 4), 4096u);
+    EXPECT_EQ(std::string(raw.begin() + kMagicOffset, raw.begin() + kMagicOffset + 26),
+              std::string("VORN COMPOUND FILE v01.00\x1A", 26));
+    // The record of "a": 45 bytes at logical offset 54.
+    const std::size_t record = 8 + 54;
+    EXPECT_EQ(le(raw, record, 8), 4096u);
+    for (int copy = 0; copy < 3; ++copy) EXPECT_EQ(le(raw, record + 8 + 8 * copy, 8), 10u);
+    EXPECT_EQ(le(raw, record + 32, 4), 1024u);
+    EXPECT_EQ(le(raw, record + 36, 4), 5u);
+    EXPECT_EQ(le(raw, record + 40, 4), 1u);
+    EXPECT_EQ(raw[record + 44], 'a');
+    EXPECT_EQ(le(raw, 4096, 8), 0u);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), raw.begin() + 4096 + 8));
+
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    ASSERT_EQ(file.directory().size(), 1u);
+    const CompoundFile::DirectoryEntry& entry = file.directory()[0];
+    EXPECT_EQ(entry.name, "a");
+    EXPECT_EQ(entry.size, 10u);
+    EXPECT_EQ(entry.firstBlock, 4096);
+    EXPECT_EQ(entry.blockSize, 1024);
+    CompoundFile::Reader* reader = file.openStream("a");
+    ASSERT_NE(reader, nullptr);
+    Bytes back(10);
+    ASSERT_TRUE(reader->read(back.data(), back.size()));
+    EXPECT_EQ(back, data);
+    EXPECT_TRUE(reader->atEnd());
+}
+
+TEST_F(CompoundFileTest, FileWithoutStreamsOpensWithEmptyDirectory) {
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+    }
+    const Bytes raw = contents();
+    EXPECT_EQ(raw.size(), 4096u);
+    EXPECT_EQ(le(raw, 8, 8), 54u);
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    EXPECT_TRUE(file.directory().empty());
+    EXPECT_TRUE(file.isReadOnly());
+}
+
+TEST_F(CompoundFileTest, FillingABlockExactlyLinksTheNextAtOnce) {
+    writeSingleStream(pattern(1016, 2));
+    const Bytes raw = contents();
+    ASSERT_EQ(raw.size(), 4096u + 2048u);
+    EXPECT_EQ(le(raw, 4096, 8), 4096u + 1024u);
+    EXPECT_EQ(le(raw, 4096 + 1024, 8), 0u);
+}
+
+TEST_F(CompoundFileTest, ReadsAndSeeksStayInsideTheStream) {
+    const Bytes data = pattern(10, 3);
+    writeSingleStream(data);
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    CompoundFile::Reader* reader = file.openStream("a");
+    ASSERT_NE(reader, nullptr);
+    Bytes buffer(11, 0xEE);
+    EXPECT_FALSE(reader->read(buffer.data(), 11));
+    EXPECT_EQ(buffer, Bytes(11, 0xEE));
+    EXPECT_EQ(reader->position(), 0u);
+    EXPECT_FALSE(reader->seek(10));
+    ASSERT_TRUE(reader->seek(9));
+    ASSERT_TRUE(reader->read(buffer.data(), 1));
+    EXPECT_EQ(buffer[0], data[9]);
+    EXPECT_TRUE(reader->atEnd());
+    EXPECT_FALSE(reader->read(buffer.data(), 1));
+    EXPECT_TRUE(reader->read(buffer.data(), 0));
+}
+
+TEST_F(CompoundFileTest, StreamNeverWrittenHasNoData) {
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        ASSERT_NE(file.createStream("empty", 4096), nullptr);
+    }
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    ASSERT_EQ(file.directory().size(), 1u);
+    EXPECT_EQ(file.directory()[0].firstBlock, -1);
+    CompoundFile::Reader* reader = file.openStream("empty");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->atEnd());
+    uint8_t byte = 0;
+    EXPECT_FALSE(reader->read(&byte, 1));
+    EXPECT_FALSE(reader->seek(0));
+}
+
+TEST_F(CompoundFileTest, SizeIsReadByMajorityOfThreeCopies) {
+    writeSingleStream(pattern(10, 4));
+    const Bytes original = contents();
+    const std::size_t sizes = 8 + 54 + 8;
+    const struct {
+        const char* name;
+        std::vector<int> corrupted;
+        uint64_t expected;
+    } cases[] = {
+        {"first", {0}, 10}, {"second", {1}, 10}, {"third", {2}, 10},
+        {"first and second", {0, 1}, 7}, {"second and third", {1, 2}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes raw = original;
+        for (int copy : c.corrupted) putLe(raw, sizes + 8 * copy, 7, 8);
+        setContents(raw);
+        CompoundFile file;
+        ASSERT_TRUE(file.open(m_path));
+        EXPECT_EQ(file.directory().at(0).size, c.expected);
+    }
+}
+
+TEST_F(CompoundFileTest, AnyChangeOfTheMagicRefusesTheFile) {
+    writeSingleStream(pattern(10, 5));
+    const Bytes original = contents();
+    for (int i = 0; i < 26; ++i) {
+        SCOPED_TRACE(i);
+        Bytes raw = original;
+        raw[kMagicOffset + i] ^= 0x01;
+        setContents(raw);
+        CompoundFile file;
+        EXPECT_FALSE(file.open(m_path));
+        EXPECT_EQ(file.errorCode(), CompoundFile::Damaged);
+        EXPECT_FALSE(file.isOpen());
+    }
+}
+
+TEST_F(CompoundFileTest, MissingStreamOrFileIsReportedWithoutThrowing) {
+    CompoundFile file;
+    EXPECT_FALSE(file.open(String((m_dir / "absent.cmp").string().c_str())));
+    EXPECT_EQ(file.errorCode(), CompoundFile::OpenFailed);
+    EXPECT_EQ(file.systemError(), 2u);
+
+    writeSingleStream(pattern(10, 6));
+    ASSERT_TRUE(file.open(m_path));
+    EXPECT_EQ(file.openStream("b"), nullptr);
+    EXPECT_EQ(file.errorCode(), CompoundFile::StreamNotFound);
+    EXPECT_EQ(file.openStream("A"), nullptr);
+    EXPECT_NE(file.openStream("a"), nullptr);
+}
+
+TEST_F(CompoundFileTest, InterleavedStreamsRoundTrip) {
+    // Block sizes and lengths chosen to cross block boundaries in every way.
+    const struct {
+        const char* name;
+        int32_t blockSize;
+        std::size_t length;
+    } streams[] = {{"channel_formats", 4096, 9000}, {"channel_data", 4096, 50000}, {"ecu_info", 1024, 3048},
+                   {"markers", 16, 77},            {"notes", 4096, 0}};
+    std::vector<Bytes> data;
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        std::vector<CompoundFile::Writer*> writers;
+        for (const auto& s : streams) {
+            writers.push_back(file.createStream(s.name, s.blockSize));
+            ASSERT_NE(writers.back(), nullptr);
+            data.push_back(pattern(s.length, static_cast<unsigned>(s.length)));
+        }
+        // Round-robin pieces of varying size, as concurrent loggers write.
+        std::vector<std::size_t> done(data.size(), 0);
+        for (std::size_t round = 0, piece = 1; ; ++round, piece = piece * 7 % 1500 + 1) {
+            bool any = false;
+            for (std::size_t i = 0; i < data.size(); ++i) {
+                const std::size_t take = std::min(piece, data[i].size() - done[i]);
+                if (take == 0) continue;
+                ASSERT_TRUE(writers[i]->write(data[i].data() + done[i], take));
+                done[i] += take;
+                any = true;
+            }
+            if (!any) break;
+        }
+        for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(writers[i]->size(), data[i].size());
+    }
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    ASSERT_EQ(file.directory().size(), std::size(streams));
+    for (std::size_t i = 0; i < std::size(streams); ++i) {
+        SCOPED_TRACE(streams[i].name);
+        EXPECT_EQ(file.directory()[i].name, streams[i].name);
+        EXPECT_EQ(file.directory()[i].size, data[i].size());
+        CompoundFile::Reader* reader = file.openStream(streams[i].name);
+        ASSERT_NE(reader, nullptr);
+        Bytes back(data[i].size());
+        ASSERT_TRUE(reader->read(back.data(), back.size()));
+        EXPECT_EQ(back, data[i]);
+        // Seeking backwards and forwards across blocks reads the same bytes.
+        for (std::size_t at : {data[i].size() / 2, std::size_t(1), data[i].size() - 1}) {
+            if (at >= data[i].size()) continue;
+            ASSERT_TRUE(reader->seek(at));
+            uint8_t byte = 0;
+            ASSERT_TRUE(reader->read(&byte, 1));
+            EXPECT_EQ(byte, data[i][at]);
+        }
+        file.closeStream(reader);
+    }
+}
+
+TEST_F(CompoundFileTest, DirectorySpanningBlocksKeepsEveryRecordWhole) {
+    // Enough records of varying name length that several land near the end
+    // of a directory block and get padded.
+    std::vector<std::string> names;
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        std::vector<CompoundFile::Writer*> writers;
+        for (int i = 0; i < 300; ++i) {
+            names.push_back("stream_" + std::to_string(i) + std::string(i % 23, 'x'));
+            writers.push_back(file.createStream(names.back().c_str(), 64));
+            ASSERT_NE(writers.back(), nullptr);
+        }
+        // Sizes are written into the records after the directory has grown.
+        for (int i = 0; i < 300; ++i) {
+            const Bytes data = pattern(static_cast<std::size_t>(i), static_cast<unsigned>(i));
+            ASSERT_TRUE(writers[i]->write(data.data(), data.size()));
+        }
+    }
+    const Bytes raw = contents();
+    EXPECT_GT(le(raw, 8, 8), 3 * 4088u);
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    ASSERT_EQ(file.directory().size(), names.size());
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(file.directory()[i].name, names[i]);
+        ASSERT_EQ(file.directory()[i].size, static_cast<uint64_t>(i));
+        CompoundFile::Reader* reader = file.openStream(names[i].c_str());
+        Bytes back(static_cast<std::size_t>(i));
+        ASSERT_TRUE(reader->read(back.data(), back.size()));
+        EXPECT_EQ(back, pattern(static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+    }
+}
+
+TEST_F(CompoundFileTest, WriterSeekOverwritesInPlace) {
+    Bytes data = pattern(3000, 7);
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        CompoundFile::Writer* writer = file.createStream("a", 1024);
+        ASSERT_TRUE(writer->write(data.data(), data.size()));
+        EXPECT_FALSE(writer->seek(3001));
+        const Bytes patch = pattern(1500, 8);
+        ASSERT_TRUE(writer->seek(1000));
+        ASSERT_TRUE(writer->write(patch.data(), patch.size()));
+        std::copy(patch.begin(), patch.end(), data.begin() + 1000);
+        // Back to the end: writing appends again.
+        ASSERT_TRUE(writer->seek(writer->size()));
+        const Bytes more = pattern(100, 9);
+        ASSERT_TRUE(writer->write(more.data(), more.size()));
+        data.insert(data.end(), more.begin(), more.end());
+        EXPECT_EQ(writer->size(), data.size());
+    }
+    EXPECT_EQ(contents().size(), 4096u + 3 * 1024u + 1024u);
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    CompoundFile::Reader* reader = file.openStream("a");
+    Bytes back(data.size());
+    ASSERT_TRUE(reader->read(back.data(), back.size()));
+    EXPECT_EQ(back, data);
+}
+
+TEST_F(CompoundFileTest, SizesOnDiskAreThoseOfTheLastFinalize) {
+    CompoundFile file;
+    ASSERT_TRUE(file.create(m_path));
+    CompoundFile::Writer* writer = file.createStream("a", 1024);
+    const Bytes data = pattern(100, 10);
+    ASSERT_TRUE(writer->write(data.data(), 40));
+    writer->finalize();
+    ASSERT_TRUE(writer->write(data.data() + 40, 60));
+    // The writing file shares nothing, so look at a copy of its bytes.
+    const String copy((m_dir / "copy.cmp").string().c_str());
+    fs::copy_file(nativePath(), (m_dir / "copy.cmp"));
+    {
+        CompoundFile peer;
+        ASSERT_TRUE(peer.open(copy));
+        EXPECT_EQ(peer.directory().at(0).size, 40u);
+    }
+    file.close();
+    CompoundFile peer;
+    ASSERT_TRUE(peer.open(m_path));
+    EXPECT_EQ(peer.directory().at(0).size, 100u);
+}
+
+TEST_F(CompoundFileTest, RejectsDamagedDirectories) {
+    writeSingleStream(pattern(10, 11));
+    const Bytes original = contents();
+    const std::size_t record = 8 + 54;
+    const struct {
+        const char* name;
+        std::size_t offset;
+        uint64_t value;
+        int width;
+    } cases[] = {
+        {"directory size beyond the file", 8, 1u << 30, 24},
+        {"directory size below its header", 8, 53, 24},
+        {"directory size cutting a record", 8, 60, 24},
+        {"directory block size zero", 32, 0, 4},
+        {"directory block size negative", 32, 0xFFFFFFF0u, 4},
+        {"directory block size beyond the file", 32, 1u << 20, 4},
+        {"tail length huge", record + 36, 0x7FFFFFFF, 4},
+        {"tail length beyond the directory", record + 36, 0x0FFFFFFF, 4},
+        {"tail shorter than the name", record + 36, 1, 4},
+        {"name length negative", record + 40, 0xFFFFFFFFu, 4},
+        {"name longer than its tail", record + 40, 5, 4},
+        {"stream size beyond the file", record + 8, 1u << 24, 24},
+        {"stream block size without payload", record + 32, 8, 4},
+        {"first block beyond the file", record, 1u << 24, 8},
+        {"first block negative", record, 0xFFFFFFFFFFFFFFF0ull, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes raw = original;
+        // Width 24 writes all three size copies.
+        if (c.width == 24)
+            for (int copy = 0; copy < 3; ++copy) putLe(raw, c.offset + 8 * copy, c.value, 8);
+        else
+            putLe(raw, c.offset, c.value, c.width);
+        setContents(raw);
+        CompoundFile file;
+        EXPECT_FALSE(file.open(m_path));
+        EXPECT_EQ(file.errorCode(), CompoundFile::Damaged);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_TRUE(file.directory().empty());
+    }
+}
+
+TEST_F(CompoundFileTest, RejectsTruncatedDirectory) {
+    writeSingleStream(pattern(10, 12));
+    const Bytes original = contents();
+    for (std::size_t length : {std::size_t(0), std::size_t(20), std::size_t(61), std::size_t(100)}) {
+        SCOPED_TRACE(length);
+        setContents(Bytes(original.begin(), original.begin() + length));
+        CompoundFile file;
+        EXPECT_FALSE(file.open(m_path));
+        EXPECT_EQ(file.errorCode(), CompoundFile::Damaged);
+    }
+}
+
+TEST_F(CompoundFileTest, TruncatedStreamDataIsAReadFailure) {
+    const Bytes data = pattern(3000, 13);
+    writeSingleStream(data);
+    Bytes raw = contents();
+    raw.resize(4096 + 2 * 1024 + 100);  // the third block is cut short
+    setContents(raw);
+
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    CompoundFile::Reader* reader = file.openStream("a");
+    ASSERT_NE(reader, nullptr);
+    Bytes back(3000);
+    try {
+        reader->read(back.data(), back.size());
+        ADD_FAILURE() << "a short read passed";
+    } catch (const CompoundFileException& e) {
+        EXPECT_EQ(e.code(), CompoundFile::ReadFailed);
+        EXPECT_EQ(std::string(e.what()).rfind("Read failure.  System error: ", 0), 0u) << e.what();
+    }
+
+    file.setThrowOnError(false);
+    ASSERT_TRUE(reader->seek(0));
+    ASSERT_TRUE(reader->read(back.data(), 2032));
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 2032, data.begin()));
+    EXPECT_FALSE(reader->read(back.data(), 968));
+    EXPECT_EQ(file.errorCode(), CompoundFile::ReadFailed);
+}
+
+TEST_F(CompoundFileTest, BrokenChainsEndTheStreamEarly) {
+    const Bytes data = pattern(3000, 14);
+    writeSingleStream(data);
+    const Bytes original = contents();
+    const std::size_t second = 4096 + 1024;
+    const struct {
+        const char* name;
+        std::size_t block;
+        uint64_t link;
+    } cases[] = {
+        {"backwards", second, 4096},
+        {"to itself", second, second},
+        {"cut", second, 0},
+        {"beyond the file", second, 1u << 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes raw = original;
+        putLe(raw, c.block, c.link, 8);
+        setContents(raw);
+        CompoundFile file;
+        ASSERT_TRUE(file.open(m_path));
+        CompoundFile::Reader* reader = file.openStream("a");
+        Bytes back(3000);
+        ASSERT_TRUE(reader->read(back.data(), 2032));
+        EXPECT_FALSE(reader->read(back.data(), 1));
+        EXPECT_EQ(file.errorCode(), CompoundFile::Damaged);
+        EXPECT_FALSE(reader->seek(2999));
+    }
+}
+
+TEST_F(CompoundFileTest, RefusesStreamsWithoutPayloadOrOnOpenedFiles) {
+    CompoundFile file;
+    EXPECT_EQ(file.createStream("a", 4096), nullptr);
+    ASSERT_TRUE(file.create(m_path));
+    EXPECT_EQ(file.createStream("a", 8), nullptr);
+    EXPECT_NE(file.createStream("a", 9), nullptr);
+    file.close();
+    ASSERT_TRUE(file.open(m_path));
+    EXPECT_EQ(file.createStream("b", 4096), nullptr);
+}
+
+TEST(CompoundFileExceptionTest, MessageNamesCodeAndSystemError) {
+    const CompoundFileException withError(CompoundFile::WriteFailed, 112);
+    EXPECT_EQ(withError.code(), CompoundFile::WriteFailed);
+    EXPECT_EQ(withError.systemError(), 112u);
+    EXPECT_EQ(std::string(withError.what()).rfind("Write failure.  System error: ", 0), 0u) << withError.what();
+    EXPECT_EQ(std::string(CompoundFileException(0, 0).what()), "No error");
+    EXPECT_EQ(CompoundFile::errorText(1), String(L"Unknown Error"));
+    EXPECT_EQ(CompoundFile::errorText(42), String(L"Unknown Error"));
+    const CompoundFileException copy(withError);
+    EXPECT_EQ(copy.code(), withError.code());
+    EXPECT_EQ(copy.systemError(), withError.systemError());
+}
+
+}  // namespace
+}  // namespace vorn
