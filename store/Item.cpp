@@ -10,6 +10,10 @@ Item* Item::parent() const {
     return parentGroup ? parentGroup->parent : nullptr;
 }
 
+uint16_t Item::tid() const {
+    return parentGroup ? parentGroup->tid : 0;
+}
+
 ItemGroup* Item::findGroup(uint16_t tid) const {
     for (ItemGroup* g : groups)
         if (g->tid == tid)

@@ -11,6 +11,7 @@ namespace corvane {
 class SessionImpl;
 class ItemGroup;
 class ValueHandle;
+struct ReferenceCache;
 
 class Item {
 public:
@@ -27,7 +28,7 @@ public:
     std::vector<ValueHandle*> values;    // in the order they were added
     uint64_t valuesHash = 0;
     uint64_t treeHash = 0;
-    void* referenceCache = nullptr;
+    ReferenceCache* referenceCache = nullptr; // owned; reference items only
     void* clientPtr = nullptr;
     int32_t detachedIndex = -1;          // position it had, while detached
     std::vector<ItemGroup*> spareGroups; // groups set aside, each with its former index
@@ -36,6 +37,8 @@ public:
     bool bookmarked = false; // some bookmark may point here
 
     bool isRoot() const { return parentGroup == nullptr; }
+    // The tid of the item's group; 0 for the root.
+    uint16_t tid() const;
     Item* parent() const;
     ItemGroup* findGroup(uint16_t tid) const;
     ItemGroup* findSpareGroup(uint16_t tid) const;

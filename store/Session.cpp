@@ -2,6 +2,7 @@
 
 #include "store/Cipher.h"
 #include "store/FileAccess.h"
+#include "store/References.h"
 #include "store/Streams.h"
 
 #include <stdexcept>
@@ -22,7 +23,7 @@ SessionImpl::~SessionImpl() {
 void SessionImpl::adoptRoot(Item* root) {
     Item* old = m_root;
     m_root = root;
-    index.clear();
+    index.reset();
     destroyItem(old);
 }
 
@@ -87,6 +88,8 @@ void SessionImpl::destroyItem(Item* top) {
         for (auto* groups : {&item->groups, &item->spareGroups})
             for (ItemGroup* g : *groups)
                 m_groups.release(g);
+        delete item->referenceCache;
+        item->referenceCache = nullptr;
         for (ValueHandle* v : item->values)
             m_values.release(v);
         m_items.release(item);
@@ -119,7 +122,6 @@ const char* errorText(int code) {
     case 22: return "Item is streamed";
     case 23: return "Invalid parameter";
     case 25: return "File is in use by another application or operation";
-    case QX5_NOT_AVAILABLE: return "Not available in this version of the library";
     default: return "Unknown error";
     }
 }

@@ -55,7 +55,9 @@ public:
     Item* bookmark(int32_t id, bool* found) const;
     bool removeBookmark(int32_t id);
 
-    ValueIndex index;
+    ValueIndex index{this};
+    // Holds the probe value of the containment lookups; made on first use.
+    std::unique_ptr<SessionImpl> probe;
     std::vector<uint8_t> scratch; // content reads of the C interface
 
     // The file streamed values are read from; null when every value is in

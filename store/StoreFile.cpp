@@ -4,6 +4,7 @@
 #include "store/FileAccess.h"
 #include "store/FileType.h"
 #include "store/Global.h"
+#include "store/LegacyImport.h"
 #include "store/Session.h"
 #include "store/Streams.h"
 #include "store/Values.h"
@@ -723,8 +724,13 @@ int openDocument(SessionImpl* s, const QX5_FileRef& ref) {
             } else if (type == kFileNative) {
                 opened.start = 19;
             } else if (isLegacyLogger(type)) {
-                // Legacy logger files are imported by a later version.
-                return QX5_NOT_AVAILABLE;
+                // The imported tree holds everything; the source is not kept.
+                int imported = importLegacyFile(s, *file, type);
+                s->file = nullptr;
+                renewStreams(s);
+                s->encipherment = nullptr;
+                s->headerText.clear();
+                return imported;
             } else {
                 return QX5_UNKNOWN_FILE_TYPE;
             }

@@ -282,8 +282,10 @@ int writeStored(SessionImpl* session, ValueHandle* value, uint64_t offset, const
         return QX5_FILE_ERROR;
     if (!value->inMemory())
         return QX5_FILE_ERROR;
-    if (length)
+    if (length) {
         std::memmove(value->bytes() + offset, source, length);
+        session->index.valueRewritten(value);
+    }
     return 0;
 }
 

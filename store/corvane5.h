@@ -77,7 +77,6 @@ typedef struct corvane_StreamHandle QX5_Stream;
 #define QX5_INVALID_PARAMETER 23
 #define QX5_BAD_PASSWORD 24           /* wrong password or damaged enciphered file */
 #define QX5_FILE_IN_USE 25
-#define QX5_NOT_AVAILABLE 26          /* the function is not available in this version */
 
 /* Value and type ids the library itself gives meaning to. */
 #define QX5_VID_VERSION 1003
@@ -221,7 +220,8 @@ QX5_API QX5_Item* QX5_setClientPtr(QX5_Item* item, void* pointer);
  * failure (QX5_FILE_ERROR for a short or damaged file, QX5_BAD_PASSWORD for
  * a wrong password or a damaged enciphered file) the session keeps its tree
  * and its source. QX5_fileType reports the type detected either way.
- * Legacy logger files give QX5_NOT_AVAILABLE in this version.
+ * Legacy logger set-up and data files are imported into a tree of their
+ * channels, sensors, tables and recorded data; the source is not kept.
  * The enciphered form keeps casual readers out and tells a wrong password; it
  * is not strong protection: do not rely on it to keep data secret. */
 QX5_API int QX5_open(QX5_Session* session, const QX5_FileRef* source);

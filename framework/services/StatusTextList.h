@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace corvane {
+class Item;
+}
+
 namespace vorn {
 
 class StatusTextList {
@@ -22,6 +26,14 @@ public:
     void addEntry(const Entry& entry);
     // Rebuilds the copy ordered by code.
     void sortEntries();
+
+    // Reads the list from an item of a store tree: false (the entries left
+    // as they were) when the item has no entry children.
+    bool load(corvane::Item* item);
+    // Writes the list to an item of a store tree, replacing its entries.
+    // More than 65,535 entries throw narrow_cast_error before anything is
+    // changed.
+    bool save(corvane::Item* item) const;
 
     const std::vector<Entry>& entries() const { return m_entries; }
     const std::vector<Entry>& sortedEntries() const { return m_sorted; }

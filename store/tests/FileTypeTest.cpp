@@ -24,13 +24,14 @@ TEST_F(FileTypeTest, SourcesAreKnownByTheirFirst19Bytes) {
         {"CORVANE v1.00 file\x1A", 0, 0}, // zeros after it: an empty root
         {"corvane v1.00 FILE\x1A", 0, 0},
         {"CORVANE v1.00 encx\x1A", 21, QX5_INVALID_PARAMETER}, // no password given
-        {"MW41 V1.00 STUP FIL", 1, QX5_NOT_AVAILABLE},
-        {"mw42 v1.00 stup fil", 13, QX5_NOT_AVAILABLE},
-        {"MW42 V2.00 STUP FIL", 13, QX5_NOT_AVAILABLE},
-        {"MW41 V1.00 DATA FIL", 2, QX5_NOT_AVAILABLE},
-        {"MW41 V1.01 DATA FIL", 2, QX5_NOT_AVAILABLE},
-        {"MW42 V2.00 DATA FIL", 2, QX5_NOT_AVAILABLE},
-        {"MW42 V1.00 DATA FIL", 14, QX5_NOT_AVAILABLE},
+        // Legacy logger files are imported; 40 bytes are far too few for one.
+        {"MW41 V1.00 STUP FIL", 1, QX5_FILE_ERROR},
+        {"mw42 v1.00 stup fil", 13, QX5_FILE_ERROR},
+        {"MW42 V2.00 STUP FIL", 13, QX5_FILE_ERROR},
+        {"MW41 V1.00 DATA FIL", 2, QX5_FILE_ERROR},
+        {"MW41 V1.01 DATA FIL", 2, QX5_FILE_ERROR},
+        {"MW42 V2.00 DATA FIL", 2, QX5_FILE_ERROR},
+        {"MW42 V1.00 DATA FIL", 14, QX5_FILE_ERROR},
         {"PL58 V1.00 DISPLAY ", 5, QX5_UNKNOWN_FILE_TYPE},
         {"pl58 v1.01 display ", 5, QX5_UNKNOWN_FILE_TYPE},
         {"PL58 V1.00 DISPLAYX", 20, QX5_UNKNOWN_FILE_TYPE},

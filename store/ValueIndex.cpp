@@ -1,0 +1,275 @@
+#include "store/ValueIndex.h"
+
+#include "store/Hash.h"
+#include "store/Ids.h"
+#include "store/Item.h"
+#include "store/References.h"
+#include "store/Session.h"
+#include "store/Value.h"
+#include "store/Values.h"
+
+#include <algorithm>
+
+namespace corvane {
+namespace {
+
+uint16_t tidOf(const Item* item) {
+    return item->tid();
+}
+
+bool isReferenceItem(const Item* item) {
+    return item->tid() == TID_REFERENCE;
+}
+
+// The target tid a reference item names; 0 when it names none.
+uint16_t referenceKeyOf(Item* item) {
+    uint16_t key = 0;
+    return readNumber16(item, VID_REFERENCE_TID, &key) ? key : 0;
+}
+
+} // namespace
+
+void ValueIndex::ItemSet::insert(Item* item, uint64_t hash) {
+    remove(item);
+    byHash[hash].push_back(item);
+    hashOf.emplace(item, hash);
+}
+
+bool ValueIndex::ItemSet::remove(Item* item) {
+    auto it = hashOf.find(item);
+    if (it == hashOf.end())
+        return false;
+    auto bucket = byHash.find(it->second);
+    if (bucket != byHash.end()) {
+        auto& list = bucket->second;
+        list.erase(std::remove(list.begin(), list.end(), item), list.end());
+        if (list.empty())
+            byHash.erase(bucket);
+    }
+    hashOf.erase(it);
+    return true;
+}
+
+bool ValueIndex::inTree(const Item* item) const {
+    for (const Item* i = item;; i = i->parent()) {
+        if (i->detachedIndex >= 0)
+            return false;
+        if (!i->parentGroup)
+            return i == m_session->root();
+    }
+}
+
+template <class F>
+void ValueIndex::forSubtree(Item* top, F&& f) {
+    std::vector<Item*> work{top};
+    while (!work.empty()) {
+        Item* item = work.back();
+        work.pop_back();
+        f(item);
+        for (ItemGroup* g : item->groups)
+            work.insert(work.end(), g->items.begin(), g->items.end());
+    }
+}
+
+void ValueIndex::enter(VidEntry& entry, Item* item, uint16_t vid, uint16_t tid) {
+    ValueHandle* v = item->findValue(vid);
+    if (!v)
+        return;
+    entry.tids[tid].insert(item, valueHash(item, v));
+    bump(entry);
+}
+
+bool ValueIndex::leave(VidEntry& entry, Item* item, uint16_t tid) {
+    auto set = entry.tids.find(tid);
+    if (set == entry.tids.end() || !set->second.remove(item))
+        return false;
+    bump(entry);
+    return true;
+}
+
+void ValueIndex::enterReference(Item* item) {
+    leaveReference(item);
+    uint16_t key = referenceKeyOf(item);
+    if (key == 0)
+        return;
+    m_references[key].insert(item);
+    m_referenceKey.emplace(item, key);
+}
+
+void ValueIndex::leaveReference(Item* item) {
+    auto it = m_referenceKey.find(item);
+    if (it == m_referenceKey.end())
+        return;
+    auto set = m_references.find(it->second);
+    if (set != m_references.end()) {
+        set->second.erase(item);
+        if (set->second.empty())
+            m_references.erase(set);
+    }
+    m_referenceKey.erase(it);
+}
+
+void ValueIndex::valueAboutToChange(Item* item, uint16_t vid) {
+    if (vid == VID_REFERENCE_TID)
+        leaveReference(item);
+    auto entry = m_vids.find(vid);
+    if (entry != m_vids.end())
+        leave(entry->second, item, tidOf(item));
+}
+
+void ValueIndex::valueChanged(Item* item, uint16_t vid) {
+    bool referenceKey = vid == VID_REFERENCE_TID && isReferenceItem(item);
+    auto entry = m_vids.find(vid);
+    if (!referenceKey && entry == m_vids.end())
+        return;
+    if (!inTree(item))
+        return;
+    if (referenceKey)
+        enterReference(item);
+    if (entry != m_vids.end())
+        enter(entry->second, item, vid, tidOf(item));
+}
+
+void ValueIndex::valueRewritten(ValueHandle* value) {
+    uint16_t vid = value->vid();
+    if (vid == VID_REFERENCE_TID) {
+        for (auto& [item, key] : m_referenceKey)
+            if (item->findValue(vid) == value) {
+                Item* owner = item;
+                enterReference(owner);
+                break;
+            }
+    }
+    auto entry = m_vids.find(vid);
+    if (entry == m_vids.end())
+        return;
+    for (auto& [tid, set] : entry->second.tids)
+        for (auto& [item, hash] : set.hashOf)
+            if (item->findValue(vid) == value) {
+                Item* owner = item;
+                uint16_t ownerTid = tid;
+                set.remove(owner);
+                enter(entry->second, owner, vid, ownerTid);
+                return;
+            }
+}
+
+void ValueIndex::subtreeRemoved(Item* top) {
+    if (m_vids.empty() && m_referenceKey.empty())
+        return;
+    forSubtree(top, [&](Item* item) {
+        leaveReference(item);
+        uint16_t tid = tidOf(item);
+        for (ValueHandle* v : item->values) {
+            auto entry = m_vids.find(v->vid());
+            if (entry != m_vids.end())
+                leave(entry->second, item, tid);
+        }
+    });
+}
+
+void ValueIndex::subtreeAdded(Item* top) {
+    if (!inTree(top))
+        return;
+    forSubtree(top, [&](Item* item) {
+        uint16_t tid = tidOf(item);
+        if (tid == TID_REFERENCE)
+            enterReference(item);
+        if (m_vids.empty())
+            return;
+        for (ValueHandle* v : item->values) {
+            auto entry = m_vids.find(v->vid());
+            if (entry != m_vids.end())
+                enter(entry->second, item, v->vid(), tid);
+        }
+    });
+}
+
+void ValueIndex::tidChanged(Item* item, uint16_t oldTid) {
+    uint16_t tid = tidOf(item);
+    if (oldTid == TID_REFERENCE)
+        leaveReference(item);
+    for (ValueHandle* v : item->values) {
+        auto entry = m_vids.find(v->vid());
+        if (entry != m_vids.end())
+            leave(entry->second, item, oldTid);
+    }
+    if (!inTree(item))
+        return;
+    if (tid == TID_REFERENCE)
+        enterReference(item);
+    for (ValueHandle* v : item->values) {
+        auto entry = m_vids.find(v->vid());
+        if (entry != m_vids.end())
+            enter(entry->second, item, v->vid(), tid);
+    }
+}
+
+void ValueIndex::reset() {
+    m_vids.clear();
+    m_references.clear();
+    m_referenceKey.clear();
+    candidates.clear();
+    marked.clear();
+    queue.clear();
+    results.clear();
+    subtreeAdded(m_session->root());
+}
+
+void ValueIndex::require(uint16_t vid) {
+    if (isIndexed(vid))
+        return;
+    VidEntry& entry = m_vids[vid];
+    try {
+        forSubtree(m_session->root(), [&](Item* item) {
+            if (ValueHandle* v = item->findValue(vid))
+                entry.tids[tidOf(item)].insert(item, valueHash(item, v));
+        });
+    } catch (...) {
+        m_vids.erase(vid); // half an index would answer wrongly
+        throw;
+    }
+    bump(entry);
+}
+
+uint64_t ValueIndex::generation(uint16_t vid) const {
+    auto entry = m_vids.find(vid);
+    return entry == m_vids.end() ? 0 : entry->second.generation;
+}
+
+void ValueIndex::equivalents(uint16_t vid, uint16_t tid, bool anyTid, Item* probe, bool firstOnly,
+                             std::vector<Item*>& out) {
+    auto entry = m_vids.find(vid);
+    ValueHandle* pv = probe->findValue(vid);
+    if (entry == m_vids.end() || !pv)
+        return;
+    uint64_t hash = valueHash(probe, pv);
+    auto search = [&](ItemSet& set) {
+        auto bucket = set.byHash.find(hash);
+        if (bucket == set.byHash.end())
+            return false;
+        for (Item* item : bucket->second)
+            if (isValueEquivalent(vid, item, probe)) {
+                out.push_back(item);
+                if (firstOnly)
+                    return true;
+            }
+        return false;
+    };
+    if (!anyTid) {
+        auto set = entry->second.tids.find(tid);
+        if (set != entry->second.tids.end())
+            search(set->second);
+        return;
+    }
+    for (auto& [t, set] : entry->second.tids)
+        if (search(set))
+            return;
+}
+
+const std::unordered_set<Item*>* ValueIndex::referencesTo(uint16_t tid) const {
+    auto it = m_references.find(tid);
+    return it == m_references.end() ? nullptr : &it->second;
+}
+
+} // namespace corvane
