@@ -57,4 +57,17 @@ void ModelProxy::onSourceLayoutChanged() {
     notifyAllChanged();
 }
 
+ModelSelection ModelProxy::mapSelectionFromRootThroughSource(const ModelSelection& selection, bool active) const {
+    Model* source = sourceModel();
+    if (!source) return selection;
+    ModelSelection fromSource = source->mapSelectionFromRoot(selection);
+    if (!active) return fromSource;
+    ModelSelection result;
+    for (const ModelIndex& index : fromSource) {
+        ModelIndex mapped = mapFromSource(index);
+        if (!mapped.isInvalid()) result.add(mapped);
+    }
+    return result;
+}
+
 }  // namespace vorn

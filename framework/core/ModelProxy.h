@@ -39,6 +39,12 @@ public:
     virtual void onSourceLayoutChanged();
     virtual void onSourceDataChanged(const ModelSelection& changed, const Model* model);
 
+protected:
+    // For proxies that only reorder or filter the rows of their source: the
+    // source's mapping from the root, then this proxy's own when active;
+    // indexes the proxy does not present are left out.
+    ModelSelection mapSelectionFromRootThroughSource(const ModelSelection& selection, bool active) const;
+
 private:
     GuardedPtr<Model> m_source;
     // Exactly this proxy's connections to the present source.

@@ -141,19 +141,6 @@ ModelIndex ModelProxyFold::mapFromSource(const ModelIndex& index) const {
     return ModelIndex(place.position, index.column(), new ModelDecoratorFoldPrivate(place.group));
 }
 
-ModelIndex ModelProxyFold::mapToRoot(const ModelIndex& index) const {
-    Model* source = sourceModel();
-    if (!source) return index;
-    const ModelIndex mapped = mapToSource(index);
-    return mapped.isInvalid() ? invalidIndex() : source->mapToRoot(mapped);
-}
-
-ModelIndex ModelProxyFold::mapFromRoot(const ModelIndex& index) const {
-    Model* source = sourceModel();
-    if (!source) return index;
-    return mapFromSource(source->mapFromRoot(index));
-}
-
 String ModelProxyFold::text(const ModelIndex& index, int role) const {
     if (!isActive()) return ModelProxy::text(index, role);
     const int group = headerGroup(index);

@@ -57,8 +57,6 @@ public:
     ModelIndex parent(const ModelIndex& index) const override;
     ModelIndex mapToSource(const ModelIndex& index) const override;
     ModelIndex mapFromSource(const ModelIndex& index) const override;
-    ModelIndex mapToRoot(const ModelIndex& index) const override;
-    ModelIndex mapFromRoot(const ModelIndex& index) const override;
     String text(const ModelIndex& index, int role) const override;
     uint32_t flags(const ModelIndex& index) const override;
     bool colour(const ModelIndex& index, int role, uint32_t& colour) const override;

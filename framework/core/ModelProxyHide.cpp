@@ -74,13 +74,6 @@ ModelIndex ModelProxyHide::mapFromSource(const ModelIndex& index) const {
     return position < 0 ? invalidIndex() : ModelIndex(position, index.column());
 }
 
-ModelIndex ModelProxyHide::mapToRoot(const ModelIndex& index) const {
-    Model* source = sourceModel();
-    if (!source) return index;
-    const ModelIndex mapped = mapToSource(index);
-    return mapped.isInvalid() ? invalidIndex() : source->mapToRoot(mapped);
-}
-
 ModelIndex ModelProxyHide::mapFromRoot(const ModelIndex& index) const {
     Model* source = sourceModel();
     if (!source) return invalidIndex();
@@ -88,16 +81,7 @@ ModelIndex ModelProxyHide::mapFromRoot(const ModelIndex& index) const {
 }
 
 ModelSelection ModelProxyHide::mapSelectionFromRoot(const ModelSelection& selection) const {
-    Model* source = sourceModel();
-    if (!source) return selection;
-    ModelSelection fromSource = source->mapSelectionFromRoot(selection);
-    if (!isHiding()) return fromSource;
-    ModelSelection result;
-    for (const ModelIndex& index : fromSource) {
-        ModelIndex mapped = mapFromSource(index);
-        if (!mapped.isInvalid()) result.add(mapped);
-    }
-    return result;
+    return mapSelectionFromRootThroughSource(selection, isHiding());
 }
 
 ModelSelection ModelProxyHide::mapSelectionToRoot(const ModelSelection& selection) const {

@@ -40,7 +40,6 @@ public:
     ModelIndex index(int row, int column, const ModelIndex& parent) const override;
     ModelIndex mapToSource(const ModelIndex& index) const override;
     ModelIndex mapFromSource(const ModelIndex& index) const override;
-    ModelIndex mapToRoot(const ModelIndex& index) const override;
     ModelIndex mapFromRoot(const ModelIndex& index) const override;
     ModelSelection mapSelectionFromRoot(const ModelSelection& selection) const override;
     ModelSelection mapSelectionToRoot(const ModelSelection& selection) const override;

@@ -174,13 +174,6 @@ ModelIndex ModelProxySort::mapFromSource(const ModelIndex& index) const {
     return position < 0 ? invalidIndex() : ModelIndex(position, index.column());
 }
 
-ModelIndex ModelProxySort::mapToRoot(const ModelIndex& index) const {
-    Model* source = sourceModel();
-    if (!source) return index;
-    const ModelIndex mapped = mapToSource(index);
-    return mapped.isInvalid() ? invalidIndex() : source->mapToRoot(mapped);
-}
-
 ModelIndex ModelProxySort::mapFromRoot(const ModelIndex& index) const {
     Model* source = sourceModel();
     if (!source) return invalidIndex();
@@ -188,16 +181,7 @@ ModelIndex ModelProxySort::mapFromRoot(const ModelIndex& index) const {
 }
 
 ModelSelection ModelProxySort::mapSelectionFromRoot(const ModelSelection& selection) const {
-    Model* source = sourceModel();
-    if (!source) return selection;
-    ModelSelection fromSource = source->mapSelectionFromRoot(selection);
-    if (!isSorting()) return fromSource;
-    ModelSelection result;
-    for (const ModelIndex& index : fromSource) {
-        ModelIndex mapped = mapFromSource(index);
-        if (!mapped.isInvalid()) result.add(mapped);
-    }
-    return result;
+    return mapSelectionFromRootThroughSource(selection, isSorting());
 }
 
 ModelSelection ModelProxySort::mapSelectionToRoot(const ModelSelection& selection) const {

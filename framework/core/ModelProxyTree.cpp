@@ -238,13 +238,6 @@ ModelIndex ModelProxyTree::mapFromSource(const ModelIndex& index) const {
     return ModelIndex(position, index.column());
 }
 
-ModelIndex ModelProxyTree::mapToRoot(const ModelIndex& index) const {
-    Model* source = sourceModel();
-    if (!source) return index;
-    const ModelIndex mapped = mapToSource(index);
-    return mapped.isInvalid() ? invalidIndex() : source->mapToRoot(mapped);
-}
-
 ModelIndex ModelProxyTree::mapFromRoot(const ModelIndex& index) const {
     Model* source = sourceModel();
     if (!source) return invalidIndex();

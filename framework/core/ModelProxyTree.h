@@ -24,7 +24,6 @@ public:
     ModelIndex parent(const ModelIndex& index) const override;
     ModelIndex mapToSource(const ModelIndex& index) const override;
     ModelIndex mapFromSource(const ModelIndex& index) const override;
-    ModelIndex mapToRoot(const ModelIndex& index) const override;
     ModelIndex mapFromRoot(const ModelIndex& index) const override;
     // Whether the branch of the flat row is expanded here.
     bool probe(const ModelIndex& index) const override;
