@@ -143,8 +143,9 @@ protected:
             }
             ASSERT_NE(target, nullptr);
             EXPECT_NE(std::find(candidates.begin(), candidates.end(), target), candidates.end());
-            if (candidates.size() == 1)
+            if (candidates.size() == 1) {
                 EXPECT_EQ(target, candidates.front());
+            }
             QX5_Item** list = nullptr;
             uint32_t count = 0;
             ASSERT_EQ(QX5_findAllReferences(target, &list, &count, nullptr), 0);
