@@ -1,5 +1,7 @@
 #include "framework/services/FormulaEvaluator.h"
 
+#include "framework/services/parsers/CharClasses.h"
+
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -9,7 +11,7 @@ namespace vorn {
 namespace {
 
 bool isBlank(char c) { return (c >= 9 && c <= 13) || c == ' '; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using parsers::isDigit;
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isIdentifierChar(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';

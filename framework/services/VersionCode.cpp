@@ -1,10 +1,12 @@
 #include "framework/services/VersionCode.h"
 
+#include "framework/services/parsers/CharClasses.h"
+
 namespace vorn {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using parsers::isDigit;
 
 // Numbers are not guarded against overflow: they wrap as 32-bit values
 // (without the undefined behaviour of signed overflow).
