@@ -74,7 +74,9 @@ TEST_F(DirectoryWatcherTest, ListenersRunOnTheGuiThreadOncePerBurst) {
     touch("Watched/a");
     touch("Watched/sub/b");
     touch("Watched/c");
-    std::this_thread::sleep_for(200ms);
+    // Long enough for the watcher thread to see every change even on a
+    // loaded machine, before the GUI thread runs.
+    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(runLoopUntil([&] { return !calls.empty(); }));
     runLoopFor(100ms);
     ASSERT_EQ(calls.size(), 1u);
