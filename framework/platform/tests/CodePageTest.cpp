@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/tests/ByteText.h"
+
 #include <string>
 #include <vector>
 
@@ -9,22 +11,8 @@ using namespace vorn::platform;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
-std::string hex(const std::string& s) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using vorn::testing_support::bytes;
+using vorn::testing_support::hex;
 
 std::wstring decode(uint32_t cp, const std::string& in) {
     std::wstring out;

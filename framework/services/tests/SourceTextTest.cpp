@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/tests/ByteText.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,22 +17,8 @@ using vorn::parsers::SourceFile;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
-std::string hex(const std::string& s) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using vorn::testing_support::bytes;
+using vorn::testing_support::hex;
 
 std::string str(const std::vector<char>& v) { return std::string(v.begin(), v.end()); }
 
