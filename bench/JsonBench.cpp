@@ -1,9 +1,9 @@
 // Reads and writes a JSON document of a few megabytes with the framework's
 // readers and writers and, in the same run, with RapidJSON as a yardstick.
 
-#include "framework/services/JsonValue.h"
-#include "framework/services/JsonxParser.h"
-#include "framework/services/Variant.h"
+#include "framework/services/json/JsonValue.h"
+#include "framework/services/json/JsonxParser.h"
+#include "framework/core/Variant.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>

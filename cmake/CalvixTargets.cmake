@@ -23,7 +23,7 @@ function(calvix_tests target)
   add_executable(${target} ${ARG_SOURCES})
   # Test files keep small helpers of the same names in anonymous namespaces.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} vorn_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_CONSOLE)
     target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
   endif()
@@ -31,7 +31,11 @@ function(calvix_tests target)
   if(ARG_GUI)
     set(labels gui)
   endif()
+  set(workdir "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  if(NOT IS_DIRECTORY "${workdir}")
+    set(workdir "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests"
+    WORKING_DIRECTORY "${workdir}"
     PROPERTIES LABELS "${labels}")
 endfunction()

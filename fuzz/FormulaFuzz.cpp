@@ -3,7 +3,7 @@
 // checks it traps when a failed evaluation leaves a result, when an
 // evaluation is not repeatable, or when a lexer stops making progress.
 
-#include "framework/services/FormulaEvaluator.h"
+#include "framework/services/parsers/FormulaEvaluator.h"
 #include "framework/services/parsers/DefinitionLexer.h"
 #include "framework/services/parsers/FormulaLexer.h"
 

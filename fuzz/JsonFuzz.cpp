@@ -3,11 +3,11 @@
 // sanitizers' checks it traps when writing what was read and reading it back
 // does not reach a fixed point.
 
-#include "framework/services/JsonParser.h"
-#include "framework/services/JsonValue.h"
-#include "framework/services/JsonxParser.h"
-#include "framework/services/TextConversion.h"
-#include "framework/services/Variant.h"
+#include "framework/core/JsonParser.h"
+#include "framework/services/json/JsonValue.h"
+#include "framework/services/json/JsonxParser.h"
+#include "framework/core/TextConversion.h"
+#include "framework/core/Variant.h"
 
 #include <cstddef>
 #include <cstdint>

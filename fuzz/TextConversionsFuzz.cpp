@@ -5,8 +5,8 @@
 
 #include "framework/core/FromString.h"
 #include "framework/platform/CodePage.h"
-#include "framework/services/TextConversion.h"
-#include "framework/services/parsers/SourceText.h"
+#include "framework/core/TextConversion.h"
+#include "framework/core/SourceText.h"
 
 #include <cstddef>
 #include <cstdint>

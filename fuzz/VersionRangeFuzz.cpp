@@ -4,7 +4,7 @@
 // of compiling disagree, or when one compiled pattern answers differently for
 // the same version.
 
-#include "framework/services/VersionRange.h"
+#include "framework/services/parsers/VersionRange.h"
 
 #include <cstddef>
 #include <cstdint>

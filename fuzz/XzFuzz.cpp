@@ -3,8 +3,8 @@
 // buffer's size limit), never in a crash or a hang. Whatever decodes is
 // compressed again and must decode back to the same bytes.
 
-#include "framework/services/MemoryStream.h"
-#include "framework/services/Xz.h"
+#include "framework/core/MemoryStream.h"
+#include "framework/services/streams/Xz.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "framework/core/StringStream.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/CodePage.h"
-#include "framework/services/Stream.h"
+#include "framework/core/Stream.h"
 
 #include <algorithm>
 #include <bit>

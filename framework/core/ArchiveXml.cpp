@@ -3,8 +3,8 @@
 #include "framework/core/Translator.h"
 #include "framework/core/XmlWriter.h"
 #include "framework/platform/ErrorText.h"
-#include "framework/services/Paths.h"
-#include "framework/services/TextConversion.h"
+#include "framework/core/Paths.h"
+#include "framework/core/TextConversion.h"
 
 #include <cerrno>
 #include <exception>

@@ -2,9 +2,9 @@
 
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
-#include "framework/services/FileStream.h"
-#include "framework/services/MemoryStream.h"
-#include "framework/services/TextConversion.h"
+#include "framework/core/FileStream.h"
+#include "framework/core/MemoryStream.h"
+#include "framework/core/TextConversion.h"
 
 #include <charconv>
 #include <cstdio>

@@ -12,7 +12,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/String.h"
-#include "framework/services/FileStream.h"
+#include "framework/core/FileStream.h"
 
 #include <cstdint>
 #include <memory>

@@ -11,7 +11,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
-#include "framework/services/Variant.h"
+#include "framework/core/Variant.h"
 
 #include <cstdint>
 #include <memory>

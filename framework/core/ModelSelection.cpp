@@ -1,7 +1,7 @@
 #include "framework/core/ModelSelection.h"
 
 #include "framework/core/Archive.h"
-#include "framework/services/JsonParser.h"
+#include "framework/core/JsonParser.h"
 
 #include <algorithm>
 #include <cerrno>

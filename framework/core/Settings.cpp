@@ -5,7 +5,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
-#include "framework/services/Paths.h"
+#include "framework/core/Paths.h"
 
 #include <atomic>
 #include <exception>

@@ -4,9 +4,9 @@
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
 #include "framework/core/XmlReader.h"
-#include "framework/services/FileStream.h"
-#include "framework/services/TextConversion.h"
-#include "framework/services/parsers/SourceText.h"
+#include "framework/core/FileStream.h"
+#include "framework/core/TextConversion.h"
+#include "framework/core/SourceText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "framework/core/Archive.h"
-#include "framework/services/MemoryStream.h"
+#include "framework/core/MemoryStream.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/core/tests/EventLoopSupport.h"
+#include "framework/testsupport/EventLoopSupport.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>

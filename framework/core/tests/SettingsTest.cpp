@@ -1,7 +1,7 @@
 #include "framework/core/Settings.h"
 
 #include "framework/core/Archive.h"
-#include "framework/services/Paths.h"
+#include "framework/core/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "framework/core/XmlDoc.h"
 
-#include "framework/services/MemoryStream.h"
+#include "framework/core/MemoryStream.h"
 
 #include <gtest/gtest.h>
 

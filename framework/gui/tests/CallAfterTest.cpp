@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/core/tests/EventLoopSupport.h"
+#include "framework/testsupport/EventLoopSupport.h"
 
 #include <wx/evtloop.h>
 #include <wx/init.h>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/platform/tests/ByteText.h"
+#include "framework/testsupport/ByteText.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "framework/services/parsers/Lexer.h"
 
-#include "framework/services/parsers/SourceText.h"
+#include "framework/core/SourceText.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // Parse-tree nodes allocated in fixed blocks and freed all at once with the
 // pool, so a tree never needs a walk to be released.
 
-#include "framework/services/PointerArray.h"
+#include "framework/services/threads/PointerArray.h"
 
 #include <cstdint>
 #include <memory>

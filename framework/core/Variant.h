@@ -1,0 +1,281 @@
+#pragma once
+// The framework's tagged value: one typed value carried through interfaces
+// that do not know its type in advance (settings, properties, model data,
+// JSON documents). It owns its payload, copies deeply, converts between
+// kinds, orders and compares values, and has a text and a JSON text form.
+//
+// Bitmaps, fonts and icons belong to the GUI layer; their kinds are held
+// through a type-erased box so that this header needs none of their headers.
+// The accessors for them are templates that instantiate where the caller has
+// the complete type.
+
+#include "framework/core/Exception.h"
+#include "framework/core/String.h"
+#include "framework/core/CanId.h"
+
+#include <concepts>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class wxBitmap;
+class wxFont;
+namespace vorn::gui::wx {
+class Icon;
+}
+
+namespace vorn {
+
+class Variant;
+using VariantMap = std::map<String, Variant>;
+using VariantArray = std::vector<Variant>;
+
+// The framework's 4-byte colour value.
+struct ColourRgba {
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+    uint8_t alpha = 0;
+    friend bool operator==(const ColourRgba&, const ColourRgba&) = default;
+};
+
+// A typed access to a variant of another kind.
+class VariantTypeException : public Exception {
+public:
+    VariantTypeException();
+};
+
+// Two variants that cannot be ordered.
+class ComparisonException : public Exception {
+public:
+    ComparisonException();
+};
+
+namespace detail {
+
+// Every character of the UTF-8 text, NULs included; malformed sequences
+// read as U+FFFD.
+String decodeUtf8(const char* bytes, std::size_t count);
+
+class VariantObject {
+public:
+    virtual ~VariantObject() = default;
+    virtual VariantObject* clone() const = 0;
+    virtual bool equals(const VariantObject& other) const = 0;
+};
+
+template <class T>
+class VariantBox final : public VariantObject {
+public:
+    explicit VariantBox(const T& v) : value(v) {}
+    VariantObject* clone() const override { return new VariantBox(value); }
+    bool equals(const VariantObject& other) const override {
+        if constexpr (std::equality_comparable<T>)
+            return value == static_cast<const VariantBox&>(other).value;
+        else
+            return false;
+    }
+    T value;
+};
+
+}  // namespace detail
+
+class Variant {
+public:
+    // The tag values are shared by every component that inspects them.
+    enum Type : uint32_t {
+        Null = 0,
+        Empty = 1,
+        Bool = 3,
+        Int32 = 4,
+        UInt32 = 5,
+        Int64 = 6,
+        UInt64 = 7,
+        Double = 9,
+        Float = 10,
+        Hex13 = 13,
+        Colour = 14,
+        Hex15 = 15,
+        Hex16 = 16,
+        String = 17,
+        Utf8 = 18,
+        Bitmap = 19,
+        Font = 20,
+        Icon = 21,
+        Bytes = 22,
+        Map = 23,
+        Array = 24,
+        CanId = 25,
+    };
+
+    Variant() = default;
+    static Variant empty();
+    static Variant hex15(uint32_t value);
+    static Variant hex16(uint32_t value);
+    // The String value that date-time defaults carry in place of a time.
+    static Variant dateTimePlaceholder();
+
+    Variant(bool value) { set(value); }
+    Variant(int32_t value) { set(value); }
+    Variant(uint32_t value) { set(value); }
+    Variant(int64_t value) { set(value); }
+    Variant(uint64_t value) { set(value); }
+    Variant(double value) { set(value); }
+    Variant(float value) { set(value); }
+    Variant(ColourRgba value) { set(value); }
+    Variant(const vorn::String& value) { set(value); }
+    Variant(const std::string& utf8) { set(utf8); }
+    Variant(const std::vector<uint8_t>& bytes) { set(bytes); }
+    Variant(const VariantMap& map) { set(map); }
+    Variant(const VariantArray& array) { set(array); }
+    Variant(vorn::CanId id) { set(id); }
+    // A pointer would otherwise turn into a Bool.
+    template <class T>
+    Variant(const T*) = delete;
+
+    template <class T>
+        requires std::same_as<T, wxBitmap> || std::same_as<T, wxFont> || std::same_as<T, gui::wx::Icon>
+    Variant(const T& value) {
+        set(value);
+    }
+
+    Variant(const Variant& other);
+    Variant(Variant&& other) noexcept;
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant() { release(); }
+
+    void setNull() { release(); }
+    void setEmpty() {
+        release();
+        m_type = Empty;
+    }
+    void set(bool value);
+    void set(int32_t value);
+    void set(uint32_t value);
+    void set(int64_t value);
+    void set(uint64_t value);
+    void set(double value);
+    void set(float value);
+    void set(ColourRgba value);
+    void set(const vorn::String& value);
+    void set(const std::string& utf8);
+    void set(const std::vector<uint8_t>& bytes);
+    void set(const VariantMap& map);
+    void set(const VariantArray& array);
+    void set(vorn::CanId id);
+    template <class T>
+    void set(const T*) = delete;
+    template <class T>
+        requires std::same_as<T, wxBitmap> || std::same_as<T, wxFont> || std::same_as<T, gui::wx::Icon>
+    void set(const T& value) {
+        auto* box = new detail::VariantBox<T>(value);
+        release();
+        m_type = std::same_as<T, wxBitmap> ? Bitmap : std::same_as<T, wxFont> ? Font : Icon;
+        m_value.object = box;
+    }
+
+    Type type() const { return static_cast<Type>(m_type); }
+
+    // Throw VariantTypeException for any other kind.
+    VariantMap& asMap();
+    const VariantMap& asMap() const;
+    VariantArray& asArray();
+    const VariantArray& asArray() const;
+
+    template <class T = wxFont>
+    T toFont() const {
+        return m_type == Font ? boxed<T>() : T();
+    }
+    template <class T = wxBitmap>
+    T toBitmap() const {
+        return m_type == Bitmap ? boxed<T>() : T();
+    }
+    template <class T = gui::wx::Icon>
+    T toIcon() const {
+        return m_type == Icon ? boxed<T>() : T();
+    }
+    template <class T = wxBitmap>
+    bool getBitmap(T& out) const {
+        if (m_type != Bitmap) return false;
+        out = boxed<T>();
+        return true;
+    }
+    template <class T = gui::wx::Icon>
+    bool getIcon(T& out) const {
+        if (m_type != Icon) return false;
+        out = boxed<T>();
+        return true;
+    }
+
+    // Numbers from text are read in automatic base (a leading "0x" selects
+    // hexadecimal); without an ok pointer unreadable text throws
+    // BadStringConversion. Kinds without a number set *ok false, except maps
+    // and arrays, which leave it alone.
+    bool toBool(bool* ok = nullptr) const;
+    int32_t toInt(bool* ok = nullptr) const;
+    uint32_t toUInt(bool* ok = nullptr) const;
+    int64_t toInt64() const;
+    uint64_t toUInt64() const;
+    double toDouble(bool* ok = nullptr) const;
+    float toFloat() const;
+    vorn::String toString(bool* ok = nullptr) const;
+    // The text form as bytes, always ending with one NUL byte; empty and
+    // *ok false for kinds without one.
+    std::vector<uint8_t> toBytes(bool* ok = nullptr) const;
+    ColourRgba toColour() const;
+    vorn::CanId toCanId() const;
+    VariantArray toArray(bool* ok = nullptr) const;
+
+    // -1, 0 or 1; throws ComparisonException for pairs that cannot be ordered.
+    static int compare(const Variant& a, const Variant& b);
+    friend bool operator<(const Variant& a, const Variant& b) { return compare(a, b) < 0; }
+    // Never throws.
+    friend bool operator==(const Variant& a, const Variant& b);
+    friend bool operator!=(const Variant& a, const Variant& b) { return !(a == b); }
+
+    // Compact JSON text; empty with *ok false when a value has no JSON form.
+    vorn::String toJson(bool* ok = nullptr) const;
+    // The value a JSON text describes; *ok is true only when the whole text
+    // read without error.
+    static Variant parseJson(const vorn::String& text, bool* ok = nullptr);
+    static Variant parseJson(const std::string& utf8, bool* ok = nullptr);
+    // *ok tells whether the root is an object (an array) and the text read
+    // without error; what was read before an error is kept.
+    static VariantMap parseJsonObject(const vorn::String& text, bool* ok = nullptr);
+    static VariantMap parseJsonObject(const std::string& utf8, bool* ok = nullptr);
+    static VariantArray parseJsonArray(const vorn::String& text, bool* ok = nullptr);
+    static VariantArray parseJsonArray(const std::string& utf8, bool* ok = nullptr);
+    // As parseJson, with every number read as a Double.
+    static Variant parseJsonDoubles(const std::string& utf8, bool* ok = nullptr);
+
+private:
+    void release();
+    void copyFrom(const Variant& other);
+    template <class T>
+    const T& boxed() const {
+        return static_cast<const detail::VariantBox<T>*>(m_value.object)->value;
+    }
+    // The text that numbers are read from; false for kinds without text.
+    bool numberText(vorn::String& out) const;
+
+    uint32_t m_type = Null;
+    union Payload {
+        bool b;
+        int32_t i32;
+        uint32_t u32;
+        int64_t i64;
+        uint64_t u64;
+        double d;
+        float f;
+        vorn::String* string;
+        std::string* utf8;
+        std::vector<uint8_t>* bytes;
+        VariantMap* map;
+        VariantArray* array;
+        detail::VariantObject* object;
+    } m_value{.u64 = 0};
+};
+
+}  // namespace vorn

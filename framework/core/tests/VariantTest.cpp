@@ -1,0 +1,377 @@
+#include "framework/core/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+// The GUI layer's icon value: a name and a shared source. The variant holds
+// icons without knowing their type; this stand-in lets the tests put one in.
+namespace vorn::gui::wx {
+class Icon {
+public:
+    Icon() = default;
+    explicit Icon(const char* name) : m_name(name) {}
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+}  // namespace vorn::gui::wx
+
+using namespace vorn;
+
+namespace {
+
+Variant map(std::initializer_list<std::pair<const String, Variant>> entries) { return Variant(VariantMap(entries)); }
+Variant array(std::initializer_list<Variant> elements) { return Variant(VariantArray(elements)); }
+Variant icon() { return Variant(gui::wx::Icon("save")); }
+
+}  // namespace
+
+TEST(Variant, DefaultIsNullAndEmptyHasNoText) {
+    Variant v;
+    EXPECT_EQ(v.type(), Variant::Null);
+    EXPECT_EQ(Variant::empty().type(), Variant::Empty);
+    for (const Variant& x : {Variant(), Variant::empty()}) {
+        bool ok = true;
+        EXPECT_TRUE(x.toString(&ok).isEmpty());
+        EXPECT_FALSE(ok);
+    }
+    EXPECT_TRUE(Variant() == Variant());
+    EXPECT_TRUE(Variant() < Variant(int32_t(0)));
+    EXPECT_EQ(Variant::compare(Variant(int32_t(0)), Variant()), 1);
+    EXPECT_EQ(Variant::dateTimePlaceholder().toString(), String(L"%datetime%"));
+}
+
+TEST(Variant, TextOfNumbers) {
+    struct Case {
+        Variant value;
+        const wchar_t* text;
+    } cases[] = {
+        {Variant(2.0), L"2"},
+        {Variant(2.5), L"2.5"},
+        {Variant(1234567.5), L"1.23457e+06"},
+        {Variant(-0.0), L"0"},
+        {Variant(1.0 / 3.0), L"0.333333"},
+        {Variant(0.0000001), L"1e-07"},
+        {Variant(0.1f), L"0.1"},
+        {Variant(true), L"1"},
+        {Variant(int32_t(-42)), L"-42"},
+        {Variant(uint32_t(4000000000u)), L"4000000000"},
+        {Variant(int64_t(INT64_MIN)), L"-9223372036854775808"},
+        {Variant(uint64_t(UINT64_MAX)), L"18446744073709551615"},
+        {Variant::hex15(0), L"0"},
+        {Variant::hex16(0xBEEF), L"BEEF"},
+        {Variant(CanId(0x20001B59)), L"0x20001B59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool ok = false;
+        EXPECT_EQ(c.value.toString(&ok), String(c.text));
+        EXPECT_TRUE(ok);
+    }
+}
+
+TEST(Variant, ColourTextAndParsing) {
+    const ColourRgba colour{0x11, 0x22, 0x33, 0x44};
+    const Variant v(colour);
+    EXPECT_EQ(v.toString(), String(L"#44112233"));
+    EXPECT_EQ(v.toUInt(), 0x44112233u);
+    EXPECT_EQ(Variant(String(L"#44112233")).toColour(), colour);
+    EXPECT_EQ(Variant(std::string("#44112233zz")).toColour(), colour);
+    EXPECT_EQ(Variant(String(L"112233")).toColour(), ColourRgba{});
+    EXPECT_EQ(Variant(String(L"#")).toColour(), ColourRgba{});
+    EXPECT_EQ(Variant(uint32_t(0x44112233)).toColour(), colour);
+    bool ok = true;
+    EXPECT_FALSE(v.toBool(&ok));
+    EXPECT_FALSE(ok);
+}
+
+TEST(Variant, CanIdTextReadsBack) {
+    const Variant v(CanId(0x20001B59));
+    EXPECT_EQ(Variant(v.toString()).toCanId(), CanId(0x20001B59));
+    EXPECT_EQ(Variant(uint32_t(0x7FF)).toCanId(), CanId(0x7FF));
+    EXPECT_EQ(Variant(123.9).toCanId(), CanId(123));
+    EXPECT_EQ(Variant(String(L"junk")).toCanId(), CanId(0));
+    EXPECT_EQ(Variant().toCanId(), CanId(0));
+}
+
+TEST(Variant, TextToNumberReportsOrThrows) {
+    bool ok = false;
+    EXPECT_EQ(Variant(String(L"12")).toInt(&ok), 12);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Variant(String(L"0x1F")).toUInt(&ok), 31u);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Variant(String(L"x")).toInt(&ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_THROW(Variant(String(L"x")).toInt(), BadStringConversion);
+    EXPECT_THROW(Variant(String(L"x")).toInt64(), BadStringConversion);
+    EXPECT_EQ(Variant(std::string("-7")).toInt64(), -7);
+    EXPECT_DOUBLE_EQ(Variant(String(L"2.5")).toDouble(&ok), 2.5);
+    EXPECT_TRUE(Variant(String(L" Yes ")).toBool(&ok));
+    EXPECT_TRUE(ok);
+    // Bytes hold ANSI text up to their first NUL.
+    EXPECT_EQ(Variant(std::vector<uint8_t>{'4', '2', 0, '9'}).toInt(&ok), 42);
+    EXPECT_EQ(Variant(std::vector<uint8_t>{'5'}).toInt(&ok), 5);
+}
+
+TEST(Variant, KindsWithoutNumbers) {
+    for (const Variant& v : {map({{L"a", Variant(int32_t(1))}}), array({Variant(true)})}) {
+        bool ok = true;
+        EXPECT_EQ(v.toInt(&ok), 0);
+        EXPECT_EQ(v.toUInt(&ok), 0u);
+        EXPECT_EQ(v.toDouble(&ok), 0.0);
+        EXPECT_TRUE(ok) << "maps and arrays leave the flag alone";
+        EXPECT_FALSE(v.toBool(&ok));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(v.toFloat(), 0.0f);
+    }
+    for (const Variant& v : {icon(), Variant::empty(), Variant::hex15(5)}) {
+        bool ok = true;
+        EXPECT_EQ(v.toInt(&ok), 0);
+        EXPECT_FALSE(ok);
+        ok = true;
+        EXPECT_EQ(v.toDouble(&ok), 0.0);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(v.toInt64(), 0);
+        EXPECT_EQ(v.toUInt64(), 0u);
+    }
+}
+
+TEST(Variant, FloatingConversionsTruncateLikeTheProcessor) {
+    EXPECT_EQ(Variant(3e9).toInt(), INT32_MIN);
+    EXPECT_EQ(Variant(3e9).toUInt(), 3000000000u);
+    EXPECT_EQ(Variant(-1.0).toUInt(), 0xFFFFFFFFu);
+    EXPECT_EQ(Variant(-2.9).toInt(), -2);
+    EXPECT_EQ(Variant(std::nan("")).toInt(), INT32_MIN);
+    EXPECT_EQ(Variant(1e30).toInt64(), INT64_MIN);
+    EXPECT_EQ(Variant(1.8e19).toUInt64(), 18000000000000000000u);
+    EXPECT_EQ(Variant(int32_t(-1)).toUInt64(), UINT64_MAX);
+    EXPECT_EQ(Variant(int64_t(0x100000005)).toInt(), 5);
+    EXPECT_TRUE(Variant(std::nan("")).toBool());
+    EXPECT_FLOAT_EQ(Variant(0.1).toFloat(), 0.1f);
+}
+
+TEST(Variant, ComparesNumbersBySignedness) {
+    EXPECT_EQ(Variant::compare(Variant(int32_t(-1)), Variant(uint32_t(1))), -1);
+    EXPECT_EQ(Variant::compare(Variant(uint64_t(UINT64_MAX)), Variant(int64_t(INT64_MAX))), 1);
+    EXPECT_EQ(Variant::compare(Variant(true), Variant(int32_t(1))), 0);
+    EXPECT_EQ(Variant::compare(Variant(2.5), Variant(int32_t(2))), 1);
+    EXPECT_EQ(Variant::compare(Variant(std::nan("")), Variant(1.0)), 1);
+    EXPECT_FALSE(Variant(std::nan("")) == Variant(std::nan("")));
+    EXPECT_TRUE(Variant(int64_t(-1)) == Variant(uint64_t(UINT64_MAX)));
+    EXPECT_FALSE(Variant(int32_t(-1)) == Variant(uint32_t(0xFFFFFFFF)));
+    EXPECT_TRUE(Variant(1.0f) == Variant(int32_t(1)));
+}
+
+TEST(Variant, ComparesTextsAndMixedKindsByText) {
+    EXPECT_TRUE(Variant(String(L"5")) == Variant(int32_t(5)));
+    EXPECT_EQ(Variant::compare(Variant(String(L"10")), Variant(int32_t(9))), -1);
+    EXPECT_EQ(Variant::compare(Variant(String(L"ab")), Variant(std::string("abc"))), -1);
+    EXPECT_TRUE(Variant(String(L"\u00E9")) == Variant(std::string("\xC3\xA9")));
+    // Ordinal UTF-16 order puts supplementary characters below U+E000..U+FFFF.
+    EXPECT_EQ(Variant::compare(Variant(String(L"\U0001F600")), Variant(String(L"\uFF01"))), -1);
+    EXPECT_TRUE(Variant(CanId(0x10)) == Variant(String(L"0x10")));
+    EXPECT_THROW(Variant::compare(Variant::empty(), Variant::empty()), ComparisonException);
+}
+
+TEST(Variant, ComparesColoursIgnoringAlpha) {
+    const Variant red(ColourRgba{0xFF, 0, 0, 0xFF});
+    const Variant blue(ColourRgba{0, 0, 0x01, 0});
+    EXPECT_EQ(Variant::compare(red, blue), -1);
+    EXPECT_EQ(Variant::compare(Variant(ColourRgba{1, 2, 3, 4}), Variant(ColourRgba{1, 2, 3, 9})), 0);
+    EXPECT_FALSE(Variant(ColourRgba{1, 2, 3, 4}) == Variant(ColourRgba{1, 2, 3, 9}));
+}
+
+TEST(Variant, ComparesContainersElementwise) {
+    const Variant a1 = map({{L"a", Variant(int32_t(1))}});
+    const Variant a1b2 = map({{L"a", Variant(int32_t(1))}, {L"b", Variant(int32_t(2))}});
+    EXPECT_EQ(Variant::compare(a1, a1b2), -1);
+    EXPECT_EQ(Variant::compare(a1b2, a1), 1);
+    EXPECT_EQ(Variant::compare(a1b2, a1b2), 0);
+    EXPECT_EQ(Variant::compare(array({Variant(int32_t(1)), Variant(int32_t(2))}), array({Variant(int32_t(1))})), 1);
+    EXPECT_EQ(Variant::compare(array({Variant(int32_t(1))}), array({Variant(int32_t(2))})), -1);
+    EXPECT_TRUE(a1b2 == Variant(a1b2));
+    EXPECT_FALSE(a1 == a1b2);
+}
+
+TEST(Variant, BytesCompareAndConvert) {
+    const Variant ab(std::vector<uint8_t>{'a', 'b'});
+    const Variant abc(std::vector<uint8_t>{'a', 'b', 'c'});
+    const Variant high(std::vector<uint8_t>{0x80});
+    EXPECT_EQ(Variant::compare(ab, abc), -1);
+    EXPECT_EQ(Variant::compare(high, abc), 1);
+    EXPECT_THROW(Variant::compare(ab, Variant(String(L"ab"))), ComparisonException);
+    EXPECT_FALSE(ab == Variant(String(L"ab")));
+    EXPECT_EQ(Variant(std::vector<uint8_t>{'h', 0xC3, 0xA9, 0, 'x'}).toString(), String(L"h\u00E9"));
+    EXPECT_TRUE(Variant(std::vector<uint8_t>{}).toString().isEmpty());
+
+    struct Case {
+        Variant value;
+        std::string bytes;
+    } cases[] = {
+        {Variant(true), std::string("1\0", 2)},
+        {Variant(int32_t(-3)), std::string("-3\0", 3)},
+        {Variant(1234567.0), std::string("1.23457e+06\0", 12)},
+        {Variant::hex16(0xAB), std::string("AB\0", 3)},
+        {Variant(String(L"\u00E9")), std::string("\xC3\xA9\0", 3)},
+        {Variant(ColourRgba{1, 2, 3, 4}), std::string("#04010203\0", 10)},
+        {array({Variant(int32_t(1))}), std::string("[1]\0", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        bool ok = false;
+        const std::vector<uint8_t> bytes = c.value.toBytes(&ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
+    }
+    bool ok = true;
+    EXPECT_TRUE(Variant().toBytes(&ok).empty());
+    EXPECT_FALSE(ok);
+}
+
+TEST(Variant, ToolkitObjectsNeverCompareOrEqual) {
+    const Variant a = icon();
+    const Variant copy(a);
+    EXPECT_EQ(copy.type(), Variant::Icon);
+    EXPECT_EQ(copy.toIcon<gui::wx::Icon>().name(), "save");
+    gui::wx::Icon out;
+    EXPECT_TRUE(copy.getIcon(out));
+    EXPECT_EQ(out.name(), "save");
+    EXPECT_FALSE(Variant(int32_t(1)).getIcon(out));
+    EXPECT_TRUE(Variant().toIcon<gui::wx::Icon>().name().empty());
+    EXPECT_FALSE(a == a);
+    EXPECT_THROW(Variant::compare(a, copy), ComparisonException);
+    EXPECT_THROW(Variant::compare(a, Variant(int32_t(1))), ComparisonException);
+    EXPECT_FALSE(a == Variant());
+    EXPECT_EQ(Variant::compare(Variant(), a), -1);
+}
+
+TEST(Variant, TypedAccessOfTheWrongKindThrows) {
+    Variant v(int32_t(3));
+    EXPECT_THROW(v.asMap(), VariantTypeException);
+    EXPECT_THROW(v.asArray(), VariantTypeException);
+    Variant m = map({{L"k", Variant(true)}});
+    m.asMap()[L"j"] = Variant(2.0);
+    EXPECT_EQ(m.asMap().size(), 2u);
+}
+
+TEST(Variant, CopiesAreDeepAndSettersReplaceTheKind) {
+    Variant a = array({Variant(String(L"x"))});
+    Variant b = a;
+    b.asArray()[0] = Variant(int32_t(1));
+    EXPECT_EQ(a.asArray()[0].toString(), String(L"x"));
+    a = a;  // self-assignment keeps the value
+    EXPECT_EQ(a.asArray().size(), 1u);
+    a.set(2.5);
+    EXPECT_EQ(a.type(), Variant::Double);
+    a.setEmpty();
+    EXPECT_EQ(a.type(), Variant::Empty);
+    Variant moved = std::move(b);
+    EXPECT_EQ(moved.type(), Variant::Array);
+    EXPECT_EQ(b.type(), Variant::Null);
+}
+
+TEST(Variant, ToArrayReadsJsonText) {
+    bool ok = false;
+    VariantArray a = Variant(String(L"[1, \"x\"]")).toArray(&ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[1].toString(), String(L"x"));
+    EXPECT_TRUE(Variant(int32_t(1)).toArray(&ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(Variant(String(L"{}")).toArray(&ok).empty());
+    EXPECT_FALSE(ok);
+}
+
+TEST(VariantJson, WritesCompactTextPerKind) {
+    struct Case {
+        Variant value;
+        const char* json;
+    } cases[] = {
+        {Variant(), "null"},
+        {Variant::empty(), "null"},
+        {Variant(false), "false"},
+        {Variant(int32_t(-5)), "-5"},
+        {Variant(uint32_t(7)), "7"},
+        {Variant(int64_t(5)), "\"5\""},
+        {Variant(uint64_t(UINT64_MAX)), "\"18446744073709551615\""},
+        {Variant(CanId(0x20001B59)), "0x20001B59"},
+        {Variant(ColourRgba{1, 2, 3, 4}), "\"#04010203\""},
+        {Variant(0.1), "0.1"},
+        {Variant(1.0 / 3.0), "0.3333333333333333"},
+        {Variant(2.0), "2"},
+        {Variant(1e-7), "1.0e-07"},
+        {Variant(String(L"\u00E9")), "\"\\u00E9\""},
+        {Variant(String(L"a\tb\"c\\\x7F\x01")), "\"a\\tb\\\"c\\\\\x7F\\u0001\""},
+        {Variant(String(L"\U0001F600")), "\"\\uD83D\\uDE00\""},
+        {Variant(std::string("\xC3\xA9")), "\"\\u00E9\""},
+        {map({{L"b", Variant(int32_t(1))}, {L"a", Variant(String(L"x"))}}), "{\"a\":\"x\",\"b\":1}"},
+        {array({Variant(true), map({}), array({})}), "[true,{},[]]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        bool ok = false;
+        EXPECT_EQ(c.value.toJson(&ok), String(c.json));
+        EXPECT_TRUE(ok);
+    }
+}
+
+TEST(VariantJson, UnwritableValueEmptiesTheWholeText) {
+    bool ok = true;
+    EXPECT_TRUE(array({Variant(int32_t(1)), map({{L"i", icon()}})}).toJson(&ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(Variant::hex15(1).toJson(&ok).isEmpty());
+    EXPECT_FALSE(ok);
+}
+
+TEST(VariantJson, EveryKindRoundTrips) {
+    // Each kind written and read back: the reader's kind, and the value
+    // recovered from it.
+    using Check = std::function<bool(const Variant& original, const Variant& back)>;
+    const Check same = [](const Variant& a, const Variant& b) { return a == b; };
+    const Check sameText = [](const Variant& a, const Variant& b) { return a.toString() == b.toString(); };
+    struct Case {
+        const char* name;
+        Variant value;
+        Variant::Type readAs;
+        Check check;
+    } cases[] = {
+        {"Null", Variant(), Variant::Null, same},
+        {"Empty", Variant::empty(), Variant::Null, nullptr},
+        {"Bool", Variant(true), Variant::Bool, same},
+        {"Int32", Variant(int32_t(INT32_MIN)), Variant::Int32, same},
+        {"UInt32", Variant(uint32_t(UINT32_MAX)), Variant::UInt64, same},
+        {"Int64", Variant(int64_t(INT64_MIN)), Variant::String, [](auto& a, auto& b) { return b.toInt64() == a.toInt64(); }},
+        {"UInt64", Variant(uint64_t(UINT64_MAX)), Variant::String, [](auto& a, auto& b) { return b.toUInt64() == a.toUInt64(); }},
+        {"Double", Variant(0.1), Variant::Double, same},
+        {"Double third", Variant(1.0 / 3.0), Variant::Double, same},
+        {"Double tiny", Variant(5e-324), Variant::Double, same},
+        {"Double max", Variant(DBL_MAX), Variant::Double, same},
+        {"Double large whole", Variant(1152921504606846976.0), Variant::Double, same},
+        {"Double negative zero", Variant(-0.0), Variant::Double, [](auto&, auto& b) { return std::signbit(b.toDouble()); }},
+        {"Float", Variant(0.1f), Variant::Double, [](auto& a, auto& b) { return b.toFloat() == a.toFloat(); }},
+        {"Colour", Variant(ColourRgba{9, 8, 7, 6}), Variant::String, [](auto& a, auto& b) { return b.toColour() == a.toColour(); }},
+        {"CanId", Variant(CanId(0x20001B59)), Variant::UInt64, [](auto& a, auto& b) { return b.toCanId() == a.toCanId(); }},
+        {"String", Variant(String(L"tab\t \u00E9 \U0001F600 \"q\" \\ \n")), Variant::String, same},
+        {"Utf8", Variant(std::string("\xE2\x82\xAC")), Variant::String, same},
+        {"Bytes", Variant(std::vector<uint8_t>{'h', 'i', 0}), Variant::String, sameText},
+        {"Map", map({{L"k", array({Variant(int32_t(-1)), Variant(String(L"v"))})}}), Variant::Map, same},
+        {"Array", array({Variant(), Variant(false), map({{L"x", Variant(2.5)}})}), Variant::Array, same},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool written = false, read = false;
+        const String json = c.value.toJson(&written);
+        ASSERT_TRUE(written);
+        const Variant back = Variant::parseJson(json, &read);
+        EXPECT_TRUE(read) << json;
+        EXPECT_EQ(back.type(), c.readAs) << json;
+        if (c.check) {
+            EXPECT_TRUE(c.check(c.value, back)) << json;
+        }
+    }
+}

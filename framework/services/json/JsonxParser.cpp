@@ -1,0 +1,608 @@
+#include "framework/services/json/JsonxParser.h"
+
+#include "framework/core/Translator.h"
+#include "framework/core/JsonNumber.h"
+#include "framework/core/TextConversion.h"
+#include "framework/services/parsers/CharClasses.h"
+#include "framework/core/SourceText.h"
+
+#include <stdexcept>
+
+namespace vorn::parsers {
+
+namespace lang_jsonx {
+
+const std::string& symbolName(Symbol symbol) {
+    static const std::vector<std::string> names = [] {
+        const std::string all =
+            "Undefined, EndInclude, Comment, IntegerLiteral, DoubleLiteral, StringLiteral, Identifier, "
+            "OPERATOR_MIN, BeginObject, EndObject, BeginArray, EndArray, Comma, Colon, OPERATOR_MAX, "
+            "KEYWORD_MIN, True, False, Null, KEYWORD_MAX, Key, NumericLiteral, StringLiteralOrNumber, "
+            "ObjectOrArray, Value, LAST";
+        std::vector<std::string> out(1);
+        for (char c : all) {
+            if (c == ',')
+                out.emplace_back();
+            else if (c != ' ')
+                out.back() += c;
+        }
+        return out;
+    }();
+    static const std::string unknown;
+    const auto i = static_cast<std::size_t>(symbol);
+    return i < names.size() ? names[i] : unknown;
+}
+
+}  // namespace lang_jsonx
+
+using namespace lang_jsonx;
+
+namespace {
+
+bool isWordStart(uint32_t c) { return isLetter(c) || c == '_' || c == '$'; }
+bool isWordPart(uint32_t c) { return isWordStart(c) || isDigit(c) || c == '-' || c == '.'; }
+
+std::string utf8Of(uint32_t cp) {
+    std::vector<char> bytes;
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+    utf8Encode(cp, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string trUtf8(const char* message) { return toUtf8(tr(message)); }
+
+}  // namespace
+
+bool isIdentifier(const char* begin, const char* end) {
+    if (begin >= end) return false;
+    auto letter = [](char c) { return c >= 0 && isLetter(static_cast<uint32_t>(c)); };
+    auto start = [&](char c) { return letter(c) || c == '_' || c == '$'; };
+    if (!start(*begin)) return false;
+    for (const char* p = begin + 1; p < end; ++p)
+        if (!(start(*p) || (*p >= '0' && *p <= '9') || *p == '-' || *p == '.')) return false;
+    return true;
+}
+
+JsonxParser::JsonxParser(const char* begin, const char* end, Reporter* reporter, const String& sourceName)
+    : m_source(begin, end, sourceName), m_view(m_source), m_throwing(reporter == nullptr), m_reporter(reporter) {}
+
+// ---- errors --------------------------------------------------------------
+
+void JsonxParser::reportError(int code, const char* p, std::size_t length, const std::string& utf8Message) {
+    if (!m_ok) return;
+    m_ok = false;
+    m_view.stop();
+    m_lastReport = Report{code, m_source.position(p, length), utf8Message};
+    if (m_reporter) m_reporter->report(m_lastReport);
+    if (!m_throwing) return;
+    switch (code) {
+    case kSyntaxError: throw SyntaxError(m_lastReport);
+    case kSymbolError: break;  // thrown by the caller with its symbols
+    case kIllegalIdentifier: throw IllegalIdentifierError(m_lastReport);
+    default: throw ErrorException(m_lastReport);
+    }
+}
+
+void JsonxParser::syntaxError(const char* p, std::size_t length, const char* message) {
+    reportError(kSyntaxError, p, length, trUtf8(message));
+}
+
+void JsonxParser::unexpectedSymbol() {
+    const Token& t = m_current;
+    reportError(kSymbolError, t.begin, static_cast<std::size_t>(t.end - t.begin),
+                "Unexpected symbol: " + symbolName(t.symbol) + " \"" + t.text + "\".");
+    if (m_throwing) throw UnexpectedSymbolError<Symbol>(m_lastReport, t.symbol);
+}
+
+bool JsonxParser::expected(bool done, Symbol expectedSymbol) {
+    if (done || !m_ok) return done;
+    const Token& t = m_current;
+    std::string message;
+    if (t.symbol == Undefined)
+        message = "Expected " + symbolName(expectedSymbol);
+    else
+        message = "Unexpected symbol: " + symbolName(t.symbol) + " \"" + t.text + "\". Expected " +
+                  symbolName(expectedSymbol);
+    reportError(kSymbolError, t.begin, static_cast<std::size_t>(t.end - t.begin), message);
+    if (m_throwing) throw ExpectedSymbolError<Symbol>(m_lastReport, t.symbol, expectedSymbol);
+    return false;
+}
+
+// ---- tokenizer -----------------------------------------------------------
+
+bool JsonxParser::skipSpaceAndComments() {
+    for (;;) {
+        while (!m_view.atEnd() && (isWhiteSpace(m_view.current()) || m_view.current() == 0x200B)) m_view.advance();
+        if (m_view.atEnd()) return false;
+        const uint32_t c = m_view.current();
+        const char* after = m_view.currentEnd();
+        const bool hasNext = after < m_source.end();
+        if (c == '#' || (c == '/' && hasNext && *after == '/')) {
+            while (!m_view.atEnd() && m_view.current() != '\n') m_view.advance();
+            continue;
+        }
+        if (c == '/' && hasNext && *after == '*') {
+            m_view.advance();
+            m_view.advance();
+            // The end of the input ends an open block comment.
+            while (!m_view.atEnd()) {
+                if (m_view.current() == '*' && m_view.currentEnd() < m_source.end() && *m_view.currentEnd() == '/') {
+                    m_view.advance();
+                    m_view.advance();
+                    break;
+                }
+                m_view.advance();
+            }
+            continue;
+        }
+        return true;
+    }
+}
+
+void JsonxParser::appendUtf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80)
+        out += static_cast<char>(cp);
+    else
+        out += utf8Of(cp);
+}
+
+bool JsonxParser::readString(Token& token) {
+    const uint32_t delimiter = m_view.current();
+    m_view.advance();
+    for (;;) {
+        if (m_view.atEnd()) {
+            syntaxError(token.begin, static_cast<std::size_t>(m_source.end() - token.begin), "Unterminated string literal.");
+            return false;
+        }
+        const uint32_t c = m_view.current();
+        const char* at = m_view.currentStart();
+        if (c == delimiter) {
+            m_view.advance();
+            return true;
+        }
+        if (c == '\n') {
+            if (delimiter != '`') {
+                syntaxError(at, 1, "Newline character encountered in non-backtick delimited string.");
+                return false;
+            }
+            token.text += '\n';
+            m_view.advance();
+            continue;
+        }
+        if (c == '\r') {
+            if (delimiter != '`') {
+                syntaxError(at, 1, "Carriage return character encountered in non-backtick delimited string.");
+                return false;
+            }
+            m_view.advance();
+            continue;
+        }
+        if (c != '\\') {
+            appendUtf8(c, token.text);
+            m_view.advance();
+            continue;
+        }
+        m_view.advance();
+        const uint32_t e = m_view.current();
+        if (m_view.atEnd()) continue;  // reported as an unterminated string
+        if (e == '\r' && m_view.currentEnd() < m_source.end() && *m_view.currentEnd() == '\n') {
+            m_view.advance();
+            m_view.advance();
+            continue;
+        }
+        switch (e) {
+        case '\n': break;
+        case '"': case '/': case '\\': case '`': token.text += static_cast<char>(e); break;
+        case 'b': token.text += '\b'; break;
+        case 'f': token.text += '\f'; break;
+        case 'n': token.text += '\n'; break;
+        case 'r': token.text += '\r'; break;
+        case 't': token.text += '\t'; break;
+        case 'u': {
+            uint32_t cp = 0;
+            for (int i = 0; i < 4; ++i) {
+                m_view.advance();
+                const int v = hexValue(m_view.current());
+                if (v < 0 || m_view.atEnd()) {
+                    syntaxError(at, 2, "Escape sequence \\u expected 4 hexadecimal digits.");
+                    return false;
+                }
+                cp = cp * 16 + static_cast<uint32_t>(v);
+            }
+            // A character outside the BMP comes as a pair of escapes.
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                const char* next = m_view.currentEnd();
+                uint32_t low = 0;
+                bool paired = m_source.end() - next >= 6 && next[0] == '\\' && next[1] == 'u';
+                for (int i = 2; paired && i < 6; ++i) {
+                    const int v = hexValue(static_cast<unsigned char>(next[i]));
+                    paired = v >= 0;
+                    low = low * 16 + static_cast<uint32_t>(v);
+                }
+                if (paired && low >= 0xDC00 && low <= 0xDFFF) {
+                    for (int i = 0; i < 6; ++i) m_view.advance();
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+            }
+            if (cp >= 0xD800 && cp <= 0xDFFF) {
+                syntaxError(at, 6, "Can't UTF8 encode a UTF16 surrogate character");
+                return false;
+            }
+            appendUtf8(cp, token.text);
+            break;
+        }
+        default: {
+            const String message = String(tr("Unknown escape sequence \\%0.")).arg(String(wxString(wxUniChar(e))));
+            reportError(kSyntaxError, at, 2, toUtf8(message));
+            return false;
+        }
+        }
+        m_view.advance();
+    }
+}
+
+void JsonxParser::readWord(Token& token) {
+    while (!m_view.atEnd() && isWordPart(m_view.current())) {
+        token.text += static_cast<char>(m_view.current());
+        m_view.advance();
+    }
+    if (token.text == "true")
+        token.symbol = True;
+    else if (token.text == "false")
+        token.symbol = False;
+    else if (token.text == "null")
+        token.symbol = Null;
+    else
+        token.symbol = Identifier;
+}
+
+void JsonxParser::readNumber(Token& token) {
+    token.text += static_cast<char>(m_view.current());
+    m_view.advance();
+    while (!m_view.atEnd()) {
+        const uint32_t c = m_view.current();
+        const char last = token.text.back();
+        const bool take = isDigit(c) || isLetter(c) || c == '.' || c == '-' ||
+                          (c == '+' && (last == 'e' || last == 'E'));
+        if (!take) break;
+        token.text += static_cast<char>(c);
+        m_view.advance();
+    }
+    const bool prefixed = token.text.find_first_of("xXbBoO") != std::string::npos;
+    const bool fractional = token.text.find_first_of(".eE") != std::string::npos;
+    token.symbol = !prefixed && fractional ? DoubleLiteral : IntegerLiteral;
+}
+
+JsonxParser::Token JsonxParser::tokenize() {
+    Token token;
+    token.begin = token.end = m_source.end();
+    if (!m_ok || !skipSpaceAndComments()) return token;
+    token.begin = m_view.currentStart();
+    const uint32_t c = m_view.current();
+    switch (c) {
+    case '"': case '\'': case '`':
+        if (!readString(token)) {
+            token = Token{Undefined, m_source.end(), m_source.end(), {}};
+            return token;
+        }
+        token.symbol = StringLiteral;
+        break;
+    case '{': token.symbol = BeginObject; break;
+    case '}': token.symbol = EndObject; break;
+    case '[': token.symbol = BeginArray; break;
+    case ']': token.symbol = EndArray; break;
+    case ',': token.symbol = Comma; break;
+    case ':': token.symbol = Colon; break;
+    default:
+        if (isWordStart(c)) {
+            readWord(token);
+        } else if (isDigit(c) || isSign(c)) {
+            readNumber(token);
+        } else {
+            const String message = String(tr("Unexpected character %0.")).arg(String(wxString(wxUniChar(c))));
+            reportError(kSyntaxError, token.begin, static_cast<std::size_t>(m_view.currentEnd() - token.begin),
+                        toUtf8(message));
+            return Token{Undefined, m_source.end(), m_source.end(), {}};
+        }
+        token.end = m_view.currentStart();
+        return token;
+    }
+    if (token.symbol != StringLiteral) {
+        token.text.assign(1, static_cast<char>(c));
+        m_view.advance();
+    }
+    token.end = m_view.currentStart();
+    return token;
+}
+
+// ---- structure -----------------------------------------------------------
+
+void JsonxParser::requireStarted() const {
+    if (!m_started) throw std::logic_error("Must call start() on the JSON parser");
+}
+
+void JsonxParser::start() {
+    m_started = true;
+    m_current = tokenize();
+    m_lookahead = tokenize();
+}
+
+bool JsonxParser::match(Symbol symbol) {
+    requireStarted();
+    if (!m_ok || m_current.symbol != symbol) return false;
+    m_item.symbol = m_current.symbol;
+    m_item.begin = m_current.begin;
+    m_item.end = m_current.end;
+    m_item.text = std::move(m_current.text);
+    m_current = std::move(m_lookahead);
+    m_lookahead = tokenize();
+    return true;
+}
+
+void JsonxParser::afterValue() {
+    m_valueExpected = false;
+    // Commas between elements and members are optional, and one may trail.
+    if (!m_containers.empty()) {
+        Item value = m_item;
+        if (match(Comma)) m_item = std::move(value);
+    }
+}
+
+bool JsonxParser::currentIsScalar() const {
+    switch (m_current.symbol) {
+    case StringLiteral: case Identifier: case IntegerLiteral: case DoubleLiteral: case True: case False: case Null:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool JsonxParser::acceptKey() {
+    requireStarted();
+    if (!m_ok || m_lookahead.symbol != Colon) return false;
+    if (m_current.symbol != StringLiteral && m_current.symbol != Identifier) return false;
+    match(m_current.symbol);
+    Item key = m_item;
+    key.symbol = Key;
+    match(Colon);
+    m_item = std::move(key);
+    m_valueExpected = true;
+    return true;
+}
+
+bool JsonxParser::acceptKey(std::string_view name) {
+    requireStarted();
+    if (m_current.text != name) return false;
+    return acceptKey();
+}
+
+bool JsonxParser::acceptValue() {
+    requireStarted();
+    if (!m_ok || m_lookahead.symbol == Colon) return false;
+    if (currentIsScalar()) {
+        match(m_current.symbol);
+        afterValue();
+        return true;
+    }
+    return beginArray() || beginObject();
+}
+
+bool JsonxParser::acceptValue(Symbol symbol) {
+    requireStarted();
+    if (!m_ok || m_lookahead.symbol == Colon || m_current.symbol != symbol) return false;
+    if (symbol == BeginObject) return beginObject();
+    if (symbol == BeginArray) return beginArray();
+    match(symbol);
+    afterValue();
+    return true;
+}
+
+bool JsonxParser::acceptNumber() { return acceptValue(IntegerLiteral) || acceptValue(DoubleLiteral); }
+bool JsonxParser::acceptNull() { return acceptValue(Null); }
+
+bool JsonxParser::open(bool array) {
+    requireStarted();
+    if (!m_ok || m_current.symbol != (array ? BeginArray : BeginObject)) return false;
+    if (depth() >= kMaxDepth) {
+        const String message = String(tr("Maximum nesting depth of %0 exceeded.")).arg(kMaxDepth);
+        reportError(kSyntaxError, m_current.begin, 1, toUtf8(message));
+        return false;
+    }
+    match(m_current.symbol);
+    m_containers.push_back(array);
+    m_valueExpected = false;
+    return true;
+}
+
+bool JsonxParser::close(bool array) {
+    requireStarted();
+    if (!m_ok) return false;
+    if (m_containers.empty() || m_containers.back() != array) {
+        syntaxError(m_current.begin, 0,
+                    array ? "endArray called when not within array scope" : "endObject called when not within object scope");
+        return false;
+    }
+    const Symbol closing = array ? EndArray : EndObject;
+    if (m_current.symbol != closing) return false;
+    if (m_valueExpected) {
+        unexpectedSymbol();
+        return false;
+    }
+    match(closing);
+    m_containers.pop_back();
+    afterValue();
+    return true;
+}
+
+bool JsonxParser::beginObject() { return open(false); }
+bool JsonxParser::beginArray() { return open(true); }
+bool JsonxParser::endObject() { return close(false); }
+bool JsonxParser::endArray() { return close(true); }
+
+bool JsonxParser::expectValue() { return expected(acceptValue(), Value); }
+bool JsonxParser::expectNumber() { return expected(acceptNumber(), NumericLiteral); }
+bool JsonxParser::expectKey() { return expected(acceptKey(), Key); }
+bool JsonxParser::expectBeginObject() { return expected(beginObject(), BeginObject); }
+bool JsonxParser::expectEndObject() { return expected(endObject(), EndObject); }
+bool JsonxParser::expectBeginArray() { return expected(beginArray(), BeginArray); }
+bool JsonxParser::expectEndArray() { return expected(endArray(), EndArray); }
+
+bool JsonxParser::skipValue() {
+    if (!acceptValue()) return false;
+    if (m_item.symbol == BeginObject) {
+        while (acceptKey())
+            if (!skipValue()) return expectValue();
+        return expectEndObject();
+    }
+    if (m_item.symbol == BeginArray) {
+        while (!endArray())
+            if (!skipValue()) return expectEndArray();
+    }
+    return m_ok;
+}
+
+bool JsonxParser::next() {
+    if (!m_started) start();
+    if (!m_ok) return false;
+    if (m_containers.empty()) {
+        if (m_rootDone) {
+            if (m_current.symbol != Undefined) unexpectedSymbol();
+            return false;
+        }
+        if (currentIsScalar() && m_lookahead.symbol == Undefined) {
+            match(m_current.symbol);
+            m_rootDone = true;
+            return true;
+        }
+        if (beginObject() || beginArray()) return true;
+        if (m_ok && m_current.symbol != Undefined) unexpectedSymbol();
+        return false;
+    }
+    const bool inArray = m_containers.back();
+    if (inArray) {
+        if (acceptValue() || endArray()) {
+            m_rootDone = m_containers.empty();
+            return true;
+        }
+    } else if (m_valueExpected) {
+        if (acceptValue()) return true;
+    } else if (acceptKey() || endObject()) {
+        m_rootDone = m_containers.empty();
+        return true;
+    }
+    if (!m_ok) return false;
+    if (m_current.symbol == Undefined) {
+        syntaxError(m_current.begin, 0,
+                    inArray ? "Unexpected end of input, expected ]" : "Unexpected end of input, expected }");
+        return false;
+    }
+    unexpectedSymbol();
+    return false;
+}
+
+}  // namespace vorn::parsers
+
+// ---- trees ---------------------------------------------------------------
+
+namespace vorn {
+
+using parsers::JsonxParser;
+namespace jx = parsers::lang_jsonx;
+
+parsers::Report JsonValue::parse(std::string_view text, JsonValue& value) {
+    JsonxParser parser(text.data(), text.data() + text.size());
+    parser.setThrowing(false);
+    JsonValue result;
+    std::vector<JsonValue*> stack{&result};
+
+    auto pushElementIfArray = [&](std::size_t offset) {
+        JsonValue* top = stack.back();
+        if (top->kind() == Array) {
+            top->asArray().emplace_back(Null);
+            top = &top->asArray().back();
+            top->offset = offset;
+            stack.push_back(top);
+        }
+        return top;
+    };
+
+    while (parser.next()) {
+        const JsonxParser::Item& item = parser.item();
+        const std::size_t offset = parser.offsetOf(item.begin);
+        if (stack.empty()) break;  // the parser reports content after the root
+        switch (item.symbol) {
+        case jx::BeginObject:
+        case jx::BeginArray: {
+            JsonValue* top = pushElementIfArray(offset);
+            *top = JsonValue(item.symbol == jx::BeginObject ? Object : Array);
+            top->offset = offset;
+            break;
+        }
+        case jx::Key: {
+            JsonValue& member = stack.back()->asObject().append(item.text, JsonValue(Null));
+            member.offset = offset;
+            stack.push_back(&member);
+            break;
+        }
+        case jx::EndObject:
+        case jx::EndArray: stack.pop_back(); break;
+        default: {
+            JsonValue* top = pushElementIfArray(offset);
+            const std::string& t = item.text;
+            switch (item.symbol) {
+            case jx::IntegerLiteral: {
+                const std::size_t digits = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+                const bool hex = t.size() >= digits + 2 && t[digits] == '0' && (t[digits + 1] == 'x' || t[digits + 1] == 'X');
+                bool valid = false;
+                if (!t.empty() && t[0] == '-')
+                    *top = JsonValue(parseCSigned(t, hex ? 16 : 10, &valid));
+                else
+                    *top = JsonValue(parseCUnsigned(t, hex ? 16 : 10, &valid));
+                if (!valid) {
+                    parser.reportError(parsers::kSyntaxError, item.begin, t.size(),
+                                       toUtf8(vorn::String(tr("Failed to parse integer value %0")).arg(t)));
+                }
+                break;
+            }
+            case jx::DoubleLiteral: {
+                bool valid = false;
+                *top = JsonValue(parseCDouble(t, &valid));
+                if (!valid) {
+                    parser.reportError(parsers::kSyntaxError, item.begin, t.size(),
+                                       toUtf8(vorn::String(tr("Failed to parse double value %0")).arg(t)));
+                }
+                break;
+            }
+            case jx::StringLiteral:
+            case jx::Identifier: *top = JsonValue(t); break;
+            case jx::True: *top = JsonValue(true); break;
+            case jx::False: *top = JsonValue(false); break;
+            case jx::Null: *top = JsonValue(Null); break;
+            default: throw JsonUnhandledValueType();
+            }
+            top->offset = offset;
+            stack.pop_back();
+            break;
+        }
+        }
+    }
+    parsers::Report report = parser.lastReport();
+    if (report.code == 0) value = std::move(result);
+    return report;
+}
+
+parsers::Report JsonDocument::parse(std::string_view text) {
+    members.clear();
+    JsonValue root;
+    parsers::Report report = JsonValue::parse(text, root);
+    if (report.code != 0) return report;
+    if (root.kind() != JsonValue::Object) {
+        report.code = parsers::kNotAnObjectAtRoot;
+        report.message = toUtf8(tr("JSON does not specify an object at the document root."));
+        return report;
+    }
+    members = std::move(root.asObject());
+    return report;
+}
+
+}  // namespace vorn

@@ -1,0 +1,70 @@
+#include "framework/services/records/EcuValueRecords.h"
+
+#include <cstring>
+
+namespace vorncom {
+
+bool EcuDataRef::overlaps(const EcuDataRef& other) const {
+    if (extension != other.extension) return false;
+    if (size == 0 || other.size == 0 || address == kNoEcuAddress || other.address == kNoEcuAddress) return false;
+    const uint32_t end = address + size - 1;
+    const uint32_t otherEnd = other.address + other.size - 1;
+    if (end < other.address) return false;
+    if (address > otherEnd) return false;
+    return true;
+}
+
+namespace comms {
+
+CommandData& CommandData::operator=(const CommandData& other) {
+    if (this != &other) assign(other.data(), other.size());
+    return *this;
+}
+
+void CommandData::assign(const uint8_t* bytes, uint32_t size) {
+    if (size > kInlineSize) {
+        std::unique_ptr<uint8_t[]> block(new uint8_t[size]);
+        std::memcpy(block.get(), bytes, size);
+        m_heap = std::move(block);
+    } else {
+        if (size) std::memmove(m_inline.data(), bytes, size);
+        m_heap.reset();
+    }
+    m_size = size;
+}
+
+void CommandData::clear() {
+    m_heap.reset();
+    m_size = 0;
+}
+
+CommsCommand::CommsCommand(const CommsCommand& other)
+    : dataRef(other.dataRef),
+      command(other.command),
+      option(other.option),
+      flags(other.flags),
+      payload(other.payload ? other.payload->clone() : nullptr),
+      data(other.data) {}
+
+CommsCommand& CommsCommand::operator=(const CommsCommand& other) {
+    if (this != &other) {
+        CommsCommand copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+uint32_t EcuHeader::blockSize(uint32_t defaultSize) const {
+    if (!hasFeatureBits() || (features & 0x04) == 0) return defaultSize;
+    switch (blockSizeCode) {
+    case 0: return 256;
+    case 1: return 128;
+    case 2: return 64;
+    case 3: return 512;
+    default: return 0;
+    }
+}
+
+}  // namespace comms
+
+}  // namespace vorncom

@@ -1,0 +1,153 @@
+#include "framework/services/system/AsyncFileMove.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace vorn {
+namespace {
+
+// Records what the worker reports.
+class Recorder : public SimpleAsyncFileOperation {
+public:
+    void onProgress(double fraction) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        fractions.push_back(fraction);
+        if (cancelAfterFirst) cancel();
+    }
+    void finished(bool ok, uint32_t code) override {
+        if (slowFinish) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> lock(mutex);
+        calls++;
+        succeeded = ok;
+        error = code;
+    }
+    std::mutex mutex;
+    std::vector<double> fractions;
+    bool cancelAfterFirst = false;
+    bool slowFinish = false;
+    int calls = 0;
+    bool succeeded = false;
+    uint32_t error = 0;
+};
+
+class AsyncFileMoveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "asyncmove-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    String write(const std::string& name, const std::string& content) {
+        std::ofstream(root + "/" + name, std::ios::binary) << content;
+        return String((root + "/" + name).c_str());
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A folder on another file system, when there is one.
+    std::string otherVolume() {
+        struct statfs a {}, b {};
+        if (statfs("/dev/shm", &b) != 0 || statfs(root.c_str(), &a) != 0 || a.f_fsid.__val[0] == b.f_fsid.__val[0])
+            return {};
+        return "/dev/shm";
+    }
+    std::string root;
+};
+
+TEST_F(AsyncFileMoveTest, ReplacesAnExistingTarget) {
+    Recorder recorder;
+    const String target = write("target", "old");
+    {
+        AsyncFileMove move(write("source", "new"), target, &recorder);
+        ASSERT_TRUE(move.start());
+        EXPECT_FALSE(move.start());  // one run per mover
+        move.stop();
+        EXPECT_TRUE(move.isDone());
+        EXPECT_TRUE(move.succeeded());
+    }
+    EXPECT_EQ(recorder.calls, 1);
+    EXPECT_TRUE(recorder.succeeded);
+    EXPECT_EQ(recorder.error, 0u);
+    EXPECT_EQ(read(root + "/target"), "new");
+    EXPECT_FALSE(fs::exists(root + "/source"));
+}
+
+TEST_F(AsyncFileMoveTest, MissingSourceReportsFileNotFound) {
+    Recorder recorder;
+    AsyncFileMove move(String((root + "/missing").c_str()), String((root + "/t").c_str()), &recorder);
+    ASSERT_TRUE(move.start());
+    move.stop();
+    EXPECT_TRUE(move.isDone());
+    EXPECT_FALSE(move.succeeded());
+    EXPECT_FALSE(recorder.succeeded);
+    EXPECT_EQ(recorder.error, 2u);
+}
+
+TEST_F(AsyncFileMoveTest, DestroyingWaitsForTheCompletion) {
+    Recorder recorder;
+    recorder.slowFinish = true;
+    {
+        AsyncFileMove move(write("s", "x"), String((root + "/t").c_str()), &recorder);
+        ASSERT_TRUE(move.start());
+    }
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    EXPECT_EQ(recorder.calls, 1);
+    AsyncFileMove never(String("a"), String("b"), &recorder);
+    never.stop();  // nothing started: nothing to do
+}
+
+TEST_F(AsyncFileMoveTest, CrossVolumeMoveReportsProgressAndCanBeCancelled) {
+    const std::string other = otherVolume();
+    if (other.empty()) GTEST_SKIP() << "no second file system";
+    const std::string target = other + "/asyncmove-" + std::to_string(getpid());
+    const std::string big(4 * 1024 * 1024 + 5, 'b');
+
+    Recorder cancelling;
+    cancelling.cancelAfterFirst = true;
+    {
+        AsyncFileMove move(write("big", big), String(target.c_str()), &cancelling);
+        ASSERT_TRUE(move.start());
+    }
+    EXPECT_FALSE(cancelling.succeeded);
+    EXPECT_EQ(cancelling.error, 1235u);
+    EXPECT_EQ(cancelling.fractions.size(), 1u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(read(root + "/big"), big);  // the source is kept
+
+    Recorder empty;
+    {
+        AsyncFileMove move(write("empty", ""), String(target.c_str()), &empty);
+        ASSERT_TRUE(move.start());
+    }
+    EXPECT_TRUE(empty.succeeded);
+    EXPECT_EQ(empty.fractions, std::vector<double>{0.0});
+
+    Recorder whole;
+    {
+        AsyncFileMove move(String((root + "/big").c_str()), String(target.c_str()), &whole);
+        ASSERT_TRUE(move.start());
+    }
+    EXPECT_TRUE(whole.succeeded);
+    ASSERT_FALSE(whole.fractions.empty());
+    EXPECT_DOUBLE_EQ(whole.fractions.back(), 1.0);
+    EXPECT_EQ(read(target), big);
+    EXPECT_FALSE(fs::exists(root + "/big"));
+    fs::remove(target);
+}
+
+}  // namespace
+}  // namespace vorn

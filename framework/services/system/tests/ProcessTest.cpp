@@ -1,0 +1,204 @@
+#include "framework/services/system/Process.h"
+
+#include "framework/core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/testsupport/ConsoleApp.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace vorn;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the GUI thread's event loop until done() holds or the limit passes.
+bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        while (loop.Pending()) loop.Dispatch();
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(2ms);
+    }
+    return done();
+}
+
+// A child with its end reported on the GUI thread.
+struct Child {
+    Process process;
+    int ends = 0;
+    int exitCode = -1;
+    ProcessStatus status = ProcessStatus::NotStarted;
+    int outputSignals = 0;
+    SignalConnection c1, c2;
+
+    Child() {
+        c1 = process.statusChanged().connect([this](int code, ProcessStatus s) {
+            ++ends;
+            exitCode = code;
+            status = s;
+        });
+        c2 = process.outputAvailable().connect([this] { ++outputSignals; });
+    }
+
+    void start(const std::vector<String>& arguments) { process.startWithNotifications(arguments); }
+    bool waitForEnd(std::chrono::milliseconds limit = 5s) {
+        return runLoopUntil([this] { return ends > 0; }, limit);
+    }
+};
+
+TEST(ProcessTest, CollectsOutputAndReportsTheExit) {
+    Child child;
+    child.start({L"/bin/echo", L"hello", L"world"});
+    EXPECT_TRUE(child.process.isRunning());
+    ASSERT_TRUE(child.waitForEnd());
+    EXPECT_EQ(child.status, ProcessStatus::Exited);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_FALSE(child.process.isRunning());
+    EXPECT_EQ(child.outputSignals, 1);
+    EXPECT_EQ(child.process.takeOutput(), "hello world\n");
+    EXPECT_EQ(child.process.takeOutput(), "");
+    EXPECT_EQ(child.ends, 1);
+}
+
+TEST(ProcessTest, ArgumentsReachTheChildUnchanged) {
+    const std::vector<String> tricky = {L"two words", L"it's", L"\"quoted\"", L"a;b && c", L"$(echo no)",
+                                        L"`no`", L"back\\slash", L"", L"*", L"\u00e9t\u00e9"};
+    std::vector<String> arguments = {L"/bin/sh", L"-c", L"for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done", L"sh"};
+    arguments.insert(arguments.end(), tricky.begin(), tricky.end());
+    Child child;
+    child.start(arguments);
+    ASSERT_TRUE(child.waitForEnd());
+    std::string expected;
+    for (const String& a : tricky) expected += "[" + std::string(a.utf8_str()) + "]\n";
+    EXPECT_EQ(child.process.takeOutput(), expected);
+    EXPECT_EQ(child.status, ProcessStatus::Exited);
+}
+
+TEST(ProcessTest, ExitCodesAndCrashesAreTold) {
+    const struct {
+        std::vector<String> arguments;
+        uint32_t code;
+        ProcessStatus status;
+    } cases[] = {
+        {{L"/bin/false"}, 1, ProcessStatus::Exited},
+        {{L"/bin/sh", L"-c", L"exit 7"}, 7, ProcessStatus::Exited},
+        {{L"/bin/sh", L"-c", L"kill -SEGV $$"}, 0xC000000Bu, ProcessStatus::Crashed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.arguments.back().utf8_str()));
+        Child child;
+        child.start(c.arguments);
+        ASSERT_TRUE(child.waitForEnd());
+        EXPECT_EQ(static_cast<uint32_t>(child.exitCode), c.code);
+        EXPECT_EQ(child.process.exitCode(), c.code);
+        EXPECT_EQ(child.status, c.status);
+    }
+}
+
+TEST(ProcessTest, HangingChildIsKilledOrClosed) {
+    for (bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "kill" : "close");
+        Child child;
+        const auto started = std::chrono::steady_clock::now();
+        child.start({L"/bin/sleep", L"30"});
+        EXPECT_FALSE(child.waitForEnd(150ms));
+        if (kill)
+            child.process.kill();
+        else
+            child.process.close();
+        ASSERT_TRUE(child.waitForEnd());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        if (kill) {
+            EXPECT_EQ(child.status, ProcessStatus::Killed);
+            EXPECT_EQ(static_cast<uint32_t>(child.exitCode), kKilledExitCode);
+        } else {
+            EXPECT_EQ(child.status, ProcessStatus::Closed);
+        }
+    }
+}
+
+TEST(ProcessTest, StartFailuresAreReported) {
+    Child child;
+    EXPECT_THROW(child.start({L"/no/such/program"}), WinApiException);
+    EXPECT_EQ(child.process.status(), ProcessStatus::FailedToStart);
+    EXPECT_THROW(child.start({}), WinApiException);
+
+    child.start({L"/bin/sleep", L"30"});
+    try {
+        child.start({L"/bin/echo"});
+        ADD_FAILURE() << "a second start went through";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), String("Process already running"));
+    }
+    child.process.kill();
+    ASSERT_TRUE(child.waitForEnd());
+    // Once it has ended the process starts again.
+    child.start({L"/bin/echo", L"again"});
+    ASSERT_TRUE(runLoopUntil([&] { return child.ends == 2; }));
+    EXPECT_EQ(child.process.takeOutput(), "again\n");
+}
+
+TEST(ProcessTest, ErrorOutputIsSeparateOrMerged) {
+    const std::vector<String> arguments = {L"/bin/sh", L"-c", L"echo out; echo err >&2"};
+    {
+        Child child;
+        child.start(arguments);
+        ASSERT_TRUE(child.waitForEnd());
+        EXPECT_EQ(child.process.takeOutput(), "out\n");
+        EXPECT_EQ(child.process.takeErrorOutput(), "err\n");
+    }
+    {
+        Child child;
+        child.process.setMergeError(true);
+        child.start(arguments);
+        ASSERT_TRUE(child.waitForEnd());
+        EXPECT_EQ(child.process.takeOutput(), "out\nerr\n");
+        EXPECT_EQ(child.process.takeErrorOutput(), "");
+    }
+}
+
+TEST(ProcessTest, LargeOutputAndWorkingDirectory) {
+    Child child;
+    // Far more than a pipe holds, so the child blocks until it is read.
+    child.start({L"/bin/sh", L"-c", L"i=0; while [ $i -lt 3000 ]; do echo 0123456789012345678901234567890123456789; "
+                                    L"i=$((i+1)); done"});
+    std::string collected;
+    ASSERT_TRUE(runLoopUntil([&] {
+        collected += child.process.takeOutput();
+        return child.ends > 0;
+    }));
+    collected += child.process.takeOutput();
+    EXPECT_EQ(collected.size(), 3000u * 41);
+
+    const fs::path folder = fs::canonical(fs::temp_directory_path());
+    Child pwd;
+    pwd.process.setWorkingDirectory(String(folder.wstring()));
+    pwd.start({L"/bin/pwd"});
+    ASSERT_TRUE(pwd.waitForEnd());
+    EXPECT_EQ(pwd.process.takeOutput(), folder.string() + "\n");
+}
+
+TEST(ProcessTest, DestroyingARunningProcessEndsTheChild) {
+    int pid = -1;
+    {
+        Process process;
+        process.startWithNotifications({L"/bin/sleep", L"30"});
+        pid = process.processId();
+        ASSERT_GT(pid, 0);
+    }
+    // Reaped, not only killed: no such child any more.
+    EXPECT_NE(::kill(pid, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "framework/services/system/Uuid.h"
+
+#include "framework/core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace vorn {
+namespace {
+
+TEST(UuidTest, TextFormsKeepTheGuidByteLayout) {
+    Uuid id;
+    ASSERT_TRUE(id.fromString("00112233-4455-6677-8899-AABBCCDDEEFF"));
+    EXPECT_EQ(id.toPacked(), "33221100554477668899AABBCCDDEEFF");
+    EXPECT_EQ(id.toStdString(), "00112233-4455-6677-8899-aabbccddeeff");
+    EXPECT_EQ(id.toStringBraced(), String("{00112233-4455-6677-8899-aabbccddeeff}"));
+    Uuid back;
+    back.fromPacked("33221100554477668899aabbccddeeff");
+    EXPECT_EQ(back, id);
+    EXPECT_EQ(Uuid("00112233-4455-6677-8899-aabbccddeeff"), id);
+}
+
+TEST(UuidTest, RejectsMalformedText) {
+    Uuid id;
+    for (const char* text : {"{00112233-4455-6677-8899-aabbccddeeff}", "00112233-4455-6677-8899-aabbccddeef",
+                             "00112233-4455-6677-8899_aabbccddeeff", "0011223g-4455-6677-8899-aabbccddeeff", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(id.fromString(text));
+        EXPECT_THROW(Uuid{text}, Exception);
+    }
+    EXPECT_FALSE(id.fromString(nullptr));
+    EXPECT_THROW(id.fromPacked(std::string(31, '0')), Exception);
+    id.fromPacked("G0000000000000000000000000000001");
+    EXPECT_EQ(id.bytes()[0], 0x00);
+    EXPECT_EQ(id.bytes()[15], 0x01);
+}
+
+TEST(UuidTest, OrdersByUnsignedBytesInMemory) {
+    EXPECT_LT(Uuid("00000000-0000-0000-0000-00000000007f"), Uuid("00000000-0000-0000-0000-000000000080"));
+    // The first field is little-endian in memory.
+    EXPECT_LT(Uuid("00000100-0000-0000-0000-000000000000"), Uuid("00000001-0000-0000-0000-000000000000"));
+    EXPECT_FALSE(Uuid("00000001-0000-0000-0000-000000000000") < Uuid("00000001-0000-0000-0000-000000000000"));
+}
+
+TEST(UuidTest, NewIdentifiersAreRandomVersionFour) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        Uuid id(Uuid::Create);
+        ASSERT_FALSE(id.isNull());
+        const std::string text = id.toStdString();
+        EXPECT_EQ(text[14], '4');
+        EXPECT_NE(std::strchr("89ab", text[19]), nullptr);
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+    Uuid id(Uuid::Create);
+    id.clear();
+    EXPECT_TRUE(id.isNull());
+    EXPECT_TRUE(Uuid().isNull());
+    char buffer[33];
+    std::memset(buffer, 'x', sizeof buffer);
+    Uuid::createPacked(buffer);
+    EXPECT_EQ(std::strlen(buffer), 32u);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,79 @@
+#include "framework/services/threads/Thread.h"
+
+#include "framework/core/Logger.h"
+#include "framework/platform/CrashReporter.h"
+
+#include <pthread.h>
+
+#include <exception>
+
+namespace vorn {
+
+namespace crash = platform::crashreporter;
+
+namespace {
+// A fatal signal flushes the diagnostic log before the process goes.
+const bool g_flushHookSet = (crash::setFlushHook(&logging::flush), true);
+}  // namespace
+
+Thread::~Thread() { stopAndJoin(); }
+
+void Thread::start() {
+    if (m_running.load())
+        stopAndJoin();
+    else
+        join();
+    m_running.store(true);
+    m_thread = std::thread([this] { entry(); });
+}
+
+void Thread::stopAndJoin() {
+    m_running.store(false);
+    stopRequest();
+    join();
+}
+
+void Thread::join() {
+    if (m_thread.joinable()) m_thread.join();
+    m_running.store(false);
+}
+
+void Thread::entry() {
+    crash::installThread(0);
+    try {
+        run();
+    } catch (const std::exception& e) {
+        if (logging::Logger::isInstalled()) {
+            logging::error(String("Unhandled thread exception:") + String(e.what()));
+            logging::flush();
+        }
+        crash::uninstallThread();
+        throw;  // out of the thread: the runtime ends the process
+    } catch (...) {
+        crash::uninstallThread();
+        throw;
+    }
+    m_running.store(false);
+    crash::uninstallThread();
+}
+
+void Thread::setName(const String& name) {
+    // The system keeps 15 bytes and refuses longer names outright.
+    std::string ansi = name.toAnsi();
+    if (ansi.size() > 15) ansi.resize(15);
+    pthread_setname_np(pthread_self(), ansi.c_str());
+}
+
+timespec Thread::deadlineAfter(uint32_t ms) {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec += ms / 1000;
+    t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (t.tv_nsec > 999999999L) {
+        t.tv_sec += 1;
+        t.tv_nsec -= 1000000000L;
+    }
+    return t;
+}
+
+}  // namespace vorn
