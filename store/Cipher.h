@@ -3,7 +3,7 @@
 // out and detects a wrong password; it is no protection against anyone who
 // tries: the key is 32 bits. Its constants are part of the file format.
 
-#include "framework/services/Sha1.h"
+#include "framework/services/crypto/Sha1.h"
 
 #include <cstddef>
 #include <cstdint>
