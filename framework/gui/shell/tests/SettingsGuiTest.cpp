@@ -1,6 +1,6 @@
-#include "framework/gui/AppSettings.h"
+#include "framework/gui/shell/AppSettings.h"
 
-#include "framework/gui/App.h"
+#include "framework/gui/shell/App.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/gui/App.h"
+#include "framework/gui/shell/App.h"
 
 #include <utility>
 

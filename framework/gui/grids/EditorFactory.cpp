@@ -1,4 +1,4 @@
-#include "framework/gui/EditorFactory.h"
+#include "framework/gui/grids/EditorFactory.h"
 
 #include <wx/app.h>
 #include <wx/weakref.h>

@@ -1,7 +1,7 @@
-#include "framework/gui/AppSettings.h"
+#include "framework/gui/shell/AppSettings.h"
 
 #include "framework/core/MessageDelegate.h"
-#include "framework/gui/App.h"
+#include "framework/gui/shell/App.h"
 
 #include <wx/window.h>
 
