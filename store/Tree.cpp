@@ -79,19 +79,60 @@ ItemGroup* groupForAppend(Item* item, uint16_t tid) {
     return g;
 }
 
+// Gives the target count new items in its group of tid. Copying an empty
+// group (a file may hold one) still gives the target that group, so that the
+// copy has the source's shape and hash.
+int appendCopies(Item* target, uint16_t tid, size_t count) {
+    if (count > 0)
+        return appendItems(target, tid, uint32_t(count));
+    if (!target->findGroup(tid))
+        childrenChanged(target, groupForAppend(target, tid));
+    return 0;
+}
+
+// Depth first, from a work list rather than by recursion, so that a tree of
+// any depth copies in a bounded stack. Each item's values are copied before
+// its groups, and each group's items are appended before its first child is
+// copied, as a recursive copy would. The target must not lie in the source's
+// subtree; a failure leaves what was copied before it.
 int copyContentsDirect(Item* source, Item* target) {
+    struct Frame {
+        Item* from;
+        Item* to;
+        size_t group = 0;          // the source group being copied
+        ItemGroup* into = nullptr; // its counterpart once the items are appended
+        size_t first = 0;          // where the appended items start in it
+        size_t next = 0;           // the next child to copy
+    };
     if (int code = copyValues(source, target))
         return code;
-    std::vector<ItemGroup*> groups = source->groups;
-    for (ItemGroup* g : groups) {
-        size_t n = g->items.size();
-        size_t first = attachedCount(target, g->tid);
-        if (int code = appendItems(target, g->tid, uint32_t(n)))
-            return code;
-        ItemGroup* to = target->findGroup(g->tid);
-        for (size_t i = 0; i < n; ++i)
-            if (int code = copyContentsDirect(g->items[i], to->items[first + i]))
+    std::vector<Frame> work;
+    work.push_back({source, target});
+    while (!work.empty()) {
+        Frame& f = work.back();
+        if (f.group == f.from->groups.size()) {
+            work.pop_back();
+            continue;
+        }
+        ItemGroup* g = f.from->groups[f.group];
+        if (!f.into) {
+            f.first = attachedCount(f.to, g->tid);
+            if (int code = appendCopies(f.to, g->tid, g->items.size()))
                 return code;
+            f.into = f.to->findGroup(g->tid);
+            f.next = 0;
+        }
+        if (f.next == g->items.size()) {
+            ++f.group;
+            f.into = nullptr;
+            continue;
+        }
+        Item* from = g->items[f.next];
+        Item* to = f.into->items[f.first + f.next];
+        ++f.next;
+        if (int code = copyValues(from, to))
+            return code;
+        work.push_back({from, to}); // f is not used past this point
     }
     return 0;
 }

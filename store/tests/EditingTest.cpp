@@ -252,4 +252,38 @@ TEST(DeepTree, ThousandsOfLevelsAreWalkedAndReleased) {
     EXPECT_EQ(QX5_remRefCount(s), 0);
 }
 
+// Far deeper than a recursive copy's stack frames would fit in the default
+// stack, so only a copy that keeps its own work list gets through.
+TEST(DeepTree, CopiesOfAVeryDeepChainAreWhole) {
+    QX5_Session* s = QX5_newSession();
+    QX5_addRefCount(s);
+    QX5_Item* root = QX5_getRoot(s);
+    QX5_Item* deepest = root;
+    for (int i = 0; i < 300000; ++i) {
+        ASSERT_EQ(QX5_appendItems(deepest, kTidA, 1), 0);
+        deepest = QX5_getItem(deepest, kTidA, 0);
+    }
+    ASSERT_EQ(QX5_setValue(deepest, kFixed1, "\x2A", 1), 0);
+    QX5_Item* top = QX5_getItem(root, kTidA, 0);
+    const uint64_t original = QX5_getTreeHash(top);
+    ASSERT_NE(original, 0u);
+
+    ASSERT_EQ(QX5_appendItems(root, kTidB, 2), 0);
+    QX5_Item* copied = QX5_copyItem(top, QX5_getItem(root, kTidB, 0));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(QX5_lastError(s), 0);
+    EXPECT_EQ(QX5_getTreeHash(copied), original);
+
+    QX5_Item* target = QX5_getItem(root, kTidB, 1);
+    EXPECT_EQ(QX5_copyContents(top, target), 0);
+    EXPECT_EQ(QX5_getTreeHash(target), original);
+
+    // Into its own deepest item: the copy is of the chain as it was.
+    QX5_Item* inside = QX5_copyItem(top, deepest);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(QX5_getTreeHash(inside), original);
+    EXPECT_EQ(QX5_getParent(inside), deepest);
+    EXPECT_EQ(QX5_remRefCount(s), 0);
+}
+
 } // namespace

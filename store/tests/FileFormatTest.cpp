@@ -270,6 +270,67 @@ TEST_F(FileFormatTest, HostileSizesDoNotAllocate) {
     EXPECT_EQ(openMemory(session, manyItems), QX5_FILE_ERROR);
 }
 
+// One item block: the body size, the entries, the end mark, then the blocks
+// of the children in group order.
+std::vector<uint8_t> block(const std::vector<uint8_t>& entries, const std::vector<uint8_t>& children = {}) {
+    uint32_t body = uint32_t(entries.size() + 2 + children.size());
+    return bytes({int(body & 0xFF), int(body >> 8 & 0xFF), int(body >> 16 & 0xFF), int(body >> 24)}) + entries +
+           bytes({0, 0}) + children;
+}
+
+TEST_F(FileFormatTest, EmptyGroupsFromAFileSurviveCopying) {
+    // Group entries of 200 (A), 201 (B), 202 (C); value 6000 of one byte.
+    const std::vector<uint8_t> leaf = block(bytes({0x70, 0x17, 0x2A}));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"empty group alone", signature() + block(bytes({0xC8, 0, 1, 0}), block(bytes({0xC9, 0, 0, 0})))},
+        {"empty group first",
+         signature() + block(bytes({0xC8, 0, 1, 0}), block(bytes({0xC9, 0, 0, 0, 0xCA, 0, 1, 0}), leaf))},
+        {"empty group last",
+         signature() + block(bytes({0xC8, 0, 1, 0}), block(bytes({0xCA, 0, 1, 0, 0xC9, 0, 0, 0}), leaf))},
+        {"empty group in the root",
+         signature() + block(bytes({0xC9, 0, 0, 0, 0xC8, 0, 1, 0}), block(bytes({0x70, 0x17, 0x2A})))},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = c.file;
+        ASSERT_EQ(openMemory(session, file), 0);
+        QX5_Item* source = QX5_getRoot(session);
+        QX5_Item* item = QX5_getItem(source, kTidA, 0);
+        ASSERT_NE(item, nullptr);
+
+        QX5_Session* other = newSession();
+        QX5_Item* copied = QX5_copyItem(item, QX5_getRoot(other));
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(typeList(copied), typeList(item));
+        EXPECT_EQ(QX5_getTreeHash(copied), QX5_getTreeHash(item));
+
+        QX5_Session* whole = newSession();
+        ASSERT_EQ(QX5_copyContents(source, QX5_getRoot(whole)), 0);
+        EXPECT_EQ(QX5_getRootHash(whole), QX5_getRootHash(session));
+        EXPECT_EQ(saveToMemory(whole), c.file) << "the copy writes the file it came from";
+        releaseOthers();
+    }
+
+    // A target whose group of that tid is set aside gets that group back, not
+    // a second one beside it.
+    std::vector<uint8_t> file = cases[0].file;
+    ASSERT_EQ(openMemory(session, file), 0);
+    QX5_Item* source = QX5_getItem(QX5_getRoot(session), kTidA, 0);
+    QX5_Item* target = add(QX5_getRoot(session), kTidC);
+    QX5_Item* detached = add(target, kTidB);
+    ASSERT_EQ(QX5_detachItem(detached), 0);
+    ASSERT_EQ(typeList(target), std::vector<uint16_t>{});
+    ASSERT_EQ(QX5_copyContents(source, target), 0);
+    EXPECT_EQ(typeList(target), (std::vector<uint16_t>{kTidB}));
+    EXPECT_EQ(QX5_getTreeHash(target), QX5_getTreeHash(source));
+    ASSERT_EQ(QX5_restoreItem(detached), 0);
+    EXPECT_EQ(typeList(target), (std::vector<uint16_t>{kTidB}));
+    EXPECT_EQ(QX5_getItem(target, kTidB, 0), detached);
+}
+
 TEST_F(FileFormatTest, DeepTreeRoundTripsWithoutRecursion) {
     QX5_Item* item = root;
     for (int depth = 0; depth < 100000; ++depth)
