@@ -1,4 +1,4 @@
-#include "ecu/session/StatusTextListStore.h"
+#include "ecu/session/base/StatusTextListStore.h"
 
 #include "framework/core/Exception.h"
 #include "store/corvane5.h"
