@@ -1,0 +1,373 @@
+#include "tools/archcheck/ArchCheck.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace archcheck {
+namespace {
+
+std::string trim(const std::string& s) {
+    const char* ws = " \t\r";
+    size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos)
+        return {};
+    size_t e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}
+
+// A cell's comma-separated names, backticks removed.
+std::vector<std::string> names(const std::string& cell) {
+    std::vector<std::string> out;
+    std::string item;
+    std::stringstream in(cell);
+    while (std::getline(in, item, ',')) {
+        item.erase(std::remove(item.begin(), item.end(), '`'), item.end());
+        item = trim(item);
+        if (!item.empty())
+            out.push_back(item);
+    }
+    return out;
+}
+
+std::vector<std::string> cells(const std::string& row) {
+    std::vector<std::string> out;
+    std::string t = trim(row);
+    if (t.size() < 2 || t.front() != '|' || t.back() != '|')
+        return out;
+    std::string inner = t.substr(1, t.size() - 2);
+    std::string cell;
+    std::stringstream in(inner);
+    while (std::getline(in, cell, '|'))
+        out.push_back(trim(cell));
+    if (!inner.empty() && inner.back() == '|')
+        out.push_back({});
+    return out;
+}
+
+bool startsWithFolder(const std::string& path, const std::string& folder) {
+    if (path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool isTestPath(const std::string& rel) { return rel.rfind("tests/", 0) == 0 || rel.find("/tests/") != std::string::npos; }
+
+bool skippedFolder(const fs::path& p) {
+    const std::string name = p.filename().string();
+    return name.rfind("build", 0) == 0 || name == ".git" || name == "third_party";
+}
+
+struct Token {
+    std::string text;
+    int line = 0;
+};
+
+struct CMakeCall {
+    std::string command;
+    std::vector<Token> args;
+};
+
+// The calls of interest in a CMake file, with the line of each argument.
+std::vector<CMakeCall> cmakeCalls(const std::string& text) {
+    static const std::set<std::string> wanted = {"calvix_library", "calvix_tests", "add_library", "add_executable",
+                                                 "target_link_libraries"};
+    std::vector<CMakeCall> calls;
+    int line = 1;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == '#') {
+            while (i < n && text[i] != '\n')
+                ++i;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t b = i;
+            while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+                ++i;
+            std::string word = text.substr(b, i - b);
+            size_t j = i;
+            while (j < n && (text[j] == ' ' || text[j] == '\t'))
+                ++j;
+            if (j >= n || text[j] != '(')
+                continue;
+            i = j + 1;
+            CMakeCall call{word, {}};
+            int depth = 1;
+            std::string cur;
+            int curLine = line;
+            auto flush = [&] {
+                if (!cur.empty())
+                    call.args.push_back({cur, curLine});
+                cur.clear();
+            };
+            while (i < n && depth > 0) {
+                char d = text[i];
+                if (d == '\n') {
+                    flush();
+                    ++line;
+                } else if (d == '#') {
+                    flush();
+                    while (i < n && text[i] != '\n')
+                        ++i;
+                    continue;
+                } else if (d == '"') {
+                    flush();
+                    ++i;
+                    while (i < n && text[i] != '"') {
+                        if (text[i] == '\n')
+                            ++line;
+                        ++i;
+                    }
+                } else if (d == '(') {
+                    ++depth;
+                    cur += d;
+                } else if (d == ')') {
+                    if (--depth == 0) {
+                        flush();
+                        ++i;
+                        break;
+                    }
+                    cur += d;
+                } else if (d == ' ' || d == '\t' || d == '\r') {
+                    flush();
+                } else {
+                    if (cur.empty())
+                        curLine = line;
+                    cur += d;
+                }
+                ++i;
+            }
+            if (wanted.count(call.command))
+                calls.push_back(std::move(call));
+        } else {
+            ++i;
+        }
+    }
+    return calls;
+}
+
+struct TargetInfo {
+    const Layer* layer = nullptr;
+    bool test = false;
+};
+
+}  // namespace
+
+const Layer* LayerMap::layerOfPath(const std::string& rel) const {
+    const Layer* best = nullptr;
+    size_t bestLength = 0;
+    for (const Layer& l : layers)
+        for (const std::string& f : l.folders)
+            if (startsWithFolder(rel, f) && f.size() >= bestLength) {
+                best = &l;
+                bestLength = f.size();
+            }
+    return best;
+}
+
+const Layer* LayerMap::layerOfTarget(const std::string& target) const {
+    for (const Layer& l : layers)
+        if (std::find(l.targets.begin(), l.targets.end(), target) != l.targets.end())
+            return &l;
+    return nullptr;
+}
+
+const Layer* LayerMap::find(const std::string& name) const {
+    for (const Layer& l : layers)
+        if (l.name == name)
+            return &l;
+    return nullptr;
+}
+
+bool LayerMap::allows(const Layer& from, const Layer& to, bool test) const {
+    if (from.name == to.name || from.mayUse.count(to.name))
+        return true;
+    return test && to.name == "testsupport";
+}
+
+LayerMap parseLayerTable(const std::string& markdown) {
+    static const std::regex header(R"(^\|\s*Layer\s*\|\s*Folders\s*\|\s*Targets\s*\|\s*May use\s*\|\s*$)");
+    std::istringstream in(markdown);
+    std::string row;
+    int lineNo = 0;
+    bool inTable = false;
+    bool sawHeader = false;
+    LayerMap map;
+    while (std::getline(in, row)) {
+        ++lineNo;
+        if (!row.empty() && row.back() == '\r')
+            row.pop_back();
+        if (!inTable) {
+            if (std::regex_match(row, header)) {
+                inTable = sawHeader = true;
+                std::getline(in, row);  // the |---| line
+                ++lineNo;
+            }
+            continue;
+        }
+        if (trim(row).empty() || trim(row)[0] != '|')
+            break;
+        std::vector<std::string> c = cells(row);
+        if (c.size() != 4 || c[0].empty())
+            throw std::runtime_error("docs/architecture.md:" + std::to_string(lineNo) +
+                                     ": a layer row needs four cells and a name");
+        Layer layer;
+        layer.name = c[0];
+        layer.folders = names(c[1]);
+        layer.targets = names(c[2]);
+        for (const std::string& u : names(c[3]))
+            layer.mayUse.insert(u);
+        if (map.find(layer.name))
+            throw std::runtime_error("docs/architecture.md:" + std::to_string(lineNo) + ": layer \"" + layer.name +
+                                     "\" appears twice");
+        map.layers.push_back(std::move(layer));
+    }
+    if (!sawHeader)
+        throw std::runtime_error("docs/architecture.md: no layer table (| Layer | Folders | Targets | May use |)");
+    for (const Layer& l : map.layers)
+        for (const std::string& u : l.mayUse)
+            if (!map.find(u))
+                throw std::runtime_error("docs/architecture.md: layer \"" + l.name + "\" may use \"" + u +
+                                         "\", which is no layer");
+    return map;
+}
+
+std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
+    std::vector<Finding> findings;
+    std::vector<fs::path> sources;
+    std::vector<fs::path> cmakeFiles;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_directory()) {
+            if (skippedFolder(it->path()))
+                it.disable_recursion_pending();
+            continue;
+        }
+        const fs::path& p = it->path();
+        const std::string ext = p.extension().string();
+        if (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c")
+            sources.push_back(p);
+        else if (p.filename() == "CMakeLists.txt" || ext == ".cmake")
+            cmakeFiles.push_back(p);
+    }
+    std::sort(sources.begin(), sources.end());
+    std::sort(cmakeFiles.begin(), cmakeFiles.end());
+
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    for (const fs::path& p : sources) {
+        const std::string rel = fs::relative(p, root).generic_string();
+        const Layer* from = map.layerOfPath(rel);
+        if (!from) {
+            findings.push_back({rel, 0, "this folder is not in the architecture map"});
+            continue;
+        }
+        const bool test = isTestPath(rel);
+        std::ifstream in(p);
+        std::string line;
+        int lineNo = 0;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            ++lineNo;
+            if (!std::regex_search(line, m, include))
+                continue;
+            const std::string name = m[1].str();
+            std::string target;
+            if (fs::exists(root / name))
+                target = name;
+            else if (fs::exists(p.parent_path() / name))
+                target = fs::relative(fs::weakly_canonical(p.parent_path() / name), fs::weakly_canonical(root))
+                             .generic_string();
+            else
+                continue;  // not a file of ours
+            const Layer* to = map.layerOfPath(target);
+            if (to && !map.allows(*from, *to, test))
+                findings.push_back({rel, lineNo, from->name + " may not use " + to->name + " (" + name + ")"});
+        }
+    }
+
+    // Targets first (a target may be defined in one file and linked in another).
+    struct Parsed {
+        std::string rel;
+        const Layer* folderLayer;
+        std::vector<CMakeCall> calls;
+    };
+    std::vector<Parsed> parsed;
+    std::map<std::string, TargetInfo> targets;
+    for (const fs::path& p : cmakeFiles) {
+        const std::string rel = fs::relative(p, root).generic_string();
+        Parsed file{rel, map.layerOfPath(rel), cmakeCalls(readFile(p))};
+        for (const CMakeCall& call : file.calls) {
+            if (call.command == "target_link_libraries" || call.args.empty())
+                continue;
+            const std::string& name = call.args[0].text;
+            if (name.find("${") != std::string::npos)
+                continue;
+            TargetInfo info;
+            info.test = call.command == "calvix_tests";
+            info.layer = info.test ? nullptr : map.layerOfTarget(name);
+            if (!info.layer)
+                info.layer = file.folderLayer;
+            // Imported and alias targets name outside libraries, not ours.
+            const bool foreign = name.find("::") != std::string::npos ||
+                                 std::any_of(call.args.begin(), call.args.end(), [](const Token& t) {
+                                     return t.text == "IMPORTED" || t.text == "ALIAS";
+                                 });
+            const bool library = !foreign && (call.command == "calvix_library" || call.command == "add_library");
+            if (library && !map.layerOfTarget(name))
+                findings.push_back({rel, call.args[0].line, "library target " + name + " is not in the architecture map"});
+            if (info.layer)
+                targets[name] = info;
+        }
+        parsed.push_back(std::move(file));
+    }
+    static const std::set<std::string> keywords = {"PUBLIC", "PRIVATE", "INTERFACE", "SOURCES", "DEPS", "PCH",
+                                                   "GUI", "CONSOLE", "STATIC", "SHARED", "OBJECT"};
+    for (const Parsed& file : parsed) {
+        for (const CMakeCall& call : file.calls) {
+            if (call.args.empty())
+                continue;
+            const std::string& name = call.args[0].text;
+            auto known = targets.find(name);
+            TargetInfo from = known != targets.end() ? known->second : TargetInfo{file.folderLayer, false};
+            if (!from.layer)
+                continue;
+            size_t first = 1;
+            if (call.command == "calvix_library" || call.command == "calvix_tests") {
+                auto deps = std::find_if(call.args.begin(), call.args.end(),
+                                         [](const Token& t) { return t.text == "DEPS"; });
+                if (deps == call.args.end())
+                    continue;
+                first = size_t(deps - call.args.begin()) + 1;
+            } else if (call.command != "target_link_libraries") {
+                continue;
+            }
+            for (size_t i = first; i < call.args.size(); ++i) {
+                const Token& dep = call.args[i];
+                if (call.command != "target_link_libraries" && keywords.count(dep.text) && dep.text != "PUBLIC" &&
+                    dep.text != "PRIVATE")
+                    break;  // the next argument group
+                const Layer* to = map.layerOfTarget(dep.text);
+                if (to && !map.allows(*from.layer, *to, from.test))
+                    findings.push_back({file.rel, dep.line,
+                                        from.layer->name + " may not link " + to->name + " (" + dep.text + ")"});
+            }
+        }
+    }
+    return findings;
+}
+
+}  // namespace archcheck

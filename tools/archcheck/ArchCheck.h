@@ -1,0 +1,47 @@
+#pragma once
+// The architecture guard: reads the layer table of docs/architecture.md,
+// then every quoted #include of the source tree and every target named in the
+// CMake files, and reports each edge the table does not allow.
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace archcheck {
+
+struct Layer {
+    std::string name;
+    std::vector<std::string> folders;  // path prefixes, relative to the root
+    std::vector<std::string> targets;
+    std::set<std::string> mayUse;
+};
+
+struct LayerMap {
+    std::vector<Layer> layers;
+
+    // The layer of a path relative to the root (longest folder prefix wins);
+    // null when no folder covers it.
+    const Layer* layerOfPath(const std::string& relativePath) const;
+    const Layer* layerOfTarget(const std::string& target) const;
+    const Layer* find(const std::string& name) const;
+    // Whether code of `from` may use `to`; tests may also use "testsupport".
+    bool allows(const Layer& from, const Layer& to, bool test) const;
+};
+
+struct Finding {
+    std::string file;  // relative to the root
+    int line = 0;
+    std::string message;
+};
+
+// Reads the first table whose header starts "| Layer | Folders | Targets |
+// May use |". Throws std::runtime_error naming the line of a malformed row.
+LayerMap parseLayerTable(const std::string& markdown);
+
+// Checks the tree below root against the map. Folders named build*, .git and
+// third_party are skipped.
+std::vector<Finding> checkTree(const std::filesystem::path& root, const LayerMap& map);
+
+}  // namespace archcheck

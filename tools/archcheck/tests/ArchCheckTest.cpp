@@ -1,0 +1,117 @@
+#include "tools/archcheck/ArchCheck.h"
+
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace archcheck;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kMap = R"(# Map
+
+| Layer | Folders | Targets | May use |
+|---|---|---|---|
+| base | `lib/base` | `base_lib` | |
+| upper | `lib/upper` | `upper_lib` | base |
+| api | `lib/store/api.h` | `store_lib` | |
+| store | `lib/store` | | api, base |
+| testsupport | `lib/testsupport` | | base |
+
+Text after the table.
+)";
+
+class ArchCheckTree : public vorn::testing_support::TempFolderTest {
+protected:
+    void write(const std::string& rel, const std::string& text) {
+        fs::path p = m_dir / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    }
+    std::vector<Finding> check() { return checkTree(m_dir, parseLayerTable(kMap)); }
+};
+
+std::string describe(const std::vector<Finding>& findings) {
+    std::string s;
+    for (const auto& f : findings)
+        s += f.file + ":" + std::to_string(f.line) + ": " + f.message + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(ArchCheckTable, ReadsLayersFoldersTargetsAndUses) {
+    const LayerMap map = parseLayerTable(kMap);
+    ASSERT_EQ(map.layers.size(), 5u);
+    EXPECT_EQ(map.layers[1].name, "upper");
+    EXPECT_EQ(map.layers[1].folders, std::vector<std::string>{"lib/upper"});
+    EXPECT_EQ(map.layers[1].targets, std::vector<std::string>{"upper_lib"});
+    EXPECT_EQ(map.layers[1].mayUse, std::set<std::string>{"base"});
+    // The longest folder wins, and a folder matches whole path segments only.
+    EXPECT_EQ(map.layerOfPath("lib/store/api.h")->name, "api");
+    EXPECT_EQ(map.layerOfPath("lib/store/inner.cpp")->name, "store");
+    EXPECT_EQ(map.layerOfPath("lib/upperside/x.cpp"), nullptr);
+    EXPECT_EQ(map.layerOfTarget("store_lib")->name, "api");
+}
+
+TEST(ArchCheckTable, MalformedTablesAreRefusedWithTheirReason) {
+    EXPECT_THROW(parseLayerTable("no table here"), std::runtime_error);
+    EXPECT_THROW(parseLayerTable("| Layer | Folders | Targets | May use |\n|---|---|---|---|\n| a | x | | b |\n"),
+                 std::runtime_error);  // b is no layer
+    EXPECT_THROW(parseLayerTable("| Layer | Folders | Targets | May use |\n|---|---|---|---|\n| a | x |\n"),
+                 std::runtime_error);  // three cells
+    EXPECT_THROW(parseLayerTable("| Layer | Folders | Targets | May use |\n|---|---|---|---|\n| a | x | | |\n"
+                                 "| a | y | | |\n"),
+                 std::runtime_error);  // twice
+}
+
+TEST_F(ArchCheckTree, AllowedEdgesPass) {
+    write("lib/base/B.h", "#pragma once\n");
+    write("lib/upper/U.cpp", "#include \"lib/base/B.h\"\n#include <vector>\n#include \"Local.h\"\n");
+    write("lib/upper/Local.h", "#pragma once\n");
+    write("lib/store/S.cpp", "#include \"lib/store/api.h\"\n#include \"lib/base/B.h\"\n");
+    write("lib/store/api.h", "#pragma once\n");
+    write("lib/upper/tests/UTest.cpp", "#include \"lib/testsupport/T.h\"\n");
+    write("lib/testsupport/T.h", "#pragma once\n");
+    write("lib/upper/CMakeLists.txt", "calvix_library(upper_lib\n  SOURCES U.cpp\n  DEPS base_lib\n  PCH <x>)\n"
+                                      "calvix_tests(upper_tests SOURCES tests/UTest.cpp DEPS upper_lib GUI)\n");
+    EXPECT_TRUE(check().empty()) << describe(check());
+}
+
+TEST_F(ArchCheckTree, PlantedForbiddenEdgesAreNamedByFileAndLine) {
+    write("lib/base/B.h", "#pragma once\n");
+    write("lib/upper/U.h", "#pragma once\n");
+    // Upward include, reaching into the store's insides, and test support outside a test.
+    write("lib/base/B.cpp", "#include \"lib/base/B.h\"\n\n  #  include \"lib/upper/U.h\"\n");
+    write("lib/upper/X.cpp", "#include \"lib/store/inner.h\"\n#include \"lib/testsupport/T.h\"\n");
+    write("lib/store/inner.h", "#pragma once\n");
+    write("lib/testsupport/T.h", "#pragma once\n");
+    // A downward link is fine, an upward one and an unmapped library are not.
+    write("lib/base/CMakeLists.txt", "calvix_library(base_lib SOURCES B.cpp)\n"
+                                     "# a comment naming upper_lib is no link\n"
+                                     "target_link_libraries(base_lib\n  PRIVATE\n  upper_lib)\n"
+                                     "add_library(stray STATIC B.cpp)\n");
+    write("stray/file.cpp", "int x;\n");
+
+    const auto findings = check();
+    const std::string text = describe(findings);
+    EXPECT_NE(text.find("lib/base/B.cpp:3: base may not use upper (lib/upper/U.h)"), std::string::npos) << text;
+    EXPECT_NE(text.find("lib/upper/X.cpp:1: upper may not use store (lib/store/inner.h)"), std::string::npos) << text;
+    EXPECT_NE(text.find("lib/upper/X.cpp:2: upper may not use testsupport"), std::string::npos) << text;
+    EXPECT_NE(text.find("lib/base/CMakeLists.txt:5: base may not link upper (upper_lib)"), std::string::npos) << text;
+    EXPECT_NE(text.find("lib/base/CMakeLists.txt:6: library target stray is not in the architecture map"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("stray/file.cpp:0: this folder is not in the architecture map"), std::string::npos) << text;
+    EXPECT_EQ(findings.size(), 6u) << text;
+}
+
+TEST_F(ArchCheckTree, BuildFoldersAreNotScanned) {
+    write("lib/base/B.cpp", "#pragma once\n");
+    write("build-x/gen/G.cpp", "#include \"lib/upper/U.h\"\n");
+    write("lib/upper/U.h", "#pragma once\n");
+    EXPECT_TRUE(check().empty()) << describe(check());
+}
