@@ -1,41 +1,11 @@
 #include "framework/core/Property.h"
 
 #include "framework/core/Archive.h"
-#include "framework/core/Logger.h"
-#include "framework/core/Translator.h"
+#include "framework/core/PropertyEditorHost.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace vorn {
-
-namespace gui::wx {
-
-namespace {
-PropertyEditorHost* g_propertyEditorHost = nullptr;
-}
-
-void setPropertyEditorHost(PropertyEditorHost* host) { g_propertyEditorHost = host; }
-
-PropertyEditorHost* propertyEditorHost() { return g_propertyEditorHost; }
-
-}  // namespace gui::wx
-
-wxWindow* createPropertyEditor(const PropertyEditorRequest& request) {
-    gui::wx::PropertyEditorHost* host = gui::wx::propertyEditorHost();
-    return host ? host->createEditor(request) : nullptr;
-}
-
-void reportPropertyStoreError(const std::exception& error) {
-    const auto* own = dynamic_cast<const Exception*>(&error);
-    const String text = own ? own->message() : String(error.what());
-    gui::wx::PropertyEditorHost* host = gui::wx::propertyEditorHost();
-    if (host && host->showError(text)) return;
-    logging::error(text);
-}
-
-String translatePropertyText(const String& text) { return tr(text); }
-
-// ---- Property ----------------------------------------------------------------
 
 Property::~Property() = default;
 
@@ -110,131 +80,6 @@ void Property::serialize(Archive& archive) {
     GuardedPtr<Property> alive(this);
     serializePropertyValue(archive, *this, &present);
     if (archive.isLoading() && alive) setInherited(!present);
-}
-
-// ---- policies ------------------------------------------------------------
-
-int RealPropertyPolicy::decimalDigits(double value) {
-    if (!std::isfinite(value)) return 0;
-    double fraction = std::fabs(value - std::trunc(value));
-    int digits = 0;
-    while (digits < 15 && std::fabs(fraction - std::round(fraction)) > 1e-7) {
-        fraction *= 10.0;
-        fraction -= std::trunc(fraction / 10.0) * 10.0;  // keep the number small
-        ++digits;
-    }
-    return digits;
-}
-
-double RealPropertyPolicy::rounded(double value) const {
-    if (maxDecimals < 0 || !std::isfinite(value)) return value;
-    const double scale = std::pow(10.0, maxDecimals);
-    return std::round(value * scale) / scale;
-}
-
-String RealPropertyPolicy::toText(double value) const {
-    if (allowEmpty && std::isnan(value)) return String();
-    if (minDecimals >= 0 && decimalDigits(value) < minDecimals) return formatDouble(value, 'f', minDecimals);
-    if (maxDecimals < 0) return formatDouble(value, 'g', 6);
-    String text = formatDouble(value, 'f', maxDecimals);
-    const String point = formatDouble(0.5, 'f', 1).mid(1, 1);
-    if (text.indexOf(point) >= 0) {
-        while (text.EndsWith(L"0")) text.RemoveLast();
-        if (text.EndsWith(point)) text.RemoveLast();
-    }
-    return text;
-}
-
-bool RealPropertyPolicy::parseText(const String& text, double& out) const {
-    if (allowEmpty && text.isEmpty()) {
-        out = std::nan("");
-        return true;
-    }
-    bool ok = false;
-    const double value = fromString<double>(text, &ok);
-    if (!ok) return false;
-    out = rounded(value);
-    return true;
-}
-
-bool RealPropertyPolicy::fromVariant(const Variant& value, double& out) const {
-    bool ok = false;
-    const double v = value.toDouble(&ok);
-    if (!ok) return false;
-    out = rounded(v);
-    return true;
-}
-
-void RealPropertyPolicy::describeEditor(PropertyEditorRequest& request) const {
-    request.minimum = minimum;
-    request.range = range;
-    request.decimals = maxDecimals;
-    request.kind = range == 0.0 ? PropertyEditorKind::Real : PropertyEditorKind::SpinKnob;
-}
-
-namespace {
-// Made once per process: the language does not change while it runs.
-const String& propertyYesText() {
-    static const String text = tr("Yes");
-    return text;
-}
-const String& propertyNoText() {
-    static const String text = tr("No");
-    return text;
-}
-}  // namespace
-
-String YesNoPolicy::toText(bool value) const { return value ? propertyYesText() : propertyNoText(); }
-
-bool YesNoPolicy::parseText(const String& text, bool& out) const {
-    if (text == propertyYesText()) {
-        out = true;
-        return true;
-    }
-    if (text == propertyNoText()) {
-        out = false;
-        return true;
-    }
-    return false;
-}
-
-bool YesNoPolicy::fromVariant(const Variant& value, bool& out) const {
-    bool ok = false;
-    const bool b = value.toBool(&ok);
-    if (ok) out = b;
-    return ok;
-}
-
-void YesNoPolicy::describeEditor(PropertyEditorRequest& request) const {
-    request.kind = PropertyEditorKind::YesNoCombo;
-    request.choices = {{propertyNoText(), 0}, {propertyYesText(), 1}};
-}
-
-bool BoolPropertyPolicy::parseText(const String& text, bool& out) const {
-    bool ok = false;
-    const bool b = vorn::toBool(text, &ok);
-    if (ok) out = b;
-    return ok;
-}
-
-bool BoolPropertyPolicy::fromVariant(const Variant& value, bool& out) const {
-    bool ok = false;
-    const bool b = value.toBool(&ok);
-    if (ok) out = b;
-    return ok;
-}
-
-template <>
-EnumTable<YesNoDefault>& EnumRegistry<YesNoDefault>::instance() {
-    static EnumTable<YesNoDefault> table = [] {
-        EnumTable<YesNoDefault> t;
-        t.add(YesNoDefaultDefault, String(L"Default"));
-        t.add(YesNoDefaultYes, String(L"Yes"));
-        t.add(YesNoDefaultNo, String(L"No"));
-        t.setDefault(YesNoDefaultDefault);
-        return t;
-    }();
-    return table;
 }
 
 }  // namespace vorn

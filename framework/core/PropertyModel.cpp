@@ -2,6 +2,7 @@
 
 #include "framework/core/Archive.h"
 #include "framework/core/ModelProxyFold.h"
+#include "framework/core/PropertyEditorHost.h"
 
 namespace vorn {
 

@@ -1,6 +1,9 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/ModelProxyFold.h"
+#include "framework/core/Property2.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/core/ValueProperty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,11 @@
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/EnumPolicy.h"
 #include "framework/core/Property.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyEditorHost.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/core/RealPropertyEditorTarget.h"
+#include "framework/core/ValueProperty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,161 @@
+#pragma once
+// Property policies: how a typed property turns its value into text and
+// back, into a variant and back, which editor it asks for, whether it is at
+// its default and when a property model saves it. Enumerations have theirs
+// in EnumPolicy.h.
+
+#include "framework/core/FromString.h"
+#include "framework/core/PropertyEditorHost.h"
+#include "framework/core/String.h"
+#include "framework/core/Variant.h"
+
+#include <cmath>
+#include <type_traits>
+
+namespace vorn {
+
+struct PropertyPolicy {
+    enum SaveMode : int { SaveNever = 0, SaveAlways = 1, SaveIfChanged = 2 };
+
+    int saveMode = SaveIfChanged;
+    long editorStyle = kPropertyEditorBorderNone;
+
+    PropertyPolicy() = default;
+    explicit PropertyPolicy(int saveMode) : saveMode(saveMode) {}
+
+    template <class V>
+    static bool sameValue(const V& a, const V& b) {
+        return a == b;
+    }
+    // Policies without a default never hold it.
+    template <class V>
+    static bool isDefaultValue(const V&) {
+        return false;
+    }
+};
+
+struct RealPropertyPolicy : PropertyPolicy {
+    double defaultValue = 0.0;
+    double minimum = 0.0;
+    double range = 0.0;
+    int maxDecimals = -1;
+    int minDecimals = -1;
+    bool allowEmpty = false;
+
+    RealPropertyPolicy() = default;
+    RealPropertyPolicy(double defaultValue, int saveMode) : PropertyPolicy(saveMode), defaultValue(defaultValue) {}
+
+    String toText(double value) const;
+    bool parseText(const String& text, double& out) const;
+    Variant toVariant(double value) const { return Variant(value); }
+    bool fromVariant(const Variant& value, double& out) const;
+    static bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+    bool isDefaultValue(double value) const { return sameValue(value, defaultValue); }
+    void describeEditor(PropertyEditorRequest& request) const;
+
+    // Rounds half away from zero to maxDecimals when that is set.
+    double rounded(double value) const;
+    // Fractional digits of the value, at most 15; 0 for whole numbers.
+    static int decimalDigits(double value);
+};
+
+struct YesNoPolicy : PropertyPolicy {
+    using PropertyPolicy::PropertyPolicy;
+    String toText(bool value) const;
+    bool parseText(const String& text, bool& out) const;
+    Variant toVariant(bool value) const { return Variant(value); }
+    bool fromVariant(const Variant& value, bool& out) const;
+    void describeEditor(PropertyEditorRequest& request) const;
+};
+
+struct BoolPropertyPolicy : PropertyPolicy {
+    using PropertyPolicy::PropertyPolicy;
+    String toText(bool value) const { return String(value ? L"1" : L"0"); }
+    bool parseText(const String& text, bool& out) const;
+    Variant toVariant(bool value) const { return Variant(value); }
+    bool fromVariant(const Variant& value, bool& out) const;
+    void describeEditor(PropertyEditorRequest& request) const { request.kind = PropertyEditorKind::CheckBox; }
+};
+
+struct StringPropertyPolicy : PropertyPolicy {
+    using PropertyPolicy::PropertyPolicy;
+    String toText(const String& value) const { return value; }
+    bool parseText(const String& text, String& out) const {
+        out = text;
+        return true;
+    }
+    Variant toVariant(const String& value) const { return Variant(value); }
+    bool fromVariant(const Variant& value, String& out) const {
+        bool ok = false;
+        out = value.toString(&ok);
+        return ok;
+    }
+    void describeEditor(PropertyEditorRequest& request) const { request.kind = PropertyEditorKind::Text; }
+};
+
+struct DirPolicy : StringPropertyPolicy {
+    String title;
+    String startFolder;
+    int flags = 0;
+
+    DirPolicy() = default;
+    DirPolicy(const String& title, const String& startFolder, int flags = 0)
+        : title(title), startFolder(startFolder), flags(flags) {}
+    void describeEditor(PropertyEditorRequest& request) const {
+        request.kind = PropertyEditorKind::Folder;
+        request.title = title;
+        request.startFolder = startFolder;
+        request.flags = flags;
+    }
+};
+
+struct FilenamePolicy : StringPropertyPolicy {
+    String title;
+    int flags = 0;
+    void describeEditor(PropertyEditorRequest& request) const {
+        request.kind = PropertyEditorKind::File;
+        request.title = title;
+        request.flags = flags;
+    }
+};
+
+// Integers in a spin edit.
+template <class I>
+struct IntegerPropertyPolicy : PropertyPolicy {
+    using PropertyPolicy::PropertyPolicy;
+    String toText(I value) const { return Variant(value).toString(); }
+    bool parseText(const String& text, I& out) const {
+        bool ok = false;
+        const I v = fromString<I>(text, &ok);
+        if (ok) out = v;
+        return ok;
+    }
+    Variant toVariant(I value) const { return Variant(value); }
+    bool fromVariant(const Variant& value, I& out) const {
+        if constexpr (std::is_signed_v<I>)
+            out = static_cast<I>(value.toInt64());
+        else
+            out = static_cast<I>(value.toUInt64());
+        return value.type() != Variant::Null && value.type() != Variant::Empty;
+    }
+    void describeEditor(PropertyEditorRequest& request) const { request.kind = PropertyEditorKind::IntegerSpin; }
+};
+
+using IntPolicy = IntegerPropertyPolicy<int>;
+using SignedIntPolicy = IntegerPropertyPolicy<int>;
+using UnsignedIntPolicy = IntegerPropertyPolicy<unsigned int>;
+
+// Adds a default value to another policy.
+template <class T, class Policy>
+struct PropertyPolicyWithDefault : Policy {
+    T defaultValue{};
+
+    PropertyPolicyWithDefault() = default;
+    PropertyPolicyWithDefault(const T& defaultValue, int saveMode, const Policy& policy = Policy())
+        : Policy(policy), defaultValue(defaultValue) {
+        this->saveMode = saveMode;
+    }
+    bool isDefaultValue(const T& value) const { return Policy::sameValue(value, defaultValue); }
+};
+
+}  // namespace vorn
