@@ -219,9 +219,11 @@ void BuiltinUnitTableBuilder::build() {
     unit(L"mH2O(g)", L"mH2O(g)", L"Metres of Water (gauge)", 0.000101974, 0.0);
     unit(L"kg/cm2(g)", L"kg/cm²(g)", L"Kilograms per Square Centimetre (gauge)", 1.0197e-05, 0.0);
     quantity(L"resistance", L"Resistance");
-    unit(L"ohm", L"Ω", L"Ohm", 1.0, 0.0);
-    unit(L"kohm", L"kΩ", L"Kiloohm", 0.001, 0.0);
-    unit(L"Mohm", L"MΩ", L"Megaohm", 1e-06, 0.0);
+    // The ohm sign (U+2126), as pin-out texts write it; text lookups also
+    // accept the Greek capital omega for these three.
+    unit(L"ohm", L"\u2126", L"Ohm", 1.0, 0.0);
+    unit(L"kohm", L"k\u2126", L"Kiloohm", 0.001, 0.0);
+    unit(L"Mohm", L"M\u2126", L"Megaohm", 1e-06, 0.0);
     quantity(L"respiratory_rate", L"Respiratory Rate");
     unit(L"Breaths/s", L"Breaths/s", L"Breaths / Second", 1.0, 0.0);
     unit(L"Breaths/min", L"Breaths/min", L"Breaths / Minute", 60.0, 0.0);

@@ -4,7 +4,9 @@
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
 
+#include <cstddef>
 #include <exception>
+#include <iterator>
 
 namespace vorn::units {
 
@@ -253,20 +255,47 @@ const Unit* UnitsModel::findUnit(const UnitID& id) const {
     return nullptr;
 }
 
-const Unit* UnitsModel::findUnitByText(const UnitID& id) const {
+namespace {
+
+const Unit* findUnitByExactText(const UnitsModel& model, const UnitID& id) {
     if (!id.quantity.isEmpty()) {
-        const UnitQuantity* q = findQuantity(id.quantity);
+        const UnitQuantity* q = model.findQuantity(id.quantity);
         if (!q) return nullptr;
         if (const Unit* unit = q->findUnitById(id)) return unit;
         return q->findUnitBySymbolOrAlias(id);
     }
-    for (const UnitQuantity& q : items)
-        if (const Unit* unit = q.findUnitBySymbolOrAlias(id)) return unit;
-    for (const UnitQuantity& q : items)
-        if (const Unit* unit = q.findUnitById(id)) return unit;
-    for (const UnitQuantity& q : items)
-        if (const Unit* unit = q.findUnitByName(id)) return unit;
+    const int count = model.quantityCount();
+    for (int row = 0; row < count; ++row)
+        if (const Unit* unit = model.quantity(row).findUnitBySymbolOrAlias(id)) return unit;
+    for (int row = 0; row < count; ++row)
+        if (const Unit* unit = model.quantity(row).findUnitById(id)) return unit;
+    for (int row = 0; row < count; ++row)
+        if (const Unit* unit = model.quantity(row).findUnitByName(id)) return unit;
     return nullptr;
+}
+
+// The resistance symbols are written with the ohm sign (U+2126); files and
+// definitions that typed the Greek capital omega (U+03A9), which looks the
+// same, still name those units. Empty for any other text.
+String ohmSignSpelling(const String& text) {
+    static const wchar_t* const kGreek[] = {L"\u03a9", L"k\u03a9", L"M\u03a9"};
+    static const wchar_t* const kOhmSign[] = {L"\u2126", L"k\u2126", L"M\u2126"};
+    for (std::size_t i = 0; i < std::size(kGreek); ++i)
+        if (text == kGreek[i]) return String(kOhmSign[i]);
+    return String();
+}
+
+}  // namespace
+
+const Unit* UnitsModel::findUnitByText(const UnitID& id) const {
+    if (const Unit* unit = findUnitByExactText(*this, id)) return unit;
+    // Only when the text itself names nothing, so a unit whose own symbol is
+    // the Greek letter keeps it.
+    const String ohmSign = ohmSignSpelling(id.unit);
+    if (ohmSign.isEmpty()) return nullptr;
+    UnitID spelled = id;
+    spelled.unit = ohmSign;
+    return findUnitByExactText(*this, spelled);
 }
 
 const Unit* UnitsModel::resolveUnitId(UnitID& id) const {

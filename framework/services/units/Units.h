@@ -134,7 +134,9 @@ public:
 
     // Ids and names, never symbols or aliases.
     const Unit* findUnit(const UnitID& id) const;
-    // Symbols and aliases first, then ids, then names.
+    // Symbols and aliases first, then ids, then names. Text that finds
+    // nothing and spells a resistance symbol with the Greek capital omega is
+    // looked up again with the ohm sign.
     const Unit* findUnitByText(const UnitID& id) const;
     // findUnitByText; a hit replaces the id's quantity and unit parts.
     const Unit* resolveUnitId(UnitID& id) const;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -72,60 +75,405 @@ TEST(LinearTransformTest, ComposesAndInvertsByItsArithmetic) {
     EXPECT_TRUE(std::isnan(LinearTransform().compose(nanFactor).factor));
 }
 
-TEST(BuiltInUnitsTest, HoldsTheWholeTableWithItsRootsFirst) {
-    const UnitsModel& table = builtinUnits();
-    ASSERT_EQ(table.quantityCount(), 35);
-    int units = 0;
-    int aliases = 0;
-    int unitsWithAliases = 0;
-    for (int row = 0; row < table.quantityCount(); ++row) {
-        const UnitQuantity& q = table.quantity(row);
-        SCOPED_TRACE(testing::Message() << q.id());
-        ASSERT_GT(q.unitCount(), 0);
-        EXPECT_EQ(q.rootUnit(), &q.units().front());
-        for (const Unit& unit : q.units()) {
-            ++units;
-            aliases += static_cast<int>(unit.aliases.size());
-            unitsWithAliases += unit.aliases.empty() ? 0 : 1;
-            EXPECT_EQ(unit.relTransform, unit.transform);
-            EXPECT_FALSE(unit.userDefined);
-            if (!unit.id.unit.isEmpty()) {
-                EXPECT_EQ(unit.id.quantity, q.id());
-            }
-        }
-    }
-    EXPECT_EQ(units, 221);
-    EXPECT_EQ(aliases, 10);
-    EXPECT_EQ(unitsWithAliases, 9);
-    // The unitless unit keeps its all-empty id.
-    EXPECT_EQ(table.quantity(0).id(), S(L"unitless"));
-    EXPECT_EQ(table.quantity(0).units().front().id, UnitID());
-    EXPECT_EQ(table.quantity(table.quantityCount() - 1).id(), S(L"volume_flow"));
+// The built-in catalogue as it must be, row for row. Characters outside ASCII
+// are written as escapes so that a look-alike (the Greek capital omega for
+// the ohm sign, the Greek mu for the micro sign) cannot pass unnoticed.
+struct TableUnit {
+    const wchar_t* id;
+    const wchar_t* symbol;
+    const wchar_t* name;
+    double m;
+    double c;
+    std::vector<const wchar_t*> aliases;
+};
+
+struct TableQuantity {
+    const wchar_t* id;
+    const wchar_t* name;
+    std::vector<TableUnit> units;
+};
+
+const std::vector<TableQuantity>& expectedBuiltinTable() {
+    static const std::vector<TableQuantity> table = {
+        {L"unitless", L"-", {
+            {L"", L"", L"Unitless", 1.0, 0.0, {}},
+        }},
+        {L"acceleration", L"Acceleration / Gravity", {
+            {L"m/s/s", L"m/s\u00b2", L"Metres / Second Squared", 1.0, 0.0, {}},
+            {L"G", L"G", L"G Force", 0.101971621, 0.0, {}},
+            {L"mG", L"mG", L"Milli G Force", 101.971621, 0.0, {}},
+            {L"uG", L"\u00b5G", L"Micro G Force", 101971.621, 0.0, {}},
+            {L"mm/s/s", L"mm/s\u00b2", L"Millimetres / Second Squared", 1000.0, 0.0, {}},
+            {L"ft/s/s", L"ft/s\u00b2", L"Feet / Second Squared", 3.2808399, 0.0, {}},
+            {L"in/s/s", L"in/s\u00b2", L"Inches / Second Squared", 39.3700787, 0.0, {}},
+        }},
+        {L"afr", L"Air Fuel Ratio", {
+            {L"LA", L"\u03bb", L"Lambda", 1.0, 0.0, {}},
+            {L"AFR", L"AFR (\u03bb)", L"AFR (Lambda)", 1.0, 0.0, {}},
+            {L"AFR Ethanol", L"AFR Ethanol", L"AFR Ethanol", 9.0, 0.0, {}},
+            {L"AFR Methanol", L"AFR Methanol", L"AFR Methanol", 6.4, 0.0, {}},
+            {L"AFR Gasoline", L"AFR Gasoline", L"AFR Gasoline", 14.7, 0.0, {}},
+            {L"AFR Diesel", L"AFR Diesel", L"AFR Diesel", 14.5, 0.0, {}},
+            {L"AFR Propane", L"AFR Propane", L"AFR Propane", 15.5, 0.0, {}},
+            {L"AFR H2", L"AFR H2", L"AFR Hydrogen", 34.0, 0.0, {}},
+            {L"AFR GNG", L"AFR GNG", L"AFR CNG", 17.2, 0.0, {}},
+        }},
+        {L"far", L"Fuel Air Ratio", {
+            {L"phi", L"\u03d5", L"Phi", 1.0, 0.0, {}},
+            {L"FAR Ethanol", L"FAR Ethanol", L"FAR Ethanol", 1.0 / 9, 0.0, {}},
+            {L"FAR Methanol", L"FAR Methanol", L"FAR Methanol", 1.0 / 6.4, 0.0, {}},
+            {L"FAR Gasoline", L"FAR Gasoline", L"FAR Gasoline", 1.0 / 14.7, 0.0, {}},
+            {L"FAR Diesel", L"FAR Diesel", L"FAR Diesel", 1.0 / 14.5, 0.0, {}},
+            {L"FAR Propane", L"FAR Propane", L"FAR Propane", 1.0 / 15.5, 0.0, {}},
+            {L"FAR H2", L"FAR H2", L"FAR Hydrogen", 1.0 / 34, 0.0, {}},
+            {L"FAR GNG", L"FAR GNG", L"FAR CNG", 1.0 / 17.2, 0.0, {}},
+        }},
+        {L"angle", L"Angle", {
+            {L"rad", L"rad", L"Radian", 1.0, 0.0, {}},
+            {L"deg", L"\u00b0", L"Degree", 57.2957795, 0.0, {}},
+            {L"rev", L"rev", L"Revolution", 0.159154943, 0.0, {}},
+        }},
+        {L"angular_accel", L"Angular Acceleration", {
+            {L"rad/s/s", L"rad/s\u00b2", L"Radians / Second Squared", 1.0, 0.0, {}},
+            {L"deg/s/s", L"deg/s\u00b2", L"Degrees / Second Squared", 57.2957795, 0.0, {}},
+            {L"rev/s/s", L"rev/s\u00b2", L"Revolutions / Second Squared", 0.15915494309, 0.0, {}},
+            {L"rpm/s", L"rpm/s", L"RPM / Second", 9.54929658551, 0.0, {}},
+        }},
+        {L"angular_speed", L"Angular Speed", {
+            {L"rad/s", L"\u03c9", L"Radians / Second", 1.0, 0.0, {}},
+            {L"deg/s", L"\u00b0/s", L"Degrees / Second", 57.2957795, 0.0, {}},
+            {L"rps", L"rps", L"Revolutions / Second", 0.159154943, 0.0, {}},
+            {L"rpm", L"rpm", L"Revolutions / Minute", 9.54929659, 0.0, {L"RPM"}},
+            {L"rph", L"rph", L"Revolutions / Hour", 572.957795, 0.0, {}},
+            {L"Hz", L"Hz", L"Hertz", 0.159154943, 0.0, {}},
+        }},
+        {L"area", L"Area", {
+            {L"m2", L"m\u00b2", L"Square Metres", 1.0, 0.0, {}},
+            {L"km2", L"km\u00b2", L"Square Kilometres", 1e-06, 0.0, {}},
+            {L"mm2", L"mm\u00b2", L"Square Millimetres", 1000000.0, 0.0, {}},
+            {L"ft2", L"ft\u00b2", L"Square Feet", 10.7639104, 0.0, {}},
+        }},
+        {L"current", L"Current", {
+            {L"A", L"A", L"Amp", 1.0, 0.0, {}},
+            {L"kA", L"kA", L"Kiloamp", 0.001, 0.0, {}},
+            {L"MA", L"MA", L"Megaamp", 1e-06, 0.0, {}},
+            {L"mA", L"mA", L"Milliamp", 1000.0, 0.0, {}},
+            {L"uA", L"\u00b5A", L"Microamp", 1000000.0, 0.0, {}},
+        }},
+        {L"data_size", L"Data Size", {
+            {L"B", L"B", L"Byte", 1.0, 0.0, {}},
+            {L"kB", L"kB", L"Kilobyte", 0.001, 0.0, {}},
+            {L"MB", L"MB", L"Megabyte", 1e-06, 0.0, {}},
+            {L"GB", L"GB", L"Gigabyte", 1e-09, 0.0, {}},
+            {L"TB", L"TB", L"Terabyte", 1e-12, 0.0, {}},
+            {L"KiB", L"KiB", L"Kibibyte", 0.0009765625, 0.0, {}},
+            {L"MiB", L"MiB", L"Mebibyte", 9.53674316406251e-07, 0.0, {}},
+            {L"GiB", L"GiB", L"Gibibyte", 9.313225746154785e-10, 0.0, {}},
+            {L"TiB", L"TiB", L"Tebibyte", 9.094947017729282e-13, 0.0, {}},
+        }},
+        {L"distance", L"Distance", {
+            {L"m", L"m", L"Metre", 1.0, 0.0, {}},
+            {L"km", L"km", L"Kilometre", 0.001, 0.0, {}},
+            {L"cm", L"cm", L"Centimetre", 100.0, 0.0, {}},
+            {L"mm", L"mm", L"Millimetre", 1000.0, 0.0, {}},
+            {L"mi", L"mi", L"Mile", 0.000621371192, 0.0, {}},
+            {L"yd", L"yd", L"Yard", 1.0936133, 0.0, {}},
+            {L"ft", L"ft", L"Foot", 3.2808399, 0.0, {}},
+            {L"in", L"in", L"Inch", 39.3700787, 0.0, {}},
+            {L"ly", L"ly", L"Light Year", 1.05702341e-16, 0.0, {}},
+        }},
+        {L"energy", L"Energy", {
+            {L"J", L"J", L"Joule", 1.0, 0.0, {}},
+            {L"kJ", L"kJ", L"Kilojoule", 0.001, 0.0, {}},
+            {L"MJ", L"MJ", L"Megajoule", 1e-06, 0.0, {}},
+            {L"cal", L"cal", L"Calorie", 0.239005736, 0.0, {}},
+            {L"kcal", L"kcal", L"Kilocalorie", 0.000239005736, 0.0, {}},
+            {L"W.s", L"W.s", L"Watt Second", 1.0, 0.0, {}},
+            {L"W.h", L"W.h", L"Watt Hour", 0.000277777778, 0.0, {}},
+            {L"kW.h", L"kW.h", L"Kilowatt Hour", 2.77777778e-07, 0.0, {}},
+        }},
+        {L"force", L"Force", {
+            {L"N", L"N", L"Newton", 1.0, 0.0, {}},
+            {L"lbf", L"lbf", L"Pounds Force", 0.224808943, 0.0, {}},
+        }},
+        {L"frequency", L"Frequency", {
+            {L"Hz", L"Hz", L"Hertz", 1.0, 0.0, {}},
+            {L"kHz", L"kHz", L"Kilohertz", 0.001, 0.0, {}},
+            {L"MHz", L"MHz", L"Megahertz", 1e-06, 0.0, {}},
+            {L"GHz", L"GHz", L"Gigahertz", 1e-09, 0.0, {}},
+            {L"THz", L"THz", L"Terahertz", 1e-12, 0.0, {}},
+        }},
+        {L"fraction", L"Fraction / Percent", {
+            {L"frac", L"frac", L"Fraction", 1.0, 0.0, {}},
+            {L"%", L"%", L"Percent", 100.0, 0.0, {}},
+        }},
+        {L"fuel_economy", L"Fuel Economy", {
+            {L"km/L", L"km/L", L"Kilometres / Litre", 1.0, 0.0, {}},
+            {L"mpg UK", L"mpg UK", L"Miles / UK Gallon", 2.82481053, 0.0, {}},
+            {L"mpg US", L"mpg US", L"Miles / US Gallon", 2.35214583, 0.0, {}},
+        }},
+        {L"fuel_consumption", L"Fuel Consumption", {
+            {L"L/km", L"L/km", L"Litres / Kilometre", 1.0, 0.0, {}},
+            {L"L/100km", L"L/100km", L"Litres / 100 Kilometres", 100.0, 0.0, {}},
+            {L"UKgal/mile", L"UKgal/mile", L"UK Gallons / Mile", 0.354006044, 0.0, {L"UK g/mile"}},
+            {L"USgal/mile", L"USgal/mile", L"US Gallons / Mile", 0.425143707, 0.0, {L"US g/mile"}},
+        }},
+        {L"heart_rate", L"Heart Rate", {
+            {L"Beats/s", L"Beats/s", L"Beats / Second", 1.0, 0.0, {}},
+            {L"bpm", L"bpm", L"Beats / Minute", 60.0, 0.0, {}},
+            {L"Beats/h", L"Beats/h", L"Beats / Hour", 3600.0, 0.0, {}},
+            {L"Hz", L"Hz", L"Hertz", 1.0, 0.0, {}},
+        }},
+        {L"rel_humidity", L"Humidity (Relative)", {
+            {L"%", L"%", L"Percent", 1.0, 0.0, {}},
+        }},
+        {L"mass", L"Mass", {
+            {L"g", L"g", L"Gram", 1.0, 0.0, {}},
+            {L"kg", L"kg", L"Kilogram", 0.001, 0.0, {}},
+            {L"t", L"t", L"Metric Tonne", 1e-06, 0.0, {}},
+            {L"mg", L"mg", L"Milligram", 1000.0, 0.0, {}},
+            {L"ug", L"\u00b5g", L"Microgram", 1000000.0, 0.0, {}},
+            {L"oz", L"oz", L"Ounce", 0.0352739619, 0.0, {}},
+            {L"lb", L"lb", L"Pound", 0.00220462262, 0.0, {}},
+        }},
+        {L"mass_flow", L"Mass Flow", {
+            {L"g/s", L"g/s", L"Grams / Second", 1.0, 0.0, {}},
+            {L"g/min", L"g/min", L"Grams / Minute", 60.0, 0.0, {}},
+            {L"g/h", L"g/h", L"Grams / Hour", 3600.0, 0.0, {}},
+            {L"kg/s", L"kg/s", L"Kilograms / Second", 0.001, 0.0, {}},
+            {L"kg/min", L"kg/min", L"Kilograms / Minute", 0.06, 0.0, {}},
+            {L"kg/h", L"kg/h", L"Kilograms / Hour", 3.6, 0.0, {}},
+            {L"lb/s", L"lb/s", L"Pounds / Second", 0.00220462262, 0.0, {}},
+            {L"lb/min", L"lb/min", L"Pounds / Minute", 0.132277357, 0.0, {}},
+            {L"lb/h", L"lb/h", L"Pounds / Hour", 7.93664144, 0.0, {}},
+            {L"oz/s", L"oz/s", L"Ounce / Second", 0.03527396192, 0.0, {}},
+            {L"oz/min", L"oz/min", L"Ounce / Minute", 2.11643772, 0.0, {}},
+            {L"oz/h", L"oz/h", L"Ounce / Hour", 126.986263, 0.0, {}},
+        }},
+        {L"power", L"Power", {
+            {L"W", L"W", L"Watt", 1.0, 0.0, {}},
+            {L"mW", L"mW", L"Milliwatt", 1000.0, 0.0, {}},
+            {L"kW", L"kW", L"Kilowatt", 0.001, 0.0, {}},
+            {L"MW", L"MW", L"Megawatt", 1e-06, 0.0, {}},
+            {L"GW", L"GW", L"Gigawatt", 1e-09, 0.0, {}},
+            {L"hp", L"hp", L"Horsepower", 0.00134102209, 0.0, {}},
+            {L"J/s", L"J/s", L"Joules / Second", 1.0, 0.0, {}},
+            {L"cal/s", L"cal/s", L"Calories / Second", 0.239005736, 0.0, {}},
+            {L"cal/min", L"cal/min", L"Calories / Minute", 14.340344, 0.0, {}},
+            {L"cal/hour", L"cal/hour", L"Calories / Hour", 860.42065, 0.0, {}},
+            {L"kcal/s", L"kcal/s", L"Kilocalories / Second", 0.000239005736, 0.0, {}},
+            {L"kcal/min", L"kcal/min", L"Kilocalories / Minute", 0.014340344, 0.0, {}},
+            {L"kcal/hour", L"kcal/hour", L"Kilocalories / Hour", 0.86042065, 0.0, {}},
+        }},
+        {L"pressure", L"Pressure", {
+            {L"Pa", L"Pa", L"Pascal", 1.0, 0.0, {}},
+            {L"kPa", L"kPa", L"Kilopascal", 0.001, 0.0, {L"kpa"}},
+            {L"MPa", L"MPa", L"Megapascal", 1e-06, 0.0, {}},
+            {L"bar", L"bar", L"Bar", 1e-05, 0.0, {}},
+            {L"mbar", L"mbar", L"Millibar", 0.01, 0.0, {}},
+            {L"at", L"at", L"Atmosphere (Technical)", 1.0197e-05, 0.0, {}},
+            {L"atm", L"atm", L"Atmosphere (Standard)", 9.8692e-06, 0.0, {}},
+            {L"torr", L"torr", L"Torr", 0.00750061683, 0.0, {}},
+            {L"mtorr", L"mtorr", L"Millitorr", 7.50061683, 0.0, {}},
+            {L"psi", L"psi", L"Pounds / Square Inch", 0.000145037738, 0.0, {}},
+            {L"mmHg", L"mmHg", L"Millimetres of Mercury", 0.00750061683, 0.0, {}},
+            {L"inHg", L"inHg", L"Inches of Mercury", 0.000295333727, 0.0, {}},
+            {L"inH2O", L"inH2O", L"Inches of Water", 0.00402, 0.0, {}},
+            {L"mmH2O", L"mmH2O", L"Millimetres of Water", 0.101974, 0.0, {}},
+            {L"cmH2O", L"cmH2O", L"Centimetres of Water", 0.0101974, 0.0, {}},
+            {L"mH2O", L"mH2O", L"Metres of Water", 0.000101974, 0.0, {}},
+            {L"kg/cm2", L"kg/cm\u00b2", L"Kilograms per Square Centimetre", 1.0197e-05, 0.0, {}},
+        }},
+        {L"pressure_gauge", L"Pressure (Gauge)", {
+            {L"Pa(g)", L"Pa(g)", L"Pascal (gauge)", 1.0, 0.0, {}},
+            {L"kPa(g)", L"kPa(g)", L"Kilopascal (gauge)", 0.001, 0.0, {}},
+            {L"bar(g)", L"bar(g)", L"Bar (gauge)", 1e-05, 0.0, {}},
+            {L"mbar(g)", L"mbar(g)", L"Millibar (gauge)", 0.01, 0.0, {}},
+            {L"at(g)", L"at(g)", L"Atmosphere (Technical) (gauge)", 1.0197e-05, 0.0, {}},
+            {L"atm(g)", L"atm(g)", L"Atmosphere (gauge)", 9.8692e-06, 0.0, {}},
+            {L"torr(g)", L"torr(g)", L"Torr (gauge)", 0.0075006, 0.0, {}},
+            {L"mtorr(g)", L"mtorr(g)", L"Millitorr (gauge)", 7.50061683, 0.0, {}},
+            {L"psi(g)", L"psi(g)", L"Pounds / Square Inch (gauge)", 0.000145037738, 0.0, {}},
+            {L"mmHg(g)", L"mmHg(g)", L"Millimetres of Mercury (gauge)", 0.00750061683, 0.0, {}},
+            {L"inHg(g)", L"inHg(g)", L"Inches of Mercury (gauge)", 0.000295333727, 0.0, {}},
+            {L"inH2O(g)", L"inH2O(g)", L"Inches of Water (gauge)", 0.00402, 0.0, {}},
+            {L"mmH2O(g)", L"mmH2O(g)", L"Millimetres of Water (gauge)", 0.101974, 0.0, {}},
+            {L"cmH2O(g)", L"cmH2O(g)", L"Centimetres of Water (gauge)", 0.0101974, 0.0, {}},
+            {L"mH2O(g)", L"mH2O(g)", L"Metres of Water (gauge)", 0.000101974, 0.0, {}},
+            {L"kg/cm2(g)", L"kg/cm\u00b2(g)", L"Kilograms per Square Centimetre (gauge)", 1.0197e-05, 0.0, {}},
+        }},
+        {L"resistance", L"Resistance", {
+            {L"ohm", L"\u2126", L"Ohm", 1.0, 0.0, {}},
+            {L"kohm", L"k\u2126", L"Kiloohm", 0.001, 0.0, {}},
+            {L"Mohm", L"M\u2126", L"Megaohm", 1e-06, 0.0, {}},
+        }},
+        {L"respiratory_rate", L"Respiratory Rate", {
+            {L"Breaths/s", L"Breaths/s", L"Breaths / Second", 1.0, 0.0, {}},
+            {L"Breaths/min", L"Breaths/min", L"Breaths / Minute", 60.0, 0.0, {}},
+            {L"Breaths/h", L"Breaths/h", L"Breaths / Hour", 3600.0, 0.0, {}},
+            {L"Hz", L"Hz", L"Hertz", 1.0, 0.0, {}},
+        }},
+        {L"speed", L"Speed", {
+            {L"m/s", L"m/s", L"Metres / Second", 1.0, 0.0, {}},
+            {L"km/h", L"km/h", L"Kilometres / Hour", 3.6, 0.0, {L"KPH", L"kph"}},
+            {L"km/s", L"km/s", L"Kilometres / Second", 0.001, 0.0, {L"kps"}},
+            {L"mph", L"mph", L"Miles / Hour", 2.23693629, 0.0, {L"MPH"}},
+            {L"mi/s", L"mi/s", L"Miles / Second", 0.000621371192, 0.0, {}},
+            {L"kt", L"kt", L"Knots", 1.94384449, 0.0, {L"knots"}},
+            {L"ft/s", L"ft/s", L"Feet / Second", 3.2808399, 0.0, {}},
+        }},
+        {L"temperature", L"Temperature", {
+            {L"C", L"\u00b0C", L"Celsius", 1.0, 0.0, {}},
+            {L"F", L"\u00b0F", L"Fahrenheit", 1.8, 32.0, {}},
+            {L"K", L"K", L"Kelvin", 1.0, 273.15, {}},
+        }},
+        {L"temperature_diff", L"Temperature Difference", {
+            {L"dC", L"\u0394\u00b0C", L"Celsius", 1.0, 0.0, {}},
+            {L"dF", L"\u0394\u00b0F", L"Fahrenheit", 1.8, 0.0, {}},
+            {L"dK", L"\u0394K", L"Kelvin", 1.0, 0.0, {}},
+        }},
+        {L"throughput", L"Throughput", {
+            {L"Packets/s", L"Packets/s", L"Packets / Second", 1.0, 0.0, {}},
+        }},
+        {L"time", L"Time", {
+            {L"s", L"s", L"Second", 1.0, 0.0, {}},
+            {L"ms", L"ms", L"Millisecond", 1000.0, 0.0, {}},
+            {L"us", L"\u00b5s", L"Microsecond", 1000000.0, 0.0, {}},
+            {L"min", L"min", L"Minute", 0.016666666667, 0.0, {}},
+            {L"h", L"h", L"Hour", 0.000277777778, 0.0, {}},
+            {L"day", L"day", L"Day", 1.15740741e-05, 0.0, {}},
+        }},
+        {L"torque", L"Torque", {
+            {L"N.m", L"N.m", L"Newton Metre", 1.0, 0.0, {}},
+            {L"N.cm", L"N.cm", L"Newton Centimetre", 100.0, 0.0, {}},
+            {L"ft.lb", L"ft.lb", L"Foot Pound", 0.7375621, 0.0, {}},
+            {L"dyn.cm", L"dyn.cm", L"Dyne Centimetre", 10000000.0, 0.0, {}},
+        }},
+        {L"voltage", L"Voltage", {
+            {L"V", L"V", L"Volt", 1.0, 0.0, {}},
+            {L"mV", L"mV", L"Millivolt", 1000.0, 0.0, {}},
+            {L"uV", L"\u00b5V", L"Microvolt", 1000000.0, 0.0, {}},
+            {L"kV", L"kV", L"Kilovolt", 0.001, 0.0, {L"KV"}},
+            {L"MV", L"MV", L"Megavolt", 1e-06, 0.0, {}},
+        }},
+        {L"volume", L"Volume", {
+            {L"m3", L"m\u00b3", L"Cubic Metre", 1.0, 0.0, {}},
+            {L"cc", L"cc", L"Cubic Centimetre", 1000000.0, 0.0, {}},
+            {L"L", L"L", L"Litre", 1000.0, 0.0, {}},
+            {L"ml", L"ml", L"Millilitre", 1000000.0, 0.0, {}},
+            {L"ul", L"\u00b5l", L"Microlitre", 1000000000.0, 0.0, {}},
+            {L"cft", L"ft\u00b3", L"Cubic Foot", 35.31466672, 0.0, {}},
+            {L"cin", L"in\u00b3", L"Cubic Inch", 61023.74409, 0.0, {}},
+            {L"UKgal", L"UKgal", L"UK Gallon", 219.969157, 0.0, {}},
+            {L"USgal", L"USgal", L"US Gallon", 264.172052, 0.0, {}},
+        }},
+        {L"volume_flow", L"Volume Flow", {
+            {L"m3/s", L"m\u00b3/s", L"Cubic Metre / Second", 1.0, 0.0, {}},
+            {L"cm3/s", L"cm\u00b3/s", L"Cubic Centimetre / Second", 1000000.0, 0.0, {}},
+            {L"L/s", L"L/s", L"Litre / Second", 1000.0, 0.0, {}},
+            {L"ml/s", L"ml/s", L"Millilitre / Second", 1000000.0, 0.0, {}},
+            {L"m3/min", L"m\u00b3/min", L"Cubic Metre / Minute", 60.0, 0.0, {}},
+            {L"cm3/min", L"cm\u00b3/min", L"Cubic Centimetre / Minute", 60000000.0, 0.0, {}},
+            {L"L/min", L"L/min", L"Litre / Minute", 60000.0, 0.0, {}},
+            {L"ml/min", L"ml/min", L"Millilitre / Minute", 60000000.0, 0.0, {}},
+            {L"m3/h", L"m\u00b3/h", L"Cubic Metre / Hour", 3600.0, 0.0, {}},
+            {L"L/h", L"L/h", L"Litre / Hour", 3600000.0, 0.0, {}},
+            {L"ml/h", L"ml/h", L"Millilitre / Hour", 3600000000.0, 0.0, {}},
+            {L"UKgal/h", L"UKgal/h", L"UK Gallon / Hour", 791888.9652, 0.0, {}},
+            {L"USgal/h", L"USgal/h", L"US Gallon / Hour", 951019.3872, 0.0, {}},
+            {L"UKgal/min", L"UKgal/min", L"UK Gallon / Minute", 13198.14942, 0.0, {}},
+            {L"USgal/min", L"USgal/min", L"US Gallon / Minute", 15850.32312, 0.0, {}},
+            {L"UKgal/s", L"UKgal/s", L"UK Gallon / Second", 219.969157, 0.0, {}},
+            {L"USgal/s", L"USgal/s", L"US Gallon / Second", 264.172052, 0.0, {}},
+        }},
+    };
+    return table;
 }
 
-// Every unit of these quantities goes to its root and back, and the root
-// value agrees with the table's definition (unit = m * root + c).
+std::vector<String> texts(const std::vector<const wchar_t*>& items) {
+    std::vector<String> out;
+    for (const wchar_t* item : items) out.push_back(S(item));
+    return out;
+}
+
+TEST(BuiltInUnitsTest, MatchesTheUnitTableRowForRow) {
+    const std::vector<TableQuantity>& expected = expectedBuiltinTable();
+    // The typed table itself: 35 quantities, 221 units, 10 alias texts on 9 units.
+    int expectedUnits = 0;
+    int expectedAliases = 0;
+    int expectedUnitsWithAliases = 0;
+    for (const TableQuantity& q : expected) {
+        expectedUnits += static_cast<int>(q.units.size());
+        for (const TableUnit& u : q.units) {
+            expectedAliases += static_cast<int>(u.aliases.size());
+            expectedUnitsWithAliases += u.aliases.empty() ? 0 : 1;
+        }
+    }
+    ASSERT_EQ(expected.size(), 35u);
+    ASSERT_EQ(expectedUnits, 221);
+    ASSERT_EQ(expectedAliases, 10);
+    ASSERT_EQ(expectedUnitsWithAliases, 9);
+
+    const UnitsModel& table = builtinUnits();
+    ASSERT_EQ(table.quantityCount(), static_cast<int>(expected.size()));
+    for (std::size_t row = 0; row < expected.size(); ++row) {
+        const TableQuantity& want = expected[row];
+        const UnitQuantity& q = table.quantity(static_cast<int>(row));
+        SCOPED_TRACE(testing::Message() << "quantity " << row << " " << String(want.id));
+        EXPECT_EQ(q.id(), S(want.id));
+        EXPECT_EQ(q.name(), S(want.name));
+        EXPECT_EQ(q.data().override, 0);
+        EXPECT_TRUE(q.data().attributes.empty());
+        EXPECT_TRUE(q.data().description.isEmpty());
+        ASSERT_EQ(q.unitCount(), static_cast<int>(want.units.size()));
+        // The first row is the root.
+        EXPECT_EQ(q.rootUnit(), &q.units().front());
+        for (std::size_t i = 0; i < want.units.size(); ++i) {
+            const TableUnit& w = want.units[i];
+            const Unit& unit = q.units()[i];
+            SCOPED_TRACE(testing::Message() << "unit " << i << " " << String(w.id));
+            EXPECT_EQ(unit.id.unit, S(w.id));
+            // Every unit takes its quantity's id, except the all-empty id of the unitless unit.
+            EXPECT_EQ(unit.id.quantity, *w.id ? q.id() : String());
+            EXPECT_TRUE(unit.id.variant.isEmpty());
+            EXPECT_EQ(unit.unitText, S(w.symbol));
+            EXPECT_EQ(unit.name, S(w.name));
+            // The exact doubles of the decimal values, not merely close ones.
+            EXPECT_EQ(unit.transform.factor, w.m);
+            EXPECT_EQ(unit.transform.offset, w.c);
+            EXPECT_EQ(unit.relTransform, LinearTransform(w.m, w.c));
+            EXPECT_EQ(unit.aliases, texts(w.aliases));
+            EXPECT_TRUE(unit.rel.isEmpty());
+            EXPECT_EQ(unit.userDefined, 0);
+            EXPECT_TRUE(unit.attributes.empty());
+            EXPECT_TRUE(unit.description.isEmpty());
+        }
+    }
+}
+
+// Every unit goes to its root and back, and agrees with the table's
+// definition of the unit (unit = m * root + c).
 TEST(BuiltInUnitsTest, EveryUnitConvertsToItsRootAndBack) {
     const UnitsModel& table = builtinUnits();
-    const wchar_t* quantities[] = {L"pressure", L"temperature", L"speed", L"afr", L"far", L"volume_flow", L"data_size"};
     const double samples[] = {-40.0, 0.0, 1.0, 123.5};
-    for (const wchar_t* quantityId : quantities) {
-        const UnitQuantity* q = table.findQuantity(S(quantityId));
-        ASSERT_NE(q, nullptr) << String(quantityId);
-        const Unit& root = *q->rootUnit();
-        for (const Unit& unit : q->units()) {
-            SCOPED_TRACE(testing::Message() << unit.id.toString());
+    for (const TableQuantity& want : expectedBuiltinTable()) {
+        const UnitQuantity* q = table.findQuantity(S(want.id));
+        ASSERT_NE(q, nullptr) << String(want.id);
+        const UnitID rootId(S(want.units.front().id), S(want.id));
+        for (const TableUnit& w : want.units) {
+            const UnitID unitId(S(w.id), S(want.id));
+            SCOPED_TRACE(testing::Message() << String(want.id) << " " << String(w.id));
             LinearTransform toRoot;
             LinearTransform fromRoot;
-            ASSERT_TRUE(table.convert(unit.id, root.id, toRoot));
-            ASSERT_TRUE(table.convert(root.id, unit.id, fromRoot));
+            ASSERT_TRUE(table.convert(unitId, rootId, toRoot));
+            ASSERT_TRUE(table.convert(rootId, unitId, fromRoot));
             for (double rootValue : samples) {
-                const double inUnit = unit.transform.factor * rootValue + unit.transform.offset;
+                const double inUnit = w.m * rootValue + w.c;
                 EXPECT_NEAR(fromRoot.apply(rootValue), inUnit, 1e-9 * std::max(1.0, std::fabs(inUnit)));
                 EXPECT_NEAR(toRoot.apply(inUnit), rootValue, 1e-9 * std::max(1.0, std::fabs(rootValue)));
             }
             LinearTransform self;
-            ASSERT_TRUE(table.convert(unit.id, unit.id, self));
+            ASSERT_TRUE(table.convert(unitId, unitId, self));
             EXPECT_NEAR(self.factor, 1.0, 1e-12);
             EXPECT_NEAR(self.offset, 0.0, 1e-9);
         }
@@ -205,6 +553,49 @@ TEST(BuiltInUnitsTest, TextLookupsAcceptSymbolsAndAliasesButIdLookupsDoNot) {
                                                 S(L"respiratory_rate")}));
     EXPECT_EQ(table.unitSymbol(id(L"temperature", L"C")), S(L"°C"));
     EXPECT_EQ(table.unitSymbol(id(L"temperature", L"Q")), S(L"Q"));
+}
+
+// The id of the unit that a text lookup finds, or "(none)".
+String foundByText(const UnitsModel& model, const wchar_t* text, const wchar_t* quantity = L"") {
+    const Unit* unit = model.findUnitByText(UnitID(S(text), S(quantity)));
+    return unit ? unit->id.toString() : S(L"(none)");
+}
+
+// The resistance symbols are the ohm sign (U+2126); text written with the
+// Greek capital omega (U+03A9), which looks the same, names the same units.
+TEST(BuiltInUnitsTest, OhmUnitsAreFoundByTheOhmSignAndByTheGreekOmega) {
+    const UnitsModel& table = builtinUnits();
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* canonical;
+    } cases[] = {
+        {L"\u2126", L"resistance:ohm"},  {L"k\u2126", L"resistance:kohm"}, {L"M\u2126", L"resistance:Mohm"},
+        {L"\u03a9", L"resistance:ohm"},  {L"k\u03a9", L"resistance:kohm"}, {L"M\u03a9", L"resistance:Mohm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << String(c.canonical) << " by " << String(c.text));
+        EXPECT_EQ(foundByText(table, c.text), S(c.canonical));
+        EXPECT_EQ(foundByText(table, c.text, L"resistance"), S(c.canonical));
+        EXPECT_EQ(table.canonicalUnitId(UnitID(S(c.text), String())).toString(), S(c.canonical));
+        UnitID resolved(S(c.text), String());
+        resolved.variant = S(L"v");
+        EXPECT_NE(table.resolveUnitId(resolved), nullptr);
+        EXPECT_EQ(resolved.toString(), S(c.canonical) + S(L":v"));
+    }
+    EXPECT_EQ(table.unitSymbol(UnitID(S(L"kohm"), S(L"resistance"))), S(L"k\u2126"));
+
+    // Only those three texts, and a quantity part still has to match.
+    EXPECT_EQ(foundByText(table, L"m\u03a9"), S(L"(none)"));
+    EXPECT_EQ(foundByText(table, L"\u03a9", L"voltage"), S(L"(none)"));
+    EXPECT_EQ(foundByText(table, L"\u03a9", L"nowhere"), S(L"(none)"));
+
+    // A unit whose own symbol is the Greek letter keeps it: the exact text wins.
+    UnitsModel model(table);
+    UnitQuantity& sound = model.addQuantity(S(L"sound"), S(L"Sound"));
+    sound.addUnit(Unit(S(L"Omega"), S(L"\u03a9"), S(L"omega"), 1.0));
+    EXPECT_EQ(foundByText(model, L"\u03a9"), S(L"sound:omega"));
+    EXPECT_EQ(foundByText(model, L"\u2126"), S(L"resistance:ohm"));
+    EXPECT_EQ(foundByText(model, L"\u03a9", L"resistance"), S(L"resistance:ohm"));
 }
 
 // A quantity with a root, one absolute unit and a chain of relative units

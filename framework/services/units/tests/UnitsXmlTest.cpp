@@ -151,6 +151,71 @@ TEST(UnitsXmlTest, WrittenQuantitiesReadBackUnchanged) {
     EXPECT_EQ(loaded.quantity(1).units().front().id, UnitID());
 }
 
+// A units file that writes resistance symbols with the ohm sign (U+2126)
+// adds to the built-in resistance units, and its symbols name them.
+TEST(UnitsXmlTest, AFileWrittenWithTheOhmSignFindsTheBuiltInResistanceUnits) {
+    const String file = S(L"<units>\n"
+                          L"  <quantity id=\"resistance\" name=\"Resistance\">\n"
+                          L"    <unit id=\"resistance:mohm\" name=\"Milliohm\" unit=\"m\u2126\"\n"
+                          L"          rel_m=\"1000\" rel_c=\"0\" rel=\"ohm\"/>\n"
+                          L"    <unit id=\"resistance:10k\" name=\"Ten Kiloohm\" unit=\"10 k\u2126\"\n"
+                          L"          rel_m=\"0.1\" rel_c=\"0\" rel=\"resistance:kohm\"/>\n"
+                          L"  </quantity>\n"
+                          L"</units>");
+    ArchiveXml archive(Archive::Load);
+    archive.fromString(file);
+    UnitSystem system;
+    {
+        ArchiveElement root(archive, L"units");
+        system.loadUserUnits(archive);
+    }
+    const UnitsModel& current = system.current();
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* id;
+        bool user;
+    } cases[] = {
+        {L"\u2126", L"resistance:ohm", false},   {L"k\u2126", L"resistance:kohm", false},
+        {L"M\u2126", L"resistance:Mohm", false}, {L"k\u03a9", L"resistance:kohm", false},
+        {L"m\u2126", L"resistance:mohm", true},  {L"10 k\u2126", L"resistance:10k", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << String(c.text));
+        UnitID id(S(c.text), String());
+        const Unit* unit = current.resolveUnitId(id);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(id.toString(), S(c.id));
+        EXPECT_EQ(unit->userDefined != 0, c.user);
+    }
+
+    UnitID from(S(L"k\u2126"), String());
+    UnitID to(S(L"m\u2126"), String());
+    ASSERT_NE(current.resolveUnitId(from), nullptr);
+    ASSERT_NE(current.resolveUnitId(to), nullptr);
+    LinearTransform out;
+    ASSERT_TRUE(current.convert(from, to, out));
+    EXPECT_NEAR(out.apply(2.0), 2000000.0, 1e-6);
+    UnitID tens(S(L"10 k\u2126"), String());
+    ASSERT_NE(current.resolveUnitId(tens), nullptr);
+    ASSERT_TRUE(current.convert(tens, from, out));
+    EXPECT_NEAR(out.apply(3.0), 30.0, 1e-9);
+
+    // Written back, the symbols keep the ohm sign.
+    const UnitQuantity* merged = current.findQuantity(S(L"resistance"));
+    ASSERT_NE(merged, nullptr);
+    UnitsModel resistance;
+    resistance.addQuantity(*merged);
+    String xml;
+    resistance.toXml(xml);
+    UnitsModel loaded;
+    loaded.fromXml(xml);
+    ASSERT_EQ(loaded.quantityCount(), 1);
+    std::vector<String> symbols;
+    for (const Unit& unit : loaded.quantity(0).units()) symbols.push_back(unit.unitText);
+    EXPECT_EQ(symbols,
+              (std::vector<String>{S(L"\u2126"), S(L"k\u2126"), S(L"M\u2126"), S(L"m\u2126"), S(L"10 k\u2126")}));
+}
+
 TEST(UnitsXmlTest, CompactArchivesKeepTheSameContent) {
     UnitsModel model;
     UnitQuantity& q = model.addQuantity(S(L"q"), S(L"Q"));
