@@ -3,6 +3,7 @@
 #include "framework/core/Translator.h"
 #include "framework/core/XmlWriter.h"
 #include "framework/platform/ErrorText.h"
+#include "framework/core/Files.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 

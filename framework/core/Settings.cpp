@@ -5,7 +5,8 @@
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
-#include "framework/core/Paths.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Files.h"
 
 #include <atomic>
 #include <exception>

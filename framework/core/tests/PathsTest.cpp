@@ -1,6 +1,9 @@
 #include "framework/core/Paths.h"
 
+#include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Files.h"
+#include "framework/core/FolderScan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "framework/core/Settings.h"
 
 #include "framework/core/Archive.h"
-#include "framework/core/Paths.h"
+#include "framework/core/Files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "framework/services/system/DirectoryWatcher.h"
 
+#include "framework/core/Files.h"
 #include "framework/core/MessageDelegate.h"
-#include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 
 #include <algorithm>
