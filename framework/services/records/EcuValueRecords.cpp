@@ -1,5 +1,6 @@
 #include "framework/services/records/EcuValueRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorncom {
@@ -12,6 +13,15 @@ bool EcuDataRef::overlaps(const EcuDataRef& other) const {
     if (end < other.address) return false;
     if (address > otherEnd) return false;
     return true;
+}
+
+EcuDataRef EcuDataRef::intersection(const EcuDataRef& a, const EcuDataRef& b) {
+    const EcuDataRef nothing{kNoEcuAddress, 1, 0};
+    if (a.extension != b.extension) return nothing;
+    const uint64_t start = std::max(a.address, b.address);
+    const uint64_t end = std::min(uint64_t(a.address) + a.size, uint64_t(b.address) + b.size);
+    if (end <= start) return nothing;
+    return EcuDataRef{uint32_t(start), uint32_t(end - start), a.extension};
 }
 
 namespace comms {
@@ -31,6 +41,13 @@ void CommandData::assign(const uint8_t* bytes, uint32_t size) {
         m_heap.reset();
     }
     m_size = size;
+}
+
+void CommandData::resize(uint32_t n) {
+    if (n == m_size) return;
+    m_heap.reset();
+    if (n > kInlineSize) m_heap.reset(new uint8_t[n]);
+    m_size = n;
 }
 
 void CommandData::clear() {

@@ -4,8 +4,10 @@
 // 0xFFFFFFFF is the address of nothing, block sizes come as 2-bit codes.
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace vorncom {
 
@@ -21,6 +23,11 @@ struct EcuDataRef {
     // Whether the two ranges share a byte in the same address space. Empty
     // ranges and ranges at kNoEcuAddress overlap nothing.
     bool overlaps(const EcuDataRef& other) const;
+    // The bytes both ranges cover, in their common extension; the range of
+    // nothing ({kNoEcuAddress, 1, 0}) for other extensions or ranges that at
+    // most touch. Ends are computed in 64 bits, so a range that reaches the
+    // top of the address space does not wrap.
+    static EcuDataRef intersection(const EcuDataRef& a, const EcuDataRef& b);
     bool operator==(const EcuDataRef& other) const {
         return address == other.address && size == other.size && extension == other.extension;
     }
@@ -58,18 +65,32 @@ public:
     virtual std::unique_ptr<CommandPayload> clone() const = 0;
 };
 
-// The bytes of a command: up to eight held inline, longer contents on the heap.
+// The bytes of a command, or of one ECU read or write (RawBytes): up to
+// eight held inline, longer contents on the heap.
 class CommandData {
 public:
     static constexpr uint32_t kInlineSize = 8;
 
     CommandData() = default;
     CommandData(const CommandData& other) { assign(other.data(), other.size()); }
+    // A copy of any byte value that tells its data() and size(), such as an
+    // ECU raw value.
+    template <class Bytes>
+        requires(!std::is_same_v<Bytes, CommandData> && requires(const Bytes& b) {
+            { b.data() } -> std::convertible_to<const uint8_t*>;
+            { b.size() } -> std::convertible_to<uint32_t>;
+        })
+    explicit CommandData(const Bytes& bytes) {
+        assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
     CommandData& operator=(const CommandData& other);
     ~CommandData() = default;
 
     // Replaces the contents by a copy of [bytes, bytes + size).
     void assign(const uint8_t* bytes, uint32_t size);
+    // Makes room for n bytes, neither keeping nor clearing them; nothing
+    // happens when the size is n already.
+    void resize(uint32_t n);
     void clear();
 
     uint32_t size() const { return m_size; }
@@ -118,5 +139,8 @@ struct EcuHeader {
 };
 
 }  // namespace comms
+
+// The bytes of one ECU read or write, as the transfer requests keep them.
+using RawBytes = comms::CommandData;
 
 }  // namespace vorncom

@@ -36,11 +36,11 @@ TEST_F(StatusTextListStoreTest, SavedListLoadsBackWithItsOrderAndSortedCopy) {
     list.flag = true;
     list.mask = 0x1234567890ULL;
     list.setEntries({{3, 0x100000000ULL, String(L"Dritte \u00e9")}, {1, 1, String("One")}, {2, 2, String("Two")}});
-    EXPECT_TRUE(vorn::saveStatusTextList(list, owner));
+    EXPECT_TRUE(vorn::saveStatusTextList(list, Corvane5::Item(owner)));
     EXPECT_EQ(QX5_getItemCount(owner, 110), 3);
 
     StatusTextList back;
-    ASSERT_TRUE(vorn::loadStatusTextList(back, owner));
+    ASSERT_TRUE(vorn::loadStatusTextList(back, Corvane5::Item(owner)));
     EXPECT_TRUE(back.flag);
     EXPECT_EQ(back.mask, 0x1234567890ULL);
     ASSERT_EQ(back.entries().size(), 3u);
@@ -57,13 +57,13 @@ TEST_F(StatusTextListStoreTest, ZeroMaskIsStoredAsNoMaskValues) {
     setNumber(owner, 13500, 77, 8);
     StatusTextList list;
     list.setEntries({{1, 0, String("x")}});
-    vorn::saveStatusTextList(list, owner);
+    vorn::saveStatusTextList(list, Corvane5::Item(owner));
     EXPECT_EQ(QX5_getValueSize(owner, 13500), 0u);
     EXPECT_EQ(QX5_getValueSize(owner, 10016), 0u);
     EXPECT_EQ(QX5_getValueSize(owner, 1048), 0u);
     StatusTextList back;
     back.mask = 9;
-    ASSERT_TRUE(vorn::loadStatusTextList(back, owner));
+    ASSERT_TRUE(vorn::loadStatusTextList(back, Corvane5::Item(owner)));
     EXPECT_EQ(back.mask, 0u);
 }
 
@@ -77,7 +77,7 @@ TEST_F(StatusTextListStoreTest, EntryMaskFallsBackToNarrowerValues) {
     setNumber(second, 1054, 9, 2);
     setNumber(owner, 10016, 0xABCD, 4);
     StatusTextList list;
-    ASSERT_TRUE(vorn::loadStatusTextList(list, owner));
+    ASSERT_TRUE(vorn::loadStatusTextList(list, Corvane5::Item(owner)));
     EXPECT_EQ(list.mask, 0xABCDu);
     EXPECT_FALSE(list.flag);
     EXPECT_EQ(list.entries()[0].mask, 5u);
@@ -89,7 +89,7 @@ TEST_F(StatusTextListStoreTest, EntryMaskFallsBackToNarrowerValues) {
 TEST_F(StatusTextListStoreTest, ItemWithoutEntriesLeavesTheListAsItWas) {
     StatusTextList list;
     list.setEntries({{4, 1, String("kept")}});
-    EXPECT_FALSE(vorn::loadStatusTextList(list, owner));
+    EXPECT_FALSE(vorn::loadStatusTextList(list, Corvane5::Item(owner)));
     ASSERT_EQ(list.entries().size(), 1u);
     EXPECT_EQ(list.entries()[0].code, 4);
 }
@@ -97,10 +97,10 @@ TEST_F(StatusTextListStoreTest, ItemWithoutEntriesLeavesTheListAsItWas) {
 TEST_F(StatusTextListStoreTest, TooManyEntriesThrowBeforeTheStoredListIsTouched) {
     StatusTextList small;
     small.setEntries({{1, 1, String("old")}});
-    vorn::saveStatusTextList(small, owner);
+    vorn::saveStatusTextList(small, Corvane5::Item(owner));
     StatusTextList huge;
     huge.setEntries(std::vector<StatusTextList::Entry>(65536));
-    EXPECT_THROW(vorn::saveStatusTextList(huge, owner), narrow_cast_error);
+    EXPECT_THROW(vorn::saveStatusTextList(huge, Corvane5::Item(owner)), narrow_cast_error);
     EXPECT_EQ(QX5_getItemCount(owner, 110), 1) << "the stored entries stay";
 }
 
