@@ -424,7 +424,10 @@ uint32_t Session::readValue(QX5_Value* value, uint64_t offset, void* buffer, uin
 }
 
 int Session::createBookmark(const Item& item) {
-    return QX5_createBookmark(item.handle());
+    QX5_Item* h = item.handle();
+    // A bookmark lives in its item's session; this session could not find it.
+    if (!h || sessionOf(h) != m_handle) return 0;
+    return QX5_createBookmark(h);
 }
 
 Item Session::bookmarkedItem(int id) const {

@@ -289,8 +289,8 @@ public:
     // with the store's code in *code (the store does not record it).
     uint32_t readValue(QX5_Value* value, uint64_t offset, void* buffer, uint32_t length, int* code = nullptr) const;
 
-    // Bookmarks: ids from 1; bookmarkedItem is null for an unknown id or a
-    // deleted item.
+    // Bookmarks: ids from 1 (0 for an item of another document);
+    // bookmarkedItem is null for an unknown id or a deleted item.
     int createBookmark(const Item& item);
     Item bookmarkedItem(int id) const;
     int removeBookmark(int id);

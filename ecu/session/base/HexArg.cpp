@@ -28,7 +28,10 @@ std::vector<Placeholder> placeholders(const std::wstring& p) {
         } else if (c == L'{') {
             std::size_t j = i + 2;
             long number = 0;
-            while (j < p.size() && p[j] >= L'0' && p[j] <= L'9') number = std::min<long>(number * 10 + (p[j++] - L'0'), INT_MAX);
+            while (j < p.size() && p[j] >= L'0' && p[j] <= L'9') {
+                number = std::min<long>(number * 10 + (p[j] - L'0'), INT_MAX);
+                ++j;
+            }
             if (j == i + 2 || j >= p.size() || p[j] != L'}') break;
             found.push_back({i, j + 1, number});
             i = j + 1;

@@ -519,6 +519,8 @@ TEST(Corvane5Binding, BookmarksAndReferences) {
     ASSERT_TRUE(s.setUtf16(kVidName, "target"));
     const int mark = s.bookmarkCurrent();
     EXPECT_GT(mark, 0);
+    Session other;
+    EXPECT_EQ(s.createBookmark(other.root()), 0) << "an item of another document";
     ASSERT_TRUE(s.gotoRoot());
     ASSERT_TRUE(s.appendAndSelect(kTidGroup));
 

@@ -144,7 +144,8 @@ TEST(EcuIdentity, MatchesByNameVersionAndModelBuild) {
     build2.set("ModelBuildID", "B2");
     EcuIdentity legacy = padded;
     legacy.setNumber("LegacyIdentity", 1);
-    EcuIdentity virtualBuild = parsed(R"({"Name":"RX46","Version":"2.00","VirtualVersion":"2.10","ModelBuildID":"B7"})");
+    EcuIdentity virtualBuild =
+        parsed(R"({"Name":"RX46","Version":"2.00","VirtualVersion":"2.10","ModelBuildID":"B7"})");
     EcuIdentity base46 = EcuIdentity::fromPairs({{"Name", "RX46"}, {"Version", "2.00"}});
     EcuIdentity otherType = padded;
     otherType.set("DefinitionType", "A2L");
@@ -255,7 +256,8 @@ TEST(EcuIdentity, DefinitionTypeFromTheKeyOrFromTheOtherKeys) {
 
 TEST(EcuIdentity, ModelVersionsAreGatheredByName) {
     EcuIdentity id = parsed(
-        R"({"ModelVersion":[{"n":"b","v":"1"},{"n":"a","v":"2"},{"n":"b","v":"3"},{"n":"c"},{"v":"4"},{"n":"d","v":5},"x"]})");
+        R"({"ModelVersion":[{"n":"b","v":"1"},{"n":"a","v":"2"},{"n":"b","v":"3"},)"
+        R"({"n":"c"},{"v":"4"},{"n":"d","v":5},"x"]})");
     std::map<std::string, std::string> expected{{"a", "2"}, {"b", "3"}};
     EXPECT_EQ(id.modelVersions(), expected);
     EXPECT_TRUE(EcuIdentity().modelVersions().empty());
