@@ -44,6 +44,37 @@ std::string versionFromProjectName(const std::string& project) {
     return hasDigit ? tail : std::string();
 }
 
+bool sameValue(const vorn::JsonValue& a, const vorn::JsonValue& b);
+
+bool sameMembers(const vorn::JsonObject& x, const vorn::JsonObject& y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto& m, const auto& n) {
+               return m.key == n.key && sameValue(m.value, n.value);
+           });
+}
+
+// Same JSON kind and content; numbers compare by value, whether the reader
+// kept them as signed, unsigned or floating point.
+bool sameValue(const vorn::JsonValue& a, const vorn::JsonValue& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+    case vorn::JsonValue::Number: {
+        using K = vorn::JsonValue::NumberKind;
+        if (a.numberKind() == K::DoubleNumber || b.numberKind() == K::DoubleNumber) return a.asDouble() == b.asDouble();
+        const bool aNegative = a.numberKind() == K::SignedNumber && a.asInt64() < 0;
+        const bool bNegative = b.numberKind() == K::SignedNumber && b.asInt64() < 0;
+        if (aNegative || bNegative) return aNegative && bNegative && a.asInt64() == b.asInt64();
+        return a.asUInt64() == b.asUInt64();
+    }
+    case vorn::JsonValue::Array: {
+        const vorn::JsonArray& x = a.asArray();
+        const vorn::JsonArray& y = b.asArray();
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), sameValue);
+    }
+    case vorn::JsonValue::Object: return sameMembers(a.asObject(), b.asObject());
+    default: return a == b;
+    }
+}
+
 }  // namespace
 
 EcuIdentity EcuIdentity::fromNameAndVersion(const vorn::String& name, const vorn::String& version) {
@@ -120,9 +151,7 @@ void EcuIdentity::set(const std::string& key, bool value) {
 }
 
 void EcuIdentity::setNumber(const std::string& key, int64_t value) {
-    // The JSON reader reads a number without sign as unsigned; storing it the
-    // same way keeps an identity equal to its own JSON form read back.
-    setValue(key, value < 0 ? vorn::JsonValue(value) : vorn::JsonValue(uint64_t(value)));
+    setValue(key, vorn::JsonValue(value));
 }
 
 void EcuIdentity::setValue(const std::string& key, const vorn::JsonValue& value) {
@@ -234,11 +263,7 @@ vorn::String EcuIdentity::displayNameOrUnknown() const {
 }
 
 bool EcuIdentity::operator==(const EcuIdentity& other) const {
-    if (m_entries.size() != other.m_entries.size()) return false;
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].key != other.m_entries[i].key || m_entries[i].value != other.m_entries[i].value)
-            return false;
-    return true;
+    return sameMembers(m_entries, other.m_entries);
 }
 
 }  // namespace vorncom

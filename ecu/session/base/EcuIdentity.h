@@ -114,7 +114,8 @@ public:
     // The display name, or "Unknown" when it is empty.
     vorn::String displayNameOrUnknown() const;
 
-    // Same entries in the same order, with values of the same kind and content.
+    // Same entries in the same order, with values of the same kind and content
+    // (numbers by value).
     bool operator==(const EcuIdentity& other) const;
     bool operator!=(const EcuIdentity& other) const { return !(*this == other); }
 

@@ -103,7 +103,12 @@ TEST(EcuIdentity, JsonOfEveryValueKindRoundTripsByteForByte) {
     EXPECT_EQ(id.name(), "Motor\xC3\xA9 \"X\"");
     EXPECT_TRUE(id.displayName() == vorn::String(L"Motor\u00e9 \"X\" 1.0"));
 
-    // Numbers set through the setter compare equal to the same numbers read back.
+    // Numbers compare by value, however they were read or set.
+    EXPECT_EQ(parsed(R"({"N":3,"L":[1.0]})"), parsed(R"({"N":3.0,"L":[1]})"));
+    EXPECT_NE(parsed(R"({"N":3})"), parsed(R"({"N":"3"})"));
+    EXPECT_NE(parsed(R"({"N":-1})"), parsed(R"({"N":18446744073709551615})"));
+    EXPECT_NE(parsed(R"({"A":1,"B":2})"), parsed(R"({"B":2,"A":1})"));
+    EXPECT_NE(parsed(R"({"O":{"a":1}})"), parsed(R"({"O":{"a":2}})"));
     EcuIdentity made = EcuIdentity::fromNameAndVersion("RX36", "3.10");
     made.setNumber("ConnectReason", 3);
     made.setNumber("Offset", -2);
