@@ -1,9 +1,9 @@
 #pragma once
 // Capture files of comms traffic (".vcap"): a ring of 256 KiB blocks in one
 // memory-mapped file that keeps the most recent records within a size limit.
-// Ports hand records to a Sink; the Logger sink moves them to a writer
-// thread that appends them to the File, while readers take windows of
-// records (Span) under the file's lock.
+// Ports hand records to a Sink; the Logger sink (CaptureLogger.h) moves them
+// to a writer thread that appends them to the File, while readers take
+// windows of records (Span) under the file's lock.
 //
 // Every block starts with a 16-byte header: "VCP2", the offset of the first
 // record that starts in it (past the block end when none does), and that
@@ -13,15 +13,11 @@
 #include "framework/core/Mutex.h"
 #include "framework/core/String.h"
 #include "framework/services/capture/CaptureRecord.h"
-#include "framework/services/capture/CaptureSink.h"
 #include "framework/services/streams/MemoryMappedFile.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace vorn::vcap {
@@ -123,30 +119,6 @@ private:
     bool m_failed = false;
     String m_failure;
     std::atomic<uint32_t> m_changes{0};
-};
-
-// The sink that hands records to a writer thread, which appends them to its
-// file. Records still pending when the logger is destroyed are dropped.
-class Logger : public Sink {
-public:
-    explicit Logger(std::shared_ptr<File> file);
-    ~Logger() override;
-
-    // False once stopped or once the file has stopped recording after a
-    // failure.
-    bool isActive() const override;
-    void write(const RecordHeader& header, const PayloadSpan* pieces, std::size_t count) override;
-
-private:
-    class WriterThread;
-    void writerLoop();
-
-    std::shared_ptr<File> m_file;
-    bool m_running = true;
-    mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::vector<uint8_t> m_pending;
-    std::unique_ptr<WriterThread> m_thread;
 };
 
 }  // namespace vorn::vcap

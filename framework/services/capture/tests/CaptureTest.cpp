@@ -1,4 +1,5 @@
 #include "framework/services/capture/CaptureFile.h"
+#include "framework/services/capture/CaptureLogger.h"
 #include "framework/services/capture/CaptureRecord.h"
 
 #include "framework/core/Exception.h"
