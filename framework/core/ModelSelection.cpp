@@ -2,6 +2,7 @@
 
 #include "framework/core/Archive.h"
 #include "framework/core/JsonParser.h"
+#include "framework/core/Model.h"
 
 #include <algorithm>
 #include <cerrno>

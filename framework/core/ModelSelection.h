@@ -5,7 +5,8 @@
 // model their indexes belong to. They persist in archives and in a small JSON
 // form that views keep in their saved state.
 
-#include "framework/core/Model.h"
+#include "framework/core/ModelIndex.h"
+#include "framework/core/String.h"
 
 #include <cstddef>
 #include <deque>
@@ -17,6 +18,7 @@ namespace vorn {
 
 class Archive;
 class JsonTokenReader;
+class Model;
 
 // The outcome of reading the JSON form; line and column are the reader's
 // position at the error.

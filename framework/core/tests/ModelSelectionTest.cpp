@@ -2,6 +2,7 @@
 
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/Model.h"
 
 #include <gtest/gtest.h>
 
