@@ -17,21 +17,18 @@ void ModelProxyHide::setHidingEnabled(bool enabled) {
 void ModelProxyHide::rebuild() {
     Model* source = sourceModel();
     if (!source) {
-        m_visibleRows.clear();
-        m_position.clear();
+        m_rows.clear();
         return;
     }
     if (!isHiding()) return;
-    m_previousRows.swap(m_visibleRows);
-    m_visibleRows.clear();
+    std::vector<int>& visible = m_rows.rows();
+    m_previousRows.swap(visible);
+    visible.clear();
     const int n = std::max(0, source->rowCount(rootIndex()));
-    m_position.assign(static_cast<std::size_t>(n), -1);
-    for (int row = 0; row < n; ++row) {
-        if (hideFilter(source, row)) continue;
-        m_position[static_cast<std::size_t>(row)] = static_cast<int>(m_visibleRows.size());
-        m_visibleRows.push_back(row);
-    }
-    if (m_visibleRows != m_previousRows) notifyAllChanged();
+    for (int row = 0; row < n; ++row)
+        if (!hideFilter(source, row)) visible.push_back(row);
+    m_rows.rebuild(n);
+    if (m_rows.rows() != m_previousRows) notifyAllChanged();
 }
 
 bool ModelProxyHide::isTopLevel(const ModelIndex& index) const {
@@ -42,7 +39,7 @@ bool ModelProxyHide::isTopLevel(const ModelIndex& index) const {
 int ModelProxyHide::rowCount(const ModelIndex& parent) const {
     if (!isHiding()) return ModelProxy::rowCount(parent);
     if (!sourceModel()) return 0;
-    return static_cast<int>(m_visibleRows.size());
+    return m_rows.count();
 }
 
 ModelIndex ModelProxyHide::index(int row, int column, const ModelIndex& parent) const {
@@ -57,19 +54,13 @@ ModelIndex ModelProxyHide::mapToSource(const ModelIndex& index) const {
     Model* source = sourceModel();
     if (!source) return invalidIndex();
     if (!isTopLevel(index)) return index;
-    const int row = index.row();
-    const int sourceRow = row >= 0 && row < static_cast<int>(m_visibleRows.size())
-                              ? m_visibleRows[static_cast<std::size_t>(row)]
-                              : -1;
-    return source->index(sourceRow, index.column(), rootIndex());
+    return source->index(m_rows.toSource(index.row()), index.column(), rootIndex());
 }
 
 ModelIndex ModelProxyHide::mapFromSource(const ModelIndex& index) const {
     if (!isHiding() || index.isInvalid()) return index;
     if (!isTopLevel(index)) return index;
-    const int row = index.row();
-    if (row < 0 || row >= static_cast<int>(m_position.size())) return invalidIndex();
-    const int position = m_position[static_cast<std::size_t>(row)];
+    const int position = m_rows.fromSource(index.row());
     // A hidden row is not presented: the invalid index, never a header cell.
     return position < 0 ? invalidIndex() : ModelIndex(position, index.column());
 }
@@ -88,7 +79,7 @@ ModelSelection ModelProxyHide::mapSelectionToRoot(const ModelSelection& selectio
     Model* source = sourceModel();
     if (!source) return selection;
     if (!isHiding()) return source->mapSelectionToRoot(selection);
-    const int count = static_cast<int>(m_visibleRows.size());
+    const int count = m_rows.count();
     ModelSelection toSource;
     for (const ModelIndex& index : selection) {
         const int row = index.row();
@@ -96,7 +87,7 @@ ModelSelection ModelProxyHide::mapSelectionToRoot(const ModelSelection& selectio
         if (row < 0)
             toSource.add(index);
         else
-            toSource.add(ModelIndex(m_visibleRows[static_cast<std::size_t>(row)], index.column()));
+            toSource.add(ModelIndex(m_rows.toSource(row), index.column()));
     }
     return source->mapSelectionToRoot(toSource);
 }

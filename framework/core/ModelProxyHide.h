@@ -8,6 +8,7 @@
 // the best of them) is here too; its window belongs to the GUI controls.
 
 #include "framework/core/ModelProxy.h"
+#include "framework/core/ProxyRowMap.h"
 
 #include <functional>
 #include <memory>
@@ -34,7 +35,7 @@ public:
     // everything through.
     bool isHiding() const { return m_hidingEnabled && static_cast<bool>(hideFilter); }
     // The source row shown at each proxy row, in source order.
-    const std::vector<int>& visibleRows() const { return m_visibleRows; }
+    const std::vector<int>& visibleRows() const { return m_rows.rows(); }
 
     int rowCount(const ModelIndex& parent) const override;
     ModelIndex index(int row, int column, const ModelIndex& parent) const override;
@@ -57,11 +58,10 @@ private:
     bool isTopLevel(const ModelIndex& index) const;
 
     bool m_hidingEnabled = true;
-    std::vector<int> m_visibleRows;
+    // The visible source rows; hidden rows map from the source to -1.
+    ProxyRowMap m_rows;
+    // What was visible before a rebuild, to tell whether anything changed.
     std::vector<int> m_previousRows;
-    // Source row -> proxy row (-1 hidden), so that mapping from the source
-    // costs no search.
-    std::vector<int> m_position;
 };
 
 class ModelProxyIndexList : public Model {

@@ -85,42 +85,37 @@ std::shared_ptr<SettingsProperty> ModelProxySort::stateSetting(const String& nam
 void ModelProxySort::rebuild() const {
     Model* source = sourceModel();
     if (!source) {
-        m_order.clear();
-        m_position.clear();
+        m_rows.clear();
         return;
     }
     if (m_sortMode == SortNone) return;
     const int n = std::max(0, source->rowCount(rootIndex()));
-    const int count = static_cast<int>(m_order.size());
+    std::vector<int>& order = m_rows.rows();
+    const int count = static_cast<int>(order.size());
     if (n > count) {
         // New rows join after those already ordered, in source order.
-        m_order.reserve(static_cast<std::size_t>(n));
-        for (int i = count; i < n; ++i) m_order.push_back(i);
+        order.reserve(static_cast<std::size_t>(n));
+        for (int i = count; i < n; ++i) order.push_back(i);
     } else if (n < count) {
         if (n == 0)
-            m_order.clear();
+            order.clear();
         else
-            m_order.erase(std::remove_if(m_order.begin(), m_order.end(), [n](int row) { return row >= n; }),
-                          m_order.end());
+            order.erase(std::remove_if(order.begin(), order.end(), [n](int row) { return row >= n; }), order.end());
     }
     sortOrder(source);
-    m_position.assign(static_cast<std::size_t>(n), -1);
-    const int ordered = static_cast<int>(m_order.size());
-    for (int i = 0; i < ordered; ++i) {
-        const int row = m_order[static_cast<std::size_t>(i)];
-        if (row >= 0 && row < n) m_position[static_cast<std::size_t>(row)] = i;
-    }
+    m_rows.rebuild(n);
     m_orderValid = true;
 }
 
 void ModelProxySort::sortOrder(Model* source) const {
     if (m_sortPolicy) {
-        m_sortPolicy->sort(source, m_order, m_sortColumn, m_sortMode);
+        m_sortPolicy->sort(source, m_rows.rows(), m_sortColumn, m_sortMode);
         return;
     }
     const int column = m_sortColumn;
     const bool ascending = m_sortMode == SortAscending;
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+    std::vector<int>& order = m_rows.rows();
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const int c = source->compare(source->index(a, column, rootIndex()), source->index(b, column, rootIndex()));
         return ascending ? c < 0 : c > 0;
     });
@@ -128,13 +123,12 @@ void ModelProxySort::sortOrder(Model* source) const {
 
 const std::vector<int>& ModelProxySort::order() const {
     if (!m_orderValid) rebuild();
-    return m_order;
+    return m_rows.rows();
 }
 
 int ModelProxySort::sourceRow(int proxyRow) const {
     if (!m_orderValid) rebuild();
-    if (proxyRow < 0 || proxyRow >= static_cast<int>(m_order.size())) return -1;
-    return m_order[static_cast<std::size_t>(proxyRow)];
+    return m_rows.toSource(proxyRow);
 }
 
 int ModelProxySort::rowCount(const ModelIndex& parent) const {
@@ -168,9 +162,7 @@ ModelIndex ModelProxySort::mapFromSource(const ModelIndex& index) const {
     if (!source) return invalidIndex();
     if (!m_orderValid) rebuild();
     if (source->parent(index) != rootIndex()) return invalidIndex();
-    const int row = index.row();
-    if (row < 0 || row >= static_cast<int>(m_position.size())) return invalidIndex();
-    const int position = m_position[static_cast<std::size_t>(row)];
+    const int position = m_rows.fromSource(index.row());
     return position < 0 ? invalidIndex() : ModelIndex(position, index.column());
 }
 
@@ -189,7 +181,7 @@ ModelSelection ModelProxySort::mapSelectionToRoot(const ModelSelection& selectio
     if (!source) return selection;
     if (!isSorting()) return source->mapSelectionToRoot(selection);
     if (!m_orderValid) rebuild();
-    const int count = static_cast<int>(m_order.size());
+    const int count = m_rows.count();
     ModelSelection toSource;
     for (const ModelIndex& index : selection) {
         const int row = index.row();
@@ -198,7 +190,7 @@ ModelSelection ModelProxySort::mapSelectionToRoot(const ModelSelection& selectio
         if (row < 0)
             toSource.add(index);
         else
-            toSource.add(source->index(m_order[static_cast<std::size_t>(row)], index.column(), rootIndex()));
+            toSource.add(source->index(m_rows.toSource(row), index.column(), rootIndex()));
     }
     return source->mapSelectionToRoot(toSource);
 }

@@ -11,6 +11,7 @@
 
 #include "framework/core/ListModel.h"
 #include "framework/core/ModelProxy.h"
+#include "framework/core/ProxyRowMap.h"
 
 #include <memory>
 #include <vector>
@@ -69,10 +70,8 @@ private:
     int m_sortColumn = 0;
     ModelSortMode m_sortMode = SortNone;
     ModelSortPolicy* m_sortPolicy = nullptr;
-    mutable std::vector<int> m_order;
-    // The inverse of m_order (source row -> proxy row), so that mapping from
-    // the source costs no search.
-    mutable std::vector<int> m_position;
+    // The sorted order of the source rows.
+    mutable ProxyRowMap m_rows;
     mutable bool m_orderValid = false;
 };
 
