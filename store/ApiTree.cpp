@@ -4,7 +4,7 @@
 #include "store/Find.h"
 #include "store/Streams.h"
 #include "store/Tree.h"
-#include "store/framework/CodePage.h"
+#include "store/framework/StoreText.h"
 
 #include <algorithm>
 

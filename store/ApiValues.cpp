@@ -3,7 +3,7 @@
 #include "store/Api.h"
 #include "store/Streams.h"
 #include "store/Values.h"
-#include "store/framework/CodePage.h"
+#include "store/framework/StoreText.h"
 
 #include <cstring>
 #include <string>

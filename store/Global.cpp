@@ -1,6 +1,6 @@
 #include "store/Global.h"
 
-#include "store/framework/CodePage.h"
+#include "store/framework/StoreText.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "store/Session.h"
 #include "store/Streams.h"
 #include "store/Values.h"
-#include "store/framework/CodePage.h"
+#include "store/framework/StoreText.h"
 #include "store/framework/Exception.h"
 
 #include "framework/platform/File.h"

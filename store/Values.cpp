@@ -3,7 +3,7 @@
 #include "store/Session.h"
 #include "store/Streams.h"
 #include "store/Tree.h"
-#include "store/framework/CodePage.h"
+#include "store/framework/StoreText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The store's text conversions are the framework's code-page engine, compiled
 // into the library; this file only adapts its wide strings to UTF-16 units.
 
-#include "store/framework/CodePage.h"
+#include "store/framework/StoreText.h"
 
 #include "framework/platform/CodePage.h"
 
