@@ -156,6 +156,10 @@ bool getData(QX5_Item* item, std::vector<uint8_t>& out) {
     return true;
 }
 
+const void* valuePointer(QX5_Item* item, int vid) {
+    return QX5_getValuePtr(item, vid);
+}
+
 }  // namespace detail
 
 // ---- Item ------------------------------------------------------------------
@@ -213,6 +217,11 @@ Item Item::child(uint16_t tid, uint32_t index) const {
     return related(found);
 }
 
+Item Item::childAt(uint16_t tid, uint32_t index) const {
+    QX5_Item* h = handle();
+    return index < QX5_getItemCount(h, tid) ? related(QX5_getItem(h, tid, index)) : Item();
+}
+
 Item Item::findChild(uint16_t tid, int vid, const vorn::String& text) const {
     const std::u16string units = toUtf16(text);
     return related(QX5_findShallowUtf16(handle(), tid, vid, units.c_str()));
@@ -247,6 +256,14 @@ int Item::remove() {
 
 Item Item::copyInto(const Item& parent) const {
     return Item(QX5_copyItem(handle(), parent.handle()), parent.m_tree);
+}
+
+Item Item::createReference(int refId, int vid, const Item& target) const {
+    return related(QX5_createReference(handle(), refId, vid, target.handle()));
+}
+
+Item Item::reference(int refId) const {
+    return related(QX5_getReference(handle(), refId));
 }
 
 QX5_Value* Item::valueHandle(int vid) const {
@@ -576,13 +593,12 @@ bool LegacySession::deleteChild(uint16_t tid, uint32_t index) {
 }
 
 bool LegacySession::createReference(int bookmark, int refId, int vid) {
-    QX5_Item* target = QX5_getBookmark(handle(), bookmark);
-    if (!target) return false;
-    return QX5_createReference(m_cursor.handle(), refId, vid, target) != nullptr;
+    const Item target = bookmarkedItem(bookmark);
+    return !target.isNull() && !m_cursor.createReference(refId, vid, target).isNull();
 }
 
 Item LegacySession::getReference(int refId) const {
-    return m_cursor.related(QX5_getReference(m_cursor.handle(), refId));
+    return m_cursor.reference(refId);
 }
 
 bool LegacySession::gotoReference(bool* found, int refId) {

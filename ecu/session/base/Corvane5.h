@@ -61,6 +61,7 @@ std::string getUtf8(QX5_Item* item, int vid, bool* found);
 vorn::String getVersion(QX5_Item* item);
 bool setVersion(QX5_Item* item, const vorn::String& text);
 bool getData(QX5_Item* item, std::vector<uint8_t>& out);
+const void* valuePointer(QX5_Item* item, int vid);
 }  // namespace detail
 
 // Typed reads and writes of the values of one item, shared by Item and by
@@ -119,6 +120,10 @@ public:
     // The item's data block (value 1063, as long as its size value 1066
     // says); false when it has none.
     bool getData(std::vector<uint8_t>& out) const { return detail::getData(item(), out); }
+    // The stored bytes of the value inside the store (a text's length prefix
+    // included), valid until the value changes; null when it is missing or
+    // not in memory.
+    const void* valuePointer(int vid) const { return detail::valuePointer(item(), vid); }
 
 private:
     QX5_Item* item() const { return static_cast<const Derived*>(this)->storeItem(); }
@@ -161,6 +166,8 @@ public:
     Item lastChild(uint16_t tid) const;
     // The child at the index; throws when there is none.
     Item child(uint16_t tid, uint32_t index) const;
+    // The child at the index; null when there is none.
+    Item childAt(uint16_t tid, uint32_t index) const;
     // The first child of the group whose text value vid equals the text;
     // null when none does.
     Item findChild(uint16_t tid, int vid, const vorn::String& text) const;
@@ -177,6 +184,12 @@ public:
     // Appends a copy of the item (values and subtree) under parent, also in
     // another document; null when copying fails.
     Item copyInto(const Item& parent) const;
+
+    // A reference from this item to target (of the same document), keyed by
+    // the target's value vid: the reference item, null when it cannot be made.
+    Item createReference(int refId, int vid, const Item& target) const;
+    // The item the reference points to; null when there is none.
+    Item reference(int refId) const;
 
     QX5_Value* valueHandle(int vid) const;
     // Texts: the store's code. An empty text given to setUtf16OrDelete

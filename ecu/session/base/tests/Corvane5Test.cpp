@@ -333,6 +333,8 @@ TEST(Corvane5Binding, MissingChildrenAndShortBuffersThrowWithTheStoresCodeAndTex
     }
     ASSERT_EQ(root.appendChildren(kTidGroup, 2), 0);
     EXPECT_EQ(root.child(kTidGroup, 1).index(), 1);
+    EXPECT_EQ(root.childAt(kTidGroup, 1), root.child(kTidGroup, 1));
+    EXPECT_TRUE(root.childAt(kTidGroup, 2).isNull()) << "the non-throwing form";
     try {
         root.child(kTidGroup, 2);  // the store itself would answer the last child
         FAIL() << "index past the end";
@@ -422,6 +424,10 @@ TEST(Corvane5Binding, ItemsNavigateAndEditTheTree) {
     EXPECT_TRUE(item.getUtf16(kVidName).isEmpty());
 
     ASSERT_TRUE(item.setValue(kVid8, uint8_t(9)));
+    const void* stored = item.valuePointer(kVid8);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(*static_cast<const uint8_t*>(stored), 9);
+    EXPECT_EQ(item.valuePointer(kVid16), nullptr);
     Session other;
     Item copy = item.copyInto(other.root());
     ASSERT_FALSE(copy.isNull());
@@ -536,6 +542,17 @@ TEST(Corvane5Binding, BookmarksAndReferences) {
     EXPECT_TRUE(s.gotoReference(&found, 7));
     EXPECT_TRUE(found);
     EXPECT_TRUE(s.getUtf16(kVidName) == "target");
+
+    // The same through items.
+    Item from = s.root().appendChild(kTidGroup);
+    const Item target = s.bookmarkedItem(mark);
+    const Item link = from.createReference(9, kVidName, target);
+    ASSERT_FALSE(link.isNull());
+    EXPECT_EQ(link.tid(), QX5_TID_REFERENCE);
+    EXPECT_EQ(from.reference(9), target);
+    EXPECT_TRUE(from.reference(10).isNull());
+    Session elsewhere;
+    EXPECT_TRUE(from.createReference(11, kVidName, elsewhere.root()).isNull()) << "a target in another document";
 
     ASSERT_TRUE(s.gotoRoot());
     ASSERT_TRUE(s.gotoBookmark(mark));
