@@ -21,11 +21,15 @@ ProxyRowMap mapOf(std::vector<int> rows, int sourceCount) {
 void expectConsistent(const ProxyRowMap& map) {
     for (int proxy = 0; proxy < map.count(); ++proxy) {
         const int source = map.toSource(proxy);
-        if (source >= 0 && source < map.sourceCount()) EXPECT_EQ(map.fromSource(source), proxy) << "proxy row " << proxy;
+        if (source >= 0 && source < map.sourceCount()) {
+            EXPECT_EQ(map.fromSource(source), proxy) << "proxy row " << proxy;
+        }
     }
     for (int source = 0; source < map.sourceCount(); ++source) {
         const int proxy = map.fromSource(source);
-        if (proxy >= 0) EXPECT_EQ(map.toSource(proxy), source) << "source row " << source;
+        if (proxy >= 0) {
+            EXPECT_EQ(map.toSource(proxy), source) << "source row " << source;
+        }
     }
 }
 
