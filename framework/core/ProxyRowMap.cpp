@@ -5,16 +5,6 @@
 
 namespace vorn {
 
-int ProxyRowMap::toSource(int proxyRow) const {
-    if (proxyRow < 0 || proxyRow >= count()) return -1;
-    return m_rows[static_cast<std::size_t>(proxyRow)];
-}
-
-int ProxyRowMap::fromSource(int sourceRow) const {
-    if (sourceRow < 0 || sourceRow >= sourceCount()) return -1;
-    return m_position[static_cast<std::size_t>(sourceRow)];
-}
-
 void ProxyRowMap::clear() {
     m_rows.clear();
     m_position.clear();

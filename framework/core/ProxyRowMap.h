@@ -5,6 +5,7 @@
 // shown), so that mapping either way costs no search. The hide and sort
 // proxies fill it; what they show and in which order is theirs to decide.
 
+#include <cstddef>
 #include <vector>
 
 namespace vorn {
@@ -12,9 +13,13 @@ namespace vorn {
 class ProxyRowMap {
 public:
     // The source row at the proxy row; -1 out of range.
-    int toSource(int proxyRow) const;
+    int toSource(int proxyRow) const {
+        return proxyRow >= 0 && proxyRow < count() ? m_rows[static_cast<std::size_t>(proxyRow)] : -1;
+    }
     // The proxy row of the source row; -1 when it is not shown or out of range.
-    int fromSource(int sourceRow) const;
+    int fromSource(int sourceRow) const {
+        return sourceRow >= 0 && sourceRow < sourceCount() ? m_position[static_cast<std::size_t>(sourceRow)] : -1;
+    }
 
     // Proxy rows.
     int count() const { return static_cast<int>(m_rows.size()); }
