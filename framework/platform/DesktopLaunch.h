@@ -1,0 +1,23 @@
+#pragma once
+// The desktop's own helpers that stand in for the shell's verbs: the opener
+// of files and folders (xdg-open, the "open" and "explore" verbs) and the
+// starter of programs with administrator rights (pkexec, the "runas" verb).
+// Each is given as an argument vector for the process layer to start, never
+// as a command line for a shell, so a path or argument reaches the helper
+// exactly as given.
+
+#include <string>
+#include <vector>
+
+namespace vorn::platform {
+
+// {"xdg-open", target}.
+std::vector<std::string> desktopOpenCommand(const std::string& target);
+// {"pkexec", program, arguments...}.
+std::vector<std::string> elevatedStartCommand(const std::string& program, const std::vector<std::string>& arguments);
+
+// The full path of an executable file called name in a folder of PATH;
+// empty when there is none (the last error is then 2).
+std::string findProgramOnPath(const std::string& name);
+
+}  // namespace vorn::platform

@@ -1,0 +1,230 @@
+#include "framework/services/shell/ShellPath.h"
+
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace vorn;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShellPathTest : public testing_support::TempFolderTest {
+protected:
+    String at(const std::string& name) const { return String((m_dir / name).c_str()); }
+    ShellPath place(const std::string& name) const { return ShellPath(at(name)); }
+
+    // The names of the breadcrumbs, outermost first.
+    static std::vector<std::string> crumbs(const ShellPath& path) {
+        std::vector<ShellPath> list;
+        path.getBreadCrumbs(list);
+        std::vector<std::string> names;
+        for (const ShellPath& p : list) names.push_back(toUtf8(p.inFolderName()));
+        return names;
+    }
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+}  // namespace
+
+TEST_F(ShellPathTest, TheDesktopIsTheRoot) {
+    const ShellPath desktop = ShellPath::desktop();
+    EXPECT_TRUE(desktop.isValid());
+    EXPECT_TRUE(desktop.isDesktop());
+    EXPECT_EQ(desktop.getDepth(), 0);
+    std::vector<ShellPath> list;
+    desktop.getBreadCrumbsReversed(list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], desktop);
+    EXPECT_EQ(desktop.parent(), desktop);
+    EXPECT_EQ(desktop.getDisplayPathAddressBar(), String(L"Desktop"));
+    EXPECT_TRUE(desktop.path().isEmpty());
+
+    // The file-system root is the desktop's item and has the desktop above it.
+    const ShellPath root(String(L"/"));
+    EXPECT_EQ(root.parent(), desktop);
+    EXPECT_EQ(root.getDepth(), 1);
+    EXPECT_EQ(ShellPath(kCsidlDrives), root);
+    EXPECT_EQ(desktop.child(L"/"), root);
+    EXPECT_EQ(root.getDisplayPathAddressBar(), String(L"/"));
+}
+
+TEST_F(ShellPathTest, FoldersWalkUpToTheRootWithoutTheDesktop) {
+    fs::create_directories(m_dir / "a/b");
+    const ShellPath b = place("a/b");
+    ASSERT_TRUE(b.isValid());
+    EXPECT_FALSE(b.isFile());
+    EXPECT_EQ(b.path(), at("a/b"));
+    EXPECT_EQ(b.inFolderName(), String(L"b"));
+    EXPECT_EQ(b.addressBarName(), at("a/b"));
+    EXPECT_EQ(b.getDisplayPathAddressBar(), at("a/b"));
+
+    int components = 0;
+    for (const auto& part : fs::path(at("a/b").ToStdString()).relative_path()) components += !part.empty();
+    EXPECT_EQ(b.getDepth(), components + 1);
+
+    std::vector<std::string> expected{"/"};
+    for (const auto& part : fs::path(at("a/b").ToStdString()).relative_path()) expected.push_back(part.string());
+    EXPECT_EQ(crumbs(b), expected);
+    EXPECT_EQ(b.parent(), place("a"));
+    EXPECT_EQ(place("a").child(L"b"), b);
+    EXPECT_EQ(ShellPath(String(L"file://") + at("a/b")), b);
+}
+
+TEST_F(ShellPathTest, TheSamePlaceByAnyRoute) {
+    fs::create_directories(m_dir / "a/b");
+    fs::create_directories(m_dir / "c");
+    fs::create_symlink(m_dir / "a", m_dir / "link");
+    EXPECT_EQ(place("a/b"), place("a/./b"));
+    EXPECT_EQ(place("a/b"), place("c/../a/b/"));
+    EXPECT_EQ(place("link/b"), place("a/b"));
+    EXPECT_NE(place("a"), place("c"));
+    EXPECT_NE(place("a"), ShellPath::desktop());
+    EXPECT_EQ(place("a").node().compare(place("a").node()), 0);
+    EXPECT_LT(ShellPath().node().compare(place("a").node()), 0);
+}
+
+TEST_F(ShellPathTest, UnknownPlacesGiveEmptyPaths) {
+    put("file.txt", "x");
+    const ShellPath cases[] = {
+        ShellPath(String(L"relative/path")),
+        ShellPath(String()),
+        ShellPath(at("no/such/place")),
+        place("file.txt").child(L"inner"),
+        place("").child(L"../escape"),
+        place("").child(L"/etc"),
+        ShellPath::network(),
+        ShellPath(ShellItemId()),
+    };
+    for (const ShellPath& p : cases) {
+        EXPECT_FALSE(p.isValid());
+        EXPECT_TRUE(p.normalName().isEmpty());
+        EXPECT_TRUE(p.inFolderName().isEmpty());
+        EXPECT_TRUE(p.path().isEmpty());
+        ShellItemId holder = ShellItemId::desktop();
+        p.pidlCopy(holder);
+        EXPECT_TRUE(holder.isNull());
+        uint32_t flags = kSfgaoFolder;
+        EXPECT_EQ(p.node().attributes(flags), hresult::S_FALSE);
+    }
+    // An empty path never reaches the desktop.
+    EXPECT_THROW(ShellPath().getDepth(), ShellException);
+}
+
+TEST_F(ShellPathTest, AttributesOfFilesFoldersAndLinks) {
+    fs::create_directories(m_dir / "folder/sub");
+    fs::create_directories(m_dir / "leaf");
+    put("file.txt", "x");
+    put(".hidden", "x");
+    fs::create_symlink(m_dir / "file.txt", m_dir / "shortcut");
+    const uint32_t all = kSfgaoFolder | kSfgaoFileSystem | kSfgaoFileSysAncestor | kSfgaoHasSubfolder | kSfgaoLink |
+                         kSfgaoHidden;
+    struct Case {
+        const char* name;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"folder", kSfgaoFolder | kSfgaoFileSystem | kSfgaoFileSysAncestor | kSfgaoHasSubfolder},
+        {"leaf", kSfgaoFolder | kSfgaoFileSystem | kSfgaoFileSysAncestor},
+        {"file.txt", kSfgaoFileSystem},
+        {".hidden", kSfgaoFileSystem | kSfgaoHidden},
+        {"shortcut", kSfgaoFileSystem | kSfgaoLink},
+    };
+    for (const Case& c : cases) {
+        uint32_t flags = all;
+        EXPECT_EQ(place(c.name).node().attributes(flags), hresult::S_OK) << c.name;
+        EXPECT_EQ(flags, c.expected) << c.name;
+    }
+    EXPECT_TRUE(place("file.txt").isFile());
+    EXPECT_FALSE(place("folder").isFile());
+    ShellItemId folder;
+    EXPECT_EQ(place("folder").node().bindToFolder(folder), hresult::S_OK);
+    EXPECT_EQ(folder.path(), at("folder"));
+    EXPECT_EQ(place("file.txt").node().bindToFolder(folder), hresult::E_FAIL);
+    EXPECT_EQ(ShellNode().bindToFolder(folder), hresult::S_FALSE);
+}
+
+TEST_F(ShellPathTest, SpecialFolders) {
+    fs::create_directories(m_dir / "home/Docs");
+    ScopedEnv home("HOME", (m_dir / "home").string());
+    ScopedEnv documents("XDG_DOCUMENTS_DIR", (m_dir / "home/Docs").string());
+    EXPECT_EQ(ShellPath(kCsidlProfile), place("home"));
+    EXPECT_EQ(ShellPath(kCsidlPersonal), place("home/Docs"));
+    EXPECT_TRUE(ShellPath(kCsidlDesktop).isDesktop());
+    EXPECT_FALSE(ShellPath(0x3F).isValid());
+}
+
+TEST_F(ShellPathTest, WalksStopAfter256Steps) {
+    fs::path deep = m_dir;
+    for (int i = 0; i < 260; ++i) deep /= "d";
+    fs::create_directories(deep);
+    const ShellPath p(String(deep.c_str()));
+    ASSERT_TRUE(p.isValid());
+    try {
+        p.getDepth();
+        FAIL() << "no limit";
+    } catch (const ShellException& e) {
+        EXPECT_EQ(e.message(), String(L"ShellPath::getDepth"));
+    }
+    std::vector<ShellPath> list;
+    try {
+        p.getBreadCrumbsReversed(list);
+        FAIL() << "no limit";
+    } catch (const ShellException& e) {
+        EXPECT_EQ(e.message(), String(L"ShellPath::getBreadCrumbsReversed"));
+    }
+    EXPECT_EQ(list.size(), 256u);
+    EXPECT_THROW(p.getDisplayPathAddressBar(), ShellException);
+    // Copies of a path share one node; changing the place gives a new one.
+    ShellPath copy = p;
+    EXPECT_EQ(&copy.node(), &p.node());
+    copy.resolve();
+    EXPECT_NE(&copy.node(), &p.node());
+    EXPECT_EQ(copy, p);
+}
+
+TEST_F(ShellPathTest, ShortcutFilesKeepTargetAndDescription) {
+    fs::create_directories(m_dir / "my maps/100%");
+    ShellLink link;
+    link.target = place("my maps/100%");
+    link.description = L"Maps\nfor \\ the \u00e9cu";
+    ASSERT_TRUE(link.save(at("maps.desktop")));
+    const std::string text = get("maps.desktop");
+    EXPECT_NE(text.find("Type=Link\n"), std::string::npos);
+    EXPECT_NE(text.find("my%20maps/100%25\n"), std::string::npos) << text;
+
+    ShellLink loaded;
+    ASSERT_TRUE(loaded.load(at("maps.desktop")));
+    EXPECT_EQ(loaded.target, link.target);
+    EXPECT_EQ(loaded.description, link.description);
+
+    put("app.desktop", "[Desktop Entry]\nType=Application\nExec=rm -rf /\nURL=file:///tmp\n");
+    EXPECT_FALSE(ShellLink().load(at("app.desktop")));
+    EXPECT_FALSE(ShellLink().load(at("missing.desktop")));
+    ShellLink none;
+    EXPECT_FALSE(none.save(at("none.desktop")));
+}
