@@ -1,9 +1,12 @@
 // Reads and writes a JSON document of a few megabytes with the framework's
-// readers and writers and, in the same run, with RapidJSON as a yardstick.
+// readers and writers and, in the same run, with RapidJSON as a yardstick;
+// the table at the end gives each of ours over RapidJSON's.
+//   build/bench/json_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 
 #include "framework/services/json/JsonValue.h"
 #include "framework/services/json/JsonxParser.h"
 #include "framework/core/Variant.h"
+#include "bench/BenchRatios.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -110,4 +113,10 @@ BENCHMARK(BM_JsonValueWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runWithRatios(argc, argv,
+                                {{"Parse JSON into vorn::Variant / RapidJSON DOM", "BM_VariantRead", "BM_RapidJsonRead", 3},
+                                 {"Write vorn::Variant as JSON / RapidJSON writer", "BM_VariantWrite", "BM_RapidJsonWrite", 2},
+                                 {"JSONX parse into JsonValue / RapidJSON DOM", "BM_JsonValueRead", "BM_RapidJsonRead", 3},
+                                 {"Write JsonValue / RapidJSON writer", "BM_JsonValueWrite", "BM_RapidJsonWrite", 0}});
+}

@@ -1,9 +1,12 @@
 // The XML reader against expat on the same generated document of a few MB.
-// Ours decodes the bytes and builds the whole Dom; expat's handlers only copy
-// element names, attributes and text into strings, the least a caller does.
-//   build/bench/xml_bench
+// OurReader decodes the bytes and builds the whole Dom; OurCallbacks is the
+// same reading (encoding, decoding, tokenizing) with handlers that, like
+// expat's, only copy element names, attribute values and text into strings,
+// the least a caller does. The table at the end gives each over expat.
+//   build/bench/xml_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include "framework/core/Dom.h"
 #include "framework/core/XmlReader.h"
+#include "bench/BenchRatios.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -31,10 +34,17 @@ const std::string& document() {
     return text;
 }
 
+// The stream is made once: filling it is no part of reading.
+void rewind(std::istringstream& in) {
+    in.clear();
+    in.seekg(0);
+}
+
 void OurReader(benchmark::State& state) {
     const std::string& text = document();
+    std::istringstream in(text);
     for (auto _ : state) {
-        std::istringstream in(text);
+        rewind(in);
         vorn::RCPtr<vorn::Dom> dom(new vorn::Dom);
         vorn::XmlFormat format;
         const vorn::XmlParseResult result = format.read(*dom, in);
@@ -44,6 +54,32 @@ void OurReader(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(OurReader)->Unit(benchmark::kMillisecond);
+
+struct OurSink : vorn::XmlHandlerBase<wchar_t> {
+    std::wstring last;
+    std::size_t elements = 0;
+    void startElement(const wchar_t* begin, const wchar_t* end) {
+        last.assign(begin, end);
+        ++elements;
+    }
+    void attributeValue(const wchar_t* begin, const wchar_t* end) { last.assign(begin, end); }
+    void text(const wchar_t* begin, const wchar_t* end) { last.assign(begin, end); }
+    void cdata(const wchar_t* begin, const wchar_t* end) { last.assign(begin, end); }
+};
+
+void OurCallbacks(benchmark::State& state) {
+    const std::string& text = document();
+    std::istringstream in(text);
+    for (auto _ : state) {
+        rewind(in);
+        OurSink sink;
+        vorn::XmlFormat format;
+        if (!format.scan(in, sink).ok) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(sink.elements);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(OurCallbacks)->Unit(benchmark::kMillisecond);
 
 struct ExpatSink {
     std::string last;
@@ -79,4 +115,8 @@ BENCHMARK(Expat)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runWithRatios(argc, argv,
+                                {{"XML reader building the Dom / expat callbacks", "OurReader", "Expat", 2.5},
+                                 {"XML reader, callbacks only / expat callbacks", "OurCallbacks", "Expat", 1.5}});
+}

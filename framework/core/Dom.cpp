@@ -4,6 +4,9 @@
 #include "framework/core/XmlReader.h"
 #include "framework/core/XmlWriter.h"
 
+#include <cwchar>
+#include <tuple>
+
 namespace vorn {
 
 const String& sharedEmptyString() {
@@ -33,25 +36,23 @@ DomComposite::~DomComposite() {
 }
 
 void DomComposite::clear() {
-    // Subtrees are flattened onto a work list so that deleting a deep tree
-    // needs no recursion.
-    std::vector<DomNode*> pending;
-    auto detachAll = [&pending](DomComposite& composite) {
-        for (DomNode* child = composite.m_first; child;) {
-            DomNode* next = child->m_next;
-            child->m_parent = nullptr;
-            child->m_prev = child->m_next = nullptr;
-            pending.push_back(child);
-            child = next;
+    // The subtree is deleted without recursion: the children themselves form
+    // the work list, linked through their next pointers, and a composite's
+    // children are spliced in front of the rest before it is deleted (its
+    // destructor then finds none). Nothing else is written to a node that is
+    // about to go.
+    DomNode* work = m_first;
+    m_first = m_last = nullptr;
+    m_count = 0;
+    while (work) {
+        DomNode* node = work;
+        work = node->m_next;
+        if (DomComposite* composite = node->asComposite(); composite && composite->m_first) {
+            composite->m_last->m_next = work;
+            work = composite->m_first;
+            composite->m_first = composite->m_last = nullptr;
+            composite->m_count = 0;
         }
-        composite.m_first = composite.m_last = nullptr;
-        composite.m_count = 0;
-    };
-    detachAll(*this);
-    while (!pending.empty()) {
-        DomNode* node = pending.back();
-        pending.pop_back();
-        if (DomComposite* composite = node->asComposite()) detachAll(*composite);
         delete node;
     }
 }
@@ -142,6 +143,18 @@ void DomElement::setAttribute(const String& name, const String& value) {
         }
     }
     m_attributes.emplace_back(name, value);
+}
+
+void DomElement::setAttribute(const wchar_t* name, std::size_t nameLength, const wchar_t* value,
+                              std::size_t valueLength) {
+    for (Attribute& a : m_attributes) {
+        if (a.first.wxString::length() == nameLength && std::wmemcmp(a.first.wc_str(), name, nameLength) == 0) {
+            a.second.assign(value, valueLength);
+            return;
+        }
+    }
+    m_attributes.emplace_back(std::piecewise_construct, std::forward_as_tuple(name, nameLength),
+                              std::forward_as_tuple(value, valueLength));
 }
 
 bool DomElement::hasAttribute(const String& name) const {

@@ -111,6 +111,8 @@ public:
     using Attribute = std::pair<String, String>;
 
     explicit DomElement(const String& name) : m_name(name) {}
+    // The name built in place from characters, as readers have it.
+    DomElement(const wchar_t* name, std::size_t length) : m_name(name, length) {}
 
     DomNode* clone() const override;
     DomElement* asElement() override { return this; }
@@ -123,6 +125,11 @@ public:
     const std::vector<Attribute>& attributes() const { return m_attributes; }
     // Replaces the value in place, or appends the pair.
     void setAttribute(const String& name, const String& value);
+    // The same for characters not yet in Strings: each String is built once,
+    // in place.
+    void setAttribute(const wchar_t* name, std::size_t nameLength, const wchar_t* value, std::size_t valueLength);
+    // Room for count attributes in all, so that adding them moves none.
+    void reserveAttributes(std::size_t count) { m_attributes.reserve(count); }
     bool hasAttribute(const String& name) const;
 
     // The element with its subtree, written with the default format.

@@ -3,31 +3,42 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <locale.h>
 
 namespace vorn {
 
 namespace {
 
+// Writes into buf (64 characters are plenty) and returns the length.
 template <class F>
-std::string shortestText(F value) {
-    char buf[64];
+std::size_t shortestText(F value, char* buf) {
+    char* const end = buf + 64;
     if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) <= 9007199254740992.0) {
-        if (value == 0 && std::signbit(value)) return "-0.0";
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 0);
-        return std::string(buf, r.ptr);
+        if (value == 0 && std::signbit(value)) {
+            std::memcpy(buf, "-0.0", 4);
+            return 4;
+        }
+        return static_cast<std::size_t>(
+            std::to_chars(buf, end, static_cast<double>(value), std::chars_format::fixed, 0).ptr - buf);
     }
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
-    std::string s(buf, r.ptr);
-    if (!std::isfinite(value)) return s;
-    if (s.find_first_of(".eE") == std::string::npos) {
+    std::size_t n = static_cast<std::size_t>(std::to_chars(buf, end, value).ptr - buf);
+    if (!std::isfinite(value)) return n;
+    const std::string_view text(buf, n);
+    if (text.find_first_of(".eE") == std::string_view::npos) {
         // A large whole number in fixed form: scientific keeps it a double.
-        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-        s.assign(buf, r.ptr);
+        n = static_cast<std::size_t>(std::to_chars(buf, end, value, std::chars_format::scientific).ptr - buf);
     }
-    const auto e = s.find('e');
-    if (e != std::string::npos && s.find('.') == std::string::npos) s.insert(e, ".0");
-    return s;
+    const std::string_view written(buf, n);
+    const std::size_t e = written.find('e');
+    if (e != std::string_view::npos && written.find('.') == std::string_view::npos) {
+        std::memmove(buf + e + 2, buf + e, n - e);
+        buf[e] = '.';
+        buf[e + 1] = '0';
+        n += 2;
+    }
+    return n;
 }
 
 locale_t cLocale() {
@@ -37,8 +48,17 @@ locale_t cLocale() {
 
 }  // namespace
 
-std::string jsonDoubleText(double value) { return shortestText(value); }
-std::string jsonFloatText(float value) { return shortestText(value); }
+std::string jsonDoubleText(double value) {
+    char buf[64];
+    return std::string(buf, shortestText(value, buf));
+}
+
+std::string jsonFloatText(float value) {
+    char buf[64];
+    return std::string(buf, shortestText(value, buf));
+}
+
+std::size_t jsonDoubleText(double value, char* buf) { return shortestText(value, buf); }
 
 uint64_t parseCUnsigned(std::string_view text, int base, bool* valid) {
     const std::string s(text);

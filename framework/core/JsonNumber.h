@@ -1,6 +1,7 @@
 #pragma once
 // Number texts shared by the JSON readers and writers.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ std::string jsonDoubleText(double value);
 // The same for a single-precision value (the shortest form that reads back
 // as the same float).
 std::string jsonFloatText(float value);
+// Writes the same text into buf, which holds at least 64 characters, and
+// returns its length: for writers that keep their own buffer.
+std::size_t jsonDoubleText(double value, char* buf);
 
 // The C library's conversions, independent of the process locale: leading
 // "0x" reads hexadecimal for the integers (base 16) and the double; reading

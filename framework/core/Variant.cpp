@@ -280,6 +280,13 @@ void Variant::set(const vorn::String& value) {
     m_type = String;
     m_value.string = p;
 }
+void Variant::set(vorn::String&& value) {
+    auto* p = new vorn::String;
+    p->swap(value);
+    release();
+    m_type = String;
+    m_value.string = p;
+}
 void Variant::set(const std::string& utf8) {
     auto* p = new std::string(utf8);
     release();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxBitmap;
@@ -125,6 +126,8 @@ public:
     Variant(float value) { set(value); }
     Variant(ColourRgba value) { set(value); }
     Variant(const vorn::String& value) { set(value); }
+    // Takes the text over without copying it (Strings copy when moved).
+    Variant(vorn::String&& value) { set(std::move(value)); }
     Variant(const std::string& utf8) { set(utf8); }
     Variant(const std::vector<uint8_t>& bytes) { set(bytes); }
     Variant(const VariantMap& map) { set(map); }
@@ -160,6 +163,7 @@ public:
     void set(float value);
     void set(ColourRgba value);
     void set(const vorn::String& value);
+    void set(vorn::String&& value);
     void set(const std::string& utf8);
     void set(const std::vector<uint8_t>& bytes);
     void set(const VariantMap& map);
@@ -259,6 +263,8 @@ private:
     }
     // The text that numbers are read from; false for kinds without text.
     bool numberText(vorn::String& out) const;
+    // The JSON writer (VariantJson.cpp) reads payloads in place.
+    friend class VariantJsonWriter;
 
     uint32_t m_type = Null;
     union Payload {

@@ -1,90 +1,46 @@
-// The JSON text form of variants: the compact writer and the readers built
-// on JsonParser.
+// The JSON text form of variants: the compact writer and the readers.
+//
+// Text that reads without error is read in one pass over its buffer by a
+// recursive-descent reader that builds the value in place. At the first
+// thing it does not take (an error, a comment, a NUL, nesting beyond the
+// limit, anything rare) the whole text is read again by the character-driven
+// JsonParser and the builder over its events: that path alone decides what is
+// an error and what a partly read value holds, so both agree by construction.
 
 #include "framework/core/JsonNumber.h"
 #include "framework/core/JsonParser.h"
+#include "framework/core/SourceText.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Variant.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace vorn {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
+// ---- reading: the event path -------------------------------------------------
 
-void escapeUnit(uint32_t unit, std::string& out) {
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
-}
+// The literal of a number token as the readers take it: at most 63
+// characters.
+std::string_view literalOf(std::string_view token) { return token.substr(0, 63); }
 
-// Escaped per UTF-16 code unit, so the text is pure ASCII; characters above
-// U+FFFF are written as surrogate pairs.
-void writeString(const String& text, std::string& out) {
-    out += '"';
-    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-        const uint32_t c = static_cast<uint32_t>(static_cast<wchar_t>(*it));
-        if (c == '"') {
-            out += "\\\"";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c >= 0x20 && c <= 0x7F) {
-            out += static_cast<char>(c);
-        } else if (c == 9) {
-            out += "\\t";
-        } else if (c == 10) {
-            out += "\\n";
-        } else if (c == 13) {
-            out += "\\r";
-        } else if (c > 0xFFFF && c <= 0x10FFFF) {
-            escapeUnit(0xD800 + ((c - 0x10000) >> 10), out);
-            escapeUnit(0xDC00 + ((c - 0x10000) & 0x3FF), out);
-        } else {
-            escapeUnit(c > 0xFFFF ? 0xFFFD : c, out);
-        }
+Variant numberValue(std::string_view literal, bool allDouble) {
+    if (allDouble || literal.find_first_of(".eE") != std::string_view::npos) return Variant(parseCDouble(literal));
+    if (literal[0] == '-') {
+        const int64_t v = parseCSigned(literal, 10);
+        if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+        return Variant(v);
     }
-    out += '"';
-}
-
-bool writeVariant(const Variant& v, std::string& out) {
-    switch (v.type()) {
-    case Variant::Null: case Variant::Empty: out += "null"; return true;
-    case Variant::Bool: out += v.toBool() ? "true" : "false"; return true;
-    case Variant::Int32: case Variant::UInt32: case Variant::CanId: out += v.toString().ToStdString(); return true;
-    // Written to read back exactly rather than in the six-digit display form.
-    case Variant::Double: out += jsonDoubleText(v.toDouble()); return true;
-    case Variant::Float: out += jsonFloatText(v.toFloat()); return true;
-    case Variant::Int64: case Variant::UInt64: case Variant::Colour:
-    case Variant::String: case Variant::Utf8: case Variant::Bytes:
-        writeString(v.toString(), out);
-        return true;
-    case Variant::Map: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, value] : v.asMap()) {
-            if (!first) out += ',';
-            first = false;
-            writeString(key, out);
-            out += ':';
-            if (!writeVariant(value, out)) return false;
-        }
-        out += '}';
-        return true;
-    }
-    case Variant::Array: {
-        out += '[';
-        bool first = true;
-        for (const Variant& element : v.asArray()) {
-            if (!first) out += ',';
-            first = false;
-            if (!writeVariant(element, out)) return false;
-        }
-        out += ']';
-        return true;
-    }
-    default: return false;
-    }
+    const bool hex = literal.size() >= 2 && literal[0] == '0' && literal[1] == 'x';
+    return Variant(parseCUnsigned(literal, hex ? 16 : 10));
 }
 
 String fromUtf8Token(const std::string& token) {
@@ -148,15 +104,7 @@ private:
         case JsonParser::NumberValue: break;
         default: return Variant();
         }
-        const std::string literal = token.substr(0, 63);
-        if (m_allDouble || literal.find_first_of(".eE") != std::string::npos) return Variant(parseCDouble(literal));
-        if (literal[0] == '-') {
-            const int64_t v = parseCSigned(literal, 10);
-            if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
-            return Variant(v);
-        }
-        const bool hex = literal.size() >= 2 && literal[0] == '0' && literal[1] == 'x';
-        return Variant(parseCUnsigned(literal, hex ? 16 : 10));
+        return numberValue(literalOf(token), m_allDouble);
     }
 
     bool m_allDouble;
@@ -164,12 +112,399 @@ private:
 };
 
 template <class Char>
-Variant parse(const Char* begin, const Char* end, bool allDouble, bool* ok) {
+Variant parseByEvents(const Char* begin, const Char* end, bool allDouble, bool* ok) {
     VariantBuilder builder(allDouble);
     JsonParser parser(&VariantBuilder::onEvent, &builder);
     const JsonParseResult result = runJsonParser(parser, begin, end);
     if (ok) *ok = !result.error;
     return std::move(builder.root);
+}
+
+// ---- reading: the one-pass path ----------------------------------------------
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The C library's conversions for plain decimal literals, without their
+// copies: saturating, as strtoull and strtoll do.
+uint64_t decimalMagnitude(std::string_view digits, bool& overflow) {
+    uint64_t v = 0;
+    overflow = false;
+    for (char c : digits) {
+        const uint64_t d = static_cast<uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10) overflow = true;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+Variant decimalValue(std::string_view literal) {
+    bool overflow = false;
+    if (literal[0] == '-') {
+        const uint64_t magnitude = decimalMagnitude(literal.substr(1), overflow);
+        int64_t v = INT64_MIN;
+        if (!overflow && magnitude < 0x8000000000000000ull) v = -static_cast<int64_t>(magnitude);
+        if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+        return Variant(v);
+    }
+    const uint64_t v = decimalMagnitude(literal, overflow);
+    return Variant(overflow ? UINT64_MAX : v);
+}
+
+// Correctly rounded like strtod; anything from_chars does not take whole
+// (ranges, partial exponents) goes to the C library.
+double decimalDouble(std::string_view literal) {
+    double v = 0;
+    const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), v);
+    if (r.ec == std::errc() && r.ptr == literal.data() + literal.size()) return v;
+    return parseCDouble(literal);
+}
+
+class DirectReader {
+public:
+    DirectReader(const char* begin, const char* end, bool allDouble) : m_p(begin), m_end(end), m_allDouble(allDouble) {}
+
+    // The value of the whole text; false at the first thing not taken.
+    bool read(Variant& root) {
+        skipSpace();
+        if (!value(root, 0)) return false;
+        skipSpace();
+        return m_p == m_end;
+    }
+
+private:
+    void skipSpace() {
+        while (m_p < m_end && isSpace(*m_p)) ++m_p;
+    }
+
+    bool value(Variant& out, int depth) {
+        if (m_p == m_end) return false;
+        switch (*m_p) {
+        case '{': return object(out, depth);
+        case '[': return array(out, depth);
+        case '"':
+            ++m_p;
+            if (!text()) return false;
+            out.set(String(m_chars.data(), m_chars.size()));
+            return true;
+        case 't': return word("true", 4, Variant(true), out);
+        case 'f': return word("false", 5, Variant(false), out);
+        case 'n': return word("null", 4, Variant(), out);
+        default: return (*m_p == '-' || isDigit(*m_p)) && number(out);
+        }
+    }
+
+    bool word(const char* text, std::size_t length, Variant v, Variant& out) {
+        if (static_cast<std::size_t>(m_end - m_p) < length || std::memcmp(m_p, text, length) != 0) return false;
+        m_p += length;
+        out = std::move(v);
+        return true;
+    }
+
+    // The states of the event parser: a minus, then 0 (a hexadecimal
+    // integer after "0x", a fraction after "0."), or 1-9 and digits; a
+    // fraction may carry an exponent.
+    bool number(Variant& out) {
+        const char* const start = m_p;
+        const char* p = m_p;
+        if (*p == '-') ++p;
+        if (p == m_end) return false;
+        bool hex = false;
+        bool fraction = false;
+        if (*p == '0') {
+            ++p;
+            if (p < m_end && *p == 'x') {
+                hex = true;
+                ++p;
+                while (p < m_end && isHexDigit(*p)) ++p;
+            } else if (p < m_end && *p == '.') {
+                fraction = true;
+                ++p;
+            }
+        } else if (isDigit(*p)) {
+            while (p < m_end && isDigit(*p)) ++p;
+            if (p < m_end && *p == '.') {
+                fraction = true;
+                ++p;
+            }
+        } else {
+            return false;
+        }
+        if (fraction) {
+            while (p < m_end && isDigit(*p)) ++p;
+            if (p < m_end && (*p == 'e' || *p == 'E')) {
+                ++p;
+                if (p == m_end || !(*p == '+' || *p == '-' || isDigit(*p))) return false;
+                ++p;
+                while (p < m_end && isDigit(*p)) ++p;
+            }
+        }
+        m_p = p;
+        const std::string_view literal = literalOf(std::string_view(start, static_cast<std::size_t>(p - start)));
+        if (hex)
+            out = numberValue(literal, m_allDouble);
+        else if (m_allDouble || fraction)
+            out = Variant(decimalDouble(literal));
+        else
+            out = decimalValue(literal);
+        return true;
+    }
+
+    // A string after its opening quote, into m_chars. The bytes are those
+    // the event parser would collect (escapes resolved to UTF-8) and are
+    // decoded by the same rule.
+    bool text() {
+        const char* p = m_p;
+        // The common case first: no escape and nothing beyond ASCII.
+        while (p < m_end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) < 0x80) ++p;
+        if (p < m_end && *p == '"') {
+            m_chars.assign(m_p, p);
+            m_p = p + 1;
+            return true;
+        }
+        m_bytes.assign(m_p, p);
+        bool beyondAscii = false;
+        for (;;) {
+            if (p == m_end) return false;
+            const char c = *p++;
+            if (c == '"') break;
+            if (c != '\\') {
+                m_bytes += c;
+                beyondAscii |= static_cast<unsigned char>(c) >= 0x80;
+                continue;
+            }
+            if (p == m_end) return false;
+            switch (*p++) {
+            case '"': m_bytes += '"'; break;
+            case '/': m_bytes += '/'; break;
+            case '\\': m_bytes += '\\'; break;
+            case 'b': m_bytes += '\b'; break;
+            case 'f': m_bytes += '\f'; break;
+            case 'n': m_bytes += '\n'; break;
+            case 'r': m_bytes += '\r'; break;
+            case 't': m_bytes += '\t'; break;
+            case 'u': {
+                uint32_t unit = 0;
+                if (!hex4(p, unit)) return false;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    // Characters outside the BMP come as a pair of \u escapes.
+                    uint32_t low = 0;
+                    if (m_end - p < 2 || p[0] != '\\' || p[1] != 'u') return false;
+                    p += 2;
+                    if (!hex4(p, low) || low < 0xDC00 || low > 0xDFFF) return false;
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    return false;
+                }
+                appendUtf8(unit);
+                beyondAscii |= unit >= 0x80;
+                break;
+            }
+            default: return false;
+            }
+        }
+        m_p = p;
+        if (!beyondAscii) {
+            m_chars.assign(m_bytes.begin(), m_bytes.end());
+            return true;
+        }
+        m_chars.clear();
+        const char* q = m_bytes.data();
+        const char* const end = q + m_bytes.size();
+        while (q < end) m_chars.push_back(static_cast<wchar_t>(parsers::utf8Decode(q, end)));
+        return true;
+    }
+
+    // Four hexadecimal digits; anything else is left to the event parser.
+    bool hex4(const char*& p, uint32_t& unit) {
+        if (m_end - p < 4) return false;
+        for (int i = 0; i < 4; ++i) {
+            const char c = p[i];
+            if (!isHexDigit(c)) return false;
+            unit = unit * 16 + static_cast<uint32_t>(isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        p += 4;
+        return true;
+    }
+
+    void appendUtf8(uint32_t cp) {
+        if (cp < 0x80) {
+            m_bytes += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            m_bytes += static_cast<char>(0xC0 | (cp >> 6));
+            m_bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            m_bytes += static_cast<char>(0xE0 | (cp >> 12));
+            m_bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            m_bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            m_bytes += static_cast<char>(0xF0 | (cp >> 18));
+            m_bytes += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            m_bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            m_bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // A key (quoted, or bare: a letter or '_', then letters, digits and '_')
+    // and its colon; the key's text is left in m_chars.
+    bool key() {
+        if (m_p == m_end) return false;
+        if (*m_p == '"') {
+            ++m_p;
+            if (!text()) return false;
+        } else if (isLetter(*m_p) || *m_p == '_') {
+            const char* start = m_p;
+            while (m_p < m_end && (isLetter(*m_p) || isDigit(*m_p) || *m_p == '_')) ++m_p;
+            m_chars.assign(start, m_p);
+            // A bare key ends at its colon or at whitespace.
+            if (m_p < m_end && *m_p == ':') {
+                ++m_p;
+                return true;
+            }
+            if (m_p == m_end || !isSpace(*m_p)) return false;
+        } else {
+            return false;
+        }
+        skipSpace();
+        if (m_p == m_end || *m_p != ':') return false;
+        ++m_p;
+        return true;
+    }
+
+    // The entry of m_chars, new or emptied: a key given twice keeps the later
+    // value.
+    Variant& entry(VariantMap& map) {
+        m_key.assign(m_chars.data(), m_chars.size());
+        // Text the writer made has its keys in order: try the end first.
+        auto at = map.end();
+        if (!map.empty() && !(std::prev(map.end())->first < m_key)) {
+            at = map.lower_bound(m_key);
+            if (at != map.end() && !(m_key < at->first)) {
+                at->second.setNull();
+                return at->second;
+            }
+        }
+        return map.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(m_chars.data(), m_chars.size()),
+                                std::forward_as_tuple())
+            ->second;
+    }
+
+    bool object(Variant& out, int depth) {
+        if (depth >= JsonParser::kMaxDepth) return false;
+        ++m_p;
+        out = VariantMap();
+        VariantMap& map = out.asMap();
+        skipSpace();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            if (!key()) return false;
+            Variant& slot = entry(map);
+            skipSpace();
+            if (!value(slot, depth + 1)) return false;
+            skipSpace();
+            if (m_p == m_end) return false;
+            if (*m_p == '}') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',') return false;
+            ++m_p;
+            skipSpace();
+            // A comma may trail the last member.
+            if (m_p < m_end && *m_p == '}') {
+                ++m_p;
+                return true;
+            }
+        }
+    }
+
+    bool array(Variant& out, int depth) {
+        if (depth >= JsonParser::kMaxDepth) return false;
+        ++m_p;
+        // Elements wait on one stack shared by all levels, so that each
+        // array is allocated once at its final size.
+        const std::size_t mark = m_elements.size();
+        skipSpace();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+        } else {
+            for (;;) {
+                Variant element;
+                if (!value(element, depth + 1)) return false;
+                m_elements.push_back(std::move(element));
+                skipSpace();
+                if (m_p == m_end) return false;
+                if (*m_p == ']') {
+                    ++m_p;
+                    break;
+                }
+                if (*m_p != ',') return false;
+                ++m_p;
+                skipSpace();
+            }
+        }
+        out = VariantArray();
+        VariantArray& array = out.asArray();
+        const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(mark);
+        array.reserve(static_cast<std::size_t>(m_elements.end() - first));
+        std::move(first, m_elements.end(), std::back_inserter(array));
+        m_elements.erase(first, m_elements.end());
+        return true;
+    }
+
+    const char* m_p;
+    const char* const m_end;
+    const bool m_allDouble;
+    std::vector<Variant> m_elements;
+    std::string m_bytes;
+    std::wstring m_chars;
+    String m_key;
+};
+
+Variant parse(const char* begin, const char* end, bool allDouble, bool* ok) {
+    {
+        DirectReader reader(begin, end, allDouble);
+        Variant root;
+        if (reader.read(root)) {
+            if (ok) *ok = true;
+            return root;
+        }
+    }
+    return parseByEvents(begin, end, allDouble, ok);
+}
+
+// Wide text is read as the UTF-8 the event parser is stepped with: code
+// units that are no character become U+FFFD.
+Variant parse(const wchar_t* begin, const wchar_t* end, bool allDouble, bool* ok) {
+    std::string utf8;
+    utf8.reserve(static_cast<std::size_t>(end - begin));
+    std::vector<char> bytes;
+    for (const wchar_t* p = begin; p < end; ++p) {
+        uint32_t cp = static_cast<uint32_t>(*p);
+        if (cp < 0x80) {
+            utf8 += static_cast<char>(cp);
+            continue;
+        }
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+        bytes.clear();
+        parsers::utf8Encode(cp, bytes);
+        utf8.append(bytes.begin(), bytes.end());
+    }
+    {
+        DirectReader reader(utf8.data(), utf8.data() + utf8.size(), allDouble);
+        Variant root;
+        if (reader.read(root)) {
+            if (ok) *ok = true;
+            return root;
+        }
+    }
+    // Positions count characters of the wide text: the event parser reads it.
+    return parseByEvents(begin, end, allDouble, ok);
 }
 
 template <class Char>
@@ -194,11 +529,172 @@ const wchar_t* wideEnd(const String& text) { return text.wc_str() + text.wxStrin
 
 }  // namespace
 
+// The compact writer over a buffer written through a cursor: room is made
+// once per token rather than per character.
+class VariantJsonWriter {
+public:
+    // False for a value without a JSON form.
+    bool write(const Variant& v) {
+        switch (v.m_type) {
+        case Variant::Null: case Variant::Empty: put("null", 4); return true;
+        case Variant::Bool: v.m_value.b ? put("true", 4) : put("false", 5); return true;
+        case Variant::Int32: decimal(v.m_value.i32); return true;
+        case Variant::UInt32: decimal(v.m_value.u32); return true;
+        case Variant::CanId: ascii(v.toString().ToStdString()); return true;
+        // Written to read back exactly rather than in the six-digit display form.
+        case Variant::Double: {
+            char* at = room(64);
+            m_size += jsonDoubleText(v.m_value.d, at);
+            return true;
+        }
+        case Variant::Float: ascii(jsonFloatText(v.toFloat())); return true;
+        // 64-bit integers travel as strings; their digits need no escape.
+        case Variant::Int64:
+            put('"');
+            decimal(v.m_value.i64);
+            put('"');
+            return true;
+        case Variant::UInt64:
+            put('"');
+            decimal(v.m_value.u64);
+            put('"');
+            return true;
+        case Variant::String: string(*v.m_value.string); return true;
+        case Variant::Colour: case Variant::Utf8: case Variant::Bytes: string(v.toString()); return true;
+        case Variant::Map: {
+            put('{');
+            bool first = true;
+            for (const auto& [key, value] : *v.m_value.map) {
+                if (!first) put(',');
+                first = false;
+                string(key);
+                put(':');
+                if (!write(value)) return false;
+            }
+            put('}');
+            return true;
+        }
+        case Variant::Array: {
+            put('[');
+            bool first = true;
+            for (const Variant& element : *v.m_value.array) {
+                if (!first) put(',');
+                first = false;
+                if (!write(element)) return false;
+            }
+            put(']');
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    const char* data() const { return m_buffer.data(); }
+    std::size_t size() const { return m_size; }
+
+private:
+    char* room(std::size_t n) {
+        if (m_buffer.size() - m_size < n) [[unlikely]]
+            grow(n);
+        return m_buffer.data() + m_size;
+    }
+    [[gnu::noinline]] void grow(std::size_t n) { m_buffer.resize(std::max(2 * m_buffer.size(), m_size + n + 65536)); }
+    void put(char c) {
+        *room(1) = c;
+        ++m_size;
+    }
+    void put(const char* text, std::size_t n) {
+        std::memcpy(room(n), text, n);
+        m_size += n;
+    }
+    void ascii(const std::string& text) { put(text.data(), text.size()); }
+    template <class Int>
+    void decimal(Int value) {
+        char* at = room(24);
+        m_size += static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - at);
+    }
+
+    static bool isPlain(uint32_t c) { return c >= 0x20 && c <= 0x7F && c != '"' && c != '\\'; }
+
+    void escapeUnit(char* at, uint32_t unit) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        at[0] = '\\';
+        at[1] = 'u';
+        at[2] = kHex[(unit >> 12) & 0xF];
+        at[3] = kHex[(unit >> 8) & 0xF];
+        at[4] = kHex[(unit >> 4) & 0xF];
+        at[5] = kHex[unit & 0xF];
+    }
+
+    // Escaped per UTF-16 code unit, so the text is pure ASCII; characters
+    // above U+FFFF are written as surrogate pairs.
+    void string(const String& text) {
+        const wchar_t* p = text.wc_str();
+        const wchar_t* const end = p + text.wxString::length();
+        put('"');
+        while (p < end) {
+            // Runs that need no escape go in one piece.
+            const wchar_t* run = p;
+            while (p < end && isPlain(static_cast<uint32_t>(*p))) ++p;
+            if (p != run) {
+                char* at = room(static_cast<std::size_t>(p - run));
+                for (const wchar_t* q = run; q < p; ++q) *at++ = static_cast<char>(*q);
+                m_size += static_cast<std::size_t>(p - run);
+            }
+            if (p == end) break;
+            const uint32_t c = static_cast<uint32_t>(*p++);
+            char* at = room(12);
+            if (c == '"' || c == '\\') {
+                at[0] = '\\';
+                at[1] = static_cast<char>(c);
+                m_size += 2;
+            } else if (c == 9 || c == 10 || c == 13) {
+                at[0] = '\\';
+                at[1] = c == 9 ? 't' : c == 10 ? 'n' : 'r';
+                m_size += 2;
+            } else if (c > 0xFFFF && c <= 0x10FFFF) {
+                escapeUnit(at, 0xD800 + ((c - 0x10000) >> 10));
+                escapeUnit(at + 6, 0xDC00 + ((c - 0x10000) & 0x3FF));
+                m_size += 12;
+            } else {
+                escapeUnit(at, c > 0xFFFF ? 0xFFFD : c);
+                m_size += 6;
+            }
+        }
+        put('"');
+    }
+
+    std::string m_buffer;
+    std::size_t m_size = 0;
+};
+
 String Variant::toJson(bool* ok) const {
-    std::string out;
-    const bool written = writeVariant(*this, out);
+    VariantJsonWriter writer;
+    const bool written = writer.write(*this);
     if (ok) *ok = written;
-    return written ? vorn::String(out.c_str(), out.size()) : vorn::String();
+    vorn::String text;
+    if (!written) return text;
+    // The text is ASCII: widened straight into the String, a block at a time
+    // (in runs of a fixed length, which the compiler turns into vector code).
+    text.reserve(writer.size());
+    constexpr std::size_t kBlock = 1024, kRun = 16;
+    wchar_t block[kBlock];
+    const auto* from = reinterpret_cast<const unsigned char*>(writer.data());
+    const auto* const end = from + writer.size();
+    while (from < end) {
+        const std::size_t n = std::min(static_cast<std::size_t>(end - from), kBlock);
+        std::size_t i = 0;
+        for (; i + kRun <= n; i += kRun) {
+            // A local copy, which the compiler knows aliases nothing.
+            unsigned char run[kRun];
+            std::memcpy(run, from + i, kRun);
+            for (std::size_t k = 0; k < kRun; ++k) block[i + k] = static_cast<wchar_t>(run[k]);
+        }
+        for (; i < n; ++i) block[i] = static_cast<wchar_t>(from[i]);
+        text.append(block, n);
+        from += n;
+    }
+    return text;
 }
 
 Variant Variant::parseJson(const vorn::String& text, bool* ok) { return parse(text.wc_str(), wideEnd(text), false, ok); }

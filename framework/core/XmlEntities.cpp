@@ -1,6 +1,11 @@
 #include "framework/core/XmlEntities.h"
 
 #include "framework/platform/CodePage.h"
+#include "framework/platform/Utf8.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include <string>
 #include <string_view>
@@ -194,7 +199,12 @@ String encodeEntities(const String& text, std::wstring_view leaveAlone) {
     return String(out);
 }
 
-void decodeEntities(const wchar_t* begin, const wchar_t* end, bool formatNames, std::wstring& out) {
+namespace {
+
+// The one decoding loop of both forms; out takes runs (append) and single
+// characters (put).
+template <class Out>
+void decodeInto(const wchar_t* begin, const wchar_t* end, bool formatNames, Out& out) {
     const wchar_t* p = begin;
     while (p < end) {
         const wchar_t* amp = p;
@@ -206,7 +216,7 @@ void decodeEntities(const wchar_t* begin, const wchar_t* end, bool formatNames, 
             const wchar_t* q = p + 1;
             int32_t value = readNumber(q, end);
             if (value < 0) {
-                out += L'&';
+                out.put(L'&');
                 continue;
             }
             // A pair written as two references joins into one character.
@@ -218,7 +228,7 @@ void decodeEntities(const wchar_t* begin, const wchar_t* end, bool formatNames, 
                     q = r;
                 }
             }
-            out += static_cast<wchar_t>(value);
+            out.put(static_cast<wchar_t>(value));
             p = q;
             continue;
         }
@@ -236,13 +246,44 @@ void decodeEntities(const wchar_t* begin, const wchar_t* end, bool formatNames, 
                     code = L'\t';
             }
             if (code >= 0) {
-                out += static_cast<wchar_t>(code);
+                out.put(static_cast<wchar_t>(code));
                 p = q + 1;
                 continue;
             }
         }
-        out += L'&';
+        out.put(L'&');
     }
+}
+
+struct AppendTo {
+    std::wstring& out;
+    void append(const wchar_t* begin, const wchar_t* end) { out.append(begin, end); }
+    void put(wchar_t c) { out += c; }
+};
+
+// Writes behind the reading position: every reference is longer than its
+// character and every other character is copied, so writing never passes
+// reading.
+struct InPlace {
+    wchar_t* at;
+    void append(const wchar_t* begin, const wchar_t* end) {
+        if (at != begin) std::copy(begin, end, at);
+        at += end - begin;
+    }
+    void put(wchar_t c) { *at++ = c; }
+};
+
+}  // namespace
+
+void decodeEntities(const wchar_t* begin, const wchar_t* end, bool formatNames, std::wstring& out) {
+    AppendTo sink{out};
+    decodeInto(begin, end, formatNames, sink);
+}
+
+std::size_t decodeEntitiesInPlace(wchar_t* text, std::size_t length, bool formatNames) {
+    InPlace sink{text};
+    decodeInto(text, text + length, formatNames, sink);
+    return static_cast<std::size_t>(sink.at - text);
 }
 
 String decodeEntities(const String& text) {
@@ -267,9 +308,47 @@ bool stringToCodePage(const String& text, std::vector<char>& bytes, uint32_t cod
     return ok;
 }
 
+bool codePageToWide(uint32_t codePage, const char* bytes, std::size_t length, std::wstring& out) {
+    if (codePage != platform::kCpUtf8) return platform::multiByteToWide(codePage, bytes, length, out);
+    out.clear();
+    if (!bytes || length == 0) return true;
+    // Never more characters than bytes: room for all at once, filled from a
+    // small buffer so that the text is written once.
+    out.reserve(length);
+    wchar_t buffer[4096];
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* end = p + length;
+    while (p < end) {
+        wchar_t* o = buffer;
+        wchar_t* const full = buffer + std::size(buffer) - 16;
+        while (p < end && o <= full) {
+            // Sixteen ASCII bytes at a time where there are sixteen, from a
+            // local copy so that the compiler can use vector code.
+            if (end - p >= 16) {
+                unsigned char run[16];
+                std::memcpy(run, p, sizeof run);
+                unsigned char high = 0;
+                for (unsigned char b : run) high |= b;
+                if (high < 0x80) {
+                    for (int i = 0; i < 16; ++i) o[i] = static_cast<wchar_t>(run[i]);
+                    o += 16;
+                    p += 16;
+                    continue;
+                }
+            }
+            if (*p < 0x80)
+                *o++ = static_cast<wchar_t>(*p++);
+            else
+                *o++ = static_cast<wchar_t>(platform::decodeUtf8(p, end));
+        }
+        out.append(buffer, o);
+    }
+    return true;
+}
+
 bool codePageToString(uint32_t codePage, String& out, const char* bytes, std::size_t length) {
     std::wstring text;
-    const bool ok = platform::multiByteToWide(codePage, bytes, length, text);
+    const bool ok = codePageToWide(codePage, bytes, length, text);
     out = String(text);
     return ok;
 }

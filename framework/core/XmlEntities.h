@@ -49,6 +49,9 @@ String decodeEntities(const String& text);
 // formatNames the XML format's own names "&cr;", "&lf;" and "&tab;" are
 // understood as well.
 void decodeEntities(const wchar_t* begin, const wchar_t* end, bool formatNames, std::wstring& out);
+// The same over the text itself, which no reference outgrows; returns the
+// decoded length.
+std::size_t decodeEntitiesInPlace(wchar_t* text, std::size_t length, bool formatNames);
 
 // The bytes of text in a code page, without a terminating zero. Returns false
 // for a code page the conversion layer does not know.
@@ -58,5 +61,8 @@ bool stringToCodePage(const wchar_t* text, std::size_t count, std::string& bytes
 // The text of length bytes in a code page. Returns false for a code page the
 // conversion layer does not know.
 bool codePageToString(uint32_t codePage, String& out, const char* bytes, std::size_t length);
+// The same as plain characters. UTF-8 is widened here without per-character
+// calls: ASCII directly, everything else by the platform's one UTF-8 rule.
+bool codePageToWide(uint32_t codePage, const char* bytes, std::size_t length, std::wstring& out);
 
 }  // namespace vorn

@@ -10,29 +10,6 @@
 
 namespace vorn {
 
-namespace xml {
-
-bool isWhitespace(uint32_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isNameStart(uint32_t c) {
-    if (c < 0x80)
-        return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200F) ||
-           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool isNameChar(uint32_t c) {
-    if (c < 0x80)
-        return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9');
-    return isNameStart(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
-}  // namespace xml
-
 namespace {
 
 String parseFailureText(const XmlParseResult& result) {
@@ -58,6 +35,15 @@ bool equalsNoCase(const std::string& a, const char* b) {
 
 std::string readAll(std::istream& in) {
     std::string bytes;
+    // Sized once when the stream can tell how much is left.
+    if (std::streambuf* buf = in.rdbuf()) {
+        const std::streampos here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
+        if (here != std::streampos(-1)) {
+            const std::streampos last = buf->pubseekoff(0, std::ios::end, std::ios::in);
+            buf->pubseekpos(here, std::ios::in);
+            if (last != std::streampos(-1) && last > here) bytes.reserve(static_cast<std::size_t>(last - here));
+        }
+    }
     char buffer[65536];
     while (in) {
         in.read(buffer, sizeof buffer);
@@ -89,7 +75,7 @@ int32_t byteOrderMark(const std::string& bytes, std::size_t& length) {
     return 0;
 }
 
-String decodeBytes(int32_t codePage, const char* bytes, std::size_t length) {
+void decodeBytes(int32_t codePage, const char* bytes, std::size_t length, std::wstring& chars) {
     uint32_t cp;
     switch (codePage) {
     case 1200:
@@ -105,10 +91,8 @@ String decodeBytes(int32_t codePage, const char* bytes, std::size_t length) {
     default:
         throw ArchiveException(tr("Unhandled codepage"));
     }
-    String text;
-    codePageToString(cp, text, bytes, length);
-    if (text.empty() && length > 0) codePageToString(1252, text, bytes, length);
-    return text;
+    codePageToWide(cp, bytes, length, chars);
+    if (chars.empty() && length > 0) codePageToWide(1252, bytes, length, chars);
 }
 
 }  // namespace
@@ -139,47 +123,65 @@ DomBuilder::DomBuilder(Dom& document, const XmlFormat* decoder) : m_decoder(deco
 }
 
 void DomBuilder::startElement(const wchar_t* begin, const wchar_t* end) {
-    m_cursor.appendChild(new DomElement(String(begin, static_cast<std::size_t>(end - begin))));
+    flushAttributes();
+    m_cursor.appendChild(new DomElement(begin, static_cast<std::size_t>(end - begin)));
 }
 
 void DomBuilder::startElement(const String& name) {
+    flushAttributes();
     m_cursor.appendChild(new DomElement(name));
 }
 
 void DomBuilder::attributeName(const wchar_t* begin, const wchar_t* end) {
-    m_pendingName = String(begin, static_cast<std::size_t>(end - begin));
+    if (m_pendingCount == m_pending.size()) m_pending.emplace_back();
+    m_pending[m_pendingCount].name.assign(begin, end);
 }
 
 void DomBuilder::attributeValue(const wchar_t* begin, const wchar_t* end) {
+    if (m_pendingCount == m_pending.size()) m_pending.emplace_back();  // a value without a name
+    std::wstring& value = m_pending[m_pendingCount].value;
+    value.clear();
+    if (m_decoder)
+        m_decoder->decodeText(begin, end, value);
+    else
+        value.assign(begin, end);
+    ++m_pendingCount;
+}
+
+void DomBuilder::giveAttributes() {
+    // The element just started is still the current node; when it could not
+    // be placed its attributes go with it.
     DomNode* node = m_cursor.currentNode();
-    DomElement* element = node ? node->asElement() : nullptr;
-    if (!element) return;
-    if (m_decoder) {
-        m_scratch.clear();
-        m_decoder->decodeText(begin, end, m_scratch);
-        element->setAttribute(m_pendingName, String(m_scratch));
-    } else {
-        element->setAttribute(m_pendingName, String(begin, static_cast<std::size_t>(end - begin)));
+    if (DomElement* element = node ? node->asElement() : nullptr) {
+        element->reserveAttributes(element->attributes().size() + m_pendingCount);
+        for (std::size_t i = 0; i < m_pendingCount; ++i) {
+            const PendingAttribute& a = m_pending[i];
+            element->setAttribute(a.name.data(), a.name.size(), a.value.data(), a.value.size());
+        }
     }
+    m_pendingCount = 0;
 }
 
 void DomBuilder::text(const wchar_t* begin, const wchar_t* end) {
+    flushAttributes();
     auto* node = new DomText;
+    const std::size_t length = static_cast<std::size_t>(end - begin);
     if (!rawText && !decodeText) {
-        node->text() = String(begin, static_cast<std::size_t>(end - begin));
+        node->text().assign(begin, length);
         node->preserveSpaces = false;
     } else if (m_decoder) {
         m_scratch.clear();
         m_decoder->decodeText(begin, end, m_scratch);
-        node->text() = String(m_scratch);
+        node->text().assign(m_scratch.data(), m_scratch.size());
     } else {
-        node->text() = String(begin, static_cast<std::size_t>(end - begin));
+        node->text().assign(begin, length);
         node->raw = rawText;
     }
     if (m_cursor.appendChild(node)) m_cursor.leave();
 }
 
 void DomBuilder::cdata(const wchar_t* begin, const wchar_t* end) {
+    flushAttributes();
     DomNode* current = m_cursor.currentNode();
     DomComposite* composite = current ? current->asComposite() : nullptr;
     // Adjacent sections merge, which undoes the writer's splitting of "]]>".
@@ -189,22 +191,26 @@ void DomBuilder::cdata(const wchar_t* begin, const wchar_t* end) {
             return;
         }
     }
-    if (m_cursor.appendChild(new DomCDATA(String(begin, static_cast<std::size_t>(end - begin)))))
-        m_cursor.leave();
+    auto* node = new DomCDATA;
+    node->text().assign(begin, static_cast<std::size_t>(end - begin));
+    if (m_cursor.appendChild(node)) m_cursor.leave();
 }
 
 void DomBuilder::comment(const wchar_t* begin, const wchar_t* end) {
-    if (m_cursor.appendChild(new DomComment(String(begin, static_cast<std::size_t>(end - begin)))))
-        m_cursor.leave();
+    flushAttributes();
+    auto* node = new DomComment;
+    node->text().assign(begin, static_cast<std::size_t>(end - begin));
+    if (m_cursor.appendChild(node)) m_cursor.leave();
 }
 
 // ---- XmlFormat: reading -----------------------------------------------------
 
-XmlParseResult XmlFormat::read(Dom& document, std::istream& in) {
-    document.reset();
+void XmlFormat::decode(std::istream& in, std::wstring& chars, int& line, int& column) {
+    chars.clear();
+    line = 1;
+    column = 0;
     const std::string bytes = readAll(in);
     std::size_t start = 0;
-    int line = 1, column = 0;
     if (const int32_t marked = byteOrderMark(bytes, start)) {
         codePage = marked;
     } else if (bytes.compare(0, 5, "<?xml") == 0) {
@@ -227,16 +233,17 @@ XmlParseResult XmlFormat::read(Dom& document, std::istream& in) {
             }
         }
     }
-    XmlParseResult result;
-    if (start == bytes.size()) {
-        result.ok = true;
-        result.line = line;
-        result.column = column;
-        return result;
-    }
-    const String text = decodeBytes(codePage, bytes.data() + start, bytes.size() - start);
-    const std::wstring& chars = text.ToStdWstring();
-    result = parseInto(document, chars.data(), chars.data() + chars.size(), line, column);
+    // Nothing after the declaration: nothing to decode, whatever the code page.
+    if (start == bytes.size()) return;
+    decodeBytes(codePage, bytes.data() + start, bytes.size() - start, chars);
+}
+
+XmlParseResult XmlFormat::read(Dom& document, std::istream& in) {
+    document.reset();
+    std::wstring chars;
+    int line = 1, column = 0;
+    decode(in, chars, line, column);
+    const XmlParseResult result = parseInto(document, chars.data(), chars.data() + chars.size(), line, column);
     if (!result.ok && throwOnError) throw DomXmlException(result);
     return result;
 }
@@ -256,7 +263,9 @@ XmlParseResult XmlFormat::parseInto(Dom& document, const wchar_t* begin, const w
                                     int column) const {
     DomBuilder builder(document, escapeEntities ? this : nullptr);
     XmlTokenizer<wchar_t, DomBuilder> tokenizer(builder);
-    return tokenizer.run(begin, end, line, column);
+    const XmlParseResult result = tokenizer.run(begin, end, line, column);
+    builder.finish();
+    return result;
 }
 
 void XmlFormat::decodeText(const wchar_t* begin, const wchar_t* end, std::wstring& out) const {
@@ -272,20 +281,18 @@ void XmlFormat::decodeText(const wchar_t* begin, const wchar_t* end, std::wstrin
         return;
     }
     // Literal whitespace is normalised first, so that whitespace written as
-    // references survives; the references are then decoded in a single pass.
-    std::wstring normalised;
-    normalised.reserve(static_cast<std::size_t>(end - begin));
+    // references survives; the references are then decoded in a single pass,
+    // in place, since no reference is shorter than its character.
+    const std::size_t start = out.size();
+    out.reserve(start + static_cast<std::size_t>(end - begin));
     for (const wchar_t* p = begin; p < end; ++p) {
         wchar_t c = *p;
         if (c == L'\t' || c == L'\n' || c == L'\r') c = L' ';
-        if (c == L' ' && !normalised.empty() && normalised.back() == L' ') continue;
-        normalised += c;
+        if (c == L' ' && out.size() > start && out.back() == L' ') continue;
+        out += c;
     }
-    if (!hasAmpersand) {
-        out += normalised;
-        return;
-    }
-    decodeEntities(normalised.data(), normalised.data() + normalised.size(), true, out);
+    if (!hasAmpersand) return;
+    out.resize(start + decodeEntitiesInPlace(out.data() + start, out.size() - start, true));
 }
 
 String XmlFormat::decodeText(const String& text) const {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -45,9 +46,23 @@ private:
 };
 
 namespace xml {
-bool isWhitespace(uint32_t c);
-bool isNameStart(uint32_t c);
-bool isNameChar(uint32_t c);
+// Inline: the tokenizer asks them of nearly every character.
+inline bool isWhitespace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+inline bool isNameStart(uint32_t c) {
+    if (c < 0x80) return c == ':' || c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200F) ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+inline bool isNameChar(uint32_t c) {
+    if (c < 0x80)
+        return c == ':' || c == '_' || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
+               ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return isNameStart(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
 }  // namespace xml
 
 // Handler callbacks get ranges of the source text; a handler implements what
@@ -66,7 +81,10 @@ struct XmlHandlerBase {
 };
 
 // One pass, one step per character, no backtracking. Token texts are ranges of
-// the caller's buffer, which must outlive the scan.
+// the caller's buffer, which must outlive the scan. run() takes the runs of
+// characters that only move the scan on (names, text, values, comments,
+// whitespace between tokens) in tight loops rather than a step each, and
+// counts lines and columns only where it stops.
 template <class CharT, class Handler>
 class XmlTokenizer {
 public:
@@ -103,6 +121,12 @@ private:
         else
             return static_cast<uint32_t>(c);
     }
+    // Past the characters from p on that step() would take without a
+    // callback or a change of state, with the same effect on the flags.
+    const CharT* skipRun(const CharT* p, const CharT* end);
+    const CharT* skipTracked(const CharT* p, const CharT* end, uint32_t stop);
+    static void advancePosition(const CharT* from, const CharT* to, int& line, int& column);
+    static std::size_t countOf(const CharT* from, const CharT* to, CharT c);
     void resetFlags() { m_hasReference = m_spaceRun = m_lastSpace = false; }
     void track(uint32_t c, bool first) {
         const bool space = xml::isWhitespace(c);
@@ -154,7 +178,9 @@ private:
 };
 
 // Builds a Dom; with a decoder, text and attribute values pass through its
-// decodeText.
+// decodeText. The attributes of a start tag are gathered and given to their
+// element together at the next callback (or finish()), so that its list is
+// sized once.
 class DomBuilder : public XmlHandlerBase<wchar_t> {
 public:
     DomBuilder() = default;
@@ -163,10 +189,15 @@ public:
     void startElement(const wchar_t* begin, const wchar_t* end);
     void attributeName(const wchar_t* begin, const wchar_t* end);
     void attributeValue(const wchar_t* begin, const wchar_t* end);
-    void endElement() { m_cursor.leave(); }
+    void endElement() {
+        flushAttributes();
+        m_cursor.leave();
+    }
     void text(const wchar_t* begin, const wchar_t* end);
     void cdata(const wchar_t* begin, const wchar_t* end);
     void comment(const wchar_t* begin, const wchar_t* end);
+    // Hands over attributes still gathered; the end of a scan.
+    void finish() { flushAttributes(); }
 
     // The same for whole texts (archives building a document).
     void startElement(const String& name);
@@ -182,8 +213,19 @@ public:
     bool decodeText = true;
 
 private:
+    struct PendingAttribute {
+        std::wstring name;
+        std::wstring value;
+    };
+    void flushAttributes() {
+        if (m_pendingCount) giveAttributes();
+    }
+    void giveAttributes();
+
     const class XmlFormat* m_decoder = nullptr;
-    String m_pendingName;
+    // Slots are reused from tag to tag, keeping their capacity.
+    std::vector<PendingAttribute> m_pending;
+    std::size_t m_pendingCount = 0;
     DomCursor m_cursor;
     std::wstring m_scratch;
 };
@@ -211,6 +253,14 @@ public:
     // DomXmlException on a syntax error when throwOnError is set, and
     // ArchiveException "Unhandled codepage" for an encoding it cannot decode.
     XmlParseResult read(Dom& document, std::istream& in);
+    // The same reading with any tokenizer handler in place of the Dom: the
+    // callbacks alone. Throws as read does.
+    template <class Handler>
+    XmlParseResult scan(std::istream& in, Handler& handler);
+    // The first half of both: the stream read whole, the encoding learnt
+    // (codePage is updated) and the text after any declaration decoded into
+    // chars; line and column tell where that text starts in the file.
+    void decode(std::istream& in, std::wstring& chars, int& line, int& column);
     // Resets the document and parses text; never throws a parse failure.
     XmlParseResult parse(Dom& document, const String& text) const;
     // Parses [begin, end) into the document as it is (no reset).
@@ -248,6 +298,17 @@ private:
     std::wstring m_indent;
     String m_scratch;
 };
+
+template <class Handler>
+XmlParseResult XmlFormat::scan(std::istream& in, Handler& handler) {
+    std::wstring chars;
+    int line = 1, column = 0;
+    decode(in, chars, line, column);
+    XmlTokenizer<wchar_t, Handler> tokenizer(handler);
+    const XmlParseResult result = tokenizer.run(chars.data(), chars.data() + chars.size(), line, column);
+    if (!result.ok && throwOnError) throw DomXmlException(result);
+    return result;
+}
 
 // ---- XmlTokenizer ---------------------------------------------------------
 
@@ -561,23 +622,115 @@ int XmlTokenizer<CharT, Handler>::step(const CharT* p) {
 }
 
 template <class CharT, class Handler>
+const CharT* XmlTokenizer<CharT, Handler>::skipTracked(const CharT* p, const CharT* end, uint32_t stop) {
+    // track() of every character but the first, on locals.
+    bool reference = m_hasReference, spaceRun = m_spaceRun, lastSpace = m_lastSpace, allSpace = m_allSpace;
+    for (; p < end; ++p) {
+        const uint32_t c = code(*p);
+        if (c == stop) break;
+        const bool space = xml::isWhitespace(c);
+        reference |= c == '&';
+        spaceRun |= space && lastSpace;
+        allSpace &= space;
+        lastSpace = space;
+    }
+    m_hasReference = reference;
+    m_spaceRun = spaceRun;
+    m_lastSpace = lastSpace;
+    m_allSpace = allSpace;
+    return p;
+}
+
+template <class CharT, class Handler>
+const CharT* XmlTokenizer<CharT, Handler>::skipRun(const CharT* p, const CharT* end) {
+    switch (m_state) {
+    case TextRun: return skipTracked(p, end, '<');
+    case Value: return skipTracked(p, end, m_quote);
+    case StartTagName:
+    case AttrName:
+    case EndTagName:
+    case PiTarget:
+    case PseudoName:
+        while (p < end && xml::isNameChar(code(*p))) ++p;
+        return p;
+    case Start:
+    case InTag:
+    case AfterAttrName:
+    case BeforeValue:
+    case AfterEndTag:
+    case PiBody:
+    case AfterPseudoName:
+    case BeforePseudoValue:
+        while (p < end && xml::isWhitespace(code(*p))) ++p;
+        return p;
+    case PseudoValue:
+        while (p < end && code(*p) != m_quote && *p != CharT('<')) ++p;
+        return p;
+    case Comment:
+        while (p < end && *p != CharT('-')) ++p;
+        return p;
+    case Declaration:
+        while (p < end && *p != CharT('>')) ++p;
+        return p;
+    case CData: {
+        const CharT* q = p;
+        while (q < end && *q != CharT(']') && *q != CharT('>')) ++q;
+        if (q != p) m_bufferLength = 0;
+        return q;
+    }
+    default: return p;
+    }
+}
+
+template <class CharT, class Handler>
+void XmlTokenizer<CharT, Handler>::advancePosition(const CharT* from, const CharT* to, int& line, int& column) {
+    // Lines from 1, columns from 0; carriage returns take no column.
+    const CharT* lineStart = from;
+    for (const CharT* q = to; q > from;) {
+        if (*--q == CharT('\n')) {
+            lineStart = q + 1;
+            break;
+        }
+    }
+    if (lineStart != from) {
+        line += static_cast<int>(countOf(from, lineStart, CharT('\n')));
+        column = 0;
+    }
+    column += static_cast<int>(static_cast<std::size_t>(to - lineStart) - countOf(lineStart, to, CharT('\r')));
+}
+
+template <class CharT, class Handler>
+std::size_t XmlTokenizer<CharT, Handler>::countOf(const CharT* q, const CharT* to, CharT c) {
+    // In blocks of a fixed length, which the compiler turns into vector code.
+    std::size_t n = 0;
+    while (to - q >= 16) {
+        unsigned block = 0;
+        for (int i = 0; i < 16; ++i) block += q[i] == c;
+        n += block;
+        q += 16;
+    }
+    for (; q < to; ++q) n += *q == c;
+    return n;
+}
+
+template <class CharT, class Handler>
 XmlParseResult XmlTokenizer<CharT, Handler>::run(const CharT* begin, const CharT* end, int line, int column) {
     XmlParseResult result;
-    for (const CharT* p = begin; p < end && keepGoing; ++p) {
+    const CharT* p = begin;
+    while (p < end && keepGoing) {
+        p = skipRun(p, end);
+        if (p == end) break;
         if (step(p)) {
+            advancePosition(begin, p, line, column);
             result.ok = false;
             result.line = line;
             result.column = column;
             result.tooDeep = m_tooDeep;
             return result;
         }
-        if (*p == CharT('\n')) {
-            ++line;
-            column = 0;
-        } else if (*p != CharT('\r')) {
-            ++column;
-        }
+        ++p;
     }
+    advancePosition(begin, p, line, column);
     result.line = line;
     result.column = column;
     // Input that stops inside markup is truncated, not complete.

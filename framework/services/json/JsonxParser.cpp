@@ -6,7 +6,10 @@
 #include "framework/services/parsers/CharClasses.h"
 #include "framework/core/SourceText.h"
 
+#include <charconv>
+#include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 namespace vorn::parsers {
 
@@ -509,7 +512,30 @@ namespace vorn {
 using parsers::JsonxParser;
 namespace jx = parsers::lang_jsonx;
 
-parsers::Report JsonValue::parse(std::string_view text, JsonValue& value) {
+namespace {
+
+// The values of number literals; false when no number could be read.
+bool integerValue(std::string_view t, JsonValue& out) {
+    const std::size_t digits = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    const bool hex = t.size() >= digits + 2 && t[digits] == '0' && (t[digits + 1] == 'x' || t[digits + 1] == 'X');
+    bool valid = false;
+    if (!t.empty() && t[0] == '-')
+        out = JsonValue(parseCSigned(t, hex ? 16 : 10, &valid));
+    else
+        out = JsonValue(parseCUnsigned(t, hex ? 16 : 10, &valid));
+    return valid;
+}
+
+bool doubleValue(std::string_view t, JsonValue& out) {
+    bool valid = false;
+    out = JsonValue(parseCDouble(t, &valid));
+    return valid;
+}
+
+// The tree from the pull parser's walk: the path that decides every error.
+parsers::Report parseByPullParser(std::string_view text, JsonValue& value) {
+    using Kind = JsonValue::Kind;
+    constexpr Kind Null = JsonValue::Null, Object = JsonValue::Object, Array = JsonValue::Array;
     JsonxParser parser(text.data(), text.data() + text.size());
     parser.setThrowing(false);
     JsonValue result;
@@ -551,23 +577,14 @@ parsers::Report JsonValue::parse(std::string_view text, JsonValue& value) {
             const std::string& t = item.text;
             switch (item.symbol) {
             case jx::IntegerLiteral: {
-                const std::size_t digits = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
-                const bool hex = t.size() >= digits + 2 && t[digits] == '0' && (t[digits + 1] == 'x' || t[digits + 1] == 'X');
-                bool valid = false;
-                if (!t.empty() && t[0] == '-')
-                    *top = JsonValue(parseCSigned(t, hex ? 16 : 10, &valid));
-                else
-                    *top = JsonValue(parseCUnsigned(t, hex ? 16 : 10, &valid));
-                if (!valid) {
+                if (!integerValue(t, *top)) {
                     parser.reportError(parsers::kSyntaxError, item.begin, t.size(),
                                        toUtf8(vorn::String(tr("Failed to parse integer value %0")).arg(t)));
                 }
                 break;
             }
             case jx::DoubleLiteral: {
-                bool valid = false;
-                *top = JsonValue(parseCDouble(t, &valid));
-                if (!valid) {
+                if (!doubleValue(t, *top)) {
                     parser.reportError(parsers::kSyntaxError, item.begin, t.size(),
                                        toUtf8(vorn::String(tr("Failed to parse double value %0")).arg(t)));
                 }
@@ -589,6 +606,363 @@ parsers::Report JsonValue::parse(std::string_view text, JsonValue& value) {
     parsers::Report report = parser.lastReport();
     if (report.code == 0) value = std::move(result);
     return report;
+}
+
+
+// ---- the one-pass reader ------------------------------------------------------
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isWordStartByte(char c) { return isAsciiLetter(c) || c == '_' || c == '$'; }
+bool isWordPartByte(char c) { return isWordStartByte(c) || isAsciiDigit(c) || c == '-' || c == '.'; }
+bool isAsciiSpace(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+int hexDigit(char c) { return parsers::hexValue(static_cast<unsigned char>(c)); }
+
+// Reads well-formed text in one pass over its buffer, building the tree in
+// place; false at the first thing it does not take (every error, and a few
+// rare forms), after which JsonValue::parse reads the text again with the
+// pull parser. Its tokens are the pull parser's, its structure that of the
+// tree builder's walk: a value may not be followed by a colon, a comma may
+// follow any element or member, keys are strings or identifiers.
+class JsonxDirectReader {
+public:
+    explicit JsonxDirectReader(std::string_view text) : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()) {}
+
+    bool read(JsonValue& root) {
+        // A NUL as the very last byte reads as the end of the text: rare,
+        // left to the pull parser.
+        if (m_p < m_end && m_end[-1] == '\0') return false;
+        advance();
+        if (m_token == End) return true;  // no value at all
+        if (!value(root, 0)) return false;
+        return m_token == End;
+    }
+
+private:
+    enum Token { End, Fail, BeginObject, EndObject, BeginArray, EndArray, Comma, Colon, Text, Word, Number };
+
+    std::size_t offset() const { return static_cast<std::size_t>(m_tokenBegin - m_begin); }
+
+    bool value(JsonValue& out, int depth) {
+        switch (m_token) {
+        case BeginObject: return object(out, depth);
+        case BeginArray: return array(out, depth);
+        case Text: out = JsonValue(std::move(m_text)); break;
+        case Word:
+            if (m_text == "true")
+                out = JsonValue(true);
+            else if (m_text == "false")
+                out = JsonValue(false);
+            else if (m_text == "null")
+                out = JsonValue(JsonValue::Null);
+            else
+                out = JsonValue(std::move(m_text));
+            break;
+        case Number:
+            if (!number(out)) return false;
+            break;
+        default: return false;
+        }
+        out.offset = offset();
+        advance();
+        // A scalar followed by a colon is a key where none may stand.
+        return m_token != Colon;
+    }
+
+    bool object(JsonValue& out, int depth) {
+        if (depth >= JsonxParser::kMaxDepth) return false;
+        const std::size_t at = offset();
+        advance();
+        const std::size_t mark = m_members.size();
+        while (m_token != EndObject) {
+            if (m_token != Text && m_token != Word) return false;
+            if (m_token == Word && (m_text == "true" || m_text == "false" || m_text == "null")) return false;
+            std::string key = std::move(m_text);
+            advance();
+            if (m_token != Colon) return false;
+            advance();
+            JsonValue member;
+            if (!value(member, depth + 1)) return false;
+            m_members.push_back(JsonMember{std::move(key), std::move(member)});
+            if (m_token == Comma) advance();
+        }
+        out = JsonValue(JsonValue::Object);
+        JsonObject& members = out.asObject();
+        const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(mark);
+        members.reserve(static_cast<std::size_t>(m_members.end() - first));
+        std::move(first, m_members.end(), std::back_inserter(members));
+        m_members.erase(first, m_members.end());
+        out.offset = at;
+        advance();
+        return true;
+    }
+
+    bool array(JsonValue& out, int depth) {
+        if (depth >= JsonxParser::kMaxDepth) return false;
+        const std::size_t at = offset();
+        advance();
+        // Elements wait on one stack shared by all levels, so that each array
+        // is allocated once at its final size.
+        const std::size_t mark = m_elements.size();
+        while (m_token != EndArray) {
+            JsonValue element;
+            if (!value(element, depth + 1)) return false;
+            m_elements.push_back(std::move(element));
+            if (m_token == Comma) advance();
+        }
+        out = JsonValue(JsonValue::Array);
+        JsonArray& elements = out.asArray();
+        const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(mark);
+        elements.reserve(static_cast<std::size_t>(m_elements.end() - first));
+        std::move(first, m_elements.end(), std::back_inserter(elements));
+        m_elements.erase(first, m_elements.end());
+        out.offset = at;
+        advance();
+        return true;
+    }
+
+    // Plain decimal literals here; every other form through the pull
+    // path's own conversions.
+    bool number(JsonValue& out) {
+        const std::string_view t = m_text;
+        std::size_t i = t[0] == '-' ? 1 : 0;
+        const std::size_t digitsStart = i;
+        while (i < t.size() && isAsciiDigit(t[i])) ++i;
+        bool plain = i > digitsStart;
+        bool fractional = false;
+        if (plain && i < t.size() && t[i] == '.') {
+            fractional = true;
+            ++i;
+            while (i < t.size() && isAsciiDigit(t[i])) ++i;
+        }
+        if (plain && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+            fractional = true;
+            ++i;
+            if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+            const std::size_t exponent = i;
+            while (i < t.size() && isAsciiDigit(t[i])) ++i;
+            plain = i > exponent;
+        }
+        plain = plain && i == t.size();
+        if (!plain) {
+            const bool prefixed = t.find_first_of("xXbBoO") != std::string_view::npos;
+            const bool withFraction = t.find_first_of(".eE") != std::string_view::npos;
+            return !prefixed && withFraction ? doubleValue(t, out) : integerValue(t, out);
+        }
+        if (fractional) {
+            double v = 0;
+            const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (r.ec == std::errc() && r.ptr == t.data() + t.size())
+                out = JsonValue(v);
+            else
+                return doubleValue(t, out);
+            return true;
+        }
+        // Saturating, as strtoull and strtoll are.
+        uint64_t magnitude = 0;
+        bool overflow = false;
+        for (std::size_t k = digitsStart; k < t.size(); ++k) {
+            const uint64_t d = static_cast<uint64_t>(t[k] - '0');
+            if (magnitude > (UINT64_MAX - d) / 10) overflow = true;
+            magnitude = magnitude * 10 + d;
+        }
+        if (digitsStart == 0) {
+            out = JsonValue(overflow ? UINT64_MAX : magnitude);
+        } else {
+            int64_t v = INT64_MIN;
+            if (!overflow && magnitude < 0x8000000000000000ull) v = -static_cast<int64_t>(magnitude);
+            out = JsonValue(v);
+        }
+        return true;
+    }
+
+    // ---- tokens ----
+
+    // Whitespace (Unicode's too) and comments; false at a byte no token or
+    // space starts with.
+    void skipSpace() {
+        while (m_p < m_end) {
+            const char c = *m_p;
+            if (isAsciiSpace(c)) {
+                ++m_p;
+            } else if (c == '#' || (c == '/' && m_end - m_p >= 2 && m_p[1] == '/')) {
+                while (m_p < m_end && *m_p != '\n') ++m_p;
+            } else if (c == '/' && m_end - m_p >= 2 && m_p[1] == '*') {
+                // The end of the text ends an open block comment.
+                m_p += 2;
+                while (m_p < m_end && !(*m_p == '*' && m_end - m_p >= 2 && m_p[1] == '/')) ++m_p;
+                m_p = m_p < m_end ? m_p + 2 : m_end;
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
+                const char* q = m_p;
+                const uint32_t cp = parsers::utf8Decode(q, m_end);
+                if (!parsers::isWhiteSpace(cp) && cp != 0x200B) return;
+                m_p = q;
+            } else {
+                return;
+            }
+        }
+    }
+
+    void advance() {
+        skipSpace();
+        m_tokenBegin = m_p;
+        if (m_p == m_end) {
+            m_token = End;
+            return;
+        }
+        const char c = *m_p;
+        switch (c) {
+        case '{': m_token = BeginObject; ++m_p; return;
+        case '}': m_token = EndObject; ++m_p; return;
+        case '[': m_token = BeginArray; ++m_p; return;
+        case ']': m_token = EndArray; ++m_p; return;
+        case ',': m_token = Comma; ++m_p; return;
+        case ':': m_token = Colon; ++m_p; return;
+        case '"': case '\'': case '`': m_token = text(c) ? Text : Fail; return;
+        default: break;
+        }
+        if (isWordStartByte(c)) {
+            const char* start = m_p;
+            while (m_p < m_end && isWordPartByte(*m_p)) ++m_p;
+            m_text.assign(start, m_p);
+            m_token = Word;
+        } else if (isAsciiDigit(c) || c == '+' || c == '-') {
+            // Digits, letters, points and minus signs, and a plus sign
+            // after an exponent mark.
+            const char* start = m_p++;
+            while (m_p < m_end) {
+                const char d = *m_p;
+                if (!(isAsciiDigit(d) || isAsciiLetter(d) || d == '.' || d == '-' ||
+                      (d == '+' && (m_p[-1] == 'e' || m_p[-1] == 'E'))))
+                    break;
+                ++m_p;
+            }
+            m_text.assign(start, m_p);
+            m_token = Number;
+        } else {
+            m_token = Fail;
+        }
+    }
+
+    // A string from its delimiter on; its UTF-8 text into m_text.
+    bool text(char quote) {
+        m_text.clear();
+        const char* p = m_p + 1;
+        for (;;) {
+            // Plain bytes in one piece.
+            const char* run = p;
+            while (p < m_end && *p != quote && *p != '\\' && *p != '\n' && *p != '\r' &&
+                   static_cast<unsigned char>(*p) < 0x80)
+                ++p;
+            m_text.append(run, p);
+            if (p == m_end) return false;
+            const char c = *p;
+            if (c == quote) {
+                m_p = p + 1;
+                return true;
+            }
+            if (c == '\n' || c == '\r') {
+                // Line breaks belong to backtick strings only, which drop
+                // the carriage returns.
+                if (quote != '`') return false;
+                if (c == '\n') m_text += '\n';
+                ++p;
+                continue;
+            }
+            if (c != '\\') {
+                // Beyond ASCII: the character as decoded, malformed bytes as
+                // U+FFFD.
+                const uint32_t cp = parsers::utf8Decode(p, m_end);
+                appendUtf8(cp);
+                continue;
+            }
+            ++p;
+            if (p == m_end) return false;
+            const char e = *p;
+            if (e == '\r' && m_end - p >= 2 && p[1] == '\n') {
+                p += 2;
+                continue;
+            }
+            switch (e) {
+            case '\n': break;
+            case '"': case '/': case '\\': case '`': m_text += e; break;
+            case 'b': m_text += '\b'; break;
+            case 'f': m_text += '\f'; break;
+            case 'n': m_text += '\n'; break;
+            case 'r': m_text += '\r'; break;
+            case 't': m_text += '\t'; break;
+            case 'u': {
+                uint32_t cp = 0;
+                if (m_end - p < 5) return false;
+                for (int i = 1; i <= 4; ++i) {
+                    const int v = hexDigit(p[i]);
+                    if (v < 0) return false;
+                    cp = cp * 16 + static_cast<uint32_t>(v);
+                }
+                p += 4;
+                // A character outside the BMP comes as a pair of escapes.
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    uint32_t low = 0;
+                    bool paired = m_end - (p + 1) >= 6 && p[1] == '\\' && p[2] == 'u';
+                    for (int i = 3; paired && i < 7; ++i) {
+                        const int v = hexDigit(p[i]);
+                        paired = v >= 0;
+                        low = low * 16 + static_cast<uint32_t>(v);
+                    }
+                    if (!paired || low < 0xDC00 || low > 0xDFFF) return false;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    p += 6;
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    return false;
+                }
+                appendUtf8(cp);
+                break;
+            }
+            default: return false;
+            }
+            ++p;
+        }
+    }
+
+    void appendUtf8(uint32_t cp) {
+        if (cp < 0x80) {
+            m_text += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            m_text += static_cast<char>(0xC0 | (cp >> 6));
+            m_text += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            m_text += static_cast<char>(0xE0 | (cp >> 12));
+            m_text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            m_text += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            m_text += static_cast<char>(0xF0 | (cp >> 18));
+            m_text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            m_text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            m_text += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    const char* const m_begin;
+    const char* m_p;
+    const char* const m_end;
+    Token m_token = End;
+    const char* m_tokenBegin = nullptr;
+    std::string m_text;
+    std::vector<JsonValue> m_elements;
+    std::vector<JsonMember> m_members;
+};
+
+}  // namespace
+
+parsers::Report JsonValue::parse(std::string_view text, JsonValue& value) {
+    {
+        JsonValue result;
+        if (JsonxDirectReader(text).read(result)) {
+            value = std::move(result);
+            return parsers::Report();
+        }
+    }
+    return parseByPullParser(text, value);
 }
 
 parsers::Report JsonDocument::parse(std::string_view text) {

@@ -1,0 +1,79 @@
+#pragma once
+// A console reporter that, after the usual table, prints each row's time over
+// its peer's from the same run: the median when the run has repetitions
+// (--benchmark_repetitions=N; add --benchmark_enable_random_interleaving=true
+// so that load changes hit both sides alike), else the single measurement.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+struct RatioRow {
+    std::string work;   // what the row measures
+    std::string ours;   // benchmark function names
+    std::string peer;
+    double goal = 0;    // the most the ratio may be; 0 for none
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(std::vector<RatioRow> rows) : m_rows(std::move(rows)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const double ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") m_median[name] = ms;
+            } else {
+                m_single[name] = ms;
+            }
+        }
+    }
+
+    void Finalize() override {
+        benchmark::ConsoleReporter::Finalize();
+        std::printf("\n%-52s %10s %10s %8s %8s\n", "Work", "ours ms", "peer ms", "ratio", "goal");
+        for (const RatioRow& row : m_rows) {
+            const double ours = time(row.ours), peer = time(row.peer);
+            if (ours <= 0 || peer <= 0) continue;
+            const double ratio = ours / peer;
+            char goal[32] = "";
+            if (row.goal > 0)
+                std::snprintf(goal, sizeof goal, "%.1fx %s", row.goal, ratio <= row.goal ? "met" : "missed");
+            std::printf("%-52s %10.2f %10.2f %7.2fx %s\n", row.work.c_str(), ours, peer, ratio, goal);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    double time(const std::string& name) const {
+        if (auto it = m_median.find(name); it != m_median.end()) return it->second;
+        if (auto it = m_single.find(name); it != m_single.end()) return it->second;
+        return 0;
+    }
+
+    std::vector<RatioRow> m_rows;
+    std::map<std::string, double> m_median;
+    std::map<std::string, double> m_single;
+};
+
+// The main of a benchmark program that ends with the ratio table.
+inline int runWithRatios(int argc, char** argv, std::vector<RatioRow> rows) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter(std::move(rows));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace bench
