@@ -2,14 +2,15 @@
 // information, hashes and LZRW1 compression.
 
 #include "store/Api.h"
+#include "store/DocumentReader.h"
+#include "store/DocumentWriter.h"
 #include "store/FileAccess.h"
 #include "store/Hash.h"
 #include "store/Lzrw1.h"
-#include "store/StoreFile.h"
 #include "store/Streams.h"
 #include "store/Values.h"
 #include "store/framework/StoreText.h"
-#include "store/framework/Exception.h"
+#include "store/Exception.h"
 
 #include <cstring>
 #include <string>
@@ -168,7 +169,7 @@ QX5_API uint32_t QX5_compress(const void* source, void* destination, uint32_t le
 QX5_API uint32_t QX5_decompress(const void* source, void* destination, uint32_t length,
                                 uint32_t capacity) {
     if (!source || (!destination && capacity))
-        throw vorn::LZRW1Exception();
+        throw LZRW1Exception();
     return lzrw1Decompress(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination),
                            length, capacity);
 }

@@ -1,19 +1,17 @@
 #include "store/FileAccess.h"
 
+#include "store/Exception.h"
 #include "store/corvane5.h"
-#include "store/framework/Exception.h"
 
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/File.h"
+#include "framework/platform/FileSystem.h"
 #include "framework/platform/SystemRandom.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace corvane {
 
@@ -21,69 +19,44 @@ namespace pf = vorn::platform;
 
 namespace {
 
-constexpr uint32_t kErrorHandleEof = 38;
 constexpr uint32_t kErrorGenFailure = 31;
-
-[[noreturn]] void failFromErrno() {
-    throw vorn::FileError(pf::winErrorFromErrno(errno));
-}
-
-bool statIdentity(int fd, uint64_t* device, uint64_t* inode) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return false;
-    *device = uint64_t(st.st_dev);
-    *inode = uint64_t(st.st_ino);
-    return true;
-}
 
 class FileSource : public Source {
 public:
-    FileSource(int fd, bool owned) : m_fd(fd), m_owned(owned) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            int err = errno;
+    FileSource(pf::NativeFile file, bool owned) : m_file(file), m_owned(owned) {
+        if (!pf::fileSize(file, m_size)) {
+            const uint32_t code = pf::lastError();
             if (owned)
-                pf::closeFile(fd);
-            throw vorn::FileError(pf::winErrorFromErrno(err));
+                pf::closeFile(file);
+            throw FileError(code);
         }
-        m_size = uint64_t(st.st_size);
     }
     ~FileSource() override {
         if (m_owned)
-            pf::closeFile(m_fd);
+            pf::closeFile(m_file);
     }
     uint64_t size() const override { return m_size; }
     void readAt(uint64_t offset, void* buffer, size_t n) override {
-        auto* out = static_cast<uint8_t*>(buffer);
         if (offset > m_size || n > m_size - offset)
-            throw vorn::FileError(kErrorHandleEof);
-        while (n > 0) {
-            ssize_t got = ::pread(m_fd, out, n, off_t(offset));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                failFromErrno();
-            }
-            if (got == 0)
-                throw vorn::FileError(kErrorHandleEof);
-            out += got;
-            offset += uint64_t(got);
-            n -= size_t(got);
-        }
+            throw FileError(kErrorHandleEof);
+        const int64_t got = pf::fileReadAt(m_file, offset, buffer, n);
+        if (got < 0)
+            throw FileError(pf::lastError());
+        if (uint64_t(got) != n)
+            throw FileError(kErrorHandleEof);
     }
     std::unique_ptr<Source> duplicate() override {
-        int copy = pf::fileDuplicate(m_fd);
-        if (copy < 0)
-            throw vorn::FileError(pf::lastError());
+        const pf::NativeFile copy = pf::fileDuplicate(m_file);
+        if (!copy.isValid())
+            throw FileError(pf::lastError());
         return std::make_unique<FileSource>(copy, true);
     }
     bool identity(uint64_t* device, uint64_t* inode) const override {
-        return statIdentity(m_fd, device, inode);
+        return pf::fileIdentity(m_file, *device, *inode);
     }
 
 private:
-    int m_fd;
+    pf::NativeFile m_file;
     bool m_owned;
     uint64_t m_size = 0;
 };
@@ -95,7 +68,7 @@ public:
     uint64_t size() const override { return m_size; }
     void readAt(uint64_t offset, void* buffer, size_t n) override {
         if (offset > m_size || n > m_size - offset)
-            throw vorn::FileError(kErrorHandleEof);
+            throw FileError(kErrorHandleEof);
         if (n)
             std::memcpy(buffer, m_bytes + offset, n);
     }
@@ -109,13 +82,10 @@ private:
     uint64_t m_size;
 };
 
+// Buffers what it is given and writes it to a file in large pieces.
 class FileSink : public Sink {
 public:
-    FileSink(int fd, bool owned) : m_fd(fd), m_owned(owned) { m_buffer.reserve(kBuffer); }
-    ~FileSink() override {
-        if (m_owned && m_fd >= 0)
-            pf::closeFile(m_fd);
-    }
+    explicit FileSink(pf::NativeFile file) : m_file(file) { m_buffer.reserve(kBuffer); }
     void write(const void* bytes, size_t n) override {
         const auto* in = static_cast<const uint8_t*>(bytes);
         if (m_buffer.size() + n > kBuffer)
@@ -126,15 +96,7 @@ public:
         }
         m_buffer.insert(m_buffer.end(), in, in + n);
     }
-    void finish() override {
-        flush();
-        if (m_owned) {
-            int fd = m_fd;
-            m_fd = -1;
-            if (!pf::closeFile(fd))
-                throw vorn::FileError(pf::lastError());
-        }
-    }
+    void finish() override { flush(); }
 
 private:
     static constexpr size_t kBuffer = 1 << 16;
@@ -145,16 +107,65 @@ private:
     void put(const uint8_t* bytes, size_t n) {
         if (n == 0)
             return;
-        int64_t done = pf::fileWrite(m_fd, bytes, n);
+        int64_t done = pf::fileWrite(m_file, bytes, n);
         if (done < 0)
-            throw vorn::FileError(pf::lastError());
+            throw FileError(pf::lastError());
         if (uint64_t(done) != n)
-            throw vorn::FileError(kErrorGenFailure);
+            throw FileError(kErrorGenFailure);
     }
 
-    int m_fd;
-    bool m_owned;
+    pf::NativeFile m_file;
     std::vector<uint8_t> m_buffer;
+};
+
+// A file written as a whole new version beside the old one, which it
+// replaces only once complete (written through to the disk and renamed):
+// a save that fails at any point leaves the old file as it was.
+class ReplacingFileSink : public Sink {
+public:
+    explicit ReplacingFileSink(const std::string& utf8Path) {
+        if (!pf::beginFileReplacement(utf8Path, pf::kShareRead, m_replacement))
+            throw FileError(pf::lastError());
+        m_sink = std::make_unique<FileSink>(m_replacement.file);
+    }
+    ~ReplacingFileSink() override { pf::abandonFileReplacement(m_replacement); }
+    void write(const void* bytes, size_t n) override { m_sink->write(bytes, n); }
+    void finish() override {
+        m_sink->finish();
+        if (!pf::commitFileReplacement(m_replacement))
+            throw FileError(pf::lastError());
+    }
+
+private:
+    pf::FileReplacement m_replacement;
+    std::unique_ptr<FileSink> m_sink;
+};
+
+// A new file of the session's own (a save over its source): created, written
+// through to the disk and closed.
+class NewFileSink : public Sink {
+public:
+    explicit NewFileSink(pf::NativeFile file) : m_file(file), m_sink(file) {}
+    ~NewFileSink() override {
+        if (m_file.isValid())
+            pf::closeFile(m_file);
+    }
+    void write(const void* bytes, size_t n) override { m_sink.write(bytes, n); }
+    void finish() override {
+        m_sink.finish();
+        const pf::NativeFile file = std::exchange(m_file, pf::kInvalidFile);
+        if (!pf::fileFlush(file)) {
+            const uint32_t code = pf::lastError();
+            pf::closeFile(file);
+            throw FileError(code);
+        }
+        if (!pf::closeFile(file))
+            throw FileError(pf::lastError());
+    }
+
+private:
+    pf::NativeFile m_file;
+    FileSink m_sink;
 };
 
 class MemorySink : public Sink {
@@ -163,7 +174,7 @@ public:
         : m_bytes(static_cast<uint8_t*>(buffer)), m_capacity(capacity) {}
     void write(const void* bytes, size_t n) override {
         if (n > m_capacity - m_used)
-            throw vorn::FileError(kErrorGenFailure);
+            throw FileError(kErrorGenFailure);
         if (n)
             std::memcpy(m_bytes + m_used, bytes, n);
         m_used += n;
@@ -179,16 +190,16 @@ private:
 } // namespace
 
 std::unique_ptr<Source> openFileSource(const std::string& utf8Path) {
-    int fd = pf::createFile(utf8Path, pf::kGenericRead,
-                            pf::kShareRead | pf::kShareWrite | pf::kShareDelete, pf::kOpenExisting,
-                            pf::kAttributeNormal);
-    if (fd < 0)
-        throw vorn::FileError(pf::lastError());
-    return std::make_unique<FileSource>(fd, true);
+    const pf::NativeFile file = pf::createFile(utf8Path, pf::kGenericRead,
+                                               pf::kShareRead | pf::kShareWrite | pf::kShareDelete,
+                                               pf::kOpenExisting, pf::kAttributeNormal);
+    if (!file.isValid())
+        throw FileError(pf::lastError());
+    return std::make_unique<FileSource>(file, true);
 }
 
-std::unique_ptr<Source> handleSource(int fd) {
-    return std::make_unique<FileSource>(fd, false);
+std::unique_ptr<Source> handleSource(pf::NativeFile file) {
+    return std::make_unique<FileSource>(file, false);
 }
 
 std::unique_ptr<Source> memorySource(const void* bytes, uint64_t length) {
@@ -196,15 +207,19 @@ std::unique_ptr<Source> memorySource(const void* bytes, uint64_t length) {
 }
 
 std::unique_ptr<Sink> createFileSink(const std::string& utf8Path) {
-    int fd = pf::createFile(utf8Path, pf::kGenericWrite, pf::kShareRead, pf::kCreateAlways,
-                            pf::kAttributeNormal);
-    if (fd < 0)
-        throw vorn::FileError(pf::lastError());
-    return std::make_unique<FileSink>(fd, true);
+    const pf::NativeFile file = pf::createFile(utf8Path, pf::kGenericWrite, pf::kShareRead,
+                                               pf::kCreateAlways, pf::kAttributeNormal);
+    if (!file.isValid())
+        throw FileError(pf::lastError());
+    return std::make_unique<NewFileSink>(file);
 }
 
-std::unique_ptr<Sink> handleSink(int fd) {
-    return std::make_unique<FileSink>(fd, false);
+std::unique_ptr<Sink> replaceFileSink(const std::string& utf8Path) {
+    return std::make_unique<ReplacingFileSink>(utf8Path);
+}
+
+std::unique_ptr<Sink> handleSink(pf::NativeFile file) {
+    return std::make_unique<FileSink>(file);
 }
 
 std::unique_ptr<Sink> memorySink(void* buffer, uint64_t capacity) {
@@ -212,16 +227,16 @@ std::unique_ptr<Sink> memorySink(void* buffer, uint64_t capacity) {
 }
 
 bool pathIdentity(const std::string& utf8Path, uint64_t* device, uint64_t* inode) {
-    struct stat st {};
-    if (::stat(utf8Path.c_str(), &st) != 0)
+    pf::FileStatus status;
+    if (!pf::fileStatus(utf8Path, status))
         return false;
-    *device = uint64_t(st.st_dev);
-    *inode = uint64_t(st.st_ino);
+    *device = status.device;
+    *inode = status.inode;
     return true;
 }
 
-bool handleIdentity(int fd, uint64_t* device, uint64_t* inode) {
-    return statIdentity(fd, device, inode);
+bool handleIdentity(pf::NativeFile file, uint64_t* device, uint64_t* inode) {
+    return pf::fileIdentity(file, *device, *inode);
 }
 
 void FileContext::read(uint64_t offset, void* buffer, size_t n) {

@@ -2,10 +2,13 @@
 // The byte sources and sinks a session reads and writes its documents
 // through: files opened by path or by the caller's descriptor, and memory
 // buffers. Reads are positioned (pread), so every duplicate of a source has
-// a cursor of its own. Failures throw vorn::FileError with the Windows code
-// nearest to the cause.
+// a cursor of its own. Files are reached through the platform layer's
+// File.h, which the library carries in its own build. Failures throw
+// corvane::FileError with the Windows code nearest to the cause.
 
 #include "store/Cipher.h"
+
+#include "framework/platform/File.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +34,7 @@ public:
 // Opens a file for reading, shared for reading, writing and deletion.
 std::unique_ptr<Source> openFileSource(const std::string& utf8Path);
 // Reads through the caller's descriptor, which stays the caller's to close.
-std::unique_ptr<Source> handleSource(int fd);
+std::unique_ptr<Source> handleSource(vorn::platform::NativeFile file);
 std::unique_ptr<Source> memorySource(const void* bytes, uint64_t length);
 
 class Sink {
@@ -42,16 +45,21 @@ public:
     virtual void finish() = 0;
 };
 
-// Creates (or empties) a file for writing, shared for reading only.
+// Creates (or empties) a file for writing, shared for reading only; finish
+// writes it through to the disk and closes it.
 std::unique_ptr<Sink> createFileSink(const std::string& utf8Path);
+// Writes a new version of the file beside it and, on finish, puts it in
+// place; until then, and whenever the save fails, the old file stays whole.
+// The target is held as createFileSink would open it (shared for reading).
+std::unique_ptr<Sink> replaceFileSink(const std::string& utf8Path);
 // Writes at the current position of the caller's descriptor.
-std::unique_ptr<Sink> handleSink(int fd);
+std::unique_ptr<Sink> handleSink(vorn::platform::NativeFile file);
 // Writes into a caller's buffer; a write past its capacity fails (code 1).
 std::unique_ptr<Sink> memorySink(void* buffer, uint64_t capacity);
 
 // Identity of the file at a path or of a descriptor; false when unknown.
 bool pathIdentity(const std::string& utf8Path, uint64_t* device, uint64_t* inode);
-bool handleIdentity(int fd, uint64_t* device, uint64_t* inode);
+bool handleIdentity(vorn::platform::NativeFile file, uint64_t* device, uint64_t* inode);
 
 // A session's (or a read stream's) view of its source: the bytes and, for an
 // enciphered file, the cipher every read passes through.

@@ -2,7 +2,8 @@
 
 #include "store/framework/StoreText.h"
 
-#include <cstdlib>
+#include "framework/platform/Folders.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -30,9 +31,7 @@ std::u16string globalTempDir() {
     std::lock_guard<std::recursive_mutex> hold(globalLock());
     if (!storedTempDir().empty())
         return storedTempDir();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-    return vorn::utf8ToUtf16(folder);
+    return vorn::utf8ToUtf16(vorn::platform::tempFolder());
 }
 
 const char* versionText() {

@@ -7,7 +7,8 @@
 namespace corvane {
 
 void setGlobalTempDir(std::u16string folder);
-// The stored folder, or the system's temporary folder when none is stored.
+// The stored folder, or the system's temporary folder (platform Folders.h)
+// when none is stored.
 std::u16string globalTempDir();
 const char* versionText();
 

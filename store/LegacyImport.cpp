@@ -5,7 +5,7 @@
 #include "store/Session.h"
 #include "store/Tree.h"
 #include "store/Values.h"
-#include "store/framework/Exception.h"
+#include "store/Exception.h"
 
 #include <array>
 #include <cmath>
@@ -92,7 +92,7 @@ const std::string& channelName(unsigned c) {
     return c == 0 ? none : channelNames()[c - 1];
 }
 
-[[noreturn]] void badEntry() { throw vorn::FileError(kBadEntry); }
+[[noreturn]] void badEntry() { throw FileError(kBadEntry); }
 
 // Reads by absolute offset; nothing is read outside the file.
 class Input {
@@ -104,7 +104,7 @@ public:
         if (n == 0)
             return; // a channel whose data would start past the end has none
         if (offset > m_size || n > m_size - offset)
-            throw vorn::FileError(kReadPastEnd);
+            throw FileError(kReadPastEnd);
         m_file.read(offset, out, n);
     }
     uint8_t u8(uint64_t offset) {
@@ -198,7 +198,7 @@ public:
 private:
     static void check(int code) {
         if (code)
-            throw vorn::FileError(kBadEntry);
+            throw FileError(kBadEntry);
     }
 };
 

@@ -1,6 +1,6 @@
 #include "store/Lzrw1.h"
 
-#include "store/framework/Exception.h"
+#include "store/Exception.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,10 +92,10 @@ uint32_t lzrw1Compress(const uint8_t* source, uint8_t* destination, uint32_t len
 uint32_t lzrw1Decompress(const uint8_t* source, uint8_t* destination, uint32_t length,
                          uint32_t capacity) {
     if (length == 0)
-        throw vorn::LZRW1Exception();
+        throw LZRW1Exception();
     if (source[0] == kStored) {
         if (length - 1 > capacity)
-            throw vorn::LZRW1Exception();
+            throw LZRW1Exception();
         if (length > 1)
             std::memmove(destination, source + 1, length - 1);
         return length - 1;
@@ -106,10 +106,10 @@ uint32_t lzrw1Decompress(const uint8_t* source, uint8_t* destination, uint32_t l
     int bits = 0;
     auto need = [&](uint32_t n) {
         if (length - in < n)
-            throw vorn::LZRW1Exception();
+            throw LZRW1Exception();
     };
     if (length < 3)
-        throw vorn::LZRW1Exception();
+        throw LZRW1Exception();
     control = uint16_t(source[1] << 8 | source[2]);
     in = 3;
     bits = 16;
@@ -126,7 +126,7 @@ uint32_t lzrw1Decompress(const uint8_t* source, uint8_t* destination, uint32_t l
         if (!coded) {
             need(1);
             if (out >= capacity)
-                throw vorn::LZRW1Exception();
+                throw LZRW1Exception();
             destination[out++] = source[in++];
             continue;
         }
@@ -137,7 +137,7 @@ uint32_t lzrw1Decompress(const uint8_t* source, uint8_t* destination, uint32_t l
             need(4);
             uint32_t count = (lo << 8 | source[in + 2]) + kMinRun;
             if (count > capacity - out)
-                throw vorn::LZRW1Exception();
+                throw LZRW1Exception();
             std::memset(destination + out, source[in + 3], count);
             out += count;
             in += 4;
@@ -145,7 +145,7 @@ uint32_t lzrw1Decompress(const uint8_t* source, uint8_t* destination, uint32_t l
         }
         uint32_t count = (lo & 15) + 3;
         if (distance > out || count > capacity - out)
-            throw vorn::LZRW1Exception();
+            throw LZRW1Exception();
         for (uint32_t i = 0; i < count; ++i, ++out)
             destination[out] = destination[out - distance];
         in += 2;

@@ -11,7 +11,7 @@ namespace corvane {
 uint32_t lzrw1Compress(const uint8_t* source, uint8_t* destination, uint32_t length);
 // Expands a block of length bytes into at most capacity bytes; returns the
 // number produced. Corrupt input, or output that would not fit, throws
-// vorn::LZRW1Exception; nothing is ever written past capacity.
+// LZRW1Exception; nothing is ever written past capacity.
 uint32_t lzrw1Decompress(const uint8_t* source, uint8_t* destination, uint32_t length,
                          uint32_t capacity);
 

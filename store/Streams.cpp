@@ -2,7 +2,7 @@
 
 #include "store/FileAccess.h"
 #include "store/Session.h"
-#include "store/framework/Exception.h"
+#include "store/Exception.h"
 
 #include <algorithm>
 #include <cstring>

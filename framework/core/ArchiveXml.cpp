@@ -2,7 +2,10 @@
 
 #include "framework/core/Translator.h"
 #include "framework/core/XmlWriter.h"
+#include "framework/core/FileStream.h"
 #include "framework/platform/ErrorText.h"
+#include "framework/platform/File.h"
+#include "framework/platform/FileSystem.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
@@ -11,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace vorn {
 
@@ -214,17 +218,9 @@ void ArchiveXml::openForSaving() {
                                               .arg(m_path)
                                               .arg(winErrorText(platform::lastError())));
     }
-    auto temp = std::make_unique<std::ofstream>(toPath(m_temporaryPath), std::ios::binary | std::ios::trunc);
-    if (!temp->is_open()) {
-        const int err = errno;
-        const String shown = m_temporaryPath;
-        m_target.reset();
-        deleteFile(m_temporaryPath);
-        m_temporaryPath.clear();
-        throw ArchiveInvalidFileException(
-            tr("Failed to open \"%1\" for writing. Win32 last error: %2").arg(shown).arg(lastErrorText(err)));
-    }
-    setOwnedOutputStream(std::move(temp));
+    // The document is formatted in memory and written to the temporary file
+    // through the platform layer when the archive is finished.
+    setOwnedOutputStream(std::make_unique<std::ostringstream>(std::ios::binary));
 }
 
 void ArchiveXml::openForLoading() {
@@ -283,8 +279,14 @@ void ArchiveXml::finish() {
     try {
         format.write(*m_state.document, outputStream());
         out = releaseOutputStream();
-        if (auto* file = dynamic_cast<std::ofstream*>(out.get())) file->close();
         written = out && !out->fail();
+        if (written && !m_temporaryPath.empty()) {
+            // The temporary file reaches the disk before it replaces the target.
+            const std::string text = static_cast<std::ostringstream&>(*out).str();
+            TFileStream temp(toStdWString(m_temporaryPath), StreamOpenMode::Create);
+            temp.write(text.data(), static_cast<uint32_t>(text.size()));
+            written = platform::fileFlush(temp.handle());
+        }
     } catch (...) {
         out = releaseOutputStream();
         written = false;
@@ -302,7 +304,7 @@ void ArchiveXml::finish() {
         m_temporaryPath.clear();
         throw ArchiveWriteFailException();
     }
-    if (!copyFile(m_temporaryPath, m_path, true)) {
+    if (platform::copyFileWithProgress(toUtf8(m_temporaryPath), toUtf8(m_path), true, true, {}) != 0) {
         // The data lives on in the temporary file, which is kept.
         const String warning = tr("Failed to write to \"%0\")").arg(m_path);
         const String kept = m_temporaryPath;

@@ -110,8 +110,10 @@ ArchiveXmlDoc::ArchiveXmlDoc(const ArchiveXmlDoc& other)
 ArchiveXmlDoc::~ArchiveXmlDoc() {
     if (isLoading() || name().isEmpty()) return;
     try {
-        TFileStream stream(toStdWString(name()), StreamOpenMode::Create);
+        // The old file stays whole until the new one is complete.
+        ReplacingFileStream stream(toStdWString(name()), StreamOpenMode::Create);
         saveTo(stream);
+        stream.commit();
     } catch (const std::exception& e) {
         // A destructor cannot throw: the failure is logged (framework
         // exceptions log themselves) and reported to the warning listeners.

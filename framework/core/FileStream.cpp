@@ -55,7 +55,7 @@ FileOpenArguments fileOpenArguments(int32_t mode) {
 }
 
 // Opens without throwing; the failure stays the thread's last error.
-int openFileHandleQuietly(const std::wstring& path, int32_t mode) {
+platform::NativeFile openFileHandleQuietly(const std::wstring& path, int32_t mode) {
     const FileOpenArguments args = fileOpenArguments(mode);
     return platform::createFile(toUtf8(path.c_str()), args.access, args.share, args.disposition, args.flags);
 }
@@ -71,14 +71,14 @@ uint32_t clampToInt32(uint32_t count) { return count > INT32_MAX ? static_cast<u
 
 }  // namespace
 
-int openFileHandle(const std::wstring& path, int32_t mode) {
-    const int handle = openFileHandleQuietly(path, mode);
+platform::NativeFile openFileHandle(const std::wstring& path, int32_t mode) {
+    const platform::NativeFile handle = openFileHandleQuietly(path, mode);
     if (handle == kInvalidFileHandle)
         throwOpenFailure(String(path), platform::lastError());
     return handle;
 }
 
-int openFileHandle(const std::string& ansiPath, int32_t mode) {
+platform::NativeFile openFileHandle(const std::string& ansiPath, int32_t mode) {
     return openFileHandle(fromAnsi(ansiPath.c_str()), mode);
 }
 
@@ -89,7 +89,7 @@ FileHandle::~FileHandle() { close(); }
 
 bool FileHandle::tryOpen(const std::wstring& path, int32_t mode) {
     close();
-    const int handle = openFileHandleQuietly(path, mode);
+    const platform::NativeFile handle = openFileHandleQuietly(path, mode);
     if (handle == kInvalidFileHandle)
         return false;
     m_handle = handle;
@@ -255,6 +255,44 @@ int32_t TFileStream::rawRead(void* buffer, uint32_t count) {
 
 int32_t TFileStream::rawWrite(const void* buffer, uint32_t count) {
     return static_cast<int32_t>(platform::fileWrite(m_handle, buffer, clampToInt32(count)));
+}
+
+void TFileStream::attach(platform::NativeFile handle, int32_t mode) {
+    close();
+    m_handle = handle;
+    m_owns = false;
+    m_mode = mode;
+}
+
+void TFileStream::release() {
+    m_handle = kInvalidFileHandle;
+    close();
+}
+
+// ---------------------------------------------------------------------------
+// ReplacingFileStream
+
+ReplacingFileStream::ReplacingFileStream(const std::wstring& path, int32_t mode) : m_target(path) {
+    if (!platform::beginFileReplacement(toUtf8(path.c_str()), fileOpenArguments(mode).share, m_replacement))
+        throwOpenFailure(m_target, platform::lastError());
+    attach(m_replacement.file, mode | StreamOpenMode::Read | StreamOpenMode::Write);
+}
+
+ReplacingFileStream::~ReplacingFileStream() {
+    release();
+    platform::abandonFileReplacement(m_replacement);
+}
+
+void ReplacingFileStream::commit() {
+    release();
+    if (!platform::commitFileReplacement(m_replacement)) {
+        const uint32_t code = platform::lastError();
+        throw EWriteError(tr("Failed to write to stream: ") + streamSystemText(code), static_cast<int32_t>(code));
+    }
+}
+
+std::unique_ptr<TStream> ReplacingFileStream::clone() const {
+    throw Exception(tr("Can't clone a file stream that replaces a file"));
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include "framework/core/String.h"
 #include "framework/core/Stream.h"
+#include "framework/platform/File.h"
+#include "framework/platform/FileSystem.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,13 +30,13 @@ inline constexpr int32_t TemporaryFile = Read | Share | Create | NoDeleteShare |
 }  // namespace StreamOpenMode
 
 // The value of a handle that holds no file.
-inline constexpr int kInvalidFileHandle = -1;
+inline constexpr platform::NativeFile kInvalidFileHandle{};
 
 // Opens a file for the mode and returns its handle. Throws WinApiException
 // "Failed to open file '%0'" with the system's error code when it cannot.
 // The narrow form takes a path in the ANSI code page.
-int openFileHandle(const std::wstring& path, int32_t mode);
-int openFileHandle(const std::string& ansiPath, int32_t mode);
+platform::NativeFile openFileHandle(const std::wstring& path, int32_t mode);
+platform::NativeFile openFileHandle(const std::string& ansiPath, int32_t mode);
 
 // The file record of the compound file: a handle with its mode and path.
 // Failures are reported by return values; the system error stays the
@@ -60,13 +62,13 @@ public:
     bool flush();
 
     bool isOpen() const { return m_handle != kInvalidFileHandle; }
-    int handle() const { return m_handle; }
+    platform::NativeFile handle() const { return m_handle; }
     int32_t openMode() const { return m_mode; }
     const std::string& narrowPath() const { return m_narrowPath; }
     const std::wstring& widePath() const { return m_widePath; }
 
 private:
-    int m_handle = kInvalidFileHandle;
+    platform::NativeFile m_handle = kInvalidFileHandle;
     bool m_owns = false;
     int32_t m_mode = 0;
     std::string m_narrowPath;
@@ -103,13 +105,19 @@ public:
     int32_t rawRead(void* buffer, uint32_t count);
     int32_t rawWrite(const void* buffer, uint32_t count);
 
-    int handle() const { return m_handle; }
+    platform::NativeFile handle() const { return m_handle; }
     int32_t openMode() const { return m_mode; }
     // The path given to open; empty when the constructor opened the file.
     const String& path() const { return m_path; }
 
+protected:
+    // Takes a handle opened elsewhere, which the stream does not close;
+    // release gives it back (the stream is closed after).
+    void attach(platform::NativeFile handle, int32_t mode);
+    void release();
+
 private:
-    int m_handle = kInvalidFileHandle;
+    platform::NativeFile m_handle = kInvalidFileHandle;
     bool m_owns = false;
     int32_t m_mode = 0;
     String m_path;
@@ -127,6 +135,32 @@ private:
     friend std::unique_ptr<TempFileStream> createTempFileStream(const String& path);
     TempFileStream() = default;
     String m_tempPath;
+};
+
+// A file stream that writes a new version of a file without touching the old
+// one until it is complete: the bytes go to a hidden file beside the target
+// (platform::beginFileReplacement), and commit writes that through to the
+// disk and renames it over the target. Destroyed without a commit, or when
+// the commit fails, the stream removes the new file and the target stays as
+// it was. The target is held while the stream lives, so a target that could
+// not be opened for writing in this mode refuses the stream as well.
+class ReplacingFileStream : public TFileStream {
+public:
+    // Throws WinApiException "Failed to open file '%0'" as TFileStream does.
+    // The mode's sharing applies to the target; the new file is read and
+    // written.
+    ReplacingFileStream(const std::wstring& path, int32_t mode);
+    ~ReplacingFileStream() override;
+
+    // Puts the new content in place. Throws EWriteError with the system's
+    // code when it cannot (the target is then unchanged); the stream is
+    // closed either way.
+    void commit();
+    std::unique_ptr<TStream> clone() const override;
+
+private:
+    platform::FileReplacement m_replacement;
+    String m_target;
 };
 
 // Creates the file at path (normally a fresh temporary name) with mode

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "framework/platform/CodePage.h"
+#include "framework/platform/LocalTime.h"
 
 namespace vorn::logging {
 
@@ -47,20 +48,40 @@ const char* levelName(int level) {
 
 // ---- FileLoggerPolicy ----------------------------------------------------
 
+namespace {
+// Lines gather up to this many bytes before they are written.
+constexpr std::size_t kLogBuffer = 8192;
+}  // namespace
+
 FileLoggerPolicy::FileLoggerPolicy(const std::wstring& path) {
-    m_stream.open(toNarrowPath(path), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!m_stream.is_open()) throw std::runtime_error("Failed to open log file stream");
+    // Others may read (and replace) the log while it is written.
+    m_file = platform::createFile(toNarrowPath(path), platform::kGenericWrite,
+                                  platform::kShareRead | platform::kShareWrite | platform::kShareDelete,
+                                  platform::kCreateAlways, platform::kAttributeNormal);
+    if (!m_file.isValid()) throw std::runtime_error("Failed to open log file stream");
+    m_buffer.reserve(kLogBuffer);
 }
 
-FileLoggerPolicy::~FileLoggerPolicy() { m_stream.close(); }
+FileLoggerPolicy::~FileLoggerPolicy() {
+    writeOut();
+    platform::closeFile(m_file);
+}
 
 void FileLoggerPolicy::write(const std::string& line) {
     if (m_written >= m_limit) return;
     m_written += static_cast<uint32_t>(line.size() + 2);
-    m_stream << line << "\r\n";
+    m_buffer += line;
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= kLogBuffer) writeOut();
 }
 
-void FileLoggerPolicy::flush() { m_stream.flush(); }
+void FileLoggerPolicy::flush() { writeOut(); }
+
+void FileLoggerPolicy::writeOut() {
+    if (m_buffer.empty()) return;
+    platform::fileWrite(m_file, m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+}
 
 // ---- Logger --------------------------------------------------------------
 
@@ -91,10 +112,9 @@ void Logger::write(Level level, const String& text) { writeEntry(static_cast<int
 void Logger::write(Level level, const std::string& ansiText) { writeEntry(static_cast<int>(level), ansiText); }
 
 void Logger::writeLineHeader() {
-    const std::time_t now = std::time(nullptr);
     char buffer[64] = {};
     std::tm local{};
-    localtime_r(&now, &local);
+    platform::localCalendar(platform::nowUnixSeconds(), local);
     // The ctime form without its newline: "Wed Dec 16 13:28:17 2026".
     std::strftime(buffer, sizeof buffer, "%a %b %e %H:%M:%S %Y", &local);
     m_timeText = buffer;

@@ -3,9 +3,9 @@
 // process-wide logger into a policy, normally a file that stops at 2 MiB.
 
 #include "framework/core/String.h"
+#include "framework/platform/File.h"
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -26,6 +26,8 @@ public:
     virtual void flush() = 0;
 };
 
+// Lines are buffered and written to the file when the buffer fills and on
+// flush; a failed write is dropped, as a log has nowhere to report it.
 class FileLoggerPolicy : public LoggerPolicy {
 public:
     // Replaces an existing file; throws std::runtime_error
@@ -44,7 +46,10 @@ protected:
     void setWritten(uint32_t written) { m_written = written; }
 
 private:
-    std::ofstream m_stream;
+    void writeOut();
+
+    platform::NativeFile m_file;
+    std::string m_buffer;
     uint32_t m_written = 0;
     uint32_t m_limit = 0x200000;
 };

@@ -1,6 +1,7 @@
 #include "framework/platform/File.h"
 
 #include "framework/platform/ErrorText.h"
+#include "framework/platform/SystemCalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,7 +54,7 @@ constexpr std::size_t kFileMaxTransfer = 0x7FFFF000;
 
 }  // namespace
 
-int createFile(const std::string& utf8Path, uint32_t access, uint32_t share, uint32_t disposition,
+NativeFile createFile(const std::string& utf8Path, uint32_t access, uint32_t share, uint32_t disposition,
                uint32_t flagsAndAttributes) {
     const bool reading = (access & kGenericRead) != 0;
     const bool writing = (access & kGenericWrite) != 0;
@@ -87,7 +88,7 @@ int createFile(const std::string& utf8Path, uint32_t access, uint32_t share, uin
 
     int fd;
     do {
-        fd = ::open(utf8Path.c_str(), flags, 0666);
+        fd = sys::open(utf8Path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         setLastErrorFromErrno();
@@ -129,18 +130,19 @@ int createFile(const std::string& utf8Path, uint32_t access, uint32_t share, uin
 
     if (flagsAndAttributes & kFlagDeleteOnClose) {
         std::lock_guard<std::mutex> lock(deleteOnCloseMutex());
-        const std::string absolute = filePath(fd);
+        const std::string absolute = filePath(NativeFile(fd));
         deleteOnCloseFiles()[fd] = absolute.empty() ? utf8Path : absolute;
     }
     setLastError(0);
-    return fd;
+    return NativeFile(fd);
 }
 
-bool closeFile(int file) {
-    if (file < 0) {
+bool closeFile(NativeFile handle) {
+    if (!handle.isValid()) {
         setLastError(6);
         return false;
     }
+    const int file = handle.descriptor();
     std::string doomed;
     {
         std::lock_guard<std::mutex> lock(deleteOnCloseMutex());
@@ -156,7 +158,7 @@ bool closeFile(int file) {
         struct stat openStat {}, pathStat {};
         if (::fstat(file, &openStat) == 0 && ::stat(doomed.c_str(), &pathStat) == 0 &&
             openStat.st_dev == pathStat.st_dev && openStat.st_ino == pathStat.st_ino)
-            ::unlink(doomed.c_str());
+            sys::unlink(doomed.c_str());
     }
     // close(2) must not be retried on EINTR: the descriptor is gone either way.
     if (::close(file) != 0 && errno != EINTR)
@@ -190,17 +192,32 @@ int64_t transferAll(int file, std::size_t count, Transfer transfer) {
 
 }  // namespace
 
-int64_t fileRead(int file, void* buffer, std::size_t count) {
+int64_t fileRead(NativeFile handle, void* buffer, std::size_t count) {
+    const int file = handle.descriptor();
     auto* out = static_cast<char*>(buffer);
-    return transferAll(file, count, [&](std::size_t at, std::size_t n) { return ::read(file, out + at, n); });
+    return transferAll(file, count, [&](std::size_t at, std::size_t n) { return sys::read(file, out + at, n); });
 }
 
-int64_t fileWrite(int file, const void* buffer, std::size_t count) {
+int64_t fileReadAt(NativeFile handle, uint64_t offset, void* buffer, std::size_t count) {
+    if (offset > static_cast<uint64_t>(INT64_MAX) - count) {
+        setLastError(87);
+        return -1;
+    }
+    const int file = handle.descriptor();
+    auto* out = static_cast<char*>(buffer);
+    return transferAll(file, count, [&](std::size_t at, std::size_t n) {
+        return sys::pread(file, out + at, n, static_cast<off_t>(offset + at));
+    });
+}
+
+int64_t fileWrite(NativeFile handle, const void* buffer, std::size_t count) {
+    const int file = handle.descriptor();
     const auto* in = static_cast<const char*>(buffer);
-    return transferAll(file, count, [&](std::size_t at, std::size_t n) { return ::write(file, in + at, n); });
+    return transferAll(file, count, [&](std::size_t at, std::size_t n) { return sys::write(file, in + at, n); });
 }
 
-bool fileSeek(int file, int64_t offset, int origin, uint64_t* newPosition) {
+bool fileSeek(NativeFile handle, int64_t offset, int origin, uint64_t* newPosition) {
+    const int file = handle.descriptor();
     int whence;
     switch (origin) {
     case 0: whence = SEEK_SET; break;
@@ -222,15 +239,16 @@ bool fileSeek(int file, int64_t offset, int origin, uint64_t* newPosition) {
     return true;
 }
 
-bool fileSize(int file, uint64_t& size) {
+bool fileSize(NativeFile file, uint64_t& size) {
     struct stat st {};
-    if (::fstat(file, &st) != 0)
+    if (::fstat(file.descriptor(), &st) != 0)
         return fileFailFromErrno();
     size = static_cast<uint64_t>(st.st_size);
     return true;
 }
 
-bool fileTruncate(int file, uint64_t size) {
+bool fileTruncate(NativeFile handle, uint64_t size) {
+    const int file = handle.descriptor();
     if (size > static_cast<uint64_t>(INT64_MAX)) {
         setLastError(87);
         return false;
@@ -242,8 +260,8 @@ bool fileTruncate(int file, uint64_t size) {
     return rc == 0 || fileFailFromErrno();
 }
 
-bool fileFlush(int file) {
-    if (::fsync(file) == 0)
+bool fileFlush(NativeFile file) {
+    if (sys::fsync(file.descriptor()) == 0)
         return true;
     // Pipes and character devices have nothing to flush.
     if (errno == EINVAL || errno == EROFS)
@@ -251,14 +269,24 @@ bool fileFlush(int file) {
     return fileFailFromErrno();
 }
 
-int fileDuplicate(int file) {
-    const int fd = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+NativeFile fileDuplicate(NativeFile file) {
+    const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         setLastErrorFromErrno();
-    return fd;
+    return NativeFile(fd);
 }
 
-std::string filePath(int file) {
+bool fileIdentity(NativeFile file, uint64_t& device, uint64_t& inode) {
+    struct stat st {};
+    if (::fstat(file.descriptor(), &st) != 0)
+        return fileFailFromErrno();
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+std::string filePath(NativeFile handle) {
+    const int file = handle.descriptor();
     const std::string link = "/proc/self/fd/" + std::to_string(file);
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
@@ -282,7 +310,7 @@ bool fileExists(const std::string& utf8Path) {
 }
 
 bool removeFile(const std::string& utf8Path) {
-    return ::unlink(utf8Path.c_str()) == 0 || fileFailFromErrno();
+    return sys::unlink(utf8Path.c_str()) == 0 || fileFailFromErrno();
 }
 
 std::size_t allocationGranularity() {
@@ -292,7 +320,7 @@ std::size_t allocationGranularity() {
     return (page > 0 && static_cast<std::size_t>(page) > granularity) ? static_cast<std::size_t>(page) : granularity;
 }
 
-void* mapView(int file, uint64_t offset, std::size_t length, MapAccess access) {
+void* mapView(NativeFile file, uint64_t offset, std::size_t length, MapAccess access) {
     if (length == 0 || offset > static_cast<uint64_t>(INT64_MAX)) {
         setLastError(87);
         return nullptr;
@@ -305,7 +333,7 @@ void* mapView(int file, uint64_t offset, std::size_t length, MapAccess access) {
         prot |= PROT_WRITE;
         flags = MAP_PRIVATE;
     }
-    void* address = ::mmap(nullptr, length, prot, flags, file, static_cast<off_t>(offset));
+    void* address = sys::mmap(nullptr, length, prot, flags, file.descriptor(), static_cast<off_t>(offset));
     if (address == MAP_FAILED) {
         setLastErrorFromErrno();
         return nullptr;

@@ -1,9 +1,13 @@
 #pragma once
 // Files as the framework sees them: a CreateFile-like open with Windows
 // access, sharing and creation values, and single read, write, seek, size,
-// truncate and flush calls on the handle. Handles are file descriptors;
-// every failure sets the thread's last error (ErrorText.h) to the nearest
-// Windows code and answers -1 or false.
+// truncate and flush calls on the handle.
+//
+// Error contract (the seam's one convention): every failure answers false,
+// -1, null or kInvalidFile and leaves the Windows code nearest to errno as
+// the calling thread's last error (ErrorText.h); success leaves it alone
+// unless a function says otherwise. Handles are NativeFile values with one
+// invalid value; a NativeFile does not own its descriptor: closeFile ends it.
 //
 // Sharing is kept between openers that come through here with flock(2):
 // an open that shares nothing takes an exclusive lock, any other open a
@@ -18,7 +22,25 @@
 
 namespace vorn::platform {
 
-inline constexpr int kInvalidFile = -1;
+// An open file of this layer. A plain value: copying it copies the handle,
+// not the file; it holds a descriptor or the one invalid value.
+class NativeFile {
+public:
+    constexpr NativeFile() = default;
+    // Adopts a descriptor opened elsewhere (a caller's, a pipe's); a negative
+    // one is the invalid value.
+    constexpr explicit NativeFile(int descriptor) : m_descriptor(descriptor < 0 ? -1 : descriptor) {}
+
+    constexpr bool isValid() const { return m_descriptor >= 0; }
+    // The system's descriptor, -1 for the invalid value.
+    constexpr int descriptor() const { return m_descriptor; }
+    friend constexpr bool operator==(NativeFile, NativeFile) = default;
+
+private:
+    int m_descriptor = -1;
+};
+
+inline constexpr NativeFile kInvalidFile{};
 
 // Access.
 inline constexpr uint32_t kGenericRead = 0x80000000u;
@@ -44,25 +66,32 @@ inline constexpr uint32_t kFlagRandomAccess = 0x10000000;
 inline constexpr uint32_t kErrorSharingViolation = 32;
 
 // Opens utf8Path; kInvalidFile on failure. Folders are refused (code 5).
-int createFile(const std::string& utf8Path, uint32_t access, uint32_t share, uint32_t disposition,
+NativeFile createFile(const std::string& utf8Path, uint32_t access, uint32_t share, uint32_t disposition,
                uint32_t flagsAndAttributes);
-bool closeFile(int file);
+// Closes the handle; false for the invalid value (code 6).
+bool closeFile(NativeFile file);
 
 // Reads until count bytes arrived or the file ended: the bytes read (fewer
 // than count only at the end), or -1 when the system call fails.
-int64_t fileRead(int file, void* buffer, std::size_t count);
+int64_t fileRead(NativeFile file, void* buffer, std::size_t count);
+// As fileRead at offset, leaving the file pointer alone (pread): handles
+// that share one open file each read where they ask.
+int64_t fileReadAt(NativeFile file, uint64_t offset, void* buffer, std::size_t count);
 // Writes all count bytes: the bytes written, or -1 when the system fails.
-int64_t fileWrite(int file, const void* buffer, std::size_t count);
+int64_t fileWrite(NativeFile file, const void* buffer, std::size_t count);
 // origin 0 start, 1 current, 2 end; the new offset in *newPosition.
-bool fileSeek(int file, int64_t offset, int origin, uint64_t* newPosition);
-bool fileSize(int file, uint64_t& size);
+bool fileSeek(NativeFile file, int64_t offset, int origin, uint64_t* newPosition);
+bool fileSize(NativeFile file, uint64_t& size);
 // Cuts or extends the file to size (the file pointer is left alone).
-bool fileTruncate(int file, uint64_t size);
-bool fileFlush(int file);
+bool fileTruncate(NativeFile file, uint64_t size);
+// Writes the file through to the disk (fsync).
+bool fileFlush(NativeFile file);
 // A second handle on the same open file (shares position and lock).
-int fileDuplicate(int file);
+NativeFile fileDuplicate(NativeFile file);
+// The device and inode of an open file (its identity for sameness tests).
+bool fileIdentity(NativeFile file, uint64_t& device, uint64_t& inode);
 // The current path of an open file; empty when it has none (deleted).
-std::string filePath(int file);
+std::string filePath(NativeFile file);
 bool fileExists(const std::string& utf8Path);
 bool removeFile(const std::string& utf8Path);
 
@@ -71,7 +100,7 @@ enum class MapAccess { Read, Write, CopyOnWrite };
 // Offsets of views must be multiples of this.
 std::size_t allocationGranularity();
 // Maps length bytes of file at offset; null on failure.
-void* mapView(int file, uint64_t offset, std::size_t length, MapAccess access);
+void* mapView(NativeFile file, uint64_t offset, std::size_t length, MapAccess access);
 // Writes a shared writable view back to its file.
 bool flushView(void* address, std::size_t length);
 bool unmapView(void* address, std::size_t length);

@@ -2,6 +2,7 @@
 
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/Folders.h"
+#include "framework/platform/SystemCalls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,7 +59,7 @@ std::string nameOf(const std::string& path) {
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = sys::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -67,6 +68,17 @@ bool writeAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Creates a hidden file beside target, named after it ("<folder>/.<name>.XXXXXX"),
+// and returns its descriptor (path in *temp); -1 with errno on failure.
+int createFileBeside(const std::string& target, std::string* temp) {
+    std::string pattern = folderOf(target) + "/." + nameOf(target) + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = sys::mkstemp(name.data());
+    if (fd >= 0) *temp = name.data();
+    return fd;
 }
 
 }  // namespace
@@ -161,7 +173,7 @@ std::string createTempFile(const std::string& folder, const std::string& prefix)
     pattern += prefix + "XXXXXX.tmp";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    const int fd = ::mkstemps(buffer.data(), 4);
+    const int fd = sys::mkstemp(buffer.data(), 4);
     if (fd < 0) {
         fail();
         return {};
@@ -173,7 +185,7 @@ std::string createTempFile(const std::string& folder, const std::string& prefix)
 uint32_t copyFileWithProgress(const std::string& source, const std::string& target, bool replaceExisting,
                               bool writeThrough, const MoveProgress& progress) {
     Fd in;
-    in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    in.fd = sys::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) return failCode();
     struct stat st {};
     if (::fstat(in.fd, &st) != 0) return failCode();
@@ -184,17 +196,14 @@ uint32_t copyFileWithProgress(const std::string& source, const std::string& targ
 
     // The copy goes to a temporary name beside the target, so a failed or
     // cancelled copy never leaves a half-written file under the target's name.
-    std::string temp = folderOf(target) + "/." + nameOf(target) + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
+    std::string temp;
     Fd out;
-    out.fd = ::mkstemp(name.data());
+    out.fd = createFileBeside(target, &temp);
     if (out.fd < 0) return failCode();
-    temp = name.data();
     auto abandon = [&](uint32_t code) {
         ::close(out.fd);
         out.fd = -1;
-        ::unlink(temp.c_str());
+        sys::unlink(temp.c_str());
         setLastError(code);
         return code;
     };
@@ -204,7 +213,7 @@ uint32_t copyFileWithProgress(const std::string& source, const std::string& targ
     if (progress && progress(true, total, 0) == kProgressCancel) return abandon(kErrorRequestAborted);
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+        const ssize_t n = sys::read(in.fd, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return abandon(winErrorFromErrno(errno));
@@ -219,7 +228,7 @@ uint32_t copyFileWithProgress(const std::string& source, const std::string& targ
     ::fchmod(out.fd, st.st_mode & 07777);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.fd, times);
-    if (writeThrough && ::fsync(out.fd) != 0) return abandon(winErrorFromErrno(errno));
+    if (writeThrough && sys::fsync(out.fd) != 0) return abandon(winErrorFromErrno(errno));
     if (::close(out.fd) != 0) {
         out.fd = -1;
         return abandon(winErrorFromErrno(errno));
@@ -229,14 +238,14 @@ uint32_t copyFileWithProgress(const std::string& source, const std::string& targ
         // link() refuses an existing target, closing the gap after the check above.
         if (::link(temp.c_str(), target.c_str()) != 0) {
             const uint32_t code = errno == EEXIST ? kErrorAlreadyExists : winErrorFromErrno(errno);
-            ::unlink(temp.c_str());
+            sys::unlink(temp.c_str());
             setLastError(code);
             return code;
         }
-        ::unlink(temp.c_str());
-    } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+        sys::unlink(temp.c_str());
+    } else if (sys::rename(temp.c_str(), target.c_str()) != 0) {
         const uint32_t code = winErrorFromErrno(errno);
-        ::unlink(temp.c_str());
+        sys::unlink(temp.c_str());
         setLastError(code);
         return code;
     }
@@ -255,7 +264,7 @@ uint32_t moveFile(const std::string& source, const std::string& target, const Mo
         // renameat2(RENAME_NOREPLACE) would close the gap; the check matches
         // what callers of this flag need.
     }
-    if (::rename(source.c_str(), target.c_str()) == 0) return 0;
+    if (sys::rename(source.c_str(), target.c_str()) == 0) return 0;
     if (errno != EXDEV || !options.copyAllowed) return failCode();
     if (!S_ISREG(st.st_mode)) {
         errno = EXDEV;
@@ -263,8 +272,67 @@ uint32_t moveFile(const std::string& source, const std::string& target, const Mo
     }
     const uint32_t code = copyFileWithProgress(source, target, options.replaceExisting, options.writeThrough, progress);
     if (code != 0) return code;
-    if (::unlink(source.c_str()) != 0) return failCode();
+    if (sys::unlink(source.c_str()) != 0) return failCode();
     return 0;
+}
+
+bool beginFileReplacement(const std::string& target, uint32_t share, FileReplacement& out) {
+    out = FileReplacement{};
+    out.target = target;
+    uint32_t mode = newFileMode();
+    if (fileExists(target)) {
+        out.held = createFile(target, kGenericWrite, share, kOpenExisting, kAttributeNormal);
+        if (!out.held.isValid()) return false;
+        FileStatus status;
+        if (fileStatus(target, status)) mode = status.mode & 07777;
+    }
+    std::string temp;
+    const int fd = createFileBeside(target, &temp);
+    if (fd < 0) {
+        const uint32_t code = failCode();
+        abandonFileReplacement(out);
+        setLastError(code);
+        return false;
+    }
+    ::close(fd);
+    out.temporary = temp;
+    ::chmod(temp.c_str(), static_cast<mode_t>(mode));
+    out.file = createFile(temp, kGenericRead | kGenericWrite, kShareRead, kOpenExisting, kAttributeNormal);
+    if (!out.file.isValid()) {
+        const uint32_t code = lastError();
+        abandonFileReplacement(out);
+        setLastError(code);
+        return false;
+    }
+    return true;
+}
+
+bool commitFileReplacement(FileReplacement& r) {
+    if (r.temporary.empty()) {
+        setLastError(6);
+        return false;
+    }
+    bool done = fileFlush(r.file);
+    done = closeFile(r.file) && done;
+    r.file = kInvalidFile;
+    if (done && sys::rename(r.temporary.c_str(), r.target.c_str()) != 0) done = fail();
+    const uint32_t code = lastError();
+    if (done)
+        r.temporary.clear();
+    abandonFileReplacement(r);
+    if (!done) setLastError(code);
+    return done;
+}
+
+void abandonFileReplacement(FileReplacement& r) {
+    const uint32_t code = lastError();
+    if (r.file.isValid()) closeFile(r.file);
+    r.file = kInvalidFile;
+    if (!r.temporary.empty()) sys::unlink(r.temporary.c_str());
+    r.temporary.clear();
+    if (r.held.isValid()) closeFile(r.held);
+    r.held = kInvalidFile;
+    setLastError(code);
 }
 
 namespace {
@@ -319,7 +387,7 @@ bool moveToTrash(const std::string& path) {
     int fd = -1;
     for (int n = 1; n < 10000 && fd < 0; ++n) {
         name = n == 1 ? base : base + "." + std::to_string(n);
-        fd = ::open((trash + "/info/" + name + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = sys::open((trash + "/info/" + name + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) return fail();
     }
     if (fd < 0) return fail();
@@ -333,17 +401,17 @@ bool moveToTrash(const std::string& path) {
     ::close(fd);
     const std::string infoPath = trash + "/info/" + name + ".trashinfo";
     if (!written) {
-        ::unlink(infoPath.c_str());
+        sys::unlink(infoPath.c_str());
         return fail();
     }
     MoveOptions options;
     options.replaceExisting = false;
     const uint32_t code = S_ISREG(st.st_mode) ? moveFile(path, trash + "/files/" + name, options)
-                                               : (::rename(path.c_str(), (trash + "/files/" + name).c_str()) == 0
+                                               : (sys::rename(path.c_str(), (trash + "/files/" + name).c_str()) == 0
                                                       ? 0
                                                       : failCode());
     if (code != 0) {
-        ::unlink(infoPath.c_str());
+        sys::unlink(infoPath.c_str());
         setLastError(code);
         return false;
     }

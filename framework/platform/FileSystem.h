@@ -2,9 +2,12 @@
 // File-system calls the framework's path and file services build on: status
 // and identity, times and permission bits, folder listings, temporary files,
 // moves that copy across file systems with progress, the freedesktop trash
-// and the kind of volume a path lies on. Failures return false (or an empty
-// result) and leave the Windows error code nearest to errno as the calling
-// thread's last error (ErrorText.h).
+// and the kind of volume a path lies on, and the safe replacement of a file.
+// Error contract: as File.h, failures return false (or an empty result, or a
+// non-zero code where a function returns one) and leave the Windows error
+// code nearest to errno as the calling thread's last error (ErrorText.h).
+
+#include "framework/platform/File.h"
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +78,32 @@ uint32_t moveFile(const std::string& source, const std::string& target, const Mo
 // temporary file, with progress and cancellation; the source stays.
 uint32_t copyFileWithProgress(const std::string& source, const std::string& target, bool replaceExisting,
                               bool writeThrough, const MoveProgress& progress);
+
+// Replacing a file so that it is never seen half-written: the new content
+// goes into a hidden file beside the target, which is written through to the
+// disk and renamed over the target only when complete. A replacement that
+// fails or is abandoned leaves the target as it was.
+struct FileReplacement {
+    std::string target;
+    std::string temporary;  // the new file; empty once committed or abandoned
+    NativeFile file;        // the new file, open for reading and writing
+    NativeFile held;        // the target, held open while it is replaced
+};
+
+// Starts replacing target: makes the new file beside it, with the target's
+// permission bits (or a new file's), and opens it as out.file. When the
+// target exists it is first opened for writing (not truncated) with the given
+// sharing and held until the end, so a target that could not be written in
+// place (read-only or a folder: code 5; held elsewhere: code 32) refuses its
+// replacement too. False on failure, with nothing left behind.
+bool beginFileReplacement(const std::string& target, uint32_t share, FileReplacement& out);
+// Writes the new file through to the disk, closes it and renames it over the
+// target; on failure the new file is removed and the target stays as it was.
+// Either way the target is released.
+bool commitFileReplacement(FileReplacement& replacement);
+// Closes and removes the new file and releases the target; harmless when
+// already committed or abandoned.
+void abandonFileReplacement(FileReplacement& replacement);
 
 // Moves the file or folder to the user's freedesktop trash
 // ($XDG_DATA_HOME/Trash) with its .trashinfo record.

@@ -28,6 +28,12 @@ int64_t nowUnixMicroseconds() {
     return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+int64_t nowUnixNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 bool utcCalendar(int64_t unixSeconds, std::tm& out) {
     const time_t t = static_cast<time_t>(unixSeconds);
     return gmtime_r(&t, &out) != nullptr;

@@ -2,6 +2,7 @@
 
 #include "framework/platform/CodePage.h"
 #include "framework/platform/ErrorText.h"
+#include "framework/platform/SystemCalls.h"
 #include "framework/platform/Folders.h"
 
 #include <fcntl.h>
@@ -129,12 +130,12 @@ struct Hive {
 uint32_t load(const std::string& file, Hive& hive) {
     hive.keys.clear();
     hive.keys[L""];
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = sys::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : winErrorFromErrno(errno);
     std::string text;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = sys::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const uint32_t code = winErrorFromErrno(errno);
@@ -209,28 +210,34 @@ uint32_t makeParents(const std::string& file) {
 uint32_t save(const std::string& file, const Hive& hive) {
     const std::string text = serialise(hive);
     const std::string temp = file + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = sys::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return winErrorFromErrno(errno);
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = sys::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const uint32_t code = winErrorFromErrno(errno);
             ::close(fd);
-            ::unlink(temp.c_str());
+            sys::unlink(temp.c_str());
             return code;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (sys::fsync(fd) != 0) {
         const uint32_t code = winErrorFromErrno(errno);
-        ::unlink(temp.c_str());
+        ::close(fd);
+        sys::unlink(temp.c_str());
         return code;
     }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
+    if (::close(fd) != 0) {
         const uint32_t code = winErrorFromErrno(errno);
-        ::unlink(temp.c_str());
+        sys::unlink(temp.c_str());
+        return code;
+    }
+    if (sys::rename(temp.c_str(), file.c_str()) != 0) {
+        const uint32_t code = winErrorFromErrno(errno);
+        sys::unlink(temp.c_str());
         return code;
     }
     return 0;
@@ -244,7 +251,7 @@ public:
     explicit WriteLock(const std::string& file) : m_guard(g_writeMutex) {
         m_error = makeParents(file);
         if (m_error) return;
-        m_fd = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_fd = sys::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             m_error = winErrorFromErrno(errno);
             return;

@@ -62,7 +62,7 @@ TEST_F(PlatformFileTest, DispositionsFollowTheWindowsRules) {
         if (c.exists)
             put(name, "old");
         setLastError(12345);
-        const int fd = createFile(path(name), kGenericRead | kGenericWrite, 0, c.disposition, kAttributeNormal);
+        const NativeFile fd = createFile(path(name), kGenericRead | kGenericWrite, 0, c.disposition, kAttributeNormal);
         if (c.expectedError == 0) {
             ASSERT_NE(fd, kInvalidFile);
             EXPECT_TRUE(closeFile(fd));
@@ -79,9 +79,9 @@ TEST_F(PlatformFileTest, DispositionsFollowTheWindowsRules) {
 
 TEST_F(PlatformFileTest, ExclusiveOpenConflictsWithAnyOtherOpen) {
     put("a", "keep");
-    const int shared = createFile(path("a"), kGenericRead, kShareRead | kShareWrite, kOpenExisting, 0);
+    const NativeFile shared = createFile(path("a"), kGenericRead, kShareRead | kShareWrite, kOpenExisting, 0);
     ASSERT_NE(shared, kInvalidFile);
-    const int alsoShared = createFile(path("a"), kGenericRead | kGenericWrite, kShareRead | kShareWrite, kOpenExisting, 0);
+    const NativeFile alsoShared = createFile(path("a"), kGenericRead | kGenericWrite, kShareRead | kShareWrite, kOpenExisting, 0);
     EXPECT_NE(alsoShared, kInvalidFile);
 
     // Refused for sharing, and the refused create did not empty the file.
@@ -91,7 +91,7 @@ TEST_F(PlatformFileTest, ExclusiveOpenConflictsWithAnyOtherOpen) {
 
     closeFile(shared);
     closeFile(alsoShared);
-    const int exclusive = createFile(path("a"), kGenericRead, 0, kOpenExisting, 0);
+    const NativeFile exclusive = createFile(path("a"), kGenericRead, 0, kOpenExisting, 0);
     ASSERT_NE(exclusive, kInvalidFile);
     EXPECT_EQ(createFile(path("a"), kGenericRead, kShareRead, kOpenExisting, 0), kInvalidFile);
     EXPECT_EQ(lastError(), kErrorSharingViolation);
@@ -104,14 +104,14 @@ TEST_F(PlatformFileTest, RefusesFolders) {
 }
 
 TEST_F(PlatformFileTest, DeleteOnCloseRemovesOnlyTheFileItOpened) {
-    const int fd = createFile(path("t"), kGenericRead | kGenericWrite, kShareRead, kCreateAlways, kFlagDeleteOnClose);
+    const NativeFile fd = createFile(path("t"), kGenericRead | kGenericWrite, kShareRead, kCreateAlways, kFlagDeleteOnClose);
     ASSERT_NE(fd, kInvalidFile);
     EXPECT_TRUE(fileExists(path("t")));
     EXPECT_TRUE(closeFile(fd));
     EXPECT_FALSE(fileExists(path("t")));
 
     // The file was replaced at its path while open: the newcomer stays.
-    const int fd2 = createFile(path("u"), kGenericRead | kGenericWrite, kShareRead, kCreateAlways, kFlagDeleteOnClose);
+    const NativeFile fd2 = createFile(path("u"), kGenericRead | kGenericWrite, kShareRead, kCreateAlways, kFlagDeleteOnClose);
     ASSERT_NE(fd2, kInvalidFile);
     ASSERT_TRUE(removeFile(path("u")));
     put("u", "newcomer");
@@ -121,7 +121,7 @@ TEST_F(PlatformFileTest, DeleteOnCloseRemovesOnlyTheFileItOpened) {
 
 TEST_F(PlatformFileTest, ReadStopsShortOnlyAtTheEnd) {
     put("r", "0123456789");
-    const int fd = createFile(path("r"), kGenericRead, kShareRead, kOpenExisting, 0);
+    const NativeFile fd = createFile(path("r"), kGenericRead, kShareRead, kOpenExisting, 0);
     ASSERT_NE(fd, kInvalidFile);
     char buffer[16] = {};
     EXPECT_EQ(fileRead(fd, buffer, 4), 4);
@@ -140,7 +140,7 @@ TEST_F(PlatformFileTest, ReadStopsShortOnlyAtTheEnd) {
 }
 
 TEST_F(PlatformFileTest, WritesThatFailReportTheSystemError) {
-    const int fd = createFile("/dev/full", kGenericWrite, kShareRead | kShareWrite, kOpenExisting, 0);
+    const NativeFile fd = createFile("/dev/full", kGenericWrite, kShareRead | kShareWrite, kOpenExisting, 0);
     ASSERT_NE(fd, kInvalidFile);
     EXPECT_EQ(fileWrite(fd, "abc", 3), -1);
     EXPECT_EQ(lastError(), 112u);
@@ -149,7 +149,7 @@ TEST_F(PlatformFileTest, WritesThatFailReportTheSystemError) {
 
 TEST_F(PlatformFileTest, MappedViewsWriteThroughOrCopy) {
     put("m", std::string(8192, 'a'));
-    const int fd = createFile(path("m"), kGenericRead | kGenericWrite, kShareRead, kOpenExisting, 0);
+    const NativeFile fd = createFile(path("m"), kGenericRead | kGenericWrite, kShareRead, kOpenExisting, 0);
     ASSERT_NE(fd, kInvalidFile);
     EXPECT_EQ(allocationGranularity() % static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), 0u);
 

@@ -415,7 +415,7 @@ void File::flush() {
 void File::saveCopy(const String& path) {
     Mutex::Lock lock(m_mutex);
     flushLocked();
-    TFileStream target(toStdWString(path), StreamOpenMode::Create | StreamOpenMode::Share);
+    ReplacingFileStream target(toStdWString(path), StreamOpenMode::Create | StreamOpenMode::Share);
     const uint64_t size = m_mapped.size();
     for (uint64_t at = 0; at < size; at += kBlockSize) {
         const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, size - at));
@@ -429,13 +429,13 @@ void File::saveCopy(const String& path) {
         }
         m_mapped.unmap(piece);
     }
-    target.flush();
+    target.commit();
 }
 
 void File::saveCopyCompressed(const String& path) {
     Mutex::Lock lock(m_mutex);
     flushLocked();
-    TFileStream target(toStdWString(path), StreamOpenMode::Create | StreamOpenMode::Share);
+    ReplacingFileStream target(toStdWString(path), StreamOpenMode::Create | StreamOpenMode::Share);
     // The file's own stream belongs to the mapping; a view of the whole file
     // reads the same bytes.
     const uint64_t size = m_mapped.size();
@@ -450,7 +450,7 @@ void File::saveCopyCompressed(const String& path) {
         throw;
     }
     m_mapped.unmap(whole);
-    target.flush();
+    target.commit();
 }
 
 void File::reset() {

@@ -68,7 +68,7 @@ private:
     TFileStream m_stream;
     int32_t m_mode = 0;
     bool m_mapped = false;
-    int m_duplicate = kInvalidFileHandle;
+    platform::NativeFile m_duplicate = kInvalidFileHandle;
     bool m_writable = false;
     std::vector<View> m_views;
     uint64_t m_size = 0;

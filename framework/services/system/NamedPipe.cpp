@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/CurrentProcess.h"
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <unistd.h>
 
 namespace vorn {
 
@@ -34,7 +34,7 @@ void createPipePair(PipePair& pair, bool childReads) {
     uint8_t seed[16];
     const uint64_t counter = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     const uint32_t address = static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(&pair));
-    const uint32_t pid = static_cast<uint32_t>(::getpid());
+    const uint32_t pid = platform::currentProcessId();
     std::memcpy(seed, &counter, 8);
     std::memcpy(seed + 8, &address, 4);
     std::memcpy(seed + 12, &pid, 4);

@@ -56,7 +56,7 @@ void ProcessMonitorThread::start() {
 void ProcessMonitorThread::stopRequest() {
     if (m_stop.write >= 0) {
         const char wake = 1;
-        platform::fileWrite(m_stop.write, &wake, 1);
+        platform::fileWrite(platform::NativeFile(m_stop.write), &wake, 1);
     }
 }
 
@@ -130,7 +130,7 @@ void Process::startChild(const std::vector<String>& arguments) {
     makePipe(m_output.pipe);
     if (m_mergeError) {
         PipePair merged;
-        merged.write = platform::fileDuplicate(m_output.pipe.write);
+        merged.write = platform::fileDuplicate(platform::NativeFile(m_output.pipe.write)).descriptor();
         if (merged.write < 0) throw WinApiException(String(L"DuplicateHandle"), platform::lastError());
         m_error.pipe = std::move(merged);
     } else {

@@ -2,8 +2,8 @@
 
 #include "framework/core/Logger.h"
 #include "framework/platform/CrashReporter.h"
-
-#include <pthread.h>
+#include "framework/platform/CurrentProcess.h"
+#include "framework/platform/LocalTime.h"
 
 #include <exception>
 
@@ -57,16 +57,13 @@ void Thread::entry() {
     crash::uninstallThread();
 }
 
-void Thread::setName(const String& name) {
-    // The system keeps 15 bytes and refuses longer names outright.
-    std::string ansi = name.toAnsi();
-    if (ansi.size() > 15) ansi.resize(15);
-    pthread_setname_np(pthread_self(), ansi.c_str());
-}
+void Thread::setName(const String& name) { platform::setCurrentThreadName(name.toAnsi()); }
 
 timespec Thread::deadlineAfter(uint32_t ms) {
+    const int64_t now = platform::nowUnixNanoseconds();
     timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec = static_cast<time_t>(now / 1000000000);
+    t.tv_nsec = static_cast<long>(now % 1000000000);
     t.tv_sec += ms / 1000;
     t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
     if (t.tv_nsec > 999999999L) {

@@ -1,12 +1,13 @@
 #include "framework/services/threads/Timer.h"
 
+#include "framework/platform/LocalTime.h"
+
 #include <wx/event.h>
 #include <wx/timer.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <ctime>
 #include <functional>
 
 namespace vorn {
@@ -22,11 +23,10 @@ public:
                                          .count());
     }
     LocalTimeOfDay localTime() const override {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        tm local{};
-        localtime_r(&now.tv_sec, &local);
-        return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000)};
+        const int64_t now = platform::nowUnixMicroseconds();
+        std::tm local{};
+        platform::localCalendar(now / 1000000, local);
+        return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now % 1000000 / 1000)};
     }
 };
 

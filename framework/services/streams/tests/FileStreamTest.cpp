@@ -290,7 +290,7 @@ TEST_F(FileStreamTest, FileHandleReportsFailuresByValue) {
 
 TEST_F(FileStreamTest, NarrowPathsAreAnsi) {
     const std::string ansi = (m_dir / "caf").string() + "\xE9";
-    const int handle = openFileHandle(ansi, 0x08);
+    const platform::NativeFile handle = openFileHandle(ansi, 0x08);
     ASSERT_NE(handle, kInvalidFileHandle);
     EXPECT_TRUE(fs::exists(m_dir / fs::u8path("caf\xC3\xA9")));
     platform::closeFile(handle);

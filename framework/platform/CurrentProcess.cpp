@@ -1,0 +1,20 @@
+#include "framework/platform/CurrentProcess.h"
+
+#include "framework/platform/ErrorText.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace vorn::platform {
+
+uint32_t currentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+bool setCurrentThreadName(const std::string& name) {
+    const std::string cut = name.size() > 15 ? name.substr(0, 15) : name;
+    const int rc = ::pthread_setname_np(::pthread_self(), cut.c_str());
+    if (rc == 0) return true;
+    setLastError(winErrorFromErrno(rc));
+    return false;
+}
+
+}  // namespace vorn::platform
