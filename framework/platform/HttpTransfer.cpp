@@ -267,6 +267,18 @@ Engine& engine() {
     return instance;
 }
 
+// The scheme a text starts with (RFC 3986: a letter, then letters, digits,
+// "+", "-" or "."), or empty.
+std::string schemeOf(const std::string& text) {
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::string();
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ':') return text.substr(0, i);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') break;
+    }
+    return std::string();
+}
+
 std::string urlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
     char* value = nullptr;
     if (curl_url_get(url, part, &value, flags) != CURLUE_OK || !value) return std::string();
@@ -289,7 +301,11 @@ bool crackHttpUrl(const std::string& url, HttpUrlParts& parts) {
     } free{handle};
     const CURLUcode rc = curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
     if (rc != CURLUE_OK) {
-        setLastError(kHttpErrorInvalidUrl);
+        // "mailto:x" does not parse as a URL with a host, but its trouble is
+        // the scheme.
+        const std::string scheme = lowerCase(schemeOf(url));
+        const bool foreign = !scheme.empty() && scheme != "http" && scheme != "https";
+        setLastError(foreign ? kHttpErrorUnrecognizedScheme : kHttpErrorInvalidUrl);
         return false;
     }
     HttpUrlParts out;

@@ -16,6 +16,7 @@
 
 using namespace vorn;
 using namespace vorn::nettest;
+using namespace vorn::testing_support;
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopUntil;
 using winhttp::Error;

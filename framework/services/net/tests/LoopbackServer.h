@@ -4,7 +4,7 @@
 // answers one request per connection and closes it; each answer can leave
 // out its length, come slowly, stall or be cut off, as networks do.
 
-#include "framework/services/net/tests/TestCrypto.h"
+#include "framework/testsupport/TestCrypto.h"
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace vorn::nettest {
+
+using testing_support::Certificates;
 
 struct SeenRequest {
     std::string method;

@@ -13,14 +13,14 @@
 #include <stdexcept>
 #include <string>
 
-namespace vorn::nettest {
+namespace vorn::testing_support {
 
 struct KeyPair {
     std::string privatePem;
     std::string publicPem;
 };
 
-namespace detail {
+namespace crypto_detail {
 
 inline std::string bioText(BIO* bio) {
     char* data = nullptr;
@@ -85,19 +85,19 @@ inline std::string certificatePem(X509* cert) {
     return bioText(bio);
 }
 
-}  // namespace detail
+}  // namespace crypto_detail
 
 // "EC" (P-256) or "RSA" (2048 bits).
 inline KeyPair makeKeyPair(const std::string& type = "EC") {
-    EVP_PKEY* key = detail::newKey(type);
-    KeyPair pair{detail::privatePem(key), detail::publicPem(key)};
+    EVP_PKEY* key = crypto_detail::newKey(type);
+    KeyPair pair{crypto_detail::privatePem(key), crypto_detail::publicPem(key)};
     EVP_PKEY_free(key);
     return pair;
 }
 
 // The detached signature `openssl dgst -sha256 -sign` makes.
 inline std::string sign(const std::string& privatePem, const std::string& data) {
-    EVP_PKEY* key = detail::readPrivate(privatePem);
+    EVP_PKEY* key = crypto_detail::readPrivate(privatePem);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     std::string signature;
     size_t length = 0;
@@ -122,24 +122,24 @@ struct Certificates {
 };
 
 inline Certificates makeServerCertificates() {
-    EVP_PKEY* caKey = detail::newKey("EC");
-    X509* ca = detail::newCertificate(caKey, "Calvix Test CA", 1);
+    EVP_PKEY* caKey = crypto_detail::newKey("EC");
+    X509* ca = crypto_detail::newCertificate(caKey, "Calvix Test CA", 1);
     X509_set_issuer_name(ca, X509_get_subject_name(ca));
-    detail::addExtension(ca, ca, NID_basic_constraints, "critical,CA:TRUE");
-    detail::addExtension(ca, ca, NID_key_usage, "critical,keyCertSign,cRLSign");
-    detail::addExtension(ca, ca, NID_subject_key_identifier, "hash");
+    crypto_detail::addExtension(ca, ca, NID_basic_constraints, "critical,CA:TRUE");
+    crypto_detail::addExtension(ca, ca, NID_key_usage, "critical,keyCertSign,cRLSign");
+    crypto_detail::addExtension(ca, ca, NID_subject_key_identifier, "hash");
     X509_sign(ca, caKey, EVP_sha256());
 
-    EVP_PKEY* serverKey = detail::newKey("EC");
-    X509* server = detail::newCertificate(serverKey, "127.0.0.1", 2);
+    EVP_PKEY* serverKey = crypto_detail::newKey("EC");
+    X509* server = crypto_detail::newCertificate(serverKey, "127.0.0.1", 2);
     X509_set_issuer_name(server, X509_get_subject_name(ca));
-    detail::addExtension(server, ca, NID_basic_constraints, "critical,CA:FALSE");
-    detail::addExtension(server, ca, NID_subject_alt_name, "IP:127.0.0.1");
-    detail::addExtension(server, ca, NID_ext_key_usage, "serverAuth");
-    detail::addExtension(server, ca, NID_authority_key_identifier, "keyid:always");
+    crypto_detail::addExtension(server, ca, NID_basic_constraints, "critical,CA:FALSE");
+    crypto_detail::addExtension(server, ca, NID_subject_alt_name, "IP:127.0.0.1");
+    crypto_detail::addExtension(server, ca, NID_ext_key_usage, "serverAuth");
+    crypto_detail::addExtension(server, ca, NID_authority_key_identifier, "keyid:always");
     X509_sign(server, caKey, EVP_sha256());
 
-    Certificates out{detail::certificatePem(ca), detail::certificatePem(server), detail::privatePem(serverKey)};
+    Certificates out{crypto_detail::certificatePem(ca), crypto_detail::certificatePem(server), crypto_detail::privatePem(serverKey)};
     X509_free(server);
     X509_free(ca);
     EVP_PKEY_free(serverKey);
@@ -147,4 +147,4 @@ inline Certificates makeServerCertificates() {
     return out;
 }
 
-}  // namespace vorn::nettest
+}  // namespace vorn::testing_support
