@@ -336,6 +336,30 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
     }
     static const std::set<std::string> keywords = {"PUBLIC", "PRIVATE", "INTERFACE", "SOURCES", "DEPS", "PCH",
                                                    "GUI", "CONSOLE", "STATIC", "SHARED", "OBJECT"};
+    // Two sources of one target with one base name share an object-file
+    // stem and a unity-build slot, and readers cannot tell them apart.
+    for (const Parsed& file : parsed) {
+        for (const CMakeCall& call : file.calls) {
+            if (call.command == "target_link_libraries" || call.args.empty())
+                continue;
+            std::map<std::string, std::string> seen;
+            for (size_t i = 1; i < call.args.size(); ++i) {
+                const std::string& a = call.args[i].text;
+                if (a == "DEPS" || a == "PCH")
+                    break;
+                const fs::path source(a);
+                const std::string ext = source.extension().string();
+                if (ext != ".cpp" && ext != ".c" && ext != ".cc")
+                    continue;
+                const std::string stem = source.stem().string();
+                auto [it, fresh] = seen.emplace(stem, a);
+                if (!fresh)
+                    findings.push_back({file.rel, call.args[i].line,
+                                        "target " + call.args[0].text + " has two sources named " + stem + " (" +
+                                            it->second + ", " + a + ")"});
+            }
+        }
+    }
     for (const Parsed& file : parsed) {
         for (const CMakeCall& call : file.calls) {
             if (call.args.empty())

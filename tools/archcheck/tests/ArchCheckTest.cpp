@@ -109,6 +109,15 @@ TEST_F(ArchCheckTree, PlantedForbiddenEdgesAreNamedByFileAndLine) {
     EXPECT_EQ(findings.size(), 6u) << text;
 }
 
+TEST_F(ArchCheckTree, TwoSourcesWithOneBaseNameInATargetAreReported) {
+    write("lib/base/CMakeLists.txt", "calvix_library(base_lib\n  SOURCES a/Text.cpp\n    b/Text.cpp Other.cpp\n"
+                                     "  DEPS x)\ncalvix_tests(base_tests SOURCES tests/Text.cpp DEPS base_lib)\n");
+    const auto findings = check();
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].line, 3);
+    EXPECT_EQ(findings[0].message, "target base_lib has two sources named Text (a/Text.cpp, b/Text.cpp)");
+}
+
 TEST_F(ArchCheckTree, BuildFoldersAreNotScanned) {
     write("lib/base/B.cpp", "#pragma once\n");
     write("build-x/gen/G.cpp", "#include \"lib/upper/U.h\"\n");
