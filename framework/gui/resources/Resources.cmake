@@ -1,0 +1,37 @@
+# The framework's pictures: SVG drawings of our own, rendered to PNG at the
+# six scale percents at build time by the icon renderer (the program's own
+# SVG renderer, compiled into a small tool) and embedded into vorn_gui with
+# their start-up table (registerGuiResources). Included by
+# framework/gui/CMakeLists.txt, in whose directory the generated source must
+# be made.
+include(EmbedResources)
+
+add_executable(calvix_icon_render
+  resources/IconRender.cpp
+  svg/SvgException.cpp
+  svg/SvgNumbers.cpp
+  svg/SvgPathTokenizer.cpp
+  svg/SvgGradient.cpp
+  svg/SvgPathRenderer.cpp
+  svg/SvgXmlScanner.cpp
+  svg/SvgReader.cpp
+  svg/SvgDocument.cpp)
+target_include_directories(calvix_icon_render PRIVATE "${CMAKE_SOURCE_DIR}")
+target_link_libraries(calvix_icon_render PRIVATE vorn_core calvix::wx calvix::agg calvix::png)
+
+set(gui_icons
+  arrow-down arrow-up close cross dark-close delete error folder folder-open info plus save search tick warning)
+set(gui_icon_files "")
+foreach(icon IN LISTS gui_icons)
+  list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
+endforeach()
+set(gui_resource_rows "")
+calvix_render_svg_icons(gui_resource_rows
+  TOOL calvix_icon_render
+  BASE_SIZE 16
+  OUTPUT_DIR "${CMAKE_CURRENT_BINARY_DIR}/icons"
+  SCALES 100 125 150 200 300 400
+  FILES ${gui_icon_files})
+calvix_embed_resources(vorn_gui
+  FUNCTION vorn::gui::wx::registerGuiResources
+  ROWS ${gui_resource_rows})
