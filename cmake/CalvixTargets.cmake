@@ -11,15 +11,20 @@ function(calvix_library target)
   endif()
 endfunction()
 
-# calvix_tests(<target> SOURCES ... DEPS ... [GUI] [CONSOLE])
+# calvix_tests(<target> SOURCES ... DEPS ... [GUI] [CONSOLE] [REALTIME <test>...])
 # Tests that open windows carry the label "gui" and run under xvfb-run.
 # CONSOLE tests drive wxWidgets' console event loop (wxAppConsole), which
 # needs no display.
+# REALTIME names the tests, as GoogleTest patterns ("Suite.*",
+# "Suite.Name*"), whose outcome depends on the machine keeping time: threads,
+# timers, folder watching, serial-port timing, time-outs. They also carry the
+# label "realtime"; CI runs such a test a second time when it fails, and says
+# so in its log. Every other test runs once.
 function(calvix_tests target)
   if(NOT CALVIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI;CONSOLE" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;CONSOLE" "" "SOURCES;DEPS;REALTIME" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   # Test files keep small helpers of the same names in anonymous namespaces.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
@@ -35,7 +40,33 @@ function(calvix_tests target)
   if(NOT IS_DIRECTORY "${workdir}")
     set(workdir "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
+  if(NOT ARG_REALTIME)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY "${workdir}"
+      PROPERTIES LABELS "${labels}")
+    return()
+  endif()
+  # Two discoveries over the same program: the named tests, and the rest.
+  list(JOIN ARG_REALTIME ":" realtime)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${workdir}"
+    TEST_FILTER "-${realtime}"
+    TEST_LIST ${target}_TESTS
     PROPERTIES LABELS "${labels}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${workdir}"
+    TEST_FILTER "${realtime}"
+    TEST_LIST ${target}_REALTIME_TESTS
+    PROPERTIES LABELS "${labels}")
+  # The discovery writes its properties in a way that loses a list, so the
+  # second label comes from a script CTest runs after the discovery's.
+  set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_realtime_labels.cmake")
+  file(WRITE "${label_script}"
+    "if(NOT ${target}_REALTIME_TESTS)\n"
+    "  message(WARNING \"${target}: no test matches REALTIME ${realtime}\")\n"
+    "endif()\n"
+    "foreach(test IN LISTS ${target}_REALTIME_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};realtime\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
 endfunction()

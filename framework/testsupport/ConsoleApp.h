@@ -8,14 +8,41 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <errno.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
 namespace vorn::testing_support {
+
+class TestConsoleApp : public wxAppConsole {
+public:
+    // An exception that escapes a handler ends the loop and reaches the test,
+    // as in the program, unless a test collects them to look at.
+    bool OnExceptionInMainLoop() override {
+        if (!collectEscaped) return wxAppConsole::OnExceptionInMainLoop();
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            escaped.push_back(e.what());
+        }
+        return true;  // keep the loop running
+    }
+
+    bool collectEscaped = false;
+    std::vector<std::string> escaped;
+};
+
+inline TestConsoleApp& consoleApp() { return *static_cast<TestConsoleApp*>(wxTheApp); }
 
 class ConsoleAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        wxApp::SetInstance(new wxAppConsole);
-        static char name[] = "framework_services_tests";
-        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new TestConsoleApp);
+        // The application is named after the test program that runs it.
+        static std::string name = program_invocation_short_name;
+        static char* argv[] = {name.data(), nullptr};
         int argc = 1;
         ASSERT_TRUE(wxEntryStart(argc, argv));
     }

@@ -35,4 +35,11 @@ inline bool runLoopUntil(const std::function<bool()>& done,
     return done();
 }
 
+// Runs the GUI thread's event loop for the given time, so that queued work
+// runs. Tests that wait for something use runLoopUntil instead.
+inline void runLoopFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    runLoopUntil([end] { return std::chrono::steady_clock::now() >= end; }, time + std::chrono::seconds(1));
+}
+
 }  // namespace vorn::testing_support

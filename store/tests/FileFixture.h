@@ -4,6 +4,8 @@
 
 #include "store/tests/StoreFixture.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,9 +73,6 @@ class FileTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        char pattern[] = "/tmp/corvane5-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         std::u16string tempDir = wide(folder + "/tmp");
         std::filesystem::create_directory(folder + "/tmp");
         QX5_setGlobalTempDir(tempDir.c_str());
@@ -82,8 +81,6 @@ protected:
         releaseOthers();
         StoreTest::TearDown();
         QX5_setGlobalTempDir(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
@@ -119,7 +116,8 @@ protected:
         return QX5_open(s, &ref);
     }
 
-    std::string folder;
+    vorn::testing_support::TempFolder temp{"corvane5-test"};
+    const std::string folder = temp.str();
     std::vector<QX5_Session*> others;
 };
 

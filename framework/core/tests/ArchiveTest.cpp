@@ -1,6 +1,8 @@
 #include "framework/core/Archive.h"
 #include "framework/core/MemoryStream.h"
 
+#include "framework/testsupport/ByteText.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,16 +16,7 @@ namespace {
 constexpr uint32_t kSave = 0x0A;
 constexpr uint32_t kLoad = 0x09;
 
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using testing_support::hex;
 
 TEST(ArchiveTest, BinaryValuesHaveFixedLittleEndianWidths) {
     std::ostringstream out;

@@ -1,13 +1,13 @@
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/ArchiveXml.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -253,9 +253,8 @@ TEST(ArchiveXmlDocTest, WhitespaceSurvivesUnlessAskedToEncode) {
 }
 
 TEST(ArchiveXmlDocTest, FileArchiveSavesOnDestructionAndReportsCorruption) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("archive-xmldoc-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing_support::TempFolder folder("archive-xmldoc");
+    const std::filesystem::path& dir = folder.path();
     const String path((dir / "layout.xml").string().c_str());
     {
         ArchiveXmlDoc archive(path, Archive::Save);
@@ -279,7 +278,6 @@ TEST(ArchiveXmlDocTest, FileArchiveSavesOnDestructionAndReportsCorruption) {
         EXPECT_EQ(std::string(e.what()), "Corrupted XML Archive:\n\n\"" + broken.ToStdString() +
                                              "\"\n\nEnd tag does not match start tag (c)\n\nline: 2, col: 6");
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ArchiveXmlDocTest, ReplaysIntoEitherArchive) {

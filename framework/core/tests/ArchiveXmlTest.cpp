@@ -1,6 +1,8 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/tests/XmlTestDump.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +12,6 @@
 #include <memory>
 #include <sstream>
 
-#include <unistd.h>
-
 namespace vorn {
 namespace {
 
@@ -20,19 +20,6 @@ using testing::dump;
 
 class ArchiveXmlTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("archive-xml-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_dir, ec);
-    }
-
     String path(const char* name) const { return String((m_dir / name).string().c_str()); }
     static std::string contents(const String& file) {
         std::ifstream in(file.ToStdString(), std::ios::binary);
@@ -47,7 +34,8 @@ protected:
         return found;
     }
 
-    fs::path m_dir;
+    testing_support::TempFolder m_folder{"archive-xml"};
+    const fs::path m_dir = m_folder.path();
 };
 
 // A settings-like record with every kind of value.

@@ -1,5 +1,7 @@
 #include "framework/core/CompoundFile.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,8 +10,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -21,15 +21,6 @@ constexpr int64_t kMagicOffset = 36;
 
 class CompoundFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("compound-file-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        m_path = String((m_dir / "file.cmp").string().c_str());
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string nativePath() const { return (m_dir / "file.cmp").string(); }
 
     Bytes contents() const {
@@ -65,8 +56,9 @@ protected:
         file.close();
     }
 
-    fs::path m_dir;
-    String m_path;
+    testing_support::TempFolder m_folder{"compound-file"};
+    const fs::path m_dir = m_folder.path();
+    const String m_path = String((m_dir / "file.cmp").string().c_str());
 };
 
 TEST_F(CompoundFileTest, NewFileHasTheDocumentedLayout) {

@@ -1,6 +1,8 @@
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,16 +22,7 @@ namespace {
 // Installs a file logger on a temporary file for one test and removes it after.
 class LogFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("calvix-log-test-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        path = dir / "run.log";
-    }
-    void TearDown() override {
-        Logger::install(nullptr);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { Logger::install(nullptr); }
 
     void installLogger() { Logger::install(std::make_unique<Logger>(std::make_unique<FileLoggerPolicy>(path.wstring()))); }
 
@@ -45,8 +38,9 @@ protected:
         return result;
     }
 
-    fs::path dir;
-    fs::path path;
+    vorn::testing_support::TempFolder folder{"calvix-log-test"};
+    const fs::path dir = folder.path();
+    const fs::path path = dir / "run.log";
 };
 
 // Starts near the limit so the limit can be reached without megabytes of text.

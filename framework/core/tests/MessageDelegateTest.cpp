@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/thread.h>
-#include <wx/timer.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,48 +25,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A console application, so that the GUI thread's event loop runs for real
-// without a display.
-class ConsoleApp : public wxAppConsole {
-public:
-    bool OnExceptionInMainLoop() override {
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            escaped.push_back(e.what());
-        }
-        return true;  // keep the loop running
-    }
-    std::vector<std::string> escaped;
-};
-
-class WxConsoleEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        wxApp::SetInstance(new ConsoleApp);
-        static char name[] = "framework_core_tests";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-[[maybe_unused]] testing::Environment* const g_wx = testing::AddGlobalTestEnvironment(new WxConsoleEnvironment);
-
-ConsoleApp& app() { return *static_cast<ConsoleApp*>(wxTheApp); }
-
-using vorn::testing_support::runLoopUntil;
-
-// Lets queued work run for a moment.
-void spinLoop(std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    runLoopUntil([end] { return std::chrono::steady_clock::now() >= end; }, time + 1s);
-}
+using testing_support::runLoopFor;
+using testing_support::runLoopUntil;
 
 class MessageDelegateTest : public testing::Test {
 protected:
-    void SetUp() override { spinLoop(5ms); }  // nothing left over from earlier tests
+    void SetUp() override { runLoopFor(5ms); }  // nothing left over from earlier tests
 };
 
 TEST_F(MessageDelegateTest, PostedDelegatesRunOnTheGuiThreadInPostingOrder) {
@@ -159,7 +121,10 @@ TEST_F(MessageDelegateTest, TimedOutSendRunsLaterOnceAndItsStaleWakeUpReachesNoL
 }
 
 TEST_F(MessageDelegateTest, DelegateThatThrowsWakesItsSenderWithFailure) {
-    app().escaped.clear();
+    // The exception leaves the delegate into the loop, which goes on.
+    testing_support::TestConsoleApp& app = testing_support::consoleApp();
+    app.escaped.clear();
+    app.collectEscaped = true;
     std::atomic<int> answer{-1};
     std::chrono::steady_clock::duration waited{};
     std::thread worker([&] {
@@ -172,7 +137,8 @@ TEST_F(MessageDelegateTest, DelegateThatThrowsWakesItsSenderWithFailure) {
     worker.join();
     EXPECT_EQ(answer.load(), 0);
     EXPECT_LT(waited, 5s);
-    EXPECT_EQ(app().escaped, (std::vector<std::string>{"delegate failed"}));
+    app.collectEscaped = false;
+    EXPECT_EQ(app.escaped, (std::vector<std::string>{"delegate failed"}));
 }
 
 TEST_F(MessageDelegateTest, DelegateForATargetThatDiedMeanwhileStillRunsAndSeesNull) {
@@ -200,7 +166,7 @@ TEST_F(MessageDelegateTest, SignalProxyDelegateEmitsOnlyWhileTheSignalLives) {
     });
     worker.join();
     doomed.reset();
-    spinLoop(30ms);
+    runLoopFor(30ms);
     EXPECT_EQ(received, (std::vector<int>{2}));
 }
 
@@ -210,7 +176,7 @@ TEST_F(MessageDelegateTest, RegisteringTheSameDelegateTwiceIsRefused) {
     auto& server = MessageDelegateServer::instance();
     EXPECT_TRUE(server.post(delegate));
     EXPECT_THROW(server.post(delegate), MessageDelegateServerCorruptedException);
-    spinLoop(20ms);
+    runLoopFor(20ms);
     EXPECT_EQ(runs, 1);
 }
 

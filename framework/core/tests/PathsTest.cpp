@@ -5,6 +5,9 @@
 #include "framework/core/Files.h"
 #include "framework/core/FolderScan.h"
 
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,20 +28,11 @@ namespace {
 class PathsTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pathstest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        unsetenv("XDG_DOWNLOAD_DIR");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(root, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
+        environment.set("HOME", root + "/home");
+        environment.set("XDG_CONFIG_HOME", root + "/config");
+        environment.set("XDG_DATA_HOME", root + "/data");
+        environment.unset("XDG_DOCUMENTS_DIR");
+        environment.unset("XDG_DOWNLOAD_DIR");
     }
     String path(const std::string& relative) const { return String((root + "/" + relative).c_str()); }
     String make(const std::string& relative, const std::string& content = "") const {
@@ -46,7 +40,9 @@ protected:
         std::ofstream(root + "/" + relative, std::ios::binary) << content;
         return path(relative);
     }
-    std::string root;
+    testing_support::TempFolder folder{"pathstest"};
+    const std::string root = folder.str();
+    testing_support::ScopedEnvironment environment;
 };
 
 TEST(PathPartsTest, SplitLikeBoostFilesystem) {
@@ -222,9 +218,7 @@ TEST_F(PathsTest, WriteProblemsNameTheReason) {
     EXPECT_EQ(folderWriteProblem(path("locked")), String());
     fs::permissions(root + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(folderWriteProblem(path("locked/missing")), String("The specified folder does not exist."));
-    if (geteuid() != 0) {
-        EXPECT_EQ(folderWriteProblem(path("locked")), String("The specified folder is read only."));
-    }
+    EXPECT_EQ(folderWriteProblem(path("locked")), String("The specified folder is read only."));
     const String file = make("ro.txt", "x");
     ASSERT_TRUE(setReadOnly(file, true));
     EXPECT_TRUE(isReadOnlyFile(file));

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/timer.h>
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
 
 #include <chrono>
 #include <cmath>
@@ -25,58 +25,25 @@ using namespace std::chrono_literals;
 
 // The core tests run wxWidgets' console application (set up once for the
 // whole program), so queued calls run when the loop turns.
-void spinLoop(std::chrono::milliseconds time) {
-    ASSERT_NE(wxTheApp, nullptr);
-    wxEventLoop loop;
-    const auto end = std::chrono::steady_clock::now() + time;
-    class Stopper : public wxTimer {
-    public:
-        Stopper(wxEventLoop& loop, std::chrono::steady_clock::time_point end) : m_loop(loop), m_end(end) {}
-        void Notify() override {
-            if (std::chrono::steady_clock::now() >= m_end) m_loop.Exit();
-        }
-
-    private:
-        wxEventLoop& m_loop;
-        std::chrono::steady_clock::time_point m_end;
-    } stop(loop, end);
-    stop.Start(2);
-    loop.Run();
-    stop.Stop();
-}
+using testing_support::runLoopFor;
 
 // Points HOME and the XDG folders at a fresh temporary folder.
 class SettingsTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/calvix-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* old = std::getenv(name);
-            m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        }
-        setenv("HOME", m_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
-        spinLoop(5ms);  // nothing left over from earlier tests
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::filesystem::remove_all(m_root);
+        m_environment.set("HOME", m_root);
+        m_environment.set("XDG_CONFIG_HOME", m_root + "/config");
+        m_environment.set("XDG_DATA_HOME", m_root + "/data");
+        runLoopFor(5ms);  // nothing left over from earlier tests
     }
     String path(const char* name) const { return String((m_root + "/" + name).c_str()); }
     void writeText(const char* name, const std::string& text) const {
         std::ofstream(m_root + "/" + name, std::ios::binary) << text;
     }
 
-    std::string m_root;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    testing_support::TempFolder m_folder{"calvix-settings"};
+    const std::string m_root = m_folder.str();
+    testing_support::ScopedEnvironment m_environment;
 };
 
 TEST_F(SettingsTest, SetValueReportsRealChangesOnly) {
@@ -102,7 +69,7 @@ TEST_F(SettingsTest, SetValueReportsRealChangesOnly) {
     EXPECT_EQ(target.value(String("a/b")).type(), Variant::Null);
     EXPECT_EQ(target.value(String("x")).toString(), String("y"));
     EXPECT_THROW(settings.getLastFolder(String("k")), Exception);
-    spinLoop(10ms);
+    runLoopFor(10ms);
 }
 
 TEST_F(SettingsTest, SavedValuesReadBackExactly) {
@@ -127,7 +94,7 @@ TEST_F(SettingsTest, SavedValuesReadBackExactly) {
     EXPECT_EQ(loaded.value(String("text")).toString(), String(L"\"quoted\" \u00e9 <tag> ]]>"));
     EXPECT_TRUE(loaded.value(String("flag")).toBool());
     EXPECT_EQ(loaded.value(String("big")).toUInt64(), 18446744073709551615ull);
-    spinLoop(10ms);
+    runLoopFor(10ms);
 }
 
 TEST_F(SettingsTest, AValueWithoutJsonFormCostsOnlyItself) {
@@ -138,7 +105,7 @@ TEST_F(SettingsTest, AValueWithoutJsonFormCostsOnlyItself) {
     Settings loaded(path("s.xml"));
     EXPECT_EQ(loaded.value(String("good")).toInt(), 7);
     EXPECT_EQ(loaded.value(String("nan")).type(), Variant::Null);
-    spinLoop(10ms);
+    runLoopFor(10ms);
 }
 
 TEST_F(SettingsTest, BurstOfChangesSavesOnceFromTheEventLoop) {
@@ -147,14 +114,14 @@ TEST_F(SettingsTest, BurstOfChangesSavesOnceFromTheEventLoop) {
     settings.saved.connect([&] { ++saves; });
     for (int i = 0; i < 10; ++i) settings.setValue(String("k"), Variant(int32_t(i)));
     EXPECT_FALSE(std::filesystem::exists(m_root + "/burst.xml"));
-    spinLoop(50ms);
+    runLoopFor(50ms);
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(settings.isModified());
     Settings loaded(path("burst.xml"));
     EXPECT_EQ(loaded.value(String("k")).toInt(), 9);
 
     settings.setValue(String("k"), Variant(int32_t(10)));
-    spinLoop(50ms);
+    runLoopFor(50ms);
     EXPECT_EQ(saves, 2);
 }
 
@@ -162,7 +129,7 @@ TEST_F(SettingsTest, FailedSaveKeepsTheStoreModifiedAndTriesAgain) {
     writeText("file", "not a folder");
     Settings settings(path("file/settings.xml"));
     settings.setValue(String("k"), Variant(int32_t(1)));
-    spinLoop(50ms);  // the automatic save fails quietly
+    runLoopFor(50ms);  // the automatic save fails quietly
     EXPECT_TRUE(settings.isModified());
     EXPECT_THROW(settings.saveToFile(path("file/settings.xml")), ArchiveException);
     EXPECT_TRUE(settings.isModified());
@@ -173,7 +140,7 @@ TEST_F(SettingsTest, FailedSaveKeepsTheStoreModifiedAndTriesAgain) {
     int saves = 0;
     settings.saved.connect([&] { ++saves; });
     settings.setValue(String("k"), Variant(int32_t(2)));
-    spinLoop(50ms);
+    runLoopFor(50ms);
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(settings.isModified());
     EXPECT_EQ(Settings(path("file/settings.xml")).value(String("k")).toInt(), 2);
@@ -207,7 +174,7 @@ TEST_F(SettingsTest, UnreadableKvpLoadsAsAnEmptyStore) {
     settings.setValue(String("old"), Variant(int32_t(1)));
     EXPECT_THROW(settings.loadFromFile(path("bad.xml")), ArchiveException);
     EXPECT_EQ(settings.value(String("old")).toInt(), 1);
-    spinLoop(10ms);
+    runLoopFor(10ms);
 }
 
 TEST_F(SettingsTest, DefaultFileLivesInTheUsersConfigurationFolder) {
@@ -219,7 +186,7 @@ TEST_F(SettingsTest, DefaultFileLivesInTheUsersConfigurationFolder) {
     settings.save();
     EXPECT_TRUE(fileExists(expected));
     Settings::setDefaultPath(String());  // later tests work it out again
-    spinLoop(10ms);
+    runLoopFor(10ms);
 }
 
 TEST_F(SettingsTest, RecentFilesKeepTenMostRecentFirst) {
@@ -279,7 +246,7 @@ TEST_F(SettingsTest, PropertiesLoadAndSaveThroughTheirKeys) {
     // Without an application store both calls do nothing.
     properties.saveToAppSettings();
     properties.loadFromAppSettings();
-    spinLoop(10ms);
+    runLoopFor(10ms);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "framework/testsupport/ByteText.h"
+#include "framework/testsupport/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using vorn::parsers::EncodingException;
@@ -144,8 +144,8 @@ TEST(SourceTextTest, LongLatin1StreamIsConvertedAcrossBlocks) {
 }
 
 TEST(SourceTextTest, DetectsEncodingOfRealFile) {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("calvix-source-" + std::to_string(::getpid()) + ".txt");
+    const vorn::testing_support::TempFolder folder("calvix-source");
+    const std::filesystem::path path = folder.path() / "source.txt";
     // FF FE 00 00 is UTF-32 little-endian, not UTF-16 followed by a NUL.
     std::ofstream(path, std::ios::binary) << bytes({0xFF, 0xFE, 0x00, 0x00, 0xAC, 0x20, 0x00, 0x00});
     {
@@ -155,7 +155,6 @@ TEST(SourceTextTest, DetectsEncodingOfRealFile) {
         EXPECT_EQ(in.tellg(), std::streampos(4));
         EXPECT_EQ(hex(str(source.readAllUtf8())), "E2 82 AC");
     }
-    std::filesystem::remove(path);
 }
 
 TEST(SourceTextTest, DetectionStartsAtCurrentPosition) {

@@ -2,6 +2,9 @@
 
 #include "framework/core/Exception.h"
 
+#include "framework/testsupport/ByteText.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
@@ -17,25 +20,10 @@ using vorn::String;
 
 namespace {
 
-std::vector<char> bytes(std::initializer_list<int> values) {
-    std::vector<char> v;
-    for (int b : values) v.push_back(static_cast<char>(b));
-    return v;
-}
-
-std::string hex(const std::vector<char>& v) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : v) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string hex(const std::string& s) { return hex(std::vector<char>(s.begin(), s.end())); }
+// The converters work on char vectors.
+using Chars = std::vector<char>;
+using vorn::testing_support::bytes;
+using vorn::testing_support::hex;
 
 std::wstring wide(const String& s) { return s.ToStdWstring(); }
 
@@ -47,16 +35,16 @@ struct CodedCase {
 
 TEST(TextConversionTest, EncodeStringWritesTerminatedBytes) {
     const std::vector<CodedCase> cases = {
-        {L"AB", 65001, bytes({0x41, 0x42, 0x00})},
-        {L"AB", 1200, bytes({0x41, 0x00, 0x42, 0x00, 0x00, 0x00})},
-        {L"\u00E9\u20AC", 65001, bytes({0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0x00})},
-        {L"\u00E9\u20AC", 28591, bytes({0xE9, 0x3F, 0x00})},
-        {L"\U0001F600", 1200, bytes({0x3D, 0xD8, 0x00, 0xDE, 0x00, 0x00})},
-        {std::wstring(L"A\0", 2), 65001, bytes({0x41, 0x00})},  // already terminated: no second NUL
+        {L"AB", 65001, bytes<Chars>({0x41, 0x42, 0x00})},
+        {L"AB", 1200, bytes<Chars>({0x41, 0x00, 0x42, 0x00, 0x00, 0x00})},
+        {L"\u00E9\u20AC", 65001, bytes<Chars>({0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0x00})},
+        {L"\u00E9\u20AC", 28591, bytes<Chars>({0xE9, 0x3F, 0x00})},
+        {L"\U0001F600", 1200, bytes<Chars>({0x3D, 0xD8, 0x00, 0xDE, 0x00, 0x00})},
+        {std::wstring(L"A\0", 2), 65001, bytes<Chars>({0x41, 0x00})},  // already terminated: no second NUL
     };
     for (const CodedCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "code page " << c.codePage << ", expected " << hex(c.encoded));
-        std::vector<char> out = bytes({0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55});
+        std::vector<char> out = bytes<Chars>({0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55});
         vorn::EncodeString(String(c.text), out, c.codePage);
         EXPECT_EQ(hex(out), hex(c.encoded));
     }
@@ -65,7 +53,7 @@ TEST(TextConversionTest, EncodeStringWritesTerminatedBytes) {
 TEST(TextConversionTest, EncodeStringOfEmptyTextEmptiesOutputForAnyCodePage) {
     for (uint32_t cp : {65001u, 1200u, 28591u, 1201u, 0u, 437u}) {
         SCOPED_TRACE(cp);
-        std::vector<char> out = bytes({1, 2, 3});
+        std::vector<char> out = bytes<Chars>({1, 2, 3});
         EXPECT_NO_THROW(vorn::EncodeString(String(), out, cp));
         EXPECT_TRUE(out.empty());
     }
@@ -74,7 +62,7 @@ TEST(TextConversionTest, EncodeStringOfEmptyTextEmptiesOutputForAnyCodePage) {
 TEST(TextConversionTest, CheckedConvertersRejectOtherCodePages) {
     for (uint32_t cp : {1201u, 0u, 1252u, 12000u}) {
         SCOPED_TRACE(cp);
-        std::vector<char> out = bytes({1, 2, 3});
+        std::vector<char> out = bytes<Chars>({1, 2, 3});
         try {
             vorn::EncodeString(String(L"AB"), out, cp);
             ADD_FAILURE() << "EncodeString did not throw";
@@ -93,14 +81,14 @@ TEST(TextConversionTest, CheckedConvertersRejectOtherCodePages) {
 
 TEST(TextConversionTest, DecodeStringReadsCheckedCodePages) {
     const std::vector<CodedCase> cases = {
-        {std::wstring(L"AB\0", 3), 1200, bytes({0x41, 0x00, 0x42, 0x00, 0x00, 0x00})},  // terminator kept
-        {L"AB", 65001, bytes({0x41, 0x42, 0x00})},                                      // terminator dropped
-        {L"A", 65001, bytes({0x41, 0x00, 0x42})},                                       // ends at first NUL
-        {L"\U0001F600", 1200, bytes({0x3D, 0xD8, 0x00, 0xDE})},                         // pair joined
-        {std::wstring{wchar_t(0xDC00), L'A'}, 1200, bytes({0x00, 0xDC, 0x41, 0x00})},   // lone surrogate kept
-        {L"A", 1200, bytes({0x41, 0x00, 0x42})},                                        // odd byte ignored
-        {L"\u00E9\u00FF", 28591, bytes({0xE9, 0xFF})},
-        {L"\uFFFDA\uFFFD", 65001, bytes({0xC3, 0x41, 0xE2, 0x82})},                     // malformed
+        {std::wstring(L"AB\0", 3), 1200, bytes<Chars>({0x41, 0x00, 0x42, 0x00, 0x00, 0x00})},  // terminator kept
+        {L"AB", 65001, bytes<Chars>({0x41, 0x42, 0x00})},                                      // terminator dropped
+        {L"A", 65001, bytes<Chars>({0x41, 0x00, 0x42})},                                       // ends at first NUL
+        {L"\U0001F600", 1200, bytes<Chars>({0x3D, 0xD8, 0x00, 0xDE})},                         // pair joined
+        {std::wstring{wchar_t(0xDC00), L'A'}, 1200, bytes<Chars>({0x00, 0xDC, 0x41, 0x00})},   // lone surrogate kept
+        {L"A", 1200, bytes<Chars>({0x41, 0x00, 0x42})},                                        // odd byte ignored
+        {L"\u00E9\u00FF", 28591, bytes<Chars>({0xE9, 0xFF})},
+        {L"\uFFFDA\uFFFD", 65001, bytes<Chars>({0xC3, 0x41, 0xE2, 0x82})},                     // malformed
         {L"", 65001, {}},
     };
     for (const CodedCase& c : cases) {
@@ -161,14 +149,14 @@ TEST(TextConversionTest, AnsiAndUtf8Forms) {
     EXPECT_EQ(vorn::fromAnsi(static_cast<const char*>(nullptr)), L"");
     EXPECT_EQ(vorn::toAnsi(L"\u20AC\u0178\u00E9\u4E2D", -1), "\x80\x9F\xE9?");
 
-    EXPECT_EQ(wide(vorn::fromUtf8(bytes({0xE2, 0x82, 0xAC, 0x41}))), L"\u20ACA");
+    EXPECT_EQ(wide(vorn::fromUtf8(bytes<Chars>({0xE2, 0x82, 0xAC, 0x41}))), L"\u20ACA");
     EXPECT_EQ(wide(vorn::fromUtf8({})), L"");
 
     EXPECT_EQ(vorn::toUtf8(String(L"\u00E9\U0001F600")), "\xC3\xA9\xF0\x9F\x98\x80");
     EXPECT_EQ(vorn::toUtf8(L"\u20AC"), "\xE2\x82\xAC");
     EXPECT_EQ(vorn::toUtf8(static_cast<const wchar_t*>(nullptr)), "");
 
-    std::vector<char> buffer = bytes({9, 9, 9, 9, 9, 9, 9, 9});
+    std::vector<char> buffer = bytes<Chars>({9, 9, 9, 9, 9, 9, 9, 9});
     vorn::toUtf8(L"\u00E9", buffer);
     EXPECT_EQ(hex(buffer), "C3 A9 00");
     vorn::toUtf8(nullptr, buffer);
@@ -177,21 +165,14 @@ TEST(TextConversionTest, AnsiAndUtf8Forms) {
 
 class TextFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("calvix-text-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
     String write(const std::string& name, const std::string& content) {
         std::filesystem::path p = m_dir / name;
         std::ofstream(p, std::ios::binary) << content;
         return vorn::DecodeString(p.string(), 65001);
     }
 
-    std::filesystem::path m_dir;
+    vorn::testing_support::TempFolder m_folder{"calvix-text"};
+    const std::filesystem::path m_dir = m_folder.path();
 };
 
 TEST_F(TextFileTest, ReadsWholeFilesUnchanged) {

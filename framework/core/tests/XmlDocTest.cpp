@@ -2,6 +2,8 @@
 
 #include "framework/core/MemoryStream.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +12,6 @@
 #include <stdexcept>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -211,8 +211,8 @@ TEST(XmlDocTest, ParseErrorsNameTheOffendingTag) {
 }
 
 TEST(XmlDocTest, LoadFileRefusesOtherEncodings) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("xmldoc-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing_support::TempFolder folder("xmldoc");
+    const std::filesystem::path& dir = folder.path();
     const std::string utf16 = (dir / "utf16.xml").string();
     const std::string utf8 = (dir / "utf8.xml").string();
     std::ofstream(utf16, std::ios::binary) << std::string("\xff\xfe<\0a\0/\0>\0", 10);
@@ -226,7 +226,6 @@ TEST(XmlDocTest, LoadFileRefusesOtherEncodings) {
     }
     ASSERT_TRUE(doc.loadFile(String(utf8.c_str())).ok);
     EXPECT_EQ(childText(doc, doc.firstChild(0)), "\xc3\xa9");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(XmlDocTest, CursorEntersRepeatedElementsInTurn) {

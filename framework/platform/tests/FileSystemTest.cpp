@@ -2,6 +2,8 @@
 #include "framework/platform/FileSystem.h"
 #include "framework/platform/Folders.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,16 +23,6 @@ namespace {
 
 class TempTree : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "fstest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(root, fs::perms::owner_all, ec);
-        fs::remove_all(root, ec);
-    }
     std::string write(const std::string& name, const std::string& content) {
         const std::string path = root + "/" + name;
         std::ofstream(path, std::ios::binary) << content;
@@ -40,7 +32,8 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::string root;
+    vorn::testing_support::TempFolder folder{"fstest"};
+    const std::string root = folder.str();
 };
 
 TEST_F(TempTree, SameFileComparesDeviceAndInode) {

@@ -2,13 +2,12 @@
 
 #include "framework/platform/ErrorText.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 using namespace vorn::platform;
 
@@ -16,24 +15,12 @@ namespace {
 
 class PlatformFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("calvix-pfile-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string path(const std::string& name) const { return m_folder.file(name); }
+    void put(const std::string& name, const std::string& content) const { m_folder.put(name, content); }
+    std::string get(const std::string& name) const { return m_folder.get(name); }
 
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
-    void put(const std::string& name, const std::string& content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::filesystem::path m_dir;
+    vorn::testing_support::TempFolder m_folder{"calvix-pfile"};
+    const std::filesystem::path m_dir = m_folder.path();
 };
 
 TEST_F(PlatformFileTest, DispositionsFollowTheWindowsRules) {

@@ -1,10 +1,14 @@
 #include "framework/platform/FolderWatch.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -12,31 +16,36 @@ using namespace vorn::platform;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 class FolderWatchTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "watchtest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        ASSERT_TRUE(watch.isValid());
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { ASSERT_TRUE(watch.isValid()); }
 
-    // Collects the changes of the next second or until one names tree.
-    FolderWatch::Changes changesFor(int tree) {
+    // Collects changes until done() holds for what came so far, or a deadline
+    // far beyond any normal delay passes: a notice may come late on a loaded
+    // machine, so the tests wait for what they expect instead of for a time.
+    FolderWatch::Changes collectUntil(const std::function<bool(const FolderWatch::Changes&)>& done) {
         FolderWatch::Changes all;
-        for (int i = 0; i < 20; ++i) {
-            const FolderWatch::Changes c = watch.wait(50);
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!done(all)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            const FolderWatch::Changes c = watch.wait(static_cast<int>(left.count()));
             all.woken |= c.woken;
             all.changed.insert(all.changed.end(), c.changed.begin(), c.changed.end());
             all.gone.insert(all.gone.end(), c.gone.begin(), c.gone.end());
-            if (std::count(all.changed.begin(), all.changed.end(), tree)) break;
         }
         return all;
     }
+    // The changes up to the first that names tree.
+    FolderWatch::Changes changesFor(int tree) {
+        return collectUntil([tree](const FolderWatch::Changes& all) { return has(all.changed, tree); });
+    }
     static bool has(const std::vector<int>& list, int id) { return std::count(list.begin(), list.end(), id) > 0; }
 
-    std::string root;
+    vorn::testing_support::TempFolder folder{"watchtest"};
+    const std::string root = folder.str();
     FolderWatch watch;
 };
 
@@ -68,7 +77,12 @@ TEST_F(FolderWatchTest, TreesAreReportedSeparatelyAndRemovedTreesFallSilent) {
 
     watch.removeTree(two);
     std::ofstream(root + "/two/g") << "x";
-    EXPECT_FALSE(has(changesFor(two).changed, two));
+    // Notices come in the order of the changes: once the later change in the
+    // tree still watched is reported, one for the removed tree would have come.
+    std::ofstream(root + "/one/h") << "x";
+    const auto after = changesFor(one);
+    EXPECT_TRUE(has(after.changed, one));
+    EXPECT_FALSE(has(after.changed, two));
 }
 
 TEST_F(FolderWatchTest, NestedTreesShareFoldersWithoutLosingEither) {
@@ -84,12 +98,7 @@ TEST_F(FolderWatchTest, DeletedRootIsReportedGone) {
     fs::create_directories(root + "/doomed/sub");
     const int tree = watch.addTree(root + "/doomed");
     fs::remove_all(root + "/doomed");
-    FolderWatch::Changes all;
-    for (int i = 0; i < 20 && !has(all.gone, tree); ++i) {
-        const auto c = watch.wait(50);
-        all.gone.insert(all.gone.end(), c.gone.begin(), c.gone.end());
-    }
-    EXPECT_TRUE(has(all.gone, tree));
+    EXPECT_TRUE(has(collectUntil([tree](const FolderWatch::Changes& all) { return has(all.gone, tree); }).gone, tree));
 }
 
 TEST_F(FolderWatchTest, MissingFolderCannotBeWatched) {
@@ -100,10 +109,10 @@ TEST_F(FolderWatchTest, MissingFolderCannotBeWatched) {
 
 TEST_F(FolderWatchTest, WakeEndsAWaitFromAnotherThread) {
     std::thread waker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(20ms);  // most likely while the wait below runs; before it works too
         watch.wake();
     });
-    const auto changes = watch.wait(5000);
+    const auto changes = watch.wait(10000);
     waker.join();
     EXPECT_TRUE(changes.woken);
 }

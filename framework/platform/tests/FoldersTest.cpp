@@ -2,13 +2,15 @@
 #include "framework/platform/Folders.h"
 #include "framework/platform/SystemRandom.h"
 
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,32 +22,14 @@ namespace {
 // Points HOME and the XDG variables at a temporary folder for one test.
 class FakeHome : public testing::Test {
 protected:
-    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
-                                                 "XDG_DOWNLOAD_DIR", "TMPDIR"};
     void SetUp() override {
-        // Later tests of this program must find the environment as it was.
-        for (const char* name : kVariables) {
-            const char* value = std::getenv(name);
-            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        std::string pattern = (fs::temp_directory_path() / "hometest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("HOME", home.c_str(), 1);
+        environment.set("HOME", home);
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "TMPDIR"})
-            unsetenv(name);
+            environment.unset(name);
     }
-    void TearDown() override {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        fs::remove_all(home);
-    }
-    std::string home;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    vorn::testing_support::TempFolder folder{"hometest"};
+    const std::string home = folder.str();
+    vorn::testing_support::ScopedEnvironment environment;
 };
 
 TEST_F(FakeHome, FoldersFollowTheXdgRules) {

@@ -1,5 +1,7 @@
 #include "framework/platform/RegistryStore.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,14 +19,9 @@ namespace {
 
 class RegistryStoreTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "regtest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        file = root + "/hive/current_user.reg";
-    }
-    void TearDown() override { fs::remove_all(root); }
-    std::string root, file;
+    vorn::testing_support::TempFolder folder{"regtest"};
+    const std::string root = folder.str();
+    const std::string file = root + "/hive/current_user.reg";
 };
 
 TEST_F(RegistryStoreTest, TypedValuesSurviveAReload) {

@@ -1,6 +1,8 @@
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/SerialDevices.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,15 +19,11 @@ namespace {
 class FakeSysfs : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "sysfs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         fs::create_directories(root + "/class/tty");
         fs::create_directories(root + "/dev");
         roots.sysfsClass = root + "/class/tty";
         roots.dev = root + "/dev";
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // devicePath is below root/devices; product (if any) goes into the USB device folder.
     void addTty(const std::string& name, const std::string& devicePath, const std::string& productFolder = {},
@@ -37,7 +35,8 @@ protected:
         if (!productFolder.empty()) std::ofstream(root + "/devices/" + productFolder + "/product") << product << "\n";
     }
 
-    std::string root;
+    vorn::testing_support::TempFolder folder{"sysfs"};
+    const std::string root = folder.str();
     SerialDeviceRoots roots;
 };
 

@@ -2,6 +2,9 @@
 
 #include "framework/platform/ErrorText.h"
 
+#include "framework/testsupport/PtyPair.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -19,41 +22,15 @@
 namespace vorn::platform {
 namespace {
 
+using vorn::testing_support::PtyPair;
+
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// A pseudo-terminal: the port opens the slave, the test plays the peer on
-// the master.
-struct Pty {
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) slave = ::ptsname(master);
-    }
-    ~Pty() { closeMaster(); }
-    void closeMaster() {
-        if (master >= 0) ::close(master);
-        master = -1;
-    }
-    std::string readMaster(std::size_t want, std::chrono::milliseconds limit = 1s) {
-        std::string out;
-        const auto end = Clock::now() + limit;
-        while (out.size() < want && Clock::now() < end) {
-            char buf[256];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-            else std::this_thread::sleep_for(1ms);
-        }
-        return out;
-    }
-    int master = -1;
-    std::string slave;
-};
 
 class SerialPortIoTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(pty.slave.empty());
-        ::fcntl(pty.master, F_SETFL, O_NONBLOCK);
         SerialOpenFailure failure;
         fd = serialOpen(pty.slave, failure);
         ASSERT_NE(fd, kInvalidSerial);
@@ -61,7 +38,7 @@ protected:
     }
     void TearDown() override { serialClose(fd); }
 
-    Pty pty;
+    PtyPair pty;
     int fd = kInvalidSerial;
 };
 
@@ -167,7 +144,7 @@ TEST_F(SerialPortIoTest, WritesReachThePeerAndAFullLineTimesOutPartly) {
     const SerialIoResult r = serialWrite(fd, "hello", 5, 100);
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.bytes, 5u);
-    EXPECT_EQ(pty.readMaster(5), "hello");
+    EXPECT_EQ(pty.receive(5), "hello");
 
     // Nobody reads the master: the buffers fill and the time runs out.
     const std::vector<char> big(4 << 20, 'x');
@@ -220,7 +197,7 @@ TEST_F(SerialPortIoTest, StatusCountsTheInputQueueAndPurgeEmptiesIt) {
 }
 
 TEST(SerialPortIo, OpenFailuresSayWhy) {
-    Pty pty;
+    PtyPair pty;
     ASSERT_FALSE(pty.slave.empty());
     SerialOpenFailure failure;
     const int first = serialOpen(pty.slave, failure);
@@ -237,13 +214,10 @@ TEST(SerialPortIo, OpenFailuresSayWhy) {
     EXPECT_EQ(failure, SerialOpenFailure::NotFound);
     EXPECT_EQ(lastError(), 2u);
 
-    char file[] = "/tmp/calvix-serial-XXXXXX";
-    const int tmp = ::mkstemp(file);
-    ASSERT_GE(tmp, 0);
-    ::close(tmp);
-    EXPECT_EQ(serialOpen(file, failure), kInvalidSerial);
+    const vorn::testing_support::TempFolder folder("calvix-serial");
+    folder.put("plain", "");
+    EXPECT_EQ(serialOpen(folder.file("plain"), failure), kInvalidSerial);
     EXPECT_EQ(failure, SerialOpenFailure::NotSerial);
-    ::unlink(file);
 }
 
 TEST(SerialPortIo, DeviceNamesMapToDevicePaths) {

@@ -1,6 +1,8 @@
 #include "framework/platform/DynamicLibrary.h"
 #include "framework/platform/VersionResource.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,19 +43,14 @@ std::vector<uint8_t> elfWithSection(const std::string& name, const std::vector<u
 
 class VersionResourceTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "verres-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
     std::string write(const std::vector<uint8_t>& bytes) {
         const std::string path = root + "/file" + std::to_string(++count);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    std::string root;
+    vorn::testing_support::TempFolder folder{"verres"};
+    const std::string root = folder.str();
     int count = 0;
 };
 

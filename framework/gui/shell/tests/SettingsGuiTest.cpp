@@ -2,12 +2,13 @@
 
 #include "framework/gui/shell/App.h"
 
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
-#include <wx/timer.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,32 +23,12 @@ namespace {
 using namespace std::chrono_literals;
 
 // The program's environment (CallAfterTest.cpp) runs a vorn::gui::wx::App.
-void spinLoop(std::chrono::milliseconds time) {
-    wxGUIEventLoop loop;
-    const auto end = std::chrono::steady_clock::now() + time;
-    class Stopper : public wxTimer {
-    public:
-        Stopper(wxGUIEventLoop& loop, std::chrono::steady_clock::time_point end) : m_loop(loop), m_end(end) {}
-        void Notify() override {
-            if (std::chrono::steady_clock::now() >= m_end) m_loop.Exit();
-        }
-
-    private:
-        wxGUIEventLoop& m_loop;
-        std::chrono::steady_clock::time_point m_end;
-    } stop(loop, end);
-    stop.Start(2);
-    loop.Run();
-    stop.Stop();
-}
+using testing_support::runLoopFor;
 
 class SettingsGuiTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(dynamic_cast<App*>(wxTheApp), nullptr);
-        char pattern[] = "/tmp/calvix-gui-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
         installSettingsServices();
     }
     void TearDown() override {
@@ -55,11 +36,11 @@ protected:
         setDeferredCallHandler(nullptr);
         setSettingsChangedBroadcast(nullptr);
         setAppSettingsAccessor(nullptr);
-        std::filesystem::remove_all(m_root);
     }
     String path(const char* name) const { return String((m_root + "/" + name).c_str()); }
 
-    std::string m_root;
+    testing_support::TempFolder m_folder{"calvix-gui-settings"};
+    const std::string m_root = m_folder.str();
 };
 
 void record(wxWindow* window, const std::string& name, std::vector<std::string>& log) {
@@ -81,7 +62,7 @@ TEST_F(SettingsGuiTest, BroadcastReachesChildrenBeforeTheirParents) {
     SettingsChangedEvent::broadcast(frame);
     EXPECT_EQ(log, (std::vector<std::string>{"leafA", "inner", "leafB", "panel", "frame"}));
     frame->Destroy();
-    spinLoop(10ms);
+    runLoopFor(10ms);
 }
 
 TEST_F(SettingsGuiTest, AutomaticSaveRunsThroughTheCallAfterQueueAndTellsTheWindows) {
@@ -94,7 +75,7 @@ TEST_F(SettingsGuiTest, AutomaticSaveRunsThroughTheCallAfterQueueAndTellsTheWind
     int saves = 0;
     settings.saved.connect([&] { ++saves; });
     for (int i = 0; i < 10; ++i) settings.setValue(String("n"), Variant(int32_t(i)));
-    spinLoop(50ms);
+    runLoopFor(50ms);
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(settings.isModified());
     EXPECT_EQ(log, (std::vector<std::string>{"frame"}));
@@ -102,7 +83,7 @@ TEST_F(SettingsGuiTest, AutomaticSaveRunsThroughTheCallAfterQueueAndTellsTheWind
 
     wxTheApp->SetTopWindow(nullptr);
     frame->Destroy();
-    spinLoop(10ms);
+    runLoopFor(10ms);
 }
 
 TEST_F(SettingsGuiTest, PropertiesReachTheApplicationsStore) {
@@ -119,7 +100,7 @@ TEST_F(SettingsGuiTest, PropertiesReachTheApplicationsStore) {
     properties.loadFromAppSettings();
     EXPECT_EQ(width, 320);
     EXPECT_EQ(appSettings(), static_cast<ISettings*>(&settings));
-    spinLoop(10ms);
+    runLoopFor(10ms);
 }
 
 }  // namespace

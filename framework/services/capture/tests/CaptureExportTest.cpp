@@ -2,6 +2,8 @@
 
 #include "framework/core/Exception.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,13 +38,6 @@ const char* const kFoot = "</body>\n</html>\n";
 
 class CaptureExportTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vcapx-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     String path(const char* name) const { return String((m_dir / name).wstring()); }
     std::string read(const char* name) const {
         std::ifstream in(m_dir / name, std::ios::binary);
@@ -60,7 +55,8 @@ protected:
         file.write(bytes.data(), bytes.size());
     }
 
-    fs::path m_dir;
+    testing_support::TempFolder m_folder{"vcapx"};
+    const fs::path m_dir = m_folder.path();
 };
 
 TEST_F(CaptureExportTest, ExportsAReopenedCaptureAsTextAndHtml) {

@@ -7,6 +7,8 @@
 #include "framework/core/MemoryStream.h"
 #include "framework/services/streams/Xz.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -63,13 +65,6 @@ std::string payloadOf(uint32_t i, std::size_t length) {
 
 class CaptureFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vcap-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     String path(const char* name) const { return String((m_dir / name).wstring()); }
 
     // Writes count records of the given payload lengths as one batch each.
@@ -94,7 +89,8 @@ protected:
         }
     }
 
-    fs::path m_dir;
+    testing_support::TempFolder m_folder{"vcap"};
+    const fs::path m_dir = m_folder.path();
 };
 
 TEST(CaptureRecordTest, BuildsRecordsWithPaddingAndTrailer) {

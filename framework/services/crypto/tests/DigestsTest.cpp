@@ -2,6 +2,8 @@
 
 #include "framework/core/String.h"
 
+#include "framework/testsupport/ByteText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,20 +12,12 @@
 
 namespace {
 
-std::string hex(const uint8_t* bytes, std::size_t count) {
-    std::string out;
-    char two[3];
-    for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
+using vorn::testing_support::digestHex;
 
 std::string sha256Hex(const std::string& message) {
     uint8_t digest[vorn::kSha256Size];
     vorn::sha256(message.data(), message.size(), digest);
-    return hex(digest, sizeof digest);
+    return digestHex(digest, sizeof digest);
 }
 
 std::string gostHex(const std::string& message) {
@@ -31,7 +25,7 @@ std::string gostHex(const std::string& message) {
     gost.update(message.data(), message.size());
     uint8_t digest[vorn::Gost3411::kDigestSize];
     gost.final(digest);
-    return hex(digest, sizeof digest);
+    return digestHex(digest, sizeof digest);
 }
 
 struct Vector {
@@ -88,7 +82,7 @@ TEST(Sha256Test, PiecewiseUpdatesGiveTheSameDigest) {
             vorn::sha256Update(context, message.data() + at, std::min(piece, message.size() - at));
         uint8_t digest[vorn::kSha256Size];
         vorn::sha256Final(context, digest);
-        EXPECT_EQ(hex(digest, sizeof digest), whole);
+        EXPECT_EQ(digestHex(digest, sizeof digest), whole);
     }
 }
 
@@ -112,7 +106,7 @@ TEST(HmacSha256Test, MatchesRfc4231Vectors) {
         SCOPED_TRACE(v.key.size());
         uint8_t digest[vorn::kSha256Size];
         vorn::hmacSha256(v.key.data(), v.key.size(), v.message.data(), v.message.size(), digest);
-        EXPECT_EQ(hex(digest, sizeof digest), v.hmac);
+        EXPECT_EQ(digestHex(digest, sizeof digest), v.hmac);
     }
 }
 
@@ -124,7 +118,7 @@ std::string keyedHex(const std::string& key, const std::string& message, std::si
         vorn::sha256Update(context, message.data() + at, std::min(piece, message.size() - at));
     uint8_t digest[vorn::kSha256Size];
     vorn::keyedSha256::finish(context, saved, digest);
-    return hex(digest, sizeof digest);
+    return digestHex(digest, sizeof digest);
 }
 
 TEST(KeyedSha256Test, IsShaOfTheOuterBlockTwice) {
@@ -174,7 +168,7 @@ TEST(Gost3411Test, PiecewiseUpdatesAndResetGiveTheSameDigest) {
             gost.update(v.message.data() + at, std::min(piece, v.message.size() - at));
         uint8_t digest[vorn::Gost3411::kDigestSize];
         gost.final(digest);
-        EXPECT_EQ(hex(digest, sizeof digest), v.digest);
+        EXPECT_EQ(digestHex(digest, sizeof digest), v.digest);
     }
 }
 

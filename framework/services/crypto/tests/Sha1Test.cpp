@@ -1,5 +1,7 @@
 #include "framework/services/crypto/Sha1.h"
 
+#include "framework/testsupport/ByteText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,15 +9,7 @@
 
 namespace {
 
-std::string hex(const uint8_t* digest) {
-    std::string out;
-    char two[3];
-    for (std::size_t i = 0; i < vorn::Sha1::kDigestSize; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        out += two;
-    }
-    return out;
-}
+std::string hex(const uint8_t* digest) { return vorn::testing_support::digestHex(digest, vorn::Sha1::kDigestSize); }
 
 std::string digestOf(const std::string& message) {
     uint8_t digest[vorn::Sha1::kDigestSize];

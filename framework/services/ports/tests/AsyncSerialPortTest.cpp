@@ -1,12 +1,12 @@
 #include "framework/services/ports/SerialPortAsync.h"
 
 #include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PtyPair.h"
 
 #include <gtest/gtest.h>
 
-#include <wx/evtloop.h>
 #include <wx/thread.h>
-#include <wx/timer.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,60 +21,10 @@
 namespace vorn {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
-    wxEventLoop loop;
-    const auto deadline = Clock::now() + limit;
-    class Watch : public wxTimer {
-    public:
-        Watch(wxEventLoop& loop, const std::function<bool()>& done, Clock::time_point deadline)
-            : m_loop(loop), m_done(done), m_deadline(deadline) {}
-        void Notify() override {
-            if (m_done() || Clock::now() > m_deadline) m_loop.Exit();
-        }
-
-    private:
-        wxEventLoop& m_loop;
-        const std::function<bool()>& m_done;
-        Clock::time_point m_deadline;
-    } watch(loop, done, deadline);
-    watch.Start(1);
-    loop.Run();
-    watch.Stop();
-    return done();
-}
-
-void spinLoop(std::chrono::milliseconds time) {
-    const auto end = Clock::now() + time;
-    runLoopUntil([end] { return Clock::now() >= end; }, time + 1s);
-}
-
-struct Pty {
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) slave = ::ptsname(master);
-        if (master >= 0) ::fcntl(master, F_SETFL, O_NONBLOCK);
-    }
-    ~Pty() { closeMaster(); }
-    void closeMaster() {
-        if (master >= 0) ::close(master);
-        master = -1;
-    }
-    std::string drain() {
-        std::string out;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-    int master = -1;
-    std::string slave;
-};
+using testing_support::PtyPair;
+using testing_support::runLoopFor;
+using testing_support::runLoopUntil;
 
 SharedBytes bytes(const std::string& text) { return std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end()); }
 
@@ -110,7 +60,7 @@ protected:
         return out;
     }
 
-    Pty pty;
+    PtyPair pty;
     SerialPortBase::Settings settings;
     std::shared_ptr<SerialPortAsync> port = SerialPortAsync::create();
     int callbacks = 0;
@@ -158,9 +108,9 @@ TEST_F(SerialPortAsyncTest, PurgeCancelsTheWriteUnderWaySilentlyAndDropsThoseWai
     port->write(bytes("TAIL"));
     std::this_thread::sleep_for(30ms);
     port->purge();
-    spinLoop(50ms);
+    runLoopFor(50ms);
     std::string out = pty.drain();
-    spinLoop(30ms);
+    runLoopFor(30ms);
     out += pty.drain();
     EXPECT_TRUE(completions.empty());
     EXPECT_LT(out.size(), big.size());
@@ -189,7 +139,7 @@ TEST_F(SerialPortAsyncTest, APeerThatDisappearsGivesOneIoErrorAfterTheDataItSent
         got += takeAll(&errors);
         return !errors.empty();
     }));
-    spinLoop(100ms);  // a lost device must not keep the reader spinning
+    runLoopFor(100ms);  // a lost device must not keep the reader spinning
     got += takeAll(&errors);
     EXPECT_EQ(got, "last");
     EXPECT_EQ(errors, std::vector<CommsError>{ErrorIo});

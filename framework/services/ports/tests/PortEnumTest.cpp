@@ -1,5 +1,7 @@
 #include "framework/services/ports/PortEnum.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,13 +14,7 @@ namespace {
 
 class PortEnumTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "portenum-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        fs::create_directories(root + "/class");
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { fs::create_directories(root + "/class"); }
     void addUsb(const std::string& name, const std::string& product) {
         const std::string device = root + "/devices/" + name + "/intf/" + name;
         fs::create_directories(device);
@@ -26,7 +22,8 @@ protected:
         fs::create_symlink(device, root + "/class/" + name + "/device");
         if (!product.empty()) std::ofstream(root + "/devices/" + name + "/product") << product << "\n";
     }
-    std::string root;
+    testing_support::TempFolder folder{"portenum"};
+    const std::string root = folder.str();
 };
 
 TEST_F(PortEnumTest, PortsAreSortedByPathWithDescriptions) {

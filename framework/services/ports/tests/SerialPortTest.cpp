@@ -2,6 +2,8 @@
 
 #include "framework/services/crypto/Crc16.h"
 
+#include "framework/testsupport/PtyPair.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,35 +22,10 @@
 namespace vorn {
 namespace {
 
+using testing_support::PtyPair;
+
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-struct Pty {
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) slave = ::ptsname(master);
-        if (master >= 0) ::fcntl(master, F_SETFL, O_NONBLOCK);
-    }
-    ~Pty() { closeMaster(); }
-    void closeMaster() {
-        if (master >= 0) ::close(master);
-        master = -1;
-    }
-    void send(const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    std::string receive(std::size_t want) {
-        std::string out;
-        const auto end = Clock::now() + 1s;
-        while (out.size() < want && Clock::now() < end) {
-            char buf[256];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-            else std::this_thread::sleep_for(1ms);
-        }
-        return out;
-    }
-    int master = -1;
-    std::string slave;
-};
 
 struct Record {
     uint8_t type;
@@ -96,7 +73,7 @@ protected:
         ASSERT_EQ(port->open(pty.slave), ErrorNone);
     }
 
-    Pty pty;
+    PtyPair pty;
     SerialPort* port = nullptr;
     RefCountedGuardedPtr<SerialPort> holder;
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
@@ -270,7 +247,7 @@ TEST_F(SerialPortTest, LineControlRefusesUnknownOperations) {
 }
 
 TEST(SerialPort, OpenTellsWhyItFailed) {
-    Pty pty;
+    PtyPair pty;
     ASSERT_FALSE(pty.slave.empty());
     RefCountedGuardedPtr<SerialPort> unset(new SerialPort);  // baud 0
     EXPECT_EQ(unset->open(pty.slave), ErrorInvalidSettings);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace vorn;
 namespace fs = std::filesystem;
@@ -21,6 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 
 class FileStreamTest : public testing_support::TempFolderTest {};
+
+std::string readWhole(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST_F(FileStreamTest, OpenModesDecideAccessAndCreation) {
     struct Case {
@@ -148,13 +154,25 @@ TEST_F(FileStreamTest, FailedCallsCarryTheSystemError) {
     }
 }
 
+// A read-only kernel attribute refuses writers whatever their rights, root
+// included (sysfs has no write handler for it; in containers /sys is often
+// mounted read-only as well), so the test runs under any user.
+constexpr const char* kUnwritableForAll = "/sys/devices/system/cpu/online";
+
 TEST_F(FileStreamTest, ReadOnlyFileCannotBeOpenedForWriting) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes any file";
     put("ro", "keep");
     fs::permissions(m_dir / "ro", fs::perms::owner_read);
-    EXPECT_THROW(TFileStream(path("ro"), 0x08), WinApiException);
-    EXPECT_EQ(get("ro"), "keep");
+    std::vector<std::string> files = {kUnwritableForAll};
+    // Root writes whatever the permission bits say.
+    if (::geteuid() != 0) files.push_back((m_dir / "ro").string());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(fs::is_regular_file(file));
+        const std::string before = readWhole(file);
+        ASSERT_FALSE(before.empty());
+        EXPECT_THROW(TFileStream(fs::path(file).wstring(), 0x08), WinApiException);  // create: truncates
+        EXPECT_EQ(readWhole(file), before);
+    }
 }
 
 TEST_F(FileStreamTest, PositionSizeAndTruncation) {

@@ -1,5 +1,7 @@
 #include "framework/services/system/AsyncFileMove.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/statfs.h>
@@ -44,12 +46,6 @@ public:
 
 class AsyncFileMoveTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "asyncmove-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
     String write(const std::string& name, const std::string& content) {
         std::ofstream(root + "/" + name, std::ios::binary) << content;
         return String((root + "/" + name).c_str());
@@ -65,7 +61,8 @@ protected:
             return {};
         return "/dev/shm";
     }
-    std::string root;
+    testing_support::TempFolder folder{"asyncmove"};
+    const std::string root = folder.str();
 };
 
 TEST_F(AsyncFileMoveTest, ReplacesAnExistingTarget) {

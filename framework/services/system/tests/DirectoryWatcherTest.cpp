@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
-#include <wx/timer.h>
+#include <wx/thread.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -23,43 +22,52 @@ namespace vorn {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::runLoopUntil;
 
-
-// Runs the GUI thread's event loop for the given time.
-void runLoopFor(std::chrono::milliseconds duration) {
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-        while (loop.Pending()) loop.Dispatch();
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(5ms);
-    }
-}
-
-// Runs the loop until done() holds or the limit passes.
-bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) runLoopFor(10ms);
-    return done();
-}
+// Longer than any notice takes even on a loaded machine; the tests wait for
+// events, so a fast machine never waits this long.
+constexpr auto kPatience = 10s;
 
 class DirectoryWatcherTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dirwatch-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        fs::create_directories(root + "/Watched/sub");
-    }
-    void TearDown() override {
-        watcher.stop();
-        fs::remove_all(root);
-    }
+    void SetUp() override { fs::create_directories(root + "/Watched/sub"); }
+    void TearDown() override { watcher.stop(); }
     String path(const std::string& relative) const { return String((root + "/" + relative).c_str()); }
     void touch(const std::string& relative) { std::ofstream(root + "/" + relative) << "x"; }
 
-    std::string root;
+    // Waits, without running the GUI thread's loop, until the watcher thread
+    // has dropped entries down to count.
+    bool waitForEntryCount(std::size_t count) {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (watcher.thread()->entryCount() != count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(2ms);
+        return watcher.thread()->entryCount() == count;
+    }
+    // Waits, without running the GUI thread's loop, until the watcher thread
+    // has seen every change made so far: the system reports changes in
+    // order, so once the watcher has dropped a folder deleted after them it
+    // has seen them.
+    void waitUntilTheWatcherSawEverything() {
+        const std::size_t count = watcher.thread()->entryCount();
+        fs::create_directories(root + "/marker");
+        SignalConnection marker = watcher.watch(path("marker"), [](const String&) {});
+        ASSERT_TRUE(marker.isConnected());
+        fs::remove_all(root + "/marker");
+        ASSERT_TRUE(waitForEntryCount(count));
+    }
+    // Runs the GUI thread until every notice the watcher thread has posted
+    // so far has been handled. The watcher posts under the lock that
+    // entryCount() takes, so once that returns, what it handled is queued;
+    // the queue runs in order, so the marker posted after it runs last.
+    bool handlePostedNotices() {
+        watcher.thread()->entryCount();
+        auto marker = std::make_shared<bool>(false);
+        postDelegate([marker] { *marker = true; });
+        return runLoopUntil([&] { return *marker; }, kPatience);
+    }
+
+    testing_support::TempFolder folder{"dirwatch"};
+    const std::string root = folder.str();
     DirectoryWatcher watcher;
 };
 
@@ -70,21 +78,19 @@ TEST_F(DirectoryWatcherTest, ListenersRunOnTheGuiThreadOncePerBurst) {
         calls.push_back(p);
     });
     ASSERT_TRUE(connection.isConnected());
-    // Several changes before the GUI thread runs: one notice.
-    touch("Watched/a");
-    touch("Watched/sub/b");
-    touch("Watched/c");
-    // Long enough for the watcher thread to see every change even on a
-    // loaded machine, before the GUI thread runs.
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(runLoopUntil([&] { return !calls.empty(); }));
-    runLoopFor(100ms);
+    // Several changes, each seen by the watcher thread before the GUI thread
+    // runs: one notice.
+    for (const char* file : {"Watched/a", "Watched/sub/b", "Watched/c"}) {
+        touch(file);
+        ASSERT_NO_FATAL_FAILURE(waitUntilTheWatcherSawEverything());
+    }
+    ASSERT_TRUE(handlePostedNotices());
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], path("Watched"));
 
     // The notice is delivered: the next change gives the next call.
     touch("Watched/sub/d");
-    EXPECT_TRUE(runLoopUntil([&] { return calls.size() == 2; }));
+    EXPECT_TRUE(runLoopUntil([&] { return calls.size() == 2; }, kPatience));
 }
 
 TEST_F(DirectoryWatcherTest, OneEntryServesTheSameFolderInAnotherCase) {
@@ -97,7 +103,7 @@ TEST_F(DirectoryWatcherTest, OneEntryServesTheSameFolderInAnotherCase) {
     EXPECT_EQ(watcher.thread()->entryCount(), 1u);
     touch("Watched/x");
     // The file's creation and its write may come as one notice or two.
-    EXPECT_TRUE(runLoopUntil([&] { return first >= 1 && second >= 1; }));
+    EXPECT_TRUE(runLoopUntil([&] { return first >= 1 && second >= 1; }, kPatience));
     EXPECT_EQ(first, second);
 }
 
@@ -108,10 +114,15 @@ TEST_F(DirectoryWatcherTest, DroppedListenersCloseTheirFolderAtTheNextWatch) {
         SignalConnection gone = watcher.watch(path("Watched"), [&](const String&) { ++calls; });
         ASSERT_TRUE(gone.isConnected());
     }
-    SignalConnection kept = watcher.watch(path("other"), [](const String&) {});
+    int keptCalls = 0;
+    SignalConnection kept = watcher.watch(path("other"), [&](const String&) { ++keptCalls; });
     EXPECT_EQ(watcher.thread()->entryCount(), 1u);
     touch("Watched/x");
-    runLoopFor(200ms);
+    // A change in the folder still watched comes after: by the time its
+    // notice is handled, one for the dropped folder would have been too.
+    touch("other/y");
+    ASSERT_TRUE(runLoopUntil([&] { return keptCalls > 0; }, kPatience));
+    ASSERT_TRUE(handlePostedNotices());
     EXPECT_EQ(calls, 0);
 }
 
@@ -120,11 +131,8 @@ TEST_F(DirectoryWatcherTest, DeletedFolderDropsItsEntryAndCallsNobody) {
     SignalConnection connection = watcher.watch(path("Watched"), [&](const String&) { ++calls; });
     ASSERT_TRUE(connection.isConnected());
     fs::remove_all(root + "/Watched");
-    const auto end = std::chrono::steady_clock::now() + 3s;
-    while (watcher.thread()->entryCount() != 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(watcher.thread()->entryCount(), 0u);
-    runLoopFor(100ms);
+    EXPECT_TRUE(waitForEntryCount(0));
+    ASSERT_TRUE(handlePostedNotices());
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(connection.isConnected());  // the entry and its signal are gone
 }

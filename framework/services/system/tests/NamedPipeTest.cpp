@@ -4,6 +4,9 @@
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
 
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,26 +22,11 @@ namespace {
 
 class NamedPipeTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pipes-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        if (old) m_oldRuntime = old;
-        m_hadRuntime = old != nullptr;
-        setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_hadRuntime)
-            setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        fs::remove_all(m_dir);
-    }
+    void SetUp() override { m_environment.set("XDG_RUNTIME_DIR", m_dir.string()); }
 
-    fs::path m_dir;
-    std::string m_oldRuntime;
-    bool m_hadRuntime = false;
+    testing_support::TempFolder m_folder{"pipes"};
+    const fs::path m_dir = m_folder.path();
+    testing_support::ScopedEnvironment m_environment;
 };
 
 TEST_F(NamedPipeTest, PairsCarryBytesOneWayAndLeaveNoName) {

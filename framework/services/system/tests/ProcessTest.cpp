@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "framework/testsupport/ConsoleApp.h"
-
-#include <wx/app.h>
-#include <wx/evtloop.h>
+#include "framework/testsupport/EventLoopSupport.h"
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <thread>
+
+#include <signal.h>
 
 namespace fs = std::filesystem;
 using namespace vorn;
@@ -20,18 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs the GUI thread's event loop until done() holds or the limit passes.
-bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        while (loop.Pending()) loop.Dispatch();
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(2ms);
-    }
-    return done();
-}
+using vorn::testing_support::runLoopUntil;
 
 // A child with its end reported on the GUI thread.
 struct Child {

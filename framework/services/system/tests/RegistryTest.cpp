@@ -1,5 +1,8 @@
 #include "framework/services/system/Registry.h"
 
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,14 +18,12 @@ namespace {
 class RegistryTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "registrytest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        environment.set("HOME", root);
+        environment.set("XDG_CONFIG_HOME", root + "/config");
     }
-    void TearDown() override { fs::remove_all(root); }
-    std::string root;
+    testing_support::TempFolder folder{"registrytest"};
+    const std::string root = folder.str();
+    testing_support::ScopedEnvironment environment;
 };
 
 TEST_F(RegistryTest, PathsAreJoinedAndNormalised) {
