@@ -11,13 +11,13 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/Model.h"
+#include "framework/core/SmartColour.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -179,7 +179,7 @@ struct FieldTraits {
 
     std::vector<Column> columns;
     // Background of disabled items (flag 0x40); unset by default.
-    std::optional<uint32_t> disabledColour;
+    gui::wx::SmartColour disabledColour;
 
     Column& addColumn(const String& title, const String& description = String()) {
         columns.emplace_back();
@@ -410,8 +410,8 @@ public:
         if (!col || !this->isValid(index)) return false;
         auto it = col->roleColours.find(role);
         if (it != col->roleColours.end()) return it->second(item(index), out);
-        if (role == BackgroundColourRole && traits.disabledColour && (flags(index) & ItemDisabled)) {
-            out = *traits.disabledColour;
+        if (role == BackgroundColourRole && traits.disabledColour.isSet() && (flags(index) & ItemDisabled)) {
+            out = gui::wx::packRgba(traits.disabledColour.value());
             return true;
         }
         return false;

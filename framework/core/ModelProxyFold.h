@@ -13,7 +13,8 @@
 namespace vorn {
 
 // The fold headers take their colours from the GUI's colour theme, which the
-// core cannot link; the GUI installs its lookup (colour id -> 0x00BBGGRR).
+// core cannot link; the GUI installs its lookup (colour id -> the model's
+// colour word, red in the low byte and alpha in the high byte).
 // Unset, the ids used here give the classic panel colours.
 using ThemeColourLookup = uint32_t (*)(int id);
 void setThemeColourLookup(ThemeColourLookup lookup);

@@ -230,8 +230,8 @@ public:
         if (!item || !col) return false;
         auto it = col->roleColours.find(role);
         if (it != col->roleColours.end()) return it->second(item->value, out);
-        if (role == BackgroundColourRole && traits.disabledColour && (flags(index) & ItemDisabled)) {
-            out = *traits.disabledColour;
+        if (role == BackgroundColourRole && traits.disabledColour.isSet() && (flags(index) & ItemDisabled)) {
+            out = gui::wx::packRgba(traits.disabledColour.value());
             return true;
         }
         return false;

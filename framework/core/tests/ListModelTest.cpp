@@ -27,7 +27,7 @@ struct PortTraits : FieldTraits<PortTraits, Port> {
             c = p.baud > 100000 ? 0xFF0000u : 0u;
             return p.baud > 100000;
         };
-        disabledColour = 0x808080u;
+        disabledColour = gui::wx::SmartColour("#808080");
     }
     String getDisplayText(const Port& p, int column) const {
         return column == 0 ? p.name : String::number(static_cast<unsigned>(p.baud));
@@ -176,7 +176,7 @@ TEST(ListModelTest, TextsFlagsHeadersAndColoursComeFromTheColumns) {
     EXPECT_EQ(colour, 0xFF0000u);
     EXPECT_FALSE(model.colour(ModelIndex(0, 1), TextColourRole, colour));
     EXPECT_TRUE(model.colour(ModelIndex(1, 0), BackgroundColourRole, colour));
-    EXPECT_EQ(colour, 0x808080u);
+    EXPECT_EQ(colour, 0xFF808080u);
     EXPECT_FALSE(model.colour(ModelIndex(0, 0), BackgroundColourRole, colour));
     EXPECT_EQ(model.find(String("com2"), DisplayRole, false), ModelIndex(1, 0));
 }
