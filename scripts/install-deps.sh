@@ -12,7 +12,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libwxgtk3.2-dev libwxgtk-media3.2-dev
+  libwxgtk3.2-dev libwxgtk-media3.2-dev libgtk-3-dev
   libboost-all-dev
   libsqlite3-dev libpcre2-dev libexpat1-dev zlib1g-dev libminizip-dev
   liblzma-dev libpng-dev libjpeg-dev libagg-dev

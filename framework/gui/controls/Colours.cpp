@@ -1,0 +1,109 @@
+#include "framework/gui/controls/Colours.h"
+
+#include "framework/core/ModelProxyFold.h"
+
+#include <wx/dc.h>
+#include <wx/pen.h>
+#include <wx/settings.h>
+
+#include <gdk/gdk.h>
+
+namespace vorn::gui::wx {
+
+// ---- SmartColour's toolkit conversions ----------------------------------------------
+
+SmartColour::SmartColour(const wxColour& colour) : SmartColour(toRgba(colour)) {}
+
+wxColour SmartColour::toColour() const { return toWxColour(m_value); }
+
+ColourRgba toRgba(const wxColour& colour) {
+    if (!colour.IsOk()) return kOpaqueBlack;
+    return ColourRgba{colour.Red(), colour.Green(), colour.Blue(), colour.Alpha()};
+}
+
+wxColour toWxColour(const ColourRgba& colour) { return wxColour(colour.red, colour.green, colour.blue, colour.alpha); }
+
+// ---- theme colours ------------------------------------------------------------------------
+
+wxColour themeColour(int id) { return SmartColour(id).toColour(); }
+
+wxColour blendThemeColours(int idA, int idB, double t) { return blendColours(themeColour(idA), themeColour(idB), t); }
+
+wxColour blendColours(const wxColour& c1, const wxColour& c2, double t) {
+    auto mix = [t](unsigned char a, unsigned char b) {
+        return static_cast<unsigned char>(int((double(b) - double(a)) * t + double(a)));
+    };
+    return wxColour(mix(c1.Red(), c2.Red()), mix(c1.Green(), c2.Green()), mix(c1.Blue(), c2.Blue()), 255);
+}
+
+wxColour contrastingTextColour(const wxColour& background) {
+    // Summed in this order: grey 128 must come out at 127.
+    const int luma = int(0.587 * background.Green() + 0.299 * background.Red() + 0.114 * background.Blue());
+    return 255 - luma < 128 ? *wxBLACK : *wxWHITE;
+}
+
+wxColour namedColour(const String& name) {
+    IColourSource* entry = namedGroup().findEntry(name);
+    ColourRgba value = kOpaqueBlack;
+    if (entry) entry->colour(value);
+    return toWxColour(value);
+}
+
+namespace {
+
+ColourRgba readPlatformColour(int index) {
+    // Before the toolkit has opened its display the platform has no colours
+    // to give.
+    if (!gdk_display_get_default()) return classicSystemColour(index);
+    const wxColour colour = wxSystemSettings::GetColour(static_cast<wxSystemColour>(index));
+    return colour.IsOk() ? toRgba(colour) : classicSystemColour(index);
+}
+
+uint32_t modelThemeColour(int id) { return packRgba(toRgba(themeColour(id))); }
+
+}  // namespace
+
+void installColourServices() {
+    setSystemColourReader(&readPlatformColour);
+    setThemeColourLookup(&modelThemeColour);
+}
+
+// ---- gradients ---------------------------------------------------------------------------------
+
+void drawGradient(wxDC& dc, const wxRect& rect, const Gradient& gradient, int orientation) {
+    const bool columns = orientation == 1 || orientation == 3;
+    const int n = columns ? rect.width : rect.height;
+    if (n <= 0 || rect.width <= 0 || rect.height <= 0) return;
+    const wxPen oldPen = dc.GetPen();
+    for (int i = 0; i < n; ++i) {
+        dc.SetPen(wxPen(toWxColour(gradient.colourAt(double(i) / double(n))), 1, wxPENSTYLE_SOLID));
+        switch (orientation) {
+        case 0: dc.DrawLine(rect.x, rect.GetBottom() - i, rect.GetRight() + 1, rect.GetBottom() - i); break;
+        case 1: dc.DrawLine(rect.x + i, rect.y, rect.x + i, rect.GetBottom() + 1); break;
+        case 2: dc.DrawLine(rect.x, rect.y + i, rect.GetRight() + 1, rect.y + i); break;
+        default: dc.DrawLine(rect.GetRight() - i, rect.y, rect.GetRight() - i, rect.GetBottom() + 1); break;
+        }
+    }
+    dc.SetPen(oldPen);
+}
+
+// ---- HTML colours ------------------------------------------------------------------------------
+
+HtmlColourText::HtmlColourText()
+    : background(SmartColour(5).value()), text(SmartColour(8).value()), link(SmartColour(13).value()) {}
+
+void HtmlColourText::addParagraph(const String& paragraph) { body += String(L"<p>") + paragraph + String(L"</p>"); }
+
+String HtmlColourText::toHtml() const {
+    String html(L"<html><body");
+    html += String(L" bgcolor=\"") + background.text() + String(L"\"");
+    html += String(L" text=\"") + text.text() + String(L"\"");
+    html += String(L" link=\"") + link.text() + String(L"\"");
+    html += String(L">\n");
+    html += body;
+    html += String(L"\n</body>\n");
+    html += String(L"</html>\n");
+    return html;
+}
+
+}  // namespace vorn::gui::wx
