@@ -82,6 +82,27 @@ void BM_JsonValueWrite(benchmark::State& state) {
     setBytes(state);
 }
 
+// The same trees copied, then freed: what allocating and freeing their
+// nodes costs on their own, the floor under reading into them.
+void BM_VariantCopy(benchmark::State& state) {
+    const vorn::Variant v = vorn::Variant::parseJson(document());
+    for (auto _ : state) {
+        vorn::Variant copy = v;
+        benchmark::DoNotOptimize(copy);
+    }
+    setBytes(state);
+}
+
+void BM_JsonValueCopy(benchmark::State& state) {
+    vorn::JsonValue value;
+    vorn::JsonValue::parse(document(), value);
+    for (auto _ : state) {
+        vorn::JsonValue copy = value;
+        benchmark::DoNotOptimize(copy);
+    }
+    setBytes(state);
+}
+
 void BM_RapidJsonRead(benchmark::State& state) {
     for (auto _ : state) {
         rapidjson::Document d;
@@ -110,6 +131,8 @@ BENCHMARK(BM_VariantRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VariantWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonValueRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonValueWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VariantCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonValueCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
 
@@ -118,5 +141,7 @@ int main(int argc, char** argv) {
                                 {{"Parse JSON into vorn::Variant / RapidJSON DOM", "BM_VariantRead", "BM_RapidJsonRead", 3},
                                  {"Write vorn::Variant as JSON / RapidJSON writer", "BM_VariantWrite", "BM_RapidJsonWrite", 2},
                                  {"JSONX parse into JsonValue / RapidJSON DOM", "BM_JsonValueRead", "BM_RapidJsonRead", 3},
-                                 {"Write JsonValue / RapidJSON writer", "BM_JsonValueWrite", "BM_RapidJsonWrite", 0}});
+                                 {"Write JsonValue / RapidJSON writer", "BM_JsonValueWrite", "BM_RapidJsonWrite", 0},
+                                 {"Copy and free the Variant tree / RapidJSON DOM", "BM_VariantCopy", "BM_RapidJsonRead", 0},
+                                 {"Copy and free the JsonValue tree / RapidJSON DOM", "BM_JsonValueCopy", "BM_RapidJsonRead", 0}});
 }

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -55,7 +56,23 @@ void OurReader(benchmark::State& state) {
 }
 BENCHMARK(OurReader)->Unit(benchmark::kMillisecond);
 
+// The same tree copied, then freed: what allocating and freeing its nodes
+// costs on their own, the floor under reading into it.
+void OurDomCopy(benchmark::State& state) {
+    const std::string& text = document();
+    std::istringstream in(text);
+    vorn::RCPtr<vorn::Dom> dom(new vorn::Dom);
+    vorn::XmlFormat().read(*dom, in);
+    for (auto _ : state) {
+        std::unique_ptr<vorn::DomNode> copy(dom->documentNode().clone());
+        benchmark::DoNotOptimize(copy.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(OurDomCopy)->Unit(benchmark::kMillisecond);
+
 struct OurSink : vorn::XmlHandlerBase<wchar_t> {
+    static constexpr bool readsTextFlags = false;
     std::wstring last;
     std::size_t elements = 0;
     void startElement(const wchar_t* begin, const wchar_t* end) {
@@ -118,5 +135,6 @@ BENCHMARK(Expat)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
                                 {{"XML reader building the Dom / expat callbacks", "OurReader", "Expat", 2.5},
-                                 {"XML reader, callbacks only / expat callbacks", "OurCallbacks", "Expat", 1.5}});
+                                 {"XML reader, callbacks only / expat callbacks", "OurCallbacks", "Expat", 1.5},
+                                 {"Copy and free the Dom / expat callbacks", "OurDomCopy", "Expat", 0}});
 }

@@ -260,7 +260,7 @@ private:
         // The common case first: no escape and nothing beyond ASCII.
         while (p < m_end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) < 0x80) ++p;
         if (p < m_end && *p == '"') {
-            m_chars.assign(m_p, p);
+            widen(m_p, p);
             m_p = p + 1;
             return true;
         }
@@ -307,7 +307,7 @@ private:
         }
         m_p = p;
         if (!beyondAscii) {
-            m_chars.assign(m_bytes.begin(), m_bytes.end());
+            widen(m_bytes.data(), m_bytes.data() + m_bytes.size());
             return true;
         }
         m_chars.clear();
@@ -315,6 +315,13 @@ private:
         const char* const end = q + m_bytes.size();
         while (q < end) m_chars.push_back(static_cast<wchar_t>(parsers::utf8Decode(q, end)));
         return true;
+    }
+
+    // ASCII bytes into m_chars, reusing its room.
+    void widen(const char* begin, const char* end) {
+        m_chars.resize(static_cast<std::size_t>(end - begin));
+        wchar_t* out = m_chars.data();
+        for (const char* p = begin; p < end; ++p) *out++ = static_cast<wchar_t>(*p);
     }
 
     // Four hexadecimal digits; anything else is left to the event parser.
@@ -357,7 +364,7 @@ private:
         } else if (isLetter(*m_p) || *m_p == '_') {
             const char* start = m_p;
             while (m_p < m_end && (isLetter(*m_p) || isDigit(*m_p) || *m_p == '_')) ++m_p;
-            m_chars.assign(start, m_p);
+            widen(start, m_p);
             // A bare key ends at its colon or at whitespace.
             if (m_p < m_end && *m_p == ':') {
                 ++m_p;

@@ -276,20 +276,20 @@ void XmlFormat::decodeText(const wchar_t* begin, const wchar_t* end, std::wstrin
         if (c == L'&') hasAmpersand = true;
         if (c == L'\t' || c == L'\n' || c == L'\r' || (c == L' ' && p + 1 < end && p[1] == L' ')) plain = false;
     }
-    if (plain && !hasAmpersand) {
-        out.append(begin, end);
-        return;
-    }
     // Literal whitespace is normalised first, so that whitespace written as
     // references survives; the references are then decoded in a single pass,
     // in place, since no reference is shorter than its character.
     const std::size_t start = out.size();
-    out.reserve(start + static_cast<std::size_t>(end - begin));
-    for (const wchar_t* p = begin; p < end; ++p) {
-        wchar_t c = *p;
-        if (c == L'\t' || c == L'\n' || c == L'\r') c = L' ';
-        if (c == L' ' && out.size() > start && out.back() == L' ') continue;
-        out += c;
+    if (plain) {
+        out.append(begin, end);
+    } else {
+        out.reserve(start + static_cast<std::size_t>(end - begin));
+        for (const wchar_t* p = begin; p < end; ++p) {
+            wchar_t c = *p;
+            if (c == L'\t' || c == L'\n' || c == L'\r') c = L' ';
+            if (c == L' ' && out.size() > start && out.back() == L' ') continue;
+            out += c;
+        }
     }
     if (!hasAmpersand) return;
     out.resize(start + decodeEntitiesInPlace(out.data() + start, out.size() - start, true));

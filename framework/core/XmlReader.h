@@ -14,8 +14,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
 #include <iosfwd>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
@@ -69,6 +72,11 @@ inline bool isNameChar(uint32_t c) {
 // it needs.
 template <class CharT>
 struct XmlHandlerBase {
+    // Whether the handler reads the tokenizer's text flags (hasReference,
+    // hasSpaceRun, lastWasSpace) in its callbacks; for one that does not,
+    // run() finds the end of text and values without keeping them.
+    static constexpr bool readsTextFlags = true;
+
     void startElement(const CharT*, const CharT*) {}
     void attributeName(const CharT*, const CharT*) {}
     void attributeValue(const CharT*, const CharT*) {}
@@ -125,6 +133,8 @@ private:
     // callback or a change of state, with the same effect on the flags.
     const CharT* skipRun(const CharT* p, const CharT* end);
     const CharT* skipTracked(const CharT* p, const CharT* end, uint32_t stop);
+    const CharT* skipUntracked(const CharT* p, const CharT* end, uint32_t stop);
+    static const CharT* find(const CharT* p, const CharT* end, uint32_t c);
     static void advancePosition(const CharT* from, const CharT* to, int& line, int& column);
     static std::size_t countOf(const CharT* from, const CharT* to, CharT c);
     void resetFlags() { m_hasReference = m_spaceRun = m_lastSpace = false; }
@@ -183,6 +193,8 @@ private:
 // sized once.
 class DomBuilder : public XmlHandlerBase<wchar_t> {
 public:
+    static constexpr bool readsTextFlags = false;
+
     DomBuilder() = default;
     DomBuilder(Dom& document, const class XmlFormat* decoder);
 
@@ -642,10 +654,41 @@ const CharT* XmlTokenizer<CharT, Handler>::skipTracked(const CharT* p, const Cha
 }
 
 template <class CharT, class Handler>
+const CharT* XmlTokenizer<CharT, Handler>::find(const CharT* p, const CharT* end, uint32_t c) {
+    if constexpr (std::is_same_v<CharT, wchar_t>) {
+        const wchar_t* q = std::wmemchr(p, static_cast<wchar_t>(c), static_cast<std::size_t>(end - p));
+        return q ? q : end;
+    } else if constexpr (sizeof(CharT) == 1) {
+        const void* q = std::memchr(p, static_cast<int>(c), static_cast<std::size_t>(end - p));
+        return q ? static_cast<const CharT*>(q) : end;
+    } else {
+        while (p < end && code(*p) != c) ++p;
+        return p;
+    }
+}
+
+template <class CharT, class Handler>
+const CharT* XmlTokenizer<CharT, Handler>::skipUntracked(const CharT* p, const CharT* end, uint32_t stop) {
+    // Only the flag the tokenizer itself needs: whether a text run so far is
+    // all whitespace.
+    const CharT* q = find(p, end, stop);
+    for (const CharT* r = p; m_allSpace && r < q; ++r) m_allSpace = xml::isWhitespace(code(*r));
+    return q;
+}
+
+template <class CharT, class Handler>
 const CharT* XmlTokenizer<CharT, Handler>::skipRun(const CharT* p, const CharT* end) {
     switch (m_state) {
-    case TextRun: return skipTracked(p, end, '<');
-    case Value: return skipTracked(p, end, m_quote);
+    case TextRun:
+        if constexpr (Handler::readsTextFlags)
+            return skipTracked(p, end, '<');
+        else
+            return skipUntracked(p, end, '<');
+    case Value:
+        if constexpr (Handler::readsTextFlags)
+            return skipTracked(p, end, m_quote);
+        else
+            return skipUntracked(p, end, m_quote);
     case StartTagName:
     case AttrName:
     case EndTagName:

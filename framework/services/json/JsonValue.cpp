@@ -25,7 +25,6 @@ JsonValue::JsonValue(std::string&& utf8) : m_kind(String), m_string(new std::str
 JsonValue::JsonValue(const JsonObject& object) : m_kind(Object), m_object(new JsonObject(object)) {}
 
 JsonValue::JsonValue(const JsonValue& other) { copyFrom(other); }
-JsonValue::JsonValue(JsonValue&& other) noexcept : offset(other.offset) { takeFrom(other); }
 
 JsonValue& JsonValue::operator=(const JsonValue& other) {
     if (this != &other) {
@@ -38,18 +37,21 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
 
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
     if (this != &other) {
-        // other may live inside this value's payload: take it out first.
         const std::size_t movedOffset = other.offset;
-        JsonValue taken;
-        taken.takeFrom(other);
-        release();
-        takeFrom(taken);
+        if (hasPayload()) {
+            // other may live inside this value's payload: take it out first.
+            JsonValue taken;
+            taken.takeFrom(other);
+            release();
+            takeFrom(taken);
+        } else {
+            takeFrom(other);
+        }
         offset = movedOffset;
     }
     return *this;
 }
 
-JsonValue::~JsonValue() { release(); }
 
 void JsonValue::release() {
     switch (m_kind) {
@@ -74,14 +76,6 @@ void JsonValue::copyFrom(const JsonValue& other) {
     m_numberKind = other.m_numberKind;
 }
 
-void JsonValue::takeFrom(JsonValue& other) {
-    m_kind = other.m_kind;
-    m_numberKind = other.m_numberKind;
-    m_uint = other.m_uint;
-    other.m_kind = None;
-    other.m_numberKind = DoubleNumber;
-    other.m_uint = 0;
-}
 
 void JsonValue::setString(const std::string& utf8) { *this = JsonValue(utf8); }
 void JsonValue::setBool(bool value) { *this = JsonValue(value); }

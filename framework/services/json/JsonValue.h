@@ -61,10 +61,12 @@ public:
     // the growth of the arrays and objects holding the values. A move leaves
     // the source of kind None.
     JsonValue(const JsonValue& other);
-    JsonValue(JsonValue&& other) noexcept;
+    JsonValue(JsonValue&& other) noexcept : offset(other.offset) { takeFrom(other); }
     JsonValue& operator=(const JsonValue& other);
     JsonValue& operator=(JsonValue&& other) noexcept;
-    ~JsonValue();
+    ~JsonValue() {
+        if (hasPayload()) release();
+    }
 
     Kind kind() const { return m_kind; }
     NumberKind numberKind() const { return m_numberKind; }
@@ -104,9 +106,18 @@ public:
     std::size_t offset = 0;
 
 private:
+    bool hasPayload() const { return m_kind == String || m_kind == Array || m_kind == Object; }
     void release();
     void copyFrom(const JsonValue& other);
-    void takeFrom(JsonValue& other);
+    // Inline, with the moves: trees move values often.
+    void takeFrom(JsonValue& other) {
+        m_kind = other.m_kind;
+        m_numberKind = other.m_numberKind;
+        m_uint = other.m_uint;
+        other.m_kind = None;
+        other.m_numberKind = DoubleNumber;
+        other.m_uint = 0;
+    }
 
     Kind m_kind = None;
     NumberKind m_numberKind = DoubleNumber;

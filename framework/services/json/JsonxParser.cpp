@@ -6,6 +6,7 @@
 #include "framework/services/parsers/CharClasses.h"
 #include "framework/core/SourceText.h"
 
+#include <array>
 #include <charconv>
 #include <iterator>
 #include <stdexcept>
@@ -642,22 +643,30 @@ private:
     enum Token { End, Fail, BeginObject, EndObject, BeginArray, EndArray, Comma, Colon, Text, Word, Number };
 
     std::size_t offset() const { return static_cast<std::size_t>(m_tokenBegin - m_begin); }
+    std::string takeText() {
+        if (m_plainBegin) return std::string(m_plainBegin, m_plainEnd);
+        return std::move(m_text);
+    }
+    // The bytes of a word or number token.
+    std::string_view tokenText() const { return std::string_view(m_tokenBegin, static_cast<std::size_t>(m_p - m_tokenBegin)); }
 
     bool value(JsonValue& out, int depth) {
         switch (m_token) {
         case BeginObject: return object(out, depth);
         case BeginArray: return array(out, depth);
-        case Text: out = JsonValue(std::move(m_text)); break;
-        case Word:
-            if (m_text == "true")
+        case Text: out = JsonValue(takeText()); break;
+        case Word: {
+            const std::string_view word = tokenText();
+            if (word == "true")
                 out = JsonValue(true);
-            else if (m_text == "false")
+            else if (word == "false")
                 out = JsonValue(false);
-            else if (m_text == "null")
+            else if (word == "null")
                 out = JsonValue(JsonValue::Null);
             else
-                out = JsonValue(std::move(m_text));
+                out = JsonValue(std::string(word));
             break;
+        }
         case Number:
             if (!number(out)) return false;
             break;
@@ -675,15 +684,22 @@ private:
         advance();
         const std::size_t mark = m_members.size();
         while (m_token != EndObject) {
-            if (m_token != Text && m_token != Word) return false;
-            if (m_token == Word && (m_text == "true" || m_text == "false" || m_text == "null")) return false;
-            std::string key = std::move(m_text);
+            std::string key;
+            if (m_token == Text) {
+                key = takeText();
+            } else if (m_token == Word) {
+                const std::string_view word = tokenText();
+                if (word == "true" || word == "false" || word == "null") return false;
+                key.assign(word);
+            } else {
+                return false;
+            }
             advance();
             if (m_token != Colon) return false;
             advance();
             JsonValue member;
             if (!value(member, depth + 1)) return false;
-            m_members.push_back(JsonMember{std::move(key), std::move(member)});
+            m_members.emplace_back(std::move(key), std::move(member));
             if (m_token == Comma) advance();
         }
         out = JsonValue(JsonValue::Object);
@@ -724,7 +740,7 @@ private:
     // Plain decimal literals here; every other form through the pull
     // path's own conversions.
     bool number(JsonValue& out) {
-        const std::string_view t = m_text;
+        const std::string_view t = tokenText();
         std::size_t i = t[0] == '-' ? 1 : 0;
         const std::size_t digitsStart = i;
         while (i < t.size() && isAsciiDigit(t[i])) ++i;
@@ -822,14 +838,12 @@ private:
         default: break;
         }
         if (isWordStartByte(c)) {
-            const char* start = m_p;
             while (m_p < m_end && isWordPartByte(*m_p)) ++m_p;
-            m_text.assign(start, m_p);
             m_token = Word;
         } else if (isAsciiDigit(c) || c == '+' || c == '-') {
             // Digits, letters, points and minus signs, and a plus sign
             // after an exponent mark.
-            const char* start = m_p++;
+            ++m_p;
             while (m_p < m_end) {
                 const char d = *m_p;
                 if (!(isAsciiDigit(d) || isAsciiLetter(d) || d == '.' || d == '-' ||
@@ -837,29 +851,57 @@ private:
                     break;
                 ++m_p;
             }
-            m_text.assign(start, m_p);
             m_token = Number;
         } else {
             m_token = Fail;
         }
     }
 
-    // A string from its delimiter on; its UTF-8 text into m_text.
+    // Past the bytes that stand for themselves in every string: not a
+    // delimiter, backslash or line break, and ASCII.
+    const char* skipPlain(const char* p) const {
+        static const auto special = [] {
+            std::array<bool, 256> table{};
+            for (int c = 0x80; c < 256; ++c) table[static_cast<std::size_t>(c)] = true;
+            for (unsigned char c : {'"', '\'', '`', '\\', '\n', '\r'}) table[c] = true;
+            return table;
+        }();
+        while (p < m_end && !special[static_cast<unsigned char>(*p)]) ++p;
+        return p;
+    }
+
+    // A string from its delimiter on. Its UTF-8 text is either left in the
+    // buffer (m_plainBegin to m_plainEnd) or built in m_text; takeText()
+    // gives it either way.
     bool text(char quote) {
-        m_text.clear();
         const char* p = m_p + 1;
+        // The common case first: plain bytes up to the closing quote, left in
+        // the buffer for the caller to take as they are.
+        p = skipPlain(p);
+        if (p < m_end && *p == quote) {
+            m_plainBegin = m_p + 1;
+            m_plainEnd = p;
+            m_p = p + 1;
+            return true;
+        }
+        m_plainBegin = m_plainEnd = nullptr;
+        m_text.assign(m_p + 1, p);
         for (;;) {
             // Plain bytes in one piece.
             const char* run = p;
-            while (p < m_end && *p != quote && *p != '\\' && *p != '\n' && *p != '\r' &&
-                   static_cast<unsigned char>(*p) < 0x80)
-                ++p;
+            p = skipPlain(p);
             m_text.append(run, p);
             if (p == m_end) return false;
             const char c = *p;
             if (c == quote) {
                 m_p = p + 1;
                 return true;
+            }
+            if (c == '"' || c == '\'' || c == '`') {
+                // Another delimiter: a plain byte here.
+                m_text += c;
+                ++p;
+                continue;
             }
             if (c == '\n' || c == '\r') {
                 // Line breaks belong to backtick strings only, which drop
@@ -948,6 +990,8 @@ private:
     Token m_token = End;
     const char* m_tokenBegin = nullptr;
     std::string m_text;
+    const char* m_plainBegin = nullptr;
+    const char* m_plainEnd = nullptr;
     std::vector<JsonValue> m_elements;
     std::vector<JsonMember> m_members;
 };
