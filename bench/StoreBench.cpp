@@ -1,18 +1,25 @@
 // Saves, opens and walks a store document of 1,000,000 items with mixed
-// values through corvane5's C interface, and in the same run reads the
-// file's bytes alone as the yardstick for the open: the "per_read_bytes"
-// counter of an open is its time divided by the time to read the file.
+// values through corvane5's C interface and, in the same run, does the
+// plain system calls on the same bytes as yardsticks: one read of the file
+// for the opens; for the save, one write and one fsync to a temporary file
+// renamed over the target (what a safe save must do at least), and one bare
+// write. The value index changes runs of equal indexed values, 20,000 and
+// 60,000 of them, to show that the cost grows with the number changed.
+// The table at the end gives each row over its yardstick.
+//   build/bench/store_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 
 #include "store/corvane5.h"
+#include "bench/BenchRatios.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,11 +30,19 @@ constexpr int kTidInner = 201;
 constexpr int kOuter = 1000;
 constexpr int kInner = 999; // 1000 + 1000 * 999 = 1,000,000 items
 
+std::string tempName(const char* stem) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/" + stem + std::to_string(getpid()) + ".cvx";
+}
+
 const std::string& filePath() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/store_bench_" + std::to_string(getpid()) + ".cvx";
-    }();
+    static const std::string path = tempName("store_bench_");
+    return path;
+}
+
+// The yardsticks write here, beside the store's own file.
+const std::string& peerPath() {
+    static const std::string path = tempName("store_bench_peer_");
     return path;
 }
 
@@ -87,6 +102,29 @@ int saveDocument() {
     return QX5_save(document(), &ref);
 }
 
+// The saved document's bytes, read once.
+const std::vector<char>& fileBytes() {
+    static const std::vector<char> bytes = [] {
+        std::vector<char> out;
+        if (saveDocument() != 0)
+            return out;
+        int fd = ::open(filePath().c_str(), O_RDONLY);
+        if (fd < 0)
+            return out;
+        out.resize(size_t(::lseek(fd, 0, SEEK_END)));
+        ssize_t got = ::pread(fd, out.data(), out.size(), 0);
+        ::close(fd);
+        if (got != ssize_t(out.size()))
+            out.clear();
+        return out;
+    }();
+    return bytes;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 // Sums a few values of every item, as a caller walking the tree would.
 uint64_t walk(QX5_Session* s) {
     uint64_t sum = 0;
@@ -107,52 +145,88 @@ uint64_t walk(QX5_Session* s) {
     return sum;
 }
 
-double g_readBytesSeconds = 0;
-
 void BM_Save(benchmark::State& state) {
     document();
-    for (auto _ : state)
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         if (saveDocument() != 0)
             state.SkipWithError("save failed");
+        state.SetIterationTime(seconds(start));
+    }
     state.counters["bytes"] = double(QX5_saveSize(document(), nullptr));
 }
 
-void BM_ReadFileBytes(benchmark::State& state) {
-    if (saveDocument() != 0)
-        state.SkipWithError("save failed");
-    std::vector<char> buffer(1 << 20);
-    double total = 0;
+// A safe save's least: the bytes in one write to a new file beside the
+// target, one fsync, and a rename over the target.
+void BM_WriteFileBytesSafe(benchmark::State& state) {
+    const std::vector<char>& bytes = fileBytes();
+    if (bytes.empty())
+        state.SkipWithError("no file");
+    const std::string temp = peerPath() + ".new";
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        std::ifstream in(filePath(), std::ios::binary);
-        size_t bytes = 0;
-        while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0)
-            bytes += size_t(in.gcount());
-        benchmark::DoNotOptimize(bytes);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        ok = fd >= 0 && ::fsync(fd) == 0 && ok;
+        ok = fd >= 0 && ::close(fd) == 0 && ok;
+        ok = ok && ::rename(temp.c_str(), peerPath().c_str()) == 0;
+        state.SetIterationTime(seconds(start));
+        if (!ok)
+            state.SkipWithError("write failed");
     }
-    g_readBytesSeconds = total / double(state.iterations());
+}
+
+// The bare yardstick: one write into the emptied target.
+void BM_WriteFileBytes(benchmark::State& state) {
+    const std::vector<char>& bytes = fileBytes();
+    if (bytes.empty())
+        state.SkipWithError("no file");
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        int fd = ::open(peerPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        ok = fd >= 0 && ::close(fd) == 0 && ok;
+        state.SetIterationTime(seconds(start));
+        if (!ok)
+            state.SkipWithError("write failed");
+    }
+}
+
+// The opens' yardstick: the file's bytes in one read.
+void BM_ReadFileBytes(benchmark::State& state) {
+    const std::vector<char>& bytes = fileBytes();
+    if (bytes.empty())
+        state.SkipWithError("no file");
+    std::vector<char> buffer(bytes.size());
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        int fd = ::open(filePath().c_str(), O_RDONLY);
+        ssize_t got = fd >= 0 ? ::read(fd, buffer.data(), buffer.size()) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        state.SetIterationTime(seconds(start));
+        if (got != ssize_t(buffer.size()))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(buffer.data());
+    }
 }
 
 void openBenchmark(benchmark::State& state, uint32_t flags) {
+    if (fileBytes().empty())
+        state.SkipWithError("no file");
     std::u16string path = widePath();
     QX5_FileRef ref{};
     ref.flags = QX5_FILE_WIDE_PATH | flags;
     ref.target.widePath = path.c_str();
-    double total = 0;
     for (auto _ : state) {
         QX5_Session* s = QX5_newSession();
         QX5_addRefCount(s);
         auto start = std::chrono::steady_clock::now();
         if (QX5_open(s, &ref) != 0)
             state.SkipWithError("open failed");
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
+        state.SetIterationTime(seconds(start));
         QX5_remRefCount(s);
-        state.ResumeTiming();
     }
-    if (g_readBytesSeconds > 0)
-        state.counters["per_read_bytes"] = total / double(state.iterations()) / g_readBytesSeconds;
 }
 
 void BM_Open(benchmark::State& state) { openBenchmark(state, 0); }
@@ -163,18 +237,68 @@ void BM_Walk(benchmark::State& state) {
         benchmark::DoNotOptimize(walk(document()));
 }
 
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenKeepInFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Items whose indexed value is the same text; each iteration changes every
+// one of them, one by one, to another text that is again the same for all.
+void indexBenchmark(benchmark::State& state, uint32_t count) {
+    QX5_Session* s = QX5_newSession();
+    QX5_addRefCount(s);
+    QX5_Item* root = QX5_getRoot(s);
+    std::vector<QX5_Item*> items;
+    for (uint32_t made = 0; made < count;) {
+        const uint32_t n = std::min<uint32_t>(count - made, 60000);
+        QX5_Item* parent = nullptr;
+        QX5_appendItems(root, kTidOuter, 1);
+        parent = QX5_getItem(root, kTidOuter, 0xFFFFFFFF);
+        QX5_appendItems(parent, kTidInner, n);
+        QX5_Group* g = QX5_getGroup(parent, kTidInner);
+        for (uint32_t i = 0; i < n; ++i) {
+            items.push_back(QX5_groupItem(g, i));
+            QX5_setUtf8(items.back(), 2000, "alpha");
+        }
+        made += n;
+    }
+    if (!QX5_containsUtf8ForTidAndVid(s, kTidInner, 2000, "alpha")) // builds the index of 2000
+        state.SkipWithError("not indexed");
+    const char* const texts[] = {"beta", "alpha"};
+    int round = 0;
+    for (auto _ : state) {
+        const char* text = texts[round++ % 2];
+        auto start = std::chrono::steady_clock::now();
+        for (QX5_Item* item : items)
+            QX5_setUtf8(item, 2000, text);
+        state.SetIterationTime(seconds(start));
+    }
+    if (!QX5_containsUtf8ForTidAndVid(s, kTidInner, 2000, texts[(round + 1) % 2]))
+        state.SkipWithError("index lost the values");
+    QX5_remRefCount(s);
+}
+
+void BM_IndexChange20000(benchmark::State& state) { indexBenchmark(state, 20000); }
+void BM_IndexChange60000(benchmark::State& state) { indexBenchmark(state, 60000); }
+
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_OpenKeepInFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WriteFileBytesSafe)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WriteFileBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexChange20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_IndexChange60000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int result = bench::runWithRatios(
+        argc, argv,
+        {
+            {"Open 1,000,000 items, values to memory / read", "BM_Open", "BM_ReadFileBytes", 5},
+            {"Open, values left in the file / read", "BM_OpenKeepInFile", "BM_ReadFileBytes", 3},
+            {"Save / write+fsync+rename", "BM_Save", "BM_WriteFileBytesSafe", 3},
+            {"Save / one bare write", "BM_Save", "BM_WriteFileBytes", 0},
+            {"Index: 60,000 equal changed / 20,000 (linear 3x)", "BM_IndexChange60000", "BM_IndexChange20000", 0},
+        });
     std::remove(filePath().c_str());
-    return 0;
+    std::remove(peerPath().c_str());
+    return result;
 }
