@@ -31,22 +31,26 @@ uint16_t referenceKeyOf(Item* item) {
 
 void ValueIndex::ItemSet::insert(Item* item, uint64_t hash) {
     remove(item);
-    byHash[hash].push_back(item);
-    hashOf.emplace(item, hash);
+    Run& run = byHash[hash];
+    Entry& e = entries.emplace(item, Entry{item, hash}).first->second;
+    e.previous = run.last;
+    (run.last ? run.last->next : run.first) = &e;
+    run.last = &e;
 }
 
 bool ValueIndex::ItemSet::remove(Item* item) {
-    auto it = hashOf.find(item);
-    if (it == hashOf.end())
+    auto it = entries.find(item);
+    if (it == entries.end())
         return false;
-    auto bucket = byHash.find(it->second);
-    if (bucket != byHash.end()) {
-        auto& list = bucket->second;
-        list.erase(std::remove(list.begin(), list.end(), item), list.end());
-        if (list.empty())
-            byHash.erase(bucket);
+    Entry& e = it->second;
+    auto run = byHash.find(e.hash);
+    if (run != byHash.end()) {
+        (e.previous ? e.previous->next : run->second.first) = e.next;
+        (e.next ? e.next->previous : run->second.last) = e.previous;
+        if (!run->second.first)
+            byHash.erase(run);
     }
-    hashOf.erase(it);
+    entries.erase(it);
     return true;
 }
 
@@ -144,9 +148,9 @@ void ValueIndex::valueRewritten(ValueHandle* value) {
     if (entry == m_vids.end())
         return;
     for (auto& [tid, set] : entry->second.tids)
-        for (auto& [item, hash] : set.hashOf)
-            if (item->findValue(vid) == value) {
-                Item* owner = item;
+        for (auto& held : set.entries)
+            if (held.first->findValue(vid) == value) {
+                Item* owner = held.first;
                 uint16_t ownerTid = tid;
                 set.remove(owner);
                 enter(entry->second, owner, vid, ownerTid);
@@ -245,11 +249,11 @@ void ValueIndex::equivalents(uint16_t vid, uint16_t tid, bool anyTid, Item* prob
         return;
     uint64_t hash = valueHash(probe, pv);
     auto search = [&](ItemSet& set) {
-        auto bucket = set.byHash.find(hash);
-        if (bucket == set.byHash.end())
+        auto run = set.byHash.find(hash);
+        if (run == set.byHash.end())
             return false;
-        for (Item* item : bucket->second)
-            if (isValueEquivalent(vid, item, probe)) {
+        for (const ItemSet::Entry* e = run->second.first; e; e = e->next)
+            if (Item* item = e->item; isValueEquivalent(vid, item, probe)) {
                 out.push_back(item);
                 if (firstOnly)
                     return true;

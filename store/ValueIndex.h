@@ -59,12 +59,24 @@ public:
     std::vector<Item*> results; // the list QX5_findAllReferences hands out
 
 private:
-    // Items of one tid whose values of one vid are alike, by value hash;
-    // each item also remembers the hash it was entered under, so that it
-    // can be taken out whatever its value holds by then.
+    // Items of one tid whose values of one vid are alike, by value hash, in
+    // the order they were entered; each item also remembers the hash it was
+    // entered under, so that it can be taken out whatever its value holds by
+    // then. The items of one hash are a list threaded through their entries,
+    // so that taking one out costs the same however many values are alike.
     struct ItemSet {
-        std::unordered_map<uint64_t, std::vector<Item*>> byHash;
-        std::unordered_map<Item*, uint64_t> hashOf;
+        struct Entry {
+            Item* item;
+            uint64_t hash;
+            Entry* previous = nullptr;
+            Entry* next = nullptr;
+        };
+        struct Run {
+            Entry* first = nullptr;
+            Entry* last = nullptr;
+        };
+        std::unordered_map<uint64_t, Run> byHash;
+        std::unordered_map<Item*, Entry> entries; // elements keep their place on rehashing
         void insert(Item* item, uint64_t hash);
         bool remove(Item* item);
     };
