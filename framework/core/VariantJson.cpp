@@ -242,10 +242,12 @@ private:
             }
         }
         m_p = p;
+        // The kind follows the literal, cut to 63 characters, as the event
+        // path decides it: a point beyond the cut makes an integer.
         const std::string_view literal = literalOf(std::string_view(start, static_cast<std::size_t>(p - start)));
         if (hex)
             out = numberValue(literal, m_allDouble);
-        else if (m_allDouble || fraction)
+        else if (m_allDouble || literal.find_first_of(".eE") != std::string_view::npos)
             out = Variant(decimalDouble(literal));
         else
             out = decimalValue(literal);

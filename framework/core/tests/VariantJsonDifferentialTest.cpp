@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,12 @@ private:
             "0.000000000000000000000000000000000000000000000000000000000000000123456789",
             "1.2345678901234567890123456789012345678901234567890123456789012345678901e5",
             "-0.0", "0.0e0", "1.e5", "0.e-2", "123.456e-7", "1.5e+",
+            // Literals are cut to 63 characters: a point or an exponent
+            // beyond the cut no longer counts.
+            "55555555555555555555555555555555555555555555555555555555555555555.5",
+            "-5555555555555555555555555555555555555555555555555555555555555555.25e3",
+            "555555555555555555555555555555555555555555555555555555555555.5e3",
+            "0.5555555555555555555555555555555555555555555555555555555555555555555e-3",
             "0x0", "0x1F", "0xE5", "0xff", "0x", "0xFFFFFFFFFFFFFFFF", "0x10000000000000000", "-0x1F",
             "0xDEADbeef", "0xe",
         };
@@ -466,14 +473,14 @@ void record(Group& group, DumpFile& file, const std::string& line) {
 TEST(VariantJsonDifferential, ReadsAndWritesAsTheRecordedImplementation) {
     // Recorded from the character-driven reader and the writer it replaced.
     Group groups[] = {
-        {"parse", "3a2079f3540b8f83", {}},
-        {"doubles", "56dbcfea8d51470b", {}},
-        {"object", "207fe1bd02d884b7", {}},
-        {"array", "5b430486373d1ff9", {}},
-        {"wide", "303f68ec216885fd", {}},
-        {"runner", "a5ac3adf18f29f44", {}},
-        {"container", "b54695fad0725315", {}},
-        {"written", "aa60ee2aa32608bb", {}},
+        {"parse", "34aeeea3e1e5daa6", {}},
+        {"doubles", "8434f6268e761b96", {}},
+        {"object", "dc2a9c30e0003da4", {}},
+        {"array", "1971a8c3ffe9bcdb", {}},
+        {"wide", "04ab2f50499240a3", {}},
+        {"runner", "888127ca2831b135", {}},
+        {"container", "dfedc4fd9720f724", {}},
+        {"written", "efef714fa9a5a7af", {}},
         {"values", "6e10f1395add2678", {}},
     };
     enum { Parse, Doubles, Object, Array, Wide, Runner, Container, Written, Values };
@@ -547,6 +554,41 @@ TEST(VariantJsonDifferential, ReadsAndWritesAsTheRecordedImplementation) {
     }
 
     for (const Group& g : groups) EXPECT_EQ(g.digest.hex(), std::string(g.expected)) << g.name;
+}
+
+// Well-formed text is read in one pass; a trailing line comment makes the
+// readers take the character-driven path for the same text. Both must give
+// the same value, and both must report success.
+TEST(VariantJsonDifferential, OnePassAndEventPathsAgree) {
+    JsonCorpus corpus(0x5EED0001);
+    CorpusRandom wideRandom(0x5EED0002);
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string doc = corpus.document(i % 400 == 399);
+        const String wide = wideForm(doc, wideRandom);
+        struct Reading {
+            const char* name;
+            std::function<Variant(bool*)> plain, throughEvents;
+        } readings[] = {
+            {"parse", [&](bool* ok) { return Variant::parseJson(doc, ok); },
+             [&](bool* ok) { return Variant::parseJson(doc + "\n//", ok); }},
+            {"doubles", [&](bool* ok) { return Variant::parseJsonDoubles(doc, ok); },
+             [&](bool* ok) { return Variant::parseJsonDoubles(doc + "\n//", ok); }},
+            {"wide", [&](bool* ok) { return Variant::parseJson(wide, ok); },
+             [&](bool* ok) { return Variant::parseJson(wide + L"\n//", ok); }},
+        };
+        for (const Reading& r : readings) {
+            bool ok = false, other = false;
+            std::string a, b;
+            dumpVariant(r.plain(&ok), a);
+            if (!ok) continue;
+            dumpVariant(r.throughEvents(&other), b);
+            ++compared;
+            ASSERT_TRUE(other) << r.name << " document " << i;
+            ASSERT_EQ(a, b) << r.name << " document " << i;
+        }
+    }
+    EXPECT_GT(compared, 20000);
 }
 
 }  // namespace

@@ -699,7 +699,7 @@ private:
             advance();
             JsonValue member;
             if (!value(member, depth + 1)) return false;
-            m_members.emplace_back(std::move(key), std::move(member));
+            m_members.push_back(JsonMember{std::move(key), std::move(member)});
             if (m_token == Comma) advance();
         }
         out = JsonValue(JsonValue::Object);

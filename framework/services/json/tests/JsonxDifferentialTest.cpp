@@ -414,5 +414,28 @@ TEST(JsonxDifferential, ReadsAsTheRecordedImplementation) {
     for (const Group& g : groups) EXPECT_EQ(g.digest.hex(), std::string(g.expected)) << g.name;
 }
 
+// Well-formed text is read in one pass; a trailing NUL, which the pull
+// parser reads as the end of the text, makes the reader take the pull path
+// for the same text. Both must give the same tree, offsets included.
+TEST(JsonxDifferential, OnePassAndPullPathsAgree) {
+    JsonxCorpus corpus(0x5EED0201);
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string doc = corpus.document(i % 400 == 399);
+        if (!doc.empty() && doc.back() == '\0') continue;  // a second NUL would not end the text
+        JsonValue plain;
+        if (JsonValue::parse(doc, plain).code != 0) continue;
+        JsonValue throughPull;
+        const parsers::Report report = JsonValue::parse(doc + std::string(1, '\0'), throughPull);
+        std::string a, b;
+        dumpValue(plain, a);
+        dumpValue(throughPull, b);
+        ++compared;
+        ASSERT_EQ(report.code, 0) << "document " << i;
+        ASSERT_EQ(a, b) << "document " << i;
+    }
+    EXPECT_GT(compared, 8000);
+}
+
 }  // namespace
 }  // namespace vorn
