@@ -1,0 +1,123 @@
+#include "framework/gui/controls/IconResources.h"
+
+#include "framework/core/Logger.h"
+#include "framework/core/TextConversion.h"
+#include "framework/gui/controls/IconBitmaps.h"
+#include "framework/gui/controls/IconEffects.h"
+#include "framework/gui/controls/IconIco.h"
+#include "framework/gui/controls/IconSources.h"
+#include "framework/gui/shell/App.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+namespace vorn::gui::wx {
+
+namespace {
+
+const char kPng[] = "png";
+
+// At most this many missing-picture lines per run.
+constexpr int kMaxNotFoundWarnings = 1024;
+std::atomic<int> g_notFoundWarnings{0};
+
+wxBitmap decodePng(const ResourceEntry& entry) {
+    ensureImageHandlers();
+    wxLogNull quiet;
+    wxMemoryInputStream in(entry.data, entry.size);
+    wxImage image;
+    if (!image.LoadFile(in, wxBITMAP_TYPE_PNG) || !image.IsOk()) return wxBitmap();
+    if (!image.HasAlpha()) image.InitAlpha();
+    return wxBitmap(image, 32);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ png resource
+
+IconSourcePngResource::IconSourcePngResource(const String& resourceName, const ResourceCollection* collection)
+    : m_name(toUtf8(resourceName)), m_collection(collection) {}
+
+String IconSourcePngResource::name() const { return DecodeString(m_name, 65001); }
+
+int IconSourcePngResource::nativeScalePercent() const {
+    int percent = 100;
+    if (!m_collection) return percent;
+    if (const ResourceCollection::Entries* list = m_collection->entries(kPng, m_name))
+        for (const ResourceEntry& e : *list) percent = std::max(percent, e.scale);
+    return percent;
+}
+
+wxBitmap IconSourcePngResource::createBitmap(int scalePercent) {
+    if (scalePercent == m_lastPercent) return m_last;
+    if (!m_collection) throw std::runtime_error("Invalid resource collection");
+    wxBitmap bitmap;
+    if (const ResourceEntry* e = ResourceCollection::pick(m_collection->entries(kPng, m_name), scalePercent)) {
+        bitmap = decodePng(*e);
+        if (bitmap.IsOk()) {
+            bitmap.SetScaleFactor(scalePercent / 100.0);
+            if (e->scale != scalePercent) bitmap = rescaleBitmap(bitmap, e->scale, scalePercent);
+        }
+    }
+    m_last = bitmap;
+    m_lastPercent = scalePercent;
+    return m_last;
+}
+
+wxBitmap IconSourcePngResource::scaledInside(const wxSize& size) {
+    IconSourceScaled scaled(createBitmap(nativeScalePercent()), 100);
+    wxBitmap bitmap = scaled.scaledInside(size);
+    if (bitmap.IsOk()) bitmap.SetScaleFactor(1.0);
+    return bitmap;
+}
+
+bool IconSourcePngResource::equals(const IconSource& other) const {
+    const auto* o = sameKind<IconSourcePngResource>(*this, other);
+    return o && o->m_name == m_name && o->m_collection == m_collection;
+}
+
+// ---------------------------------------------------------------- resource
+
+IconSourceResource::IconSourceResource(IconSourcePtr inner, const String& name)
+    : m_inner(std::move(inner)), m_name(name) {}
+
+bool IconSourceResource::equals(const IconSource& other) const {
+    const auto* o = sameKind<IconSourceResource>(*this, other);
+    return o && o->m_name == m_name && sameSource(o->m_inner, m_inner);
+}
+
+// ----------------------------------------------------------------- lookups
+
+namespace {
+
+bool listed(const String& name) {
+    return resourceCollection().entries(kPng, toUtf8(name)) != nullptr;
+}
+
+}  // namespace
+
+Icon FindPng(const String& name) {
+    if (!listed(name)) {
+        if (g_notFoundWarnings.fetch_add(1) < kMaxNotFoundWarnings)
+            logging::warning(String("FindPng: Resource not found: ") + name);
+        return Icon();
+    }
+    return Icon(std::make_shared<IconSourcePngResource>(name, &resourceCollection()), name);
+}
+
+Icon findThemedPng(const String& name) {
+    if (!App::hasColourTheme()) return FindPng(name);
+    const String dark = String("dark-") + name;
+    if (listed(dark)) return FindPng(dark);
+    Icon icon = FindPng(name);
+    if (!icon.hasSource() || name.StartsWith(L"__")) return icon;
+    auto themed = std::make_shared<IconSourceResource>(std::make_shared<IconSourceAutoTheme>(icon.source()), name);
+    return Icon(themed, name);
+}
+
+}  // namespace vorn::gui::wx
