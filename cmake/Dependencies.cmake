@@ -84,6 +84,7 @@ calvix_pkg(xxhash libxxhash libxxhash-dev)
 calvix_pkg(curl libcurl libcurl4-openssl-dev)
 calvix_pkg(openssl openssl libssl-dev)
 calvix_pkg(hidapi hidapi-hidraw libhidapi-dev)
+calvix_pkg(udev libudev libudev-dev)
 
 # PortMidi ships no pkg-config file in Debian 12.
 find_path(PORTMIDI_INCLUDE_DIR portmidi.h)

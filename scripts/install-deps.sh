@@ -17,7 +17,7 @@ packages=(
   libsqlite3-dev libpcre2-dev libexpat1-dev zlib1g-dev libminizip-dev
   liblzma-dev libpng-dev libjpeg-dev libagg-dev
   portaudio19-dev libportmidi-dev libusb-dev libxxhash-dev
-  libcurl4-openssl-dev libssl-dev libhidapi-dev
+  libcurl4-openssl-dev libssl-dev libhidapi-dev libudev-dev
   xvfb xauth rapidjson-dev
   libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3
 )
