@@ -458,10 +458,8 @@ private:
             }
         }
         out = VariantArray();
-        VariantArray& array = out.asArray();
         const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(mark);
-        array.reserve(static_cast<std::size_t>(m_elements.end() - first));
-        std::move(first, m_elements.end(), std::back_inserter(array));
+        out.asArray().assign(std::make_move_iterator(first), std::make_move_iterator(m_elements.end()));
         m_elements.erase(first, m_elements.end());
         return true;
     }

@@ -493,5 +493,51 @@ TEST(XmlReaderDifferential, ReadsAsTheRecordedImplementation) {
     for (const Group& g : groups) EXPECT_EQ(g.digest.hex(), std::string(g.expected)) << g.name;
 }
 
+// scan() is read() with any handler: over the corpus it ends where read()
+// ends, and its callbacks build the same elements.
+TEST(XmlReaderDifferential, ScanReadsAsReadDoes) {
+    struct Names : XmlHandlerBase<wchar_t> {
+        std::wstring names;
+        void startElement(const wchar_t* b, const wchar_t* e) { names.append(b, e) += L'|'; }
+    };
+    auto elementNames = [](const DomNode& node, std::wstring& out, auto& self) -> void {
+        if (const DomElement* e = node.asElement()) out += e->name().ToStdWstring() + L'|';
+        if (const DomComposite* c = node.asComposite())
+            for (const DomNode* child = c->firstChild(); child; child = child->nextSibling()) self(*child, out, self);
+    };
+    XmlCorpus corpus(0x5EED0101);
+    for (int i = 0; i < 3000; ++i) {
+        int32_t codePage = 65001;
+        const std::string bytes = corpus.document(i % 500 == 499, codePage);
+        std::string read, scanned;
+        std::wstring built;
+        Names names;
+        try {
+            std::istringstream in(bytes);
+            RCPtr<Dom> dom(new Dom);
+            XmlFormat format;
+            format.codePage = codePage;
+            format.throwOnError = false;
+            dumpResult(format.read(*dom, in), read);
+            elementNames(dom->container(), built, elementNames);
+        } catch (const Exception&) {
+            read = "thrown";
+        }
+        try {
+            std::istringstream in(bytes);
+            XmlFormat format;
+            format.codePage = codePage;
+            format.throwOnError = false;
+            dumpResult(format.scan(in, names), scanned);
+        } catch (const Exception&) {
+            scanned = "thrown";
+        }
+        ASSERT_EQ(read, scanned) << "document " << i;
+        if (read != "thrown") {
+            ASSERT_EQ(built, names.names) << "document " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -703,10 +703,8 @@ private:
             if (m_token == Comma) advance();
         }
         out = JsonValue(JsonValue::Object);
-        JsonObject& members = out.asObject();
         const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(mark);
-        members.reserve(static_cast<std::size_t>(m_members.end() - first));
-        std::move(first, m_members.end(), std::back_inserter(members));
+        out.asObject().assign(std::make_move_iterator(first), std::make_move_iterator(m_members.end()));
         m_members.erase(first, m_members.end());
         out.offset = at;
         advance();
@@ -727,10 +725,8 @@ private:
             if (m_token == Comma) advance();
         }
         out = JsonValue(JsonValue::Array);
-        JsonArray& elements = out.asArray();
         const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(mark);
-        elements.reserve(static_cast<std::size_t>(m_elements.end() - first));
-        std::move(first, m_elements.end(), std::back_inserter(elements));
+        out.asArray().assign(std::make_move_iterator(first), std::make_move_iterator(m_elements.end()));
         m_elements.erase(first, m_elements.end());
         out.offset = at;
         advance();
