@@ -8,6 +8,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/IconBitmaps.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconIco.h"
 #include "framework/gui/controls/IconResources.h"
@@ -175,6 +176,10 @@ void load(Archive& archive, Icon& icon) {
             return;
         }
         const std::vector<uint8_t> bytes = base64Decode(text.toAnsi());
+        if (!pngSizeFits(bytes.data(), bytes.size())) {
+            icon = Icon();
+            return;
+        }
         ensureImageHandlers();
         wxImage image;
         {

@@ -4,6 +4,17 @@
 
 namespace vorn::gui::wx {
 
+bool pngSizeFits(const unsigned char* data, std::size_t size) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size < 24 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [](const unsigned char* p) {
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    };
+    const uint32_t width = be32(data + 16);
+    const uint32_t height = be32(data + 20);
+    return width >= 1 && height >= 1 && width <= uint32_t(kMaxIconSide) && height <= uint32_t(kMaxIconSide);
+}
+
 wxImage clearedImage(int width, int height) {
     if (width < 1 || height < 1 || width > kMaxIconSide || height > kMaxIconSide) return wxImage();
     wxImage image(width, height, true);

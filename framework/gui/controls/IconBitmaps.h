@@ -24,6 +24,11 @@ inline constexpr int kMaxIconSide = 4096;
 // A 32-bit bitmap with alpha, every pixel fully transparent; the null
 // bitmap for a size outside 1..kMaxIconSide.
 wxBitmap clearedBitmap(int width, int height);
+// Whether the bytes begin a PNG file whose header gives a size of at most
+// kMaxIconSide a side; checked before the toolkit's reader allocates the
+// pixels the header asks for.
+bool pngSizeFits(const unsigned char* data, std::size_t size);
+
 // A transparent image of that size (alpha on), or an invalid image.
 wxImage clearedImage(int width, int height);
 // The bitmap made for percent from redrawn for percent to: resized to

@@ -5,6 +5,7 @@
 #include "framework/core/MemoryStream.h"
 #include "framework/core/Stream.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/IconBitmaps.h"
 
 #include <wx/image.h>
 #include <wx/log.h>
@@ -57,6 +58,34 @@ uint32_t pixelOffset(const uint8_t* dib, uint32_t size) {
     return offset > size ? 0 : uint32_t(offset);
 }
 
+// Whether the bitmap's header asks for a picture the bytes can hold: a
+// known depth, at most kMaxIconSide a side, and (uncompressed) every row of
+// the colour image present. The toolkit's reader allocates from the header
+// before it reads a pixel.
+bool dibFits(const uint8_t* dib, uint32_t size, uint32_t pixels) {
+    const uint32_t headerSize = le32(dib);
+    int64_t width, height;
+    uint32_t bits, compression = 0;
+    if (headerSize == 12) {
+        width = le16(dib + 4);
+        height = int16_t(le16(dib + 6));
+        bits = le16(dib + 10);
+    } else {
+        width = int32_t(le32(dib + 4));
+        height = int32_t(le32(dib + 8));
+        bits = le16(dib + 14);
+        compression = le32(dib + 16);
+    }
+    const int64_t rows = (height < 0 ? -height : height) / 2;
+    if (width < 1 || rows < 1 || width > kMaxIconSide || rows > kMaxIconSide) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (compression == 0 || compression == 3 || compression == 6) {
+        const int64_t stride = (width * bits + 31) / 32 * 4;
+        if (int64_t(pixels) + stride * rows > int64_t(size)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void ensureImageHandlers() {
@@ -90,10 +119,12 @@ std::vector<wxBitmap> readIcoImages(TStream& stream) {
         std::vector<uint8_t> buffer;
         uint8_t head[8];
         stream.read(head, sizeof head);
-        if (std::memcmp(head, kPngSignature, sizeof head) == 0) {
+        const bool png = std::memcmp(head, kPngSignature, sizeof head) == 0;
+        if (png) {
             buffer.resize(size);
             std::memcpy(buffer.data(), head, sizeof head);
             stream.read(buffer.data() + 8, size - 8);
+            if (!pngSizeFits(buffer.data(), buffer.size())) entryFailed(index);
         } else {
             // A bitmap without its file header: give it one, and halve the
             // height, which counts the colour image and the mask.
@@ -102,20 +133,20 @@ std::vector<wxBitmap> readIcoImages(TStream& stream) {
             std::memcpy(buffer.data() + 14, head, sizeof head);
             stream.read(buffer.data() + 22, size - 8);
             const uint32_t pixels = pixelOffset(buffer.data() + 14, size);
-            if (pixels == 0) entryFailed(index);
+            if (pixels == 0 || !dibFits(buffer.data() + 14, size, pixels)) entryFailed(index);
             buffer[0] = 'B';
             buffer[1] = 'M';
             put32(&buffer[2], uint32_t(buffer.size()));
             put32(&buffer[6], 0);
             put32(&buffer[10], 14 + pixels);
-            if (le32(buffer.data() + 14) >= 40) {
+            if (le32(buffer.data() + 14) != 12) {
                 const int32_t height = int32_t(le32(buffer.data() + 22));
                 put32(&buffer[22], uint32_t(height / 2));
             } else {
-                const int16_t height = int16_t(le16(buffer.data() + 24));
+                const int16_t height = int16_t(le16(buffer.data() + 20));
                 const uint16_t half = uint16_t(height / 2);
-                buffer[24] = uint8_t(half);
-                buffer[25] = uint8_t(half >> 8);
+                buffer[20] = uint8_t(half);
+                buffer[21] = uint8_t(half >> 8);
             }
         }
         stream.seek(int64_t(back), TStream::FromStart);
@@ -124,7 +155,9 @@ std::vector<wxBitmap> readIcoImages(TStream& stream) {
         {
             wxLogNull quiet;
             wxMemoryInputStream in(buffer.data(), buffer.size());
-            if (!image.LoadFile(in, wxBITMAP_TYPE_ANY) || !image.IsOk()) entryFailed(index);
+            // The buffer is one of the two kinds checked above, so no other
+            // reader gets to guess at it.
+            if (!image.LoadFile(in, png ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_BMP) || !image.IsOk()) entryFailed(index);
         }
         images.emplace_back(image);
     }

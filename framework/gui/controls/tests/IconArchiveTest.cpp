@@ -13,6 +13,7 @@
 #include "framework/gui/controls/IconSources.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/svg/SvgDocument.h"
+#include "framework/services/text/Base64.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,16 @@ TEST_F(IconArchive, OtherPixelsTravelAsPngData) {
     EXPECT_TRUE(samePixels(back.bitmap(100), fixed.bitmap(100)));
 
     EXPECT_FALSE(loaded(xml("<icon><data></data></icon>"), fixed).hasSource());
+
+    // A picture whose header asks for more than any icon is not decoded.
+    wxMemoryOutputStream out;
+    ensureImageHandlers();
+    ASSERT_TRUE(sample(4).ConvertToImage().SaveFile(out, wxBITMAP_TYPE_PNG));
+    std::vector<uint8_t> png(out.GetSize());
+    out.CopyTo(png.data(), png.size());
+    png[17] = 0x7F;
+    const std::string huge = "<icon><data>" + base64Encode(png) + "</data></icon>";
+    EXPECT_FALSE(loaded(xml(huge.c_str()), fixed).hasSource());
 }
 
 TEST_F(IconArchive, FilesTravelByPath) {

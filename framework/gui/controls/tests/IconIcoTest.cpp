@@ -142,6 +142,16 @@ TEST(IcoReader, RefusesBrokenFilesWithClearErrors) {
     Bytes garbage(64, 0x55);
     Bytes beyond = icoFile({{good, 16}, {good, 16}});
     beyond.resize(beyond.size() - 10);
+    // Headers that ask for more than an icon or than the bytes hold: the
+    // reader refuses them before the toolkit allocates the pixels.
+    Bytes wideBitmap = dibImage(16, 1);
+    wideBitmap[4] = 0xA0;
+    wideBitmap[5] = 0x86;
+    wideBitmap[6] = 0x01;
+    Bytes shortBitmap = dibImage(16, 1);
+    shortBitmap.resize(40 + 16 * 4 * 10);
+    Bytes widePng = good;
+    widePng[17] = 0x01;
 
     const struct {
         const char* what;
@@ -155,6 +165,9 @@ TEST(IcoReader, RefusesBrokenFilesWithClearErrors) {
         {"undecodable", icoFile({{garbage, 16}}), "Could not load Icon entry 1"},
         {"counted after a skipped entry", icoFile({{good, 16, 0}, {garbage, 16}}), "Could not load Icon entry 2"},
         {"truncated directory", truncated, "Failed to read from stream"},
+        {"bitmap 100000 wide", icoFile({{wideBitmap, 16}}), "Could not load Icon entry 1"},
+        {"bitmap rows missing", icoFile({{shortBitmap, 16}}), "Could not load Icon entry 1"},
+        {"png larger than an icon", icoFile({{widePng, 16}}), "Could not load Icon entry 1"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.file), String(c.message)) << c.what;
 

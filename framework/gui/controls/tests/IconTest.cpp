@@ -4,6 +4,7 @@
 #include "framework/gui/controls/Icon.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/Variant.h"
 #include "framework/gui/controls/IconBitmaps.h"
 #include "framework/gui/controls/IconSources.h"
 #include "framework/gui/controls/IconText.h"
@@ -275,6 +276,22 @@ TEST(Icon, PathIconsDrawTheirPathInTheColour) {
     EXPECT_EQ(image.GetAlpha(2, 14), 0);
     EXPECT_EQ(makePathIcon("M0 0 H16 V16 Z").bitmap(200).GetWidth(), 32);
     EXPECT_THROW(makePathIcon("M0 0 X", wxColour(0, 0, 0)), Exception);
+}
+
+TEST(Icon, VariantsCarryIconsWithTheirSources) {
+    const Icon icon = makeScaledIcon(sample(8, 8));
+    const Variant value(icon);
+    ASSERT_EQ(value.type(), Variant::Icon);
+    const Variant copy = value;
+    const Icon back = copy.toIcon();
+    EXPECT_EQ(back.source(), icon.source()) << "copies share the source";
+    EXPECT_TRUE(back == makeScaledIcon(sample(8, 8)));
+    EXPECT_FALSE(back == makeScaledIcon(sample(8, 8, 1, 2, 3)));
+    EXPECT_FALSE(back == Icon(icon.source(), String("named")));
+    Icon out;
+    EXPECT_FALSE(Variant(1).getIcon(out));
+    EXPECT_TRUE(copy.getIcon(out));
+    EXPECT_EQ(out.bitmap(200).GetWidth(), 16);
 }
 
 }  // namespace
