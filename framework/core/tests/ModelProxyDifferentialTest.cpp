@@ -18,7 +18,11 @@
 // (ties after a row was inserted or removed in the middle of the source,
 // which it matched by row number rather than by item), the sequences keep
 // out of it: such inserts and removals happen only while every sort proxy
-// that hears them sorts by the column of unique values.
+// that hears them sorts by the column of unique values. And every change of
+// the source is announced before anything queries the proxies again: the
+// older code re-sorted by every value at each query, so it also moved rows
+// whose change was still to be announced; the sort proxy now moves a row
+// when its change is announced.
 
 #include "framework/core/ModelProxyFold.h"
 #include "framework/core/ModelProxyHide.h"
@@ -324,21 +328,22 @@ private:
                 changeValue(row, column);
                 table.notifyChanged(ModelSelection(ModelIndex(row, column)));
             } else if (how < 80) {
-                // Several changes, each announced, with no query between.
+                // Several changes, each announced as it is made, or all
+                // announced together in one selection.
                 const int count = 2 + static_cast<int>(random.below(4));
+                const bool together = random.percent(50);
+                record.add("changes " + std::to_string(count) + (together ? " together" : ""));
                 ModelSelection changed;
                 for (int i = 0; i < count; ++i) {
                     const int row = static_cast<int>(random.below(n));
                     const int column = static_cast<int>(random.below(4));
                     changeValue(row, column);
-                    changed.add(ModelIndex(row, column));
-                    if (random.percent(50)) {
+                    if (together)
+                        changed.add(ModelIndex(row, column));
+                    else
                         table.notifyChanged(ModelSelection(ModelIndex(row, column)));
-                        changed.clear();
-                    }
                 }
-                record.add("changes " + std::to_string(count));
-                if (!changed.isEmpty()) table.notifyChanged(changed);
+                if (together) table.notifyChanged(changed);
             } else {
                 const int count = 3 + static_cast<int>(random.below(6));
                 for (int i = 0; i < count; ++i)
@@ -441,12 +446,12 @@ TEST(ModelProxyDifferential, FlatSourceThroughHideSortFoldAndTree) {
         int steps;
         const char* digest;
     } cases[] = {
-        {1, 2500, 150, "23d45cba89d7b600"},
-        {2, 2000, 150, "c8fc6921e2e538c8"},
-        {3, 3000, 120, "6e0dcfa388d4b8d7"},
-        {4, 1500, 200, "d1e8ba42190ffdd7"},
-        {5, 2000, 250, "11adffad837a13c9"},
-        {6, 1000, 300, "0db85214720dfd3b"},
+        {1, 2500, 150, "fc9ebe6fd33d181b"},
+        {2, 2000, 150, "9f1dd3c0a9be5349"},
+        {3, 3000, 120, "08fd0b453adedb9e"},
+        {4, 1500, 200, "5bc999c3c5445098"},
+        {5, 2000, 250, "89cfc193058d27a1"},
+        {6, 1000, 300, "481b1a51ed039cf9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
