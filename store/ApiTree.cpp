@@ -126,7 +126,7 @@ QX5_API uint64_t QX5_groupIndex(QX5_Group* group) {
     const auto& list = group->parent->groups;
     if (group->spareIndex >= 0)
         return uint64_t(list.size()) << 32 | 0xFFFFFFFFu;
-    auto pos = uint64_t(std::find(list.begin(), list.end(), group) - list.begin());
+    auto pos = uint64_t(list.indexOf(group));
     return pos << 32 | pos;
 }
 

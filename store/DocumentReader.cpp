@@ -13,6 +13,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,27 +24,115 @@ namespace {
 
 constexpr uint32_t kErrorInvalidData = 13;
 
-[[noreturn]] void damaged() { throw FileError(kErrorInvalidData); }
+// Small values are taken from the file as one little-endian word.
+static_assert(std::endian::native == std::endian::little);
 
-// Grows a vector so that one more element fits, geometrically, so that the
-// push_back that follows cannot fail.
-template <class T>
-void roomForOne(std::vector<T>& v) {
-    if (v.size() == v.capacity())
-        v.reserve(std::max<size_t>(4, v.capacity() * 2));
+[[noreturn]] void damaged() { throw FileError(kErrorInvalidData); }
+[[noreturn]] void pastTheEnd() { throw FileError(kErrorHandleEof); }
+
+uint16_t load16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
 }
 
-class Reader {
+// How the entry of each 16-bit id is laid out: a value of a fixed size (the
+// number itself, 0 to 8), a text with a 1- or 2-byte length prefix, the data
+// block, a group, or the end of the entries.
+enum : uint8_t { kShortText = 0xF0, kLongText, kDataBlock, kGroup, kEnd };
+
+const uint8_t* entryCodes() {
+    static const auto table = [] {
+        static uint8_t codes[65536];
+        for (uint32_t id = 0; id < 65536; ++id) {
+            if (id == 0) {
+                codes[id] = kEnd;
+                continue;
+            }
+            if (!isVid(uint16_t(id))) {
+                codes[id] = kGroup;
+                continue;
+            }
+            switch (vidKind(uint16_t(id))) {
+            case VidKind::ShortText: codes[id] = kShortText; break;
+            case VidKind::LongText: codes[id] = kLongText; break;
+            case VidKind::Data: codes[id] = kDataBlock; break;
+            case VidKind::Fixed: codes[id] = uint8_t(fixedSize(uint16_t(id))); break;
+            }
+        }
+        return codes;
+    }();
+    return table;
+}
+
+// The document's bytes at one address (a mapped file or the caller's
+// memory): reading is a bounds check and a load.
+class SpanCursor {
 public:
-    Reader(FileContext& file, uint64_t position, uint64_t limit)
+    // bytes holds the source from offset 0; reading runs from start to limit.
+    SpanCursor(const uint8_t* bytes, uint64_t start, uint64_t limit)
+        : m_base(bytes), m_at(bytes + start), m_end(bytes + limit) {}
+
+    uint64_t position() const { return uint64_t(m_at - m_base); }
+    uint64_t remaining() const { return uint64_t(m_end - m_at); }
+    // Makes n bytes (n <= 8) readable at data(); false past the end.
+    bool ensure(size_t n) { return size_t(m_end - m_at) >= n; }
+    const uint8_t* data() const { return m_at; }
+    void advance(size_t n) { m_at += n; }
+
+    void read(void* out, size_t n) {
+        if (n > remaining())
+            pastTheEnd();
+        std::memcpy(out, m_at, n);
+        m_at += n;
+    }
+    void skip(uint64_t n) {
+        if (n > remaining())
+            pastTheEnd();
+        m_at += n;
+    }
+    uint16_t u16() {
+        if (!ensure(2))
+            pastTheEnd();
+        uint16_t v = load16(m_at);
+        m_at += 2;
+        return v;
+    }
+    uint32_t u32() {
+        if (!ensure(4))
+            pastTheEnd();
+        uint32_t v = le32(m_at);
+        m_at += 4;
+        return v;
+    }
+
+private:
+    const uint8_t* m_base;
+    const uint8_t* m_at;
+    const uint8_t* m_end;
+};
+
+// The document read in windows of 64 KB through the file context (which
+// deciphers an enciphered file); larger pieces are read straight into place.
+class WindowCursor {
+public:
+    WindowCursor(FileContext& file, uint64_t position, uint64_t limit)
         : m_file(file), m_pos(position), m_limit(limit), m_buffer(kBuffer) {}
 
     uint64_t position() const { return m_pos; }
     uint64_t remaining() const { return m_limit - std::min(m_pos, m_limit); }
+    bool ensure(size_t n) {
+        if (m_pos >= m_start && m_pos + n <= m_start + m_length)
+            return true;
+        if (n > remaining())
+            return false;
+        fill();
+        return true;
+    }
+    const uint8_t* data() const { return m_buffer.data() + (m_pos - m_start); }
+    void advance(size_t n) { m_pos += n; }
 
     void read(void* out, size_t n) {
         if (n > remaining())
-            throw FileError(kErrorHandleEof);
+            pastTheEnd();
         auto* to = static_cast<uint8_t*>(out);
         while (n > 0) {
             if (m_pos >= m_start + m_length || m_pos < m_start) {
@@ -64,23 +153,22 @@ public:
     }
     void skip(uint64_t n) {
         if (n > remaining())
-            throw FileError(kErrorHandleEof);
+            pastTheEnd();
         m_pos += n;
     }
-    uint8_t u8() {
-        uint8_t b;
-        read(&b, 1);
-        return b;
-    }
     uint16_t u16() {
-        uint8_t b[2];
-        read(b, 2);
-        return uint16_t(b[0] | b[1] << 8);
+        if (!ensure(2))
+            pastTheEnd();
+        uint16_t v = load16(data());
+        m_pos += 2;
+        return v;
     }
     uint32_t u32() {
-        uint8_t b[4];
-        read(b, 4);
-        return le32(b);
+        if (!ensure(4))
+            pastTheEnd();
+        uint32_t v = le32(data());
+        m_pos += 4;
+        return v;
     }
 
 private:
@@ -99,117 +187,181 @@ private:
     size_t m_length = 0;
 };
 
-// Reads an item's own entries; appends the declared count of each group
-// created, in order. Values of up to 4 bytes, and all values unless they
-// are to stay in the file, are read into memory.
-void readEntries(Reader& r, Item* item, bool keepInSource, std::vector<uint16_t>& counts) {
-    SessionImpl* s = item->session;
-    uint32_t dataSize = 0;
-    for (;;) {
-        uint16_t id = r.u16();
-        if (id == 0)
-            break;
-        if (!isVid(id)) {
-            uint16_t count = r.u16();
-            // One group per tid: a second one could never be reached.
-            if (item->findGroup(id))
-                damaged();
-            roomForOne(item->groups);
-            item->groups.push_back(s->newGroup(item, id));
-            counts.push_back(count);
-            continue;
-        }
-        if (item->findValue(id))
-            damaged();
-        uint64_t offset = r.position();
-        uint8_t prefix[2] = {};
-        uint32_t prefixLength = 0;
-        uint32_t size = 0;
-        switch (vidKind(id)) {
-        case VidKind::Fixed:
-            size = fixedSize(id);
-            break;
-        case VidKind::ShortText:
-            prefixLength = 1;
-            r.read(prefix, 1);
-            size = 1 + prefix[0];
-            break;
-        case VidKind::LongText:
-            prefixLength = 2;
-            r.read(prefix, 2);
-            size = 2 + uint32_t(prefix[0] | prefix[1] << 8);
-            break;
-        case VidKind::Data:
-            size = dataSize;
-            break;
-        }
-        if (size - prefixLength > r.remaining())
-            throw FileError(kErrorHandleEof);
-        roomForOne(item->values);
-        ValueHandle* v = s->newValue(id);
-        item->values.push_back(v);
-        if (size > 4 && keepInSource) {
-            v->setStreamed(int64_t(offset), size);
-            r.skip(size - prefixLength);
-        } else {
-            uint8_t* bytes = v->resize(size);
-            std::memcpy(bytes, prefix, prefixLength);
-            r.read(bytes + prefixLength, size - prefixLength);
-        }
-        if (id == VID_DATA_SIZE && size == 4)
-            dataSize = le32(v->bytes());
-    }
-}
+// Builds a tree apart from the session's in one pass over the document:
+// each item's entries, then its children's blocks depth first, from a work
+// list (a file's nesting must not become the stack's). Values of up to 4
+// bytes, and all values unless they are to stay in the file, are read into
+// memory. Throws on any failure, leaving nothing behind.
+template <class Cursor>
+class TreeReader {
+public:
+    TreeReader(SessionImpl* session, Cursor& cursor, bool keepInSource)
+        : s(session), m_arena(session->arena()), c(cursor), m_keep(keepInSource), m_codes(entryCodes()),
+          m_seen(65536 / 64) {}
 
-// Builds a tree apart from the session's; throws on any failure, leaving
-// nothing behind.
-Item* readTree(SessionImpl* s, FileContext& file, uint64_t start, uint64_t limit, bool keepInSource) {
-    Reader r(file, start, limit);
-    Item* root = s->newItem(nullptr);
-    try {
-        root->storedBlockSize = r.u32();
-        // The group counts of every item on the stack, in one list: each
-        // frame owns the slice from its first count on.
-        struct Frame {
-            Item* item;
-            size_t firstCount;
-            size_t group = 0;
-            uint32_t index = 0;
-        };
-        std::vector<uint16_t> counts;
-        std::vector<Frame> stack;
-        readEntries(r, root, keepInSource, counts);
-        stack.push_back({root, 0});
-        while (!stack.empty()) {
-            Frame& f = stack.back();
-            if (f.group == f.item->groups.size()) {
-                counts.resize(f.firstCount);
-                stack.pop_back();
-                continue;
+    Item* read() {
+        Item* root = s->newItem(nullptr);
+        try {
+            root->storedBlockSize = c.u32();
+            readEntries(root);
+            m_stack.push_back({root, 0});
+            while (!m_stack.empty()) {
+                Frame& f = m_stack.back();
+                if (f.group == f.item->groups.size()) {
+                    m_counts.resize(f.firstCount);
+                    m_stack.pop_back();
+                    continue;
+                }
+                if (f.index == m_counts[f.firstCount + f.group]) {
+                    ++f.group;
+                    f.index = 0;
+                    continue;
+                }
+                ++f.index;
+                ItemGroup* g = f.item->groups[f.group];
+                uint32_t size = c.u32();
+                g->items.roomForOne(m_arena);
+                Item* child = s->newItem(g);
+                g->items.push_back(m_arena, child);
+                child->blockPosition = c.position();
+                child->storedBlockSize = size;
+                if (g->tid == TID_REFERENCE)
+                    references.push_back(child);
+                const size_t firstCount = m_counts.size();
+                readEntries(child);
+                m_stack.push_back({child, firstCount});
             }
-            if (f.index == counts[f.firstCount + f.group]) {
-                ++f.group;
-                f.index = 0;
-                continue;
-            }
-            ++f.index;
-            ItemGroup* g = f.item->groups[f.group];
-            uint32_t size = r.u32();
-            roomForOne(g->items);
-            Item* child = s->newItem(g);
-            g->items.push_back(child);
-            child->blockPosition = r.position();
-            child->storedBlockSize = size;
-            size_t first = counts.size();
-            readEntries(r, child, keepInSource, counts);
-            stack.push_back({child, first});
+        } catch (...) {
+            for (ValueHandle* v : m_values)
+                s->releaseValue(v);
+            for (ItemGroup* g : m_groups)
+                s->releaseGroup(g);
+            forgetIds();
+            s->destroyItem(root);
+            throw;
         }
-    } catch (...) {
-        s->destroyItem(root);
-        throw;
+        return root;
     }
-    return root;
-}
+
+    // The reference items read, for the value index.
+    std::vector<Item*> references;
+
+private:
+    struct Frame {
+        Item* item;
+        size_t firstCount; // where the item's group counts start in m_counts
+        size_t group = 0;
+        uint32_t index = 0;
+    };
+
+    // An item's own entries; its values and groups are gathered aside and
+    // given to the item in arrays of their exact size.
+    void readEntries(Item* item) {
+        uint32_t dataSize = 0;
+        for (;;) {
+            const uint16_t id = c.u16();
+            const uint8_t code = m_codes[id];
+            if (code == kEnd)
+                break;
+            // One entry per id: a second group could never be reached, a
+            // second value would shadow the first.
+            if (m_seen[id >> 6] & (uint64_t(1) << (id & 63)))
+                damaged();
+            m_seen[id >> 6] |= uint64_t(1) << (id & 63);
+            m_ids.push_back(id);
+            if (code == kGroup) {
+                uint16_t count = c.u16();
+                roomForOne(m_groups);
+                roomForOne(m_counts);
+                m_groups.push_back(s->newGroup(item, id));
+                m_counts.push_back(count);
+                continue;
+            }
+            const uint64_t offset = c.position();
+            uint32_t size;
+            if (code <= 8) {
+                size = code;
+            } else if (code == kShortText) {
+                if (!c.ensure(1))
+                    pastTheEnd();
+                size = 1 + uint32_t(c.data()[0]);
+            } else if (code == kLongText) {
+                if (!c.ensure(2))
+                    pastTheEnd();
+                size = 2 + uint32_t(load16(c.data()));
+            } else {
+                size = dataSize;
+            }
+            if (size > c.remaining())
+                pastTheEnd();
+            roomForOne(m_values);
+            ValueHandle* v = s->newValue(id);
+            m_values.push_back(v);
+            if (size > 4 && m_keep) {
+                v->holdStreamed(int64_t(offset), size);
+                c.advance(size);
+            } else if (size <= 8) {
+                if (c.ensure(8)) {
+                    // A whole word is there to read: no copy of a variable length.
+                    uint64_t word;
+                    std::memcpy(&word, c.data(), sizeof word);
+                    v->holdInlineWord(word, size);
+                } else if (size) {
+                    c.ensure(size);
+                    v->holdInline(c.data(), size);
+                }
+                c.advance(size);
+            } else {
+                size_t capacity = 0;
+                auto* bytes = static_cast<uint8_t*>(m_arena.allocate(size, &capacity));
+                v->holdBuffer(bytes, size, capacity);
+                c.read(bytes, size);
+            }
+            if (id == VID_DATA_SIZE && size == 4)
+                dataSize = le32(v->bytes());
+        }
+        forgetIds();
+        give(item->values, m_values);
+        give(item->groups, m_groups);
+    }
+
+    // Grows a list geometrically so that one more element fits: the
+    // push_back that follows a record's making cannot fail and lose it.
+    template <class T>
+    static void roomForOne(std::vector<T>& v) {
+        if (v.size() == v.capacity())
+            v.reserve(std::max<size_t>(16, v.capacity() * 2));
+    }
+
+    template <class T>
+    void give(PtrArray<T>& to, std::vector<T*>& from) {
+        if (from.empty())
+            return;
+        size_t capacity = 0;
+        auto** data = static_cast<T**>(m_arena.allocate(from.size() * sizeof(T*), &capacity));
+        std::memcpy(data, from.data(), from.size() * sizeof(T*));
+        to.adopt(data, uint32_t(from.size()), uint32_t(capacity / sizeof(T*)));
+        from.clear();
+    }
+
+    void forgetIds() {
+        for (uint16_t id : m_ids)
+            m_seen[id >> 6] = 0;
+        m_ids.clear();
+    }
+
+    SessionImpl* s;
+    Arena& m_arena;
+    Cursor& c;
+    bool m_keep;
+    const uint8_t* m_codes;
+    std::vector<uint64_t> m_seen; // ids met in the item being read, one bit each
+    std::vector<uint16_t> m_ids;  // which bits to clear again
+    std::vector<ValueHandle*> m_values;
+    std::vector<ItemGroup*> m_groups;
+    std::vector<uint16_t> m_counts; // declared item counts of the groups on the stack
+    std::vector<Frame> m_stack;
+};
 
 struct Opened {
     uint64_t start = 0;
@@ -221,7 +373,7 @@ struct Opened {
 // The clear header, the password check and the checksum of an enciphered
 // file; returns 0 or the code.
 int readEncipheredHeader(FileContext& file, const FileOptions& options, Opened& out) {
-    Reader r(file, 19, file.size());
+    WindowCursor r(file, 19, file.size());
     r.skip(4);
     uint16_t headerLength = r.u16();
     std::string header(headerLength, '\0');
@@ -336,8 +488,22 @@ int openDocument(SessionImpl* s, const QX5_FileRef& ref) {
             }
         }
         bool keep = (ref.flags & QX5_FILE_KEEP_IN_SOURCE) != 0;
-        Item* root = readTree(s, *file, opened.start, opened.limit, keep);
-        s->adoptRoot(root);
+        Item* root = nullptr;
+        std::vector<Item*> references;
+        // One pass over the bytes where they can be had at one address;
+        // through the file context (and its cipher) in windows otherwise.
+        if (std::unique_ptr<SourceView> view = file->cipher() ? nullptr : file->source().view()) {
+            SpanCursor cursor(view->bytes(), opened.start, opened.limit);
+            TreeReader<SpanCursor> reader(s, cursor, keep);
+            root = reader.read();
+            references.swap(reader.references);
+        } else {
+            WindowCursor cursor(*file, opened.start, opened.limit);
+            TreeReader<WindowCursor> reader(s, cursor, keep);
+            root = reader.read();
+            references.swap(reader.references);
+        }
+        s->adoptRoot(root, &references);
         s->file = keep ? std::move(file) : nullptr;
         renewStreams(s);
         s->encipherment = std::move(opened.encipherment);

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -29,33 +30,43 @@ namespace {
 constexpr uint32_t kErrorArithmeticOverflow = 534;
 constexpr size_t kCopyPiece = 4096;
 constexpr size_t kSaltSize = 16;
-constexpr uint64_t kNotWritten = UINT64_MAX;
 
+// Lays the document out in a buffer of 64 KB that goes to the sink whole:
+// a put is a copy into the buffer. The XXH32 of the bytes as they stand in
+// the target is kept only when the file ends with one (the enciphered form).
 class Writer {
 public:
-    explicit Writer(Sink& sink) : m_sink(sink), m_state(XXH32_createState(), XXH32_freeState) {
-        if (!m_state)
+    Writer(Sink& sink, bool checksum)
+        : m_sink(sink), m_buffer(new uint8_t[kBuffer]),
+          m_state(checksum ? XXH32_createState() : nullptr, XXH32_freeState) {
+        if (checksum && !m_state)
             throw std::bad_alloc();
-        XXH32_reset(m_state.get(), 0);
-        m_buffer.reserve(kBuffer);
+        if (m_state)
+            XXH32_reset(m_state.get(), 0);
     }
 
-    uint64_t offset() const { return m_offset; }
+    uint64_t offset() const { return m_flushed + m_used; }
     // Every byte from here on passes through the cipher.
     void encipherFromHere(const Cipher& cipher) {
         m_cipher = cipher;
-        m_cipherFrom = m_offset;
+        m_cipherFrom = offset();
     }
 
     void put(const void* bytes, size_t n) {
+        if (n <= kBuffer - m_used) {
+            if (n)
+                std::memcpy(m_buffer.get() + m_used, bytes, n);
+            m_used += n;
+            return;
+        }
         const auto* in = static_cast<const uint8_t*>(bytes);
         while (n > 0) {
-            size_t take = std::min(n, kBuffer - m_buffer.size());
-            m_buffer.insert(m_buffer.end(), in, in + take);
+            size_t take = std::min(n, kBuffer - m_used);
+            std::memcpy(m_buffer.get() + m_used, in, take);
+            m_used += take;
             in += take;
             n -= take;
-            m_offset += take;
-            if (m_buffer.size() == kBuffer)
+            if (m_used == kBuffer)
                 flush();
         }
     }
@@ -88,33 +99,44 @@ public:
 private:
     static constexpr size_t kBuffer = 1 << 16;
     void flush() {
-        if (m_buffer.empty())
+        if (m_used == 0)
             return;
-        uint64_t start = m_offset - m_buffer.size();
-        if (m_cipher && m_offset > m_cipherFrom) {
+        const uint64_t start = m_flushed;
+        const uint64_t end = m_flushed + m_used;
+        if (m_cipher && end > m_cipherFrom) {
             uint64_t from = std::max(start, m_cipherFrom);
-            m_cipher->apply(from, m_buffer.data() + (from - start), size_t(m_offset - from));
+            m_cipher->apply(from, m_buffer.get() + (from - start), size_t(end - from));
         }
-        XXH32_update(m_state.get(), m_buffer.data(), m_buffer.size());
-        m_sink.write(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
+        if (m_state)
+            XXH32_update(m_state.get(), m_buffer.get(), m_used);
+        m_sink.write(m_buffer.get(), m_used);
+        m_flushed = end;
+        m_used = 0;
     }
 
     Sink& m_sink;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    size_t m_used = 0;
+    uint64_t m_flushed = 0;
     std::unique_ptr<XXH32_state_t, XXH_errorcode (*)(XXH32_state_t*)> m_state;
-    std::vector<uint8_t> m_buffer;
-    uint64_t m_offset = 0;
     std::optional<Cipher> m_cipher;
     uint64_t m_cipherFrom = 0;
 };
 
+// Streamed values a save over the session's own file wrote, with where:
+// they are read from there once the new file is in place.
+using WrittenValues = std::vector<std::pair<ValueHandle*, uint64_t>>;
+
 // How many bytes a value takes in the file. A data block always takes what
 // the item's VID_DATA_SIZE says, as that is all a reader will take.
+uint32_t dataBlockSize(const ValueHandle* dataSize) {
+    return dataSize && dataSize->inMemory() && dataSize->size() == 4 ? le32(dataSize->bytes()) : 0;
+}
+
 uint32_t writtenSize(const Item* item, const ValueHandle* v) {
     if (v->vid() != VID_DATA)
         return v->size();
-    const ValueHandle* size = item->findValue(VID_DATA_SIZE);
-    return size && size->inMemory() && size->size() == 4 ? le32(size->bytes()) : 0;
+    return dataBlockSize(item->findValue(VID_DATA_SIZE));
 }
 
 // Values in the order they are written: the item's order, except that a data
@@ -127,12 +149,12 @@ void forEachWrittenValue(const Item* item, F&& f) {
         if (v == dataSize && sizeDone)
             continue;
         if (v->vid() == VID_DATA && dataSize && !sizeDone) {
-            f(const_cast<ValueHandle*>(dataSize));
+            f(const_cast<ValueHandle*>(dataSize), dataSize);
             sizeDone = true;
         }
         if (v == dataSize)
             sizeDone = true;
-        f(v);
+        f(v, dataSize);
     }
 }
 
@@ -152,9 +174,10 @@ void copyRegion(Writer& w, const FileRegion& region, uint32_t size) {
     w.zeros(size - available);
 }
 
-void writeValueBytes(Writer& w, Item* item, ValueHandle* v) {
+void writeValueBytes(Writer& w, Item* item, ValueHandle* v, const ValueHandle* dataSize,
+                     WrittenValues* written) {
     SessionImpl* s = item->session;
-    uint32_t size = writtenSize(item, v);
+    const uint32_t size = v->vid() == VID_DATA ? dataBlockSize(dataSize) : v->size();
     if (v->isStreamed() && size != v->size() && !loadValue(s, v))
         throw FileError(kErrorHandleEof);
     if (const FileRegion* region = v->region()) {
@@ -162,7 +185,10 @@ void writeValueBytes(Writer& w, Item* item, ValueHandle* v) {
         return;
     }
     if (v->isStreamed()) {
-        v->writtenOffset = w.offset();
+        if (written) {
+            written->emplace_back(v, w.offset());
+            v->setWritten(true);
+        }
         std::vector<uint8_t> piece(kCopyPiece);
         for (uint32_t at = 0; at < size;) {
             uint32_t n = uint32_t(std::min<size_t>(kCopyPiece, size - at));
@@ -174,26 +200,25 @@ void writeValueBytes(Writer& w, Item* item, ValueHandle* v) {
         return;
     }
     uint32_t held = std::min(size, v->size());
-    if (held)
-        w.put(v->bytes(), held);
+    w.put(v->bytes(), held);
     w.zeros(size - held);
 }
 
-void writeItemHead(Writer& w, Item* item) {
+void writeItemHead(Writer& w, Item* item, WrittenValues* written) {
     w.put32(item->bodySize);
     for (ItemGroup* g : item->groups) {
         w.put16(g->tid);
         w.put16(g->count());
     }
-    forEachWrittenValue(item, [&](ValueHandle* v) {
+    forEachWrittenValue(item, [&](ValueHandle* v, const ValueHandle* dataSize) {
         w.put16(v->vid());
-        writeValueBytes(w, item, v);
+        writeValueBytes(w, item, v, dataSize, written);
     });
     w.put16(0);
 }
 
 // The item's block and all its descendants', depth first.
-void writeTree(Writer& w, Item* top) {
+void writeTree(Writer& w, Item* top, WrittenValues* written) {
     bodySizeOf(top);
     struct Frame {
         Item* item;
@@ -201,7 +226,7 @@ void writeTree(Writer& w, Item* top) {
         size_t index = 0;
     };
     std::vector<Frame> stack;
-    writeItemHead(w, top);
+    writeItemHead(w, top, written);
     stack.push_back({top});
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -216,7 +241,7 @@ void writeTree(Writer& w, Item* top) {
             continue;
         }
         Item* child = g->items[f.index++];
-        writeItemHead(w, child);
+        writeItemHead(w, child, written);
         stack.push_back({child});
     }
 }
@@ -246,7 +271,8 @@ bool saveModeOf(SessionImpl* s, const FileOptions& o, bool passwordRequired, Sav
     return m.headerText.size() <= 0xFFFF;
 }
 
-void writeDocument(Writer& w, Item* root, const SaveMode& m, bool noSignature) {
+void writeDocument(Writer& w, Item* root, const SaveMode& m, bool noSignature,
+                   WrittenValues* written = nullptr) {
     bool encipher = m.encipher && !noSignature;
     if (!noSignature) {
         if (encipher) {
@@ -262,7 +288,7 @@ void writeDocument(Writer& w, Item* root, const SaveMode& m, bool noSignature) {
             w.put(kPlainSignature, sizeof kPlainSignature);
         }
     }
-    writeTree(w, root);
+    writeTree(w, root, written);
     if (encipher)
         w.put32(w.checksum());
 }
@@ -282,14 +308,19 @@ int saveOverSource(SessionImpl* s, Item* root, const SaveMode& m, bool noSignatu
     if (uuid.empty())
         return QX5_FILE_ERROR;
     std::string temp = tempPathIn(globalTempDir(), uuid);
-    forEachOwnedItem(s, [](Item* item) {
-        for (ValueHandle* v : item->values)
-            v->writtenOffset = kNotWritten;
-    });
+    WrittenValues written;
+    // The marks of the values written go again however the save ends.
+    struct Unmark {
+        WrittenValues& list;
+        ~Unmark() {
+            for (auto& [v, at] : list)
+                v->setWritten(false);
+        }
+    } unmark{written};
     try {
         std::unique_ptr<Sink> sink = createFileSink(temp);
-        Writer w(*sink);
-        writeDocument(w, root, m, noSignature);
+        Writer w(*sink, m.encipher && !noSignature);
+        writeDocument(w, root, m, noSignature, &written);
         w.finish();
     } catch (...) {
         vorn::platform::removeFile(temp);
@@ -300,7 +331,7 @@ int saveOverSource(SessionImpl* s, Item* root, const SaveMode& m, bool noSignatu
     bool loaded = true;
     forEachOwnedItem(s, [&](Item* item) {
         for (ValueHandle* v : item->values)
-            if (v->isStreamed() && v->writtenOffset == kNotWritten)
+            if (v->isStreamed() && !v->written())
                 loaded = loadValue(s, v) && loaded;
     });
     if (!loaded) {
@@ -329,11 +360,8 @@ int saveOverSource(SessionImpl* s, Item* root, const SaveMode& m, bool noSignatu
     bool encipher = m.encipher && !noSignature;
     if (encipher)
         reopened->setCipher(m.encipherment.cipher);
-    forEachOwnedItem(s, [](Item* item) {
-        for (ValueHandle* v : item->values)
-            if (v->isStreamed())
-                v->repoint(int64_t(v->writtenOffset));
-    });
+    for (auto& [v, at] : written)
+        v->repoint(int64_t(at));
     s->file = std::move(reopened);
     renewStreams(s);
     s->encipherment = encipher ? std::make_unique<Encipherment>(m.encipherment) : nullptr;
@@ -422,7 +450,7 @@ int saveDocument(SessionImpl* s, const QX5_FileRef& ref) {
             sink = memorySink(ref.target.buffer, ref.lengthLow);
             break;
         }
-        Writer w(*sink);
+        Writer w(*sink, mode.encipher && !noSignature);
         writeDocument(w, root, mode, noSignature);
         w.finish();
         return 0;

@@ -9,6 +9,7 @@
 #include "framework/platform/SystemRandom.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -45,6 +46,14 @@ public:
         if (uint64_t(got) != n)
             throw FileError(kErrorHandleEof);
     }
+    std::unique_ptr<SourceView> view() override {
+        if (m_size == 0 || m_size > SIZE_MAX)
+            return nullptr;
+        void* mapping = pf::mapView(m_file, 0, size_t(m_size), pf::MapAccess::Read);
+        if (!mapping)
+            return nullptr;
+        return std::make_unique<SourceView>(static_cast<const uint8_t*>(mapping), mapping, size_t(m_size));
+    }
     std::unique_ptr<Source> duplicate() override {
         const pf::NativeFile copy = pf::fileDuplicate(m_file);
         if (!copy.isValid())
@@ -71,6 +80,11 @@ public:
             throw FileError(kErrorHandleEof);
         if (n)
             std::memcpy(buffer, m_bytes + offset, n);
+    }
+    std::unique_ptr<SourceView> view() override {
+        if (!m_bytes || m_size == 0)
+            return nullptr;
+        return std::make_unique<SourceView>(m_bytes, nullptr, size_t(m_size));
     }
     std::unique_ptr<Source> duplicate() override {
         return std::make_unique<MemorySource>(m_bytes, m_size);
@@ -188,6 +202,11 @@ private:
 };
 
 } // namespace
+
+SourceView::~SourceView() {
+    if (m_mapping)
+        pf::unmapView(m_mapping, m_length);
+}
 
 std::unique_ptr<Source> openFileSource(const std::string& utf8Path) {
     const pf::NativeFile file = pf::createFile(utf8Path, pf::kGenericRead,

@@ -2,9 +2,14 @@
 
 #include "store/Value.h"
 
-#include <algorithm>
-
 namespace corvane {
+
+// A document holds millions of items: the record stays this small.
+static_assert(sizeof(Item) <= 104);
+
+namespace {
+const PtrArray<ItemGroup> kNoGroups;
+} // namespace
 
 Item* Item::parent() const {
     return parentGroup ? parentGroup->parent : nullptr;
@@ -22,7 +27,7 @@ ItemGroup* Item::findGroup(uint16_t tid) const {
 }
 
 ItemGroup* Item::findSpareGroup(uint16_t tid) const {
-    for (ItemGroup* g : spareGroups)
+    for (ItemGroup* g : spareGroups())
         if (g->tid == tid)
             return g;
     return nullptr;
@@ -56,9 +61,14 @@ bool Item::contains(const Item* other) const {
     return false;
 }
 
-int ItemGroup::position(const Item* item) const {
-    auto it = std::find(items.begin(), items.end(), item);
-    return it == items.end() ? -1 : int(it - items.begin());
+const PtrArray<ItemGroup>& Item::spareGroups() const {
+    return extras ? extras->spareGroups : kNoGroups;
+}
+
+ItemExtras& Item::ensureExtras() {
+    if (!extras)
+        extras = new ItemExtras;
+    return *extras;
 }
 
 } // namespace corvane

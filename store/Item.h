@@ -1,10 +1,14 @@
 #pragma once
 // The nodes of a document tree: items carry values and child groups; a group
-// holds the ordered children of one type id.
+// holds the ordered children of one type id. The records come from the
+// session's pools and their arrays from its arena, so they are compact: an
+// item holds only what every item needs, and the rarely used parts (groups
+// set aside, a reference's resolution cache) hang off one pointer.
+
+#include "store/PtrArray.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace corvane {
 
@@ -12,6 +16,12 @@ class SessionImpl;
 class ItemGroup;
 class ValueHandle;
 struct ReferenceCache;
+
+// What only some items have; made on first need, released with the item.
+struct ItemExtras {
+    ReferenceCache* referenceCache = nullptr; // owned; reference items only
+    PtrArray<ItemGroup> spareGroups;          // groups set aside, each with its former index
+};
 
 class Item {
 public:
@@ -22,19 +32,18 @@ public:
     // Kept first, so that the owner is a single read.
     SessionImpl* session;
     ItemGroup* parentGroup; // null only for the root; kept while detached
-    // Body size as the file writer lays it out; 0 = to be recomputed.
-    uint32_t bodySize = 0;
-    std::vector<ItemGroup*> groups;      // in list order
-    std::vector<ValueHandle*> values;    // in the order they were added
+    PtrArray<ItemGroup> groups;   // in list order
+    PtrArray<ValueHandle> values; // in the order they were added
     uint64_t valuesHash = 0;
     uint64_t treeHash = 0;
-    ReferenceCache* referenceCache = nullptr; // owned; reference items only
-    void* clientPtr = nullptr;
-    int32_t detachedIndex = -1;          // position it had, while detached
-    std::vector<ItemGroup*> spareGroups; // groups set aside, each with its former index
     uint64_t blockPosition = 0;
+    void* clientPtr = nullptr;
+    ItemExtras* extras = nullptr;
+    // Body size as the file writer lays it out; 0 = to be recomputed.
+    uint32_t bodySize = 0;
     uint32_t storedBlockSize = 0;
-    bool bookmarked = false; // some bookmark may point here
+    int32_t detachedIndex = -1; // position it had, while detached
+    bool bookmarked = false;    // some bookmark may point here
 
     bool isRoot() const { return parentGroup == nullptr; }
     // The tid of the item's group; 0 for the root.
@@ -48,6 +57,11 @@ public:
     bool isDetached() const;
     // True when dst lies within this item's subtree (this item included).
     bool contains(const Item* other) const;
+    // The groups set aside; empty when there are none.
+    const PtrArray<ItemGroup>& spareGroups() const;
+    ReferenceCache* referenceCache() const { return extras ? extras->referenceCache : nullptr; }
+    // Made on first use (throws std::bad_alloc).
+    ItemExtras& ensureExtras();
 };
 
 class ItemGroup {
@@ -59,14 +73,14 @@ public:
     static constexpr size_t kMaxItems = 65535;
 
     Item* parent; // kept first
-    uint16_t tid;
-    std::vector<Item*> items;    // attached, index 0 first
+    PtrArray<Item> items;    // attached, index 0 first
+    PtrArray<Item> detached; // in the order they were detached
     uint64_t treeHash = 0;
-    std::vector<Item*> detached; // in the order they were detached
-    int32_t spareIndex = -1;     // former list position while set aside
+    int32_t spareIndex = -1; // former list position while set aside
+    uint16_t tid;
 
     uint16_t count() const { return uint16_t(items.size()); }
-    int position(const Item* item) const;
+    int position(const Item* item) const { return items.indexOf(item); }
 };
 
 } // namespace corvane

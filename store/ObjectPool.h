@@ -1,22 +1,24 @@
 #pragma once
-// Per-session pool of records: blocks of 128, a free list linked through the
-// first word of each free record, blocks released with the pool. Building a
-// large tree thus costs one allocation per 128 records.
+// Per-session pool of records of one type: records are carved from the
+// session's arena in blocks that grow from 64 to 1024 records, records given
+// back are kept on a free list linked through their first word, and the
+// blocks go with the arena. Building a large tree thus costs one carving per
+// thousand records and no initialisation of records not yet used.
 
+#include "store/Arena.h"
+#include "store/Poison.h"
+
+#include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <utility>
-#include <vector>
 
 namespace corvane {
 
 template <class T>
 class ObjectPool {
 public:
-    static constexpr size_t kBlock = 128;
-
-    ObjectPool() = default;
+    explicit ObjectPool(Arena& arena) : m_arena(arena) {}
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
     // Records still alive are the owner's to destroy first.
@@ -24,15 +26,23 @@ public:
 
     template <class... Args>
     T* make(Args&&... args) {
-        if (!m_free)
-            grow();
-        Slot* slot = m_free;
-        m_free = slot->next;
+        Slot* slot;
+        if (m_free) {
+            slot = m_free;
+            unpoison(slot, sizeof(Slot));
+            m_free = slot->next;
+        } else {
+            if (m_next == m_end)
+                grow();
+            slot = m_next++;
+            unpoison(slot, sizeof(Slot));
+        }
         try {
             return new (slot->storage) T(std::forward<Args>(args)...);
         } catch (...) {
             slot->next = m_free;
             m_free = slot;
+            poison(slot, sizeof(Slot));
             throw;
         }
     }
@@ -44,6 +54,7 @@ public:
         auto* slot = reinterpret_cast<Slot*>(record);
         slot->next = m_free;
         m_free = slot;
+        poison(slot, sizeof(Slot));
     }
 
 private:
@@ -53,16 +64,18 @@ private:
     };
 
     void grow() {
-        auto block = std::make_unique<Slot[]>(kBlock);
-        for (size_t i = 0; i + 1 < kBlock; ++i)
-            block[i].next = &block[i + 1];
-        block[kBlock - 1].next = m_free;
-        m_free = &block[0];
-        m_blocks.push_back(std::move(block));
+        auto* block = static_cast<Slot*>(m_arena.carve(m_blockRecords * sizeof(Slot)));
+        poison(block, m_blockRecords * sizeof(Slot));
+        m_next = block;
+        m_end = block + m_blockRecords;
+        m_blockRecords = std::min<size_t>(m_blockRecords * 2, 1024);
     }
 
+    Arena& m_arena;
     Slot* m_free = nullptr;
-    std::vector<std::unique_ptr<Slot[]>> m_blocks;
+    Slot* m_next = nullptr;
+    Slot* m_end = nullptr;
+    size_t m_blockRecords = 64;
 };
 
 } // namespace corvane

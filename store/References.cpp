@@ -139,7 +139,7 @@ Item* resolveReference(Item* reference, Item* subtree, int* code) {
     }
     s->index.require(keyVid);
     uint64_t generation = s->index.generation(keyVid);
-    ReferenceCache*& cache = reference->referenceCache;
+    ReferenceCache*& cache = reference->ensureExtras().referenceCache;
     if (!cache)
         cache = new ReferenceCache;
     if (cache->generation != generation || cache->keyVid != keyVid || cache->targetTid != targetTid) {

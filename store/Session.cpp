@@ -20,10 +20,10 @@ SessionImpl::~SessionImpl() {
     destroyItem(m_root);
 }
 
-void SessionImpl::adoptRoot(Item* root) {
+void SessionImpl::adoptRoot(Item* root, const std::vector<Item*>* referenceItems) {
     Item* old = m_root;
     m_root = root;
-    index.reset();
+    index.reset(referenceItems);
     destroyItem(old);
 }
 
@@ -64,6 +64,17 @@ bool SessionImpl::removeBookmark(int32_t id) {
     return m_bookmarks.erase(id) != 0;
 }
 
+void SessionImpl::releaseGroup(ItemGroup* group) {
+    group->items.release(m_arena);
+    group->detached.release(m_arena);
+    m_groups.release(group);
+}
+
+void SessionImpl::releaseValue(ValueHandle* value) {
+    value->release(m_arena);
+    m_values.release(value);
+}
+
 void SessionImpl::destroyItem(Item* top) {
     // Iterative, so that a deep tree cannot exhaust the stack.
     std::vector<std::pair<Item*, bool>> work{{top, false}};
@@ -71,7 +82,7 @@ void SessionImpl::destroyItem(Item* top) {
         auto [item, expanded] = work.back();
         if (!expanded) {
             work.back().second = true;
-            for (auto* groups : {&item->groups, &item->spareGroups})
+            for (const PtrArray<ItemGroup>* groups : {&std::as_const(item->groups), &item->spareGroups()})
                 for (ItemGroup* g : *groups) {
                     for (Item* child : g->items)
                         work.emplace_back(child, false);
@@ -85,13 +96,20 @@ void SessionImpl::destroyItem(Item* top) {
             for (auto& [id, target] : m_bookmarks)
                 if (target == item)
                     target = nullptr;
-        for (auto* groups : {&item->groups, &item->spareGroups})
-            for (ItemGroup* g : *groups)
-                m_groups.release(g);
-        delete item->referenceCache;
-        item->referenceCache = nullptr;
+        for (ItemGroup* g : item->groups)
+            releaseGroup(g);
+        item->groups.release(m_arena);
+        if (ItemExtras* extras = item->extras) {
+            for (ItemGroup* g : extras->spareGroups)
+                releaseGroup(g);
+            extras->spareGroups.release(m_arena);
+            delete extras->referenceCache;
+            delete extras;
+            item->extras = nullptr;
+        }
         for (ValueHandle* v : item->values)
-            m_values.release(v);
+            releaseValue(v);
+        item->values.release(m_arena);
         m_items.release(item);
     }
 }

@@ -2,6 +2,7 @@
 // One open document: its tree, its last error, its undo hook and bookmarks,
 // and the pools its records come from.
 
+#include "store/Arena.h"
 #include "store/Cipher.h"
 #include "store/FileAccess.h"
 #include "store/Item.h"
@@ -69,25 +70,30 @@ public:
     std::unique_ptr<Encipherment> encipherment;
     std::string headerText;
 
-    // Replaces the tree by one built apart (opening a file).
-    void adoptRoot(Item* root);
+    // Replaces the tree by one built apart (opening a file). The reader
+    // names the new tree's reference items; otherwise they are looked for.
+    void adoptRoot(Item* root, const std::vector<Item*>* referenceItems = nullptr);
     // Releases the file once nothing is streamed from it.
     void closeFile();
 
-    // Records of the tree.
+    // Records of the tree, and the memory of their arrays and values.
+    Arena& arena() { return m_arena; }
     Item* newItem(ItemGroup* parent) { return m_items.make(this, parent); }
     ItemGroup* newGroup(Item* parent, uint16_t tid) { return m_groups.make(parent, tid); }
     ValueHandle* newValue(uint16_t vid) { return m_values.make(vid); }
-    void releaseGroup(ItemGroup* group) { m_groups.release(group); }
-    void releaseValue(ValueHandle* value) { m_values.release(value); }
+    // Gives back an empty group's record and arrays.
+    void releaseGroup(ItemGroup* group);
+    // Gives back a value with its bytes.
+    void releaseValue(ValueHandle* value);
     // Destroys an item with its subtree (no index or hash bookkeeping).
     void destroyItem(Item* item);
 
 private:
     std::atomic<int> m_refCount{0};
-    ObjectPool<Item> m_items;
-    ObjectPool<ItemGroup> m_groups;
-    ObjectPool<ValueHandle> m_values;
+    Arena m_arena; // before the pools, which carve from it
+    ObjectPool<Item> m_items{m_arena};
+    ObjectPool<ItemGroup> m_groups{m_arena};
+    ObjectPool<ValueHandle> m_values{m_arena};
     Item* m_root = nullptr;
     std::string m_errorText;
     std::map<int32_t, Item*> m_bookmarks;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -25,10 +26,11 @@ int readStreamed(FileContext* file, const ValueHandle* value, uint64_t offset, v
 bool loadValue(SessionImpl* session, ValueHandle* value) {
     if (!value->isStreamed())
         return true;
+    // Read aside first: on a failure the value stays streamed.
     std::vector<uint8_t> bytes(value->size());
     if (readStreamed(session->file.get(), value, 0, bytes.data(), value->size()))
         return false;
-    uint8_t* to = value->resize(value->size());
+    uint8_t* to = value->resize(session->arena(), value->size());
     if (!bytes.empty())
         std::memcpy(to, bytes.data(), bytes.size());
     return true;
@@ -57,7 +59,7 @@ void forEachOwnedItem(SessionImpl* session, const std::function<void(Item*)>& vi
         Item* item = work.back();
         work.pop_back();
         visit(item);
-        for (auto* groups : {&item->groups, &item->spareGroups})
+        for (const PtrArray<ItemGroup>* groups : {&std::as_const(item->groups), &item->spareGroups()})
             for (ItemGroup* g : *groups) {
                 work.insert(work.end(), g->items.begin(), g->items.end());
                 work.insert(work.end(), g->detached.begin(), g->detached.end());

@@ -24,33 +24,31 @@ void pathChanged(Item* item) {
     }
 }
 
-template <class T>
-void eraseOne(std::vector<T*>& v, T* p) {
-    auto it = std::find(v.begin(), v.end(), p);
-    if (it != v.end())
-        v.erase(it);
-}
-
 // Takes a group out of its parent's list: set aside (keeping its former index)
 // or released.
 void takeOutOfList(ItemGroup* g, bool setAside) {
     Item* parent = g->parent;
-    auto it = std::find(parent->groups.begin(), parent->groups.end(), g);
-    int32_t index = int32_t(it - parent->groups.begin());
-    parent->groups.erase(it);
+    SessionImpl* s = parent->session;
+    if (setAside) {
+        // Room first, so that a failure leaves the group where it was.
+        parent->ensureExtras().spareGroups.roomForOne(s->arena());
+    }
+    int32_t index = parent->groups.indexOf(g);
+    parent->groups.erase(size_t(index));
     if (setAside) {
         g->spareIndex = index;
-        parent->spareGroups.push_back(g);
+        parent->extras->spareGroups.push_back(s->arena(), g);
     } else {
-        parent->session->releaseGroup(g);
+        s->releaseGroup(g);
     }
 }
 
 // A set-aside group returns to the end of the list.
 void revive(ItemGroup* g) {
     Item* parent = g->parent;
-    eraseOne(parent->spareGroups, g);
-    parent->groups.push_back(g);
+    parent->groups.roomForOne(parent->session->arena());
+    parent->extras->spareGroups.eraseOne(g);
+    parent->groups.push_back(parent->session->arena(), g);
     g->spareIndex = -1;
 }
 
@@ -69,13 +67,10 @@ ItemGroup* groupForAppend(Item* item, uint16_t tid) {
         revive(g);
         return g;
     }
-    ItemGroup* g = item->session->newGroup(item, tid);
-    try {
-        item->groups.push_back(g);
-    } catch (...) {
-        item->session->releaseGroup(g);
-        throw;
-    }
+    SessionImpl* s = item->session;
+    item->groups.roomForOne(s->arena());
+    ItemGroup* g = s->newGroup(item, tid);
+    item->groups.push_back(s->arena(), g);
     return g;
 }
 
@@ -163,9 +158,9 @@ int appendItems(Item* item, uint16_t tid, uint32_t count) {
         return QX5_INVALID_PARAMETER;
     ItemGroup* g = groupForAppend(item, tid);
     SessionImpl* s = item->session;
-    g->items.reserve(g->items.size() + count);
+    g->items.reserve(s->arena(), g->items.size() + count);
     for (uint32_t i = 0; i < count; ++i)
-        g->items.push_back(s->newItem(g));
+        g->items.push_back(s->arena(), s->newItem(g));
     childrenChanged(item, g);
     return 0;
 }
@@ -182,7 +177,7 @@ int deleteItem(Item* item) {
     Item* parent = g->parent;
     s->index.subtreeRemoved(item);
     childrenChanged(parent, g);
-    g->items.erase(g->items.begin() + pos);
+    g->items.erase(size_t(pos));
     s->destroyItem(item);
     if (g->items.empty())
         takeOutOfList(g, !g->detached.empty());
@@ -195,12 +190,13 @@ int deleteItems(Item* item, uint16_t tid) {
         return 0;
     SessionImpl* s = item->session;
     childrenChanged(item, g);
-    std::vector<Item*> doomed;
+    PtrArray<Item> doomed;
     doomed.swap(g->items);
     for (Item* child : doomed) {
         s->index.subtreeRemoved(child);
         s->destroyItem(child);
     }
+    doomed.release(s->arena());
     takeOutOfList(g, !g->detached.empty());
     return 0;
 }
@@ -212,10 +208,13 @@ int detachItem(Item* item) {
     int pos = g->position(item);
     if (pos < 0)
         return QX5_INVALID_PARAMETER;
-    g->detached.reserve(g->detached.size() + 1);
-    item->session->index.subtreeRemoved(item);
-    g->items.erase(g->items.begin() + pos);
-    g->detached.push_back(item);
+    SessionImpl* s = item->session;
+    g->detached.roomForOne(s->arena());
+    if (g->items.size() == 1 && g->spareIndex < 0)
+        g->parent->ensureExtras().spareGroups.roomForOne(s->arena());
+    s->index.subtreeRemoved(item);
+    g->items.erase(size_t(pos));
+    g->detached.push_back(s->arena(), item);
     childrenChanged(g->parent, g);
     if (g->items.empty() && g->spareIndex < 0)
         takeOutOfList(g, true);
@@ -229,11 +228,12 @@ int restoreItem(Item* item) {
         return QX5_INVALID_PARAMETER;
     if (g->items.size() >= ItemGroup::kMaxItems)
         return QX5_INVALID_PARAMETER;
-    g->items.reserve(g->items.size() + 1);
+    SessionImpl* s = item->session;
+    g->items.roomForOne(s->arena());
     if (g->spareIndex >= 0)
         revive(g);
-    eraseOne(g->detached, item);
-    g->items.push_back(item);
+    g->detached.eraseOne(item);
+    g->items.push_back(s->arena(), item);
     item->detachedIndex = -1;
     childrenChanged(g->parent, g);
     item->session->index.subtreeAdded(item);
@@ -255,10 +255,14 @@ int changeTid(Item* item, uint16_t tid) {
             existing = spare->items.size();
     if (existing >= ItemGroup::kMaxItems)
         return QX5_INVALID_PARAMETER;
+    SessionImpl* s = item->session;
     ItemGroup* to = groupForAppend(parent, tid);
-    to->items.push_back(item);
+    to->items.roomForOne(s->arena());
+    if (old->items.size() == 1)
+        parent->ensureExtras().spareGroups.roomForOne(s->arena());
+    to->items.push_back(s->arena(), item);
     item->parentGroup = to;
-    eraseOne(old->items, item);
+    old->items.eraseOne(item);
     item->session->index.tidChanged(item, old->tid);
     childrenChanged(parent, old);
     childrenChanged(parent, to);
@@ -276,8 +280,8 @@ int moveItem(Item* item, uint32_t index) {
     int pos = g->position(item);
     if (pos < 0)
         return QX5_INVALID_PARAMETER;
-    g->items.erase(g->items.begin() + pos);
-    g->items.insert(g->items.begin() + index, item);
+    g->items.erase(size_t(pos));
+    g->items.insert(item->session->arena(), index, item);
     childrenChanged(g->parent, g);
     return 0;
 }
@@ -286,12 +290,11 @@ int moveGroupIndex(ItemGroup* group, uint32_t index) {
     Item* parent = group->parent;
     if (group->spareIndex >= 0 || index >= parent->groups.size())
         return QX5_INVALID_PARAMETER;
-    auto it = std::find(parent->groups.begin(), parent->groups.end(), group);
-    size_t pos = size_t(it - parent->groups.begin());
+    size_t pos = size_t(parent->groups.indexOf(group));
     if (pos == index)
         return 0;
-    parent->groups.erase(it);
-    parent->groups.insert(parent->groups.begin() + index, group);
+    parent->groups.erase(pos);
+    parent->groups.insert(parent->session->arena(), index, group);
     childrenChanged(parent, nullptr);
     return 0;
 }
@@ -337,7 +340,8 @@ int copyContents(Item* source, Item* target) {
 int copyValues(Item* source, Item* target) {
     if (source == target)
         return 0;
-    std::vector<ValueHandle*> values = source->values;
+    // The source's list as it stands when the copy starts.
+    std::vector<ValueHandle*> values(source->values.begin(), source->values.end());
     for (ValueHandle* v : values)
         if (int code = copyValue(v->vid(), source, target))
             return code;

@@ -1,8 +1,14 @@
 #include "store/Value.h"
 
+#include "store/Arena.h"
+
 #include <algorithm>
 
 namespace corvane {
+
+// A document holds millions of values: the record stays this small.
+static_assert(sizeof(ValueHandle) == 24);
+
 namespace {
 
 // memcpy that accepts a null source when nothing is copied.
@@ -11,70 +17,76 @@ void copyBytes(uint8_t* to, const uint8_t* from, uint32_t n) {
         std::memcpy(to, from, n);
 }
 
+uint8_t floorLog2(size_t n) {
+    return uint8_t(63 - __builtin_clzll(n));
+}
+
 } // namespace
 
-void ValueHandle::releaseBuffer() {
-    if (m_size > kInline && m_buffer)
-        delete[] m_buffer;
+void ValueHandle::release(Arena& arena) {
+    switch (state()) {
+    case kBuffer:
+        arena.release(m_data.buffer, size_t(1) << m_capacityLog);
+        break;
+    case kRegion:
+        delete m_data.region;
+        break;
+    default:
+        break;
+    }
+    m_data.offset = 0;
+    m_size = 0;
+    m_capacityLog = 0;
+    setState(kInline8);
 }
 
-uint8_t* ValueHandle::resize(uint32_t size) {
-    uint8_t old[kInline] = {};
-    uint32_t keep = inMemory() ? std::min(m_size, size) : 0;
-    m_region.reset();
-    m_fileOffset = -1;
-    if (size <= kInline) {
-        if (m_size > kInline) {
-            copyBytes(old, m_buffer, keep);
-            delete[] m_buffer;
-        } else {
-            copyBytes(old, m_inline, keep);
-        }
-        std::memset(m_inline, 0, kInline);
-        copyBytes(m_inline, old, keep);
-        m_size = size;
-        m_capacity = 0;
-        return m_inline;
-    }
-    if (m_size > kInline && m_capacity >= size) {
+void ValueHandle::holdBuffer(uint8_t* buffer, uint32_t size, size_t capacity) {
+    m_data.buffer = buffer;
+    m_size = size;
+    m_capacityLog = floorLog2(capacity);
+    setState(kBuffer);
+}
+
+uint8_t* ValueHandle::resize(Arena& arena, uint32_t size) {
+    const uint32_t keep = inMemory() ? std::min(m_size, size) : 0;
+    if (state() == kBuffer && size > kInline && (size_t(1) << m_capacityLog) >= size) {
         // The buffer is reused; bytes past the kept ones start at zero.
-        std::memset(m_buffer + keep, 0, size - keep);
+        std::memset(m_data.buffer + keep, 0, size - keep);
         m_size = size;
-        return m_buffer;
+        return m_data.buffer;
     }
-    auto* buffer = new uint8_t[size]();
-    if (m_size > kInline) {
-        copyBytes(buffer, m_buffer, keep);
-        delete[] m_buffer;
-    } else {
-        copyBytes(buffer, m_inline, keep);
+    uint8_t* fresh = nullptr;
+    size_t capacity = 0;
+    if (size > kInline) {
+        fresh = static_cast<uint8_t*>(arena.allocate(size, &capacity));
+        copyBytes(fresh, bytes(), keep);
+        std::memset(fresh + keep, 0, size - keep);
     }
-    m_buffer = buffer;
-    m_capacity = size;
+    uint8_t old[kInline] = {};
+    if (size <= kInline)
+        copyBytes(old, bytes(), keep);
+    release(arena);
+    if (fresh) {
+        holdBuffer(fresh, size, capacity);
+        return fresh;
+    }
+    std::memcpy(m_data.inlined, old, kInline);
     m_size = size;
-    return m_buffer;
+    return m_data.inlined;
 }
 
-void ValueHandle::setRegion(std::unique_ptr<FileRegion> region, uint32_t size) {
-    releaseBuffer();
-    std::memset(m_inline, 0, kInline);
-    m_fileOffset = -1;
+void ValueHandle::setRegion(Arena& arena, std::unique_ptr<FileRegion> region, uint32_t size) {
+    release(arena);
+    m_data.region = region.release();
     m_size = size;
-    m_capacity = 0;
-    if (m_size > kInline)
-        m_buffer = nullptr;
-    m_region = std::move(region);
+    setState(kRegion);
 }
 
-void ValueHandle::setStreamed(int64_t offset, uint32_t size) {
-    releaseBuffer();
-    m_region.reset();
-    std::memset(m_inline, 0, kInline);
+void ValueHandle::setStreamed(Arena& arena, int64_t offset, uint32_t size) {
+    release(arena);
+    m_data.offset = offset;
     m_size = size;
-    m_capacity = 0;
-    if (m_size > kInline)
-        m_buffer = nullptr;
-    m_fileOffset = offset;
+    setState(kStreamed);
 }
 
 uint32_t ValueHandle::contentSize() const {

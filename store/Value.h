@@ -4,12 +4,15 @@
 
 #include "store/Ids.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
 namespace corvane {
+
+class Arena;
 
 // Bytes of a data block inserted from a file; copied into the store's file
 // when the session is saved.
@@ -20,10 +23,13 @@ struct FileRegion {
     uint64_t length = 0;
 };
 
+// 24 bytes: the cached hash, one word that is the bytes themselves (up to 8),
+// the buffer, the file region or the position in the session's file,
+// whichever the value has, and the id, size and state. Buffers come from the
+// session's arena; the calls that may allocate or free take it.
 class ValueHandle {
 public:
-    explicit ValueHandle(uint16_t vid) : m_vid(vid), m_buffer(nullptr) {}
-    ~ValueHandle() { releaseBuffer(); }
+    explicit ValueHandle(uint16_t vid) : m_vid(vid) { m_data.offset = 0; }
     ValueHandle(const ValueHandle&) = delete;
     ValueHandle& operator=(const ValueHandle&) = delete;
 
@@ -33,23 +39,47 @@ public:
     uint32_t size() const { return m_size; }
 
     // Memory-held bytes; meaningful only when inMemory().
-    uint8_t* bytes() { return m_size <= kInline ? m_inline : m_buffer; }
-    const uint8_t* bytes() const { return m_size <= kInline ? m_inline : m_buffer; }
+    uint8_t* bytes() { return state() == kBuffer ? m_data.buffer : m_data.inlined; }
+    const uint8_t* bytes() const { return state() == kBuffer ? m_data.buffer : m_data.inlined; }
 
-    bool isStreamed() const { return m_fileOffset >= 0; }
-    const FileRegion* region() const { return m_region.get(); }
-    bool inMemory() const { return !isStreamed() && !m_region; }
+    bool isStreamed() const { return state() == kStreamed; }
+    const FileRegion* region() const { return state() == kRegion ? m_data.region : nullptr; }
+    bool inMemory() const { return state() <= kBuffer; }
+    int64_t fileOffset() const { return isStreamed() ? m_data.offset : -1; }
 
     // Makes the value memory-held with size bytes; returns them. Kept bytes
     // are those of the old content up to the new size; new ones are zero.
-    uint8_t* resize(uint32_t size);
+    uint8_t* resize(Arena& arena, uint32_t size);
     // Makes the value refer to a file region of the given stored size.
-    void setRegion(std::unique_ptr<FileRegion> region, uint32_t size);
+    void setRegion(Arena& arena, std::unique_ptr<FileRegion> region, uint32_t size);
     // Makes the value streamed: size stored bytes at offset of the session's
     // file, none in memory.
-    void setStreamed(int64_t offset, uint32_t size);
+    void setStreamed(Arena& arena, int64_t offset, uint32_t size);
     // Points a streamed value at another offset of the session's file.
-    void repoint(int64_t offset) { m_fileOffset = offset; }
+    void repoint(int64_t offset) { m_data.offset = offset; }
+    // Gives back the buffer or region; the value is then empty.
+    void release(Arena& arena);
+
+    // A new record's content as the reader finds it: up to 8 bytes held in
+    // the record, or a buffer of the arena of exactly size bytes.
+    void holdInline(const uint8_t* stored, uint32_t size) {
+        std::memcpy(m_data.inlined, stored, size);
+        m_size = size;
+    }
+    // The same from a word holding the bytes and whatever follows them; the
+    // bytes past size are cleared.
+    void holdInlineWord(uint64_t word, uint32_t size) {
+        const uint64_t mask = size >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * size)) - 1;
+        word &= mask;
+        std::memcpy(m_data.inlined, &word, sizeof word);
+        m_size = size;
+    }
+    void holdBuffer(uint8_t* buffer, uint32_t size, size_t capacity);
+    void holdStreamed(int64_t offset, uint32_t size) {
+        m_data.offset = offset;
+        m_size = size;
+        m_state = kStreamed;
+    }
 
     // Content size: the length prefix's value for text kinds, else the
     // stored size.
@@ -57,23 +87,28 @@ public:
     // Offset of the content within the stored bytes.
     uint32_t contentOffset() const { return prefixSize(kind()); }
 
-    uint64_t hash = 0;           // cached value hash, 0 = none
-    int64_t fileOffset() const { return m_fileOffset; }
-    uint64_t writtenOffset = UINT64_MAX;
+    // Marks a streamed value that a save wrote into its new file.
+    bool written() const { return (m_state & kWritten) != 0; }
+    void setWritten(bool on) { m_state = uint8_t(on ? m_state | kWritten : m_state & ~kWritten); }
+
+    uint64_t hash = 0; // cached value hash, 0 = none
 
 private:
-    static constexpr uint32_t kInline = 4;
-    void releaseBuffer();
+    static constexpr uint32_t kInline = 8;
+    enum : uint8_t { kInline8 = 0, kBuffer = 1, kRegion = 2, kStreamed = 3, kStateMask = 3, kWritten = 0x80 };
+    uint8_t state() const { return m_state & kStateMask; }
+    void setState(uint8_t s) { m_state = uint8_t((m_state & ~kStateMask) | s); }
 
-    std::unique_ptr<FileRegion> m_region;
-    uint16_t m_vid;
-    uint32_t m_size = 0;
-    uint32_t m_capacity = 0; // of m_buffer
     union {
-        uint8_t m_inline[kInline];
-        uint8_t* m_buffer;
-    };
-    int64_t m_fileOffset = -1; // where the stored bytes lie in the session's file
+        uint8_t inlined[kInline];
+        uint8_t* buffer;
+        FileRegion* region;
+        int64_t offset; // of the stored bytes in the session's file
+    } m_data;
+    uint32_t m_size = 0;
+    uint16_t m_vid;
+    uint8_t m_state = kInline8;
+    uint8_t m_capacityLog = 0; // a buffer holds at least 2^m_capacityLog bytes
 };
 
 } // namespace corvane

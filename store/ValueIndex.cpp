@@ -209,7 +209,7 @@ void ValueIndex::tidChanged(Item* item, uint16_t oldTid) {
     }
 }
 
-void ValueIndex::reset() {
+void ValueIndex::reset(const std::vector<Item*>* referenceItems) {
     m_vids.clear();
     m_references.clear();
     m_referenceKey.clear();
@@ -217,7 +217,12 @@ void ValueIndex::reset() {
     marked.clear();
     queue.clear();
     results.clear();
-    subtreeAdded(m_session->root());
+    if (!referenceItems) {
+        subtreeAdded(m_session->root());
+        return;
+    }
+    for (Item* item : *referenceItems)
+        enterReference(item);
 }
 
 void ValueIndex::require(uint16_t vid) {

@@ -35,8 +35,9 @@ public:
     // The item already sits in its group of the new tid.
     void tidChanged(Item* item, uint16_t oldTid);
     // The whole tree was replaced (a file was opened): every vid entry goes
-    // and the new tree's reference items are entered.
-    void reset();
+    // and the new tree's reference items are entered: those given, or all
+    // found by a walk of the tree.
+    void reset(const std::vector<Item*>* referenceItems = nullptr);
 
     // ---- Lookups
     bool isIndexed(uint16_t vid) const { return m_vids.count(vid) != 0; }

@@ -33,13 +33,13 @@ int put(Item* item, uint16_t vid, const uint8_t* stored, uint32_t size, Fill fil
     valuesChanged(item);
     bool isNew = !v;
     if (isNew) {
-        item->values.reserve(item->values.size() + 1);
+        item->values.roomForOne(s->arena());
         v = s->newValue(vid);
     } else {
         s->index.valueAboutToChange(item, vid);
     }
     try {
-        uint8_t* bytes = v->resize(size);
+        uint8_t* bytes = v->resize(s->arena(), size);
         if (fill == Fill::Copy && size)
             std::memcpy(bytes, stored, size);
         else if (fill == Fill::Zero && size)
@@ -51,7 +51,7 @@ int put(Item* item, uint16_t vid, const uint8_t* stored, uint32_t size, Fill fil
     }
     v->hash = 0;
     if (isNew)
-        item->values.push_back(v);
+        item->values.push_back(s->arena(), v);
     s->index.valueChanged(item, vid);
     return 0;
 }
@@ -62,15 +62,15 @@ int putRegion(Item* item, uint16_t vid, std::unique_ptr<FileRegion> region, uint
     valuesChanged(item);
     bool isNew = !v;
     if (isNew) {
-        item->values.reserve(item->values.size() + 1);
+        item->values.roomForOne(s->arena());
         v = s->newValue(vid);
     } else {
         s->index.valueAboutToChange(item, vid);
     }
-    v->setRegion(std::move(region), size);
+    v->setRegion(s->arena(), std::move(region), size);
     v->hash = 0;
     if (isNew)
-        item->values.push_back(v);
+        item->values.push_back(s->arena(), v);
     s->index.valueChanged(item, vid);
     return 0;
 }
@@ -212,7 +212,7 @@ int deleteValue(Item* item, uint16_t vid) {
     valuesChanged(item);
     s->index.valueAboutToChange(item, vid);
     ValueHandle* v = item->values[size_t(pos)];
-    item->values.erase(item->values.begin() + pos);
+    item->values.erase(size_t(pos));
     s->releaseValue(v);
     return 0;
 }
