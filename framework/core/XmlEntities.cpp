@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 
 #include <string>
@@ -201,14 +202,27 @@ String encodeEntities(const String& text, std::wstring_view leaveAlone) {
 
 namespace {
 
+// The names XML itself defines, the most common by far, without the table's
+// hash; -1 for any other name.
+int32_t builtInEntityCode(std::wstring_view name) {
+    switch (name.size()) {
+    case 2:
+        if (name[1] != L't') return -1;
+        return name[0] == L'l' ? L'<' : name[0] == L'g' ? L'>' : -1;
+    case 3: return name == L"amp" ? L'&' : -1;
+    case 4: return name == L"quot" ? L'"' : name == L"apos" ? L'\'' : -1;
+    default: return -1;
+    }
+}
+
 // The one decoding loop of both forms; out takes runs (append) and single
 // characters (put).
 template <class Out>
 void decodeInto(const wchar_t* begin, const wchar_t* end, bool formatNames, Out& out) {
     const wchar_t* p = begin;
     while (p < end) {
-        const wchar_t* amp = p;
-        while (amp < end && *amp != L'&') ++amp;
+        const wchar_t* amp = std::wmemchr(p, L'&', static_cast<std::size_t>(end - p));
+        if (!amp) amp = end;
         out.append(p, amp);
         if (amp == end) break;
         p = amp + 1;
@@ -236,7 +250,8 @@ void decodeInto(const wchar_t* begin, const wchar_t* end, bool formatNames, Out&
         while (q < end && q - p <= static_cast<std::ptrdiff_t>(kLongestName) && isAsciiAlnum(*q)) ++q;
         if (q < end && *q == L';' && q > p) {
             const std::wstring_view name(p, static_cast<std::size_t>(q - p));
-            int32_t code = xmlEntityCode(name);
+            int32_t code = builtInEntityCode(name);
+            if (code < 0) code = xmlEntityCode(name);
             if (code < 0 && formatNames) {
                 if (name == L"cr")
                     code = L'\r';

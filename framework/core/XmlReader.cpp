@@ -273,7 +273,10 @@ void XmlFormat::decodeText(const wchar_t* begin, const wchar_t* end, std::wstrin
     bool hasAmpersand = false;
     for (const wchar_t* p = begin; p < end; ++p) {
         const wchar_t c = *p;
-        if (c == L'&') hasAmpersand = true;
+        if (c > L' ') {
+            hasAmpersand |= c == L'&';
+            continue;
+        }
         if (c == L'\t' || c == L'\n' || c == L'\r' || (c == L' ' && p + 1 < end && p[1] == L' ')) plain = false;
     }
     // Literal whitespace is normalised first, so that whitespace written as
