@@ -3,7 +3,7 @@
 // plain system calls on the same bytes as yardsticks: one read of the file
 // for the opens; for the save, one write and one fsync to a temporary file
 // renamed over the target (what a safe save must do at least), and one bare
-// write. The value index changes runs of equal indexed values, 20,000 and
+// write, which a save through a descriptor (no fsync, no rename) also meets. The value index changes runs of equal indexed values, 20,000 and
 // 60,000 of them, to show that the cost grows with the number changed.
 // The table at the end gives each row over its yardstick.
 //   build/bench/store_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
@@ -156,6 +156,27 @@ void BM_Save(benchmark::State& state) {
     state.counters["bytes"] = double(QX5_saveSize(document(), nullptr));
 }
 
+// The writer alone: the document through a descriptor of an emptied file,
+// which a save neither writes through to the disk nor renames.
+void BM_SaveToDescriptor(benchmark::State& state) {
+    document();
+    const std::string path = peerPath() + ".fd";
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QX5_FileRef ref{};
+        ref.flags = QX5_FILE_HANDLE;
+        ref.target.handle = fd;
+        const int result = fd >= 0 ? QX5_save(document(), &ref) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        state.SetIterationTime(seconds(start));
+        if (result != 0)
+            state.SkipWithError("save failed");
+    }
+    std::remove(path.c_str());
+}
+
 // A safe save's least: the bytes in one write to a new file beside the
 // target, one fsync, and a rename over the target.
 void BM_WriteFileBytesSafe(benchmark::State& state) {
@@ -280,6 +301,7 @@ BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_OpenKeepInFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SaveToDescriptor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_WriteFileBytesSafe)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_WriteFileBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond);
@@ -296,6 +318,7 @@ int main(int argc, char** argv) {
             {"Open, values left in the file / read", "BM_OpenKeepInFile", "BM_ReadFileBytes", 3},
             {"Save / write+fsync+rename", "BM_Save", "BM_WriteFileBytesSafe", 3},
             {"Save / one bare write", "BM_Save", "BM_WriteFileBytes", 0},
+            {"Save through a descriptor / one bare write", "BM_SaveToDescriptor", "BM_WriteFileBytes", 3},
             {"Index: 60,000 equal changed / 20,000 (linear 3x)", "BM_IndexChange60000", "BM_IndexChange20000", 0},
         });
     std::remove(filePath().c_str());

@@ -140,20 +140,27 @@ uint32_t writtenSize(const Item* item, const ValueHandle* v) {
 }
 
 // Values in the order they are written: the item's order, except that a data
-// block's size goes before the data block, where a reader looks for it.
+// block's size goes before the data block, where a reader looks for it. One
+// pass; only an item with a data block looks for its size.
 template <class F>
 void forEachWrittenValue(const Item* item, F&& f) {
-    const ValueHandle* dataSize = item->findValue(VID_DATA_SIZE);
     bool sizeDone = false;
     for (ValueHandle* v : item->values) {
-        if (v == dataSize && sizeDone)
+        if (v->vid() == VID_DATA_SIZE) {
+            if (!sizeDone)
+                f(v, v);
+            sizeDone = true;
             continue;
-        if (v->vid() == VID_DATA && dataSize && !sizeDone) {
-            f(const_cast<ValueHandle*>(dataSize), dataSize);
+        }
+        if (v->vid() != VID_DATA) {
+            f(v, nullptr);
+            continue;
+        }
+        ValueHandle* dataSize = item->findValue(VID_DATA_SIZE);
+        if (dataSize && !sizeDone) {
+            f(dataSize, dataSize);
             sizeDone = true;
         }
-        if (v == dataSize)
-            sizeDone = true;
         f(v, dataSize);
     }
 }
@@ -176,6 +183,10 @@ void copyRegion(Writer& w, const FileRegion& region, uint32_t size) {
 
 void writeValueBytes(Writer& w, Item* item, ValueHandle* v, const ValueHandle* dataSize,
                      WrittenValues* written) {
+    if (v->inMemory() && v->vid() != VID_DATA) {
+        w.put(v->bytes(), v->size()); // the common case: bytes as held
+        return;
+    }
     SessionImpl* s = item->session;
     const uint32_t size = v->vid() == VID_DATA ? dataBlockSize(dataSize) : v->size();
     if (v->isStreamed() && size != v->size() && !loadValue(s, v))

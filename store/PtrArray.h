@@ -61,8 +61,10 @@ public:
         m_data = data;
         m_capacity = uint32_t(bytes / sizeof(T*));
     }
-    // Room for one more element, grown as push_back grows, so that the
-    // push_back that follows cannot fail.
+    // Room for n more elements, grown as push_back grows (so that many
+    // small appends cost no more than one large one); the push_backs that
+    // follow cannot fail.
+    void roomFor(Arena& arena, size_t n) { grow(arena, size_t(m_size) + n); }
     void roomForOne(Arena& arena) { grow(arena, size_t(m_size) + 1); }
     void push_back(Arena& arena, T* p) {
         grow(arena, size_t(m_size) + 1);

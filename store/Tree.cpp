@@ -1,6 +1,7 @@
 #include "store/Tree.h"
 
 #include "store/Session.h"
+#include "store/Streams.h"
 #include "store/Values.h"
 
 #include <algorithm>
@@ -145,6 +146,19 @@ void childrenChanged(Item* parent, ItemGroup* group) {
     pathChanged(parent);
 }
 
+void dataSizeRewritten(SessionImpl* session, const ValueHandle* dataSize) {
+    // A handle does not know its item: the session's items are searched,
+    // which only this rare write pays for.
+    Item* owner = nullptr;
+    forEachOwnedItem(session, [&](Item* item) {
+        if (!owner && item->findValue(VID_DATA_SIZE) == dataSize)
+            owner = item;
+    });
+    // A clear size has clear ancestors (sizes are filled children first).
+    for (Item* item = owner; item && item->bodySize; item = item->parent())
+        item->bodySize = 0;
+}
+
 int appendItems(Item* item, uint16_t tid, uint32_t count) {
     if (!isTid(tid))
         return QX5_INVALID_PARAMETER;
@@ -158,7 +172,7 @@ int appendItems(Item* item, uint16_t tid, uint32_t count) {
         return QX5_INVALID_PARAMETER;
     ItemGroup* g = groupForAppend(item, tid);
     SessionImpl* s = item->session;
-    g->items.reserve(s->arena(), g->items.size() + count);
+    g->items.roomFor(s->arena(), count);
     for (uint32_t i = 0; i < count; ++i)
         g->items.push_back(s->arena(), s->newItem(g));
     childrenChanged(item, g);

@@ -8,11 +8,17 @@ namespace corvane {
 
 class Item;
 class ItemGroup;
+class SessionImpl;
+class ValueHandle;
 
 // Bookkeeping after a change: cached hashes and block sizes along the path
 // to the root.
 void valuesChanged(Item* item);
 void childrenChanged(Item* parent, ItemGroup* group);
+// A data block's size was overwritten through its handle: the block takes
+// another number of bytes in the file, so the block sizes of the item that
+// holds it and of its ancestors are recomputed (its hashes stay).
+void dataSizeRewritten(SessionImpl* session, const ValueHandle* dataSize);
 
 int appendItems(Item* item, uint16_t tid, uint32_t count);
 int deleteItem(Item* item);

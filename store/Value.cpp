@@ -82,13 +82,6 @@ void ValueHandle::setRegion(Arena& arena, std::unique_ptr<FileRegion> region, ui
     setState(kRegion);
 }
 
-void ValueHandle::setStreamed(Arena& arena, int64_t offset, uint32_t size) {
-    release(arena);
-    m_data.offset = offset;
-    m_size = size;
-    setState(kStreamed);
-}
-
 uint32_t ValueHandle::contentSize() const {
     switch (kind()) {
     case VidKind::ShortText:

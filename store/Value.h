@@ -52,9 +52,6 @@ public:
     uint8_t* resize(Arena& arena, uint32_t size);
     // Makes the value refer to a file region of the given stored size.
     void setRegion(Arena& arena, std::unique_ptr<FileRegion> region, uint32_t size);
-    // Makes the value streamed: size stored bytes at offset of the session's
-    // file, none in memory.
-    void setStreamed(Arena& arena, int64_t offset, uint32_t size);
     // Points a streamed value at another offset of the session's file.
     void repoint(int64_t offset) { m_data.offset = offset; }
     // Gives back the buffer or region; the value is then empty.
@@ -75,6 +72,7 @@ public:
         m_size = size;
     }
     void holdBuffer(uint8_t* buffer, uint32_t size, size_t capacity);
+    // A streamed value: size stored bytes at offset of the session's file.
     void holdStreamed(int64_t offset, uint32_t size) {
         m_data.offset = offset;
         m_size = size;

@@ -285,6 +285,8 @@ int writeStored(SessionImpl* session, ValueHandle* value, uint64_t offset, const
     if (length) {
         std::memmove(value->bytes() + offset, source, length);
         session->index.valueRewritten(value);
+        if (value->vid() == VID_DATA_SIZE)
+            dataSizeRewritten(session, value);
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "store/tests/FileFixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace storetest;
 
@@ -329,6 +331,38 @@ TEST_F(FileFormatTest, EmptyGroupsFromAFileSurviveCopying) {
     ASSERT_EQ(QX5_restoreItem(detached), 0);
     EXPECT_EQ(typeList(target), (std::vector<uint16_t>{kTidB}));
     EXPECT_EQ(QX5_getItem(target, kTidB, 0), detached);
+}
+
+// The size value decides how many bytes the data block takes in the file,
+// also when it is overwritten through its handle: the predicted size, the
+// block sizes and the file agree, shrunk or grown.
+TEST_F(FileFormatTest, ADataBlockSizeWrittenThroughItsHandleResizesTheBlock) {
+    QX5_Item* child = add(root, kTidA);
+    ASSERT_EQ(QX5_allocData(child, 100, 0), 0);
+    ASSERT_EQ(QX5_writeValue(session, QX5_valueHandle(child, 1063), 0, 0, std::string(100, 'd').data(), 100), 0);
+    const uint64_t withHundred = saveToMemory(session).size();
+    for (uint32_t size : {50u, 100u, 120u}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(QX5_writeValue(session, QX5_valueHandle(child, 1066), 0, 0, &size, 4), 0);
+        QX5_FileRef ref{};
+        ref.flags = QX5_FILE_MEMORY;
+        EXPECT_EQ(QX5_saveSize(session, &ref), withHundred + size - 100);
+        QX5_BlockInfo info{};
+        ASSERT_EQ(QX5_getBlockInfo(child, &info), 0);
+        // The child's body: the data block's size value and the block.
+        EXPECT_EQ(info.bodySize, 2u + (2 + 4) + (2 + size));
+        std::vector<uint8_t> file = saveToMemory(session);
+        ASSERT_EQ(file.size(), withHundred + size - 100);
+        QX5_Session* other = newSession();
+        ASSERT_EQ(openMemory(other, file), 0);
+        QX5_Item* read = QX5_getItem(QX5_getRoot(other), kTidA, 0);
+        std::string expected(std::min(size, 100u), 'd');
+        expected.resize(size, '\0'); // bytes the block never had are zero
+        std::vector<uint8_t> got = content(read, 1063);
+        EXPECT_EQ(std::string(got.begin(), got.end()), expected);
+        ASSERT_EQ(QX5_getBlockInfo(read, &info), 0);
+        EXPECT_EQ(info.storedBlockSize, info.bodySize); // the size word written was right
+    }
 }
 
 TEST_F(FileFormatTest, DeepTreeRoundTripsWithoutRecursion) {
