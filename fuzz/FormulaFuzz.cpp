@@ -21,13 +21,13 @@ void check(bool condition) {
 
 class NullReporter : public vorn::parsers::Reporter {
 public:
-    void report(const vorn::parsers::Report&) override {}
+    void report(const vorn::parsers::ErrorRecord&) override {}
 };
 
 template <class LexerT>
 void readAll(const std::string& text, int endSymbol) {
     using namespace vorn::parsers;
-    Source source(text.data(), text.data() + text.size());
+    const SourceFile source("", text.data(), text.data() + text.size());
     NullReporter reporter;
     LexerT lexer(source, &reporter);
     // Each token but a directive's end moves on, and each directive begins

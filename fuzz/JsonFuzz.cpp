@@ -21,7 +21,7 @@ void check(bool condition) {
 
 class NullReporter : public vorn::parsers::Reporter {
 public:
-    void report(const vorn::parsers::Report&) override {}
+    void report(const vorn::parsers::ErrorRecord&) override {}
 };
 
 void variantReaders(const std::string& text) {
@@ -60,7 +60,7 @@ void pullReader(const std::string& text) {
 
 void jsonx(const std::string& text) {
     vorn::JsonValue value;
-    const vorn::parsers::Report report = vorn::JsonValue::parse(text, value);
+    const vorn::parsers::ErrorRecord report = vorn::JsonValue::parse(text, value);
     if (report.code == 0 && value.kind() != vorn::JsonValue::None) {
         std::string first;
         vorn::JsonValueWriter().write(value, first);

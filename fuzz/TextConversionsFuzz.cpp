@@ -97,7 +97,7 @@ void stringConverters(const std::string& bytes) {
 void sourceText(const std::string& bytes) {
     {
         std::istringstream in(bytes, std::ios::binary);
-        vorn::parsers::SourceFile source(in);
+        vorn::parsers::SourceDecoder source(in);
         uint32_t cp = 0;
         std::size_t count = 0;
         std::vector<char> reencoded;
@@ -110,7 +110,7 @@ void sourceText(const std::string& bytes) {
         }
         if (source.encoding() != vorn::parsers::SourceEncoding::Utf8) {
             std::istringstream again(bytes, std::ios::binary);
-            vorn::parsers::SourceFile whole(again);
+            vorn::parsers::SourceDecoder whole(again);
             check(whole.readAllUtf8() == reencoded);
         }
     }

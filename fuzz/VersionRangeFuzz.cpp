@@ -18,7 +18,7 @@ void check(bool condition) {
 
 class CountingReporter : public vorn::parsers::Reporter {
 public:
-    void report(const vorn::parsers::Report& report) override {
+    void report(const vorn::parsers::ErrorRecord& report) override {
         check(!report.message.empty());
         ++count;
     }

@@ -20,7 +20,7 @@ bool isScalarValue(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 
 
 EncodingException::EncodingException(const String& message) : Exception(String("EncodingError: ") + message) {}
 
-SourceFile::SourceFile(std::istream& stream) : m_stream(stream), m_buf(stream.rdbuf()) {
+SourceDecoder::SourceDecoder(std::istream& stream) : m_stream(stream), m_buf(stream.rdbuf()) {
     if (!m_buf) return;
     const std::streampos start = m_buf->pubseekoff(0, std::ios::cur, std::ios::in);
     unsigned char head[4] = {0, 0, 0, 0};
@@ -47,12 +47,12 @@ SourceFile::SourceFile(std::istream& stream) : m_stream(stream), m_buf(stream.rd
         offset = 3;
     }
     switch (m_encoding) {
-    case SourceEncoding::Latin1: m_reader = &SourceFile::readLatin1; break;
-    case SourceEncoding::Utf8: m_reader = &SourceFile::readUtf8; break;
+    case SourceEncoding::Latin1: m_reader = &SourceDecoder::readLatin1; break;
+    case SourceEncoding::Utf8: m_reader = &SourceDecoder::readUtf8; break;
     case SourceEncoding::Utf16LE:
-    case SourceEncoding::Utf16BE: m_reader = &SourceFile::readUtf16; break;
+    case SourceEncoding::Utf16BE: m_reader = &SourceDecoder::readUtf16; break;
     case SourceEncoding::Utf32LE:
-    case SourceEncoding::Utf32BE: m_reader = &SourceFile::readUtf32; break;
+    case SourceEncoding::Utf32BE: m_reader = &SourceDecoder::readUtf32; break;
     }
     m_bigEndian = m_encoding == SourceEncoding::Utf16BE || m_encoding == SourceEncoding::Utf32BE;
     if (start == std::streampos(-1) ||
@@ -63,9 +63,9 @@ SourceFile::SourceFile(std::istream& stream) : m_stream(stream), m_buf(stream.rd
     }
 }
 
-bool SourceFile::read(uint32_t& codePoint) { return (this->*m_reader)(codePoint); }
+bool SourceDecoder::read(uint32_t& codePoint) { return (this->*m_reader)(codePoint); }
 
-bool SourceFile::readLatin1(uint32_t& codePoint) {
+bool SourceDecoder::readLatin1(uint32_t& codePoint) {
     if (!m_buf) return false;
     int b = m_buf->sbumpc();
     if (b == std::char_traits<char>::eof()) return false;
@@ -73,7 +73,7 @@ bool SourceFile::readLatin1(uint32_t& codePoint) {
     return true;
 }
 
-bool SourceFile::readUtf8(uint32_t& codePoint) {
+bool SourceDecoder::readUtf8(uint32_t& codePoint) {
     if (!m_buf) return false;
     int lead = m_buf->sbumpc();
     if (lead == std::char_traits<char>::eof()) return false;
@@ -88,7 +88,7 @@ bool SourceFile::readUtf8(uint32_t& codePoint) {
     return true;
 }
 
-int32_t SourceFile::takeUnit16() {
+int32_t SourceDecoder::takeUnit16() {
     if (m_pendingUnit != -1) {
         int32_t unit = m_pendingUnit;
         m_pendingUnit = -1;
@@ -101,7 +101,7 @@ int32_t SourceFile::takeUnit16() {
     return m_bigEndian ? (b[0] << 8) | b[1] : (b[1] << 8) | b[0];
 }
 
-bool SourceFile::readUtf16(uint32_t& codePoint) {
+bool SourceDecoder::readUtf16(uint32_t& codePoint) {
     int32_t unit = takeUnit16();
     if (unit == -1) return false;
     codePoint = kReplacement;
@@ -118,7 +118,7 @@ bool SourceFile::readUtf16(uint32_t& codePoint) {
     return true;
 }
 
-bool SourceFile::readUtf32(uint32_t& codePoint) {
+bool SourceDecoder::readUtf32(uint32_t& codePoint) {
     if (!m_buf) return false;
     unsigned char b[4];
     std::streamsize got = m_buf->sgetn(reinterpret_cast<char*>(b), 4);
@@ -131,7 +131,7 @@ bool SourceFile::readUtf32(uint32_t& codePoint) {
     return true;
 }
 
-const std::vector<char>& SourceFile::readAllUtf8() {
+const std::vector<char>& SourceDecoder::readAllUtf8() {
     m_bytes.clear();
     if (m_encoding == SourceEncoding::Utf8 || m_encoding == SourceEncoding::Latin1) {
         if (!m_buf) return m_bytes;

@@ -29,14 +29,14 @@ enum class SourceEncoding { Latin1, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
 // Source text read from a byte stream. The stream must be binary and
 // seekable and outlive this object; it stands where the framework's own byte
 // streams will be used.
-class SourceFile {
+class SourceDecoder {
 public:
     // Detects the encoding from the first four bytes at the stream's current
     // position and leaves the stream after the byte-order mark (at the
     // starting position when there is none: Latin-1).
-    explicit SourceFile(std::istream& stream);
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
+    explicit SourceDecoder(std::istream& stream);
+    SourceDecoder(const SourceDecoder&) = delete;
+    SourceDecoder& operator=(const SourceDecoder&) = delete;
 
     SourceEncoding encoding() const { return m_encoding; }
 
@@ -49,7 +49,7 @@ public:
     const std::vector<char>& bytes() const { return m_bytes; }
 
 private:
-    using Reader = bool (SourceFile::*)(uint32_t&);
+    using Reader = bool (SourceDecoder::*)(uint32_t&);
 
     bool readLatin1(uint32_t& codePoint);
     bool readUtf8(uint32_t& codePoint);
@@ -61,7 +61,7 @@ private:
     std::istream& m_stream;
     std::streambuf* m_buf;
     SourceEncoding m_encoding = SourceEncoding::Latin1;
-    Reader m_reader = &SourceFile::readLatin1;
+    Reader m_reader = &SourceDecoder::readLatin1;
     bool m_bigEndian = false;
     int32_t m_pendingUnit = -1;  // a unit (or -2) read ahead after a high surrogate
     std::vector<char> m_bytes;

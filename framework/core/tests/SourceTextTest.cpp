@@ -13,7 +13,7 @@
 
 using vorn::parsers::EncodingException;
 using vorn::parsers::SourceEncoding;
-using vorn::parsers::SourceFile;
+using vorn::parsers::SourceDecoder;
 
 namespace {
 
@@ -22,7 +22,7 @@ using vorn::testing_support::hex;
 
 std::string str(const std::vector<char>& v) { return std::string(v.begin(), v.end()); }
 
-std::vector<uint32_t> readAll(SourceFile& source) {
+std::vector<uint32_t> readAll(SourceDecoder& source) {
     std::vector<uint32_t> out;
     uint32_t cp = 0;
     while (source.read(cp)) {
@@ -68,7 +68,7 @@ TEST(SourceTextTest, DetectsByteOrderMarkAndSkipsIt) {
     for (const DetectCase& c : cases) {
         SCOPED_TRACE(hex(c.input));
         std::istringstream in(c.input, std::ios::binary);
-        SourceFile source(in);
+        SourceDecoder source(in);
         EXPECT_STREQ(name(source.encoding()), name(c.encoding));
         EXPECT_EQ(static_cast<int>(in.tellg()), c.position);
     }
@@ -107,7 +107,7 @@ TEST(SourceTextTest, ReadersDecodeCodePoints) {
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(hex(c.input));
         std::istringstream in(c.input, std::ios::binary);
-        SourceFile source(in);
+        SourceDecoder source(in);
         EXPECT_EQ(readAll(source), c.codePoints);
     }
 }
@@ -126,7 +126,7 @@ TEST(SourceTextTest, ReadsWholeStreamAsUtf8) {
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(hex(input));
         std::istringstream in(input, std::ios::binary);
-        SourceFile source(in);
+        SourceDecoder source(in);
         EXPECT_EQ(hex(str(source.readAllUtf8())), hex(expected));
         EXPECT_EQ(hex(str(source.bytes())), hex(expected));
     }
@@ -139,7 +139,7 @@ TEST(SourceTextTest, LongLatin1StreamIsConvertedAcrossBlocks) {
         expected += i % 2 ? "\xC3\xA9" : "a";
     }
     std::istringstream in(input, std::ios::binary);
-    SourceFile source(in);
+    SourceDecoder source(in);
     EXPECT_TRUE(str(source.readAllUtf8()) == expected);
 }
 
@@ -150,7 +150,7 @@ TEST(SourceTextTest, DetectsEncodingOfRealFile) {
     std::ofstream(path, std::ios::binary) << bytes({0xFF, 0xFE, 0x00, 0x00, 0xAC, 0x20, 0x00, 0x00});
     {
         std::ifstream in(path, std::ios::binary);
-        SourceFile source(in);
+        SourceDecoder source(in);
         EXPECT_EQ(source.encoding(), SourceEncoding::Utf32LE);
         EXPECT_EQ(in.tellg(), std::streampos(4));
         EXPECT_EQ(hex(str(source.readAllUtf8())), "E2 82 AC");
@@ -160,7 +160,7 @@ TEST(SourceTextTest, DetectsEncodingOfRealFile) {
 TEST(SourceTextTest, DetectionStartsAtCurrentPosition) {
     std::istringstream in(bytes({'x', 'y', 0xEF, 0xBB, 0xBF, 0x41}), std::ios::binary);
     in.seekg(2);
-    SourceFile source(in);
+    SourceDecoder source(in);
     EXPECT_EQ(source.encoding(), SourceEncoding::Utf8);
     EXPECT_EQ(str(source.readAllUtf8()), "A");
 }

@@ -13,7 +13,7 @@
 namespace vorn {
 
 namespace parsers {
-struct Report;
+struct ErrorRecord;
 }
 
 // The exceptions of the JSON tree; not logged.
@@ -100,7 +100,7 @@ public:
 
     // Reads a JSON or JSONX text into value; errors are returned, never
     // thrown, and value is set only when the report's code is 0.
-    static parsers::Report parse(std::string_view text, JsonValue& value);
+    static parsers::ErrorRecord parse(std::string_view text, JsonValue& value);
 
     // Byte offset of the value's token in the text it was read from.
     std::size_t offset = 0;

@@ -68,7 +68,7 @@ bool isIdentifier(const char* begin, const char* end) {
 }
 
 JsonxParser::JsonxParser(const char* begin, const char* end, Reporter* reporter, const String& sourceName)
-    : m_source(begin, end, sourceName), m_view(m_source), m_throwing(reporter == nullptr), m_reporter(reporter) {}
+    : m_source(toUtf8(sourceName), begin, end), m_view(m_source), m_throwing(reporter == nullptr), m_reporter(reporter) {}
 
 // ---- errors --------------------------------------------------------------
 
@@ -76,15 +76,10 @@ void JsonxParser::reportError(int code, const char* p, std::size_t length, const
     if (!m_ok) return;
     m_ok = false;
     m_view.stop();
-    m_lastReport = Report{code, m_source.position(p, length), utf8Message};
+    m_lastReport = ErrorRecord{code, m_source.location(p, p + length), utf8Message};
     if (m_reporter) m_reporter->report(m_lastReport);
-    if (!m_throwing) return;
-    switch (code) {
-    case kSyntaxError: throw SyntaxError(m_lastReport);
-    case kSymbolError: break;  // thrown by the caller with its symbols
-    case kIllegalIdentifier: throw IllegalIdentifierError(m_lastReport);
-    default: throw ErrorException(m_lastReport);
-    }
+    // The symbol errors are thrown by the caller, which knows the symbols.
+    if (m_throwing && code != kSymbolError) throwErrorRecord(m_lastReport);
 }
 
 void JsonxParser::syntaxError(const char* p, std::size_t length, const char* message) {
@@ -95,7 +90,7 @@ void JsonxParser::unexpectedSymbol() {
     const Token& t = m_current;
     reportError(kSymbolError, t.begin, static_cast<std::size_t>(t.end - t.begin),
                 "Unexpected symbol: " + symbolName(t.symbol) + " \"" + t.text + "\".");
-    if (m_throwing) throw UnexpectedSymbolError<Symbol>(m_lastReport, t.symbol);
+    if (m_throwing) throw UnexpectedSymbolError<Symbol>(m_lastReport.location, t.symbol, t.text);
 }
 
 bool JsonxParser::expected(bool done, Symbol expectedSymbol) {
@@ -108,7 +103,7 @@ bool JsonxParser::expected(bool done, Symbol expectedSymbol) {
         message = "Unexpected symbol: " + symbolName(t.symbol) + " \"" + t.text + "\". Expected " +
                   symbolName(expectedSymbol);
     reportError(kSymbolError, t.begin, static_cast<std::size_t>(t.end - t.begin), message);
-    if (m_throwing) throw ExpectedSymbolError<Symbol>(m_lastReport, t.symbol, expectedSymbol);
+    if (m_throwing) throw ExpectedSymbolError<Symbol>(m_lastReport.location, expectedSymbol, t.symbol, t.symbol == Undefined ? std::string() : t.text);
     return false;
 }
 
@@ -534,7 +529,7 @@ bool doubleValue(std::string_view t, JsonValue& out) {
 }
 
 // The tree from the pull parser's walk: the path that decides every error.
-parsers::Report parseByPullParser(std::string_view text, JsonValue& value) {
+parsers::ErrorRecord parseByPullParser(std::string_view text, JsonValue& value) {
     using Kind = JsonValue::Kind;
     constexpr Kind Null = JsonValue::Null, Object = JsonValue::Object, Array = JsonValue::Array;
     JsonxParser parser(text.data(), text.data() + text.size());
@@ -604,7 +599,7 @@ parsers::Report parseByPullParser(std::string_view text, JsonValue& value) {
         }
         }
     }
-    parsers::Report report = parser.lastReport();
+    parsers::ErrorRecord report = parser.lastReport();
     if (report.code == 0) value = std::move(result);
     return report;
 }
@@ -994,21 +989,21 @@ private:
 
 }  // namespace
 
-parsers::Report JsonValue::parse(std::string_view text, JsonValue& value) {
+parsers::ErrorRecord JsonValue::parse(std::string_view text, JsonValue& value) {
     {
         JsonValue result;
         if (JsonxDirectReader(text).read(result)) {
             value = std::move(result);
-            return parsers::Report();
+            return parsers::ErrorRecord();
         }
     }
     return parseByPullParser(text, value);
 }
 
-parsers::Report JsonDocument::parse(std::string_view text) {
+parsers::ErrorRecord JsonDocument::parse(std::string_view text) {
     members.clear();
     JsonValue root;
-    parsers::Report report = JsonValue::parse(text, root);
+    parsers::ErrorRecord report = JsonValue::parse(text, root);
     if (report.code != 0) return report;
     if (root.kind() != JsonValue::Object) {
         report.code = parsers::kNotAnObjectAtRoot;

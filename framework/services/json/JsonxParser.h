@@ -7,7 +7,7 @@
 
 #include "framework/services/json/JsonValue.h"
 #include "framework/services/parsers/ParseError.h"
-#include "framework/services/parsers/SourceView.h"
+#include "framework/services/parsers/SourceCursor.h"
 
 #include <string>
 #include <string_view>
@@ -111,7 +111,7 @@ public:
     const Item& item() const { return m_item; }
     bool ok() const { return m_ok; }
     int depth() const { return static_cast<int>(m_containers.size()); }
-    const Report& lastReport() const { return m_lastReport; }
+    const ErrorRecord& lastReport() const { return m_lastReport; }
     std::size_t offsetOf(const char* p) const { return static_cast<std::size_t>(p - m_source.begin()); }
 
     // Records an error at p (the first one stops the parser).
@@ -141,8 +141,8 @@ private:
     bool expected(bool done, Symbol expected);
     void syntaxError(const char* p, std::size_t length, const char* message);
 
-    Source m_source;
-    SourceView m_view;
+    SourceFile m_source;
+    SourceCursor m_view;
     Token m_lookahead;
     Token m_current;
     Item m_item;
@@ -153,7 +153,7 @@ private:
     bool m_rootDone = false;
     std::vector<bool> m_containers;  // true for an array
     Reporter* m_reporter;
-    Report m_lastReport;
+    ErrorRecord m_lastReport;
 };
 
 }  // namespace vorn::parsers
@@ -166,8 +166,8 @@ public:
     // Loads the members of the text's root object; errors, including a root
     // that is no object (code 3010), are returned and leave the document
     // empty.
-    parsers::Report parse(std::string_view text);
-    parsers::Report parse(const char* begin, const char* end) { return parse(std::string_view(begin, static_cast<std::size_t>(end - begin))); }
+    parsers::ErrorRecord parse(std::string_view text);
+    parsers::ErrorRecord parse(const char* begin, const char* end) { return parse(std::string_view(begin, static_cast<std::size_t>(end - begin))); }
 
     JsonObject members;
 };

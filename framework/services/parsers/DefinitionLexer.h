@@ -48,7 +48,7 @@ std::string_view symbolName(int n);
 
 class DefinitionLexer : public Lexer {
 public:
-    DefinitionLexer(const Source& source, Reporter* reporter) : Lexer(source, reporter) {}
+    DefinitionLexer(const SourceFile& source, Reporter* reporter) : Lexer(source, reporter) {}
 
     // Reads the next token, comments included; EndOfInput at the end. The end
     // of the text also ends an open directive (PreprocessorEnd first).

@@ -28,7 +28,7 @@ std::string_view symbolName(int n);
 
 class FormulaLexer : public Lexer {
 public:
-    FormulaLexer(const Source& source, Reporter* reporter) : Lexer(source, reporter) {}
+    FormulaLexer(const SourceFile& source, Reporter* reporter) : Lexer(source, reporter) {}
 
     // Reads the next token, comments included; Undefined with an empty span
     // at the end and once the lexer has failed.

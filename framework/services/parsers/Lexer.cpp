@@ -65,15 +65,6 @@ std::vector<std::string> splitSymbolNames(std::string_view list) {
     return names;
 }
 
-std::string expectedSymbolMessage(std::string_view expected, std::string_view found, std::string_view foundText) {
-    std::string message;
-    if (!foundText.empty()) {
-        message.append("Unexpected symbol: ").append(found).append(" \"").append(foundText).append("\". ");
-    }
-    message.append("Expected ").append(expected);
-    return message;
-}
-
 std::size_t readUnsigned64(const char* begin, const char* end, uint64_t& value) {
     char buffer[64];
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(end - begin), 63);
@@ -103,26 +94,24 @@ void appendUtf8(std::string& out, uint32_t codePoint) {
     out.append(bytes.data(), bytes.size());
 }
 
-Lexer::Lexer(const Source& source, Reporter* reporter)
+Lexer::Lexer(const SourceFile& source, Reporter* reporter)
     : m_source(source), m_view(source), m_reporter(reporter) {
     m_token.begin = m_token.end = source.begin();
 }
 
-SourcePosition Lexer::tokenPosition() const {
-    return m_source.position(m_token.begin, static_cast<std::size_t>(m_token.end - m_token.begin));
-}
+SourceLocation Lexer::tokenLocation() const { return m_source.location(m_token.begin, m_token.end); }
 
-bool Lexer::fail(const Report& report) {
-    if (!m_failed) m_firstError = report;
+bool Lexer::fail(const ErrorRecord& record) {
+    if (!m_failed) m_firstError = record;
     m_failed = true;
     m_view.stop();
     if (!m_reporter) return false;
-    m_reporter->report(report);
+    m_reporter->report(record);
     return true;
 }
 
 bool Lexer::fail(int code, const std::string& message) {
-    return fail(Report{code, tokenPosition(), message});
+    return fail(ErrorRecord{code, tokenLocation(), message});
 }
 
 void Lexer::takeIntoValue() {

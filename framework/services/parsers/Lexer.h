@@ -1,10 +1,11 @@
 #pragma once
 // The framework lexer base the language lexers build on: a cursor over one
-// source, the current token (kind, span and value), longest-match operator
+// source text, the current token (kind, span and value), longest-match operator
 // tables, and the failed state that ends reading after the first error.
 
 #include "framework/services/parsers/ParseError.h"
-#include "framework/services/parsers/SourceView.h"
+#include "framework/services/parsers/SourceCursor.h"
+#include "framework/services/parsers/SourceFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,10 +62,6 @@ private:
 // The names of a symbol enumeration from its one name text ("A, B, C").
 std::vector<std::string> splitSymbolNames(std::string_view list);
 
-// "Unexpected symbol: <found> "<text>". Expected <expected>", or
-// "Expected <expected>" when the found token has no text.
-std::string expectedSymbolMessage(std::string_view expected, std::string_view found, std::string_view foundText);
-
 // Reads a number as C's strtoull does from at most the first 63 characters of
 // [begin, end): base 16 when they begin with "0x", else base 10 (leading
 // white space and a sign are accepted, as that conversion accepts them).
@@ -79,23 +76,23 @@ class Lexer {
 public:
     // The source must outlive the lexer. Without a reporter errors are only
     // recorded (see failed()); the language decides whether to throw them.
-    Lexer(const Source& source, Reporter* reporter);
+    Lexer(const SourceFile& source, Reporter* reporter);
     Lexer(const Lexer&) = delete;
     Lexer& operator=(const Lexer&) = delete;
     virtual ~Lexer() = default;
 
     const Token& token() const { return m_token; }
     int symbol() const { return m_token.symbol; }
-    SourcePosition tokenPosition() const;
-    const Source& source() const { return m_source; }
+    SourceLocation tokenLocation() const;
+    const SourceFile& source() const { return m_source; }
     Reporter* reporter() const { return m_reporter; }
 
     bool failed() const { return m_failed; }
-    const Report& firstError() const { return m_firstError; }
+    const ErrorRecord& firstError() const { return m_firstError; }
 
     // Records an error: the lexer fails and reads nothing more, and the
-    // report goes to the reporter. False when there is no reporter to take it.
-    bool fail(const Report& report);
+    // record goes to the reporter. False when there is no reporter to take it.
+    bool fail(const ErrorRecord& record);
     // The same at the current token's position.
     bool fail(int code, const std::string& message);
 
@@ -134,12 +131,12 @@ protected:
     void readEscapedLiteral(int symbol);
 
 private:
-    const Source& m_source;
-    SourceView m_view;
+    const SourceFile& m_source;
+    SourceCursor m_view;
     Reporter* m_reporter;
     Token m_token;
     bool m_failed = false;
-    Report m_firstError;
+    ErrorRecord m_firstError;
 };
 
 // Records a failed expectation with the lexer (code 1001, at the current
@@ -148,8 +145,8 @@ template <class Symbol>
 void reportExpected(Lexer& lexer, Symbol expected, std::string_view expectedName, std::string_view foundName) {
     const Symbol found = static_cast<Symbol>(lexer.symbol());
     const std::string foundText(lexer.token().ownText());
-    Report report{kSymbolError, lexer.tokenPosition(), expectedSymbolMessage(expectedName, foundName, foundText)};
-    if (!lexer.fail(report)) throw ExpectedSymbolError<Symbol>(report, found, expected, foundText);
+    ErrorRecord record{kSymbolError, lexer.tokenLocation(), expectedSymbolMessage(expectedName, foundName, foundText)};
+    if (!lexer.fail(record)) throw ExpectedSymbolError<Symbol>(record.location, expected, found, foundText);
 }
 
 // Adds the UTF-8 form of a code point (U+FFFD for one that has none).

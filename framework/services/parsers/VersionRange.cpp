@@ -113,14 +113,14 @@ private:
     }
 
     std::string m_pattern;
-    Source m_source;
+    SourceFile m_source;
     NodePool<Node, 32> m_pool;
     std::unique_ptr<VersionRangeLexer> m_lexer;  // only while parsing
     Node* m_root = nullptr;
 };
 
 VersionRangeExprPrivate::VersionRangeExprPrivate(Reporter* reporter, const char* begin, const char* end)
-    : m_pattern(begin, end), m_source(m_pattern.data(), m_pattern.data() + m_pattern.size()) {
+    : m_pattern(begin, end), m_source(std::string(), m_pattern.data(), m_pattern.data() + m_pattern.size()) {
     m_lexer = std::make_unique<VersionRangeLexer>(m_source, reporter);
     m_lexer->next();
     m_root = expression(0);
@@ -193,7 +193,7 @@ Node* VersionRangeExprPrivate::unary(int depth) {
         if (depth >= VersionRangeExpr::kMaxDepth) {
             const std::string message =
                 "Expression nested too deeply (more than " + std::to_string(VersionRangeExpr::kMaxDepth) + " levels)";
-            if (!m_lexer->fail(kSyntaxError, message)) throw SyntaxError(m_lexer->firstError());
+            if (!m_lexer->fail(kSyntaxError, message)) throwErrorRecord(m_lexer->firstError());
             return nullptr;
         }
         const char* where = m_lexer->token().begin;

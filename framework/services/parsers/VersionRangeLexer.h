@@ -46,7 +46,7 @@ constexpr bool isComparison(int s) { return s > COMPARISON_BEGIN && s < COMPARIS
 
 class VersionRangeLexer : public Lexer {
 public:
-    VersionRangeLexer(const Source& source, Reporter* reporter) : Lexer(source, reporter) {}
+    VersionRangeLexer(const SourceFile& source, Reporter* reporter) : Lexer(source, reporter) {}
 
     // Reads the next token; at the end, or once failed, Undefined.
     void next();

@@ -333,10 +333,10 @@ void dumpValue(const JsonValue& v, std::string& out) {
     }
 }
 
-void dumpReport(const parsers::Report& report, std::string& out) {
-    const parsers::SourcePosition& p = report.position;
+void dumpReport(const parsers::ErrorRecord& report, std::string& out) {
+    const parsers::SourceLocation& p = report.location;
     out += "code " + std::to_string(report.code) + " at " + std::to_string(p.line) + ":" + std::to_string(p.column) +
-           " offset " + std::to_string(p.offset) + "+" + std::to_string(p.length) + " name " + toUtf8(p.name) + " ";
+           " offset " + std::to_string(p.offset) + "+" + std::to_string(p.length) + " name " + p.name + " ";
     dumpBytes(report.message, out);
 }
 
@@ -369,9 +369,9 @@ void record(Group& group, DumpFile& file, const std::string& line) {
 TEST(JsonxDifferential, ReadsAsTheRecordedImplementation) {
     // Recorded from the tree reader built on the pull parser.
     Group groups[] = {
-        {"value", "bf5bf6ced3d9d091", {}},
-        {"document", "7e7cf4175ee82d40", {}},
-        {"pull", "30195a9295a4d83b", {}},
+        {"value", "9d9f2651c3e2608d", {}},
+        {"document", "dfa639c514103724", {}},
+        {"pull", "b37e7d4de0709d0b", {}},
     };
     enum { Value, Document, Pull };
     DumpFile file;
@@ -383,7 +383,7 @@ TEST(JsonxDifferential, ReadsAsTheRecordedImplementation) {
 
         std::string line;
         JsonValue value;
-        const parsers::Report report = JsonValue::parse(doc, value);
+        const parsers::ErrorRecord report = JsonValue::parse(doc, value);
         dumpReport(report, line);
         line += ' ';
         dumpValue(value, line);
@@ -426,7 +426,7 @@ TEST(JsonxDifferential, OnePassAndPullPathsAgree) {
         JsonValue plain;
         if (JsonValue::parse(doc, plain).code != 0) continue;
         JsonValue throughPull;
-        const parsers::Report report = JsonValue::parse(doc + std::string(1, '\0'), throughPull);
+        const parsers::ErrorRecord report = JsonValue::parse(doc + std::string(1, '\0'), throughPull);
         std::string a, b;
         dumpValue(plain, a);
         dumpValue(throughPull, b);

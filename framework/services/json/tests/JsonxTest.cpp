@@ -13,7 +13,7 @@ namespace jx = vorn::parsers::lang_jsonx;
 namespace {
 
 struct Loaded {
-    Report report;
+    ErrorRecord report;
     JsonValue value;
 };
 
@@ -25,8 +25,8 @@ Loaded load(const std::string& text) {
 
 class RecordingReporter : public Reporter {
 public:
-    void report(const Report& r) override { reports.push_back(r); }
-    std::vector<Report> reports;
+    void report(const ErrorRecord& r) override { reports.push_back(r); }
+    std::vector<ErrorRecord> reports;
 };
 
 }  // namespace
@@ -133,8 +133,8 @@ TEST(Jsonx, ReportsErrorsWithPositionAndMessage) {
             continue;
         }
         EXPECT_EQ(l.report.code, c.code);
-        EXPECT_EQ(l.report.position.line, c.line);
-        EXPECT_EQ(l.report.position.column, c.column);
+        EXPECT_EQ(l.report.location.line, static_cast<uint32_t>(c.line));
+        EXPECT_EQ(l.report.location.column, static_cast<uint32_t>(c.column));
         EXPECT_EQ(l.report.message, c.message);
         EXPECT_EQ(l.value.kind(), JsonValue::None) << "nothing is taken after an error";
     }
@@ -149,7 +149,7 @@ TEST(Jsonx, DeepButBoundedNestingLoads) {
 
 TEST(Jsonx, DocumentNeedsAnObjectAtTheRoot) {
     JsonDocument doc;
-    Report r = doc.parse("[1]");
+    ErrorRecord r = doc.parse("[1]");
     EXPECT_EQ(r.code, 3010);
     EXPECT_EQ(r.message, "JSON does not specify an object at the document root.");
     EXPECT_TRUE(doc.members.empty());
@@ -203,9 +203,9 @@ TEST(JsonxParser, ThrowsTypedErrorsWithoutAReporter) {
     } catch (const ExpectedSymbolError<jx::Symbol>& e) {
         EXPECT_EQ(e.symbol(), jx::BeginArray);
         EXPECT_EQ(e.expected(), jx::BeginObject);
-        EXPECT_EQ(e.report().code, 1001);
-        EXPECT_EQ(e.report().message, "Unexpected symbol: BeginArray \"[\". Expected BeginObject");
-        EXPECT_EQ(e.message(), String(L" (1,1): Unexpected symbol: BeginArray \"[\". Expected BeginObject"));
+        EXPECT_EQ(e.record().code, 1001);
+        EXPECT_EQ(e.record().message, "Unexpected symbol: BeginArray \"[\". Expected BeginObject");
+        EXPECT_EQ(e.message(), String(L" (1,1): SyntaxError: Unexpected symbol: BeginArray \"[\". Expected BeginObject"));
     }
     EXPECT_FALSE(p.ok());
     EXPECT_FALSE(p.next()) << "the first error stops the parser";
@@ -230,9 +230,9 @@ TEST(JsonxParser, ReporterReceivesTheFirstErrorOnly) {
     }
     ASSERT_EQ(reporter.reports.size(), 1u);
     EXPECT_EQ(reporter.reports[0].code, 1001);
-    EXPECT_EQ(reporter.reports[0].position.name, String(L"conf.jsonx"));
-    EXPECT_EQ(reporter.reports[0].position.line, 2);
-    EXPECT_EQ(reporter.reports[0].position.column, 4);
+    EXPECT_EQ(reporter.reports[0].location.name, "conf.jsonx");
+    EXPECT_EQ(reporter.reports[0].location.line, 2u);
+    EXPECT_EQ(reporter.reports[0].location.column, 4u);
     EXPECT_FALSE(p.expectValue());
     EXPECT_EQ(reporter.reports.size(), 1u);
 }

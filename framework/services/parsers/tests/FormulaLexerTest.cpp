@@ -15,8 +15,8 @@ namespace {
 
 class ListReporter : public Reporter {
 public:
-    void report(const Report& report) override { reports.push_back(report); }
-    std::vector<Report> reports;
+    void report(const ErrorRecord& record) override { reports.push_back(record); }
+    std::vector<ErrorRecord> reports;
 };
 
 struct Lexed {
@@ -29,7 +29,7 @@ std::ostream& operator<<(std::ostream& os, const Lexed& t) { return os << t.symb
 
 template <class LexerT>
 std::vector<Lexed> lexAll(const std::string& text, int endSymbol, ListReporter* reporter = nullptr) {
-    Source source(text.data(), text.data() + text.size(), L"f");
+    const SourceFile source("f", text.data(), text.data() + text.size());
     LexerT lexer(source, reporter);
     std::vector<Lexed> tokens;
     for (std::size_t guard = 0; guard < 2 * text.size() + 4; ++guard) {
@@ -93,7 +93,7 @@ TEST(FormulaLexer, LetterInsideANumberIsReportedAndEndsReading) {
     ASSERT_EQ(reporter.reports.size(), 1u);
     EXPECT_EQ(reporter.reports[0].code, kSyntaxError);
     EXPECT_EQ(reporter.reports[0].message, "Invalid character in numeric literal");
-    EXPECT_EQ(reporter.reports[0].position.column, 5);
+    EXPECT_EQ(reporter.reports[0].location.column, 5u);
     ASSERT_EQ(tokens.size(), 3u);
     EXPECT_EQ(tokens[2].symbol, fa::Undefined);
 }
@@ -134,7 +134,7 @@ TEST(DefinitionLexer, TokenRules) {
 
 TEST(DefinitionLexer, DeclaredNamesComeBackAsTheirKinds) {
     const std::string text = "T E other";
-    Source source(text.data(), text.data() + text.size());
+    const SourceFile source("", text.data(), text.data() + text.size());
     DefinitionLexer lexer(source, nullptr);
     lexer.addTypedefName("T");
     lexer.addEnumConstant("E");

@@ -1,6 +1,7 @@
 #include "framework/services/parsers/CharClasses.h"
 #include "framework/services/parsers/ParseError.h"
-#include "framework/services/parsers/SourceView.h"
+#include "framework/services/parsers/SourceCursor.h"
+#include "framework/services/parsers/SourceFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,18 @@
 using namespace vorn;
 using namespace vorn::parsers;
 
-TEST(SourcePosition, CountsLinesFromOneAndColumnsInBytes) {
+TEST(SourceLocation, CountsLinesFromOneAndColumnsInBytes) {
     const std::string text = "ab\n\xC3\xA9x\n\nz";
-    Source source(text.data(), text.data() + text.size(), L"doc.jsonx");
+    const SourceFile source("doc.jsonx", text.data(), text.data() + text.size());
     struct Case {
         std::size_t offset;
-        int line, column;
+        uint32_t line, column;
     } cases[] = {{0, 1, 1}, {2, 1, 3}, {3, 2, 1}, {5, 2, 3}, {7, 3, 1}, {8, 4, 1}, {9, 4, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        const SourcePosition pos = source.position(text.data() + c.offset, 4);
-        EXPECT_EQ(pos.name, String(L"doc.jsonx"));
+        const char* at = text.data() + c.offset;
+        const SourceLocation pos = source.location(at, at + 4);
+        EXPECT_EQ(pos.name, "doc.jsonx");
         EXPECT_EQ(pos.line, c.line);
         EXPECT_EQ(pos.column, c.column);
         EXPECT_EQ(pos.offset, c.offset);
@@ -28,22 +30,23 @@ TEST(SourcePosition, CountsLinesFromOneAndColumnsInBytes) {
     }
 }
 
-TEST(SourcePosition, PointerOutsideTheSourceGivesNothing) {
+TEST(SourceLocation, PointerOutsideTheSourceGivesNothing) {
     const std::string text = "abc";
     const std::string other = "xyz";
-    Source source(text.data(), text.data() + text.size(), L"a");
-    const SourcePosition pos = source.position(other.data());
-    EXPECT_TRUE(pos.name.isEmpty());
-    EXPECT_EQ(pos.line, 0);
-    EXPECT_EQ(pos.column, 0);
+    const SourceFile source("a", text.data(), text.data() + text.size());
+    const SourceLocation pos = source.location(other.data());
+    EXPECT_TRUE(pos.name.empty());
+    EXPECT_EQ(pos.line, 0u);
+    EXPECT_EQ(pos.column, 0u);
     EXPECT_EQ(pos.offset, 0u);
-    EXPECT_EQ(source.position(nullptr).line, 0);
+    EXPECT_FALSE(pos.hasPosition());
+    EXPECT_EQ(source.location(nullptr).line, 0u);
 }
 
-TEST(SourceView, YieldsCodePointsWithTheirStartsUntilTheEnd) {
+TEST(SourceCursor, YieldsCodePointsWithTheirStartsUntilTheEnd) {
     const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
-    Source source(text.data(), text.data() + text.size());
-    SourceView view(source);
+    const SourceFile source("", text.data(), text.data() + text.size());
+    SourceCursor view(source);
     std::vector<uint32_t> points;
     std::vector<std::size_t> starts;
     while (!view.atEnd()) {
@@ -57,10 +60,10 @@ TEST(SourceView, YieldsCodePointsWithTheirStartsUntilTheEnd) {
     EXPECT_TRUE(view.atEnd());
 }
 
-TEST(SourceView, NulInsideTheTextIsNotTheEndAndStopEndsReading) {
+TEST(SourceCursor, NulInsideTheTextIsNotTheEndAndStopEndsReading) {
     const std::string text("a\0b", 3);
-    Source source(text.data(), text.data() + text.size());
-    SourceView view(source);
+    const SourceFile source("", text.data(), text.data() + text.size());
+    SourceCursor view(source);
     view.advance();
     EXPECT_EQ(view.current(), 0u);
     EXPECT_FALSE(view.atEnd());
@@ -69,10 +72,10 @@ TEST(SourceView, NulInsideTheTextIsNotTheEndAndStopEndsReading) {
     EXPECT_EQ(view.current(), 0u);
 }
 
-TEST(SourceView, TruncatedSequenceAtTheEndReadsAsReplacement) {
+TEST(SourceCursor, TruncatedSequenceAtTheEndReadsAsReplacement) {
     const std::string text = "x\xE2\x82";
-    Source source(text.data(), text.data() + text.size());
-    SourceView view(source);
+    const SourceFile source("", text.data(), text.data() + text.size());
+    SourceCursor view(source);
     view.advance();
     EXPECT_EQ(view.current(), 0xFFFDu);
     view.advance();
@@ -84,7 +87,7 @@ TEST(CharClasses, WhiteSpaceTable) {
         SCOPED_TRACE(static_cast<uint32_t>(c));
         EXPECT_TRUE(isWhiteSpace(c));
     }
-    for (char32_t c : {U'a', U'0', U'\0', U'\u200B', U'_'}) {
+    for (char32_t c : {U'a', U'0', U'\0', U'\u200B', U'_', U'\u0085', U'\u2028', U'\u2029'}) {
         SCOPED_TRACE(static_cast<uint32_t>(c));
         EXPECT_FALSE(isWhiteSpace(c));
     }
@@ -108,19 +111,19 @@ TEST(CharClasses, LettersDigitsSignsAndHexValues) {
 }
 
 TEST(ErrorException, PrefixesNameLineAndColumnWhenKnown) {
-    Report report{kSyntaxError, {}, "Bad \xC3\xA9"};
-    report.position.name = L"file.jsonx";
-    report.position.line = 3;
-    report.position.column = 7;
-    const SyntaxError withPosition(report);
+    ErrorRecord record{kSyntaxError, {}, "Bad \xC3\xA9"};
+    record.location.name = "file.jsonx";
+    record.location.line = 3;
+    record.location.column = 7;
+    const ErrorException withPosition(record);
     EXPECT_EQ(withPosition.message(), String(L"file.jsonx (3,7): Bad \u00E9"));
-    EXPECT_EQ(withPosition.report().code, kSyntaxError);
+    EXPECT_EQ(withPosition.record().code, kSyntaxError);
 
-    report.position.column = 0;
-    const ErrorException withoutColumn(report);
+    record.location.column = 0;
+    const ErrorException withoutColumn(record);
     EXPECT_EQ(withoutColumn.message(), String(L"Bad \u00E9"));
 
-    const IllegalIdentifierError illegal(Report{kIllegalIdentifier, {}, "x"});
+    const IllegalIdentifierError illegal(SourceLocation{}, "x");
     const ErrorException& base = illegal;
-    EXPECT_EQ(base.report().code, 3011);
+    EXPECT_EQ(base.record().code, 3011);
 }

@@ -13,8 +13,8 @@ namespace {
 
 class ListReporter : public Reporter {
 public:
-    void report(const Report& report) override { reports.push_back(report); }
-    std::vector<Report> reports;
+    void report(const ErrorRecord& record) override { reports.push_back(record); }
+    std::vector<ErrorRecord> reports;
 };
 
 struct Lexed {
@@ -23,7 +23,7 @@ struct Lexed {
 };
 
 std::vector<Lexed> lex(const std::string& pattern) {
-    Source source(pattern.data(), pattern.data() + pattern.size());
+    const SourceFile source("", pattern.data(), pattern.data() + pattern.size());
     VersionRangeLexer lexer(source, nullptr);
     std::vector<Lexed> tokens;
     for (lexer.next(); lexer.symbol() != vr::Undefined; lexer.next())
@@ -149,7 +149,7 @@ TEST(VersionRangeExpr, ReportsSyntaxErrorsWithTextAndPosition) {
     struct Case {
         const char* pattern;
         std::vector<std::string> messages;
-        int column;  // of the first message
+        uint32_t column;  // of the first message
         bool stillMatches310;
     } cases[] = {
         {"=*", {"Unexpected symbol: Wild \"*\". Expected VersionMatcher"}, 2, false},
@@ -171,9 +171,9 @@ TEST(VersionRangeExpr, ReportsSyntaxErrorsWithTextAndPosition) {
             EXPECT_EQ(reporter.reports[i].code, kSymbolError);
             EXPECT_EQ(reporter.reports[i].message, c.messages[i]);
         }
-        const SourcePosition& pos = reporter.reports[0].position;
+        const SourceLocation& pos = reporter.reports[0].location;
         EXPECT_EQ(pos.column, c.column);
-        EXPECT_EQ(pos.line, std::string(c.pattern).find('\n') == std::string::npos ? 1 : 2);
+        EXPECT_EQ(pos.line, std::string(c.pattern).find('\n') == std::string::npos ? 1u : 2u);
         EXPECT_EQ(expr.match("3.10"), c.stillMatches310);
     }
 }
@@ -186,9 +186,9 @@ TEST(VersionRangeExpr, WithoutReporterTheFirstErrorIsThrown) {
         EXPECT_EQ(e.symbol(), vr::Wild);
         EXPECT_EQ(e.expected(), vr::VersionMatcher);
         EXPECT_EQ(e.foundText(), "*");
-        EXPECT_EQ(e.report().code, kSymbolError);
-        EXPECT_EQ(e.report().message, "Unexpected symbol: Wild \"*\". Expected VersionMatcher");
-        EXPECT_EQ(e.report().position.column, 2);
+        EXPECT_EQ(e.record().code, kSymbolError);
+        EXPECT_EQ(e.record().message, "Unexpected symbol: Wild \"*\". Expected VersionMatcher");
+        EXPECT_EQ(e.record().location.column, 2u);
     }
     EXPECT_THROW(VersionRangeExpr("(3"), ExpectedSymbolError<vr::Symbol>);
     EXPECT_NO_THROW(VersionRangeExpr("3 | 4"));
