@@ -109,6 +109,11 @@ bool startsNegative(const std::string& narrow) {
 
 }  // namespace
 
+int numberBase(const String& text) {
+    std::wstring t = text.ToStdWstring();
+    return detectBase(t);
+}
+
 template <FromStringInteger T>
 T fromString(const String& text, bool* ok, int base) {
     if (text.isEmpty()) return 0;

@@ -34,6 +34,10 @@ concept FromStringPlain = std::same_as<T, bool> || std::same_as<T, float> || std
 template <FromStringInteger T>
 T fromString(const String& text, bool* ok = nullptr, int base = 10);
 
+// The base that automatic mode (base -1) reads the text in: 2, 16 or 10 by
+// the markers above, 0 when nothing tells it.
+int numberBase(const String& text);
+
 // bool reads "0" or "1" only (see toBool for words); float and double read
 // the classic form with '.' as decimal separator.
 template <FromStringPlain T>

@@ -214,6 +214,12 @@ public:
         return false;
     }
 
+    // Connects the live slots of other here too, in their order.
+    void addSlotsOf(const SignalImpl& other) {
+        for (Node* node = other.m_head; node; node = node->next)
+            if (node->slot.get()) addSlot(node->slot);
+    }
+
 private:
     struct Node {
         RefCountedGuardedPtr<Slot> slot;
@@ -312,6 +318,9 @@ public:
 
     void disconnect(const GuardedObject* receiver) const { m_impl->disconnect(receiver); }
     void disconnectSlot(BasicSlot* slot) const { m_impl->disconnectSlot(slot); }
+    // Starts with the slots connected to other as well (a copied object's
+    // signal reaching its source's listeners); later connections stay apart.
+    void copyConnectionsFrom(const Signal& other) const { m_impl->addSlotsOf(*other.m_impl); }
     bool contains(BasicSlot* slot) const { return m_impl->contains(slot); }
 
     Impl* impl() const noexcept { return m_impl.get(); }

@@ -1,0 +1,83 @@
+#include "ecu/definition/EcuItemCollection.h"
+
+#include "ecu/definition/VynItem.h"
+#include "framework/core/Exception.h"
+
+namespace vorncom {
+
+EcuItemCollection::~EcuItemCollection() {
+    m_nameIndex.clear();
+    m_items.clear();
+}
+
+VynItem* EcuItemCollection::append(std::unique_ptr<VynItem> item) {
+    m_dirty = true;
+    m_items.push_back(std::move(item));
+    VynItem* added = m_items.back().get();
+    added->setVynIndex(count() - 1);
+    return added;
+}
+
+VynItem* EcuItemCollection::append(VynItem* item) { return append(std::unique_ptr<VynItem>(item)); }
+
+VynItem* EcuItemCollection::insertAt(int position, std::unique_ptr<VynItem> item) {
+    if (position < 0 || position >= count()) return append(std::move(item));
+    m_dirty = true;
+    VynItem* added = item.get();
+    m_items.insert(m_items.begin() + position, std::move(item));
+    renumberFrom(position);
+    return added;
+}
+
+void EcuItemCollection::copyFrom(const EcuItemCollection& source, Vyn* definition) {
+    m_nameIndex.clear();
+    clear();
+    m_dirty = true;
+    m_items.reserve(source.m_items.size());
+    for (const auto& item : source.m_items) {
+        std::unique_ptr<VynItem> copy(static_cast<VynItem*>(item->clone()));
+        copy->setVyn(definition);
+        m_items.push_back(std::move(copy));
+    }
+    renumberFrom(0);
+    m_dirty = true;
+}
+
+VynItem* EcuItemCollection::find(const vorn::String& name, NameMatch flags) {
+    if (m_dirty) {
+        m_nameIndex.clear();
+        for (const auto& item : m_items) m_nameIndex.add(item.get());
+        m_dirty = false;
+    }
+    return m_nameIndex.find(name, flags);
+}
+
+void EcuItemCollection::erase(VynItem* item) {
+    const int position = item ? item->vynIndex() : -1;
+    if (position < 0 || position >= count() || m_items[std::size_t(position)].get() != item)
+        throw vorn::Exception(vorn::String(L"EcuItemCollection::erase: Object index was not valid."));
+    removeAt(position);
+}
+
+void EcuItemCollection::removeAt(int position) {
+    m_dirty = true;
+    if (position < 0 || position >= count()) return;
+    m_items.erase(m_items.begin() + position);
+    renumberFrom(position);
+}
+
+void EcuItemCollection::clear() {
+    m_dirty = true;
+    m_items.clear();
+}
+
+VynItem* EcuItemCollection::at(int position) const {
+    if (position < 0 || position >= count()) return nullptr;
+    return m_items[std::size_t(position)].get();
+}
+
+void EcuItemCollection::renumberFrom(int position) {
+    for (int i = position; i < count(); ++i) m_items[std::size_t(i)]->setVynIndex(i);
+}
+
+}  // namespace vorncom

@@ -1,0 +1,80 @@
+#pragma once
+// The owning list of one kind of object of a definition. Every object's
+// position is its vynIndex; objects are found by name through a name index
+// rebuilt on the first lookup after a change; removals keep positions and
+// indices in step, and renumberReferences tells the objects of another list
+// which index replaced which.
+
+#include "ecu/definition/NameIndex.h"
+#include "framework/core/String.h"
+
+#include <memory>
+#include <vector>
+
+namespace vorncom {
+
+class Vyn;
+class VynItem;
+
+class EcuItemCollection {
+public:
+    EcuItemCollection() = default;
+    EcuItemCollection(const EcuItemCollection&) = delete;
+    EcuItemCollection& operator=(const EcuItemCollection&) = delete;
+    // Destroys the name index, then every object.
+    ~EcuItemCollection();
+
+    // Takes the object; its vynIndex becomes its position. Returns it.
+    VynItem* append(std::unique_ptr<VynItem> item);
+    VynItem* append(VynItem* item);
+    // Inserts at a position (appends for a position outside the list) and
+    // gives every object from there on its new position.
+    VynItem* insertAt(int position, std::unique_ptr<VynItem> item);
+    // Replaces the content by clones of source's objects bound to definition.
+    void copyFrom(const EcuItemCollection& source, Vyn* definition);
+    // The object of that name; rebuilds the name index first when the list
+    // changed.
+    VynItem* find(const vorn::String& name, NameMatch flags = NameMatch());
+    // Removes the object at the position its vynIndex names; throws
+    // vorn::Exception "EcuItemCollection::erase: Object index was not valid."
+    // (removing nothing) when that position does not hold it.
+    void erase(VynItem* item);
+    // Destroys the object at the position and renumbers the ones after it;
+    // a position outside the list removes nothing.
+    void removeAt(int position);
+    // Removes every object for which keep answers false, from the end.
+    template <class Keep>
+    void removeIf(Keep keep) {
+        for (int i = count() - 1; i >= 0; --i)
+            if (!keep(*m_items[std::size_t(i)])) removeAt(i);
+    }
+    void clear();
+    // After the object at removedIndex was removed from this list: for k
+    // from removedIndex to count() (inclusive), every object of the
+    // referring list, in order, gets operation(object, k, p) with p = -1
+    // for k = removedIndex and k - 1 after it.
+    template <class Operation>
+    void renumberReferences(EcuItemCollection& referring, int removedIndex, Operation operation) const {
+        const int n = count();
+        for (int k = removedIndex; k <= n; ++k) {
+            const int replacement = k == removedIndex ? -1 : k - 1;
+            for (int i = 0; i < referring.count(); ++i) operation(*referring.at(i), k, replacement);
+        }
+    }
+
+    int count() const { return static_cast<int>(m_items.size()); }
+    bool isEmpty() const { return m_items.empty(); }
+    // Null for a position outside the list.
+    VynItem* at(int position) const;
+    void markDirty() { m_dirty = true; }
+    bool isDirty() const { return m_dirty; }
+
+private:
+    void renumberFrom(int position);
+
+    std::vector<std::unique_ptr<VynItem>> m_items;
+    bool m_dirty = true;
+    NameIndex m_nameIndex;
+};
+
+}  // namespace vorncom

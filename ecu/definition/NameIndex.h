@@ -1,0 +1,71 @@
+#pragma once
+// The name index of one kind of object of a definition: exact and
+// case-folded hash tables of the items' stored names and of their old names,
+// and the list of items whose name is computed from an option, which are
+// compared by their current names first. Lookups by name happen on every
+// indirect axis, dynamic user scalar and comm-code text, so they are hashed.
+
+#include "framework/core/String.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vorncom {
+
+class Vyn;
+class VynItem;
+
+// How a name is matched: with or without regard to case, and whether old
+// names (aliases) count.
+struct NameMatch {
+    bool exactCase = false;
+    bool includeAliases = true;
+};
+
+class NameIndex {
+public:
+    static constexpr int kBuckets = 1024;
+
+    // Empties the dynamic-name list and all four tables.
+    void clear();
+    // Takes the owner from the first item; enters the item's stored name and
+    // each old name, exactly and folded. The last item added under a key
+    // wins.
+    void add(VynItem* item);
+    // With dynamic names on in the owner, the items with computed names are
+    // compared by their current names first; then the stored names; then,
+    // when asked, the old names. Null when nothing matches; an empty name is
+    // never found in the tables.
+    VynItem* find(const vorn::String& name, NameMatch flags) const;
+
+    // The key of a name: its UTF-8 bytes, lowered byte by byte (A to Z only)
+    // for the folded tables; and the bucket of a key, the low 10 bits of its
+    // XXH32 with seed 0.
+    static std::string key(const vorn::String& name, bool folded);
+    static int bucketOf(const std::string& key);
+
+private:
+    class Table {
+    public:
+        void clear();
+        void insert(const std::string& key, VynItem* item);
+        VynItem* find(const std::string& key) const;
+        int count() const { return m_count; }
+
+    private:
+        struct Node {
+            std::string key;
+            VynItem* item;
+        };
+        std::array<std::vector<Node>, kBuckets> m_buckets;
+        int m_count = 0;
+    };
+
+    Vyn* m_owner = nullptr;
+    std::vector<VynItem*> m_dynamicItems;
+    Table m_names, m_foldedNames;
+    Table m_oldNames, m_foldedOldNames;
+};
+
+}  // namespace vorncom

@@ -1,0 +1,187 @@
+#pragma once
+// A loaded ECU definition: its object lists by kind, the byte order of ECU
+// memory, the calibration attached to it, the revision that stamps what
+// objects cache, and the lookups the objects need (by index, by name, by
+// address, the region holding an address). It is shared by reference-counted
+// guarded pointers and used from the GUI thread.
+
+#include "ecu/definition/EcuItemCollection.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+#include "framework/services/records/EcuValueRecords.h"
+#include "framework/services/units/UnitId.h"
+
+#include <map>
+#include <vector>
+
+namespace vorncom {
+
+class Calibration;
+class Category;
+class Enumeration;
+class EcuString;
+class ICalibration;
+class LogMap;
+class Map;
+class MetaObject;
+class Option;
+class Parameter;
+class ParameterTable;
+class Profile;
+class Region;
+class Table;
+class UserScalar;
+
+class Vyn : public vorn::RefCountedGuardedObject {
+public:
+    Vyn();
+    Vyn(const Vyn&) = delete;
+    Vyn& operator=(const Vyn&) = delete;
+    // Forgets its calibration, emits destroyed with itself, then destroys
+    // the lists and their objects.
+    ~Vyn() override;
+
+    vorn::Signal<Vyn*> destroyed;
+
+    const vorn::String& name() const { return m_name; }
+    void setName(const vorn::String& name) { m_name = name; }
+
+    // 1 little-endian, 2 big-endian (the default).
+    int endianMode() const { return m_endianMode; }
+    void setEndianMode(int mode) { m_endianMode = mode; }
+    bool isBigEndian() const { return m_endianMode == 2; }
+    void setBigEndian(bool on) { m_endianMode = on ? 2 : 1; }
+
+    // ---- object lists ----
+    EcuItemCollection& options() { return m_options; }
+    EcuItemCollection& channels() { return m_channels; }
+    EcuItemCollection& tables() { return m_tables; }
+    EcuItemCollection& maps() { return m_maps; }
+    EcuItemCollection& regions() { return m_regions; }
+    EcuItemCollection& userScalars() { return m_userScalars; }
+    EcuItemCollection& ecuStrings() { return m_ecuStrings; }
+    EcuItemCollection& logMaps() { return m_logMaps; }
+    EcuItemCollection& enumerations() { return m_enumerations; }
+    EcuItemCollection& channelTables() { return m_channelTables; }
+    EcuItemCollection& profiles() { return m_profiles; }
+    EcuItemCollection& categories() { return m_categories; }
+    // Objects that calibration comparisons add and erase.
+    EcuItemCollection& attachedScalings() { return m_attachedScalings; }
+    const EcuItemCollection& options() const { return m_options; }
+    const EcuItemCollection& channels() const { return m_channels; }
+    const EcuItemCollection& tables() const { return m_tables; }
+    const EcuItemCollection& maps() const { return m_maps; }
+    const EcuItemCollection& regions() const { return m_regions; }
+    const EcuItemCollection& userScalars() const { return m_userScalars; }
+    const EcuItemCollection& ecuStrings() const { return m_ecuStrings; }
+    const EcuItemCollection& logMaps() const { return m_logMaps; }
+    const EcuItemCollection& enumerations() const { return m_enumerations; }
+    const EcuItemCollection& channelTables() const { return m_channelTables; }
+    const EcuItemCollection& profiles() const { return m_profiles; }
+    const EcuItemCollection& categories() const { return m_categories; }
+    // The list that holds objects of a kind (VynObjectId; 23 the regions);
+    // null for kinds without a list.
+    EcuItemCollection* listOfKind(int kind);
+
+    // By index: null below 0 or past the end.
+    Option* option(int i) const;
+    Parameter* channel(int i) const;
+    Table* table(int i) const;
+    Map* map(int i) const;
+    Region* region(int i) const;
+    UserScalar* userScalar(int i) const;
+    EcuString* ecuString(int i) const;
+    LogMap* logMap(int i) const;
+    Enumeration* enumeration(int i) const;
+    ParameterTable* channelTable(int i) const;
+    Profile* profile(int i) const;
+    Category* category(int i) const;
+
+    // ---- lookups by name ----
+    // The object of a kind (7 options ... 18 categories; 19 finds the log
+    // map); null for other kinds.
+    VynItem* findObject(int kind, const vorn::String& name, NameMatch flags = NameMatch());
+    // The object whose name equals the text exactly, channels first, then
+    // options, tables, maps and strings (the objects a comm code can name).
+    VynItem* findObjectByName(const vorn::String& text);
+    // Marks the name index of the item's kind for rebuilding.
+    void markNameIndexStale(const VynItem* item);
+
+    // Whether items that take their name from an option show that option's
+    // text; on by default.
+    bool dynamicNames() const { return m_dynamicNames; }
+    void setDynamicNames(bool on) { m_dynamicNames = on; }
+    // Switches dynamic names off for a scope (bulk lookups by stored names).
+    class DynamicNamesOff {
+    public:
+        explicit DynamicNamesOff(Vyn& vyn) : m_vyn(vyn), m_was(vyn.dynamicNames()) { vyn.setDynamicNames(false); }
+        ~DynamicNamesOff() { m_vyn.setDynamicNames(m_was); }
+        DynamicNamesOff(const DynamicNamesOff&) = delete;
+        DynamicNamesOff& operator=(const DynamicNamesOff&) = delete;
+
+    private:
+        Vyn& m_vyn;
+        bool m_was;
+    };
+
+    // When set, enumeration keys are raw values, else real values.
+    bool enumerationKeysAreRaw() const { return m_rawEnumerationKeys; }
+    void setEnumerationKeysAreRaw(bool on) { m_rawEnumerationKeys = on; }
+
+    // The revision that stamps the converters and caches of the objects; 1
+    // for a new definition, advanced by every change that invalidates them
+    // (user-scalar settings among them).
+    int revision() const { return m_revision; }
+    void bumpRevision() { ++m_revision; }
+    int changeStamp() const { return m_revision; }
+
+    // ---- the attached calibration ----
+    ICalibration* calibration() const;
+    Calibration* fileBackedCalibration() const;
+    // Attaches a calibration (null detaches); a calibration that is being
+    // destroyed detaches itself. Then tells regions and ECU objects.
+    void setCalibration(ICalibration* calibration);
+    // Tells every region, then every ECU object, that the calibration changed.
+    void calibrationChanged(ICalibration* calibration);
+
+    // ---- memory ----
+    Region* regionContaining(uint32_t address) const;
+    int regionIndexContaining(uint32_t address) const;
+    bool anyRegionContains(uint32_t address) const { return regionIndexContaining(address) >= 0; }
+    // The first ECU object whose data reference starts at ref (address and
+    // extension), in definition order; null when there is none.
+    VynItem* findObjectAtDataRef(const EcuDataRef& ref) const;
+    std::vector<EcuDataRef>& unsecurePages() { return m_unsecurePages; }
+    bool isInUnsecurePage(uint32_t address) const;
+
+    // ---- texts ----
+    // A named text list ("_srcfiles"); null when absent.
+    const std::vector<vorn::String>* stringList(const vorn::String& name) const;
+    void setStringList(const vorn::String& name, std::vector<vorn::String> list);
+    // The text shown for a unit: the definition's own text for it when it
+    // has one, else the unit part.
+    vorn::String unitsText(const vorn::units::UnitID& unit) const;
+    void setUnitsText(const vorn::units::UnitID& unit, const vorn::String& text);
+
+private:
+    void onCalibrationDestroyed(ICalibration* calibration);
+    // The lists in kind order, for walks over every object.
+    std::vector<const EcuItemCollection*> kindLists() const;
+
+    vorn::String m_name;
+    int m_endianMode = 2;
+    EcuItemCollection m_options, m_channels, m_tables, m_maps, m_regions, m_userScalars, m_ecuStrings, m_logMaps,
+        m_enumerations, m_channelTables, m_profiles, m_categories, m_attachedScalings;
+    bool m_dynamicNames = true;
+    bool m_rawEnumerationKeys = false;
+    int m_revision = 1;
+    vorn::GuardedPtr<ICalibration> m_calibration;
+    Calibration* m_fileBackedCalibration = nullptr;
+    vorn::SignalConnection m_calibrationConnection;
+    std::vector<EcuDataRef> m_unsecurePages;
+    std::map<vorn::String, std::vector<vorn::String>> m_stringLists;
+    std::map<vorn::String, vorn::String> m_unitTexts;
+};
+
+}  // namespace vorncom

@@ -1,0 +1,171 @@
+#include "ecu/definition/EcuItemCollection.h"
+#include "ecu/definition/NameIndex.h"
+#include "ecu/definition/tests/TestObjects.h"
+#include "framework/core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <xxhash.h>
+
+using namespace vorncom;
+using namespace vorncom::test;
+
+namespace {
+
+std::string text(const vorn::String& s) { return s.ToStdString(); }
+
+TestValue* item(Vyn* vyn, const wchar_t* name, int kind = kObjChannel) {
+    return new TestValue(vyn, vorn::String(name), {0x1000, 1, 0}, kind);
+}
+
+// An item that tells when it is destroyed.
+struct Tracked : TestValue {
+    std::vector<std::string>* log;
+    Tracked(Vyn* vyn, const wchar_t* name, std::vector<std::string>* log)
+        : TestValue(vyn, vorn::String(name), {0, 1, 0}), log(log) {}
+    Tracked(const Tracked&) = default;
+    MetaObject* clone() const override { return new Tracked(*this); }
+    ~Tracked() override { log->push_back(plainName().ToStdString()); }
+};
+
+}  // namespace
+
+TEST(NameIndex, KeysAndBuckets) {
+    EXPECT_EQ(NameIndex::key(vorn::String(L"BOOST"), true), "boost");
+    EXPECT_EQ(NameIndex::key(vorn::String(L"BOOST"), false), "BOOST");
+    // Only unaccented letters fold: É stays as its UTF-8 bytes.
+    EXPECT_EQ(NameIndex::key(vorn::String(L"\u00C9T\u00C9"), true), "\xC3\x89t\xC3\x89");
+    const std::string key = "boost";
+    EXPECT_EQ(NameIndex::bucketOf(key), int(XXH32(key.data(), key.size(), 0) & 1023));
+    EXPECT_EQ(NameIndex::bucketOf(""), int(XXH32("", 0, 0) & 1023));
+}
+
+TEST(NameIndex, ExactFoldedAndOldNames) {
+    Vyn vyn;
+    NameIndex index;
+    std::unique_ptr<TestValue> boost(item(&vyn, L"BOOST"));
+    boost->addAlias(vorn::String(L"Turbo"));
+    std::unique_ptr<TestValue> accented(item(&vyn, L"\u00C9tat"));
+    index.add(boost.get());
+    index.add(accented.get());
+    EXPECT_EQ(index.find(vorn::String(L"boost"), {false, true}), boost.get());
+    EXPECT_EQ(index.find(vorn::String(L"boost"), {true, true}), nullptr);
+    EXPECT_EQ(index.find(vorn::String(L"BOOST"), {true, false}), boost.get());
+    EXPECT_EQ(index.find(vorn::String(L"turbo"), {false, true}), boost.get());
+    EXPECT_EQ(index.find(vorn::String(L"turbo"), {false, false}), nullptr) << "old names only when asked";
+    EXPECT_EQ(index.find(vorn::String(L"Turbo"), {true, true}), boost.get());
+    EXPECT_EQ(index.find(vorn::String(L"\u00E9tat"), {false, true}), nullptr) << "non-ASCII letters do not fold";
+    EXPECT_EQ(index.find(vorn::String(L"\u00C9TAT"), {false, true}), accented.get());
+    EXPECT_EQ(index.find(vorn::String(), {false, true}), nullptr);
+
+    // The last item added under a name wins.
+    std::unique_ptr<TestValue> later(item(&vyn, L"boost"));
+    index.add(later.get());
+    EXPECT_EQ(index.find(vorn::String(L"Boost"), {false, true}), later.get());
+    EXPECT_EQ(index.find(vorn::String(L"BOOST"), {true, true}), boost.get()) << "exact keys differ";
+    index.clear();
+    EXPECT_EQ(index.find(vorn::String(L"boost"), {false, true}), nullptr);
+}
+
+TEST(EcuItemCollection, PositionsAreIndices) {
+    Vyn vyn;
+    std::vector<std::string> destroyed;
+    EcuItemCollection list;
+    for (const wchar_t* name : {L"a", L"b", L"c", L"d"}) list.append(new Tracked(&vyn, name, &destroyed));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list.at(i)->vynIndex(), i);
+    EXPECT_EQ(list.at(4), nullptr);
+    EXPECT_EQ(list.at(-1), nullptr);
+
+    list.removeAt(1);
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"b"}));
+    ASSERT_EQ(list.count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.at(i)->vynIndex(), i);
+    EXPECT_EQ(text(list.at(1)->plainName()), "c");
+    list.removeAt(7);
+    EXPECT_EQ(list.count(), 3) << "a position outside the list removes nothing";
+
+    VynItem* c = list.at(1);
+    list.erase(c);
+    EXPECT_EQ(list.count(), 2);
+    auto message = [&](VynItem* target) {
+        try {
+            list.erase(target);
+        } catch (const vorn::Exception& e) {
+            return text(e.message());
+        }
+        return std::string("none");
+    };
+    Tracked stranger(&vyn, L"x", &destroyed);
+    stranger.setVynIndex(5);
+    EXPECT_EQ(message(&stranger), "EcuItemCollection::erase: Object index was not valid.");
+    stranger.setVynIndex(0);
+    EXPECT_EQ(message(&stranger), "EcuItemCollection::erase: Object index was not valid.")
+        << "the position holds another object";
+    EXPECT_EQ(list.count(), 2);
+
+    list.insertAt(1, std::unique_ptr<VynItem>(new Tracked(&vyn, L"m", &destroyed)));
+    EXPECT_EQ(text(list.at(1)->plainName()), "m");
+    EXPECT_EQ(list.at(2)->vynIndex(), 2);
+}
+
+TEST(EcuItemCollection, RemoveIfKeepsOrder) {
+    Vyn vyn;
+    EcuItemCollection list;
+    for (const wchar_t* name : {L"alpha", L"COMOK", L"beta"}) list.append(item(&vyn, name));
+    list.removeIf([](const VynItem& i) { return i.plainName().CmpNoCase(L"comok") == 0; });
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(text(list.at(0)->plainName()), "COMOK");
+    EXPECT_EQ(list.at(0)->vynIndex(), 0);
+}
+
+TEST(EcuItemCollection, RenumbersReferences) {
+    Vyn vyn;
+    EcuItemCollection channels, tables;
+    for (int i = 0; i < 5; ++i) channels.append(item(&vyn, L"ch"));
+    tables.append(item(&vyn, L"t1", kObjTable));
+    tables.append(item(&vyn, L"t2", kObjTable));
+    channels.removeAt(2);
+    std::vector<std::tuple<std::string, int, int>> calls;
+    channels.renumberReferences(tables, 2, [&](VynItem& object, int oldIndex, int newIndex) {
+        calls.emplace_back(text(object.plainName()), oldIndex, newIndex);
+    });
+    const std::vector<std::tuple<std::string, int, int>> expected{
+        {"t1", 2, -1}, {"t2", 2, -1}, {"t1", 3, 2}, {"t2", 3, 2}, {"t1", 4, 3}, {"t2", 4, 3}};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST(EcuItemCollection, FindRebuildsAfterChanges) {
+    Vyn vyn;
+    EcuItemCollection& options = vyn.options();
+    options.append(item(&vyn, L"Boost", kObjOption));
+    EXPECT_NE(options.find(vorn::String(L"boost")), nullptr);
+    VynItem* added = options.append(item(&vyn, L"Fuel", kObjOption));
+    EXPECT_EQ(options.find(vorn::String(L"FUEL")), added) << "append marks the index for rebuilding";
+    added->setName(vorn::String(L"Fuel trim"));
+    EXPECT_EQ(options.find(vorn::String(L"fuel")), nullptr) << "a rename marks it too";
+    EXPECT_EQ(options.find(vorn::String(L"fuel trim")), added);
+    EXPECT_EQ(vyn.findObject(kObjOption, vorn::String(L"fuel trim")), added);
+    EXPECT_EQ(vyn.findObject(kObjDataStream, vorn::String(L"fuel trim")), nullptr);
+    EXPECT_EQ(vyn.findObject(20, vorn::String(L"fuel trim")), nullptr);
+    EXPECT_EQ(vyn.option(-1), nullptr);
+    EXPECT_EQ(vyn.option(2), nullptr);
+    options.removeAt(0);
+    EXPECT_EQ(options.find(vorn::String(L"boost")), nullptr);
+}
+
+TEST(EcuItemCollection, CopyFromClonesIntoAnotherDefinition) {
+    Vyn source, target;
+    EcuItemCollection from, to;
+    from.append(item(&source, L"one"));
+    from.append(item(&source, L"two"));
+    to.append(item(&target, L"old"));
+    to.copyFrom(from, &target);
+    ASSERT_EQ(to.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(to.at(i)->vyn(), &target);
+        EXPECT_EQ(to.at(i)->vynIndex(), i);
+        EXPECT_NE(to.at(i), from.at(i));
+    }
+    EXPECT_EQ(text(to.find(vorn::String(L"two"))->plainName()), "two");
+    EXPECT_EQ(to.find(vorn::String(L"old")), nullptr);
+}
