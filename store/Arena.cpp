@@ -9,6 +9,13 @@ namespace corvane {
 namespace {
 
 constexpr size_t kAlign = 8;
+// Sanitizer builds leave an unaddressable gap after every block, as separate
+// allocations would have, so that running past a value is caught.
+#if CORVANE_ASAN
+constexpr size_t kRedZone = 16;
+#else
+constexpr size_t kRedZone = 0;
+#endif
 constexpr size_t kLargestChunk = size_t(2) << 20;
 
 size_t roundUp(size_t n) {
@@ -66,19 +73,21 @@ void Arena::release(void* block, size_t capacity) {
 
 void* Arena::carve(size_t n) {
     n = roundUp(n);
-    if (size_t(m_end - m_next) < n) {
+    const size_t taken = n + kRedZone;
+    if (size_t(m_end - m_next) < taken) {
         // A block too large to share a chunk gets one of its own, and the
         // rest of the running chunk stays in use.
-        if (n > m_chunkSize / 4) {
+        if (taken > m_chunkSize / 4) {
             m_chunks.reserve(m_chunks.size() + 1);
-            char* own = static_cast<char*>(::operator new(n));
-            m_chunks.emplace_back(own, n);
+            char* own = static_cast<char*>(::operator new(taken));
+            m_chunks.emplace_back(own, taken);
+            poison(own + n, kRedZone);
             return own;
         }
-        newChunk(n);
+        newChunk(taken);
     }
     char* block = m_next;
-    m_next += n;
+    m_next += taken;
     unpoison(block, n);
     return block;
 }
