@@ -6,8 +6,14 @@
 // order the rows itself through a ModelSortPolicy. The sort state can be
 // kept in the settings store as one text value.
 //
-// The order is rebuilt lazily: any number of changes between two queries
-// cost one rebuild, which starts from the previous order.
+// The order is brought up to date lazily: any number of changes between two
+// queries cost one update, which starts from the previous order. The update
+// has the result of a stable sort of that order, but rows the source
+// announced as inserted, removed or changed are taken out and put back by
+// binary search, so a single-row change costs a few comparisons and moves of
+// the order instead of a re-sort. This relies on the source announcing its
+// changes: a row whose value changes without a dataChanged signal keeps its
+// place until a whole-model change.
 
 #include "framework/core/ListModel.h"
 #include "framework/core/ModelProxy.h"
@@ -29,7 +35,7 @@ public:
     void setSortColumn(int column);
     void setSortMode(ModelSortMode mode);
     // Not owned; callers follow it with setSortMode or a reset.
-    void setSortPolicy(ModelSortPolicy* policy) { m_sortPolicy = policy; }
+    void setSortPolicy(ModelSortPolicy* policy);
 
     int sortColumn() const { return m_sortColumn; }
     ModelSortMode sortMode() const { return m_sortMode; }
@@ -55,23 +61,59 @@ public:
     void onSourceRowsRemoved(const ModelIndex& parent, int first, int last) override;
     void onSourceColumnsInserted(const ModelIndex& parent, int first, int last) override;
     void onSourceColumnsRemoved(const ModelIndex& parent, int first, int last) override;
+    void onSourceLayoutChanged() override;
     void onSourceDataChanged(const ModelSelection& changed, const Model* model) override;
 
     // The source row shown at each proxy row (rebuilt first when stale).
     const std::vector<int>& order() const;
 
 private:
-    void invalidate() { m_orderValid = false; }
+    class Comparison;
+
+    // The sort itself changed: every row is placed again at the next query.
+    void invalidateAll();
+    // The source's rows or values changed in a way that was not announced
+    // row by row: the whole order is checked at the next query.
+    void markAllChanged() const {
+        m_allChanged = true;
+        m_changedRows.clear();
+    }
+    void noteRowsInserted(const ModelIndex& parent, int first, int last);
+    void noteRowsRemoved(const ModelIndex& parent, int first, int last);
+    void noteRowsChanged(const ModelSelection& changed);
+
     void rebuild() const;
-    void sortOrder(Model* source) const;
+    // Follows a change of the source's row count that was not announced:
+    // new rows join after the ordered ones in source order, rows beyond the
+    // end leave.
+    void alignToRowCount(int rows) const;
+    // Whether the ordered part is still in order.
+    bool orderedPartHolds(const Comparison& goesBefore) const;
+    // Places the rows that changed or came since the last update.
+    void sortOwn(const Comparison& goesBefore) const;
+    // Puts the rows at the listed positions (ascending) of the order back in
+    // place by binary search; the other entries are in order, which is
+    // checked where the search looks when checkNeighbours is set.
+    bool placeRows(const Comparison& goesBefore, const std::vector<int>& positions, bool checkNeighbours) const;
+    // A stable sort of the whole order.
+    void sortAll(const Comparison& goesBefore) const;
+    bool sortByCachedKeys(const Comparison& goesBefore, std::vector<int>& sorted) const;
     // The source row shown at the proxy row, -1 out of range.
     int sourceRow(int proxyRow) const;
 
     int m_sortColumn = 0;
     ModelSortMode m_sortMode = SortNone;
     ModelSortPolicy* m_sortPolicy = nullptr;
-    // The sorted order of the source rows.
+    // The order of the source rows: entries [0, m_orderedCount) were in
+    // order at the last update; entries after them are rows inserted since,
+    // in the order of their insertion. It follows the source's announced
+    // inserts and removals between updates.
     mutable ProxyRowMap m_rows;
+    mutable int m_orderedCount = 0;
+    // Source rows whose values changed since the last update.
+    mutable std::vector<int> m_changedRows;
+    // Any row may have changed, or the ordered part may be out of order.
+    mutable bool m_allChanged = true;
     mutable bool m_orderValid = false;
 };
 

@@ -12,8 +12,42 @@ struct ModelProxyTree::Node {
     Node* parent = nullptr;
     // Sorted by the source row of their items.
     std::vector<std::unique_ptr<Node>> children;
+    // The row of each child, beside them so that the searches over a node
+    // with many children stay in one block of memory.
+    std::vector<int> childRows;
+    // sums[i]: the rows shown below the children before child i (a
+    // collapsed child counts 0), so that the flat position of a child row is
+    // its row plus one entry, and a flat row is found by binary search.
+    // Entries [0, sumsKnown) hold; a change of child i's count or of the
+    // children from i on drops those after i, and they are summed again when
+    // next needed, which for an expansion walking down the rows is the last
+    // few.
+    // Allocated when first needed: most nodes (expanded leaves) never are.
+    std::vector<int> sums;
+    std::size_t sumsKnown = 1;
 
     int row() const { return index.row(); }
+
+    void dropSumsAfter(std::size_t child) { sumsKnown = std::min(sumsKnown, child + 1); }
+    // Makes sums[0..upTo] hold; upTo at most the number of children.
+    void sumUpTo(std::size_t upTo) {
+        if (sums.size() != children.size() + 1) {
+            sums.resize(children.size() + 1);
+            sums[0] = 0;
+        }
+        for (; sumsKnown <= upTo; ++sumsKnown)
+            sums[sumsKnown] = sums[sumsKnown - 1] + children[sumsKnown - 1]->count;
+    }
+    int sumBefore(std::size_t child) {
+        if (child == 0) return 0;
+        sumUpTo(child);
+        return sums[child];
+    }
+    void clearChildren() {
+        children.clear();
+        childRows.clear();
+        dropSumsAfter(0);
+    }
 };
 
 ModelProxyTree::ModelProxyTree() : m_root(std::make_unique<Node>()) { m_root->expanded = true; }
@@ -29,27 +63,32 @@ void ModelProxyTree::clearCache() const {
 // ---- Structure -------------------------------------------------------------
 
 std::size_t ModelProxyTree::lowerBound(const Node& node, int childRow) {
-    auto it = std::lower_bound(node.children.begin(), node.children.end(), childRow,
-                               [](const std::unique_ptr<Node>& child, int row) { return child->row() < row; });
-    return static_cast<std::size_t>(it - node.children.begin());
+    auto it = std::lower_bound(node.childRows.begin(), node.childRows.end(), childRow);
+    return static_cast<std::size_t>(it - node.childRows.begin());
 }
 
 ModelProxyTree::Node* ModelProxyTree::childNode(const Node& node, int childRow) {
     const std::size_t i = lowerBound(node, childRow);
-    if (i < node.children.size() && node.children[i]->row() == childRow) return node.children[i].get();
+    if (i < node.children.size() && node.childRows[i] == childRow) return node.children[i].get();
     return nullptr;
 }
 
 ModelProxyTree::Node* ModelProxyTree::findOrCreateChild(Node& node, int childRow, const ModelIndex& item) {
     const std::size_t i = lowerBound(node, childRow);
-    if (i < node.children.size() && node.children[i]->row() == childRow) return node.children[i].get();
+    if (i < node.children.size() && node.childRows[i] == childRow) return node.children[i].get();
     auto child = std::make_unique<Node>();
     child->index = item;
     child->level = node.level + 1;
     child->parent = &node;
     Node* result = child.get();
     node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(i), std::move(child));
+    node.childRows.insert(node.childRows.begin() + static_cast<std::ptrdiff_t>(i), result->row());
+    node.dropSumsAfter(i);
     return result;
+}
+
+void ModelProxyTree::countChanged(const Node& node) {
+    if (node.parent) node.parent->dropSumsAfter(lowerBound(*node.parent, node.row()));
 }
 
 std::vector<ModelIndex> ModelProxyTree::ancestorsOf(const ModelIndex& sourceIndex) const {
@@ -86,19 +125,14 @@ int ModelProxyTree::flatPosition(const ModelIndex& parent, int row) const {
     }
     // The rows before a child in its node: its own row number plus what the
     // expanded children above it show.
-    auto offsetIn = [](const Node& node, int childRow) {
-        int position = childRow;
-        for (const auto& child : node.children) {
-            if (child->row() >= childRow) break;
-            if (child->expanded) position += child->count;
-        }
-        return position;
+    auto offsetIn = [](Node& node, int childRow) {
+        return childRow + node.sumBefore(lowerBound(node, childRow));
     };
-    const Node* node = m_root.get();
+    Node* node = m_root.get();
     int position = 0;
     for (const ModelIndex& step : chain) {
         position += offsetIn(*node, step.row());
-        const Node* child = childNode(*node, step.row());
+        Node* child = childNode(*node, step.row());
         if (!child || !child->expanded) return -1;
         node = child;
         position += 1;
@@ -116,6 +150,7 @@ int ModelProxyTree::recountNode(Node& node) {
             child->count = 0;
     }
     node.count = count;
+    node.dropSumsAfter(0);
     return count;
 }
 
@@ -124,7 +159,7 @@ void ModelProxyTree::recount() {
     m_updating = true;
     clearCache();
     if (!sourceModel()) {
-        m_root->children.clear();
+        m_root->clearChildren();
         m_root->count = 0;
     } else {
         recountNode(*m_root);
@@ -148,9 +183,15 @@ void ModelProxyTree::updateBranch(Node& node) {
     } else {
         node.count = 0;
     }
+    countChanged(node);
     if (visible) {
         const int delta = (node.expanded ? node.count : 0) - before;
-        for (Node* p = node.parent; p; p = p->parent) p->count += delta;
+        if (delta != 0) {
+            for (Node* p = node.parent; p; p = p->parent) {
+                p->count += delta;
+                countChanged(*p);
+            }
+        }
     }
     m_updating = wasUpdating;
 }
@@ -160,11 +201,12 @@ void ModelProxyTree::shiftChildren(Node& node, std::size_t from, int delta) {
     for (std::size_t i = from; i < node.children.size(); ++i) {
         Node& child = *node.children[i];
         child.index = source->index(child.row() + delta, 0, node.index);
+        node.childRows[i] = child.row();
     }
 }
 
 void ModelProxyTree::reset() {
-    m_root->children.clear();
+    m_root->clearChildren();
     clearCache();
     recount();
     Model* source = sourceModel();
@@ -193,19 +235,30 @@ ModelProxyTree::Location ModelProxyTree::locate(int flatRow) const {
     Node* node = m_root.get();
     int r = flatRow;
     for (;;) {
-        int passed = 0;
+        // The flat position of child i's own row in this node's block is
+        // b(i) = sums[i] + its row, rising with i: the first child with
+        // b(i) >= r ends the search, and only the child before it can hold
+        // row r in its branch.
+        const std::size_t n = node->children.size();
+        std::size_t low = 0, high = n;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (node->sumBefore(middle) + node->childRows[middle] >= r)
+                high = middle;
+            else
+                low = middle + 1;
+        }
         Node* inside = nullptr;
-        for (const auto& child : node->children) {
-            const int b = passed + child->row();
-            if (b >= r) break;
+        if (low > 0) {
+            Node* child = node->children[low - 1].get();
+            const int b = node->sumBefore(low - 1) + node->childRows[low - 1];
             if (b + child->count >= r) {
                 r = r - b - 1;
-                inside = child.get();
-                break;
+                inside = child;
             }
-            passed += child->count;
         }
         if (!inside) {
+            const int passed = node->sumBefore(low);
             m_cachedRow = flatRow;
             m_cachedNode = node;
             m_cachedChildRow = r - passed;
@@ -393,6 +446,9 @@ void ModelProxyTree::onSourceRowsRemoved(const ModelIndex& parent, int first, in
     const std::size_t to = lowerBound(*node, last + 1);
     node->children.erase(node->children.begin() + static_cast<std::ptrdiff_t>(from),
                          node->children.begin() + static_cast<std::ptrdiff_t>(to));
+    node->childRows.erase(node->childRows.begin() + static_cast<std::ptrdiff_t>(from),
+                          node->childRows.begin() + static_cast<std::ptrdiff_t>(to));
+    node->dropSumsAfter(from);
     shiftChildren(*node, from, -(last - first + 1));
     recount();
     if (start >= 0 && end >= 0) rowsRemoved(rootIndex(), start, end);

@@ -72,6 +72,8 @@ private:
     // Recounts the branch of node after its expansion changed and corrects
     // the counts of its ancestors.
     void updateBranch(Node& node);
+    // The node's count changed: its parent's sums after it no longer hold.
+    static void countChanged(const Node& node);
     void reset();
     void apply(const ModelIndex& item);
     void clearCache() const;

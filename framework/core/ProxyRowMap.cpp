@@ -22,8 +22,8 @@ void ProxyRowMap::rebuild(int sourceCount) {
 
 void ProxyRowMap::insertSourceRows(int first, int count) {
     if (count < 1 || first < 0 || first > sourceCount()) return;
-    for (int& row : m_rows)
-        if (row >= first) row += count;
+    // Without a branch, so that the pass over a large order vectorises.
+    for (int& row : m_rows) row += row >= first ? count : 0;
     // Proxy rows do not move, so the inverse only gains unshown entries.
     m_position.insert(m_position.begin() + first, static_cast<std::size_t>(count), -1);
 }
@@ -35,11 +35,31 @@ void ProxyRowMap::removeSourceRows(int first, int count) {
     first = std::max(0, first);
     if (first >= end) return;
     const int removed = end - first;
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [first, end](int row) { return row >= first && row < end; }),
-                 m_rows.end());
-    for (int& row : m_rows)
+    // One pass drops the removed rows and renumbers those after them; proxy
+    // rows before the first dropped one keep their places.
+    const int shown = this->count();
+    int kept = 0;
+    int firstMoved = shown;
+    for (int i = 0; i < shown; ++i) {
+        int row = m_rows[static_cast<std::size_t>(i)];
+        if (row >= first && row < end) {
+            if (firstMoved == shown) firstMoved = i;
+            continue;
+        }
         if (row >= end) row -= removed;
-    rebuild(n - removed);
+        m_rows[static_cast<std::size_t>(kept++)] = row;
+    }
+    m_rows.resize(static_cast<std::size_t>(kept));
+    m_position.erase(m_position.begin() + first, m_position.begin() + end);
+    rowsReordered(firstMoved, kept - 1);
+}
+
+void ProxyRowMap::rowsReordered(int first, int last) {
+    const int sources = sourceCount();
+    for (int i = std::max(0, first); i <= last && i < count(); ++i) {
+        const int row = m_rows[static_cast<std::size_t>(i)];
+        if (row >= 0 && row < sources) m_position[static_cast<std::size_t>(row)] = i;
+    }
 }
 
 bool ProxyRowMap::insertRow(int proxyRow, int sourceRow) {

@@ -44,6 +44,9 @@ public:
     // rows): they leave the proxy and the shown rows after them are
     // renumbered.
     void removeSourceRows(int first, int count);
+    // For a caller that rearranged the entries of rows() from first to last
+    // among themselves: brings the inverse of those proxy rows up to date.
+    void rowsReordered(int first, int last);
     // Shows the source row at the proxy row (proxyRow == count() appends);
     // the rows from there on move down one. False, and nothing changed, for
     // a place or row out of range or a row already shown.
