@@ -899,6 +899,38 @@ void ComType::renumberEnumeration(int oldIndex, int newIndex) {
     }
 }
 
+bool ComType::setCommCodeTarget(MetaObject* target, ICalibration* cal) {
+    m_commCodeTarget = target;
+    if (!target) return false;
+    return writeCommCode(target->dataRef(), cal);
+}
+
+void ComType::setLegacyDefinition(const LegacyDefinition& record) {
+    resetConverters();
+    setName(record.name.mid(0, 20));
+    m_units = vorn::units::UnitID(record.units.mid(0, 5), vorn::String());
+    setDataRef(record.dataRef);
+    setM(record.multiplier == 0.0f ? Var(1.0) : Var(static_cast<double>(record.multiplier)));
+    setC(Var(static_cast<double>(record.offset)));
+    setBitMask(record.masked ? record.mask : 0);
+    m_floatingPoint = record.floatingPoint;
+    m_styleCode = static_cast<int16_t>(record.styleCode >= 0 && record.styleCode <= 3 ? record.styleCode : 0);
+    m_reciprocal = record.reciprocal;
+    m_isCommCode = record.commCode;
+    setUserScalarIndex(record.userScalarIndex);
+    setEnumerationIndex(record.enumerationIndex);
+    profileList().clear();
+    setByteOrder(0);
+    setFlag(kFlagHidden, false);
+    setFlag(kFlagFloatingRaw, false);
+    setFlag(kFlagSigned, record.isSigned);
+    setFlag(kFlagReadOnly, record.readOnly);
+    resetCachedType();
+    setFormatText(record.formatText.mid(0, 12));
+    setCachedMaximum(Var(record.maximum));
+    setCachedMinimum(Var(record.minimum));
+}
+
 void ComType::bindDefinitionObjects() {
     m_cachedMaximum = maximum();
     m_cachedMinimum = minimum();

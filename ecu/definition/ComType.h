@@ -163,6 +163,8 @@ public:
     // Writes the comm code of ref as the object's value.
     bool writeCommCode(const EcuDataRef& ref, ICalibration* cal = nullptr) const;
     void setCommCodeTarget(MetaObject* target) { m_commCodeTarget = target; }
+    // Caches the target and writes its data reference as the object's value.
+    bool setCommCodeTarget(MetaObject* target, ICalibration* cal);
 
     // The pin roles, from the attributes "swt_in", "pwm_sel", "a2d_in" and
     // "out_pin" read as numbers; cached.
@@ -171,6 +173,33 @@ public:
     bool isAnalogInput() const { return pinRole(2, L"a2d_in"); }
     bool isOutputPin() const { return pinRole(3, L"out_pin"); }
     void resetPinRoleCache() const { m_pinRoles.fill(-1); }
+
+    // The fields of a definition record of the oldest files. The name keeps
+    // 20 characters, the units 5, the format text 12; a multiplier of 0
+    // becomes 1.0, a style code outside 0 to 3 becomes 0, the mask counts
+    // only with its flag; profiles, the byte-order override and the hidden
+    // and floating-raw flags are cleared.
+    struct LegacyDefinition {
+        vorn::String name;
+        vorn::String units;
+        EcuDataRef dataRef{kNoEcuAddress, 1, 0};
+        bool isSigned = false;
+        bool readOnly = false;
+        float multiplier = 1.0f;
+        float offset = 0.0f;
+        bool masked = false;
+        uint64_t mask = 0;
+        bool floatingPoint = false;
+        int styleCode = 0;
+        bool reciprocal = false;
+        bool commCode = false;
+        int userScalarIndex = -1;
+        int enumerationIndex = -1;
+        vorn::String formatText;
+        double minimum = 0.0;
+        double maximum = 1.0;
+    };
+    void setLegacyDefinition(const LegacyDefinition& record);
 
     // Chooses both converters for the calibration the definition is bound to.
     void selectConverters(ICalibration* bound) const;

@@ -163,10 +163,12 @@ Var EcuObject::clampToType(const Var& value, ICalibration* cal) const {
     if (type == kTypeDouble) return value.convertedTo(type);
     Var v = value;
     const Var lo = Var::minOf(type), hi = Var::maxOf(type);
-    if (v < lo)
-        v = lo;
-    else if (v > hi)
+    // At or beyond an end (in double precision a uint64's top is 2^64 itself)
+    // the value is that end.
+    if (v >= hi)
         v = hi;
+    else if (v <= lo)
+        v = lo;
     v.convertTo(type);
     return v;
 }

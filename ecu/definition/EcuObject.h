@@ -81,6 +81,8 @@ public:
     int totalByteSize(ICalibration* cal = nullptr) const override;
     void limits(Var* lower, Var* upper, ICalibration* cal) const override;
     bool isInProfiles(const std::vector<int>& profiles) const override;
+    // The attribute "bool" decides the raw type of a byte.
+    void attributesChanged() override { resetCachedType(); }
 
     // ---- operations EcuObject adds ----
     // The index of the object's enumeration in the definition; -1.

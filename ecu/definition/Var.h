@@ -73,6 +73,10 @@ uint8_t toStoreValueType(DataType type, bool bigEndian = false);
 // given) tells whether it was a big-endian code.
 DataType fromStoreValueType(uint8_t code, bool* bigEndian = nullptr);
 
+class Var;
+// The Var that a stored type code and its 64-bit payload describe.
+Var varFromStore(uint8_t storeCode, uint64_t payload);
+
 class Var {
 public:
     constexpr Var() = default;
@@ -237,6 +241,8 @@ private:
 };
 
 static_assert(sizeof(Var) == 16);
+
+inline Var varFromStore(uint8_t storeCode, uint64_t payload) { return Var::fromStore(storeCode, payload); }
 
 // Rounds half away from zero; a negative zero becomes +0. Doubles stay
 // doubles, floats stay floats, halves become floats; integers are left alone.

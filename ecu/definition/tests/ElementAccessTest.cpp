@@ -211,6 +211,85 @@ TEST(ElementAccess, ScalesRealToRawWithLimits) {
     }
 }
 
+TEST(ElementAccess, RoundTripsAtTheRawLimits) {
+    struct Layout {
+        uint32_t size;
+        bool isSigned;
+        bool floatingRaw;
+    } layouts[] = {{1, false, false}, {1, true, false}, {2, false, false}, {2, true, false}, {3, false, false},
+                   {3, true, false},  {4, false, false}, {4, true, false}, {4, false, true},  {8, false, true},
+                   {8, false, false}, {8, true, false}};
+    const Scaling scalings[] = {
+        Scaling().M(Var(0.5)).C(Var(-10.0)).FloatingPoint(),
+        Scaling().M(Var(-0.25)).C(Var(100.0)).FloatingPoint(),
+        Scaling().M(Var(int32_t(3))).C(Var(int32_t(-1))),
+    };
+    for (const Layout& layout : layouts) {
+        for (const Scaling& base : scalings) {
+            Scaling scaling = base;
+            scaling.size = layout.size;
+            scaling.isSigned = layout.isSigned;
+            scaling.floatingRaw = layout.floatingRaw;
+            TestDefinition def;
+            TestValue* v = scaled(def, scaling);
+            def.attach();
+            // Integer scalings overflow the 64-bit payload at 8-byte limits.
+            if ((layout.floatingRaw || layout.size == 8) && scaling.m.type() == kTypeInt32) continue;
+            for (const Var& raw : {v->minRaw(), v->maxRaw(), Var::fromPayload(v->dataType(), 0)}) {
+                const Var real = v->realFromRaw(raw, SiteIndex::empty(), nullptr);
+                const Var back = v->rawFromReal(real, SiteIndex::empty(), nullptr);
+                if (layout.floatingRaw || layout.size == 8)
+                    EXPECT_NEAR(back.toDouble(), raw.toDouble(), std::fabs(raw.toDouble()) * 1e-6)
+                        << layout.size << " " << text(raw.toTypedText());
+                else
+                    EXPECT_EQ(back, raw) << layout.size << (layout.isSigned ? " signed " : " ")
+                                         << text(raw.toTypedText()) << " -> " << text(real.toTypedText());
+                // Writing and reading the element keeps it too.
+                ASSERT_TRUE(v->setRaw(raw));
+                EXPECT_EQ(v->getRaw().payload(), raw.payload()) << text(raw.toTypedText());
+            }
+        }
+    }
+}
+
+TEST(ElementAccess, LegacyRecordSetUp) {
+    TestDefinition def;
+    auto* v = def.add(new TestValue(def.vyn.get(), vorn::String(L"x"), {kBase, 1, 0}));
+    v->setByteOrder(kByteOrderBig);
+    v->setFlag(EcuObject::kFlagHidden, true);
+    v->profileList() = {3};
+    ComType::LegacyDefinition record;
+    record.name = vorn::String(L"a name longer than twenty characters");
+    record.units = vorn::String(L"kPa abs");
+    record.dataRef = {kBase + 2, 2, 0};
+    record.readOnly = true;
+    record.multiplier = 0.0f;
+    record.offset = -2.5f;
+    record.mask = 0xFF;
+    record.styleCode = 9;
+    record.formatText = vorn::String(L"00000.000000000");
+    record.minimum = -5;
+    record.maximum = 5;
+    v->setLegacyDefinition(record);
+    EXPECT_EQ(text(v->plainName()), "a name longer than t");
+    EXPECT_EQ(text(v->nativeUnit().unit), "kPa a");
+    EXPECT_EQ(v->m(), Var(1.0)) << "a multiplier of 0 becomes 1.0";
+    EXPECT_EQ(v->c(), Var(-2.5));
+    EXPECT_EQ(v->mask(), 0u) << "the mask counts only with its flag";
+    EXPECT_EQ(v->styleCode(), 0);
+    EXPECT_EQ(v->byteOrder(), 0);
+    EXPECT_FALSE(v->isHidden());
+    EXPECT_TRUE(v->isReadOnly());
+    EXPECT_TRUE(v->profileList().empty());
+    EXPECT_EQ(text(v->formatText()), "00000.000000");
+    EXPECT_EQ(v->cachedMaximum(), Var(5.0));
+    EXPECT_EQ(v->cachedMinimum(), Var(-5.0));
+    EXPECT_EQ(v->dataType(), kTypeUInt16);
+    v->setAttribute(vorn::String(L"bool"), vorn::String(L"1"));
+    v->setDataRef({kBase + 2, 1, 0});
+    EXPECT_EQ(v->dataType(), kTypeBool) << "the attribute \"bool\" makes a byte boolean";
+}
+
 TEST(ElementAccess, SpecialisedRoutinesMatchTheGeneralPath) {
     // Every scaling kind, with and without user scalar, mask family,
     // rounding and raw class, against a wide spread of values: the bound

@@ -37,6 +37,67 @@ TEST(Var, DataTypeNamesAndCodes) {
     EXPECT_EQ(signedTypeOf(kTypeUInt24), kTypeInt24);
 }
 
+TEST(Var, EveryTypeCode) {
+    struct Case {
+        DataType type;
+        const char* name;
+        int size;
+        const char* maxText;
+        const char* minText;
+        uint8_t storeCode;
+        vorn::Variant::Type variant;
+    } cases[] = {
+        {kTypeUInt8, "uint8_t", 1, "@1u:255", "@1u:0", 11, vorn::Variant::UInt32},
+        {kTypeUInt16, "uint16_t", 2, "@2u:65535", "@2u:0", 7, vorn::Variant::UInt32},
+        {kTypeUInt24, "uint24_t", 3, "@3u:16777215", "@3u:0", 24, vorn::Variant::UInt32},
+        {kTypeUInt32, "uint32_t", 4, "@4u:4294967295", "@4u:0", 3, vorn::Variant::UInt32},
+        {kTypeUInt64, "uint64_t", 8, "@8u:18446744073709551615", "@8u:0", 20, vorn::Variant::UInt64},
+        {kTypeInt8, "int8_t", 1, "@1i:127", "@1i:-128", 10, vorn::Variant::Int32},
+        {kTypeInt16, "int16_t", 2, "@2i:32767", "@2i:-32768", 9, vorn::Variant::Int32},
+        {kTypeInt24, "int24_t", 3, "@3i:8388607", "@3i:-8388608", 26, vorn::Variant::Int32},
+        {kTypeInt32, "int32_t", 4, "@4i:2147483647", "@4i:-2147483648", 5, vorn::Variant::Int32},
+        {kTypeInt64, "int64_t", 8, "@8i:9223372036854775807", "@8i:-9223372036854775808", 22, vorn::Variant::Int64},
+        {kTypeFloat, "float", 4, nullptr, nullptr, 1, vorn::Variant::Float},
+        {kTypeDouble, "double", 8, nullptr, nullptr, 0, vorn::Variant::Double},
+        {kTypeBool, "bool", 1, "@1u:1", "@1u:0", 35, vorn::Variant::Bool},
+        {kTypeCc16, "cc16", 2, "@2u:65535", "@2u:0", 27, vorn::Variant::UInt32},
+        {kTypeCc24, "cc24", 3, "@3u:16777215", "@3u:0", 28, vorn::Variant::UInt32},
+        {kTypeCc32, "cc32", 4, "@4u:4294967295", "@4u:0", 29, vorn::Variant::UInt32},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(dataTypeName(c.type), c.name);
+        const Var top = Var::maxOf(c.type), bottom = Var::minOf(c.type);
+        EXPECT_EQ(top.type(), c.type) << c.name;
+        EXPECT_EQ(top.size(), c.size) << c.name;
+        EXPECT_TRUE(bottom < top || (c.type == kTypeBool && bottom.payload() == 0)) << c.name;
+        if (c.maxText) {
+            EXPECT_EQ(text(top.toTypedText()), c.maxText);
+            EXPECT_EQ(text(bottom.toTypedText()), c.minText);
+        }
+        EXPECT_EQ(toStoreValueType(c.type), c.storeCode) << c.name;
+        EXPECT_EQ(top.toVariant().type(), c.variant) << c.name;
+        // Stepping past either end saturates; comm codes do not step.
+        if (!isCommCodeType(c.type) && !isFloatingType(c.type)) {
+            EXPECT_EQ(top.step(1), top) << c.name;
+            EXPECT_EQ(bottom.step(-1), bottom) << c.name;
+        }
+        // The typed text of an integer type reads back as that type.
+        if (c.maxText && !isCommCodeType(c.type) && c.type != kTypeBool) {
+            EXPECT_EQ(Var::parse(top.toTypedText()).type(), c.type) << c.name;
+            EXPECT_EQ(Var::parse(bottom.toTypedText()).payload(), bottom.payload()) << c.name;
+        }
+        // Every type converts to double and back without loss for a small value.
+        Var small = Var::fromPayload(c.type, 1);
+        if (c.type == kTypeFloat) small = Var(1.0f);
+        if (c.type == kTypeDouble) small = Var(1.0);
+        if (isCommCodeType(c.type)) continue;
+        EXPECT_EQ(small.convertedTo(kTypeDouble).convertedTo(c.type), small) << c.name;
+        // Interpolation halfway between 0 and the value.
+        const Var zero = Var::fromPayload(c.type, 0).convertedTo(c.type);
+        EXPECT_DOUBLE_EQ(Var::interpolate(zero, top, 0.0).toDouble(), zero.toDouble()) << c.name;
+    }
+}
+
 TEST(Var, ConvertsEveryTargetAsTheTableSays) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
