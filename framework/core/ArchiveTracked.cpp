@@ -19,6 +19,13 @@ ArchiveTracking::ArchiveTracking(Archive& archive, const ArchiveTracking& source
     t_bound.push_back(this);
 }
 
+void ArchiveTracking::copyState(const ArchiveTracking& other) {
+    if (&other == this) return;
+    m_pointerIds = other.m_pointerIds;
+    m_records = other.m_records;
+    m_lastId = other.m_lastId;
+}
+
 ArchiveTracking::~ArchiveTracking() {
     auto it = std::find(t_bound.rbegin(), t_bound.rend(), this);
     if (it != t_bound.rend()) t_bound.erase(std::next(it).base());

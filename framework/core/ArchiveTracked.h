@@ -89,6 +89,18 @@ public:
     RCPtr<ArchiveTrackedType> findRecord(int32_t id) const;
     int32_t lastId() const { return m_lastId; }
 
+    // The same under the names the archive's registry is known by: ids of
+    // objects written run 1, 2, 3 ... in the order they are first met; an
+    // object read keeps the largest id seen as the last one, so objects
+    // written afterwards get ids above every id read.
+    int32_t trackedPointerId(const ArchiveTrackedType& record) { return assignId(record); }
+    int32_t registerTrackedPointer(const RCPtr<ArchiveTrackedType>& record, int32_t id) {
+        return registerObject(record, id);
+    }
+    // Replaces this registry by a copy of other's (ids, records and the last
+    // id; the contexts stay this pass's own).
+    void copyState(const ArchiveTracking& other);
+
     // Contexts, newest last; pushed and popped by the scope objects.
     struct Context {
         wxObject* window = nullptr;         // a window context

@@ -1,6 +1,10 @@
 #pragma once
 // A CAN message identifier word: bits 0-28 the identifier, bit 29 set for an
-// extended identifier, all bits set for no identifier.
+// extended identifier, all bits set for no identifier. Also the text forms
+// in which identifiers are shown and typed (CAN set-up views, property
+// grids, the identifier edit).
+
+#include "framework/core/String.h"
 
 #include <compare>
 #include <cstdint>
@@ -25,4 +29,53 @@ private:
     uint32_t m_word = kNone;
 };
 
+namespace gui::wx {
+
+// How an identifier is written: in hexadecimal ("0x123") or decimal, and
+// either as the identifier itself or as it sits in a controller register
+// (shifted left by 5 bits for a standard identifier, by 3 for an extended one).
+class CanIdFormat {
+public:
+    static constexpr uint32_t RegisterLayout = 0x1;
+    static constexpr uint32_t Decimal = 0x2;
+
+    constexpr CanIdFormat() = default;
+    constexpr explicit CanIdFormat(uint32_t flags) : m_flags(flags) {}
+
+    constexpr uint32_t flags() const { return m_flags; }
+    constexpr bool registerLayout() const { return (m_flags & RegisterLayout) != 0; }
+    constexpr bool decimal() const { return (m_flags & Decimal) != 0; }
+
+    // The number typed: "0x", "$" or a trailing "h" mark hexadecimal, "b" or
+    // "0b" binary; plain digits are read in the format's base (hexadecimal
+    // unless Decimal). Not a number: 0 and ok false.
+    uint32_t canIdNumberFromText(const String& text, bool* ok) const;
+    // The identifier word of a typed number (the register shift undone when
+    // the format has it), with the extended bit set; a standard one keeps
+    // 11 bits.
+    constexpr uint32_t extendedCanIdFromNumber(uint32_t n) const {
+        return (registerLayout() ? n >> 3 : n & 0x1FFFFFFFu) | CanId::kExtended;
+    }
+    constexpr uint32_t standardCanIdFromNumber(uint32_t n) const { return (registerLayout() ? n >> 5 : n) & 0x7FFu; }
+    uint32_t parseExtendedCanId(const String& text, bool* ok) const {
+        return extendedCanIdFromNumber(canIdNumberFromText(text, ok));
+    }
+    uint32_t parseStandardCanId(const String& text, bool* ok) const {
+        return standardCanIdFromNumber(canIdNumberFromText(text, ok));
+    }
+    // As the free formatCanId.
+    String formatCanId(uint32_t value) const;
+
+    friend constexpr bool operator==(CanIdFormat a, CanIdFormat b) = default;
+
+private:
+    uint32_t m_flags = 0;
+};
+
+// The text of an identifier word: decimal without the register shift, or
+// "0x" and upper-case hexadecimal digits, 8 of them for an extended
+// identifier, else 4 in register layout and 3 otherwise.
+String formatCanId(uint32_t value, CanIdFormat format);
+
+}  // namespace gui::wx
 }  // namespace vorn

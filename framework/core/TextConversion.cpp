@@ -1,5 +1,6 @@
 #include "framework/core/TextConversion.h"
 
+#include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/CodePage.h"
@@ -98,6 +99,26 @@ String decodeText(uint32_t codePage, const char* bytes, std::size_t count) {
     std::wstring wide;
     if (!platform::multiByteToWide(codePage, bytes, count, wide)) return String();
     return upToFirstNul(wide);
+}
+
+String decodeText(const std::string& bytes, uint32_t codePage) {
+    std::wstring wide;
+    switch (codePage) {
+    case platform::kCpUtf16LE:
+    case platform::kCpUtf16BE:
+        platform::multiByteToWide(codePage, bytes.data(), bytes.size() & ~std::size_t(1), wide);
+        break;
+    case kCpLatin1:
+        // Files that name ISO 8859-1 were written in the ANSI code page.
+        platform::multiByteToWide(platform::kCpWindows1252, bytes.data(), bytes.size(), wide);
+        break;
+    case kCpUtf8:
+        platform::multiByteToWide(kCpUtf8, bytes.data(), std::strlen(bytes.c_str()), wide);
+        break;
+    default: throw ArchiveException(tr("Unhandled codepage"));
+    }
+    if (wide.empty()) platform::multiByteToWide(platform::kCpWindows1252, bytes.data(), bytes.size(), wide);
+    return String(wide);
 }
 
 String fromUtf8(const std::vector<char>& bytes) {

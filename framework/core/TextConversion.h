@@ -34,6 +34,14 @@ String DecodeString(const char* bytes, uint32_t codePage);
 // count bytes in any code page; the text ends at the first NUL produced.
 String decodeText(uint32_t codePage, const char* bytes, std::size_t count);
 
+// The whole byte string as text, by the rules the archives read files with
+// (not those of the overload above): 1200 and 1201 as UTF-16 little- and
+// big-endian, every unit kept (NULs too) and an odd last byte dropped; 28591
+// as Windows-1252 over the whole length; 65001 as UTF-8 up to the first NUL
+// byte. A result that comes out empty is the whole string read as
+// Windows-1252. Other code pages throw ArchiveException "Unhandled codepage".
+String decodeText(const std::string& bytes, uint32_t codePage);
+
 String fromUtf8(const std::vector<char>& bytes);
 String fromAnsi(const std::string& text);
 std::wstring fromAnsi(const char* bytes, int count);

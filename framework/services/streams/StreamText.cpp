@@ -13,12 +13,12 @@ namespace vorn {
 
 String readStreamText(TStream& stream, uint32_t codePage) {
     namespace p = platform;
-    uint32_t decodeAs;
+    // Refused before anything is read, so the stream stays where it was.
     switch (codePage) {
     case p::kCpUtf16LE:
     case p::kCpUtf16BE:
-    case p::kCpUtf8: decodeAs = codePage; break;
-    case p::kCpLatin1: decodeAs = p::kCpWindows1252; break;
+    case p::kCpUtf8:
+    case p::kCpLatin1: break;
     default: throw ArchiveException(tr("Unhandled codepage"));
     }
 
@@ -40,10 +40,7 @@ String readStreamText(TStream& stream, uint32_t codePage) {
         }
     }
 
-    String text = decodeText(decodeAs, bytes.data(), bytes.size());
-    if (text.empty() && !bytes.empty())
-        text = decodeText(p::kCpWindows1252, bytes.data(), bytes.size());
-    return text;
+    return decodeText(bytes, codePage);
 }
 
 }  // namespace vorn

@@ -149,6 +149,19 @@ void RegistryKey::openPath(const String& path, uint32_t access) {
 
 void RegistryKey::open(const String& subPath, uint32_t access) { openPath(joinPath(subPath), access); }
 
+String RegistryKey::parentKeyPath(const String& path) {
+    const std::wstring text = path.ToStdWstring();
+    const std::size_t last = text.rfind(L'\\');
+    if (last == std::wstring::npos) return path;
+    return normalisePath(String(text.substr(0, last)));
+}
+
+void RegistryKey::openParent() {
+    // Only an opened key has a path; a key at its root has none.
+    if (m_path.empty()) throw RegistryException(tr("No parent item"));
+    openPath(parentKeyPath(m_path), KEY_READ | KEY_WRITE);
+}
+
 void RegistryKey::create(const String& subPath, uint32_t access) {
     const String joined = joinPath(subPath);
     const String normal = normalisePath(joined);
@@ -234,6 +247,20 @@ RegistryKey& RegistryKey::localMachine() {
     return key;
 }
 
+String normaliseRegistryPath(const String& path) { return RegistryKey::normalisePath(path); }
+
+String normaliseRegistryPath(const char* ansiPath) { return RegistryKey::normalisePath(String(ansiPath ? ansiPath : "")); }
+
+String joinRegistryPath(const String& base, const String& sub) {
+    if (base.empty()) return sub;
+    return RegistryKey::normalisePath(base + String("\\") + sub);
+}
+
+const String& registryKeyPath() {
+    static const String path = normaliseRegistryPath(String(L"Software\\VORN\\Vorncom"));
+    return path;
+}
+
 RegistryKeyIterator::RegistryKeyIterator(const RegistryKey& key) {
     uint32_t code = 0;
     const platform::RegistryStore hive = store(key.root(), code);
@@ -258,3 +285,9 @@ RegistryKeyIterator& RegistryKeyIterator::operator++() {
 }
 
 }  // namespace vorn
+
+namespace vorncom {
+
+vorn::String dirKeyPath() { return vorn::joinRegistryPath(vorn::registryKeyPath(), vorn::String(L"Dir")); }
+
+}  // namespace vorncom

@@ -90,6 +90,15 @@ public:
     // "/" made "\", leading blanks and separators dropped, runs of "\" made
     // one, a trailing "\" dropped.
     static String normalisePath(const String& path);
+    // The text before the last "\", normalised; a path without one is its
+    // own parent ("Software" gives "Software").
+    static String parentKeyPath(const String& path);
+
+    // Reopens this key at its parent (parentKeyPath of its path, same root)
+    // with KEY_READ | KEY_WRITE. A key that is not open, or open at its
+    // root, throws RegistryException "No parent item"; a parent that cannot
+    // be opened throws as open does and leaves the key as it was.
+    void openParent();
 
     HKEY root() const { return m_root; }
     uint32_t access() const { return m_access; }
@@ -129,4 +138,21 @@ private:
     std::vector<String> m_names;
 };
 
+// The normal form of a registry path (RegistryKey::normalisePath); the
+// narrow form takes ANSI text.
+String normaliseRegistryPath(const String& path);
+String normaliseRegistryPath(const char* ansiPath);
+// sub as it is when base is empty, else the normal form of base\sub.
+String joinRegistryPath(const String& base, const String& sub);
+// The program's own key below HKEY_CURRENT_USER: "Software\VORN\Vorncom".
+const String& registryKeyPath();
+
 }  // namespace vorn
+
+namespace vorncom {
+
+// The key below the program's key that keeps the folders the ECU
+// definition installation remembers: registryKeyPath() + "\Dir".
+vorn::String dirKeyPath();
+
+}  // namespace vorncom

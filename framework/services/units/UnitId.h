@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -72,10 +73,25 @@ struct Unit {
     // A table row: the relative transform is the absolute one.
     Unit(const String& name, const String& unitText, const String& id, double m, double c = 0.0)
         : id(id, String()), name(name), unitText(unitText), transform(m, c), relTransform(m, c) {}
+    // A row whose symbol is its identifier ("G", "rpm", "K").
+    Unit(const String& name, const String& id, double m, double c) : Unit(name, id, id, m, c) {}
+
+    // A copy with the alias list replaced (the table chains it after a
+    // constructor).
+    Unit withAliases(std::vector<String> newAliases) const {
+        Unit copy(*this);
+        copy.aliases = std::move(newAliases);
+        return copy;
+    }
 
     bool isRelative() const { return !rel.isEmpty(); }
-    // A zero factor on either side means that side is still to be computed.
-    bool isResolved() const { return transform.factor != 0.0 && relTransform.factor != 0.0; }
+    // A zero factor (either sign) on either side means that side is still to
+    // be computed from the other; NaN is not zero.
+    bool isUnresolved() const { return relTransform.factor == 0.0 || transform.factor == 0.0; }
+    bool isResolved() const { return !isUnresolved(); }
+    // The unit the relative transform is given against, in this unit's
+    // quantity; empty for a unit defined against the root.
+    UnitID relativeUnitId() const { return rel.isEmpty() ? UnitID() : UnitID(rel, id.quantity); }
 };
 
 // The archive forms of a unit's attribute map and alias list: "item" elements

@@ -1,0 +1,42 @@
+#pragma once
+// GPS geometry for the tracks of log analysis, on a spherical earth of
+// radius 6371072 m, and coordinate texts in degrees. Angles are radians.
+
+#include "framework/core/String.h"
+
+namespace vorn {
+
+inline constexpr double kEarthRadius = 6371072.0;
+
+struct GeoPoint {
+    double longitude = 0;
+    double latitude = 0;
+    double altitude = 0;  // metres
+};
+
+struct MercatorPoint {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
+// b - a wrapped into [-pi, pi].
+double longitudeDelta(double a, double b);
+// x = R longitude, y = R atanh(sin latitude), z = altitude; all NaN when any
+// input is NaN.
+MercatorPoint mercatorPoint(double latitude, double longitude, double altitude);
+// The initial great-circle bearing from p to q.
+double initialBearing(const GeoPoint& p, const GeoPoint& q);
+// Haversine distance in metres; with different altitudes the straight
+// combination of the height difference and the surface distance.
+double distance(const GeoPoint& p, const GeoPoint& q);
+
+// A coordinate in degrees as radians: either degrees, minutes and seconds as
+// three numbers with an optional hemisphere letter anywhere ("52 12 30 N",
+// "-1 30 0"; S and W, or a leading '-' without a letter, make it negative),
+// or a plain decimal number ("-1.5"). A latitude refuses E and W, a
+// longitude N and S. On failure radians is left alone.
+bool parseLatitude(const String& text, double& radians);
+bool parseLongitude(const String& text, double& radians);
+
+}  // namespace vorn
