@@ -140,7 +140,7 @@ void Dimensions::offsetToAxes(uint32_t offset, uint32_t* out, int capacity, Inde
 
 void Dimensions::offsetToAxes(uint32_t offset, SiteIndex& out, IndexMode mode) const {
     uint32_t indices[SiteIndex::kMaxAxes] = {};
-    if (static_cast<int32_t>(offset) < 0) return;
+    if (static_cast<int32_t>(offset) < 0 || m_count == 0) return;
     offsetToAxes(offset, indices, SiteIndex::kMaxAxes, mode);
     out = SiteIndex(indices, m_count);
 }

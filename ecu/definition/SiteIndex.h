@@ -82,6 +82,7 @@ public:
     // wraps on the slowest axis. Throws vorn::Exception for a capacity below
     // the axis count or another mode.
     void offsetToAxes(uint32_t offset, uint32_t* out, int capacity, IndexMode mode) const;
+    // The same into a site index; without axes nothing is written.
     void offsetToAxes(uint32_t offset, SiteIndex& out, IndexMode mode) const;
     // The element offset of a site: 0 without axes; kInvalidOffset for an
     // index not below its size. Throws vorn::Exception when the site's count

@@ -703,3 +703,34 @@ TEST(ElementAccess, DecimalPlacesFollowScalingAndResolution) {
     v->setRaw(Var(uint8_t(1)));
     EXPECT_EQ(v->decimalPlaces(), 1);
 }
+
+TEST(ElementAccess, ScalarsAndIndexRenumbering) {
+    TestDefinition def;
+    auto* scalar = def.add(new TestValue(def.vyn.get(), vorn::String(L"s"), {kBase + 0x40, 2, 0}));
+    def.attach();
+    EXPECT_EQ(scalar->axisCount(), 0);
+    EXPECT_EQ(scalar->siteCount(), 1);
+    EXPECT_EQ(scalar->dataRef(SiteIndex{4}), scalar->dataRef()) << "a scalar has one site whatever the index";
+    SiteIndex untouched{7};
+    scalar->offsetToSite(3, untouched, 1, nullptr);
+    EXPECT_EQ(untouched, SiteIndex{7}) << "a scalar writes no site";
+    EXPECT_EQ(scalar->dimensions().toOffset(SiteIndex{}), 0u);
+    ASSERT_TRUE(scalar->setRaw(Var(uint16_t(0x1234))));
+    EXPECT_EQ(scalar->getRaw(SiteIndex{}).payload(), 0x1234u);
+
+    scalar->setUserScalarIndex(2);
+    scalar->renumberUserScalar(3, 5);
+    EXPECT_EQ(scalar->userScalarIndex(), 2);
+    scalar->renumberUserScalar(2, 5);
+    EXPECT_EQ(scalar->userScalarIndex(), 5);
+    scalar->setEnumerationIndex(2);
+    EXPECT_EQ(scalar->userScalarIndex(), -1) << "an enumeration removes the user scalar";
+    scalar->renumberEnumeration(4, 6);
+    EXPECT_EQ(scalar->enumerationIndex(), 2);
+    scalar->renumberEnumeration(2, 6);
+    EXPECT_EQ(scalar->enumerationIndex(), 6);
+    scalar->setUserScalarIndex(-7);
+    EXPECT_FALSE(scalar->hasUserScalar());
+    scalar->setEnumerationIndex(-3);
+    EXPECT_TRUE(scalar->hasNoEnumeration());
+}
