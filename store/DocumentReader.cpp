@@ -203,11 +203,11 @@ public:
         Item* root = s->newItem(nullptr);
         try {
             root->storedBlockSize = c.u32();
-            readEntries(root);
-            m_stack.push_back({root, 0});
+            m_stack.push_back({root, 0, readEntries(root)});
             while (!m_stack.empty()) {
                 Frame& f = m_stack.back();
                 if (f.group == f.item->groups.size()) {
+                    settleBodySize(f);
                     m_counts.resize(f.firstCount);
                     m_stack.pop_back();
                     continue;
@@ -228,8 +228,8 @@ public:
                 if (g->tid == TID_REFERENCE)
                     references.push_back(child);
                 const size_t firstCount = m_counts.size();
-                readEntries(child);
-                m_stack.push_back({child, firstCount});
+                const uint64_t valueBytes = readEntries(child);
+                m_stack.push_back({child, firstCount, valueBytes});
             }
         } catch (...) {
             for (ValueHandle* v : m_values)
@@ -249,15 +249,38 @@ public:
 private:
     struct Frame {
         Item* item;
-        size_t firstCount; // where the item's group counts start in m_counts
+        size_t firstCount;   // where the item's group counts start in m_counts
+        uint64_t valueBytes; // what the item's values take in its body
         size_t group = 0;
         uint32_t index = 0;
     };
 
+    // The item's body size as the writer lays it out, from its values and
+    // its children's sizes; left to be computed later (0) when a child's is
+    // or when it does not fit 32 bits.
+    static void settleBodySize(const Frame& f) {
+        uint64_t body = 2 + f.valueBytes;
+        for (ItemGroup* g : f.item->groups) {
+            body += 4;
+            for (Item* child : g->items) {
+                if (!child->bodySize)
+                    return;
+                body += 4 + uint64_t(child->bodySize);
+            }
+        }
+        if (body <= UINT32_MAX)
+            f.item->bodySize = uint32_t(body);
+    }
+
     // An item's own entries; its values and groups are gathered aside and
     // given to the item in arrays of their exact size.
-    void readEntries(Item* item) {
+    // Returns what the values take in the item's body: each its id and its
+    // stored bytes, a data block as many bytes as the item's size value says.
+    uint64_t readEntries(Item* item) {
         uint32_t dataSize = 0;
+        uint64_t valueBytes = 0;
+        const ValueHandle* dataSizeValue = nullptr;
+        bool hasDataBlock = false;
         for (;;) {
             const uint16_t id = c.u16();
             const uint8_t code = m_codes[id];
@@ -317,12 +340,21 @@ private:
                 v->holdBuffer(bytes, size, capacity);
                 c.read(bytes, size);
             }
-            if (id == VID_DATA_SIZE && size == 4)
+            if (id == VID_DATA_SIZE && size == 4) {
                 dataSize = le32(v->bytes());
+                dataSizeValue = v;
+            }
+            if (id == VID_DATA)
+                hasDataBlock = true;
+            else
+                valueBytes += 2 + size;
         }
+        if (hasDataBlock)
+            valueBytes += 2 + uint64_t(dataSizeValue ? le32(dataSizeValue->bytes()) : 0);
         forgetIds();
         give(item->values, m_values);
         give(item->groups, m_groups);
+        return valueBytes;
     }
 
     // Grows a list geometrically so that one more element fits: the
