@@ -273,9 +273,9 @@ private:
     }
 
     // An item's own entries; its values and groups are gathered aside and
-    // given to the item in arrays of their exact size.
-    // Returns what the values take in the item's body: each its id and its
-    // stored bytes, a data block as many bytes as the item's size value says.
+    // given to the item in arrays of their exact size. Returns what the
+    // values take in the item's body: each its id and its stored bytes, a
+    // data block as many bytes as the item's size value says.
     uint64_t readEntries(Item* item) {
         uint32_t dataSize = 0;
         uint64_t valueBytes = 0;
