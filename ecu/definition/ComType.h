@@ -114,6 +114,13 @@ public:
     // toggled, a floating or masked raw value stepped, else raw steps until
     // the real value changes (at most 65535 per step).
     Var stepValue(const Var& raw, int steps, ICalibration* cal = nullptr) const;
+    // The default text of a real value: the number format for decimals -1,
+    // whole numbers as they are, else fixed notation with the decimals (an
+    // option's own step decides them for -1, other objects decimalPlaces).
+    void realValueText(vorn::String& out, const Var& real, int decimals, const SiteIndex& site = SiteIndex::empty(),
+                       ICalibration* cal = nullptr) const {
+        formatFloatingReal(out, real, decimals, site, cal);
+    }
     // The user scalar attached directly (the same as userScalar()).
     MetaObject* explicitUserScalar() const { return userScalar(); }
     void resetUserScalarBinding();

@@ -734,3 +734,41 @@ TEST(ElementAccess, ScalarsAndIndexRenumbering) {
     scalar->setEnumerationIndex(-3);
     EXPECT_TRUE(scalar->hasNoEnumeration());
 }
+
+TEST(ElementAccess, RealTextsOfOptionsFollowTheirStep) {
+    TestDefinition def;
+    auto* option = def.add(new TestValue(def.vyn.get(), vorn::String(L"o"), {kBase, 2, 0}, kObjOption));
+    option->setMultiplier(Var(0.25));
+    option->setFloatingPoint(true);
+    auto* coarse = def.add(new TestValue(def.vyn.get(), vorn::String(L"c"), {kBase + 2, 2, 0}, kObjOption));
+    coarse->setMultiplier(Var(12.5));
+    coarse->setFloatingPoint(true);
+    auto* channel = def.add(new TestValue(def.vyn.get(), vorn::String(L"p"), {kBase + 4, 2, 0}));
+    channel->setMultiplier(Var(0.25));
+    channel->setFloatingPoint(true);
+    def.attach();
+    struct Case {
+        const ComType* object;
+        Var real;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {option, Var(2.5), -1, "2.5"},        // a step of 0.25: its first non-zero decimal is the first
+        {coarse, Var(25.0), -1, "25"},        // a step of 10 or more: no decimals
+        {channel, Var(2.5), -1, "2.50"},      // decimalPlaces of the factor 0.25
+        {channel, Var(2.5), 3, "2.500"},
+        {channel, Var(int32_t(7)), -1, "7"},  // a whole number stays whole
+    };
+    for (const Case& c : cases) {
+        vorn::String out;
+        c.object->realValueText(out, c.real, c.decimals);
+        EXPECT_EQ(text(out), c.text) << text(c.object->name());
+    }
+    auto* stepOne = def.add(new TestValue(def.vyn.get(), vorn::String(L"s"), {kBase + 6, 2, 0}, kObjOption));
+    stepOne->setMultiplier(Var(1.5));
+    stepOne->setFloatingPoint(true);
+    def.attach();
+    vorn::String out;
+    stepOne->realValueText(out, Var(3.0), -1);
+    EXPECT_EQ(text(out), "3.0") << "a step of 1 or more keeps at most one decimal";
+}
