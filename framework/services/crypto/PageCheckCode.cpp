@@ -30,12 +30,18 @@ std::array<uint8_t, 3> computeCheckBytes(const uint8_t* block) {
     // pick words.
     uint64_t all = 0;
     uint64_t words[5] = {0, 0, 0, 0, 0};
+#pragma GCC unroll 32
     for (unsigned w = 0; w < 32; ++w) {
         uint64_t x;
         std::memcpy(&x, block + 8 * w, 8);
         if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
         all ^= x;
-        for (unsigned b = 0; b < 5; ++b) words[b] ^= x & (0 - static_cast<uint64_t>((w >> b) & 1u));
+        // Unrolled, each of these is a constant test.
+        if (w & 1) words[0] ^= x;
+        if (w & 2) words[1] ^= x;
+        if (w & 4) words[2] ^= x;
+        if (w & 8) words[3] ^= x;
+        if (w & 16) words[4] ^= x;
     }
     unsigned l = parity(all & 0xFF00FF00FF00FF00ull) | parity(all & 0xFFFF0000FFFF0000ull) << 1 |
                  parity(all & 0xFFFFFFFF00000000ull) << 2;
