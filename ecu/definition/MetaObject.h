@@ -75,7 +75,7 @@ class VynItem;
 
 class MetaObject : public vorn::GuardedObject {
 public:
-    // Modes of realLimits: 0 the plain limits, 1 those limits() gives.
+    // The write flags (state) of the short setters below.
     static constexpr int kSetterMode = 2;
 
     MetaObject() = default;
