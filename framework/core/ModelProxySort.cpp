@@ -609,16 +609,16 @@ void ModelProxySort::noteRowsChanged(const ModelSelection& changed) {
         return;
     }
     if (m_allChanged) return;
+    // Past this many, checking the whole order is the cheaper way.
+    const std::size_t most = 64 + static_cast<std::size_t>(m_rows.count()) / 16;
     for (const ModelIndex& index : changed) {
         // A header, or an item below the top level, may stand for anything.
-        if (index.row() < 0 || source->parent(index) != rootIndex()) {
+        if (index.row() < 0 || source->parent(index) != rootIndex() || m_changedRows.size() >= most) {
             markAllChanged();
             return;
         }
         m_changedRows.push_back(index.row());
     }
-    // Past this many, checking the whole order is the cheaper way.
-    if (m_changedRows.size() > 64 + static_cast<std::size_t>(m_rows.count()) / 16) markAllChanged();
 }
 
 void ModelProxySort::onSourceRowsInserted(const ModelIndex& parent, int first, int last) {
