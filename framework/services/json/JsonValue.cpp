@@ -1,6 +1,7 @@
 #include "framework/services/json/JsonValue.h"
 
 #include "framework/core/JsonNumber.h"
+#include "framework/services/json/JsonxParser.h"
 
 #include <charconv>
 #include <cmath>
@@ -248,9 +249,24 @@ const std::string* JsonObject::findString(std::string_view key) const {
 
 // ---- writer --------------------------------------------------------------
 
+JsonValueWriter JsonValueWriter::jsonx(int indentWidth) {
+    JsonValueWriter writer(true);
+    writer.m_jsonx = true;
+    writer.m_indentWidth = indentWidth < 0 ? 0 : indentWidth;
+    return writer;
+}
+
 void JsonValueWriter::lineBreak(std::string& out) const {
     out += '\n';
-    out.append(static_cast<std::size_t>(2 * m_indent), ' ');
+    out.append(static_cast<std::size_t>(m_indentWidth * m_indent), ' ');
+}
+
+void JsonValueWriter::writeText(const std::string& text, std::string& out) const {
+    const bool keyword = text == "true" || text == "false" || text == "null";
+    if (m_jsonx && !keyword && parsers::isIdentifier(text.data(), text.data() + text.size()))
+        out += text;
+    else
+        writeEscaped(text, out);
 }
 
 void JsonValueWriter::write(const JsonValue& value, std::string& out) {
@@ -261,7 +277,7 @@ void JsonValueWriter::write(const JsonValue& value, std::string& out) {
         // Doubles so that they read back exactly; integers as they are.
         out += value.numberKind() == JsonValue::DoubleNumber ? jsonDoubleText(value.asDouble()) : value.toString();
         return;
-    case JsonValue::String: writeEscaped(value.asString(), out); return;
+    case JsonValue::String: writeText(value.asString(), out); return;
     case JsonValue::Array: {
         out += '[';
         bool first = true;
@@ -279,6 +295,20 @@ void JsonValueWriter::write(const JsonValue& value, std::string& out) {
 }
 
 void JsonValueWriter::write(const JsonObject& object, std::string& out) {
+    if (m_jsonx) {
+        out += '{';
+        ++m_indent;
+        for (const JsonMember& member : object) {
+            lineBreak(out);
+            writeText(member.key, out);
+            out += ": ";
+            write(member.value, out);
+        }
+        --m_indent;
+        lineBreak(out);
+        out += '}';
+        return;
+    }
     out += '{';
     if (m_pretty) {
         ++m_indent;

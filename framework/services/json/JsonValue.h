@@ -157,6 +157,10 @@ public:
 class JsonValueWriter {
 public:
     explicit JsonValueWriter(bool pretty = false) : m_pretty(pretty) {}
+    // JSONX as people write it: each member on a line of its own, indented
+    // by indentWidth spaces per level, without commas; keys and strings bare
+    // where they are JSONX words (true, false and null stay quoted).
+    static JsonValueWriter jsonx(int indentWidth);
     // Appends the JSON text of value; a value of kind None throws
     // JsonUnhandledType. Doubles are written so that they read back exactly.
     void write(const JsonValue& value, std::string& out);
@@ -164,8 +168,11 @@ public:
 
 private:
     void lineBreak(std::string& out) const;
+    void writeText(const std::string& text, std::string& out) const;
 
     bool m_pretty;
+    bool m_jsonx = false;
+    int m_indentWidth = 2;
     int m_indent = 0;
 };
 

@@ -116,6 +116,10 @@ public:
 
     // Records an error at p (the first one stops the parser).
     void reportError(int code, const char* p, std::size_t length, const std::string& utf8Message);
+    // The same at the token being examined.
+    void reportErrorAtCurrent(int code, const std::string& utf8Message) {
+        reportError(code, m_current.begin, static_cast<std::size_t>(m_current.end - m_current.begin), utf8Message);
+    }
 
 private:
     struct Token {

@@ -264,3 +264,22 @@ TEST(JsonxParser, SymbolNames) {
     EXPECT_EQ(jx::symbolName(jx::StringLiteralOrNumber), "StringLiteralOrNumber");
     EXPECT_EQ(jx::symbolName(jx::LAST), "LAST");
 }
+
+TEST(JsonxWriter, WritesMembersOnLinesWithBareWordsAndReadsBack) {
+    JsonObject inner;
+    inner.append("x", JsonValue(std::string("1.5em")));
+    JsonObject object;
+    object.append("name", JsonValue(std::string("engine-2.map")));
+    object.append("flag", JsonValue(std::string("true")));
+    object.append("two words", JsonValue(std::string("a\"b")));
+    object.append("inner", JsonValue(inner));
+    object.append("count", JsonValue(uint64_t(3)));
+    std::string text;
+    JsonValueWriter::jsonx(4).write(object, text);
+    EXPECT_EQ(text,
+              "{\n    name: engine-2.map\n    flag: \"true\"\n    \"two words\": \"a\\\"b\"\n"
+              "    inner: {\n        x: \"1.5em\"\n    }\n    count: 3\n}");
+    JsonValue back;
+    ASSERT_EQ(JsonValue::parse(text, back).code, 0);
+    EXPECT_EQ(back, JsonValue(object)) << "the keyword stays a string";
+}
