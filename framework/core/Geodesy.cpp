@@ -3,14 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <numbers>
 #include <sstream>
 #include <string>
 
 namespace vorn {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // The whole text (blanks around it aside) as one number in the classic
 // notation. Unlike a reading that stops at the first stray character, "52 30 N"
@@ -82,7 +81,7 @@ bool parseDegrees(const String& text, Axis axis, double& degrees) {
 bool parseCoordinate(const String& text, Axis axis, double& radians) {
     double degrees = 0;
     if (!parseDegrees(text, axis, degrees)) return false;
-    radians = degrees * kPi / 180.0;
+    radians = degrees * std::numbers::pi / 180.0;
     return true;
 }
 
@@ -90,8 +89,8 @@ bool parseCoordinate(const String& text, Axis axis, double& radians) {
 
 double longitudeDelta(double a, double b) {
     const double d = b - a;
-    if (d > kPi) return d - 2.0 * kPi;
-    if (d < -kPi) return d + 2.0 * kPi;
+    if (d > std::numbers::pi) return d - 2.0 * std::numbers::pi;
+    if (d < -std::numbers::pi) return d + 2.0 * std::numbers::pi;
     return d;
 }
 
