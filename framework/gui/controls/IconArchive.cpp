@@ -15,7 +15,7 @@
 #include "framework/gui/controls/IconSources.h"
 #include "framework/gui/svg/SvgDocument.h"
 #include "framework/services/text/Base64.h"
-#include "framework/services/text/ColourText.h"
+#include "framework/core/SmartColour.h"
 
 #include <wx/image.h>
 #include <wx/log.h>
@@ -46,7 +46,7 @@ void save(Archive& archive, const Icon& icon) {
     }
     if (auto* colourized = dynamic_cast<IconSourceColourized*>(source)) {
         ArchiveElement element(archive, L"colourized");
-        String colour = colourToHex(toRgba(colourized->colour()));
+        String colour = colourHexText(toRgba(colourized->colour()));
         archiveStringAttribute(archive, L"colour", colour);
         Icon inner(colourized->inner());
         Archive::serializeChildObject(archive, L"source", inner);
@@ -120,7 +120,7 @@ void load(Archive& archive, Icon& icon) {
         if (element) {
             ColourRgba colour{0, 0, 0, 255};
             String text;
-            if (archiveStringAttribute(archive, L"colour", text)) colourFromText(text, colour);
+            if (archiveStringAttribute(archive, L"colour", text)) parseNumericColour(text, colour);
             Icon inner;
             Archive::serializeChildObject(archive, L"source", inner);
             icon.setSource(nullptr);
