@@ -87,6 +87,14 @@ public:
         if (found) *found = ok;
         return ok ? value : defaultValue;
     }
+    // A whole-number default for another type, such as getValue<double>(vid, 0):
+    // without this form the literal 0 would bind to the out-pointer form below
+    // as a null pointer.
+    template <class T>
+        requires(std::is_arithmetic_v<T> && !std::is_same_v<T, int>)
+    T getValue(int vid, int defaultValue, bool* found = nullptr) const {
+        return getValue<T>(vid, static_cast<T>(defaultValue), found);
+    }
     // Copies the value into *out (zeroed first): true when a non-empty value
     // was copied; a value wider than T throws (QX5_INSUFFICIENT_BUFFER).
     template <class T>

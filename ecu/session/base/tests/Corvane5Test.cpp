@@ -202,6 +202,11 @@ TEST(Corvane5Binding, TypedReadsOfMissingOrOtherWidthValuesGiveTheDefault) {
     uint32_t wide = 0xFFFFFFFF;
     EXPECT_TRUE(item.getValue(kVid16, &wide));
     EXPECT_EQ(wide, 7u);
+    // A literal 0 default for a double is a default, not a null out-pointer.
+    ASSERT_TRUE(item.setValue(kVidDouble, 2.5));
+    EXPECT_EQ(item.getValue<double>(kVidDouble, 0), 2.5);
+    EXPECT_EQ(item.getValue<double>(kVid32, 0, &found), 0.0);
+    EXPECT_FALSE(found);
 }
 
 TEST(Corvane5Binding, DocumentsRoundTripThroughFilesAndMemoryBothWays) {
