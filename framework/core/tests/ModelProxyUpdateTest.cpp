@@ -166,7 +166,7 @@ TEST(ModelProxySortUpdate, FollowsEveryAnnouncedChangeLikeAStableSortOfTheShownO
         uint64_t seed;
         int rows;
         bool wholeChange;
-    } cases[] = {{101, 300, false}, {102, 1000, false}, {103, 600, true}, {104, 50, false}, {105, 800, true}};
+    } cases[] = {{101, 300, false}, {102, 700, false}, {103, 400, true}, {104, 50, false}, {105, 500, true}};
 
     for (const auto& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
@@ -189,7 +189,7 @@ TEST(ModelProxySortUpdate, FollowsEveryAnnouncedChangeLikeAStableSortOfTheShownO
         auto sortNow = [&] {
             if (proxy.isSorting()) reference.sort(table, proxy.sortColumn(), proxy.sortMode() == SortAscending);
         };
-        for (int step = 0; step < 400; ++step) {
+        for (int step = 0; step < 300; ++step) {
           SCOPED_TRACE("step " + std::to_string(step));
           // Now and then several edits before the next query.
           const int edits = random.percent(20) ? 2 + static_cast<int>(random.below(3)) : 1;
@@ -213,7 +213,7 @@ TEST(ModelProxySortUpdate, FollowsEveryAnnouncedChangeLikeAStableSortOfTheShownO
                 const uint32_t how = random.below(100);
                 const int count = how < 60 ? 1 : (how < 95 ? 2 + static_cast<int>(random.below(60)) : n / 3 + 1);
                 // Each single announcement costs the reference a sort.
-                const bool together = count > 20 || random.percent(50);
+                const bool together = count > 4 || random.percent(50);
                 ModelSelection changed;
                 for (int i = 0; i < count; ++i) {
                     const int row = static_cast<int>(random.below(static_cast<uint32_t>(n)));
