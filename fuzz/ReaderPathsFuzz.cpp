@@ -89,7 +89,7 @@ void jsonxPaths(const std::string& text) {
     vorn::JsonValue v;
     if (vorn::JsonValue::parse(text, v).code != 0) return;
     vorn::JsonValue w;
-    const vorn::parsers::Report report = vorn::JsonValue::parse(text + std::string(1, '\0'), w);
+    const vorn::parsers::ErrorRecord report = vorn::JsonValue::parse(text + std::string(1, '\0'), w);
     check(report.code == 0 && v == w && sameOffsets(v, w));
 }
 
