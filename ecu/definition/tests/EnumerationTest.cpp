@@ -1,0 +1,139 @@
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/tests/TestObjects.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorncom;
+using namespace vorncom::test;
+
+namespace {
+
+std::string enumText(const vorn::String& s) { return s.ToStdString(); }
+
+std::string textOf(const Enumeration& e, const Var& raw) {
+    vorn::String out;
+    e.rawToText(out, raw, SiteIndex::empty(), -1, nullptr);
+    return enumText(out);
+}
+
+vorn::String wide(const char* s) { return vorn::String(s); }
+
+}  // namespace
+
+TEST(Enumeration, TextsAndValuesMatchExactly) {
+    Enumeration e;
+    e.addEntry(wide("Off"), Var(int32_t(0)));
+    e.addEntry(wide("On"), Var(int32_t(1)));
+    EXPECT_EQ(textOf(e, Var(int32_t(1))), "On");
+    EXPECT_EQ(textOf(e, Var(int32_t(5))), "-");
+    EXPECT_EQ(textOf(e, Var(1.0)), "On") << "values compare with promotion";
+
+    bool ok = false;
+    EXPECT_EQ(e.textToRaw(wide("On"), SiteIndex::empty(), &ok, nullptr), Var(int32_t(1)));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(e.textToRaw(wide("on"), SiteIndex::empty(), &ok, nullptr), Var(int32_t(0)));
+    EXPECT_FALSE(ok) << "the text match is case-sensitive";
+
+    EXPECT_EQ(enumText(e.textAt(-1)), "-");
+    EXPECT_EQ(enumText(e.textAt(2)), "-");
+    EXPECT_EQ(e.valueAt(7), Var(int32_t(0))) << "an invalid index gives the first value";
+    EXPECT_TRUE(Enumeration().valueAt(0).isUndefined());
+
+    e.setInvalidText(wide("?"));
+    EXPECT_EQ(textOf(e, Var(int32_t(9))), "?");
+    EXPECT_EQ(e.realFromRaw(Var(int32_t(3)), SiteIndex::empty(), nullptr), Var(int32_t(3)));
+}
+
+TEST(Enumeration, RangesAreHalfOpenAndTheFirstMatchWins) {
+    Enumeration e;
+    e.addRange(wide("low"), Var(0.0), Var(10.0));
+    e.addEntry(wide("ten"), Var(10.0));
+    e.addEntry(wide("shadowed"), Var(5.0));
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0.0, "low"}, {9.5, "low"}, {10.0, "ten"}, {5.0, "low"}, {-0.5, "-"}, {11.0, "-"}};
+    for (const auto& c : cases) EXPECT_EQ(textOf(e, Var(c.value)), c.text) << c.value;
+}
+
+TEST(Enumeration, StepsClampToTheEntries) {
+    Enumeration e;
+    e.addEntry(wide("a"), Var(int32_t(1)));
+    e.addEntry(wide("b"), Var(int32_t(2)));
+    e.addEntry(wide("c"), Var(int32_t(4)));
+    const struct {
+        int32_t raw;
+        int steps;
+        int32_t result;
+    } cases[] = {{1, 5, 4}, {1, 1, 2}, {4, -1, 2}, {2, -9, 1}, {3, 1, 1}, {1, 0, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(e.stepRaw(Var(c.raw), c.steps, SiteIndex::empty(), nullptr), Var(c.result))
+            << c.raw << " by " << c.steps;
+}
+
+TEST(Enumeration, LimitsAndType) {
+    Enumeration empty;
+    EXPECT_TRUE(empty.minimum().isUndefined());
+    EXPECT_TRUE(empty.maximum().isUndefined());
+    EXPECT_EQ(empty.dataType(), kTypeInt32);
+
+    Enumeration e;
+    e.addEntry(wide("zero"), Var(int16_t(0)));
+    e.addRange(wide("range"), Var(int16_t(5)), Var(int16_t(8)));
+    EXPECT_EQ(e.minimum(), Var(int16_t(0)));
+    EXPECT_EQ(e.maximum(), Var(int16_t(8))) << "the greatest entry's range end";
+    EXPECT_EQ(e.dataType(), kTypeInt16);
+    Var lower, upper;
+    e.realLimits(&lower, nullptr, SiteIndex::empty(), 1, nullptr);
+    e.rawLimits(nullptr, &upper, SiteIndex::empty(), nullptr);
+    EXPECT_EQ(lower, Var(int16_t(0)));
+    EXPECT_EQ(upper, Var(int16_t(8)));
+}
+
+TEST(Enumeration, UnnamedEnumerationGetsAGeneratedName) {
+    TestDefinition def;
+    for (int i = 0; i < 5; ++i) def.add(new Enumeration(def.vyn.get()));
+    Enumeration* fifth = def.vyn->enumeration(4);
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_EQ(enumText(fifth->name()), "Enumeration 5");
+    EXPECT_EQ(enumText(fifth->plainName()), "Enumeration 5") << "the generated name is stored";
+    EXPECT_EQ(enumText(Enumeration().name()), "") << "outside a definition the stored name stays";
+    EXPECT_EQ(enumText(fifth->text(2)), "Enumeration");
+}
+
+TEST(Enumeration, LongestTextAndTexts) {
+    Enumeration e;
+    e.addEntry(wide("ab"), Var(int32_t(0)));
+    e.addEntry(wide("abcd"), Var(int32_t(1)));
+    e.addEntry(wide("abc"), Var(int32_t(2)));
+    vorn::String text;
+    e.longestText(text);
+    EXPECT_EQ(enumText(text), "abcd");
+    text = wide("longer text");
+    e.longestText(text);
+    EXPECT_EQ(enumText(text), "-");
+    text.clear();
+    Enumeration().longestText(text);
+    EXPECT_EQ(enumText(text), "-");
+    std::vector<vorn::String> all{wide("old")};
+    e.texts(all);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(enumText(all[2]), "abc");
+}
+
+TEST(Enumeration, ScaledObjectShowsAndAcceptsEntryTexts) {
+    TestDefinition def;
+    auto* e = def.add(new Enumeration(def.vyn.get()));
+    e->addEntry(wide("Off"), Var(int32_t(0)));
+    e->addEntry(wide("On"), Var(int32_t(2)));
+    auto* option = def.add(new TestValue(def.vyn.get(), wide("mode"), {0x1000, 1, 0}, kObjOption));
+    option->setMultiplier(Var(2.0));
+    option->setEnumerationIndex(0);
+    def.attach();
+    ASSERT_TRUE(option->setText(wide("On")));
+    EXPECT_EQ(def.bytes()[0], 1) << "the real key 2 is the raw value 1";
+    EXPECT_EQ(enumText(option->getText()), "On");
+    EXPECT_EQ(option->enumeration(), e);
+    EXPECT_FALSE(option->setText(wide("Maybe")));
+    EXPECT_EQ(def.bytes()[0], 1) << "an unknown text leaves the bytes";
+}
