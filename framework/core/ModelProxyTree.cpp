@@ -58,6 +58,7 @@ void ModelProxyTree::clearCache() const {
     m_cachedRow = -1;
     m_cachedNode = nullptr;
     m_cachedChildRow = -1;
+    m_cachedChild = 0;
 }
 
 // ---- Structure -------------------------------------------------------------
@@ -73,8 +74,10 @@ ModelProxyTree::Node* ModelProxyTree::childNode(const Node& node, int childRow) 
     return nullptr;
 }
 
-ModelProxyTree::Node* ModelProxyTree::findOrCreateChild(Node& node, int childRow, const ModelIndex& item) {
+ModelProxyTree::Node* ModelProxyTree::findOrCreateChild(Node& node, int childRow, const ModelIndex& item,
+                                                        std::size_t* at) {
     const std::size_t i = lowerBound(node, childRow);
+    if (at) *at = i;
     if (i < node.children.size() && node.childRows[i] == childRow) return node.children[i].get();
     auto child = std::make_unique<Node>();
     child->index = item;
@@ -232,6 +235,9 @@ void ModelProxyTree::apply(const ModelIndex& item) {
 ModelProxyTree::Location ModelProxyTree::locate(int flatRow) const {
     if (!sourceModel() || flatRow < 0 || flatRow >= m_root->count) return {};
     if (flatRow == m_cachedRow) return {m_cachedNode, m_cachedChildRow};
+    // Rows asked one after the other (an expansion or a view walking down)
+    // step from the last answer.
+    if (flatRow == m_cachedRow + 1 && m_cachedNode && stepToNextRow()) return {m_cachedNode, m_cachedChildRow};
     Node* node = m_root.get();
     int r = flatRow;
     for (;;) {
@@ -262,9 +268,47 @@ ModelProxyTree::Location ModelProxyTree::locate(int flatRow) const {
             m_cachedRow = flatRow;
             m_cachedNode = node;
             m_cachedChildRow = r - passed;
+            m_cachedChild = low;
             return {node, r - passed};
         }
         node = inside;
+    }
+}
+
+// The flat row after the cached one, in the order of the flat list: the
+// first row of a branch open at the cached row, else the next row of the
+// same node, else the row after the node's branch in its parent, and so on
+// up. False when there is none.
+bool ModelProxyTree::stepToNextRow() const {
+    Node* node = m_cachedNode;
+    std::size_t child = m_cachedChild;
+    int row = m_cachedChildRow;
+    if (child < node->children.size() && node->childRows[child] == row) {
+        Node* open = node->children[child].get();
+        if (open->count > 0) {
+            ++m_cachedRow;
+            m_cachedNode = open;
+            m_cachedChildRow = 0;
+            m_cachedChild = 0;
+            return true;
+        }
+        ++child;
+    }
+    for (;;) {
+        // The node's own rows: its count without what its children show.
+        const int ownRows = node->count - node->sumBefore(node->children.size());
+        if (row + 1 < ownRows) {
+            ++m_cachedRow;
+            m_cachedNode = node;
+            m_cachedChildRow = row + 1;
+            m_cachedChild = child;
+            return true;
+        }
+        Node* parent = node->parent;
+        if (!parent) return false;
+        row = node->row();
+        child = lowerBound(*parent, row) + 1;
+        node = parent;
     }
 }
 
@@ -322,10 +366,17 @@ bool ModelProxyTree::expand(const ModelIndex& flat) {
     if (!at.node) return false;
     const ModelIndex item = source->index(at.childRow, 0, at.node->index);
     if (!source->mayHaveChildren(item)) return false;
-    Node* node = findOrCreateChild(*at.node, at.childRow, item);
+    std::size_t child = 0;
+    Node* node = findOrCreateChild(*at.node, at.childRow, item, &child);
     if (node->expanded) return false;
     node->expanded = true;
     updateBranch(*node);
+    // The expanded row itself stays where it was, so the lookup of the row
+    // after it can step from there.
+    m_cachedRow = flat.row();
+    m_cachedNode = at.node;
+    m_cachedChildRow = at.childRow;
+    m_cachedChild = child;
     // Last: the source may announce the change, and what its listeners do
     // may rebuild the nodes.
     source->setExpanded(item, true);

@@ -57,10 +57,13 @@ private:
     };
 
     Location locate(int flatRow) const;
+    // Moves the cached answer on to the next flat row.
+    bool stepToNextRow() const;
     // The expansion node of the item at childRow under node; null when none.
     static Node* childNode(const Node& node, int childRow);
     static std::size_t lowerBound(const Node& node, int childRow);
-    Node* findOrCreateChild(Node& node, int childRow, const ModelIndex& item);
+    // at: where the child is among the node's children.
+    Node* findOrCreateChild(Node& node, int childRow, const ModelIndex& item, std::size_t* at = nullptr);
     // The node of a source item (the root node for the root), null when the
     // item has none.
     Node* nodeOf(const ModelIndex& sourceIndex) const;
@@ -83,6 +86,9 @@ private:
     mutable int m_cachedRow = -1;
     mutable Node* m_cachedNode = nullptr;
     mutable int m_cachedChildRow = -1;
+    // The first child of the cached node whose row is not below the cached
+    // child row.
+    mutable std::size_t m_cachedChild = 0;
     bool m_updating = false;
 };
 
