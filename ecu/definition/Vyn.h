@@ -15,6 +15,10 @@
 #include <map>
 #include <vector>
 
+namespace vorn::units {
+class UnitsModel;
+}
+
 namespace vorncom {
 
 class Calibration;
@@ -163,6 +167,10 @@ public:
     // has one, else the unit part.
     vorn::String unitsText(const vorn::units::UnitID& unit) const;
     void setUnitsText(const vorn::units::UnitID& unit, const vorn::String& text);
+    // The units model that converts between units of one quantity (user
+    // scalars' display units); null when none is set. Not owned.
+    const vorn::units::UnitsModel* unitsModel() const { return m_unitsModel; }
+    void setUnitsModel(const vorn::units::UnitsModel* model) { m_unitsModel = model; }
 
 private:
     void onCalibrationDestroyed(ICalibration* calibration);
@@ -182,6 +190,7 @@ private:
     std::vector<EcuDataRef> m_unsecurePages;
     std::map<vorn::String, std::vector<vorn::String>> m_stringLists;
     std::map<vorn::String, vorn::String> m_unitTexts;
+    const vorn::units::UnitsModel* m_unitsModel = nullptr;
 };
 
 }  // namespace vorncom
