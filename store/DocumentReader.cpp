@@ -63,8 +63,8 @@ const uint8_t* entryCodes() {
     return table;
 }
 
-// The document's bytes at one address (a mapped file or the caller's
-// memory): reading is a bounds check and a load.
+// The document's bytes at one address (a file read into memory, or the
+// caller's memory): reading is a bounds check and a load.
 class SpanCursor {
 public:
     // bytes holds the source from offset 0; reading runs from start to limit.

@@ -49,10 +49,14 @@ public:
     std::unique_ptr<SourceView> view() override {
         if (m_size == 0 || m_size > SIZE_MAX)
             return nullptr;
-        void* mapping = pf::mapView(m_file, 0, size_t(m_size), pf::MapAccess::Read);
-        if (!mapping)
+        // One read into memory of our own rather than a mapping: another
+        // program may cut the file short while we read it, which a read
+        // reports as an error and a mapping answers with SIGBUS.
+        std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(m_size)]);
+        if (!bytes)
             return nullptr;
-        return std::make_unique<SourceView>(static_cast<const uint8_t*>(mapping), mapping, size_t(m_size));
+        readAt(0, bytes.get(), size_t(m_size));
+        return std::make_unique<SourceView>(std::move(bytes));
     }
     std::unique_ptr<Source> duplicate() override {
         const pf::NativeFile copy = pf::fileDuplicate(m_file);
@@ -84,7 +88,7 @@ public:
     std::unique_ptr<SourceView> view() override {
         if (!m_bytes || m_size == 0)
             return nullptr;
-        return std::make_unique<SourceView>(m_bytes, nullptr, size_t(m_size));
+        return std::make_unique<SourceView>(m_bytes);
     }
     std::unique_ptr<Source> duplicate() override {
         return std::make_unique<MemorySource>(m_bytes, m_size);
@@ -202,11 +206,6 @@ private:
 };
 
 } // namespace
-
-SourceView::~SourceView() {
-    if (m_mapping)
-        pf::unmapView(m_mapping, m_length);
-}
 
 std::unique_ptr<Source> openFileSource(const std::string& utf8Path) {
     const pf::NativeFile file = pf::createFile(utf8Path, pf::kGenericRead,

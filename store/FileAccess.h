@@ -20,29 +20,27 @@
 namespace corvane {
 
 // A source's bytes at one address while the view lives: the caller's memory
-// itself, or a file mapped into memory for the time of one read.
+// itself, or a file's bytes read into memory of the view's own for the time
+// of one read.
 class SourceView {
 public:
-    SourceView(const uint8_t* bytes, void* mapping, size_t length)
-        : m_bytes(bytes), m_mapping(mapping), m_length(length) {}
-    ~SourceView();
+    explicit SourceView(const uint8_t* bytes) : m_bytes(bytes) {}
+    explicit SourceView(std::unique_ptr<uint8_t[]> owned) : m_bytes(owned.get()), m_owned(std::move(owned)) {}
     SourceView(const SourceView&) = delete;
     SourceView& operator=(const SourceView&) = delete;
     const uint8_t* bytes() const { return m_bytes; }
 
 private:
     const uint8_t* m_bytes;
-    void* m_mapping; // null for memory that is not ours to unmap
-    size_t m_length;
+    std::unique_ptr<uint8_t[]> m_owned; // null for memory that is the caller's
 };
 
 class Source {
 public:
     virtual ~Source() = default;
     // The whole source at one address; null when it cannot be had so (an
-    // empty source, a file the system will not map), and the caller reads
-    // with readAt instead. A mapped file must not be cut short by others
-    // while the view lives.
+    // empty source, a file too large for memory), and the caller reads with
+    // readAt instead.
     virtual std::unique_ptr<SourceView> view() = 0;
     virtual uint64_t size() const = 0;
     // Reads exactly n bytes at offset; a short read throws (code 38).
