@@ -60,6 +60,15 @@ void Enumeration::longestText(vorn::String& text) const {
     text = longest ? longest->text : vorn::String(L"-");
 }
 
+vorn::RCPtr<FunctionString> Enumeration::toFunctionString() const {
+    vorn::RCPtr<FunctionString> result(new FunctionString);
+    std::vector<FunctionString::Entry> rows;
+    for (const Entry& e : m_entries) rows.push_back({e.value, e.rangeEnd, e.text});
+    result->setEntries(std::move(rows));
+    if (!m_invalidText.isEmpty()) result->setErrorText(m_invalidText);
+    return result;
+}
+
 Var Enumeration::stepRaw(const Var& raw, int n, const SiteIndex&, ICalibration*) const {
     const int i = indexOf(raw);
     if (i < 0) return valueAt(0);

@@ -4,6 +4,7 @@
 // tried in definition order. Enumerated objects refer to one by index and
 // ask it for texts, values, limits and steps.
 
+#include "ecu/definition/FunctionString.h"
 #include "ecu/definition/VynItem.h"
 
 #include <vector>
@@ -43,6 +44,9 @@ public:
     void texts(std::vector<vorn::String>& out) const;
     // The longest entry text when one is longer than text; otherwise "-".
     void longestText(vorn::String& text) const;
+    // The equivalent function string: one entry per entry in order; a
+    // non-empty invalid text becomes its error text.
+    vorn::RCPtr<FunctionString> toFunctionString() const;
     const vorn::String& invalidText() const { return m_invalidText; }
     void setInvalidText(const vorn::String& text) { m_invalidText = text; }
 

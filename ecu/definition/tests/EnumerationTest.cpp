@@ -1,4 +1,5 @@
 #include "ecu/definition/Enumeration.h"
+#include "ecu/definition/FunctionString.h"
 #include "ecu/definition/tests/TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,44 @@ TEST(Enumeration, ScaledObjectShowsAndAcceptsEntryTexts) {
     EXPECT_EQ(option->enumeration(), e);
     EXPECT_FALSE(option->setText(wide("Maybe")));
     EXPECT_EQ(def.bytes()[0], 1) << "an unknown text leaves the bytes";
+}
+
+TEST(FunctionString, NearestPointAndRanges) {
+    FunctionString points;
+    points.setErrorText(wide("err"));
+    EXPECT_EQ(enumText(points.textFor(Var(1.0))), "err") << "no entries";
+    points.setEntries({{Var(1.0), Var(), wide("On")}, {Var(0.0), Var(), wide("Off")}});
+    const struct {
+        double x;
+        const char* text;
+    } nearest[] = {{0.4, "Off"}, {0.5, "Off"}, {0.6, "On"}, {-3.0, "Off"}, {1.2, "err"}, {1.0, "On"}, {0.0, "Off"}};
+    for (const auto& c : nearest) EXPECT_EQ(enumText(points.textFor(Var(c.x))), c.text) << c.x;
+
+    FunctionString single;
+    single.setEntries({{Var(int32_t(5)), Var(), wide("five")}});
+    EXPECT_EQ(enumText(single.textFor(Var(int32_t(5)))), "five");
+    EXPECT_EQ(enumText(single.textFor(Var(int32_t(4)))), "") << "a single point matches only itself";
+
+    FunctionString ranges;
+    ranges.setRangeMode(true);
+    ranges.setErrorText(wide("none"));
+    ranges.setEntries({{Var(10.0), Var(20.0), wide("band")}, {Var(3.0), Var(3.0), wide("three")}});
+    const struct {
+        double x;
+        const char* text;
+    } ranged[] = {{10.0, "band"}, {19.99, "band"}, {20.0, "none"}, {2.6, "three"}, {3.4, "three"}, {3.6, "none"}};
+    for (const auto& c : ranged) EXPECT_EQ(enumText(ranges.textFor(Var(c.x))), c.text) << c.x;
+}
+
+TEST(Enumeration, BuildsAnEquivalentFunctionString) {
+    Enumeration e;
+    e.addEntry(wide("On"), Var(int32_t(1)));
+    e.addEntry(wide("Off"), Var(int32_t(0)));
+    e.addRange(wide("High"), Var(int32_t(10)), Var(int32_t(20)));
+    const vorn::RCPtr<FunctionString> f = e.toFunctionString();
+    ASSERT_EQ(f->entries().size(), 3u);
+    EXPECT_EQ(enumText(f->entries()[0].text), "Off") << "sorted by value";
+    EXPECT_EQ(f->entries()[2].b, Var(int32_t(20)));
+    EXPECT_EQ(enumText(f->errorText()), "-");
+    EXPECT_EQ(enumText(f->textFor(Var(int32_t(1)))), "On");
 }
