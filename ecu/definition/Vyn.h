@@ -171,6 +171,10 @@ public:
     // scalars' display units); null when none is set. Not owned.
     const vorn::units::UnitsModel* unitsModel() const { return m_unitsModel; }
     void setUnitsModel(const vorn::units::UnitsModel* model) { m_unitsModel = model; }
+    // Whether channels name the map they modify by a 1-based index (else a
+    // channel modifies the map with its own index).
+    bool usesNewModifiers() const { return m_newModifiers; }
+    void setUsesNewModifiers(bool on) { m_newModifiers = on; }
 
 private:
     void onCalibrationDestroyed(ICalibration* calibration);
@@ -191,6 +195,7 @@ private:
     std::map<vorn::String, std::vector<vorn::String>> m_stringLists;
     std::map<vorn::String, vorn::String> m_unitTexts;
     const vorn::units::UnitsModel* m_unitsModel = nullptr;
+    bool m_newModifiers = false;
 };
 
 }  // namespace vorncom
