@@ -33,7 +33,7 @@ public:
 
 // ---- What the GUI layer lends the store -----------------------------------
 // The core cannot link the GUI layer, so the application installs these at
-// start-up (framework/gui/AppSettings.h). All of them may be left unset.
+// start-up (framework/gui/shell/AppSettings.h). All of them may be left unset.
 
 // Raises the signal later on the GUI thread, if it still exists then. Unset,
 // the message-delegate server carries the call.
