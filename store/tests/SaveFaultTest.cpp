@@ -7,6 +7,7 @@
 #include "store/tests/FileFixture.h"
 
 #include "framework/platform/FaultInjection.h"
+#include "framework/testsupport/SaveFaults.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,18 +20,8 @@ namespace {
 
 namespace pf = vorn::platform;
 
-struct Fault {
-    pf::FileCall call;
-    int error;
-    const char* name;
-};
-
-const Fault kFaults[] = {
-    {pf::FileCall::Open, EMFILE, "open"},
-    {pf::FileCall::Write, ENOSPC, "write"},
-    {pf::FileCall::Fsync, EIO, "fsync"},
-    {pf::FileCall::Rename, EIO, "rename"},
-};
+using Fault = vorn::testing_support::SaveFault;
+constexpr const auto& kFaults = vorn::testing_support::kSaveFaults;
 
 class SaveFaultTest : public FileTest {
 protected:

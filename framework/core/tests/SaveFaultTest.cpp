@@ -8,6 +8,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/Settings.h"
 #include "framework/platform/FaultInjection.h"
+#include "framework/testsupport/SaveFaults.h"
 
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/TempFolder.h"
@@ -25,18 +26,8 @@ namespace {
 
 namespace pf = platform;
 
-struct Fault {
-    pf::FileCall call;
-    int error;
-    const char* name;
-};
-
-const Fault kFaults[] = {
-    {pf::FileCall::Open, EMFILE, "open"},
-    {pf::FileCall::Write, ENOSPC, "write"},
-    {pf::FileCall::Fsync, EIO, "fsync"},
-    {pf::FileCall::Rename, EIO, "rename"},
-};
+using Fault = testing_support::SaveFault;
+constexpr const auto& kFaults = testing_support::kSaveFaults;
 
 class SaveFaultTest : public testing_support::TempFolderTest {
 protected:

@@ -7,6 +7,7 @@
 #include "framework/services/capture/CaptureRecord.h"
 
 #include "framework/platform/FaultInjection.h"
+#include "framework/testsupport/SaveFaults.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,11 @@ namespace {
 
 namespace pf = platform;
 
-struct Fault {
-    pf::FileCall call;
-    int error;
-    const char* name;
-};
-
+using Fault = testing_support::SaveFault;
+// A compressed copy also maps the capture it reads.
 const Fault kFaults[] = {
-    {pf::FileCall::Open, EMFILE, "open"},
-    {pf::FileCall::Write, ENOSPC, "write"},
-    {pf::FileCall::Fsync, EIO, "fsync"},
-    {pf::FileCall::Rename, EIO, "rename"},
-    {pf::FileCall::Mmap, ENOMEM, "mmap"},
+    testing_support::kSaveFaults[0], testing_support::kSaveFaults[1], testing_support::kSaveFaults[2],
+    testing_support::kSaveFaults[3], {pf::FileCall::Mmap, ENOMEM, "mmap"},
 };
 
 class CaptureFaultTest : public testing_support::TempFolderTest {

@@ -1,0 +1,24 @@
+#pragma once
+// The file calls a save makes, each with an error it may meet, for tests that
+// fail every call of a save in turn and check that the old file survives.
+
+#include "framework/platform/FaultInjection.h"
+
+#include <cerrno>
+
+namespace vorn::testing_support {
+
+struct SaveFault {
+    platform::FileCall call;
+    int error;
+    const char* name;
+};
+
+inline constexpr SaveFault kSaveFaults[] = {
+    {platform::FileCall::Open, EMFILE, "open"},
+    {platform::FileCall::Write, ENOSPC, "write"},
+    {platform::FileCall::Fsync, EIO, "fsync"},
+    {platform::FileCall::Rename, EIO, "rename"},
+};
+
+}  // namespace vorn::testing_support
