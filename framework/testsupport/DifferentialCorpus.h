@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -72,5 +74,33 @@ public:
 private:
     uint64_t m_hash = 0xCBF29CE484222325ull;
 };
+
+// One group of results: its name, the digest recorded from the earlier
+// implementation, and the digest of this run.
+struct DigestGroup {
+    const char* name;
+    const char* expected;
+    CorpusDigest digest;
+};
+
+// With CALVIX_DIFF_DUMP naming a file, every result line is also appended to
+// it, so that a changed digest can be traced to the lines that changed.
+class DumpFile {
+public:
+    DumpFile() {
+        if (const char* path = std::getenv("CALVIX_DIFF_DUMP")) m_out.open(path, std::ios::binary | std::ios::app);
+    }
+    void write(const char* group, const std::string& line) {
+        if (m_out.is_open()) m_out << group << ' ' << line << '\n';
+    }
+
+private:
+    std::ofstream m_out;
+};
+
+inline void record(DigestGroup& group, DumpFile& file, const std::string& line) {
+    group.digest.add(line);
+    file.write(group.name, line);
+}
 
 }  // namespace vorn::testing

@@ -446,29 +446,9 @@ private:
 
 // ---- the test --------------------------------------------------------------
 
-struct Group {
-    const char* name;
-    const char* expected;
-    CorpusDigest digest;
-};
-
-class DumpFile {
-public:
-    DumpFile() {
-        if (const char* path = std::getenv("CALVIX_DIFF_DUMP")) m_out.open(path, std::ios::binary | std::ios::app);
-    }
-    void write(const char* group, const std::string& line) {
-        if (m_out.is_open()) m_out << group << ' ' << line << '\n';
-    }
-
-private:
-    std::ofstream m_out;
-};
-
-void record(Group& group, DumpFile& file, const std::string& line) {
-    group.digest.add(line);
-    file.write(group.name, line);
-}
+using Group = testing::DigestGroup;
+using testing::DumpFile;
+using testing::record;
 
 TEST(VariantJsonDifferential, ReadsAndWritesAsTheRecordedImplementation) {
     // Recorded from the character-driven reader and the writer it replaced.
