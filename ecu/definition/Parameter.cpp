@@ -50,6 +50,53 @@ int Parameter::modifierKind() const {
     return map->isFuelMap() ? 1 : 2;
 }
 
+int Parameter::renumberModifierMap(int oldIndex, int newIndex) {
+    if (int(m_modifierMapIndex) - 1 == oldIndex) m_modifierMapIndex = static_cast<uint16_t>(newIndex + 1);
+    return int(m_modifierMapIndex) - 1;
+}
+
+void Parameter::observe(const Var& real) {
+    syncCalibration(nullptr);
+    if (!m_observedMinSet || real < observedRealMin()) {
+        m_observedMin = rawFromReal(real, SiteIndex::empty(), nullptr);
+        m_observedMinSet = true;
+        m_cachedA = Var();
+    }
+    if (!m_observedMaxSet || real > observedRealMax()) {
+        m_observedMax = rawFromReal(real, SiteIndex::empty(), nullptr);
+        m_observedMaxSet = true;
+        m_cachedB = Var();
+    }
+}
+
+Var Parameter::observedRealMin() const {
+    syncCalibration(nullptr);
+    if (m_cachedA.isUndefined()) m_cachedA = realFromRaw(m_observedMin, SiteIndex::empty(), nullptr);
+    return m_cachedA;
+}
+
+Var Parameter::observedRealMax() const {
+    syncCalibration(nullptr);
+    if (m_cachedB.isUndefined()) m_cachedB = realFromRaw(m_observedMax, SiteIndex::empty(), nullptr);
+    return m_cachedB;
+}
+
+void Parameter::resetObservedMin() {
+    Var lower, upper;
+    rawLimits(&lower, &upper, SiteIndex::empty(), nullptr);
+    m_observedMin = upper;
+    m_observedMinSet = false;
+    m_cachedA = m_cachedB = Var();
+}
+
+void Parameter::resetObservedMax() {
+    Var lower, upper;
+    rawLimits(&lower, &upper, SiteIndex::empty(), nullptr);
+    m_observedMax = lower;
+    m_observedMaxSet = false;
+    m_cachedA = m_cachedB = Var();
+}
+
 // ---- ParameterTable ----
 
 ParameterTable::ParameterTable(Vyn* definition) : VynItem(definition), m_axis(definition) {}

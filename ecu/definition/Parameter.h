@@ -32,10 +32,25 @@ public:
     Map* modifierMap() const;
     // 1 a fuel map, 2 any other map, 0 not set.
     int modifierKind() const;
+    // Follows a moved map; answers the resulting 0-based index (-1 for none).
+    int renumberModifierMap(int oldIndex, int newIndex);
+
+    // The lowest and highest real values seen, kept in raw units.
+    void observe(const Var& real);
+    Var observedRealMin() const;
+    Var observedRealMax() const;
+    void resetObservedMin();
+    void resetObservedMax();
+    void resetObserved() {
+        resetObservedMin();
+        resetObservedMax();
+    }
 
 private:
     uint16_t m_modifierMapIndex = 0;
     uint8_t m_modifierKind = 0;
+    Var m_observedMin, m_observedMax;
+    bool m_observedMinSet = false, m_observedMaxSet = false;
     mutable Var m_cachedA, m_cachedB;
 };
 
