@@ -442,3 +442,37 @@ bool EcuObject::isDefault() const {
 }
 
 }  // namespace vorncom
+
+namespace vorncom {
+
+bool EcuObject::sharesData(const EcuObject& other) const {
+    if (&other == this || !fullDataRef().overlaps(other.fullDataRef())) return false;
+    if (mask() == 0) return true;
+    if (other.mask() != 0 && (mask() & other.mask()) == 0) return false;
+    return true;
+}
+
+bool EcuObject::overlaps(const EcuObject& other) const {
+    return &other != this && fullDataRef().overlaps(other.fullDataRef());
+}
+
+const std::vector<EcuObject*>& EcuObject::overlappingObjects() const {
+    if (m_overlapCache.filled) return m_overlapCache.objects;
+    m_overlapCache.filled = true;
+    const Vyn* definition = vyn();
+    if (!definition) return m_overlapCache.objects;
+    const EcuDataRef first = dataRef();
+    const EcuItemCollection* lists[] = {&definition->options(),    &definition->channels(), &definition->tables(),
+                                        &definition->maps(),       &definition->ecuStrings(),
+                                        &definition->logMaps()};
+    for (const EcuItemCollection* list : lists) {
+        for (int i = 0; i < list->count(); ++i) {
+            EcuObject* object = list->at(i)->asEcuObject();
+            if (object && object != this && object->fullDataRef().overlaps(first))
+                m_overlapCache.objects.push_back(object);
+        }
+    }
+    return m_overlapCache.objects;
+}
+
+}  // namespace vorncom

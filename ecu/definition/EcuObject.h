@@ -164,6 +164,15 @@ public:
     // defaults or calibration.
     bool isDefault() const;
 
+    // Whether the two objects store into the same bits: their full data
+    // references overlap and their masks (when both have one) share a bit.
+    bool sharesData(const EcuObject& other) const;
+    // Whether the full data references of two different objects overlap.
+    bool overlaps(const EcuObject& other) const;
+    // The other ECU objects of the definition whose full data references
+    // overlap the first element; worked out on first use and kept.
+    const std::vector<EcuObject*>& overlappingObjects() const;
+
 protected:
     // The element's size for codec and byte transfer: the raw type's size,
     // or the element size when the type is undefined.
@@ -183,6 +192,15 @@ private:
     ByteCodec m_codec;
     EcuRaw m_writeMask;
     IndexMode m_indexMode = kIndexLastFastest;
+    // Filled on first use; a copy starts empty.
+    struct OverlapCache {
+        OverlapCache() = default;
+        OverlapCache(const OverlapCache&) {}
+        OverlapCache& operator=(const OverlapCache&) { return *this; }
+        bool filled = false;
+        std::vector<EcuObject*> objects;
+    };
+    mutable OverlapCache m_overlapCache;
 };
 
 }  // namespace vorncom

@@ -82,3 +82,29 @@ TEST(Parameter, ObservedRange) {
     EXPECT_EQ(ch->modifierMapIndex(), 6);
     EXPECT_EQ(ch->renumberModifierMap(1, 0), 5);
 }
+
+TEST(EcuObject, SharedBitsAndOverlaps) {
+    TestDefinition def;
+    auto make = [&](const char* name, uint32_t address, uint32_t size, uint64_t mask) {
+        auto* o = def.add(new Parameter(def.vyn.get(), vorn::String(name), {address, size, 0}));
+        o->setBitMask(mask);
+        return o;
+    };
+    auto* low = make("low", 0x1000, 1, 0x0F);
+    auto* high = make("high", 0x1000, 1, 0xF0);
+    auto* mid = make("mid", 0x1000, 1, 0x18);
+    auto* whole = make("whole", 0x1000, 2, 0);
+    auto* apart = make("apart", 0x1004, 1, 0);
+    const struct {
+        const EcuObject* a;
+        const EcuObject* b;
+        bool shares, overlaps;
+    } cases[] = {{low, high, false, true},  {low, mid, true, true},    {whole, low, true, true},
+                 {low, whole, true, true},  {low, low, false, false}, {whole, apart, false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a->sharesData(*c.b), c.shares) << c.a->plainName() << "/" << c.b->plainName();
+        EXPECT_EQ(c.a->overlaps(*c.b), c.overlaps) << c.a->plainName() << "/" << c.b->plainName();
+    }
+    EXPECT_EQ(low->overlappingObjects(), (std::vector<EcuObject*>{high, mid, whole}));
+    EXPECT_TRUE(apart->overlappingObjects().empty());
+}
