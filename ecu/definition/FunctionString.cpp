@@ -1,5 +1,7 @@
 #include "ecu/definition/FunctionString.h"
 
+#include "ecu/session/base/Corvane5.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +41,56 @@ void FunctionString::setEntries(std::vector<Entry> entries) {
 
 void FunctionString::sortEntries() {
     std::sort(m_entries.begin(), m_entries.end(), [](const Entry& l, const Entry& r) { return l.a < r.a; });
+}
+
+namespace {
+
+constexpr uint16_t kTidFunctionStringEntry = 108;
+constexpr int kVidEntryKey16 = 1025;
+constexpr int kVidEntryKey = 1026;
+constexpr int kVidText = 1027;
+constexpr int kVidEntryEnd = 1031;
+
+}  // namespace
+
+void FunctionString::writeStore(Corvane5::Item& item) const {
+    item.setUtf16OrDelete(kVidText, m_errorText);
+    item.deleteChildren(kTidFunctionStringEntry);
+    for (const Entry& e : m_entries) {
+        Corvane5::Item child = item.appendChild(kTidFunctionStringEntry);
+        child.setValue<uint16_t>(kVidEntryKey16, static_cast<uint16_t>(e.a.convertedTo(kTypeUInt16).payload()));
+        child.setValue<double>(kVidEntryKey, e.a.toDouble());
+        if (e.b.isDefined())
+            child.setValue<double>(kVidEntryEnd, e.b.toDouble());
+        else
+            child.deleteValue(kVidEntryEnd);
+        child.setUtf16(kVidText, e.text);
+    }
+}
+
+void FunctionString::readStore(const Corvane5::Item& item) {
+    bool found = false;
+    const vorn::String error = item.getUtf16(kVidText, &found);
+    m_errorText = found ? error : vorn::String();
+    m_entries.clear();
+    const uint16_t n = item.childCount(kTidFunctionStringEntry);
+    for (uint16_t i = 0; i < n; ++i) {
+        const Corvane5::Item child = item.child(kTidFunctionStringEntry, i);
+        Entry e;
+        double key = 0.0;
+        uint16_t key16 = 0;
+        if (child.getValue<double>(kVidEntryKey, &key))
+            e.a = Var(key);
+        else if (child.getValue<uint16_t>(kVidEntryKey16, &key16))
+            e.a = Var(key16);
+        else
+            e.a = Var(0.0);
+        double end = 0.0;
+        if (child.getValue<double>(kVidEntryEnd, &end)) e.b = Var(end);
+        e.text = child.getUtf16(kVidText);
+        m_entries.push_back(std::move(e));
+    }
+    sortEntries();
 }
 
 }  // namespace vorncom

@@ -10,6 +10,10 @@
 
 #include <vector>
 
+namespace Corvane5 {
+class Item;
+}
+
 namespace vorncom {
 
 class FunctionString : public vorn::RCObject {
@@ -36,6 +40,12 @@ public:
     void setRangeMode(bool on) { m_rangeMode = on; }
     const vorn::String& errorText() const { return m_errorText; }
     void setErrorText(const vorn::String& text) { m_errorText = text; }
+
+    // The tree-store form: the error text as value 1027 (deleted when
+    // empty) and one child of type 108 per entry, replacing those there.
+    void writeStore(Corvane5::Item& item) const;
+    // Replaces the entries by the children of type 108, then sorts them.
+    void readStore(const Corvane5::Item& item);
 
 private:
     std::vector<Entry> m_entries;

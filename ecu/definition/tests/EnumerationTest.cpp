@@ -1,5 +1,6 @@
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/FunctionString.h"
+#include "ecu/session/base/Corvane5.h"
 #include "ecu/definition/tests/TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +178,28 @@ TEST(Enumeration, BuildsAnEquivalentFunctionString) {
     EXPECT_EQ(f->entries()[2].b, Var(int32_t(20)));
     EXPECT_EQ(enumText(f->errorText()), "-");
     EXPECT_EQ(enumText(f->textFor(Var(int32_t(1)))), "On");
+}
+
+TEST(FunctionString, StoreFormRoundTrip) {
+    Corvane5::Session session;
+    Corvane5::Item item = session.root().appendChild(20);
+    FunctionString f;
+    f.setEntries({{Var(2.0), Var(4.0), wide("two")}, {Var(int32_t(1)), Var(), wide("one")}});
+    f.writeStore(item);
+    EXPECT_FALSE(item.hasValue(1027)) << "an empty error text leaves no value";
+    ASSERT_EQ(item.childCount(108), 2);
+    EXPECT_EQ(item.child(108, 0).getValue<uint16_t>(1025, uint16_t(0)), 1);
+    EXPECT_FALSE(item.child(108, 0).hasValue(1031));
+
+    f.setErrorText(wide("bad"));
+    f.writeStore(item);
+    ASSERT_EQ(item.childCount(108), 2) << "earlier entries are replaced";
+    FunctionString back;
+    back.readStore(item);
+    EXPECT_EQ(enumText(back.errorText()), "bad");
+    ASSERT_EQ(back.entries().size(), 2u);
+    EXPECT_EQ(back.entries()[0].a, Var(1.0));
+    EXPECT_TRUE(back.entries()[0].b.isUndefined());
+    EXPECT_EQ(back.entries()[1].b, Var(4.0));
+    EXPECT_EQ(enumText(back.entries()[1].text), "two");
 }
