@@ -2,7 +2,6 @@
 
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/NameIndex.h"
-#include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Visitor.h"
 #include "ecu/definition/Vyn.h"
@@ -18,7 +17,6 @@ namespace vorncom {
 
 namespace {
 
-const TypeDisplayNameRegistrar<Axis> axisDisplayName("Axis");
 
 uint32_t axisSiteIndex(const SiteIndex& site) { return site.isEmpty() ? 0 : site[0]; }
 

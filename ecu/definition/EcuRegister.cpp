@@ -10,7 +10,7 @@ namespace {
 
 const TypeDisplayNameRegistrar<EcuRegister> registerDisplayName("ECU Register");
 const TypeDisplayNameRegistrar<EcuLogBuffer> logBufferDisplayName("Log Buffer");
-const TypeDisplayNameRegistrar<SecurityChar> securityCharDisplayName("Security");
+const TypeDisplayNameRegistrar<Security> securityDisplayName("Security");
 const TypeDisplayNameRegistrar<DataStream> dataStreamDisplayName("Data Stream");
 
 // Offers the exact class, then EcuObject, then the item.

@@ -1,5 +1,6 @@
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
+#include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/tests/TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,7 @@ TEST(EcuMemoryObjects, RegistersLogBuffersSecurityAndStreams) {
 
     Security security(def.vyn.get());
     EXPECT_EQ(security.characterCount(), 6);
+    EXPECT_EQ(typeDisplayName(typeid(Security)).ToStdString(), "Security");
     EXPECT_EQ(security.character(5)->plainName().ToStdString(), "Security5");
     EXPECT_EQ(security.character(6), nullptr);
 
