@@ -280,20 +280,21 @@ void BM_HideMapAllRows(benchmark::State& state, int rows) {
 // ---- Tree proxy: expand all ------------------------------------------------------
 
 // A fresh tree proxy over the source, all collapsed, is expanded throughout;
-// only expandAll is timed.
+// only expandAll is timed. The trees stay until the run ends, so that every
+// expansion, at every size, builds its nodes in fresh memory: freed between
+// iterations, the small sizes would reuse memory still in the caches and
+// the large ones not, which shows the caches rather than the growth.
 void expandAllOf(benchmark::State& state, vorn::Model& source) {
-    int shown = 0;
+    std::vector<std::unique_ptr<vorn::ModelProxyTree>> trees;
     for (auto _ : state) {
         state.PauseTiming();
-        auto tree = std::make_unique<vorn::ModelProxyTree>();
-        tree->setSourceModel(&source);
+        trees.push_back(std::make_unique<vorn::ModelProxyTree>());
+        vorn::ModelProxyTree& tree = *trees.back();
+        tree.setSourceModel(&source);
         state.ResumeTiming();
-        tree->expandAll(true);
-        state.PauseTiming();
-        shown = tree->rowCount(vorn::rootIndex());
-        tree.reset();
-        state.ResumeTiming();
+        tree.expandAll(true);
     }
+    const int shown = trees.empty() ? 0 : trees.back()->rowCount(vorn::rootIndex());
     state.counters["rows"] = shown;
     state.SetItemsProcessed(state.iterations() * shown);
 }
@@ -333,12 +334,13 @@ BENCHMARK_CAPTURE(BM_HideInsertThenMap, 100K, 100000)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_HideInsertThenMap, 1M, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HideMapAllRows, 100K, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HideMapAllRows, 1M, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TreeExpandAllFold, 10K, 10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TreeExpandAllFold, 100K, 100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TreeExpandAllFold, 1M, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TreeExpandAllTree, 10K, 10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TreeExpandAllTree, 100K, 100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TreeExpandAllTree, 1M, 1000000)->Unit(benchmark::kMillisecond);
+// A fixed number of iterations, since every one keeps its tree.
+BENCHMARK_CAPTURE(BM_TreeExpandAllFold, 10K, 10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TreeExpandAllFold, 100K, 100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TreeExpandAllFold, 1M, 1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TreeExpandAllTree, 10K, 10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TreeExpandAllTree, 100K, 100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TreeExpandAllTree, 1M, 1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     return bench::runWithRatios(
