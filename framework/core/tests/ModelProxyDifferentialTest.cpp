@@ -10,9 +10,9 @@
 // re-sorted the whole order on every change and scanned the expansion nodes
 // linearly. They are the point of this test: a rewrite of the mapping must
 // reproduce every step exactly. A changed digest means the proxies now
-// answer differently somewhere; set CALVIX_PROXY_DIFF_DUMP to a folder to
-// get each sequence's full record there, and compare it with a dump made by
-// the older code.
+// answer differently somewhere; set CALVIX_DIFF_DUMP to a file to get every
+// sequence's full record there, and compare it with a dump made by the older
+// code.
 //
 // Where that older code's answer depended on an accident of its lazy re-sort
 // (ties after a row was inserted or removed in the middle of the source,
@@ -34,8 +34,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -62,10 +60,7 @@ std::string describe(const ModelIndex& index) {
 // raised, and the snapshots taken between steps.
 class Record {
 public:
-    explicit Record(std::string name) : m_name(std::move(name)) {
-        if (const char* folder = std::getenv("CALVIX_PROXY_DIFF_DUMP"))
-            m_dump = std::make_unique<std::ofstream>(std::string(folder) + "/" + m_name + ".txt");
-    }
+    explicit Record(std::string name) : m_name(std::move(name)) {}
 
     void watch(const Model& model, const std::string& name) {
         m_connections.emplace_back(model.dataChanged->connect([this, name](const ModelSelection& s, const Model*) {
@@ -93,7 +88,7 @@ public:
     void add(const std::string& line) {
         m_digest.add(line);
         ++m_lines;
-        if (m_dump) *m_dump << line << '\n';
+        m_dump.write(m_name.c_str(), line);
     }
     void add(const std::string& label, const std::vector<int>& values) {
         std::string line = label;
@@ -108,7 +103,7 @@ private:
     std::string m_name;
     CorpusDigest m_digest;
     long m_lines = 0;
-    std::unique_ptr<std::ofstream> m_dump;
+    testing::DumpFile m_dump;
     std::vector<SignalConnection> m_connections;
 };
 
