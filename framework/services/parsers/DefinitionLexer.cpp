@@ -4,6 +4,7 @@
 #include "framework/services/parsers/CharClasses.h"
 
 #include <utility>
+#include <vector>
 
 namespace vorn::parsers {
 
@@ -33,10 +34,45 @@ constexpr std::pair<std::string_view, int> kKeywords[] = {
     {"alignas", 119},   {"class", 120},       {"explicit", 121},  {"final", 122},      {"friend", 123},
     {"namespace", 124}, {"bool", 125},        {"typename", 126}};
 
-constexpr std::string_view kKindNames[] = {
-    "Undefined",  "EndInclude",    "EndOfInput",   "StartOfInput", "LEXEME_MIN",  "Comment",
-    "PreprocessorStart", "PreprocessorEnd", "IntLiteral", "FloatLiteral", "DoubleLiteral", "CharLiteral",
-    "EnumLiteral", "TypedefName",  "Identifier",   "StringLiteral", "OPERATOR_MIN"};
+// The language's symbol names, in symbol order; they also name symbols in
+// parse errors ("Expected Semicolon").
+constexpr std::string_view kSymbolNames =
+    "Undefined, EndInclude, EndOfInput, StartOfInput, LEXEME_MIN, Comment, PreprocessorStart, "
+    "PreprocessorEnd, IntLiteral, FloatLiteral, DoubleLiteral, CharLiteral, EnumLiteral, TypedefName, "
+    "Identifier, StringLiteral, OPERATOR_MIN, BRACKET_OPERATOR_MIN, LeftBrace, RightBrace, LeftBracket, "
+    "RightBracket, LeftParen, RightParen, BRACKET_OPERATOR_MAX, Ellipsis, ShiftRightAssign, "
+    "ShiftLeftAssign, AddAssign, SubAssign, MulAssign, DivAssign, ModAssign, AndAssign, XorAssign, "
+    "OrAssign, ShiftRight, ShiftLeft, Increment, Decrement, Arrow, LogicalAnd, LogicalOr, LeOp, GeOp, "
+    "EqOp, NeOp, Semicolon, Comma, Colon, Assign, Dot, And, Bang, Tilde, Minus, Plus, Star, Slash, "
+    "Percent, LtOp, GtOp, Xor, BitOr, Question, ScopeOp, MemberSelectPointer, MemberSelectStar, "
+    "OPERATOR_MAX, KEYWORD_MIN, Auto, Break, Case, Char, Const, Continue, Default, Do, Double, Else, "
+    "Enum, Extern, For, Float, Goto, If, Int, Long, Register, Return, Short, Signed, Sizeof, Static, "
+    "Struct, Switch, Typedef, Union, Unsigned, Void, Volatile, While, BoolC, Inline, KEYWORD_C99_MIN, "
+    "Restrict, FuncName, Complex, Imaginary, KEYWORD_C99_MAX, KEYWORD_C11_MIN, Alignof, Atomic, Generic, "
+    "StaticAssert, ThreadLocal, NoReturn, KEYWORD_C11_MAX, KEYWORD_CPP_MIN, Alignas, Class, Explicit, "
+    "Final, Friend, Namespace, BoolCpp, TypenameKeyword, KEYWORD_CPP_MAX, KEYWORD_MAX, LEXEME_MAX, "
+    "PARSER_SYMBOL_MIN, TranslationUnit, ExternalDeclaration, StorageClassSpecifier, TypeSpecifier, "
+    "TypeQualifier, AtomicTypeSpecifier, StructSpecifier, UnionSpecifier, EnumSpecifier, EnumeratorList, "
+    "EnumerationConstant, FunctionSpecifier, AlignmentSpecifier, ParameterTypeList, Pointer, "
+    "PrimaryExpression, Constant, StringRule, Expression, GenericSelection, PostfixExpression, "
+    "UnaryExpression, UnaryOperator, CastExpression, MultiplicativeExpression, AdditiveExpression, "
+    "ShiftExpression, RelationalExpression, EqualityExpression, AndExpression, ExclusiveOrExpression, "
+    "InclusiveOrExpression, LogicalAndExpression, LogicalOrExpression, ConditionalExpression, "
+    "AssignmentOperator, Statement, SelectionStatement, IterationStatement, JumpStatement, "
+    "BlockItemList, BlockItem, FunctionDefinition, Declaration, DeclarationList, "
+    "StaticAssertDeclaration, InitDeclaratorList, DeclarationSpecifiers, CompoundStatement, "
+    "LabeledStatement, ExpressionStatement, Declarator, InitDeclarator, PointerStar, TypeQualifierList, "
+    "AssignmentExpression, ConditionalTernary, CommaSeparatedExpressionList, ConstantExpression, "
+    "AddressOf, Dereference, Multiply, Divide, Modulo, UnaryPlus, UnaryMinus, BitwiseNot, LogicalNot, "
+    "PrefixIncrement, PrefixDecrement, PostfixIncrement, PostfixDecrement, SizeofExpression, SizeofType, "
+    "CStyleCast, FunctionCall, ArraySubscript, MemberSelectDot, MemberSelectArrow, CompoundLiteral, "
+    "TypeName, AbstractDeclarator, GenericAssocList, GenericAssociation, ParameterList, "
+    "ParameterDeclaration, StructDeclarationList, StructDeclaration, StructDeclaratorList, "
+    "StructDeclarator, SpecifierQualifierList, Bitfield, Enumerator, IdentifierList, "
+    "ArgumentExpressionList, InitializerList, Initializer, Designator, DesignatorList, Designation, "
+    "ArrayDesignator, MemberDesignator, PointerDirectDeclarator, DirectDeclarator, "
+    "DirectAbstractDeclarator, DirectAbstractDeclaratorList, BracketedDeclarator, InnerDeclarator, "
+    "DesignatedInitializer, PARSER_SYMBOL_MAX, N, V, E, LAST";
 
 const OperatorTrie& operators() {
     static const OperatorTrie trie(std::begin(kOperators), std::end(kOperators));
@@ -46,11 +82,8 @@ const OperatorTrie& operators() {
 }  // namespace
 
 std::string_view symbolName(int n) {
-    if (n >= 0 && static_cast<std::size_t>(n) < std::size(kKindNames)) return kKindNames[n];
-    for (const auto& [text, symbol] : kOperators)
-        if (symbol == n) return text;
-    for (const auto& [text, symbol] : kKeywords)
-        if (symbol == n) return text;
+    static const std::vector<std::string> names = splitSymbolNames(kSymbolNames);
+    if (n >= 0 && static_cast<std::size_t>(n) < names.size()) return names[std::size_t(n)];
     return "Unknown";
 }
 

@@ -35,12 +35,17 @@ enum Symbol : int32_t {
     // operators 18 to 67 and keywords 70 to 126 take the numbers of the
     // operator and keyword tables
     FirstOperator = 18,
+    LeftBracket = 20,
+    RightBracket = 21,
+    Semicolon = 47,
+    Comma = 48,
+    Minus = 55,
     LastOperator = 67,
     FirstKeyword = 70,
     LastKeyword = 126,
 };
 
-// The name of a token kind or the text of an operator or keyword; "Unknown"
+// The name of a symbol ("IntLiteral", "Semicolon", "Namespace"); "Unknown"
 // for other numbers.
 std::string_view symbolName(int n);
 

@@ -147,8 +147,11 @@ TEST(DefinitionLexer, DeclaredNamesComeBackAsTheirKinds) {
     lexer.next();
     EXPECT_EQ(lexer.symbol(), lc::EndOfInput);
     EXPECT_EQ(lc::symbolName(lc::PreprocessorEnd), "PreprocessorEnd");
-    EXPECT_EQ(lc::symbolName(66), "->*");
-    EXPECT_EQ(lc::symbolName(124), "namespace");
+    EXPECT_EQ(lc::symbolName(66), "MemberSelectPointer");
+    EXPECT_EQ(lc::symbolName(lc::Semicolon), "Semicolon");
+    EXPECT_EQ(lc::symbolName(244), "LAST");
+    EXPECT_EQ(lc::symbolName(245), "Unknown");
+    EXPECT_EQ(lc::symbolName(124), "Namespace");
 }
 
 TEST(NumericLiteral, ReadsDecimalOrHexAndTellsWhatItConsumed) {
