@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <map>
 #include <mutex>
 
 namespace vorn::platform::crashreporter {
@@ -19,6 +20,7 @@ thread_local bool t_installed = false;
 std::mutex g_installMutex;
 bool g_installed = false;
 struct sigaction g_previous[kSignalCount];
+std::map<std::string, std::string> g_files;
 
 void onFatalSignal(int signal) {
     // A second fault inside the hook must not run it again.
@@ -54,6 +56,17 @@ void uninstall() {
 bool isInstalled() {
     std::lock_guard lock(g_installMutex);
     return g_installed;
+}
+
+void addFile(const std::string& name, const std::string& path) {
+    std::lock_guard lock(g_installMutex);
+    g_files[name] = path;
+}
+
+std::string attachedFile(const std::string& name) {
+    std::lock_guard lock(g_installMutex);
+    auto it = g_files.find(name);
+    return it == g_files.end() ? std::string() : it->second;
 }
 
 void installThread(unsigned) {

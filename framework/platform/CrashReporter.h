@@ -5,6 +5,8 @@
 // hook runs once (the diagnostic log above this layer registers it) and the
 // signal then takes its default course, ending the process.
 
+#include <string>
+
 namespace vorn::platform::crashreporter {
 
 using FlushHook = void (*)();
@@ -17,6 +19,13 @@ void setFlushHook(FlushHook hook);
 void install();
 void uninstall();
 bool isInstalled();
+
+// Files a crash report would attach, by name ("Log File"); a name given
+// again replaces its path. No report is sent here: the files are the
+// report, left in place when the process dies.
+void addFile(const std::string& name, const std::string& path);
+// Empty when no file of that name was added.
+std::string attachedFile(const std::string& name);
 
 // Per-thread registration; flags are accepted for the callers' sake and
 // ignored. Both calls are safe on every thread, in any order.
