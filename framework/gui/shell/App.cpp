@@ -1,48 +1,342 @@
 #include "framework/gui/shell/App.h"
 
 #include "framework/core/ColourGroups.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Files.h"
+#include "framework/core/Logger.h"
+#include "framework/core/Settings.h"
+#include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/platform/ProcessorFeatures.h"
+#include "framework/services/shell/Elevation.h"
+#include "framework/services/system/FileVersionInfo.h"
+#include "framework/services/system/Process.h"
+#include "framework/services/system/Registry.h"
+#include "framework/services/threads/RunnableThread.h"
 
+#include <wx/event.h>
+#include <wx/msgdlg.h>
+#include <wx/platinfo.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
+#include <cstdlib>
+#include <new>
+#include <typeinfo>
 #include <utility>
 
 namespace vorn::gui::wx {
 
-App::App() { installColourServices(); }
+namespace {
 
-void App::callAfter(const Signal<>& signal) {
-    std::lock_guard lock(m_queueLock);
-    m_queue.emplace_back(signal);
-    if (m_queuePending) return;
-    m_queuePending = true;
-    CallAfter(&App::runCallAfterQueue);
+wxDEFINE_EVENT(VORN_EVT_CALL_QUEUE, wxThreadEvent);
+
+constexpr std::size_t kPoolGrowth = 64;
+constexpr long kBorderMask = 0x1F200000;
+constexpr long kThemeBorder = 0x10000000;
+constexpr long kSimpleBorder = 0x02000000;
+const char* const kVersionKey = "Software\\VORN\\Vorncom";
+
+std::atomic<App*> g_app{nullptr};
+std::atomic<bool> g_relaunch{false};
+std::atomic<bool> g_relaunchElevated{false};
+
+void showWarning(const String& message) {
+    wxMessageBox(message, tr("Error"), wxOK | wxICON_WARNING, nullptr);
 }
 
-void App::runCallAfterQueue() {
-    std::vector<SignalProxy<>> queue;
+int askAbortRetryIgnore(const String& text) {
+    wxMessageDialog box(nullptr, text, tr("Unhandled exception"), wxYES_NO | wxCANCEL | wxICON_ERROR);
+    box.SetYesNoCancelLabels(tr("&Abort"), tr("&Retry"), tr("&Ignore"));
+    switch (box.ShowModal()) {
+    case wxID_NO: return wxID_RETRY;
+    case wxID_CANCEL: return wxID_IGNORE;
+    default: return wxID_ABORT;
+    }
+}
+
+App::WarningPrompt g_warningPrompt = &showWarning;
+App::ErrorPrompt g_errorPrompt = &askAbortRetryIgnore;
+
+}  // namespace
+
+App::App() : m_signalWindow(std::make_unique<wxEvtHandler>()) {
+    installColourServices();
+    m_pool.resize(kPoolGrowth);
+    m_signalWindow->Bind(VORN_EVT_CALL_QUEUE, [this](wxThreadEvent&) { runCallQueue(); });
+    g_app.store(this);
+    loadSettings();
+}
+
+App::~App() {
+    App* self = this;
+    g_app.compare_exchange_strong(self, nullptr);
+    stopRunnableThread();
+    {
+        // Calls that never ran are dropped with the queue.
+        std::lock_guard lock(m_queueLock);
+        m_pool.splice(m_pool.end(), m_runList);
+    }
+    m_signalWindow.reset();
+    try {
+        saveSettings();
+    } catch (const std::exception& e) {
+        logging::error(String("App: cannot store the version: ") + String(e.what()));
+    }
+    if (m_worker) m_worker->stopAndJoin();
+    relaunchIfRequested();
+    m_worker.reset();
+}
+
+App* App::instancePointer() { return g_app.load(); }
+
+App& App::instance() {
+    App* app = g_app.load();
+    if (!app) throw InternalException(String("App pointer invalid"));
+    return *app;
+}
+
+ISettings& App::settings() { return instance().settingsStore(); }
+
+ISettings& App::settingsStore() {
+    if (Settings* settings = appSettingsObject()) return *settings;
+    throw InternalException(String("App settings not set"));
+}
+
+String App::temporaryFileName(const String& prefix) { return GenerateTemporaryFileName(prefix, String()); }
+
+bool App::callAfter(const Signal<>& signal) { return queueCall(signal, false); }
+
+bool App::callAfterOnce(const Signal<>& signal) { return queueCall(signal, true); }
+
+bool App::queueCall(const Signal<>& signal, bool once) {
+    const void* identity = signal.impl();
     {
         std::lock_guard lock(m_queueLock);
-        queue.swap(m_queue);
-        m_queuePending = false;
+        bool waiting = false;
+        if (once) {
+            for (const QueuedCall& call : m_incoming) {
+                // The signal being queued lives, so a waiting call whose
+                // signal is gone is another one.
+                if (!call.signal.expired() && call.identity == identity) {
+                    waiting = true;
+                    break;
+                }
+            }
+        }
+        if (!waiting) {
+            if (m_pool.empty()) m_pool.resize(kPoolGrowth);
+            m_pool.front().signal = SignalProxy<>(signal);
+            m_pool.front().identity = identity;
+            m_incoming.splice(m_incoming.end(), m_pool, m_pool.begin());
+        }
+        m_pending.exchange(1);
     }
-    // A signal that queues again from here is raised on a later pass.
-    for (const SignalProxy<>& raise : queue) raise();
+    // Every call posts its own wake-up, as the hidden window's message did.
+    m_signalWindow->QueueEvent(new wxThreadEvent(VORN_EVT_CALL_QUEUE));
+    return true;
 }
 
+void App::runCallQueue() {
+    if (m_pending.load() == 0) return;
+    {
+        std::lock_guard lock(m_queueLock);
+        m_pending.exchange(0);
+        m_runList.splice(m_runList.end(), m_incoming);
+    }
+    while (!m_runList.empty()) {
+        SignalProxy<> signal;
+        {
+            std::lock_guard lock(m_queueLock);
+            QueuedCall& call = m_runList.front();
+            signal = std::move(call.signal);
+            call = QueuedCall();
+            m_pool.splice(m_pool.begin(), m_runList, m_runList.begin());
+        }
+        // An exception leaves the rest on the run list for the next wake-up.
+        signal();
+    }
+}
+
+void App::addListener(const Listener& listener) {
+    std::erase(m_listeners, listener);
+    m_listeners.insert(m_listeners.begin(), listener);
+}
+
+void App::removeListener(const Listener& listener) { std::erase(m_listeners, listener); }
+
 bool App::hasColourTheme() {
-    const App* app = dynamic_cast<const App*>(wxTheApp);
+    const App* app = g_app.load();
     return app && app->m_colourThemeMode != NoColourTheme;
 }
 
 bool App::isDarkTheme() {
-    const App* app = dynamic_cast<const App*>(wxTheApp);
+    const App* app = g_app.load();
     return app && app->m_colourThemeMode == DarkColourTheme;
 }
 
+long App::adjustBorderForTheme(long style) {
+    if (hasColourTheme() && (style & kBorderMask) == kThemeBorder) return (style & ~kBorderMask) | kSimpleBorder;
+    return style;
+}
+
+long App::adjustBorderForThemeDefault(long style) {
+    if (hasColourTheme() && ((style & kBorderMask) == kThemeBorder || (style & kBorderMask) == 0))
+        return (style & ~kBorderMask) | kSimpleBorder;
+    return style;
+}
+
+RunnableThread& App::runnableThread() {
+    if (!m_worker) {
+        m_worker = std::make_unique<RunnableThread>();
+        m_worker->start();
+    }
+    return *m_worker;
+}
+
+void App::stopRunnableThread() {
+    if (m_worker) m_worker->requestStop();
+}
+
+void App::requestRestart() {
+    wxWindow* top = GetTopWindow();
+    if (top && top->Close(false)) g_relaunch.store(true);
+}
+
+void App::setRelaunch(bool on) { g_relaunch.store(on); }
+void App::setRelaunchElevated(bool on) { g_relaunchElevated.store(on); }
+bool App::relaunchRequested() { return g_relaunch.load(); }
+bool App::relaunchElevatedRequested() { return g_relaunchElevated.load(); }
+
+void App::relaunchIfRequested() {
+    if (!g_relaunchElevated.load() && !g_relaunch.load()) return;
+    // The arguments travel as a vector: quoting them into one command line
+    // would let the receiving side split them differently.
+    std::vector<String> arguments;
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    if (arguments.empty()) return;
+    try {
+        if (g_relaunchElevated.load()) {
+            String error;
+            const String program = arguments.front();
+            arguments.erase(arguments.begin());
+            if (!runElevated(program, arguments, &error)) logging::error(String("Relaunch elevated: ") + error);
+        } else {
+            startDetachedProcess(arguments);
+        }
+    } catch (const std::exception& e) {
+        logging::error(String("Relaunch: ") + String(e.what()));
+    }
+}
+
+void App::logSystemInfo() {
+    if (!logging::Logger::isInstalled()) return;
+    const char* bits = sizeof(void*) == 8 ? " (64 Bit)" : " (32 Bit)";
+    logging::info(String(GetAppDisplayName()) + " Version: " + m_currentVersion + bits);
+    const wxPlatformInfo& platform = wxPlatformInfo::Get();
+    logging::info(String(platform.GetOperatingSystemFamilyName()) + " " +
+                  wxString::Format("%d.%d.%d", platform.GetOSMajorVersion(), platform.GetOSMinorVersion(),
+                                 platform.GetOSMicroVersion()));
+    logging::info(String(wxGetOsDescription()));
+    const platform::ProcessorFeatureWords words = platform::processorFeatures();
+    logging::info(String("SSE Supported: ") + (platform::hasSse(words) ? "Yes" : "No"));
+    logging::info(String("SSE2 Supported: ") + (platform::hasSse2(words) ? "Yes" : "No"));
+}
+
+void App::loadSettings() {
+    FileVersionInfo info;
+    if (info.loadModule(nullptr)) {
+        const auto& fixed = info.fixedInfo();
+        m_currentVersion = String("%0.%1.%2.%3")
+                               .arg(fixed.fileVersionMS >> 16)
+                               .arg(fixed.fileVersionMS & 0xFFFF)
+                               .arg(fixed.fileVersionLS >> 16)
+                               .arg(fixed.fileVersionLS & 0xFFFF);
+    }
+    try {
+        RegistryKey key(HKEY_CURRENT_USER);
+        if (key.openSubKey(String(kVersionKey))) {
+            key.open(String(kVersionKey), KEY_READ);
+            bool ok = false;
+            String stored = key.queryValue(String("current"), &ok).toString(String(), &ok);
+            if (ok) m_lastRunVersion = stored;
+        }
+    } catch (const std::exception&) {
+        // No record of a previous run.
+    }
+}
+
+void App::saveSettings() {
+    if (m_currentVersion.empty() || m_currentVersion == m_lastRunVersion) return;
+    RegistryKey key(HKEY_CURRENT_USER);
+    key.create(String(kVersionKey));
+    key.setValue(String("current"), RegistryValue(m_currentVersion));
+}
+
+int App::OnExit() {
+    exitSignal();
+    return wxApp::OnExit();
+}
+
+bool App::OnExceptionInMainLoop() {
+    if (rethrowMainLoopExceptions) throw;
+    return wxApp::OnExceptionInMainLoop();
+}
+
+void App::setExceptionPrompts(WarningPrompt warning, ErrorPrompt error) {
+    g_warningPrompt = warning ? warning : &showWarning;
+    g_errorPrompt = error ? error : &askAbortRetryIgnore;
+}
+
+void App::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const {
+    try {
+        wxApp::CallEventHandler(handler, functor, event);
+    } catch (const NonFatalException& e) {
+        g_warningPrompt(e.message());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        const String text = tr("An exception occurred:\n\n%0\n\nType: %1\n\n"
+                               "Abort terminates the program, Retry exits the program normally and "
+                               "Ignore tries to continue.")
+                                .arg(String(e.what()))
+                                .arg(String(typeid(e).name()));
+        switch (g_errorPrompt(text)) {
+        case wxID_RETRY:
+            if (wxWindow* top = GetTopWindow()) top->Destroy();
+            break;
+        case wxID_IGNORE: break;
+        default:
+            logging::flush();
+            std::abort();
+        }
+    }
+}
+
 int App::FilterEvent(wxEvent& event) {
+    // The list may change while a listener runs.
+    const std::vector<Listener> listeners = m_listeners;
+    for (const Listener& listener : listeners) {
+        const int result = listener.handler(listener.context, event);
+        if (result != -1) return result;
+    }
+    trackFocus(event);
     onTopWindowEvent(event);
     return wxApp::FilterEvent(event);
+}
+
+void App::trackFocus(wxEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (type != wxEVT_SET_FOCUS && type != wxEVT_KILL_FOCUS) return;
+    auto& focus = static_cast<wxFocusEvent&>(event);
+    wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    wxWindow* gained = type == wxEVT_SET_FOCUS ? window : focus.GetWindow();
+    wxWindow* lost = type == wxEVT_SET_FOCUS ? focus.GetWindow() : window;
+    if (gained == m_focusWindow && lost == m_previousFocusWindow) return;
+    m_focusWindow = gained;
+    m_previousFocusWindow = lost;
+    focusChanged(lost, gained);
 }
 
 void App::onTopWindowEvent(wxEvent& event) {

@@ -1,26 +1,72 @@
 #pragma once
 // The application object's base: the GUI toolkit's application with the
-// call-after queue, the hand-off of parameterless signals from any thread to
-// the GUI thread, independent of the message delegate server; and the colour
-// theme the application runs with.
+// call-after queue (parameterless signals raised later on the GUI thread,
+// from any thread), event-filter listeners, the focus and exit signals, the
+// colour theme the application runs with, the one worker thread, the
+// exception policy of event handlers, start-up diagnostics and the relaunch
+// of the program when the application object goes.
 
 #include "framework/core/Signal.h"
+#include "framework/core/String.h"
 
 #include <wx/app.h>
 
+#include <atomic>
+#include <exception>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+class wxEvtHandler;
+class wxWindow;
+
+namespace vorn {
+class ISettings;
+class RunnableThread;
+}  // namespace vorn
 
 namespace vorn::gui::wx {
 
 class App : public wxApp {
 public:
     App();
+    ~App() override;
 
-    // Queues the signal to be raised on the GUI thread, if it still exists
-    // then; queued signals are raised in queue order. Any thread. A burst
-    // of calls costs one toolkit event.
-    void callAfter(const Signal<>& signal);
+    // Raised by OnExit.
+    Signal<> exitSignal;
+    // The previous focus window, then the new one.
+    Signal<wxWindow*, wxWindow*> focusChanged;
+    // For components that follow the application's active state; the base
+    // never raises it.
+    Signal<bool> activeChanged;
+
+    // The running application: null, or throwing InternalException
+    // "App pointer invalid", when there is none.
+    static App* instancePointer();
+    static App& instance();
+    // The running application's settings; throws as instance() does.
+    static ISettings& settings();
+
+    // Queues one raising of the signal for the GUI thread, if it still
+    // exists then; calls run in the order queued. Any thread.
+    bool callAfter(const Signal<>& signal);
+    // The same, unless that signal already waits among the calls not yet
+    // taken up by the GUI thread.
+    bool callAfterOnce(const Signal<>& signal);
+
+    // An event-filter listener: handler(context, event) answers -1 to leave
+    // the event to others. The most recently added listener is asked first.
+    struct Listener {
+        void* context = nullptr;
+        int (*handler)(void* context, wxEvent& event) = nullptr;
+        bool operator==(const Listener& other) const = default;
+    };
+    void addListener(const Listener& listener);
+    void removeListener(const Listener& listener);
+
+    wxWindow* focusWindow() const { return m_focusWindow; }
+    wxWindow* previousFocusWindow() const { return m_previousFocusWindow; }
 
     // The colour theme, decided once at start-up from the user's settings.
     enum ColourThemeMode : int { NoColourTheme = 0, DarkColourTheme = 1, LightColourTheme = 2 };
@@ -29,7 +75,58 @@ public:
     // A light or dark colour theme is active (false without an application).
     static bool hasColourTheme();
     static bool isDarkTheme();
+    // With a theme, a theme border becomes a simple border; the default form
+    // also gives a simple border to a style without border bits.
+    static long adjustBorderForTheme(long style);
+    static long adjustBorderForThemeDefault(long style);
+    // GTK draws every window class from the theme already; nothing to adapt.
+    static void applyThemeToWindowClasses() {}
 
+    // The application's worker thread, started on first use.
+    RunnableThread& runnableThread();
+    // Asks the worker thread, when there is one, to stop.
+    void stopRunnableThread();
+
+    // Asks the top window to close; when it agrees, the program is started
+    // again once this object is destroyed.
+    void requestRestart();
+    // The relaunch requests carried out by the destructor.
+    static void setRelaunch(bool on);
+    static void setRelaunchElevated(bool on);
+    static bool relaunchRequested();
+    static bool relaunchElevatedRequested();
+
+    // The start-up lines of the diagnostic log (product, version, system,
+    // processor features).
+    void logSystemInfo();
+
+    // Slots for the program's application class.
+    virtual void closeSplash() {}
+    virtual void collectFileKinds(std::vector<String>& kinds) {}
+    virtual ISettings& settingsStore();
+    virtual String temporaryFileName(const String& prefix);
+    virtual void checkForUpdates() {}
+    virtual void checkForUpdatesNotify() {}
+    virtual void checkForUpdatesSilently() {}
+    // The last-run version kept in the registry and the program's own.
+    virtual void loadSettings();
+    virtual void saveSettings();
+    const String& lastRunVersion() const { return m_lastRunVersion; }
+    const String& currentVersion() const { return m_currentVersion; }
+
+    // How an escaping exception is shown. The warning answers nothing; the
+    // error prompt answers wxID_ABORT, wxID_RETRY or wxID_IGNORE. Tests
+    // replace them; null puts the message boxes back.
+    using WarningPrompt = void (*)(const String& message);
+    using ErrorPrompt = int (*)(const String& text);
+    static void setExceptionPrompts(WarningPrompt warning, ErrorPrompt error);
+
+    // Rethrown by OnExceptionInMainLoop (the program ends) unless cleared.
+    bool rethrowMainLoopExceptions = true;
+
+    int OnExit() override;
+    bool OnExceptionInMainLoop() override;
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
     int FilterEvent(wxEvent& event) override;
 
 protected:
@@ -38,12 +135,34 @@ protected:
     void onTopWindowEvent(wxEvent& event);
 
 private:
-    void runCallAfterQueue();
+    struct QueuedCall {
+        SignalProxy<> signal;
+        // The signal's identity while it lives.
+        const void* identity = nullptr;
+    };
+    bool queueCall(const Signal<>& signal, bool once);
+    void runCallQueue();
+    void trackFocus(wxEvent& event);
+    void relaunchIfRequested();
 
+    std::vector<Listener> m_listeners;
+    wxWindow* m_focusWindow = nullptr;
+    wxWindow* m_previousFocusWindow = nullptr;
+
+    // Nodes move between the lists by splicing, so queueing allocates only
+    // when the pool runs dry (64 more nodes at a time).
     std::mutex m_queueLock;
-    std::vector<SignalProxy<>> m_queue;
-    bool m_queuePending = false;
+    std::list<QueuedCall> m_pool;
+    std::list<QueuedCall> m_incoming;
+    std::list<QueuedCall> m_runList;  // the GUI thread's
+    std::atomic<int> m_pending{0};
+    // The hidden window of the wake-ups.
+    std::unique_ptr<wxEvtHandler> m_signalWindow;
+
+    String m_lastRunVersion;
+    String m_currentVersion;
     int m_colourThemeMode = NoColourTheme;
+    std::unique_ptr<RunnableThread> m_worker;
 };
 
 }  // namespace vorn::gui::wx

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/Exception.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
@@ -42,6 +45,7 @@ public:
 
 App& app() { return *static_cast<App*>(wxTheApp); }
 
+using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 
 TEST(CallAfter, RaisesQueuedSignalsLaterOnTheGuiThreadInQueueOrder) {
@@ -104,6 +108,175 @@ TEST(CallAfter, QueuesFromManyWorkerThreadsAreAllDeliveredOnTheGuiThread) {
         return true;
     }));
     EXPECT_EQ(offThread, 0);
+}
+
+// The hand-off cases as one table: each queues from the GUI thread and from
+// a worker, then lets the GUI thread run and compares what was raised.
+struct HandOffCase {
+    const char* name;
+    std::function<void(std::vector<std::string>& log)> run;
+    std::vector<std::string> expected;
+};
+
+String g_lastError;
+int answerIgnore(const String& text) {
+    g_lastError = text;
+    return wxID_IGNORE;
+}
+
+TEST(CallAfter, HandOffCases) {
+    App::setExceptionPrompts(nullptr, &answerIgnore);
+    const std::vector<HandOffCase> cases = {
+        {"two threads, first queued runs first",
+         [](std::vector<std::string>& log) {
+             static Signal<> gui, worker;
+             gui.connect([&log] { log.push_back("gui"); });
+             worker.connect([&log] { log.push_back("worker"); });
+             app().callAfter(gui);
+             std::thread([] { app().callAfter(worker); }).join();
+             ASSERT_TRUE(runLoopUntil([&] { return log.size() == 2; }));
+         },
+         {"gui", "worker"}},
+        {"callAfterOnce: the same signal once, two signals twice",
+         [](std::vector<std::string>& log) {
+             static Signal<> a, b;
+             a.connect([&log] { log.push_back("a"); });
+             b.connect([&log] { log.push_back("b"); });
+             app().callAfterOnce(a);
+             std::thread([] {
+                 app().callAfterOnce(a);
+                 app().callAfterOnce(b);
+             }).join();
+             runLoopFor(std::chrono::milliseconds(50));
+         },
+         {"a", "b"}},
+        {"a throwing emission leaves the rest queued until the next call's wake-up",
+         [](std::vector<std::string>& log) {
+             static Signal<> thrower, second, later;
+             thrower.connect([] { throw std::runtime_error("slot failed"); });
+             second.connect([&log] { log.push_back("second"); });
+             later.connect([&log] { log.push_back("later"); });
+             app().callAfter(thrower);
+             app().callAfter(second);
+             runLoopFor(std::chrono::milliseconds(50));
+             log.push_back(g_lastError.find("slot failed") != String::npos ? "shown" : "not shown");
+             std::thread([] { app().callAfter(later); }).join();
+             ASSERT_TRUE(runLoopUntil([&] { return log.size() >= 3; }));
+             runLoopFor(std::chrono::milliseconds(20));
+         },
+         {"shown", "second", "later"}},
+        {"a delegate sent on the GUI thread has run when send returns; posts run in order",
+         [](std::vector<std::string>& log) {
+             postDelegate([&log] { log.push_back("posted"); });
+             log.push_back(MessageDelegateServer::instance().send(makeMessageDelegate([&log] { log.push_back("sent"); }))
+                               ? "true"
+                               : "false");
+             std::thread([&log] { postDelegate([&log] { log.push_back("posted by worker"); }); }).join();
+             ASSERT_TRUE(runLoopUntil([&] { return log.size() == 4; }));
+         },
+         {"sent", "true", "posted", "posted by worker"}},
+    };
+    for (const HandOffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        c.run(log);
+        EXPECT_EQ(log, c.expected);
+    }
+    App::setExceptionPrompts(nullptr, nullptr);
+}
+
+int listenerA(void* context, wxEvent&) {
+    static_cast<std::vector<std::string>*>(context)->push_back("a");
+    return -1;
+}
+int listenerB(void* context, wxEvent&) {
+    static_cast<std::vector<std::string>*>(context)->push_back("b");
+    return 7;
+}
+
+TEST(AppListeners, NewestFirstHeldOnceAndTheFirstAnswerWins) {
+    std::vector<std::string> log;
+    const App::Listener a{&log, &listenerA}, b{&log, &listenerB};
+    app().addListener(b);
+    app().addListener(a);
+    app().addListener(a);  // moves to the front, held once
+    wxCommandEvent event(wxEVT_BUTTON);
+    EXPECT_EQ(app().FilterEvent(event), 7);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+    app().removeListener(a);
+    app().removeListener(b);
+    log.clear();
+    EXPECT_EQ(app().FilterEvent(event), -1);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(AppFocus, FocusChangedCarriesThePreviousWindowFirst) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "focus");
+    auto* one = new wxWindow(frame, wxID_ANY);
+    auto* two = new wxWindow(frame, wxID_ANY);
+    std::vector<std::pair<wxWindow*, wxWindow*>> seen;
+    app().focusChanged.connect([&](wxWindow* previous, wxWindow* now) { seen.emplace_back(previous, now); });
+    wxFocusEvent gained(wxEVT_SET_FOCUS);
+    gained.SetEventObject(two);
+    gained.SetWindow(one);
+    app().FilterEvent(gained);
+    wxFocusEvent lost(wxEVT_KILL_FOCUS);  // the same change seen from the other side
+    lost.SetEventObject(one);
+    lost.SetWindow(two);
+    app().FilterEvent(lost);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, one);
+    EXPECT_EQ(seen[0].second, two);
+    EXPECT_EQ(app().focusWindow(), two);
+    EXPECT_EQ(app().previousFocusWindow(), one);
+    frame->Destroy();
+    runLoopFor(std::chrono::milliseconds(10));
+}
+
+TEST(AppTheme, BordersFollowTheTheme) {
+    const long themeBorder = 0x10000000, simpleBorder = 0x02000000, other = 0x00000040;
+    struct Case {
+        int mode;
+        long style, plain, withDefault;
+    };
+    const Case cases[] = {
+        {App::NoColourTheme, themeBorder | other, themeBorder | other, themeBorder | other},
+        {App::NoColourTheme, other, other, other},
+        {App::DarkColourTheme, themeBorder | other, simpleBorder | other, simpleBorder | other},
+        {App::DarkColourTheme, other, other, simpleBorder | other},
+        {App::DarkColourTheme, 0x00200000 | other, 0x00200000 | other, 0x00200000 | other},
+    };
+    const int before = app().colourThemeMode();
+    for (const Case& c : cases) {
+        app().setColourThemeMode(c.mode);
+        EXPECT_EQ(App::adjustBorderForTheme(c.style), c.plain) << c.mode << " " << c.style;
+        EXPECT_EQ(App::adjustBorderForThemeDefault(c.style), c.withDefault) << c.mode << " " << c.style;
+    }
+    app().setColourThemeMode(before);
+}
+
+String g_warning;
+void recordWarning(const String& message) { g_warning = message; }
+int g_answer = wxID_IGNORE;
+int answer(const String&) { return g_answer; }
+
+TEST(AppExceptions, HandlersThrowingAreShownOrPassedOnByKind) {
+    App::setExceptionPrompts(&recordWarning, &answer);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "exceptions");
+    auto call = [&](std::function<void()> body) {
+        frame->Bind(wxEVT_BUTTON, [body](wxCommandEvent&) { body(); });
+        wxCommandEvent event(wxEVT_BUTTON);
+        frame->ProcessWindowEventLocally(event);
+    };
+    EXPECT_NO_THROW(call([] { throw NonFatalException(String("Disk is full")); }));
+    EXPECT_EQ(g_warning, String("Disk is full"));
+    g_answer = wxID_IGNORE;
+    EXPECT_NO_THROW(call([] { throw std::runtime_error("ignored"); }));
+    EXPECT_THROW(call([] { throw std::bad_alloc(); }), std::bad_alloc);
+    EXPECT_THROW(call([] { throw 42; }), int);
+    App::setExceptionPrompts(nullptr, nullptr);
+    frame->Destroy();
+    runLoopFor(std::chrono::milliseconds(10));
 }
 
 }  // namespace
