@@ -33,27 +33,63 @@ uint64_t MonitoredPort::stamp() const {
 }
 
 void MonitoredPort::emit(const vcap::RecordHeader& header, const void* data, std::size_t length) {
-    Mutex::Lock lock(m_traceLock);
-    if (!m_sink || !m_sink->isActive()) return;
+    // The sink writes under its own lock; holding ours meanwhile would keep
+    // every other recorder of this port waiting on a file.
+    std::shared_ptr<vcap::Sink> sink;
     vcap::RecordHeader stamped = header;
-    stamped.time = stamp();
+    {
+        Mutex::Lock lock(m_traceLock);
+        if (!m_sink) return;
+        sink = m_sink;
+        stamped.time = stamp();
+    }
+    if (!sink->isActive()) return;
     const vcap::PayloadSpan span{data, length};
-    m_sink->write(stamped, &span, 1);
+    sink->write(stamped, &span, 1);
 }
 
-void MonitoredPort::traceData(Direction direction, const void* data, std::size_t length, uint32_t errorFlags) {
+void MonitoredPort::recordFrame(uint16_t tag, uint32_t idWord, bool received, const void* data, std::size_t length,
+                                uint32_t errorFlags) {
+    vcap::RecordHeader header;
+    header.hasExtra = true;
+    header.extra = idWord;
+    if (errorFlags != 0) {
+        header.type = received ? vcap::RecordRxError : vcap::RecordTxError;
+        header.format = vcap::kFormatText;
+        emit(header, kErrorText, sizeof kErrorText - 1);
+        return;
+    }
+    header.type = received ? vcap::RecordRx : vcap::RecordTx;
+    header.format = tag;
+    emit(header, data, length);
+}
+
+void MonitoredPort::recordBytes(uint16_t tag, bool received, const void* data, std::size_t length,
+                                uint32_t errorFlags) {
     vcap::RecordHeader header;
     if (errorFlags != 0) {
-        header.type = direction == Transmit ? vcap::RecordTxError : vcap::RecordRxError;
+        header.type = received ? vcap::RecordRxError : vcap::RecordTxError;
         header.format = vcap::kFormatText;
         header.hasExtra = true;
         header.extra = errorFlags;
         emit(header, kErrorText, sizeof kErrorText - 1);
         return;
     }
-    header.type = direction == Transmit ? vcap::RecordTx : vcap::RecordRx;
-    header.format = m_payloadFormat;
+    header.type = received ? vcap::RecordRx : vcap::RecordTx;
+    header.format = tag;
     emit(header, data, length);
+}
+
+void MonitoredPort::recordText(const String& text, uint32_t flags) {
+    vcap::RecordHeader header;
+    header.type = flags != 0 ? vcap::RecordError : vcap::RecordInfo;
+    header.format = vcap::kFormatText;
+    const std::string utf8 = toUtf8(text);
+    emit(header, utf8.data(), utf8.size());
+}
+
+void MonitoredPort::traceData(Direction direction, const void* data, std::size_t length, uint32_t errorFlags) {
+    recordBytes(m_payloadFormat, direction == Receive, data, length, errorFlags);
 }
 
 void MonitoredPort::traceEvent(uint32_t errorFlags) {
@@ -66,11 +102,7 @@ void MonitoredPort::traceEvent(uint32_t errorFlags) {
 }
 
 void MonitoredPort::traceText(const String& text, bool isError) {
-    vcap::RecordHeader header;
-    header.type = isError ? vcap::RecordError : vcap::RecordInfo;
-    header.format = vcap::kFormatText;
-    const std::string utf8 = toUtf8(text);
-    emit(header, utf8.data(), utf8.size());
+    recordText(text, isError ? 1 : 0);
 }
 
 }  // namespace vorn

@@ -35,8 +35,19 @@ public:
     // Stamps every record with this time instead of the clock's (replays).
     void setFixedTime(std::optional<uint64_t> micros);
 
-    // A data record; with error flags, a transmit or receive error record
-    // that carries the flags.
+    // A frame of a CAN port, recorded under tag: a data record, or with error
+    // flags a transmit or receive error record ("ERROR", text format). Both
+    // carry the identifier word (bits 0 to 28 the identifier, bit 31
+    // extended, bit 30 remote) as their extra value.
+    void recordFrame(uint16_t tag, uint32_t idWord, bool received, const void* data, std::size_t length,
+                     uint32_t errorFlags);
+    // The bytes of a byte port under tag: a data record, or with error flags
+    // an error record ("ERROR", text format) that carries the flags.
+    void recordBytes(uint16_t tag, bool received, const void* data, std::size_t length, uint32_t errorFlags);
+    // A text line: an error record when flags is not 0, else information.
+    void recordText(const String& text, uint32_t flags);
+
+    // recordBytes under the payload format.
     void traceData(Direction direction, const void* data, std::size_t length, uint32_t errorFlags);
     // An error record carrying the flags.
     void traceEvent(uint32_t errorFlags);

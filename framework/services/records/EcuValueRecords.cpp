@@ -24,14 +24,12 @@ EcuDataRef EcuDataRef::intersection(const EcuDataRef& a, const EcuDataRef& b) {
     return EcuDataRef{uint32_t(start), uint32_t(end - start), a.extension};
 }
 
-namespace comms {
-
-CommandData& CommandData::operator=(const CommandData& other) {
+SmallBuffer& SmallBuffer::operator=(const SmallBuffer& other) {
     if (this != &other) assign(other.data(), other.size());
     return *this;
 }
 
-void CommandData::assign(const uint8_t* bytes, uint32_t size) {
+void SmallBuffer::assign(const uint8_t* bytes, uint32_t size) {
     if (size > kInlineSize) {
         std::unique_ptr<uint8_t[]> block(new uint8_t[size]);
         std::memcpy(block.get(), bytes, size);
@@ -43,33 +41,44 @@ void CommandData::assign(const uint8_t* bytes, uint32_t size) {
     m_size = size;
 }
 
-void CommandData::resize(uint32_t n) {
+void SmallBuffer::resize(uint32_t n) {
     if (n == m_size) return;
     m_heap.reset();
     if (n > kInlineSize) m_heap.reset(new uint8_t[n]);
     m_size = n;
 }
 
-void CommandData::clear() {
+void SmallBuffer::truncate(uint32_t n) {
+    if (n > m_size) throw std::logic_error("Cant truncate SmallBuffer to a larger size");
+    if (m_heap && n <= kInlineSize) {
+        std::memcpy(m_inline.data(), m_heap.get(), n);
+        m_heap.reset();
+    }
+    m_size = n;
+}
+
+void SmallBuffer::clear() {
     m_heap.reset();
     m_size = 0;
 }
 
-CommsCommand::CommsCommand(const CommsCommand& other)
+CommsMessage::CommsMessage(const CommsMessage& other)
     : dataRef(other.dataRef),
-      command(other.command),
-      option(other.option),
+      type(other.type),
+      checksumMode(other.checksumMode),
       flags(other.flags),
       payload(other.payload ? other.payload->clone() : nullptr),
       data(other.data) {}
 
-CommsCommand& CommsCommand::operator=(const CommsCommand& other) {
+CommsMessage& CommsMessage::operator=(const CommsMessage& other) {
     if (this != &other) {
-        CommsCommand copy(other);
+        CommsMessage copy(other);
         *this = std::move(copy);
     }
     return *this;
 }
+
+namespace comms {
 
 uint32_t EcuHeader::blockSize(uint32_t defaultSize) const {
     if (!hasFeatureBits() || (features & 0x04) == 0) return defaultSize;

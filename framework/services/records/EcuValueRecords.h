@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 
 namespace vorncom {
@@ -56,41 +57,36 @@ private:
     std::array<SecurityChar, kCount> m_chars{};
 };
 
-namespace comms {
-
-// What a command carries beyond its bytes; copied by clone.
-class CommandPayload {
-public:
-    virtual ~CommandPayload() = default;
-    virtual std::unique_ptr<CommandPayload> clone() const = 0;
-};
-
-// The bytes of a command, or of one ECU read or write (RawBytes): up to
-// eight held inline, longer contents on the heap.
-class CommandData {
+// A byte buffer of a message or a reply: up to eight bytes held inside the
+// object, longer contents on the heap.
+class SmallBuffer {
 public:
     static constexpr uint32_t kInlineSize = 8;
 
-    CommandData() = default;
-    CommandData(const CommandData& other) { assign(other.data(), other.size()); }
+    SmallBuffer() = default;
+    SmallBuffer(const SmallBuffer& other) { assign(other.data(), other.size()); }
     // A copy of any byte value that tells its data() and size(), such as an
     // ECU raw value.
     template <class Bytes>
-        requires(!std::is_same_v<Bytes, CommandData> && requires(const Bytes& b) {
+        requires(!std::is_same_v<Bytes, SmallBuffer> && requires(const Bytes& b) {
             { b.data() } -> std::convertible_to<const uint8_t*>;
             { b.size() } -> std::convertible_to<uint32_t>;
         })
-    explicit CommandData(const Bytes& bytes) {
+    explicit SmallBuffer(const Bytes& bytes) {
         assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
-    CommandData& operator=(const CommandData& other);
-    ~CommandData() = default;
+    SmallBuffer& operator=(const SmallBuffer& other);
+    ~SmallBuffer() = default;
 
     // Replaces the contents by a copy of [bytes, bytes + size).
     void assign(const uint8_t* bytes, uint32_t size);
     // Makes room for n bytes, neither keeping nor clearing them; nothing
     // happens when the size is n already.
     void resize(uint32_t n);
+    // Keeps the first n bytes, moving them back inside the object when they
+    // fit there. std::logic_error "Cant truncate SmallBuffer to a larger
+    // size" when n is above the size.
+    void truncate(uint32_t n);
     void clear();
 
     uint32_t size() const { return m_size; }
@@ -105,26 +101,60 @@ private:
     std::unique_ptr<uint8_t[]> m_heap;
 };
 
-// One read, write or other command handed from the ECU operations to the
-// comms engine.
-struct CommsCommand {
+namespace comms {
+
+// What a message carries beyond its bytes; copied by clone.
+class CommandPayload {
+public:
+    virtual ~CommandPayload() = default;
+    virtual std::unique_ptr<CommandPayload> clone() const = 0;
+};
+
+// An unsigned number as payload: the channel of a blob frame.
+class UnsignedPayload : public CommandPayload {
+public:
+    explicit UnsignedPayload(uint32_t value) : m_value(value) {}
+    std::unique_ptr<CommandPayload> clone() const override { return std::make_unique<UnsignedPayload>(m_value); }
+    uint32_t value() const { return m_value; }
+
+private:
+    uint32_t m_value;
+};
+
+}  // namespace comms
+
+// One read, write or other message that a comms request asks for and a
+// protocol turns into bytes; parsed frames come back as one too.
+struct CommsMessage {
     static constexpr uint16_t kRead = 2;
     static constexpr uint16_t kWrite = 3;
 
-    CommsCommand() = default;
-    CommsCommand(const CommsCommand& other);
-    CommsCommand& operator=(const CommsCommand& other);
-    CommsCommand(CommsCommand&&) noexcept = default;
-    CommsCommand& operator=(CommsCommand&&) noexcept = default;
-    ~CommsCommand() = default;
+    // Flag bits.
+    static constexpr uint8_t kLongForm = 0x01;
+    static constexpr uint8_t kBatchable = 0x02;
+    static constexpr uint8_t kShortForm = 0x04;
 
-    EcuDataRef dataRef{0, 1, 0};
-    uint16_t command = 0;
-    uint8_t option = 1;
-    uint8_t flags = 0x02;  // three flag bits: bit 1 set, bits 0 and 2 clear by default
-    std::unique_ptr<CommandPayload> payload;
-    CommandData data;
+    CommsMessage() = default;
+    CommsMessage(const CommsMessage& other);
+    CommsMessage& operator=(const CommsMessage& other);
+    CommsMessage(CommsMessage&&) noexcept = default;
+    CommsMessage& operator=(CommsMessage&&) noexcept = default;
+    ~CommsMessage() = default;
+
+    EcuDataRef dataRef{0, 1, 0};  // address, size in bytes, address extension
+    uint16_t type = 0;
+    // Block checksum of the block types; 0xFF on a write: no reply expected.
+    uint8_t checksumMode = 1;
+    uint8_t flags = kBatchable;
+    std::unique_ptr<comms::CommandPayload> payload;
+    SmallBuffer data;
 };
+
+namespace comms {
+
+// The names these records had before the comms layer arrived.
+using CommandData = SmallBuffer;
+using CommsCommand = CommsMessage;
 
 // The two bytes of an identified ECU's header that announce its features.
 struct EcuHeader {
@@ -141,6 +171,6 @@ struct EcuHeader {
 }  // namespace comms
 
 // The bytes of one ECU read or write, as the transfer requests keep them.
-using RawBytes = comms::CommandData;
+using RawBytes = SmallBuffer;
 
 }  // namespace vorncom

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace vorncom;
 using namespace vorncom::comms;
@@ -117,23 +118,23 @@ struct TagPayload : CommandPayload {
 
 }  // namespace
 
-TEST(CommsCommand, DefaultsAndDeepCopies) {
-    const CommsCommand fresh;
+TEST(CommsMessage, DefaultsAndDeepCopies) {
+    const CommsMessage fresh;
     EXPECT_TRUE((fresh.dataRef == EcuDataRef{0, 1, 0}));
-    EXPECT_EQ(fresh.command, 0);
-    EXPECT_EQ(fresh.option, 1);
+    EXPECT_EQ(fresh.type, 0);
+    EXPECT_EQ(fresh.checksumMode, 1);
     EXPECT_EQ(fresh.flags & 0x07, 0x02);
     EXPECT_EQ(fresh.payload, nullptr);
     EXPECT_TRUE(fresh.data.empty());
 
-    CommsCommand original;
-    original.command = CommsCommand::kWrite;
+    CommsMessage original;
+    original.type = CommsMessage::kWrite;
     original.payload = std::make_unique<TagPayload>("p");
     const uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     original.data.assign(bytes, sizeof bytes);
     EXPECT_FALSE(original.data.isInline());
 
-    CommsCommand copy(original);
+    CommsMessage copy(original);
     ASSERT_NE(copy.payload, nullptr);
     EXPECT_NE(copy.payload.get(), original.payload.get());
     EXPECT_EQ(static_cast<TagPayload&>(*copy.payload).tag, "p");
@@ -147,4 +148,29 @@ TEST(CommsCommand, DefaultsAndDeepCopies) {
     copy = fresh;
     EXPECT_EQ(copy.payload, nullptr);
     EXPECT_TRUE(copy.data.empty());
+}
+
+TEST(SmallBuffer, TruncateKeepsTheFirstBytes) {
+    const uint8_t bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    SmallBuffer buffer;
+    buffer.assign(bytes, 12);
+    buffer.truncate(10);
+    EXPECT_FALSE(buffer.isInline());
+    EXPECT_EQ(std::vector<uint8_t>(buffer.data(), buffer.data() + buffer.size()),
+              std::vector<uint8_t>(bytes, bytes + 10));
+    buffer.truncate(8);
+    EXPECT_TRUE(buffer.isInline()) << "eight bytes move back inside the object";
+    EXPECT_EQ(std::vector<uint8_t>(buffer.data(), buffer.data() + buffer.size()),
+              std::vector<uint8_t>(bytes, bytes + 8));
+    buffer.truncate(8);
+    EXPECT_EQ(buffer.size(), 8u);
+    try {
+        buffer.truncate(9);
+        FAIL() << "no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Cant truncate SmallBuffer to a larger size");
+    }
+    EXPECT_EQ(buffer.size(), 8u);
+    buffer.truncate(0);
+    EXPECT_TRUE(buffer.empty());
 }
