@@ -253,3 +253,71 @@ TEST(ProtocolExtended, FitSize) {
         EXPECT_EQ(msg.dataRef.size, c.size) << msg.type << " " << c.msg.dataRef.size;
     }
 }
+
+TEST(ProtocolExtended, TheSimulatorSplitsAndParsesWhatTheCommsSideEncodes) {
+    // Frames as the comms side sends them back to back, and how the
+    // simulator reads them: parse what arrived, ask how much is missing,
+    // take it, until the request is whole.
+    struct Sent {
+        int code;
+        CommsMessage msg;
+        uint16_t type;
+        uint32_t address;
+        uint32_t size;
+        std::string data;
+    };
+    std::vector<Sent> sent;
+    sent.push_back({0, message(2, 0x1234, 2), 2, 0x1234, 2, ""});
+    sent.push_back({0, message(3, 0x0100, 2, {0xAB, 0xCD}), 3, 0x100, 2, "AB CD"});
+    sent.push_back({0, message(3, 0x1FFF, 1, {0x7F}), 3, 0x1FFF, 1, "7F"});
+    sent.push_back({0, message(4, 5, 3), 4, 0, 0, ""});
+    sent.push_back({0, message(5), 5, 0, 0, ""});
+    sent.push_back({1, message(2, 0x1FFF, 2), 2, 0x1FFF, 2, ""});
+    sent.push_back({1, message(2, 5, 1), 2, 5, 1, ""});
+    sent.push_back({1, message(3, 0x1234, 4, {1, 2, 3, 4}), 3, 0x1234, 4, "01 02 03 04"});
+    sent.push_back({1, blob(21, 3, 0x100, 64), 21, 0x100, 64, ""});
+    sent.push_back({1, blob(22, 2, 0x01020304, 2, {0xAA, 0xBB}), 22, 0x01020304, 2, "AA BB"});
+    sent.push_back({1, blob(23, 1, 0x10, 0), 23, 0x10, 15, "0D"});  // the check byte
+
+    for (int code : {0, 1}) {
+        SCOPED_TRACE(code);
+        const ConnectionProtocol cp = ConnectionProtocol::fromCode(code);
+        const IProtocol& p = *cp.protocol;
+        ByteVector wire;
+        std::vector<const Sent*> expected;
+        for (const Sent& s : sent) {
+            if (s.code > code) continue;
+            ByteVector frame;
+            p.encode(cp, frame, s.msg);
+            wire.insert(wire.end(), frame.begin(), frame.end());
+            expected.push_back(&s);
+        }
+        std::size_t pos = 0;
+        for (const Sent* s : expected) {
+            SCOPED_TRACE("type " + std::to_string(s->msg.type));
+            std::size_t have = 1;
+            CommsMessage header;
+            SmallBuffer data;
+            int missing = 0;
+            for (;;) {
+                ASSERT_LE(pos + have, wire.size());
+                const ByteSpan got(wire.data() + pos, have);
+                data.clear();
+                p.parseFrame(cp, got, &header, &data);
+                if (!p.requestIncomplete(cp, header, got, missing)) break;
+                have += std::size_t(missing);
+            }
+            EXPECT_EQ(header.type, s->type);
+            if (s->type == 2 || s->type == 3 || s->type >= 21) {
+                EXPECT_EQ(header.dataRef.address, s->address);
+                EXPECT_EQ(header.dataRef.size, s->size);
+                EXPECT_EQ(hex(data), s->data);
+            }
+            ByteVector frame;
+            p.encode(cp, frame, s->msg);
+            EXPECT_EQ(have, frame.size()) << "exactly the request frame is taken";
+            pos += have;
+        }
+        EXPECT_EQ(pos, wire.size());
+    }
+}
