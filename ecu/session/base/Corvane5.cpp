@@ -194,6 +194,13 @@ uint16_t Item::childCount(uint16_t tid) const {
     return QX5_getItemCount(handle(), tid);
 }
 
+std::vector<uint16_t> Item::childTypes() const {
+    QX5_Item* item = handle();
+    std::vector<uint16_t> tids(QX5_getTypeList(item, nullptr, 0));
+    if (!tids.empty()) tids.resize(QX5_getTypeList(item, tids.data(), uint32_t(tids.size())));
+    return tids;
+}
+
 Item Item::firstChild(uint16_t tid) const {
     QX5_Item* h = handle();
     return QX5_getItemCount(h, tid) != 0 ? related(QX5_getItem(h, tid, 0)) : Item();

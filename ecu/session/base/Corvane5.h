@@ -169,6 +169,8 @@ public:
     bool isDetached() const;
 
     uint16_t childCount(uint16_t tid) const;
+    // The tids of the item's child groups, in store order.
+    std::vector<uint16_t> childTypes() const;
     // The first child of the group; null when there is none.
     Item firstChild(uint16_t tid) const;
     Item lastChild(uint16_t tid) const;

@@ -1,0 +1,253 @@
+#include "ecu/session/Ecu.h"
+
+#include "ecu/definition/Region.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/base/CalibrationExceptions.h"
+#include "framework/core/Command.h"
+#include "framework/core/Exception.h"
+
+namespace vorncom {
+
+namespace {
+
+[[noreturn]] void noCalibration(const wchar_t* operation) {
+    throw vorn::Exception(vorn::String(operation) + vorn::String(L": ECU is not associated with a Calibration"));
+}
+
+}  // namespace
+
+Ecu::Ecu() = default;
+
+Ecu::~Ecu() {
+    m_connections.clear();
+    announceDestruction();
+}
+
+void Ecu::forward(vorn::Signal<const Changes&>& signal, const Changes& changes) {
+    vorn::GuardedPtr<ICalibration> self(this);
+    signal(changes);
+    if (self && &signal == &dataChanged) changed();
+}
+
+void Ecu::connectCalibration() {
+    m_connections.clear();
+    ICalibration* c = cal();
+    if (!c) return;
+    m_connections.emplace_back(c->calibrationDataChanged.connect(
+        [this](const Changes& changes) { forward(calibrationDataChanged, changes); }));
+    m_connections.emplace_back(
+        c->volatileDataChanged.connect([this](const Changes& changes) { forward(volatileDataChanged, changes); }));
+    m_connections.emplace_back(
+        c->dataChanged.connect([this](const Changes& changes) { forward(dataChanged, changes); }));
+    m_connections.emplace_back(
+        c->logMapChanged.connect([this](LogMap* map, int x, int y) { logMapChanged(map, x, y); }));
+    m_connections.emplace_back(c->settingsChanged.connect([this](ICalibration*) { settingsChanged(this); }));
+    m_connections.emplace_back(c->extensionChanged.connect([this]() { extensionChanged(); }));
+    m_connections.emplace_back(c->aboutToBeDestroyed.connect([this](ICalibration* gone) {
+        if (gone == cal()) {
+            m_connections.clear();
+            m_calibration.reset();
+            calibrationReset();
+        }
+    }));
+}
+
+void Ecu::setVyn(Vyn* definition, bool rebind) {
+    definitionAboutToReset();
+    m_vyn = definition;
+    if (rebind && cal() && !calibrationMatchesDefinition(definition, cal())) setCalibration(nullptr);
+    definitionReset();
+    replaced();
+}
+
+void Ecu::setCalibration(ICalibration* calibration) {
+    if (calibration == this) return;
+    // A batch open on the old calibration is closed there and opened on the
+    // new one, so that the brackets stay matched on both.
+    for (int i = 0; i < m_batchDepth && cal(); ++i) cal()->endChanges();
+    m_calibration = calibration;
+    connectCalibration();
+    for (int i = 0; i < m_batchDepth && cal(); ++i) cal()->beginChanges();
+    calibrationReset();
+    replaced();
+}
+
+vorn::RefCountedGuardedPtr<Calibration> Ecu::newCalibration() {
+    if (!m_vyn.get()) throw NullVynException(vorn::String(L"Ecu object VYN pointer expired"));
+    vorn::RefCountedGuardedPtr<Calibration> calibration = Calibration::create(m_vyn.get());
+    setCalibration(calibration.get());
+    return calibration;
+}
+
+bool Ecu::saveToFile(const vorn::String& path) {
+    Calibration* stored = storage();
+    return stored && stored->save(path) == kCalibrationOk;
+}
+
+bool Ecu::writeWithStateUnrecorded(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states) {
+    ICalibration* c = cal();
+    return c && c->writeWithState(ref, bytes, states, 1);
+}
+
+bool Ecu::writeWithState(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states, int origin) {
+    Vyn* definition = vyn();
+    if (!definition) return false;
+    bool record = m_undo != nullptr;
+    if (record) {
+        const Region* region = definition->regionContaining(ref.address);
+        record = region && region->kind() != 5 && region->kind() != 8;
+    }
+    if (record && (origin & 0xFF) == 0 && !m_undo->clear()) return false;
+    return writeWithStateUnrecorded(ref, bytes, states);
+}
+
+// ---- delegation ----
+
+void Ecu::touchAll() {
+    if (cal()) cal()->touchAll();
+}
+
+int Ecu::loadFile(const vorn::String& path, int flags) {
+    return cal() ? cal()->loadFile(path, flags) : kCalibrationNoCalibration;
+}
+
+int Ecu::saveToMemory(std::vector<uint8_t>& out, int flags) {
+    return cal() ? cal()->saveToMemory(out, flags) : kCalibrationNoCalibration;
+}
+
+EcuRaw Ecu::readBytes(EcuRaw& out, const EcuDataRef& ref, uint8_t* status) {
+    return cal() ? cal()->readBytes(out, ref, status) : ICalibration::readBytes(out, ref, status);
+}
+
+EcuRaw Ecu::read(EcuRaw& out, const EcuDataRef& ref) {
+    return cal() ? cal()->read(out, ref) : ICalibration::read(out, ref);
+}
+
+bool Ecu::writeMasked(const EcuDataRef& ref, const EcuRaw& value, const EcuRaw& mask, int flags, int origin) {
+    return cal() && cal()->writeMasked(ref, value, mask, flags | kWriteCalibrationOnly, origin);
+}
+
+void Ecu::beginChanges() {
+    if (!cal()) return;
+    ++m_batchDepth;
+    cal()->beginChanges();
+}
+
+void Ecu::endChanges() {
+    if (!cal() || m_batchDepth == 0) return;
+    --m_batchDepth;
+    cal()->endChanges();
+}
+
+void Ecu::updateChecksums() {
+    if (cal()) cal()->updateChecksums();
+}
+
+bool Ecu::peek(const EcuDataRef& ref, uint8_t* data, uint8_t* state) const {
+    return cal() ? cal()->peek(ref, data, state) : ICalibration::peek(ref, data, state);
+}
+
+bool Ecu::write(const EcuDataRef& ref, const EcuRaw& value, int flags, int origin) {
+    // Without comms every write changes the calibration only; the flag
+    // keeps the state it stores the same either way.
+    return cal() && cal()->write(ref, value, flags, origin);
+}
+
+void Ecu::profiles(std::vector<int>& out) const {
+    if (cal())
+        cal()->profiles(out);
+    else
+        out.clear();
+}
+
+bool Ecu::getLogMapCell(LogMap* map, int x, int y, float* value, int* count, uint8_t* state) const {
+    return cal() && cal()->getLogMapCell(map, x, y, value, count, state);
+}
+bool Ecu::getLogMapTarget(LogMap* map, int x, int y, Var* out) const {
+    return cal() && cal()->getLogMapTarget(map, x, y, out);
+}
+bool Ecu::getLogMapAux(LogMap* map, int x, int y, float* out) const {
+    return cal() && cal()->getLogMapAux(map, x, y, out);
+}
+bool Ecu::setLogMapCell(LogMap* map, int x, int y, float value, int count, uint8_t state) {
+    return cal() && cal()->setLogMapCell(map, x, y, value, count, state);
+}
+bool Ecu::setLogMapTarget(LogMap* map, int x, int y, const Var& value) {
+    return cal() && cal()->setLogMapTarget(map, x, y, value);
+}
+bool Ecu::setLogMapAux(LogMap* map, int x, int y, float value) {
+    return cal() && cal()->setLogMapAux(map, x, y, value);
+}
+
+void Ecu::fill(uint8_t state) {
+    if (cal()) cal()->fill(state);
+}
+
+vorn::String Ecu::userText() const { return cal() ? cal()->userText() : vorn::String(); }
+void Ecu::setUserText(const vorn::String& text) {
+    if (cal()) cal()->setUserText(text);
+}
+vorn::String Ecu::textProperty(const vorn::String& key) const {
+    return cal() ? cal()->textProperty(key) : vorn::String();
+}
+vorn::String Ecu::textPropertyKey(int index) const { return cal() ? cal()->textPropertyKey(index) : vorn::String(); }
+vorn::String Ecu::textPropertyValue(int index) const {
+    return cal() ? cal()->textPropertyValue(index) : vorn::String();
+}
+int Ecu::textPropertyCount() const { return cal() ? cal()->textPropertyCount() : 0; }
+void Ecu::setTextProperty(const vorn::String& key, const vorn::String& value) {
+    if (cal()) cal()->setTextProperty(key, value);
+}
+void Ecu::removeTextProperty(const vorn::String& key) {
+    if (cal()) cal()->removeTextProperty(key);
+}
+void Ecu::clearTextProperties() {
+    if (cal()) cal()->clearTextProperties();
+}
+bool Ecu::setNotes(const vorn::String& notes) { return cal() && cal()->setNotes(notes); }
+vorn::String Ecu::notes() const { return cal() ? cal()->notes() : vorn::String(); }
+void Ecu::applyUserScalars() {
+    if (cal()) cal()->applyUserScalars();
+}
+bool Ecu::checksumsValid() { return cal() ? cal()->checksumsValid() : true; }
+void Ecu::notifyChanged(const EcuDataRef& range) {
+    if (cal()) cal()->notifyChanged(range);
+}
+bool Ecu::computeChecksum(int region, int* out) { return cal() && cal()->computeChecksum(region, out); }
+EcuRaw Ecu::readStored(EcuRaw& out, const EcuDataRef& ref, bool* found) {
+    return cal() ? cal()->readStored(out, ref, found) : ICalibration::readStored(out, ref, found);
+}
+void Ecu::addListener(ReadListener* listener) {
+    if (cal()) cal()->addListener(listener);
+}
+void Ecu::removeListener(ReadListener* listener) {
+    if (cal()) cal()->removeListener(listener);
+}
+Calibration* Ecu::storage() { return cal() ? cal()->storage() : nullptr; }
+vorn::String Ecu::getCalDataHash() { return cal() ? cal()->getCalDataHash() : vorn::String(); }
+EcuDefExtension* Ecu::extension() { return cal() ? cal()->extension() : nullptr; }
+const vorn::String* Ecu::systemConstant(const vorn::String& name) const {
+    return cal() ? cal()->systemConstant(name) : nullptr;
+}
+const ICalibration::SystemConstants& Ecu::systemConstants() const {
+    return cal() ? cal()->systemConstants() : ICalibration::systemConstants();
+}
+
+bool Ecu::setValueForKey(const vorn::String& key, const vorn::Variant& value) {
+    if (!cal()) noCalibration(L"setValueForKey");
+    return cal()->setValueForKey(key, value);
+}
+
+vorn::Variant Ecu::valueForKey(const vorn::String& key, const vorn::Variant& defaultValue) const {
+    if (!cal()) noCalibration(L"valueForKey");
+    return cal()->valueForKey(key, defaultValue);
+}
+
+void Ecu::clearValueForKey(const vorn::String& key) {
+    if (!cal()) noCalibration(L"clearValueForKey");
+    cal()->clearValueForKey(key);
+}
+
+}  // namespace vorncom

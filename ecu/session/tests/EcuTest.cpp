@@ -1,0 +1,146 @@
+// The ECU session object without comms: delegation to its calibration, its
+// answers without one, the signals it forwards and raises, and its writes.
+
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/session/base/CalibrationExceptions.h"
+#include "ecu/session/tests/SessionFixture.h"
+#include "framework/core/Command.h"
+#include "framework/core/Exception.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vorncom::test {
+namespace {
+
+TEST(Ecu, WithoutACalibration) {
+    Ecu ecu;
+    EXPECT_EQ(ecu.fileName(), vorn::String(L"Current ECU"));
+    EXPECT_EQ(ecu.loadFile(vorn::String(L"/nowhere"), 0), kCalibrationNoCalibration);
+    EXPECT_EQ(ecu.storage(), nullptr);
+    EXPECT_EQ(ecu.aspects(), nullptr);
+    EXPECT_EQ(ecu.asEcu(), &ecu);
+    EXPECT_FALSE(ecu.write(EcuDataRef{0x1000, 1, 0}, EcuRaw(1, 1), kStateKeep, 1));
+    const uint8_t byte = 1;
+    EXPECT_FALSE(ecu.writeWithState(EcuDataRef{0x1000, 1, 0}, &byte, nullptr, 1));  // no definition
+    EXPECT_FALSE(ecu.writeWithStateUnrecorded(EcuDataRef{0x1000, 1, 0}, &byte, nullptr));
+    struct Case {
+        std::function<void()> call;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {[&] { ecu.setValueForKey(vorn::String(L"k"), vorn::Variant(int32_t(1))); },
+         L"setValueForKey: ECU is not associated with a Calibration"},
+        {[&] { ecu.valueForKey(vorn::String(L"k"), vorn::Variant()); },
+         L"valueForKey: ECU is not associated with a Calibration"},
+        {[&] { ecu.clearValueForKey(vorn::String(L"k")); },
+         L"clearValueForKey: ECU is not associated with a Calibration"},
+        {[&] { ecu.newCalibration(); }, L"Ecu object VYN pointer expired"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no exception";
+        } catch (const vorn::Exception& e) {
+            EXPECT_EQ(e.message(), vorn::String(c.message));
+        }
+    }
+    EXPECT_THROW(ecu.newCalibration(), NullVynException);
+}
+
+TEST(Ecu, DelegatesToItsCalibrationAndForwardsItsSignals) {
+    Definition def;
+    Ecu ecu;
+    int definitionResets = 0, calibrationResets = 0, changes = 0;
+    std::vector<ICalibration::Changes> delivered;
+    ecu.definitionReset.connect([&] { ++definitionResets; });
+    ecu.calibrationReset.connect([&] { ++calibrationResets; });
+    ecu.changed.connect([&] { ++changes; });
+    ecu.calibrationDataChanged.connect([&](const ICalibration::Changes& c) { delivered.push_back(c); });
+
+    ecu.setVyn(def.get());
+    EXPECT_EQ(definitionResets, 1);
+    EXPECT_EQ(ecu.vyn(), def.get());
+    auto cal = ecu.newCalibration();
+    EXPECT_EQ(calibrationResets, 1);
+    EXPECT_EQ(ecu.currentCalibration().get(), cal.get());
+    EXPECT_EQ(ecu.storage(), cal.get());
+
+    ecu.beginChanges();
+    ASSERT_TRUE(ecu.write(EcuDataRef{0x1000, 1, 0}, EcuRaw(0x12, 1), kStateKeep, 1));
+    const uint8_t bytes[2] = {1, 2};
+    ASSERT_TRUE(ecu.writeWithState(EcuDataRef{0x1002, 2, 0}, bytes, nullptr, 1));
+    EXPECT_TRUE(delivered.empty());
+    ecu.endChanges();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0], (ICalibration::Changes{ChangeDetail(0x1000, 1, 0), ChangeDetail(0x1002, 2, 0)}));
+    EXPECT_EQ(changes, 1);
+    uint8_t seen[3] = {};
+    ecu.peek(EcuDataRef{0x1000, 3, 0}, seen, nullptr);
+    EXPECT_EQ(seen[0], 0x12);
+    EXPECT_EQ(seen[2], 1);
+
+    EXPECT_TRUE(ecu.setValueForKey(vorn::String(L"k"), vorn::Variant(int32_t(5))));
+    EXPECT_EQ(cal->valueForKey(vorn::String(L"k"), vorn::Variant()), vorn::Variant(int32_t(5)));
+    ecu.setNotes(vorn::String(L"n"));
+    EXPECT_EQ(cal->notes(), vorn::String(L"n"));
+    EXPECT_EQ(ecu.getCalDataHash(), cal->getCalDataHash());
+
+    vorn::testing_support::TempFolder folder{"calvix-ecu"};
+    EXPECT_TRUE(ecu.saveToFile(vorn::String(std::filesystem::path(folder.file("ecu.ZolTune")).wstring())));
+
+    // A calibration destroyed under the session is dropped.
+    const int before = calibrationResets;
+    ecu.setCalibration(nullptr);
+    EXPECT_EQ(calibrationResets, before + 1);
+    EXPECT_EQ(ecu.storage(), nullptr);
+}
+
+TEST(Ecu, ADifferentDefinitionDropsAMismatchingCalibration) {
+    Definition a, b("ZX10", "1.00"), c;
+    Ecu ecu;
+    ecu.setVyn(a.get());
+    auto cal = ecu.newCalibration();
+    ecu.setVyn(c.get(), true);  // same identity: kept
+    EXPECT_EQ(ecu.currentCalibration().get(), cal.get());
+    ecu.setVyn(b.get(), false);
+    EXPECT_EQ(ecu.currentCalibration().get(), cal.get());
+    ecu.setVyn(b.get(), true);
+    EXPECT_EQ(ecu.currentCalibration().get(), nullptr);
+}
+
+TEST(Ecu, AnOriginOfZeroClearsTheUndoHistoryFirst) {
+    struct History : vorn::CommandHistory {
+        int clears = 0;
+        bool refuse = false;
+        bool clear() override {
+            ++clears;
+            return !refuse && vorn::CommandHistory::clear();
+        }
+    } history;
+    Definition def;
+    Ecu ecu;
+    ecu.setVyn(def.get());
+    ecu.newCalibration();
+    ecu.setUndoHandler(&history);
+    const uint8_t byte = 7;
+    EXPECT_TRUE(ecu.writeWithState(EcuDataRef{0x1000, 1, 0}, &byte, nullptr, 0x101));
+    EXPECT_EQ(history.clears, 0);
+    EXPECT_TRUE(ecu.writeWithState(EcuDataRef{0x1000, 1, 0}, &byte, nullptr, 0x200));
+    EXPECT_EQ(history.clears, 1);
+    // Kind 5 regions are never recorded, so nothing is cleared for them.
+    EXPECT_TRUE(ecu.writeWithState(EcuDataRef{0x8000, 1, 0}, &byte, nullptr, 0));
+    EXPECT_EQ(history.clears, 1);
+    history.refuse = true;
+    const uint8_t other = 8;
+    EXPECT_FALSE(ecu.writeWithState(EcuDataRef{0x1001, 1, 0}, &other, nullptr, 0));
+    uint8_t seen = 0;
+    ecu.peek(EcuDataRef{0x1001, 1, 0}, &seen, nullptr);
+    EXPECT_EQ(seen, 0);
+}
+
+}  // namespace
+}  // namespace vorncom::test
