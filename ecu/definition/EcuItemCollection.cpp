@@ -12,6 +12,7 @@ EcuItemCollection::~EcuItemCollection() {
 
 VynItem* EcuItemCollection::append(std::unique_ptr<VynItem> item) {
     m_dirty = true;
+    ++m_changes;
     m_items.push_back(std::move(item));
     VynItem* added = m_items.back().get();
     added->setVynIndex(count() - 1);
@@ -23,6 +24,7 @@ VynItem* EcuItemCollection::append(VynItem* item) { return append(std::unique_pt
 VynItem* EcuItemCollection::insertAt(int position, std::unique_ptr<VynItem> item) {
     if (position < 0 || position >= count()) return append(std::move(item));
     m_dirty = true;
+    ++m_changes;
     VynItem* added = item.get();
     m_items.insert(m_items.begin() + position, std::move(item));
     renumberFrom(position);
@@ -33,6 +35,7 @@ void EcuItemCollection::copyFrom(const EcuItemCollection& source, Vyn* definitio
     m_nameIndex.clear();
     clear();
     m_dirty = true;
+    ++m_changes;
     m_items.reserve(source.m_items.size());
     for (const auto& item : source.m_items) {
         std::unique_ptr<VynItem> copy(static_cast<VynItem*>(item->clone()));
@@ -41,6 +44,7 @@ void EcuItemCollection::copyFrom(const EcuItemCollection& source, Vyn* definitio
     }
     renumberFrom(0);
     m_dirty = true;
+    ++m_changes;
 }
 
 VynItem* EcuItemCollection::find(const vorn::String& name, NameMatch flags) {
@@ -61,6 +65,7 @@ void EcuItemCollection::erase(VynItem* item) {
 
 void EcuItemCollection::removeAt(int position) {
     m_dirty = true;
+    ++m_changes;
     if (position < 0 || position >= count()) return;
     m_items.erase(m_items.begin() + position);
     renumberFrom(position);
@@ -68,6 +73,7 @@ void EcuItemCollection::removeAt(int position) {
 
 void EcuItemCollection::clear() {
     m_dirty = true;
+    ++m_changes;
     m_items.clear();
 }
 

@@ -8,6 +8,7 @@
 #include "ecu/definition/NameIndex.h"
 #include "framework/core/String.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -68,12 +69,15 @@ public:
     VynItem* at(int position) const;
     void markDirty() { m_dirty = true; }
     bool isDirty() const { return m_dirty; }
+    // Counts additions and removals; caches over the objects compare it.
+    uint64_t changeCount() const { return m_changes; }
 
 private:
     void renumberFrom(int position);
 
     std::vector<std::unique_ptr<VynItem>> m_items;
     bool m_dirty = true;
+    uint64_t m_changes = 0;
     NameIndex m_nameIndex;
 };
 

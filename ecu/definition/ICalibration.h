@@ -197,6 +197,12 @@ public:
     virtual bool setValueForKey(const vorn::String& key, const vorn::Variant& value);
     virtual vorn::Variant valueForKey(const vorn::String& key, const vorn::Variant& defaultValue) const;
     virtual void clearValueForKey(const vorn::String& key);
+    // Writes bytes and states without recording an undo step (undo and redo
+    // of raw writes use it). A calibration that records nothing writes them
+    // as writeWithState with origin 1.
+    virtual bool writeWithStateUnrecorded(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states) {
+        return writeWithState(ref, bytes, states, 1);
+    }
 
     // vorn::ISettings through the keyed settings.
     bool setValue(const vorn::String& key, const vorn::Variant& value) override { return setValueForKey(key, value); }

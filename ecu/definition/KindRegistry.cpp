@@ -1,5 +1,6 @@
 #include "ecu/definition/KindRegistry.h"
 
+#include "ecu/definition/Category.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
 #include "ecu/definition/Enumeration.h"
@@ -36,6 +37,7 @@ Factories& factories() {
         t[kObjEnumeration] = [](Vyn* v) -> VynItem* { return new Enumeration(v); };
         t[kObjChannelTable] = [](Vyn* v) -> VynItem* { return new ParameterTable(v); };
         t[kObjProfile] = [](Vyn* v) -> VynItem* { return new Profile(v); };
+        t[kObjCategory] = [](Vyn* v) -> VynItem* { return new Category(v); };
         return t;
     }();
     return table;

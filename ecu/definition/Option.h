@@ -28,9 +28,13 @@ public:
     }
     int32_t extra() const { return m_extra; }
     void setExtra(int32_t value) { m_extra = value; }
+    // Set after loading when some item takes its name from this option.
+    bool namesOtherItems() const { return m_namesOthers; }
+    void setNamesOtherItems(bool on) { m_namesOthers = on; }
 
 private:
     int32_t m_extra = 0;
+    bool m_namesOthers = false;
 };
 
 class Profile : public VynItem {

@@ -114,6 +114,12 @@ void ParameterTable::setChannels(int count, const int16_t* indices) {
     resolve();
 }
 
+void ParameterTable::renumberChannel(int oldIndex, int newIndex) {
+    m_axis.renumberChannel(oldIndex, newIndex);
+    for (int16_t& index : m_indices)
+        if (index == oldIndex) index = static_cast<int16_t>(newIndex);
+}
+
 void ParameterTable::resolve() {
     m_channels.assign(m_indices.size(), nullptr);
     m_axis.setCount(static_cast<int32_t>(m_indices.size()));

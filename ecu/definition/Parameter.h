@@ -73,7 +73,9 @@ public:
     const Axis& axis() const { return m_axis; }
     void setFixedStart(const Var& v) { m_axis.setFixedStart(v); }
     void setFixedOffset(const Var& v) { m_axis.setFixedOffset(v); }
-    void renumberChannel(int oldIndex, int newIndex) { m_axis.renumberChannel(oldIndex, newIndex); }
+    // The axis's channel and the listed channel indices; the caller
+    // resolves once the channel list is final.
+    void renumberChannel(int oldIndex, int newIndex);
     void renumberTable(int oldIndex, int newIndex) { m_axis.renumberTable(oldIndex, newIndex); }
     void renumberOption(int oldIndex, int newIndex);
     void renumberUserScalar(int oldIndex, int newIndex) { m_axis.renumberUserScalar(oldIndex, newIndex); }

@@ -1,10 +1,23 @@
 #include "ecu/definition/Vyn.h"
 
+#include "ecu/definition/Category.h"
+#include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/ICalibration.h"
+#include "ecu/definition/MemoryRanges.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/UserScalar.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
+#include "ecu/definition/Table.h"
 #include "ecu/definition/VynItem.h"
 #include "ecu/definition/VynObjectId.h"
+#include "framework/core/BytePack.h"
+#include "framework/core/Exception.h"
+#include "framework/core/FromString.h"
+#include "framework/core/Translator.h"
+
+#include <bit>
 
 namespace vorncom {
 
@@ -136,14 +149,206 @@ int Vyn::regionIndexContaining(uint32_t address) const {
 
 VynItem* Vyn::findObjectAtDataRef(const EcuDataRef& ref) const {
     if (ref.address == kNoEcuAddress) return nullptr;
+    ensureAddressIndex();
+    return m_addressIndex.objectStartingAt(ref);
+}
+
+void Vyn::forEachEcuObject(const std::function<void(EcuObject&)>& f) const {
+    for (const EcuItemCollection* list : kindLists())
+        for (int i = 0; i < list->count(); ++i)
+            if (EcuObject* object = list->at(i)->asEcuObject()) f(*object);
+}
+
+uint64_t Vyn::listChangeCount() const {
+    // Every count only grows, so the sum changes whenever one list does.
+    uint64_t sum = m_regions.changeCount();
+    for (const EcuItemCollection* list : kindLists()) sum += list->changeCount();
+    return sum;
+}
+
+void Vyn::clearAddressIndex() const {
+    m_addressIndex.clear();
+    m_channelsByStart.clear();
+    m_addressIndexBuilt = false;
+}
+
+void Vyn::ensureAddressIndex() const {
+    const uint64_t stamp = listChangeCount();
+    if (m_addressIndexBuilt && stamp == m_addressIndexStamp) return;
+    clearAddressIndex();
+    m_addressIndex.build(*this);
+    for (int i = 0; i < m_channels.count(); ++i) {
+        const VynItem* channel = m_channels.at(i);
+        m_channelsByStart[startPosition(channel->dataRef())].push_back(i);
+    }
+    m_addressIndexBuilt = true;
+    m_addressIndexStamp = stamp;
+}
+
+void Vyn::objectsOverlapping(const EcuDataRef& range, std::vector<EcuObject*>& out) const {
+    out.clear();
+    ensureAddressIndex();
+    m_addressIndex.objectsIn(range, out);
+}
+
+std::vector<EcuObject*> Vyn::objectsOverlapping(const EcuDataRef& range) const {
+    std::vector<EcuObject*> out;
+    objectsOverlapping(range, out);
+    return out;
+}
+
+Parameter* Vyn::channelAt(const EcuDataRef& ref) const {
+    ensureAddressIndex();
+    const auto it = m_channelsByStart.find(startPosition(ref));
+    if (it == m_channelsByStart.end()) return nullptr;
+    for (int i : it->second)
+        if (m_channels.at(i)->dataRef() == ref) return channel(i);
+    return nullptr;
+}
+
+Parameter* Vyn::channelAtComCode(const EcuComCode& code) const {
+    if (code.sizeCode() == 0) return nullptr;
+    return channelAt(code.toDataRef());
+}
+
+bool Vyn::mayStoreInCalibration(uint32_t address) const {
+    const Region* r = regionContaining(address);
+    return !r || r->kind() == 5 || r->kind() == 8;
+}
+
+Region* Vyn::addRegion() { return m_regions.append(std::make_unique<Region>(this))->asRegion(); }
+Parameter* Vyn::addChannel() { return m_channels.append(std::make_unique<Parameter>(this))->asParameter(); }
+Table* Vyn::addTable() { return m_tables.append(std::make_unique<Table>(this))->asTable(); }
+Category* Vyn::addCategory() { return m_categories.append(std::make_unique<Category>(this))->asCategory(); }
+
+void Vyn::renumberChannelReferences(int oldIndex, int newIndex) {
+    for (int i = 0; i < m_channelTables.count(); ++i)
+        if (ParameterTable* t = channelTable(i)) t->renumberChannel(oldIndex, newIndex);
+    for (int i = 0; i < m_tables.count(); ++i)
+        if (Table* t = table(i)) t->renumberChannel(oldIndex, newIndex);
+    for (int i = 0; i < m_maps.count(); ++i)
+        if (Map* m = map(i)) m->renumberChannel(oldIndex, newIndex);
+}
+
+Parameter* Vyn::insertChannel(std::unique_ptr<Parameter> channel, int position) {
+    if (!channel) return nullptr;
+    channel->setVyn(this);
+    clearAddressIndex();
+    if (position < 0 || position >= m_channels.count())
+        return m_channels.append(std::unique_ptr<VynItem>(channel.release()))->asParameter();
+    // From the end down, so that no reference is moved twice.
+    for (int i = m_channels.count() - 1; i >= position; --i) renumberChannelReferences(i, i + 1);
+    Parameter* added = m_channels.insertAt(position, std::unique_ptr<VynItem>(channel.release()))->asParameter();
+    resolveChannelTables();
+    return added;
+}
+
+void Vyn::resolveChannelTables() {
+    for (int i = 0; i < m_channelTables.count(); ++i)
+        if (ParameterTable* t = channelTable(i)) t->resolve();
+}
+
+bool Vyn::removeChannel(int index) {
+    if (index < 0 || index >= m_channels.count()) return false;
+    const int last = m_channels.count() - 1;
+    m_channels.removeAt(index);
+    clearAddressIndex();
+    renumberChannelReferences(index, -1);
+    for (int j = index + 1; j <= last; ++j) renumberChannelReferences(j, j - 1);
+    resolveChannelTables();
+    return true;
+}
+
+bool Vyn::removeChannel(Parameter* channel) {
+    const int index = channel ? channel->vynIndex() : -1;
+    if (index < 0 || m_channels.at(index) != channel) return false;
+    return removeChannel(index);
+}
+
+EcuComCode Vyn::adjustComCode(const EcuComCode& code, const vorn::BytePack& mask) const {
+    const uint32_t counted = mask.size() >= 8 ? mask.mask() : mask.mask() & ((1u << mask.size()) - 1u);
+    const int count = std::popcount(counted);
+    const int fullSize = code.size();
+    EcuComCode result = code;
+    bool ok = true;
+    result.setSize(count, &ok);
+    if (!ok) throw vorn::Exception(vorn::String(L"Vyn::adjustComCode: Invalid byte count."));
+    const int first = std::min<int>(mask.mask() == 0 ? 8 : std::countr_zero(uint32_t(mask.mask())), mask.size());
+    int offset = 0;
+    switch (m_endianMode) {
+    case 1: offset = first; break;
+    case 2: offset = fullSize - first - count; break;
+    default: throw vorn::Exception(vorn::tr("Vyn::adjustComCode: Unsupported Endian Mode"));
+    }
+    result.setAddress(code.address() + uint32_t(offset));
+    return result;
+}
+
+const Vyn::Constant* Vyn::findConstant(const vorn::String& key) const {
+    for (const Constant& c : m_constants)
+        if (!c.empty() && c.front() == key) return &c;
+    return nullptr;
+}
+
+vorn::String Vyn::constantValue(const vorn::String& key) const {
+    const Constant* c = findConstant(key);
+    return c && c->size() > 1 ? (*c)[1] : vorn::String();
+}
+
+void Vyn::setConstant(const vorn::String& key, const vorn::String& value) {
+    for (Constant& c : m_constants)
+        if (!c.empty() && c.front() == key) {
+            c = {key, value};
+            return;
+        }
+    m_constants.push_back({key, value});
+}
+
+int Vyn::constantFlag(const vorn::String& key) const {
+    const Constant* c = findConstant(key);
+    if (!c) return 0;
+    if (c->size() < 2) return 1;
+    return vorn::toBool((*c)[1]) ? 1 : 2;
+}
+
+void Vyn::finishLoad() {
+    for (EcuItemCollection* list : {&m_options, &m_channels, &m_tables, &m_maps, &m_regions, &m_userScalars,
+                                    &m_ecuStrings, &m_logMaps, &m_enumerations, &m_channelTables, &m_profiles,
+                                    &m_categories})
+        for (int i = 0; i < list->count(); ++i) list->at(i)->setVynIndex(i);
+    updateUnsecurePages();
+    for (int i = 0; i < m_userScalars.count(); ++i) {
+        m_userScalars.at(i)->setEnabled(true);
+        bumpRevision();
+    }
+    forEachEcuObject([this](EcuObject& object) {
+        const Region* r = regionContaining(object.baseDataRef().address);
+        const bool stored = r && r->isStoredInCalibration();
+        object.setFlag(EcuObject::kFlagInStoredRegion, stored);
+    });
     for (const EcuItemCollection* list : kindLists())
         for (int i = 0; i < list->count(); ++i) {
-            VynItem* item = list->at(i);
-            if (!item->asEcuObject()) continue;
-            const EcuDataRef own = item->dataRef();
-            if (own.address == ref.address && own.extension == ref.extension) return item;
+            const int source = list->at(i)->nameSourceIndex();
+            if (Option* o = source >= 0 ? option(source) : nullptr) o->setNamesOtherItems(true);
         }
-    return nullptr;
+    m_hasLogCodes = false;
+    for (int i = 0; i < m_options.count() && !m_hasLogCodes; ++i) {
+        vorn::String name = m_options.at(i)->plainName();
+        name.toLower();
+        m_hasLogCodes = name.StartsWith(L"log code ");
+    }
+    calibrationChanged(nullptr);
+}
+
+void Vyn::updateUnsecurePages() {
+    m_unsecurePages.clear();
+    const Constant* pages = findConstant(vorn::String(L"UNSECURE_PAGES"));
+    if (!pages) return;
+    for (std::size_t i = 1; i < pages->size(); ++i) {
+        bool ok = false;
+        const auto page = vorn::fromString<unsigned int>((*pages)[i], &ok, -1);
+        if (ok) m_unsecurePages.push_back({uint32_t(page) * 256u, 256, 0});
+    }
 }
 
 bool Vyn::isInUnsecurePage(uint32_t address) const {

@@ -5,6 +5,7 @@
 // address, the region holding an address). It is shared by reference-counted
 // guarded pointers and used from the GUI thread.
 
+#include "ecu/definition/AddressIndex.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
@@ -12,8 +13,16 @@
 #include "framework/services/records/EcuValueRecords.h"
 #include "framework/services/units/UnitId.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
+#include <unordered_map>
 #include <vector>
+
+namespace vorn {
+class BytePack;
+}
 
 namespace vorn::units {
 class UnitsModel;
@@ -23,6 +32,8 @@ namespace vorncom {
 
 class Calibration;
 class Category;
+class EcuComCode;
+class EcuObject;
 class Enumeration;
 class EcuString;
 class ICalibration;
@@ -149,7 +160,45 @@ public:
     // Tells every region, then every ECU object, that the calibration changed.
     void calibrationChanged(ICalibration* calibration);
 
+    // ---- walks ----
+    // Every ECU object of the lists, in definition order: by kind, then by
+    // index.
+    void forEachEcuObject(const std::function<void(EcuObject&)>& f) const;
+
+    // ---- editing ----
+    // Each creates an empty object of its kind for this definition, appends
+    // it (its index becomes its position) and returns it.
+    Region* addRegion();
+    Parameter* addChannel();
+    Table* addTable();
+    Category* addCategory();
+    // Takes the channel and puts it at position (appends for a position
+    // outside the list); references of channel tables, tables and maps to
+    // the channels it pushed back move up by one.
+    Parameter* insertChannel(std::unique_ptr<Parameter> channel, int position);
+    // Destroys the channel; references to it become -1 and references to
+    // the channels after it move down by one. False for an index outside
+    // the list (or a channel that is not in it).
+    bool removeChannel(int index);
+    bool removeChannel(Parameter* channel);
+
     // ---- memory ----
+    // Every ECU object whose full data reference overlaps the range, in
+    // definition order (kind, then index), from the address index; the
+    // index is built on first use and again after any list gained or lost
+    // an object. out is emptied first.
+    void objectsOverlapping(const EcuDataRef& range, std::vector<EcuObject*>& out) const;
+    std::vector<EcuObject*> objectsOverlapping(const EcuDataRef& range) const;
+    // Makes the next lookup rebuild the address index (after objects moved).
+    void clearAddressIndex() const;
+    // The first channel whose data reference equals ref (address, size and
+    // extension); null when there is none.
+    Parameter* channelAt(const EcuDataRef& ref) const;
+    // Null for a size code of 0, else channelAt of the code's range.
+    Parameter* channelAtComCode(const EcuComCode& code) const;
+    // True when no region contains the address or the containing region's
+    // kind is 5 or 8.
+    bool mayStoreInCalibration(uint32_t address) const;
     Region* regionContaining(uint32_t address) const;
     int regionIndexContaining(uint32_t address) const;
     bool anyRegionContains(uint32_t address) const { return regionIndexContaining(address) >= 0; }
@@ -158,6 +207,47 @@ public:
     VynItem* findObjectAtDataRef(const EcuDataRef& ref) const;
     std::vector<EcuDataRef>& unsecurePages() { return m_unsecurePages; }
     bool isInUnsecurePage(uint32_t address) const;
+
+    // ---- after loading ----
+    // The fix-ups that turn freshly read objects into a working definition;
+    // running them again gives the same result (the revision apart):
+    // list positions become indices, the unsecure pages are read from their
+    // constant, user scalars are switched on, each ECU object learns
+    // whether a stored region holds it, options that lend items their names
+    // are marked, the log-code flag is worked out, and regions and objects
+    // hear of a (null) calibration. References that point nowhere stay as
+    // they are and look up as null.
+    void finishLoad();
+    // Pages of "UNSECURE_PAGES" (values from the second on, any base) as
+    // 256-byte ranges; values that do not read are skipped.
+    void updateUnsecurePages();
+    // Whether some option's name, lower-cased, begins with "log code ".
+    bool hasLogCodes() const { return m_hasLogCodes; }
+
+    // ---- comm codes ----
+    // The code of the bytes a mask selects out of the code's value (bit i of
+    // the mask: the byte of significance i; only the lowest size bits of
+    // the pack count), placed by the definition's byte order. Throws
+    // vorn::Exception "Vyn::adjustComCode: Invalid byte count." for a count
+    // no size code holds, and "Vyn::adjustComCode: Unsupported Endian Mode"
+    // (translated) for a byte order other than 1 and 2.
+    EcuComCode adjustComCode(const EcuComCode& code, const vorn::BytePack& mask) const;
+
+    // ---- system constants ----
+    // Each constant is its key followed by its values.
+    using Constant = std::vector<vorn::String>;
+    std::vector<Constant>& systemConstants() { return m_constants; }
+    const std::vector<Constant>& systemConstants() const { return m_constants; }
+    // The first constant with exactly that key; null when there is none.
+    const Constant* findConstant(const vorn::String& key) const;
+    // Its first value; empty when the constant or its value is missing.
+    vorn::String constantValue(const vorn::String& key) const;
+    // An existing constant becomes [key, value]; otherwise one is appended.
+    void setConstant(const vorn::String& key, const vorn::String& value);
+    // 0 missing; 1 without a value or with a true value; 2 with a false
+    // value. A value that is no boolean and no number throws
+    // vorn::BadStringConversion.
+    int constantFlag(const vorn::String& key) const;
 
     // ---- texts ----
     // A named text list ("_srcfiles"); null when absent.
@@ -178,6 +268,13 @@ public:
 
 private:
     void onCalibrationDestroyed(ICalibration* calibration);
+    // Rebuilds the address index and the exact channel lookup when a list
+    // changed since they were built.
+    void ensureAddressIndex() const;
+    uint64_t listChangeCount() const;
+    void renumberChannelReferences(int oldIndex, int newIndex);
+    // Channel tables keep channel pointers; they look them up again.
+    void resolveChannelTables();
     // The lists in kind order, for walks over every object.
     std::vector<const EcuItemCollection*> kindLists() const;
 
@@ -196,6 +293,13 @@ private:
     std::map<vorn::String, vorn::String> m_unitTexts;
     const vorn::units::UnitsModel* m_unitsModel = nullptr;
     bool m_newModifiers = false;
+    std::vector<Constant> m_constants;
+    bool m_hasLogCodes = false;
+    mutable AddressIndex m_addressIndex;
+    mutable bool m_addressIndexBuilt = false;
+    mutable uint64_t m_addressIndexStamp = 0;
+    // Channels by their exact data reference, first in list order.
+    mutable std::unordered_map<uint64_t, std::vector<int>> m_channelsByStart;
 };
 
 }  // namespace vorncom

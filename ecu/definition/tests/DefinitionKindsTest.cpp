@@ -26,7 +26,7 @@ TEST(DefinitionKinds, RegistryCreatesEveryKindWithItsClass) {
                  {kObjDataStream, "Data Stream"},   {kObjUserScalar, "User Scalar"},
                  {kObjEnumeration, "Enumeration"},  {kObjChannelTable, "Channel Table"},
                  {kObjProfile, "Profile"},          {kObjFeatureStat, "String"}, {kObjFeatureCtrl, "String"},
-                 {kObjLogMap, nullptr},             {kObjCategory, nullptr},     {kObjLogMapTarget, nullptr},
+                 {kObjLogMap, nullptr},             {kObjCategory, "Category"},  {kObjLogMapTarget, nullptr},
                  {kObjVirtualObject, nullptr},      {-1, nullptr},               {99, nullptr}};
     TestDefinition def;
     for (const auto& k : kinds) {
