@@ -130,6 +130,8 @@ public:
     int FilterEvent(wxEvent& event) override;
 
 protected:
+    // For a program without a version resource.
+    void setCurrentVersion(const String& version) { m_currentVersion = version; }
     // Raises systemColoursChanged (framework/core/ColourGroups.h) when the
     // platform tells the top window that the system colours changed.
     void onTopWindowEvent(wxEvent& event);

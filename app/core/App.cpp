@@ -1,0 +1,202 @@
+#include "app/core/App.h"
+
+#include "app/core/AppMainFrame.h"
+#include "app/core/LogFiles.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Files.h"
+#include "framework/core/FromString.h"
+#include "framework/core/Logger.h"
+#include "framework/core/MessageDelegate.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/platform/CrashReporter.h"
+#include "framework/platform/TerminationRequests.h"
+#include "framework/services/shell/Elevation.h"
+
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace vorn;
+namespace crashreporter = vorn::platform::crashreporter;
+
+namespace {
+
+App* g_instance = nullptr;
+bool g_helpGenRun = false;
+bool g_comAutomationMode = false;
+bool g_exceptionInMainLoop = false;
+
+void flushLog() { logging::flush(); }
+
+void writeError(const char* text) {
+    std::fputs(text, stderr);
+    std::fputs("\n", stderr);
+}
+
+}  // namespace
+
+App::App() : m_instanceMutex("CalvixMutex") {
+    g_instance = this;
+    if (currentVersion().empty()) setCurrentVersion(versionText());
+    // The mutex tells other programs that Calvix runs; a second instance
+    // holds it as well and starts normally.
+    if (!m_instanceMutex.valid()) logging::warning(String("CalvixMutex could not be created"));
+    if (const char* helpGen = std::getenv("VORN_HELPGEN_AUTOMATED"))
+        g_helpGenRun = toBool(String(helpGen));
+    else
+        g_helpGenRun = platform::isNamedMutexHeld("VORN_HELPGEN_AUTOMATED");
+}
+
+App::~App() {
+    platform::uninstallTerminationHandler();
+    if (!g_exceptionInMainLoop) crashreporter::uninstall();
+    vorn::gui::wx::setAppSettings(nullptr);
+    m_settings.reset();
+    if (g_instance == this) g_instance = nullptr;
+}
+
+App* App::instance() { return g_instance; }
+
+String App::versionText() { return String("%0.%1.%2").arg(4).arg(5).arg(27); }
+
+bool App::isHelpGenRun() { return g_helpGenRun; }
+bool App::comAutomationMode() { return g_comAutomationMode; }
+
+bool App::OnInit() {
+    crashreporter::setFlushHook(&flushLog);
+    crashreporter::install();
+
+    std::vector<String> arguments;
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    const StartSwitches switches = parseStartSwitches(arguments);
+    if (switches.helpGen) g_helpGenRun = true;
+
+    initAppFolder();
+    SetAppDisplayName(displayName());
+    setUpLogging([this] { logSystemInfo(); });
+    if (!runSwitches(switches)) return false;
+
+    m_layoutTest = switches.layoutTest;
+    m_interactive = !switches.automation();
+    g_comAutomationMode = switches.automation();
+    try {
+        SetVendorName("ZOL");
+        applyColourTheme();
+        loadUserSettings();
+        applyThemeToWindowClasses();
+        wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+        wxUpdateUIEvent::SetUpdateInterval(100);
+        createMainFrame();
+    } catch (...) {
+        closeSplash();
+        throw;
+    }
+    // The desktop's end-of-session request closes the main frame as its
+    // close box would.
+    platform::installTerminationHandler([](int signal) {
+        postDelegate([signal] {
+            logging::info(String::Format("Close requested by signal %d", signal));
+            if (AppMainFrame* frame = AppMainFrame::instance()) frame->Close(false);
+        });
+    });
+    return true;
+}
+
+bool App::runSwitches(const StartSwitches& switches) {
+    if (switches.packEcuDefinition) {
+        if (!switches.packArguments) {
+            writeError("Invalid number of arguments");
+            return false;
+        }
+        packEcuDefinition(switches.packSource, switches.packDestination);
+        return false;
+    }
+    if (switches.embedding) logging::info(String("COM Embedding"));
+    if (switches.automated) logging::info(String("COM Automated"));
+    // The automation server is not part of this program yet: the
+    // registration switches only record that they were given.
+    if (switches.unregister) {
+        logging::info(String("COM Unregister"));
+        writeError("The automation server is not available yet: nothing was unregistered.");
+        return false;
+    }
+    if (switches.regserver) {
+        logging::info(String("COM Regserver"));
+        writeError("The automation server is not available yet: nothing was registered.");
+        return false;
+    }
+    return true;
+}
+
+bool App::packEcuDefinition(const String& source, const String& destination) {
+    if (fileExists(destination)) {
+        writeError("Destination file already exists!");
+        return false;
+    }
+    writeError("Packing ECU definitions is not available yet: no archive was written.");
+    return false;
+}
+
+void App::applyColourTheme() {
+    try {
+        Settings theme(appDataPath(String("theme.xml")));
+        const bool dark = theme.value(String("theme/dark"), Variant(true)).toBool();
+        setColourThemeMode(dark ? DarkColourTheme : NoColourTheme);
+        theme.saveIfModified();
+    } catch (const std::runtime_error& e) {
+        logging::warning(String("Theme settings: ") + String(e.what()));
+    }
+}
+
+void App::loadUserSettings() {
+    try {
+        m_settings = std::make_unique<Settings>(Settings::defaultPath());
+    } catch (const std::runtime_error& e) {
+        logging::warning(String("User settings: ") + String(e.what()));
+        m_settings = std::make_unique<Settings>();
+    }
+    vorn::gui::wx::setAppSettings(m_settings.get());
+    vorn::gui::wx::installSettingsServices();
+}
+
+void App::createMainFrame() {
+    auto* frame = new AppMainFrame;
+    if (m_interactive) {
+        frame->Show();
+        frame->Raise();
+    }
+    SetTopWindow(frame);
+    closeSplash();
+}
+
+ISettings& App::settingsStore() {
+    if (m_settings) return *m_settings;
+    return vorn::gui::wx::App::settingsStore();
+}
+
+String App::temporaryFileName(const String& prefix) { return GenerateTemporaryFileName(prefix, String()); }
+
+int App::OnExit() {
+    logging::info(String("App::OnExit"));
+    closeSplash();
+    if (g_exceptionInMainLoop && m_mainLoopException) {
+        // The process ends through the crash layer, which flushes the log.
+        logging::flush();
+        std::rethrow_exception(m_mainLoopException);
+    }
+    platform::uninstallTerminationHandler();
+    delete wxLog::SetActiveTarget(nullptr);
+    const int result = vorn::gui::wx::App::OnExit();
+    logging::flush();
+    return result;
+}
+
+bool App::OnExceptionInMainLoop() {
+    g_exceptionInMainLoop = true;
+    m_mainLoopException = std::current_exception();
+    logging::error(String("Exception in the main loop"));
+    logging::flush();
+    throw;
+}

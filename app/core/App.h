@@ -1,0 +1,62 @@
+#pragma once
+// The one application object of the process: start-up (crash layer, log,
+// switches, theme, settings, main frame), the exit path and the policy for
+// an exception that escapes the main loop (the process ends through the
+// crash layer, log flushed).
+
+#include "app/core/StartSwitches.h"
+#include "framework/gui/shell/App.h"
+#include "framework/platform/NamedMutex.h"
+
+#include <exception>
+#include <memory>
+
+namespace vorn {
+class Settings;
+}
+
+class AppMainFrame;
+
+class App : public vorn::gui::wx::App {
+public:
+    App();
+    ~App() override;
+
+    // The application object; null before construction and after destruction.
+    static App* instance();
+
+    // The program's name and version as the title shows them.
+    static const char* displayName() { return "Calvix"; }
+    static vorn::String versionText();
+
+    bool OnInit() override;
+    int OnExit() override;
+    bool OnExceptionInMainLoop() override;
+
+    vorn::ISettings& settingsStore() override;
+    vorn::String temporaryFileName(const vorn::String& prefix) override;
+
+    // False in an automation run: the main frame is made but not shown.
+    bool interactive() const { return m_interactive; }
+    bool layoutTest() const { return m_layoutTest; }
+    static bool isHelpGenRun();
+    static bool comAutomationMode();
+
+    // The "--pack-ecudef" action; false when nothing was packed.
+    bool packEcuDefinition(const vorn::String& source, const vorn::String& destination);
+    void createMainFrame();
+
+private:
+    // The start-up steps after the log exists; false ends the start.
+    bool runSwitches(const StartSwitches& switches);
+    void applyColourTheme();
+    void loadUserSettings();
+
+    vorn::platform::NamedMutex m_instanceMutex;
+    bool m_interactive = true;
+    bool m_layoutTest = false;
+    std::unique_ptr<vorn::Settings> m_settings;
+    std::exception_ptr m_mainLoopException;
+};
+
+wxDECLARE_APP(App);

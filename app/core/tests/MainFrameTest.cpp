@@ -1,0 +1,141 @@
+#include "app/core/AppMainFrame.h"
+
+#include "framework/core/Settings.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/display.h>
+#include <wx/filefn.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <memory>
+
+// GTK and its libraries keep allocations until exit that the leak checker
+// reports; the sanitizer builds check these tests for everything else.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+using vorn::String;
+using vorn::Variant;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::TempFolder;
+
+class GuiEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        wxApp::SetInstance(new vorn::gui::wx::App);
+        static char name[] = "app_core_tests";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+    }
+    void TearDown() override { wxEntryCleanup(); }
+};
+
+[[maybe_unused]] testing::Environment* const g_gui = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        m_settings = std::make_unique<vorn::Settings>();
+        m_settings->setSaveEnabled(true);
+        vorn::gui::wx::setAppSettings(m_settings.get());
+    }
+    void TearDown() override {
+        if (m_frame) m_frame->Destroy();
+        runLoopFor(std::chrono::milliseconds(20));
+        vorn::gui::wx::setAppSettings(nullptr);
+    }
+    // Settings as a previous run left them in the file.
+    void store(const char* key, const Variant& value) {
+        vorn::Settings file;
+        if (wxFileExists(m_settings->filePath())) file.loadFromFile(m_settings->filePath());
+        file.setValue(String(key), value);
+        file.saveToFile(m_settings->filePath());
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<vorn::Settings> m_settings;
+    wxWeakRef<AppMainFrame> m_frame;
+};
+
+TEST_F(MainFrameTest, TitleFileMenuAndStatusBarOfAFrameWithoutCalibration) {
+    m_frame = new AppMainFrame;
+    EXPECT_EQ(AppMainFrame::instance(), m_frame.get());
+    EXPECT_EQ(m_frame->GetTitle(), "Calvix 4.5.27");
+    EXPECT_EQ(m_frame->GetName(), "AppMainFrame");
+    ASSERT_NE(m_frame->GetStatusBar(), nullptr);
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0), "Ready");
+    AppMainFrame::setMainStatusText(String("Connected"));
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0), "Connected");
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    wxMenu* file = bar->GetMenu(0);
+    ASSERT_GT(file->GetMenuItemCount(), 0u);
+    wxMenuItem* last = file->FindItemByPosition(file->GetMenuItemCount() - 1);
+    EXPECT_EQ(last->GetItemLabel(), "E&xit");
+    EXPECT_GE(m_frame->GetMinSize().x, 200);
+}
+
+TEST_F(MainFrameTest, FileExitClosesTheFrameAndSavesItsGeometry) {
+    m_frame = new AppMainFrame;
+    m_frame->Show();
+    m_frame->Raise();
+    m_frame->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+    runLoopFor(std::chrono::milliseconds(200));
+    wxUIActionSimulator simulator;
+    simulator.Char('f', wxMOD_ALT);
+    runLoopFor(std::chrono::milliseconds(300));
+    simulator.Char('x');
+    EXPECT_TRUE(runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(5))) << "File, Exit did not close the frame";
+    EXPECT_EQ(AppMainFrame::instance(), nullptr);
+    vorn::Settings saved;
+    saved.loadFromFile(m_settings->filePath());
+    EXPECT_EQ(saved.value(String("frame/size")).toString(), String("800,600"));
+    EXPECT_FALSE(saved.value(String("frame/maximized"), Variant(true)).toBool());
+}
+
+TEST_F(MainFrameTest, StoredGeometryIsRestoredAndKeptOnItsDisplay) {
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    struct Case {
+        const char* pos;
+        const char* size;
+        wxPoint expectedPos;
+        wxSize expectedSize;
+    };
+    const Case cases[] = {
+        {"30,40", "640,480", wxPoint(30, 40), wxSize(640, 480)},
+        {"-500,-500", "300,250", area.GetTopLeft(), wxSize(300, 250)},
+        {"garbage", "640", wxDefaultPosition, wxSize(800, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pos);
+        store("frame/pos", Variant(String(c.pos)));
+        store("frame/size", Variant(String(c.size)));
+        store("frame/display_index", Variant(int32_t(0)));
+        m_frame = new AppMainFrame;
+        if (c.expectedPos != wxDefaultPosition) {
+            EXPECT_EQ(m_frame->GetPosition(), c.expectedPos);
+        }
+        EXPECT_EQ(m_frame->GetSize(), c.expectedSize);
+        m_frame->Destroy();
+        runLoopFor(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// Runs of the real calvix program, each with its own temporary HOME, XDG
+// folders and X server (an Xvfb of its own), watched and driven through
+// Xlib as a window manager would: mapping, WM_DELETE_WINDOW, moves.
+
+#include "framework/platform/NamedMutex.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::TempFolder;
+namespace fs = std::filesystem;
+
+constexpr const char* kTitle = "Calvix 4.5.27";
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stderrFd = -1,
+            int keepFd = -1) {
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+    (void)keepFd;
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Waits for the process; its exit status, or nothing when it still runs
+// after the limit (it is then killed).
+std::optional<int> waitExit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            return 1000 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// An X server of its own for one test.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        // Xvfb writes the display number it chose to the descriptor.
+        fcntl(fds[1], F_SETFD, 0);
+        m_pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
+                       "tcp"},
+                      environment());
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        m_name = ":" + number;
+        for (int i = 0; i < 100 && !m_display; ++i) {
+            m_display = XOpenDisplay(m_name.c_str());
+            if (!m_display) std::this_thread::sleep_for(20ms);
+        }
+    }
+    ~VirtualDisplay() {
+        if (m_display) XCloseDisplay(m_display);
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool ok() const { return m_display != nullptr; }
+    const std::string& name() const { return m_name; }
+    Display* display() const { return m_display; }
+
+    static std::vector<std::string> environment() {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        return env;
+    }
+
+    // The viewable top-level windows titled kTitle.
+    std::vector<Window> mainWindows() {
+        std::vector<Window> found;
+        Window root = DefaultRootWindow(m_display), parent, *children = nullptr;
+        unsigned count = 0;
+        XSync(m_display, False);
+        if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            XTextProperty name;
+            if (XGetWMName(m_display, children[i], &name) && name.value) {
+                if (std::string(reinterpret_cast<char*>(name.value)) == kTitle) found.push_back(children[i]);
+                XFree(name.value);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    bool waitForWindows(std::size_t count, std::chrono::milliseconds limit = 10s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (mainWindows().size() >= count) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    // What a window manager sends when the user clicks the close box.
+    void sendDeleteMessage(Window window) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XFlush(m_display);
+    }
+
+    wxRect geometry(Window window) {
+        XSync(m_display, False);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(m_display, window, &attributes);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+        return wxRect(x, y, attributes.width, attributes.height);
+    }
+
+    wxImage capture(Window window) {
+        const wxRect r = geometry(window);
+        XImage* image = XGetImage(m_display, window, 0, 0, r.width, r.height, AllPlanes, ZPixmap);
+        wxImage out(r.width, r.height);
+        if (!image) return wxImage();
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                out.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+            }
+        XDestroyImage(image);
+        return out;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+    Display* m_display = nullptr;
+};
+
+// One user's world: a home with its XDG folders, shared by the runs of a
+// test that start the program more than once.
+class ProgramRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_x.ok()) << "Xvfb did not start"; }
+
+    std::vector<std::string> environment() const {
+        std::vector<std::string> env;
+        for (const std::string& e : VirtualDisplay::environment()) {
+            const std::string name = e.substr(0, e.find('='));
+            if (name == "DISPLAY" || name == "HOME" || name.rfind("XDG_", 0) == 0 || name == "ASAN_OPTIONS") continue;
+            env.push_back(e);
+        }
+        env.push_back("DISPLAY=" + m_x.name());
+        env.push_back("HOME=" + m_home.str());
+        env.push_back("XDG_CONFIG_HOME=" + m_home.file("config"));
+        env.push_back("XDG_DATA_HOME=" + m_home.file("data"));
+        env.push_back("XDG_RUNTIME_DIR=" + m_home.file("run"));
+        // GTK keeps allocations until exit that the leak checker reports.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        return env;
+    }
+
+    pid_t start(const std::vector<std::string>& args = {}) {
+        fs::create_directories(m_home.file("run"));
+        std::vector<std::string> argv{CALVIX_EXECUTABLE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const int err = open(m_home.file("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const pid_t pid = spawn(argv, environment(), err);
+        close(err);
+        return pid;
+    }
+
+    std::string stderrText() const { return m_home.get("stderr.txt"); }
+
+    // The newest log file; empty when there is none.
+    fs::path newestLog() const {
+        const fs::path dir = m_home.file("config") + "/Zol/Calvix/log";
+        fs::path newest;
+        auto newestTime = fs::file_time_type::min();
+        std::error_code ec;
+        if (fs::is_directory(dir, ec))
+            for (const auto& entry : fs::directory_iterator(dir, ec))
+                if (entry.path().extension() == ".log" && entry.last_write_time() >= newestTime) {
+                    newest = entry.path();
+                    newestTime = entry.last_write_time();
+                }
+        return newest;
+    }
+
+    // The lines of the newest log file.
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        std::ifstream in(newestLog());
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) lines.push_back(line);
+        return lines;
+    }
+
+    void setRuntimeDir() const {
+        fs::create_directories(m_home.file("run"));
+        setenv("XDG_RUNTIME_DIR", m_home.file("run").c_str(), 1);
+    }
+
+    VirtualDisplay m_x;
+    TempFolder m_home{"calvix-run"};
+};
+
+TEST_F(ProgramRunTest, MapsTheMainWindowAndClosesCleanlyOnTheWindowManagersDeleteMessage) {
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window within 10 s";
+    const Window window = m_x.mainWindows().front();
+    std::this_thread::sleep_for(500ms);  // let it paint
+
+    wxImage shot = m_x.capture(window);
+    ASSERT_TRUE(shot.IsOk());
+    fs::create_directories(CALVIX_SCREENSHOT_FOLDER);
+    wxInitAllImageHandlers();
+    EXPECT_TRUE(shot.SaveFile(std::string(CALVIX_SCREENSHOT_FOLDER) + "/main-window.png", wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(shot.GetWidth(), 800);
+    // The menu bar's text and the status bar's differ from the plain
+    // client area in the middle: the window was drawn.
+    const int cx = shot.GetWidth() / 2, cy = shot.GetHeight() / 2;
+    const unsigned char r = shot.GetRed(cx, cy), g = shot.GetGreen(cx, cy), b = shot.GetBlue(cx, cy);
+    auto differs = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (shot.GetRed(x, y) != r || shot.GetGreen(x, y) != g || shot.GetBlue(x, y) != b) return true;
+        return false;
+    };
+    EXPECT_FALSE(differs(cx - 20, cy - 20, cx + 20, cy + 20)) << "the client area is not plain";
+    EXPECT_TRUE(differs(0, 0, 80, 30)) << "no menu bar drawn";
+    EXPECT_TRUE(differs(0, shot.GetHeight() - 25, 120, shot.GetHeight())) << "no status bar drawn";
+
+    m_x.sendDeleteMessage(window);
+    EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+    const std::vector<std::string> lines = logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.front().find("Calvix Version: "), std::string::npos) << lines.front();
+}
+
+TEST_F(ProgramRunTest, SigtermAsksTheMainFrameToCloseAndTheRunEndsWithZero) {
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+    const std::vector<std::string> lines = logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
+}
+
+TEST_F(ProgramRunTest, SwitchesThatEndTheStartExitWith255AndShowNoWindow) {
+    fs::create_directories(m_home.file("out"));
+    m_home.put("out/existing.ZolEcudef", "x");
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--pack-ecudef", "only-one"}, "Invalid number of arguments"},
+        {{"--PACK-ECUDEF", "def.xml", m_home.file("out/new.ZolEcudef")}, "not available yet"},
+        {{"--pack-ecudef", "def.xml", m_home.file("out/existing.ZolEcudef")}, "Destination file already exists!"},
+        {{"/regserver"}, "not available yet"},
+        {{"-UNREGISTER"}, "not available yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const pid_t pid = start(c.args);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(255));
+        EXPECT_NE(stderrText().find(c.error), std::string::npos) << stderrText();
+        EXPECT_TRUE(m_x.mainWindows().empty());
+    }
+    EXPECT_FALSE(fs::exists(m_home.file("out/new.ZolEcudef")));
+}
+
+TEST_F(ProgramRunTest, AnEmbeddingRunMakesItsFrameButMapsNoWindow) {
+    const pid_t pid = start({"-Embedding"});
+    ASSERT_GT(pid, 0);
+    // Started (its log exists), and no window appears meanwhile.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (newestLog().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(newestLog().empty());
+    EXPECT_FALSE(m_x.waitForWindows(1, 3s));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+    bool embedding = false;
+    for (const std::string& line : logLines()) embedding = embedding || line.find("COM Embedding") != std::string::npos;
+    EXPECT_TRUE(embedding);
+}
+
+TEST_F(ProgramRunTest, TwoInstancesRunTogetherAndBothHoldTheMutex) {
+    setRuntimeDir();
+    const pid_t first = start();
+    const pid_t second = start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(m_x.waitForWindows(2)) << "the second instance did not start normally";
+    EXPECT_TRUE(vorn::platform::isNamedMutexHeld("CalvixMutex"));
+    kill(first, SIGTERM);
+    EXPECT_EQ(waitExit(first, 10s), std::optional<int>(0));
+    EXPECT_TRUE(vorn::platform::isNamedMutexHeld("CalvixMutex")) << "the second instance holds it too";
+    kill(second, SIGTERM);
+    EXPECT_EQ(waitExit(second, 10s), std::optional<int>(0));
+    EXPECT_FALSE(vorn::platform::isNamedMutexHeld("CalvixMutex"));
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
+    pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1));
+    Window window = m_x.mainWindows().front();
+    XMoveResizeWindow(m_x.display(), window, 120, 90, 640, 480);
+    XFlush(m_x.display());
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (m_x.geometry(window) != wxRect(120, 90, 640, 480) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(300ms);  // the program takes the configure notice
+    m_x.sendDeleteMessage(window);
+    ASSERT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+
+    pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1));
+    window = m_x.mainWindows().front();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(m_x.geometry(window), wxRect(120, 90, 640, 480));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+}
+
+}  // namespace
