@@ -1,0 +1,79 @@
+// Log maps: copies keep uuid and settings, the XML archive form, and the
+// filter-type names.
+
+#include "ecu/session/LogMap.h"
+#include "ecu/session/tests/SessionFixture.h"
+#include "framework/core/ArchiveXml.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorncom::test {
+namespace {
+
+TEST(LogMap, CloneKeepsUuidAndSettingsAndDropsTheCache) {
+    Definition def;
+    LogMap* map = def.logMap();
+    map->logParam = 3;
+    map->filterType = LogMap::kBellShaped;
+    map->maxPercentChangeNeg = 12.5;
+    std::unique_ptr<MetaObject> copy(map->clone());
+    auto* clone = copy->asLogMap();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->objectId(), 17);
+    EXPECT_EQ(clone->uuid(), map->uuid());
+    EXPECT_EQ(clone->uuid().length(), 36);
+    EXPECT_TRUE(clone->settingsEqual(*map));
+    EXPECT_FALSE(clone->hasCache());
+    LogMap fresh(def.get());
+    EXPECT_NE(fresh.uuid(), map->uuid());
+    EXPECT_FALSE(fresh.settingsEqual(*map));
+    EXPECT_EQ(map->columns(), 4u);
+    EXPECT_EQ(map->rows(), 3u);
+    EXPECT_NE(map->baseMap(), nullptr);
+}
+
+TEST(LogMap, ArchiveRoundTripAndFilterNames) {
+    Definition def;
+    LogMap* map = def.logMap();
+    map->removeTimeMs = 150;
+    map->secondaryMin = -2.5;
+    map->siteAccuracyPercent = 60;
+    map->filterType = LogMap::kBellShaped;
+    map->useModMap = true;
+    vorn::String xml;
+    {
+        vorn::ArchiveXml out(vorn::Archive::Save | vorn::Archive::Text);
+        EXPECT_TRUE(archiveLogMap(out, vorn::String(L"logmap"), map));
+        out.toString(xml, true);
+    }
+    EXPECT_NE(xml.find(L"Bell Shaped"), std::wstring::npos);
+    EXPECT_NE(xml.find(L"<map_base>Fuel</map_base>"), std::wstring::npos);
+
+    LogMap back(def.get());
+    vorn::ArchiveXml in(vorn::Archive::Load | vorn::Archive::Text);
+    in.fromString(xml);
+    EXPECT_TRUE(archiveLogMap(in, vorn::String(L"logmap"), &back));
+    EXPECT_TRUE(back.settingsEqual(*map));
+    EXPECT_EQ(back.uuid(), map->uuid());
+    EXPECT_EQ(back.plainName(), vorn::String(L"Lambda"));
+    EXPECT_FALSE(archiveLogMap(in, vorn::String(L"other"), &back));
+
+    struct Case {
+        const wchar_t* text;
+        int expected;
+    };
+    for (const Case& c : {Case{L"Bell Shaped", 1}, Case{L"bell shaped", 0}, Case{L"Proportional", 0}, Case{L"x", 0}}) {
+        vorn::ArchiveXml text(vorn::Archive::Load | vorn::Archive::Text);
+        text.fromString(vorn::String(L"<filter_type>") + vorn::String(c.text) + vorn::String(L"</filter_type>"));
+        int type = 5;
+        vorn::ArchiveElement element(text, L"filter_type");
+        ASSERT_TRUE(element);
+        archiveFilterType(text, type);
+        EXPECT_EQ(type, c.expected) << vorn::String(c.text).ToStdString();
+    }
+}
+
+}  // namespace
+}  // namespace vorncom::test
