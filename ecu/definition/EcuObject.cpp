@@ -4,6 +4,7 @@
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Visitor.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynObjectId.h"
 
 #include <algorithm>
 #include <cstring>
@@ -461,16 +462,12 @@ const std::vector<EcuObject*>& EcuObject::overlappingObjects() const {
     m_overlapCache.filled = true;
     const Vyn* definition = vyn();
     if (!definition) return m_overlapCache.objects;
-    const EcuDataRef first = dataRef();
-    const EcuItemCollection* lists[] = {&definition->options(),    &definition->channels(), &definition->tables(),
-                                        &definition->maps(),       &definition->ecuStrings(),
-                                        &definition->logMaps()};
-    for (const EcuItemCollection* list : lists) {
-        for (int i = 0; i < list->count(); ++i) {
-            EcuObject* object = list->at(i)->asEcuObject();
-            if (object && object != this && object->fullDataRef().overlaps(first))
-                m_overlapCache.objects.push_back(object);
-        }
+    // The kinds whose values share memory with others: options, channels,
+    // tables, maps, strings and log maps, in definition order.
+    for (EcuObject* object : definition->objectsOverlapping(dataRef())) {
+        const int kind = object->objectId();
+        if (object != this && ((kind >= kObjOption && kind <= kObjString) || kind == kObjLogMap))
+            m_overlapCache.objects.push_back(object);
     }
     return m_overlapCache.objects;
 }

@@ -1,0 +1,104 @@
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/UserScalar.h"
+#include "ecu/definition/tests/TestObjects.h"
+#include "framework/core/BytePack.h"
+#include "framework/core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vorncom;
+using namespace vorncom::test;
+
+TEST(LoadedDefinition, AdjustComCode) {
+    struct Case {
+        int endian;
+        uint8_t mask, width;
+        uint32_t address;
+        int size;
+    } cases[] = {
+        {2, 0x06, 4, 0x101, 2}, {1, 0x06, 4, 0x101, 2}, {1, 0x0C, 4, 0x102, 2}, {2, 0x0C, 4, 0x100, 2},
+        {1, 0x07, 4, 0x100, 3}, {2, 0x07, 4, 0x101, 3}, {2, 0x0F, 4, 0x100, 4}, {1, 0x30, 4, 0x104, 0},
+    };
+    for (const Case& c : cases) {
+        Vyn vyn;
+        vyn.setEndianMode(c.endian);
+        const EcuComCode code(0x100, EcuComCode::kSigned | 4);
+        const EcuComCode adjusted = vyn.adjustComCode(code, vorn::BytePack(c.mask, c.width));
+        EXPECT_EQ(adjusted.address(), c.address) << int(c.mask) << " endian " << c.endian;
+        EXPECT_EQ(adjusted.size(), c.size);
+        EXPECT_TRUE(adjusted.isSigned()) << "the other bits stay";
+    }
+    Vyn vyn;
+    try {
+        vyn.adjustComCode(EcuComCode(0x100, 5), vorn::BytePack(0x1F, 8));
+        ADD_FAILURE() << "five bytes have no size code";
+    } catch (const vorn::Exception& e) {
+        EXPECT_EQ(e.message(), vorn::String(L"Vyn::adjustComCode: Invalid byte count."));
+    }
+    vyn.setEndianMode(0);
+    EXPECT_THROW(vyn.adjustComCode(EcuComCode(0x100, 4), vorn::BytePack(0x01, 4)), vorn::Exception);
+}
+
+TEST(LoadedDefinition, SystemConstants) {
+    Vyn vyn;
+    vyn.systemConstants() = {{L"FLAG_ON"}, {L"FLAG_YES", L"yes"}, {L"FLAG_OFF", L"0"}, {L"BAD", L"maybe"},
+                             {L"MULTI", L"a", L"b"}, {L"MULTI", L"second"}};
+    EXPECT_EQ(vyn.constantFlag(vorn::String(L"MISSING")), 0);
+    EXPECT_EQ(vyn.constantFlag(vorn::String(L"FLAG_ON")), 1);
+    EXPECT_EQ(vyn.constantFlag(vorn::String(L"FLAG_YES")), 1);
+    EXPECT_EQ(vyn.constantFlag(vorn::String(L"FLAG_OFF")), 2);
+    EXPECT_THROW(vyn.constantFlag(vorn::String(L"BAD")), vorn::BadStringConversion);
+    EXPECT_EQ(vyn.constantValue(vorn::String(L"MULTI")), vorn::String(L"a")) << "the first constant of a key";
+    EXPECT_EQ(vyn.constantValue(vorn::String(L"multi")), vorn::String()) << "keys match exactly";
+    EXPECT_EQ(vyn.constantValue(vorn::String(L"FLAG_ON")), vorn::String());
+    vyn.setConstant(vorn::String(L"MULTI"), vorn::String(L"z"));
+    EXPECT_EQ(*vyn.findConstant(vorn::String(L"MULTI")), (Vyn::Constant{L"MULTI", L"z"}));
+    vyn.setConstant(vorn::String(L"NEW"), vorn::String(L"1"));
+    EXPECT_EQ(vyn.systemConstants().back(), (Vyn::Constant{L"NEW", L"1"}));
+    EXPECT_EQ(vyn.findConstant(vorn::String(L"NOPE")), nullptr);
+}
+
+TEST(LoadedDefinition, FinishLoadIsRepeatableAndToleratesDanglingReferences) {
+    Vyn vyn;
+    vyn.regions().append(std::make_unique<Region>(&vyn, 0x100, EcuDataRef{0x1000, 1, 0}, EcuDataRef{kNoEcuAddress, 1, 0},
+                                                  vorn::String(L"stored"), 0));
+    vyn.regions().append(std::make_unique<Region>(&vyn, 0x100, EcuDataRef{0x2000, 1, 0}, EcuDataRef{kNoEcuAddress, 1, 0},
+                                                  vorn::String(L"ram"), 5));
+    auto* naming = vyn.options().append(std::make_unique<Option>(&vyn, vorn::String(L"Log Code 1"), EcuDataRef{0x1000, 1, 0}));
+    vyn.options().append(std::make_unique<Option>(&vyn, vorn::String(L"plain"), EcuDataRef{0x2000, 1, 0}));
+    auto* outside = vyn.channels().append(std::make_unique<Parameter>(&vyn, vorn::String(L"outside"), EcuDataRef{0x9000, 1, 0}));
+    outside->setNameSource(0);
+    auto* dangling = vyn.channels().append(std::make_unique<Parameter>(&vyn, vorn::String(L"dangling"), EcuDataRef{0x1004, 1, 0}));
+    dangling->setNameSource(57);
+    auto* scalar = vyn.userScalars().append(std::make_unique<UserScalar>(&vyn));
+    scalar->setEnabled(false);
+    // A reader that left stale indices behind.
+    outside->setVynIndex(7);
+    vyn.systemConstants() = {{L"UNSECURE_PAGES", L"ignored", L"0x10", L"junk", L"32"}};
+
+    for (int pass = 0; pass < 2; ++pass) {
+        vyn.finishLoad();
+        EXPECT_EQ(outside->vynIndex(), 0);
+        EXPECT_EQ(dangling->vynIndex(), 1);
+        EXPECT_TRUE(scalar->isEnabled());
+        EXPECT_TRUE(naming->asOption()->namesOtherItems());
+        EXPECT_FALSE(vyn.option(1)->namesOtherItems());
+        EXPECT_TRUE(vyn.hasLogCodes());
+        EXPECT_TRUE(vyn.option(0)->flags() & EcuObject::kFlagInStoredRegion);
+        EXPECT_FALSE(vyn.option(1)->flags() & EcuObject::kFlagInStoredRegion) << "a region of kind 5";
+        EXPECT_FALSE(vyn.channel(0)->flags() & EcuObject::kFlagInStoredRegion) << "outside every region";
+        EXPECT_TRUE(vyn.channel(1)->flags() & EcuObject::kFlagInStoredRegion);
+        ASSERT_EQ(vyn.unsecurePages().size(), 2u);
+        EXPECT_EQ(vyn.unsecurePages()[0], (EcuDataRef{0x1000, 256, 0}));
+        EXPECT_EQ(vyn.unsecurePages()[1], (EcuDataRef{0x2000, 256, 0}));
+    }
+    EXPECT_TRUE(vyn.isInUnsecurePage(0x10FF));
+    EXPECT_FALSE(vyn.isInUnsecurePage(0x1100));
+    EXPECT_EQ(dangling->nameSource(), nullptr) << "a name source past the options looks up as null";
+    vyn.option(0)->setName(vorn::String(L"speed"));
+    vyn.finishLoad();
+    EXPECT_FALSE(vyn.hasLogCodes());
+}
