@@ -1,0 +1,289 @@
+#include "framework/gui/controls/Action.h"
+
+#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/ActionHandler.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/IconEffects.h"
+#include "framework/gui/controls/Menu.h"
+
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+namespace vorn::gui::wx {
+
+Action::Action() : m_id(wxNewId()), m_accelerator(0, 0, 0), m_defaultAccelerator(0, 0, 0) {
+    m_accelerator.Set(0, 0, m_id);
+    m_defaultAccelerator.Set(0, 0, m_id);
+    ActionHandler::instance().registerAction(this);
+    markAppearanceChanged();
+}
+
+Action::~Action() { ActionHandler::instance().unregisterAction(this); }
+
+void Action::set(wxWindow* owner, const String& label, const String& statusText, const Icon& icon) {
+    m_owner = owner;
+    setLabel(label);
+    setStatusText(statusText);
+    setIcon(icon);
+    const int tab = label.Find(L'\t');
+    if (tab != wxNOT_FOUND) {
+        wxAcceleratorEntry parsed;
+        if (parsed.FromString(label.Mid(size_t(tab) + 1))) m_accelerator.Set(parsed.GetFlags(), parsed.GetKeyCode(), m_id);
+    }
+    m_defaultAccelerator = m_accelerator;
+}
+
+void Action::setLabel(const String& label) {
+    if (label == m_label) return;
+    m_label = label;
+    m_plainLabel.clear();
+    m_decoratedLabel.clear();
+    markAppearanceChanged();
+}
+
+void Action::setStatusText(const String& text) {
+    if (text == m_statusText) return;
+    m_statusText = text;
+    markAppearanceChanged();
+}
+
+void Action::setTip(const String& tip) {
+    if (tip == m_tip) return;
+    m_tip = tip;
+    markAppearanceChanged();
+}
+
+void Action::setToolTipOverride(const String& text) {
+    if (text == m_toolTipOverride) return;
+    m_toolTipOverride = text;
+    markAppearanceChanged();
+}
+
+void Action::setAccelerator(int modifierFlags, int keyCode) {
+    m_accelerator.Set(modifierFlags, keyCode, m_id);
+    m_decoratedLabel.clear();
+    markAppearanceChanged();
+}
+
+void Action::setIcon(const Icon& icon) {
+    m_icon = icon;
+    m_disabledIcon = makeDisabledIcon(icon);
+    markAppearanceChanged();
+}
+
+void Action::setCheckedIcon(const Icon& icon) {
+    m_checkedIcon = icon;
+    markAppearanceChanged();
+}
+
+void Action::setCheckable() {
+    if (m_flags & Checkable) return;
+    m_flags |= Checkable;
+    markAppearanceChanged();
+}
+
+void Action::setDropDown() {
+    if (m_flags & DropDown) return;
+    m_flags |= DropDown;
+    markAppearanceChanged();
+}
+
+void Action::setEnabled(bool enabled) {
+    if (enabled == isEnabled()) return;
+    m_flags = enabled ? (m_flags | Enabled) : (m_flags & ~Enabled);
+    markStateChanged();
+}
+
+void Action::setChecked(bool checked) {
+    if (checked == isChecked()) return;
+    m_flags = checked ? (m_flags | Checked) : (m_flags & ~Checked);
+    markAppearanceChanged();
+    ActionEventArgs args;
+    args.action = this;
+    triggered(checked, args);
+}
+
+void Action::setHelpId(const std::string& helpId) {
+    m_helpId = helpId;
+    m_helpIdText = wxString::FromUTF8(helpId.data(), helpId.size());
+    markAppearanceChanged();
+}
+
+String Action::stripMnemonics(const String& label) {
+    const int tab = label.Find(L'\t');
+    const size_t end = tab == wxNOT_FOUND ? label.size() : size_t(tab);
+    std::wstring out;
+    out.reserve(end);
+    bool dropped = false;
+    for (size_t i = 0; i < end; ++i) {
+        const wchar_t c = label[i];
+        if (c == L'&' && !dropped) {
+            dropped = true;
+            continue;
+        }
+        dropped = false;
+        out.push_back(c);
+    }
+    return String(out);
+}
+
+const String& Action::plainLabel() const {
+    if (m_plainLabel.empty()) m_plainLabel = stripMnemonics(m_label);
+    return m_plainLabel;
+}
+
+const String& Action::decoratedLabel() const {
+    if (m_decoratedLabel.empty()) {
+        const String& plain = plainLabel();
+        const String shortcut = acceleratorText();
+        if (!plain.empty() && !shortcut.empty())
+            m_decoratedLabel = plain + L" (" + shortcut + L")";
+        else
+            m_decoratedLabel = plain;
+    }
+    return m_decoratedLabel;
+}
+
+String Action::acceleratorText() const {
+    if (m_accelerator.GetKeyCode() == 0) return String();
+    return m_accelerator.ToString();
+}
+
+String Action::acceleratorSuffix() const {
+    const String text = acceleratorText();
+    return text.empty() ? String() : String(L"\t") + text;
+}
+
+const String& Action::toolTip() const { return m_toolTipOverride.empty() ? decoratedLabel() : m_toolTipOverride; }
+
+void Action::trigger(ActionEventArgs& args) {
+    if (isCheckable()) {
+        m_flags ^= Checked;
+        markAppearanceChanged();
+    }
+    triggered(isChecked(), args);
+}
+
+MenuItem* Action::appendTo(MenuPopup& menu) {
+    if (m_owner) ActionHandler::instance().registerMenu(&menu, m_owner);
+    return appendTo(menu, {});
+}
+
+MenuItem* Action::appendTo(MenuPopup& menu, std::function<void()> callback) {
+    if (!callback) {
+        callback = [this] {
+            ActionEventArgs args;
+            args.action = this;
+            ActionHandler::instance().invoke(args);
+        };
+    }
+    MenuItem* item = menu.append(m_id, m_label, m_tip, std::move(callback));
+    item->setHelpId(m_helpId);
+    applyTo(*item);
+    return item;
+}
+
+void Action::removeFrom(wxMenu& menu) {
+    if (wxMenuItem* item = findMenuItem(menu, m_id)) {
+        if (wxMenu* parent = item->GetMenu()) parent->Destroy(item);
+    }
+}
+
+void Action::addTo(wxAuiToolBar& toolbar) {
+    if (!m_owner) return;
+    ActionHandler::instance().registerAuiToolBar(&toolbar, m_owner);
+    toolbar.AddTool(m_id, decoratedLabel(), m_icon.bundle(), toolTip(), isCheckable() ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (wxAuiToolBarItem* item = toolbar.FindTool(m_id)) applyTo(*item, toolbar);
+}
+
+void Action::applyTo(MenuItem& item) {
+    item.SetItemLabel(m_label);
+    if (m_accelerator.GetKeyCode() != 0) {
+        wxAcceleratorEntry entry(m_accelerator.GetFlags(), m_accelerator.GetKeyCode(), m_id);
+        item.SetAccel(&entry);
+    } else {
+        item.SetAccel(nullptr);
+    }
+    item.SetCheckable(false);
+    item.Enable(isEnabled());
+    item.SetHelp(m_statusText);
+
+    // GTK makes the native item by its kind and bitmap when it enters the
+    // menu, so an item whose kind or icon changes goes out and in again.
+    wxMenu* menu = item.GetMenu();
+    size_t position = 0;
+    bool removed = false;
+    if (menu) {
+        const wxMenuItemList& items = menu->GetMenuItems();
+        for (auto node = items.GetFirst(); node; node = node->GetNext(), ++position) {
+            if (node->GetData() == &item) {
+                menu->Remove(&item);
+                removed = true;
+                break;
+            }
+        }
+    }
+    if (isCheckable()) {
+        item.SetCheckable(true);
+        if (m_icon.hasSource()) item.setIcon(m_icon);
+        if (m_checkedIcon.hasSource())
+            item.setCheckedIcon(m_checkedIcon);
+        else if (m_icon.hasSource())
+            item.setCheckedIcon(makeBackgroundIcon(m_icon, themeColour(13)));
+    } else {
+        if (m_icon.hasSource()) item.setIcon(m_icon);
+        item.SetCheckable(false);
+    }
+    if (removed) {
+        menu->Insert(position, &item);
+        item.Enable(true);
+        item.Enable(isEnabled());
+        if (item.IsCheckable() || item.IsRadio()) item.Check(isChecked());
+    }
+}
+
+void Action::applyTo(wxAuiToolBarItem& item, wxAuiToolBar& toolbar) {
+    item.SetWindow(&toolbar);
+    item.SetLabel(decoratedLabel());
+    item.SetShortHelp(toolTip());
+    item.SetLongHelp(m_statusText);
+    item.SetKind(isCheckable() ? wxITEM_CHECK : wxITEM_NORMAL);
+    item.SetHasDropDown(hasDropDown());
+    const Icon* shown = &m_icon;
+    int state = item.GetState();
+    if (isCheckable()) {
+        if (isChecked()) {
+            if (m_checkedIcon.hasSource()) shown = &m_checkedIcon;
+            state |= wxAUI_BUTTON_STATE_CHECKED;
+        } else {
+            state &= ~wxAUI_BUTTON_STATE_CHECKED;
+        }
+    }
+    item.SetBitmap(shown->bundle());
+    item.SetDisabledBitmap(m_disabledIcon.bundle());
+    if (isEnabled())
+        state &= ~wxAUI_BUTTON_STATE_DISABLED;
+    else
+        state |= wxAUI_BUTTON_STATE_DISABLED;
+    item.SetState(state);
+}
+
+void Action::markAppearanceChanged() {
+    m_flags |= AppearanceChanged | StateChanged;
+    ActionHandler::instance().requestFullUpdate();
+}
+
+void Action::markStateChanged() {
+    m_flags |= StateChanged;
+    ActionHandler::instance().requestStateUpdate();
+}
+
+Icon iconOnHighlight(const Icon& icon) {
+    const SmartColour fill(blendThemeColours(15, 13, 0.5));
+    const SmartColour border(themeColour(13));
+    return Icon(std::make_shared<IconSourceBackground>(icon.source(), fill, border, 0));
+}
+
+}  // namespace vorn::gui::wx

@@ -1,0 +1,391 @@
+#include "framework/gui/controls/ActionHandler.h"
+
+#include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/Menu.h"
+
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
+#include <wx/frame.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+
+namespace vorn::gui::wx {
+
+namespace {
+
+wxDEFINE_EVENT(EVT_ACTION_UPDATE, wxCommandEvent);
+
+wxWindow* topWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+
+bool lessById(const Action* a, const Action* b) { return a->id() < b->id(); }
+
+template <class T>
+void eraseEntries(std::vector<wxWeakRef<T>>& list, const void* object) {
+    list.erase(std::remove_if(list.begin(), list.end(), [object](const wxWeakRef<T>& ref) { return ref.get() == object; }),
+               list.end());
+}
+
+template <class T>
+bool contains(const std::vector<wxWeakRef<T>>& list, const T* object) {
+    return std::any_of(list.begin(), list.end(), [object](const wxWeakRef<T>& ref) { return ref.get() == object; });
+}
+
+// Keeps the menu bar frozen while it lives, unless it already was.
+class MenuBarFreeze {
+public:
+    explicit MenuBarFreeze(wxWindow* top) {
+        auto* frame = wxDynamicCast(top, wxFrame);
+        wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+        if (bar && !bar->IsFrozen()) {
+            bar->Freeze();
+            m_bar = bar;
+        }
+    }
+    ~MenuBarFreeze() {
+        if (m_bar) m_bar->Thaw();
+    }
+    MenuBarFreeze(const MenuBarFreeze&) = delete;
+    MenuBarFreeze& operator=(const MenuBarFreeze&) = delete;
+
+private:
+    wxWeakRef<wxMenuBar> m_bar;
+};
+
+int g_lockDepth = 0;
+wxWeakRef<wxWindow> g_lockedWindow;
+
+}  // namespace
+
+WindowUpdateLock::WindowUpdateLock(wxWindow* window) {
+    if (g_lockDepth == 0) {
+        // Without a window the lock holds nothing, as when the platform
+        // refuses it.
+        if (!window) return;
+        window->Freeze();
+        g_lockedWindow = window;
+    }
+    ++g_lockDepth;
+    m_held = true;
+}
+
+WindowUpdateLock::~WindowUpdateLock() {
+    if (!m_held) return;
+    if (--g_lockDepth == 0) {
+        if (wxWindow* window = g_lockedWindow.get()) window->Thaw();
+        g_lockedWindow = nullptr;
+    }
+}
+
+int WindowUpdateLock::depth() { return g_lockDepth; }
+
+ActionHandler& ActionHandler::instance() {
+    static ActionHandler handler;
+    return handler;
+}
+
+ActionHandler::ActionHandler() { Bind(EVT_ACTION_UPDATE, &ActionHandler::onUpdateEvent, this); }
+
+ActionHandler::~ActionHandler() {
+    // Process exit: the application and its windows are gone.
+    DeletePendingEvents();
+}
+
+void ActionHandler::registerAction(Action* action) {
+    auto at = std::lower_bound(m_actions.begin(), m_actions.end(), action, lessById);
+    for (auto it = at; it != m_actions.end() && (*it)->id() == action->id(); ++it)
+        if (*it == action) return;
+    m_actions.insert(at, action);
+    m_structureChanged = true;
+}
+
+void ActionHandler::unregisterAction(Action* action) {
+    m_actions.erase(std::remove(m_actions.begin(), m_actions.end(), action), m_actions.end());
+    m_structureChanged = true;
+}
+
+Action* ActionHandler::findAction(int id) const {
+    auto at = std::lower_bound(m_actions.begin(), m_actions.end(), id,
+                               [](const Action* a, int value) { return a->id() < value; });
+    return at != m_actions.end() && (*at)->id() == id ? *at : nullptr;
+}
+
+void ActionHandler::attachWindow(wxWindow* window) {
+    if (!window) return;
+    if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end()) {
+        window->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &ActionHandler::onToolDropDown, this);
+        window->Bind(wxEVT_MENU, &ActionHandler::onMenu, this);
+        m_windows.push_back(window);
+        update();
+        return;
+    }
+    m_windows.push_back(window);
+}
+
+void ActionHandler::detachWindow(wxWindow* window) {
+    auto it = std::find(m_windows.begin(), m_windows.end(), window);
+    if (it != m_windows.end()) m_windows.erase(it);
+    m_floatingFrames.erase(window);
+    if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end()) return;
+    window->Unbind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &ActionHandler::onToolDropDown, this);
+    window->Unbind(wxEVT_MENU, &ActionHandler::onMenu, this);
+    forgetRegistrations(window);
+}
+
+size_t ActionHandler::attachCount(wxWindow* window) const {
+    return size_t(std::count(m_windows.begin(), m_windows.end(), window));
+}
+
+void ActionHandler::forgetRegistrations(wxWindow* owner) {
+    auto entry = m_registrations.find(owner);
+    if (entry == m_registrations.end()) return;
+    for (void* object : entry->second) {
+        eraseEntries(m_menus, object);
+        eraseEntries(m_nativeToolbars, object);
+        eraseEntries(m_auiToolbars, object);
+    }
+    m_registrations.erase(entry);
+    m_acceleratorLists.erase(owner);
+    m_structureChanged = true;
+}
+
+void ActionHandler::registerFloatingFrame(wxWindow* frame) {
+    m_floatingFrames.insert(frame);
+    m_structureChanged = true;
+    update();
+}
+
+void ActionHandler::registerMenu(wxMenu* menu, wxWindow* owner) {
+    if (!menu || contains(m_menus, menu)) return;
+    m_registrations[owner].push_back(menu);
+    m_menus.emplace_back(menu);
+    m_structureChanged = true;
+}
+
+void ActionHandler::registerAuiToolBar(wxAuiToolBar* toolbar, wxWindow* owner) {
+    if (!toolbar || contains(m_auiToolbars, toolbar)) return;
+    attachWindow(toolbar);
+    m_registrations[owner].push_back(toolbar);
+    m_auiToolbars.emplace_back(toolbar);
+    m_structureChanged = true;
+}
+
+void ActionHandler::unregisterMenu(wxMenu* menu) {
+    for (wxMenuItem* item : menu->GetMenuItems())
+        if (wxMenu* sub = item->GetSubMenu()) unregisterMenu(sub);
+    eraseEntries(m_menus, menu);
+    m_structureChanged = true;
+}
+
+void ActionHandler::unregisterAuiToolBar(wxAuiToolBar* toolbar) {
+    if (!contains(m_auiToolbars, toolbar)) return;
+    detachWindow(toolbar);
+    eraseEntries(m_auiToolbars, toolbar);
+    m_structureChanged = true;
+}
+
+void ActionHandler::postUpdate() {
+    m_updatePending = true;
+    ++m_updatesPosted;
+    AddPendingEvent(wxCommandEvent(EVT_ACTION_UPDATE));
+}
+
+void ActionHandler::requestFullUpdate() {
+    if (!m_structureChanged) {
+        m_structureChanged = true;
+        postUpdate();
+    } else if (!m_updatePending) {
+        postUpdate();
+    }
+}
+
+void ActionHandler::requestStateUpdate() {
+    if (!m_updatePending) postUpdate();
+}
+
+void ActionHandler::onUpdateEvent(wxEvent&) { update(); }
+
+void ActionHandler::purge() {
+    auto gone = [](const auto& ref) { return ref.get() == nullptr; };
+    m_menus.erase(std::remove_if(m_menus.begin(), m_menus.end(), gone), m_menus.end());
+    m_nativeToolbars.erase(std::remove_if(m_nativeToolbars.begin(), m_nativeToolbars.end(), gone),
+                           m_nativeToolbars.end());
+    m_auiToolbars.erase(std::remove_if(m_auiToolbars.begin(), m_auiToolbars.end(), gone), m_auiToolbars.end());
+}
+
+void ActionHandler::applyChanged(Action& action) {
+    if (action.flags() & Action::AppearanceChanged) {
+        action.clearAppearanceChanged();
+        for (const auto& ref : m_menus) {
+            if (auto* item = dynamic_cast<MenuItem*>(findMenuItem(*ref.get(), action.id()))) action.applyTo(*item);
+        }
+        for (const auto& ref : m_auiToolbars) {
+            wxAuiToolBar* toolbar = ref.get();
+            if (wxAuiToolBarItem* tool = toolbar->FindTool(action.id())) action.applyTo(*tool, *toolbar);
+        }
+    } else if (action.flags() & Action::StateChanged) {
+        applyState(action);
+    }
+}
+
+void ActionHandler::applyState(Action& action) {
+    if (!(action.flags() & Action::StateChanged)) return;
+    action.clearStateChanged();
+    for (const auto& ref : m_menus) {
+        if (wxMenuItem* item = findMenuItem(*ref.get(), action.id())) item->Enable(action.isEnabled());
+    }
+    for (const auto& ref : m_auiToolbars) {
+        wxAuiToolBar* toolbar = ref.get();
+        if (toolbar->FindTool(action.id())) toolbar->EnableTool(action.id(), action.isEnabled());
+    }
+    for (const auto& ref : m_auiToolbars) ref.get()->Refresh(false);
+}
+
+void ActionHandler::update() {
+    purge();
+    if (!m_structureChanged) {
+        if (!m_updatePending) return;
+        m_updatePending = false;
+        WindowUpdateLock lock(topWindow());
+        for (Action* action : m_actions) applyState(*action);
+        return;
+    }
+    wxWindow* top = topWindow();
+    MenuBarFreeze freeze(top);
+    WindowUpdateLock lock(top);
+    m_structureChanged = false;
+    m_updatePending = false;
+    for (auto& entry : m_acceleratorLists) entry.second.clear();
+
+    for (Action* action : m_actions) {
+        applyChanged(*action);
+        if (action->owner() && action->accelerator().GetKeyCode() != 0)
+            m_acceleratorLists[action->owner()].push_back(action->accelerator());
+    }
+
+    if (top) {
+        // A copy: adding the frames' lists may move the map's entries.
+        const auto found = m_acceleratorLists.find(top);
+        const std::vector<wxAcceleratorEntry> mainList =
+            found == m_acceleratorLists.end() ? std::vector<wxAcceleratorEntry>() : found->second;
+        for (wxWindow* frame : m_floatingFrames) {
+            if (frame == top) continue;
+            std::vector<wxAcceleratorEntry>& own = m_acceleratorLists[frame];
+            if (own.empty()) {
+                own = mainList;
+                continue;
+            }
+            const size_t ownCount = own.size();
+            for (const wxAcceleratorEntry& entry : mainList) {
+                const bool taken = std::any_of(own.begin(), own.begin() + ptrdiff_t(ownCount), [&](const auto& e) {
+                    return e.GetKeyCode() == entry.GetKeyCode() && e.GetFlags() == entry.GetFlags();
+                });
+                if (!taken) own.push_back(entry);
+            }
+        }
+    }
+
+    for (auto it = m_acceleratorLists.begin(); it != m_acceleratorLists.end();) {
+        if (it->second.empty())
+            it = m_acceleratorLists.erase(it);
+        else
+            ++it;
+    }
+    for (const auto& [window, entries] : m_acceleratorLists)
+        window->SetAcceleratorTable(wxAcceleratorTable(int(entries.size()), entries.data()));
+
+    for (const auto& ref : m_auiToolbars) ref.get()->Realize();
+}
+
+const std::vector<wxAcceleratorEntry>* ActionHandler::acceleratorList(wxWindow* window) const {
+    auto it = m_acceleratorLists.find(window);
+    return it == m_acceleratorLists.end() ? nullptr : &it->second;
+}
+
+void ActionHandler::applyAll() {
+    purge();
+    if (!m_structureChanged) return;
+    m_structureChanged = false;
+    {
+        WindowUpdateLock lock(topWindow());
+        for (Action* action : m_actions) {
+            for (const auto& ref : m_auiToolbars) {
+                wxAuiToolBar* toolbar = ref.get();
+                if (wxAuiToolBarItem* tool = toolbar->FindTool(action->id())) action->applyTo(*tool, *toolbar);
+            }
+        }
+    }
+    for (const auto& ref : m_auiToolbars) ref.get()->Realize();
+}
+
+bool ActionHandler::invoke(ActionEventArgs& args) {
+    if (args.action) {
+        m_lastCommandId = args.action->id();
+        args.handled = true;
+        args.action->trigger(args);
+        m_lastResult = args.handled;
+    }
+    return m_lastResult;
+}
+
+void ActionHandler::clear() {
+    m_windows.clear();
+    m_actions.clear();
+    m_menus.clear();
+    m_nativeToolbars.clear();
+    m_auiToolbars.clear();
+}
+
+bool ActionHandler::declinedBefore(wxEvent& event) {
+    // A tool bar is attached besides its owner, so a declined event of the
+    // tool bar goes up to a window where this handler sees it again; it was
+    // offered to its action once.
+    if (&event == m_declinedEvent && event.GetPropagatedFrom()) {
+        event.Skip();
+        return true;
+    }
+    m_declinedEvent = nullptr;
+    return false;
+}
+
+void ActionHandler::decline(wxEvent& event) {
+    m_declinedEvent = &event;
+    event.Skip();
+}
+
+void ActionHandler::onToolDropDown(wxAuiToolBarEvent& event) {
+    if (declinedBefore(event)) return;
+    Action* action = findAction(event.GetId());
+    if (!action) {
+        event.Skip();
+        return;
+    }
+    m_lastCommandId = event.GetId();
+    ActionEventArgs args;
+    args.action = action;
+    args.event = &event;
+    args.toolbarEvent = &event;
+    args.flags = event.IsDropDownClicked() ? ActionEventArgs::kDropDownPart : 0;
+    if (!invoke(args)) decline(event);
+}
+
+void ActionHandler::onMenu(wxCommandEvent& event) {
+    if (declinedBefore(event)) return;
+    Action* action = findAction(event.GetId());
+    if (!action) {
+        event.Skip();
+        return;
+    }
+    // Drop-down actions fire on the press (onToolDropDown).
+    if (action->hasDropDown()) return;
+    m_lastCommandId = event.GetId();
+    ActionEventArgs args;
+    args.action = action;
+    args.event = &event;
+    if (!invoke(args)) decline(event);
+}
+
+void attachActionHandler(wxWindow* window) { ActionHandler::instance().attachWindow(window); }
+void detachActionHandler(wxWindow* window) { ActionHandler::instance().detachWindow(window); }
+
+}  // namespace vorn::gui::wx

@@ -1,0 +1,127 @@
+#pragma once
+// The one process-wide handler between actions and the windows, menus and
+// AUI tool bars that show them. It routes the menu, shortcut and tool events
+// of attached windows to the action with the event's id, applies the changes
+// of all actions in one update posted to the event loop, rebuilding the
+// accelerator tables of the owner windows and realizing the tool bars, and
+// forgets menus and tool bars when they or their owners go away.
+// GUI thread only.
+
+#include <wx/accel.h>
+#include <wx/event.h>
+#include <wx/weakref.h>
+
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class wxAuiToolBar;
+class wxAuiToolBarEvent;
+class wxMenu;
+class wxToolBar;
+class wxWindow;
+
+namespace vorn::gui::wx {
+
+class Action;
+struct ActionEventArgs;
+
+class ActionHandler : public wxEvtHandler {
+public:
+    static ActionHandler& instance();
+
+    void registerAction(Action* action);
+    void unregisterAction(Action* action);
+    Action* findAction(int id) const;
+
+    // A window attached twice is listed twice and needs two detaches.
+    void attachWindow(wxWindow* window);
+    void detachWindow(wxWindow* window);
+    // A floating frame takes the top window's shortcuts it has no own
+    // entry for.
+    void registerFloatingFrame(wxWindow* frame);
+    void registerMenu(wxMenu* menu, wxWindow* owner);
+    void registerAuiToolBar(wxAuiToolBar* toolbar, wxWindow* owner);
+    void unregisterMenu(wxMenu* menu);
+    void unregisterAuiToolBar(wxAuiToolBar* toolbar);
+
+    void requestFullUpdate();
+    void requestStateUpdate();
+    // Applies what changed; owners call it after filling menus or tool bars.
+    void update();
+    // Every action to every tool bar now, when the structure changed.
+    void applyAll();
+    bool invoke(ActionEventArgs& args);
+    // Forgets windows, actions, menus and tool bars (the main frame's end).
+    void clear();
+
+    // For the frames' key translation: reset before translating a key, read
+    // after it.
+    int lastCommandId() const { return m_lastCommandId; }
+    bool lastResult() const { return m_lastResult; }
+    void resetLastResult() {
+        m_lastCommandId = -1;
+        m_lastResult = false;
+    }
+
+    // Inspection for tests and benchmarks.
+    bool updatePending() const { return m_updatePending; }
+    bool structureChanged() const { return m_structureChanged; }
+    int updatesPosted() const { return m_updatesPosted; }
+    size_t actionCount() const { return m_actions.size(); }
+    size_t attachCount(wxWindow* window) const;
+    const std::vector<wxAcceleratorEntry>* acceleratorList(wxWindow* window) const;
+
+    void onToolDropDown(wxAuiToolBarEvent& event);
+    void onMenu(wxCommandEvent& event);
+
+private:
+    ActionHandler();
+    ~ActionHandler() override;
+
+    void postUpdate();
+    void onUpdateEvent(wxEvent& event);
+    void purge();
+    void applyChanged(Action& action);
+    void applyState(Action& action);
+    void forgetRegistrations(wxWindow* owner);
+    bool declinedBefore(wxEvent& event);
+    void decline(wxEvent& event);
+
+    std::vector<wxWindow*> m_windows;
+    std::vector<Action*> m_actions;
+    std::vector<wxWeakRef<wxMenu>> m_menus;
+    std::vector<wxWeakRef<wxToolBar>> m_nativeToolbars;
+    std::vector<wxWeakRef<wxAuiToolBar>> m_auiToolbars;
+    bool m_structureChanged = true;
+    bool m_updatePending = false;
+    int m_lastCommandId = -1;
+    bool m_lastResult = false;
+    int m_updatesPosted = 0;
+    // The last event whose action declined it, while it travels on.
+    const wxEvent* m_declinedEvent = nullptr;
+    std::unordered_map<wxWindow*, std::vector<wxAcceleratorEntry>> m_acceleratorLists;
+    std::unordered_set<wxWindow*> m_floatingFrames;
+    std::map<wxWindow*, std::vector<void*>> m_registrations;
+};
+
+void attachActionHandler(wxWindow* window);
+void detachActionHandler(wxWindow* window);
+
+// The top window's updates held off while any lock lives (nested locks
+// count); on GTK the window is frozen.
+class WindowUpdateLock {
+public:
+    explicit WindowUpdateLock(wxWindow* window);
+    ~WindowUpdateLock();
+    WindowUpdateLock(const WindowUpdateLock&) = delete;
+    WindowUpdateLock& operator=(const WindowUpdateLock&) = delete;
+
+    static int depth();
+
+private:
+    bool m_held = false;
+};
+
+}  // namespace vorn::gui::wx

@@ -1,0 +1,468 @@
+#include "framework/gui/controls/Action.h"
+
+#include "framework/gui/controls/ActionHandler.h"
+#include "framework/gui/controls/Menu.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <memory>
+#include <vector>
+
+// The program's environment (shell/tests/CallAfterTest.cpp) runs the
+// application.
+namespace vorn::gui::wx {
+namespace {
+
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+
+ActionHandler& handler() { return ActionHandler::instance(); }
+
+// Lets every posted update run.
+void settle() {
+    runLoopUntil([] { return !handler().updatePending() && !handler().structureChanged(); });
+}
+
+Icon squareIcon(int size, const wxColour& colour) {
+    wxImage image(size, size);
+    image.SetRGB(wxRect(0, 0, size, size), colour.Red(), colour.Green(), colour.Blue());
+    image.InitAlpha();  // the effects colour in the shape its alpha gives
+    return makeScaledIcon(wxBitmap(image));
+}
+
+// A frame that detaches from the handler before it goes.
+struct TestFrame {
+    TestFrame() : frame(new wxFrame(nullptr, wxID_ANY, "actions")) { attachActionHandler(frame); }
+    ~TestFrame() {
+        while (handler().attachCount(frame) > 0) detachActionHandler(frame);
+        frame->Destroy();
+    }
+    wxFrame* frame;
+};
+
+struct LabelCase {
+    const wchar_t* label;
+    const wchar_t* plain;
+    const wchar_t* decorated;
+    const wchar_t* suffix;
+    int keyCode;
+    int modifiers;
+};
+
+TEST(Action, SetParsesLabelAndShortcut) {
+    const LabelCase cases[] = {
+        {L"&Open\tCtrl+O", L"Open", L"Open (Ctrl+O)", L"\tCtrl+O", 'O', wxACCEL_CTRL},
+        {L"Save && Close", L"Save & Close", L"Save & Close", L"", 0, 0},
+        {L"&File", L"File", L"File", L"", 0, 0},
+        {L"Re&fresh\tF5", L"Refresh", L"Refresh (F5)", L"\tF5", WXK_F5, 0},
+        {L"Save &As...\tCtrl+Shift+S", L"Save As...", L"Save As... (Ctrl+Shift+S)", L"\tCtrl+Shift+S", 'S',
+         wxACCEL_CTRL | wxACCEL_SHIFT},
+        {L"A&&&B", L"A&B", L"A&B", L"", 0, 0},
+        // An unreadable shortcut leaves the accelerator unset.
+        {L"&Odd\tCtrl+Nonsense", L"Odd", L"Odd", L"", 0, 0},
+        {L"\tCtrl+K", L"", L"", L"\tCtrl+K", 'K', wxACCEL_CTRL},
+    };
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << String(c.label).ToStdString());
+        Action action;
+        action.set(nullptr, c.label, L"status", Icon());
+        EXPECT_EQ(action.plainLabel(), String(c.plain));
+        EXPECT_EQ(action.decoratedLabel(), String(c.decorated));
+        EXPECT_EQ(action.acceleratorSuffix(), String(c.suffix));
+        EXPECT_EQ(action.accelerator().GetKeyCode(), c.keyCode);
+        EXPECT_EQ(action.accelerator().GetFlags(), c.modifiers);
+        EXPECT_EQ(action.accelerator().GetCommand(), action.id());
+        EXPECT_EQ(action.defaultAccelerator().GetKeyCode(), c.keyCode);
+        EXPECT_EQ(action.defaultAccelerator().GetFlags(), c.modifiers);
+        EXPECT_EQ(action.label(), String(c.label));
+    }
+}
+
+TEST(Action, NewActionState) {
+    Action action;
+    EXPECT_TRUE(action.isEnabled());
+    EXPECT_FALSE(action.isChecked());
+    EXPECT_FALSE(action.isCheckable());
+    EXPECT_FALSE(action.hasDropDown());
+    EXPECT_EQ(action.flags() & (Action::AppearanceChanged | Action::StateChanged),
+              uint32_t(Action::AppearanceChanged | Action::StateChanged));
+    EXPECT_EQ(action.owner(), nullptr);
+    EXPECT_EQ(handler().findAction(action.id()), &action);
+    Action other;
+    EXPECT_NE(other.id(), action.id());
+}
+
+TEST(Action, LabelCachesFollowChanges) {
+    Action action;
+    action.set(nullptr, L"&Open\tCtrl+O", L"", Icon());
+    EXPECT_EQ(action.decoratedLabel(), L"Open (Ctrl+O)");
+    action.setAccelerator(0, 0);
+    EXPECT_EQ(action.decoratedLabel(), L"Open");
+    EXPECT_EQ(action.acceleratorSuffix(), L"");
+    // The default is kept for the shortcut schemes.
+    EXPECT_EQ(action.defaultAccelerator().GetKeyCode(), 'O');
+    // A new label does not read a shortcut.
+    action.setLabel(L"&Close\tCtrl+W");
+    EXPECT_EQ(action.plainLabel(), L"Close");
+    EXPECT_EQ(action.accelerator().GetKeyCode(), 0);
+    action.setAccelerator(wxACCEL_ALT, WXK_RETURN);
+    EXPECT_EQ(action.decoratedLabel(), L"Close (Alt+Enter)");
+    EXPECT_EQ(action.toolTip(), L"Close (Alt+Enter)");
+    action.setToolTipOverride(L"Closes it");
+    EXPECT_EQ(action.toolTip(), L"Closes it");
+}
+
+TEST(Action, TriggerAndSetCheckedRaiseTheSignal) {
+    Action action;
+    std::vector<std::pair<bool, bool>> raised;  // checked, handled
+    ActionEventArgs* seen = nullptr;
+    action.triggered.connect([&](bool checked, ActionEventArgs& args) {
+        raised.emplace_back(checked, args.handled);
+        seen = &args;
+        EXPECT_EQ(args.event, nullptr);
+        EXPECT_EQ(args.toolbarEvent, nullptr);
+        EXPECT_EQ(args.action, &action);
+    });
+    ActionEventArgs args;
+    args.action = &action;
+    args.handled = true;
+    action.trigger(args);  // not checkable: checked stays false
+    EXPECT_EQ(seen, &args);
+    action.setCheckable();
+    action.trigger(args);
+    EXPECT_TRUE(action.isChecked());
+    action.setChecked(true);  // unchanged: nothing
+    action.setChecked(false);
+    ASSERT_EQ(raised.size(), 3u);
+    EXPECT_EQ(raised[0], std::make_pair(false, true));
+    EXPECT_EQ(raised[1], std::make_pair(true, true));
+    EXPECT_EQ(raised[2], std::make_pair(false, false));
+}
+
+TEST(Action, UnchangedSettersRequestNothing) {
+    Action action;
+    action.setLabel(L"x");
+    settle();
+    const int posted = handler().updatesPosted();
+    action.setEnabled(true);
+    action.setChecked(false);
+    action.setLabel(L"x");
+    action.setCheckable();
+    action.setCheckable();
+    settle();
+    EXPECT_EQ(handler().updatesPosted(), posted + 1);  // setCheckable once
+    bool raised = false;
+    action.triggered.connect([&] { raised = true; });
+    action.setChecked(false);
+    EXPECT_FALSE(raised);
+}
+
+TEST(ActionHandler, ManyChangesCostOnePostedUpdate) {
+    std::vector<std::unique_ptr<Action>> actions;
+    for (int i = 0; i < 10; ++i) actions.push_back(std::make_unique<Action>());
+    settle();
+    int posted = handler().updatesPosted();
+    for (auto& a : actions) a->setLabel(L"changed");
+    EXPECT_EQ(handler().updatesPosted(), posted + 1);
+    settle();
+    for (auto& a : actions) EXPECT_EQ(a->flags() & (Action::AppearanceChanged | Action::StateChanged), 0u);
+
+    posted = handler().updatesPosted();
+    for (auto& a : actions) a->setEnabled(false);
+    EXPECT_EQ(handler().updatesPosted(), posted + 1);
+    EXPECT_FALSE(handler().structureChanged());
+    settle();
+    for (auto& a : actions) EXPECT_EQ(a->flags() & Action::StateChanged, 0u);
+}
+
+TEST(ActionHandler, FindsActionsById) {
+    std::vector<std::unique_ptr<Action>> actions;
+    for (int i = 0; i < 50; ++i) actions.push_back(std::make_unique<Action>());
+    for (auto& a : actions) EXPECT_EQ(handler().findAction(a->id()), a.get());
+    const int gone = actions[7]->id();
+    actions[7].reset();
+    EXPECT_EQ(handler().findAction(gone), nullptr);
+    EXPECT_EQ(handler().findAction(actions[8]->id()), actions[8].get());
+}
+
+TEST(ActionHandler, AttachIsCounted) {
+    TestFrame f;
+    Action action;
+    action.set(f.frame, L"Go", L"", Icon());
+    int calls = 0;
+    action.triggered.connect([&] { ++calls; });
+    attachActionHandler(f.frame);  // second attachment
+    EXPECT_EQ(handler().attachCount(f.frame), 2u);
+    wxCommandEvent event(wxEVT_MENU, action.id());
+    f.frame->ProcessWindowEvent(event);
+    EXPECT_EQ(calls, 1);
+    detachActionHandler(f.frame);
+    f.frame->ProcessWindowEvent(event);
+    EXPECT_EQ(calls, 2);
+    detachActionHandler(f.frame);
+    f.frame->ProcessWindowEvent(event);
+    EXPECT_EQ(calls, 2);
+}
+
+// Counts the menu events that reach the window.
+struct SkipProbe {
+    explicit SkipProbe(wxWindow* window) {
+        window->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++reached; });
+    }
+    int reached = 0;
+};
+
+TEST(ActionHandler, MenuEventsRouteByHandledFlag) {
+    // The handler on a panel; what it skips goes on to the frame.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "routing");
+    auto* panel = new wxPanel(frame);
+    SkipProbe probe(frame);
+    attachActionHandler(panel);
+    struct Detach {
+        wxFrame* frame;
+        wxPanel* panel;
+        ~Detach() {
+            detachActionHandler(panel);
+            frame->Destroy();
+        }
+    } detach{frame, panel};
+    Action consumer, decliner, dropDown;
+    consumer.set(frame, L"A", L"", Icon());
+    decliner.set(frame, L"B", L"", Icon());
+    dropDown.set(frame, L"C", L"", Icon());
+    dropDown.setDropDown();
+    int consumed = 0, declined = 0, dropped = 0;
+    consumer.triggered.connect([&](bool, ActionEventArgs& args) {
+        ++consumed;
+        EXPECT_NE(args.event, nullptr);
+        EXPECT_EQ(args.flags, 0);
+    });
+    decliner.triggered.connect([&](bool, ActionEventArgs& args) {
+        ++declined;
+        args.handled = false;
+    });
+    dropDown.triggered.connect([&] { ++dropped; });
+
+    struct Case {
+        int id;
+        int probeAfter;
+    } cases[] = {{consumer.id(), 0}, {decliner.id(), 1}, {dropDown.id(), 1}, {wxNewId(), 2}};
+    for (const Case& c : cases) {
+        wxCommandEvent event(wxEVT_MENU, c.id);
+        panel->ProcessWindowEvent(event);
+        EXPECT_EQ(probe.reached, c.probeAfter);
+    }
+    EXPECT_EQ(consumed, 1);
+    EXPECT_EQ(declined, 1);
+    EXPECT_EQ(dropped, 0);  // consumed without invoking
+    EXPECT_EQ(handler().lastCommandId(), decliner.id());
+    EXPECT_FALSE(handler().lastResult());
+}
+
+TEST(ActionHandler, ToolPressInvokesWithDropDownFlag) {
+    TestFrame f;
+    auto* bar = new wxAuiToolBar(f.frame, wxID_ANY);
+    Action action;
+    action.set(f.frame, L"Tool", L"", Icon());
+    action.setDropDown();
+    action.addTo(*bar);
+    std::vector<int> flags;
+    bool decline = false;
+    action.triggered.connect([&](bool, ActionEventArgs& args) {
+        flags.push_back(args.flags);
+        EXPECT_NE(args.toolbarEvent, nullptr);
+        if (decline) args.handled = false;
+    });
+    for (bool arrow : {false, true}) {
+        wxAuiToolBarEvent event(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, action.id());
+        event.SetDropDownClicked(arrow);
+        event.SetEventObject(bar);
+        bar->ProcessWindowEvent(event);
+        EXPECT_FALSE(event.GetSkipped());
+    }
+    decline = true;
+    wxAuiToolBarEvent event(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, action.id());
+    bar->ProcessWindowEvent(event);
+    EXPECT_TRUE(event.GetSkipped());
+    EXPECT_EQ(flags, (std::vector<int>{0, ActionEventArgs::kDropDownPart, 0}));
+    handler().unregisterAuiToolBar(bar);
+}
+
+TEST(ActionHandler, UpdateAppliesToMenusToolbarsAndAccelerators) {
+    TestFrame f;
+    auto* bar = new wxAuiToolBar(f.frame, wxID_ANY);
+    MenuPopup menu;
+    Action open, toggle;
+    open.set(f.frame, L"&Open\tCtrl+O", L"Opens", squareIcon(16, *wxRED));
+    toggle.set(f.frame, L"&Lock", L"Locks", squareIcon(16, *wxBLUE));
+    toggle.setCheckable();
+    open.appendTo(menu);
+    toggle.appendTo(menu);
+    open.addTo(*bar);
+    toggle.addTo(*bar);
+    settle();
+    const auto* list = handler().acceleratorList(f.frame);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].GetKeyCode(), 'O');
+
+    wxMenuItem* openItem = menu.FindItem(open.id());
+    ASSERT_NE(openItem, nullptr);
+    EXPECT_EQ(openItem->GetHelp(), L"Opens");
+    EXPECT_TRUE(openItem->GetAccel() != nullptr);
+    auto* lockItem = dynamic_cast<MenuItem*>(menu.FindItem(toggle.id()));
+    ASSERT_NE(lockItem, nullptr);
+    EXPECT_TRUE(lockItem->IsCheckable());
+    // Without a checked icon: the icon on the highlight colour.
+    EXPECT_TRUE(lockItem->checkedIcon().hasSource());
+
+    toggle.setChecked(true);
+    open.setEnabled(false);
+    open.setAccelerator(0, 0);
+    settle();
+    EXPECT_TRUE(lockItem->IsChecked());
+    EXPECT_EQ(menu.FindItemByPosition(1), lockItem);  // back at its place
+    EXPECT_FALSE(openItem->IsEnabled());
+    EXPECT_TRUE(openItem->GetAccel() == nullptr);
+    EXPECT_EQ(bar->FindTool(open.id())->GetState() & wxAUI_BUTTON_STATE_DISABLED, wxAUI_BUTTON_STATE_DISABLED);
+    EXPECT_EQ(bar->FindTool(toggle.id())->GetState() & wxAUI_BUTTON_STATE_CHECKED, wxAUI_BUTTON_STATE_CHECKED);
+    EXPECT_EQ(bar->FindTool(open.id())->GetLabel(), L"Open");
+    // The last shortcut went: the list is dropped, the table stays.
+    EXPECT_EQ(handler().acceleratorList(f.frame), nullptr);
+    EXPECT_TRUE(f.frame->GetAcceleratorTable()->IsOk());
+
+    open.setEnabled(true);
+    settle();
+    EXPECT_TRUE(openItem->IsEnabled());
+    EXPECT_EQ(bar->FindTool(open.id())->GetState() & wxAUI_BUTTON_STATE_DISABLED, 0);
+    open.removeFrom(menu);
+    EXPECT_EQ(menu.FindItem(open.id()), nullptr);
+    handler().unregisterMenu(&menu);
+    handler().unregisterAuiToolBar(bar);
+}
+
+TEST(ActionHandler, FloatingFramesMergeTheMainShortcuts) {
+    TestFrame main, floating, bare;
+    wxWindow* previousTop = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(main.frame);
+    Action save, find, localFind;
+    save.set(main.frame, L"Save\tCtrl+S", L"", Icon());
+    find.set(main.frame, L"Find\tCtrl+F", L"", Icon());
+    localFind.set(floating.frame, L"Find here\tCtrl+F", L"", Icon());
+    handler().registerFloatingFrame(floating.frame);
+    handler().registerFloatingFrame(bare.frame);
+    settle();
+    const auto* own = handler().acceleratorList(floating.frame);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->size(), 2u);
+    EXPECT_EQ((*own)[0].GetCommand(), localFind.id());  // its own Ctrl+F stays
+    EXPECT_EQ((*own)[1].GetCommand(), save.id());
+    const auto* copied = handler().acceleratorList(bare.frame);
+    ASSERT_NE(copied, nullptr);
+    const auto* mainList = handler().acceleratorList(main.frame);
+    ASSERT_NE(mainList, nullptr);
+    ASSERT_EQ(copied->size(), mainList->size());
+    for (size_t i = 0; i < copied->size(); ++i) EXPECT_EQ((*copied)[i].GetCommand(), (*mainList)[i].GetCommand());
+    wxTheApp->SetTopWindow(previousTop);
+}
+
+TEST(ActionHandler, DetachedOwnerForgetsItsMenusAndToolbars) {
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
+    attachActionHandler(owner);
+    auto* bar = new wxAuiToolBar(owner, wxID_ANY);
+    MenuPopup menu;
+    Action action;
+    action.set(owner, L"Item", L"", Icon());
+    action.appendTo(menu);
+    action.addTo(*bar);
+    settle();
+    EXPECT_EQ(handler().attachCount(bar), 1u);
+    detachActionHandler(owner);
+    action.setLabel(L"Renamed");
+    settle();
+    EXPECT_EQ(menu.FindItem(action.id())->GetItemLabel(), L"Item");
+    EXPECT_EQ(bar->FindTool(action.id())->GetLabel(), L"Item");
+    handler().unregisterAuiToolBar(bar);
+    owner->Destroy();
+}
+
+TEST(Action, AddToWithoutOwnerAddsNothing) {
+    TestFrame f;
+    auto* bar = new wxAuiToolBar(f.frame, wxID_ANY);
+    Action action;
+    action.addTo(*bar);
+    EXPECT_EQ(bar->GetToolCount(), 0);
+}
+
+TEST(Action, MenuItemCallbackInvokesTheAction) {
+    MenuPopup menu;
+    Action action;
+    action.set(nullptr, L"Run", L"", Icon());
+    int calls = 0;
+    action.triggered.connect([&] { ++calls; });
+    action.appendTo(menu);
+    wxCommandEvent event(wxEVT_MENU, action.id());
+    event.SetEventObject(&menu);
+    EXPECT_TRUE(menu.ProcessEvent(event));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(menu.selectedId(), action.id());
+    EXPECT_EQ(handler().lastCommandId(), action.id());
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
+
+namespace vorn::gui::wx {
+namespace {
+
+// GTK offers a key to the focused control's handlers, then to the
+// accelerator tables up the parent chain, then to the control itself: a
+// shortcut whose action declines it reaches the control.
+TEST(ActionHandler, DeclinedShortcutReachesTheFocusedControl) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "keys", wxPoint(50, 50), wxSize(300, 120));
+    auto* text = new wxTextCtrl(frame, wxID_ANY);
+    attachActionHandler(frame);
+    Action action;
+    action.set(frame, L"Type\tShift+Q", L"", Icon());
+    bool decline = false;
+    int calls = 0;
+    action.triggered.connect([&](bool, ActionEventArgs& args) {
+        ++calls;
+        if (decline) args.handled = false;
+    });
+    ActionHandler::instance().update();
+    frame->Show();
+    frame->Raise();
+    text->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == text; }));
+
+    wxUIActionSimulator sim;
+    for (bool declining : {false, true}) {
+        decline = declining;
+        text->Clear();
+        handler().resetLastResult();
+        const int before = calls;
+        sim.Char('q', wxMOD_SHIFT);
+        runLoopUntil([&] { return calls > before; }, std::chrono::seconds(2));
+        runLoopFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(calls, before + 1);
+        EXPECT_EQ(handler().lastCommandId(), action.id());
+        EXPECT_EQ(handler().lastResult(), !declining);
+        EXPECT_EQ(text->GetValue(), declining ? L"Q" : L"");
+    }
+    detachActionHandler(frame);
+    frame->Destroy();
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
