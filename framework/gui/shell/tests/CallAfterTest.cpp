@@ -279,5 +279,25 @@ TEST(AppExceptions, HandlersThrowingAreShownOrPassedOnByKind) {
     runLoopFor(std::chrono::milliseconds(10));
 }
 
+TEST(AppRestart, ARestartIsRequestedOnlyWhenTheTopWindowAgreesToClose) {
+    for (bool veto : {true, false}) {
+        SCOPED_TRACE(veto ? "vetoed" : "agreed");
+        App::setRelaunch(false);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "top");
+        frame->Bind(wxEVT_CLOSE_WINDOW, [veto, frame](wxCloseEvent& event) {
+            if (veto)
+                event.Veto();
+            else
+                frame->Destroy();
+        });
+        app().SetTopWindow(frame);
+        app().requestRestart();
+        EXPECT_EQ(App::relaunchRequested(), !veto);
+        App::setRelaunch(false);  // this test program must not start again
+        if (veto) frame->Destroy();
+        runLoopFor(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx
