@@ -5,6 +5,8 @@
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MemoryRanges.h"
+#include "ecu/definition/EcuString.h"
+#include "ecu/definition/Enumeration.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Parameter.h"
@@ -98,6 +100,130 @@ VynItem* Vyn::findObjectByName(const vorn::String& text) {
     for (EcuItemCollection* list : {&m_channels, &m_options, &m_tables, &m_maps, &m_ecuStrings})
         if (VynItem* item = list->find(text, exact)) return item;
     return nullptr;
+}
+
+namespace {
+template <class T, class As>
+T* findIn(EcuItemCollection& list, const vorn::String& name, NameMatch flags, As as) {
+    VynItem* item = list.find(name, flags);
+    return item ? as(item) : nullptr;
+}
+}  // namespace
+
+// The name indexes are caches: a lookup on a const definition may refresh
+// them.
+Option* Vyn::findOption(const vorn::String& name, NameMatch flags) const {
+    return findIn<Option>(const_cast<EcuItemCollection&>(m_options), name, flags, [](VynItem* o) { return o->asOption(); });
+}
+Parameter* Vyn::findChannel(const vorn::String& name, NameMatch flags) const {
+    return findIn<Parameter>(const_cast<EcuItemCollection&>(m_channels), name, flags,
+                             [](VynItem* o) { return o->asParameter(); });
+}
+Table* Vyn::findTable(const vorn::String& name, NameMatch flags) const {
+    return findIn<Table>(const_cast<EcuItemCollection&>(m_tables), name, flags, [](VynItem* o) { return o->asTable(); });
+}
+Map* Vyn::findMap(const vorn::String& name, NameMatch flags) const {
+    return findIn<Map>(const_cast<EcuItemCollection&>(m_maps), name, flags, [](VynItem* o) { return o->asMap(); });
+}
+EcuString* Vyn::findEcuString(const vorn::String& name, NameMatch flags) const {
+    return findIn<EcuString>(const_cast<EcuItemCollection&>(m_ecuStrings), name, flags,
+                             [](VynItem* o) { return o->asEcuString(); });
+}
+UserScalar* Vyn::findUserScalar(const vorn::String& name, NameMatch flags) const {
+    return findIn<UserScalar>(const_cast<EcuItemCollection&>(m_userScalars), name, flags,
+                              [](VynItem* o) { return o->asUserScalar(); });
+}
+Enumeration* Vyn::findEnumeration(const vorn::String& name, NameMatch flags) const {
+    return findIn<Enumeration>(const_cast<EcuItemCollection&>(m_enumerations), name, flags,
+                               [](VynItem* o) { return o->asEnumeration(); });
+}
+ParameterTable* Vyn::findChannelTable(const vorn::String& name, NameMatch flags) const {
+    return findIn<ParameterTable>(const_cast<EcuItemCollection&>(m_channelTables), name, flags,
+                                  [](VynItem* o) { return o->asParameterTable(); });
+}
+Profile* Vyn::findProfile(const vorn::String& name, NameMatch flags) const {
+    return findIn<Profile>(const_cast<EcuItemCollection&>(m_profiles), name, flags,
+                           [](VynItem* o) { return o->asProfile(); });
+}
+Category* Vyn::findCategory(const vorn::String& name, NameMatch flags) const {
+    return findIn<Category>(const_cast<EcuItemCollection&>(m_categories), name, flags,
+                            [](VynItem* o) { return o->asCategory(); });
+}
+
+void Vyn::addAttachedScaling(std::unique_ptr<VynItem> object) {
+    if (object) m_attachedScalings.append(std::move(object));
+}
+
+bool Vyn::removeAttachedScaling(VynItem* object) {
+    const int i = object ? object->vynIndex() : -1;
+    if (i < 0 || m_attachedScalings.at(i) != object) return false;
+    m_attachedScalings.removeAt(i);
+    return true;
+}
+
+void Vyn::resetObservedRanges() {
+    for (int i = 0; i < m_channels.count(); ++i)
+        if (Parameter* c = channel(i)) c->resetObserved();
+}
+
+void Vyn::blobs(std::vector<Blob>& out) const {
+    out.clear();
+    for (const Constant& c : m_constants)
+        if (c.size() >= 4 && c[0] == vorn::String(L"BLOB"))
+        {
+            // Number texts that do not read count as 0.
+            bool ok = false;
+            out.push_back({c[1], vorn::fromString<int>(c[2], &ok), vorn::fromString<int>(c[3], &ok)});
+        }
+}
+
+void Vyn::blobReadWriteSize(const vorn::String& blob, int* read, int* write) const {
+    int r = 0, w = 0;
+    for (const Constant& c : m_constants) {
+        if (c.size() < 4 || c[0] != vorn::String(L"BLOB_RW_SIZE")) continue;
+        bool ok = false;
+        const int rowRead = vorn::fromString<int>(c[2], &ok), rowWrite = vorn::fromString<int>(c[3], &ok);
+        if (c[1].isEmpty()) {
+            if (r == 0) r = rowRead;
+            if (w == 0) w = rowWrite;
+        } else if (c[1].CmpNoCase(blob) == 0) {
+            if (rowRead != 0) r = rowRead;
+            if (rowWrite != 0) w = rowWrite;
+        }
+    }
+    if (read) *read = r;
+    if (write) *write = w;
+}
+
+void Vyn::removePinConfig() {
+    for (auto it = m_constants.begin(); it != m_constants.end(); ++it)
+        if (!it->empty() && it->front() == vorn::String(L"pin_config")) {
+            m_constants.erase(it);
+            return;
+        }
+}
+
+uint32_t Vyn::coproIspMaxSize() const {
+    const Constant* c = findConstant(vorn::String(L"COPRO_ISP_MAX_SIZE_BYTES"));
+    if (!c || c->size() < 2) return 0x62000;
+    return vorn::fromString<unsigned int>((*c)[1]);
+}
+
+bool Vyn::isCoproBootloader() const {
+    return m_name.trimmed().EndsWith(L"CPB") || findConstant(vorn::String(L"COPRO_BOOTLOADER")) != nullptr;
+}
+
+bool Vyn::isCustomerDefinition() const {
+    const Constant* c = findConstant(vorn::String(L"CUSTOMER_VYN"));
+    if (!c) return false;
+    if (c->size() < 2) return true;
+    bool ok = false;
+    const bool value = vorn::toBool((*c)[1], &ok);
+    return !ok || value;
+}
+
+UserScalar* Vyn::analogInput(int n) const {
+    return findUserScalar(vorn::String(L"Analog %1").arg(n), NameMatch());
 }
 
 void Vyn::markNameIndexStale(const VynItem* item) {

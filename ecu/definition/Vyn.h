@@ -120,6 +120,24 @@ public:
     // The object whose name equals the text exactly, channels first, then
     // options, tables, maps and strings (the objects a comm code can name).
     VynItem* findObjectByName(const vorn::String& text);
+    // By kind; null when nothing matches.
+    Option* findOption(const vorn::String& name, NameMatch flags) const;
+    Parameter* findChannel(const vorn::String& name, NameMatch flags) const;
+    Table* findTable(const vorn::String& name, NameMatch flags) const;
+    Map* findMap(const vorn::String& name, NameMatch flags) const;
+    EcuString* findEcuString(const vorn::String& name, NameMatch flags) const;
+    UserScalar* findUserScalar(const vorn::String& name, NameMatch flags) const;
+    Enumeration* findEnumeration(const vorn::String& name, NameMatch flags) const;
+    ParameterTable* findChannelTable(const vorn::String& name, NameMatch flags) const;
+    Profile* findProfile(const vorn::String& name, NameMatch flags) const;
+    Category* findCategory(const vorn::String& name, NameMatch flags) const;
+    // The forms scripts use: any case, old names included.
+    Option* findOption(const vorn::String& name) const { return findOption(name, NameMatch()); }
+    Parameter* findChannelByName(const vorn::String& name) const { return findChannel(name, NameMatch()); }
+    Table* findTableByName(const vorn::String& name) const { return findTable(name, NameMatch()); }
+    Map* findMapByName(const vorn::String& name) const { return findMap(name, NameMatch()); }
+    EcuString* findEcuStringByName(const vorn::String& name) const { return findEcuString(name, NameMatch()); }
+    UserScalar* findUserScalarByName(const vorn::String& name) const { return findUserScalar(name, NameMatch()); }
     // Marks the name index of the item's kind for rebuilding.
     void markNameIndexStale(const VynItem* item);
 
@@ -181,6 +199,13 @@ public:
     // the list (or a channel that is not in it).
     bool removeChannel(int index);
     bool removeChannel(Parameter* channel);
+
+    // Takes the object; false (and the object is kept by the caller) when
+    // removing one that is not in the list.
+    void addAttachedScaling(std::unique_ptr<VynItem> object);
+    bool removeAttachedScaling(VynItem* object);
+    // Forgets the lowest and highest values every channel has seen.
+    void resetObservedRanges();
 
     // ---- memory ----
     // Every ECU object whose full data reference overlaps the range, in
@@ -248,6 +273,32 @@ public:
     // value. A value that is no boolean and no number throws
     // vorn::BadStringConversion.
     int constantFlag(const vorn::String& key) const;
+
+    // ---- named constants ----
+    struct Blob {
+        vorn::String name;
+        int index = 0;
+        int size = 0;
+    };
+    // One record per "BLOB" constant of at least 4 elements; out is emptied.
+    void blobs(std::vector<Blob>& out) const;
+    // From the "BLOB_RW_SIZE" rows: a row without a blob name gives the
+    // defaults, a row naming the blob (any case) its non-zero sizes.
+    void blobReadWriteSize(const vorn::String& blob, int* read, int* write) const;
+    vorn::String pinConfig() const { return constantValue(vorn::String(L"pin_config")); }
+    bool hasPinConfig() const { return !pinConfig().isEmpty(); }
+    void removePinConfig();
+    vorn::String minCoproVersion() const { return constantValue(vorn::String(L"MIN_COPRO_VERSION")); }
+    int commsReadOptimize() const { return constantFlag(vorn::String(L"COMMS_READ_OPTIMIZE")); }
+    // 401408 without the constant; a value that is no decimal number throws
+    // vorn::BadStringConversion.
+    uint32_t coproIspMaxSize() const;
+    bool isCoproBootloader() const;
+    // The constant "CUSTOMER_VYN" without a value, with a true value or
+    // with a value that is no boolean.
+    bool isCustomerDefinition() const;
+    // The user scalar "Analog <n>"; null.
+    UserScalar* analogInput(int n) const;
 
     // ---- texts ----
     // A named text list ("_srcfiles"); null when absent.

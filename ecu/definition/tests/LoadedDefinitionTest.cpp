@@ -102,3 +102,65 @@ TEST(LoadedDefinition, FinishLoadIsRepeatableAndToleratesDanglingReferences) {
     vyn.finishLoad();
     EXPECT_FALSE(vyn.hasLogCodes());
 }
+
+TEST(LoadedDefinition, NamedConstants) {
+    Vyn vyn;
+    EXPECT_EQ(vyn.coproIspMaxSize(), 401408u);
+    EXPECT_FALSE(vyn.isCustomerDefinition());
+    EXPECT_FALSE(vyn.isCoproBootloader());
+    vyn.systemConstants() = {{L"BLOB_RW_SIZE", L"", L"64", L"32"}, {L"BLOB_RW_SIZE", L"cal", L"128", L"0"},
+                             {L"BLOB", L"cal", L"3", L"4096"},      {L"BLOB", L"short", L"1"},
+                             {L"BLOB", L"odd", L"x", L"12"},        {L"pin_config", L"{pins}"},
+                             {L"COPRO_ISP_MAX_SIZE_BYTES", L"1024"}, {L"CUSTOMER_VYN", L"perhaps"},
+                             {L"COPRO_BOOTLOADER"}};
+    int read = -1, write = -1;
+    vyn.blobReadWriteSize(vorn::String(L"CAL"), &read, &write);
+    EXPECT_EQ(read, 128);
+    EXPECT_EQ(write, 32);
+    vyn.blobReadWriteSize(vorn::String(L"other"), &read, &write);
+    EXPECT_EQ(read, 64);
+    EXPECT_EQ(write, 32);
+    std::vector<Vyn::Blob> blobs{{vorn::String(L"stale")}};
+    vyn.blobs(blobs);
+    ASSERT_EQ(blobs.size(), 2u);
+    EXPECT_EQ(blobs[0].name, vorn::String(L"cal"));
+    EXPECT_EQ(blobs[0].index, 3);
+    EXPECT_EQ(blobs[0].size, 4096);
+    EXPECT_EQ(blobs[1].index, 0) << "a number that does not read is 0";
+    EXPECT_TRUE(vyn.hasPinConfig());
+    vyn.removePinConfig();
+    EXPECT_FALSE(vyn.hasPinConfig());
+    EXPECT_EQ(vyn.coproIspMaxSize(), 1024u);
+    EXPECT_TRUE(vyn.isCustomerDefinition()) << "a value that is no boolean counts";
+    EXPECT_TRUE(vyn.isCoproBootloader());
+    vyn.setConstant(vorn::String(L"COPRO_ISP_MAX_SIZE_BYTES"), vorn::String(L"lots"));
+    EXPECT_THROW(vyn.coproIspMaxSize(), vorn::BadStringConversion);
+    vyn.setConstant(vorn::String(L"CUSTOMER_VYN"), vorn::String(L"no"));
+    EXPECT_FALSE(vyn.isCustomerDefinition());
+}
+
+TEST(LoadedDefinition, LookupsByKindAndAttachedScalings) {
+    Vyn vyn;
+    auto* boost = vyn.channels().append(std::make_unique<Parameter>(&vyn, vorn::String(L"Boost"), EcuDataRef{0x10, 1, 0}));
+    boost->addAlias(vorn::String(L"Turbo"));
+    vyn.userScalars().append(std::make_unique<UserScalar>(&vyn))->setName(vorn::String(L"Analog 3"));
+    EXPECT_EQ(vyn.findChannelByName(vorn::String(L"boost")), boost);
+    EXPECT_EQ(vyn.findChannelByName(vorn::String(L"turbo")), boost);
+    EXPECT_EQ(vyn.findChannel(vorn::String(L"boost"), {true, true}), nullptr);
+    EXPECT_EQ(vyn.findOption(vorn::String(L"Boost")), nullptr) << "options are looked up among options";
+    EXPECT_EQ(vyn.findObject(kObjDataStream, vorn::String(L"Boost")), nullptr);
+    EXPECT_EQ(vyn.findObject(20, vorn::String(L"Boost")), nullptr);
+    EXPECT_EQ(vyn.option(-1), nullptr);
+    EXPECT_EQ(vyn.option(vyn.options().count()), nullptr);
+    ASSERT_NE(vyn.analogInput(3), nullptr);
+    EXPECT_EQ(vyn.analogInput(4), nullptr);
+
+    auto owned = std::make_unique<Parameter>(&vyn);
+    VynItem* scaling = owned.get();
+    vyn.addAttachedScaling(std::move(owned));
+    EXPECT_EQ(vyn.attachedScalings().count(), 1);
+    Parameter stranger(&vyn);
+    EXPECT_FALSE(vyn.removeAttachedScaling(&stranger));
+    EXPECT_TRUE(vyn.removeAttachedScaling(scaling));
+    EXPECT_EQ(vyn.attachedScalings().count(), 0);
+}
