@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace vorncom {
 
@@ -34,7 +35,27 @@ vorn::String hexText(const uint8_t* bytes, std::size_t n) {
     return vorn::String(text);
 }
 
+std::mutex& hooksLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CalibrationExtensionHooks& hooks() {
+    static CalibrationExtensionHooks installed;
+    return installed;
+}
+
+CalibrationExtensionHooks currentHooks() {
+    std::lock_guard<std::mutex> hold(hooksLock());
+    return hooks();
+}
+
 }  // namespace
+
+void setCalibrationExtensionHooks(CalibrationExtensionHooks installed) {
+    std::lock_guard<std::mutex> hold(hooksLock());
+    hooks() = std::move(installed);
+}
 
 void LogMapCells::resize(uint32_t x, uint32_t y) {
     columns = x;
@@ -67,6 +88,7 @@ Calibration::Calibration(Vyn* definition) : m_vyn(definition) {
         m_logMaps.resize(std::size_t(definition->logMaps().count()));
     }
     rebuildSystemConstants();
+    rebuildExtension();
 }
 
 Calibration::Calibration(const Calibration& other)
@@ -90,6 +112,7 @@ Calibration::Calibration(const Calibration& other)
     for (const auto& cells : other.m_logMaps)
         m_logMaps.push_back(cells ? std::make_unique<LogMapCells>(*cells) : nullptr);
     if (other.m_aspects) m_aspects = std::make_unique<CalibrationAspectSet>(*other.m_aspects);
+    rebuildExtension();
     if (other.m_foreign) {
         m_foreign = std::make_unique<Corvane5::Session>();
         const Corvane5::Item from = other.m_foreign->root();
@@ -293,7 +316,45 @@ void Calibration::deliver() {
     if (!m_batch.hasQueued()) return;
     Changes calibrationChanges, volatileChanges;
     m_batch.take(calibrationChanges, volatileChanges);
+    vorn::GuardedPtr<ICalibration> self(this);
     publishChanges(calibrationChanges, volatileChanges);
+    if (!self || !m_runtime) return;
+    const CalibrationExtensionHooks installed = currentHooks();
+    if (!installed.update) return;
+    // The runtime functions follow the published changes; what they write
+    // in turn is published once more, without another update.
+    std::shared_ptr<RuntimeFunctions> runtime = m_runtime;
+    Changes pending;
+    m_batch.begin();
+    installed.update(*runtime, pending);
+    m_batch.end();
+    if (!m_batch.hasQueued()) return;
+    m_batch.take(calibrationChanges, volatileChanges);
+    publishChanges(calibrationChanges, volatileChanges);
+}
+
+void Calibration::rebuildExtension() {
+    const CalibrationExtensionHooks installed = currentHooks();
+    if (!installed.makeExtension) return;
+    std::shared_ptr<EcuDefExtension> extension = installed.makeExtension(*this);
+    m_runtime.reset();
+    m_extension = std::move(extension);
+    if (m_extension && installed.makeRuntimeFunctions)
+        m_runtime = installed.makeRuntimeFunctions(*this, *m_extension);
+    rebuildSystemConstants();
+    if (m_runtime && installed.update) {
+        std::shared_ptr<RuntimeFunctions> runtime = m_runtime;
+        Changes pending;
+        m_batch.begin();
+        installed.update(*runtime, pending);
+        if (m_batch.end()) deliver();
+    }
+    extensionChanged();
+}
+
+void Calibration::setExtensionSources(std::vector<ExtensionSource> sources) {
+    m_extensionSources = std::move(sources);
+    rebuildExtension();
 }
 
 void Calibration::touchAll() {
@@ -575,9 +636,13 @@ const vorn::String* Calibration::systemConstant(const vorn::String& name) const 
 }
 
 void Calibration::rebuildSystemConstants() {
-    // The definition's extension supplies none yet; the keyed setting
-    // "SYSTEM_CONSTANTS" (an object of name -> value) adds its overrides.
+    // The definition's constants (each its key and first value), then the
+    // overrides of the keyed setting "SYSTEM_CONSTANTS" (an object of
+    // name -> value).
     m_systemConstants.clear();
+    if (const Vyn* definition = vyn())
+        for (const Vyn::Constant& constant : definition->systemConstants())
+            if (!constant.empty()) m_systemConstants[constant[0]] = constant.size() > 1 ? constant[1] : vorn::String();
     const auto it = m_settings.find(vorn::String(L"SYSTEM_CONSTANTS"));
     if (it == m_settings.end() || it->second.type() != vorn::Variant::Map) return;
     for (const auto& [name, value] : it->second.asMap()) m_systemConstants[name] = value.toString();

@@ -13,6 +13,7 @@
 #include "ecu/session/CalibrationMemory.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,6 +27,22 @@ namespace vorncom {
 class CalibrationAspectSet;
 class CalibrationFileContext;
 class EcuIdentity;
+class RuntimeFunctions;
+
+class Calibration;
+
+// What the extension layer (above this one) does for a stored calibration:
+// make its definition extension (the definition's sources, then the
+// calibration's own), make the runtime functions of an extension, and run
+// their update with a list of change records. Unset members do nothing.
+struct CalibrationExtensionHooks {
+    std::function<std::shared_ptr<EcuDefExtension>(Calibration&)> makeExtension;
+    std::function<std::shared_ptr<RuntimeFunctions>(Calibration&, EcuDefExtension&)> makeRuntimeFunctions;
+    std::function<void(RuntimeFunctions&, std::vector<ChangeDetail>&)> update;
+};
+// Installs the hooks for every calibration made afterwards (and every
+// rebuild of an existing one).
+void setCalibrationExtensionHooks(CalibrationExtensionHooks hooks);
 
 // The cells of one log map: cell k = x * rows + y.
 struct LogMapCells {
@@ -169,6 +186,9 @@ public:
     vorn::String getCalDataHash() override;
     const vorn::String* systemConstant(const vorn::String& name) const override;
     const SystemConstants& systemConstants() const override { return m_systemConstants; }
+    // The extension made last (null before the extension layer is there).
+    EcuDefExtension* extension() override { return m_extension.get(); }
+    RuntimeFunctions* runtimeFunctions() const { return m_runtime.get(); }
     bool setValueForKey(const vorn::String& key, const vorn::Variant& value) override;
     vorn::Variant valueForKey(const vorn::String& key, const vorn::Variant& defaultValue) const override;
     void clearValueForKey(const vorn::String& key) override;
@@ -204,7 +224,11 @@ public:
     const std::vector<UserScalarSetting>& userScalarSettings() const { return m_userScalars; }
     void setUserScalarSettings(std::vector<UserScalarSetting> settings) { m_userScalars = std::move(settings); }
     const std::vector<ExtensionSource>& extensionSources() const { return m_extensionSources; }
-    void setExtensionSources(std::vector<ExtensionSource> sources) { m_extensionSources = std::move(sources); }
+    // Replacing the sources rebuilds the extension.
+    void setExtensionSources(std::vector<ExtensionSource> sources);
+    // Makes a new extension and runtime functions (replacing the previous
+    // ones), runs their update once and announces extensionChanged.
+    void rebuildExtension();
     const vorn::VariantMap& keyedSettings() const { return m_settings; }
     int changeBatchDepth() const { return m_batch.depth(); }
 
@@ -231,9 +255,6 @@ private:
     void deliver();
     int logMapIndex(const LogMap* map) const;
     void rebuildSystemConstants();
-    // Fills this calibration from the document of a reader; the whole read
-    // succeeds or this calibration is left unchanged.
-    void adoptForeignGroups(std::unique_ptr<Corvane5::Session> extras);
     // Writes the document into a fresh session.
     std::unique_ptr<Corvane5::Session> writeDocument() const;
 
@@ -253,6 +274,8 @@ private:
     // Root groups of the file read that this calibration does not write.
     std::unique_ptr<Corvane5::Session> m_foreign;
     vorn::String m_hash;
+    std::shared_ptr<EcuDefExtension> m_extension;
+    std::shared_ptr<RuntimeFunctions> m_runtime;
 };
 
 }  // namespace vorncom

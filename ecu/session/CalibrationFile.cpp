@@ -450,6 +450,7 @@ vorn::RefCountedGuardedPtr<Calibration> CalibrationFileContext::read(Vyn* defini
         throw BadCalibration::failedToLoad(m_path);
     }
     calibration->setFileName(m_path);
+    calibration->rebuildExtension();
     return calibration;
 }
 
@@ -748,6 +749,7 @@ int Calibration::loadFile(const vorn::String& path, int flags) {
         m_foreign = std::move(from.m_foreign);
         m_hash.clear();
         rebuildSystemConstants();
+        rebuildExtension();
         if (!(flags & kFlagKeepFileName)) m_fileName = path;
     } catch (...) {
         return kCalibrationLoadFailed;

@@ -2,11 +2,15 @@
 
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/WriteRawCommand.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/CalibrationExceptions.h"
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
+
+#include <memory>
+#include <vector>
 
 namespace vorncom {
 
@@ -99,8 +103,19 @@ bool Ecu::writeWithState(const EcuDataRef& ref, const uint8_t* bytes, const uint
         const Region* region = definition->regionContaining(ref.address);
         record = region && region->kind() != 5 && region->kind() != 8;
     }
-    if (record && (origin & 0xFF) == 0 && !m_undo->clear()) return false;
-    return writeWithStateUnrecorded(ref, bytes, states);
+    if (!record) return writeWithStateUnrecorded(ref, bytes, states);
+    if ((origin & 0xFF) == 0 && !m_undo->clear()) return false;
+    // Without states the write keeps them; the undo step is told so.
+    std::vector<uint8_t> kept;
+    if (!states) {
+        kept.assign(ref.size, 0);
+        peek(ref, nullptr, kept.data());
+        states = kept.data();
+    }
+    std::unique_ptr<vorn::Command> command = std::make_unique<WriteRawCommand>(this, ref, bytes, states);
+    if (!writeWithStateUnrecorded(ref, bytes, states)) return false;
+    m_undo->addCommand(command);
+    return true;
 }
 
 // ---- delegation ----

@@ -57,7 +57,7 @@ public:
 
     // Writes bytes and states into the calibration and records nothing;
     // false without a calibration.
-    bool writeWithStateUnrecorded(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states);
+    bool writeWithStateUnrecorded(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states) override;
 
     bool freeze = false;
 
@@ -79,7 +79,8 @@ public:
     // Recorded: false without a definition. Writes outside every region, or
     // into a region of kind 5 or 8, and sessions without an undo handler,
     // record nothing; an origin whose low byte is 0 first clears the undo
-    // history.
+    // history. Otherwise the write's undo step (a WriteRawCommand) goes to
+    // the undo handler when the write succeeded.
     bool writeWithState(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states, int origin) override;
     vorn::String fileName() const override { return vorn::String(L"Current ECU"); }
     void profiles(std::vector<int>& out) const override;

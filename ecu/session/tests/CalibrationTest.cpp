@@ -3,6 +3,7 @@
 // cells, texts, keyed settings, copies and the data hash.
 
 #include "ecu/session/Calibration.h"
+#include "ecu/session/CalibrationAspect.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/SiteLocking.h"
 #include "ecu/session/tests/SessionFixture.h"
@@ -293,6 +294,79 @@ TEST(DefinitionChecks, MatchingAndDefaults) {
     EXPECT_FALSE(calibrationMatchesDefinition(a.get(), &otherCal));
     NullCalibration none;
     EXPECT_FALSE(calibrationMatchesDefinition(a.get(), &none));
+}
+
+}  // namespace
+}  // namespace vorncom::test
+
+namespace vorncom::test {
+namespace {
+
+TEST(CalibrationExtension, HooksMakeTheExtensionAndFollowChanges) {
+    // Stand-ins for the extension layer's objects: the calibration only
+    // keeps and passes them.
+    static int extensionToken = 0, runtimeToken = 0;
+    int extensionsMade = 0, updates = 0;
+    CalibrationExtensionHooks installed;
+    installed.makeExtension = [&](Calibration&) {
+        ++extensionsMade;
+        return std::shared_ptr<EcuDefExtension>(reinterpret_cast<EcuDefExtension*>(&extensionToken),
+                                                [](EcuDefExtension*) {});
+    };
+    installed.makeRuntimeFunctions = [&](Calibration&, EcuDefExtension& extension) {
+        EXPECT_EQ(&extension, reinterpret_cast<EcuDefExtension*>(&extensionToken));
+        return std::shared_ptr<RuntimeFunctions>(reinterpret_cast<RuntimeFunctions*>(&runtimeToken),
+                                                 [](RuntimeFunctions*) {});
+    };
+    Calibration* target = nullptr;
+    installed.update = [&](RuntimeFunctions&, ICalibration::Changes& pending) {
+        EXPECT_TRUE(pending.empty());
+        ++updates;
+        // A function that follows 0x1000 into 0x1001.
+        if (target) {
+            uint8_t source = 0;
+            target->peek(EcuDataRef{0x1000, 1, 0}, &source, nullptr);
+            target->write(EcuDataRef{0x1001, 1, 0}, EcuRaw(source, 1), kStateKeep, 1);
+        }
+    };
+    setCalibrationExtensionHooks(installed);
+    Definition def;
+    Calibration cal(def.get());
+    EXPECT_EQ(extensionsMade, 1);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(cal.extension(), reinterpret_cast<EcuDefExtension*>(&extensionToken));
+
+    target = &cal;
+    std::vector<ICalibration::Changes> delivered;
+    cal.calibrationDataChanged.connect([&](const ICalibration::Changes& c) { delivered.push_back(c); });
+    cal.write(EcuDataRef{0x1000, 1, 0}, EcuRaw(0x5C, 1), kStateKeep, 1);
+    EXPECT_EQ(cal.data(0)[1], 0x5C);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[1], (ICalibration::Changes{ChangeDetail(0x1001, 1, 0)}));
+    EXPECT_EQ(cal.generation(), 3);
+
+    int rebuilt = 0;
+    cal.extensionChanged.connect([&] { ++rebuilt; });
+    target = nullptr;
+    cal.setExtensionSources({ExtensionSource{vorn::String(L"x.edx"), vorn::String(), "<edx/>"}});
+    EXPECT_EQ(extensionsMade, 2);
+    EXPECT_EQ(rebuilt, 1);
+    setCalibrationExtensionHooks(CalibrationExtensionHooks());
+}
+
+TEST(CalibrationAspects, ContainsByKindAndName) {
+    Definition def;
+    Calibration cal(def.get());
+    CalibrationAspectSet* set = cal.aspects();
+    ASSERT_NE(set, nullptr);
+    EXPECT_FALSE(set->contains(def.logMap()));
+    CalibrationAspect aspect;
+    aspect.add(17, vorn::String(L"Lambda"));
+    aspect.add(17, vorn::String(L"Lambda"));
+    EXPECT_EQ(aspect.entries().size(), 1u);
+    set->aspects().push_back(aspect);
+    EXPECT_TRUE(set->contains(def.logMap()));
+    EXPECT_FALSE(set->contains(def->region(0)));
 }
 
 }  // namespace

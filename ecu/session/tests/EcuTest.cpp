@@ -134,6 +134,21 @@ TEST(Ecu, AnOriginOfZeroClearsTheUndoHistoryFirst) {
     // Kind 5 regions are never recorded, so nothing is cleared for them.
     EXPECT_TRUE(ecu.writeWithState(EcuDataRef{0x8000, 1, 0}, &byte, nullptr, 0));
     EXPECT_EQ(history.clears, 1);
+    // Recorded writes undo and redo through the history.
+    EXPECT_TRUE(history.canUndo());
+    const uint8_t nine[2] = {9, 9};
+    const uint8_t states[2] = {0x04, 0x04};
+    ASSERT_TRUE(ecu.writeWithState(EcuDataRef{0x1010, 2, 0}, nine, states, 1));
+    uint8_t seenBytes[2] = {}, seenStates[2] = {};
+    history.undo();
+    ecu.peek(EcuDataRef{0x1010, 2, 0}, seenBytes, seenStates);
+    EXPECT_EQ(seenBytes[0], 0);
+    EXPECT_EQ(seenStates[1], 0);
+    history.redo();
+    ecu.peek(EcuDataRef{0x1010, 2, 0}, seenBytes, seenStates);
+    EXPECT_EQ(seenBytes[1], 9);
+    EXPECT_EQ(seenStates[0], 0x04);
+
     history.refuse = true;
     const uint8_t other = 8;
     EXPECT_FALSE(ecu.writeWithState(EcuDataRef{0x1001, 1, 0}, &other, nullptr, 0));
