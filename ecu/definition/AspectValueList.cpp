@@ -17,14 +17,14 @@ namespace {
 // no calibration object and would only exhaust memory.
 constexpr uint64_t kMaxAspectValues = 0x1000000;
 
-bool isLiteral(int symbol) {
+bool isAspectLiteral(int symbol) {
     return symbol == lc::IntLiteral || symbol == lc::DoubleLiteral || symbol == lc::StringLiteral;
 }
 
-bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the next token that is not a comment.
-void advance(vorn::parsers::DefinitionLexer& lexer) {
+void nextAspectToken(vorn::parsers::DefinitionLexer& lexer) {
     do {
         lexer.next();
     } while (lexer.symbol() == lc::Comment);
@@ -35,7 +35,7 @@ void advance(vorn::parsers::DefinitionLexer& lexer) {
 bool readsBackAsNumber(const std::string& text) {
     std::size_t start = 0;
     if (!text.empty() && text[0] == '-') start = 1;
-    if (start >= text.size() || !isDigitChar(text[start])) return false;
+    if (start >= text.size() || !isAsciiDigit(text[start])) return false;
     vorn::parsers::SourceFile source("", text.data() + start, text.data() + text.size());
     vorn::parsers::DefinitionLexer lexer(source, nullptr);
     lexer.next();
@@ -45,7 +45,7 @@ bool readsBackAsNumber(const std::string& text) {
     return lexer.symbol() == lc::EndOfInput;
 }
 
-std::string quoted(const std::string& text) {
+std::string quotedAspectText(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
@@ -65,12 +65,12 @@ std::string quoted(const std::string& text) {
     return out;
 }
 
-std::string valueText(const CalibrationAspectItem& item, std::size_t i) {
+std::string aspectValueText(const CalibrationAspectItem& item, std::size_t i) {
     const Var& value = item.values[i];
     const vorn::String text = i < item.valueTexts.size() ? item.valueTexts[i] : value.toString();
     const std::string utf8 = vorn::toUtf8(text);
     if (value.isDefined() && readsBackAsNumber(utf8)) return utf8;
-    return quoted(utf8);
+    return quotedAspectText(utf8);
 }
 
 }  // namespace
@@ -99,13 +99,13 @@ bool CalibrationAspectValueParser::takeLiteral() {
     if (lexer.symbol() == lc::Minus) {
         // Only a minus sign that touches a number is part of it.
         const char* after = lexer.token().end;
-        if (after >= m_source->end() || !isDigitChar(*after)) return false;
-        advance(lexer);
+        if (after >= m_source->end() || !isAsciiDigit(*after)) return false;
+        nextAspectToken(lexer);
         if (lexer.symbol() != lc::IntLiteral && lexer.symbol() != lc::DoubleLiteral) return false;
         m_tokenText = vorn::String(L"-") + vorn::parsers::utf8ToString(lexer.token().text());
         return true;
     }
-    if (!isLiteral(lexer.symbol())) return false;
+    if (!isAspectLiteral(lexer.symbol())) return false;
     m_tokenText = vorn::parsers::utf8ToString(lexer.token().text());
     return true;
 }
@@ -125,7 +125,7 @@ void CalibrationAspectValueParser::expectSemicolon() {
 
 void CalibrationAspectValueParser::parse() {
     vorn::parsers::DefinitionLexer& lexer = *m_lexer;
-    advance(lexer);
+    nextAspectToken(lexer);
     if (takeLiteral()) {
         m_item.values.resize(1);
         m_item.valueTexts.resize(1);
@@ -134,7 +134,7 @@ void CalibrationAspectValueParser::parse() {
         return;
     }
     while (lexer.symbol() == lc::LeftBracket) {
-        advance(lexer);
+        nextAspectToken(lexer);
         while (lexer.symbol() != lc::RightBracket) {
             if (takeLiteral()) {
                 store();
@@ -144,12 +144,12 @@ void CalibrationAspectValueParser::parse() {
                 m_site[0] = 0;
                 ++m_site[1];
             }
-            advance(lexer);
+            nextAspectToken(lexer);
         }
         m_site[0] = 0;
         m_site[1] = 0;
         ++m_site[2];
-        advance(lexer);
+        nextAspectToken(lexer);
     }
 }
 
@@ -158,10 +158,10 @@ std::optional<vorn::String> writeAspectValues(const CalibrationAspectItem& item)
     if (n == 0) return std::nullopt;
     std::string out;
     if (n == 1) {
-        out = valueText(item, 0);
+        out = aspectValueText(item, 0);
     } else if (item.dims.count() <= 1) {
         out = "[";
-        for (std::size_t i = 0; i < n; ++i) out += " " + valueText(item, i);
+        for (std::size_t i = 0; i < n; ++i) out += " " + aspectValueText(item, i);
         out += " ]";
     } else {
         const std::size_t row = std::max<std::size_t>(item.dims.size(0), 1);
@@ -175,7 +175,7 @@ std::optional<vorn::String> writeAspectValues(const CalibrationAspectItem& item)
                 const std::size_t rowEnd = std::min(pageEnd, rowStart + row);
                 for (std::size_t i = rowStart; i < rowEnd; ++i) {
                     if (i > rowStart) out += " ";
-                    out += valueText(item, i);
+                    out += aspectValueText(item, i);
                 }
             }
             out += " ]";

@@ -15,17 +15,17 @@ namespace vorncom {
 
 namespace {
 
-std::mutex g_resolverMutex;
-PinRowResolver g_resolver;
+std::mutex g_pinRowResolverMutex;
+PinRowResolver g_pinRowResolver;
 
-PinRowResolver currentResolver() {
-    std::lock_guard<std::mutex> lock(g_resolverMutex);
-    return g_resolver;
+PinRowResolver currentPinRowResolver() {
+    std::lock_guard<std::mutex> lock(g_pinRowResolverMutex);
+    return g_pinRowResolver;
 }
 
-vorn::String numbered(const wchar_t* pattern, int n) { return vorn::String(pattern).arg(n); }
+vorn::String numberedName(const wchar_t* pattern, int n) { return vorn::String(pattern).arg(n); }
 
-bool sameTextNoCase(const vorn::String& a, const vorn::String& b) { return a.CmpNoCase(b) == 0; }
+bool pinTextsMatch(const vorn::String& a, const vorn::String& b) { return a.CmpNoCase(b) == 0; }
 
 // How well a name describes a switch bit: a bit object's own name beats a
 // generic "Switch..." name, which beats none.
@@ -39,8 +39,8 @@ int switchNameRank(const vorn::String& name) {
 }  // namespace
 
 void setPinRowResolver(PinRowResolver resolver) {
-    std::lock_guard<std::mutex> lock(g_resolverMutex);
-    g_resolver = std::move(resolver);
+    std::lock_guard<std::mutex> lock(g_pinRowResolverMutex);
+    g_pinRowResolver = std::move(resolver);
 }
 
 // ---- PinModel ---------------------------------------------------------------
@@ -88,7 +88,7 @@ void PinModel::resolveRow(Row& row) {
     if (!cal) return;
     EcuDefExtension* extension = cal->extension();
     if (!extension) return;
-    if (const PinRowResolver resolver = currentResolver()) resolver(*this, row, *cal, *extension);
+    if (const PinRowResolver resolver = currentPinRowResolver()) resolver(*this, row, *cal, *extension);
 }
 
 void PinModel::onExtensionChanged() {
@@ -129,7 +129,7 @@ int PinModel::valueAt(int row) const {
 
 vorn::String PinModel::valueText(int v) const {
     const auto it = m_index.find(v);
-    if (it == m_index.end()) return numbered(L"%0", v);
+    if (it == m_index.end()) return numberedName(L"%0", v);
     const Row& row = m_rows[it->second];
     if (isInverted(v)) return vorn::tr(vorn::String(L"!%0 (Inverted)")).arg(row.display);
     return row.display;
@@ -137,13 +137,13 @@ vorn::String PinModel::valueText(int v) const {
 
 int PinModel::valueOf(const vorn::String& text) const {
     for (const Row& row : m_rows)
-        if (sameTextNoCase(row.display, text)) return row.value;
+        if (pinTextsMatch(row.display, text)) return row.value;
     if (text.StartsWith(L"!")) {
         vorn::String rest = text.Mid(1);
         const int suffix = int(vorn::tr(vorn::String(L" (Inverted)")).length());
         if (int(rest.length()) >= suffix) rest = rest.Left(rest.length() - std::size_t(suffix));
         for (const Row& row : m_rows)
-            if (sameTextNoCase(row.display, rest)) return -row.value;
+            if (pinTextsMatch(row.display, rest)) return -row.value;
     }
     return 0;
 }
@@ -227,7 +227,7 @@ void OutPinModel::rebuild() {
     for (int b = 1; b <= 126; ++b) {
         Row row;
         row.value = b;
-        row.name = row.display = numbered(L"O%0", b);
+        row.name = row.display = numberedName(L"O%0", b);
         m_rows.push_back(std::move(row));
         resolveRow(m_rows.back());
     }
@@ -248,12 +248,12 @@ void PwmPinModel::rebuild() {
     int channels = 0;
     Vyn* vyn = definition();
     for (int n = 1; vyn; ++n) {
-        VynItem* select = vyn->findObject(kObjOption, numbered(L"PWM%0", n));
-        VynItem* route = vyn->findObject(kObjOption, numbered(L"Out PWM%0", n));
+        VynItem* select = vyn->findObject(kObjOption, numberedName(L"PWM%0", n));
+        VynItem* route = vyn->findObject(kObjOption, numberedName(L"Out PWM%0", n));
         if (!select && !route) break;
         Row row;
         row.value = n;
-        row.name = row.display = numbered(L"PWM %0", n);
+        row.name = row.display = numberedName(L"PWM %0", n);
         row.routeObject = route;
         m_rows.push_back(std::move(row));
         resolveRow(m_rows.back());
@@ -282,7 +282,7 @@ void SwitchModel::rebuild() {
     for (int s = 1; s <= 127; ++s) {
         Row row;
         row.value = s;
-        row.name = row.display = numbered(L"S%0", s);
+        row.name = row.display = numberedName(L"S%0", s);
         m_rows.push_back(std::move(row));
     }
     addGroups(L"Switches#%0");
@@ -296,14 +296,14 @@ void SwitchModel::addGroups(const wchar_t* pattern) {
     if (!vyn) return;
     int s = 1;
     for (int g = 1; g <= 17; ++g) {
-        VynItem* channel = vyn->findObject(kObjChannel, numbered(pattern, g));
+        VynItem* channel = vyn->findObject(kObjChannel, numberedName(pattern, g));
         if (!channel) continue;
         EcuObject* ecuChannel = channel->asEcuObject();
         const std::vector<EcuObject*> overlapping = vyn->objectsOverlapping(channel->fullDataRef());
         const int bits = ecuChannel ? std::min(8 * ecuChannel->elementSize(), 64) : 0;
         for (int v = 0; v < bits; ++v) {
             const uint64_t bit = uint64_t(1) << v;
-            const vorn::String label = numbered(L"S%0", s);
+            const vorn::String label = numberedName(L"S%0", s);
             Row best;
             best.value = s;
             best.display = label;
