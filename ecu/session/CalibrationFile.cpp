@@ -367,6 +367,15 @@ private:
         const uint32_t rows = item.getValue<uint32_t>(kVidRows, 0u);
         const uint64_t count = uint64_t(columns) * rows;
         if (count == 0 || count > kMaxLogMapCells) return;
+        // The sizes a file claims are checked against the cells it holds
+        // before anything is made for them.
+        const Corvane5::Item values = blockOfRole(item, kRoleValue);
+        bool sized = false;
+        const uint32_t valueBytes = values ? values.getValue<uint32_t>(kVidDataSize, 0u, &sized) : 0;
+        if (!sized || valueBytes != count * sizeof(float) || values.valueSize(kVidData) != valueBytes) {
+            addMessage(m_messages, vorn::String(L"Log map \"%0\" has damaged cells; they were dropped.").arg(name));
+            return;
+        }
         auto cells = std::make_unique<LogMapCells>();
         cells->resize(columns, rows);
         item.getByte(kVidTargetType, &cells->targetType);

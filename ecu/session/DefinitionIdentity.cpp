@@ -83,6 +83,11 @@ void applyDefinitionDefaults(ICalibration* calibration, int flags) {
     Vyn* definition = calibration ? calibration->vyn() : nullptr;
     if (!definition) return;
     calibration->beginChanges();
+    // The batch closes (and delivers) also when an object's write throws.
+    struct Close {
+        ICalibration* calibration;
+        ~Close() { calibration->endChanges(); }
+    } close{calibration};
     const EcuItemCollection* lists[] = {&definition->options(), &definition->channels(), &definition->tables(),
                                         &definition->maps(), &definition->ecuStrings()};
     for (const EcuItemCollection* list : lists)
@@ -90,7 +95,6 @@ void applyDefinitionDefaults(ICalibration* calibration, int flags) {
             EcuObject* object = list->at(i)->asEcuObject();
             if (object && !object->defaults().empty()) object->writeDefaults(calibration, 1, flags);
         }
-    calibration->endChanges();
 }
 
 }  // namespace vorncom

@@ -2,6 +2,8 @@
 // volatile memory, per-byte state, change delivery and generation, log-map
 // cells, texts, keyed settings, copies and the data hash.
 
+#include "ecu/definition/ComType.h"
+#include "ecu/definition/VynObjectId.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/CalibrationAspect.h"
 #include "ecu/session/DefinitionIdentity.h"
@@ -367,6 +369,37 @@ TEST(CalibrationAspects, ContainsByKindAndName) {
     set->aspects().push_back(aspect);
     EXPECT_TRUE(set->contains(def.logMap()));
     EXPECT_FALSE(set->contains(def->region(0)));
+}
+
+}  // namespace
+}  // namespace vorncom::test
+
+
+namespace vorncom::test {
+namespace {
+
+class DefaultedValue : public ComType {
+public:
+    DefaultedValue(Vyn* vyn, const EcuDataRef& ref) : ComType(vyn, vorn::String(L"Idle"), ref) {}
+    MetaObject* clone() const override { return new DefaultedValue(*this); }
+    int objectId() const override { return kObjChannel; }
+};
+
+TEST(DefinitionDefaults, WrittenInOneBatchWithTheGivenState) {
+    Definition def;
+    auto* value = new DefaultedValue(def.get(), EcuDataRef{0x1005, 1, 0});
+    value->setDefaults({0x77});
+    def->channels().append(value);
+    def->channels().append(new DefaultedValue(def.get(), EcuDataRef{0x1006, 1, 0}));  // no default
+    Calibration cal(def.get());
+    int deliveries = 0;
+    cal.calibrationDataChanged.connect([&](const ICalibration::Changes&) { ++deliveries; });
+    applyDefinitionDefaults(&cal, 4);
+    EXPECT_EQ(cal.data(0)[5], 0x77);
+    EXPECT_EQ(cal.state(0)[5], 4);
+    EXPECT_EQ(cal.data(0)[6], 0);
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_EQ(cal.changeBatchDepth(), 0);
 }
 
 }  // namespace
