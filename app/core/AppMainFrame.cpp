@@ -4,7 +4,9 @@
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/AppSettings.h"
 
 #include <wx/display.h>
@@ -54,6 +56,7 @@ AppMainFrame::AppMainFrame()
 AppMainFrame::~AppMainFrame() {
     if (auto* app = vorn::gui::wx::App::instancePointer()) app->stopRunnableThread();
     if (!m_closing) shutDown();
+    vorn::gui::wx::detachActionHandler(this);
     if (g_mainFrame == this) g_mainFrame = nullptr;
 }
 
@@ -64,15 +67,18 @@ void AppMainFrame::setMainStatusText(const String& text) {
 }
 
 void AppMainFrame::buildMenuBar() {
-    m_menuBar = new wxMenuBar;
-    m_fileMenu = new wxMenu;
+    using namespace vorn::gui::wx;
+    m_menuBar = new MenuBar;
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { dispatchMenuBarCallback(*this, event); });
+    m_exit.set(this, tr("E&xit"), String(), Icon());
+    m_exit.setHelpId("actions/exit");
+    m_exit.triggered.connect([this](bool, ActionEventArgs&) { Close(false); }, this);
+    m_fileMenu = new MenuPopup;
     m_menuBar->Append(m_fileMenu, tr("&File"));
-    m_fileMenu->Append(wxID_EXIT, tr("E&xit"));
-    Bind(wxEVT_MENU, &AppMainFrame::onExit, this, wxID_EXIT);
+    m_exit.appendTo(*m_fileMenu);
+    attachActionHandler(this);
     SetMenuBar(m_menuBar);
 }
-
-void AppMainFrame::onExit(wxCommandEvent&) { Close(false); }
 
 void AppMainFrame::updateTitle() {
     // No calibration is open yet: the title is the program's name and version.

@@ -5,13 +5,16 @@
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
+#include "framework/gui/controls/Action.h"
 
 #include <wx/frame.h>
 
 #include <cstdint>
 
-class wxMenu;
-class wxMenuBar;
+namespace vorn::gui::wx {
+class MenuBar;
+class MenuPopup;
+}  // namespace vorn::gui::wx
 
 class AppMainFrame : public wxFrame, public vorn::GuardedObject {
 public:
@@ -31,17 +34,19 @@ public:
     void restoreWindowState();
     void shutDown();
 
-    wxMenu* fileMenu() const { return m_fileMenu; }
+    vorn::gui::wx::MenuPopup* fileMenu() const { return m_fileMenu; }
+    vorn::gui::wx::Action& exitAction() { return m_exit; }
     bool closing() const { return m_closing; }
 
 private:
     void buildMenuBar();
     void onClose(wxCloseEvent& event);
-    void onExit(wxCommandEvent& event);
     void reportSettingsFailure(const char* logPattern, const char* message, const vorn::String& detail);
 
-    wxMenuBar* m_menuBar = nullptr;
-    wxMenu* m_fileMenu = nullptr;
+    // The command table's one action so far: File, Exit.
+    vorn::gui::wx::Action m_exit;
+    vorn::gui::wx::MenuBar* m_menuBar = nullptr;
+    vorn::gui::wx::MenuPopup* m_fileMenu = nullptr;
     bool m_helpGenRun = false;
     bool m_closing = false;
     // Bit 0 keeps the status bar, 1 the menu bar, 2 the tool bar, 3 the

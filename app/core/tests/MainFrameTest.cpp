@@ -88,6 +88,8 @@ TEST_F(MainFrameTest, TitleFileMenuAndStatusBarOfAFrameWithoutCalibration) {
     ASSERT_GT(file->GetMenuItemCount(), 0u);
     wxMenuItem* last = file->FindItemByPosition(file->GetMenuItemCount() - 1);
     EXPECT_EQ(last->GetItemLabel(), "E&xit");
+    EXPECT_EQ(last->GetId(), m_frame->exitAction().id()) << "the entry is the Exit command's";
+    EXPECT_EQ(m_frame->exitAction().helpId(), "actions/exit");
     EXPECT_GE(m_frame->GetMinSize().x, 200);
 }
 
