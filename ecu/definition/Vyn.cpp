@@ -3,6 +3,7 @@
 #include "ecu/definition/Category.h"
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/EcuObject.h"
+#include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MemoryRanges.h"
 #include "ecu/definition/EcuString.h"
@@ -19,11 +20,87 @@
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
 
+#include <array>
 #include <bit>
 
 namespace vorncom {
 
-Vyn::Vyn() = default;
+struct Vyn::FixedObjects {
+    explicit FixedObjects(Vyn* v)
+        : registers{EcuRegister(v), EcuRegister(v), EcuRegister(v), EcuRegister(v), EcuRegister(v), EcuRegister(v)},
+          logBuffer(v),
+          strings{EcuString(v), EcuString(v), EcuString(v), EcuString(v), EcuString(v), EcuString(v)},
+          security(v) {}
+    FixedObjects(const FixedObjects&) = default;
+
+    std::array<EcuRegister, 6> registers;
+    EcuLogBuffer logBuffer;
+    std::array<EcuString, 6> strings;
+    Security security;
+};
+
+Vyn::Vyn() : m_fixed(std::make_unique<FixedObjects>(this)) {
+    const wchar_t* names[] = {L"PCTL", L"PACK", L"STAT1", L"SCMD1", L"SCMD2"};
+    for (int i = 0; i < 5; ++i) {
+        m_fixed->registers[std::size_t(i)].setName(vorn::String(names[i]));
+        m_fixed->registers[std::size_t(i)].setVynIndex(i);
+    }
+}
+
+Vyn::Vyn(const Vyn& other)
+    : vorn::RefCountedGuardedObject(other),
+      m_name(other.m_name),
+      m_endianMode(other.m_endianMode),
+      m_fixed(std::make_unique<FixedObjects>(*other.m_fixed)),
+      m_dataStream(other.m_dataStream ? static_cast<DataStream*>(other.m_dataStream->clone()) : nullptr),
+      m_securable(other.m_securable),
+      m_dynamicNames(other.m_dynamicNames),
+      m_rawEnumerationKeys(other.m_rawEnumerationKeys),
+      m_revision(other.m_revision),
+      m_unsecurePages(other.m_unsecurePages),
+      m_stringLists(other.m_stringLists),
+      m_unitTexts(other.m_unitTexts),
+      m_unitsModel(other.m_unitsModel),
+      m_newModifiers(other.m_newModifiers),
+      m_constants(other.m_constants),
+      m_hasLogCodes(other.m_hasLogCodes) {
+    const std::pair<EcuItemCollection*, const EcuItemCollection*> lists[] = {
+        {&m_options, &other.m_options},           {&m_channels, &other.m_channels},
+        {&m_tables, &other.m_tables},             {&m_maps, &other.m_maps},
+        {&m_regions, &other.m_regions},           {&m_userScalars, &other.m_userScalars},
+        {&m_ecuStrings, &other.m_ecuStrings},     {&m_logMaps, &other.m_logMaps},
+        {&m_enumerations, &other.m_enumerations}, {&m_channelTables, &other.m_channelTables},
+        {&m_profiles, &other.m_profiles},         {&m_categories, &other.m_categories},
+        {&m_attachedScalings, &other.m_attachedScalings}};
+    for (const auto& [mine, theirs] : lists) mine->copyFrom(*theirs, this);
+    bindFixedObjects();
+    if (m_dataStream) m_dataStream->setVyn(this);
+}
+
+void Vyn::bindFixedObjects() {
+    for (EcuRegister& r : m_fixed->registers) r.setVyn(this);
+    m_fixed->logBuffer.setVyn(this);
+    for (EcuString& s : m_fixed->strings) s.setVyn(this);
+    for (int i = 0; i < 6; ++i) m_fixed->security.character(i)->setVyn(this);
+}
+
+EcuRegister* Vyn::ecuRegister(int i) const {
+    return i >= 0 && i < 6 ? &m_fixed->registers[std::size_t(i)] : nullptr;
+}
+EcuLogBuffer* Vyn::logBuffer() const { return &m_fixed->logBuffer; }
+EcuString* Vyn::fixedString(FixedString which) const {
+    return which >= kTitle && which <= kFeatureControl ? &m_fixed->strings[std::size_t(which)] : nullptr;
+}
+Security& Vyn::security() const { return m_fixed->security; }
+SecurityChar* Vyn::securityChar(int i) const { return m_fixed->security.character(i); }
+DataStream* Vyn::dataStream(bool exclude) const { return exclude ? nullptr : m_dataStream.get(); }
+void Vyn::setDataStream(std::unique_ptr<DataStream> stream) {
+    m_dataStream = std::move(stream);
+    if (m_dataStream) m_dataStream->setVyn(this);
+    clearAddressIndex();
+}
+int Vyn::logBufferSize() const { return m_fixed->logBuffer.count(); }
+int Vyn::calNameSize() const { return m_fixed->strings[kCalibrationName].length(); }
 
 Vyn::~Vyn() {
     m_calibrationConnection.disconnect();
@@ -256,11 +333,7 @@ void Vyn::onCalibrationDestroyed(ICalibration* calibration) {
 
 void Vyn::calibrationChanged(ICalibration* calibration) {
     for (int i = 0; i < m_regions.count(); ++i) m_regions.at(i)->calibrationChanged(calibration);
-    for (const EcuItemCollection* list : kindLists())
-        for (int i = 0; i < list->count(); ++i) {
-            VynItem* item = list->at(i);
-            if (item->asEcuObject()) item->calibrationChanged(calibration);
-        }
+    forEachEcuObject([calibration](EcuObject& object) { object.calibrationChanged(calibration); });
 }
 
 Region* Vyn::regionContaining(uint32_t address) const { return region(regionIndexContaining(address)); }
@@ -280,9 +353,17 @@ VynItem* Vyn::findObjectAtDataRef(const EcuDataRef& ref) const {
 }
 
 void Vyn::forEachEcuObject(const std::function<void(EcuObject&)>& f) const {
-    for (const EcuItemCollection* list : kindLists())
+    for (EcuRegister& r : m_fixed->registers) f(r);
+    f(m_fixed->logBuffer);
+    for (FixedString which : {kTitle, kCalibrationName, kAuthor, kSerialNumber}) f(m_fixed->strings[which]);
+    for (int i = 0; i < 6; ++i) f(*m_fixed->security.character(i));
+    for (const EcuItemCollection* list : kindLists()) {
+        if (list == &m_userScalars && m_dataStream) f(*m_dataStream);
         for (int i = 0; i < list->count(); ++i)
             if (EcuObject* object = list->at(i)->asEcuObject()) f(*object);
+    }
+    f(m_fixed->strings[kFeatureStatus]);
+    f(m_fixed->strings[kFeatureControl]);
 }
 
 uint64_t Vyn::listChangeCount() const {

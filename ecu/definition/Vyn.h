@@ -32,6 +32,11 @@ namespace vorncom {
 
 class Calibration;
 class Category;
+class DataStream;
+class EcuLogBuffer;
+class EcuRegister;
+class Security;
+class SecurityChar;
 class EcuComCode;
 class EcuObject;
 class Enumeration;
@@ -51,7 +56,10 @@ class UserScalar;
 class Vyn : public vorn::RefCountedGuardedObject {
 public:
     Vyn();
-    Vyn(const Vyn&) = delete;
+    // A deep copy: every object is cloned and bound to the copy, the fixed
+    // objects and the data stream included. The copy has no calibration, a
+    // destroyed signal of its own and fresh lookup caches.
+    Vyn(const Vyn& other);
     Vyn& operator=(const Vyn&) = delete;
     // Forgets its calibration, emits destroyed with itself, then destroys
     // the lists and their objects.
@@ -67,6 +75,29 @@ public:
     void setEndianMode(int mode) { m_endianMode = mode; }
     bool isBigEndian() const { return m_endianMode == 2; }
     void setBigEndian(bool on) { m_endianMode = on ? 2 : 1; }
+
+    // ---- fixed objects ----
+    // Six registers (the first five named "PCTL", "PACK", "STAT1", "SCMD1",
+    // "SCMD2" with indices 0 to 4); null outside 0 to 5.
+    EcuRegister* ecuRegister(int i) const;
+    EcuLogBuffer* logBuffer() const;
+    // The six fixed strings.
+    enum FixedString { kTitle, kCalibrationName, kAuthor, kSerialNumber, kFeatureStatus, kFeatureControl };
+    EcuString* fixedString(FixedString which) const;
+    // The security block (kind 6) and its six password characters; null
+    // above 5.
+    Security& security() const;
+    SecurityChar* securityChar(int i) const;
+    bool isSecurable() const { return m_securable; }
+    void setSecurable(bool on) { m_securable = on; }
+    // The data stream; null when there is none or exclude is set.
+    DataStream* dataStream(bool exclude = false) const;
+    bool hasDataStream() const { return m_dataStream != nullptr; }
+    // Takes the stream (null removes it) and binds it to this definition.
+    void setDataStream(std::unique_ptr<DataStream> stream);
+    // The log buffer's length and the calibration-name string's length.
+    int logBufferSize() const;
+    int calNameSize() const;
 
     // ---- object lists ----
     EcuItemCollection& options() { return m_options; }
@@ -179,8 +210,10 @@ public:
     void calibrationChanged(ICalibration* calibration);
 
     // ---- walks ----
-    // Every ECU object of the lists, in definition order: by kind, then by
-    // index.
+    // Every ECU object in definition order: the registers, the log buffer,
+    // the title, calibration-name, author and serial-number strings, the
+    // security characters, the lists by kind (the data stream as kind 12),
+    // then the two feature strings.
     void forEachEcuObject(const std::function<void(EcuObject&)>& f) const;
 
     // ---- editing ----
@@ -329,8 +362,14 @@ private:
     // The lists in kind order, for walks over every object.
     std::vector<const EcuItemCollection*> kindLists() const;
 
+    struct FixedObjects;
+    void bindFixedObjects();
+
     vorn::String m_name;
     int m_endianMode = 2;
+    std::unique_ptr<FixedObjects> m_fixed;
+    std::unique_ptr<DataStream> m_dataStream;
+    bool m_securable = false;
     EcuItemCollection m_options, m_channels, m_tables, m_maps, m_regions, m_userScalars, m_ecuStrings, m_logMaps,
         m_enumerations, m_channelTables, m_profiles, m_categories, m_attachedScalings;
     bool m_dynamicNames = true;

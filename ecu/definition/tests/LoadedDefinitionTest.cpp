@@ -1,3 +1,5 @@
+#include "ecu/definition/EcuRegister.h"
+#include "ecu/definition/EcuString.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/UserScalar.h"
@@ -163,4 +165,71 @@ TEST(LoadedDefinition, LookupsByKindAndAttachedScalings) {
     EXPECT_FALSE(vyn.removeAttachedScaling(&stranger));
     EXPECT_TRUE(vyn.removeAttachedScaling(scaling));
     EXPECT_EQ(vyn.attachedScalings().count(), 0);
+}
+
+TEST(LoadedDefinition, FixedObjectsTakePartInWalksAndLookups) {
+    Vyn vyn;
+    EXPECT_EQ(vyn.ecuRegister(0)->plainName(), vorn::String(L"PCTL"));
+    EXPECT_EQ(vyn.ecuRegister(4)->plainName(), vorn::String(L"SCMD2"));
+    EXPECT_EQ(vyn.ecuRegister(4)->vynIndex(), 4);
+    EXPECT_TRUE(vyn.ecuRegister(5)->plainName().isEmpty());
+    EXPECT_EQ(vyn.ecuRegister(6), nullptr);
+    EXPECT_EQ(vyn.ecuRegister(-1), nullptr);
+    EXPECT_EQ(vyn.securityChar(5)->plainName(), vorn::String(L"Security5"));
+    EXPECT_EQ(vyn.securityChar(6), nullptr);
+    EXPECT_EQ(vyn.dataStream(), nullptr);
+
+    vyn.ecuRegister(0)->setDataRef({0x10, 1, 0});
+    vyn.securityChar(2)->setDataRef({0x20, 1, 0});
+    vyn.fixedString(Vyn::kFeatureControl)->setDataRef({0x30, 1, 0});
+    auto stream = std::make_unique<DataStream>(nullptr);
+    stream->setDataRef({0x40, 1, 0});
+    vyn.setDataStream(std::move(stream));
+    ASSERT_NE(vyn.dataStream(), nullptr);
+    EXPECT_EQ(vyn.dataStream()->vyn(), &vyn);
+    EXPECT_EQ(vyn.dataStream(true), nullptr);
+    vyn.options().append(std::make_unique<Option>(&vyn, vorn::String(L"opt"), EcuDataRef{0x50, 1, 0}));
+
+    std::vector<const EcuObject*> walked;
+    vyn.forEachEcuObject([&](EcuObject& o) {
+        if (o.baseDataRef().address != kNoEcuAddress) walked.push_back(&o);
+    });
+    EXPECT_EQ(walked, (std::vector<const EcuObject*>{vyn.ecuRegister(0), vyn.securityChar(2), vyn.options().at(0)->asEcuObject(),
+                                                     vyn.dataStream(), vyn.fixedString(Vyn::kFeatureControl)}));
+    EXPECT_EQ(vyn.objectsOverlapping({0x20, 1, 0}).front(), vyn.securityChar(2));
+    EXPECT_EQ(vyn.findObjectAtDataRef({0x40, 1, 0}), vyn.dataStream());
+}
+
+TEST(LoadedDefinition, CopyIsDeepAndDetached) {
+    Vyn vyn;
+    vyn.setName(vorn::String(L"ECU"));
+    vyn.setEndianMode(1);
+    vyn.regions().append(std::make_unique<Region>(&vyn, 0x100, EcuDataRef{0x1000, 1, 0}, EcuDataRef{kNoEcuAddress, 1, 0},
+                                                  vorn::String(L"cal"), 0));
+    vyn.channels().append(std::make_unique<Parameter>(&vyn, vorn::String(L"Boost"), EcuDataRef{0x1000, 2, 0}));
+    vyn.securityChar(1)->setDataRef({0x1010, 1, 0});
+    vyn.setDataStream(std::make_unique<DataStream>(&vyn));
+    vyn.setConstant(vorn::String(L"K"), vorn::String(L"V"));
+    MemoryCalibration cal(&vyn);
+    vyn.setCalibration(&cal);
+
+    Vyn copy(vyn);
+    EXPECT_EQ(copy.name(), vorn::String(L"ECU"));
+    EXPECT_EQ(copy.endianMode(), 1);
+    EXPECT_EQ(copy.calibration(), nullptr) << "a copy starts detached";
+    EXPECT_EQ(copy.constantValue(vorn::String(L"K")), vorn::String(L"V"));
+    ASSERT_EQ(copy.channels().count(), 1);
+    EXPECT_NE(copy.channel(0), vyn.channel(0));
+    EXPECT_EQ(copy.channel(0)->vyn(), &copy);
+    EXPECT_EQ(copy.region(0)->vyn(), &copy);
+    EXPECT_EQ(copy.securityChar(1)->vyn(), &copy);
+    EXPECT_EQ(copy.securityChar(1)->baseDataRef(), (EcuDataRef{0x1010, 1, 0}));
+    EXPECT_EQ(copy.ecuRegister(0)->vyn(), &copy);
+    EXPECT_EQ(copy.fixedString(Vyn::kTitle)->vyn(), &copy);
+    ASSERT_NE(copy.dataStream(), nullptr);
+    EXPECT_NE(copy.dataStream(), vyn.dataStream());
+    EXPECT_EQ(copy.dataStream()->vyn(), &copy);
+    EXPECT_EQ(copy.findChannelByName(vorn::String(L"boost")), copy.channel(0));
+    EXPECT_EQ(copy.channelAt({0x1000, 2, 0}), copy.channel(0));
+    vyn.setCalibration(nullptr);
 }
