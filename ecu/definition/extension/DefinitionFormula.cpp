@@ -1,5 +1,7 @@
 #include "ecu/definition/extension/DefinitionFormula.h"
 
+#include "ecu/definition/extension/ExtensionHooks.h"
+
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
@@ -376,8 +378,9 @@ private:
             vorn::parsers::ThrowingReporter thrower;
             expr = std::make_unique<vorn::VersionRangeExpr>(pattern, &thrower);
         }
-        static const DefinitionVersionTexts none;
-        const DefinitionVersionTexts& v = m_versions ? *m_versions : none;
+        // Without texts from the caller, those recorded for the definition.
+        const DefinitionVersionTexts recorded = m_versions ? DefinitionVersionTexts() : definitionVersionTexts(m_context->vyn());
+        const DefinitionVersionTexts& v = m_versions ? *m_versions : recorded;
         std::string text = which == "version" ? v.version : which == "version_raw" ? v.versionRaw : v.versionExtension();
         emit(FormulaValue::makeNumber(expr->match(text) ? 1.0 : 0.0));
         return true;
@@ -550,51 +553,71 @@ MetaObject* FormulaA2LVM::objectOf(const FormulaValue& value) const {
 }
 
 FormulaValue& FormulaA2LVM::top() {
-    if (m_stack.empty()) throw FormulaA2LVMException("Expected value");
-    return m_stack.back();
+    if (m_depth == 0) throw FormulaA2LVMException("Expected value");
+    return m_stack[m_depth - 1];
+}
+
+void FormulaA2LVM::pop() {
+    if (m_depth == 0) throw FormulaA2LVMException("Expected value");
+    --m_depth;
+}
+
+void FormulaA2LVM::push(const FormulaValue& value) {
+    // The stack keeps its size between evaluations: it grows only past the
+    // deepest point an earlier evaluation reached.
+    if (m_depth == m_stack.size())
+        m_stack.push_back(value);
+    else
+        m_stack[m_depth] = value;
+    ++m_depth;
 }
 
 double FormulaA2LVM::evaluate() {
     if (m_instructions.empty()) return kNaN;
-    m_stack.clear();
+    m_depth = 0;
+    const FormulaValue* const code = m_instructions.data();
     const std::size_t count = m_instructions.size();
-    for (m_pc = 0; m_pc < count; ++m_pc) {
-        const FormulaValue& in = m_instructions[m_pc];
+    auto number = [this](const FormulaValue& v) { return v.kind == Number ? v.number : valueOf(v); };
+    for (std::size_t pc = 0; pc < count; ++pc) {
+        const FormulaValue& in = code[pc];
         switch (in.kind) {
         case Number:
         case InputVariable:
-        case ObjectReference: m_stack.push_back(in); break;
+        case ObjectReference: push(in); break;
         case Negate: {
             FormulaValue& t = top();
-            t = FormulaValue::makeNumber(-valueOf(t));
+            t = FormulaValue::makeNumber(-number(t));
             break;
         }
         case LogicalNot: {
             FormulaValue& t = top();
-            t = FormulaValue::makeNumber(valueOf(t) == 0.0 ? 1.0 : 0.0);
+            t = FormulaValue::makeNumber(number(t) == 0.0 ? 1.0 : 0.0);
             break;
         }
-        case FunctionCall: callFunction(in.call.function, in.call.argumentCount); break;
+        case FunctionCall:
+            m_pc = pc;
+            callFunction(in.call.function, in.call.argumentCount);
+            break;
         case JumpIfZero: {
-            const double v = valueOf(top());
-            m_stack.pop_back();
-            if (v == 0.0) m_pc = static_cast<std::size_t>(in.index) - 1;
+            const double v = number(top());
+            pop();
+            if (v == 0.0) pc = static_cast<std::size_t>(in.index) - 1;
             break;
         }
-        case Jump: m_pc = static_cast<std::size_t>(in.index) - 1; break;
+        case Jump: pc = static_cast<std::size_t>(in.index) - 1; break;
         default: {
             if (in.kind < ShiftRight || in.kind > BitOr) break;
-            const FormulaValue rightValue = top();
-            m_stack.pop_back();
-            FormulaValue& left = top();
+            if (m_depth < 2) throw FormulaA2LVMException("Expected value");
+            const FormulaValue& rightValue = m_stack[m_depth - 1];
+            FormulaValue& left = m_stack[m_depth - 2];
             double result = 0.0;
             if (in.kind == LogicalAnd) {
-                result = valueOf(left) != 0.0 && valueOf(rightValue) != 0.0 ? 1.0 : 0.0;
+                result = number(left) != 0.0 && number(rightValue) != 0.0 ? 1.0 : 0.0;
             } else if (in.kind == LogicalOr) {
-                result = valueOf(left) != 0.0 || valueOf(rightValue) != 0.0 ? 1.0 : 0.0;
+                result = number(left) != 0.0 || number(rightValue) != 0.0 ? 1.0 : 0.0;
             } else {
-                const double a = valueOf(left);
-                const double b = valueOf(rightValue);
+                const double a = number(left);
+                const double b = number(rightValue);
                 switch (in.kind) {
                 case Plus: result = a + b; break;
                 case Minus: result = a - b; break;
@@ -623,13 +646,15 @@ double FormulaA2LVM::evaluate() {
                 default: break;
                 }
             }
+            --m_depth;
             left = FormulaValue::makeNumber(result);
             break;
         }
         }
     }
-    if (m_stack.empty()) return kNaN;
-    return valueOf(m_stack.back());
+    m_pc = count;
+    if (m_depth == 0) return kNaN;
+    return number(m_stack[m_depth - 1]);
 }
 
 void FormulaA2LVM::callFunction(int32_t function, int32_t argumentCount) {
@@ -640,7 +665,7 @@ void FormulaA2LVM::callFunction(int32_t function, int32_t argumentCount) {
         const int n = argumentCount - 1;
         for (int i = n - 1; i >= 0; --i) {
             coordinates[i] = valueOf(top());
-            m_stack.pop_back();
+            pop();
         }
         FormulaValue& t = top();
         MetaObject* object = objectOf(t);
@@ -649,7 +674,7 @@ void FormulaA2LVM::callFunction(int32_t function, int32_t argumentCount) {
     }
     if (function == 6 || function == 18) {
         const double b = valueOf(top());
-        m_stack.pop_back();
+        pop();
         FormulaValue& t = top();
         const double a = valueOf(t);
         t = FormulaValue::makeNumber(function == 6 ? std::atan2(a, b) : std::pow(a, b));

@@ -115,12 +115,15 @@ private:
     MetaObject* objectOf(const FormulaValue& value) const;
     const FormulaValue& resolveInput(const FormulaValue& value) const;
     FormulaValue& top();
+    void pop();
+    void push(const FormulaValue& value);
     void callFunction(int32_t function, int32_t argumentCount);
     void addReferenced(MetaObject* object);
 
     ICalibration* m_context = nullptr;
     std::vector<FormulaValue> m_instructions;
     std::vector<FormulaValue> m_stack;
+    std::size_t m_depth = 0;  // the values in use at the bottom of m_stack
     std::vector<MetaObject*> m_referenced;
     std::size_t m_pc = 0;
     std::string m_text;

@@ -1,5 +1,7 @@
 #include "ecu/definition/extension/EcuDefExtension.h"
 
+#include "ecu/definition/extension/ExtensionHooks.h"
+
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
@@ -708,7 +710,8 @@ std::shared_ptr<EcuDefExtension> EcuDefExtension::create(Vyn* definition) {
     return std::make_shared<EcuDefExtension>(definition);
 }
 
-EcuDefExtension::EcuDefExtension(Vyn* definition) : m_definition(definition) {
+EcuDefExtension::EcuDefExtension(Vyn* definition)
+    : m_definition(definition), m_versions(definitionVersionTexts(definition)) {
     OptionList* lists[5] = {&switchInputs, &a2dOptions, &pwmOptions, &outPinOptions, &timerOptions};
     for (int i = 0; i < 5; ++i) m_matchers[i].list = lists[i];
 }
