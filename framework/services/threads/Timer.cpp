@@ -22,6 +22,13 @@ public:
                                          steady_clock::now().time_since_epoch())
                                          .count());
     }
+    uint64_t microseconds() const override {
+        using namespace std::chrono;
+        return static_cast<uint64_t>(
+            duration_cast<std::chrono::microseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    // The monotonic clock counts nanoseconds.
+    uint64_t counterFrequency() const override { return 1000000000; }
     LocalTimeOfDay localTime() const override {
         const int64_t now = platform::nowUnixMicroseconds();
         std::tm local{};
@@ -63,6 +70,37 @@ int FrameTimer::update() {
     m_lastTick = tick;
     m_now = m_dayStartMs + static_cast<int>(tick - m_startTick);
     return m_now;
+}
+
+PrecisionClock::PrecisionClock(const TickSource& source)
+    : m_source(&source), m_useTickCount(source.counterFrequency() < 1000000), m_fallback(source) {
+    restart();
+}
+
+void PrecisionClock::restart() {
+    if (m_useTickCount) {
+        m_fallback.restart();
+        return;
+    }
+    m_start = m_current = m_source->microseconds();
+}
+
+void PrecisionClock::update() {
+    if (m_useTickCount)
+        m_fallback.update();
+    else
+        m_current = m_source->microseconds();
+}
+
+uint64_t PrecisionClock::elapsedMicros() const {
+    if (m_useTickCount)
+        return static_cast<uint64_t>(double(uint32_t(m_fallback.latestTick() - m_fallback.startTick())) * 1000.0);
+    return m_current - m_start;
+}
+
+double PrecisionClock::elapsedMillis() const {
+    if (m_useTickCount) return double(uint32_t(m_fallback.latestTick() - m_fallback.startTick()));
+    return double(elapsedMicros()) / 1000.0;
 }
 
 FrameTimerWithStart::FrameTimerWithStart(const TickSource& source) : m_timer(source) {

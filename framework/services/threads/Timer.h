@@ -28,6 +28,11 @@ public:
     // Milliseconds on a monotonic counter, wrapping at 2^32.
     virtual uint32_t milliseconds() const = 0;
     virtual LocalTimeOfDay localTime() const = 0;
+    // Microseconds on the same kind of counter, and how many counts per
+    // second it really resolves; a source without a finer counter offers
+    // its milliseconds.
+    virtual uint64_t microseconds() const { return uint64_t(milliseconds()) * 1000; }
+    virtual uint64_t counterFrequency() const { return 1000; }
 
     static const TickSource& system();
 };
@@ -76,6 +81,28 @@ private:
     uint32_t m_lastTick = 0;
     uint32_t m_latestTick = 0;
     uint32_t m_startTick = 0;
+};
+
+// Elapsed time in microseconds between a restart and the last update, on the
+// monotonic counter; a counter slower than 1 MHz is not trusted and the
+// millisecond tick (a FrameTimer) is read instead. A plain value: each user
+// keeps its own.
+class PrecisionClock {
+public:
+    explicit PrecisionClock(const TickSource& source = TickSource::system());
+    void restart();
+    void update();
+    // Both read the samples of the last update; they stand still between.
+    uint64_t elapsedMicros() const;
+    double elapsedMillis() const;
+    bool usesTickCount() const { return m_useTickCount; }
+
+private:
+    const TickSource* m_source;
+    bool m_useTickCount;
+    uint64_t m_start = 0;
+    uint64_t m_current = 0;
+    FrameTimer m_fallback;
 };
 
 class FrameTimerWithStart {
