@@ -81,6 +81,11 @@ void MonitoredPort::recordBytes(uint16_t tag, bool received, const void* data, s
 }
 
 void MonitoredPort::recordText(const String& text, uint32_t flags) {
+    {
+        // Without a sink the text is not even converted.
+        Mutex::Lock lock(m_traceLock);
+        if (!m_sink) return;
+    }
     vcap::RecordHeader header;
     header.type = flags != 0 ? vcap::RecordError : vcap::RecordInfo;
     header.format = vcap::kFormatText;
