@@ -134,19 +134,30 @@ void writeArray(const Corvane5::Item& parent, const std::vector<T>& values, int 
     writeBlock(parent, values.data(), values.size() * sizeof(T), role);
 }
 
-// The bytes of a data block, at most as many as its size value says.
-std::vector<uint8_t> readBlock(const Corvane5::Item& block) {
-    std::vector<uint8_t> bytes;
-    if (!block.getData(bytes)) return {};
+// The bytes of a data block, at most as many as its size value says. With
+// the session they are streamed, so values the store left in the file read
+// as well as those in memory.
+std::vector<uint8_t> readBlock(const Corvane5::Item& block, const Corvane5::Session* session) {
+    uint64_t size = block.valueSize(kVidData);
     bool found = false;
     const uint32_t declared = block.getValue<uint32_t>(kVidDataSize, 0u, &found);
-    if (found && declared < bytes.size()) bytes.resize(declared);
+    if (found) size = std::min<uint64_t>(size, declared);
+    QX5_Value* value = block.valueHandle(kVidData);
+    if (!session || !value) {
+        std::vector<uint8_t> bytes;
+        if (!block.getData(bytes)) return {};
+        if (bytes.size() > size) bytes.resize(std::size_t(size));
+        return bytes;
+    }
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+    if (size > 0 && session->readValue(value, 0, bytes.data(), uint32_t(size)) != size)
+        fail(vorn::String(L"Failed to read a data block"));
     return bytes;
 }
 
-vorn::String readText(const Corvane5::Item& block) {
+vorn::String readText(const Corvane5::Item& block, const Corvane5::Session* session) {
     if (!block) return vorn::String();
-    const std::vector<uint8_t> bytes = readBlock(block);
+    const std::vector<uint8_t> bytes = readBlock(block, session);
     const std::string text(bytes.begin(), bytes.end());
     uint8_t utf8 = 1;
     block.getByte(kVidTextUtf8, &utf8);
@@ -165,10 +176,11 @@ Corvane5::Item blockOfRole(const Corvane5::Item& parent, uint8_t role) {
 }
 
 template <class T>
-bool readArray(const Corvane5::Item& parent, uint8_t role, std::size_t count, std::vector<T>& out) {
+bool readArray(const Corvane5::Item& parent, uint8_t role, std::size_t count, std::vector<T>& out,
+               const Corvane5::Session* session) {
     const Corvane5::Item block = blockOfRole(parent, role);
     if (!block) return false;
-    const std::vector<uint8_t> bytes = readBlock(block);
+    const std::vector<uint8_t> bytes = readBlock(block, session);
     if (bytes.size() != count * sizeof(T)) return false;
     out.resize(count);
     if (count) std::memcpy(out.data(), bytes.data(), bytes.size());
@@ -200,7 +212,8 @@ vorn::String rangeMessage(const wchar_t* pattern, uint16_t extension, uint64_t b
 
 class CalibrationReader {
 public:
-    CalibrationReader(Calibration& target, CalibrationMessages& messages) : m_cal(target), m_messages(messages) {}
+    CalibrationReader(Calibration& target, CalibrationMessages& messages, const Corvane5::Session* session)
+        : m_cal(target), m_messages(messages), m_session(session) {}
 
     void read(const Corvane5::Item& root) {
         m_coverage.assign(m_cal.m_images.size(), Coverage());
@@ -208,11 +221,11 @@ public:
         reportMissing();
         if (Corvane5::Item header = root.firstChild(kTidProfileHeader))
             if (Corvane5::Item notes = header.firstChild(kTidNotes))
-                m_cal.m_notes = readText(notes.firstChild(kTidTextBlock));
+                m_cal.m_notes = readText(notes.firstChild(kTidTextBlock), m_session);
         for (const Corvane5::Item& item : root.children(kTidTextProperty))
             m_cal.m_properties.emplace_back(fromUtf8(item.getUtf8(kVidName)), fromUtf8(item.getUtf8(kVidIdentity)));
         if (Corvane5::Item settings = root.firstChild(kTidSettings)) {
-            const vorn::String json = readText(settings.firstChild(kTidTextBlock));
+            const vorn::String json = readText(settings.firstChild(kTidTextBlock), m_session);
             bool ok = false;
             vorn::VariantMap map = vorn::Variant::parseJsonObject(json, &ok);
             if (ok)
@@ -236,13 +249,13 @@ public:
             source.path = item.getUtf16(kVidSourcePath);
             const Corvane5::Item block = item.firstChild(kTidTextBlock);
             if (block) {
-                const std::vector<uint8_t> bytes = readBlock(block);
+                const std::vector<uint8_t> bytes = readBlock(block, m_session);
                 source.text.assign(bytes.begin(), bytes.end());
             }
             m_cal.m_extensionSources.push_back(std::move(source));
         }
-        if (Corvane5::Item text = root.firstChild(kTidUserText)) m_cal.m_userText = readText(text.firstChild(kTidTextBlock));
-        if (Corvane5::Item text = root.firstChild(kTidUnitText)) m_cal.m_unitText = readText(text.firstChild(kTidTextBlock));
+        if (Corvane5::Item text = root.firstChild(kTidUserText)) m_cal.m_userText = readText(text.firstChild(kTidTextBlock), m_session);
+        if (Corvane5::Item text = root.firstChild(kTidUnitText)) m_cal.m_unitText = readText(text.firstChild(kTidTextBlock), m_session);
         for (const Corvane5::Item& item : root.children(kTidLogMap)) readLogMap(item);
         keepForeignGroups(root);
         m_cal.rebuildSystemConstants();
@@ -263,7 +276,8 @@ private:
         for (uint8_t role : {kRoleData, kRoleState, kRoleStored}) {
             const Corvane5::Item block = blockOfRole(item, role);
             if (!block) continue;
-            std::vector<uint8_t> bytes = readBlock(block);
+            if (sameRegion && readInPlace(block, index, role, hasLength ? length : UINT32_MAX, *region)) continue;
+            std::vector<uint8_t> bytes = readBlock(block, m_session);
             if (hasLength && bytes.size() > length) bytes.resize(length);
             if (sameRegion) {
                 copyInto(index, role, 0, bytes.data(), uint32_t(std::min<std::size_t>(bytes.size(), region->length())));
@@ -278,15 +292,48 @@ private:
         }
     }
 
+    std::vector<uint8_t>& imageOf(int region, uint8_t role) {
+        auto& image = m_cal.m_images[std::size_t(region)];
+        return role == kRoleData ? image.data : role == kRoleState ? image.state : image.stored;
+    }
+
+    void noteCopied(int region, uint8_t role, uint32_t offset, uint32_t count) {
+        if (role == kRoleData) m_coverage[std::size_t(region)].emplace_back(offset, uint64_t(offset) + count);
+        if (role == kRoleStored) m_storedSeen.insert(region);
+    }
+
+    // Streams a block of the region's own item straight into its image (the
+    // common case, and the one that carries the bulk of a file); false
+    // leaves the block to the general path.
+    bool readInPlace(const Corvane5::Item& block, int region, uint8_t role, uint32_t itemLength, const Region& def) {
+        if (!m_session || region < 0 || std::size_t(region) >= m_cal.m_images.size()) return false;
+        QX5_Value* value = block.valueHandle(kVidData);
+        if (!value) return false;
+        uint64_t size = block.valueSize(kVidData);
+        bool declared = false;
+        const uint32_t declaredSize = block.getValue<uint32_t>(kVidDataSize, 0u, &declared);
+        if (declared) size = std::min<uint64_t>(size, declaredSize);
+        size = std::min<uint64_t>(size, itemLength);
+        std::vector<uint8_t>& target = imageOf(region, role);
+        const uint32_t count = uint32_t(std::min<uint64_t>(size, def.length()));
+        if (count == 0 || target.size() < count) return false;
+        if (m_session->readValue(value, 0, target.data(), count) != count) return false;
+        noteCopied(region, role, 0, count);
+        if (role == kRoleData && size > def.length())
+            addMessage(m_messages, rangeMessage(L"Un-assigned (dropped) calibration data for address range "
+                                                L"[x%0..x%1). %2 bytes.",
+                                                def.start().extension, uint64_t(def.start().address) + def.length(),
+                                                uint64_t(def.start().address) + size));
+        return true;
+    }
+
     // Copies bytes into the image of a role at the offset.
     void copyInto(int region, uint8_t role, uint32_t offset, const uint8_t* bytes, uint32_t count) {
         if (region < 0 || std::size_t(region) >= m_cal.m_images.size() || count == 0) return;
-        auto& image = m_cal.m_images[std::size_t(region)];
-        std::vector<uint8_t>& target = role == kRoleData ? image.data : role == kRoleState ? image.state : image.stored;
+        std::vector<uint8_t>& target = imageOf(region, role);
         if (uint64_t(offset) + count > target.size()) return;
         std::memcpy(target.data() + offset, bytes, count);
-        if (role == kRoleData) m_coverage[std::size_t(region)].emplace_back(offset, uint64_t(offset) + count);
-        if (role == kRoleStored) m_storedSeen.insert(region);
+        noteCopied(region, role, offset, count);
     }
 
     void copyByAddress(uint8_t role, uint32_t start, uint16_t extension, const std::vector<uint8_t>& bytes) {
@@ -379,15 +426,15 @@ private:
         auto cells = std::make_unique<LogMapCells>();
         cells->resize(columns, rows);
         item.getByte(kVidTargetType, &cells->targetType);
-        const bool ok = readArray(item, kRoleValue, count, cells->value) &&
-                        readArray(item, kRoleWeight, count, cells->weight) &&
-                        readArray(item, kRoleCellState, count, cells->state);
+        const bool ok = readArray(item, kRoleValue, count, cells->value, m_session) &&
+                        readArray(item, kRoleWeight, count, cells->weight, m_session) &&
+                        readArray(item, kRoleCellState, count, cells->state, m_session);
         if (!ok) {
             addMessage(m_messages, vorn::String(L"Log map \"%0\" has damaged cells; they were dropped.").arg(name));
             return;
         }
-        if (!readArray(item, kRoleAux, count, cells->aux)) cells->aux.assign(count, 0.0f);
-        if (!readArray(item, kRoleTarget, count, cells->target)) cells->target.assign(count, 0);
+        if (!readArray(item, kRoleAux, count, cells->aux, m_session)) cells->aux.assign(count, 0.0f);
+        if (!readArray(item, kRoleTarget, count, cells->target, m_session)) cells->target.assign(count, 0);
         if (std::size_t(index) >= m_cal.m_logMaps.size()) m_cal.m_logMaps.resize(std::size_t(index) + 1);
         m_cal.m_logMaps[std::size_t(index)] = std::move(cells);
     }
@@ -409,6 +456,7 @@ private:
 
     Calibration& m_cal;
     CalibrationMessages& m_messages;
+    const Corvane5::Session* m_session;
     std::vector<Coverage> m_coverage;
     std::set<int> m_storedSeen;
 };
@@ -435,6 +483,15 @@ CalibrationFileContext::CalibrationFileContext(const vorn::String& path) : m_pat
 CalibrationFileContext::~CalibrationFileContext() = default;
 
 vorn::RefCountedGuardedPtr<Calibration> CalibrationFileContext::read(Vyn* definition) {
+    try {
+        return readDocument(definition);
+    } catch (const Corvane5::Exception&) {
+        // A value that is not what the layout says: the file is damaged.
+        throw BadCalibration::failedToLoad(m_path);
+    }
+}
+
+vorn::RefCountedGuardedPtr<Calibration> CalibrationFileContext::readDocument(Vyn* definition) {
     const Corvane5::Item root = session.root();
     for (uint16_t tid : root.childTypes())
         if (tid >= 1 && tid <= 33) throw BadCalibration::notACalibrationFile(programName());
@@ -452,12 +509,8 @@ vorn::RefCountedGuardedPtr<Calibration> CalibrationFileContext::read(Vyn* defini
     if (!expected.matches(identity)) throw IncorrectCalibration(identity, expected);
 
     vorn::RefCountedGuardedPtr<Calibration> calibration = Calibration::create(definition);
-    try {
-        reader = std::make_unique<CalibrationReader>(*calibration.get(), messages);
-        reader->read(root);
-    } catch (const Corvane5::Exception&) {
-        throw BadCalibration::failedToLoad(m_path);
-    }
+    reader = std::make_unique<CalibrationReader>(*calibration.get(), messages, &session);
+    reader->read(root);
     calibration->setFileName(m_path);
     calibration->rebuildExtension();
     return calibration;
@@ -658,12 +711,29 @@ bool readWholeFile(const vorn::String& path, std::vector<uint8_t>& out) {
     return ok;
 }
 
-void openPlain(CalibrationFileContext& context) {
-    const vorn::String& path = context.path();
-    if (context.bytes.size() < sizeof kPlainSignature ||
-        std::memcmp(context.bytes.data(), kPlainSignature, sizeof kPlainSignature) != 0)
+void checkSignature(const vorn::String& path, const uint8_t* head, std::size_t size) {
+    if (size < sizeof kPlainSignature || std::memcmp(head, kPlainSignature, sizeof kPlainSignature) != 0)
         throw BadCalibration::failedToReadHeader(path);
-    if (context.session.open(context.bytes.data(), context.bytes.size()) != 0) throw BadCalibration::failedToOpen(path);
+}
+
+// A plain file: its signature, then the store's open, which leaves the large
+// values in its copy of the file for the reader to stream out.
+void openPlainFile(CalibrationFileContext& context) {
+    const vorn::String& path = context.path();
+    uint8_t head[sizeof kPlainSignature] = {};
+    const pf::NativeFile file = pf::createFile(narrowPath(path), pf::kGenericRead, pf::kShareRead, pf::kOpenExisting, 0);
+    if (!file.isValid()) throw BadCalibration::failedToOpen(path);
+    const int64_t got = pf::fileRead(file, head, sizeof head);
+    pf::closeFile(file);
+    checkSignature(path, head, got < 0 ? 0 : std::size_t(got));
+    if (context.session.open(path, QX5_FILE_KEEP_IN_SOURCE) != 0) throw BadCalibration::failedToOpen(path);
+}
+
+// A plain image held in context.bytes.
+void openPlain(CalibrationFileContext& context) {
+    checkSignature(context.path(), context.bytes.data(), context.bytes.size());
+    if (context.session.open(context.bytes.data(), context.bytes.size()) != 0)
+        throw BadCalibration::failedToOpen(context.path());
 }
 
 }  // namespace
@@ -671,10 +741,7 @@ void openPlain(CalibrationFileContext& context) {
 vorn::RefCountedGuardedPtr<Calibration> Calibration::loadIntoVyn(const vorn::String& path, Vyn* definition,
                                                                  CalibrationMessages& messages) {
     CalibrationFileContext context(path);
-    if (!readWholeFile(path, context.bytes)) throw BadCalibration::failedToOpen(path);
-    openPlain(context);
-    context.bytes.clear();
-    context.bytes.shrink_to_fit();
+    openPlainFile(context);
     vorn::RefCountedGuardedPtr<Calibration> calibration = context.read(definition);
     messages.insert(messages.end(), context.messages.begin(), context.messages.end());
     return calibration;
@@ -696,8 +763,8 @@ vorn::RefCountedGuardedPtr<Calibration> Calibration::loadForVyn(const vorn::Stri
 vorn::RefCountedGuardedPtr<Calibration> Calibration::fromMemory(const uint8_t* bytes, std::size_t size,
                                                                 Vyn* definition, CalibrationMessages& messages) {
     CalibrationFileContext context(vorn::String(L"(memory)"));
-    if (!bytes || size < sizeof kPlainSignature || std::memcmp(bytes, kPlainSignature, sizeof kPlainSignature) != 0)
-        throw BadCalibration::failedToReadHeader(context.path());
+    if (!bytes) throw BadCalibration::failedToReadHeader(context.path());
+    checkSignature(context.path(), bytes, size);
     if (context.session.open(bytes, size) != 0) throw BadCalibration::failedToOpen(context.path());
     vorn::RefCountedGuardedPtr<Calibration> calibration = context.read(definition);
     calibration->setFileName(vorn::String());
@@ -725,8 +792,7 @@ bool Calibration::readFileIdentity(const vorn::String& path, EcuIdentity& identi
     identity.clear();
     try {
         CalibrationFileContext context(path);
-        if (!readWholeFile(path, context.bytes)) return false;
-        openPlain(context);
+        openPlainFile(context);
         identity = readDocumentIdentity(context.session.root());
         return !identity.empty();
     } catch (const vorn::Exception&) {

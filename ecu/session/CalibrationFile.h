@@ -32,6 +32,8 @@ public:
     CalibrationMessages messages;
 
 private:
+    vorn::RefCountedGuardedPtr<Calibration> readDocument(Vyn* definition);
+
     vorn::String m_path;
 
 public:

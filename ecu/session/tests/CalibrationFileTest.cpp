@@ -299,18 +299,31 @@ TEST_F(CalibrationFileTest, GroupsOfOtherProgramsAreKept) {
     ASSERT_EQ(session.open(image.data(), image.size()), 0);
     Corvane5::Item logging = session.root().appendChild(170);
     logging.setUtf8(1002, "internal logging");
+    const std::vector<uint8_t> setup(5000, 0x5A);
+    ASSERT_EQ(logging.appendChild(135).setData(setup), 0);
     std::vector<uint8_t> withLogging(session.saveSize());
     ASSERT_EQ(session.save(withLogging.data(), withLogging.size()), 0);
 
-    CalibrationMessages messages;
-    auto back = Calibration::fromMemory(withLogging.data(), withLogging.size(), def.get(), messages);
-    std::vector<uint8_t> again;
-    ASSERT_EQ(back->saveToMemory(again, 0), kCalibrationOk);
-    Corvane5::Session reread;
-    ASSERT_EQ(reread.open(again.data(), again.size()), 0);
-    ASSERT_EQ(reread.root().childCount(170), 1);
-    EXPECT_EQ(reread.root().firstChild(170).getUtf8(1002), "internal logging");
-    EXPECT_EQ(reread.root().getValue<uint16_t>(8200, uint16_t(0)), 1);
+    // Through memory, and through a file whose large values the store
+    // leaves in the file until they are read.
+    folder.put("logging.ZolTune", std::string(withLogging.begin(), withLogging.end()));
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile);
+        CalibrationMessages messages;
+        auto back = fromFile ? Calibration::loadIntoVyn(wide(folder.file("logging.ZolTune")), def.get(), messages)
+                             : Calibration::fromMemory(withLogging.data(), withLogging.size(), def.get(), messages);
+        expectSameContent(*cal, *back);
+        std::vector<uint8_t> again;
+        ASSERT_EQ(back->saveToMemory(again, 0), kCalibrationOk);
+        Corvane5::Session reread;
+        ASSERT_EQ(reread.open(again.data(), again.size()), 0);
+        ASSERT_EQ(reread.root().childCount(170), 1);
+        EXPECT_EQ(reread.root().firstChild(170).getUtf8(1002), "internal logging");
+        std::vector<uint8_t> kept;
+        ASSERT_TRUE(reread.root().firstChild(170).firstChild(135).getData(kept));
+        EXPECT_EQ(kept, setup);
+        EXPECT_EQ(reread.root().getValue<uint16_t>(8200, uint16_t(0)), 1);
+    }
 }
 
 }  // namespace
