@@ -4,6 +4,7 @@
 #include "ecu/definition/Visitor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorncom {
 
@@ -122,6 +123,26 @@ vorn::String Enumeration::name(ICalibration*) const {
     const vorn::String generated = vorn::String(L"Enumeration %1").arg(vynIndex() + 1);
     const_cast<Enumeration*>(this)->setName(generated);
     return plainName();
+}
+
+LogValueTable Enumeration::valueTable() const {
+    std::vector<const Entry*> sorted;
+    for (const Entry& e : m_entries) sorted.push_back(&e);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Entry* a, const Entry* b) { return a->value.payload() > b->value.payload(); });
+    LogValueTable table;
+    table.flag = true;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const Var& v = sorted[i]->value;
+        uint64_t value = v.payload();
+        if (v.type() == kTypeDouble || v.type() == kTypeFloat) {
+            const double d = std::trunc(v.toDouble());
+            // Out of range (negative, too large, NaN) stays within uint64_t.
+            value = d >= 0 && d < 18446744073709551616.0 ? uint64_t(d) : 0;
+        }
+        table.rows.push_back({uint16_t(i), value, sorted[i]->text});
+    }
+    return table;
 }
 
 }  // namespace vorncom

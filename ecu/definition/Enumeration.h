@@ -5,6 +5,7 @@
 // ask it for texts, values, limits and steps.
 
 #include "ecu/definition/FunctionString.h"
+#include "ecu/definition/LogValueTable.h"
 #include "ecu/definition/VynItem.h"
 
 #include <vector>
@@ -74,6 +75,11 @@ public:
     // index + 1) on first use, and keeps that name.
     vorn::String name(ICalibration* cal = nullptr) const override;
     int objectId() const override { return kObjEnumeration; }
+
+    // The entries as the value table of a log channel: sorted by the value's
+    // payload read as unsigned 64 bits, greatest first; floating values
+    // give their value truncated toward zero. Range ends are left out.
+    LogValueTable valueTable() const;
 
 private:
     static constexpr int kObjEnumeration = 14;

@@ -85,6 +85,79 @@ vorn::String UserScalar::text(int kind, ICalibration* cal) const {
     return VynItem::text(kind, cal);
 }
 
+namespace {
+// At most n bytes of a narrow text, ending at its first NUL.
+vorn::String narrowPrefix(const char* text, std::size_t n) {
+    if (!text) return vorn::String();
+    std::size_t length = 0;
+    while (length < n && text[length] != 0) ++length;
+    return vorn::String(std::string(text, length).c_str());
+}
+}  // namespace
+
+void UserScalar::initLinear(const char* name, const char* units, bool floatingPoint, bool hasFunctionTable, double m,
+                            double c) {
+    m_numberFormat.reset();
+    setName(narrowPrefix(name, 19));
+    m_units.unit = narrowPrefix(units, 5);
+    VynItem::setEnabled(true);
+    m_floatingPoint = floatingPoint;
+    m_hasFunctionTable = hasFunctionTable;
+    m_m = Var(m);
+    m_c = Var(c);
+    m_functionTable = nullptr;
+    m_scalarOptionIndex = m_offsetOptionIndex = m_dynamicOptionIndex = -1;
+    m_k1 = Var(int32_t(1));
+    m_k2 = Var(int32_t(0));
+    m_k3 = Var(int32_t(1));
+    m_k4 = Var(int32_t(0));
+    m_scalarMultiplies = m_offsetMultiplies = false;
+    m_linear = true;
+    m_formatText.clear();
+    invalidateCache();
+    setNextUserScalar(-1);
+    changed();
+}
+
+void UserScalar::assign(const UserScalar& other) {
+    if (&other == this) return;
+    if (!vyn() && other.vyn()) setVyn(other.vyn());
+    setName(other.plainName());
+    setAliases(other.aliases());
+    setDescription(other.description());
+    for (const auto& [key, value] : other.attributes()) setAttribute(key, value);
+    for (int category : other.categories()) addCategory(category);
+    setNameSource(other.nameSourceIndex());
+    identifier() = other.identifier();
+    longIdentifier() = other.longIdentifier();
+    displayIdentifier() = other.displayIdentifier();
+    m_units = other.m_units;
+    m_formatText = other.m_formatText;
+    m_m = other.m_m;
+    m_c = other.m_c;
+    VynItem::setEnabled(other.isEnabled());
+    m_floatingPoint = other.m_floatingPoint;
+    m_hasFunctionTable = other.m_hasFunctionTable;
+    m_functionTable = other.m_functionTable;
+    m_scalarOptionIndex = other.m_scalarOptionIndex;
+    m_offsetOptionIndex = other.m_offsetOptionIndex;
+    m_dynamicOptionIndex = other.m_dynamicOptionIndex;
+    m_k1 = other.m_k1;
+    m_k2 = other.m_k2;
+    m_k3 = other.m_k3;
+    m_k4 = other.m_k4;
+    m_scalarMultiplies = other.m_scalarMultiplies;
+    m_offsetMultiplies = other.m_offsetMultiplies;
+    m_linear = other.m_linear;
+    m_hidden = other.m_hidden;
+    m_numberFormat = other.m_numberFormat;
+    invalidateCache();
+    m_dynamicKey = Var();
+    m_dynamicTarget.reset();
+    setNextUserScalar(other.m_nextIndex);
+    changed();
+}
+
 void UserScalar::changed() {
     if (vyn()) vyn()->bumpRevision();
 }

@@ -143,6 +143,21 @@ public:
     void renumberOption(int oldIndex, int newIndex);
     void renumberUserScalar(int oldIndex, int newIndex);
 
+    // A plain linear scaling y = m x + c, as definitions built from compact
+    // records declare it: the name from the first 19 bytes and the unit
+    // text from the first 5 bytes of the narrow texts (each ending at its
+    // first NUL; the program's narrow code page), enabled, no function
+    // table contents, no options, no format, no next user scalar.
+    void initLinear(const char* name, const char* units, bool floatingPoint, bool hasFunctionTable, double m,
+                    double c);
+    // Takes over the other's item texts and its scaling (units, format, m,
+    // c, flags, function table, option indices and constants, the next user
+    // scalar) and drops the caches; display units and the units override
+    // stay. A user scalar without a definition takes the other's. Throws
+    // RecursiveUserScalarException (keeping the old next index) when the
+    // other's next user scalar would lead back here.
+    void assign(const UserScalar& other);
+
 protected:
     void changed();
 

@@ -203,3 +203,24 @@ TEST(FunctionString, StoreFormRoundTrip) {
     EXPECT_EQ(back.entries()[1].b, Var(4.0));
     EXPECT_EQ(enumText(back.entries()[1].text), "two");
 }
+
+TEST(Enumeration, ValueTableSortsByUnsignedPayload) {
+    Enumeration e;
+    e.addEntry(vorn::String(L"A"), Var(int32_t(1)));
+    e.addEntry(vorn::String(L"B"), Var(int32_t(3)));
+    e.addRange(vorn::String(L"C"), Var(int32_t(2)), Var(int32_t(9)));
+    LogValueTable table = e.valueTable();
+    EXPECT_EQ(table.rows, (std::vector<LogValueTable::Row>{{0, 3, vorn::String(L"B")},
+                                                           {1, 2, vorn::String(L"C")},
+                                                           {2, 1, vorn::String(L"A")}}));
+    EXPECT_TRUE(table.flag);
+    EXPECT_TRUE(table.secondRows.empty());
+    e.addEntry(vorn::String(L"none"), Var(int32_t(-1)));
+    table = e.valueTable();
+    EXPECT_EQ(table.rows.front().text, vorn::String(L"none")) << "-1 sorts as the largest unsigned value";
+    EXPECT_EQ(table.rows.front().value, Var(int32_t(-1)).payload());
+    Enumeration f;
+    f.addEntry(vorn::String(L"half"), Var(2.75));
+    EXPECT_EQ(f.valueTable().rows.front().value, 2u) << "floating values are truncated";
+    EXPECT_TRUE(Enumeration().valueTable().rows.empty());
+}

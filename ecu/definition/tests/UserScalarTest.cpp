@@ -204,3 +204,55 @@ TEST(UserScalar, ScaledObjectShowsUserUnits) {
     s->setEnabled(false);
     EXPECT_DOUBLE_EQ(value->getReal().toDouble(), 5.0) << "a disabled user scalar is ignored";
 }
+
+TEST(UserScalar, InitLinearAndAssign) {
+    OptionDefinition def;
+    UserScalar* next = def.scalar("next");
+    UserScalar* source = def.scalar("source");
+    source->setScalarOptionIndex(0);
+    source->setFormatText(us("0.00"));
+    source->setM(Var(4.0));
+    source->addAlias(us("old source"));
+    source->setNextUserScalar(next->vynIndex());
+    source->setDisplayUnits(vorn::units::UnitID(us("K"), us("Temperature")));
+
+    UserScalar* target = def.scalar("target");
+    target->setDisplayUnits(vorn::units::UnitID(us("degC"), us("Temperature")));
+    const int before = def.vyn->revision();
+    target->assign(*source);
+    EXPECT_GT(def.vyn->revision(), before);
+    EXPECT_EQ(target->plainName(), us("source"));
+    EXPECT_EQ(target->aliases(), source->aliases());
+    EXPECT_EQ(target->formatText(), us("0.00"));
+    EXPECT_EQ(target->scalarOptionIndex(), 0);
+    EXPECT_EQ(target->nextUserScalarIndex(), next->vynIndex());
+    EXPECT_EQ(target->m(), Var(4.0));
+    EXPECT_EQ(target->displayUnits().unit, us("degC")) << "display units are not copied";
+    EXPECT_EQ(target->vynIndex(), source->vynIndex() + 1) << "the index stays the target's own";
+
+    UserScalar loose;
+    loose.assign(*next);
+    EXPECT_EQ(loose.vyn(), def.vyn.get()) << "a user scalar without a definition takes the other's";
+
+    // A next user scalar that leads back is refused, the old one kept.
+    next->setNextUserScalar(-1);
+    UserScalar* cycle = def.scalar("cycle");
+    cycle->setNextUserScalar(target->vynIndex());
+    UserScalar copyOfCycle(*cycle);
+    EXPECT_THROW(target->assign(copyOfCycle), RecursiveUserScalarException);
+    EXPECT_EQ(target->nextUserScalarIndex(), next->vynIndex());
+
+    const char longName[] = "A name well beyond nineteen bytes";
+    const char units[] = "mbar\0xx";
+    target->initLinear(longName, units, true, false, 0.5, -10);
+    EXPECT_EQ(target->plainName(), us("A name well beyond "));
+    EXPECT_EQ(target->declaredUnits().unit, us("mbar"));
+    EXPECT_TRUE(target->isEnabled());
+    EXPECT_TRUE(target->floatingPointFlag());
+    EXPECT_EQ(target->scalarOptionIndex(), -1);
+    EXPECT_EQ(target->nextUserScalarIndex(), -1);
+    EXPECT_TRUE(target->formatText().isEmpty());
+    EXPECT_FALSE(target->scalarOptionMultiplies());
+    EXPECT_EQ(target->functionTable(), nullptr);
+    EXPECT_DOUBLE_EQ(applied(*target, 100), 40.0);
+}
