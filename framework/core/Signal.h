@@ -214,6 +214,13 @@ public:
         return false;
     }
 
+    // Whether some slot whose receiver lives is connected.
+    bool hasLiveSlots() const {
+        for (Node* node = m_head; node; node = node->next)
+            if (Slot* slot = node->slot.get(); slot && slot->isReceiverAlive()) return true;
+        return false;
+    }
+
     // Connects the live slots of other here too, in their order.
     void addSlotsOf(const SignalImpl& other) {
         for (Node* node = other.m_head; node; node = node->next)
@@ -322,6 +329,8 @@ public:
     // signal reaching its source's listeners); later connections stay apart.
     void copyConnectionsFrom(const Signal& other) const { m_impl->addSlotsOf(*other.m_impl); }
     bool contains(BasicSlot* slot) const { return m_impl->contains(slot); }
+    // Whether an emission now would reach some slot.
+    bool hasLiveSlots() const { return m_impl->hasLiveSlots(); }
 
     Impl* impl() const noexcept { return m_impl.get(); }
 

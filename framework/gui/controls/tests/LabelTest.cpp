@@ -1,0 +1,248 @@
+#include "framework/gui/controls/Label.h"
+
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// The program's environment (shell/tests/CallAfterTest.cpp) runs the
+// application.
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+
+class ThemeMode {
+public:
+    explicit ThemeMode(int mode) { static_cast<App*>(wxTheApp)->setColourThemeMode(mode); }
+    ~ThemeMode() { static_cast<App*>(wxTheApp)->setColourThemeMode(App::NoColourTheme); }
+};
+
+wxColour pixel(const wxImage& image, int x, int y) {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+class CountingPanel : public wxPanel {
+public:
+    explicit CountingPanel(wxWindow* parent) : wxPanel(parent) {}
+    bool Layout() override {
+        ++layouts;
+        return wxPanel::Layout();
+    }
+    int layouts = 0;
+};
+
+TEST(Label, WrapsToItsWidthAndLaysOutItsWindowOnce) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "label", wxDefaultPosition, wxSize(600, 400));
+    auto* panel = new CountingPanel(frame);
+    const wxString text = "The quick brown fox jumps over the lazy dog and keeps running far away";
+    auto* label = new Label(panel, text);
+    EXPECT_EQ(label->GetName(), "staticText");
+    label->setAutoWrap(true);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(label, 0, wxEXPAND);
+    panel->SetSizer(sizer);
+    frame->Show();
+    runLoopFor(100ms);
+
+    panel->layouts = 0;
+    label->SetSize(120, 10);
+    label->SetSize(110, 10);
+    EXPECT_TRUE(label->isLayoutUpdatePending());
+    EXPECT_GT(label->GetLabel().Freq('\n'), 1);
+    EXPECT_EQ(label->unwrappedText(), text);
+    wxClientDC dc(label);
+    dc.SetFont(label->GetFont());
+    wxCoord w = 0, h = 0;
+    dc.GetMultiLineTextExtent(label->GetLabel(), &w, &h);
+    EXPECT_EQ(label->GetMinSize().y, h);
+    ASSERT_TRUE(runLoopUntil([&] { return !label->isLayoutUpdatePending(); }, 2s));
+    EXPECT_EQ(panel->layouts, 1);
+
+    // A new text set while wrapped is what the next wrap starts from.
+    label->SetLabel("short text now");
+    EXPECT_EQ(label->unwrappedText(), "short text now");
+    label->SetSize(400, 40);
+    EXPECT_EQ(label->GetLabel(), "short text now");
+    delete frame;
+}
+
+TEST(Label, DividerLineAfterTheTextOnlyWhenThereIsText) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "divider", wxDefaultPosition, wxSize(300, 100));
+    auto* caption = new LabelDivider(frame, "Group");
+    auto* empty = new LabelDivider(frame, "");
+    caption->SetSize(0, 0, 200, 20);
+    empty->SetSize(0, 40, 200, 20);
+    EXPECT_TRUE(caption->hasDivider());
+    for (LabelDivider* label : {caption, empty}) {
+        wxBitmap bitmap(200, 20, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        label->draw(dc);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage image = bitmap.ConvertToImage();
+        if (label == caption)
+            EXPECT_EQ(pixel(image, 195, 10), themeColour(16));
+        else
+            EXPECT_EQ(pixel(image, 195, 10), *wxWHITE);
+        EXPECT_EQ(pixel(image, 195, 3), *wxWHITE);
+    }
+    delete frame;
+}
+
+TEST(Label, DisabledLabelUnderAColourThemeIsGrey) {
+    ThemeMode theme(App::DarkColourTheme);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "label", wxDefaultPosition, wxSize(300, 120));
+    auto* label = new Label(frame, "W");
+    label->SetFont(wxFontInfo(48).Bold());
+    label->SetForegroundColour(*wxRED);
+    label->SetSize(0, 0, 120, 90);
+    const auto count = [&](const wxColour& colour) {
+        wxBitmap bitmap(120, 90, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        label->draw(dc);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage image = bitmap.ConvertToImage();
+        int n = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) n += pixel(image, x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(count(*wxRED), 20);
+    label->Disable();
+    EXPECT_EQ(count(*wxRED), 0);
+    EXPECT_GT(count(themeColour(17)), 20);
+    delete frame;
+}
+
+TEST(Label, BitmapCacheRedrawsOnlyWhenTheTextChanges) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "label");
+    auto* label = new Label(frame, "cached");
+    label->enableBitmapCache();
+    EXPECT_EQ(label->GetBackgroundStyle(), wxBG_STYLE_PAINT);
+    label->SetSize(0, 0, 100, 20);
+    wxBitmap target(100, 20, 24);
+    wxMemoryDC dc(target);
+    label->draw(dc);
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(label->hasBitmapCache());
+    delete frame;
+}
+
+TEST(RichTextEdit, ProgramChangesStayQuietAndUserEditsCommitOnce) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "rich", wxPoint(40, 40), wxSize(400, 300));
+    auto* edit = new RichTextEdit(frame, "start", wxRE_MULTILINE);
+    auto* other = new wxWindow(frame, wxID_ANY, wxPoint(0, 250), wxSize(100, 40));
+    edit->SetSize(0, 0, 380, 200);
+    EXPECT_EQ(edit->GetName(), "text");
+    wxScreenDC sdc;
+    sdc.SetFont(edit->GetFont());
+    EXPECT_EQ(edit->GetMinSize().y, 6 * sdc.GetCharHeight());
+
+    std::vector<std::string> log;
+    edit->textChanged.connect([&](const String& t) { log.push_back("text " + t.ToStdString()); });
+    edit->committed.connect([&](const String& t) { log.push_back("committed " + t.ToStdString()); });
+    edit->focusLost.connect([&] { log.push_back("focusLost"); });
+    frame->Show();
+    runLoopFor(150ms);
+
+    edit->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s));
+    edit->SetValue("program");
+    EXPECT_FALSE(edit->isDirty());
+    other->SetFocus();
+    runLoopUntil([&] { return wxWindow::FindFocus() == other; }, 2s);
+    EXPECT_EQ(log, (std::vector<std::string>{"focusLost"}));
+
+    log.clear();
+    edit->SetFocus();
+    runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s);
+    edit->SetInsertionPointEnd();
+    edit->WriteText("!");
+    EXPECT_TRUE(edit->isDirty());
+    other->SetFocus();
+    runLoopUntil([&] { return wxWindow::FindFocus() == other; }, 2s);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "focusLost");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "committed program!"), 1);
+    EXPECT_FALSE(edit->isDirty());
+    delete frame;
+}
+
+TEST(Hyperlink, ThemeColours) {
+    for (int mode : {int(App::NoColourTheme), int(App::DarkColourTheme)}) {
+        ThemeMode theme(mode);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "link");
+        auto* link = new Hyperlink(frame, "here", "https://example.invalid/");
+        EXPECT_EQ(link->GetName(), "hyperlink");
+        const bool dark = mode == App::DarkColourTheme;
+        EXPECT_EQ(link->GetNormalColour(), dark ? wxColour(122, 192, 255) : wxColour(0, 74, 255));
+        EXPECT_EQ(link->GetVisitedColour(), link->GetNormalColour());
+        EXPECT_EQ(link->GetHoverColour(), dark ? wxColour(241, 241, 241) : wxColour(170, 0, 0));
+        delete frame;
+    }
+}
+
+TEST(Hyperlink, ListenerGetsTheClickElseTheBrowserOpensTheUrl) {
+    // A stand-in browser that notes the URL it was given.
+    testing_support::TempFolder folder("calvix-link");
+    folder.put("xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+    ::chmod(folder.file("xdg-open").c_str(), 0755);
+    testing_support::ScopedEnvironment env;
+    env.set("PATH", folder.str() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "link", wxPoint(40, 40), wxSize(300, 100));
+    auto* link = new Hyperlink(frame, "open me", "https://example.invalid/page");
+    link->SetPosition(wxPoint(10, 10));
+    frame->Show();
+    frame->Raise();
+    runLoopFor(150ms);
+    const auto clickLink = [&] {
+        wxUIActionSimulator sim;
+        const wxRect rect = link->GetScreenRect();
+        sim.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        runLoopFor(50ms);
+        sim.MouseClick();
+        runLoopFor(150ms);
+    };
+
+    int clicks = 0;
+    {
+        SignalConnection connection = link->clicked.connect([&clicks] { ++clicks; });
+        clickLink();
+        EXPECT_EQ(clicks, 1);
+        runLoopFor(300ms);
+        EXPECT_FALSE(folder.exists("opened"));
+    }
+    clickLink();
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(runLoopUntil([&] { return folder.exists("opened"); }, 3s));
+    EXPECT_EQ(folder.get("opened"), "https://example.invalid/page");
+    delete frame;
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx

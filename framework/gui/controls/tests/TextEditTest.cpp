@@ -1,0 +1,343 @@
+#include "framework/gui/controls/TextEdit.h"
+
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/accel.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The program's environment (shell/tests/CallAfterTest.cpp) runs the
+// application; keys and clicks go through the X server (wxUIActionSimulator).
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+using Log = std::vector<std::string>;
+
+// A shown frame holding a focusable plain window with the edit inside it
+// (the edit's parent takes the focus when the edit gives it away) and a
+// second focusable window to Tab to.
+class EditFrame {
+public:
+    explicit EditFrame(const String& value = "x", long style = 0) {
+        frame = new wxFrame(nullptr, wxID_ANY, "edit", wxPoint(40, 40), wxSize(320, 160));
+        holder = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(300, 60));
+        edit = new TextEdit(holder, value, style);
+        edit->SetSize(5, 5, 200, -1);
+        other = new wxWindow(frame, wxID_ANY, wxPoint(0, 80), wxSize(300, 60));
+        frame->Show();
+        frame->Raise();
+        runLoopFor(150ms);
+        connect();
+    }
+    ~EditFrame() {
+        if (frame) delete frame;
+    }
+
+    void connect() {
+        edit->textChanged.connect([this](const String& t) { log.push_back("textChanged " + t.ToStdString()); });
+        edit->valueChanged.connect([this](const String& t) { log.push_back("valueChanged " + t.ToStdString()); });
+        edit->edited.connect([this](const String& t) { log.push_back("edited " + t.ToStdString()); });
+        edit->committed.connect([this](const String& t) { log.push_back("committed " + t.ToStdString()); });
+        edit->enterPressed.connect([this](const String& t) { log.push_back("enter " + t.ToStdString()); });
+        edit->escapePressed.connect([this] { log.push_back("escape"); });
+        edit->focusLost.connect([this] { log.push_back("focusLost"); });
+    }
+
+    // Clicks into the edit, so that it has the focus and the pointer keeps
+    // the X focus on the frame.
+    void focusEdit() {
+        wxUIActionSimulator sim;
+        const wxRect rect = edit->GetScreenRect();
+        sim.MouseMove(rect.x + rect.width - 10, rect.y + rect.height / 2);
+        runLoopFor(30ms);
+        sim.MouseClick();
+        ASSERT_TRUE(runLoopUntil([this] { return wxWindow::FindFocus() == edit; }, 2s));
+        edit->SetInsertionPointEnd();
+        runLoopFor(30ms);
+    }
+    void type(const char* text) {
+        wxUIActionSimulator sim;
+        sim.Text(text);
+        runLoopFor(100ms);
+    }
+    void key(int code, int modifiers = wxMOD_NONE) {
+        wxUIActionSimulator sim;
+        sim.Char(code, modifiers);
+        runLoopFor(100ms);
+    }
+    void loseFocus() {
+        other->SetFocus();
+        runLoopUntil([this] { return wxWindow::FindFocus() == other; }, 2s);
+        runLoopFor(50ms);
+    }
+
+    wxFrame* frame;
+    wxWindow* holder;
+    TextEdit* edit;
+    wxWindow* other;
+    Log log;
+};
+
+TEST(TextEdit, SignalSequences) {
+    struct Case {
+        const char* name;
+        std::function<void(EditFrame&)> steps;
+        Log expected;
+    } cases[] = {
+        {"program change, then focus loss",
+         [](EditFrame& f) {
+             f.focusEdit();
+             f.edit->SetValue("abc");
+             f.loseFocus();
+         },
+         {"textChanged abc", "focusLost"}},
+        {"program change to the shown text",
+         [](EditFrame& f) {
+             f.edit->SetValue("x");
+             f.edit->setText("x");
+         },
+         {}},
+        {"typing, then focus loss",
+         [](EditFrame& f) {
+             f.focusEdit();
+             f.type("ab");
+             f.loseFocus();
+         },
+         {"textChanged xa", "edited xa", "textChanged xab", "edited xab", "committed xab", "valueChanged xab",
+          "focusLost"}},
+        {"typing, then Enter",
+         [](EditFrame& f) {
+             f.focusEdit();
+             f.type("b");
+             f.key(WXK_RETURN);
+         },
+         {"textChanged xb", "edited xb", "focusLost", "enter xb", "committed xb", "valueChanged xb"}},
+        {"Enter without a change still commits",
+         [](EditFrame& f) {
+             f.focusEdit();
+             f.key(WXK_RETURN);
+         },
+         {"focusLost", "enter x", "committed x"}},
+        {"typing, Escape, then focus loss",
+         [](EditFrame& f) {
+             f.focusEdit();
+             f.type("q");
+             f.key(WXK_ESCAPE);
+             f.loseFocus();
+         },
+         {"textChanged xq", "edited xq", "textChanged x", "focusLost", "escape"}},
+        {"paste",
+         [](EditFrame& f) {
+             TextEdit::copyToClipboard("pasted");
+             f.focusEdit();
+             f.edit->SetSelection(0, 1);
+             f.edit->Paste();
+             runLoopFor(100ms);
+             f.loseFocus();
+         },
+         {}},  // checked below: user edits only, then one commit
+        {"several values",
+         [](EditFrame& f) { f.edit->showMultiple(); },
+         {"textChanged ", "valueChanged "}},
+        {"close request commits and destroys later",
+         [](EditFrame& f) {
+             f.focusEdit();
+             f.type("c");
+             wxWeakRef<TextEdit> weak(f.edit);
+             wxCloseEvent close(wxEVT_CLOSE_WINDOW, f.edit->GetId());
+             close.SetEventObject(f.edit);
+             f.edit->ProcessWindowEvent(close);
+             f.log.push_back(weak ? "alive" : "gone");
+             runLoopUntil([&weak] { return !weak; }, 2s);
+             f.log.push_back(weak ? "alive" : "gone");
+         },
+         {"textChanged xc", "edited xc", "committed xc", "valueChanged xc", "alive", "gone"}},
+        {"destroy commits first",
+         [](EditFrame& f) {
+             f.focusEdit();
+             f.type("d");
+             f.other->SetFocus();
+             f.log.clear();
+             f.edit->ChangeValue("xdd");
+             f.edit->setModifiedByUser(true);
+             f.edit->Destroy();
+         },
+         {"committed xdd", "valueChanged xdd"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditFrame f;
+        c.steps(f);
+        if (std::string(c.name) == "paste") {
+            ASSERT_GE(f.log.size(), 5u);
+            EXPECT_EQ(Log(f.log.end() - 3, f.log.end()), (Log{"committed pasted", "valueChanged pasted", "focusLost"}));
+            for (size_t i = 0; i + 3 < f.log.size(); ++i)
+                EXPECT_TRUE(f.log[i].rfind(i % 2 ? "edited" : "textChanged", 0) == 0) << f.log[i];
+            EXPECT_EQ(f.log[f.log.size() - 4], "edited pasted");
+            continue;
+        }
+        EXPECT_EQ(f.log, c.expected);
+    }
+}
+
+TEST(TextEdit, SeveralValuesShowTheHint) {
+    EditFrame f("", 0);
+    f.edit->showMultiple();
+    EXPECT_EQ(f.edit->GetHint(), "{Multiple}");
+    EXPECT_TRUE(f.edit->text().empty());
+    EXPECT_EQ(f.log, Log{"textChanged "});  // nothing stood there before: no value change
+}
+
+// Accepts digits and a lone minus sign (intermediate); the repair turns "--"
+// into "-" (still intermediate).
+class DigitsValidator : public Validator {
+public:
+    int validate(String& text, int&) override {
+        if (text.empty() || text == "-") return Intermediate;
+        const size_t start = text[0] == '-' ? 1u : 0u;
+        return text.find_first_not_of("0123456789", start) == String::npos ? Acceptable : Invalid;
+    }
+};
+
+TEST(TextEdit, ValidatorUndoesInvalidTypingAndRevertsOnCommit) {
+    EditFrame f("12");
+    f.edit->setValidator(ValidatorPtr(new DigitsValidator));
+    EXPECT_TRUE(f.edit->isAcceptable());
+    f.focusEdit();
+    f.type("3a");
+    EXPECT_EQ(f.edit->text(), "123");
+    EXPECT_EQ(f.edit->GetInsertionPoint(), 3);
+
+    // An intermediate text is replaced by the committed one.
+    f.edit->ChangeValue("-");
+    f.edit->setModifiedByUser(true);
+    EXPECT_EQ(f.edit->validationState(), Validator::Intermediate);
+    f.edit->commit();
+    EXPECT_EQ(f.edit->text(), "12");
+    EXPECT_EQ(f.edit->committedText(), "12");
+
+    // A program change that cannot be repaired keeps the committed text.
+    f.edit->SetValue("abc");
+    EXPECT_EQ(f.edit->text(), "12");
+    f.edit->SetValue("77");
+    EXPECT_EQ(f.edit->text(), "77");
+    EXPECT_EQ(f.edit->committedText(), "77");
+}
+
+TEST(TextEdit, ControlBackspaceDeletesTheWordBeforeTheCaret) {
+    EditFrame f("hello world");
+    f.focusEdit();
+    f.key(WXK_BACK);
+    EXPECT_EQ(f.edit->text(), "hello worl");
+    f.key(WXK_BACK, wxMOD_CONTROL);
+    EXPECT_EQ(f.edit->text(), "hello ");
+    f.key(WXK_BACK, wxMOD_CONTROL);
+    EXPECT_EQ(f.edit->text(), "");
+}
+
+TEST(TextEdit, TypingReachesTheFieldAheadOfAOneLetterShortcut) {
+    EditFrame f("");
+    Log fired;
+    const int command = wxWindow::NewControlId();
+    f.frame->Bind(wxEVT_MENU, [&fired](wxCommandEvent&) { fired.push_back("shortcut"); }, command);
+    wxAcceleratorEntry entries[] = {{wxACCEL_NORMAL, 'K', command}, {wxACCEL_CTRL, 'A', command}};
+    f.frame->SetAcceleratorTable(wxAcceleratorTable(2, entries));
+
+    f.focusEdit();
+    f.type("kK");
+    EXPECT_EQ(f.edit->text(), "kK");
+    f.key('A', wxMOD_CONTROL);
+    long from = 0, to = 0;
+    f.edit->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 2);
+    EXPECT_TRUE(fired.empty());
+
+    // Elsewhere the shortcut works.
+    f.other->SetFocus();
+    runLoopFor(50ms);
+    f.key('k');
+    EXPECT_EQ(fired, (Log{"shortcut"}));
+}
+
+TEST(TextEdit, EnterNeverReachesTheDefaultButton) {
+    EditFrame f("v");
+    auto* button = new Button(f.frame, "Default");
+    button->SetPosition(wxPoint(200, 100));
+    button->SetDefault();
+    Log clicks;
+    button->clicked.connect([&clicks] { clicks.push_back("default"); });
+    f.focusEdit();
+    f.key(WXK_RETURN);
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_EQ(f.log, (Log{"focusLost", "enter v", "committed v"}));
+
+    // With the focus on a plain window Enter clicks the default button.
+    f.holder->SetFocus();
+    runLoopFor(50ms);
+    f.key(WXK_RETURN);
+    EXPECT_EQ(clicks, (Log{"default"}));
+}
+
+TEST(TextEdit, SelectionAndLengthChecksFollowTheKey) {
+    Log checks;
+    const auto watch = [&checks](TextEdit* edit) {
+        edit->selectionChanged.connect([&checks] { checks.push_back("selection"); });
+        edit->lengthChanged.connect([&checks](int before, int now) {
+            checks.push_back("length " + std::to_string(before) + " " + std::to_string(now));
+        });
+    };
+    {
+        // The first check reports the length against the initial -1.
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "fresh");
+        auto* edit = new TextEdit(frame, "abc");
+        watch(edit);
+        edit->checkSelection();
+        edit->checkSelection();
+        EXPECT_EQ(checks, (Log{"length -1 3"}));
+        edit->SetSelection(0, 2);
+        edit->checkSelection();
+        EXPECT_EQ(checks, (Log{"length -1 3", "selection"}));
+        delete frame;
+    }
+    checks.clear();
+    EditFrame f("abc");
+    f.focusEdit();
+    watch(f.edit);
+    f.edit->checkSelection();
+    checks.clear();
+    f.key(WXK_LEFT, wxMOD_SHIFT);
+    f.type("z");
+    f.type("y");
+    EXPECT_EQ(checks, (Log{"selection", "selection", "length 3 4"})) << "select one character, replace it, type on";
+}
+
+TEST(TextEdit, LabelSelectableCopiesTheWholeTextWithoutSelection) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "label");
+    frame->SetBackgroundColour(wxColour(1, 2, 3));
+    auto* label = new LabelSelectable(frame);
+    label->SetValue("read me");
+    EXPECT_TRUE(label->HasFlag(wxTE_READONLY));
+    EXPECT_EQ(label->GetWindowStyleFlag() & 0x1F200000, wxBORDER_NONE);
+    EXPECT_EQ(label->GetBackgroundColour(), wxColour(1, 2, 3));
+    EXPECT_EQ(label->copySelectedText(), "read me");
+    label->SetSelection(0, 4);
+    EXPECT_EQ(label->copySelectedText(), "read");
+    EXPECT_EQ(label->copyAllText(), "read me");
+    delete frame;
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
