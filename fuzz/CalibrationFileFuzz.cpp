@@ -116,10 +116,17 @@ void checkRoundTrip(Calibration& cal) {
     if (cal.saveToMemory(image, 0) != kCalibrationOk) std::abort();
     CalibrationMessages messages;
     auto again = Calibration::fromMemory(image.data(), image.size(), fixture().vyn.get(), messages);
-    for (int i = 0; i < 4; ++i)
-        if (again->data(i) != cal.data(i) || again->state(i) != cal.state(i) || again->stored(i) != cal.stored(i))
-            std::abort();
-    if (again->notes() != cal.notes() || again->keyedSettings() != cal.keyedSettings()) std::abort();
+    auto mismatch = [](const char* what, int region) {
+        std::fprintf(stderr, "round trip changed %s of region %d\n", what, region);
+        std::abort();
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (again->data(i) != cal.data(i)) mismatch("the data", i);
+        if (again->state(i) != cal.state(i)) mismatch("the states", i);
+        if (again->stored(i) != cal.stored(i)) mismatch("the second image", i);
+    }
+    if (again->notes() != cal.notes()) mismatch("the notes", -1);
+    if (again->keyedSettings() != cal.keyedSettings()) mismatch("the keyed settings", -1);
 }
 
 template <class Open>

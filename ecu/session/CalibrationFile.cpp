@@ -270,9 +270,14 @@ private:
         const uint32_t length = item.getValue<uint32_t>(kVidLength, 0u, &hasLength);
         const Vyn* definition = m_cal.vyn();
         const Region* region = definition ? definition->region(index) : nullptr;
-        const bool sameRegion =
+        const bool sameRange =
             region && (!hasStart || (start == region->start().address && extension == region->start().extension &&
                                      (!hasLength || length == region->length())));
+        // Only regions that calibration files hold take data; what a file
+        // has for any other (volatile memory) is dropped with a message.
+        const bool sameRegion = sameRange && region->isStoredInCalibration();
+        const uint32_t blockStart = hasStart ? start : region ? region->start().address : 0;
+        const uint16_t blockExtension = hasStart ? extension : region ? region->start().extension : 0;
         for (uint8_t role : {kRoleData, kRoleState, kRoleStored}) {
             const Corvane5::Item block = blockOfRole(item, role);
             if (!block) continue;
@@ -286,8 +291,8 @@ private:
                                                         L"[x%0..x%1). %2 bytes.",
                                                         extension, uint64_t(region->start().address) + region->length(),
                                                         uint64_t(region->start().address) + bytes.size()));
-            } else if (hasStart) {
-                copyByAddress(role, start, extension, bytes);
+            } else if (hasStart || region) {
+                copyByAddress(role, blockStart, blockExtension, bytes);
             }
         }
     }

@@ -291,6 +291,33 @@ TEST_F(CalibrationFileTest, RegionsAtOtherAddressesAreMatchedByAddress) {
     EXPECT_EQ(texts, expected);
 }
 
+TEST_F(CalibrationFileTest, DataForVolatileRegionsIsDropped) {
+    // A file that holds data for region 3 ("Ram", kind 5), which
+    // calibration files do not hold: it must not come back from the file
+    // (it would be lost on the next save) and is reported.
+    Corvane5::Session session;
+    Corvane5::Item root = session.root();
+    root.setUtf8(1135, def.identity.toJson());
+    for (int i = 0; i < 4; ++i) {
+        const RegionSpec& spec = Definition::kRegions[i];
+        Corvane5::Item region = root.appendChild(146);
+        region.setValue(10201, spec.start);
+        region.setValue(8201, spec.extension);
+        region.setValue(10202, spec.length);
+        Corvane5::Item block = region.appendChild(135);
+        ASSERT_EQ(block.setData(std::vector<uint8_t>(spec.length, 0x44)), 0);
+    }
+    std::vector<uint8_t> image(session.saveSize());
+    ASSERT_EQ(session.save(image.data(), image.size()), 0);
+    CalibrationMessages messages;
+    auto cal = Calibration::fromMemory(image.data(), image.size(), def.get(), messages);
+    EXPECT_EQ(cal->data(0), std::vector<uint8_t>(64, 0x44));
+    EXPECT_EQ(cal->data(3), std::vector<uint8_t>(16, 0));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              vorn::String(L"Un-assigned (dropped) calibration data for address range [x8000..x8010). 16 bytes."));
+}
+
 TEST_F(CalibrationFileTest, GroupsOfOtherProgramsAreKept) {
     auto cal = full();
     std::vector<uint8_t> image;
