@@ -449,9 +449,9 @@ public:
                 return eachElement(v, [&](const Node& e) {
                     std::string t;
                     if (!text(e, t)) return false;
-                    uint32_t argb = 0xFF000000u;
-                    if (!colourFromText(t, argb)) argb = 0xFF000000u;
-                    w.colours.push_back(argb);
+                    uint32_t colour = 0xFF000000u;
+                    if (!colourFromText(t, colour)) colour = 0xFF000000u;  // opaque black
+                    w.colours.push_back(colour);
                     return true;
                 });
             }
@@ -653,7 +653,7 @@ private:
 using edx::Node;
 using edx::Reader;
 
-bool colourFromText(std::string_view text, uint32_t& argb) {
+bool colourFromText(std::string_view text, uint32_t& colour) {
     if (text.empty() || text[0] != '#' || (text.size() != 7 && text.size() != 9)) return false;
     uint32_t value = 0;
     for (std::size_t i = 1; i < text.size(); ++i) {
@@ -665,7 +665,9 @@ bool colourFromText(std::string_view text, uint32_t& argb) {
         else return false;
         value = value << 4 | digit;
     }
-    argb = text.size() == 7 ? (0xFF000000u | value) : value;
+    const uint32_t alpha = text.size() == 7 ? 0xFFu : value >> 24;
+    const uint32_t red = (value >> 16) & 0xFFu, green = (value >> 8) & 0xFFu, blue = value & 0xFFu;
+    colour = alpha << 24 | blue << 16 | green << 8 | red;
     return true;
 }
 

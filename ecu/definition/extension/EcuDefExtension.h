@@ -71,7 +71,7 @@ public:
         std::vector<vorn::String> exclude;
     };
     struct Wire {
-        std::vector<uint32_t> colours;  // alpha, red, green, blue from the high byte
+        std::vector<uint32_t> colours;  // framework colours: red in the low byte, alpha in the high byte
         std::vector<int32_t> widths;
         WirePattern pattern = WireSolid;
         std::string text;
@@ -272,8 +272,8 @@ private:
     OptionMatcher m_matchers[5];
 };
 
-// A colour text "#RRGGBB" (opaque) or "#AARRGGBB" as alpha, red, green,
-// blue from the high byte; false for any other text.
-bool colourFromText(std::string_view text, uint32_t& argb);
+// A colour text "#RRGGBB" (opaque) or "#AARRGGBB" as a framework colour
+// (red in the low byte, alpha in the high byte); false for any other text.
+bool colourFromText(std::string_view text, uint32_t& colour);
 
 }  // namespace vorncom

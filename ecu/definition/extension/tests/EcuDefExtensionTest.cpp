@@ -87,7 +87,7 @@ TEST(EdxDocument, PinsReadEveryFieldAndInferTheirDirection) {
     EXPECT_EQ(pins[1]->dir, Ext::DirNotGiven);
     EXPECT_EQ(pins[2]->dir, Ext::DirInputOutput);
     EXPECT_EQ(pins[2]->pullup, 1000.0);
-    EXPECT_EQ(pins[2]->wire.colours, (std::vector<uint32_t>{0xFF0000FFu}));
+    EXPECT_EQ(pins[2]->wire.colours, (std::vector<uint32_t>{0xFFFF0000u})) << "only the last occurrence's blue";
     EXPECT_EQ(pins[2]->wire.widths, (std::vector<int32_t>{2}));
     EXPECT_EQ(pins[2]->wire.pattern, Ext::WireDiagonal);
     EXPECT_EQ(pins[3]->dir, Ext::DirInput);
@@ -105,7 +105,7 @@ TEST(EdxDocument, PinsReadEveryFieldAndInferTheirDirection) {
     auto two = load(R"J({connectors: {id: "C", sections: {id: "S", pins:
         {id: "p", wire: {colour: ["#FF0000", "#8000FF00"]}}}}})J");
     EXPECT_EQ(two->connectors[0]->sections[0]->pins[0]->wire.colours,
-              (std::vector<uint32_t>{0xFFFF0000u, 0x8000FF00u}));
+              (std::vector<uint32_t>{0xFF0000FFu, 0x8000FF00u})) << "red, then half-transparent green";
 }
 
 TEST(EdxDocument, ErrorsReportTheirSymbolAndPosition) {
