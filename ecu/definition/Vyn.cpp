@@ -428,6 +428,72 @@ Parameter* Vyn::addChannel() { return m_channels.append(std::make_unique<Paramet
 Table* Vyn::addTable() { return m_tables.append(std::make_unique<Table>(this))->asTable(); }
 Category* Vyn::addCategory() { return m_categories.append(std::make_unique<Category>(this))->asCategory(); }
 
+namespace {
+template <class F>
+void forEachItem(std::initializer_list<EcuItemCollection*> lists, F f) {
+    for (EcuItemCollection* list : lists)
+        for (int i = 0; i < list->count(); ++i) f(*list->at(i));
+}
+}  // namespace
+
+void Vyn::renumberOptionReferences(int oldIndex, int newIndex) {
+    forEachItem({&m_options, &m_channels, &m_tables, &m_maps, &m_ecuStrings, &m_userScalars, &m_enumerations,
+                 &m_channelTables, &m_profiles, &m_logMaps, &m_categories},
+                [&](VynItem& item) {
+                    item.replaceNameSource(oldIndex, newIndex);
+                    if (Table* t = item.asTable()) t->renumberOption(oldIndex, newIndex);
+                    if (Map* m = item.asMap()) m->renumberOption(oldIndex, newIndex);
+                    if (ParameterTable* p = item.asParameterTable()) p->renumberOption(oldIndex, newIndex);
+                    if (UserScalar* u = item.asUserScalar()) u->renumberOption(oldIndex, newIndex);
+                });
+    resolveChannelTables();
+}
+
+void Vyn::renumberTableReferences(int oldIndex, int newIndex) {
+    forEachItem({&m_tables, &m_maps, &m_channelTables}, [&](VynItem& item) {
+        if (Table* t = item.asTable()) t->renumberAxisSource(oldIndex, newIndex);
+        if (Map* m = item.asMap()) m->renumberAxisSource(oldIndex, newIndex);
+        if (ParameterTable* p = item.asParameterTable()) p->renumberTable(oldIndex, newIndex);
+    });
+}
+
+void Vyn::renumberMapReferences(int oldIndex, int newIndex) {
+    // Channels name the map they modify by a 1-based number.
+    for (int i = 0; i < m_channels.count(); ++i)
+        if (Parameter* c = channel(i)) c->renumberModifierMap(oldIndex, newIndex);
+}
+
+void Vyn::renumberUserScalarReferences(int oldIndex, int newIndex) {
+    forEachItem({&m_options, &m_channels, &m_tables, &m_maps, &m_userScalars, &m_channelTables}, [&](VynItem& item) {
+        if (ComType* c = item.asComType()) c->renumberUserScalar(oldIndex, newIndex);
+        if (Table* t = item.asTable()) t->xAxis().renumberUserScalar(oldIndex, newIndex);
+        if (Map* m = item.asMap()) {
+            m->xAxis().renumberUserScalar(oldIndex, newIndex);
+            m->yAxis().renumberUserScalar(oldIndex, newIndex);
+        }
+        if (ParameterTable* p = item.asParameterTable()) p->renumberUserScalar(oldIndex, newIndex);
+        if (UserScalar* u = item.asUserScalar()) u->renumberUserScalar(oldIndex, newIndex);
+    });
+}
+
+void Vyn::renumberEnumerationReferences(int oldIndex, int newIndex) {
+    forEachItem({&m_options, &m_channels, &m_tables, &m_maps}, [&](VynItem& item) {
+        if (ComType* c = item.asComType()) c->renumberEnumeration(oldIndex, newIndex);
+    });
+}
+
+void Vyn::renumberCategoryReferences(int oldIndex, int newIndex) {
+    forEachItem({&m_options, &m_channels, &m_tables, &m_maps, &m_ecuStrings, &m_userScalars, &m_enumerations,
+                 &m_channelTables, &m_profiles, &m_logMaps, &m_categories},
+                [&](VynItem& item) { item.replaceCategory(oldIndex, newIndex); });
+    for (int i = 0; i < m_categories.count(); ++i)
+        if (Category* c = category(i); c && c->parentIndex() == oldIndex) c->setParentIndex(newIndex);
+}
+
+void Vyn::renumberProfileReferences(int oldId, int newId) {
+    forEachEcuObject([&](EcuObject& object) { object.replaceProfile(oldId, newId); });
+}
+
 void Vyn::renumberChannelReferences(int oldIndex, int newIndex) {
     for (int i = 0; i < m_channelTables.count(); ++i)
         if (ParameterTable* t = channelTable(i)) t->renumberChannel(oldIndex, newIndex);

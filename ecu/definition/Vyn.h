@@ -240,6 +240,18 @@ public:
     // Forgets the lowest and highest values every channel has seen.
     void resetObservedRanges();
 
+    // ---- renumbering ----
+    // Tell every object that refers to an object of one kind that index
+    // oldIndex is now newIndex (-1: gone); editors call them after moving or
+    // removing such an object.
+    void renumberOptionReferences(int oldIndex, int newIndex);
+    void renumberTableReferences(int oldIndex, int newIndex);
+    void renumberMapReferences(int oldIndex, int newIndex);
+    void renumberUserScalarReferences(int oldIndex, int newIndex);
+    void renumberEnumerationReferences(int oldIndex, int newIndex);
+    void renumberCategoryReferences(int oldIndex, int newIndex);
+    void renumberProfileReferences(int oldId, int newId);
+
     // ---- memory ----
     // Every ECU object whose full data reference overlaps the range, in
     // definition order (kind, then index), from the address index; the

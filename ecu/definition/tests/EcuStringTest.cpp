@@ -1,5 +1,6 @@
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
+#include "ecu/definition/LegacyComString.h"
 #include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/tests/TestObjects.h"
 
@@ -113,4 +114,28 @@ TEST(EcuMemoryObjects, RegistersLogBuffersSecurityAndStreams) {
     EXPECT_EQ(stream.plainName().ToStdString(), "Data Stream");
     EXPECT_TRUE(stream.isCommCode());
     EXPECT_THROW(stream.dependency(3), std::out_of_range);
+}
+
+TEST(EcuString, LegacyRecordCarriesTheStringFields) {
+    Vyn vyn;
+    EcuString original(&vyn, vorn::String(L"Title"), {0x1234, 1, 2}, 12);
+    original.setReadOnly(true);
+    original.setSigned(true);
+    legacy::ComString record(&vyn);
+    record.takeFrom(original);
+    EXPECT_EQ(record.length(), 12);
+    EXPECT_EQ(record.plainName(), vorn::String(L"Title"));
+    EXPECT_EQ(record.baseDataRef(), (EcuDataRef{0x1234, 1, 2}));
+    EcuString read(&vyn);
+    record.giveTo(read);
+    EXPECT_EQ(read.plainName(), vorn::String(L"Title"));
+    EXPECT_EQ(read.baseDataRef(), original.baseDataRef());
+    EXPECT_EQ(read.length(), 12);
+    EXPECT_TRUE(read.isReadOnly());
+    EXPECT_TRUE(read.isSigned());
+    record.setLength(0);
+    record.setReadOnly(false);
+    record.giveTo(read);
+    EXPECT_FALSE(read.isValid());
+    EXPECT_FALSE(read.isReadOnly());
 }

@@ -1,3 +1,4 @@
+#include "ecu/definition/Category.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
 #include "ecu/definition/Option.h"
@@ -232,4 +233,37 @@ TEST(LoadedDefinition, CopyIsDeepAndDetached) {
     EXPECT_EQ(copy.findChannelByName(vorn::String(L"boost")), copy.channel(0));
     EXPECT_EQ(copy.channelAt({0x1000, 2, 0}), copy.channel(0));
     vyn.setCalibration(nullptr);
+}
+
+TEST(LoadedDefinition, RenumberingHooksReachTheReferringObjects) {
+    Vyn vyn;
+    for (int i = 0; i < 4; ++i) vyn.options().append(std::make_unique<Option>(&vyn));
+    auto* channel = vyn.channels().append(std::make_unique<Parameter>(&vyn))->asParameter();
+    channel->setNameSource(2);
+    channel->setUserScalarIndex(1);
+    channel->setModifierMapIndex(3);
+    channel->addCategory(1);
+    channel->profileList() = {5, 7};
+    auto* scalar = vyn.userScalars().append(std::make_unique<UserScalar>(&vyn))->asUserScalar();
+    scalar->setScalarOptionIndex(2);
+    Category* root = vyn.addCategory();
+    Category* child = vyn.addCategory();
+    child->setParentIndex(0);
+
+    vyn.renumberOptionReferences(2, 1);
+    EXPECT_EQ(channel->nameSourceIndex(), 1);
+    EXPECT_EQ(scalar->scalarOptionIndex(), 1);
+    vyn.renumberUserScalarReferences(1, -1);
+    EXPECT_EQ(channel->userScalarIndex(), -1);
+    vyn.renumberMapReferences(2, 0);
+    EXPECT_EQ(channel->modifierMapIndex(), 1) << "map 3 (index 2) is now map 1";
+    vyn.renumberMapReferences(0, -1);
+    EXPECT_EQ(channel->modifierMapIndex(), 0) << "a removed map is modified by nobody";
+    vyn.renumberCategoryReferences(1, 0);
+    EXPECT_EQ(channel->categories(), (std::vector<int32_t>{0}));
+    vyn.renumberCategoryReferences(0, 1);
+    EXPECT_EQ(child->parentIndex(), 1);
+    EXPECT_EQ(root->parentIndex(), -1);
+    vyn.renumberProfileReferences(7, 9);
+    EXPECT_EQ(channel->profileList(), (std::vector<int32_t>{5, 9}));
 }
