@@ -9,6 +9,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/JsonNumber.h"
 #include "framework/core/TextConversion.h"
+#include "framework/services/crypto/Digests.h"
 #include "framework/services/json/JsonxParser.h"
 #include "framework/services/parsers/ParseError.h"
 #include "framework/services/parsers/ParserText.h"
@@ -735,6 +736,22 @@ bool EcuDefExtension::loadSource(std::string_view text, std::string_view path) {
     } catch (...) {
         fileStack.pop_back();
         throw;
+    }
+}
+
+bool EcuDefExtension::loadSource(const ExtensionFileSource& source) {
+    return loadSource(source.text, vorn::toUtf8(source.loadPath()));
+}
+
+ExtensionFileSource::ExtensionFileSource(const vorn::String& name, std::string text)
+    : name(name), text(std::move(text)), path(name) {
+    const std::string utf8 = vorn::toUtf8(name);
+    uint8_t bytes[vorn::kSha256Size];
+    vorn::sha256(utf8.data(), utf8.size(), bytes);
+    static const char hex[] = "0123456789abcdef";
+    for (uint8_t b : bytes) {
+        digest += hex[b >> 4];
+        digest += hex[b & 15];
     }
 }
 

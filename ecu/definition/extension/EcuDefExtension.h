@@ -30,6 +30,7 @@
 
 namespace vorncom {
 
+class ExtensionFileSource;
 class MetaObject;
 class Vyn;
 
@@ -202,6 +203,7 @@ public:
 
     // Loads one source (UTF-8 text, its path or name); the reporter's flag.
     bool loadSource(std::string_view text, std::string_view path);
+    bool loadSource(const ExtensionFileSource& source);
 
     // Called while reading, where "includes" stands.
     void includeFiles(const std::vector<std::string>& names);
@@ -270,6 +272,25 @@ private:
     DefinitionVersionTexts m_versions;
     vorn::parsers::SourceFiles m_files;
     OptionMatcher m_matchers[5];
+};
+
+// One extension file held by a definition or a calibration: its name, the
+// SHA-256 of the name's UTF-8 form in 64 lower-case hexadecimal digits, its
+// UTF-8 text, and a path that starts as a copy of the name.
+class ExtensionFileSource {
+public:
+    ExtensionFileSource(const vorn::String& name, std::string text);
+    static std::shared_ptr<ExtensionFileSource> create(const vorn::String& name, std::string text) {
+        return std::make_shared<ExtensionFileSource>(name, std::move(text));
+    }
+
+    vorn::String name;
+    std::string digest;
+    std::string text;
+    vorn::String path;
+
+    // What the loader is given: the path, or the name when it is empty.
+    const vorn::String& loadPath() const { return path.isEmpty() ? name : path; }
 };
 
 // A colour text "#RRGGBB" (opaque) or "#AARRGGBB" as a framework colour

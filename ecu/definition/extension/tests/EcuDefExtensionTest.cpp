@@ -274,3 +274,14 @@ TEST(EdxLoader, OptionListsMatchNamesOldNamesAndSharedData) {
     EXPECT_FALSE(ext->isPwmOption(valve));
     EXPECT_FALSE(ext->isTimerOption(nullptr));
 }
+
+TEST(EdxLoader, FileSourcesCarryTheDigestOfTheirName) {
+    auto source = ExtensionFileSource::create(vorn::String(L"B\u00f6ost.edx"), "{timers: {id: 9}}");
+    EXPECT_EQ(source->digest, "ef42e2014c799128c1549e83323140fd8575936a11dbc039fd59c210bdeae78c");
+    EXPECT_EQ(source->path, source->name);
+    auto ext = Ext::create(nullptr);
+    EXPECT_TRUE(ext->loadSource(*source));
+    ASSERT_EQ(ext->timers.size(), 1u);
+    source->path = vorn::String();
+    EXPECT_EQ(source->loadPath(), source->name);
+}
