@@ -295,7 +295,6 @@ bool Calibration::writeWithState(const EcuDataRef& ref, const uint8_t* bytes, co
 bool Calibration::writeMasked(const EcuDataRef& ref, const EcuRaw& value, const EcuRaw& mask, int flags,
                               int origin) {
     if (mask.isEmpty()) return write(ref, value, flags, origin);
-    EcuRaw current;
     const int n = value.length();
     uint8_t bytes[EcuRaw::kMaxSize] = {};
     peek(EcuDataRef{ref.address, uint32_t(n), ref.extension}, bytes, nullptr);

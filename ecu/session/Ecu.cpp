@@ -141,7 +141,7 @@ EcuRaw Ecu::read(EcuRaw& out, const EcuDataRef& ref) {
 }
 
 bool Ecu::writeMasked(const EcuDataRef& ref, const EcuRaw& value, const EcuRaw& mask, int flags, int origin) {
-    return cal() && cal()->writeMasked(ref, value, mask, flags | kWriteCalibrationOnly, origin);
+    return cal() && cal()->writeMasked(ref, value, mask, flags, origin);
 }
 
 void Ecu::beginChanges() {

@@ -82,6 +82,13 @@ TEST(Ecu, DelegatesToItsCalibrationAndForwardsItsSignals) {
     ecu.peek(EcuDataRef{0x1000, 3, 0}, seen, nullptr);
     EXPECT_EQ(seen[0], 0x12);
     EXPECT_EQ(seen[2], 1);
+    // Masked writes (checksums among them) keep the states as asked.
+    ecu.write(EcuDataRef{0x1000, 1, 0}, EcuRaw(0x12, 1), 0x02, 1);
+    ASSERT_TRUE(ecu.writeMasked(EcuDataRef{0x1000, 1, 0}, EcuRaw(0x0F, 1), EcuRaw(0x0F, 1), kStateKeep, 1));
+    uint8_t state = 0;
+    ecu.peek(EcuDataRef{0x1000, 1, 0}, seen, &state);
+    EXPECT_EQ(seen[0], 0x1F);
+    EXPECT_EQ(state, 0x02);
 
     EXPECT_TRUE(ecu.setValueForKey(vorn::String(L"k"), vorn::Variant(int32_t(5))));
     EXPECT_EQ(cal->valueForKey(vorn::String(L"k"), vorn::Variant()), vorn::Variant(int32_t(5)));
