@@ -912,6 +912,8 @@ void EcuDefExtension::link() {
         m.include.clear();
         m.exclude.clear();
     }
+    m_objectsByRef.clear();
+    m_objectsByRefBuilt = false;
 }
 
 std::shared_ptr<EcuDefExtension::Function> EcuDefExtension::instantiateTemplate(const FunctionTemplate& tmpl,
@@ -995,14 +997,19 @@ bool EcuDefExtension::isListedOption(OptionMatcher& m, const MetaObject* object)
     Vyn* vyn = m_definition.get();
     const EcuDataRef ref = object->dataRef();
     if (!vyn || ref.address == kNoEcuAddress) return false;
-    bool listed = false;
-    vyn->forEachEcuObject([&](EcuObject& other) {
-        if (listed || static_cast<const MetaObject*>(&other) == object) return;
-        const EcuDataRef r = other.dataRef();
-        if (r.address == ref.address && r.size == ref.size && r.extension == ref.extension)
-            listed = listedByName(m, &other) > 0;
-    });
-    return listed;
+    if (!m_objectsByRefBuilt) {
+        // Built once per link: queries come for every option of a definition.
+        vyn->forEachEcuObject([&](EcuObject& other) {
+            const EcuDataRef r = other.dataRef();
+            if (r.address != kNoEcuAddress) m_objectsByRef[{r.address, r.extension, r.size}].emplace_back(&other);
+        });
+        m_objectsByRefBuilt = true;
+    }
+    const auto it = m_objectsByRef.find({ref.address, ref.extension, ref.size});
+    if (it == m_objectsByRef.end()) return false;
+    for (const vorn::GuardedPtr<MetaObject>& other : it->second)
+        if (other && other.get() != object && listedByName(m, other.get()) > 0) return true;
+    return false;
 }
 
 bool EcuDefExtension::isSwitchInputOption(const MetaObject* object) { return isListedOption(m_matchers[0], object); }

@@ -20,11 +20,13 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -272,6 +274,10 @@ private:
     DefinitionVersionTexts m_versions;
     vorn::parsers::SourceFiles m_files;
     OptionMatcher m_matchers[5];
+    // The ECU objects of the definition by data reference (address,
+    // extension, size), for the option-list queries.
+    std::map<std::tuple<uint32_t, uint16_t, uint32_t>, std::vector<vorn::GuardedPtr<MetaObject>>> m_objectsByRef;
+    bool m_objectsByRefBuilt = false;
 };
 
 // One extension file held by a definition or a calibration: its name, the
