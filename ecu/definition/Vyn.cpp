@@ -303,6 +303,33 @@ UserScalar* Vyn::analogInput(int n) const {
     return findUserScalar(vorn::String(L"Analog %1").arg(n), NameMatch());
 }
 
+void Vyn::systemConstantPairs(const std::function<void(const std::string&, const std::string&)>& target) const {
+    const Constant* c = findConstant(vorn::String(L"SYSTEM_CONSTANTS"));
+    if (!c) return;
+    for (std::size_t i = 1; i + 1 < c->size(); i += 2)
+        target(std::string((*c)[i].utf8_str()), std::string((*c)[i + 1].utf8_str()));
+}
+
+EcuString* Vyn::serialNumberString() const {
+    if (EcuString* oem = findEcuString(vorn::String(L"SERIAL_OEM"), NameMatch())) return oem;
+    return fixedString(kSerialNumber);
+}
+
+bool Vyn::hasSerialNumber() const { return serialNumberString()->isValid(); }
+
+EcuString* Vyn::uniqueIdString() const { return findEcuString(vorn::String(L"UNIQUE_ID"), NameMatch()); }
+
+void Vyn::applyLegacyModifierKinds() {
+    if (!m_newModifiers) return;
+    for (int i = 0; i < m_channels.count(); ++i) {
+        Parameter* c = channel(i);
+        const int m = c ? c->modifierMapIndex() : 0;
+        if (m < 1 || m > m_maps.count()) continue;
+        const vorn::String& name = m_maps.at(m - 1)->plainName();
+        c->setModifierKind(name == vorn::String(L"Fuel") || name == vorn::String(L"Fuel throttle") ? 1 : 2);
+    }
+}
+
 void Vyn::markNameIndexStale(const VynItem* item) {
     if (!item) return;
     if (EcuItemCollection* list = listOfKind(item->objectId())) list->markDirty();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -344,6 +345,21 @@ public:
     bool isCustomerDefinition() const;
     // The user scalar "Analog <n>"; null.
     UserScalar* analogInput(int n) const;
+    // The values of "SYSTEM_CONSTANTS" handed to the target in pairs (UTF-8);
+    // an odd last value is left out.
+    void systemConstantPairs(const std::function<void(const std::string&, const std::string&)>& target) const;
+    // The string "SERIAL_OEM" when there is one, else the fixed serial-number
+    // string; whether that string has memory behind it.
+    EcuString* serialNumberString() const;
+    bool hasSerialNumber() const;
+    // The string "UNIQUE_ID"; null.
+    EcuString* uniqueIdString() const;
+
+    // ---- old definition files ----
+    // With new modifier meanings on: a channel modifying map m (1-based) of
+    // the definition modifies a fuel map (kind 1) when that map is named
+    // exactly "Fuel" or "Fuel throttle", another map (kind 2) otherwise.
+    void applyLegacyModifierKinds();
 
     // ---- texts ----
     // A named text list ("_srcfiles"); null when absent.

@@ -3,6 +3,7 @@
 #include "ecu/definition/EcuString.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/Table.h"
 #include "ecu/definition/UserScalar.h"
 #include "ecu/definition/tests/TestObjects.h"
 #include "framework/core/BytePack.h"
@@ -266,4 +267,37 @@ TEST(LoadedDefinition, RenumberingHooksReachTheReferringObjects) {
     EXPECT_EQ(root->parentIndex(), -1);
     vyn.renumberProfileReferences(7, 9);
     EXPECT_EQ(channel->profileList(), (std::vector<int32_t>{5, 9}));
+}
+
+TEST(LoadedDefinition, StringsPairsAndLegacyModifiers) {
+    Vyn vyn;
+    EXPECT_EQ(vyn.serialNumberString(), vyn.fixedString(Vyn::kSerialNumber));
+    EXPECT_FALSE(vyn.hasSerialNumber());
+    EXPECT_EQ(vyn.uniqueIdString(), nullptr);
+    auto* oem = vyn.ecuStrings().append(std::make_unique<EcuString>(&vyn, vorn::String(L"serial_oem"), EcuDataRef{0x10, 1, 0}, 8));
+    vyn.ecuStrings().append(std::make_unique<EcuString>(&vyn, vorn::String(L"UNIQUE_ID"), EcuDataRef{0x20, 1, 0}, 8));
+    EXPECT_EQ(vyn.serialNumberString(), oem);
+    EXPECT_TRUE(vyn.hasSerialNumber());
+    EXPECT_EQ(vyn.uniqueIdString(), vyn.ecuString(1));
+
+    vyn.systemConstants() = {{L"SYSTEM_CONSTANTS", L"a", L"1", L"\u00E9", L"2", L"odd"}};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    vyn.systemConstantPairs([&](const std::string& k, const std::string& v) { pairs.emplace_back(k, v); });
+    EXPECT_EQ(pairs, (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"\xC3\xA9", "2"}}));
+
+    for (const wchar_t* name : {L"Fuel", L"fuel", L"Fuel throttle"})
+        vyn.maps().append(std::make_unique<Map>(&vyn))->setName(vorn::String(name));
+    std::vector<Parameter*> channels;
+    for (int m : {1, 2, 3, 4, 0}) {
+        channels.push_back(vyn.addChannel());
+        channels.back()->setModifierMapIndex(m);
+        channels.back()->setModifierKind(7);
+    }
+    vyn.applyLegacyModifierKinds();
+    vyn.setUsesNewModifiers(true);
+    EXPECT_EQ(channels[0]->modifierKind(), 7) << "only with the new modifier meanings";
+    vyn.applyLegacyModifierKinds();
+    std::vector<int> kinds;
+    for (Parameter* c : channels) kinds.push_back(c->modifierKind());
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2, 1, 7, 7})) << "names compare with case; no map, no change";
 }
