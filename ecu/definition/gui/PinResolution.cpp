@@ -100,8 +100,7 @@ class ExtensionPin : public PinoutPin {
 public:
     ExtensionPin(std::shared_ptr<EcuDefExtension> extension, std::shared_ptr<EcuDefExtension::Pin> pin)
         : m_extension(std::move(extension)), m_pin(std::move(pin)) {
-        for (uint32_t argb : m_pin->wire.colours)
-            m_wire.colours.push_back((argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16));
+        m_wire.colours = m_pin->wire.colours;
         m_wire.widths = m_pin->wire.widths;
         m_wire.pattern = m_pin->wire.pattern;
         m_wire.text = m_pin->wire.text;
