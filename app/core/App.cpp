@@ -76,6 +76,7 @@ bool App::OnInit() {
     initAppFolder();
     SetAppDisplayName(displayName());
     setUpLogging([this] { logSystemInfo(); });
+    installUnhandledExceptionLogging();
     if (!runSwitches(switches)) return false;
 
     m_layoutTest = switches.layoutTest;
@@ -169,6 +170,7 @@ void App::createMainFrame() {
     }
     SetTopWindow(frame);
     closeSplash();
+    checkForUpdates();
 }
 
 ISettings& App::settingsStore() {

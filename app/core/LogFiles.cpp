@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -103,3 +104,23 @@ void setUpLogging(const std::function<void()>& systemInfo) {
     wxLog::SetLogLevel(wxLOG_Debug);
     cleanLogFolder(logFolder());
 }
+
+namespace {
+
+[[noreturn]] void onTerminate() {
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            logging::error(String("Unhandled thread exception:") + String(e.what()));
+        } catch (...) {
+            logging::error(String("Unhandled thread exception:"));
+        }
+    }
+    logging::flush();
+    std::abort();
+}
+
+}  // namespace
+
+void installUnhandledExceptionLogging() { std::set_terminate(&onTerminate); }

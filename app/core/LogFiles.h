@@ -40,3 +40,8 @@ protected:
 // systemInfo writes the start-up lines between. Throws when the file cannot
 // be opened.
 void setUpLogging(const std::function<void()>& systemInfo);
+
+// From now on an exception that nothing caught (on any thread) writes
+// "Unhandled thread exception:" and its text, flushes the log, and the
+// process ends as it would have (abort, through the crash layer).
+void installUnhandledExceptionLogging();

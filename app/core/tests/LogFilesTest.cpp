@@ -13,7 +13,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +189,34 @@ TEST_F(LogFilesTest, ToolkitMessagesReachTheLogAtTheirMappedLevel) {
     EXPECT_TRUE(m_lines.empty());
     wxLog::SetLogLevel(level);
     delete wxLog::SetActiveTarget(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// The death test's statement runs in a new process started by this one, so
+// both name the log after this process's id.
+std::string deathLogPath(pid_t owner) {
+    return (std::filesystem::temp_directory_path() / ("calvix-unhandled-" + std::to_string(owner) + ".log")).string();
+}
+
+TEST(UnhandledExceptionDeathTest, AnExceptionNothingCaughtIsLoggedAndFlushedBeforeTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = deathLogPath(getpid());
+    std::filesystem::remove(path);
+    EXPECT_DEATH(
+        {
+            vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(
+                std::make_unique<vorn::logging::FileLoggerPolicy>(std::filesystem::path(deathLogPath(getppid())).wstring())));
+            installUnhandledExceptionLogging();
+            std::thread([] { throw std::runtime_error("worker failed"); }).join();
+        },
+        "");
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("<Error> :Unhandled thread exception:worker failed"), std::string::npos) << text;
+    std::filesystem::remove(path);
 }
 
 }  // namespace
