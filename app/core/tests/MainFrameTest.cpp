@@ -141,3 +141,18 @@ TEST_F(MainFrameTest, StoredGeometryIsRestoredAndKeptOnItsDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// An exception that is not a std::exception leaves the event loop instead of
+// being shown; the program's application object then ends the process.
+TEST(MainLoopException, AnExceptionOfAnotherKindLeavesTheEventLoop) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "throws");
+    frame->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { throw 42; });
+    frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_BUTTON));
+    EXPECT_THROW(runLoopFor(std::chrono::milliseconds(200)), int);
+    frame->Destroy();
+    runLoopFor(std::chrono::milliseconds(10));
+}
+
+}  // namespace
