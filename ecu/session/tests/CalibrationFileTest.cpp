@@ -210,6 +210,20 @@ TEST_F(CalibrationFileTest, AnotherDefinitionsFileIsRefusedByName) {
     EXPECT_EQ(mine->loadFile(wide(path), 0), kCalibrationLoadFailed);
     EXPECT_EQ(mine->data(0), before);
     EXPECT_EQ(mine->loadFile(wide(folder.file("missing")), 0), kCalibrationNoFile);
+    // A read-only file is not loaded; a good one is, and announced.
+    ASSERT_EQ(full()->save(wide(folder.file("mine.ZolTune"))), kCalibrationOk);
+    Calibration fresh(def.get());
+    ::chmod(folder.file("mine.ZolTune").c_str(), 0444);
+    EXPECT_EQ(fresh.loadFile(wide(folder.file("mine.ZolTune")), 0), kCalibrationReadOnlyFile);
+    EXPECT_EQ(fresh.data(0), std::vector<uint8_t>(64, 0));
+    ::chmod(folder.file("mine.ZolTune").c_str(), 0644);
+    int announced = 0;
+    fresh.calibrationDataChanged.connect([&](const ICalibration::Changes&) { ++announced; });
+    EXPECT_EQ(fresh.loadFile(wide(folder.file("mine.ZolTune")), 0), kCalibrationOk);
+    EXPECT_EQ(fresh.data(0), before);
+    EXPECT_EQ(fresh.notes(), mine->notes());
+    EXPECT_EQ(fresh.fileName(), wide(folder.file("mine.ZolTune")));
+    EXPECT_EQ(announced, 1);
 }
 
 TEST_F(CalibrationFileTest, DamagedFilesGiveClearErrors) {
