@@ -48,6 +48,7 @@ void MenuItem::measure(int scalePercent, int& width, int& height) const {
 void MenuItem::updateBitmap() {
     // GTK shows a bitmap on normal items only (a check item has GTK's check
     // mark) and greys it itself while the item is disabled.
+    if (GetKind() != wxITEM_NORMAL) return;
     if (m_icon.hasSource())
         SetBitmap(m_icon.bundle());
     else if (m_checkedIcon.hasSource())
