@@ -3,6 +3,7 @@
 
 #include "ecu/session/LogMap.h"
 #include "ecu/session/tests/SessionFixture.h"
+#include "ecu/definition/Visitor.h"
 #include "framework/core/ArchiveXml.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,21 @@ TEST(LogMap, CloneKeepsUuidAndSettingsAndDropsTheCache) {
     EXPECT_EQ(map->columns(), 4u);
     EXPECT_EQ(map->rows(), 3u);
     EXPECT_NE(map->baseMap(), nullptr);
+}
+
+TEST(LogMap, VisitorsSeeItAsALogMapOrAsAnItem) {
+    struct LogMapVisitor : vorn::Visitor, vorn::VTarget<LogMap> {
+        int visit(LogMap&) override { return 17; }
+    } asLogMap;
+    struct ItemVisitor : vorn::Visitor, vorn::VTarget<VynItem> {
+        int visit(VynItem&) override { return 1; }
+    } asItem;
+    Definition def;
+    EXPECT_EQ(def.logMap()->accept(asLogMap), 17);
+    EXPECT_EQ(def.logMap()->accept(asItem), 1);
+    std::unique_ptr<LogMap> made(newLogMap(def.get()));
+    EXPECT_EQ(made->vyn(), def.get());
+    EXPECT_EQ(made->accept(asLogMap), 17);
 }
 
 TEST(LogMap, ArchiveRoundTripAndFilterNames) {
