@@ -18,7 +18,7 @@ constexpr uint32_t kStringChunk = EcuRaw::kMaxSize;
 
 std::vector<uint16_t> toUtf16(const vorn::String& text) {
     std::vector<uint16_t> units;
-    for (std::size_t i = 0; i < text.length(); ++i) {
+    for (std::size_t i = 0; i < std::size_t(text.length()); ++i) {
         const uint32_t c = static_cast<uint32_t>(static_cast<wchar_t>(text[i]));
         if (c >= 0x10000 && c <= 0x10FFFF) {
             units.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
