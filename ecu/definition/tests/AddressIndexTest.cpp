@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 using namespace vorncom;
 using namespace vorncom::test;
@@ -249,4 +250,31 @@ TEST(EcuComCodeResolver, UnsupportedByteOrderFails) {
     addValue(vyn.options(), &vyn, L"opt", {0x600, 4, 0}, kObjOption);
     EXPECT_THROW(EcuComCodeResolver::resolve(EcuComCode(0x600, 1), &vyn), vorn::Exception);
     EXPECT_TRUE(EcuComCodeResolver::resolve(EcuComCode(0x700, 1), &vyn).matches.empty());
+}
+
+TEST(AddressIndex, AgreesWithAScanOverEveryObject) {
+    // Random overlapping objects in two address spaces against a plain scan,
+    // including ranges at the top of the address space.
+    std::mt19937 random(7);
+    Vyn vyn;
+    for (int i = 0; i < 400; ++i) {
+        const uint32_t base = i % 10 == 0 ? 0xFFFFFF00u : 0x1000u;
+        const EcuDataRef ref{base + uint32_t(random() % 0xF0), uint32_t(1u << (random() % 4)), uint16_t(random() % 2)};
+        if (i % 3 == 0)
+            addChannel(vyn, L"c", ref);
+        else
+            addValue(i % 3 == 1 ? vyn.options() : vyn.maps(), &vyn, L"v", ref, i % 3 == 1 ? kObjOption : kObjMap);
+    }
+    std::vector<EcuObject*> all;
+    vyn.forEachEcuObject([&](EcuObject& o) {
+        if (o.baseDataRef().address != kNoEcuAddress) all.push_back(&o);
+    });
+    for (int q = 0; q < 2000; ++q) {
+        const uint32_t base = q % 7 == 0 ? 0xFFFFFF00u : 0x1000u;
+        const EcuDataRef range{base + uint32_t(random() % 0x100), uint32_t(random() % 12), uint16_t(random() % 2)};
+        std::vector<EcuObject*> expected;
+        for (EcuObject* o : all)
+            if (o->fullDataRef().overlaps(range)) expected.push_back(o);
+        ASSERT_EQ(vyn.objectsOverlapping(range), expected) << std::hex << range.address << "+" << range.size;
+    }
 }

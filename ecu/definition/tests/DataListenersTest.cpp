@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 
 using namespace vorncom;
@@ -229,4 +230,30 @@ TEST(Category, ParentsAndDependencies) {
     std::unique_ptr<VynItem> made(createDefinitionObject(kObjCategory, &vyn));
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->asCategory(), nullptr);
+}
+
+TEST(DataRequestList, RequestsCoverEveryRangeWithinTheLimits) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        const DataRequestLimits limits{uint16_t(16u << (random() % 4)), uint8_t(random() % 3), int32_t(random() % 2),
+                                       random() % 2 == 0};
+        std::vector<DataRequest> ranges;
+        for (int i = 0; i < 8; ++i)
+            ranges.push_back({0x100u + uint32_t(random() % 0x100), 1u + uint32_t(random() % 70), 0, int32_t(random() % 2)});
+        Requests list;
+        DataRequestListBuilder builder(list, limits);
+        for (const DataRequest& r : ranges) builder.add(r.address, r.extension, r.size, r.level);
+        for (const DataRequest& q : list) {
+            EXPECT_LE(q.size, builder.sizeLimit());
+            EXPECT_EQ(q.address % (1u << limits.alignShift), 0u);
+            if (limits.sizeMode == 1) EXPECT_EQ(roundUpToPowerOfTwo(q.size), q.size);
+        }
+        for (const DataRequest& r : ranges)
+            for (uint32_t a = r.address; a < r.address + r.size; ++a)
+                EXPECT_TRUE(std::any_of(list.begin(), list.end(),
+                                        [&](const DataRequest& q) {
+                                            return q.level == r.level && a >= q.address && a < q.address + q.size;
+                                        }))
+                    << "byte " << std::hex << a << " of level " << r.level << " is read";
+    }
 }
