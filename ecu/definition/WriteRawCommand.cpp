@@ -3,6 +3,7 @@
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Region.h"
 #include "ecu/definition/VynItem.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/SiteLocking.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <typeinfo>
 
 namespace vorncom {
@@ -157,5 +159,19 @@ vorn::String WriteRawCommand::formatTimeOfDay(uint32_t ms) {
 
 void WriteRawCommand::setHelpGenerationMode(bool on) { g_helpGeneration = on; }
 bool WriteRawCommand::helpGenerationMode() { return g_helpGeneration; }
+
+bool writeRecorded(ICalibration* target, vorn::UndoHandler* history, const EcuDataRef& ref, const uint8_t* bytes,
+                   const uint8_t* states, int origin, const ObjectKey& key) {
+    const Vyn* definition = target ? target->vyn() : nullptr;
+    if (!definition) return false;
+    const Region* region = definition->regionContaining(ref.address);
+    if (!history || !region || region->kind() == 5 || region->kind() == 8)
+        return target->writeWithStateUnrecorded(ref, bytes, states);
+    if ((origin & 0xFF) == 0 && !history->clear()) return false;
+    std::unique_ptr<vorn::Command> command = std::make_unique<WriteRawCommand>(target, ref, bytes, states, key);
+    if (!target->writeWithStateUnrecorded(ref, bytes, states)) return false;
+    history->addCommand(command);
+    return true;
+}
 
 }  // namespace vorncom

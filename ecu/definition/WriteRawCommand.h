@@ -75,4 +75,14 @@ private:
     ObjectKey m_key;
 };
 
+// The recorded raw write of a session: refused (false) without a
+// definition; a range starting outside every region, or in a region of kind
+// 5 or 8, and any write without an undo history are written unrecorded.
+// An origin whose low byte is 0 first clears the history (a history that
+// refuses fails the write). Otherwise the command is made from the bytes
+// about to be replaced, the write is made unrecorded, and the command goes
+// into the history when the write succeeded.
+bool writeRecorded(ICalibration* target, vorn::UndoHandler* history, const EcuDataRef& ref, const uint8_t* bytes,
+                   const uint8_t* states, int origin, const ObjectKey& key = ObjectKey());
+
 }  // namespace vorncom

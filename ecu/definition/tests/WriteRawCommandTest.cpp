@@ -175,3 +175,30 @@ TEST(WriteRawCommand, FormatTimeOfDay) {
     EXPECT_EQ(WriteRawCommand::formatTimeOfDay(100u * 3600000u + 7), vorn::String(L"100:00:00.007"))
         << "hours are not reduced";
 }
+
+TEST_F(RawWrites, RecordedWritesGoThroughTheHistory) {
+    vyn.regions().append(std::make_unique<Region>(&vyn, 0x100, EcuDataRef{0x2000, 1, 0},
+                                                  EcuDataRef{kNoEcuAddress, 1, 0}, vorn::String(L"ram"), 5));
+    cal = std::make_unique<MemoryCalibration>(&vyn);
+    vorn::CommandHistory history;
+    const uint8_t one[2] = {1, 1}, two[2] = {2, 2}, state[2] = {1, 1};
+    EXPECT_TRUE(writeRecorded(cal.get(), &history, {0x1000, 2, 0}, one, state, 1));
+    EXPECT_TRUE(writeRecorded(cal.get(), &history, {0x1000, 2, 0}, two, state, 1));
+    EXPECT_EQ(history.entries().size(), 2u);
+    history.undo();
+    EXPECT_EQ(bytes(0x1000, 2), (Bytes{1, 1}));
+
+    EXPECT_TRUE(writeRecorded(cal.get(), &history, {0x2000, 2, 0}, two, state, 1));
+    EXPECT_TRUE(writeRecorded(cal.get(), &history, {0x9000, 2, 0}, two, state, 1));
+    EXPECT_TRUE(writeRecorded(cal.get(), nullptr, {0x1004, 2, 0}, two, state, 1));
+    EXPECT_EQ(history.entries().size(), 2u) << "memory a calibration does not keep, and writes without a history, "
+                                                "are not recorded";
+    EXPECT_EQ(history.position(), 1);
+    EXPECT_EQ(bytes(0x1004, 2), (Bytes{2, 2}));
+
+    EXPECT_TRUE(writeRecorded(cal.get(), &history, {0x1008, 2, 0}, two, state, 0x100));
+    EXPECT_EQ(history.entries().size(), 1u) << "an origin with a low byte of 0 starts a new history";
+    EXPECT_FALSE(writeRecorded(nullptr, &history, {0x1008, 2, 0}, two, state, 1));
+    MemoryCalibration orphan(nullptr);
+    EXPECT_FALSE(writeRecorded(&orphan, &history, {0x1008, 2, 0}, two, state, 1)) << "no definition, no write";
+}
