@@ -251,6 +251,21 @@ TEST(DpiScaling, ButtonBestSizes) {
     delete frame;
 }
 
+TEST(Button, IconWithoutSourceRemovesTheBitmaps) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "buttons");
+    auto* button = new Button(frame, Icon(redSquare(8)), "Icon");
+    button->setBitmapPosition(wxTOP);
+    ASSERT_TRUE(button->hasImageData());
+    button->setIcon(Icon());
+    EXPECT_FALSE(button->hasImageData());
+    EXPECT_FALSE(button->icon().hasSource());
+    button->setIcon(Icon(redSquare(8)));
+    EXPECT_TRUE(button->hasImageData());
+    EXPECT_EQ(button->bitmapPosition(), wxLEFT);
+    EXPECT_EQ(button->stateBitmap(ButtonBase::StateNormal).GetSize(), wxSize(8, 8));
+    delete frame;
+}
+
 TEST(Button, MarginsAndPositionNeedABitmap) {
     AssertCounter asserts;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "buttons");

@@ -138,17 +138,37 @@ TEST(Label, DisabledLabelUnderAColourThemeIsGrey) {
     delete frame;
 }
 
-TEST(Label, BitmapCacheRedrawsOnlyWhenTheTextChanges) {
+TEST(Label, BitmapCacheRedrawsWhenTheTextChanges) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "label");
+    frame->SetBackgroundColour(*wxWHITE);
     auto* label = new Label(frame, "cached");
+    label->SetForegroundColour(*wxBLACK);
     label->enableBitmapCache();
+    EXPECT_TRUE(label->hasBitmapCache());
     EXPECT_EQ(label->GetBackgroundStyle(), wxBG_STYLE_PAINT);
     label->SetSize(0, 0, 100, 20);
-    wxBitmap target(100, 20, 24);
-    wxMemoryDC dc(target);
-    label->draw(dc);
-    dc.SelectObject(wxNullBitmap);
-    EXPECT_TRUE(label->hasBitmapCache());
+    const auto render = [&] {
+        wxBitmap target(100, 20, 24);
+        wxMemoryDC dc(target);
+        dc.SetBackground(*wxRED_BRUSH);
+        dc.Clear();
+        label->draw(dc);
+        dc.SelectObject(wxNullBitmap);
+        return target.ConvertToImage();
+    };
+    const wxImage first = render();
+    EXPECT_EQ(pixel(first, 99, 19), *wxWHITE);  // the cache covers the client area in the parent's colour
+    label->SetLabel("something else");
+    const wxImage second = render();
+    const wxImage third = render();
+    bool changed = false, same = true;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 100; ++x) {
+            changed = changed || pixel(first, x, y) != pixel(second, x, y);
+            same = same && pixel(second, x, y) == pixel(third, x, y);
+        }
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(same);
     delete frame;
 }
 

@@ -197,6 +197,31 @@ TEST(Panel, DrawsItsOwnSimpleFrameUnderAColourTheme) {
     delete frame;
 }
 
+TEST(Panel, PaintCallbackDrawsOnThePanelsBackground) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "panel", wxDefaultPosition, wxSize(200, 120));
+    auto* panel = new Panel(frame);
+    panel->SetBackgroundColour(wxColour(0, 0, 200));
+    struct Context {
+        int calls = 0;
+    } context;
+    panel->setPaintCallback(&context, [](void* c, wxDC& dc) {
+        ++static_cast<Context*>(c)->calls;
+        dc.Clear();  // with the background brush the panel set
+        dc.SetBrush(*wxGREEN_BRUSH);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(0, 0, 10, 10);
+    });
+    frame->Show();
+    runLoopFor(150ms);
+    wxBitmap shot;
+    snapshotWindow(panel, shot, 24);
+    const wxImage image = shot.ConvertToImage();
+    EXPECT_GT(context.calls, 0);
+    EXPECT_EQ(wxColour(image.GetRed(5, 5), image.GetGreen(5, 5), image.GetBlue(5, 5)), *wxGREEN);
+    EXPECT_EQ(wxColour(image.GetRed(50, 50), image.GetGreen(50, 50), image.GetBlue(50, 50)), wxColour(0, 0, 200));
+    delete frame;
+}
+
 TEST(Panel, NoOwnFrameWithoutAColourTheme) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "panel");
     auto* panel = new Panel(frame, wxBORDER_SIMPLE);

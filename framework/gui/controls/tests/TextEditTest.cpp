@@ -1,6 +1,7 @@
 #include "framework/gui/controls/TextEdit.h"
 
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
@@ -9,6 +10,8 @@
 #include <wx/accel.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <functional>
@@ -66,6 +69,8 @@ public:
         ASSERT_TRUE(runLoopUntil([this] { return wxWindow::FindFocus() == edit; }, 2s));
         edit->SetInsertionPointEnd();
         runLoopFor(30ms);
+        // What the window's activation did to the focus is not the sequence.
+        log.clear();
     }
     void type(const char* text) {
         wxUIActionSimulator sim;
@@ -267,7 +272,7 @@ TEST(TextEdit, TypingReachesTheFieldAheadOfAOneLetterShortcut) {
 
     // Elsewhere the shortcut works.
     f.other->SetFocus();
-    runLoopFor(50ms);
+    ASSERT_TRUE(runLoopUntil([&f] { return wxWindow::FindFocus() == f.other; }, 2s));
     f.key('k');
     EXPECT_EQ(fired, (Log{"shortcut"}));
 }
@@ -286,6 +291,7 @@ TEST(TextEdit, EnterNeverReachesTheDefaultButton) {
 
     // With the focus on a plain window Enter clicks the default button.
     f.holder->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&f] { return wxWindow::FindFocus() == f.holder; }, 2s));
     runLoopFor(50ms);
     f.key(WXK_RETURN);
     EXPECT_EQ(clicks, (Log{"default"}));
@@ -322,6 +328,80 @@ TEST(TextEdit, SelectionAndLengthChecksFollowTheKey) {
     f.type("z");
     f.type("y");
     EXPECT_EQ(checks, (Log{"selection", "selection", "length 3 4"})) << "select one character, replace it, type on";
+}
+
+class ThemeMode {
+public:
+    explicit ThemeMode(int mode) { static_cast<App*>(wxTheApp)->setColourThemeMode(mode); }
+    ~ThemeMode() { static_cast<App*>(wxTheApp)->setColourThemeMode(App::NoColourTheme); }
+};
+
+TEST(TextEdit, ColourThemeBorderPasswordAndMargins) {
+    {
+        ThemeMode theme(App::DarkColourTheme);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "theme");
+        auto* edit = new TextEdit(frame, "t");
+        EXPECT_EQ(edit->GetName(), "text");
+        EXPECT_TRUE(edit->HasFlag(wxTE_PROCESS_ENTER));
+        EXPECT_EQ(edit->GetWindowStyleFlag() & 0x1F200000, wxBORDER_SIMPLE);
+        EXPECT_EQ(edit->GetBackgroundColour(), themeColour(5));
+        EXPECT_EQ(edit->GetForegroundColour(), themeColour(8));
+        edit->Disable();
+        EXPECT_EQ(edit->GetBackgroundColour(), themeColour(15));
+        edit->Enable();
+        EXPECT_EQ(edit->GetBackgroundColour(), themeColour(5));
+        delete frame;
+    }
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "plain");
+    auto* edit = new TextEdit(frame, "secret", wxBORDER_NONE);
+    EXPECT_EQ(edit->GetWindowStyleFlag() & 0x1F200000, wxBORDER_NONE);
+    edit->fitBorderlessMargins();
+    EXPECT_EQ(edit->innerMargins(), wxRect(-3, 2, 0, 0));
+    edit->setPasswordMode(true);
+    EXPECT_TRUE(edit->HasFlag(wxTE_PASSWORD));
+    EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(edit->GetConnectWidget())));
+    edit->setPasswordMode(false);
+    EXPECT_FALSE(edit->HasFlag(wxTE_PASSWORD));
+    EXPECT_TRUE(gtk_entry_get_visibility(GTK_ENTRY(edit->GetConnectWidget())));
+    EXPECT_EQ(edit->text(), "secret");
+    auto* framed = new TextEdit(frame, "", 0);
+    framed->setInnerMargins(1, 2, 3, 4);
+    framed->fitBorderlessMargins();
+    EXPECT_EQ(framed->innerMargins(), wxRect(0, 0, 0, 0));
+    framed->setVerticalAlignment(wxALIGN_CENTRE_VERTICAL | wxALIGN_RIGHT);
+    EXPECT_EQ(framed->verticalAlignment(), wxALIGN_CENTRE_VERTICAL);
+    delete frame;
+}
+
+TEST(TextEdit, WheelOnAMultiLineEditScrollsByWholeNotches) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "wheel", wxPoint(40, 40), wxSize(300, 200));
+    wxString many;
+    for (int i = 0; i < 100; ++i) many << "line " << i << "\n";
+    auto* edit = new TextEdit(frame, many, wxTE_MULTILINE);
+    edit->SetSize(0, 0, 280, 150);
+    frame->Show();
+    runLoopFor(150ms);
+    edit->SetInsertionPoint(0);
+    edit->ShowPosition(0);
+    // GTK scrolls when it next lays the view out.
+    ASSERT_TRUE(runLoopUntil([edit] { return edit->GetScrollPos(wxVERTICAL) == 0; }, 2s));
+    runLoopFor(50ms);
+    const int before = edit->GetScrollPos(wxVERTICAL);
+    ASSERT_EQ(before, 0);
+    const auto wheel = [&](int rotation) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        event.m_linesPerAction = 3;
+        event.SetEventObject(edit);
+        edit->ProcessWindowEvent(event);
+        runLoopFor(50ms);
+    };
+    wheel(-60);  // half a notch: kept for later
+    EXPECT_EQ(edit->GetScrollPos(wxVERTICAL), before);
+    wheel(-60);
+    EXPECT_GT(edit->GetScrollPos(wxVERTICAL), before);
+    delete frame;
 }
 
 TEST(TextEdit, LabelSelectableCopiesTheWholeTextWithoutSelection) {
