@@ -1,6 +1,5 @@
 #include "ecu/session/Ecu.h"
 
-#include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/WriteRawCommand.h"
 #include "ecu/session/Calibration.h"
@@ -9,7 +8,6 @@
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
 
-#include <memory>
 #include <vector>
 
 namespace vorncom {
@@ -96,26 +94,15 @@ bool Ecu::writeWithStateUnrecorded(const EcuDataRef& ref, const uint8_t* bytes, 
 }
 
 bool Ecu::writeWithState(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states, int origin) {
-    Vyn* definition = vyn();
-    if (!definition) return false;
-    bool record = m_undo != nullptr;
-    if (record) {
-        const Region* region = definition->regionContaining(ref.address);
-        record = region && region->kind() != 5 && region->kind() != 8;
-    }
-    if (!record) return writeWithStateUnrecorded(ref, bytes, states);
-    if ((origin & 0xFF) == 0 && !m_undo->clear()) return false;
+    if (!vyn()) return false;
     // Without states the write keeps them; the undo step is told so.
     std::vector<uint8_t> kept;
-    if (!states) {
+    if (!states && m_undo) {
         kept.assign(ref.size, 0);
         peek(ref, nullptr, kept.data());
         states = kept.data();
     }
-    std::unique_ptr<vorn::Command> command = std::make_unique<WriteRawCommand>(this, ref, bytes, states);
-    if (!writeWithStateUnrecorded(ref, bytes, states)) return false;
-    m_undo->addCommand(command);
-    return true;
+    return writeRecorded(this, m_undo, ref, bytes, states, origin);
 }
 
 // ---- delegation ----
