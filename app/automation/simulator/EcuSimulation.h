@@ -1,0 +1,239 @@
+#pragma once
+// An ECU that exists only inside the program. The comms engine writes
+// request frames into its port-adapter side and reads the replies, exactly
+// as from a serial line; the worker thread "EcuSimulation Thread" parses the
+// requests with the protocol objects the engine encodes with and answers
+// from the simulated memory image (EcuSimCal).
+//
+// Lock order: the simulation lock first, then the image lock, never the
+// reverse. Signals reach the GUI thread only as posted message delegates.
+
+#include "app/automation/simulator/EcuSimCal.h"
+#include "ecu/comms/ports/PortAdapter.h"
+#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/definition/EcuRaw.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+#include "framework/services/threads/Thread.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorncom {
+
+class EcuObject;
+class Vyn;
+
+namespace sim {
+
+// The value the simulated ECU expects in its "ISP Enable Code" before it
+// accepts a firmware image; the programming operation writes this value.
+inline constexpr uint8_t kIspEnableValue = 0xA5;
+// The value "EHL Edit Enable" must hold before an engine-history-log write.
+inline constexpr int32_t kEhlEditEnableValue = 4281;
+
+// Identification record at 0x1F00 (21 bytes).
+inline constexpr uint32_t kHeaderAddress = 0x1F00;
+inline constexpr uint32_t kHeaderAreaEnd = 0x1F1E;  // inclusive
+inline constexpr std::size_t kHeaderSize = 21;
+inline constexpr std::size_t kHeaderBlockSizeByte = 18;
+inline constexpr std::size_t kHeaderFlagsByte = 20;
+inline constexpr uint8_t kHeaderValidNibble = 0x90;
+inline constexpr uint8_t kHeaderCrcFlag = 0x02;
+inline constexpr uint8_t kHeaderBlockSizeFlag = 0x04;
+
+// The comok count a refusal or a start sets.
+inline constexpr int kComokReset = 31;
+inline constexpr std::size_t kMaxIspImage = 64u * 1024u * 1024u;
+inline constexpr std::size_t kDefaultLoggerImageSize = 32768;
+
+// Block handshake bytes.
+inline constexpr uint8_t kBlockGo = 0x47;
+inline constexpr uint8_t kBlockRepeat = 0x66;
+inline constexpr uint8_t kBlockEnd = 0x5A;
+inline constexpr uint8_t kBlockAbort = 0x58;
+
+}  // namespace sim
+
+struct EcuSimHeader {
+    std::array<uint8_t, sim::kHeaderSize> bytes{};
+};
+
+enum class SimState : int {
+    Idle = 0,
+    ReceiveCalibrationBlocks = 1,
+    ReceiveIspImage = 2,
+    SendCalibrationBlocks = 3,
+    ServeLoggerMemory = 4,
+    SendBootloader = 5,
+    SendFirmware = 6,
+};
+
+// The simulation's snapshot of one definition object: its reference and
+// codec, read and written through the image.
+struct SimChannelRef {
+    EcuDataRef ref{kNoEcuAddress, 0, 0};
+    ByteCodec codec;
+
+    void take(const EcuObject* object);
+    void reset() { ref = EcuDataRef{kNoEcuAddress, 0, 0}; }
+    bool isValid() const { return ref.address != kNoEcuAddress && ref.size != 0; }
+    bool overlaps(const EcuDataRef& range) const;
+    // 0 when invalid.
+    uint64_t read(EcuSimCal& image) const;
+    void write(EcuSimCal& image, uint64_t value) const;
+};
+
+class EcuSimulation : public vorn::Thread, public comms::PortAdapter {
+public:
+    enum FilePath {
+        kPlaybackLog,
+        kRawSetup,
+        kRawLog,
+        kEngineHistoryLog,
+        kFirmware,
+        kBootloader,
+        kCoProFirmware,
+        kCoProBootloader,
+        kLoggerSetup,
+        kLoggerRawData,
+        kLoggerInfo,
+        kLogRuns,
+        kBaseLoggerSetup,
+        kFilePathCount
+    };
+
+    // The process-wide simulation of kind 0 (serial) or 1 (Ethernet),
+    // made on first use; null for any other kind.
+    static EcuSimulation* instance(int kind);
+    // Stops and deletes both (process exit).
+    static void destroyInstances();
+
+    explicit EcuSimulation(int kind);
+    ~EcuSimulation() override;
+
+    int kind() const { return m_kind; }
+
+    // ---- signals (raised on the GUI thread) ----
+    vorn::Signal<> ispImageReceived;
+    vorn::Signal<> coProImageReceived;
+    vorn::Signal<bool> securedChanged;
+    vorn::Signal<> stopped;
+
+    // ---- set-up (GUI thread) ----
+    // The protocol is the one the definition gives for the port name.
+    void setDefinition(const std::string& portName, Vyn* definition, const ConnectionProtocol& protocol);
+    Vyn* definition() const;
+    void setHeader(const EcuSimHeader& header);
+    EcuSimHeader header() const;
+    void setSerialNumber(uint32_t low, uint32_t high);
+    void setFilePath(FilePath which, const vorn::String& path);
+    vorn::String filePath(FilePath which) const;
+    EcuSimCal& image() { return m_image; }
+
+    // ---- fault injection; the window sets these directly ----
+    std::atomic<uint8_t> dropNextByte{0};
+    std::atomic<uint8_t> repeatNextByte{0};
+    std::atomic<uint8_t> slowComms{0};
+    std::atomic<uint8_t> readOnly{0};
+
+    // ---- security ----
+    bool isSecured();
+    void setSecured(bool secured);
+
+    // ---- block transfers ----
+    // Block size and block checksum from the header copy; kinds 7, 9 and 10
+    // of the comms side (firmware in, bootloader and firmware out) use 64
+    // when the header gives no size.
+    uint32_t blockSize(bool programmingKind) const;
+    uint8_t blockChecksum(const uint8_t* bytes, std::size_t n) const;
+    std::vector<uint8_t> ispImage() const;
+    // The logger memory image from the raw setup and raw log files.
+    std::vector<uint8_t> loggerImage() const;
+    SimState state() const { return m_state.load(); }
+
+    // ---- thread ----
+    void start() override;
+
+    // ---- port-adapter side ----
+    EcuError open() override;
+    EcuError reopen() override;
+    EcuError close() override;
+    int baudRate() const override;
+    void setBaudRate(int rate) override;
+    std::string typeName() const override;
+    int typeCode() const override;
+    int portSetting() const { return m_portSetting; }
+    void setPortSetting(int value) { m_portSetting = value; }
+    void onTransmit() override {}
+    void onReceive() override;
+
+protected:
+    void run() override;
+
+private:
+    // The request loop's steps.
+    void idleState();
+    bool handleRequest(const CommsMessage& header);
+    void handleMemoryRequest(const CommsMessage& header);
+    void handleAddressSpace(const CommsMessage& header);
+    bool handleControlByte();
+    bool handleSecurityGate(uint32_t address, bool write, bool checksummed);
+    void serveLogBuffer(int entry);
+
+    void receiveCalibrationBlocks();
+    void receiveIspImage();
+    void sendCalibrationBlocks();
+    void sendImage(const std::vector<uint8_t>& image, bool programmingKind);
+    // Waits for 'G' and echoes it; false (after the refusal) on any other
+    // byte or when the thread stops.
+    bool waitForGo(bool refuseWhenQuiet);
+
+    bool take(uint32_t count);
+    uint8_t takeOne(bool& got);
+    void send(const std::vector<uint8_t>& bytes);
+    void sendByte(uint8_t byte);
+    void refuse();
+    void requestDone();
+    void discardPending();
+    void raiseSecuredChanged(bool secured);
+    void writeSerialNumberLocked();
+
+    const int m_kind;
+    std::atomic<SimState> m_state{SimState::Idle};
+    int32_t m_baudRate = 38400;
+    EcuSimCal m_image;
+    int32_t m_logBufferEntries = 0;
+    uint8_t m_passwordPosition = 0;
+    bool m_passwordMatched = false;
+    bool m_secured = false;
+    vorn::GuardedPtr<Vyn> m_definition;
+    SimChannelRef m_secstat, m_comok, m_fixed0, m_fixed1, m_runTime, m_featureCtrl, m_ftrAck, m_ispEnable,
+        m_qvBaudEx, m_ehlEditEnable, m_serialNumberRef;
+    std::chrono::steady_clock::time_point m_runTimeStart;
+    std::vector<EcuDataRef> m_regions;
+    std::array<EcuDataRef, 6> m_passwordChars{};
+    struct AddressSpace {
+        uint32_t size = 0;
+        std::vector<uint8_t> bytes;
+        bool used = false;
+    };
+    std::vector<AddressSpace> m_spaces;
+    EcuSimHeader m_header;
+    mutable std::recursive_mutex m_lock;  // the simulation lock
+    int m_portSetting = 150;
+    std::string m_portName;
+    ConnectionProtocol m_protocol;
+    std::vector<uint8_t> m_ispImage;
+    std::vector<uint8_t> m_request;
+    uint64_t m_serialNumber = 0;
+    std::array<vorn::String, kFilePathCount> m_paths;
+    std::chrono::steady_clock::time_point m_paceMark;
+};
+
+}  // namespace vorncom
