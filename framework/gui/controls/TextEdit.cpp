@@ -3,6 +3,7 @@
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/shell/App.h"
 
@@ -443,20 +444,22 @@ String LabelSelectable::copySelectedText() const {
     return selected.empty() ? text() : selected;
 }
 
-void LabelSelectable::onContextMenu(wxContextMenuEvent&) {
-    wxMenu menu;
+std::unique_ptr<MenuPopup> LabelSelectable::makeContextMenu() {
+    auto menu = std::make_unique<MenuPopup>();
+    // The entries may outlive the label while the menu is open.
     wxWeakRef<LabelSelectable> weak(this);
-    menu.Append(wxID_COPY, tr("Copy\tCtrl-C"), tr("Copy selected text"));
-    const int copyAll = wxWindow::NewControlId();
-    menu.Append(copyAll, tr("Copy All"), tr("Copy all text"));
-    menu.Bind(wxEVT_MENU, [weak](wxCommandEvent&) {
+    menu->append(wxID_COPY, tr("Copy\tCtrl-C"), tr("Copy selected text"), [weak] {
         if (weak) copyToClipboard(weak->copySelectedText());
-    }, wxID_COPY);
-    menu.Bind(wxEVT_MENU, [weak](wxCommandEvent&) {
+    });
+    menu->append(tr("Copy All"), tr("Copy all text"), Icon(), [weak] {
         if (weak) copyToClipboard(weak->copyAllText());
-    }, copyAll);
-    PopupMenu(&menu);
-    wxWindow::UnreserveControlId(copyAll);
+    });
+    return menu;
+}
+
+void LabelSelectable::onContextMenu(wxContextMenuEvent&) {
+    std::unique_ptr<MenuPopup> menu = makeContextMenu();
+    PopupMenu(menu.get());
 }
 
 }  // namespace vorn::gui::wx

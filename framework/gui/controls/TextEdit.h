@@ -12,7 +12,11 @@
 
 #include <wx/textctrl.h>
 
+#include <memory>
+
 namespace vorn::gui::wx {
+
+class MenuPopup;
 
 class TextEdit : public wxTextCtrl, public GuardedObject {
 public:
@@ -121,6 +125,8 @@ public:
     // What the context menu's two entries copy.
     String copySelectedText() const;
     String copyAllText() const { return text(); }
+    // Copy (the selection, or everything without one) and Copy All.
+    std::unique_ptr<MenuPopup> makeContextMenu();
 
 private:
     void onContextMenu(wxContextMenuEvent& event);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -209,6 +210,32 @@ TEST(RichTextEdit, ProgramChangesStayQuietAndUserEditsCommitOnce) {
     EXPECT_EQ(log.back(), "focusLost");
     EXPECT_EQ(std::count(log.begin(), log.end(), "committed program!"), 1);
     EXPECT_FALSE(edit->isDirty());
+    delete frame;
+}
+
+TEST(RichTextEdit, TypingReachesTheFieldAheadOfAOneLetterShortcut) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "rich", wxPoint(40, 40), wxSize(400, 300));
+    auto* edit = new RichTextEdit(frame, "", wxRE_MULTILINE);
+    edit->SetSize(0, 0, 380, 200);
+    std::vector<std::string> fired;
+    const int command = wxWindow::NewControlId();
+    frame->Bind(wxEVT_MENU, [&fired](wxCommandEvent&) { fired.push_back("shortcut"); }, command);
+    wxAcceleratorEntry entries[] = {{wxACCEL_NORMAL, 'K', command}};
+    frame->SetAcceleratorTable(wxAcceleratorTable(1, entries));
+    frame->Show();
+    frame->Raise();
+    runLoopFor(150ms);
+    wxUIActionSimulator sim;
+    const wxRect rect = edit->GetScreenRect();
+    sim.MouseMove(rect.x + 50, rect.y + 50);
+    runLoopFor(30ms);
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([edit] { return wxWindow::FindFocus() == edit; }, 2s));
+    sim.Text("kK");
+    runLoopFor(150ms);
+    EXPECT_EQ(edit->GetValue(), "kK");
+    EXPECT_TRUE(fired.empty());
+    EXPECT_TRUE(edit->isDirty());
     delete frame;
 }
 

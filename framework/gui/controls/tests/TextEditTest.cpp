@@ -2,12 +2,14 @@
 
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/accel.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
@@ -416,7 +418,25 @@ TEST(TextEdit, LabelSelectableCopiesTheWholeTextWithoutSelection) {
     label->SetSelection(0, 4);
     EXPECT_EQ(label->copySelectedText(), "read");
     EXPECT_EQ(label->copyAllText(), "read me");
+
+    // The menu's first entry without a selection copies everything.
+    label->SetSelection(2, 2);
+    std::unique_ptr<MenuPopup> menu = label->makeContextMenu();
+    ASSERT_EQ(menu->GetMenuItemCount(), 2u);
+    auto* copy = dynamic_cast<MenuItem*>(menu->FindItemByPosition(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetId(), wxID_COPY);
+    copy->callback()();
+    wxString pasted;
+    {
+        wxClipboardLocker lock;
+        wxTextDataObject data;
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        pasted = data.GetText();
+    }
+    EXPECT_EQ(pasted, "read me");
     delete frame;
+    copy->callback()();  // the label is gone: nothing happens
 }
 
 }  // namespace
