@@ -5,10 +5,13 @@
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
+#include "ecu/definition/ComType.h"
+#include "ecu/definition/Enumeration.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/services/crypto/Crc16.h"
 
@@ -153,7 +156,16 @@ void EcuSimulation::setDefinition(const std::string& portName, Vyn* definition, 
     const EcuObject* isp = definition->findChannelByName(vorn::String(L"ISP Enable Code"));
     if (!isp) isp = definition->findOption(vorn::String(L"ISP Enable Code"));
     m_ispEnable.take(isp);
-    m_runTime.take(definition->findChannelByName(vorn::String(L"Run Time")));
+    const Parameter* runTime = definition->findChannelByName(vorn::String(L"Run Time"));
+    m_runTime.take(runTime);
+    m_runTimeFactor = 1.0;
+    m_runTimeOffset = 0.0;
+    if (runTime) {
+        const RationalFunction scaling = runTime->scaling();
+        m_runTimeFactor = scaling.A().toDouble();
+        m_runTimeOffset = scaling.B().toDouble();
+        if (m_runTimeFactor == 0.0) m_runTimeFactor = 1.0;
+    }
     m_featureCtrl.take(definition->fixedString(Vyn::kFeatureControl));
     m_ftrAck.take(definition->findChannelByName(vorn::String(L"FTR_ACK")));
     m_spaces.clear();
@@ -164,7 +176,28 @@ void EcuSimulation::setDefinition(const std::string& portName, Vyn* definition, 
         if (m_spaces.size() <= std::size_t(blob.index)) m_spaces.resize(std::size_t(blob.index) + 1);
         m_spaces[std::size_t(blob.index)].size = uint32_t(std::max(blob.size, 0));
     }
-    m_qvBaudEx.take(definition->findChannelByName(vorn::String(L"QvBaudEx")));
+    const Parameter* qvBaudEx = definition->findChannelByName(vorn::String(L"QvBaudEx"));
+    m_qvBaudEx.take(qvBaudEx);
+    m_baudMap.clear();
+    m_baudFunction = RationalFunction();
+    m_baudTable = vorn::RCPtr<FunctionTable>();
+    if (qvBaudEx) {
+        if (const Enumeration* e = qvBaudEx->enumeration()) {
+            for (const Enumeration::Entry& entry : e->entries()) {
+                const std::string text(entry.text.utf8_str());
+                if (text.empty() || text.size() > 9 ||
+                    !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                    continue;
+                const int32_t code =
+                    entry.value.isFloating() ? int32_t(entry.value.toDouble()) : entry.value.toInt();
+                m_baudMap[code] = int32_t(std::stol(text));
+            }
+        } else {
+            m_baudFunction = qvBaudEx->scaling();
+            if (const FunctionTable* table = qvBaudEx->functionTable())
+                m_baudTable = vorn::RCPtr<FunctionTable>(new FunctionTable(*table));
+        }
+    }
     m_ehlEditEnable.take(definition->findChannelByName(vorn::String(L"EHL Edit Enable")));
     const EcuString* serial = definition->serialNumberString();
     m_serialNumberRef.reset();
@@ -210,6 +243,108 @@ void EcuSimulation::setFilePath(FilePath which, const vorn::String& path) {
 vorn::String EcuSimulation::filePath(FilePath which) const {
     std::lock_guard lock(m_lock);
     return m_paths[std::size_t(which)];
+}
+
+void EcuSimulation::setExternalPort(std::unique_ptr<comms::Port> port) {
+    const bool wasRunning = isRunning();
+    if (wasRunning) stopAndJoin();
+    m_externalPort = std::move(port);
+    m_lastBaud = 0;
+    if (wasRunning) start();
+}
+
+bool EcuSimulation::takeTransmitted(std::vector<uint8_t>& bytes, uint32_t count) {
+    if (!m_externalPort) return comms::PortAdapter::takeTransmitted(bytes, count);
+    RunningCheck canRun(*this);
+    return m_externalPort->readAppend(bytes, count, canRun) == ecu_error::kSuccess;
+}
+
+bool EcuSimulation::putReceived(const std::vector<uint8_t>& bytes) {
+    if (!m_externalPort) return comms::PortAdapter::putReceived(bytes);
+    return m_externalPort->write(bytes) == ecu_error::kSuccess;
+}
+
+void EcuSimulation::clearTransmitted(uint32_t ms, bool flag, vorn::PortCanRunChecker& canRun) {
+    if (!m_externalPort) {
+        comms::PortAdapter::clearTransmitted(ms, flag, canRun);
+        return;
+    }
+    m_externalPort->drain(ms, flag, canRun);
+}
+
+void EcuSimulation::showStatus(const vorn::String& text) {
+    vorn::GuardedPtr<vorn::Thread> self(this);
+    vorn::postDelegate(
+        [self](const vorn::String& message) {
+            if (auto* t = self.get()) static_cast<EcuSimulation*>(t)->statusText(message);
+        },
+        text);
+}
+
+// ---- baud switching ----
+
+void EcuSimulation::handleQvBaudEx() {
+    if (!m_externalPort) return;
+    const uint64_t raw = m_qvBaudEx.read(m_image);
+    int64_t baud = 0;
+    if (!m_baudMap.empty()) {
+        const auto found = m_baudMap.find(int32_t(raw));
+        if (found == m_baudMap.end()) {
+            resetQvBaudEx();
+            return;
+        }
+        baud = found->second;
+    } else {
+        const Var x{int64_t(raw)};
+        const Var value = m_baudTable ? m_baudTable->lookup(x) : m_baudFunction.evaluate(x);
+        baud = value.isFloating() ? int64_t(value.toDouble()) : int64_t(value.toInt());
+    }
+    if (baud <= 0) {
+        resetQvBaudEx();
+        return;
+    }
+    if (baud == m_lastBaud.load()) return;
+    m_externalPort->setBaudRate(int(baud));
+    m_lastBaud = int32_t(baud);
+    showStatus(vorn::String(("Simulator baud rate set to " + std::to_string(baud)).c_str()));
+}
+
+void EcuSimulation::resetQvBaudEx() {
+    if (!m_externalPort || m_state.load() != SimState::Idle) return;
+    if (m_baudRate == m_lastBaud.load()) return;
+    m_externalPort->setBaudRate(m_baudRate);
+    m_lastBaud = m_baudRate;
+    showStatus(vorn::String(("Simulator baud rate reset to " + std::to_string(m_baudRate)).c_str()));
+}
+
+void EcuSimulation::loadCalibration(const vorn::String& path) {
+    try {
+        CalibrationMessages messages;
+        vorn::RefCountedGuardedPtr<Calibration> file = Calibration::loadFile(path, messages);
+        if (!file.get()) return;
+        std::lock_guard lock(m_lock);
+        m_image.copyFrom(*file.get());
+    } catch (const std::exception&) {
+        // An unreadable file or one without an installed definition leaves
+        // the image as it was.
+    }
+}
+
+void EcuSimulation::saveCalibration(const vorn::String& path) {
+    try {
+        std::lock_guard lock(m_lock);
+        Vyn* definition = m_definition.get();
+        if (!definition) return;
+        vorn::RefCountedGuardedPtr<Calibration> file = Calibration::create(definition);
+        for (const EcuDataRef& region : m_regions) {
+            if (region.address == kNoEcuAddress || region.size == 0) continue;
+            const std::vector<uint8_t> bytes = m_image.readRange(region);
+            const std::vector<uint8_t> states(bytes.size(), 0);
+            file->writeWithState(region, bytes.data(), states.data(), 1);
+        }
+        file->save(path);
+    } catch (const std::exception&) {
+    }
 }
 
 // ---- security ----
@@ -407,6 +542,7 @@ void EcuSimulation::refuse() {
 void EcuSimulation::requestDone() {
     const uint64_t comok = m_comok.read(m_image);
     if (comok != 0) m_comok.write(m_image, comok - 1);
+    m_idleMark = Clock::now();
 }
 
 void EcuSimulation::discardPending() {
@@ -423,9 +559,13 @@ void EcuSimulation::run() {
     }
     m_state = SimState::Idle;
     m_comok.write(m_image, sim::kComokReset);
+    m_lastBaud = 0;
+    resetQvBaudEx();
     m_runTimeStart = Clock::now();
+    m_idleMark = Clock::now();
     try {
         while (isRunning()) {
+            if (m_externalPort && Clock::now() - m_idleMark > m_baudResetIdle) resetQvBaudEx();
             switch (m_state.load()) {
             case SimState::Idle: idleState(); break;
             case SimState::ReceiveCalibrationBlocks: receiveCalibrationBlocks(); break;
@@ -463,7 +603,7 @@ void EcuSimulation::idleState() {
         const double elapsed =
             double(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_runTimeStart).count()) *
             1000.0 / 1000000.0;
-        m_runTime.write(m_image, uint64_t(int64_t(elapsed)));
+        m_runTime.write(m_image, uint64_t(int64_t((elapsed - m_runTimeOffset) / m_runTimeFactor)));
     }
     m_request.clear();
     if (slowComms.load()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -478,20 +618,25 @@ void EcuSimulation::idleState() {
         repeatNextByte = 0;
     }
     if (m_request.empty()) return;
-    const IProtocol* protocol = m_protocol.protocol;
+    ConnectionProtocol cp;
+    {
+        std::lock_guard lock(m_lock);
+        cp = m_protocol;
+    }
+    const IProtocol* protocol = cp.protocol;
     if (!protocol) {
         refuse();
         return;
     }
     CommsMessage header;
-    protocol->parseFrame(m_protocol, m_request, &header, nullptr);
+    protocol->parseFrame(cp, m_request, &header, nullptr);
     int missing = 0;
-    while (protocol->requestIncomplete(m_protocol, header, m_request, missing)) {
+    while (protocol->requestIncomplete(cp, header, m_request, missing)) {
         if (!take(uint32_t(missing))) {
             refuse();
             return;
         }
-        protocol->parseFrame(m_protocol, m_request, &header, nullptr);
+        protocol->parseFrame(cp, m_request, &header, nullptr);
     }
     if ((header.type == message_type::kRead || header.type == message_type::kWrite) &&
         header.dataRef.address == kNoEcuAddress) {
@@ -567,6 +712,8 @@ bool EcuSimulation::handleSecurityGate(uint32_t address, bool write, bool checks
 }
 
 void EcuSimulation::handleMemoryRequest(const CommsMessage& header) {
+    // Definition swaps from the GUI thread wait for the request.
+    std::lock_guard lock(m_lock);
     const bool write = header.type == message_type::kWrite;
     const bool checksummed = (header.flags & CommsMessage::kLongForm) != 0;
     uint32_t address = header.dataRef.address;
@@ -643,12 +790,16 @@ void EcuSimulation::handleMemoryRequest(const CommsMessage& header) {
             const uint8_t one = 1;
             m_image.writeRange(EcuDataRef{m_ftrAck.ref.address, 1, m_ftrAck.ref.extension}, &one);
         }
+        // The switch comes before the reply, which already goes out at the
+        // new rate.
+        if (m_qvBaudEx.overlaps(written)) handleQvBaudEx();
     }
     send(reply);
     requestDone();
 }
 
 void EcuSimulation::handleAddressSpace(const CommsMessage& header) {
+    std::lock_guard lock(m_lock);
     const std::vector<uint8_t>& rq = m_request;
     if (header.type == frames::kBlobEnd) {
         send(rq);

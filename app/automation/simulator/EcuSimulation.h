@@ -12,12 +12,16 @@
 #include "ecu/comms/ports/PortAdapter.h"
 #include "ecu/comms/protocol/IProtocol.h"
 #include "ecu/definition/EcuRaw.h"
+#include "ecu/definition/FunctionTable.h"
+#include "ecu/definition/RationalFunction.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/services/threads/Thread.h"
 
 #include <array>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -124,6 +128,9 @@ public:
     vorn::Signal<> coProImageReceived;
     vorn::Signal<bool> securedChanged;
     vorn::Signal<> stopped;
+    // Texts for the main frame's message line ("Simulator baud rate set to
+    // 115200").
+    vorn::Signal<vorn::String> statusText;
 
     // ---- set-up (GUI thread) ----
     // The protocol is the one the definition gives for the port name.
@@ -135,6 +142,18 @@ public:
     void setFilePath(FilePath which, const vorn::String& path);
     vorn::String filePath(FilePath which) const;
     EcuSimCal& image() { return m_image; }
+    // Copies the regions of a calibration file of the same definition
+    // layout into the image; files of another definition change nothing.
+    void loadCalibration(const vorn::String& path);
+    // Saves the image's regions as a calibration file of the definition.
+    void saveCalibration(const vorn::String& path);
+    // Takes the port (null detaches) that a real host reaches the simulated
+    // ECU through; a running thread is stopped and started again.
+    void setExternalPort(std::unique_ptr<comms::Port> port);
+    // Quiet time after which an external port returns to the configured
+    // baud rate (10 s).
+    void setBaudResetIdleTime(std::chrono::milliseconds time) { m_baudResetIdle = time; }
+    int lastAppliedBaudRate() const { return m_lastBaud.load(); }
 
     // ---- fault injection; the window sets these directly ----
     std::atomic<uint8_t> dropNextByte{0};
@@ -172,6 +191,9 @@ public:
     void setPortSetting(int value) { m_portSetting = value; }
     void onTransmit() override {}
     void onReceive() override;
+    bool takeTransmitted(std::vector<uint8_t>& bytes, uint32_t count) override;
+    bool putReceived(const std::vector<uint8_t>& bytes) override;
+    void clearTransmitted(uint32_t ms, bool flag, vorn::PortCanRunChecker& canRun) override;
 
 protected:
     void run() override;
@@ -202,6 +224,9 @@ private:
     void requestDone();
     void discardPending();
     void raiseSecuredChanged(bool secured);
+    void showStatus(const vorn::String& text);
+    void handleQvBaudEx();
+    void resetQvBaudEx();
     void writeSerialNumberLocked();
 
     const int m_kind;
@@ -216,6 +241,15 @@ private:
     SimChannelRef m_secstat, m_comok, m_fixed0, m_fixed1, m_runTime, m_featureCtrl, m_ftrAck, m_ispEnable,
         m_qvBaudEx, m_ehlEditEnable, m_serialNumberRef;
     std::chrono::steady_clock::time_point m_runTimeStart;
+    double m_runTimeFactor = 1.0;
+    double m_runTimeOffset = 0.0;
+    std::map<int32_t, int32_t> m_baudMap;
+    RationalFunction m_baudFunction;
+    vorn::RCPtr<FunctionTable> m_baudTable;
+    std::atomic<int32_t> m_lastBaud{0};
+    std::unique_ptr<comms::Port> m_externalPort;
+    std::chrono::steady_clock::time_point m_idleMark;
+    std::chrono::milliseconds m_baudResetIdle{10000};
     std::vector<EcuDataRef> m_regions;
     std::array<EcuDataRef, 6> m_passwordChars{};
     struct AddressSpace {

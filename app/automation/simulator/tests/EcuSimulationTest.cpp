@@ -4,7 +4,10 @@
 #include "ecu/comms/protocol/ProtocolExtended.h"
 #include "ecu/comms/protocol/ProtocolFrames.h"
 #include "ecu/definition/EcuComCode.h"
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
+#include "ecu/session/DefinitionIdentity.h"
 #include "framework/services/crypto/Crc16.h"
 #include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/ConsoleApp.h"
@@ -14,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorncom {
@@ -94,9 +99,17 @@ protected:
         return b;
     }
 
+    void waitForComok(uint8_t value) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (memory(fx::kComok) != value && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     // Answers 31 memory requests so that control bytes are accepted.
     void passComok() {
         for (int i = 0; i < sim::kComokReset; ++i) exchange(bytes({0xC0, 0x30}), 4);
+        // The count goes down just after the reply went out.
+        waitForComok(0);
         ASSERT_EQ(memory(fx::kComok), 0);
     }
 
@@ -200,6 +213,7 @@ TEST_F(EcuSimulationTest, ReadOnlyAnswersMemoryAndRefusesChecksummedWrites) {
     EXPECT_EQ(ask(encode(message_type::kWrite, 0x30, 2, bytes({1, 2})), 4), "FF FF FF FF");
     EXPECT_EQ(memory(0x30), 'V');
     EXPECT_EQ(memory(0x31), 'O');
+    waitForComok(sim::kComokReset);
     EXPECT_EQ(memory(fx::kComok), sim::kComokReset);
 }
 
@@ -233,9 +247,11 @@ TEST_F(EcuSimulationTest, ComokGatesControlBytesUntil31AnsweredRequests) {
     sim->start();
     EXPECT_EQ(ask(bytes({0x4C}), 4), "FF FF FF FF");
     for (int i = 0; i < 30; ++i) exchange(bytes({0xC0, 0x30}), 4);
+    waitForComok(1);
     EXPECT_EQ(memory(fx::kComok), 1);
     // A refusal starts the count again.
     EXPECT_EQ(ask(bytes({0x4C}), 4), "FF FF FF FF");
+    waitForComok(sim::kComokReset);
     EXPECT_EQ(memory(fx::kComok), sim::kComokReset);
     passComok();
     // The first region (0x300 bytes) in blocks of 64.
@@ -351,6 +367,29 @@ TEST_F(EcuSimulationTest, AddressSpaceFrames) {
     EXPECT_EQ(ask(end, 7), hex(end));
 }
 
+TEST_F(EcuSimulationTest, CalibrationFilesRoundTripOnlyForTheSameLayout) {
+    vorn::testing_support::TempFolder folder("simcal");
+    const vorn::String path(folder.file("ecusim.cal").c_str());
+    sim->saveCalibration(path);
+    ASSERT_TRUE(folder.exists("ecusim.cal"));
+
+    auto other = fx::makeDefinition();
+    other->region(1)->setLength(0x80);
+    setVynOpener([&](const EcuIdentity&) { return definition; });
+    sim->image().clearMemory();
+    sim->loadCalibration(path);
+    EXPECT_EQ(memory(fx::kRegion0 + 9), fx::patternByte(fx::kRegion0 + 9));
+    EXPECT_EQ(memory(fx::kRegion1 + 9), fx::patternByte(fx::kRegion1 + 9));
+
+    // The same file read as a calibration of another layout copies nothing.
+    setVynOpener([&](const EcuIdentity&) { return other; });
+    sim->image().clearMemory();
+    sim->loadCalibration(path);
+    EXPECT_EQ(memory(fx::kRegion0 + 9), 0);
+    sim->loadCalibration(vorn::String(folder.file("missing.cal").c_str()));
+    setVynOpener(nullptr);
+}
+
 TEST_F(EcuSimulationTest, StoppedSimulationLetsTheHostTimeOut) {
     sim->start();
     EXPECT_EQ(ask(bytes({0xC0, 0x30}), 4), "C0 30 00 56");
@@ -360,6 +399,71 @@ TEST_F(EcuSimulationTest, StoppedSimulationLetsTheHostTimeOut) {
     const EcuError result = sim->readAppend(reply, 4, always);
     EXPECT_TRUE(reply.empty());
     EXPECT_EQ(result, ecu_error::kTimeout);
+}
+
+// The external port: a real line between the simulated ECU and a host. The
+// test plays the host on the far end.
+class Line : public comms::PortAdapter {
+public:
+    void onTransmit() override {}
+    void onReceive() override {}
+    void setBaudRate(int rate) override {
+        std::lock_guard lock(m_mutex);
+        m_rates.push_back(rate);
+    }
+    std::vector<int> rates() {
+        std::lock_guard lock(m_mutex);
+        return m_rates;
+    }
+    // The host's side.
+    std::string ask(const Bytes& request, uint32_t count) {
+        putReceived(request);
+        Bytes reply;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (reply.size() < count && std::chrono::steady_clock::now() < deadline)
+            takeTransmitted(reply, count - uint32_t(reply.size()));
+        return hex(reply);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_rates;
+};
+
+TEST_F(EcuSimulationTest, QvBaudExSwitchesAnExternalPortAndFallsBackWhenQuiet) {
+    auto codes = std::make_unique<Enumeration>(definition.get());
+    codes->addEntry(vorn::String(L"9600"), Var(0));
+    codes->addEntry(vorn::String(L"115200"), Var(1));
+    codes->addEntry(vorn::String(L"fast"), Var(2));
+    definition->enumerations().append(std::move(codes));
+    definition->findChannelByName(vorn::String(L"QVBaudEx"))->setEnumerationIndex(definition->enumerations().count() - 1);
+    sim->setDefinition("COM", definition.get(), fx::protocol());
+    std::vector<std::string> texts;
+    sim->statusText.connect([&](const vorn::String& text) { texts.emplace_back(text.utf8_str()); });
+
+    auto owned = std::make_unique<Line>();
+    Line* line = owned.get();
+    sim->setExternalPort(std::move(owned));
+    sim->setBaudResetIdleTime(std::chrono::milliseconds(400));
+    sim->start();
+    // The in-process side is not used while a line is attached.
+    EXPECT_EQ(line->ask(bytes({0xC0, 0x30}), 4), "C0 30 00 56");
+    EXPECT_EQ(line->ask(bytes({0x80, fx::kQvBaudEx, 0x00, 0x01}), 4), "80 16 00 01");
+    EXPECT_EQ(line->ask(bytes({0x80, fx::kQvBaudEx, 0x00, 0x01}), 4), "80 16 00 01");
+    EXPECT_EQ(line->rates(), (std::vector<int>{38400, 115200}));
+    EXPECT_EQ(sim->lastAppliedBaudRate(), 115200);
+    // Quiet: back to the configured rate.
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return line->rates().size() == 3; }));
+    EXPECT_EQ(line->rates().back(), 38400);
+    // A code without a number entry returns to the configured rate as well.
+    line->ask(bytes({0x80, fx::kQvBaudEx, 0x00, 0x01}), 4);
+    line->ask(bytes({0x80, fx::kQvBaudEx, 0x00, 0x02}), 4);
+    EXPECT_EQ(line->rates(), (std::vector<int>{38400, 115200, 38400, 115200, 38400}));
+    vorn::testing_support::runLoopUntil([&] { return texts.size() >= 5; });
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "Simulator baud rate reset to 38400");
+    EXPECT_EQ(texts[1], "Simulator baud rate set to 115200");
+    EXPECT_EQ(texts[2], "Simulator baud rate reset to 38400");
 }
 
 // ---- block transfers ----
