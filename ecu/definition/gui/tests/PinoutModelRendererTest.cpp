@@ -122,18 +122,24 @@ TEST_F(RendererTest, SolidWireFillsACentredSwatchInsideTheMargins) {
 }
 
 TEST_F(RendererTest, StripesFollowThePattern) {
-    // Along the wire: the first colour above the second.
-    {
-        const wxImage image = drawn(wireOf({kRed, kBlue}, PinWire::Longitudinal));
+    // Along the wire the colours repeat every half height; as a line they
+    // are laid out once and the last one continues.
+    auto runsDown = [&](const wxImage& image) {
         std::vector<Pixel> column;
         for (int y = 0; y < kHeight; ++y) {
             const Pixel p = kindOf(image, kWidth / 2, y);
             if ((p == Red || p == Blue) && (column.empty() || column.back() != p)) column.push_back(p);
         }
-        ASSERT_GE(column.size(), 2u);
+        return column;
+    };
+    {
+        const std::vector<Pixel> column = runsDown(drawn(wireOf({kRed, kBlue}, PinWire::Longitudinal)));
+        ASSERT_GE(column.size(), 3u);
         EXPECT_EQ(column[0], Red);
         EXPECT_EQ(column[1], Blue);
+        EXPECT_EQ(column[2], Red);
     }
+    EXPECT_EQ(runsDown(drawn(wireOf({kRed, kBlue}, PinWire::Line))), (std::vector<Pixel>{Red, Blue}));
     // Across the wire: the colours alternate along the row every half period.
     {
         const wxImage image = drawn(wireOf({kRed, kBlue}, PinWire::Transverse));
