@@ -1,6 +1,8 @@
 #include "app/automation/simulator/EcuSimulation.h"
 
+#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "ecu/definition/EcuRegister.h"
 #include "ecu/comms/protocol/ProtocolExtended.h"
 #include "ecu/comms/protocol/ProtocolFrames.h"
 #include "ecu/definition/EcuComCode.h"
@@ -388,6 +390,55 @@ TEST_F(EcuSimulationTest, CalibrationFilesRoundTripOnlyForTheSameLayout) {
     EXPECT_EQ(memory(fx::kRegion0 + 9), 0);
     sim->loadCalibration(vorn::String(folder.file("missing.cal").c_str()));
     setVynOpener(nullptr);
+}
+
+TEST_F(EcuSimulationTest, ChecksumsAreTakenBeforeTheSecondFixedRegisterChanges) {
+    // The second fixed register inside region 1.
+    const uint32_t inRegion = fx::kRegion1 + 0x10;
+    definition->ecuRegister(1)->setDataRef({inRegion, 2, 0});
+    sim->setDefinition("COM", definition.get(), fx::protocol());
+    fx::fillCalibration(sim->image());
+    const uint32_t checksumAddress = definition->region(1)->checksumRef().address;
+    const uint8_t before = memory(checksumAddress);
+    sim->start();
+    EXPECT_EQ(ask(bytes({0xA0, 0x20, 0x12, 0x34}), 4), "A0 20 12 34");
+    EXPECT_EQ(memory(inRegion), 0x12);
+    EXPECT_EQ(memory(checksumAddress), before);
+    int fresh = 0;
+    ASSERT_TRUE(sim->image().computeChecksum(1, &fresh));
+    EXPECT_NE(uint8_t(fresh), before);
+}
+
+TEST(EcuSimPortFactoryTest, PortsAreProxiesOverTheSerialSimulation) {
+    auto definition = fx::makeDefinition();
+    EcuSimPortFactory factory;
+    {
+        // Without the window's starter the simulation stays stopped.
+        auto port = factory.createPort();
+        EXPECT_EQ(port->open(), 5u);
+        EXPECT_EQ(port->typeCode(), 3);
+    }
+    int starts = 0;
+    EcuSimPortFactory::setStarter([&](EcuSimulation& simulation) {
+        ++starts;
+        simulation.setDefinition("COM", definition.get(), fx::protocol());
+        fx::fillCalibration(simulation.image());
+        simulation.start();
+    });
+    auto port = factory.createPort();
+    ASSERT_EQ(port->open(), 0u);
+    vorn::PortCanRunCheckerAlways always;
+    ASSERT_EQ(port->write(bytes({0xC0, 0x30})), 0u);
+    Bytes reply;
+    port->readAppend(reply, 4, always);
+    EXPECT_EQ(hex(reply), "C0 30 00 56");
+    port.reset();
+    // The simulation outlives its ports and is not started twice.
+    EXPECT_TRUE(EcuSimulation::instance(0)->isRunning());
+    factory.createPort();
+    EXPECT_EQ(starts, 1);
+    EcuSimPortFactory::setStarter(nullptr);
+    EcuSimulation::destroyInstances();
 }
 
 TEST_F(EcuSimulationTest, StoppedSimulationLetsTheHostTimeOut) {
