@@ -47,6 +47,10 @@ public:
     const EcuDataRef& checksumRef() const { return m_checksum; }
     void setChecksumRef(const EcuDataRef& ref) { m_checksum = ref; }
     const EcuDataRef& secondRef() const { return m_secondRef; }
+    // For readers that fill a region field by field; the start's element
+    // size becomes 1.
+    void setStart(const EcuDataRef& start) { m_start = EcuDataRef{start.address, 1, start.extension}; }
+    void setSecondRef(const EcuDataRef& ref) { m_secondRef = ref; }
     int kind() const { return m_kind; }
     void setKind(int kind) { m_kind = kind; }
     int layout() const { return m_layout; }

@@ -1,0 +1,395 @@
+#include "ecu/definition/files/VynArchive.h"
+
+#include "framework/core/Archive.h"
+#include "framework/core/Settings.h"
+#include "framework/core/Variant.h"
+#include "framework/services/crypto/Digests.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorncom {
+
+namespace {
+
+// Our own key; replaced through the setting where files come from elsewhere.
+const uint8_t kDefaultKey[16] = {0x5a, 0x1c, 0x93, 0x4e, 0xd2, 0x07, 0x68, 0xb1,
+                                 0x3f, 0xa4, 0xc9, 0x25, 0x7e, 0x80, 0x16, 0xeb};
+
+[[noreturn]] void corrupted() { throw vorn::ArchiveException(vorn::String(L"Archive appears to be corrupted")); }
+
+int hexDigit(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
+vorn::String fromLatin1(const uint8_t* p, std::size_t n) {
+    std::wstring w(n, L' ');
+    for (std::size_t i = 0; i < n; ++i) w[i] = wchar_t(p[i]);
+    return vorn::String(w);
+}
+
+std::string toLatin1(const vorn::String& s) {
+    std::string out;
+    for (wchar_t c : s.ToStdWstring()) out.push_back(c > 0xFF ? '?' : char(c));
+    return out;
+}
+
+vorn::String fromUtf16(const uint8_t* p, std::size_t units) {
+    std::wstring w;
+    w.reserve(units);
+    for (std::size_t i = 0; i < units; ++i) {
+        uint32_t u = p[2 * i] | (p[2 * i + 1] << 8);
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
+            uint32_t lo = p[2 * i + 2] | (p[2 * i + 3] << 8);
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                w.push_back(wchar_t(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00)));
+                ++i;
+                continue;
+            }
+        }
+        w.push_back(u >= 0xD800 && u < 0xE000 ? wchar_t(0xFFFD) : wchar_t(u));
+    }
+    return vorn::String(w);
+}
+
+}  // namespace
+
+std::vector<uint8_t> vynSigningKey() {
+    std::vector<uint8_t> key(std::begin(kDefaultKey), std::end(kDefaultKey));
+    vorn::ISettings* settings = vorn::appSettings();
+    if (!settings) return key;
+    const vorn::String text = settings->value(vorn::String(kVynSigningKeySetting)).toString();
+    const std::wstring w = text.ToStdWstring();
+    if (w.size() != 32) return key;
+    std::vector<uint8_t> parsed;
+    for (std::size_t i = 0; i < 32; i += 2) {
+        const int hi = hexDigit(w[i]), lo = hexDigit(w[i + 1]);
+        if (hi < 0 || lo < 0) return key;
+        parsed.push_back(uint8_t(hi * 16 + lo));
+    }
+    return parsed;
+}
+
+VynArchive::VynArchive(std::span<const uint8_t> bytes, uint32_t mode)
+    : m_mode((mode | kRead) & ~uint32_t(kWrite)), m_read(bytes.data()), m_size(bytes.size()) {}
+
+VynArchive::VynArchive(int version) : m_mode(kWrite) { setVersion(version); }
+
+void VynArchive::setVersion(int version) { m_version = version; }
+
+std::span<const uint8_t> VynArchive::bytes() const {
+    if (isReading()) return {m_read, m_size};
+    return {m_out.data(), m_out.size()};
+}
+
+void VynArchive::need(std::size_t n) const {
+    if (n > m_size - m_position) throw vorn::ArchiveReadFailException();
+}
+
+uint8_t* VynArchive::grow(std::size_t n) {
+    const std::size_t at = m_position;
+    if (m_out.size() < at + n) m_out.resize(at + n);
+    m_position += n;
+    m_size = std::max(m_size, m_position);
+    return m_out.data() + at;
+}
+
+void VynArchive::raw(void* data, std::size_t n) {
+    if (n == 0) return;
+    if (isReading()) {
+        need(n);
+        std::memcpy(data, m_read + m_position, n);
+        m_position += n;
+    } else {
+        std::memcpy(grow(n), data, n);
+    }
+}
+
+void VynArchive::padding(std::size_t n) {
+    if (isReading()) {
+        need(n);
+        m_position += n;
+    } else if (n) {
+        std::memset(grow(n), 0, n);
+    }
+}
+
+// The wire is little-endian, as is every host we build for.
+void VynArchive::u16(uint16_t& v) { raw(&v, 2); }
+void VynArchive::u32(uint32_t& v) { raw(&v, 4); }
+void VynArchive::u64(uint64_t& v) { raw(&v, 8); }
+void VynArchive::i16(int16_t& v) { raw(&v, 2); }
+void VynArchive::i32(int32_t& v) { raw(&v, 4); }
+void VynArchive::f32(float& v) { raw(&v, 4); }
+void VynArchive::f64(double& v) { raw(&v, 8); }
+
+void VynArchive::flag(bool& v) {
+    uint8_t b = v ? 1 : 0;
+    u8(b);
+    v = b != 0;
+}
+
+void VynArchive::u16Field(int& v) {
+    uint16_t x = uint16_t(v);
+    u16(x);
+    v = x;
+}
+
+void VynArchive::i16Field(int& v) {
+    int16_t x = int16_t(v);
+    i16(x);
+    v = x;
+}
+
+void VynArchive::u32Field(int& v) {
+    uint32_t x = uint32_t(v);
+    u32(x);
+    v = int(x);
+}
+
+void VynArchive::f32Field(double& v) {
+    float x = float(v);
+    f32(x);
+    v = x;
+}
+
+void VynArchive::text(vorn::String& s) {
+    if (isUtf8()) {
+        if (isReading()) {
+            uint32_t n = 0;
+            u32(n);
+            if (n > kMaxTextBytes) corrupted();
+            need(n);
+            s = n ? vorn::String(wxString::FromUTF8(reinterpret_cast<const char*>(m_read + m_position), n))
+                  : vorn::String();
+            m_position += n;
+        } else {
+            const wxScopedCharBuffer utf8 = s.utf8_str();
+            uint32_t n = uint32_t(utf8.length());
+            u32(n);
+            raw(const_cast<char*>(utf8.data()), n);
+        }
+        return;
+    }
+    if (isReading()) {
+        uint32_t n = 0;
+        uint8_t wide = 0;
+        u32(n);
+        u8(wide);
+        if (n > kMaxTextBytes) corrupted();
+        const std::size_t bytes = wide ? std::size_t(n) * 2 : n;
+        need(bytes);
+        s = wide ? fromUtf16(m_read + m_position, n) : fromLatin1(m_read + m_position, n);
+        m_position += bytes;
+    } else {
+        std::string narrow = toLatin1(s);
+        uint32_t n = uint32_t(narrow.size());
+        uint8_t wide = 0;
+        u32(n);
+        u8(wide);
+        raw(narrow.data(), n);
+    }
+}
+
+void VynArchive::fixedText(vorn::String& s, int n) {
+    if (n <= 0) return;
+    std::vector<uint8_t> buffer(std::size_t(n) + 1, 0);
+    if (isReading()) {
+        raw(buffer.data(), std::size_t(n));
+        const std::size_t len = std::strlen(reinterpret_cast<const char*>(buffer.data()));
+        s = isUtf8() ? vorn::String(wxString::FromUTF8(reinterpret_cast<const char*>(buffer.data()), len))
+                     : fromLatin1(buffer.data(), len);
+    } else {
+        const std::string bytes = isUtf8() ? std::string(s.utf8_str().data()) : toLatin1(s);
+        std::memcpy(buffer.data(), bytes.data(), std::min(bytes.size(), std::size_t(n)));
+        raw(buffer.data(), std::size_t(n));
+    }
+}
+
+void VynArchive::nameText(vorn::String& s, int n) {
+    if (m_version < 24)
+        fixedText(s, n);
+    else
+        text(s);
+}
+
+void VynArchive::units(vorn::units::UnitID& u) {
+    if (m_version >= 25) {
+        text(u.quantity);
+        text(u.unit);
+    } else if (m_version == 24) {
+        if (isReading()) u = vorn::units::UnitID();
+        text(u.unit);
+    } else {
+        if (isReading()) u = vorn::units::UnitID();
+        fixedText(u.unit, 6);
+    }
+}
+
+uint32_t VynArchive::count(uint32_t n, std::size_t minBytes) {
+    u32(n);
+    if (isReading() && minBytes && n > remaining() / minBytes) corrupted();
+    return n;
+}
+
+void VynArchive::u32List(std::vector<int32_t>& list) {
+    const uint32_t n = count(uint32_t(list.size()), 4);
+    if (isReading()) list.assign(n, 0);
+    for (auto& v : list) i32(v);
+}
+
+void VynArchive::byteList(std::vector<uint8_t>& list) {
+    const uint32_t n = count(uint32_t(list.size()), 1);
+    if (isReading()) list.assign(n, 0);
+    raw(list.data(), list.size());
+}
+
+void VynArchive::textList(std::vector<vorn::String>& list) {
+    const uint32_t n = count(uint32_t(list.size()), 4);
+    if (isReading()) list.assign(n, vorn::String());
+    for (auto& s : list) text(s);
+}
+
+void VynArchive::textMap(std::map<vorn::String, vorn::String>& map) {
+    const uint32_t n = count(uint32_t(map.size()), 8);
+    if (isReading()) {
+        map.clear();
+        for (uint32_t i = 0; i < n; ++i) {
+            vorn::String key, value;
+            text(key);
+            text(value);
+            map[key] = value;
+        }
+    } else {
+        for (auto& [key, value] : map) {
+            vorn::String k = key;
+            text(k);
+            text(value);
+        }
+    }
+}
+
+void VynArchive::var(Var& v) {
+    if (m_version < 31) {
+        double d = v.isDefined() ? v.toDouble() : 0.0;
+        f64(d);
+        if (isReading()) v = Var(d);
+        return;
+    }
+    uint16_t code = uint16_t(v.type());
+    u16(code);
+    // Only the size bits and the four type flags name a type.
+    if (code & ~uint16_t(0xFF)) corrupted();
+    const int size = code & kTypeSizeMask;
+    if (size > 8) corrupted();
+    uint64_t payload = v.payload();
+    raw(&payload, std::size_t(size));
+    if (isReading()) {
+        if (size < 8) payload &= size ? (~uint64_t(0) >> (64 - 8 * size)) : 0;
+        if ((code & 0x80) && size > 0 && size < 8 && (payload >> (8 * size - 1)) & 1)
+            payload |= ~uint64_t(0) << (8 * size);
+        v = Var::fromPayload(DataType(code), payload);
+    }
+}
+
+void VynArchive::rangeValue(Var& v, bool minimum) {
+    if (m_version >= 31) {
+        var(v);
+        return;
+    }
+    const int32_t notSet = minimum ? INT32_MIN : INT32_MAX;
+    int32_t x = v.isDefined() ? v.toInt() : notSet;
+    i32(x);
+    if (isReading()) v = (x == notSet || (m_version == 22 && x == 0)) ? Var() : Var(x);
+}
+
+void VynArchive::dataRef(EcuDataRef& ref) {
+    if (m_version < 17) {
+        legacyDataRef(ref);
+        return;
+    }
+    u32(ref.address);
+    u32(ref.size);
+    if (m_version >= 33)
+        u16(ref.extension);
+    else if (isReading())
+        ref.extension = 0;
+    else if (ref.extension != 0)
+        addWarning(vorn::String(L"Address extension can't be stored in VYN versions prior to 3.32"));
+}
+
+void VynArchive::legacyDataRef(EcuDataRef& ref) {
+    uint16_t words[5] = {};
+    if (!isReading()) {
+        if (ref.size > 2)
+            throw vorn::ArchiveException(
+                vorn::String(L"Cannot write old style com code for data references that are larger than 2 bytes"));
+        words[0] = uint16_t((ref.address >> 8) & 0xFF);
+        words[1] = uint16_t(ref.address & 0xFF);
+        words[2] = ref.size == 2 ? 1 : 0;
+        words[3] = 1;
+        words[4] = 1;
+    }
+    for (auto& w : words) u16(w);
+    if (isReading()) {
+        ref.address = uint32_t((words[0] & 0xFF) << 8 | (words[1] & 0xFF));
+        ref.size = words[2] ? 2 : 1;
+        ref.extension = 0;
+    }
+}
+
+void VynArchive::readHeader() {
+    m_position = 0;
+    need(kVynHeaderSize);
+    setVersion(detectVynVersion(m_read, kVynHeaderSize));
+    if (m_version >= 32 && m_version <= kVynVersionNewest && !isIdentifyOnly() && !verifySignature())
+        throw VynArchiveSignatureException();
+    m_position = kVynHeaderSize;
+}
+
+void VynArchive::writeHeader() {
+    std::string header = toLatin1(vynVersionText(m_version));
+    header.resize(kVynHeaderSize, ' ');
+    m_position = 0;
+    raw(header.data(), kVynHeaderSize);
+}
+
+void VynArchive::signatureBlock() {
+    if (m_version >= 32) padding(kSignatureSize);
+}
+
+const std::vector<uint8_t>& VynArchive::key() const {
+    if (m_key.empty()) m_key = vynSigningKey();
+    return m_key;
+}
+
+std::vector<uint8_t> VynArchive::digest() const {
+    const std::span<const uint8_t> all = bytes();
+    if (all.size() < kVynHeaderSize + kSignatureSize) return {};
+    std::vector<uint8_t> message;
+    message.reserve(all.size() - kSignatureSize);
+    message.insert(message.end(), all.begin(), all.begin() + kVynHeaderSize);
+    message.insert(message.end(), all.begin() + kVynHeaderSize + kSignatureSize, all.end());
+    std::vector<uint8_t> out(vorn::kSha256Size);
+    vorn::hmacSha256(key().data(), key().size(), message.data(), message.size(), out.data());
+    return out;
+}
+
+bool VynArchive::verifySignature() const {
+    const std::span<const uint8_t> all = bytes();
+    const std::vector<uint8_t> d = digest();
+    if (d.empty()) return false;
+    return std::equal(d.begin(), d.end(), all.begin() + kVynHeaderSize);
+}
+
+void VynArchive::sign() {
+    if (isReading() || m_out.size() < kVynHeaderSize) return;
+    if (detectVynVersion(m_out.data(), kVynHeaderSize) < 32) return;
+    const std::vector<uint8_t> d = digest();
+    if (!d.empty()) std::copy(d.begin(), d.end(), m_out.begin() + kVynHeaderSize);
+}
+
+}  // namespace vorncom

@@ -1,0 +1,127 @@
+#pragma once
+// The byte stream of a VYN definition file. One routine per record serves
+// both directions: every primitive reads into its argument when the archive
+// reads and writes from it when it writes. Reading works over a caller-owned
+// byte span (a mapped file or a buffer) and checks every length and count
+// against the bytes that are left before it reads or allocates anything.
+
+#include "ecu/definition/Var.h"
+#include "ecu/definition/VynFileVersion.h"
+#include "framework/core/String.h"
+#include "framework/services/records/EcuValueRecords.h"
+#include "framework/services/units/UnitId.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+namespace vorncom {
+
+// The key of the definition-file signature: the setting
+// "definitions/vyn_signing_key" (32 hexadecimal digits) of the application's
+// settings, else the built-in default.
+std::vector<uint8_t> vynSigningKey();
+inline constexpr const wchar_t* kVynSigningKeySetting = L"definitions/vyn_signing_key";
+
+class VynArchive {
+public:
+    enum Mode : uint32_t { kRead = 0x1, kWrite = 0x2, kIdentifyOnly = 0x4 };
+    static constexpr std::size_t kSignatureSize = 32;
+    static constexpr uint32_t kMaxTextBytes = 134217728;
+
+    // Reading over bytes the caller keeps alive; mode may add kIdentifyOnly.
+    VynArchive(std::span<const uint8_t> bytes, uint32_t mode = kRead);
+    // Writing into the archive's own buffer at a version index.
+    explicit VynArchive(int version);
+
+    bool isReading() const { return (m_mode & kRead) != 0; }
+    bool isIdentifyOnly() const { return (m_mode & kIdentifyOnly) != 0; }
+    int version() const { return m_version; }
+    // Also selects the text encoding: UTF-8 above index 23, else ISO-8859-1.
+    void setVersion(int version);
+    bool isUtf8() const { return m_version > 23; }
+    // The key for sign and verify; the settings' key unless set.
+    void setSigningKey(std::vector<uint8_t> key) { m_key = std::move(key); }
+
+    std::size_t position() const { return m_position; }
+    std::size_t remaining() const { return m_size - m_position; }
+    // The written file (writing) or the bytes read over (reading).
+    std::span<const uint8_t> bytes() const;
+
+    // ---- primitives, both directions ----
+    void raw(void* data, std::size_t n);
+    void padding(std::size_t n);
+    void u8(uint8_t& v) { raw(&v, 1); }
+    void u16(uint16_t& v);
+    void u32(uint32_t& v);
+    void u64(uint64_t& v);
+    void i16(int16_t& v);
+    void i32(int32_t& v);
+    void f32(float& v);
+    void f64(double& v);
+    void flag(bool& v);
+    // uint16 / int16 on the wire for a 32-bit field (zero- or sign-extended).
+    void u16Field(int& v);
+    void i16Field(int& v);
+    void u32Field(int& v);
+    void i32Field(int& v) { int32_t x = v; i32(x); v = x; }
+    // float32 on the wire for a double.
+    void f32Field(double& v);
+
+    void text(vorn::String& s);
+    void fixedText(vorn::String& s, int n);
+    // Fixed text before index 24, else text.
+    void nameText(vorn::String& s, int n);
+    void units(vorn::units::UnitID& u);
+    void u32List(std::vector<int32_t>& list);
+    void byteList(std::vector<uint8_t>& list);
+    void textList(std::vector<vorn::String>& list);
+    void textMap(std::map<vorn::String, vorn::String>& map);
+    void var(Var& v);
+    // Valid or view range bound: a Var from index 31, else int32 with the
+    // "not set" values.
+    void rangeValue(Var& v, bool minimum);
+    void dataRef(EcuDataRef& ref);
+    // The 10-byte data reference of old files (16-bit address, size 1 or 2).
+    void legacyDataRef(EcuDataRef& ref);
+
+    // A count read from the file, checked to fit the bytes left when each
+    // element takes at least minBytes; throws "Archive appears to be
+    // corrupted" otherwise. Writing passes the count through.
+    uint32_t count(uint32_t n, std::size_t minBytes);
+
+    // ---- header and signature ----
+    // Reads the 64-byte header, sets the version it names (-1, -2 when none)
+    // and, from index 32 unless identifying only, checks the signature.
+    void readHeader();
+    // The version text padded with spaces to 64 bytes.
+    void writeHeader();
+    void signatureBlock();
+    // HMAC-SHA-256 over the header and everything after the signature; empty
+    // for fewer than 96 bytes.
+    std::vector<uint8_t> digest() const;
+    bool verifySignature() const;
+    // Fills the signature of a finished file of index 32 or later.
+    void sign();
+
+    void addWarning(const vorn::String& text) { m_warnings.push_back(text); }
+    const std::vector<vorn::String>& warnings() const { return m_warnings; }
+
+private:
+    void need(std::size_t n) const;
+    uint8_t* grow(std::size_t n);
+    const std::vector<uint8_t>& key() const;
+
+    uint32_t m_mode;
+    int m_version = kVynVersionNewest;
+    const uint8_t* m_read = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_position = 0;
+    std::vector<uint8_t> m_out;
+    std::vector<vorn::String> m_warnings;
+    mutable std::vector<uint8_t> m_key;
+};
+
+}  // namespace vorncom

@@ -1,0 +1,729 @@
+#include "ecu/definition/files/VynFile.h"
+
+#include "ecu/definition/Category.h"
+#include "ecu/definition/ComType.h"
+#include "ecu/definition/EcuRegister.h"
+#include "ecu/definition/EcuString.h"
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/LegacyComString.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynObjectId.h"
+#include "framework/core/Archive.h"
+
+#include <memory>
+
+namespace vorncom {
+
+namespace {
+
+using vorn::String;
+
+[[noreturn]] void notHandled(const wchar_t* what) {
+    throw vorn::ArchiveException(String(L"VYN files with ") + what + L" are not handled by this reader");
+}
+
+String quoted(const String& s) { return String(L"\"") + s + L"\""; }
+
+void warnUnless(VynArchive& ar, bool lost, const String& name, const wchar_t* text) {
+    if (!ar.isReading() && lost) ar.addWarning(name + L": " + text);
+}
+
+// A name or short text cut to n characters by versions with fixed fields.
+void fixedNameWarning(VynArchive& ar, const String& full, int n, const String& owner, const wchar_t* what) {
+    if (ar.isReading() || ar.version() >= 24 || int(full.length()) <= n) return;
+    const String kept = full.Left(std::size_t(n));
+    ar.addWarning(quoted(owner) + what + quoted(kept));
+}
+
+// A 16-bit object index on the wire; all ones means none.
+void indexU16(VynArchive& ar, int& index) {
+    uint16_t x = index < 0 ? 0xFFFF : uint16_t(index);
+    ar.u16(x);
+    if (ar.isReading()) index = x == 0xFFFF ? -1 : int(x);
+}
+
+void flagBit(VynArchive& ar, EcuObject& o, uint16_t bit) {
+    bool on = (o.flags() & bit) != 0;
+    ar.flag(on);
+    if (ar.isReading()) o.setFlag(bit, on);
+}
+
+// Valid range then view range.
+void ranges(VynArchive& ar, EcuObject& o) {
+    Var vmin, vmax;
+    o.storedLimits(&vmin, &vmax);
+    Var xmin = o.extendedLower(), xmax = o.extendedUpper();
+    ar.rangeValue(vmin, true);
+    ar.rangeValue(vmax, false);
+    ar.rangeValue(xmin, true);
+    ar.rangeValue(xmax, false);
+    if (ar.isReading()) {
+        o.setLimits(vmin, vmax);
+        o.setExtendedLimits(xmin, xmax);
+    }
+}
+
+void categories(VynArchive& ar, VynItem& item) {
+    std::vector<int32_t> list = item.categories();
+    ar.u32List(list);
+    if (ar.isReading())
+        for (int32_t c : list) item.addCategory(c);
+}
+
+void aliases(VynArchive& ar, VynItem& item) {
+    std::vector<String> list = item.aliases();
+    ar.textList(list);
+    if (ar.isReading()) item.setAliases(std::move(list));
+}
+
+void attributeMap(VynArchive& ar, VynItem& item) {
+    std::map<String, String> map = item.attributes();
+    ar.textMap(map);
+    if (ar.isReading())
+        for (auto& [k, v] : map) item.setAttribute(k, v);
+}
+
+void identifiers(VynArchive& ar, VynItem& item) {
+    ar.text(item.identifier());
+    ar.text(item.longIdentifier());
+    ar.text(item.displayIdentifier());
+}
+
+void nameSource(VynArchive& ar, VynItem& item) {
+    int32_t n = item.nameSourceIndex();
+    ar.i32(n);
+    if (ar.isReading()) item.setNameSource(n);
+}
+
+void description(VynArchive& ar, VynItem& item) {
+    String d = item.description();
+    ar.text(d);
+    if (ar.isReading()) item.setDescription(d);
+}
+
+void name(VynArchive& ar, VynItem& item, int n) {
+    String s = item.plainName();
+    fixedNameWarning(ar, s, n, s, L" truncated to ");
+    ar.nameText(s, n);
+    if (ar.isReading()) item.setName(s);
+}
+
+// The item part of compact records and of newer enumerations and scalars.
+void vynItemPart(VynArchive& ar, VynItem& item) {
+    const int v = ar.version();
+    if (v >= 23) categories(ar, item);
+    if (v >= 24) description(ar, item);
+    if (v >= 29) nameSource(ar, item);
+    if (v >= 33) {
+        identifiers(ar, item);
+        attributeMap(ar, item);
+    } else if (!ar.isReading()) {
+        const String n = item.plainName();
+        if (!item.identifier().isEmpty()) ar.addWarning(String(L"'Identifier' field not supported in VYN versions prior to 3.32"));
+        if (!item.longIdentifier().isEmpty())
+            ar.addWarning(String(L"'LongIdentifier' field not supported in VYN versions prior to 3.32"));
+        if (!item.displayIdentifier().isEmpty())
+            ar.addWarning(String(L"'DisplayIdentifier' field not supported in VYN versions prior to 3.32"));
+    }
+}
+
+void profiles(VynArchive& ar, EcuObject& o) {
+    std::vector<int32_t> list = o.profileList();
+    ar.u32List(list);
+    if (ar.isReading()) o.profileList() = std::move(list);
+}
+
+void defaults(VynArchive& ar, EcuObject& o) {
+    std::vector<uint8_t> bytes = o.defaults();
+    ar.byteList(bytes);
+    if (ar.isReading()) o.setDefaults(std::move(bytes));
+}
+
+void layoutTail(VynArchive& ar, EcuObject& o) {
+    uint16_t padding = o.padding();
+    ar.u16(padding);
+    flagBit(ar, o, EcuObject::kFlagStaticLayout);
+    flagBit(ar, o, EcuObject::kFlagDiscrete);
+    int shift = o.bitShift();
+    ar.u16Field(shift);
+    uint8_t order = uint8_t(o.byteOrder());
+    ar.u8(order);
+    if (ar.isReading()) {
+        o.setPadding(padding);
+        o.setBitShift(int16_t(shift));
+        o.setByteOrder(order);
+    }
+}
+
+// The compact record of header strings and (from index 27) ECU strings.
+void compactRecord(VynArchive& ar, EcuObject& o) {
+    const int v = ar.version();
+    vynItemPart(ar, o);
+    String n = o.plainName();
+    ar.text(n);
+    if (ar.isReading()) o.setName(n);
+    EcuDataRef ref = o.baseDataRef();
+    ar.dataRef(ref);
+    if (ar.isReading()) o.setDataRef(ref);
+    bool isSigned = o.isSigned(), readOnly = o.isReadOnly();
+    ar.flag(isSigned);
+    ar.flag(readOnly);
+    if (ar.isReading()) {
+        o.setSigned(isSigned);
+        o.setReadOnly(readOnly);
+    }
+    profiles(ar, o);
+    flagBit(ar, o, EcuObject::kFlagIgnoreInCompare);
+    aliases(ar, o);
+    if (v < 33) attributeMap(ar, o);
+    defaults(ar, o);
+    ranges(ar, o);
+    if (v >= 28) flagBit(ar, o, EcuObject::kFlagHidden);
+    if (v >= 31) {
+        bool f = o.isFloatingRaw();
+        ar.flag(f);
+        if (ar.isReading()) o.setFloatingRaw(f);
+    }
+    if (v >= 33) layoutTail(ar, o);
+}
+
+void stringRecord(VynArchive& ar, EcuString& s) {
+    compactRecord(ar, s);
+    int length = s.length();
+    ar.u16Field(length);
+    if (ar.isReading()) s.setLength(length);
+}
+
+// The full record of a typed object (channels, options, legacy strings).
+void comTypeRecord(VynArchive& ar, ComType& o) {
+    const int v = ar.version();
+    const std::size_t start = ar.position();
+    const String objectName = o.plainName();
+    name(ar, o, 20);
+    vorn::units::UnitID units = o.nativeUnit();
+    if (v < 24) fixedNameWarning(ar, units.unit, 6, objectName, L" units truncated to ");
+    ar.units(units);
+    if (ar.isReading()) o.setUnits(units);
+    EcuDataRef ref = o.baseDataRef();
+    ar.dataRef(ref);
+    if (ar.isReading()) o.setDataRef(ref);
+    if (v >= 31) {
+        Var m = o.m(), c = o.c(), d = o.divisor();
+        ar.var(m);
+        ar.var(c);
+        ar.var(d);
+        if (ar.isReading()) {
+            o.setMultiplier(m);
+            o.setOffset(c);
+            o.setDivisor(d);
+        }
+    } else {
+        double m = o.m().isDefined() ? o.m().toDouble() : 1.0;
+        const Var& d = o.divisor();
+        if (!ar.isReading() && d.isDefined() && d.toDouble() != 0.0 && d.toDouble() != 1.0) {
+            m /= d.toDouble();
+            warnUnless(ar, true, objectName,
+                       L"Scalar denominator cannot be stored in Vyn file versions < 3.30.  Scalar will be converted to "
+                       L"a floating point number.");
+        }
+        double c = o.c().isDefined() ? o.c().toDouble() : 0.0;
+        ar.f32Field(m);
+        ar.f32Field(c);
+        if (ar.isReading()) {
+            o.setMultiplier(Var(m));
+            o.setOffset(Var(c));
+        }
+    }
+    bool readOnly = o.isReadOnly(), masked = o.isMasked(), isSigned = o.isSigned(), floating = o.floatingPointFlag();
+    ar.flag(readOnly);
+    ar.flag(masked);
+    ar.flag(isSigned);
+    ar.flag(floating);
+    int style = o.styleCode();
+    ar.u16Field(style);
+    uint64_t mask = o.mask();
+    if (v >= 31) {
+        ar.u64(mask);
+    } else {
+        if (!ar.isReading() && (mask >> 32) != 0)
+            ar.addWarning(String(L"bitmask value is to large to be stored in archive"));
+        uint32_t m32 = uint32_t(mask);
+        ar.u32(m32);
+        mask = m32;
+    }
+    uint32_t reserved = 0;
+    ar.u32(reserved);
+    bool hasFunctionTable = o.functionTable() != nullptr;
+    ar.flag(hasFunctionTable);
+    if (hasFunctionTable) notHandled(L"function tables");
+    Var cmin = o.cachedMinimum(), cmax = o.cachedMaximum();
+    ar.var(cmin);
+    ar.var(cmax);
+    int userScalar = o.userScalarIndex();
+    indexU16(ar, userScalar);
+    bool reciprocal = o.isReciprocal();
+    ar.flag(reciprocal);
+    int enumeration = o.enumerationIndex();
+    indexU16(ar, enumeration);
+    String format = o.formatText();
+    if (!ar.isReading() && format.length() > 12)
+        ar.addWarning(quoted(objectName) + L" format text truncated to " + quoted(format.Left(12)));
+    ar.fixedText(format, 12);
+    bool commCode = o.isCommCode();
+    ar.flag(commCode);
+    if (ar.isReading()) {
+        o.setReadOnly(readOnly);
+        o.setSigned(isSigned);
+        o.setFloatingPoint(floating);
+        o.setStyleCode(style);
+        o.setMask(masked ? mask : 0);
+        o.setCachedMinimum(cmin);
+        o.setCachedMaximum(cmax);
+        o.setUserScalarIndex(userScalar);
+        o.setReciprocal(reciprocal);
+        o.setEnumerationIndex(enumeration);
+        o.setFormatText(format);
+        o.setCommCode(commCode);
+    }
+    if (v < 17) {
+        const std::size_t used = ar.position() - start;
+        if (used < 124) ar.padding(124 - used);
+        return;
+    }
+    profiles(ar, o);
+    if (v >= 18) {
+        flagBit(ar, o, EcuObject::kFlagIgnoreInCompare);
+        aliases(ar, o);
+    }
+    if (v >= 22) {
+        if (v >= 24) {
+            attributeMap(ar, o);
+        } else {
+            std::vector<String> keys;
+            for (const auto& kv : o.attributes()) keys.push_back(kv.first);
+            ar.textList(keys);
+            if (ar.isReading())
+                for (const auto& k : keys) o.setAttribute(k, String());
+        }
+        defaults(ar, o);
+        ranges(ar, o);
+    }
+    if (v >= 23) categories(ar, o);
+    if (v >= 24) description(ar, o);
+    if (v >= 28) flagBit(ar, o, EcuObject::kFlagHidden);
+    if (v >= 29) nameSource(ar, o);
+    if (v >= 31) {
+        bool f = o.isFloatingRaw();
+        ar.flag(f);
+        if (ar.isReading()) o.setFloatingRaw(f);
+    }
+    if (v >= 33) {
+        layoutTail(ar, o);
+    } else if (!ar.isReading()) {
+        warnUnless(ar, o.byteOrder() != 0, objectName, L"Per-object endian mode not supported by Vyn file versions < 3.32");
+        warnUnless(ar, o.bitShift() != 0, objectName, L"Bit shift not supported by Vyn file versions < 3.32");
+        if (o.flags() & EcuObject::kFlagDiscrete)
+            ar.addWarning(objectName + L": DISCRETE specifier not supported in VYN verions < 3.32.");
+        if (o.padding() != 0)
+            ar.addWarning(objectName + L": Inter-element padding is not supported in VYN verions < 3.32.");
+        if (o.flags() & EcuObject::kFlagStaticLayout)
+            ar.addWarning(String(L"STATIC_LAYOUT is not supported in VYN verions < 3.32."));
+    }
+    if (v >= 35) {
+        identifiers(ar, o);
+    } else if (!ar.isReading()) {
+        if (!o.identifier().isEmpty()) ar.addWarning(objectName + L": IDENTIFIER not supported in VYN verions < 3.34.");
+        if (!o.longIdentifier().isEmpty())
+            ar.addWarning(objectName + L": LONG_IDENTIFIER not supported in VYN verions < 3.34.");
+        if (!o.displayIdentifier().isEmpty())
+            ar.addWarning(objectName + L": DISPLAY_IDENTIFIER not supported in VYN verions < 3.34.");
+    }
+}
+
+void channelRecord(VynArchive& ar, Parameter& p) {
+    comTypeRecord(ar, p);
+    int modifier = p.modifierMapIndex();
+    ar.u16Field(modifier);
+    uint8_t kind = uint8_t(p.modifierKind());
+    ar.u8(kind);
+    if (ar.isReading()) {
+        p.setModifierMapIndex(modifier);
+        p.setModifierKind(kind);
+    }
+}
+
+void regionRecord(VynArchive& ar, Region& r) {
+    const int v = ar.version();
+    if (v < 20) {
+        int length = int(r.length());
+        ar.u16Field(length);
+        String n = r.plainName();
+        ar.fixedText(n, 20);
+        EcuDataRef start = r.start(), second = r.secondRef();
+        ar.dataRef(start);
+        ar.dataRef(second);
+        uint8_t kind = uint8_t(r.kind());
+        ar.u8(kind);
+        if (!ar.isReading()) return;
+        r.setName(n);
+        r.setStart(start);
+        r.setLength(uint32_t(length));
+        r.setSecondRef(second);
+        r.setChecksumRef(EcuDataRef{start.address + uint32_t(length) - 1, 1, start.extension});
+        r.setKind(kind);
+        r.setLayout(0);
+        return;
+    }
+    name(ar, r, 20);
+    EcuDataRef full = r.fullRef(), checksum = r.checksumRef(), second = r.secondRef();
+    ar.dataRef(full);
+    ar.dataRef(checksum);
+    ar.dataRef(second);
+    int kind = r.kind(), layout = r.layout();
+    if (!ar.isReading() && v < 26 && layout == Region::kLayoutDiscontinuous)
+        ar.addWarning(String(L"Can't have discontinuous regions in pre v3.25 VYN files"));
+    ar.u32Field(kind);
+    ar.u32Field(layout);
+    int order = r.byteOrder();
+    if (v >= 33)
+        ar.u32Field(order);
+    else if (!ar.isReading() && order != 0)
+        ar.addWarning(String(L"Per-region endian mode is not supported in pre v3.32 VYN files"));
+    if (!ar.isReading()) return;
+    r.setStart(full);
+    r.setLength(full.size);
+    r.setChecksumRef(checksum);
+    r.setSecondRef(second);
+    r.setLayout(layout);
+    r.setKind(kind);
+    if (v >= 33) r.setByteOrder(order);
+}
+
+void enumerationRecord(VynArchive& ar, Enumeration& e) {
+    const int v = ar.version();
+    if (v < 19) {
+        uint16_t n = uint16_t(e.count());
+        ar.u16(n);
+        if (ar.isReading() && n > ar.remaining() / 4) throw vorn::ArchiveException(String(L"Archive appears to be corrupted"));
+        for (int i = 0; i < int(n); ++i) {
+            uint16_t value = 0;
+            std::string text;
+            if (!ar.isReading()) {
+                value = uint16_t(e.valueAt(i).toInt());
+                for (wchar_t ch : e.textAt(i).ToStdWstring()) text.push_back(ch > 0xFF ? '?' : char(ch));
+            }
+            ar.u16(value);
+            int16_t length = int16_t(text.size());
+            ar.i16(length);
+            if (length < 0) throw vorn::ArchiveException(String(L"Enumeration: Invalid length value"));
+            text.resize(std::size_t(length));
+            ar.raw(text.data(), text.size());
+            if (ar.isReading()) {
+                std::wstring w;
+                for (char ch : text) w.push_back(wchar_t(uint8_t(ch)));
+                e.addEntry(String(w), Var(int32_t(value)));
+            }
+        }
+        return;
+    }
+    name(ar, e, 20);
+    const uint32_t n = ar.count(uint32_t(e.count()), 8);
+    for (uint32_t i = 0; i < n; ++i) {
+        const bool reading = ar.isReading();
+        String text = reading ? String() : e.textAt(int(i));
+        Var value = reading ? Var() : e.entries()[i].value;
+        Var upper = reading ? Var() : e.entries()[i].rangeEnd;
+        ar.text(text);
+        if (v >= 33) {
+            ar.var(value);
+            ar.var(upper);
+        } else {
+            int32_t x = value.isDefined() ? value.toInt() : 0;
+            ar.i32(x);
+            value = Var(x);
+            if (!reading && upper.isDefined())
+                ar.addWarning(String(L"Range based enumerations not supported in VYN versions prior to 3.32"));
+        }
+        if (reading) {
+            if (upper.isDefined())
+                e.addRange(text, value, upper);
+            else
+                e.addEntry(text, value);
+        }
+    }
+    if (v >= 33) {
+        String invalid = e.invalidText();
+        ar.text(invalid);
+        if (ar.isReading()) e.setInvalidText(invalid);
+    }
+    if (v >= 34) vynItemPart(ar, e);
+}
+
+void categoryRecord(VynArchive& ar, Category& c, int& parent) {
+    vynItemPart(ar, c);
+    String n = c.plainName(), display = c.displayName();
+    ar.text(n);
+    ar.text(display);
+    parent = c.parentIndex();
+    ar.u32Field(parent);
+    if (ar.isReading()) {
+        c.setName(n);
+        c.setDisplayName(display);
+    }
+}
+
+void connectionRecord(VynArchive& ar, VynConnection& c) {
+    if (ar.version() < 25) {
+        // One text list: name, number as decimal text, then the texts.
+        std::vector<String> list;
+        if (!ar.isReading()) {
+            list.push_back(c.name);
+            list.push_back(String::number(unsigned(c.number)));
+            list.insert(list.end(), c.texts.begin(), c.texts.end());
+            if (c.protocol.code() != -1)
+                ar.addWarning(String(L"Connection protocols cannot be stored in vyn files before version 3.24"));
+        }
+        ar.textList(list);
+        if (ar.isReading()) {
+            c = VynConnection();
+            if (!list.empty()) c.name = list[0];
+            unsigned long number = 0;
+            if (list.size() > 1 && list[1].ToULong(&number)) c.number = uint32_t(number);
+            if (list.size() > 2) c.texts.assign(list.begin() + 2, list.end());
+        }
+        return;
+    }
+    ar.text(c.name);
+    ar.u32(c.number);
+    ar.textList(c.texts);
+    serializeProtocolSelection(ar, c.protocol);
+}
+
+template <class T>
+T* append(EcuItemCollection& list, Vyn& vyn) {
+    return static_cast<T*>(list.append(std::make_unique<T>(&vyn)));
+}
+
+template <class T>
+T& at(EcuItemCollection& list, int i) {
+    return *static_cast<T*>(list.at(i));
+}
+
+void entryLists(VynArchive& ar, VynFileData& data) {
+    for (auto& list : data.entries) {
+        const uint32_t n = ar.count(uint32_t(list.size()), 8);
+        if (ar.isReading() && n > 1048576) throw vorn::ArchiveException(String(L"Archive appears to be corrupted"));
+        if (ar.isReading()) list.assign(n, {});
+        for (auto& [a, b] : list) {
+            for (std::string* s : {&a, &b}) {
+                // Byte strings stored as texts: UTF-8 from index 24, else bytes.
+                String t = ar.isReading() ? String() : String(wxString::FromUTF8(s->data(), s->size()));
+                ar.text(t);
+                if (ar.isReading()) *s = std::string(t.utf8_str().data());
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void serializeProtocolSelection(VynArchive& ar, ConnectionProtocol& selection) {
+    int32_t code = selection.code();
+    ar.i32(code);
+    if (ar.isReading()) selection = ConnectionProtocol::fromCode(code);
+    ar.i32(selection.readLength);
+    ar.i32(selection.writeLength);
+}
+
+void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
+    const int v = ar.version();
+    const bool reading = ar.isReading();
+    ar.signatureBlock();
+    ar.fixedText(data.ecuName, 8);
+    ar.fixedText(data.firmwareVersion, 5);
+    if (reading) vyn.setName(data.ecuName);
+    if (ar.isIdentifyOnly()) return;
+    if (v >= 32) entryLists(ar, data);
+
+    // Registers 1 to 3, the log buffer and (from index 27) "ProdID".
+    const int registerCount = v >= 27 ? 4 : 3;
+    for (int i = 0; i < 5; ++i) {
+        EcuObject* o = i < 3 ? static_cast<EcuObject*>(vyn.ecuRegister(i)) : nullptr;
+        if (i == 3) o = vyn.logBuffer();
+        if (i == 4) {
+            if (registerCount < 4) break;
+            o = vyn.ecuRegister(5);
+        }
+        EcuDataRef ref = o ? o->baseDataRef() : EcuDataRef{};
+        ar.dataRef(ref);
+        if (reading && o) o->setDataRef(ref);
+    }
+    int logCount = vyn.logBuffer() ? vyn.logBuffer()->count() : 0;
+    ar.u16Field(logCount);
+    if (reading && vyn.logBuffer()) vyn.logBuffer()->setCount(logCount);
+
+    if (v < 27) {
+        for (Vyn::FixedString which : {Vyn::kTitle, Vyn::kAuthor, Vyn::kSerialNumber, Vyn::kCalibrationName}) {
+            EcuString* s = vyn.fixedString(which);
+            EcuDataRef ref = s->baseDataRef();
+            ar.dataRef(ref);
+            if (reading) s->setDataRef(ref);
+        }
+        EcuString* calName = vyn.fixedString(Vyn::kCalibrationName);
+        int length = calName->length();
+        ar.u16Field(length);
+        if (reading) calName->setLength(length);
+    } else {
+        for (Vyn::FixedString which : {Vyn::kTitle, Vyn::kAuthor, Vyn::kSerialNumber, Vyn::kCalibrationName,
+                                       Vyn::kFeatureStatus, Vyn::kFeatureControl})
+            stringRecord(ar, *vyn.fixedString(which));
+    }
+
+    uint8_t wideWrites = data.protocol.writeLength > 1 ? 1 : 0;
+    ar.u8(wideWrites);
+    bool bigEndian = vyn.endianMode() == 2;
+    ar.flag(bigEndian);
+    if (reading) vyn.setEndianMode(bigEndian ? 2 : 1);
+
+    auto countOf = [](const EcuItemCollection& list) { return list.count(); };
+    int nRegions = countOf(vyn.regions()), nChannels = countOf(vyn.channels()), nOptions = countOf(vyn.options()),
+        nTables = countOf(vyn.tables()), nMaps = countOf(vyn.maps()), nUserScalars = countOf(vyn.userScalars()),
+        nStrings = countOf(vyn.ecuStrings()), nEnumerations = countOf(vyn.enumerations()),
+        nParameterTables = countOf(vyn.channelTables());
+    for (int* n : {&nRegions, &nChannels, &nOptions, &nTables, &nMaps, &nUserScalars, &nStrings, &nEnumerations})
+        ar.u16Field(*n);
+    bool newModifiers = vyn.usesNewModifiers(), hasDataStream = vyn.hasDataStream();
+    ar.flag(newModifiers);
+    ar.flag(hasDataStream);
+    ar.u16Field(nParameterTables);
+    if (reading) vyn.setUsesNewModifiers(newModifiers);
+    if (nTables) notHandled(L"tables");
+    if (nMaps) notHandled(L"maps");
+    if (nUserScalars) notHandled(L"user scalars");
+    if (nParameterTables) notHandled(L"parameter tables");
+    if (hasDataStream) notHandled(L"a data stream");
+
+    for (int i = 0; i < nRegions; ++i)
+        regionRecord(ar, reading ? *append<Region>(vyn.regions(), vyn) : at<Region>(vyn.regions(), i));
+    for (int i = 0; i < nEnumerations; ++i)
+        enumerationRecord(ar, reading ? *append<Enumeration>(vyn.enumerations(), vyn)
+                                      : at<Enumeration>(vyn.enumerations(), i));
+    for (int i = 0; i < nStrings; ++i) {
+        EcuString& s = reading ? *append<EcuString>(vyn.ecuStrings(), vyn) : at<EcuString>(vyn.ecuStrings(), i);
+        if (v >= 27) {
+            stringRecord(ar, s);
+        } else {
+            legacy::ComString carrier(&vyn);
+            if (!reading) carrier.takeFrom(s);
+            comTypeRecord(ar, carrier);
+            int length = carrier.length();
+            ar.u16Field(length);
+            carrier.setLength(uint16_t(length));
+            if (reading) carrier.giveTo(s);
+        }
+    }
+    for (int i = 0; i < nChannels; ++i)
+        channelRecord(ar, reading ? *append<Parameter>(vyn.channels(), vyn) : at<Parameter>(vyn.channels(), i));
+    for (int i = 0; i < nOptions; ++i)
+        comTypeRecord(ar, reading ? *append<Option>(vyn.options(), vyn) : at<Option>(vyn.options(), i));
+
+    bool securable = vyn.isSecurable();
+    ar.flag(securable);
+    if (reading) vyn.setSecurable(securable);
+    if (securable) {
+        for (int i = 0; i < 6; ++i) {
+            SecurityChar* c = vyn.securityChar(i);
+            EcuDataRef ref = c->baseDataRef();
+            ar.dataRef(ref);
+            if (reading) c->setDataRef(ref);
+        }
+    }
+    uint8_t logMaps = uint8_t(vyn.logMaps().count());
+    ar.u8(logMaps);
+    if (logMaps) notHandled(L"log maps");
+
+    if (v >= 16) {
+        ar.u64(data.keptValues[0]);
+        ar.u64(data.keptValues[1]);
+        ar.text(data.keptText);
+        const uint32_t n = ar.count(uint32_t(vyn.profiles().count()), 4);
+        if (reading) vyn.profiles().clear();
+        for (uint32_t i = 0; i < n; ++i) {
+            Profile& p = reading ? *append<Profile>(vyn.profiles(), vyn) : at<Profile>(vyn.profiles(), int(i));
+            String s = p.plainName();
+            ar.nameText(s, 20);
+            if (reading) p.setName(s);
+        }
+    }
+    if (v >= 19)
+        ar.u64(data.loggingSize);
+    else if (!reading && data.loggingSize)
+        ar.addWarning(String(L"Logging size cannot be saved in vyn files before version 3.18"));
+    if (v >= 23) {
+        const uint32_t n = ar.count(uint32_t(vyn.categories().count()), 4);
+        if (reading) vyn.categories().clear();
+        std::vector<int> parents(n, -1);
+        for (uint32_t i = 0; i < n; ++i)
+            categoryRecord(ar, reading ? *append<Category>(vyn.categories(), vyn)
+                                       : at<Category>(vyn.categories(), int(i)),
+                           parents[i]);
+        // Parents may come later in the list, so they are set once all exist.
+        if (reading)
+            for (uint32_t i = 0; i < n; ++i) at<Category>(vyn.categories(), int(i)).setParentIndex(parents[i]);
+    } else if (!reading && vyn.categories().count()) {
+        ar.addWarning(String(L"Categories cannot be saved in vyn files before version 3.22"));
+    }
+    if (v >= 24) {
+        const uint32_t n = ar.count(uint32_t(data.connections.size()), 4);
+        if (reading) data.connections.assign(n, VynConnection());
+        for (auto& c : data.connections) connectionRecord(ar, c);
+        const uint32_t lists = ar.count(uint32_t(data.textLists.size()), 4);
+        if (reading) data.textLists.assign(lists, {});
+        for (auto& l : data.textLists) ar.textList(l);
+    } else if (!reading && !data.connections.empty()) {
+        ar.addWarning(String(L"Connection protocols cannot be stored in vyn files before version 3.24"));
+    }
+    if (v >= 25) {
+        serializeProtocolSelection(ar, data.protocol);
+        ar.text(data.protocolText);
+    } else if (reading && data.protocol.code() == 0) {
+        data.protocol.writeLength = wideWrites + 1;
+    }
+    if (v >= 34)
+        ar.text(data.unitsText);
+    else if (!reading && !data.unitsText.isEmpty())
+        ar.addWarning(String(L"User defined units can't be stored in VYN file versions prior to 3.33"));
+}
+
+void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32_t mode,
+             const std::vector<uint8_t>& key) {
+    VynArchive ar(bytes, mode);
+    if (!key.empty()) ar.setSigningKey(key);
+    ar.readHeader();
+    const int v = ar.version();
+    if (v == kVynVersionTreeStore) throw VynArchiveCorvaneNotSupportedException();
+    if (v < 16 || v > kVynVersionNewest)
+        throw VynArchiveVersionNotSupportedException(vynHeaderDisplayText(bytes.data(), kVynHeaderSize));
+    serializeVynBody(ar, vyn, data);
+    if (!ar.isIdentifyOnly()) vyn.finishLoad();
+}
+
+std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, std::vector<vorn::String>* warnings,
+                              const std::vector<uint8_t>& key) {
+    if (version < 16 || version > kVynVersionNewest)
+        throw VynArchiveVersionNotSupportedException(vynVersionText(version));
+    VynArchive ar(version);
+    if (!key.empty()) ar.setSigningKey(key);
+    ar.writeHeader();
+    VynFileData copy = data;
+    serializeVynBody(ar, vyn, copy);
+    ar.sign();
+    if (warnings) *warnings = ar.warnings();
+    const auto out = ar.bytes();
+    return {out.begin(), out.end()};
+}
+
+}  // namespace vorncom

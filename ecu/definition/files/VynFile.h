@@ -1,0 +1,67 @@
+#pragma once
+// Reading and writing a whole VYN definition: the header, the signature and
+// the body of the current versions (V3.15 to V3.34), one routine per record
+// in both directions. What the file holds that the loaded definition has no
+// place for travels in a VynFileData beside it and is written back unchanged.
+
+#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/definition/files/VynArchive.h"
+#include "framework/core/String.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorncom {
+
+class Vyn;
+
+// One connection protocol of a definition: a named port kind with its own
+// protocol selection.
+struct VynConnection {
+    vorn::String name;
+    uint32_t number = 0;
+    std::vector<vorn::String> texts;
+    ConnectionProtocol protocol = ConnectionProtocol::fromCode(-1);
+};
+
+struct VynFileData {
+    vorn::String ecuName;          // fixed 8 bytes
+    vorn::String firmwareVersion;  // fixed 5 bytes
+    // Two lists of byte-string pairs kept as read.
+    std::vector<std::pair<std::string, std::string>> entries[2];
+    uint64_t keptValues[2] = {0, 0};
+    vorn::String keptText;
+    uint64_t loggingSize = 0;
+    std::vector<VynConnection> connections;
+    std::vector<std::vector<vorn::String>> textLists;
+    // The default protocol selection (index 0: its write length also
+    // travels as a byte in every version).
+    ConnectionProtocol protocol = ConnectionProtocol::fromCode(-1);
+    vorn::String protocolText;
+    vorn::String unitsText;
+};
+
+// The selection record: uint32 protocol index (-1 none), then read and write
+// lengths. Reading replaces the whole record by the protocol's defaults
+// first, so an unknown index throws InvalidProtocolException.
+void serializeProtocolSelection(VynArchive& archive, ConnectionProtocol& selection);
+
+// The header, signature check and body into an empty definition; then the
+// definition's post-load fix-ups. Throws the definition-file exceptions for
+// versions it cannot read and vorn::ArchiveException (or its read-fail
+// kind) for damaged files. In identify-only mode only data.ecuName and
+// data.firmwareVersion are filled.
+void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32_t mode = VynArchive::kRead,
+             const std::vector<uint8_t>& key = {});
+// The signed file of a definition at a version; warnings of fields the
+// version cannot hold go to warnings when given.
+std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version = kVynVersionNewest,
+                              std::vector<vorn::String>* warnings = nullptr, const std::vector<uint8_t>& key = {});
+
+// The body in both directions (archive positioned after the header).
+void serializeVynBody(VynArchive& archive, Vyn& vyn, VynFileData& data);
+
+}  // namespace vorncom

@@ -1,0 +1,260 @@
+#include "ecu/definition/files/VynArchive.h"
+
+#include "framework/core/Archive.h"
+#include "framework/core/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vorncom;
+
+namespace {
+
+std::vector<uint8_t> written(VynArchive& ar) {
+    auto b = ar.bytes();
+    return {b.begin(), b.end()};
+}
+
+// A file of a version: header, zero signature, body bytes; signed when the
+// version carries a signature.
+std::vector<uint8_t> fileOf(int version, const std::vector<uint8_t>& body) {
+    VynArchive ar(version);
+    ar.writeHeader();
+    ar.signatureBlock();
+    std::vector<uint8_t> copy = body;
+    ar.raw(copy.data(), copy.size());
+    ar.sign();
+    return written(ar);
+}
+
+}  // namespace
+
+TEST(VynArchive, FieldsRoundTripAndExtendAsTheirWireTypes) {
+    VynArchive w(35);
+    int negative = -2, big = 0xFFFF;
+    double third = 1.0 / 3.0;
+    w.i16Field(negative);
+    w.u16Field(big);
+    w.f32Field(third);
+    Var s8 = Var(int8_t(-5)), u32 = Var(uint32_t(4000000000u)), d = Var(2.5);
+    w.var(s8);
+    w.var(u32);
+    w.var(d);
+    EcuDataRef ref{0x12345678, 4, 7};
+    w.dataRef(ref);
+    const auto bytes = written(w);
+
+    VynArchive r(bytes);
+    r.setVersion(35);
+    int a = 0, b = 0;
+    double f = 0;
+    Var v1, v2, v3;
+    EcuDataRef back;
+    r.i16Field(a);
+    r.u16Field(b);
+    r.f32Field(f);
+    r.var(v1);
+    r.var(v2);
+    r.var(v3);
+    r.dataRef(back);
+    EXPECT_EQ(a, -2);
+    EXPECT_EQ(b, 0xFFFF);
+    EXPECT_DOUBLE_EQ(f, double(float(1.0 / 3.0)));
+    EXPECT_EQ(v1, s8);
+    EXPECT_EQ(v1.signedPayload(), -5);
+    EXPECT_EQ(v2, u32);
+    EXPECT_EQ(v3, d);
+    EXPECT_EQ(back.address, ref.address);
+    EXPECT_EQ(back.size, 4u);
+    EXPECT_EQ(back.extension, 7);
+    EXPECT_EQ(r.remaining(), 0u);
+}
+
+TEST(VynArchive, TextsUseTheEncodingOfTheirVersion) {
+    const vorn::String text(L"Dr\u00fcck \u20ac");
+    struct Case {
+        int version;
+        vorn::String expected;
+        std::size_t size;
+    } cases[] = {
+        {35, text, 4 + 10},             // UTF-8 byte count and bytes
+        {20, vorn::String(L"Dr\u00fcck ?"), 4 + 1 + 7},  // ISO-8859-1, the euro sign unmappable
+    };
+    for (const auto& c : cases) {
+        VynArchive w(c.version);
+        vorn::String s = text;
+        w.text(s);
+        ASSERT_EQ(w.bytes().size(), c.size) << c.version;
+        const auto bytes = written(w);
+        VynArchive r(bytes);
+        r.setVersion(c.version);
+        vorn::String back;
+        r.text(back);
+        EXPECT_EQ(back, c.expected) << c.version;
+    }
+    // Older files may hold UTF-16 texts (wide flag set).
+    const uint8_t wide[] = {2, 0, 0, 0, 1, 0xAC, 0x20, 'A', 0};
+    VynArchive r(wide);
+    r.setVersion(20);
+    vorn::String back;
+    r.text(back);
+    EXPECT_EQ(back, vorn::String(L"\u20acA"));
+}
+
+TEST(VynArchive, FixedTextsAreCutAndPadded) {
+    VynArchive w(20);
+    vorn::String longName(L"ABCDEFGHIJKLMNOPQRSTUVWXY"), shortName(L"ab");
+    w.fixedText(longName, 20);
+    w.fixedText(shortName, 6);
+    ASSERT_EQ(w.bytes().size(), 26u);
+    const auto bytes = written(w);
+    VynArchive r(bytes);
+    r.setVersion(20);
+    vorn::String a, b;
+    r.fixedText(a, 20);
+    r.fixedText(b, 6);
+    EXPECT_EQ(a, vorn::String(L"ABCDEFGHIJKLMNOPQRST"));
+    EXPECT_EQ(b, shortName);
+}
+
+TEST(VynArchive, RangeValuesOfOldVersionsKnowNotSet) {
+    struct Case {
+        int version;
+        int32_t stored;
+        bool minimum;
+        bool defined;
+    } cases[] = {
+        {30, INT32_MIN, true, false}, {30, INT32_MAX, false, false}, {30, INT32_MAX, true, true},
+        {22, 0, true, false},         {23, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        uint8_t raw[4];
+        std::memcpy(raw, &c.stored, 4);
+        VynArchive r(raw);
+        r.setVersion(c.version);
+        Var v(1);
+        r.rangeValue(v, c.minimum);
+        EXPECT_EQ(v.isDefined(), c.defined) << c.version << " " << c.stored;
+    }
+    VynArchive w(30);
+    Var unset;
+    w.rangeValue(unset, true);
+    int32_t written32 = 0;
+    std::memcpy(&written32, w.bytes().data(), 4);
+    EXPECT_EQ(written32, INT32_MIN);
+}
+
+TEST(VynArchive, DamagedLengthsFailBeforeAnythingIsAllocated) {
+    // A text of 4 GiB, a text longer than what is left, a list count that
+    // cannot fit, a Var of an unknown type and a read past the end.
+    const uint8_t hugeText[] = {0xFF, 0xFF, 0xFF, 0xFF};
+    const uint8_t shortText[] = {10, 0, 0, 0, 'a'};
+    const uint8_t bigCount[] = {0, 0, 0, 1, 1, 2, 3};
+    const uint8_t badVar[] = {0x00, 0x01, 0};
+    auto text = [](VynArchive& r) { vorn::String s; r.text(s); };
+    auto list = [](VynArchive& r) { std::vector<int32_t> l; r.u32List(l); };
+    auto var = [](VynArchive& r) { Var v; r.var(v); };
+    auto u64 = [](VynArchive& r) { uint64_t x; r.u64(x); };
+    EXPECT_THROW({ VynArchive r(hugeText); r.setVersion(35); text(r); }, vorn::ArchiveException);
+    EXPECT_THROW({ VynArchive r(shortText); r.setVersion(35); text(r); }, vorn::ArchiveReadFailException);
+    EXPECT_THROW({ VynArchive r(bigCount); r.setVersion(35); list(r); }, vorn::ArchiveException);
+    EXPECT_THROW({ VynArchive r(badVar); r.setVersion(35); var(r); }, vorn::ArchiveException);
+    EXPECT_THROW({ VynArchive r(shortText); u64(r); }, vorn::ArchiveReadFailException);
+    try {
+        VynArchive r(hugeText);
+        r.setVersion(35);
+        text(r);
+    } catch (const vorn::ArchiveException& e) {
+        EXPECT_EQ(e.message(), vorn::String(L"Archive appears to be corrupted"));
+    }
+}
+
+TEST(VynArchive, OldStyleDataReferencesHoldTwoBytesAtMost) {
+    VynArchive w(16);
+    EcuDataRef small{0x1234, 2, 0};
+    w.dataRef(small);
+    ASSERT_EQ(w.bytes().size(), 10u);
+    const auto bytes = written(w);
+    VynArchive r(bytes);
+    r.setVersion(16);
+    EcuDataRef back;
+    r.dataRef(back);
+    EXPECT_EQ(back.address, 0x1234u);
+    EXPECT_EQ(back.size, 2u);
+    EcuDataRef wide{0x10, 4, 0};
+    try {
+        w.dataRef(wide);
+        FAIL();
+    } catch (const vorn::ArchiveException& e) {
+        EXPECT_EQ(e.message(),
+                  vorn::String(L"Cannot write old style com code for data references that are larger than 2 bytes"));
+    }
+}
+
+TEST(VynArchive, SignedFilesVerifyAndAnyChangeFailsThem) {
+    std::vector<uint8_t> body(40);
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = uint8_t(i);
+    const auto file = fileOf(32, body);  // V3.31: the first signed version
+    {
+        VynArchive r(file);
+        EXPECT_NO_THROW(r.readHeader());
+        EXPECT_EQ(r.version(), 32);
+        EXPECT_EQ(r.position(), 64u);
+    }
+    for (std::size_t offset : {std::size_t(100), std::size_t(70), std::size_t(40)}) {
+        auto damaged = file;
+        damaged[offset] ^= 0x01;
+        VynArchive r(damaged);
+        EXPECT_THROW(r.readHeader(), VynArchiveSignatureException) << offset;
+        VynArchive identify(damaged, VynArchive::kIdentifyOnly);
+        EXPECT_NO_THROW(identify.readHeader()) << offset;
+    }
+    // Unsigned versions are read without a check.
+    auto old = fileOf(31, body);
+    old[100] ^= 0xFF;
+    VynArchive r(old);
+    EXPECT_NO_THROW(r.readHeader());
+    // Too short for a signature.
+    auto tiny = fileOf(35, {});
+    tiny.resize(80);
+    VynArchive t(tiny);
+    EXPECT_THROW(t.readHeader(), VynArchiveSignatureException);
+}
+
+TEST(VynArchive, TheSigningKeyComesFromSettings) {
+    const auto file = fileOf(35, std::vector<uint8_t>(10, 7));
+    VynArchive other(file);
+    other.setSigningKey(std::vector<uint8_t>(16, 0x11));
+    EXPECT_THROW(other.readHeader(), VynArchiveSignatureException);
+    VynArchive same(file);
+    same.setSigningKey(vynSigningKey());
+    EXPECT_NO_THROW(same.readHeader());
+}
+
+namespace {
+struct OneSetting : vorn::ISettings {
+    vorn::String text;
+    bool setValue(const vorn::String&, const vorn::Variant&) override { return false; }
+    vorn::Variant value(const vorn::String& key, const vorn::Variant& fallback) const override {
+        return key == vorn::String(kVynSigningKeySetting) ? vorn::Variant(text) : fallback;
+    }
+    void remove(const vorn::String&) override {}
+};
+OneSetting g_setting;
+vorn::ISettings* oneSetting() { return &g_setting; }
+}  // namespace
+
+TEST(VynArchive, SigningKeySettingIsParsedAsHexadecimal) {
+    const auto builtIn = vynSigningKey();
+    g_setting.text = vorn::String(L"00112233445566778899aabbccddeeff");
+    vorn::setAppSettingsAccessor(&oneSetting);
+    const auto fromSetting = vynSigningKey();
+    g_setting.text = vorn::String(L"not hex");
+    const auto fallback = vynSigningKey();
+    vorn::setAppSettingsAccessor(nullptr);
+    ASSERT_EQ(fromSetting.size(), 16u);
+    EXPECT_EQ(fromSetting[1], 0x11);
+    EXPECT_EQ(fromSetting[15], 0xff);
+    EXPECT_EQ(fallback, builtIn);
+}

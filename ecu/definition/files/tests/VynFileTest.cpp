@@ -1,0 +1,346 @@
+#include "ecu/definition/files/VynFile.h"
+
+#include "ecu/comms/protocol/ProtocolPlaceholders.h"
+#include "ecu/definition/Category.h"
+#include "ecu/definition/EcuRegister.h"
+#include "ecu/definition/EcuString.h"
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/Vyn.h"
+#include "framework/core/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace vorncom;
+using vorn::String;
+
+namespace {
+
+// One definition with an object of every kind the files hold here.
+void build(Vyn& vyn, VynFileData& data) {
+    data.ecuName = String(L"ECU88");
+    data.firmwareVersion = String(L"1.02");
+    data.entries[0] = {{"k", "v"}, {"x", ""}};
+    data.keptValues[0] = 7;
+    data.keptText = String(L"kept");
+    data.loggingSize = 4096;
+    data.connections.push_back(VynConnection{String(L"PCAN"), 3, {String(L"a")}, ConnectionProtocol::fromCode(2)});
+    data.connections.back().protocol.readLength = 64;
+    data.textLists = {{String(L"_srcfiles"), String(L"x.vyn")}};
+    data.protocol = ConnectionProtocol::fromCode(1);
+    data.protocol.readLength = 64;
+    data.protocol.writeLength = 32;
+    data.unitsText = String(L"<units/>");
+
+    vyn.setEndianMode(1);
+    vyn.ecuRegister(0)->setDataRef(EcuDataRef{0x100, 1, 0});
+    vyn.logBuffer()->setDataRef(EcuDataRef{0x200, 2, 0});
+    vyn.logBuffer()->setCount(12);
+    vyn.fixedString(Vyn::kTitle)->setDataRef(EcuDataRef{0x300, 1, 0});
+    vyn.fixedString(Vyn::kTitle)->setLength(16);
+    vyn.fixedString(Vyn::kTitle)->setName(String(L"Title"));
+    vyn.setSecurable(true);
+    vyn.securityChar(2)->setDataRef(EcuDataRef{0x400, 1, 0});
+
+    auto* region = static_cast<Region*>(vyn.regions().append(
+        std::make_unique<Region>(&vyn, 0x800, EcuDataRef{0x8000, 1, 0}, EcuDataRef{0x9000, 1, 0}, String(L"Cal"), 1)));
+    region->setByteOrder(2);
+    auto* e = static_cast<Enumeration*>(vyn.enumerations().append(std::make_unique<Enumeration>(&vyn)));
+    e->setName(String(L"Modes"));
+    e->addEntry(String(L"Off"), Var(int32_t(0)));
+    e->addRange(String(L"Low \u00e9"), Var(int32_t(1)), Var(int32_t(10)));
+    e->setInvalidText(String(L"?"));
+    auto* s = static_cast<EcuString*>(vyn.ecuStrings().append(
+        std::make_unique<EcuString>(&vyn, String(L"Serial OEM"), EcuDataRef{0x500, 1, 0}, 20)));
+    s->setReadOnly(true);
+    auto* p = static_cast<Profile*>(vyn.profiles().append(std::make_unique<Profile>(&vyn, String(L"Race"))));
+    (void)p;
+    auto* root = static_cast<Category*>(vyn.categories().append(std::make_unique<Category>(&vyn)));
+    root->setName(String(L"Engine"));
+    auto* child = static_cast<Category*>(vyn.categories().append(std::make_unique<Category>(&vyn)));
+    child->setName(String(L"Fuel"));
+    child->setDisplayName(String(L"Fuelling"));
+    child->setParentIndex(0);
+
+    for (int i = 0; i < 3; ++i) {
+        Parameter* c = vyn.addChannel();
+        c->setName(String(L"Channel ") + String::number(unsigned(i)));
+        c->setDataRef(EcuDataRef{0x8000u + 4 * uint32_t(i), 2, 0});
+        c->setUnits(vorn::units::UnitID(String(L"rpm"), String(L"Speed")));
+        c->setMultiplier(Var(0.25));
+        c->setOffset(Var(int32_t(-40)));
+        c->setSigned(i == 1);
+        c->setMask(i == 2 ? 0x0FF0 : 0);
+        c->setFormatText(String(L"%.2f"));
+        c->setEnumerationIndex(i == 0 ? 0 : -1);
+        c->setModifierMapIndex(i);
+        c->setModifierKind(i == 1 ? 2 : 0);
+        c->setAttribute(String(L"role"), String(L"input"));
+        c->setDescription(String(L"the \u00fcber channel"));
+        c->setDefaults({1, 2});
+        c->setLimits(Var(int32_t(-5)), Var(int32_t(500)));
+        c->addCategory(1);
+        c->identifier() = String(L"CH") + String::number(unsigned(i));
+        c->setBitShift(i);
+        c->profileList() = {0};
+    }
+    auto* o = static_cast<Option*>(vyn.options().append(std::make_unique<Option>(&vyn)));
+    o->setName(String(L"Injector size"));
+    o->setDataRef(EcuDataRef{0x8100, 4, 3});
+    o->setFloatingPoint(true);
+    o->setReadOnly(true);
+}
+
+void expectSameComType(const ComType& a, const ComType& b, bool identifiers) {
+    const String n = a.plainName();
+    EXPECT_EQ(b.plainName(), n);
+    EXPECT_EQ(b.nativeUnit().unit, a.nativeUnit().unit) << n;
+    EXPECT_EQ(b.nativeUnit().quantity, a.nativeUnit().quantity) << n;
+    EXPECT_EQ(b.baseDataRef().address, a.baseDataRef().address) << n;
+    EXPECT_EQ(b.baseDataRef().size, a.baseDataRef().size) << n;
+    EXPECT_EQ(b.baseDataRef().extension, a.baseDataRef().extension) << n;
+    EXPECT_EQ(b.m().toDouble(), a.m().toDouble()) << n;
+    EXPECT_EQ(b.c().toDouble(), a.c().toDouble()) << n;
+    EXPECT_EQ(b.isSigned(), a.isSigned()) << n;
+    EXPECT_EQ(b.isReadOnly(), a.isReadOnly()) << n;
+    EXPECT_EQ(b.floatingPointFlag(), a.floatingPointFlag()) << n;
+    EXPECT_EQ(b.mask(), a.mask()) << n;
+    EXPECT_EQ(b.formatText(), a.formatText()) << n;
+    EXPECT_EQ(b.enumerationIndex(), a.enumerationIndex()) << n;
+    EXPECT_EQ(b.userScalarIndex(), a.userScalarIndex()) << n;
+    EXPECT_EQ(b.attributes(), a.attributes()) << n;
+    EXPECT_EQ(b.description(), a.description()) << n;
+    EXPECT_EQ(b.defaults(), a.defaults()) << n;
+    EXPECT_EQ(b.categories(), a.categories()) << n;
+    EXPECT_EQ(b.profileList(), a.profileList()) << n;
+    Var al, au, bl, bu;
+    a.storedLimits(&al, &au);
+    b.storedLimits(&bl, &bu);
+    EXPECT_EQ(bl, al) << n;
+    EXPECT_EQ(bu, au) << n;
+    if (identifiers) {
+        EXPECT_EQ(b.identifier(), a.identifier()) << n;
+        EXPECT_EQ(b.bitShift(), a.bitShift()) << n;
+    }
+}
+
+}  // namespace
+
+TEST(VynFile, ACurrentFileReadsBackObjectByObject) {
+    Vyn vyn;
+    VynFileData data;
+    build(vyn, data);
+    std::vector<String> warnings;
+    const auto file = writeVyn(vyn, data, 35, &warnings);
+    EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : std::string(warnings[0].utf8_str()));
+
+    Vyn back;
+    VynFileData d;
+    readVyn(file, back, d);
+    EXPECT_EQ(d.ecuName, data.ecuName);
+    EXPECT_EQ(d.firmwareVersion, data.firmwareVersion);
+    EXPECT_EQ(d.entries[0], data.entries[0]);
+    EXPECT_EQ(d.keptValues[0], 7u);
+    EXPECT_EQ(d.keptText, data.keptText);
+    EXPECT_EQ(d.loggingSize, 4096u);
+    ASSERT_EQ(d.connections.size(), 1u);
+    EXPECT_EQ(d.connections[0].name, String(L"PCAN"));
+    EXPECT_EQ(d.connections[0].number, 3u);
+    EXPECT_EQ(d.connections[0].protocol.code(), 2);
+    EXPECT_EQ(d.connections[0].protocol.readLength, 64);
+    EXPECT_EQ(d.textLists, data.textLists);
+    EXPECT_EQ(d.protocol.code(), 1);
+    EXPECT_EQ(d.protocol.readLength, 64);
+    EXPECT_EQ(d.protocol.writeLength, 32);
+    EXPECT_EQ(d.unitsText, data.unitsText);
+
+    EXPECT_EQ(back.endianMode(), 1);
+    EXPECT_EQ(back.ecuRegister(0)->baseDataRef().address, 0x100u);
+    EXPECT_EQ(back.logBuffer()->count(), 12);
+    EXPECT_EQ(back.fixedString(Vyn::kTitle)->length(), 16);
+    EXPECT_EQ(back.fixedString(Vyn::kTitle)->plainName(), String(L"Title"));
+    EXPECT_TRUE(back.isSecurable());
+    EXPECT_EQ(back.securityChar(2)->baseDataRef().address, 0x400u);
+
+    ASSERT_EQ(back.regions().count(), 1);
+    EXPECT_EQ(back.region(0)->plainName(), String(L"Cal"));
+    EXPECT_EQ(back.region(0)->length(), 0x800u);
+    EXPECT_EQ(back.region(0)->start().address, 0x8000u);
+    EXPECT_EQ(back.region(0)->secondRef().address, 0x9000u);
+    EXPECT_EQ(back.region(0)->checksumRef().address, vyn.region(0)->checksumRef().address);
+    EXPECT_EQ(back.region(0)->kind(), 1);
+    EXPECT_EQ(back.region(0)->byteOrder(), 2);
+
+    ASSERT_EQ(back.enumerations().count(), 1);
+    const auto& entries = back.enumeration(0)->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].text, String(L"Low \u00e9"));
+    EXPECT_EQ(entries[1].rangeEnd, Var(int32_t(10)));
+    EXPECT_EQ(back.enumeration(0)->invalidText(), String(L"?"));
+
+    ASSERT_EQ(back.ecuStrings().count(), 1);
+    EXPECT_EQ(back.ecuString(0)->plainName(), String(L"Serial OEM"));
+    EXPECT_EQ(back.ecuString(0)->length(), 20);
+    EXPECT_TRUE(back.ecuString(0)->isReadOnly());
+
+    ASSERT_EQ(back.profiles().count(), 1);
+    EXPECT_EQ(back.profile(0)->plainName(), String(L"Race"));
+    ASSERT_EQ(back.categories().count(), 2);
+    EXPECT_EQ(back.category(1)->displayName(), String(L"Fuelling"));
+    EXPECT_EQ(back.category(1)->parentIndex(), 0);
+
+    ASSERT_EQ(back.channels().count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        expectSameComType(*vyn.channel(i), *back.channel(i), true);
+        EXPECT_EQ(back.channel(i)->modifierMapIndex(), vyn.channel(i)->modifierMapIndex());
+    }
+    ASSERT_EQ(back.options().count(), 1);
+    expectSameComType(*vyn.option(0), *back.option(0), true);
+
+    // Written again, the file is the same byte for byte.
+    EXPECT_EQ(writeVyn(back, d, 35), file);
+}
+
+TEST(VynFile, OlderVersionsDropWhatTheyCannotHoldWithWarnings) {
+    Vyn vyn;
+    VynFileData data;
+    build(vyn, data);
+    std::vector<String> warnings;
+    const auto file = writeVyn(vyn, data, 32, &warnings);  // V3.31
+    // Identifiers of three channels, the address extension of the option and
+    // the region's byte order, the units text.
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const String& w) { return w.Contains(L"IDENTIFIER not supported"); }),
+              3);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const String& w) { return w.Contains(L"Bit shift not supported"); }),
+              2);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        String(L"Address extension can't be stored in VYN versions prior to 3.32")),
+              warnings.end());
+    Vyn back;
+    VynFileData d;
+    readVyn(file, back, d);
+    ASSERT_EQ(back.channels().count(), 3);
+    EXPECT_TRUE(back.channel(0)->identifier().isEmpty());
+    expectSameComType(*vyn.channel(1), *back.channel(1), false);
+    EXPECT_TRUE(d.unitsText.isEmpty());
+}
+
+TEST(VynFile, AnUnsignedOldVersionFileReadsBack) {
+    // V3.22: fixed-width names, int32 ranges, attribute names only.
+    Vyn vyn;
+    VynFileData data;
+    Parameter* c = vyn.addChannel();
+    c->setName(String(L"A name of twenty-five ch"));
+    c->setDataRef(EcuDataRef{0x10, 2, 0});
+    c->setAttribute(String(L"a"), String(L"1"));
+    c->setLimits(Var(int32_t(-2147483647 - 1)), Var(int32_t(7)));
+    c->setMask(uint64_t(0x100000000));
+    std::vector<String> warnings;
+    const auto file = writeVyn(vyn, data, 23, &warnings);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        String(L"\"A name of twenty-five ch\" truncated to \"A name of twenty-fiv\"")),
+              warnings.end());
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        String(L"bitmask value is to large to be stored in archive")),
+              warnings.end());
+    Vyn back;
+    VynFileData d;
+    readVyn(file, back, d);
+    ASSERT_EQ(back.channels().count(), 1);
+    EXPECT_EQ(back.channel(0)->plainName(), String(L"A name of twenty-fiv"));
+    EXPECT_TRUE(back.channel(0)->hasAttribute(String(L"a")));
+    EXPECT_TRUE(back.channel(0)->getAttribute(String(L"a")).isEmpty());
+    Var lo, hi;
+    back.channel(0)->storedLimits(&lo, &hi);
+    EXPECT_FALSE(lo.isDefined());
+    EXPECT_EQ(hi, Var(int32_t(7)));
+}
+
+TEST(VynFile, HeadersOfNoReadableVersionGiveTheirMessages) {
+    std::vector<uint8_t> file(200, 0);
+    const char corvane[] = "CORVANE store";
+    std::copy(corvane, corvane + 13, file.begin());
+    Vyn vyn;
+    VynFileData data;
+    EXPECT_THROW(readVyn(file, vyn, data), VynArchiveCorvaneNotSupportedException);
+
+    std::string v4 = "VORN INI File V4.00";
+    v4.resize(64, ' ');
+    std::copy(v4.begin(), v4.end(), file.begin());
+    try {
+        readVyn(file, vyn, data);
+        FAIL();
+    } catch (const VynArchiveVersionNotSupportedException& e) {
+        EXPECT_EQ(e.message(), String(L"VYN file version not supported (VORN INI File V4.00)"));
+    }
+    EXPECT_THROW(writeVyn(vyn, data, 15), VynArchiveVersionNotSupportedException);
+}
+
+TEST(VynFile, ProtocolSelectionRecordsRoundTripAndRejectUnknownIndexes) {
+    ConnectionProtocol sel = ConnectionProtocol::fromCode(1);
+    sel.readLength = 64;
+    sel.writeLength = 32;
+    VynArchive w(35);
+    serializeProtocolSelection(w, sel);
+    ASSERT_EQ(w.bytes().size(), 12u);
+    const std::vector<uint8_t> bytes(w.bytes().begin(), w.bytes().end());
+    VynArchive r(bytes);
+    ConnectionProtocol back;
+    serializeProtocolSelection(r, back);
+    EXPECT_EQ(back.code(), 1);
+    EXPECT_EQ(back.readLength, 64);
+    EXPECT_EQ(back.writeLength, 32);
+
+    ConnectionProtocol none(nullptr, 2, 1, true);
+    VynArchive w2(35);
+    serializeProtocolSelection(w2, none);
+    EXPECT_EQ(w2.bytes()[0], 0xFF);
+
+    const uint8_t unknown[] = {3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0};
+    VynArchive r2(unknown);
+    try {
+        serializeProtocolSelection(r2, back);
+        FAIL();
+    } catch (const InvalidProtocolException& e) {
+        EXPECT_EQ(e.message(), String(L"Invalid VornComms Protocol"));
+    }
+}
+
+TEST(VynFile, EveryTruncationOfAFileFailsCleanly) {
+    Vyn vyn;
+    VynFileData data;
+    build(vyn, data);
+    // V3.30 carries no signature, so the reader meets every cut in the body.
+    const auto file = writeVyn(vyn, data, 31);
+    for (std::size_t n = 0; n < file.size(); ++n) {
+        std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(n));
+        Vyn back;
+        VynFileData d;
+        EXPECT_THROW(readVyn(cut, back, d), vorn::Exception) << n;
+    }
+    Vyn back;
+    VynFileData d;
+    EXPECT_NO_THROW(readVyn(file, back, d));
+}
+
+TEST(VynFile, IdentifyOnlyStopsAfterTheIdentityAndSkipsTheSignature) {
+    Vyn vyn;
+    VynFileData data;
+    build(vyn, data);
+    auto file = writeVyn(vyn, data, 35);
+    file.back() ^= 1;
+    Vyn back;
+    VynFileData d;
+    EXPECT_THROW(readVyn(file, back, d), VynArchiveSignatureException);
+    Vyn idOnly;
+    VynFileData id;
+    readVyn(file, idOnly, id, VynArchive::kRead | VynArchive::kIdentifyOnly);
+    EXPECT_EQ(id.ecuName, String(L"ECU88"));
+    EXPECT_EQ(idOnly.channels().count(), 0);
+}
