@@ -12,6 +12,7 @@
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
+#include "framework/core/AppFolders.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/services/crypto/Crc16.h"
 
@@ -113,7 +114,9 @@ void EcuSimulation::destroyInstances() {
     }
 }
 
-EcuSimulation::EcuSimulation(int kind) : m_kind(kind), m_protocol() {}
+EcuSimulation::EcuSimulation(int kind) : m_kind(kind), m_protocol() {
+    ispImageReceived.connect(this, &EcuSimulation::onIspImageReceived);
+}
 
 EcuSimulation::~EcuSimulation() {
     stopAndJoin();
@@ -464,6 +467,20 @@ std::vector<uint8_t> EcuSimulation::loggerImage() const {
         entry[3] = i < 7 ? 1 : 8;
     }
     return image;
+}
+
+void EcuSimulation::onIspImageReceived() {
+    stopAndJoin();
+    m_state = SimState::Idle;
+    try {
+        const vorn::String path = vorn::appDataPath(vorn::String(L"SimISP.fin"));
+        const std::vector<uint8_t> image = ispImage();
+        std::ofstream out(std::filesystem::u8path(std::string(path.utf8_str())), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    } catch (const std::exception&) {
+        // The simulation runs on with its old definition.
+    }
+    start();
 }
 
 // ---- port-adapter side ----

@@ -175,6 +175,10 @@ public:
     // The logger memory image from the raw setup and raw log files.
     std::vector<uint8_t> loggerImage() const;
     SimState state() const { return m_state.load(); }
+    // Slot of ispImageReceived (GUI thread): stops the thread, stores the
+    // image as "SimISP.fin" in the application's data folder and starts the
+    // thread again.
+    void onIspImageReceived();
 
     // ---- thread ----
     void start() override;

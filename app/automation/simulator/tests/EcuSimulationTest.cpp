@@ -10,6 +10,7 @@
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "framework/core/AppFolders.h"
 #include "framework/services/crypto/Crc16.h"
 #include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/ConsoleApp.h"
@@ -591,6 +592,8 @@ TEST_F(EcuSimulationBlocksTest, SendsCalibrationBlocksWithRepeatAndZeroBlocksAft
 }
 
 TEST_F(EcuSimulationBlocksTest, IspImageNeedsTheEnableValue) {
+    vorn::testing_support::TempFolder data("simisp");
+    vorn::setAppFolderOverride(1, vorn::String(data.str().c_str()));
     bool received = false;
     sim->ispImageReceived.connect([&] { received = true; });
     sim->start();
@@ -608,6 +611,12 @@ TEST_F(EcuSimulationBlocksTest, IspImageNeedsTheEnableValue) {
     EXPECT_EQ(image[0], 0x40);
     EXPECT_EQ(image[127], uint8_t(0x40 + 127));
     EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return received; }));
+    // The image is stored and the simulation runs again.
+    const std::string stored = data.get("Zol/Calvix/SimISP.fin");
+    EXPECT_EQ(stored, std::string(image.begin(), image.end()));
+    EXPECT_TRUE(sim->isRunning());
+    EXPECT_EQ(ask(bytes({0xC0, 0x30}), 4), "C0 30 00 56");
+    vorn::setAppFolderOverride(1, vorn::String());
 }
 
 TEST_F(EcuSimulationBlocksTest, IspTransferRefusesAQuietStartAndOversizedImages) {
