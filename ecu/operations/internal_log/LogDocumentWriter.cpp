@@ -13,6 +13,7 @@
 #include "framework/core/Translator.h"
 #include "framework/services/crypto/Blowfish.h"
 
+#include <cmath>
 #include <ctime>
 #include <stdexcept>
 

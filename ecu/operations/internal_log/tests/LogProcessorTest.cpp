@@ -1,8 +1,13 @@
 #include "ecu/operations/internal_log/LogProcessor.h"
 
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/operations/internal_log/tests/LogFixtures.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/Settings.h"
+#include "framework/services/crypto/Blowfish.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -10,6 +15,8 @@
 
 #include <filesystem>
 #include <memory>
+
+#include <zlib.h>
 
 using namespace vorncom;
 using namespace vorncom::log_fixtures;
@@ -390,4 +397,87 @@ TEST_F(ProcessorFixture, ContainerSections) {
     EXPECT_EQ(p->eventList()[0].type, 3);
     EXPECT_EQ(p->eventList()[1].time, 250u + 7 * 16);
     EXPECT_EQ(p->runTimeMs(), 14u * 16);
+}
+
+namespace {
+
+vorn::Settings* g_testSettings = nullptr;
+vorn::ISettings* testSettings() { return g_testSettings; }
+
+}  // namespace
+
+TEST_F(ProcessorFixture, MatchedChannelsAndTheEncipheredCalibrationCopy) {
+    vorn::RefCountedGuardedPtr<Vyn> vyn(new Vyn);
+    vyn->setName(L"Test ECU");
+    for (const auto& [name, ref] : {std::pair{L"RPM", EcuDataRef{0x34, 2, 0}}, std::pair{L"RPM fine", EcuDataRef{0x34, 2, 0}}}) {
+        Parameter* channel = vyn->addChannel();
+        channel->setName(vorn::String(name));
+        channel->setDataRef(ref);
+    }
+    auto calibration = Calibration::create(vyn.get());
+    vyn->setCalibration(calibration.get());
+
+    vorn::Settings settings;
+    settings.setValue(kLogCalibrationKeySetting, vorn::Variant(vorn::String(L"{01234567-89AB-CDEF-0123-456789ABCDEF}")));
+    g_testSettings = &settings;
+    vorn::setAppSettingsAccessor(&testSettings);
+
+    FrameLog log = type2Log({5, 5, 5}, 5);
+    log.codes[0] = 0x2034;
+    log.codes[1] = 0x2034;
+    std::vector<uint32_t> sizes(9, 1);
+    sizes[0] = sizes[1] = 2;
+    log.frameBytes = frameBytes1245(sizes);
+    folder.put("log.bin", log.build());
+    {
+        InternalLogFile file(vorn::String(folder.file("log.bin").c_str()));
+        LogProcessor processor(file.type, uint64_t(file.size), calibration.get(), &delegate);
+        processor.process(file.stream, vorn::String(folder.file("log.bin").c_str()), output());
+    }
+    vorn::setAppSettingsAccessor(nullptr);
+    g_testSettings = nullptr;
+
+    Corvane5::Session doc;
+    ASSERT_EQ(doc.open(output()), 0);
+    const Corvane5::Item main = doc.root().firstChild(3);
+    EXPECT_EQ(vorn::toUtf8(main.firstChild(176).getUtf16(1002)), "Test ECU");
+    EXPECT_EQ(vorn::toUtf8(main.child(100, 0).getUtf16(1002)), "RPM_SRC0");
+    EXPECT_EQ(vorn::toUtf8(main.child(100, 1).getUtf16(1002)), "RPM_SRC1");
+    // Two definition channels at the address: two scaling items per channel.
+    ASSERT_EQ(main.childCount(101), 2 + 2 + 7);
+    EXPECT_EQ(vorn::toUtf8(main.child(101, 1).getUtf16(1002)), "RPM fine_SC0");
+    EXPECT_EQ(vorn::toUtf8(main.child(101, 2).getUtf16(1002)), "RPM_SC1");
+    EXPECT_EQ(vorn::toUtf8(main.child(107, 2).getUtf16(1002)), "RPM.02");
+    EXPECT_EQ(main.child(107, 3).reference(65), main.child(100, 1));
+
+    // The copy deciphers and inflates to the calibration's own bytes.
+    std::vector<uint8_t> sealed;
+    ASSERT_TRUE(doc.root().firstChild(146).getData(sealed));
+    ASSERT_EQ(sealed.size() % 8, 0u);
+    vorn::Blowfish cipher;
+    const std::string key = "{01234567-89AB-CDEF-0123-456789ABCDEF}";
+    const uint8_t vector[8] = {};
+    cipher.setKey(key.data(), key.size(), vector);
+    cipher.decryptInPlace(sealed.data(), sealed.size());
+    std::vector<uint8_t> expected;
+    ASSERT_EQ(calibration->saveToMemory(expected, 0), 0);
+    std::vector<uint8_t> plain(expected.size() + 16);
+    uLongf plainSize = uLongf(plain.size());
+    ASSERT_EQ(uncompress(plain.data(), &plainSize, sealed.data(), uLong(sealed.size())), Z_OK);
+    plain.resize(plainSize);
+    EXPECT_EQ(plain, expected);
+
+    // A definition channel wider than 2 bytes at a matched address is refused.
+    Parameter* wide = vyn->addChannel();
+    wide->setName(L"Wide");
+    wide->setDataRef(EcuDataRef{0x34, 4, 0});
+    InternalLogFile file(vorn::String(folder.file("log.bin").c_str()));
+    LogProcessor processor(file.type, uint64_t(file.size), calibration.get(), &delegate);
+    try {
+        processor.process(file.stream, vorn::String(folder.file("log.bin").c_str()), vorn::String(folder.file("wide.vrn").c_str()));
+        ADD_FAILURE();
+    } catch (const ProcessLogException& e) {
+        EXPECT_EQ(vorn::toUtf8(e.message()), "Writing log file: Data size of \"Wide\" exceeds supported size (2 bytes)");
+    }
+    EXPECT_FALSE(fs::exists(folder.file("wide.vrn")));
 }
