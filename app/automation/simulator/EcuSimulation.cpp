@@ -552,11 +552,13 @@ void EcuSimulation::sendByte(uint8_t byte) {
 }
 
 void EcuSimulation::refuse() {
+    std::lock_guard lock(m_lock);
     send(std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF});
     m_comok.write(m_image, sim::kComokReset);
 }
 
 void EcuSimulation::requestDone() {
+    std::lock_guard lock(m_lock);
     const uint64_t comok = m_comok.read(m_image);
     if (comok != 0) m_comok.write(m_image, comok - 1);
     m_idleMark = Clock::now();
@@ -616,7 +618,7 @@ void EcuSimulation::run() {
 }
 
 void EcuSimulation::idleState() {
-    if (m_runTime.isValid()) {
+    if (std::lock_guard lock(m_lock); m_runTime.isValid()) {
         const double elapsed =
             double(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_runTimeStart).count()) *
             1000.0 / 1000000.0;
@@ -853,6 +855,7 @@ void EcuSimulation::handleAddressSpace(const CommsMessage& header) {
 }
 
 bool EcuSimulation::handleControlByte() {
+    std::lock_guard lock(m_lock);
     if (isSecured() || m_comok.read(m_image) != 0) {
         refuse();
         return false;
@@ -887,6 +890,7 @@ bool EcuSimulation::handleControlByte() {
 }
 
 void EcuSimulation::serveLogBuffer(int entry) {
+    std::lock_guard lock(m_lock);
     Vyn* definition = this->definition();
     const EcuLogBuffer* buffer = definition ? definition->logBuffer() : nullptr;
     if (!buffer || buffer->baseDataRef().address == kNoEcuAddress || entry >= m_logBufferEntries) {
@@ -1001,7 +1005,12 @@ void EcuSimulation::receiveIspImage() {
         refuse();
         return;
     }
-    if (m_ispEnable.isValid() && uint8_t(m_ispEnable.read(m_image)) != sim::kIspEnableValue) {
+    bool enabled = true;
+    {
+        std::lock_guard lock(m_lock);
+        enabled = !m_ispEnable.isValid() || uint8_t(m_ispEnable.read(m_image)) == sim::kIspEnableValue;
+    }
+    if (!enabled) {
         refuse();
         return;
     }
