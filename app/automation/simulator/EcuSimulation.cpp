@@ -59,6 +59,15 @@ void appendBe32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 3; i >= 0; --i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
+// Returns a block-transfer state to Idle however the transfer ends.
+struct BackToIdle {
+    explicit BackToIdle(std::atomic<SimState>& state) : state(state) {}
+    ~BackToIdle() { state = SimState::Idle; }
+    BackToIdle(const BackToIdle&) = delete;
+    BackToIdle& operator=(const BackToIdle&) = delete;
+    std::atomic<SimState>& state;
+};
+
 class RunningCheck : public vorn::PortCanRunChecker {
 public:
     explicit RunningCheck(const vorn::Thread& thread) : m_thread(thread) {}
@@ -942,7 +951,8 @@ bool EcuSimulation::waitForGo(bool refuseWhenQuiet) {
 }
 
 void EcuSimulation::receiveCalibrationBlocks() {
-    m_state = SimState::Idle;
+    // The transfer runs inside this call; the state is Idle again after it.
+    const BackToIdle idle(m_state);
     const uint32_t blockSize = this->blockSize(false);
     EcuDataRef region{kNoEcuAddress, 0, 0};
     {
@@ -993,7 +1003,7 @@ void EcuSimulation::receiveCalibrationBlocks() {
 }
 
 void EcuSimulation::receiveIspImage() {
-    m_state = SimState::Idle;
+    const BackToIdle idle(m_state);
     const uint32_t blockSize = this->blockSize(true);
     if (m_request.size() != 1 || !take(3) || blockSize == 0) {
         refuse();
@@ -1019,6 +1029,7 @@ void EcuSimulation::receiveIspImage() {
         m_ispImage.assign(std::size_t(total), 0);
     }
     send(m_request);
+    if (m_externalPort) m_externalPort->setTimeout(100);
     if (!waitForGo(true)) return;
     uint32_t i = 0;
     while (isRunning()) {
@@ -1054,7 +1065,7 @@ void EcuSimulation::receiveIspImage() {
 }
 
 void EcuSimulation::sendCalibrationBlocks() {
-    m_state = SimState::Idle;
+    const BackToIdle idle(m_state);
     EcuDataRef region{kNoEcuAddress, 0, 0};
     {
         std::lock_guard lock(m_lock);
@@ -1066,7 +1077,7 @@ void EcuSimulation::sendCalibrationBlocks() {
 }
 
 void EcuSimulation::sendImage(const std::vector<uint8_t>& image, bool programmingKind) {
-    m_state = SimState::Idle;
+    const BackToIdle idle(m_state);
     const uint32_t blockSize = this->blockSize(programmingKind);
     if (blockSize == 0) {
         refuse();

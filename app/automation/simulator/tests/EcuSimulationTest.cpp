@@ -442,6 +442,18 @@ TEST(EcuSimPortFactoryTest, PortsAreProxiesOverTheSerialSimulation) {
     EcuSimulation::destroyInstances();
 }
 
+TEST_F(EcuSimulationTest, SerialNumberIsStoredBigEndianInItsObject) {
+    sim->setSerialNumber(0x12345678u, 0x9ABCDEF0u);
+    // The object is four bytes long: the low half, most significant first.
+    EXPECT_EQ(hex(sim->image().readRange(EcuDataRef{fx::kSerialNumber, 4, 0})), "12 34 56 78");
+    // A new definition writes the stored number again.
+    sim->image().clearMemory();
+    auto again = fx::makeDefinition();
+    sim->setDefinition("COM", again.get(), fx::protocol());
+    EXPECT_EQ(hex(sim->image().readRange(EcuDataRef{fx::kSerialNumber, 4, 0})), "12 34 56 78");
+    sim->setDefinition("COM", definition.get(), fx::protocol());
+}
+
 TEST_F(EcuSimulationTest, StoppedSimulationLetsTheHostTimeOut) {
     sim->start();
     EXPECT_EQ(ask(bytes({0xC0, 0x30}), 4), "C0 30 00 56");
@@ -574,6 +586,7 @@ TEST_F(EcuSimulationBlocksTest, SendsCalibrationBlocksWithRepeatAndZeroBlocksAft
     sim->start();
     passComok();
     EXPECT_EQ(ask(bytes({0x4C}), 4), "00 00 00 0C");
+    EXPECT_EQ(sim->state(), SimState::SendCalibrationBlocks);
     const Bytes first = exchange(bytes({sim::kBlockGo}), kBlock + 1);
     ASSERT_EQ(first.size(), kBlock + 1);
     EXPECT_EQ(first[0], fx::patternByte(fx::kRegion0));
