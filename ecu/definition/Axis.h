@@ -97,6 +97,15 @@ public:
     const std::vector<Var>& breakpoints() const { return m_breakpoints; }
     void setBreakpoints(std::vector<Var> points) { m_breakpoints = std::move(points); }
     void setVyn(Vyn* definition) { m_vyn = definition; }
+    // The stored fields as definition files hold them: start and offset are
+    // option indices when the kind takes them from options.
+    int32_t maxCount() const { return m_maxCount; }
+    double storedStart() const { return m_start; }
+    double storedOffset() const { return m_offset; }
+    void setStoredStart(double v) { m_start = v; }
+    void setStoredOffset(double v) { m_offset = v; }
+    int indirectChannelOptionIndex() const { return m_indirectChannelOption; }
+    int indirectTableOptionIndex() const { return m_indirectTableOption; }
 
     // ---- lookups ----
     MetaObject* countOption() const;

@@ -5,14 +5,19 @@
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
 #include "ecu/definition/Enumeration.h"
+#include "ecu/definition/FunctionTable.h"
 #include "ecu/definition/LegacyComString.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynObjectId.h"
 #include "framework/core/Archive.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace vorncom {
@@ -197,8 +202,34 @@ void stringRecord(VynArchive& ar, EcuString& s) {
     if (ar.isReading()) s.setLength(length);
 }
 
+// Point count, then n + 2 int32 (two bounds, the keys) and n + 2 float32
+// (two bounds, the values).
+vorn::RCPtr<FunctionTable> functionTableRecord(VynArchive& ar, const FunctionTable* table) {
+    uint16_t n = table ? uint16_t(std::min<std::size_t>(table->entries.size(), 0xFFFF)) : 0;
+    ar.u16(n);
+    if (ar.isReading() && std::size_t(n + 2) * 8 > ar.remaining()) throw vorn::ArchiveReadFailException();
+    std::vector<int32_t> numbers(std::size_t(n) + 2, 0);
+    std::vector<float> floats(std::size_t(n) + 2, 0.0f);
+    if (!ar.isReading()) {
+        auto toInt = [](const Var& v) { return v.isDefined() ? v.toInt() : 0; };
+        auto toFloat = [](const Var& v) { return v.isDefined() ? float(v.toDouble()) : 0.0f; };
+        numbers[0] = toInt(table->lowreal);
+        numbers[1] = toInt(table->highreal);
+        floats[0] = toFloat(table->lowraw);
+        floats[1] = toFloat(table->highraw);
+        for (std::size_t i = 0; i < n; ++i) {
+            numbers[i + 2] = toInt(table->entries[i].key);
+            floats[i + 2] = toFloat(table->entries[i].value);
+        }
+    }
+    for (auto& x : numbers) ar.i32(x);
+    for (auto& x : floats) ar.f32(x);
+    if (!ar.isReading()) return {};
+    return vorn::RCPtr<FunctionTable>(new FunctionTable(n, numbers.data(), floats.data()));
+}
+
 // The full record of a typed object (channels, options, legacy strings).
-void comTypeRecord(VynArchive& ar, ComType& o) {
+void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
     const int v = ar.version();
     const std::size_t start = ar.position();
     const String objectName = o.plainName();
@@ -256,9 +287,8 @@ void comTypeRecord(VynArchive& ar, ComType& o) {
     }
     uint32_t reserved = 0;
     ar.u32(reserved);
-    bool hasFunctionTable = o.functionTable() != nullptr;
+    hasFunctionTable = o.functionTable() != nullptr;
     ar.flag(hasFunctionTable);
-    if (hasFunctionTable) notHandled(L"function tables");
     Var cmin = o.cachedMinimum(), cmax = o.cachedMaximum();
     ar.var(cmin);
     ar.var(cmax);
@@ -341,6 +371,176 @@ void comTypeRecord(VynArchive& ar, ComType& o) {
         if (!o.displayIdentifier().isEmpty())
             ar.addWarning(objectName + L": DISPLAY_IDENTIFIER not supported in VYN verions < 3.34.");
     }
+}
+
+void comTypeRecord(VynArchive& ar, ComType& o) {
+    bool hasFunctionTable = false;
+    comTypeFields(ar, o, hasFunctionTable);
+    if (!hasFunctionTable) return;
+    auto table = functionTableRecord(ar, o.functionTable());
+    if (ar.isReading()) o.setFunctionTable(table.get());
+}
+
+// The table form (16-bit count and kind) or the map form (32-bit).
+void axisRecord(VynArchive& ar, Axis& a, bool mapForm) {
+    const int v = ar.version();
+    int count = a.count(), kind = a.kind();
+    if (mapForm) {
+        ar.u32Field(count);
+        ar.u32Field(kind);
+    } else {
+        ar.u16Field(count);
+        ar.u16Field(kind);
+    }
+    if (ar.isReading()) {
+        a.setCount(count);
+        a.setKind(kind);
+    }
+    double start = a.storedStart(), offset = a.storedOffset();
+    ar.f32Field(start);
+    ar.f32Field(offset);
+    if (ar.isReading()) {
+        // Option indices are whole numbers.
+        a.setStoredStart(a.startFromOption() ? double(int32_t(start)) : start);
+        a.setStoredOffset(a.offsetFromOption() ? double(int32_t(offset)) : offset);
+    }
+    int source = a.sourceIndex();
+    indexU16(ar, source);
+    if (ar.isReading()) a.setSourceIndex(source);
+    if (v >= 28) {
+        int channel = a.indirectChannelOptionIndex(), table = a.indirectTableOptionIndex();
+        ar.i16Field(channel);
+        ar.i16Field(table);
+        if (ar.isReading()) {
+            a.setIndirectChannelOption(channel);
+            a.setIndirectTableOption(table);
+        }
+    } else if (!ar.isReading()) {
+        if (a.indirectChannelOptionIndex() >= 0)
+            ar.addWarning(String(L"Indirect axis channel options cannot be stored in Vyn file versions < 3.27"));
+        if (a.indirectTableOptionIndex() >= 0)
+            ar.addWarning(String(L"Indirect axis table options cannot be stored in Vyn file versions < 3.27"));
+    }
+    if (v >= 30) {
+        String format = a.formatText();
+        ar.text(format);
+        if (ar.isReading()) a.setFormatText(format);
+    } else if (!ar.isReading() && !a.formatText().isEmpty()) {
+        ar.addWarning(String(L"Axis formatter strings cannot be stored in Vyn file versions < 3.29"));
+    }
+    if (v >= 33) {
+        int maxCount = a.maxCount();
+        ar.u32Field(maxCount);
+        if (ar.isReading()) a.setMaxCount(maxCount);
+    }
+}
+
+void axisUserScalar(VynArchive& ar, Axis& a) {
+    int index = a.userScalarIndex();
+    ar.i16Field(index);
+    if (ar.isReading()) a.setUserScalarIndex(index);
+}
+
+void tableRecord(VynArchive& ar, Table& t) {
+    comTypeRecord(ar, t);
+    axisRecord(ar, t.xAxis(), false);
+    axisUserScalar(ar, t.xAxis());
+}
+
+void mapRecord(VynArchive& ar, Map& m) {
+    comTypeRecord(ar, m);
+    axisRecord(ar, m.xAxis(), true);
+    axisRecord(ar, m.yAxis(), true);
+    std::array<int32_t, 3> values = m.values();
+    for (auto& x : values) ar.i32(x);
+    uint8_t kind = uint8_t(m.mapKind());
+    ar.u8(kind);
+    axisUserScalar(ar, m.xAxis());
+    axisUserScalar(ar, m.yAxis());
+    if (ar.isReading()) {
+        m.setValues(values[0], values[1], values[2]);
+        if (!m.setMapKind(kind)) throw vorn::ArchiveException(String(L"Archive appears to be corrupted"));
+    }
+}
+
+// A double on the wire: float64 before index 31, a Var from it.
+void scalarValue(VynArchive& ar, Var& v) {
+    if (ar.version() >= 31) {
+        ar.var(v);
+        return;
+    }
+    double d = v.isDefined() ? v.toDouble() : 0.0;
+    ar.f64(d);
+    if (ar.isReading()) v = Var(d);
+}
+
+void userScalarRecord(VynArchive& ar, UserScalar& u) {
+    const int v = ar.version();
+    const bool reading = ar.isReading();
+    const String objectName = u.plainName();
+    name(ar, u, 20);
+    vorn::units::UnitID units = u.declaredUnits();
+    ar.units(units);
+    Var m = u.m(), c = u.c();
+    scalarValue(ar, m);
+    scalarValue(ar, c);
+    bool enabled = true, floating = u.floatingPointFlag(), hasTable = u.functionTable() != nullptr;
+    ar.flag(enabled);
+    ar.flag(floating);
+    ar.flag(hasTable);
+    Var k1 = u.scalarOptionFactor(), k2 = u.scalarOptionAddend(), k3 = u.offsetOptionFactor(),
+        k4 = u.offsetOptionAddend();
+    bool scalarMultiplies = u.scalarOptionMultiplies(), offsetMultiplies = u.offsetOptionMultiplies();
+    int scalarIndex = u.scalarOptionIndex(), offsetIndex = u.offsetOptionIndex(), next = u.nextUserScalarIndex();
+    scalarValue(ar, k1);
+    scalarValue(ar, k2);
+    ar.flag(scalarMultiplies);
+    ar.i32Field(scalarIndex);
+    scalarValue(ar, k3);
+    scalarValue(ar, k4);
+    ar.flag(offsetMultiplies);
+    ar.i32Field(offsetIndex);
+    ar.i32Field(next);
+    if (v >= 31) {
+        ar.flag(hasTable);
+    }
+    vorn::RCPtr<FunctionTable> table;
+    if (hasTable) table = functionTableRecord(ar, u.functionTable());
+    int dynamic = u.dynamicOptionIndex();
+    if (v >= 28)
+        ar.i32Field(dynamic);
+    else
+        warnUnless(ar, dynamic >= 0, String(), L"Dynamic user scalar units cannot be stored in Vyn file versions < 3.27");
+    String format = u.formatText();
+    if (v >= 30)
+        ar.text(format);
+    else if (!reading && !format.isEmpty())
+        ar.addWarning(objectName + L": Format strings cannot be stored for User Scalars in Vyn file versions < 3.29");
+    bool hidden = u.isHidden();
+    if (v >= 34) {
+        ar.flag(hidden);
+        vynItemPart(ar, u);
+    }
+    if (!reading) return;
+    u.setUnits(units);
+    u.setM(m);
+    u.setC(c);
+    u.setFloatingPoint(floating);
+    if (table) u.setFunctionTable(table.get());
+    u.setScalarOptionFactor(k1);
+    u.setScalarOptionAddend(k2);
+    u.setScalarOptionMultiplies(scalarMultiplies);
+    u.setScalarOptionIndex(scalarIndex);
+    u.setOffsetOptionFactor(k3);
+    u.setOffsetOptionAddend(k4);
+    u.setOffsetOptionMultiplies(offsetMultiplies);
+    u.setOffsetOptionIndex(offsetIndex);
+    // The chain is resolved when the definition is bound; a self-chain in a
+    // damaged file is refused here like any other damage.
+    if (next >= 0) u.setNextUserScalar(next);
+    if (v >= 28) u.setDynamicOptionIndex(dynamic);
+    if (v >= 30) u.setFormatText(format);
+    if (v >= 34) u.setHidden(hidden);
 }
 
 void channelRecord(VynArchive& ar, Parameter& p) {
@@ -600,14 +800,14 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     ar.flag(hasDataStream);
     ar.u16Field(nParameterTables);
     if (reading) vyn.setUsesNewModifiers(newModifiers);
-    if (nTables) notHandled(L"tables");
-    if (nMaps) notHandled(L"maps");
-    if (nUserScalars) notHandled(L"user scalars");
     if (nParameterTables) notHandled(L"parameter tables");
     if (hasDataStream) notHandled(L"a data stream");
 
     for (int i = 0; i < nRegions; ++i)
         regionRecord(ar, reading ? *append<Region>(vyn.regions(), vyn) : at<Region>(vyn.regions(), i));
+    for (int i = 0; i < nUserScalars; ++i)
+        userScalarRecord(ar, reading ? *append<UserScalar>(vyn.userScalars(), vyn)
+                                     : at<UserScalar>(vyn.userScalars(), i));
     for (int i = 0; i < nEnumerations; ++i)
         enumerationRecord(ar, reading ? *append<Enumeration>(vyn.enumerations(), vyn)
                                       : at<Enumeration>(vyn.enumerations(), i));
@@ -629,6 +829,11 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
         channelRecord(ar, reading ? *append<Parameter>(vyn.channels(), vyn) : at<Parameter>(vyn.channels(), i));
     for (int i = 0; i < nOptions; ++i)
         comTypeRecord(ar, reading ? *append<Option>(vyn.options(), vyn) : at<Option>(vyn.options(), i));
+
+    for (int i = 0; i < nTables; ++i)
+        tableRecord(ar, reading ? *append<Table>(vyn.tables(), vyn) : at<Table>(vyn.tables(), i));
+    for (int i = 0; i < nMaps; ++i)
+        mapRecord(ar, reading ? *append<Map>(vyn.maps(), vyn) : at<Map>(vyn.maps(), i));
 
     bool securable = vyn.isSecurable();
     ar.flag(securable);

@@ -5,6 +5,9 @@
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
 #include "ecu/definition/Enumeration.h"
+#include "ecu/definition/FunctionTable.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
@@ -88,6 +91,36 @@ void build(Vyn& vyn, VynFileData& data) {
         c->setBitShift(i);
         c->profileList() = {0};
     }
+    auto* u = static_cast<UserScalar*>(vyn.userScalars().append(std::make_unique<UserScalar>(&vyn)));
+    u->setName(String(L"Lambda"));
+    u->setM(Var(2.0));
+    u->setC(Var(1.0));
+    u->setOffsetOptionIndex(0);
+    u->setOffsetOptionFactor(Var(0.5));
+    const int32_t numbers[] = {0, 100, 0, 100};
+    const float floats[] = {1.0f, 2.0f, 1.0f, 2.0f};
+    u->setFunctionTable(new FunctionTable(2, numbers, floats));
+    u->setFormatText(String(L"%.3f"));
+    vyn.channel(2)->setFunctionTable(new FunctionTable(2, numbers, floats));
+
+    auto* t = static_cast<Table*>(vyn.tables().append(
+        std::make_unique<Table>(&vyn, String(L"Idle target"), EcuDataRef{0x8200, 2, 0})));
+    t->xAxis().setCount(8);
+    t->xAxis().setFixedStart(Var(-20.0));
+    t->xAxis().setFixedOffset(Var(10.0));
+    t->xAxis().setSourceIndex(1);
+    t->xAxis().setFormatText(String(L"%.1f"));
+    t->xAxis().setMaxCount(16);
+    t->xAxis().setUserScalarIndex(0);
+    auto* m = static_cast<Map*>(vyn.maps().append(
+        std::make_unique<Map>(&vyn, String(L"Fuel"), EcuDataRef{0x8300, 1, 0})));
+    m->xAxis().setCount(16);
+    m->xAxis().setStartOption(0);
+    m->yAxis().setCount(12);
+    m->yAxis().setIndirectChannelOption(0);
+    m->setValues(1, -2, 3);
+    m->setMapKind(5);
+
     auto* o = static_cast<Option*>(vyn.options().append(std::make_unique<Option>(&vyn)));
     o->setName(String(L"Injector size"));
     o->setDataRef(EcuDataRef{0x8100, 4, 3});
@@ -200,6 +233,35 @@ TEST(VynFile, ACurrentFileReadsBackObjectByObject) {
     }
     ASSERT_EQ(back.options().count(), 1);
     expectSameComType(*vyn.option(0), *back.option(0), true);
+
+    ASSERT_EQ(back.userScalars().count(), 1);
+    const UserScalar& u = *back.userScalar(0);
+    EXPECT_EQ(u.m(), Var(2.0));
+    EXPECT_EQ(u.offsetOptionIndex(), 0);
+    EXPECT_EQ(u.scalarOptionIndex(), -1);
+    EXPECT_EQ(u.offsetOptionFactor().toDouble(), 0.5);
+    EXPECT_EQ(u.formatText(), String(L"%.3f"));
+    ASSERT_NE(u.functionTable(), nullptr);
+    EXPECT_EQ(u.functionTable()->entries, vyn.userScalar(0)->functionTable()->entries);
+    ASSERT_NE(back.channel(2)->functionTable(), nullptr);
+    EXPECT_EQ(back.channel(2)->functionTable()->entries.size(), 2u);
+
+    ASSERT_EQ(back.tables().count(), 1);
+    const Axis& x = back.table(0)->xAxis();
+    EXPECT_EQ(x.count(), 8);
+    EXPECT_EQ(x.fixedStart().toDouble(), -20.0);
+    EXPECT_EQ(x.fixedOffset().toDouble(), 10.0);
+    EXPECT_EQ(x.sourceIndex(), 1);
+    EXPECT_EQ(x.formatText(), String(L"%.1f"));
+    EXPECT_EQ(x.maxCount(), 16);
+    EXPECT_EQ(x.userScalarIndex(), 0);
+    ASSERT_EQ(back.maps().count(), 1);
+    const Map& mp = *back.map(0);
+    EXPECT_EQ(mp.xAxis().startOptionIndex(), 0);
+    EXPECT_EQ(mp.yAxis().count(), 12);
+    EXPECT_EQ(mp.yAxis().indirectChannelOptionIndex(), 0);
+    EXPECT_EQ(mp.values(), (std::array<int32_t, 3>{1, -2, 3}));
+    EXPECT_EQ(mp.mapKind(), 5);
 
     // Written again, the file is the same byte for byte.
     EXPECT_EQ(writeVyn(back, d, 35), file);
