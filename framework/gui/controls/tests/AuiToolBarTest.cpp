@@ -11,6 +11,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 
@@ -221,6 +222,62 @@ TEST(AuiToolBar, PaintsActionTools) {
     const wxImage image = canvas.ConvertToImage();
     EXPECT_TRUE(pixelIs(image, rect.x + 2, rect.y + 2, static_cast<AuiToolbarArt*>(bar->GetArtProvider())->checkedColour()));
     EXPECT_TRUE(pixelIs(image, rect.x + rect.width / 2, rect.y + rect.height / 2, *wxGREEN));
+    ActionHandler::instance().unregisterAuiToolBar(bar);
+    detachActionHandler(frame);
+    frame->Destroy();
+}
+
+// Real presses: the action fires once, on the press, and the release sends
+// no second event; the arrow part of a drop-down tool says so in the flags.
+TEST(AuiToolBar, PressesInvokeOnce) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "presses", wxPoint(30, 30), wxSize(400, 200));
+    attachActionHandler(frame);
+    auto* bar = new AuiToolBar(frame, 0);
+    bar->SetArtProvider(new AuiToolbarArt);
+    Action toggle, menu;
+    toggle.set(frame, L"Toggle", L"", Icon(solid(16, *wxGREEN)));
+    toggle.setCheckable();
+    menu.set(frame, L"Menu", L"", Icon(solid(16, *wxRED)));
+    menu.setDropDown();
+    toggle.addTo(*bar);
+    menu.addTo(*bar);
+    ActionHandler::instance().update();
+    bar->SetSize(0, 0, 300, 40);
+    frame->Show();
+    vorn::testing_support::runLoopFor(std::chrono::milliseconds(200));
+    std::vector<std::pair<int, bool>> fired;  // action id, checked
+    std::vector<int> flags;
+    auto record = [&](bool checked, ActionEventArgs& args) {
+        fired.emplace_back(args.action->id(), checked);
+        flags.push_back(args.flags);
+    };
+    toggle.triggered.connect(record);
+    menu.triggered.connect(record);
+
+    wxUIActionSimulator sim;
+    auto click = [&](const wxPoint& client) {
+        sim.MouseMove(bar->ClientToScreen(client));
+        vorn::testing_support::runLoopFor(std::chrono::milliseconds(50));
+        sim.MouseClick();
+        // Apart by more than the double-click time.
+        vorn::testing_support::runLoopFor(std::chrono::milliseconds(600));
+    };
+    // Tools move when an update realizes the tool bar: each press looks
+    // its tool up anew.
+    auto toolPoint = [&](int id, bool arrowPart) {
+        const wxRect rect = bar->GetToolRect(id);
+        EXPECT_FALSE(rect.IsEmpty());
+        return wxPoint(arrowPart ? rect.GetRight() - 2 : rect.x + 4, rect.y + rect.height / 2);
+    };
+    click(toolPoint(toggle.id(), false));
+    click(toolPoint(menu.id(), false));
+    click(toolPoint(menu.id(), true));
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_EQ(fired[0], std::make_pair(toggle.id(), true));
+    EXPECT_EQ(fired[1].first, menu.id());
+    EXPECT_EQ(fired[2].first, menu.id());
+    EXPECT_EQ(flags, (std::vector<int>{0, 0, ActionEventArgs::kDropDownPart}));
+    EXPECT_TRUE(toggle.isChecked());
     ActionHandler::instance().unregisterAuiToolBar(bar);
     detachActionHandler(frame);
     frame->Destroy();
