@@ -8,12 +8,14 @@
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/platform/CrashReporter.h"
 #include "framework/platform/TerminationRequests.h"
 #include "framework/services/shell/Elevation.h"
 
 #include <wx/log.h>
+#include <wx/tooltip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +172,12 @@ void App::createMainFrame() {
     }
     SetTopWindow(frame);
     closeSplash();
+    if (g_helpGenRun) {
+        wxToolTip::Enable(false);
+    } else {
+        vorn::gui::wx::ToolTipService::startService();
+        vorn::gui::wx::ToolTipService::instance().setDisplayTime(20.0);
+    }
     checkForUpdates();
 }
 

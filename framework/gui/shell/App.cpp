@@ -7,6 +7,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/platform/ProcessorFeatures.h"
 #include "framework/services/shell/Elevation.h"
@@ -73,6 +74,7 @@ App::~App() {
     App* self = this;
     g_app.compare_exchange_strong(self, nullptr);
     stopRunnableThread();
+    AnimTimer::shutdownAll();
     {
         // Calls that never ran are dropped with the queue.
         std::lock_guard lock(m_queueLock);
