@@ -569,15 +569,19 @@ TEST_F(EcuSimulationBlocksTest, ReceivesCalibrationBlocksWithRepeatsAndAPartialL
 }
 
 TEST_F(EcuSimulationBlocksTest, EarlyAbortOrEndIsEchoed) {
+    sim->image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &sim::kIspEnableValue);
     sim->start();
-    for (uint8_t stop : {sim::kBlockAbort, sim::kBlockEnd}) {
-        passComok();
-        EXPECT_EQ(ask(startCommand(0x5C, 12), 4), "5C 00 00 0C");
-        EXPECT_EQ(ask(bytes({sim::kBlockGo}), 1), "47");
-        EXPECT_EQ(ask(block(0, kBlock), 1), "47");
-        EXPECT_EQ(ask(bytes({stop}), 1), hex(Bytes{stop}));
-        // Back in the request loop.
-        EXPECT_EQ(ask(bytes({0xC0, 0x30}), 4), "C0 30 00 56");
+    for (const Bytes& start : {startCommand(0x5C, 12), startCommand(0x58, 4)}) {
+        for (uint8_t stop : {sim::kBlockAbort, sim::kBlockEnd}) {
+            SCOPED_TRACE(hex(start) + " then " + hex(Bytes{stop}));
+            passComok();
+            EXPECT_EQ(ask(start, 4), hex(start));
+            EXPECT_EQ(ask(bytes({sim::kBlockGo}), 1), "47");
+            EXPECT_EQ(ask(block(0, kBlock), 1), "47");
+            EXPECT_EQ(ask(bytes({stop}), 1), hex(Bytes{stop}));
+            // Back in the request loop.
+            EXPECT_EQ(ask(bytes({0xC0, 0x30}), 4), "C0 30 00 56");
+        }
     }
 }
 
