@@ -1,0 +1,90 @@
+#pragma once
+// The framework's drop-down chooser on the generic composite combo control:
+// a list of texts, each with an optional untyped client word, a tracked
+// selection announced through signals, keyboard and wheel picking, and
+// painting in the colour theme's colours.
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+
+#include <wx/combo.h>
+
+#include <list>
+
+namespace vorn::gui::wx {
+
+class ListViewComboPopup;
+
+class ComboBox : public wxComboCtrl, public GuardedObject {
+public:
+    ComboBox(wxWindow* parent, long style = 0);
+    ComboBox(wxWindow* parent, const String& value, const std::list<String>& items, long style = 0);
+    ~ComboBox() override;
+
+    Signal<String> textChanged;
+    Signal<String, void*> itemChanged;
+    Signal<int> indexChanged;  // -1 for none
+    Signal<> enterPressed;
+
+    void Append(const String& text, void* clientWord = nullptr);
+    void Clear() override;
+    int GetCount() const;
+    void* GetClientData(int n) const;
+    String itemText(int n) const;
+    String getValueString() const;
+    int currentIndex() const;
+    void SetSelection(int n);
+    bool selectString(const String& text);
+    bool selectClientData(int value);
+    void setHint(const String& hint);
+    const String& hint() const { return m_hint; }
+    void showMultiple();
+    wxSize computeBestSize() const;
+    void fitMinSizeToItems();
+    void fitSizeToItems();
+    void enableDoubleClickCycling();
+    bool Show(bool show = true) override;
+
+    ListViewComboPopup* popup() const { return m_popup; }
+    // The item nearest to text by edit distance over as many words as text
+    // has; the earliest wins a tie; -1 without items.
+    int closestItem(const String& text) const;
+
+    // The colours the themed painting uses for the state flags (2 focus,
+    // 4 popup shown, 0x10 pointer over).
+    struct ThemeColours {
+        wxColour background, text, border, arrow, buttonFace;
+    };
+    ThemeColours themeColours(int state) const;
+    int themeState() const;
+
+protected:
+    // Emits indexChanged, textChanged and itemChanged, stopping when a slot
+    // destroys the combo. Derived classes extend it.
+    virtual void onSelectionChanged(int index);
+
+private:
+    void init();
+    void notifySelection();
+    void moveSelection(int delta);
+    void cycleNext();
+    void repaint();
+    void postRefresh();
+    void setShownText(const String& text);
+    void onKeyDown(wxKeyEvent& event);
+    void onMouseWheel(wxMouseEvent& event);
+    void onEnterInText(wxCommandEvent& event);
+    void onLeave(wxMouseEvent& event);
+    void onDoubleClick(wxMouseEvent& event);
+    void onPaint(wxPaintEvent& event);
+    void navigate(bool forward, bool fromTab, wxEvtHandler* handler);
+
+    Signal<> refreshRequested;
+    ListViewComboPopup* m_popup = nullptr;
+    int m_lastNotifiedIndex = -1;
+    wxWindow* m_doubleClickWindow = nullptr;
+    String m_hint;
+    bool m_pointerInside = false;
+};
+
+}  // namespace vorn::gui::wx

@@ -1,0 +1,229 @@
+#include "framework/gui/controls/NumberEdit.h"
+
+#include "framework/core/Translator.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+
+struct Frame {
+    Frame() {
+        frame = new wxFrame(nullptr, wxID_ANY, "numbers", wxPoint(40, 40), wxSize(360, 200));
+        frame->Show();
+    }
+    ~Frame() { delete frame; }
+    wxFrame* frame;
+};
+
+// What the user's typing leaves behind: the text, marked as the user's, then
+// the commit that focus loss or Enter runs.
+void typeAndCommit(TextEdit* edit, const char* text) {
+    edit->ChangeValue(text);
+    edit->setModifiedByUser(true);
+    edit->commit();
+}
+
+TEST(NumberEdit, IntegerCommitsEmitTheParseAndKeepTheTypedText) {
+    Frame f;
+    auto* hex = new UIntEdit(f.frame, 255, 16);
+    EXPECT_EQ(hex->text(), "FF");
+    std::vector<uint64_t> numbers;
+    hex->numberChanged.connect([&](uint64_t n) { numbers.push_back(n); });
+    typeAndCommit(hex, "0xff");
+    EXPECT_EQ(numbers, std::vector<uint64_t>{255});
+    EXPECT_EQ(hex->text(), "0xff");  // no reformatting on commit
+
+    auto* dec = new UIntEdit(f.frame, 7, 10);
+    dec->numberChanged.connect([&](uint64_t n) { numbers.push_back(n); });
+    typeAndCommit(dec, "12a");  // kept while typing, reverted on commit
+    EXPECT_EQ(dec->text(), "7");
+    EXPECT_EQ(numbers.size(), 1u);
+
+    auto* signedEdit = new IntEdit(f.frame, -12, 10);
+    EXPECT_EQ(signedEdit->text(), "-12");
+    std::vector<int64_t> ints;
+    signedEdit->numberChanged.connect([&](int64_t n) { ints.push_back(n); });
+    typeAndCommit(signedEdit, "-40");
+    EXPECT_EQ(ints, std::vector<int64_t>{-40});
+    EXPECT_EQ(signedEdit->intValue(), -40);
+
+    // A minimum of 10: typing 1 may still grow, committing it reverts.
+    RCPtr<IntValidator> tens(new IntValidator(10));
+    tens->setRange(10, 100);
+    signedEdit->setValidator(tens);
+    typeAndCommit(signedEdit, "1");
+    EXPECT_EQ(signedEdit->text(), "-40");
+    EXPECT_EQ(ints.size(), 1u);
+
+    EXPECT_EQ(formatInteger(-255, 16), "-FF");
+    EXPECT_EQ(formatUnsigned(5, 2), "101");
+    EXPECT_EQ(formatInteger(std::numeric_limits<int64_t>::min(), 10), "-9223372036854775808");
+}
+
+TEST(NumberEdit, DoubleEditRoundsClampsAndRedisplaysOnCommit) {
+    Frame f;
+    struct Row {
+        const char* what;
+        int roundingDigits;
+        int maximumDecimals;
+        double minimum;
+        double maximum;
+        const char* typed;
+        double stored;
+        const char* shown;
+    };
+    const double lo = std::numeric_limits<double>::lowest();
+    const double hi = std::numeric_limits<double>::max();
+    const std::vector<Row> rows = {
+        {"rounding digits", 2, -1, lo, hi, "3.14159", 3.14, "3.14"},
+        {"clamped to the maximum", -1, -1, 0, 100, "250", 100, "100"},
+        {"clamped to the minimum", -1, -1, 0, 100, "-3", 0, "0"},
+        {"maximum decimals trim zeros", -1, 3, lo, hi, "1.50", 1.5, "1.5"},
+        {"maximum decimals trim the point", -1, 3, lo, hi, "2.0004", 2.0004, "2"},
+        {"only a maximum", -1, -1, lo, 10, "11", 10, "10"},
+    };
+    for (const Row& row : rows) {
+        auto* edit = new DoubleEdit(f.frame, 0, 1.0);
+        edit->setRoundingDigits(row.roundingDigits);
+        edit->setMaximumDecimals(row.maximumDecimals);
+        edit->setMinimum(row.minimum);
+        edit->setMaximum(row.maximum);
+        std::vector<double> emitted;
+        edit->numberChanged.connect([&](double v) { emitted.push_back(v); });
+        typeAndCommit(edit, row.typed);
+        EXPECT_DOUBLE_EQ(edit->value(), row.stored) << row.what;
+        EXPECT_EQ(emitted, std::vector<double>{edit->value()}) << row.what;
+        EXPECT_EQ(edit->text(), row.shown) << row.what;
+        edit->Destroy();
+    }
+}
+
+TEST(NumberEdit, DoubleEditEmptyNaNAndProgramChanges) {
+    Frame f;
+    auto* edit = new DoubleEdit(f.frame, 0, 4.0);
+    std::vector<double> emitted;
+    edit->numberChanged.connect([&](double v) { emitted.push_back(v); });
+
+    edit->setAllowEmpty(true);
+    edit->setDoubleValue(std::nan(""));
+    EXPECT_EQ(edit->text(), "");
+    edit->setDoubleValue(4.0);
+    typeAndCommit(edit, "");
+    EXPECT_DOUBLE_EQ(edit->value(), 4.0);  // an empty commit keeps the value
+    EXPECT_TRUE(emitted.empty());
+
+    typeAndCommit(edit, "-");  // passes the patterns, does not parse
+    EXPECT_DOUBLE_EQ(edit->value(), 4.0);
+    EXPECT_EQ(edit->text(), "4");
+
+    // Program changes never announce: setText parses quietly.
+    edit->setText("7.5");
+    EXPECT_DOUBLE_EQ(edit->value(), 7.5);
+    edit->setMaximum(5);
+    EXPECT_DOUBLE_EQ(edit->value(), 5);
+    EXPECT_EQ(edit->text(), "5");
+    EXPECT_TRUE(emitted.empty());
+
+    // The buddy side announces only a real change.
+    edit->setValue(5);
+    EXPECT_TRUE(emitted.empty());
+    edit->setValue(2);
+    EXPECT_EQ(emitted, std::vector<double>{2});
+
+    edit->setMaximumDecimals(2);
+    EXPECT_DOUBLE_EQ(edit->range().step, 0.1);
+    edit->setFixedDecimals(3);
+    EXPECT_EQ(edit->text(), "2.000");
+    EXPECT_DOUBLE_EQ(edit->range().step, 0.001);
+
+    edit->setOptionalValue({0, false, true});
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(edit->GetHint(), tr("{Multiple}"));
+    edit->setOptionalValue({1.25, true, false});
+    EXPECT_EQ(edit->text(), "1.250");
+
+    auto setting = edit->valueSetting("edits/scale");
+    setting->set(Variant(String("3.5")));
+    EXPECT_DOUBLE_EQ(edit->value(), 3.5);
+    setting->set(Variant());
+    EXPECT_DOUBLE_EQ(edit->value(), 3.5);
+    EXPECT_EQ(setting->get().toString(), edit->text());
+}
+
+TEST(NumberEdit, HexOptionSwitchesTheBaseAndKeepsTheValue) {
+    Frame f;
+    auto* edit = new UIntEditWithHexOption(f.frame, 255);
+    EXPECT_EQ(edit->edit()->text(), "255");
+    edit->hexBox()->SetValue(true);  // a program change of the box does not switch
+    EXPECT_EQ(edit->edit()->text(), "255");
+    edit->hexBox()->SetValue(false);
+
+    edit->setHex(true);
+    EXPECT_TRUE(edit->hexBox()->GetValue());
+    EXPECT_EQ(edit->edit()->text(), "FF");
+    EXPECT_EQ(edit->uintValue(), 255u);
+
+    std::vector<uint64_t> numbers;
+    edit->numberChanged.connect([&](uint64_t n) { numbers.push_back(n); });
+    typeAndCommit(edit->edit(), "1a");
+    EXPECT_EQ(numbers, std::vector<uint64_t>{26});
+
+    edit->setHex(false);
+    EXPECT_EQ(edit->edit()->text(), "26");
+
+    edit->setMinimumHexDigits(4);
+    edit->setHex(true);
+    EXPECT_EQ(edit->edit()->text(), "001A");
+    edit->setValue(10);
+    EXPECT_EQ(edit->edit()->text(), "000A");
+    EXPECT_EQ(numbers.back(), 10u);
+}
+
+// Typing through the X server: a letter stays while typing, focus loss
+// reverts it; the serial group runs it alone.
+TEST(NumberEditInput, TypedLetterIsKeptUntilFocusLoss) {
+    Frame f;
+    auto* edit = new UIntEdit(f.frame, 12, 10);
+    edit->SetSize(5, 5, 150, -1);
+    auto* other = new wxWindow(f.frame, wxID_ANY, wxPoint(0, 100), wxSize(200, 50));
+    f.frame->Raise();
+    runLoopFor(150ms);
+    std::vector<uint64_t> numbers;
+    edit->numberChanged.connect([&](uint64_t n) { numbers.push_back(n); });
+    wxUIActionSimulator sim;
+    const wxRect rect = edit->GetScreenRect();
+    sim.MouseMove(rect.x + rect.width - 10, rect.y + rect.height / 2);
+    runLoopFor(30ms);
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s));
+    edit->SetInsertionPointEnd();
+    sim.Text("a");
+    runLoopFor(100ms);
+    EXPECT_EQ(edit->text(), "12a");
+    sim.Char('-');  // invalid at once: undone
+    runLoopFor(100ms);
+    EXPECT_EQ(edit->text(), "12a");
+    other->SetFocus();
+    runLoopUntil([&] { return wxWindow::FindFocus() != edit; }, 2s);
+    runLoopFor(50ms);
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_TRUE(numbers.empty());
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
