@@ -104,6 +104,7 @@ public:
     double storedOffset() const { return m_offset; }
     void setStoredStart(double v) { m_start = v; }
     void setStoredOffset(double v) { m_offset = v; }
+    const vorn::units::UnitID& storedUnits() const { return m_units; }
     int indirectChannelOptionIndex() const { return m_indirectChannelOption; }
     int indirectTableOptionIndex() const { return m_indirectTableOption; }
 

@@ -14,6 +14,7 @@
 #include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynObjectId.h"
+#include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
 
 #include <algorithm>
@@ -25,10 +26,6 @@ namespace vorncom {
 namespace {
 
 using vorn::String;
-
-[[noreturn]] void notHandled(const wchar_t* what) {
-    throw vorn::ArchiveException(String(L"VYN files with ") + what + L" are not handled by this reader");
-}
 
 String quoted(const String& s) { return String(L"\"") + s + L"\""; }
 
@@ -543,6 +540,121 @@ void userScalarRecord(VynArchive& ar, UserScalar& u) {
     if (v >= 34) u.setHidden(hidden);
 }
 
+// Log-map settings as the record orders them; what the record holds beyond
+// the log map's settings (the target index) is kept beside the definition.
+void logMapRecord(VynArchive& ar, LogMap& m, int32_t& target) {
+    const std::size_t start = ar.position();
+    String n = m.plainName();
+    ar.fixedText(n, 20);
+    if (ar.isReading()) m.setName(n);
+    ar.u32Field(m.baseMapIndex);
+    ar.u32Field(m.logParam);
+    ar.u32Field(m.secondaryParam);
+    ar.u32Field(m.tertiaryParam);
+    ar.i32(target);
+    ar.f64(m.secondaryMin);
+    ar.f64(m.secondaryMax);
+    ar.u16(m.siteAccuracyPercent);
+    ar.u16(m.weight100Percent);
+    ar.u32Field(m.filterType);
+    ar.u16(m.filterLimit);
+    ar.flag(m.useModMap);
+    ar.f64(m.maxAbsoluteChange);
+    ar.f64(m.maxPercentChange);
+    ar.f64(m.maxAbsoluteChangeNeg);
+    ar.f64(m.maxPercentChangeNeg);
+    if (ar.version() < 17) {
+        const std::size_t used = ar.position() - start;
+        if (used < 227) ar.padding(227 - used);
+    }
+}
+
+// The axis form of parameter tables: 32-bit fields, start and offset as
+// int32 option indices or float64 values.
+void parameterAxisRecord(VynArchive& ar, Axis& a) {
+    const int v = ar.version();
+    int kind = a.kind(), count = a.count();
+    ar.u32Field(kind);
+    ar.u32Field(count);
+    if (ar.isReading()) {
+        a.setKind(kind);
+        a.setCount(count);
+    }
+    for (int which = 0; which < 2; ++which) {
+        const bool fromOption = which == 0 ? a.startFromOption() : a.offsetFromOption();
+        double value = which == 0 ? a.storedStart() : a.storedOffset();
+        if (fromOption) {
+            int32_t index = int32_t(value);
+            ar.i32(index);
+            value = index;
+        } else {
+            ar.f64(value);
+        }
+        if (ar.isReading()) which == 0 ? a.setStoredStart(value) : a.setStoredOffset(value);
+    }
+    int source = a.sourceIndex(), userScalar = a.userScalarIndex();
+    ar.u32Field(source);
+    ar.u32Field(userScalar);
+    if (ar.isReading()) {
+        a.setSourceIndex(source);
+        a.setUserScalarIndex(userScalar);
+    }
+    if (v >= 24) {
+        vorn::units::UnitID units = a.storedUnits();
+        ar.units(units);
+        if (ar.isReading()) a.setUnits(units);
+    }
+    if (v >= 28) {
+        int channel = a.indirectChannelOptionIndex(), table = a.indirectTableOptionIndex();
+        ar.u32Field(channel);
+        ar.u32Field(table);
+        if (ar.isReading()) {
+            a.setIndirectChannelOption(channel);
+            a.setIndirectTableOption(table);
+        }
+    }
+    if (v >= 30) {
+        String format = a.formatText();
+        ar.text(format);
+        if (ar.isReading()) a.setFormatText(format);
+    }
+    if (v >= 33) {
+        int maxCount = a.maxCount();
+        ar.u32Field(maxCount);
+        if (ar.isReading()) a.setMaxCount(maxCount);
+    }
+}
+
+void parameterTableRecord(VynArchive& ar, ParameterTable& t) {
+    const int v = ar.version();
+    String n = t.plainName();
+    fixedNameWarning(ar, n, 64, n, L" truncated to ");
+    ar.nameText(n, 64);
+    if (ar.isReading()) t.setName(n);
+    int count = int(t.channelIndices().size());
+    if (v >= 24) {
+        parameterAxisRecord(ar, t.axis());
+        ar.u16Field(count);
+    } else {
+        double start = t.axis().storedStart(), offset = t.axis().storedOffset();
+        ar.f64(start);
+        ar.f64(offset);
+        ar.u16Field(count);
+        int source = t.axis().sourceIndex();
+        ar.u32Field(source);
+        if (ar.isReading()) {
+            t.axis().setStoredStart(start);
+            t.axis().setStoredOffset(offset);
+            t.axis().setSourceIndex(source);
+        }
+    }
+    if (ar.isReading() && std::size_t(count) * 2 > ar.remaining()) throw vorn::ArchiveReadFailException();
+    std::vector<int16_t> indices = t.channelIndices();
+    indices.resize(std::size_t(count));
+    for (auto& i : indices) ar.i16(i);
+    if (ar.isReading()) t.setChannels(count, indices.data());
+}
+
 void channelRecord(VynArchive& ar, Parameter& p) {
     comTypeRecord(ar, p);
     int modifier = p.modifierMapIndex();
@@ -800,8 +912,6 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     ar.flag(hasDataStream);
     ar.u16Field(nParameterTables);
     if (reading) vyn.setUsesNewModifiers(newModifiers);
-    if (nParameterTables) notHandled(L"parameter tables");
-    if (hasDataStream) notHandled(L"a data stream");
 
     for (int i = 0; i < nRegions; ++i)
         regionRecord(ar, reading ? *append<Region>(vyn.regions(), vyn) : at<Region>(vyn.regions(), i));
@@ -835,6 +945,15 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     for (int i = 0; i < nMaps; ++i)
         mapRecord(ar, reading ? *append<Map>(vyn.maps(), vyn) : at<Map>(vyn.maps(), i));
 
+    if (hasDataStream) {
+        if (reading) vyn.setDataStream(std::make_unique<DataStream>(&vyn));
+        DataStream& stream = *vyn.dataStream();
+        comTypeRecord(ar, stream);
+        int samples = stream.sampleCount();
+        ar.u16Field(samples);
+        if (reading) stream.setSampleCount(samples);
+    }
+
     bool securable = vyn.isSecurable();
     ar.flag(securable);
     if (reading) vyn.setSecurable(securable);
@@ -846,9 +965,17 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
             if (reading) c->setDataRef(ref);
         }
     }
-    uint8_t logMaps = uint8_t(vyn.logMaps().count());
+    uint8_t logMaps = uint8_t(std::min(vyn.logMaps().count(), 255));
     ar.u8(logMaps);
-    if (logMaps) notHandled(L"log maps");
+    if (reading) data.logMapTargets.assign(logMaps, -1);
+    data.logMapTargets.resize(logMaps, -1);
+    for (int i = 0; i < logMaps; ++i) {
+        LogMap* m = reading ? static_cast<LogMap*>(vyn.logMaps().append(newLogMap(&vyn))) : &at<LogMap>(vyn.logMaps(), i);
+        logMapRecord(ar, *m, data.logMapTargets[std::size_t(i)]);
+    }
+    for (int i = 0; i < nParameterTables; ++i)
+        parameterTableRecord(ar, reading ? *append<ParameterTable>(vyn.channelTables(), vyn)
+                                         : at<ParameterTable>(vyn.channelTables(), i));
 
     if (v >= 16) {
         ar.u64(data.keptValues[0]);

@@ -42,6 +42,8 @@ struct VynFileData {
     ConnectionProtocol protocol = ConnectionProtocol::fromCode(-1);
     vorn::String protocolText;
     vorn::String unitsText;
+    // The target index of each log map (-1 none), kept as read.
+    std::vector<int32_t> logMapTargets;
 };
 
 // The selection record: uint32 protocol index (-1 none), then read and write

@@ -12,6 +12,7 @@
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,24 @@ void build(Vyn& vyn, VynFileData& data) {
     m->yAxis().setIndirectChannelOption(0);
     m->setValues(1, -2, 3);
     m->setMapKind(5);
+
+    LogMap* lm = newLogMap(&vyn);
+    lm->setName(String(L"Fuel trim"));
+    lm->baseMapIndex = 0;
+    lm->logParam = 1;
+    lm->maxPercentChange = 12.5;
+    vyn.logMaps().append(lm);
+    data.logMapTargets = {3};
+    auto* pt = static_cast<ParameterTable*>(vyn.channelTables().append(std::make_unique<ParameterTable>(&vyn)));
+    pt->setName(String(L"Sensors"));
+    pt->axis().setCount(2);
+    pt->axis().setFixedOffset(Var(2.5));
+    const int16_t channels[] = {2, 0};
+    pt->setChannels(2, channels);
+    auto stream = std::make_unique<DataStream>(&vyn);
+    stream->setName(String(L"Stream"));
+    stream->setSampleCount(40);
+    vyn.setDataStream(std::move(stream));
 
     auto* o = static_cast<Option*>(vyn.options().append(std::make_unique<Option>(&vyn)));
     o->setName(String(L"Injector size"));
@@ -262,6 +281,18 @@ TEST(VynFile, ACurrentFileReadsBackObjectByObject) {
     EXPECT_EQ(mp.yAxis().indirectChannelOptionIndex(), 0);
     EXPECT_EQ(mp.values(), (std::array<int32_t, 3>{1, -2, 3}));
     EXPECT_EQ(mp.mapKind(), 5);
+
+    ASSERT_EQ(back.logMaps().count(), 1);
+    const LogMap& lm = *back.logMap(0);
+    EXPECT_EQ(lm.plainName(), String(L"Fuel trim"));
+    EXPECT_EQ(lm.logParam, 1);
+    EXPECT_EQ(lm.maxPercentChange, 12.5);
+    EXPECT_EQ(d.logMapTargets, std::vector<int32_t>{3});
+    ASSERT_EQ(back.channelTables().count(), 1);
+    EXPECT_EQ(back.channelTable(0)->channelIndices(), (std::vector<int16_t>{2, 0}));
+    EXPECT_EQ(back.channelTable(0)->axis().fixedOffset().toDouble(), 2.5);
+    ASSERT_NE(back.dataStream(), nullptr);
+    EXPECT_EQ(back.dataStream()->sampleCount(), 40);
 
     // Written again, the file is the same byte for byte.
     EXPECT_EQ(writeVyn(back, d, 35), file);

@@ -1,0 +1,131 @@
+// A generated definition of 50,000 objects (channels, options, tables and
+// maps with attributes and descriptions) written to a signed V3.34 file and
+// read back, against reading the file's bytes alone.
+//   build-perf/bench/vyn_bench --benchmark_repetitions=5
+//   build-perf/bench/vyn_bench --write-seed=FILE   (a fuzzing seed)
+
+#include "bench/BenchRatios.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/VynFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace vorncom;
+using vorn::String;
+
+void fill(ComType& o, int i) {
+    o.setName(String(L"Object ") + String::number(unsigned(i)));
+    o.setDataRef(EcuDataRef{0x10000u + 4 * uint32_t(i), 2, 0});
+    o.setUnits(vorn::units::UnitID(String(L"kPa"), String(L"Pressure")));
+    o.setMultiplier(Var(0.1));
+    o.setAttribute(String(L"group"), String(L"g") + String::number(unsigned(i % 50)));
+    o.setDescription(String(L"Generated object number ") + String::number(unsigned(i)));
+}
+
+void generate(Vyn& vyn, VynFileData& data, int objects) {
+    data.ecuName = String(L"BENCH");
+    data.firmwareVersion = String(L"1.00");
+    vyn.regions().append(std::make_unique<Region>(&vyn, 0x80000, EcuDataRef{0x10000, 1, 0},
+                                                  EcuDataRef{0x90000, 1, 0}, String(L"Cal"), 1));
+    for (int i = 0; i < objects; ++i) {
+        switch (i % 4) {
+        case 0: fill(*vyn.addChannel(), i); break;
+        case 1: fill(*static_cast<Option*>(vyn.options().append(std::make_unique<Option>(&vyn))), i); break;
+        case 2: {
+            Table* t = static_cast<Table*>(vyn.tables().append(std::make_unique<Table>(&vyn)));
+            fill(*t, i);
+            t->xAxis().setCount(16);
+            break;
+        }
+        default: {
+            Map* m = static_cast<Map*>(vyn.maps().append(std::make_unique<Map>(&vyn)));
+            fill(*m, i);
+            m->xAxis().setCount(16);
+            m->yAxis().setCount(16);
+        }
+        }
+    }
+}
+
+struct Fixture {
+    std::string path;
+    std::size_t size = 0;
+    Fixture() {
+        Vyn vyn;
+        VynFileData data;
+        generate(vyn, data, 50000);
+        const auto bytes = writeVyn(vyn, data);
+        size = bytes.size();
+        path = "/tmp/vyn_bench_" + std::to_string(::getpid()) + ".vyn";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+    }
+    ~Fixture() { std::remove(path.c_str()); }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void BM_WriteDefinition(benchmark::State& state) {
+    Vyn vyn;
+    VynFileData data;
+    generate(vyn, data, 50000);
+    for (auto _ : state) benchmark::DoNotOptimize(writeVyn(vyn, data));
+}
+BENCHMARK(BM_WriteDefinition)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDefinition(benchmark::State& state) {
+    const std::string& path = fixture().path;
+    for (auto _ : state) {
+        const auto bytes = readBytes(path);
+        Vyn vyn;
+        VynFileData data;
+        readVyn(bytes, vyn, data);
+        benchmark::DoNotOptimize(vyn.channels().count());
+    }
+    state.counters["objects"] = 50000;
+    state.counters["bytes"] = double(fixture().size);
+}
+BENCHMARK(BM_ReadDefinition)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFileBytes(benchmark::State& state) {
+    const std::string& path = fixture().path;
+    for (auto _ : state) benchmark::DoNotOptimize(readBytes(path));
+}
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write-seed=", 13) == 0) {
+            Vyn vyn;
+            VynFileData data;
+            generate(vyn, data, 8);
+            const auto bytes = writeVyn(vyn, data);
+            std::ofstream(argv[i] + 13, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            return 0;
+        }
+    }
+    return bench::runWithRatios(argc, argv,
+                                {{"read a 50,000-object definition file", "BM_ReadDefinition", "BM_ReadFileBytes", 0}});
+}
