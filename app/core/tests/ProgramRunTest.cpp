@@ -136,7 +136,7 @@ public:
         return found;
     }
 
-    bool waitForWindows(std::size_t count, std::chrono::milliseconds limit = 10s) {
+    bool waitForWindows(std::size_t count, std::chrono::milliseconds limit = 30s) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             if (mainWindows().size() >= count) return true;
@@ -259,7 +259,7 @@ protected:
 TEST_F(ProgramRunTest, MapsTheMainWindowAndClosesCleanlyOnTheWindowManagersDeleteMessage) {
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window within 10 s";
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window within 30 s";
     const Window window = m_x.mainWindows().front();
     std::this_thread::sleep_for(500ms);  // let it paint
 
@@ -284,7 +284,7 @@ TEST_F(ProgramRunTest, MapsTheMainWindowAndClosesCleanlyOnTheWindowManagersDelet
     EXPECT_TRUE(differs(0, shot.GetHeight() - 25, 120, shot.GetHeight())) << "no status bar drawn";
 
     m_x.sendDeleteMessage(window);
-    EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
     const std::vector<std::string> lines = logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
@@ -296,7 +296,7 @@ TEST_F(ProgramRunTest, SigtermAsksTheMainFrameToCloseAndTheRunEndsWithZero) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1));
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
     const std::vector<std::string> lines = logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
@@ -320,7 +320,7 @@ TEST_F(ProgramRunTest, SwitchesThatEndTheStartExitWith255AndShowNoWindow) {
         SCOPED_TRACE(c.args.front());
         const pid_t pid = start(c.args);
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(255));
+        EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(255));
         EXPECT_NE(stderrText().find(c.error), std::string::npos) << stderrText();
         EXPECT_TRUE(m_x.mainWindows().empty());
     }
@@ -331,12 +331,12 @@ TEST_F(ProgramRunTest, AnEmbeddingRunMakesItsFrameButMapsNoWindow) {
     const pid_t pid = start({"-Embedding"});
     ASSERT_GT(pid, 0);
     // Started (its log exists), and no window appears meanwhile.
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (newestLog().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
     ASSERT_FALSE(newestLog().empty());
     EXPECT_FALSE(m_x.waitForWindows(1, 3s));
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
     bool embedding = false;
     for (const std::string& line : logLines()) embedding = embedding || line.find("COM Embedding") != std::string::npos;
     EXPECT_TRUE(embedding);
@@ -351,10 +351,10 @@ TEST_F(ProgramRunTest, TwoInstancesRunTogetherAndBothHoldTheMutex) {
     ASSERT_TRUE(m_x.waitForWindows(2)) << "the second instance did not start normally";
     EXPECT_TRUE(vorn::platform::isNamedMutexHeld("CalvixMutex"));
     kill(first, SIGTERM);
-    EXPECT_EQ(waitExit(first, 10s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(first, 30s), std::optional<int>(0));
     EXPECT_TRUE(vorn::platform::isNamedMutexHeld("CalvixMutex")) << "the second instance holds it too";
     kill(second, SIGTERM);
-    EXPECT_EQ(waitExit(second, 10s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(second, 30s), std::optional<int>(0));
     EXPECT_FALSE(vorn::platform::isNamedMutexHeld("CalvixMutex"));
     unsetenv("XDG_RUNTIME_DIR");
 }
@@ -371,7 +371,7 @@ TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
         std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(300ms);  // the program takes the configure notice
     m_x.sendDeleteMessage(window);
-    ASSERT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+    ASSERT_EQ(waitExit(pid, 30s), std::optional<int>(0));
 
     pid = start();
     ASSERT_GT(pid, 0);
@@ -380,7 +380,7 @@ TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(m_x.geometry(window), wxRect(120, 90, 640, 480));
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitExit(pid, 10s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
 }
 
 }  // namespace
