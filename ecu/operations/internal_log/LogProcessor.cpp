@@ -53,7 +53,7 @@ EcuDataRef commCodeDataRef(uint16_t code) {
 
 uint64_t LogChannelFileData::sampleCount() const {
     if (sampleSize == 0) return 0;
-    if (!raw.empty()) return raw.size() / sampleSize;
+    if (!raw.empty()) return bytesWritten / sampleSize;
     return disk.sampleCount();
 }
 
@@ -209,11 +209,7 @@ void LogProcessor::decodeFrameFile(vorn::TStream& stream) {
     frameCount = uint32_t(std::min<uint64_t>((fileSize - dataOffset) / frameSize, UINT32_MAX));
     if (validateOnly) return;
 
-    // The frames bound every buffer: each slot of a channel fills once per frame.
-    std::vector<uint64_t> perFrame(channels.size(), 0);
-    for (const Slot& slot : layout) perFrame[slot.channel] += slot.size;
-    for (std::size_t i = 0; i < channels.size(); ++i)
-        channels[i].raw.reserve(std::size_t(perFrame[i] * (uint64_t(frameCount) + 1)));
+    sizeRawBuffers();
     progress(0.2);
     stream.seek(dataOffset, vorn::TStream::FromStart);
     readFrames(stream);
@@ -281,12 +277,34 @@ void LogProcessor::buildLayout() {
     frameSize = offset + (hasMarkers ? 2u : 0u);
 }
 
-void LogProcessor::decodeFrame(const uint8_t* frame) {
-    for (const Slot& slot : layout) {
-        auto& raw = channels[slot.channel].raw;
-        raw.insert(raw.end(), frame + slot.offset, frame + slot.offset + slot.size);
+// The frames bound every buffer: each slot of a channel fills once per
+// frame, and at most one frame more follows the counted ones (type 3).
+void LogProcessor::sizeRawBuffers() {
+    std::vector<uint64_t> perFrame(channels.size(), 0);
+    for (const Slot& slot : layout) perFrame[slot.channel] += slot.size;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        channels[i].raw.resize(std::size_t(perFrame[i] * (uint64_t(frameCount) + 1)));
+        channels[i].bytesWritten = 0;
     }
 }
+
+void LogProcessor::copySlots(const std::vector<Slot>& slots, const uint8_t* bytes, uint32_t base) {
+    for (const Slot& slot : slots) {
+        LogChannelFileData& channel = channels[slot.channel];
+        if (channel.raw.size() - channel.bytesWritten < slot.size) channel.raw.resize(channel.raw.size() + 4096);
+        uint8_t* out = channel.raw.data() + channel.bytesWritten;
+        const uint8_t* in = bytes + (slot.offset - base);
+        if (slot.size == 2) {
+            out[0] = in[0];
+            out[1] = in[1];
+        } else if (slot.size == 1) {
+            out[0] = in[0];
+        }
+        channel.bytesWritten += slot.size;
+    }
+}
+
+void LogProcessor::decodeFrame(const uint8_t* frame) { copySlots(layout, frame, 0); }
 
 void LogProcessor::readFrames(vorn::TStream& stream) {
     frameBuffer.assign(frameSize, 0);
@@ -311,11 +329,7 @@ void LogProcessor::readFrames(vorn::TStream& stream) {
                 if (stream.size() - stream.position() < size) break;
                 std::vector<uint8_t> bytes(size);
                 stream.read(bytes.data(), size);
-                for (const Slot& slot : group) {
-                    auto& raw = channels[slot.channel].raw;
-                    const uint32_t at = slot.offset - group.front().offset;
-                    raw.insert(raw.end(), bytes.data() + at, bytes.data() + at + slot.size);
-                }
+                copySlots(group, bytes.data(), group.front().offset);
             }
         }
         finishSegments(false, 0, 0, 0, {});
@@ -338,7 +352,7 @@ void LogProcessor::readFrames(vorn::TStream& stream) {
         wrapKnown = true;
         wrapIndex = framesDecoded;
         wrapOffsets.clear();
-        for (const auto& channel : channels) wrapOffsets.push_back(channel.raw.size());
+        for (const auto& channel : channels) wrapOffsets.push_back(channel.bytesWritten);
     };
     for (uint32_t i = 0; i < frameCount; ++i) {
         if (i % step == 0) frameProgress(i);
@@ -406,7 +420,7 @@ void LogProcessor::finishSegments(bool wrapKnown, uint32_t wrapIndex, uint16_t m
         }
         segments.insert(segments.begin(), front.begin(), front.end());
     }
-    for (auto& channel : channels) channel.raw.shrink_to_fit();
+    for (auto& channel : channels) channel.raw.resize(channel.bytesWritten);
     if (wrapKnown) {
         for (std::size_t i = 0; i < channels.size(); ++i) {
             auto& raw = channels[i].raw;
@@ -453,7 +467,7 @@ void LogProcessor::decodeLinear(vorn::TStream& stream) {
     if (fileSize < dataOffset) badFile("Error in file - log start position exceeds the end of the file.");
     frameCount = uint32_t(std::min<uint64_t>((fileSize - dataOffset) / frameSize, UINT32_MAX));
     if (validateOnly) return;
-    for (auto& channel : channels) channel.raw.reserve(std::size_t(channel.sampleSize) * (uint64_t(frameCount) + 1));
+    sizeRawBuffers();
     progress(0.2);
     stream.seek(dataOffset, vorn::TStream::FromStart);
     readFrames(stream);

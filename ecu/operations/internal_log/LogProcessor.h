@@ -30,6 +30,7 @@ struct LogChannelFileData {
     uint32_t rateDivider = 0;
     uint32_t sampleSize = 0;
     std::vector<uint8_t> raw;
+    uint32_t bytesWritten = 0;  // of raw, while decoding frames
     std::vector<uint8_t> resampled;
     DiskBufferedChannel disk;
     uint64_t periodOverride = 0;  // microseconds; 0: none
@@ -91,6 +92,12 @@ public:
 private:
     friend class LogDocumentWriter;
 
+    struct Slot {
+        uint32_t channel;
+        uint32_t offset;
+        uint32_t size;
+    };
+
     void readCorruptBlocks();
     void checkCorrupt(uint64_t position);
     void decodeFrameFile(vorn::TStream& stream);
@@ -100,17 +107,13 @@ private:
     void buildLayout();
     void readFrames(vorn::TStream& stream);
     void decodeFrame(const uint8_t* frame);
+    void copySlots(const std::vector<Slot>& slots, const uint8_t* bytes, uint32_t base);
+    void sizeRawBuffers();
     uint32_t segmentTime(uint32_t frames) const;
     void finishSegments(bool wrapKnown, uint32_t wrapIndex, uint16_t startMarker, uint32_t lastSession,
                         const std::vector<std::size_t>& wrapOffsets);
     void writeDocument();
     uint32_t groupOf(std::size_t channel) const;
-
-    struct Slot {
-        uint32_t channel;
-        uint32_t offset;
-        uint32_t size;
-    };
 
     Vyn* vyn = nullptr;
     int32_t fileType = 0;
