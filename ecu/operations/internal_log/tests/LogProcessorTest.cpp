@@ -481,3 +481,18 @@ TEST_F(ProcessorFixture, MatchedChannelsAndTheEncipheredCalibrationCopy) {
     }
     EXPECT_FALSE(fs::exists(folder.file("wide.vrn")));
 }
+
+TEST_F(ProcessorFixture, AnImplausibleRunTimeIsRefusedBeforeAllocating) {
+    // Slowest clock and rate: 30 frames claim over an hour of samples.
+    FrameLog log;
+    log.type = 1;
+    log.codes.assign(8, 0x2001);
+    log.baseTick = 65535;
+    log.rate = 255;
+    log.frameBytes = 16;
+    log.plainFrames = 30;
+    EXPECT_EQ(processInto(log.build()),
+              "Error in log file: Allocating channel buffer that is significantly larger than the log binary size.  "
+              "Run-time is probably incorrect.  Requested size: 7750, Binary size: 736");
+    EXPECT_FALSE(fs::exists(folder.file("out.vrn")));
+}
