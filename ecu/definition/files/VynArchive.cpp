@@ -369,12 +369,31 @@ const std::vector<uint8_t>& VynArchive::key() const {
 std::vector<uint8_t> VynArchive::digest() const {
     const std::span<const uint8_t> all = bytes();
     if (all.size() < kVynHeaderSize + kSignatureSize) return {};
-    std::vector<uint8_t> message;
-    message.reserve(all.size() - kSignatureSize);
-    message.insert(message.end(), all.begin(), all.begin() + kVynHeaderSize);
-    message.insert(message.end(), all.begin() + kVynHeaderSize + kSignatureSize, all.end());
+    // RFC 2104 over the header and the body, fed in two parts so that a large
+    // file is not copied to leave the signature out.
+    uint8_t block[64] = {};
+    const std::vector<uint8_t>& k = key();
+    if (k.size() > sizeof block)
+        vorn::sha256(k.data(), k.size(), block);
+    else
+        std::copy(k.begin(), k.end(), block);
+    uint8_t pad[64];
+    for (std::size_t i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x36;
+    vorn::Sha256Context inner;
+    vorn::sha256Init(inner);
+    vorn::sha256Update(inner, pad, sizeof pad);
+    vorn::sha256Update(inner, all.data(), kVynHeaderSize);
+    vorn::sha256Update(inner, all.data() + kVynHeaderSize + kSignatureSize,
+                       all.size() - kVynHeaderSize - kSignatureSize);
+    uint8_t innerDigest[vorn::kSha256Size];
+    vorn::sha256Final(inner, innerDigest);
+    for (std::size_t i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x5C;
+    vorn::Sha256Context outer;
+    vorn::sha256Init(outer);
+    vorn::sha256Update(outer, pad, sizeof pad);
+    vorn::sha256Update(outer, innerDigest, sizeof innerDigest);
     std::vector<uint8_t> out(vorn::kSha256Size);
-    vorn::hmacSha256(key().data(), key().size(), message.data(), message.size(), out.data());
+    vorn::sha256Final(outer, out.data());
     return out;
 }
 

@@ -2,9 +2,11 @@
 
 #include "framework/core/Archive.h"
 #include "framework/core/Settings.h"
+#include "framework/services/crypto/Digests.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace vorncom;
@@ -220,6 +222,24 @@ TEST(VynArchive, SignedFilesVerifyAndAnyChangeFailsThem) {
     tiny.resize(80);
     VynArchive t(tiny);
     EXPECT_THROW(t.readHeader(), VynArchiveSignatureException);
+}
+
+TEST(VynArchive, TheSignatureIsHmacSha256OfHeaderAndBody) {
+    std::vector<uint8_t> body(300);
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = uint8_t(i * 7);
+    const auto file = fileOf(35, body);
+    std::vector<uint8_t> message(file.begin(), file.begin() + 64);
+    message.insert(message.end(), file.begin() + 96, file.end());
+    for (std::size_t keyLength : {std::size_t(16), std::size_t(100)}) {
+        const std::vector<uint8_t> key(keyLength, 0x42);
+        uint8_t expected[32];
+        vorn::hmacSha256(key.data(), key.size(), message.data(), message.size(), expected);
+        VynArchive r(file);
+        r.setSigningKey(key);
+        EXPECT_EQ(r.digest(), std::vector<uint8_t>(expected, expected + 32)) << keyLength;
+    }
+    VynArchive r(file);
+    EXPECT_TRUE(std::equal(file.begin() + 64, file.begin() + 96, r.digest().begin()));
 }
 
 TEST(VynArchive, TheSigningKeyComesFromSettings) {
