@@ -106,3 +106,20 @@ TEST(ProcessLogThread, FailuresAndStopsEndWithTheirCodeAndText) {
         EXPECT_FALSE(std::filesystem::exists(folder.file("out.vrn"))) << c.file;
     }
 }
+
+TEST(ProcessLogThread, ValidationChecksTheFileAndWritesNothing) {
+    vorn::testing_support::TempFolder folder;
+    folder.put("log.bin", smallLog(40));
+    Recorder recorder;
+    {
+        ProcessLogThread thread;
+        recorder.attach(thread);
+        thread.validate(vorn::String(folder.file("log.bin").c_str()), nullptr);
+        ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return recorder.finishedCount() > 0; }));
+    }
+    std::vector<std::string> lines;
+    for (const auto& e : recorder.events)
+        if (e != "p") lines.push_back(e);
+    EXPECT_EQ(lines, (std::vector<std::string>{"m:Validating File...", "m:Validated OK.", "f:0:"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
+}
