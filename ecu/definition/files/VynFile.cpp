@@ -471,8 +471,70 @@ void scalarValue(VynArchive& ar, Var& v) {
     if (ar.isReading()) v = Var(d);
 }
 
+// The 207-byte user scalar of V3.09 to V3.13: float32 scaling, then the
+// option groups; names and units keep a zero byte at their end.
+void legacyUserScalarRecord(VynArchive& ar, UserScalar& u) {
+    const bool reading = ar.isReading();
+    const std::size_t start = ar.position();
+    String n = reading ? String() : u.plainName().Left(19);
+    vorn::units::UnitID units = u.declaredUnits();
+    String unit = reading ? String() : units.unit.Left(5);
+    ar.fixedText(n, 20);
+    ar.fixedText(unit, 6);
+    double m = u.m().isDefined() ? u.m().toDouble() : 1.0, c = u.c().isDefined() ? u.c().toDouble() : 0.0;
+    ar.f32Field(m);
+    ar.f32Field(c);
+    bool enabled = true, floating = u.floatingPointFlag(), hasTable = u.functionTable() != nullptr;
+    ar.flag(enabled);
+    ar.flag(floating);
+    ar.flag(hasTable);
+    auto value = [&](const Var& v) { return v.isDefined() ? v.toDouble() : 0.0; };
+    double k1 = value(u.scalarOptionFactor()), k2 = value(u.scalarOptionAddend()),
+           k3 = value(u.offsetOptionFactor()), k4 = value(u.offsetOptionAddend());
+    bool scalarMultiplies = u.scalarOptionMultiplies(), offsetMultiplies = u.offsetOptionMultiplies();
+    int scalarIndex = u.scalarOptionIndex(), offsetIndex = u.offsetOptionIndex(), next = u.nextUserScalarIndex();
+    ar.f64(k1);
+    ar.f64(k2);
+    ar.flag(scalarMultiplies);
+    ar.i32Field(scalarIndex);
+    ar.f64(k3);
+    ar.f64(k4);
+    ar.flag(offsetMultiplies);
+    ar.i32Field(offsetIndex);
+    ar.i32Field(next);
+    ar.padding(207 - (ar.position() - start));
+    vorn::RCPtr<FunctionTable> table;
+    if (hasTable) table = functionTableRecord(ar, u.functionTable());
+    if (!reading) return;
+    u.setName(n);
+    units.unit = unit;
+    u.setUnits(units);
+    u.setM(Var(m));
+    u.setC(Var(c));
+    u.setFloatingPoint(floating);
+    if (table) u.setFunctionTable(table.get());
+    // Each option group counts only when it names an option.
+    if (scalarIndex != -1) {
+        u.setScalarOptionFactor(Var(k1));
+        u.setScalarOptionAddend(Var(k2));
+        u.setScalarOptionMultiplies(scalarMultiplies);
+        u.setScalarOptionIndex(scalarIndex);
+    }
+    if (offsetIndex != -1) {
+        u.setOffsetOptionFactor(Var(k3));
+        u.setOffsetOptionAddend(Var(k4));
+        u.setOffsetOptionMultiplies(offsetMultiplies);
+        u.setOffsetOptionIndex(offsetIndex);
+    }
+    if (ar.version() >= 12 && next >= 0) u.setNextUserScalar(next);
+}
+
 void userScalarRecord(VynArchive& ar, UserScalar& u) {
     const int v = ar.version();
+    if (v <= 14) {
+        legacyUserScalarRecord(ar, u);
+        return;
+    }
     const bool reading = ar.isReading();
     const String objectName = u.plainName();
     name(ar, u, 20);
@@ -641,7 +703,10 @@ void parameterTableRecord(VynArchive& ar, ParameterTable& t) {
         ar.f64(offset);
         ar.u16Field(count);
         int source = t.axis().sourceIndex();
-        ar.u32Field(source);
+        if (v < 15)
+            indexU16(ar, source);
+        else
+            ar.u32Field(source);
         if (ar.isReading()) {
             t.axis().setStoredStart(start);
             t.axis().setStoredOffset(offset);
@@ -660,7 +725,7 @@ void channelRecord(VynArchive& ar, Parameter& p) {
     int modifier = p.modifierMapIndex();
     ar.u16Field(modifier);
     uint8_t kind = uint8_t(p.modifierKind());
-    ar.u8(kind);
+    if (ar.version() >= 13) ar.u8(kind);
     if (ar.isReading()) {
         p.setModifierMapIndex(modifier);
         p.setModifierKind(kind);
@@ -673,6 +738,8 @@ void regionRecord(VynArchive& ar, Region& r) {
         int length = int(r.length());
         ar.u16Field(length);
         String n = r.plainName();
+        // The V3.09 and V3.11 forms end the name with a zero byte.
+        if (!ar.isReading() && (v == 10 || v == 12)) n = n.Left(19);
         ar.fixedText(n, 20);
         EcuDataRef start = r.start(), second = r.secondRef();
         ar.dataRef(start);
@@ -736,7 +803,8 @@ void enumerationRecord(VynArchive& ar, Enumeration& e) {
             if (ar.isReading()) {
                 std::wstring w;
                 for (char ch : text) w.push_back(wchar_t(uint8_t(ch)));
-                e.addEntry(String(w), Var(int32_t(value)));
+                // The oldest files store the value as int16.
+                e.addEntry(String(w), v <= 14 ? Var(int32_t(int16_t(value))) : Var(int32_t(value)));
             }
         }
         return;
@@ -895,10 +963,10 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     }
 
     uint8_t wideWrites = data.protocol.writeLength > 1 ? 1 : 0;
-    ar.u8(wideWrites);
+    if (v >= 11) ar.u8(wideWrites);
     bool bigEndian = vyn.endianMode() == 2;
-    ar.flag(bigEndian);
-    if (reading) vyn.setEndianMode(bigEndian ? 2 : 1);
+    if (v >= 14) ar.flag(bigEndian);
+    if (reading && v >= 14) vyn.setEndianMode(bigEndian ? 2 : 1);
 
     auto countOf = [](const EcuItemCollection& list) { return list.count(); };
     int nRegions = countOf(vyn.regions()), nChannels = countOf(vyn.channels()), nOptions = countOf(vyn.options()),
@@ -910,7 +978,8 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     bool newModifiers = vyn.usesNewModifiers(), hasDataStream = vyn.hasDataStream();
     ar.flag(newModifiers);
     ar.flag(hasDataStream);
-    ar.u16Field(nParameterTables);
+    if (v >= 14) ar.u16Field(nParameterTables);
+    if (reading && v < 14) nParameterTables = 0;
     if (reading) vyn.setUsesNewModifiers(newModifiers);
 
     for (int i = 0; i < nRegions; ++i)
@@ -925,6 +994,17 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
         EcuString& s = reading ? *append<EcuString>(vyn.ecuStrings(), vyn) : at<EcuString>(vyn.ecuStrings(), i);
         if (v >= 27) {
             stringRecord(ar, s);
+        } else if (v <= 14) {
+            // The old readers take the length from the enumeration index's
+            // place; our writers put it there too.
+            legacy::ComString carrier(&vyn);
+            if (!reading) {
+                carrier.takeFrom(s);
+                carrier.setEnumerationIndex(s.length());
+            }
+            comTypeRecord(ar, carrier);
+            carrier.setLength(uint16_t(carrier.enumerationIndex() < 0 ? 0xFFFF : carrier.enumerationIndex()));
+            if (reading) carrier.giveTo(s);
         } else {
             legacy::ComString carrier(&vyn);
             if (!reading) carrier.takeFrom(s);
@@ -939,6 +1019,12 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
         channelRecord(ar, reading ? *append<Parameter>(vyn.channels(), vyn) : at<Parameter>(vyn.channels(), i));
     for (int i = 0; i < nOptions; ++i)
         comTypeRecord(ar, reading ? *append<Option>(vyn.options(), vyn) : at<Option>(vyn.options(), i));
+    if (reading && v < 14) {
+        // Before V3.13 only options (from V3.12) keep the comm-code flag.
+        for (int i = 0; i < vyn.channels().count(); ++i) vyn.channel(i)->setCommCode(false);
+        if (v < 13)
+            for (int i = 0; i < vyn.options().count(); ++i) vyn.option(i)->setCommCode(false);
+    }
 
     for (int i = 0; i < nTables; ++i)
         tableRecord(ar, reading ? *append<Table>(vyn.tables(), vyn) : at<Table>(vyn.tables(), i));
@@ -976,6 +1062,8 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     for (int i = 0; i < nParameterTables; ++i)
         parameterTableRecord(ar, reading ? *append<ParameterTable>(vyn.channelTables(), vyn)
                                          : at<ParameterTable>(vyn.channelTables(), i));
+
+    if (reading && v >= 7 && v <= 12 && vyn.usesNewModifiers()) vyn.applyLegacyModifierKinds();
 
     if (v >= 16) {
         ar.u64(data.keptValues[0]);
@@ -1037,7 +1125,7 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
     ar.readHeader();
     const int v = ar.version();
     if (v == kVynVersionTreeStore) throw VynArchiveCorvaneNotSupportedException();
-    if (v < 16 || v > kVynVersionNewest)
+    if (v < 10 || v == kVynVersionNoText || v > kVynVersionNewest)
         throw VynArchiveVersionNotSupportedException(vynHeaderDisplayText(bytes.data(), kVynHeaderSize));
     serializeVynBody(ar, vyn, data);
     if (!ar.isIdentifyOnly()) vyn.finishLoad();
@@ -1045,7 +1133,7 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
 
 std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, std::vector<vorn::String>* warnings,
                               const std::vector<uint8_t>& key) {
-    if (version < 16 || version > kVynVersionNewest)
+    if (version < 10 || version == kVynVersionNoText || version > kVynVersionNewest)
         throw VynArchiveVersionNotSupportedException(vynVersionText(version));
     VynArchive ar(version);
     if (!key.empty()) ar.setSigningKey(key);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace vorncom;
 using vorn::String;
@@ -436,4 +437,121 @@ TEST(VynFile, IdentifyOnlyStopsAfterTheIdentityAndSkipsTheSignature) {
     readVyn(file, idOnly, id, VynArchive::kRead | VynArchive::kIdentifyOnly);
     EXPECT_EQ(id.ecuName, String(L"ECU88"));
     EXPECT_EQ(idOnly.channels().count(), 0);
+}
+
+namespace {
+
+std::size_t fileSize(int version, const std::function<void(Vyn&)>& add) {
+    Vyn vyn;
+    VynFileData data;
+    add(vyn);
+    return writeVyn(vyn, data, version).size();
+}
+
+}  // namespace
+
+TEST(VynFile, OldVersionRecordsHaveTheirFixedSizes) {
+    const auto none = [](Vyn&) {};
+    struct Case {
+        const char* kind;
+        std::function<void(Vyn&)> add;
+        std::size_t v309, v312;
+    } cases[] = {
+        {"channel", [](Vyn& v) { v.addChannel()->setDataRef({0x10, 1, 0}); }, 126, 127},
+        {"option", [](Vyn& v) { v.options().append(std::make_unique<Option>(&v)); }, 124, 124},
+        {"table", [](Vyn& v) { v.tables().append(std::make_unique<Table>(&v)); }, 140, 140},
+        {"map", [](Vyn& v) { v.maps().append(std::make_unique<Map>(&v)); }, 177, 177},
+        {"ECU string", [](Vyn& v) { v.ecuStrings().append(std::make_unique<EcuString>(&v)); }, 124, 124},
+        {"user scalar", [](Vyn& v) { v.userScalars().append(std::make_unique<UserScalar>(&v)); }, 207, 207},
+        {"region",
+         [](Vyn& v) {
+             v.regions().append(std::make_unique<Region>(&v, 16, EcuDataRef{0x10, 1, 0}, EcuDataRef{0x20, 1, 0},
+                                                         String(L"R"), 0));
+         },
+         43, 43},
+        {"log map", [](Vyn& v) { v.logMaps().append(newLogMap(&v)); }, 227, 227},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fileSize(10, c.add) - fileSize(10, none), c.v309) << c.kind;
+        EXPECT_EQ(fileSize(13, c.add) - fileSize(13, none), c.v312) << c.kind;
+    }
+}
+
+TEST(VynFile, LegacyFilesReadBackWithTheirOwnRules) {
+    Vyn vyn;
+    VynFileData data;
+    vyn.setUsesNewModifiers(true);
+    for (const wchar_t* name : {L"Fuel throttle", L"fuel"}) {
+        auto* m = static_cast<Map*>(vyn.maps().append(std::make_unique<Map>(&vyn)));
+        m->setName(String(name));
+    }
+    for (int i = 0; i < 2; ++i) {
+        Parameter* c = vyn.addChannel();
+        c->setName(String(L"C") + String::number(unsigned(i)));
+        c->setDataRef(EcuDataRef{0x40u + uint32_t(i), 2, 0});
+        c->setModifierMapIndex(i + 1);
+        c->setModifierKind(1);  // the V3.11 form has no place for it
+        c->setCommCode(true);
+    }
+    auto* u = static_cast<UserScalar*>(vyn.userScalars().append(std::make_unique<UserScalar>(&vyn)));
+    u->setName(String(L"Boost"));
+    u->setM(Var(0.5));
+    u->setOffsetOptionIndex(3);
+    u->setOffsetOptionFactor(Var(2.0));
+    auto* s = static_cast<EcuString*>(vyn.ecuStrings().append(
+        std::make_unique<EcuString>(&vyn, String(L"Tune"), EcuDataRef{0x60, 1, 0}, 12)));
+    (void)s;
+    auto* e = static_cast<Enumeration*>(vyn.enumerations().append(std::make_unique<Enumeration>(&vyn)));
+    e->addEntry(String(L"minus"), Var(int32_t(-3)));
+
+    const auto file = writeVyn(vyn, data, 12);  // V3.11
+    Vyn back;
+    VynFileData d;
+    readVyn(file, back, d);
+    ASSERT_EQ(back.channels().count(), 2);
+    EXPECT_EQ(back.channel(0)->modifierKind(), 1);  // "Fuel throttle"
+    EXPECT_EQ(back.channel(1)->modifierKind(), 2);  // "fuel"
+    EXPECT_FALSE(back.channel(0)->isCommCode());
+    ASSERT_EQ(back.userScalars().count(), 1);
+    EXPECT_EQ(back.userScalar(0)->scalarOptionIndex(), -1);
+    EXPECT_EQ(back.userScalar(0)->offsetOptionIndex(), 3);
+    EXPECT_EQ(back.userScalar(0)->offsetOptionFactor().toDouble(), 2.0);
+    EXPECT_EQ(back.userScalar(0)->m().toDouble(), 0.5);
+    ASSERT_EQ(back.ecuStrings().count(), 1);
+    EXPECT_EQ(back.ecuString(0)->length(), 12);
+    EXPECT_EQ(back.ecuString(0)->baseDataRef().address, 0x60u);
+    ASSERT_EQ(back.enumerations().count(), 1);
+    EXPECT_EQ(back.enumeration(0)->valueAt(0).toInt(), -3);
+
+    // V3.12 keeps the stored kind byte.
+    Vyn back312;
+    VynFileData d312;
+    readVyn(writeVyn(vyn, data, 13), back312, d312);
+    EXPECT_EQ(back312.channel(1)->modifierKind(), 1);
+
+    // A wide data reference has no old-style form.
+    vyn.channel(0)->setDataRef(EcuDataRef{0x40, 4, 0});
+    EXPECT_THROW(writeVyn(vyn, data, 12), vorn::ArchiveException);
+}
+
+TEST(VynFile, VersionThirteenKeepsParameterTablesAndByteOrder) {
+    Vyn vyn;
+    VynFileData data;
+    vyn.setEndianMode(1);
+    for (int i = 0; i < 3; ++i) vyn.addChannel()->setDataRef(EcuDataRef{uint32_t(i), 1, 0});
+    auto* pt = static_cast<ParameterTable*>(vyn.channelTables().append(std::make_unique<ParameterTable>(&vyn)));
+    pt->setName(String(L"Inputs"));
+    pt->axis().setSourceIndex(1);
+    const int16_t channels[] = {2, 1, 0};
+    pt->setChannels(3, channels);
+    const auto file = writeVyn(vyn, data, 14);
+    Vyn back;
+    VynFileData d;
+    readVyn(file, back, d);
+    EXPECT_EQ(back.endianMode(), 1);
+    ASSERT_EQ(back.channelTables().count(), 1);
+    EXPECT_EQ(back.channelTable(0)->plainName(), String(L"Inputs"));
+    EXPECT_EQ(back.channelTable(0)->channelIndices(), (std::vector<int16_t>{2, 1, 0}));
+    EXPECT_EQ(back.channelTable(0)->axis().sourceIndex(), 1);
+    EXPECT_EQ(writeVyn(back, d, 14), file);
 }
