@@ -1,0 +1,341 @@
+#include "framework/gui/grids/AbstractGrid.h"
+
+#include "framework/core/Exception.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+// The program's environment (shell/tests/CallAfterTest.cpp) runs the
+// application; the grid lives in a shown frame under Xvfb.
+namespace vorn::gui::wx {
+namespace {
+
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+
+class TestGrid : public AbstractGrid {
+public:
+    using AbstractGrid::AbstractGrid;
+
+    String cellText(int row, int column) override { return wxString::Format("R%dC%d", row, column); }
+    int columnSpan(int row, int column) override {
+        const auto it = spans.find({row, column});
+        return it != spans.end() ? it->second : AbstractGrid::columnSpan(row, column);
+    }
+    int cellState(int row, int column) override {
+        const auto it = states.find({row, column});
+        return AbstractGrid::cellState(row, column) | (it != states.end() ? it->second : 0);
+    }
+    void drawCell(GridCellRenderInfo& info) override {
+        drawn.push_back({info.row, info.column});
+        AbstractGrid::drawCell(info);
+    }
+    void paintArea(wxDC& dc, const wxRect& rect) override {
+        areas.push_back(rect);
+        AbstractGrid::paintArea(dc, rect);
+    }
+
+    std::map<std::pair<int, int>, int> spans;
+    std::map<std::pair<int, int>, int> states;
+    std::vector<std::pair<int, int>> drawn;
+    std::vector<wxRect> areas;
+};
+
+class RecordingHeader : public GridHeader {
+public:
+    wxWindow* window() override { return nullptr; }
+    void setModel(Model*) override {}
+    int orientation() override { return wxHORIZONTAL; }
+    wxSize size() override { return wxSize(0, 0); }
+    int count() override { return 3; }
+    void setSectionSize(int index, float size) override { sections.push_back({index, size}); }
+    void setUniformSectionSize(float) override {}
+    void setGeometry(const wxRect&) override {}
+    void setScrollOffset(int pos) override { offsets.push_back(pos); }
+    void setSectionAlignment(int, int) override {}
+
+    std::vector<std::pair<int, float>> sections;
+    std::vector<int> offsets;
+};
+
+class GridFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "grid", wxDefaultPosition, wxSize(420, 320));
+        grid = new TestGrid(frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(grid, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        grid->setDefaultRowHeight(20.0f);
+        grid->setColumnCount(3);
+        for (int i = 0; i < 3; ++i) grid->setColWidth(i, 100.0f);
+        grid->setRowCount(50);
+        frame->Show();
+        frame->Layout();
+        ASSERT_TRUE(runLoopUntil([this] { return grid->viewport()->GetClientSize().y > 100; }));
+        paint();
+    }
+    void TearDown() override { frame->Destroy(); }
+
+    // Paints the viewport now and returns what the paint drew.
+    void paint() {
+        grid->drawn.clear();
+        grid->areas.clear();
+        grid->viewport()->Refresh();
+        grid->viewport()->Update();
+        runLoopFor(std::chrono::milliseconds(20));
+    }
+    wxColour pixel(int contentX, int contentY) {
+        int x = 0, y = 0;
+        grid->scrollPosition(x, y);
+        const wxImage image = grid->backingBitmap().ConvertToImage();
+        const int px = contentX - x, py = contentY - y;
+        return wxColour(image.GetRed(px, py), image.GetGreen(px, py), image.GetBlue(px, py));
+    }
+    // A point of the cell clear of its text.
+    wxPoint blankPoint(int row, int column) {
+        const wxRect r = grid->cellRect(row, column);
+        return wxPoint(r.x + r.width - 6, r.y + r.height / 2);
+    }
+
+    wxFrame* frame = nullptr;
+    TestGrid* grid = nullptr;
+};
+
+TEST_F(GridFixture, CellRectanglesAndHitTestsOverSpans) {
+    EXPECT_EQ(grid->cellRect(1, 1), wxRect(100, 20, 99, 19)) << "no trailing grid line";
+    grid->spans[{2, 0}] = 2;
+    grid->spans[{2, 1}] = 0;
+    EXPECT_EQ(grid->cellRect(2, 0), wxRect(0, 40, 199, 19));
+    struct Case { int x, y, row, column; } cases[] = {
+        {150, 45, 2, 0}, {150, 25, 1, 1}, {250, 45, 2, 2}, {-1, 5, 0, -1}, {1000, 5, 0, 3}, {5, 5000, 50, 0}};
+    for (const auto& c : cases) {
+        int row = 0, column = 0;
+        grid->hitTest(c.x, c.y, &row, &column);
+        EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+        EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(GridFixture, ColumnWidthsClampEmitAndReachTheHeaderLater) {
+    auto* header = new RecordingHeader;
+    grid->setColumnHeader(header);
+    std::vector<int> resized;
+    grid->columnResized.connect([&resized](int column) { resized.push_back(column); });
+
+    header->sections.clear();
+    grid->setColWidth(0, 3.0f);
+    EXPECT_FLOAT_EQ(grid->columnAxis()->size(0), 10.0f);
+    EXPECT_EQ(resized, std::vector<int>{0});
+    const size_t direct = header->sections.size();
+    runLoopFor(std::chrono::milliseconds(30));
+    EXPECT_GT(header->sections.size(), direct) << "the posted push ran";
+
+    header->sections.clear();
+    grid->setColWidth(1, 100.00001f);
+    runLoopFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(resized.size(), 1u) << "no change, no signal";
+    EXPECT_TRUE(header->sections.empty()) << "and nothing posted";
+
+    // A grid destroyed before the posted push runs is left alone.
+    grid->setColWidth(2, 50.0f);
+    grid->Destroy();
+    runLoopFor(std::chrono::milliseconds(30));
+    grid = nullptr;
+}
+
+TEST_F(GridFixture, StretchColumnTakesTheRestAndHeaderResizesGoToTheLast) {
+    const int width = grid->viewport()->GetClientSize().x;
+    grid->setStretchColumn(-2);
+    EXPECT_FLOAT_EQ(grid->columnAxis()->size(2), float(width - 1 - 202));
+
+    // Resizing the last column when it is the stretch column changes nothing.
+    grid->resizeColumnFromHeader(2, 40.0f);
+    EXPECT_FLOAT_EQ(grid->columnAxis()->size(2), float(width - 1 - 202));
+
+    grid->setStretchColumn(0);
+    const float first = grid->columnAxis()->size(0);
+    const float last = grid->columnAxis()->size(2);
+    grid->resizeColumnFromHeader(0, first + 30.0f);
+    EXPECT_FLOAT_EQ(grid->columnAxis()->size(2), last - 30.0f);
+    EXPECT_FLOAT_EQ(grid->columnAxis()->size(0), first + 30.0f) << "refitted";
+}
+
+TEST_F(GridFixture, EnsureVisibleScrollsOnlyWhenNeeded) {
+    std::vector<std::pair<int, int>> scrolls;
+    grid->scrolled.connect([&scrolls](int x, int y) { scrolls.push_back({x, y}); });
+    grid->ensureVisible(2, 0);
+    EXPECT_TRUE(scrolls.empty());
+    grid->ensureVisible(40, 0);
+    EXPECT_TRUE(grid->isCellVisible(40, 0));
+    ASSERT_EQ(scrolls.size(), 1u);
+    EXPECT_GT(scrolls[0].second, 0);
+    const wxRect visible = grid->visibleCellRect(40, 0);
+    EXPECT_EQ(visible.height, 19) << "the whole row is in view";
+    grid->ensureVisible(0, 0);
+    int x = -1, y = -1;
+    grid->scrollPosition(x, y);
+    EXPECT_EQ(y, 0);
+    grid->scrollToBottom();
+    EXPECT_TRUE(grid->isScrolledToBottom());
+}
+
+TEST_F(GridFixture, StateColoursAtCellCentres) {
+    const wxColour window = themeColour(5), highlight = themeColour(13);
+    grid->states[{1, 0}] = kCellSelected;
+    grid->states[{2, 0}] = kCellHot;
+    grid->setAlternateRows(true);
+    paint();
+    const wxColour alternate = blendColours(window, highlight, 0.05);
+    struct Case { int row; wxColour colour; const char* what; } cases[] = {
+        {0, window, "plain"},
+        {1, blendColours(window, highlight, 0.5), "selected, unfocused: half mix"},
+        {2, blendColours(window, highlight, 0.5), "hot on an even row"},
+        {3, alternate, "odd row"},
+    };
+    for (const auto& c : cases) {
+        const wxPoint p = blankPoint(c.row, 0);
+        EXPECT_EQ(pixel(p.x, p.y), c.colour) << c.what;
+    }
+    EXPECT_EQ(pixel(99, 5), blendThemeColours(5, 8, 0.1)) << "vertical grid line";
+    EXPECT_EQ(pixel(50, 19), blendThemeColours(5, 8, 0.1)) << "horizontal grid line";
+
+    grid->setDimSelectionUnfocused(false);
+    paint();
+    EXPECT_EQ(pixel(blankPoint(1, 0).x, blankPoint(1, 0).y), highlight);
+    grid->setDimSelectionUnfocused(true);
+    grid->setHideSelectionUnfocused(true);
+    grid->refresh();
+    paint();
+    EXPECT_EQ(pixel(blankPoint(1, 0).x, blankPoint(1, 0).y), window);
+
+    grid->setGreyed(true);
+    paint();
+    EXPECT_EQ(pixel(blankPoint(0, 0).x, blankPoint(0, 0).y), themeColour(15));
+}
+
+TEST_F(GridFixture, CellColourRulesForDisabledAndHotSelections) {
+    wxMemoryDC dc;
+    const wxColour window = themeColour(5), highlight = themeColour(13);
+    const wxColour halfSelected = blendColours(window, highlight, 0.5);
+    struct Case { int row, flags; wxColour background, text; } cases[] = {
+        {0, kCellDisabled, window, themeColour(17)},
+        {0, kCellSelected | kCellHot, blendColours(halfSelected, window, 0.5), themeColour(14)},
+        {0, kCellSelected | kCellDisabled, halfSelected, blendThemeColours(17, 14, 0.05)},
+    };
+    for (const auto& c : cases) {
+        GridCellRenderInfo info(grid, &dc, wxRect(), c.row, 0, c.flags);
+        wxColour background, text;
+        grid->cellColours(info, &background, &text);
+        EXPECT_EQ(background, c.background) << c.flags;
+        EXPECT_EQ(text, c.text) << c.flags;
+        EXPECT_EQ(background.Alpha(), 255);
+    }
+}
+
+TEST_F(GridFixture, SmallScrollsPaintOnlyTheUncoveredStrip) {
+    const wxSize client = grid->viewport()->GetClientSize();
+    grid->refresh();
+    paint();
+    ASSERT_FALSE(grid->areas.empty());
+    EXPECT_EQ(grid->areas.front(), wxRect(0, 0, client.x + 1, client.y + 1)) << "first paint is full";
+
+    grid->scrollTo(0, 40);
+    paint();
+    ASSERT_EQ(grid->areas.size(), 1u);
+    EXPECT_EQ(grid->areas[0], wxRect(0, 40 + client.y - 40, client.x, 40));
+    for (const auto& cell : grid->drawn) EXPECT_GE(cell.first, (client.y - 1) / 20) << "only rows of the strip";
+    const wxPoint p = blankPoint(5, 0);
+    EXPECT_EQ(pixel(p.x, p.y), themeColour(5)) << "shifted content stays in place";
+
+    grid->scrollTo(0, 600);
+    paint();
+    ASSERT_FALSE(grid->areas.empty());
+    EXPECT_EQ(grid->areas[0], wxRect(0, 600, client.x + 1, client.y + 1)) << "a long jump repaints everything";
+}
+
+TEST_F(GridFixture, SingleInvalidCellsAndFreezing) {
+    ModelSelection cells;
+    cells.add(ModelIndex(3, 1));
+    grid->refreshCells(cells);
+    paint();
+    EXPECT_EQ(grid->drawn, (std::vector<std::pair<int, int>>{{3, 1}}));
+
+    grid->freeze(true);
+    EXPECT_TRUE(grid->isFrozen());
+    grid->states[{0, 0}] = kCellSelected;
+    grid->refresh();
+    paint();
+    EXPECT_TRUE(grid->drawn.empty());
+    EXPECT_TRUE(grid->areas.empty());
+    EXPECT_EQ(pixel(blankPoint(0, 0).x, blankPoint(0, 0).y), themeColour(5)) << "old content stays";
+    grid->freeze(false);
+    grid->refresh();
+    paint();
+    EXPECT_FALSE(grid->drawn.empty());
+}
+
+TEST_F(GridFixture, EmptyGridPaintsOnlyBackground) {
+    grid->setRowCount(0);
+    paint();
+    EXPECT_TRUE(grid->drawn.empty());
+    EXPECT_EQ(pixel(99, 5), themeColour(5)) << "no grid lines without rows";
+}
+
+TEST_F(GridFixture, DefaultRendererMeasuresAndPlacesCheckBoxes) {
+    wxBitmap bitmap(200, 40, 32);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(grid->GetFont());
+    IGridCellRenderer* renderer = grid->defaultRenderer();
+    GridCellRenderInfo info(grid, &dc, wxRect(10, 10, 100, 20), 0, 0, 0);
+    info.text = "some text";
+    const wxSize text = dc.GetTextExtent(info.text);
+    const int m = dpiScalePercent(grid) * 5 / 100;
+    EXPECT_EQ(renderer->preferredWidth(info), text.x + 2 * (2 + m));
+    EXPECT_EQ(renderer->textExtent(info), wxSize(text.x + 4, text.y + 4));
+    EXPECT_EQ(renderer->preferredHeight(grid), grid->GetCharHeight() + 4);
+
+    const wxSize box = checkBoxSize(grid);
+    const wxRect left = renderer->checkBoxRect(wxRect(10, 10, 100, 20), 0, grid);
+    EXPECT_EQ(left.x, 10 + m);
+    EXPECT_EQ(left.GetSize(), box);
+    const wxRect centred = renderer->checkBoxRect(wxRect(10, 10, 100, 20), 1, grid);
+    EXPECT_EQ(centred.x, 10 + (100 - box.x) / 2);
+
+    // A checkable cell moves its content right by the box and two margins.
+    GridCellRenderInfo checkable(grid, &dc, wxRect(10, 10, 100, 20), 0, 0, kCellCheckable | kCellChecked);
+    renderer->prepare(checkable);
+    renderer->renderSteps(checkable, kStepDeflate | kStepBackground);
+    EXPECT_EQ(checkable.contentRect.x, 10 + 2 + box.x + 2 * m);
+    EXPECT_EQ(checkable.cellRect, left);
+
+    try {
+        renderer->drawDefault(info);
+        FAIL() << "drawDefault must throw";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), String(wxS("IGridCellRenderer::drawDefault not overridden")));
+    }
+}
+
+TEST(GridCellRenderer, BoldFontsComeFromTheCache) {
+    const wxFont font = *wxNORMAL_FONT;
+    const wxFont bold = boldFontOf(font);
+    EXPECT_EQ(bold.GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_TRUE(boldFontOf(font).IsSameAs(bold)) << "the cached font is handed out again";
+    RCPtr<IGridCellRenderer> held(new DefaultGridCellRenderer);
+    EXPECT_EQ(static_cast<GridCellRenderer*>(held.get())->refCount(), 1);
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
