@@ -67,14 +67,22 @@ void Action::setAccelerator(int modifierFlags, int keyCode) {
     markAppearanceChanged();
 }
 
+const wxBitmapBundle& Action::bundleOf(const Icon& icon, wxBitmapBundle& cache) {
+    if (!cache.IsOk() && icon.hasSource()) cache = icon.bundle();
+    return cache;
+}
+
 void Action::setIcon(const Icon& icon) {
     m_icon = icon;
     m_disabledIcon = makeDisabledIcon(icon);
+    m_iconBundle = wxBitmapBundle();
+    m_disabledBundle = wxBitmapBundle();
     markAppearanceChanged();
 }
 
 void Action::setCheckedIcon(const Icon& icon) {
     m_checkedIcon = icon;
+    m_checkedBundle = wxBitmapBundle();
     markAppearanceChanged();
 }
 
@@ -194,7 +202,7 @@ void Action::removeFrom(wxMenu& menu) {
 void Action::addTo(wxAuiToolBar& toolbar) {
     if (!m_owner) return;
     ActionHandler::instance().registerAuiToolBar(&toolbar, m_owner);
-    toolbar.AddTool(m_id, decoratedLabel(), m_icon.bundle(), toolTip(), isCheckable() ? wxITEM_CHECK : wxITEM_NORMAL);
+    toolbar.AddTool(m_id, decoratedLabel(), bundleOf(m_icon, m_iconBundle), toolTip(), isCheckable() ? wxITEM_CHECK : wxITEM_NORMAL);
     if (wxAuiToolBarItem* item = toolbar.FindTool(m_id)) applyTo(*item, toolbar);
 }
 
@@ -225,15 +233,18 @@ void Action::applyTo(MenuItem& item) {
             }
         }
     }
+    // Icons the item has already are not derived and drawn again.
+    const bool newIcon = m_icon.hasSource() && !(item.icon() == m_icon);
     if (isCheckable()) {
         item.SetCheckable(true);
-        if (m_icon.hasSource()) item.setIcon(m_icon);
-        if (m_checkedIcon.hasSource())
-            item.setCheckedIcon(m_checkedIcon);
-        else if (m_icon.hasSource())
+        if (newIcon) item.setIcon(m_icon);
+        if (m_checkedIcon.hasSource()) {
+            if (!(item.checkedIcon() == m_checkedIcon)) item.setCheckedIcon(m_checkedIcon);
+        } else if (newIcon) {
             item.setCheckedIcon(makeBackgroundIcon(m_icon, themeColour(13)));
+        }
     } else {
-        if (m_icon.hasSource()) item.setIcon(m_icon);
+        if (newIcon) item.setIcon(m_icon);
         item.SetCheckable(false);
     }
     if (removed) {
@@ -251,18 +262,18 @@ void Action::applyTo(wxAuiToolBarItem& item, wxAuiToolBar& toolbar) {
     item.SetLongHelp(m_statusText);
     item.SetKind(isCheckable() ? wxITEM_CHECK : wxITEM_NORMAL);
     item.SetHasDropDown(hasDropDown());
-    const Icon* shown = &m_icon;
+    bool checkedLook = false;
     int state = item.GetState();
     if (isCheckable()) {
         if (isChecked()) {
-            if (m_checkedIcon.hasSource()) shown = &m_checkedIcon;
+            checkedLook = m_checkedIcon.hasSource();
             state |= wxAUI_BUTTON_STATE_CHECKED;
         } else {
             state &= ~wxAUI_BUTTON_STATE_CHECKED;
         }
     }
-    item.SetBitmap(shown->bundle());
-    item.SetDisabledBitmap(m_disabledIcon.bundle());
+    item.SetBitmap(checkedLook ? bundleOf(m_checkedIcon, m_checkedBundle) : bundleOf(m_icon, m_iconBundle));
+    item.SetDisabledBitmap(bundleOf(m_disabledIcon, m_disabledBundle));
     if (isEnabled())
         state &= ~wxAUI_BUTTON_STATE_DISABLED;
     else

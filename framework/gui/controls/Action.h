@@ -138,6 +138,8 @@ public:
 private:
     void markAppearanceChanged();
     void markStateChanged();
+    // The icon's bitmap bundle, drawn once per icon.
+    static const wxBitmapBundle& bundleOf(const Icon& icon, wxBitmapBundle& cache);
 
     wxWindow* m_owner = nullptr;
     int m_id;
@@ -153,6 +155,9 @@ private:
     Icon m_icon;
     Icon m_disabledIcon;
     Icon m_checkedIcon;
+    wxBitmapBundle m_iconBundle;
+    wxBitmapBundle m_disabledBundle;
+    wxBitmapBundle m_checkedBundle;
     std::string m_helpId;
     uint32_t m_flags = Enabled;
 };
