@@ -1,0 +1,214 @@
+#include "ecu/comms/engine/CommsApi.h"
+
+#include "framework/core/Exception.h"
+#include "framework/core/Translator.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace vorncom {
+
+namespace {
+
+std::atomic<int> g_pumpRequested{0};
+std::atomic<int> g_externalPump{0};
+std::atomic<int> g_hotplug{1};
+std::atomic<int> g_highBaud{1};
+std::atomic<int> g_highBaudOnCom{0};
+std::atomic<int> g_commsThrottling{1};
+
+// The live facades; changed by constructors and destructors on the GUI
+// thread, walked by pumpAll.
+std::mutex g_liveMutex;
+std::vector<CommsApi*>& liveFacades() {
+    static std::vector<CommsApi*> facades;
+    return facades;
+}
+
+}  // namespace
+
+CommsApi::CommsApi() {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    liveFacades().insert(liveFacades().begin(), this);
+}
+
+CommsApi::~CommsApi() {
+    {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        std::erase(liveFacades(), this);
+    }
+    if (m_engine) {
+        try {
+            m_engine->disconnect(true);
+        } catch (...) {
+        }
+        m_engine.reset();
+    }
+}
+
+EcuError CommsApi::connect(void*, IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory) {
+    createEngine(mediator, std::move(factory));
+    const EcuError err = m_engine->connect();
+    if (err != 0) {
+        m_engine.reset();
+        m_mediator = nullptr;
+    }
+    return err;
+}
+
+void CommsApi::createEngine(IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory) {
+    if (m_engine) {
+        m_engine->disconnect(true);
+        m_mediator = nullptr;
+        m_engine.reset();
+    }
+    if (!factory) throw vorn::Exception(vorn::tr("Could not create comms protocol layer"));
+    EngineSettings settings;
+    settings.mediator = mediator;
+    settings.listeners = &m_listeners;
+    if (mediator) settings.traffic = mediator->trafficMonitor();
+    m_engine = std::make_unique<comms::VornComms>(settings, std::move(factory));
+    m_engine->setFastestMeasurementRate(m_fastestMeasurementRate);
+    m_mediator = mediator;
+}
+
+void CommsApi::disconnect() {
+    if (m_engine) m_engine->disconnect(false);
+}
+
+void CommsApi::disconnectAndWait() {
+    if (!m_engine) return;
+    m_engine->disconnect(true);
+    m_mediator = nullptr;
+}
+
+const EcuIdentity& CommsApi::identity() const {
+    static const EcuIdentity empty;
+    return m_engine ? m_engine->identity() : empty;
+}
+
+void CommsApi::setFastestMeasurementRate(double rate) {
+    const unsigned r = unsigned(rate);
+    if (r == m_fastestMeasurementRate) return;
+    m_fastestMeasurementRate = r;
+    if (m_engine) m_engine->setFastestMeasurementRate(r);
+}
+
+void CommsApi::updateListeners() {
+    if (m_engine) m_engine->refreshDataListeners();
+    for (ICommsHandler* h : m_handlers) h->listenersChanged();
+}
+
+void CommsApi::addCommsHandler(ICommsHandler* handler) {
+    if (std::find(m_handlers.begin(), m_handlers.end(), handler) != m_handlers.end()) return;
+    m_handlers.push_back(handler);
+    handler->attach(&m_listeners);
+    g_pumpRequested = 1;
+}
+
+void CommsApi::removeCommsHandler(ICommsHandler* handler) {
+    auto it = std::find(m_handlers.begin(), m_handlers.end(), handler);
+    if (it == m_handlers.end()) return;
+    handler->attach(nullptr);
+    m_handlers.erase(it);
+}
+
+bool CommsApi::anyHandlerActive() const {
+    return std::any_of(m_handlers.begin(), m_handlers.end(), [](ICommsHandler* h) { return h->isActive(); });
+}
+
+Comms& CommsApi::checkedEngine() const {
+    if (!m_engine) throw vorn::InternalException(vorn::tr("Comms protocol layer not created"));
+    return *m_engine;
+}
+
+EcuCommsSignals* CommsApi::attachSignals(uint64_t id, const EcuCommsSignals& signals) {
+    return checkedEngine().attachSignals(id, signals);
+}
+
+uint64_t CommsApi::queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) {
+    return checkedEngine().queueMessage(message, maxRetries, chunkLimit);
+}
+
+void CommsApi::changeBaudRate(unsigned rate) {
+    checkedEngine().changeBaudRate(rate);
+}
+
+uint64_t CommsApi::resumeOpenConnection() {
+    return m_engine ? m_engine->resumeOpenConnection() : 0;
+}
+
+unsigned CommsApi::definitionTransferRate() {
+    return m_engine ? m_engine->definitionTransferRate() : 0;
+}
+
+unsigned CommsApi::transferRate() {
+    return m_engine ? m_engine->transferRate() : 0;
+}
+
+double CommsApi::operationsPerSecond() {
+    return m_engine ? m_engine->operationsPerSecond() : 0;
+}
+
+void CommsApi::cancelRequest(uint64_t id) {
+    if (m_engine) m_engine->cancelRequest(id);
+}
+
+void CommsApi::setBatching(bool on) {
+    if (m_engine) m_engine->setBatching(on);
+}
+
+bool CommsApi::isPassive() {
+    return m_engine ? m_engine->isPassive() : false;
+}
+
+void CommsApi::requestPump() {
+    g_pumpRequested = 1;
+}
+
+void CommsApi::markPumpRequested() {
+    g_pumpRequested = 1;
+}
+
+void CommsApi::pumpAll() {
+    if (g_pumpRequested.exchange(0) == 0) return;
+    std::vector<CommsApi*> facades;
+    {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        facades = liveFacades();
+    }
+    for (CommsApi* f : facades) {
+        if (f->m_engine) f->m_engine->processCompletions();
+        for (ICommsHandler* h : f->m_handlers) h->tick();
+    }
+}
+
+bool CommsApi::isExternalPump() {
+    return g_externalPump.load() != 0;
+}
+void CommsApi::setHotplug(bool on) {
+    g_hotplug = on ? 1 : 0;
+}
+void CommsApi::setHighBaud(bool on) {
+    g_highBaud = on ? 1 : 0;
+}
+void CommsApi::setHighBaudOnCom(bool on) {
+    g_highBaudOnCom = on ? 1 : 0;
+}
+void CommsApi::setCommsThrottling(bool on) {
+    g_commsThrottling = on ? 1 : 0;
+}
+bool CommsApi::hotplugEnabled() {
+    return g_hotplug.load() != 0;
+}
+bool CommsApi::commsThrottlingEnabled() {
+    return g_commsThrottling.load() != 0;
+}
+bool CommsApi::highBaudEnabled() {
+    return g_highBaud.load() != 0;
+}
+bool CommsApi::highBaudOnComEnabled() {
+    return g_highBaudOnCom.load() != 0;
+}
+
+}  // namespace vorncom

@@ -1,0 +1,96 @@
+#pragma once
+// The handle through which the ECU session reaches the ECU. While a
+// connection is open it owns one comms engine and forwards the session's
+// calls to it; the data listeners, the attached comms handlers and the
+// fastest measurement rate outlive any one engine. The class keeps the list
+// of live facades and the process-wide comms switches set from the user
+// settings.
+
+#include "ecu/comms/engine/VornComms.h"
+#include "ecu/definition/DataListeners.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace vorncom {
+
+class ICommsHandler {
+public:
+    virtual ~ICommsHandler() = default;
+    virtual void tick() = 0;
+    virtual void attach(AddressIntervalSet* listeners) = 0;
+    virtual void listenersChanged() = 0;
+    virtual bool isActive() = 0;
+};
+
+class CommsApi : public vorn::GuardedObject {
+public:
+    CommsApi();
+    CommsApi(const CommsApi&) = delete;
+    CommsApi& operator=(const CommsApi&) = delete;
+    ~CommsApi() override;
+
+    // The transaction argument is reserved for the connect transaction.
+    EcuError connect(void* transaction, IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory);
+    // Throws vorn::Exception "Could not create comms protocol layer" when no
+    // engine can be made.
+    void createEngine(IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory);
+    void disconnect();
+    void disconnectAndWait();
+    bool isConnected() const { return statusWord() & comms_status::kConnected; }
+    bool isOnlineIdentified() const { return (statusWord() & 0x13) == 3; }
+    bool isSecured() const { return statusWord() & comms_status::kSecured; }
+    uint32_t statusWord() const { return m_engine ? m_engine->status() : 0; }
+    const EcuIdentity& identity() const;
+    void setFastestMeasurementRate(double rate);
+    unsigned fastestMeasurementRate() const { return m_fastestMeasurementRate; }
+    Comms* engine() const { return m_engine.get(); }
+
+    // ---- data listeners and handlers ----
+    AddressIntervalSet& listeners() { return m_listeners; }
+    void updateListeners();
+    void addCommsHandler(ICommsHandler* handler);
+    void removeCommsHandler(ICommsHandler* handler);
+    bool anyHandlerActive() const;
+
+    // ---- checked forwarding: throws without an engine ----
+    EcuCommsSignals* attachSignals(uint64_t id, const EcuCommsSignals& signals);
+    uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit);
+    void changeBaudRate(unsigned rate);
+    // ---- quiet forwarding: nothing without an engine ----
+    uint64_t resumeOpenConnection();
+    unsigned definitionTransferRate();
+    unsigned transferRate();
+    double operationsPerSecond();
+    void cancelRequest(uint64_t id);
+    void setBatching(bool on);
+    bool isPassive();
+
+    // ---- process-wide ----
+    static void requestPump();
+    static void pumpAll();
+    static bool isExternalPump();
+    static void setHotplug(bool on);
+    static void setHighBaud(bool on);
+    static void setHighBaudOnCom(bool on);
+    static void setCommsThrottling(bool on);
+    static bool hotplugEnabled();
+    static bool commsThrottlingEnabled();
+    static bool highBaudEnabled();
+    static bool highBaudOnComEnabled();
+    // Raised by an engine that schedules processing under the external
+    // pump.
+    static void markPumpRequested();
+
+private:
+    Comms& checkedEngine() const;
+
+    std::unique_ptr<Comms> m_engine;
+    AddressIntervalSet m_listeners;
+    std::vector<ICommsHandler*> m_handlers;
+    IEcuMediator* m_mediator = nullptr;
+    unsigned m_fastestMeasurementRate = 10;
+};
+
+}  // namespace vorncom

@@ -1,0 +1,1031 @@
+#include "ecu/comms/engine/VornComms.h"
+
+#include "ecu/comms/engine/CommsApi.h"
+#include "framework/core/Exception.h"
+#include "framework/core/MessageDelegate.h"
+#include "framework/core/Translator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace vorncom {
+
+Comms::~Comms() = default;
+
+namespace comms {
+
+bool VornCommsCanRunChecker::canRun() {
+    return m_engine->isRunning();
+}
+
+// The comms thread: the engine's run loop on a vorn::Thread; a stop request
+// wakes every wait of the loop.
+class VornComms::CommsThread : public vorn::Thread {
+public:
+    explicit CommsThread(VornComms& engine) : m_engine(engine) {}
+    ~CommsThread() override { stopAndJoin(); }
+
+protected:
+    void run() override { m_engine.run(); }
+    void stopRequest() override { m_engine.requestStop(); }
+
+private:
+    VornComms& m_engine;
+};
+
+namespace {
+constexpr int kPoolGrowth = 64;
+constexpr int kMaxBatch = 14;
+constexpr int kBatchBytes = 64;
+constexpr int kCompletedLimit = 256;
+constexpr int kDrainLimit = 1026;
+}  // namespace
+
+VornComms::VornComms(const EngineSettings& settings, std::shared_ptr<CommsFactory> factory)
+    : m_mediator(settings.mediator),
+      m_listeners(settings.listeners),
+      m_factory(factory),
+      m_ticks(settings.ticks ? settings.ticks : &vorn::TickSource::system()),
+      m_deviceChangedPoll(settings.deviceChanged),
+      m_protocolFor(settings.protocolFor),
+      m_gateway(factory, settings.traffic),
+      m_comok(this) {
+    m_stampStartUs = m_ticks->microseconds();
+    m_rateStart = nowMs();
+    for (int i = 0; i < kPoolGrowth; ++i) {
+        m_allOperations.push_back(std::make_unique<Operation>());
+        m_freeOperations.push_back(m_allOperations.back().get());
+    }
+}
+
+VornComms::~VornComms() {
+    try {
+        disconnect(true);
+    } catch (...) {
+        // Logged only: the engine goes away in any case.
+    }
+    m_thread.reset();
+    // Requests still listed are deleted unreported.
+    m_identifyList.requests.clear();
+    m_priorityList.requests.clear();
+    m_normalList.requests.clear();
+    m_gateway.close();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+EcuError VornComms::connect() {
+    if (m_thread) throw vorn::InternalException(vorn::String("VornComms::connect called on running instance"));
+    if (m_gateway.hasPort()) throw vorn::InternalException(vorn::String("VornComms::connect called on open instance"));
+    m_pendingStatus |= comms_status::kConnected;
+    setStatus(m_pendingStatus);
+    m_threadEnded = false;
+    m_running = true;
+    m_gateway.setCanRun(true);
+    m_thread = std::make_unique<CommsThread>(*this);
+    m_thread->start();
+    return 0;
+}
+
+void VornComms::disconnect(bool wait) {
+    if (m_running.load() && m_mediator) m_mediator->statusMessage(0, vorn::tr("Disconnecting..."), MsgInformation);
+    if (wait) {
+        stopThread();
+        if (m_pendingStatus & comms_status::kConnected) {
+            m_pendingStatus &= ~comms_status::kConnected;
+            setStatus(m_pendingStatus);
+        }
+    } else {
+        requestStop();
+        scheduleProcessing();
+    }
+}
+
+void VornComms::requestStop() {
+    m_running = false;
+    m_gateway.setCanRun(false);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_wakeUp.notify_all();
+}
+
+void VornComms::stopThread() {
+    if (!m_thread) return;
+    requestStop();
+    m_thread->join();
+    m_thread.reset();
+    if (m_mediator) m_mediator->log(vorn::tr("Connection closed"), MsgInformation);
+}
+
+void VornComms::setStatus(uint32_t status) {
+    if (status == m_status) return;
+    const bool fell = (m_status & comms_status::kConnected) && !(status & comms_status::kConnected);
+    m_status = status;
+    if (m_mediator) m_mediator->onCommsStatusChanged(m_status);
+    if (fell) onDisconnected();
+}
+
+void VornComms::onDisconnected() {
+    if (!m_mediator) return;
+    m_mediator->statusMessage(0, vorn::tr("Disconnected"), MsgInformation);
+    m_mediator->onRequestFinished(0, ecu_error::kDisconnected);
+}
+
+void VornComms::engineMessage(const vorn::String& text, CommsMsgLevel level) {
+    if (!m_mediator) return;
+    m_mediator->log(text, level);
+    m_mediator->statusMessage(0, text, level);
+}
+
+void VornComms::onEcuDefinitionLoaded(Vyn* definition) {
+    if (definition && m_definition.get() == definition) return;
+    vorn::String readText, writeText;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!definition) {
+            m_definitionReady = 0;
+            m_pendingRateChange = 0;
+            m_definition = nullptr;
+            m_gateway.setProtocol(ConnectionProtocol::fromCode(0));
+            m_comok.reset();
+            m_throttleLevel = 0;
+            m_pendingStatus &= ~comms_status::kDefinitionBound;
+        } else {
+            ConnectionProtocol p = protocolFor(*definition, std::string());
+            if (Port* port = m_gateway.port()) {
+                p = protocolFor(*definition, port->typeName());
+                ConnectionProtocol narrowed = p;
+                narrowConnectionLengths(narrowed, m_maxPacketSize);
+                if (narrowed.readLength != p.readLength)
+                    readText = vorn::tr(
+                                   "Protocol read length (%0) incorrectly specified in ECU definition file.  "
+                                   "Restricted to %1")
+                                   .arg(p.readLength)
+                                   .arg(narrowed.readLength);
+                if (narrowed.writeLength != p.writeLength)
+                    writeText = vorn::tr(
+                                    "Protocol write length (%0) incorrectly specified in ECU definition file.  "
+                                    "Restricted to %1")
+                                    .arg(p.writeLength)
+                                    .arg(narrowed.writeLength);
+                p = narrowed;
+            }
+            m_gateway.setProtocol(p);
+            m_pendingRateChange = 0;
+            m_definitionTransferRate = m_transferRate.load();
+            m_definition = definition;
+            m_comok.reset();
+            m_comok.bind(definition);
+            m_throttleLevel = 0;
+            m_definitionReady = 1;
+            m_pendingStatus |= comms_status::kDefinitionBound;
+        }
+    }
+    if (!readText.empty()) engineMessage(readText, MsgInformation);
+    if (!writeText.empty()) engineMessage(writeText, MsgInformation);
+    if (m_mediator)
+        m_mediator->log(definition ? vorn::String("Comms: ECU definition loaded")
+                                   : vorn::String("Comms: ECU definition reset"),
+                        MsgInformation);
+    setStatus(m_pendingStatus);
+}
+
+ConnectionProtocol VornComms::protocolFor(const Vyn& definition, const std::string& portTypeName) const {
+    if (m_protocolFor) return m_protocolFor(definition, portTypeName);
+    return ConnectionProtocol(ConnectionProtocol::fromCode(0).protocol, 2, 2, true);
+}
+
+void VornComms::setBaudRateDetection(bool on) {
+    m_baudSearch = on;
+    m_fixedIdentificationRate = 0;
+}
+
+void VornComms::changeBaudRate(unsigned rate) {
+    if (m_status & comms_status::kDefinitionBound) {
+        m_pendingRateChange = rate;
+    } else {
+        m_baudSearch = false;
+        m_fixedIdentificationRate = rate;
+    }
+}
+
+double VornComms::operationsPerSecond() {
+    if (m_rates.empty()) return 0;
+    double sum = 0;
+    for (double r : m_rates) sum += r;
+    return sum / double(m_rates.size());
+}
+
+VornCommsRequest* VornComms::findRequest(uint64_t id) {
+    if (id == 0) return nullptr;
+    for (auto& entry : m_requestTable)
+        if (entry.first == id) return entry.second;
+    return nullptr;
+}
+
+void VornComms::cancelRequest(uint64_t id) {
+    VornCommsRequest* request = findRequest(id);
+    if (request && !request->isComplete()) request->cancel();
+}
+
+EcuCommsSignals* VornComms::attachSignals(uint64_t id, const EcuCommsSignals& signals) {
+    VornCommsRequest* request = findRequest(id);
+    if (!request) return nullptr;
+    request->attachObserver(signals);
+    return const_cast<EcuCommsSignals*>(&request->signals());
+}
+
+uint64_t VornComms::queuePriorityMessage(const CommsMessage& message, int32_t maxRetries) {
+    if (m_passive || !m_mediator) return 0;
+    auto request = std::make_unique<RwRequest>(this, m_mediator->nextRequestId(), message, -1,
+                                               [this] { return m_gateway.protocol(); });
+    if (maxRetries >= 0) request->maxRetries = maxRetries;
+    return enqueueRequest(std::move(request), ListKind::Priority);
+}
+
+uint64_t VornComms::queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) {
+    if (m_passive || !m_mediator) return 0;
+    auto request = std::make_unique<RwRequest>(this, m_mediator->nextRequestId(), message, chunkLimit,
+                                               [this] { return m_gateway.protocol(); });
+    if (maxRetries >= 0) request->maxRetries = maxRetries;
+    return enqueueRequest(std::move(request), ListKind::Normal);
+}
+
+void VornComms::setBatching(bool on) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_gateway.setBatching(on);
+}
+
+uint64_t VornComms::enqueueRequest(std::unique_ptr<VornCommsRequest> request, ListKind list) {
+    const uint64_t id = request->id();
+    m_requestTable.emplace_back(id, request.get());
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        RequestList& target = list == ListKind::Identify   ? m_identifyList
+                              : list == ListKind::Priority ? m_priorityList
+                                                           : m_normalList;
+        target.requests.push_back(std::move(request));
+    }
+    scheduleProcessing();
+    return id;
+}
+
+void VornComms::forgetEcuState() {
+    m_comok.reset();
+}
+
+int VornComms::askIgnoreCorruptedData() {
+    return m_mediator ? m_mediator->askIgnoreCorruptedData() : 0;
+}
+
+// ------------------------------------------------------------ request reports
+
+void VornComms::requestOperation(uint64_t id, const EcuOperation& op) {
+    if (m_mediator) m_mediator->onRequestOperation(id, op);
+}
+
+void VornComms::requestError(uint64_t id, EcuError error) {
+    if (!m_mediator) return;
+    if (auto sink = m_mediator->trafficMonitor(); sink && sink->isActive()) {
+        const std::string text = vorn::toStdString(ecuErrorText(error));
+        vorn::vcap::RecordHeader header;
+        header.type = 5;
+        vorn::vcap::PayloadSpan span{text.data(), text.size()};
+        sink->write(header, &span, 1);
+    }
+    m_mediator->onRequestError(id, error);
+}
+
+void VornComms::requestMessage(uint64_t id, const vorn::String& text, CommsMsgLevel level) {
+    if (!m_mediator) return;
+    m_mediator->log(text, level);
+    m_mediator->statusMessage(id, text, level);
+}
+
+void VornComms::requestProgress(uint64_t id, double fraction) {
+    if (m_mediator) m_mediator->onRequestProgress(id, fraction);
+}
+
+void VornComms::requestFinished(uint64_t id, EcuError error) {
+    if (m_mediator) m_mediator->onRequestFinished(id, error);
+}
+
+// ------------------------------------------------------------- the pump (GUI)
+
+Operation* VornComms::takeOperation() {
+    if (m_freeOperations.empty()) {
+        for (int i = 0; i < kPoolGrowth; ++i) {
+            m_allOperations.push_back(std::make_unique<Operation>());
+            m_freeOperations.push_back(m_allOperations.back().get());
+        }
+    }
+    Operation* op = m_freeOperations.back();
+    m_freeOperations.pop_back();
+    return op;
+}
+
+void VornComms::giveBack(Operation* op) {
+    m_freeOperations.push_back(op);
+}
+
+void VornComms::initOperation(Operation& op, Request& owner, OperationQueue& q) {
+    op.message = CommsMessage();
+    op.reply.clear();
+    op.error = ecu_error::kNoCommandExecuted;
+    op.timeStamp = 0;
+    op.timeout = 0;
+    op.owner = &owner;
+    op.queue = &q;
+    op.tag = -1;
+    op.retryCount = 0;
+    op.offset = -1;
+    op.needsCommsOk = true;
+    op.portState = 0;
+}
+
+void VornComms::dropOperations(VornCommsRequest& request) {
+    std::lock_guard<std::recursive_mutex> send(m_sendLock);
+    std::lock_guard<std::mutex> lock(m_lock);
+    purgeOperations(request);
+}
+
+void VornComms::purgeOperations(Request& request) {
+    for (QueueIndex i : {kCompleted, kIdentifyQ, kExclusiveQ, kPriorityQ, kNormalQ, kListenerQ}) {
+        auto& items = m_queues[i].m_items;
+        for (auto it = items.begin(); it != items.end();) {
+            if ((*it)->owner == &request) {
+                giveBack(*it);
+                it = items.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void VornComms::scheduleProcessing() {
+    if (CommsApi::isExternalPump()) {
+        m_guiPending = 1;
+        CommsApi::markPumpRequested();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_guiPending.load() != 0) return;
+    m_guiPending = 1;
+    vorn::GuardedPtr<VornComms> self(this);
+    vorn::postDelegate([self] {
+        if (VornComms* engine = self.get()) engine->processCompletions();
+    });
+}
+
+void VornComms::processCompletions() {
+    if (m_processingDepth++ > 0) {
+        --m_processingDepth;
+        return;
+    }
+    vorn::GuardedPtr<VornComms> self(this);
+    auto finish = [&] {
+        if (self.get()) {
+            updateStatus();
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_guiPending = 0;
+            m_wakeUp.notify_all();
+            --m_processingDepth;
+        }
+    };
+    try {
+        drainCompleted();
+        if (self.get() && !m_threadEnded.load()) serveRequests();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void VornComms::drainCompleted() {
+    vorn::GuardedPtr<VornComms> self(this);
+    for (int n = 0; n < kDrainLimit;) {
+        Operation* op = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            auto& items = m_queues[kCompleted].m_items;
+            if (items.empty()) return;
+            op = items.front();
+            items.pop_front();
+        }
+        m_transferRate = op->portState;
+        vorn::GuardedPtr<Request> owner(op->owner);
+        bool retry = false;
+        if (Request* r = owner.get()) r->onReply(*op, retry);
+        if (!self.get()) return;  // a handler closed the engine; the pool went with it
+        if (!owner.get()) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            giveBack(op);
+            continue;
+        }
+        if (op->error != 0 && m_mediator) {
+            auto* vr = dynamic_cast<VornCommsRequest*>(owner.get());
+            m_mediator->onRequestError(vr ? vr->id() : 0, op->error);
+            if (!self.get()) return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (retry && op->queue) {
+                ++op->retryCount;
+                op->queue->m_items.push_back(op);
+            } else {
+                giveBack(op);
+            }
+        }
+        ++m_processed;
+        ++n;
+    }
+}
+
+void VornComms::serveRequests() {
+    Request* exclusive = m_exclusive.load();
+    if (!(exclusive && exclusive->suspendsPolling())) serveRequest(m_comok, m_queues[kComokQ], true);
+    if (exclusive) {
+        if (exclusive->isComplete()) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_exclusive = nullptr;
+            m_resetThrottle = true;
+        } else {
+            fillWindow(*exclusive, m_queues[kExclusiveQ]);
+            return;
+        }
+    }
+    serveList(m_identifyList, m_queues[kIdentifyQ]);
+    if (m_definitionReady.load()) {
+        serveList(m_normalList, m_queues[kNormalQ]);
+        serveList(m_priorityList, m_queues[kPriorityQ]);
+        // The write cache and the data listener handler fill their queues
+        // here once they exist.
+    }
+}
+
+void VornComms::serveList(RequestList& list, OperationQueue& q) {
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (auto it = list.requests.begin(); it != list.requests.end();) {
+            VornCommsRequest* r = it->get();
+            if (r->hasThreadWork() || !r->isComplete()) {
+                ++it;
+                continue;
+            }
+            if (m_exclusive.load() == r) {
+                m_exclusive = nullptr;
+                m_resetThrottle = true;
+            }
+            std::erase_if(m_requestTable, [r](const auto& e) { return e.second == r; });
+            // No operation of the request may be in flight while it goes.
+            lock.unlock();
+            {
+                std::lock_guard<std::recursive_mutex> send(m_sendLock);
+                std::lock_guard<std::mutex> relock(m_lock);
+                purgeOperations(*r);
+                it = list.requests.erase(it);
+            }
+            lock.lock();
+        }
+    }
+    int w;
+    std::vector<VornCommsRequest*> requests;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        w = q.window();
+        for (auto& r : list.requests) requests.push_back(r.get());
+    }
+    for (VornCommsRequest* r : requests) {
+        if (w <= 0) break;
+        while (w > 0 && r->hasWork() && serveRequest(*r, q, false)) --w;
+        if (r->blocksQueue()) break;
+    }
+}
+
+bool VornComms::serveRequest(Request& request, OperationQueue& q, bool ignoreExclusive) {
+    if (!request.hasWork()) return false;
+    Operation* op;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!ignoreExclusive && m_exclusive.load() != &request) {
+            if (m_exclusive.load()) return false;
+            if (request.wantsExclusive()) {
+                m_exclusive = &request;
+                return false;
+            }
+        }
+        op = takeOperation();
+    }
+    initOperation(*op, request, q);
+    const bool queued = request.nextOperation(*op);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (queued)
+        q.m_items.push_back(op);
+    else
+        giveBack(op);
+    return queued;
+}
+
+void VornComms::fillWindow(Request& request, OperationQueue& q) {
+    int w;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        w = q.window();
+    }
+    while (w-- > 0 && serveRequest(request, q, false)) {
+    }
+}
+
+void VornComms::updateStatus() {
+    const uint32_t now = nowMs();
+    const uint32_t elapsed = now - m_rateStart;
+    if (elapsed > 1000) {
+        m_rateStart = now;
+        m_rates.push_back(double(m_processed.exchange(0)) / (double(elapsed) / 1000.0));
+        if (m_rates.size() > 5) m_rates.pop_front();
+    }
+    if (m_threadEnded.load()) {
+        stopThread();
+        m_definitionReady = 0;
+        m_pendingStatus &= ~(comms_status::kDefinitionBound | comms_status::kConnected);
+    }
+    const int errors = m_consecutiveErrors.load();
+    const bool flagged = m_errorSeen.load();
+    const uint32_t span = m_errorSpan.load();
+    const bool reconnected = m_reconnected.exchange(false);
+    const bool unstable = reconnected || (errors > 3 && span > 500);
+    bool recent;
+    if (errors > 0 || flagged) {
+        recent = true;
+        m_lastErrorTime = now;
+        m_hadErrorTime = true;
+    } else {
+        recent = m_hadErrorTime && now - m_lastErrorTime < 500;
+    }
+    m_pendingStatus &= ~(comms_status::kErrors | comms_status::kUnstable);
+    if (recent) m_pendingStatus |= comms_status::kErrors;
+    if (unstable) m_pendingStatus |= comms_status::kUnstable;
+    m_errorSeen = false;
+    setStatus(m_pendingStatus);
+}
+
+void VornComms::postToGui(std::function<void(VornComms&)> f) {
+    vorn::GuardedPtr<VornComms> self(this);
+    vorn::postDelegate([self, f] {
+        if (VornComms* engine = self.get()) f(*engine);
+    });
+}
+
+void VornComms::onPortOpenFailed(bool first, const vorn::String& portName) {
+    VornCommsRequest* request = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_identifyList.requests.empty()) request = m_identifyList.requests.front().get();
+    }
+    if (!request) return;
+    if (first) {
+        const bool noRetry = !CommsApi::hotplugEnabled() && m_factory->portType() != port_type::kEthernet;
+        const vorn::String text =
+            noRetry ? vorn::tr("Cannot open port %0.\nNot retrying since hotplugging is disabled in the port settings.")
+                          .arg(portName)
+                    : vorn::tr("Cannot open port %0.  Retrying...").arg(portName);
+        request->reportMessage(text, MsgStatus);
+    }
+    request->reportProgress(-1);
+}
+
+// ------------------------------------------------------------ comms thread
+
+uint64_t VornComms::stampMicros() const {
+    return (m_ticks->microseconds() - m_stampStartUs);
+}
+
+void VornComms::waitFor(uint32_t ms) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wakeUp.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_running.load(); });
+}
+
+void VornComms::run() {
+    vorn::Thread::setName(vorn::String("VornComms Thread"));
+    try {
+        runImpl();
+    } catch (...) {
+        // An exception ends the session, never the process.
+    }
+    try {
+        m_gateway.close();
+    } catch (...) {
+    }
+    m_running = false;
+    m_gateway.setCanRun(false);
+    m_definitionReady = 0;
+    m_threadEnded = true;
+    for (int i = 0; i < 3000 && m_guiPending.load() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    scheduleProcessing();
+}
+
+void VornComms::runImpl() {
+    m_deviceChanged = false;
+    m_roundRobin = m_controlCount = 0;
+    m_throttleLevel = 0;
+    m_throttleCountdown = 0;
+    m_consecutiveErrors = 0;
+    m_errorSeen = false;
+    m_errorSpan = 0;
+    m_reconnected = false;
+    initialOpenPort();
+    m_lastGoodTime = nowMs();
+    while (m_running.load()) {
+        hotplug();
+        if (!m_running.load()) break;
+        handleBaudChangeRequest();
+        throttle();
+        if (m_running.load()) runCycle();
+    }
+}
+
+void VornComms::initialOpenPort() {
+    bool first = true;
+    while (m_running.load()) {
+        if (m_resetThrottle.exchange(false)) {
+            m_throttleLevel = 0;
+            m_throttleCountdown = 0;
+        }
+        if (m_gateway.open() == 0) break;
+        waitFor(500);
+        if (m_running.load()) {
+            const vorn::String name = m_gateway.portName();
+            postToGui([first, name](VornComms& e) { e.onPortOpenFailed(first, name); });
+            first = false;
+        }
+    }
+    if (Port* port = m_gateway.port()) {
+        m_transportChecksData = port->transportChecksData();
+        m_allowsBatching = port->allowsBatching();
+        m_supportsStreaming = port->supportsStreaming();
+        m_streamWindow = port->streamWindow();
+        (void)port->typeName();
+        m_portTypeCode = port->typeCode();
+        const int packet = port->maxPacketSize();
+        m_maxPacketSize = packet == 0 ? 0xFFFF : uint32_t(packet);
+    }
+}
+
+void VornComms::hotplug() {
+    const int errors = m_consecutiveErrors.load();
+    if (m_factory->portType() == port_type::kEthernet) return;  // re-addressing comes with discovery
+    if (!CommsApi::hotplugEnabled()) return;
+    if (m_deviceChanged && errors == 0) m_deviceChanged = false;
+    if (m_deviceChangedPoll && m_deviceChangedPoll()) m_deviceChanged = true;
+    if (!m_deviceChanged || errors == 0) return;
+    m_deviceChanged = false;
+    if (m_gateway.portGone() == 0) return;
+    countError(31);  // Port changed
+    clearQueue(m_queues[kListenerQ]);
+    m_throttleLevel = 0;
+    while (m_running.load()) {
+        m_deviceChanged = false;
+        if (m_gateway.open() == 0) {
+            m_reconnected = true;
+            return;
+        }
+        waitFor(500);
+    }
+}
+
+void VornComms::handleBaudChangeRequest() {
+    const uint32_t rate = m_pendingRateChange.exchange(0);
+    if (rate == 0 || rate == m_gateway.transferRate()) return;
+    m_gateway.setTransferRate(rate);
+    const vorn::String text = vorn::tr("Baudrate changed to %0").arg(rate);
+    postToGui([text](VornComms& e) {
+        if (e.m_mediator) e.m_mediator->statusMessage(0, text, MsgInformation);
+    });
+}
+
+void VornComms::throttle() {
+    if (m_exclusive.load()) return;
+    int completed;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        completed = m_queues[kCompleted].count();
+    }
+    const bool throttling = CommsApi::commsThrottlingEnabled();
+    if (completed <= kCompletedLimit) {
+        if (!throttling) return;
+        if (m_throttleCountdown > 0)
+            --m_throttleCountdown;
+        else {
+            m_throttleLevel = std::max(0, m_throttleLevel.load() - 1);
+            m_throttleCountdown = 4000;
+        }
+        return;
+    }
+    if (throttling) {
+        m_throttleCountdown = 4000;
+        m_throttleLevel = std::min(m_throttleLevel.load() + 2, 20);
+    }
+    // The GUI side falls behind: stop sending until it took everything.
+    while (m_running.load()) {
+        scheduleProcessing();
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_queues[kCompleted].empty()) break;
+        m_wakeUp.wait_for(lock, std::chrono::milliseconds(100));
+        if (m_queues[kCompleted].empty()) break;
+    }
+}
+
+void VornComms::runCycle() {
+    if (m_resetThrottle.exchange(false)) {
+        m_throttleLevel = 0;
+        m_throttleCountdown = 0;
+    }
+    const bool throttling = CommsApi::commsThrottlingEnabled() && m_throttleLevel.load() > 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(500 * (throttling ? m_throttleLevel.load() : 0));
+    EcuError r = serviceOnce();
+    if (r == 1) {
+        std::this_thread::yield();
+        hotplug();
+        r = serviceOnce();
+        if (r == 1) {
+            if (CommsApi::isExternalPump()) {
+                m_guiPending = 1;
+                CommsApi::markPumpRequested();
+            } else {
+                scheduleProcessing();
+                std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+            }
+            return;
+        }
+    }
+    scheduleProcessing();
+    if (r == 0)
+        clearErrors();
+    else
+        countError(r);
+    if (!m_exclusive.load() && throttling) std::this_thread::sleep_until(deadline);
+}
+
+EcuError VornComms::serviceOnce() {
+    EcuError r = 1;
+    bool idle = false;
+    const bool batch = m_allowsBatching;
+    serveThreadWork();
+    Request* exclusive = m_exclusive.load();
+    if (!(exclusive && exclusive->suspendsPolling())) {
+        if (m_consecutiveErrors.load() != 0) {
+            idle = !m_passive;
+        } else {
+            sendPending(m_queues[kPriorityQ], nullptr, batch);
+            r = sendPending(m_queues[kComokQ], nullptr, false);
+            if (r == 0) return 0;
+        }
+    }
+    CommsMessage last;
+    last.type = 0;
+    if (exclusive) {
+        if (idle) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            Request* still = m_exclusive.load();
+            idle = still && still->allowsPolling();
+        }
+        if (!idle) return sendPending(m_queues[kExclusiveQ], nullptr, batch);
+    } else {
+        r = sendPending(m_queues[kIdentifyQ], &last, batch);
+        if (r == 1 && !idle) {
+            if (m_controlCount >= 64) {
+                m_controlCount = 0;
+                m_credit = 0;
+            } else if (m_definitionReady.load()) {
+                for (int tries = 0; tries < 2 && r == 1; ++tries) {
+                    if (m_roundRobin > 1) m_roundRobin = 0;
+                    OperationQueue& q = m_roundRobin == 0 ? m_queues[kNormalQ] : m_queues[kListenerQ];
+                    ++m_roundRobin;
+                    r = sendPending(q, &last, batch);
+                }
+            }
+            if (r == 1) {
+                if (m_credit > 0) --m_credit;
+            } else {
+                m_credit = 4;
+                const ConnectionProtocol cp = m_gateway.protocol();
+                const bool control = last.type != 0 && cp.protocol && cp.protocol->isControl(cp, last);
+                m_controlCount = control ? m_controlCount + 1 : 0;
+            }
+        }
+        if (r == 1 && m_credit == 0) {
+            std::this_thread::yield();
+            idle = true;
+        }
+        if ((r & ecu_error::kReplyRejected) && r != 1 && last.type != message_type::kRead && !m_passive)
+            m_comok.forceRecheck();
+    }
+    if (!idle) return r;
+    if (m_passive) return r;
+    const uint32_t now = nowMs();
+    if (now - m_lastKeepAlive <= kKeepAliveInterval) {
+        std::this_thread::yield();
+        return r;
+    }
+    m_lastKeepAlive = now;
+    m_keepAlive.message = CommsMessage();
+    m_keepAlive.message.type = message_type::kRead;
+    m_keepAlive.message.dataRef = EcuDataRef{kKeepAliveAddress, 1, 0};
+    m_keepAlive.message.flags = CommsMessage::kShortForm;
+    m_keepAlive.owner = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> send(m_sendLock);
+        r = m_gateway.exchange(m_keepAlive, 0);
+    }
+    scheduleProcessing();
+    return r;
+}
+
+void VornComms::serveThreadWork() {
+    Request* exclusive = m_exclusive.load();
+    if (!(exclusive && exclusive->suspendsPolling())) serveThreadRequest(m_comok, m_queues[kComokQ]);
+    if (exclusive) {
+        bool work = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            Request* still = m_exclusive.load();
+            work = still && still->hasThreadWork();
+        }
+        if (work) serveThreadRequest(*exclusive, m_queues[kExclusiveQ]);
+    }
+    // The data listener handler is served here once it exists.
+}
+
+bool VornComms::serveThreadRequest(Request& request, OperationQueue& q) {
+    if (!request.hasThreadWork()) return false;
+    Operation* op;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        op = takeOperation();
+        if (q.window() == 0) {
+            giveBack(op);
+            return false;
+        }
+    }
+    initOperation(*op, request, q);
+    const bool queued = request.nextThreadOperation(*op);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (queued)
+        q.m_items.push_back(op);
+    else
+        giveBack(op);
+    return queued;
+}
+
+EcuError VornComms::execute(Operation& op) {
+    if (op.message.type == message_type::kCustom) {
+        m_gateway.setTimeout(op.timeout);
+        op.error = op.owner ? op.owner->executeCustom(op) : ecu_error::kOperationNotSupported;
+        return op.error;
+    }
+    return m_gateway.exchange(op, op.timeout);
+}
+
+EcuError VornComms::sendPending(OperationQueue& q, CommsMessage* last, bool batch) {
+    std::lock_guard<std::recursive_mutex> send(m_sendLock);
+    OperationQueue* source = &q;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (source != &m_queues[kComokQ] && !source->empty() && source->m_items.front()->needsCommsOk &&
+            m_comok.ok() == 0)
+            source = &m_queues[kComokQ];
+    }
+    if (!batch) {
+        Operation* op;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (source->empty()) return 1;
+            op = source->m_items.front();
+        }
+        if (op->portState) m_gateway.setTransferRate(op->portState);
+        if (last) *last = op->message;
+        uint64_t t0 = stampMicros();
+        const EcuError r = execute(*op);
+        const uint64_t t1 = stampMicros();
+        if (t1 - t0 > 800000) t0 = t1;
+        bool keep = false, flush = false;
+        if (op->owner) op->owner->threadNotify(*op, keep, flush);
+        if (keep) return r;
+        op->timeStamp = t0;
+        op->portState = m_gateway.transferRate();
+        std::lock_guard<std::mutex> lock(m_lock);
+        source->m_items.pop_front();
+        m_queues[kCompleted].m_items.push_back(op);
+        if (flush) {
+            for (Operation* rest : source->m_items) giveBack(rest);
+            source->m_items.clear();
+        }
+        return r;
+    }
+
+    std::vector<Operation*> items;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const int limit = m_gateway.batchingAllowed() ? kMaxBatch : 1;
+        const ConnectionProtocol cp = m_gateway.protocol();
+        int requestBytes = 0, replyBytes = 0;
+        for (Operation* op : source->m_items) {
+            if (int(items.size()) >= limit) break;
+            if (!items.empty() && op->portState != items.back()->portState) break;
+            const bool batchable = (op->message.type == message_type::kRead || op->message.type == message_type::kWrite) &&
+                                   (op->message.flags & CommsMessage::kBatchable);
+            if (!batchable) {
+                if (items.empty()) items.push_back(op);
+                break;
+            }
+            const bool duplicate = std::any_of(items.begin(), items.end(), [op](Operation* o) {
+                return o->message.dataRef.address == op->message.dataRef.address &&
+                       o->message.dataRef.size == op->message.dataRef.size &&
+                       o->message.dataRef.extension == op->message.dataRef.extension;
+            });
+            if (duplicate) break;
+            const int req = cp.protocol ? cp.protocol->requestLength(cp, op->message, op->message.data.size()) : 0;
+            const int rep = cp.protocol ? cp.protocol->replyLength(cp, op->message) : 0;
+            if (!items.empty() && (requestBytes + req > kBatchBytes || replyBytes + rep > kBatchBytes)) break;
+            requestBytes += req;
+            replyBytes += rep;
+            items.push_back(op);
+        }
+    }
+    if (items.empty()) return 1;
+    if (items.front()->portState) m_gateway.setTransferRate(items.front()->portState);
+    EcuError r;
+    if (items.size() == 1) {
+        if (last) *last = items.front()->message;
+        r = execute(*items.front());
+    } else {
+        r = m_gateway.exchangeMany(items.data(), int(items.size()));
+    }
+    const uint64_t stamp = stampMicros();
+    std::vector<Operation*> done;
+    for (Operation* op : items) {
+        bool keep = false, flush = false;
+        if (op->owner) op->owner->threadNotify(*op, keep, flush);
+        if (keep) {
+            ++op->retryCount;
+            continue;
+        }
+        op->timeStamp = stamp;
+        op->portState = m_gateway.transferRate();
+        done.push_back(op);
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (Operation* op : done) {
+        auto& src = source->m_items;
+        src.erase(std::find(src.begin(), src.end(), op));
+        m_queues[kCompleted].m_items.push_back(op);
+    }
+    return r;
+}
+
+void VornComms::countError(EcuError code) {
+    const uint32_t now = nowMs();
+    m_errorSpan = now - m_lastGoodTime;
+    if (m_consecutiveErrors.load() < 16) {
+        ++m_consecutiveErrors;
+        m_errorSeen = true;
+    }
+    if ((code & ecu_error::kSend) && !(code & ecu_error::kTimeout)) {
+        waitFor(50);
+        m_deviceChanged = true;
+    }
+}
+
+void VornComms::clearErrors() {
+    m_consecutiveErrors = 0;
+    m_errorSpan = 0;
+    m_lastGoodTime = nowMs();
+}
+
+void VornComms::clearQueue(OperationQueue& q) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (Operation* op : q.m_items) giveBack(op);
+    q.m_items.clear();
+}
+
+// Narrows a definition's protocol lengths to what the protocol and the port
+// carry: 2 for the 13-bit protocol, the packet size less the 4-byte header
+// for the extended one.
+void narrowConnectionLengths(ConnectionProtocol& p, uint32_t maxPacketSize) {
+    const int code = p.code();
+    if (code == 0) {
+        p.readLength = std::min(p.readLength, 2);
+        p.writeLength = std::min(p.writeLength, 2);
+    } else if (code == 1 && maxPacketSize > 4) {
+        const int limit = int(maxPacketSize - 4);
+        p.readLength = std::min(p.readLength, limit);
+        p.writeLength = std::min(p.writeLength, limit);
+    }
+}
+
+}  // namespace comms
+}  // namespace vorncom
