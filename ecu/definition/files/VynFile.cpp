@@ -908,6 +908,305 @@ void entryLists(VynArchive& ar, VynFileData& data) {
     }
 }
 
+// ---- V3.00 to V3.08: fixed records of 78 bytes and more ----
+
+// The typed part common to every kind: 78 bytes, the user scalar index and
+// reciprocal flag only from V3.07; the cached limits are never read.
+void genBCommon(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
+    const int v = ar.version();
+    const bool reading = ar.isReading();
+    String n = o.plainName();
+    ar.fixedText(n, 20);
+    vorn::units::UnitID units = o.nativeUnit();
+    ar.fixedText(units.unit, 6);
+    EcuDataRef ref = o.baseDataRef();
+    ar.legacyDataRef(ref);
+    double m = o.m().isDefined() ? o.m().toDouble() : 1.0, c = o.c().isDefined() ? o.c().toDouble() : 0.0;
+    ar.f32Field(m);
+    ar.f32Field(c);
+    bool readOnly = o.isReadOnly(), masked = o.isMasked(), isSigned = o.isSigned(), floating = o.floatingPointFlag();
+    ar.flag(readOnly);
+    ar.flag(masked);
+    ar.flag(isSigned);
+    ar.flag(floating);
+    int style = o.styleCode();
+    ar.u16Field(style);
+    uint32_t mask = uint32_t(o.mask());
+    ar.u32(mask);
+    uint32_t reserved = 0;
+    ar.u32(reserved);
+    hasFunctionTable = o.functionTable() != nullptr;
+    ar.flag(hasFunctionTable);
+    if (v < 3) hasFunctionTable = false;  // V3.00 and V3.01 ignore the flag
+    double cmin = 0, cmax = 0;
+    ar.f64(cmin);
+    ar.f64(cmax);
+    int userScalar = o.userScalarIndex();
+    bool reciprocal = o.isReciprocal();
+    if (v >= 8) {
+        indexU16(ar, userScalar);
+        ar.flag(reciprocal);
+    } else {
+        ar.padding(3);
+    }
+    if (!reading) return;
+    o.setName(n);
+    o.setUnits(units);
+    o.setDataRef(ref);
+    o.setMultiplier(Var(m));
+    o.setOffset(Var(c));
+    o.setReadOnly(readOnly);
+    o.setSigned(isSigned);
+    o.setFloatingPoint(floating);
+    o.setStyleCode(style >= 0 && style <= 3 ? style : 0);
+    o.setMask(masked ? mask : 0);
+    if (v >= 8) {
+        o.setUserScalarIndex(userScalar);
+        o.setReciprocal(reciprocal);
+    }
+}
+
+void genBFunctionTable(VynArchive& ar, ComType& o, bool hasFunctionTable) {
+    if (!hasFunctionTable) return;
+    auto table = functionTableRecord(ar, o.functionTable());
+    if (ar.isReading()) o.setFunctionTable(table.get());
+}
+
+// The int32 user scalar places of V3.05 and V3.06.
+void genBUserScalarIndex(VynArchive& ar, int& index) {
+    int32_t x = index;
+    ar.i32(x);
+    if (ar.isReading()) index = x;
+}
+
+void genBAxis(VynArchive& ar, Axis& a, bool mapForm) {
+    int count = a.count(), kind = a.kind();
+    if (mapForm) {
+        ar.u32Field(count);
+        ar.u32Field(kind);
+    } else {
+        ar.u16Field(count);
+        ar.u16Field(kind);
+    }
+    double start = a.storedStart(), offset = a.storedOffset();
+    ar.f32Field(start);
+    ar.f32Field(offset);
+    int source = a.sourceIndex();
+    indexU16(ar, source);
+    if (!ar.isReading()) return;
+    a.setCount(count);
+    a.setKind(kind & 0xFF);  // only the low byte names the kind
+    a.setStoredStart(a.startFromOption() ? double(int32_t(start)) : start);
+    a.setStoredOffset(a.offsetFromOption() ? double(int32_t(offset)) : offset);
+    a.setSourceIndex(source);
+}
+
+// An axis user scalar with bit 15 set means none.
+void genBAxisUserScalar(VynArchive& ar, Axis& a, bool wide) {
+    int index = a.userScalarIndex();
+    if (wide) {
+        genBUserScalarIndex(ar, index);
+    } else {
+        int16_t x = int16_t(index);
+        ar.i16(x);
+        index = (uint16_t(x) & 0x8000) ? -1 : x;
+    }
+    if (ar.isReading()) a.setUserScalarIndex(index);
+}
+
+void genBRecord(VynArchive& ar, ComType& o, int kind) {
+    const int v = ar.version();
+    const bool wideIndices = v == 6 || v == 7;  // V3.05, V3.06
+    bool hasFunctionTable = false;
+    genBCommon(ar, o, hasFunctionTable);
+    int userScalar = o.userScalarIndex();
+    switch (kind) {
+    case kObjChannel: {
+        auto& p = static_cast<Parameter&>(o);
+        int modifier = p.modifierMapIndex();
+        ar.u16Field(modifier);
+        if (ar.isReading()) p.setModifierMapIndex(modifier);
+        if (wideIndices) genBUserScalarIndex(ar, userScalar);
+        break;
+    }
+    case kObjOption:
+        if (wideIndices) genBUserScalarIndex(ar, userScalar);
+        break;
+    case kObjTable: {
+        auto& t = static_cast<Table&>(o);
+        genBAxis(ar, t.xAxis(), false);
+        if (wideIndices) genBUserScalarIndex(ar, userScalar);
+        if (v >= 6) genBAxisUserScalar(ar, t.xAxis(), wideIndices);
+        break;
+    }
+    case kObjMap: {
+        auto& m = static_cast<Map&>(o);
+        genBAxis(ar, m.xAxis(), true);
+        genBAxis(ar, m.yAxis(), true);
+        std::array<int32_t, 3> values = m.values();
+        for (auto& x : values) ar.i32(x);
+        uint8_t mapKind = uint8_t(m.mapKind());
+        ar.u8(mapKind);
+        if (wideIndices) genBUserScalarIndex(ar, userScalar);
+        if (v >= 6) {
+            genBAxisUserScalar(ar, m.xAxis(), wideIndices);
+            genBAxisUserScalar(ar, m.yAxis(), wideIndices);
+        }
+        if (ar.isReading()) {
+            m.setValues(values[0], values[1], values[2]);
+            if (v <= 2 && mapKind != 0) mapKind = 1;
+            if (!m.setMapKind(mapKind)) throw vorn::ArchiveException(String(L"Archive appears to be corrupted"));
+        }
+        break;
+    }
+    default: break;
+    }
+    if (ar.isReading() && wideIndices) o.setUserScalarIndex(userScalar);
+    genBFunctionTable(ar, o, hasFunctionTable);
+}
+
+// The 37-byte user scalar of V3.05 to V3.07; V3.08 has the 207-byte form.
+void genBUserScalar(VynArchive& ar, UserScalar& u) {
+    if (ar.version() >= 9) {
+        legacyUserScalarRecord(ar, u);
+        return;
+    }
+    String n = ar.isReading() ? String() : u.plainName().Left(19);
+    vorn::units::UnitID units = u.declaredUnits();
+    String unit = ar.isReading() ? String() : units.unit.Left(5);
+    ar.fixedText(n, 20);
+    ar.fixedText(unit, 6);
+    double m = u.m().isDefined() ? u.m().toDouble() : 1.0, c = u.c().isDefined() ? u.c().toDouble() : 0.0;
+    ar.f32Field(m);
+    ar.f32Field(c);
+    bool enabled = true, floating = u.floatingPointFlag(), hasTable = u.functionTable() != nullptr;
+    ar.flag(enabled);
+    ar.flag(floating);
+    ar.flag(hasTable);
+    vorn::RCPtr<FunctionTable> table;
+    if (hasTable) table = functionTableRecord(ar, u.functionTable());
+    if (!ar.isReading()) return;
+    u.setName(n);
+    units.unit = unit;
+    u.setUnits(units);
+    u.setM(Var(m));
+    u.setC(Var(c));
+    u.setFloatingPoint(floating);
+    if (table) u.setFunctionTable(table.get());
+}
+
+// Data streams and ECU strings: the common part and a uint16; the readers
+// take only the name, units, data reference, read-only flag and the number.
+void genBCounted(VynArchive& ar, ComType& o, int& number) {
+    bool hasFunctionTable = false;
+    genBCommon(ar, o, hasFunctionTable);
+    ar.u16Field(number);
+    genBFunctionTable(ar, o, hasFunctionTable);
+}
+
+void serializeGenBBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
+    const int v = ar.version();
+    const bool reading = ar.isReading();
+    ar.fixedText(data.ecuName, 8);
+    ar.fixedText(data.firmwareVersion, 5);
+    if (reading) vyn.setName(data.ecuName);
+    if (ar.isIdentifyOnly()) return;
+    for (int i = 0; i < 4; ++i) {
+        EcuObject* o = i < 3 ? static_cast<EcuObject*>(vyn.ecuRegister(i)) : vyn.logBuffer();
+        EcuDataRef ref = o->baseDataRef();
+        ar.legacyDataRef(ref);
+        if (reading) o->setDataRef(ref);
+    }
+    int logCount = vyn.logBuffer()->count();
+    ar.u16Field(logCount);
+    if (reading) vyn.logBuffer()->setCount(logCount);
+    std::vector<Vyn::FixedString> strings = {Vyn::kTitle};
+    if (v >= 2) strings = {Vyn::kTitle, Vyn::kAuthor, Vyn::kSerialNumber, Vyn::kCalibrationName};
+    for (Vyn::FixedString which : strings) {
+        EcuString* s = vyn.fixedString(which);
+        EcuDataRef ref = s->baseDataRef();
+        ar.legacyDataRef(ref);
+        if (reading) s->setDataRef(ref);
+    }
+    if (v >= 2) {
+        EcuString* calName = vyn.fixedString(Vyn::kCalibrationName);
+        int length = calName->length();
+        ar.u16Field(length);
+        if (reading) calName->setLength(length);
+    } else if (reading) {
+        vyn.fixedString(Vyn::kCalibrationName)->setLength(0);
+    }
+    int nRegions = vyn.regions().count(), nChannels = vyn.channels().count(), nOptions = vyn.options().count(),
+        nTables = vyn.tables().count(), nMaps = vyn.maps().count(), nUserScalars = vyn.userScalars().count(),
+        nStrings = vyn.ecuStrings().count();
+    for (int* n : {&nRegions, &nChannels, &nOptions, &nTables, &nMaps}) ar.u16Field(*n);
+    if (v >= 6) ar.u16Field(nUserScalars);
+    if (v >= 7) ar.u16Field(nStrings);
+    if (reading) {
+        if (v < 6) nUserScalars = 0;
+        if (v < 7) nStrings = 0;
+    }
+    bool newModifiers = vyn.usesNewModifiers(), hasDataStream = vyn.hasDataStream() && v >= 4;
+    if (v >= 3) ar.flag(newModifiers);
+    if (v >= 4) ar.flag(hasDataStream);
+    if (reading) vyn.setUsesNewModifiers(newModifiers);
+
+    for (int i = 0; i < nRegions; ++i)
+        regionRecord(ar, reading ? *append<Region>(vyn.regions(), vyn) : at<Region>(vyn.regions(), i));
+    for (int i = 0; i < nUserScalars; ++i)
+        genBUserScalar(ar, reading ? *append<UserScalar>(vyn.userScalars(), vyn) : at<UserScalar>(vyn.userScalars(), i));
+    for (int i = 0; i < nStrings; ++i) {
+        EcuString& s = reading ? *append<EcuString>(vyn.ecuStrings(), vyn) : at<EcuString>(vyn.ecuStrings(), i);
+        legacy::ComString carrier(&vyn);
+        if (!reading) carrier.takeFrom(s);
+        int length = carrier.length();
+        genBCounted(ar, carrier, length);
+        carrier.setLength(uint16_t(length));
+        if (reading) carrier.giveTo(s);
+    }
+    for (int i = 0; i < nChannels; ++i)
+        genBRecord(ar, reading ? *append<Parameter>(vyn.channels(), vyn) : at<Parameter>(vyn.channels(), i), kObjChannel);
+    for (int i = 0; i < nOptions; ++i)
+        genBRecord(ar, reading ? *append<Option>(vyn.options(), vyn) : at<Option>(vyn.options(), i), kObjOption);
+    for (int i = 0; i < nTables; ++i)
+        genBRecord(ar, reading ? *append<Table>(vyn.tables(), vyn) : at<Table>(vyn.tables(), i), kObjTable);
+    for (int i = 0; i < nMaps; ++i)
+        genBRecord(ar, reading ? *append<Map>(vyn.maps(), vyn) : at<Map>(vyn.maps(), i), kObjMap);
+    if (hasDataStream) {
+        if (reading) vyn.setDataStream(std::make_unique<DataStream>(&vyn));
+        DataStream& stream = *vyn.dataStream();
+        int samples = stream.sampleCount();
+        genBCounted(ar, stream, samples);
+        if (reading) {
+            stream.setSampleCount(samples);
+            stream.setMultiplier(Var(1.0));
+            stream.setOffset(Var(0.0));
+            stream.setDataRef(EcuDataRef{stream.baseDataRef().address, 2, 0});
+        }
+    }
+    if (v >= 9) {
+        bool securable = vyn.isSecurable();
+        ar.flag(securable);
+        if (reading) vyn.setSecurable(securable);
+        if (securable) {
+            for (int i = 0; i < 6; ++i) {
+                SecurityChar* c = vyn.securityChar(i);
+                EcuDataRef ref = c->baseDataRef();
+                ar.legacyDataRef(ref);
+                if (reading) c->setDataRef(ref);
+            }
+        }
+        uint8_t logMaps = uint8_t(std::min(vyn.logMaps().count(), 255));
+        ar.u8(logMaps);
+        data.logMapTargets.resize(logMaps, -1);
+        for (int i = 0; i < logMaps; ++i) {
+            LogMap* m = reading ? static_cast<LogMap*>(vyn.logMaps().append(newLogMap(&vyn))) : &at<LogMap>(vyn.logMaps(), i);
+            logMapRecord(ar, *m, data.logMapTargets[std::size_t(i)]);
+        }
+    }
+    if (reading && v >= 7 && vyn.usesNewModifiers()) vyn.applyLegacyModifierKinds();
+}
+
 }  // namespace
 
 void serializeProtocolSelection(VynArchive& ar, ConnectionProtocol& selection) {
@@ -921,6 +1220,10 @@ void serializeProtocolSelection(VynArchive& ar, ConnectionProtocol& selection) {
 void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     const int v = ar.version();
     const bool reading = ar.isReading();
+    if (v >= 1 && v <= 9) {
+        serializeGenBBody(ar, vyn, data);
+        return;
+    }
     ar.signatureBlock();
     ar.fixedText(data.ecuName, 8);
     ar.fixedText(data.firmwareVersion, 5);
@@ -1125,7 +1428,7 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
     ar.readHeader();
     const int v = ar.version();
     if (v == kVynVersionTreeStore) throw VynArchiveCorvaneNotSupportedException();
-    if (v < 10 || v == kVynVersionNoText || v > kVynVersionNewest)
+    if (v < 1 || v == kVynVersionNoText || v > kVynVersionNewest)
         throw VynArchiveVersionNotSupportedException(vynHeaderDisplayText(bytes.data(), kVynHeaderSize));
     serializeVynBody(ar, vyn, data);
     if (!ar.isIdentifyOnly()) vyn.finishLoad();
@@ -1133,7 +1436,8 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
 
 std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, std::vector<vorn::String>* warnings,
                               const std::vector<uint8_t>& key) {
-    if (version < 10 || version == kVynVersionNoText || version > kVynVersionNewest)
+    // Of the versions before V3.09 only V3.06 has a writer.
+    if ((version < 10 && version != 7) || version == kVynVersionNoText || version > kVynVersionNewest)
         throw VynArchiveVersionNotSupportedException(vynVersionText(version));
     VynArchive ar(version);
     if (!key.empty()) ar.setSigningKey(key);

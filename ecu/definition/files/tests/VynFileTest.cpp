@@ -555,3 +555,101 @@ TEST(VynFile, VersionThirteenKeepsParameterTablesAndByteOrder) {
     EXPECT_EQ(back.channelTable(0)->axis().sourceIndex(), 1);
     EXPECT_EQ(writeVyn(back, d, 14), file);
 }
+
+namespace {
+
+// The body of any version through the record routines, also of versions the
+// program does not write (to make old files for the readers).
+std::vector<uint8_t> bodyFile(Vyn& vyn, int version) {
+    VynArchive ar(version);
+    ar.writeHeader();
+    VynFileData data;
+    serializeVynBody(ar, vyn, data);
+    return {ar.bytes().begin(), ar.bytes().end()};
+}
+
+}  // namespace
+
+TEST(VynFile, FilesOfV300ToV308ReadWithTheirRecordSizes) {
+    struct Case {
+        int version;
+        std::size_t channel, option, table, map;
+    } cases[] = {
+        {1, 80, 78, 92, 127}, {5, 80, 78, 92, 127}, {6, 84, 82, 100, 139},
+        {7, 84, 82, 100, 139}, {8, 80, 78, 94, 131}, {9, 80, 78, 94, 131},
+    };
+    for (const auto& c : cases) {
+        Vyn empty;
+        const std::size_t base = bodyFile(empty, c.version).size();
+        Vyn one;
+        one.addChannel()->setDataRef({0x10, 2, 0});
+        EXPECT_EQ(bodyFile(one, c.version).size() - base, c.channel) << c.version;
+        Vyn option;
+        option.options().append(std::make_unique<Option>(&option));
+        EXPECT_EQ(bodyFile(option, c.version).size() - base, c.option) << c.version;
+        Vyn table;
+        table.tables().append(std::make_unique<Table>(&table));
+        EXPECT_EQ(bodyFile(table, c.version).size() - base, c.table) << c.version;
+        Vyn map;
+        map.maps().append(std::make_unique<Map>(&map));
+        EXPECT_EQ(bodyFile(map, c.version).size() - base, c.map) << c.version;
+    }
+}
+
+TEST(VynFile, AV300ChannelTakesItsFlagsFromTheRecord) {
+    Vyn vyn;
+    Parameter* c = vyn.addChannel();
+    c->setName(String(L"Coolant"));
+    c->setDataRef({0x1234, 2, 0});
+    auto file = bodyFile(vyn, 1);
+    // Header 64, identity 13, four references 40, log size 2, title 10,
+    // five counts 10: the channel record starts at 139.
+    const std::size_t record = 139;
+    ASSERT_EQ(file[record], 'C');
+    const uint8_t flags[] = {1, 0, 1, 0};
+    std::copy(flags, flags + 4, file.begin() + record + 44);
+    file[record + 50] = 0xFF;  // a mask, ignored while the masked flag is clear
+    Vyn back;
+    VynFileData d;
+    readVyn(file, back, d);
+    ASSERT_EQ(back.channels().count(), 1);
+    const Parameter& p = *back.channel(0);
+    EXPECT_EQ(p.plainName(), String(L"Coolant"));
+    EXPECT_EQ(p.baseDataRef().address, 0x1234u);
+    EXPECT_EQ(p.baseDataRef().size, 2u);
+    EXPECT_TRUE(p.isReadOnly());
+    EXPECT_TRUE(p.isSigned());
+    EXPECT_FALSE(p.floatingPointFlag());
+    EXPECT_EQ(p.mask(), 0u);
+}
+
+TEST(VynFile, V306FilesAreWrittenAndReadBack) {
+    Vyn vyn;
+    VynFileData data;
+    auto* u = static_cast<UserScalar*>(vyn.userScalars().append(std::make_unique<UserScalar>(&vyn)));
+    u->setName(String(L"Volts"));
+    u->setM(Var(0.5));
+    Parameter* c = vyn.addChannel();
+    c->setName(String(L"Battery"));
+    c->setDataRef({0x20, 1, 0});
+    c->setUserScalarIndex(0);
+    auto* s = static_cast<EcuString*>(vyn.ecuStrings().append(
+        std::make_unique<EcuString>(&vyn, String(L"Id"), EcuDataRef{0x60, 1, 0}, 9)));
+    (void)s;
+    auto* t = static_cast<Table*>(vyn.tables().append(std::make_unique<Table>(&vyn)));
+    t->xAxis().setCount(6);
+    t->xAxis().setUserScalarIndex(0);
+    const auto file = writeVyn(vyn, data, 7);
+    Vyn back;
+    VynFileData d;
+    readVyn(file, back, d);
+    ASSERT_EQ(back.userScalars().count(), 1);
+    EXPECT_EQ(back.userScalar(0)->plainName(), String(L"Volts"));
+    EXPECT_EQ(back.userScalar(0)->m().toDouble(), 0.5);
+    EXPECT_EQ(back.channel(0)->userScalarIndex(), 0);
+    EXPECT_EQ(back.ecuString(0)->length(), 9);
+    EXPECT_EQ(back.table(0)->xAxis().count(), 6);
+    EXPECT_EQ(back.table(0)->xAxis().userScalarIndex(), 0);
+    EXPECT_EQ(writeVyn(back, d, 7), file);
+    EXPECT_THROW(writeVyn(vyn, data, 8), VynArchiveVersionNotSupportedException);
+}
