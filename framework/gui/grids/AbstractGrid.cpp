@@ -31,6 +31,19 @@ GridViewport::GridViewport(AbstractGrid* grid, long style)
       m_grid(grid) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &GridViewport::onPaint, this);
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
+                            wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK,
+                            wxEVT_AUX1_DOWN, wxEVT_AUX1_UP, wxEVT_AUX1_DCLICK, wxEVT_AUX2_DOWN, wxEVT_AUX2_UP,
+                            wxEVT_AUX2_DCLICK, wxEVT_MOTION, wxEVT_LEAVE_WINDOW, wxEVT_ENTER_WINDOW,
+                            wxEVT_MOUSEWHEEL, wxEVT_MAGNIFY})
+        Bind(type, [this](wxMouseEvent& event) {
+            event.Skip();
+            m_grid->onMouseEvent(event);
+        });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_grid->endMouseTracking(); });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) { m_grid->onCharHook(event); });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) { m_grid->onKeyDown(event); });
+    Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) { m_grid->onKeyUp(event); });
 }
 
 void GridViewport::onPaint(wxPaintEvent&) { m_grid->onViewportPaint(); }
@@ -59,6 +72,14 @@ AbstractGrid::AbstractGrid(wxWindow* parent, GridAxis* columnAxis, GridAxis* row
     setBackgroundColour(m_backgroundColour);
 
     Bind(wxEVT_SIZE, &AbstractGrid::onSize, this);
+    Bind(wxEVT_KEY_DOWN, &AbstractGrid::onKeyDown, this);
+    Bind(wxEVT_KEY_UP, &AbstractGrid::onKeyUp, this);
+    Bind(wxEVT_CONTEXT_MENU, &AbstractGrid::onContextMenu, this);
+    Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == this) closeEditor(false);
+    });
+    m_viewport->Bind(wxEVT_NAVIGATION_KEY, &AbstractGrid::onNavigationKey, this);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC validate(this); });
     Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
         refresh();
@@ -333,6 +354,7 @@ void AbstractGrid::onFocusChanged(wxWindow*, wxWindow* now) {
     if (inside == m_hasFocus) return;
     m_hasFocus = inside;
     refresh();
+    if (!inside && m_closeEditorOnFocusLoss) closeEditor(false);
 }
 
 wxSize AbstractGrid::DoGetBestSize() const {
@@ -370,7 +392,7 @@ void AbstractGrid::setColumnHeader(GridHeader* header) {
     if (header) {
         RefCountedGuardedPtr<GridHeader> weak(header);
         columnResized.connect(
-            [this, weak](int column) {
+            [this, weak](int column, int) {
                 if (GridHeader* h = weak.get(); h && h == m_columnHeader.get())
                     h->setSectionSize(column, columnAxis()->size(column));
             },
@@ -386,7 +408,7 @@ void AbstractGrid::setRowHeader(GridHeader* header) {
     if (header) {
         RefCountedGuardedPtr<GridHeader> weak(header);
         rowResized.connect(
-            [this, weak](int row) {
+            [this, weak](int row, int) {
                 if (GridHeader* h = weak.get(); h && h == m_rowHeader.get())
                     h->setSectionSize(row, rowAxis()->size(row));
             },

@@ -21,6 +21,7 @@
 #include "framework/gui/shell/ScrolledWindow.h"
 
 #include <wx/bitmap.h>
+#include <wx/event.h>
 
 #include <memory>
 #include <vector>
@@ -37,9 +38,35 @@ public:
 };
 }  // namespace vorn
 
+namespace vorn {
+// How an in-place editor is closed.
+enum CloseEditorAction : int { DiscardEdit = 0, CommitEdit = 1 };
+}  // namespace vorn
+
 namespace vorn::gui::wx {
 
 class AbstractGrid;
+
+// A mouse event on a cell; row and column are clamped into the grid.
+struct GridCellEvent {
+    int column = 0;
+    int row = 0;
+    int x = 0;  // content coordinates
+    int y = 0;
+    wxMouseEvent* event = nullptr;
+};
+
+// Bits of the edit triggers.
+enum GridEditTrigger : int {
+    EditOnClick = 0x01,
+    EditOnClickSelected = 0x02,
+    EditOnDoubleClick = 0x04,
+    EditOnSlowClick = 0x08,
+    EditOnEnter = 0x10,
+    EditOnRelease = 0x20,
+    EditOnReleaseSelected = 0x40,
+    EditOnKeystroke = 0x80,
+};
 
 // The child window that shows the cells; its paint goes to the grid.
 class GridViewport : public Panel {
@@ -156,10 +183,70 @@ public:
     bool AcceptsFocusFromKeyboard() const override { return true; }
     bool HasFocus() const override;
 
+    // ---- input and editing ----
+    int editTriggers() const { return m_editTriggers; }
+    virtual void setEditTriggers(int triggers) { m_editTriggers = triggers; }
+    void setShowToolTips(bool on) { m_showToolTips = on; }
+    void setCloseEditorOnFocusLoss(bool on) { m_closeEditorOnFocusLoss = on; }
+    void setDeleteKeyEnabled(bool on) { m_deleteKeyEnabled = on; }
+    void setDragSelectEnabled(bool on) { m_dragSelectEnabled = on; }
+    bool isDragging() const { return m_dragging; }
+    wxWindow* editor() const { return m_editor; }
+    int editRow() const { return m_editRow; }
+    int editColumn() const { return m_editColumn; }
+    int resizeIndex() const { return m_resizeIndex; }
+    bool columnEdgeHot() const { return m_columnEdgeHot; }
+
+    virtual void setSelection(const ModelSelection&) {}
+    virtual bool moveCurrent(int, int) { return false; }
+    virtual void scrollToCurrent() {}
+    virtual bool deleteSelection() { return false; }
+    virtual int findPrefix(const String& text, int column, int startRow);
+    virtual bool selectPrefix(const String& text, int column, int startRow);
+    virtual int findExact(const String& text, int column, int startRow);
+    virtual int selectExact(const String& text, int column, int startRow);
+    virtual void beginEditCurrent(int) {}
+    virtual int selectionCount() { return 0; }
+    virtual wxWindow* beginEdit(int row, int column, int how);
+    virtual bool setEditor(wxWindow* editor, int row, int column, bool focus);
+    virtual bool isCurrentToggleable() { return false; }
+    virtual wxRect editorRect(GridCellRenderInfo& info) { return m_defaultRenderer->contentRect(info); }
+    virtual wxWindow* createEditorAt(int, int) { return nullptr; }
+    virtual void closeEditorWindow(wxWindow*& editor, int action);
+    virtual void commitEditor(wxWindow* editor, int row, int column);
+    // Closes an open in-place editor, committing or discarding its value.
+    void closeEditor(bool commit);
+    void positionEditor();
+    bool moveEditNext();
+    bool moveEditPrevious();
+
+    virtual void onMouseEvent(wxMouseEvent& event);
+    virtual void endMouseTracking();
+    virtual void onCellMouseDown(GridCellEvent& event);
+    virtual void onCellMouseUp(GridCellEvent& event);
+    virtual void onCellClick(GridCellEvent& event);
+    virtual void onCellDoubleClick(GridCellEvent& event);
+    virtual void onCellDrag(GridCellEvent&) {}
+    virtual void onHotCellChanged(GridCellEvent& event);
+    virtual void onHotCellLeft(int row, int column);
+    virtual void onCharHook(wxKeyEvent& event);
+    virtual void onKeyDown(wxKeyEvent& event);
+    virtual void onKeyUp(wxKeyEvent& event);
+    virtual void onNavigationKey(wxNavigationKeyEvent& event);
+    virtual void onContextMenu(wxContextMenuEvent& event);
+
     // Emitted with the new scroll position in pixels.
     Signal<int, int> scrolled;
-    Signal<int> columnResized;
-    Signal<int> rowResized;
+    Signal<GridCellEvent&> cellMouseDown;
+    Signal<GridCellEvent&> cellClicked;
+    Signal<GridCellEvent&> cellDoubleClicked;
+    Signal<int, int> contextMenu;
+    // (index, new size truncated)
+    Signal<int, int> columnResized;
+    Signal<int, int> rowResized;
+    // (editor, action, handled, closed): a slot that sets handled keeps the
+    // grid from committing the editor itself.
+    Signal<wxWindow*, int, bool&, bool&> editorClosing;
 
     // The painted content, for tests and snapshots.
     const wxBitmap& backingBitmap() const { return m_backingBitmap; }
@@ -174,8 +261,8 @@ protected:
     virtual void paintGridLines(wxDC& dc, const wxRect& rect);
     virtual void paintAllCells(wxDC& dc, const wxRect& rect);
     virtual void paintInvalidCells(wxDC& dc, const wxRect& rect);
-    virtual void onColumnResize(int column) { columnResized(column); }
-    virtual void onRowResize(int row) { rowResized(row); }
+    virtual void onColumnResize(int column);
+    virtual void onRowResize(int row);
 
     void DoScroll(int x, int y) override;
     wxSize DoGetBestSize() const override;
@@ -221,6 +308,34 @@ private:
     std::unique_ptr<GridAxis> m_columnAxis;
     std::unique_ptr<GridAxis> m_rowAxis;
     GridViewport* m_viewport = nullptr;
+
+    // Input and editing.
+    void onMouseEventImpl(wxMouseEvent& event);
+    bool trackEdges(int x, int y);
+    void startDrag(GridCellEvent& cell);
+    int m_editTriggers = 0x16;
+    bool m_showToolTips = true;
+    bool m_closeEditorOnFocusLoss = false;
+    bool m_deleteKeyEnabled = true;
+    bool m_pressedOnCell = false;
+    bool m_columnEdgeHot = false;
+    bool m_rowEdgeHot = false;
+    int m_resizeIndex = -1;
+    int m_resizeStartPos = 0;
+    int m_resizeStartSize = 0;
+    int m_pressedRow = -1;
+    int m_pressedColumn = -1;
+    bool m_pressedValid = false;
+    bool m_wasSelectedAtPress = false;
+    int m_tipRow = -1;
+    int m_tipColumn = -1;
+    bool m_dragging = false;
+    bool m_dragSelectEnabled = false;
+    int m_dragRow = -1;
+    int m_dragColumn = -1;
+    wxWindow* m_editor = nullptr;
+    int m_editRow = -1;
+    int m_editColumn = -1;
 
     int m_selectionUnit = 0;
     bool m_alternateRows = false;

@@ -132,7 +132,7 @@ TEST_F(GridFixture, ColumnWidthsClampEmitAndReachTheHeaderLater) {
     auto* header = new RecordingHeader;
     grid->setColumnHeader(header);
     std::vector<int> resized;
-    grid->columnResized.connect([&resized](int column) { resized.push_back(column); });
+    grid->columnResized.connect([&resized](int column, int) { resized.push_back(column); });
 
     header->sections.clear();
     grid->setColWidth(0, 3.0f);
