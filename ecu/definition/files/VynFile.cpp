@@ -1207,6 +1207,98 @@ void serializeGenBBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     if (reading && v >= 7 && vyn.usesNewModifiers()) vyn.applyLegacyModifierKinds();
 }
 
+// ---- V2.00: 38-byte records with short comm codes (read only) ----
+
+EcuDataRef shortComCode(const uint8_t* p) {
+    return EcuDataRef{uint32_t(((p[0] << 8) & 0x1F00) | p[1]), (p[0] & 0x20) ? 2u : 1u, 0};
+}
+
+int16_t le16(const uint8_t* p) { return int16_t(p[0] | (p[1] << 8)); }
+
+String fixedAt(const uint8_t* p, std::size_t n) {
+    std::wstring w;
+    for (std::size_t i = 0; i < n && p[i]; ++i) w.push_back(wchar_t(p[i]));
+    return String(w);
+}
+
+void genACommon(const uint8_t* r, ComType& o) {
+    o.setName(fixedAt(r, 20));
+    o.setDataRef(shortComCode(r + 20));
+    vorn::units::UnitID units;
+    units.unit = fixedAt(r + 22, 5);
+    o.setUnits(units);
+    const double m = le16(r + 27) * 0.00390625;
+    o.setMultiplier(Var(m == 0.0 ? 1.0 : m));
+    o.setOffset(Var(double(le16(r + 29))));
+    o.setReadOnly(r[31] & 1);
+    o.setSigned((r[32] & 2) != 0);
+    o.setFloatingPoint((r[32] & 4) != 0);
+    o.setStyleCode((r[32] >> 3) & 3);
+    o.setMask((r[32] & 1) ? r[33] : 0);
+}
+
+void genAAxis(const uint8_t* r, Axis& a, std::size_t count, std::size_t start, std::size_t source, int kind) {
+    a.setKind(kind);
+    a.setCount(r[count]);
+    a.setStoredStart(le16(r + start));
+    a.setStoredOffset(le16(r + start + 2));
+    const int index = uint16_t(le16(r + source));
+    a.setSourceIndex(index == 0xFFFF ? -1 : index);
+}
+
+void readGenABody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
+    uint8_t head[20];
+    ar.raw(head, sizeof head);
+    data.ecuName = fixedAt(head, 8);
+    data.firmwareVersion = fixedAt(head + 8, 5);
+    vyn.setName(data.ecuName);
+    if (ar.isIdentifyOnly()) return;
+    uint8_t b[66];
+    ar.raw(b, sizeof b);
+    for (int i = 0; i < 3; ++i) vyn.ecuRegister(i)->setDataRef(shortComCode(b + 2 * i));
+    vyn.logBuffer()->setDataRef(shortComCode(b + 6));
+    vyn.logBuffer()->setCount(8);
+    const EcuDataRef second = shortComCode(b + 8);
+    // 6 bytes not read at 10
+    vyn.fixedString(Vyn::kCalibrationName)->setDataRef(shortComCode(b + 16));
+    vyn.fixedString(Vyn::kCalibrationName)->setLength(8);
+    const EcuDataRef start = shortComCode(b + 18);
+    vyn.fixedString(Vyn::kTitle)->setDataRef(shortComCode(b + 40));
+    const int maps = b[42], tables = b[43], channels = uint16_t(le16(b + 44)), options = uint16_t(le16(b + 46));
+    const int regionLength = le16(b + 48);
+    vyn.setUsesNewModifiers((b[51] & 2) != 0);
+    vyn.regions().append(std::make_unique<Region>(&vyn, uint32_t(regionLength), start, second, String(L"Region 1"), 0));
+
+    std::vector<uint8_t> r(111);
+    const std::size_t recordsNeeded = std::size_t(channels + options) * 38 + std::size_t(maps) * 111 + std::size_t(tables) * 76;
+    if (recordsNeeded > ar.remaining()) throw vorn::ArchiveReadFailException();
+    for (int i = 0; i < channels; ++i) {
+        ar.raw(r.data(), 38);
+        Parameter* p = vyn.addChannel();
+        genACommon(r.data(), *p);
+        p->setModifierMapIndex(r[34]);
+    }
+    for (int i = 0; i < options; ++i) {
+        ar.raw(r.data(), 38);
+        genACommon(r.data(), *append<Option>(vyn.options(), vyn));
+    }
+    for (int i = 0; i < maps; ++i) {
+        ar.raw(r.data(), 111);
+        Map& m = *append<Map>(vyn.maps(), vyn);
+        genACommon(r.data(), m);
+        genAAxis(r.data(), m.xAxis(), 38, 39, 68, (r[105] & 1) ? 2 : 0);
+        genAAxis(r.data(), m.yAxis(), 70, 71, 100, (r[105] & 2) ? 2 : 0);
+        m.setMapKind(r[102] & 0x7F);
+        m.setValues(r[103], r[104], 0);
+    }
+    for (int i = 0; i < tables; ++i) {
+        ar.raw(r.data(), 76);
+        Table& t = *append<Table>(vyn.tables(), vyn);
+        genACommon(r.data(), t);
+        genAAxis(r.data(), t.xAxis(), 38, 39, 68, 0);
+    }
+}
+
 }  // namespace
 
 void serializeProtocolSelection(VynArchive& ar, ConnectionProtocol& selection) {
@@ -1222,6 +1314,11 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     const bool reading = ar.isReading();
     if (v >= 1 && v <= 9) {
         serializeGenBBody(ar, vyn, data);
+        return;
+    }
+    if (v == 0) {
+        if (!reading) throw VynArchiveVersionNotSupportedException(vynVersionText(0));
+        readGenABody(ar, vyn, data);
         return;
     }
     ar.signatureBlock();
@@ -1428,7 +1525,7 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
     ar.readHeader();
     const int v = ar.version();
     if (v == kVynVersionTreeStore) throw VynArchiveCorvaneNotSupportedException();
-    if (v < 1 || v == kVynVersionNoText || v > kVynVersionNewest)
+    if (v < 0 || v == kVynVersionNoText || v > kVynVersionNewest)
         throw VynArchiveVersionNotSupportedException(vynHeaderDisplayText(bytes.data(), kVynHeaderSize));
     serializeVynBody(ar, vyn, data);
     if (!ar.isIdentifyOnly()) vyn.finishLoad();

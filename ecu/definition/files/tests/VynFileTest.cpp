@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace vorncom;
@@ -652,4 +653,86 @@ TEST(VynFile, V306FilesAreWrittenAndReadBack) {
     EXPECT_EQ(back.table(0)->xAxis().userScalarIndex(), 0);
     EXPECT_EQ(writeVyn(back, d, 7), file);
     EXPECT_THROW(writeVyn(vyn, data, 8), VynArchiveVersionNotSupportedException);
+}
+
+TEST(VynFile, V200FilesReadFromTheirShortRecords) {
+    std::string header = "VORN INI File V2.00";
+    header.resize(64, ' ');
+    std::vector<uint8_t> f(header.begin(), header.end());
+    const char id[20] = "OLDECU\0\0V1.0";
+    f.insert(f.end(), id, id + 20);
+    std::vector<uint8_t> b(66, 0);
+    b[0] = 0x80 | 0x20 | 0x01;  // register 1: 0x0140, two bytes
+    b[1] = 0x40;
+    b[8] = 0x82;  // the region's second reference 0x0200
+    b[18] = 0x81;  // the region's start 0x0100
+    b[42] = 1;     // maps
+    b[43] = 1;     // tables
+    b[44] = 2;     // channels
+    b[46] = 0;     // options
+    b[48] = 0x40;  // region length 64
+    b[51] = 2;     // new modifier meanings
+    f.insert(f.end(), b.begin(), b.end());
+    auto record = [&](std::size_t size, const char* name, int16_t m) {
+        std::vector<uint8_t> r(size, 0);
+        std::memcpy(r.data(), name, std::strlen(name));
+        r[20] = 0x81;
+        r[21] = 0x10;
+        std::memcpy(r.data() + 22, "rpm", 3);
+        r[27] = uint8_t(m & 0xFF);
+        r[28] = uint8_t(m >> 8);
+        r[32] = 0x01 | 0x02;  // masked, signed
+        r[33] = 0x0F;
+        return r;
+    };
+    auto c1 = record(38, "Speed", 256), c2 = record(38, "Load", 0);
+    c1[34] = 1;
+    auto map = record(111, "Fuel", 512);
+    map[38] = 8;
+    map[70] = 4;
+    map[105] = 2;
+    map[102] = 3;
+    auto table = record(76, "Idle", 256);
+    table[38] = 5;
+    table[39] = 0xF6;  // start -10
+    table[40] = 0xFF;
+    for (const auto* r : {&c1, &c2, &map, &table}) f.insert(f.end(), r->begin(), r->end());
+
+    Vyn vyn;
+    VynFileData d;
+    readVyn(f, vyn, d);
+    EXPECT_EQ(d.ecuName, String(L"OLDECU"));
+    EXPECT_EQ(d.firmwareVersion, String(L"V1.0"));
+    EXPECT_EQ(vyn.ecuRegister(0)->baseDataRef().address, 0x140u);
+    EXPECT_EQ(vyn.ecuRegister(0)->baseDataRef().size, 2u);
+    EXPECT_EQ(vyn.logBufferSize(), 8);
+    ASSERT_EQ(vyn.regions().count(), 1);
+    EXPECT_EQ(vyn.region(0)->plainName(), String(L"Region 1"));
+    EXPECT_EQ(vyn.region(0)->start().address, 0x100u);
+    EXPECT_EQ(vyn.region(0)->length(), 64u);
+    EXPECT_EQ(vyn.region(0)->secondRef().address, 0x200u);
+    ASSERT_EQ(vyn.channels().count(), 2);
+    EXPECT_EQ(vyn.channel(0)->m().toDouble(), 1.0);
+    EXPECT_EQ(vyn.channel(1)->m().toDouble(), 1.0);  // a zero multiplier is replaced
+    EXPECT_EQ(vyn.channel(0)->baseDataRef().address, 0x110u);
+    EXPECT_EQ(vyn.channel(0)->mask(), 0x0Fu);
+    EXPECT_TRUE(vyn.channel(0)->isSigned());
+    EXPECT_EQ(vyn.channel(0)->modifierMapIndex(), 1);
+    ASSERT_EQ(vyn.maps().count(), 1);
+    EXPECT_EQ(vyn.map(0)->m().toDouble(), 2.0);
+    EXPECT_EQ(vyn.map(0)->xAxis().kind(), 0);
+    EXPECT_EQ(vyn.map(0)->yAxis().kind(), 2);
+    EXPECT_EQ(vyn.map(0)->xAxis().count(), 8);
+    EXPECT_EQ(vyn.map(0)->mapKind(), 3);
+    ASSERT_EQ(vyn.tables().count(), 1);
+    EXPECT_EQ(vyn.table(0)->xAxis().count(), 5);
+    EXPECT_EQ(vyn.table(0)->xAxis().storedStart(), -10.0);
+
+    for (std::size_t n = 64; n < f.size(); n += 7) {
+        std::vector<uint8_t> cut(f.begin(), f.begin() + std::ptrdiff_t(n));
+        Vyn v;
+        VynFileData dd;
+        EXPECT_THROW(readVyn(cut, v, dd), vorn::ArchiveReadFailException) << n;
+    }
+    EXPECT_THROW(writeVyn(vyn, d, 0), VynArchiveVersionNotSupportedException);
 }
