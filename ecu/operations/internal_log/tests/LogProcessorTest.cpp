@@ -9,6 +9,7 @@
 #include "framework/core/Settings.h"
 #include "framework/services/crypto/Blowfish.h"
 #include "framework/core/TextConversion.h"
+#include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -495,4 +496,73 @@ TEST_F(ProcessorFixture, AnImplausibleRunTimeIsRefusedBeforeAllocating) {
               "Error in log file: Allocating channel buffer that is significantly larger than the log binary size.  "
               "Run-time is probably incorrect.  Requested size: 7750, Binary size: 736");
     EXPECT_FALSE(fs::exists(folder.file("out.vrn")));
+}
+
+namespace {
+
+// A log-and-setup container with one fast 2-byte channel (and no slow one)
+// whose samples fill blocks of 256 bytes: 126 words a block after the id
+// and the empty beacon table.
+std::string rx36Log(int blocks) {
+    std::string out = std::string(signature(8)) + '\x1A';
+    putLe64(out, 44);
+    putLe32(out, 1);
+    putLe64(out, 1024);
+    out += "RX36 SETUP 00v01";
+    putBe16(out, 256);
+    putBe16(out, 0);
+    putBe16(out, 1000);
+    out.push_back(char(1));
+    out.push_back(char(1));
+    out.push_back(char(0));
+    putBe16(out, 0x2001);
+    out.resize(1024, '\0');
+    for (int b = 0; b < blocks; ++b) {
+        putLe16(out, 7);
+        putLe16(out, 0xFFFF);
+        for (int w = 0; w < 126; ++w) putLe16(out, uint16_t(b * 126 + w));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ProcessorFixture, SpilledChannelsGoIntoTheDocumentAndTheirFilesGo) {
+    vorn::testing_support::TempFolder temp;
+    vorn::testing_support::ScopedEnvironment env;
+    env.set("TMPDIR", temp.str());
+    const fs::path spill = temp.path() / "VORNCOM-E0AEAD016078";
+    const int blocks = 4500;  // 567,000 samples: past the 1 MiB spill
+    const uint64_t samples = uint64_t(blocks) * 126 / 16 * 16;
+
+    for (int abortAt : {3, -1}) {
+        delegate.abortAfterProgress = abortAt;
+        delegate.progressCalls = 0;
+        std::unique_ptr<InternalLogFile> file;
+        auto processor = open("rx.bin", rx36Log(blocks), file);
+        bool aborted = false;
+        try {
+            processor->process(file->stream, vorn::String(folder.file("rx.bin").c_str()), output());
+        } catch (const ProcessLogAborted&) {
+            aborted = true;
+        }
+        EXPECT_EQ(aborted, abortAt >= 0);
+        if (!aborted) {
+            EXPECT_FALSE(processor->channelData()[0].disk.tempPath().empty());
+        }
+        processor.reset();
+        EXPECT_TRUE(!fs::exists(spill) || fs::is_empty(spill)) << "temporary files left behind";
+        EXPECT_EQ(fs::exists(folder.file("out.vrn")), !aborted);
+    }
+
+    Corvane5::Session doc;
+    ASSERT_EQ(doc.open(output()), 0);
+    const Corvane5::Item main = doc.root().firstChild(3);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(main.child(135, 0).getData(data));
+    ASSERT_EQ(data.size(), samples * 2);
+    for (uint64_t i : {uint64_t(0), uint64_t(524287), samples - 1})
+        EXPECT_EQ(uint16_t(data[i * 2] | (data[i * 2 + 1] << 8)), uint16_t(i)) << i;
+    EXPECT_EQ(main.child(133, 0).getValue<uint32_t>(10015, 0), 1000u);
+    EXPECT_EQ(main.getValue<uint32_t>(1018, 0), uint32_t(samples / 16 * 16));
 }
