@@ -316,7 +316,10 @@ void LogProcessor::readFrames(vorn::TStream& stream) {
 
     if (!hasMarkers && fileType != 7) {
         for (uint32_t i = 0; i < frameCount; ++i) {
-            if (i % step == 0) frameProgress(i);
+            if (i % step == 0)
+                frameProgress(i);
+            else
+                checkAbort();
             stream.read(frame, frameSize);
             decodeFrame(frame);
             ++framesDecoded;
@@ -355,7 +358,10 @@ void LogProcessor::readFrames(vorn::TStream& stream) {
         for (const auto& channel : channels) wrapOffsets.push_back(channel.bytesWritten);
     };
     for (uint32_t i = 0; i < frameCount; ++i) {
-        if (i % step == 0) frameProgress(i);
+        if (i % step == 0)
+                frameProgress(i);
+            else
+                checkAbort();
         if (!haveFrame()) break;
         stream.read(frame, frameSize);
         const uint16_t m = be16(frame + frameSize - 2);
