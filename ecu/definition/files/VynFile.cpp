@@ -1483,7 +1483,7 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     else if (!reading && data.loggingSize)
         ar.addWarning(String(L"Logging size cannot be saved in vyn files before version 3.18"));
     if (v >= 23) {
-        const uint32_t n = ar.count(uint32_t(vyn.categories().count()), 4);
+        const uint32_t n = ar.count(uint32_t(vyn.categories().count()), 16);
         if (reading) vyn.categories().clear();
         std::vector<int> parents(n, -1);
         for (uint32_t i = 0; i < n; ++i)
@@ -1497,7 +1497,7 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
         ar.addWarning(String(L"Categories cannot be saved in vyn files before version 3.22"));
     }
     if (v >= 24) {
-        const uint32_t n = ar.count(uint32_t(data.connections.size()), 4);
+        const uint32_t n = ar.count(uint32_t(data.connections.size()), v >= 25 ? 24 : 4);
         if (reading) data.connections.assign(n, VynConnection());
         for (auto& c : data.connections) connectionRecord(ar, c);
         const uint32_t lists = ar.count(uint32_t(data.textLists.size()), 4);
