@@ -86,9 +86,8 @@ void ComboBox::init() {
     }
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     m_popup = new ListViewComboPopup();
+    // Not lazily created: the list exists from here on, so items can be added.
     SetPopupControl(m_popup);
-    // The list exists before the first drop-down, so items can be added now.
-    m_popup->Create(GetPopupWindow() ? GetPopupWindow() : this);
     m_popup->SetBackgroundColour(GetBackgroundColour());
     m_popup->SetForegroundColour(GetForegroundColour());
     m_popup->chosen.connect(this, &ComboBox::notifySelection);
@@ -208,7 +207,9 @@ bool ComboBox::selectString(const String& text) {
     } else {
         const String previous = getValueString();
         setShownText(text);
-        if (String(m_popup->GetStringValue()) != text) m_lastNotifiedIndex = -1;
+        // A matching item is the selection the signals report; announcing -1
+        // while an item is selected would mislead every listener.
+        m_lastNotifiedIndex = String(m_popup->GetStringValue()) == text ? m_popup->value() : -1;
         changed = previous != text;
     }
     if (changed) onSelectionChanged(m_lastNotifiedIndex);

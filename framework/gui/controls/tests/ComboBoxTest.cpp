@@ -1,0 +1,262 @@
+#include "framework/gui/controls/ComboBox.h"
+
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/grids/ListViewComboPopup.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+using Log = std::vector<std::string>;
+
+struct Frame {
+    Frame() {
+        frame = new wxFrame(nullptr, wxID_ANY, "combo", wxPoint(40, 40), wxSize(360, 240));
+        frame->Show();
+    }
+    ~Frame() { delete frame; }
+    wxFrame* frame;
+};
+
+void record(ComboBox* combo, Log& log) {
+    combo->indexChanged.connect([&log](int i) { log.push_back("index " + std::to_string(i)); });
+    combo->textChanged.connect([&log](const String& t) { log.push_back("text " + t.ToStdString()); });
+    combo->itemChanged.connect([&log](const String& t, void* word) {
+        log.push_back("item " + t.ToStdString() + " " + std::to_string(reinterpret_cast<intptr_t>(word)));
+    });
+    combo->enterPressed.connect([&log] { log.push_back("enter"); });
+}
+
+void key(wxWindow* window, int code, int modifiers = wxMOD_NONE) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = code;
+    event.SetControlDown(modifiers & wxMOD_CONTROL);
+    event.SetShiftDown(modifiers & wxMOD_SHIFT);
+    event.SetAltDown(modifiers & wxMOD_ALT);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+void wheel(wxWindow* window, int rotation) {
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = 120;
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST(ComboBox, ConstructionSelectsTheValueAndSignalsFollowTheState) {
+    Frame f;
+    Log log;
+    // Signals raised inside the constructor reach no slot yet; the state is
+    // what counts: the third item is selected.
+    auto* combo = new ComboBox(f.frame, "Gamma", {"Alpha", "Beta", "Gamma"}, wxCB_READONLY);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(combo->getValueString(), "Gamma");
+    record(combo, log);
+    combo->indexChanged.connect([&](int) {
+        // The state is in place before any signal.
+        log.push_back("seen " + combo->getValueString().ToStdString());
+    });
+    combo->SetSelection(2);
+    EXPECT_TRUE(log.empty());
+    combo->SetSelection(-1);
+    EXPECT_EQ(log, (Log{"index -1", "seen ", "text ", "item  0"}));
+    EXPECT_EQ(combo->getValueString(), "");
+    log.clear();
+    combo->SetSelection(7);  // out of range: ignored
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(combo->itemText(7), "");
+    EXPECT_EQ(combo->GetClientData(-1), nullptr);
+
+    EXPECT_TRUE(combo->selectString("Beta"));
+    EXPECT_EQ(log, (Log{"index 1", "seen Beta", "text Beta", "item Beta 0"}));
+    EXPECT_FALSE(combo->selectString("Beta"));
+    log.clear();
+    EXPECT_TRUE(combo->selectString("Nothing"));  // read-only: shows nothing, index moved to -1
+    EXPECT_EQ(combo->getValueString(), "");
+    EXPECT_EQ(combo->currentIndex(), -1);
+}
+
+TEST(ComboBox, ClientWordsAndSlotThatDestroysTheCombo) {
+    Frame f;
+    auto* combo = new ComboBox(f.frame, wxCB_READONLY);
+    combo->Append("one", reinterpret_cast<void*>(intptr_t(11)));
+    combo->Append("two", reinterpret_cast<void*>(intptr_t(22)));
+    Log log;
+    record(combo, log);
+    EXPECT_TRUE(combo->selectClientData(22));
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_TRUE(combo->selectClientData(22));
+    EXPECT_FALSE(combo->selectClientData(33));
+    EXPECT_EQ(log, (Log{"index 1", "text two", "item two 22"}));
+
+    combo->Clear();
+    EXPECT_EQ(combo->GetCount(), 0);
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    auto* doomed = new ComboBox(f.frame, "", {"a", "b"}, wxCB_READONLY);
+    bool later = false;
+    doomed->indexChanged.connect([doomed](int) { delete doomed; });
+    doomed->textChanged.connect([&](const String&) { later = true; });
+    doomed->SetSelection(1);
+    EXPECT_FALSE(later);
+}
+
+TEST(ComboBox, FirstLetterSearchWrapsAndFallsBackToTheClosestItem) {
+    Frame f;
+    auto* combo = new ComboBox(f.frame, "Beta", {"Alpha", "Beta", "Bravo"}, wxCB_READONLY);
+    struct Step {
+        int key;
+        const char* expected;
+    };
+    const std::vector<Step> steps = {{'B', "Bravo"}, {'B', "Beta"}, {'A', "Alpha"}, {'Z', "Beta"}};
+    for (const Step& step : steps) {
+        key(combo, step.key);
+        EXPECT_EQ(combo->getValueString(), step.expected) << char(step.key);
+    }
+
+    auto* words = new ComboBox(f.frame, "", {"engine speed", "engine load", "lambda one"}, wxCB_READONLY);
+    EXPECT_EQ(words->closestItem("engine lod"), 1);
+    EXPECT_EQ(words->closestItem("lambda"), 2);  // items cut after one word
+    EXPECT_EQ(words->closestItem("x"), 0);       // ties: the earliest
+    auto* empty = new ComboBox(f.frame, wxCB_READONLY);
+    EXPECT_EQ(empty->closestItem("x"), -1);
+}
+
+TEST(ComboBox, ArrowsWheelAndDoubleClickCycling) {
+    Frame f;
+    auto* combo = new ComboBox(f.frame, "", {"a", "b", "c"}, wxCB_READONLY);
+    Log log;
+    record(combo, log);
+    key(combo, WXK_DOWN);  // no current item: the first
+    EXPECT_EQ(combo->currentIndex(), 0);
+    key(combo, WXK_UP);  // at the first: nothing
+    EXPECT_EQ(combo->currentIndex(), 0);
+    combo->SetSelection(2);
+    key(combo, WXK_DOWN);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(log, (Log{"index 0", "text a", "item a 0", "index 2", "text c", "item c 0"}));
+
+    // Half turns add up, also across combos; wheel up goes to the first item.
+    auto* other = new ComboBox(f.frame, "b", {"a", "b", "c"}, wxCB_READONLY);
+    wheel(combo, 60);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    wheel(other, 60);
+    EXPECT_EQ(other->currentIndex(), 0);
+    wheel(combo, -240);
+    EXPECT_EQ(combo->currentIndex(), 2);  // two steps down, limited at the last
+
+    combo->enableDoubleClickCycling();
+    combo->enableDoubleClickCycling();  // re-binding replaces the first binding
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    click.SetEventObject(combo);
+    combo->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(combo->currentIndex(), 0);  // wrapped from the last
+}
+
+TEST(ComboBox, EnterTabAndEditableValues) {
+    Frame f;
+    auto* combo = new ComboBox(f.frame, "", {"red", "green"}, 0);
+    auto* next = new wxWindow(f.frame, wxID_ANY, wxPoint(0, 100), wxSize(50, 20));
+    Log log;
+    record(combo, log);
+    key(combo, WXK_RETURN);  // popup closed: enterPressed
+    EXPECT_EQ(log, (Log{"enter"}));
+    log.clear();
+
+    // An editable combo shows any text; a text without item forgets the index.
+    EXPECT_TRUE(combo->selectString("green"));
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_TRUE(combo->selectString("blue"));
+    EXPECT_EQ(combo->getValueString(), "blue");
+    EXPECT_EQ(log, (Log{"index 1", "text green", "item green 0", "index -1", "text blue", "item blue 0"}));
+
+    // Enter in the text field without an enterPressed slot moves the focus on.
+    auto* plain = new ComboBox(f.frame, "", {"x"}, 0);
+    plain->SetFocus();
+    runLoopFor(50ms);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, plain->GetTextCtrl()->GetId());
+    enter.SetEventObject(plain->GetTextCtrl());
+    plain->GetTextCtrl()->GetEventHandler()->ProcessEvent(enter);
+    runLoopFor(50ms);
+    EXPECT_NE(wxWindow::FindFocus(), static_cast<wxWindow*>(plain->GetTextCtrl()));
+    (void)next;
+}
+
+TEST(ComboBox, SeveralValuesAndSizes) {
+    Frame f;
+    auto* combo = new ComboBox(f.frame, "b", {"a", "b", "a much longer item"}, wxCB_READONLY);
+    combo->showMultiple();
+    EXPECT_EQ(combo->getValueString(), "");
+    EXPECT_EQ(combo->hint(), tr("{Multiple}"));
+    EXPECT_EQ(combo->currentIndex(), 1);  // the popup keeps its selection
+
+    const wxSize best = combo->computeBestSize();
+    auto* shorter = new ComboBox(f.frame, "", {"a"}, wxCB_READONLY);
+    EXPECT_GT(best.x, shorter->computeBestSize().x);
+    EXPECT_EQ(best.y, shorter->computeBestSize().y);
+    combo->fitMinSizeToItems();
+    EXPECT_EQ(combo->GetMinSize(), best);
+}
+
+TEST(ComboBox, ThemeColoursPerState) {
+    Frame f;
+    auto* combo = new ComboBox(f.frame, wxCB_READONLY);
+    const wxColour background = combo->GetBackgroundColour();
+    struct Row {
+        int state;
+        wxColour background, border, arrow, face;
+    };
+    const std::vector<Row> rows = {
+        {0, background, themeColour(16), themeColour(16), background},
+        {2, background, themeColour(13), themeColour(13), background},
+        {0x10, themeColour(16), themeColour(16), themeColour(13), background},
+        {4, themeColour(16), themeColour(16), themeColour(14), themeColour(13)},
+        {2 | 4, themeColour(13), themeColour(13), themeColour(14), themeColour(13)},
+    };
+    for (const Row& row : rows) {
+        const ComboBox::ThemeColours c = combo->themeColours(row.state);
+        EXPECT_EQ(c.background, row.background) << row.state;
+        EXPECT_EQ(c.border, row.border) << row.state;
+        EXPECT_EQ(c.arrow, row.arrow) << row.state;
+        EXPECT_EQ(c.buttonFace, row.face) << row.state;
+    }
+    combo->Disable();
+    EXPECT_EQ(combo->themeColours(0).text, themeColour(17));
+}
+
+// The popup through the X server; the serial group runs it alone.
+TEST(ComboBoxInput, AltDownOpensAndEnterPicksWithoutEnterPressed) {
+    Frame f;
+    auto* combo = new ComboBox(f.frame, "a", {"a", "b", "c"}, wxCB_READONLY);
+    combo->SetSize(10, 10, 150, -1);
+    f.frame->Raise();
+    runLoopFor(150ms);
+    Log log;
+    record(combo, log);
+    key(combo, WXK_DOWN, wxMOD_ALT);
+    ASSERT_TRUE(runLoopUntil([&] { return combo->IsPopupShown(); }, 2s));
+    key(combo->popup(), WXK_DOWN);  // highlight b in the open list
+    key(combo, WXK_RETURN);
+    runLoopUntil([&] { return !combo->IsPopupShown(); }, 2s);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(log, (Log{"index 1", "text b", "item b 0"}));
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
