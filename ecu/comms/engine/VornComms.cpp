@@ -111,8 +111,10 @@ void VornComms::requestStop() {
 
 void VornComms::stopThread() {
     if (!m_thread) return;
+    m_joining = true;
     requestStop();
     m_thread->join();
+    m_joining = false;
     m_thread.reset();
     if (m_mediator) m_mediator->log(vorn::tr("Connection closed"), MsgInformation);
 }
@@ -622,7 +624,9 @@ void VornComms::run() {
     m_gateway.setCanRun(false);
     m_definitionReady = 0;
     m_threadEnded = true;
-    for (int i = 0; i < 3000 && m_guiPending.load() != 0; ++i)
+    // Let a posted cycle run first, so the hand-over below is not lost; a
+    // GUI thread that is joining us does its own status update instead.
+    for (int i = 0; i < 3000 && m_guiPending.load() != 0 && !m_joining.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     scheduleProcessing();
 }

@@ -257,6 +257,7 @@ private:
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_threadEnded{false};
+    std::atomic<bool> m_joining{false};
     std::unique_ptr<CommsThread> m_thread;
     std::mutex m_lock;
     std::condition_variable m_wakeUp;

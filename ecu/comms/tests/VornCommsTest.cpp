@@ -1,0 +1,325 @@
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/engine/VornComms.h"
+#include "ecu/comms/tests/ProtocolTestSupport.h"
+#include "ecu/comms/tests/ScriptedPort.h"
+#include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorncom::testing {
+namespace {
+
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+using namespace std::chrono_literals;
+
+class FakeTicks : public vorn::TickSource {
+public:
+    uint32_t milliseconds() const override { return ms.load(); }
+    vorn::LocalTimeOfDay localTime() const override { return {}; }
+    std::atomic<uint32_t> ms{1000};
+};
+
+// Records every report, in order, as text.
+class RecordingMediator : public IEcuMediator {
+public:
+    void onRequestOperation(uint64_t id, const EcuOperation& op) override {
+        add("operation " + std::to_string(id) + " " + hex(op.reply));
+    }
+    void onRequestProgress(uint64_t id, double p) override {
+        add("progress " + std::to_string(id) + " " + vorn::toStdString(vorn::String("%0").arg(p)));
+    }
+    void onRequestFinished(uint64_t id, EcuError e) override {
+        add("finished " + std::to_string(id) + " " + std::to_string(e));
+    }
+    void statusMessage(uint64_t id, const vorn::String& text, CommsMsgLevel level) override {
+        add("status " + std::to_string(id) + " " + vorn::toStdString(text));
+    }
+    void onRequestError(uint64_t id, EcuError e) override { add("error " + std::to_string(id) + " " + std::to_string(e)); }
+    void onCommsStatusChanged(uint32_t status) override {
+        statuses.push_back(status);
+    }
+    uint64_t nextRequestId() override { return ++lastId; }
+
+    bool has(const std::string& entry) const {
+        return std::find(events.begin(), events.end(), entry) != events.end();
+    }
+    int count(const std::string& prefix) const {
+        return int(std::count_if(events.begin(), events.end(),
+                                 [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
+    }
+    std::vector<std::string> starting(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& e : events)
+            if (e.rfind(prefix, 0) == 0) out.push_back(e);
+        return out;
+    }
+
+    std::vector<std::string> events;
+    std::vector<uint32_t> statuses;
+    uint64_t lastId = 0;
+
+private:
+    void add(std::string e) { events.push_back(std::move(e)); }
+};
+
+class VornCommsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        factory->script = answer13bit;
+        settings.mediator = &mediator;
+        settings.ticks = &ticks;
+        definition = new Vyn;
+    }
+    void TearDown() override { engine.reset(); }
+
+    void makeEngine() {
+        engine = std::make_unique<comms::VornComms>(settings, factory);
+        engine->onEcuDefinitionLoaded(definition.get());
+    }
+    bool finished(uint64_t id) const {
+        for (const auto& e : mediator.events)
+            if (e.rfind("finished " + std::to_string(id) + " ", 0) == 0) return true;
+        return false;
+    }
+    std::vector<std::vector<uint8_t>> frames() { return factory->last ? factory->last->sentFrames() : decltype(frames()){}; }
+
+    std::shared_ptr<ScriptedFactory> factory = std::make_shared<ScriptedFactory>();
+    FakeTicks ticks;
+    RecordingMediator mediator;
+    EngineSettings settings;
+    vorn::RefCountedGuardedPtr<Vyn> definition;
+    std::unique_ptr<comms::VornComms> engine;
+};
+
+TEST_F(VornCommsTest, ReadIsChunkedReportedInOrderAndCompletesOnce) {
+    makeEngine();
+    CommsMessage msg = message(2, 0x40, 10);
+    const uint64_t id = engine->queueMessage(msg, -1, 4);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(engine->connect(), 0u);
+    ASSERT_TRUE(runLoopUntil([&] { return finished(id); }));
+    // The 13-bit protocol carries 2 bytes a frame, so the limit of 4 is cut
+    // to 2; each chunk's reply lands at its offset.
+    const std::vector<std::string> expected = {
+        "progress 1 0", "progress 1 0.2", "progress 1 0.4", "progress 1 0.6", "progress 1 0.8",
+        "operation 1 40 40 42 42 44 44 46 46 48 48", "finished 1 0"};
+    std::vector<std::string> got;
+    for (const auto& e : mediator.events)
+        if (e.find(" 1 ") != std::string::npos || e.rfind("progress 1", 0) == 0) got.push_back(e);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(mediator.count("finished 1 "), 1);
+    EXPECT_TRUE(engine->status() & comms_status::kConnected);
+    EXPECT_TRUE(engine->status() & comms_status::kDefinitionBound);
+}
+
+TEST_F(VornCommsTest, WritesGoOutWithTheirDataAndAFailedChunkRetriesOrGivesUp) {
+    makeEngine();
+    int silent = 1;  // the first frame goes unanswered
+    factory->script = [&silent](const ByteVector& f) {
+        if (silent > 0) return (--silent, ByteVector{});
+        return answer13bit(f);
+    };
+    const uint64_t write = engine->queueMessage(message(3, 0x100, 2, {0xAB, 0xCD}), 3, -1);
+    ASSERT_EQ(engine->connect(), 0u);
+    // The failure pauses the normal queue; a keep-alive probe, allowed once
+    // 100 ms passed on the engine's clock, clears the errors.
+    ticks.ms += 150;
+    ASSERT_TRUE(runLoopUntil([&] { return finished(write); }));
+    EXPECT_TRUE(mediator.has("finished 1 0"));
+    EXPECT_EQ(mediator.count("error 1 "), 1);
+    int writes = 0;
+    for (const auto& f : frames())
+        if (hex(f) == "A1 00 AB CD") ++writes;
+    EXPECT_EQ(writes, 2);
+    // Errors show in the status word.
+    EXPECT_TRUE(std::any_of(mediator.statuses.begin(), mediator.statuses.end(),
+                            [](uint32_t s) { return s & comms_status::kErrors; }));
+
+    // No retries: the first failure completes the request with it.
+    factory->last->setScript({});
+    const uint64_t read = engine->queueMessage(message(2, 0x20, 2), 0, -1);
+    ASSERT_TRUE(runLoopUntil([&] { return finished(read); }));
+    EXPECT_TRUE(mediator.has("finished 2 " + std::to_string(ecu_error::kTimeout | ecu_error::kReceive)));
+    EXPECT_EQ(mediator.count("operation 2"), 0);
+}
+
+TEST_F(VornCommsTest, CancelledRequestCompletesAbortedAndNothingMore) {
+    makeEngine();
+    factory->script = {};  // never answers
+    const uint64_t id = engine->queueMessage(message(2, 0x20, 2), -1, -1);
+    ASSERT_EQ(engine->connect(), 0u);
+    runLoopFor(50ms);
+    engine->cancelRequest(id);
+    engine->cancelRequest(id);
+    engine->cancelRequest(0);
+    runLoopFor(50ms);
+    EXPECT_EQ(mediator.starting("finished 1 "), std::vector<std::string>{"finished 1 " + std::to_string(ecu_error::kAborted)});
+}
+
+TEST_F(VornCommsTest, QueuedSmallReadsGoOutInBatchesOfAtMost14) {
+    makeEngine();
+    engine->queueMessage(message(2, 0x40, 40), -1, -1);
+    // Fill the normal queue (16 chunks) before the thread starts, so the
+    // first send sees them all.
+    engine->processCompletions();
+    ASSERT_EQ(engine->connect(), 0u);
+    ASSERT_TRUE(runLoopUntil([&] { return finished(1); }));
+    const auto sent = frames();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().size(), 28u);  // 14 two-byte requests, 56 reply bytes
+    EXPECT_TRUE(mediator.has("finished 1 0"));
+    const auto ops = mediator.starting("operation 1 ");
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].substr(12, 11), "40 40 42 42");
+}
+
+TEST_F(VornCommsTest, KeepAliveProbesAtMostEvery100msOfTheEngineClock) {
+    makeEngine();
+    ASSERT_EQ(engine->connect(), 0u);
+    auto keepAlives = [&] {
+        int n = 0;
+        for (const auto& f : frames())
+            if (f.size() == 2 && f[1] == 0x00 && (f[0] & 0x1F) == 0x1F) ++n;
+        return n;
+    };
+    ASSERT_TRUE(runLoopUntil([&] { return keepAlives() == 1; }));
+    runLoopFor(100ms);
+    EXPECT_EQ(keepAlives(), 1);  // the clock stands still
+    ticks.ms += 100;
+    runLoopFor(100ms);
+    EXPECT_EQ(keepAlives(), 1);  // exactly 100 ms is not more than 100
+    ticks.ms += 1;
+    EXPECT_TRUE(runLoopUntil([&] { return keepAlives() == 2; }));
+}
+
+TEST_F(VornCommsTest, DisconnectWithWaitReportsTheEndBeforeReturning) {
+    makeEngine();
+    ASSERT_EQ(engine->connect(), 0u);
+    EXPECT_THROW(engine->connect(), vorn::InternalException);
+    runLoopFor(20ms);
+    engine->disconnect(true);
+    EXPECT_FALSE(engine->status() & comms_status::kConnected);
+    EXPECT_TRUE(mediator.has("status 0 Disconnected"));
+    EXPECT_EQ(mediator.count("finished 0 21"), 1);
+}
+
+TEST_F(VornCommsTest, DisconnectWithoutWaitClearsConnectedOnceTheGuiSideSawTheEnd) {
+    makeEngine();
+    ASSERT_EQ(engine->connect(), 0u);
+    runLoopFor(20ms);
+    engine->disconnect(false);
+    EXPECT_TRUE(engine->status() & comms_status::kConnected);
+    ASSERT_TRUE(runLoopUntil([&] { return !(engine->status() & comms_status::kConnected); }));
+    EXPECT_FALSE(engine->status() & comms_status::kDefinitionBound);
+    EXPECT_EQ(mediator.count("finished 0 21"), 1);
+}
+
+TEST_F(VornCommsTest, PortThatNeverOpensIsRetriedAndDisconnectDoesNotHang) {
+    factory->openResult = 5;
+    makeEngine();
+    ASSERT_EQ(engine->connect(), 0u);
+    ASSERT_TRUE(runLoopUntil([&] { return factory->made.load() >= 2; }, 3s));
+    const auto t0 = std::chrono::steady_clock::now();
+    engine->disconnect(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 400ms);
+    EXPECT_EQ(mediator.count("finished 0 21"), 1);
+}
+
+TEST_F(VornCommsTest, DeviceLostMidTransferIsRecreatedAndTheReadCompletes) {
+    makeEngine();
+    ASSERT_EQ(engine->connect(), 0u);
+    ASSERT_TRUE(runLoopUntil([&] { return factory->last != nullptr; }));
+    ScriptedPort* port = factory->last;
+    // Pulled out: writes fail outright, the device is gone and cannot open.
+    port->writeError = ecu_error::kIo;
+    port->present = false;
+    port->openResult = 5;
+    const uint64_t id = engine->queueMessage(message(2, 0x40, 4), -1, -1);
+    ticks.ms += 200;
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.count("error 1 ") > 0; }));
+    const int opensWhileGone = port->opens.load();
+    runLoopFor(600ms);
+    EXPECT_GT(port->opens.load(), opensWhileGone);  // retried every 500 ms
+    // Plugged in again.
+    port->writeError = 0;
+    port->present = true;
+    port->openResult = 0;
+    ticks.ms += 200;
+    ASSERT_TRUE(runLoopUntil([&] { return finished(id); }, 5s));
+    EXPECT_TRUE(mediator.has("finished 1 0"));
+    EXPECT_TRUE(mediator.has("operation 1 40 40 42 42"));
+    EXPECT_TRUE(std::any_of(mediator.statuses.begin(), mediator.statuses.end(),
+                            [](uint32_t s) { return s & comms_status::kUnstable; }));
+}
+
+TEST_F(VornCommsTest, DefinitionBindingIsIdempotentAndResetClearsTheBit) {
+    makeEngine();
+    const auto changes = mediator.statuses.size();
+    engine->onEcuDefinitionLoaded(definition.get());
+    EXPECT_EQ(mediator.statuses.size(), changes);
+    engine->onEcuDefinitionLoaded(nullptr);
+    EXPECT_FALSE(engine->status() & comms_status::kDefinitionBound);
+    // Without a definition reads wait in their list.
+    engine->queueMessage(message(2, 0x40, 2), -1, -1);
+    engine->processCompletions();
+    EXPECT_EQ(mediator.count("finished"), 0);
+}
+
+TEST_F(VornCommsTest, ChangeBaudRateFixesTheIdentificationRateOnlyWithoutDefinition) {
+    engine = std::make_unique<comms::VornComms>(settings, factory);
+    engine->setBaudRateDetection(true);
+    engine->changeBaudRate(57600);
+    EXPECT_FALSE(engine->baudSearch());
+    EXPECT_EQ(engine->fixedIdentificationRate(), 57600u);
+}
+
+TEST(CommsApi, FacadeForwardsAndGuardsItsEngine) {
+    CommsApi api;
+    EXPECT_THROW(api.queueMessage(message(2), 0, -1), vorn::InternalException);
+    EXPECT_EQ(api.statusWord(), 0u);
+    EXPECT_EQ(api.transferRate(), 0u);
+    api.cancelRequest(3);  // quiet
+    api.setFastestMeasurementRate(10.7);
+    EXPECT_EQ(api.fastestMeasurementRate(), 10u);
+
+    struct Handler : ICommsHandler {
+        void tick() override { ++ticks; }
+        void attach(AddressIntervalSet* set) override { attached = set; }
+        void listenersChanged() override {}
+        bool isActive() override { return true; }
+        int ticks = 0;
+        AddressIntervalSet* attached = nullptr;
+    } handler;
+    api.addCommsHandler(&handler);
+    api.addCommsHandler(&handler);
+    EXPECT_TRUE(api.anyHandlerActive());
+    EXPECT_EQ(handler.attached, &api.listeners());
+    CommsApi::pumpAll();
+    EXPECT_EQ(handler.ticks, 1);
+    CommsApi::pumpAll();  // nothing requested
+    EXPECT_EQ(handler.ticks, 1);
+    api.removeCommsHandler(&handler);
+    api.removeCommsHandler(&handler);
+    EXPECT_EQ(handler.attached, nullptr);
+    EXPECT_FALSE(api.anyHandlerActive());
+
+    RecordingMediator mediator;
+    auto factory = std::make_shared<ScriptedFactory>();
+    factory->script = answer13bit;
+    ASSERT_EQ(api.connect(nullptr, &mediator, factory), 0u);
+    EXPECT_TRUE(api.isConnected());
+    api.disconnectAndWait();
+    EXPECT_FALSE(api.isConnected());
+    EXPECT_EQ(mediator.count("finished 0 21"), 1);
+    EXPECT_NO_THROW(api.queueMessage(message(2), 0, -1));  // the stopped engine still answers
+}
+
+}  // namespace
+}  // namespace vorncom::testing
