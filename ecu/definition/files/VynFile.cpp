@@ -16,9 +16,13 @@
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
+#include "framework/platform/ErrorText.h"
+#include "framework/platform/File.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 namespace vorncom {
@@ -1545,6 +1549,54 @@ std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, st
     if (warnings) *warnings = ar.warnings();
     const auto out = ar.bytes();
     return {out.begin(), out.end()};
+}
+
+void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t mode) {
+    namespace pf = vorn::platform;
+    const std::string utf8(path.utf8_str().data());
+    const pf::NativeFile file = pf::createFile(utf8, pf::kGenericRead, pf::kShareRead, pf::kOpenExisting,
+                                               pf::kFlagSequentialScan);
+    if (file == pf::kInvalidFile)
+        throw vorn::ArchiveInvalidFileException(path + L": " + String(pf::systemErrorMessage(pf::lastError())));
+    struct Closer {
+        pf::NativeFile file;
+        void* view = nullptr;
+        std::size_t size = 0;
+        ~Closer() {
+            if (view) pf::unmapView(view, size);
+            pf::closeFile(file);
+        }
+    } closer{file};
+    uint64_t size = 0;
+    if (!pf::fileSize(file, size) || size > uint64_t(SIZE_MAX))
+        throw vorn::ArchiveInvalidFileException(path + L": " + String(pf::systemErrorMessage(pf::lastError())));
+    if (size == 0) throw vorn::ArchiveReadFailException();
+    closer.size = std::size_t(size);
+    closer.view = pf::mapView(file, 0, closer.size, pf::MapAccess::Read);
+    if (!closer.view)
+        throw vorn::ArchiveInvalidFileException(path + L": " + String(pf::systemErrorMessage(pf::lastError())));
+    readVyn({static_cast<const uint8_t*>(closer.view), closer.size}, vyn, data, mode);
+}
+
+void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, int version,
+                  std::vector<vorn::String>* warnings) {
+    const std::vector<uint8_t> bytes = writeVyn(vyn, data, version, warnings);
+    const std::string target(path.utf8_str().data());
+    const std::string temporary = target + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            throw vorn::ArchiveWriteFailException();
+        }
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        throw vorn::ArchiveWriteFailException();
+    }
 }
 
 }  // namespace vorncom

@@ -63,6 +63,15 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
 std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version = kVynVersionNewest,
                               std::vector<vorn::String>* warnings = nullptr, const std::vector<uint8_t>& key = {});
 
+// The same over a file, mapped read-only while it is read. Throws
+// vorn::ArchiveInvalidFileException when the file does not open.
+void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t mode = VynArchive::kRead);
+// Writes the signed file beside the target first and then puts it in the
+// target's place, so a failed write leaves an existing file as it was.
+// Throws vorn::ArchiveWriteFailException when it cannot.
+void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, int version = kVynVersionNewest,
+                  std::vector<vorn::String>* warnings = nullptr);
+
 // The body in both directions (archive positioned after the header).
 void serializeVynBody(VynArchive& archive, Vyn& vyn, VynFileData& data);
 

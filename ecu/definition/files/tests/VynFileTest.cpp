@@ -14,6 +14,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
+#include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -735,4 +736,29 @@ TEST(VynFile, V200FilesReadFromTheirShortRecords) {
         EXPECT_THROW(readVyn(cut, v, dd), vorn::ArchiveReadFailException) << n;
     }
     EXPECT_THROW(writeVyn(vyn, d, 0), VynArchiveVersionNotSupportedException);
+}
+
+TEST(VynFile, FilesOnDiskAreMappedForReadingAndReplacedWhole) {
+    vorn::testing_support::TempFolder folder("vynfile");
+    Vyn vyn;
+    VynFileData data;
+    build(vyn, data);
+    const String path(wxString::FromUTF8(folder.file("a.vyn").c_str()));
+    writeVynFile(path, vyn, data);
+    EXPECT_FALSE(folder.exists("a.vyn.part"));
+    Vyn back;
+    VynFileData d;
+    readVynFile(path, back, d);
+    EXPECT_EQ(back.channels().count(), 3);
+    EXPECT_EQ(d.ecuName, String(L"ECU88"));
+
+    Vyn none;
+    VynFileData nd;
+    EXPECT_THROW(readVynFile(String(wxString::FromUTF8(folder.file("missing.vyn").c_str())), none, nd),
+                 vorn::ArchiveInvalidFileException);
+    folder.put("empty.vyn", "");
+    EXPECT_THROW(readVynFile(String(wxString::FromUTF8(folder.file("empty.vyn").c_str())), none, nd),
+                 vorn::ArchiveReadFailException);
+    EXPECT_THROW(writeVynFile(String(wxString::FromUTF8(folder.file("no/such/folder.vyn").c_str())), vyn, data),
+                 vorn::ArchiveWriteFailException);
 }
