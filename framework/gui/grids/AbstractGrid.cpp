@@ -71,6 +71,8 @@ AbstractGrid::AbstractGrid(wxWindow* parent, GridAxis* columnAxis, GridAxis* row
     applyRendererRowHeight();
     setBackgroundColour(m_backgroundColour);
 
+    m_autoScroller.setStepCallback(
+        [this](const wxPoint&, int orientation, int direction) { autoScrollStep(0, orientation, direction); });
     Bind(wxEVT_SIZE, &AbstractGrid::onSize, this);
     Bind(wxEVT_KEY_DOWN, &AbstractGrid::onKeyDown, this);
     Bind(wxEVT_KEY_UP, &AbstractGrid::onKeyUp, this);
@@ -92,6 +94,7 @@ AbstractGrid::AbstractGrid(wxWindow* parent, GridAxis* columnAxis, GridAxis* row
 }
 
 AbstractGrid::~AbstractGrid() {
+    m_autoScroller.stop();
     if (m_viewport && m_viewport->HasCapture()) m_viewport->ReleaseMouse();
     if (App* app = App::instancePointer()) app->focusChanged.disconnect(this);
     for (SmartColour* c = colours(); c != colours() + 10; ++c) c->removeObserver(this);

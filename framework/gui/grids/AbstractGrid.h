@@ -15,6 +15,7 @@
 #include "framework/core/Signal.h"
 #include "framework/core/SmartColour.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/grids/AutoScroller.h"
 #include "framework/gui/grids/GridAxis.h"
 #include "framework/gui/grids/GridCellRenderer.h"
 #include "framework/gui/grids/GridHeader.h"
@@ -227,6 +228,10 @@ public:
     virtual void onCellClick(GridCellEvent& event);
     virtual void onCellDoubleClick(GridCellEvent& event);
     virtual void onCellDrag(GridCellEvent&) {}
+    // One auto-scroll step of a drag-select: amount's sign moves the drag
+    // cell along orientation (wxHORIZONTAL or wxVERTICAL).
+    virtual void autoScrollStep(int, int orientation, int amount);
+    const AutoScroller& autoScroller() const { return m_autoScroller; }
     virtual void onHotCellChanged(GridCellEvent& event);
     virtual void onHotCellLeft(int row, int column);
     virtual void onCharHook(wxKeyEvent& event);
@@ -333,6 +338,9 @@ private:
     bool m_dragSelectEnabled = false;
     int m_dragRow = -1;
     int m_dragColumn = -1;
+    bool m_hasDragEvent = false;
+    wxPoint m_dragPosition;  // content coordinates of the last drag event
+    AutoScroller m_autoScroller;
     wxWindow* m_editor = nullptr;
     int m_editRow = -1;
     int m_editColumn = -1;

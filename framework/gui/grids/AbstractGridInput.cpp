@@ -229,21 +229,39 @@ void AbstractGrid::startDrag(GridCellEvent& cell) {
         return;
     }
     // Outside the viewport the drag cell keeps the coordinate on the side
-    // the pointer left and follows the other one.
+    // the pointer left and follows the other one; the auto scroller moves it.
+    m_hasDragEvent = true;
+    m_dragPosition = wxPoint(cell.x, cell.y);
     if (p.x >= 0 && p.x < client.x) m_dragColumn = cell.column;
     if (p.y >= 0 && p.y < client.y) m_dragRow = cell.row;
-    GridCellEvent moved = cell;
-    moved.row = std::clamp(m_dragRow + (p.y < 0 ? -1 : p.y >= client.y ? 1 : 0), 0, std::max(0, rowCount() - 1));
-    moved.column =
-        std::clamp(m_dragColumn + (p.x < 0 ? -1 : p.x >= client.x ? 1 : 0), 0, std::max(0, columnCount() - 1));
-    m_dragRow = moved.row;
-    m_dragColumn = moved.column;
-    onCellDrag(moved);
+    if (m_dragRow < 0) m_dragRow = cell.row;
+    if (m_dragColumn < 0) m_dragColumn = cell.column;
+    m_autoScroller.start(this, m_viewport->ClientToScreen(p));
+}
+
+void AbstractGrid::autoScrollStep(int, int orientation, int amount) {
+    if (!m_hasDragEvent) return;
+    const int step = amount > 0 ? 1 : amount < 0 ? -1 : 0;
+    if (orientation == wxHORIZONTAL) m_dragColumn += step;
+    if (orientation == wxVERTICAL) m_dragRow += step;
+    m_dragColumn = std::clamp(m_dragColumn, 0, std::max(0, columnCount() - 1));
+    m_dragRow = std::clamp(m_dragRow, 0, std::max(0, rowCount() - 1));
+    m_tipRow = m_dragRow;
+    m_tipColumn = m_dragColumn;
+    GridCellEvent cell;
+    cell.row = m_dragRow;
+    cell.column = m_dragColumn;
+    cell.x = m_dragPosition.x;
+    cell.y = m_dragPosition.y;
+    GuardedPtr<AbstractGrid> self(this);
+    onCellDrag(cell);
     if (!self.get()) return;
-    ensureVisible(moved.row, moved.column);
+    ensureVisible(m_dragRow, m_dragColumn);
 }
 
 void AbstractGrid::endMouseTracking() {
+    m_autoScroller.stop();
+    m_hasDragEvent = false;
     if (m_viewport) m_viewport->SetCursor(wxNullCursor);
     m_pressedOnCell = false;
     m_columnEdgeHot = m_rowEdgeHot = false;
@@ -267,6 +285,8 @@ void AbstractGrid::onCellMouseDown(GridCellEvent& e) {
 }
 
 void AbstractGrid::onCellMouseUp(GridCellEvent&) {
+    m_autoScroller.stop();
+    m_hasDragEvent = false;
     m_dragging = false;
     m_dragRow = m_dragColumn = -1;
 }

@@ -45,9 +45,10 @@ public:
         ++editCurrentCalls;
         beginEdit(1, 1, how);
     }
+    void onCellDrag(GridCellEvent& e) override { dragged.push_back({e.row, e.column}); }
     bool isSelected(int row, int column) override { return row == selectedRow && column == 0 && column >= 0; }
 
-    std::vector<std::pair<int, int>> created, committed, moves;
+    std::vector<std::pair<int, int>> created, committed, moves, dragged;
     int editCurrentCalls = 0;
     int selectedRow = -1;
 };
@@ -239,6 +240,29 @@ TEST_F(GridInput, HandlersStopWhenASlotDestroysTheGrid) {
     press.SetLeftDown(true);
     grid->onMouseEvent(press);
     EXPECT_EQ(grid, nullptr);
+}
+
+TEST_F(GridInput, DragSelectLeavingTheViewportAutoScrolls) {
+    grid->setEditTriggers(0);
+    grid->setDragSelectEnabled(true);
+    grid->scrollTo(0, 200);  // row 10 at the top
+    mouse(wxEVT_LEFT_DOWN, 50, 25, true);
+    mouse(wxEVT_MOTION, 50, 5, true);
+    ASSERT_FALSE(grid->dragged.empty());
+    EXPECT_EQ(grid->dragged.back(), std::make_pair(10, 0));
+    EXPECT_TRUE(grid->isDragging());
+
+    grid->dragged.clear();
+    mouse(wxEVT_MOTION, 50, -30, true);
+    EXPECT_TRUE(grid->autoScroller().isRunning());
+    ASSERT_FALSE(grid->dragged.empty()) << "the first step is taken at once";
+    EXPECT_EQ(grid->dragged.front(), std::make_pair(9, 0));
+    int x = 0, y = 0;
+    grid->scrollPosition(x, y);
+    EXPECT_EQ(y, 9 * 20) << "the drag cell is kept in view";
+    mouse(wxEVT_LEFT_UP, 50, -30);
+    EXPECT_FALSE(grid->autoScroller().isRunning());
+    EXPECT_FALSE(grid->isDragging());
 }
 
 TEST_F(GridInput, FindByText) {
