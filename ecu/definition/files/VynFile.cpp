@@ -203,6 +203,28 @@ void stringRecord(VynArchive& ar, EcuString& s) {
     if (ar.isReading()) s.setLength(length);
 }
 
+// One warning per field the target version has no place for.
+void lostFieldWarnings(VynArchive& ar, const ComType& o, const String& name) {
+    const int v = ar.version();
+    auto lost = [&](int firstIndex, bool present, const wchar_t* text) {
+        if (v < firstIndex && present) ar.addWarning(name + L": " + text);
+    };
+    Var validLow, validHigh;
+    o.storedLimits(&validLow, &validHigh);
+    lost(17, !o.profileList().empty(), L"Profiles cannot be stored in Vyn file versions < 3.16");
+    lost(18, o.isIgnoredInCompareAndConvert(), L"Ignore in conversion option cannot be stored in Vyn file versions < 3.17");
+    lost(18, !o.aliases().empty(), L"Old names cannot be stored in Vyn file versions < 3.17");
+    lost(22, !o.attributes().empty(), L"Attributes cannot be stored in Vyn file versions < 3.21");
+    lost(22, !o.defaults().empty(), L"Default values cannot be stored in Vyn file versions < 3.21");
+    lost(22, validLow.isDefined() || validHigh.isDefined(), L"Valid range values cannot be stored in Vyn file versions < 3.21");
+    lost(22, o.extendedLower().isDefined() || o.extendedUpper().isDefined(),
+         L"Default view range values cannot be stored in Vyn file versions < 3.21");
+    lost(23, !o.categories().empty(), L"Categories cannot be stored in Vyn file versions < 3.22");
+    lost(28, o.isHidden(), L"Hidden flag cannot be stored in Vyn file versions < 3.27");
+    lost(29, o.nameSourceIndex() >= 0, L"Dynamic name options cannot be stored in Vyn file versions < 3.28");
+    lost(31, o.isFloatingRaw(), L"Floating point raw values cannot be used by Vyn file versions < 3.30");
+}
+
 // Point count, then n + 2 int32 (two bounds, the keys) and n + 2 float32
 // (two bounds, the values).
 vorn::RCPtr<FunctionTable> functionTableRecord(VynArchive& ar, const FunctionTable* table) {
@@ -319,6 +341,7 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
         o.setFormatText(format);
         o.setCommCode(commCode);
     }
+    if (!ar.isReading()) lostFieldWarnings(ar, o, objectName);
     if (v < 17) {
         const std::size_t used = ar.position() - start;
         if (used < 124) ar.padding(124 - used);

@@ -345,6 +345,18 @@ TEST(VynFile, AnUnsignedOldVersionFileReadsBack) {
     EXPECT_NE(std::find(warnings.begin(), warnings.end(),
                         String(L"bitmask value is to large to be stored in archive")),
               warnings.end());
+    // V3.21 holds attributes and ranges but no categories; V3.20 neither.
+    c->addCategory(0);
+    const String cats(L"A name of twenty-five ch: Categories cannot be stored in Vyn file versions < 3.22");
+    const String attrs(L"A name of twenty-five ch: Attributes cannot be stored in Vyn file versions < 3.21");
+    const String valid(L"A name of twenty-five ch: Valid range values cannot be stored in Vyn file versions < 3.21");
+    std::vector<String> v321, v320;
+    writeVyn(vyn, data, 22, &v321);
+    writeVyn(vyn, data, 21, &v320);
+    EXPECT_EQ(std::count(v321.begin(), v321.end(), cats), 1);
+    EXPECT_EQ(std::count(v321.begin(), v321.end(), attrs), 0);
+    EXPECT_EQ(std::count(v320.begin(), v320.end(), attrs), 1);
+    EXPECT_EQ(std::count(v320.begin(), v320.end(), valid), 1);
     Vyn back;
     VynFileData d;
     readVyn(file, back, d);
