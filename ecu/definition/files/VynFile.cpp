@@ -16,6 +16,8 @@
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
+#include "framework/core/Settings.h"
+#include "framework/services/crypto/Blowfish.h"
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/File.h"
 
@@ -1619,6 +1621,65 @@ void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, i
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         std::remove(temporary.c_str());
         throw vorn::ArchiveWriteFailException();
+    }
+}
+
+namespace {
+
+bool setCopyKey(vorn::Blowfish& cipher, const vorn::String& key) {
+    const String text = key.isEmpty() ? vynCopyKey() : key;
+    const std::string bytes(text.utf8_str().data());
+    if (bytes.empty()) return false;
+    const uint8_t iv[8] = {};
+    cipher.setKey(bytes.data(), bytes.size(), iv);
+    return true;
+}
+
+}  // namespace
+
+vorn::String vynCopyKey() {
+    const String fallback(L"{6B1E9F42-0C3A-4D7E-9A15-3F8C2B7D4E61}");
+    vorn::ISettings* settings = vorn::appSettings();
+    if (!settings) return fallback;
+    const String value = settings->value(String(kVynCopyKeySetting)).toString();
+    return value.isEmpty() ? fallback : value;
+}
+
+bool encipherVyn(Vyn& vyn, const VynFileData& data, std::vector<uint8_t>& out, int version, const vorn::String& key) {
+    try {
+        std::vector<uint8_t> bytes = writeVyn(vyn, data, version);
+        bytes.resize((bytes.size() + 7) / 8 * 8, 0);
+        vorn::Blowfish cipher;
+        if (!setCopyKey(cipher, key)) return false;
+        cipher.encryptInPlace(bytes.data(), bytes.size());
+        out = std::move(bytes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool decipherVyn(const std::vector<uint8_t>& bytes, Vyn& vyn, VynFileData& data, const vorn::String& key) {
+    if (bytes.empty() || bytes.size() % 8 != 0) return false;
+    try {
+        vorn::Blowfish cipher;
+        if (!setCopyKey(cipher, key)) return false;
+        std::vector<uint8_t> plain(bytes.size());
+        cipher.decrypt(bytes.data(), plain.data(), plain.size());
+        // The padding to whole blocks is not part of the signed file: try the
+        // lengths it may have had, shortest padding first.
+        for (std::size_t pad = 0; pad < 8 && pad < plain.size(); ++pad) {
+            if (pad > 0 && plain[plain.size() - pad] != 0) break;
+            try {
+                // A wrong length fails at the signature, before the body.
+                readVyn({plain.data(), plain.size() - pad}, vyn, data);
+                return true;
+            } catch (const VynArchiveSignatureException&) {
+            }
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

@@ -72,6 +72,19 @@ void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t
 void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, int version = kVynVersionNewest,
                   std::vector<vorn::String>* warnings = nullptr);
 
+// The enciphered copy of a definition that conversion templates keep: the
+// signed file of the version, zero-padded to whole blocks and enciphered
+// with Blowfish under the key text (the setting "definitions/vyn_copy_key"
+// when none is given). False when any step fails.
+inline constexpr const wchar_t* kVynCopyKeySetting = L"definitions/vyn_copy_key";
+vorn::String vynCopyKey();
+bool encipherVyn(Vyn& vyn, const VynFileData& data, std::vector<uint8_t>& out, int version = kVynVersionNewest,
+                 const vorn::String& key = vorn::String());
+// Reads such a copy into an empty definition; false when it does not
+// decipher to a definition file that reads.
+bool decipherVyn(const std::vector<uint8_t>& bytes, Vyn& vyn, VynFileData& data,
+                 const vorn::String& key = vorn::String());
+
 // The body in both directions (archive positioned after the header).
 void serializeVynBody(VynArchive& archive, Vyn& vyn, VynFileData& data);
 

@@ -774,3 +774,28 @@ TEST(VynFile, FilesOnDiskAreMappedForReadingAndReplacedWhole) {
     EXPECT_THROW(writeVynFile(String(wxString::FromUTF8(folder.file("no/such/folder.vyn").c_str())), vyn, data),
                  vorn::ArchiveWriteFailException);
 }
+
+TEST(VynFile, EncipheredCopiesReadBackOnlyUnderTheirKey) {
+    Vyn vyn;
+    VynFileData data;
+    build(vyn, data);
+    std::vector<uint8_t> copy;
+    ASSERT_TRUE(encipherVyn(vyn, data, copy));
+    EXPECT_EQ(copy.size() % 8, 0u);
+    Vyn back;
+    VynFileData d;
+    ASSERT_TRUE(decipherVyn(copy, back, d));
+    EXPECT_EQ(back.channels().count(), 3);
+    EXPECT_EQ(d.ecuName, String(L"ECU88"));
+
+    Vyn other;
+    VynFileData od;
+    EXPECT_FALSE(decipherVyn(copy, other, od, String(L"{00000000-0000-0000-0000-000000000000}")));
+    auto damaged = copy;
+    damaged[100] ^= 1;
+    EXPECT_FALSE(decipherVyn(damaged, other, od));
+    EXPECT_FALSE(decipherVyn(std::vector<uint8_t>(13, 0), other, od));
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(encipherVyn(vyn, data, none, 15));
+    EXPECT_TRUE(none.empty());
+}
