@@ -143,6 +143,7 @@ void ComokRequest::threadNotify(Operation& op, bool& keep, bool&) {
     keep = false;
     if (m_pending.load() > 0) --m_pending;
     if (op.error != 0) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
     const int value = int(m_decoder.decode(op.reply));
     m_lastValue = value;
     if (value == 0) m_ok = 1;
