@@ -232,6 +232,31 @@ TEST_F(VornCommsTest, PortThatNeverOpensIsRetriedAndDisconnectDoesNotHang) {
     EXPECT_EQ(mediator.count("finished 0 21"), 1);
 }
 
+TEST_F(VornCommsTest, PortOpenFailureIsToldOnceToTheFirstIdentifyRequestWithProgressEachTime) {
+    struct Case {
+        bool hotplug;
+        std::string text;
+    } cases[] = {
+        {true, "status 99 Cannot open port COM9.  Retrying..."},
+        {false, "status 99 Cannot open port COM9.\nNot retrying since hotplugging is disabled in the port settings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hotplug);
+        mediator.events.clear();
+        CommsApi::setHotplug(c.hotplug);
+        factory->openResult = 5;
+        makeEngine();
+        engine->enqueueRequest(
+            std::make_unique<comms::RwRequest>(engine.get(), 99, message(2, 0x1F00, 1), -1, nullptr),
+            comms::VornComms::ListKind::Identify);
+        ASSERT_EQ(engine->connect(), 0u);
+        EXPECT_TRUE(runLoopUntil([&] { return mediator.count("progress 99 -1") >= 2; }, 3s));
+        engine.reset();
+        CommsApi::setHotplug(true);
+        EXPECT_EQ(mediator.starting("status 99"), std::vector<std::string>{c.text});
+    }
+}
+
 TEST_F(VornCommsTest, DeviceLostMidTransferIsRecreatedAndTheReadCompletes) {
     makeEngine();
     ASSERT_EQ(engine->connect(), 0u);
