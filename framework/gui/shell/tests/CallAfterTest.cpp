@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/Exception.h"
+#include "framework/core/GuardedPtr.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
@@ -215,7 +216,10 @@ TEST(AppFocus, FocusChangedCarriesThePreviousWindowFirst) {
     auto* one = new wxWindow(frame, wxID_ANY);
     auto* two = new wxWindow(frame, wxID_ANY);
     std::vector<std::pair<wxWindow*, wxWindow*>> seen;
-    app().focusChanged.connect([&](wxWindow* previous, wxWindow* now) { seen.emplace_back(previous, now); });
+    // The slot captures locals: its receiver ends the connection with the test.
+    GuardedObject receiver;
+    app().focusChanged.connect([&](wxWindow* previous, wxWindow* now) { seen.emplace_back(previous, now); },
+                               &receiver);
     wxFocusEvent gained(wxEVT_SET_FOCUS);
     gained.SetEventObject(two);
     gained.SetWindow(one);
