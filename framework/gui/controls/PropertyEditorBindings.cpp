@@ -1,0 +1,249 @@
+#include "framework/gui/controls/PropertyEditorBindings.h"
+
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Property.h"
+#include "framework/core/RealPropertyEditorTarget.h"
+#include "framework/core/Translator.h"
+#include "framework/core/Variant.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/Knob.h"
+#include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/controls/NumberValidators.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/controls/WindowLifetime.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include <cmath>
+#include <functional>
+
+namespace vorn::gui::wx {
+
+namespace {
+
+// Keeps an editor showing its property: listens to the property and ends
+// with the editor window. Either side may go first.
+class EditorBinding : public PropertyListener {
+public:
+    EditorBinding(Property* property, wxWindow* editor, std::function<void(Property&)> show)
+        : m_property(property), m_show(std::move(show)) {
+        property->addListener(this);
+        editor->Bind(wxEVT_DESTROY, [this, editor](wxWindowDestroyEvent& event) {
+            event.Skip();
+            if (event.GetWindow() != editor) return;
+            if (Property* p = m_property.get()) p->removeListener(this);
+            delete this;
+        });
+    }
+    void propertyChanged(Property* property) override {
+        if (m_property.get() == property) m_show(*property);
+    }
+
+private:
+    GuardedPtr<Property> m_property;
+    std::function<void(Property&)> m_show;
+};
+
+// The typed face that the spin-knob target expects, over any property with a
+// real value.
+class RealAccess : public GuardedObject {
+public:
+    explicit RealAccess(Property* property) : m_property(property) {}
+    double value() const {
+        Property* p = m_property.get();
+        return p ? p->valueVariant().toDouble() : 0.0;
+    }
+    void setTypedValue(double v) {
+        if (Property* p = m_property.get()) p->setValueVariant(Variant(v));
+    }
+    String valueText() const {
+        Property* p = m_property.get();
+        return p ? p->valueText() : String();
+    }
+    void setValue(const String& text) {
+        if (Property* p = m_property.get()) p->setValue(text);
+    }
+
+private:
+    GuardedPtr<Property> m_property;
+};
+
+class RealKnobValue : public EditValue {
+public:
+    RealKnobValue(Property* property, double minimum, double range, int decimals)
+        : m_access(property), m_target(&m_access, minimum, range, decimals) {}
+    void setText(const String& text) override { m_target.setText(text); }
+    void setNormalized(double position) override { m_target.setPosition(position); }
+    void setValue(double value) override { m_target.setValue(value); }
+    String text() override { return m_target.text(); }
+    double normalized() override { return m_target.position(); }
+    double value() override { return m_target.value(); }
+    void step(int direction) override { m_target.step(direction); }
+    Buddyable::Range range() override { return {0, 0, 0.1}; }
+
+private:
+    RealAccess m_access;
+    RealPropertyEditorTarget<RealAccess> m_target;
+};
+
+bool single(Property& property) { return property.hasUniformValue(); }
+
+wxWindow* makeText(const PropertyEditorRequest& r) {
+    Property* property = r.property;
+    auto* edit = new TextEdit(r.parent, r.showValue ? property->valueText() : String(), r.style);
+    GuardedPtr<Property> target(property);
+    edit->committed.connect([target](const String& text) {
+        if (Property* p = target.get()) p->setValue(text);
+    });
+    new EditorBinding(property, edit, [edit](Property& p) {
+        if (single(p))
+            edit->setText(p.valueText());
+        else
+            edit->showMultiple();
+    });
+    if (!r.showValue) edit->showMultiple();
+    return edit;
+}
+
+wxWindow* makeReal(const PropertyEditorRequest& r) {
+    Property* property = r.property;
+    auto* edit = new DoubleEdit(r.parent, r.style | wxTE_PROCESS_ENTER, property->valueVariant().toDouble());
+    edit->setMaximumDecimals(r.decimals);
+    if (r.showValue) edit->setText(property->valueText());
+    GuardedPtr<Property> target(property);
+    edit->numberChanged.connect([target](double v) {
+        if (Property* p = target.get()) p->setValueVariant(Variant(v));
+    });
+    new EditorBinding(property, edit, [edit](Property& p) {
+        if (single(p))
+            edit->setText(p.valueText());
+        else
+            edit->showMultiple();
+    });
+    if (!r.showValue) edit->showMultiple();
+    return edit;
+}
+
+wxWindow* makeSpinKnob(const PropertyEditorRequest& r) {
+    Property* property = r.property;
+    auto* edit = new SpinKnobEdit(r.parent, r.style);
+    edit->setOffset(r.minimum);
+    edit->setScale(r.range);
+    edit->setEditValue(EditValuePtr(new RealKnobValue(property, r.minimum, r.range, r.decimals)));
+    edit->setValidator(ValidatorPtr(new DoubleValidator()));
+    new EditorBinding(property, edit, [edit](Property& p) {
+        if (single(p))
+            edit->setNumber(p.valueVariant().toDouble());
+        else
+            edit->showMultiple();
+    });
+    if (!r.showValue) edit->showMultiple();
+    return edit;
+}
+
+wxWindow* makeCheckBox(const PropertyEditorRequest& r) {
+    Property* property = r.property;
+    auto* box = new CheckBox(r.parent, wxString(), wxCHK_3STATE);
+    auto show = [box](Property& p) {
+        if (single(p))
+            box->SetValue(p.valueVariant().toBool());
+        else
+            box->Set3StateValue(wxCHK_UNDETERMINED);
+    };
+    show(*property);
+    if (!r.showValue) box->Set3StateValue(wxCHK_UNDETERMINED);
+    GuardedPtr<Property> target(property);
+    box->toggled.connect([target](bool on) {
+        if (Property* p = target.get()) p->setValueVariant(Variant(on));
+    });
+    new EditorBinding(property, box, show);
+    return box;
+}
+
+wxWindow* makeCombo(const PropertyEditorRequest& r, bool yesNo) {
+    Property* property = r.property;
+    auto* combo = new ComboBox(r.parent, wxCB_READONLY | r.style);
+    for (const auto& [text, value] : r.choices)
+        combo->Append(text, reinterpret_cast<void*>(static_cast<intptr_t>(value)));
+    combo->selectString(property->valueText());
+    GuardedPtr<Property> target(property);
+    combo->textChanged.connect([target](const String& text) {
+        if (text.isEmpty()) return;
+        if (Property* p = target.get()) p->setValue(text);
+    });
+    if (yesNo) {
+        combo->enableDoubleClickCycling();
+        // Shows what the property gives until the next change notice.
+        return combo;
+    }
+    new EditorBinding(property, combo, [combo](Property& p) {
+        if (single(p))
+            combo->selectString(p.valueText());
+        else
+            combo->showMultiple();
+    });
+    if (!r.showValue) combo->showMultiple();
+    return combo;
+}
+
+wxWindow* makeInteger(const PropertyEditorRequest& r) {
+    Property* property = r.property;
+    auto* edit = new IntEdit(r.parent, property->valueVariant().toInt64(), 10, r.style);
+    GuardedPtr<Property> target(property);
+    edit->numberChanged.connect([target](int64_t n) {
+        if (Property* p = target.get()) p->setValueVariant(Variant(n));
+    });
+    new EditorBinding(property, edit, [edit](Property& p) {
+        if (single(p))
+            edit->setIntValue(p.valueVariant().toInt64());
+        else
+            edit->showMultiple();
+    });
+    if (!r.showValue) edit->showMultiple();
+    return edit;
+}
+
+}  // namespace
+
+wxWindow* PropertyEditorHostGui::createEditor(const PropertyEditorRequest& request) {
+    if (!request.property || !request.parent) return nullptr;
+    switch (request.kind) {
+    case PropertyEditorKind::Text:
+        return makeText(request);
+    case PropertyEditorKind::Real:
+        return makeReal(request);
+    case PropertyEditorKind::SpinKnob:
+        return makeSpinKnob(request);
+    case PropertyEditorKind::YesNoCombo:
+        return makeCombo(request, true);
+    case PropertyEditorKind::CheckBox:
+        return makeCheckBox(request);
+    case PropertyEditorKind::EnumCombo:
+        return makeCombo(request, false);
+    case PropertyEditorKind::IntegerSpin:
+        return makeInteger(request);
+    case PropertyEditorKind::Folder:
+    case PropertyEditorKind::File:
+        // Waits for the shell's browse edits.
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void PropertyEditorHostGui::destroyLater(wxWindow* editor) { wx::destroyLater(editor); }
+
+bool PropertyEditorHostGui::showError(const String& text) {
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!top) return false;
+    wxMessageBox(text, wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR, top);
+    return true;
+}
+
+void installPropertyEditorHost() {
+    static PropertyEditorHostGui host;
+    setPropertyEditorHost(&host);
+}
+
+}  // namespace vorn::gui::wx

@@ -1,0 +1,130 @@
+#include "framework/gui/controls/PropertyEditorBindings.h"
+
+#include "framework/core/EnumPolicy.h"
+#include "framework/core/Property.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/Knob.h"
+#include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/grids/ListViewComboPopup.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+namespace vorn::gui::wx {
+namespace {
+
+struct Scope {
+    Scope() {
+        installPropertyEditorHost();
+        frame = new wxFrame(nullptr, wxID_ANY, "properties", wxPoint(40, 40), wxSize(360, 240));
+        frame->Show();
+    }
+    ~Scope() {
+        delete frame;
+        setPropertyEditorHost(nullptr);
+    }
+    wxFrame* frame;
+};
+
+std::shared_ptr<PropertyDescription> describe(const char* name) {
+    return makePropertyDescription(String(name), String("Label"), String("Help"));
+}
+
+void typeAndCommit(TextEdit* edit, const char* text) {
+    edit->ChangeValue(text);
+    edit->setModifiedByUser(true);
+    edit->commit();
+}
+
+TEST(PropertyEditorBindings, RealEditBothWaysAndAfterTheEditorIsGone) {
+    Scope s;
+    double value = 1.5;
+    RCPtr<Property> property = PropertyFactory::createField(value, describe("gain"), RealPropertyPolicy(0.0, 2));
+    auto* edit = dynamic_cast<DoubleEdit*>(property->createEditor(nullptr, s.frame));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), property->valueText());
+    typeAndCommit(edit, "2.25");
+    EXPECT_DOUBLE_EQ(value, 2.25);
+    property->setValue(String("4"));
+    EXPECT_EQ(edit->text(), "4");
+    edit->Destroy();  // a child window goes at once
+    property->setValue(String("5"));  // the binding ended with the editor
+    EXPECT_DOUBLE_EQ(value, 5);
+}
+
+TEST(PropertyEditorBindings, MultiPropertyShowsSeveralValuesUntilOneIsChosen) {
+    Scope s;
+    double a = 1, b = 2;
+    RCPtr<Property> pa = PropertyFactory::createField(a, describe("v"), RealPropertyPolicy(0.0, 2));
+    RCPtr<Property> pb = PropertyFactory::createField(b, describe("v"), RealPropertyPolicy(0.0, 2));
+    Property* members[] = {pa.get(), pb.get()};
+    RCPtr<Property> multi = pa->createMulti(members, 2);
+    ASSERT_TRUE(multi);
+    auto* edit = dynamic_cast<DoubleEdit*>(multi->createEditor(nullptr, s.frame));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(edit->GetHint(), tr("{Multiple}"));
+    typeAndCommit(edit, "3");
+    EXPECT_DOUBLE_EQ(a, 3);
+    EXPECT_DOUBLE_EQ(b, 3);
+
+    YesNoDefault x = YesNoDefaultYes, y = YesNoDefaultNo;
+    RCPtr<Property> px = PropertyFactory::createField(x, describe("mode"), EnumPolicy<YesNoDefault>());
+    RCPtr<Property> py = PropertyFactory::createField(y, describe("mode"), EnumPolicy<YesNoDefault>());
+    Property* modes[] = {px.get(), py.get()};
+    RCPtr<Property> both = px->createMulti(modes, 2);
+    ASSERT_TRUE(both);
+    auto* combo = dynamic_cast<ComboBox*>(both->createEditor(nullptr, s.frame));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->getValueString(), "");
+    EXPECT_EQ(combo->hint(), tr("{Multiple}"));
+    combo->SetSelection(0);  // "Default"
+    EXPECT_EQ(x, YesNoDefaultDefault);
+    EXPECT_EQ(y, YesNoDefaultDefault);
+    EXPECT_EQ(combo->getValueString(), both->valueText());
+}
+
+TEST(PropertyEditorBindings, CheckBoxYesNoAndSpinKnob) {
+    Scope s;
+    bool flag = false;
+    RCPtr<Property> check = PropertyFactory::createField(flag, describe("on"), BoolPropertyPolicy());
+    auto* box = dynamic_cast<CheckBox*>(check->createEditor(nullptr, s.frame));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->GetValue());
+    check->setValue(String("1"));
+    EXPECT_TRUE(box->GetValue());
+
+    bool answer = false;
+    RCPtr<Property> yesNo = PropertyFactory::createField(answer, describe("ok"), YesNoPolicy());
+    auto* combo = dynamic_cast<ComboBox*>(yesNo->createEditor(nullptr, s.frame));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->itemText(0), tr("No"));
+    EXPECT_EQ(combo->getValueString(), tr("No"));
+    combo->SetSelection(1);
+    EXPECT_TRUE(answer);
+
+    double level = 2;
+    RealPropertyPolicy policy(0.0, 2);
+    policy.minimum = 0;
+    policy.range = 10;
+    policy.maxDecimals = 1;
+    RCPtr<Property> knobbed = PropertyFactory::createField(level, describe("level"), policy);
+    auto* knobEdit = dynamic_cast<SpinKnobEdit*>(knobbed->createEditor(nullptr, s.frame));
+    ASSERT_NE(knobEdit, nullptr);
+    EXPECT_DOUBLE_EQ(knobEdit->knob()->position(), 0.2);
+    knobEdit->knob()->setPosition(0.333);  // written rounded to one decimal
+    EXPECT_DOUBLE_EQ(level, 3.3);
+    EXPECT_DOUBLE_EQ(knobEdit->knob()->position(), 0.333);
+    knobbed->setValue(String("5"));
+    EXPECT_DOUBLE_EQ(knobEdit->knob()->position(), 0.5);
+    EXPECT_EQ(knobEdit->edit()->text(), knobbed->valueText());
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
