@@ -116,7 +116,10 @@ void BasicGridCellRenderPolicy::drawText(GridCellRenderInfo& info) {
     const bool ellipsis = info.grid->ellipsize();
     String text = info.text;
     wxRect& content = info.contentRect;
-    const wxSize extent = dc.GetTextExtent(text);
+    // Measuring shapes the text as drawing does: top-left text without
+    // ellipsis is drawn without measuring it.
+    const bool measure = h != 0 || v != 0 || ellipsis;
+    const wxSize extent = measure ? dc.GetTextExtent(text) : wxSize();
     bool shortened = false;
     int flags = 0;
     if (h == 1) {
@@ -126,11 +129,12 @@ void BasicGridCellRenderPolicy::drawText(GridCellRenderInfo& info) {
         }
         flags |= wxALIGN_CENTRE_HORIZONTAL;
     } else if (h == 2) {
-        if (ellipsis) {
+        int width = extent.x;
+        if (ellipsis && extent.x > content.width) {
             text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, content.width);
-            shortened = true;
+            width = dc.GetTextExtent(text).x;
         }
-        const int width = dc.GetTextExtent(text).x;
+        shortened = ellipsis;
         const int right = content.GetRight() - 1;
         content.width = width;
         content.x = right - width + 1;
@@ -148,8 +152,17 @@ void BasicGridCellRenderPolicy::drawText(GridCellRenderInfo& info) {
         content.y = bottom - extent.y + 1;
         flags |= wxALIGN_BOTTOM;
     }
-    if (ellipsis && !shortened) text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, content.width);
-    dc.DrawLabel(text, wxNullBitmap, content, flags);
+    if (ellipsis && !shortened && extent.x > content.width)
+        text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, content.width);
+    if (text.find('\n') != wxString::npos || (ellipsis && h == 1)) {
+        dc.DrawLabel(text, wxNullBitmap, content, flags);
+    } else {
+        // One line: the rectangle already has the text's place where it was
+        // aligned, so it is drawn at its corner without measuring again.
+        int x = content.x, y = content.y;
+        if (v == 1 && ellipsis && extent.y > content.height) y += (content.height - extent.y) / 2;
+        dc.DrawText(text, x, y);
+    }
     dc.SetPen(*wxTRANSPARENT_PEN);
     if (info.bold) dc.SetFont(previous);
 }

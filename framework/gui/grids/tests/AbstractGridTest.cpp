@@ -328,6 +328,39 @@ TEST_F(GridFixture, DefaultRendererMeasuresAndPlacesCheckBoxes) {
     }
 }
 
+TEST_F(GridFixture, AlignmentsPlaceTheTextAndEllipsisShortensIt) {
+    wxBitmap bitmap(300, 60, 32);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(grid->GetFont());
+    const String wide(wxS("a text far wider than its forty-pixel cell"));
+    const wxSize extent = dc.GetTextExtent(wide);
+    struct Case { int h, v; bool ellipsis; int left, top, width; } cases[] = {
+        // cell (100, 10, 44, 30), content after margins (102, 12, 40, 26)
+        {2, 0, false, 102 + 39 - extent.x, 12, extent.x},  // overflows to the left
+        {1, 1, false, 102 + (40 - extent.x) / 2, 12 + (26 - extent.y) / 2, extent.x},
+        {0, 2, false, 102, 12 + 25 - extent.y, 40},
+    };
+    for (const auto& c : cases) {
+        grid->setDefaultAlignment(c.h);
+        grid->setVerticalAlignment(c.v);
+        grid->setEllipsize(c.ellipsis);
+        GridCellRenderInfo info(grid, &dc, wxRect(100, 10, 44, 30), 0, 0, 0);
+        info.text = wide;
+        grid->defaultRenderer()->renderSteps(info, kStepDeflate | kStepText);
+        EXPECT_EQ(info.contentRect.x, c.left) << c.h << "," << c.v;
+        EXPECT_EQ(info.contentRect.y, c.top) << c.h << "," << c.v;
+        EXPECT_EQ(info.contentRect.width, c.width) << c.h << "," << c.v;
+    }
+    grid->setDefaultAlignment(2);
+    grid->setVerticalAlignment(0);
+    grid->setEllipsize(true);
+    GridCellRenderInfo info(grid, &dc, wxRect(100, 10, 44, 30), 0, 0, 0);
+    info.text = wide;
+    grid->defaultRenderer()->renderSteps(info, kStepDeflate | kStepText);
+    EXPECT_GE(info.contentRect.x, 102) << "shortened to fit";
+    EXPECT_LE(info.contentRect.GetRight(), 141);
+}
+
 TEST(GridCellRenderer, BoldFontsComeFromTheCache) {
     const wxFont font = *wxNORMAL_FONT;
     const wxFont bold = boldFontOf(font);
