@@ -10,6 +10,7 @@
 // marked invalid are painted alone; everything else is a full redraw.
 
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/KeyboardFind.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Signal.h"
@@ -206,6 +207,10 @@ public:
     virtual bool selectPrefix(const String& text, int column, int startRow);
     virtual int findExact(const String& text, int column, int startRow);
     virtual int selectExact(const String& text, int column, int startRow);
+    // The row type-to-find starts after; -1 without a current row.
+    virtual int currentRow() { return -1; }
+    // The grid as seen by the type-to-find controller (GridKbdFindController).
+    KbdFindGrid* kbdFindGrid();
     virtual void beginEditCurrent(int) {}
     virtual int selectionCount() { return 0; }
     virtual wxWindow* beginEdit(int row, int column, int how);
@@ -341,6 +346,7 @@ private:
     bool m_hasDragEvent = false;
     wxPoint m_dragPosition;  // content coordinates of the last drag event
     AutoScroller m_autoScroller;
+    std::unique_ptr<KbdFindGrid> m_kbdFind;
     wxWindow* m_editor = nullptr;
     int m_editRow = -1;
     int m_editColumn = -1;

@@ -572,6 +572,58 @@ bool AbstractGrid::moveEditPrevious() {
     return true;
 }
 
+// ---- type-to-find --------------------------------------------------------------------------
+
+namespace {
+
+// Finds through the grid's selectPrefix; character keys of the viewport go
+// to the controller first.
+class GridKbdFind : public KbdFindGrid {
+public:
+    explicit GridKbdFind(AbstractGrid* grid) : m_grid(grid) {}
+    ~GridKbdFind() override {
+        if (m_bound) unbindCharKeys(m_controller);
+    }
+
+    int currentRow() const override { return m_grid->currentRow(); }
+    bool findAndSelect(const String& text, int column, int startRow) override {
+        return m_grid->selectPrefix(text, column, startRow);
+    }
+    void bindCharKeys(GridKbdFindController* controller) override {
+        if (m_bound) unbindCharKeys(m_controller);
+        m_controller = controller;
+        m_bound = true;
+        m_grid->viewport()->Bind(wxEVT_CHAR, &GridKbdFind::onChar, this);
+    }
+    void unbindCharKeys(GridKbdFindController*) override {
+        if (!m_bound) return;
+        m_grid->viewport()->Unbind(wxEVT_CHAR, &GridKbdFind::onChar, this);
+        m_bound = false;
+        m_controller = nullptr;
+    }
+
+private:
+    void onChar(wxKeyEvent& event) {
+        GuardedPtr<GridKbdFindController> controller(m_controller);
+        if (controller.get() && controller->onCharKey(event.GetUnicodeKey() != WXK_NONE ? int(event.GetUnicodeKey())
+                                                                                        : event.GetKeyCode(),
+                                                      event.GetTimestamp()))
+            return;
+        event.Skip();
+    }
+
+    AbstractGrid* m_grid;
+    GridKbdFindController* m_controller = nullptr;
+    bool m_bound = false;
+};
+
+}  // namespace
+
+KbdFindGrid* AbstractGrid::kbdFindGrid() {
+    if (!m_kbdFind) m_kbdFind = std::make_unique<GridKbdFind>(this);
+    return m_kbdFind.get();
+}
+
 // ---- find by text --------------------------------------------------------------------------
 
 int AbstractGrid::findPrefix(const String& text, int column, int startRow) {

@@ -46,6 +46,8 @@ public:
         beginEdit(1, 1, how);
     }
     void onCellDrag(GridCellEvent& e) override { dragged.push_back({e.row, e.column}); }
+    void setSelection(const ModelSelection& selection) override { selectedRow = selection.front().row(); }
+    int currentRow() override { return selectedRow; }
     bool isSelected(int row, int column) override { return row == selectedRow && column == 0 && column >= 0; }
 
     std::vector<std::pair<int, int>> created, committed, moves, dragged;
@@ -273,6 +275,22 @@ TEST_F(GridInput, FindByText) {
         EXPECT_EQ(grid->findPrefix(c.text, 0, c.start), c.prefix) << c.text << " from " << c.start;
         EXPECT_EQ(grid->findExact(c.text, 0, c.start), c.exact) << c.text << " from " << c.start;
     }
+}
+
+TEST_F(GridInput, TypeToFindSelectsThroughThePrefixSearch) {
+    GridKbdFindController controller;
+    controller.setGrid(grid->kbdFindGrid());
+    grid->selectedRow = 0;
+    const long long t = 1000;
+    for (const char c : std::string("g")) {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = c;
+        event.m_uniChar = c;
+        event.SetTimestamp(t);
+        grid->viewport()->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(grid->selectedRow, 3) << "gamma is the first row after the current one starting with g";
+    controller.setGrid(nullptr);
 }
 
 }  // namespace
