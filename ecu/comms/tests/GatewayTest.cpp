@@ -68,12 +68,12 @@ TEST(Gateway, OpenFailuresAndMissingPorts) {
     factory->openResult = 0;
     ASSERT_EQ(gateway.open(), 0u);
     EXPECT_EQ(gateway.portGone(), 0);
-    factory->last->present = false;
+    factory->last.load()->present = false;
     EXPECT_EQ(gateway.portGone(), 2);
     // A second open re-opens the same port.
     EXPECT_EQ(gateway.open(), 0u);
     EXPECT_EQ(factory->made.load(), 3);
-    EXPECT_EQ(factory->last->opens.load(), 2);
+    EXPECT_EQ(factory->last.load()->opens.load(), 2);
 }
 
 TEST(Gateway, SingleExchangesAndTheirFailures) {

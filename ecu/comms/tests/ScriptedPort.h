@@ -132,7 +132,7 @@ public:
     bool makePorts = true;
     std::atomic<EcuError> openResult{0};
     ScriptedPort::Script script;
-    ScriptedPort* last = nullptr;
+    std::atomic<ScriptedPort*> last{nullptr};  // set on the comms thread
     std::atomic<int> made{0};
 };
 

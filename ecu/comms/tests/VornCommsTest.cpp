@@ -2,6 +2,7 @@
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/tests/ProtocolTestSupport.h"
 #include "ecu/comms/tests/ScriptedPort.h"
+#include "ecu/definition/Parameter.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
@@ -88,7 +89,7 @@ protected:
             if (e.rfind("finished " + std::to_string(id) + " ", 0) == 0) return true;
         return false;
     }
-    std::vector<std::vector<uint8_t>> frames() { return factory->last ? factory->last->sentFrames() : decltype(frames()){}; }
+    std::vector<std::vector<uint8_t>> frames() { return factory->last ? factory->last.load()->sentFrames() : decltype(frames()){}; }
 
     std::shared_ptr<ScriptedFactory> factory = std::make_shared<ScriptedFactory>();
     FakeTicks ticks;
@@ -143,7 +144,7 @@ TEST_F(VornCommsTest, WritesGoOutWithTheirDataAndAFailedChunkRetriesOrGivesUp) {
                             [](uint32_t s) { return s & comms_status::kErrors; }));
 
     // No retries: the first failure completes the request with it.
-    factory->last->setScript({});
+    factory->last.load()->setScript({});
     const uint64_t read = engine->queueMessage(message(2, 0x20, 2), 0, -1);
     ASSERT_TRUE(runLoopUntil([&] { return finished(read); }));
     EXPECT_TRUE(mediator.has("finished 2 " + std::to_string(ecu_error::kTimeout | ecu_error::kReceive)));
@@ -257,6 +258,34 @@ TEST_F(VornCommsTest, PortOpenFailureIsToldOnceToTheFirstIdentifyRequestWithProg
     }
 }
 
+TEST_F(VornCommsTest, CompletionsTheGuiDoesNotTakeStallTheThreadAndRaiseTheThrottle) {
+    // A COMOK channel the ECU never clears keeps the poll reading on the
+    // comms thread while the test runs no event loop.
+    definition->channels().append(
+        std::make_unique<Parameter>(definition.get(), vorn::String("COMOK"), EcuDataRef{0x10, 1, 0}));
+    definition->finishLoad();
+    for (bool throttling : {true, false}) {
+        SCOPED_TRACE(throttling);
+        CommsApi::setCommsThrottling(throttling);
+        factory->last = nullptr;  // the last engine's port went with it
+        makeEngine();
+        ASSERT_TRUE(engine->comok().active());
+        ASSERT_EQ(engine->connect(), 0u);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (frames().size() < 257 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(100ms);
+        const std::size_t stalled = frames().size();
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(frames().size(), stalled);
+        EXPECT_LE(stalled, 258u);  // 257 completions wait, then nothing goes out
+        EXPECT_EQ(engine->throttleLevel(), throttling ? 2 : 0);
+        // Once the GUI side drains them, sending resumes.
+        EXPECT_TRUE(runLoopUntil([&] { return frames().size() > stalled + 10; }));
+        engine.reset();
+    }
+    CommsApi::setCommsThrottling(true);
+}
+
 TEST_F(VornCommsTest, DeviceLostMidTransferIsRecreatedAndTheReadCompletes) {
     makeEngine();
     ASSERT_EQ(engine->connect(), 0u);
@@ -268,10 +297,11 @@ TEST_F(VornCommsTest, DeviceLostMidTransferIsRecreatedAndTheReadCompletes) {
     port->openResult = 5;
     const uint64_t id = engine->queueMessage(message(2, 0x40, 4), -1, -1);
     ticks.ms += 200;
-    ASSERT_TRUE(runLoopUntil([&] { return mediator.count("error 1 ") > 0; }));
-    const int opensWhileGone = port->opens.load();
-    runLoopFor(600ms);
-    EXPECT_GT(port->opens.load(), opensWhileGone);  // retried every 500 ms
+    // Whichever goes out first (the read or a keep-alive) fails outright,
+    // and the port is made again every 500 ms while the device is gone.
+    const int opensBefore = port->opens.load();
+    EXPECT_TRUE(runLoopUntil([&] { return port->opens.load() >= opensBefore + 2; }, 3s));
+    EXPECT_FALSE(finished(id));
     // Plugged in again.
     port->writeError = 0;
     port->present = true;
