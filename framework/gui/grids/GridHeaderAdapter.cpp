@@ -112,4 +112,11 @@ void GridAxisGridAdapterBase::onHeaderScrolled(int x, int y) {
         m_ownerGrid->Scroll(viewX, unitY > 0 ? y / unitY : viewY);
 }
 
+GridAxisGridAdapter::~GridAxisGridAdapter() = default;
+
+void GridAxisGridAdapter::setModel(Model* model) {
+    if (m_headerModel) m_headerModel->setSourceModel(model);
+    relayoutHeader();
+}
+
 }  // namespace vorn::gui::wx

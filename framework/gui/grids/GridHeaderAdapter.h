@@ -5,9 +5,12 @@
 
 #include "framework/gui/grids/AbstractGrid.h"
 #include "framework/gui/grids/GridHeader.h"
+#include "framework/gui/grids/ModelProxyHeader.h"
 
 #include <wx/event.h>
 #include <wx/panel.h>
+
+#include <memory>
 
 namespace vorn::gui::wx {
 
@@ -41,6 +44,22 @@ protected:
     int m_direction;
     bool m_scrolling = false;
     wxPanel* m_panel;
+};
+
+// The header grid shows the owner's model header through a header proxy
+// that the adapter owns; the owner's model reaches the proxy as its source.
+class GridAxisGridAdapter : public GridAxisGridAdapterBase {
+public:
+    using GridAxisGridAdapterBase::GridAxisGridAdapterBase;
+    ~GridAxisGridAdapter() override;
+
+    void setModel(Model* model) override;
+    // Takes ownership; null until the model grid gives one.
+    void setHeaderModel(ModelProxyHeader* model) { m_headerModel.reset(model); }
+    ModelProxyHeader* headerModel() const { return m_headerModel.get(); }
+
+private:
+    std::unique_ptr<ModelProxyHeader> m_headerModel;
 };
 
 // The header grid shows whatever its owner put in it.

@@ -85,5 +85,23 @@ TEST_F(HeaderAdapterTest, ScrollingStaysInStep) {
     EXPECT_EQ(oy, 200) << "the other direction stays";
 }
 
+TEST_F(HeaderAdapterTest, ModelAdapterHandsTheModelToItsHeaderProxy) {
+    auto* rowHeader = new CountingGrid(owner);
+    rowHeader->setColumnCount(1);
+    auto* modelAdapter = new GridAxisGridAdapter(owner, rowHeader, wxVERTICAL);
+    RefCountedGuardedPtr<GridHeader> held(modelAdapter);
+    modelAdapter->setModel(nullptr);  // no proxy yet: nothing to hand on
+    auto* proxy = new ModelProxyHeader;
+    modelAdapter->setHeaderModel(proxy);
+    proxy->setDirection(wxVERTICAL);
+    struct Source : Model {
+        int rowCount(const ModelIndex& parent) const override { return parent.isInvalid() ? 7 : 0; }
+    } source;
+    modelAdapter->setModel(&source);
+    EXPECT_EQ(proxy->sourceModel(), &source);
+    EXPECT_EQ(proxy->rowCount(ModelIndex()), 7);
+    modelAdapter->setModel(nullptr);
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx
