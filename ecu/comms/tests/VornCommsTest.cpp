@@ -128,10 +128,10 @@ TEST_F(VornCommsTest, WritesGoOutWithTheirDataAndAFailedChunkRetriesOrGivesUp) {
         return answer13bit(f);
     };
     const uint64_t write = engine->queueMessage(message(3, 0x100, 2, {0xAB, 0xCD}), 3, -1);
+    engine->processCompletions();  // queued before the thread runs, so it is the first frame
     ASSERT_EQ(engine->connect(), 0u);
-    // The failure pauses the normal queue; a keep-alive probe, allowed once
-    // 100 ms passed on the engine's clock, clears the errors.
-    ticks.ms += 150;
+    // The failure pauses the normal queue; a keep-alive probe clears the
+    // errors and the chunk goes out again.
     ASSERT_TRUE(runLoopUntil([&] { return finished(write); }));
     EXPECT_TRUE(mediator.has("finished 1 0"));
     EXPECT_EQ(mediator.count("error 1 "), 1);
@@ -143,11 +143,15 @@ TEST_F(VornCommsTest, WritesGoOutWithTheirDataAndAFailedChunkRetriesOrGivesUp) {
     EXPECT_TRUE(std::any_of(mediator.statuses.begin(), mediator.statuses.end(),
                             [](uint32_t s) { return s & comms_status::kErrors; }));
 
-    // No retries: the first failure completes the request with it.
-    factory->last.load()->setScript({});
+    // No retries: the first failure (a reply with the wrong echo) completes
+    // the request with it; keep-alives still pass.
+    factory->last.load()->setScript([](const ByteVector& f) {
+        if (f.size() == 2 && f[1] == 0x20) return ByteVector{f[0], 0x99, 0, 0};
+        return answer13bit(f);
+    });
     const uint64_t read = engine->queueMessage(message(2, 0x20, 2), 0, -1);
     ASSERT_TRUE(runLoopUntil([&] { return finished(read); }));
-    EXPECT_TRUE(mediator.has("finished 2 " + std::to_string(ecu_error::kTimeout | ecu_error::kReceive)));
+    EXPECT_TRUE(mediator.has("finished 2 " + std::to_string(ecu_error::kReplyRejected)));
     EXPECT_EQ(mediator.count("operation 2"), 0);
 }
 
