@@ -1,0 +1,150 @@
+#pragma once
+// The store of installed ECU definitions: one shared definitions folder, a
+// manifest "ecu_installations.xml" in the user's installations folder that
+// records each installation under its ECU name and version key, and the
+// installing and uninstalling of definition files into it.
+//
+// Several processes may change the manifest at once. It is never written in
+// place: a change goes to a temporary file that is moved over the manifest,
+// then the manifest is read again and the change re-applied when another
+// process won in between (at most 100 tries). Readers notice a changed file
+// by its SHA-1, so an unchanged manifest is never parsed twice.
+
+#include "ecu/session/base/EcuIdentity.h"
+#include "framework/core/Exception.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Logger.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vorncom {
+
+// An installation that could not be made, read or recorded.
+class SetupFailure : public vorn::Exception {
+public:
+    explicit SetupFailure(const vorn::String& message, const vorn::String& detail = vorn::String())
+        : vorn::Exception(message, detail) {}
+};
+
+struct EcuInstallation {
+    // A bare name in the definitions folder, or an absolute path for a file
+    // used in place.
+    vorn::String fileName;
+    vorn::String originalPath;
+    int32_t checkUpdates = 1;
+    EcuIdentity identity;
+    // The manifest's "origpath": the identity as JSON, or a plain path.
+    std::string originRecord;
+    uint64_t fileTime = 0;
+    bool installed = false;
+
+    bool operator==(const EcuInstallation& other) const;
+};
+
+struct EcuInstallManifest {
+    EcuInstallManifest();
+    std::array<uint8_t, 16> revision{};
+    std::map<vorn::String, std::map<vorn::String, EcuInstallation>> entries;
+    std::map<vorn::String, vorn::String> aliases;
+
+    // The "installations" element as XML text, and back. Reading throws
+    // vorn::Exception for malformed text or "Invalid packed uuid string".
+    std::string toXml() const;
+    void fromXml(const std::string& xml, const std::function<vorn::String(const EcuInstallation&)>& absolutePath);
+    void renew();
+};
+
+// Process-wide names, set once at start-up.
+struct EcuInstallNames {
+    vorn::String makerFolder = "VORN";
+    vorn::String definitionsFolder = "VYN";
+    vorn::String installationsFolder = "v4_00";
+};
+EcuInstallNames& ecuInstallNames();
+
+struct InstallRequest {
+    EcuInstallation* record = nullptr;
+    bool skipIfInstalled = false;
+    std::function<bool(const vorn::String&)> confirmOverwrite;
+};
+
+class EcuInstallHandler : public vorn::GuardedObject {
+public:
+    // The store on the standard folders (the all-users data folder for the
+    // definitions, the user data folder for the manifest).
+    static EcuInstallHandler& instance();
+    // A store on given folders; reads (or creates) the manifest at once.
+    EcuInstallHandler(const vorn::String& definitionsFolder, const vorn::String& installationsFolder);
+    ~EcuInstallHandler() override;
+
+    const vorn::String& manifestPath() const { return m_manifestPath; }
+    const vorn::String& definitionsFolder() const { return m_definitionsFolder; }
+    const std::string& manifestDigest() const { return m_manifestDigest; }
+    // Valid under lock() after reloadIfChanged().
+    const EcuInstallManifest& manifest() const { return m_manifest; }
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(m_lock); }
+
+    vorn::Signal<EcuInstallHandler*> changed;
+    vorn::Signal<const vorn::String&, vorn::logging::Level> logged;
+
+    void reloadIfChanged();
+    bool findByIdentity(const EcuIdentity& identity, EcuInstallation* out = nullptr);
+    bool findByNameAndVersion(const vorn::String& name, const vorn::String& versionKey, EcuInstallation* out = nullptr);
+    vorn::String installedPathByNameAndVersion(const vorn::String& name, const vorn::String& versionKey);
+    bool isInstalledFile(const vorn::String& path);
+    void disableUpdateCheck(const EcuIdentity& identity);
+
+    void install(InstallRequest request);
+    void installFile(const vorn::String& path);
+    void uninstall(const EcuInstallation& record);
+
+    void log(const vorn::String& text, vorn::logging::Level level);
+    vorn::String absolutePath(const EcuInstallation& record) const;
+
+    bool installAbsolutePath() const { return m_installAbsolutePath; }
+    void setInstallAbsolutePath(bool on) { m_installAbsolutePath = on; }
+    bool compressOnInstall() const { return m_compressOnInstall; }
+    void setCompressOnInstall(bool on) { m_compressOnInstall = on; }
+
+private:
+    enum class Change { AddOrReplace, Remove };
+    bool apply(Change change, const EcuInstallation& record);
+    void commit(Change change, const EcuInstallation& record);
+    void commitRecord(const EcuInstallation& record);
+    bool findIn(const std::map<vorn::String, EcuInstallation>& versions, const EcuIdentity& identity,
+                EcuInstallation* out) const;
+    const std::map<vorn::String, EcuInstallation>* entriesByName(const vorn::String& name) const;
+    bool findStored(const EcuInstallation& record, EcuInstallation* out);
+    EcuInstallManifest readManifestFile();
+    [[noreturn]] void fail(const vorn::String& message, const vorn::String& detail = vorn::String());
+
+    vorn::String m_definitionsFolder;
+    vorn::String m_installationsFolder;
+    vorn::String m_manifestPath;
+    std::string m_manifestDigest;
+    EcuInstallManifest m_manifest;
+    bool m_installAbsolutePath = false;
+    bool m_compressOnInstall = true;
+    mutable std::recursive_mutex m_lock;
+};
+
+// The absolute path of the installation found for the identity; empty when
+// none.
+vorn::String installedDefinitionPath(const EcuIdentity& identity);
+bool isEcuDefinitionInstalled(const EcuIdentity& identity);
+void installDefinition(EcuInstallation* record, std::function<bool(const vorn::String&)> confirmOverwrite = {});
+
+// The identity of a VYN file or a definition archive. A2L files are not
+// read yet: their identity holds only "Error".
+EcuIdentity readIdentityFromFile(const vorn::String& path);
+bool fileMatchesIdentity(const vorn::String& path, const EcuIdentity& identity);
+
+}  // namespace vorncom

@@ -1,0 +1,172 @@
+#include "ecu/definition/files/EcuInstall.h"
+
+#include "ecu/definition/DefinitionArchive.h"
+#include "ecu/definition/FileHash.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/VynFile.h"
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vorncom::EcuIdentity;
+using vorncom::EcuInstallation;
+using vorncom::EcuInstallHandler;
+
+std::string vynBytes(const char* name, const char* version, int extra = 0) {
+    vorncom::Vyn vyn;
+    vorncom::VynFileData data;
+    data.ecuName = name;
+    data.firmwareVersion = version;
+    data.keptText = vorn::String(std::to_wstring(extra));
+    const auto bytes = vorncom::writeVyn(vyn, data);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class EcuInstallTest : public ::testing::Test {
+protected:
+    vorn::String dir(const char* name) const { return vorn::String((m_folder.path() / name).wstring()); }
+    vorn::String write(const std::string& relative, const std::string& bytes) const {
+        const fs::path path = m_folder.path() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return vorn::String(path.wstring());
+    }
+    std::unique_ptr<EcuInstallHandler> makeHandler() const {
+        return std::make_unique<EcuInstallHandler>(dir("defs"), dir("user"));
+    }
+    std::string manifestText() const {
+        std::ifstream in(m_folder.path() / "user" / "ecu_installations.xml", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    vorn::testing_support::TempFolder m_folder;
+};
+
+TEST_F(EcuInstallTest, InstallFindReinstallAndRemove) {
+    auto handler = makeHandler();
+    EXPECT_TRUE(fs::exists(m_folder.path() / "user" / "ecu_installations.xml"));
+    int changes = 0;
+    handler->changed.connect([&](EcuInstallHandler*) { ++changes; });
+
+    const vorn::String source = write("outside/engine.vyn", vynBytes("ENGINE01", "1.02"));
+    const std::string digest = vorncom::fileSha1Hex(source);
+    handler->installFile(source);
+    EXPECT_EQ(changes, 1);
+
+    EcuInstallation found;
+    ASSERT_TRUE(handler->findByIdentity(EcuIdentity::fromNameAndVersion("ENGINE01", "1.02"), &found));
+    EXPECT_EQ(vorn::toUtf8(found.fileName), "engine-" + digest + ".ecudef");
+    EXPECT_TRUE(fs::exists(m_folder.path() / "defs" / vorn::toUtf8(found.fileName)));
+    EXPECT_EQ(found.identity.text("FileSha1").value_or(""), digest);
+    EXPECT_EQ(vorncom::EcuDefArchiveReader::readArchiveIdentity(handler->absolutePath(found)).name(), "ENGINE01");
+    EXPECT_TRUE(handler->isInstalledFile(handler->absolutePath(found)));
+
+    // A second process sees the manifest the first wrote.
+    auto other = makeHandler();
+    EXPECT_TRUE(other->findByNameAndVersion("ENGINE01", "1.02"));
+
+    // The same file again, skipping: nothing changes.
+    EcuInstallation again;
+    again.originalPath = source;
+    handler->install({&again, true, {}});
+    EXPECT_TRUE(again.installed);
+    EXPECT_EQ(changes, 1);
+
+    // New contents under the same identity replace the installation.
+    const vorn::String changedSource = write("outside/engine2.vyn", vynBytes("ENGINE01", "1.02", 7));
+    handler->installFile(changedSource);
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(other->findByIdentity(EcuIdentity::fromNameAndVersion("ENGINE01", "1.02"), &found));
+    EXPECT_EQ(found.identity.text("FileSha1").value_or(""), vorncom::fileSha1Hex(changedSource));
+
+    handler->uninstall(found);
+    EXPECT_EQ(changes, 3);
+    EXPECT_FALSE(other->findByIdentity(EcuIdentity::fromNameAndVersion("ENGINE01", "1.02")));
+    EXPECT_EQ(manifestText().find("ENGINE01"), std::string::npos);
+}
+
+TEST_F(EcuInstallTest, MismatchRefusalAndInvalidFilesLeaveTheManifestAlone) {
+    auto handler = makeHandler();
+    const std::string before = manifestText();
+    const vorn::String source = write("outside/engine.vyn", vynBytes("ENGINE01", "1.02"));
+
+    EcuInstallation expected;
+    expected.originalPath = source;
+    expected.identity = EcuIdentity::fromNameAndVersion("OTHER001", "1.00");
+    EXPECT_THROW(handler->install({&expected, false, {}}), vorncom::SetupFailure);
+
+    EXPECT_THROW(handler->installFile(dir("missing.vyn")), vorncom::SetupFailure);
+    const vorn::String broken = write("outside/broken.vyn", "not a definition");
+    EXPECT_THROW(handler->installFile(broken), vorncom::SetupFailure);
+
+    // Refused overwrite of an existing destination.
+    handler->setCompressOnInstall(false);
+    const std::string digest = vorncom::fileSha1Hex(source);
+    write("defs/engine-" + digest + ".vyn", "old");
+    EcuInstallation record;
+    record.originalPath = source;
+    handler->install({&record, false, [](const vorn::String&) { return false; }});
+    EXPECT_EQ(manifestText(), before);
+    std::ifstream in(m_folder.path() / "defs" / ("engine-" + digest + ".vyn"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}
+
+TEST_F(EcuInstallTest, FileInTheDefinitionsFolderIsRecordedInPlace) {
+    auto handler = makeHandler();
+    handler->setCompressOnInstall(false);
+    const vorn::String source = write("defs/engine.vyn", vynBytes("ENGINE01", "1.02"));
+    handler->installFile(source);
+    EcuInstallation found;
+    ASSERT_TRUE(handler->findByNameAndVersion("ENGINE01", "1.02", &found));
+    EXPECT_EQ(vorn::toUtf8(found.fileName), "engine.vyn");
+    EXPECT_EQ(fs::directory_iterator(m_folder.path() / "defs") == fs::directory_iterator(), false);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path() / "defs"), fs::directory_iterator()), 1);
+}
+
+TEST_F(EcuInstallTest, LegacyEntriesAliasesAndCorruptManifests) {
+    fs::create_directories(m_folder.path() / "user");
+    write("user/ecu_installations.xml",
+          "<installations revision=\"00112233445566778899AABBCCDDEEFF\">"
+          "<ecu name=\" SPACED \" version=\"2.00\" filename=\"spaced.vyn\" origpath=\"/old/spaced.vyn\"/>"
+          "</installations>");
+    auto handler = makeHandler();
+    EcuInstallation found;
+    ASSERT_TRUE(handler->findByNameAndVersion("SPACED", "2.00", &found));
+    EXPECT_EQ(found.identity.text("DefinitionType").value_or(""), "vyn");
+    EXPECT_EQ(found.identity.text("OriginalPath").value_or(""), "/old/spaced.vyn");
+    EXPECT_EQ(vorn::toUtf8(found.originalPath), "/old/spaced.vyn");
+    EXPECT_TRUE(found.checkUpdates);
+
+    for (const char* revision : {"00112233445566778899AABBCCDDEEF", "00112233445566778899AABBCCDDEEFF0"}) {
+        write("user/ecu_installations.xml",
+              std::string("<installations revision=\"") + revision + "\"/>");
+        try {
+            handler->findByNameAndVersion("SPACED", "2.00");
+            ADD_FAILURE() << "corrupt manifest accepted";
+        } catch (const vorncom::SetupFailure& e) {
+            EXPECT_EQ(vorn::toUtf8(e.message()), "Corrupted ECU Installation Manifest");
+        }
+        EXPECT_TRUE(fs::exists(m_folder.path() / "user" / "ecu_installations.xml.corrupted"));
+        // The next lookup starts again with an empty manifest.
+        EXPECT_FALSE(handler->findByNameAndVersion("SPACED", "2.00"));
+    }
+}
+
+// Another process commits between this one's reads: both changes survive.
+TEST_F(EcuInstallTest, ConcurrentStoresKeepEachOthersChanges) {
+    auto first = makeHandler();
+    auto second = makeHandler();
+    first->installFile(write("a/one.vyn", vynBytes("ENGINE01", "1.00")));
+    second->installFile(write("b/two.vyn", vynBytes("ENGINE02", "2.00")));
+    auto third = makeHandler();
+    EXPECT_TRUE(third->findByNameAndVersion("ENGINE01", "1.00"));
+    EXPECT_TRUE(third->findByNameAndVersion("ENGINE02", "2.00"));
+}
+
+}  // namespace
