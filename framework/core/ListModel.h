@@ -27,7 +27,7 @@ class wxWindow;
 namespace vorn {
 
 namespace gui::wx {
-struct CellRenderContext;
+struct GridCellRenderInfo;
 class AbstractBitmapGridCellRenderer;
 
 // Where an in-place editor goes, in the grid window's coordinates.
@@ -70,7 +70,7 @@ struct EditorRequest {
 struct DrawRequest {
     wxWindow* grid = nullptr;
     ModelIndex index;  // of the list model
-    gui::wx::CellRenderContext* context = nullptr;
+    gui::wx::GridCellRenderInfo* context = nullptr;
     gui::wx::AbstractBitmapGridCellRenderer* renderer = nullptr;
 };
 
