@@ -12,13 +12,17 @@
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/FileSystem.h"
+#include "framework/platform/FolderWatch.h"
 #include "framework/platform/SystemRandom.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <atomic>
+#include <set>
 #include <thread>
+#include <unordered_map>
 
 namespace vorncom {
 
@@ -183,7 +187,6 @@ EcuInstallHandler::EcuInstallHandler(const vorn::String& definitionsFolder, cons
     reloadIfChanged();
 }
 
-EcuInstallHandler::~EcuInstallHandler() = default;
 
 void EcuInstallHandler::log(const vorn::String& text, vorn::logging::Level level) {
     vorn::logging::write(level, text);
@@ -543,6 +546,145 @@ void EcuInstallHandler::install(InstallRequest request) {
     }
     record.fileName = target;
     commitRecord(record);
+}
+
+class EcuInstallWatcher {
+public:
+    explicit EcuInstallWatcher(EcuInstallHandler& handler) : m_handler(handler) {
+        m_folder = toPath(handler.definitionsFolder());
+        m_thread = std::thread([this] { run(); });
+    }
+    ~EcuInstallWatcher() {
+        {
+            std::lock_guard guard(m_mutex);
+            m_running = false;
+        }
+        m_watch.wake();
+        m_thread.join();
+    }
+
+private:
+    bool running() {
+        std::lock_guard guard(m_mutex);
+        return m_running;
+    }
+
+    void run() {
+        try {
+            m_handler.removeMissingInstallations();
+            const int tree = m_watch.isValid() ? m_watch.addTree(m_folder.string()) : 0;
+            scan();
+            if (tree == 0) throw vorn::InternalException("Invalid find handle");
+            while (running()) {
+                const auto changes = m_watch.wait();
+                if (changes.woken && !running()) {
+                    vorn::logging::info("Auto install exited normally");
+                    return;
+                }
+                scan();
+            }
+            vorn::logging::info("Auto install exited normally");
+        } catch (const std::exception& e) {
+            m_handler.log(vorn::String("ECU definition installer exited due to exception: ") + vorn::String(e.what()),
+                          vorn::logging::Level::Info);
+        } catch (...) {
+            m_handler.log("ECU definition installer exited due to exception", vorn::logging::Level::Info);
+        }
+    }
+
+    void installQuietly(const vorn::String& path, bool skipIfInstalled) {
+        try {
+            EcuInstallation record;
+            record.originalPath = path;
+            m_handler.install(InstallRequest{&record, skipIfInstalled, {}});
+        } catch (...) {
+            // The install logged its own failure; a bad file costs one line.
+        }
+    }
+
+    void scan() {
+        std::set<vorn::String> seen;
+        std::vector<vorn::String> listed;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+            if (!running()) return;
+            // Temporary files of archives being written appear and go again.
+            if (it->is_regular_file(error) && it->path().extension() != ".tmp") listed.push_back(fromPath(it->path()));
+        }
+        for (const vorn::String& path : listed) {
+            if (!running()) return;
+            seen.insert(path);
+            const uint64_t time = fileTimeOf(path);
+            const auto known = m_times.find(path);
+            if (known == m_times.end()) {
+                vorn::logging::info("Auto install checking: " + path);
+                m_times[path] = time;
+                installQuietly(path, true);
+            } else if (known->second != time) {
+                m_handler.log(vorn::String(vorn::tr("ECU definition file modified: %0").arg(path)),
+                              vorn::logging::Level::Info);
+                known->second = time;
+                installQuietly(path, !m_handler.isInstalledFile(path));
+            }
+        }
+        const auto times = m_times;
+        for (const auto& [path, time] : times) {
+            if (!running()) return;
+            if (seen.count(path)) continue;
+            m_handler.log(vorn::String(vorn::tr("Uninstalling deleted ECU definition: %0").arg(path)),
+                          vorn::logging::Level::Info);
+            try {
+                auto held = m_handler.lock();
+                m_handler.reloadIfChanged();
+                for (const auto& [name, versions] : m_handler.manifest().entries) {
+                    bool done = false;
+                    for (const auto& [version, record] : versions) {
+                        if (m_handler.absolutePath(record) == path) {
+                            const EcuInstallation copy = record;
+                            m_handler.uninstall(copy);
+                            done = true;
+                            break;
+                        }
+                    }
+                    if (done) break;
+                }
+            } catch (...) {
+            }
+            m_times.erase(path);
+        }
+    }
+
+    EcuInstallHandler& m_handler;
+    fs::path m_folder;
+    vorn::platform::FolderWatch m_watch;
+    std::mutex m_mutex;
+    bool m_running = true;
+    std::unordered_map<vorn::String, uint64_t> m_times;
+    std::thread m_thread;
+};
+
+EcuInstallHandler::~EcuInstallHandler() { m_watcher.reset(); }
+
+void EcuInstallHandler::startAutoInstall() {
+    auto held = lock();
+    if (!m_watcher) m_watcher = std::make_unique<EcuInstallWatcher>(*this);
+}
+
+void EcuInstallHandler::removeMissingInstallations() {
+    auto held = lock();
+    reloadIfChanged();
+    std::vector<EcuInstallation> missing;
+    std::error_code error;
+    for (const auto& [name, versions] : m_manifest.entries)
+        for (const auto& [version, record] : versions)
+            if (!fs::exists(toPath(absolutePath(record)), error)) missing.push_back(record);
+    for (const EcuInstallation& record : missing) {
+        log(vorn::String(vorn::tr("Removing missing ECU Definition installation for %0, %1")
+                             .arg(record.identity.displayNameOrUnknown())
+                             .arg(absolutePath(record))),
+            vorn::logging::Level::Info);
+        uninstall(record);
+    }
 }
 
 vorn::String installedDefinitionPath(const EcuIdentity& identity) {

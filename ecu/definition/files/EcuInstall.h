@@ -76,6 +76,8 @@ struct InstallRequest {
     std::function<bool(const vorn::String&)> confirmOverwrite;
 };
 
+class EcuInstallWatcher;
+
 class EcuInstallHandler : public vorn::GuardedObject {
 public:
     // The store on the standard folders (the all-users data folder for the
@@ -109,6 +111,14 @@ public:
     void log(const vorn::String& text, vorn::logging::Level level);
     vorn::String absolutePath(const EcuInstallation& record) const;
 
+    // The watcher of the definitions folder: removes installations whose
+    // files are gone, then installs files that appear or change and
+    // uninstalls files deleted from the folder. A second start does nothing;
+    // the handler's destruction stops it.
+    void startAutoInstall();
+    bool isAutoInstallRunning() const { return m_watcher != nullptr; }
+    void removeMissingInstallations();
+
     bool installAbsolutePath() const { return m_installAbsolutePath; }
     void setInstallAbsolutePath(bool on) { m_installAbsolutePath = on; }
     bool compressOnInstall() const { return m_compressOnInstall; }
@@ -134,6 +144,7 @@ private:
     bool m_installAbsolutePath = false;
     bool m_compressOnInstall = true;
     mutable std::recursive_mutex m_lock;
+    std::unique_ptr<EcuInstallWatcher> m_watcher;
 };
 
 // The absolute path of the installation found for the identity; empty when

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -167,6 +170,41 @@ TEST_F(EcuInstallTest, ConcurrentStoresKeepEachOthersChanges) {
     auto third = makeHandler();
     EXPECT_TRUE(third->findByNameAndVersion("ENGINE01", "1.00"));
     EXPECT_TRUE(third->findByNameAndVersion("ENGINE02", "2.00"));
+}
+
+}  // namespace
+
+namespace {
+
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// The watcher installs a file copied into the definitions folder and
+// uninstalls it when it is deleted; installations whose files are gone are
+// removed when it starts.
+TEST_F(EcuInstallTest, WatcherInstallsCopiedFilesAndForgetsDeletedOnes) {
+    auto handler = makeHandler();
+    handler->installFile(write("outside/gone.vyn", vynBytes("GONE0001", "1.00")));
+    EcuInstallation gone;
+    ASSERT_TRUE(handler->findByNameAndVersion("GONE0001", "1.00", &gone));
+    fs::remove(vorn::toUtf8(handler->absolutePath(gone)));
+
+    handler->setCompressOnInstall(false);
+    handler->startAutoInstall();
+    handler->startAutoInstall();
+    EXPECT_TRUE(handler->isAutoInstallRunning());
+    EXPECT_TRUE(eventually([&] { return !handler->findByNameAndVersion("GONE0001", "1.00"); }));
+
+    const vorn::String copied = write("defs/new.vyn", vynBytes("NEWECU01", "3.00"));
+    EXPECT_TRUE(eventually([&] { return handler->findByNameAndVersion("NEWECU01", "3.00"); }));
+    fs::remove(vorn::toUtf8(copied));
+    EXPECT_TRUE(eventually([&] { return !handler->findByNameAndVersion("NEWECU01", "3.00"); }));
+    handler.reset();  // stops the thread
 }
 
 }  // namespace
