@@ -3,6 +3,7 @@
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/FileHash.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/a2l/A2lFile.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/AppFolders.h"
@@ -706,8 +707,24 @@ void installDefinition(EcuInstallation* record, std::function<bool(const vorn::S
 
 EcuIdentity readIdentityFromFile(const vorn::String& path) {
     if (extensionOf(path) == ".a2l") {
+        A2L::File file;
+        const int code = file.parse(vorn::toUtf8(path));
         EcuIdentity identity;
-        identity.set("Error", std::string("A2L files cannot be read yet"));
+        if (code >= 1 && code < 4000) {
+            identity.set("Error", A2L::codeText(code));
+            return identity;
+        }
+        std::string name, module;
+        for (const auto& [key, value] : file.identity()) {
+            if (key == "ECU") name = value;
+            if (key == "ModuleName") module = value;
+        }
+        identity.set("Name", name.empty() ? module : name);
+        identity.set("DefinitionType", std::string("a2l"));
+        for (const auto& [key, value] : file.identity()) identity.set(key, value);
+        identity.set("FileName", vorn::toUtf8(fromPath(toPath(path).filename())));
+        identity.set("Path", path);
+        identity.set("FileSha1", fileSha1Hex(path));
         return identity;
     }
     if (isDefinitionArchivePath(path)) return EcuDefArchiveReader::readArchiveIdentity(path);
@@ -726,7 +743,23 @@ EcuIdentity readIdentityFromFile(const vorn::String& path) {
 bool fileMatchesIdentity(const vorn::String& path, const EcuIdentity& identity) {
     if (isDefinitionArchivePath(path)) return identity.matches(EcuDefArchiveReader::readArchiveIdentity(path));
     const std::string ext = extensionOf(path);
-    if (ext == ".a2l") return false;
+    if (ext == ".a2l") {
+        const auto fileName = identity.text("FileName");
+        if (fileName && !fileName->empty() &&
+            lower(vorn::toUtf8(path)).find(lower(*fileName)) != std::string::npos)
+            return identity.matches(readIdentityFromFile(path));
+        std::vector<std::string> values;
+        for (const char* key : {"XcpStationID", "ProjectName", "ECU", "FileName", "EPK"})
+            if (auto value = identity.text(key); value && !value->empty()) values.push_back(*value);
+        if (values.empty()) return false;
+        // A cheap look for any identifying text before the full parse.
+        const std::string bytes = readWholeFile(toPath(path));
+        if (bytes.size() <= 3) return false;
+        for (const std::string& value : values)
+            if (bytes.find(value) != std::string::npos) return identity.matches(readIdentityFromFile(path));
+        return false;
+    }
+    if (ext != ".vyn") return false;
     const EcuIdentity read = readIdentityFromFile(path);
     return read.name() == identity.name() && read.version() == identity.version() && identity.matches(read);
 }

@@ -208,3 +208,29 @@ TEST_F(EcuInstallTest, WatcherInstallsCopiedFilesAndForgetsDeletedOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EcuInstallTest, A2lFilesAreIdentifiedAndMatched) {
+    const vorn::String good = write("outside/engine.a2l",
+                                    "/begin PROJECT P_ENG \"\" /begin MODULE ENG \"\" /begin MOD_PAR \"\" ECU \"ENGINE\" "
+                                    "EPK \"EPK-1\" /end MOD_PAR /end MODULE /end PROJECT");
+    const EcuIdentity identity = vorncom::readIdentityFromFile(good);
+    EXPECT_EQ(identity.name(), "ENGINE");
+    EXPECT_TRUE(identity.isA2l());
+    EXPECT_EQ(identity.text("EPK").value_or(""), "EPK-1");
+    EXPECT_EQ(identity.text("FileSha1").value_or(""), vorncom::fileSha1Hex(good));
+    EXPECT_TRUE(vorncom::fileMatchesIdentity(good, identity));
+    EXPECT_FALSE(vorncom::fileMatchesIdentity(good, EcuIdentity::fromPairs({{"EPK", "other"}})));
+
+    const vorn::String bad = write("outside/bad.a2l", "/begin MODULE m \"\" /end PROJECT");
+    const EcuIdentity failed = vorncom::readIdentityFromFile(bad);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.text("Error").value_or(""), "End of block mismatch");
+
+    auto handler = makeHandler();
+    handler->installFile(good);
+    EXPECT_TRUE(handler->findByIdentity(identity));
+}
+
+}  // namespace
