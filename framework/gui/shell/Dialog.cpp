@@ -1,0 +1,292 @@
+#include "framework/gui/shell/Dialog.h"
+
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Icon.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Layout.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/ImageWidget.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+#include <wx/stockitem.h>
+
+namespace vorn::gui::wx {
+
+Dialog::Dialog(wxWindow* parent, const wxString& title, long style, wxWindowID id, const wxString& name)
+    : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, style, name) {
+    Centre(wxBOTH);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) { onCharHook(event); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) { onClose(event); });
+    Bind(wxEVT_BUTTON, &Dialog::onButtonEvent, this);
+    SetBackgroundColour(themeColour(15));
+    SetForegroundColour(themeColour(18));
+    // GTK dialogs have no size grip of their own to theme.
+    m_normalRect.attach(this);
+}
+
+// Members go first: the signals are released before the guard and the window.
+Dialog::~Dialog() = default;
+
+void Dialog::accept() {
+    endDialog(m_affirmativeCode);
+}
+
+void Dialog::reject() {
+    endDialog(m_escapeCode);
+}
+
+void Dialog::emitResult(int code) {
+    if (code == m_escapeCode)
+        rejected();
+    else if (code == m_affirmativeCode)
+        accepted();
+}
+
+void Dialog::endDialog(int code) {
+    if (m_ending)
+        return;
+    GuardedPtr<Dialog> self(this);
+    const bool previous = m_ending;
+    // A second ending of the same showing (a modeless dialog accepted after
+    // it was rejected) must not report a second result.
+    const bool signalled = m_resultSignalled;
+    m_ending = true;
+    m_resultSignalled = true;
+    if (IsModal()) {
+        EndModal(code);
+        if (!signalled)
+            emitResult(code);
+    } else {
+        SetReturnCode(code);
+        if (!signalled)
+            emitResult(code);
+        if (self)
+            EndDialog(code);
+        if (self && m_destroyOnClose)
+            Destroy();
+    }
+    if (self)
+        m_ending = previous;
+}
+
+bool Dialog::Show(bool show) {
+    if (show)
+        m_resultSignalled = false;
+    const bool wasShown = IsShown();
+    const bool changed = wxDialog::Show(show);
+    if (!show && wasShown && !IsModal() && m_destroyOnClose && !m_destroying)
+        Close(false);
+    return changed;
+}
+
+int Dialog::ShowModal() {
+    m_resultSignalled = false;
+    return wxDialog::ShowModal();
+}
+
+bool Dialog::Destroy() {
+    m_destroying = true;
+    return wxDialog::Destroy();
+}
+
+void Dialog::onCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && onEscape())
+        return;
+    event.Skip();
+}
+
+bool Dialog::onEscape() {
+    reject();
+    return true;
+}
+
+void Dialog::onClose(wxCloseEvent& event) {
+    if (!m_ending) {
+        reject();
+        return;
+    }
+    GuardedPtr<Dialog> self(this);
+    if (!m_resultSignalled) {
+        m_resultSignalled = true;
+        rejected();
+    }
+    if (!self)
+        return;
+    closed();
+    if (!self)
+        return;
+    if (m_destroyOnClose || !event.CanVeto())
+        Destroy();
+    else
+        event.Skip();
+}
+
+void Dialog::onButtonEvent(wxCommandEvent& event) {
+    const int id = event.GetId();
+    if (id == GetAffirmativeId()) {
+        accept();
+    } else if (id == wxID_APPLY) {
+        if (Validate())
+            TransferDataFromWindow();
+    } else if (id == GetEscapeId() || (id == wxID_CANCEL && GetEscapeId() == wxID_ANY)) {
+        reject();
+    } else {
+        event.Skip();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+std::pair<wxString, wxString> splitHeading(const wxString& description) {
+    const size_t pair = description.find("\n\n");
+    if (pair != wxString::npos && pair == description.find('\n'))
+        return {description.substr(0, pair), description.substr(pair + 2)};
+    return {wxString(), description};
+}
+
+wxFont mainInstructionFont(wxWindow* window) {
+    // GTK has no visual-style font for the main instruction.
+    wxFont font(wxFontInfo(12).Family(wxFONTFAMILY_SWISS).FaceName("Segoe UI"));
+    if (!font.IsOk() && window) {
+        font = window->GetFont();
+        font.SetPointSize(12);
+    }
+    return font;
+}
+
+wxColour mainInstructionColour() {
+    return App::isDarkTheme() ? wxColour(122, 192, 255) : wxColour(0, 51, 153);
+}
+
+CustomDialog::CustomDialog(wxWindow* parent, const wxString& title, const wxString& description)
+    : Dialog(parent, title, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL) {
+    m_main = new wxBoxSizer(wxVERTICAL);
+    SetSizer(m_main);
+    m_contentArea = new wxBoxSizer(m_contentOrientation == wxHORIZONTAL ? wxVERTICAL : wxHORIZONTAL);
+    m_main->Add(m_contentArea, 1, wxALL | wxEXPAND, 5);
+
+    m_buttonPanel = new Panel(this, wxTAB_TRAVERSAL | wxBORDER_NONE);
+    m_buttonPanel->SetBackgroundColour(themeColour(15));
+    m_main->Add(m_buttonPanel, 0, wxALL | wxEXPAND, 0);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_left = new wxBoxSizer(wxHORIZONTAL);
+    m_middle = new wxBoxSizer(wxHORIZONTAL);
+    m_right = new wxBoxSizer(wxHORIZONTAL);
+    row->AddSpacer(10);
+    row->Add(m_left, 0, wxTOP | wxBOTTOM | wxEXPAND, 12);
+    row->AddStretchSpacer(1);
+    row->Add(m_middle, 0, wxTOP | wxBOTTOM | wxEXPAND, 12);
+    row->AddStretchSpacer(1);
+    row->Add(m_right, 0, wxTOP | wxBOTTOM | wxEXPAND, 12);
+    m_buttonPanel->SetSizer(row);
+
+    const int wrapWidth = 400 * dpiScalePercent(this) / 100;
+    if (description.empty())
+        return;
+    auto [heading, body] = splitHeading(description);
+    m_body = new Label(this, body);
+    m_body->Wrap(wrapWidth);
+    if (heading.empty()) {
+        contentSizer()->Add(m_body, 1, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
+        return;
+    }
+    m_heading = new Label(this, heading);
+    m_heading->SetFont(mainInstructionFont(this));
+    m_heading->SetForegroundColour(mainInstructionColour());
+    m_heading->Wrap(wrapWidth);
+    auto* box = new BoxSizer(wxVERTICAL, defaultSpacing());
+    box->Add(m_heading, 0, wxEXPAND);
+    box->Add(m_body, 1, wxEXPAND);
+    contentSizer()->Add(box, 1, wxALL, 5);
+}
+
+wxSizer* CustomDialog::contentSizer() {
+    if (!m_content) {
+        m_content = new wxBoxSizer(m_contentOrientation);
+        m_contentArea->Add(m_content, 0, wxALL | wxEXPAND, 0);
+    }
+    return m_content;
+}
+
+wxSizer* CustomDialog::addContentSizer(int proportion, int flags) {
+    m_content = new wxBoxSizer(m_contentOrientation);
+    m_contentArea->Add(m_content, proportion, flags);
+    return m_content;
+}
+
+void CustomDialog::addImage(const Icon& icon) {
+    auto* image = new ImageWidget(this, icon);
+    contentSizer()->Prepend(image, 0, wxALL, 5);
+}
+
+void CustomDialog::addWindow(wxWindow* window, int proportion, int flags, int border) {
+    contentSizer()->Add(window, proportion, flags, border);
+}
+
+void CustomDialog::addStretchSpacer() {
+    contentSizer()->AddStretchSpacer(1);
+}
+
+void CustomDialog::setModernStyle(bool on) {
+    // The Windows message-box colours have no GTK counterpart: only the flag.
+    m_modern = on;
+}
+
+Button* CustomDialog::addButton(const CustomDialogButton& spec) {
+    const wxString label = spec.label.empty() ? wxGetStockLabel(spec.id, wxSTOCK_WITH_MNEMONIC) : wxString(spec.label);
+    Button* button = spec.icon ? new Button(m_buttonPanel, *spec.icon, label, 0, spec.id)
+                               : new Button(m_buttonPanel, label, 0, spec.id);
+    const int group = spec.alignment & 0xF00;
+    wxSizer* sizer = group == 0 ? m_left : group == wxALIGN_RIGHT ? m_right : m_middle;
+    sizer->Add(button, 0, wxRIGHT, 5 * dpiScalePercent(this) / 100);
+    if (!(spec.flags & CustomDialogButton::KeepOpen)) {
+        const int id = spec.id;
+        button->clicked.connect([this, id]() {
+            if (IsModal())
+                EndModal(id);
+            else
+                endDialog(id);
+        }, this);
+    }
+    if (spec.flags == CustomDialogButton::Default) {
+        button->SetFocus();
+        SetDefaultItem(button);
+    }
+    return button;
+}
+
+void CustomDialog::addButtons(const std::vector<CustomDialogButton>& specs) {
+    for (const auto& spec : specs)
+        addButton(spec);
+}
+
+int CustomDialog::ShowModal() {
+    if (m_fitOnShow)
+        Fit();
+    wxWindow* on = GetParent() ? GetParent() : wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (on && on != this)
+        CentreOnParent(wxBOTH);
+    else
+        Centre(wxBOTH);
+    return Dialog::ShowModal();
+}
+
+void CustomDialog::accept() {
+    if (IsModal())
+        EndModal(wxID_OK);
+    else
+        Dialog::accept();
+}
+
+void CustomDialog::reject() {
+    if (IsModal())
+        EndModal(wxID_CANCEL);
+    else
+        Dialog::reject();
+}
+
+}  // namespace vorn::gui::wx

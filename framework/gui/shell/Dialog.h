@@ -1,0 +1,133 @@
+#pragma once
+// The bases of the program's dialogs: Dialog ends exactly once per showing
+// and says how (accepted, rejected, closed); CustomDialog adds the standard
+// layout of a description, a content area and a three-group button row.
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Settings.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+#include "framework/gui/shell/Geometry.h"
+
+#include <wx/dialog.h>
+
+#include <memory>
+#include <vector>
+
+class wxBoxSizer;
+
+namespace vorn::gui::wx {
+
+class Button;
+class Icon;
+class Label;
+class Panel;
+
+class Dialog : public wxDialog, public GuardedObject, public NormalRectSource {
+public:
+    Dialog(wxWindow* parent, const wxString& title, long style = wxDEFAULT_DIALOG_STYLE, wxWindowID id = wxID_ANY,
+           const wxString& name = wxDialogNameStr);
+    ~Dialog() override;
+
+    virtual void accept();
+    virtual void reject();
+    // Ends a modal or modeless dialog with code; re-entrant calls return at once.
+    void endDialog(int code);
+
+    bool Show(bool show = true) override;
+    int ShowModal() override;
+    bool Destroy() override;
+
+    std::shared_ptr<SettingsProperty> geometrySetting(const String& key) { return GeometrySetting(key, this); }
+    wxRect normalRect() const override { return m_normalRect.rect(); }
+
+    void setDestroyOnClose(bool on) { m_destroyOnClose = on; }
+    bool destroyOnClose() const { return m_destroyOnClose; }
+    int affirmativeCode() const { return m_affirmativeCode; }
+    int escapeCode() const { return m_escapeCode; }
+
+    Signal<> accepted;
+    Signal<> rejected;
+    Signal<> closed;
+
+protected:
+    virtual void onCharHook(wxKeyEvent& event);
+    // Escape rejects; return false to let the key through.
+    virtual bool onEscape();
+    virtual void onClose(wxCloseEvent& event);
+
+private:
+    void onButtonEvent(wxCommandEvent& event);
+    void emitResult(int code);
+
+    int m_affirmativeCode = wxID_OK;
+    int m_escapeCode = wxID_CANCEL;
+    bool m_destroyOnClose = false;
+    bool m_resultSignalled = false;
+    bool m_ending = false;
+    bool m_destroying = false;
+    NormalRectTracker m_normalRect;
+};
+
+// One button of a CustomDialog's button row.
+struct CustomDialogButton {
+    enum Flags { Default = 1, KeepOpen = 0x2 };
+    int id = wxID_OK;
+    String label;  // empty: the stock label of the id
+    int flags = 0;
+    int alignment = 0;  // 0 left, wxALIGN_CENTRE_HORIZONTAL middle, wxALIGN_RIGHT right
+    const Icon* icon = nullptr;
+};
+
+class CustomDialog : public Dialog {
+public:
+    // A description "heading\n\nbody" gets a heading in the main-instruction
+    // look above the body.
+    CustomDialog(wxWindow* parent, const wxString& title, const wxString& description);
+
+    wxSizer* contentSizer();
+    wxSizer* addContentSizer(int proportion, int flags);
+    void addImage(const Icon& icon);
+    void addWindow(wxWindow* window, int proportion = 0, int flags = 0, int border = 0);
+    void addStretchSpacer();
+    Button* addButton(const CustomDialogButton& spec);
+    void addButtons(const std::vector<CustomDialogButton>& specs);
+
+    void setFitOnShow(bool on) { m_fitOnShow = on; }
+    void setModernStyle(bool on);
+    void setContentOrientation(int orientation) { m_contentOrientation = orientation; }
+
+    int ShowModal() override;
+    void accept() override;
+    void reject() override;
+
+    Panel* buttonPanel() const { return m_buttonPanel; }
+    wxSizer* leftButtons() const { return m_left; }
+    wxSizer* middleButtons() const { return m_middle; }
+    wxSizer* rightButtons() const { return m_right; }
+    Label* headingLabel() const { return m_heading; }
+    Label* bodyLabel() const { return m_body; }
+
+private:
+    wxBoxSizer* m_main = nullptr;
+    wxBoxSizer* m_contentArea = nullptr;
+    wxSizer* m_content = nullptr;
+    int m_contentOrientation = wxHORIZONTAL;
+    Panel* m_buttonPanel = nullptr;
+    wxSizer* m_left = nullptr;
+    wxSizer* m_middle = nullptr;
+    wxSizer* m_right = nullptr;
+    Label* m_heading = nullptr;
+    Label* m_body = nullptr;
+    bool m_modern = false;
+    bool m_fitOnShow = true;
+};
+
+// The heading of a dialog (shared with the task dialog).
+wxFont mainInstructionFont(wxWindow* window);
+wxColour mainInstructionColour();
+
+// Splits a description at its first line break when that break starts an
+// empty line: {heading, body}; otherwise {"", description}.
+std::pair<wxString, wxString> splitHeading(const wxString& description);
+
+}  // namespace vorn::gui::wx
