@@ -28,7 +28,9 @@ class TestGrid : public AbstractGrid {
 public:
     using AbstractGrid::AbstractGrid;
 
-    String cellText(int row, int column) override { return wxString::Format("R%dC%d", row, column); }
+    String cellText(int row, int column) override {
+        return blankTexts ? String() : String(wxString::Format("R%dC%d", row, column));
+    }
     int columnSpan(int row, int column) override {
         const auto it = spans.find({row, column});
         return it != spans.end() ? it->second : AbstractGrid::columnSpan(row, column);
@@ -50,6 +52,7 @@ public:
     std::map<std::pair<int, int>, int> states;
     std::vector<std::pair<int, int>> drawn;
     std::vector<wxRect> areas;
+    bool blankTexts = false;
 };
 
 class RecordingHeader : public GridHeader {
@@ -284,6 +287,32 @@ TEST_F(GridFixture, SingleInvalidCellsAndFreezing) {
     grid->refresh();
     paint();
     EXPECT_FALSE(grid->drawn.empty());
+}
+
+// Cells without text against a reference drawn here: backgrounds, the
+// selected cell and one-pixel grid lines at the trailing edges.
+TEST_F(GridFixture, BlankCellsMatchAReferenceImage) {
+    grid->blankTexts = true;
+    grid->states[{1, 1}] = kCellSelected;
+    grid->setDimSelectionUnfocused(false);
+    paint();
+    const wxColour window = themeColour(5), line = blendThemeColours(5, 8, 0.1), highlight = themeColour(13);
+    wxImage reference(200, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x) {
+            wxColour c = window;
+            if (x >= 100 && x < 199 && y >= 20 && y < 39) c = highlight;
+            if (x % 100 == 99 || y % 20 == 19) c = line;
+            reference.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    const wxImage painted = grid->backingBitmap().ConvertToImage().GetSubImage(wxRect(0, 0, 200, 60));
+    int differing = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (painted.GetRed(x, y) != reference.GetRed(x, y) || painted.GetGreen(x, y) != reference.GetGreen(x, y) ||
+                painted.GetBlue(x, y) != reference.GetBlue(x, y))
+                ++differing;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(GridFixture, EmptyGridPaintsOnlyBackground) {
