@@ -1,6 +1,7 @@
 #include "ecu/comms/engine/VornComms.h"
 
 #include "ecu/comms/engine/CommsApi.h"
+#include "ecu/definition/MetaObject.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
@@ -150,6 +151,8 @@ void VornComms::onEcuDefinitionLoaded(Vyn* definition) {
             m_definition = nullptr;
             m_gateway.setProtocol(ConnectionProtocol::fromCode(0));
             m_comok.reset();
+            m_ispDecoder = ChannelDecoder();
+            m_ispAttempts = 0;
             m_throttleLevel = 0;
             m_pendingStatus &= ~comms_status::kDefinitionBound;
         } else {
@@ -178,6 +181,12 @@ void VornComms::onEcuDefinitionLoaded(Vyn* definition) {
             m_definition = definition;
             m_comok.reset();
             m_comok.bind(definition);
+            m_ispDecoder = ChannelDecoder();
+            m_ispAttempts = 0;
+            if (const MetaObject* isp = definition->findChannel(vorn::String("isp enable code"), NameMatch())) {
+                m_ispDecoder = ChannelDecoder(isp);
+                m_ispAttempts = 10;
+            }
             m_throttleLevel = 0;
             m_definitionReady = 1;
             m_pendingStatus |= comms_status::kDefinitionBound;
@@ -274,6 +283,23 @@ uint64_t VornComms::enqueueRequest(std::unique_ptr<VornCommsRequest> request, Li
 
 void VornComms::forgetEcuState() {
     m_comok.reset();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_ispDecoder = ChannelDecoder();
+    m_ispAttempts = 0;
+}
+
+void VornComms::applyRateChange(unsigned rate) {
+    if (rate == 0) rate = m_definitionTransferRate;
+    if (rate == 0) return;
+    m_pendingRateChange = rate;
+    handleBaudChangeRequest();
+}
+
+void VornComms::decodeReply(std::vector<uint8_t>& bytes) {
+    const ConnectionProtocol cp = m_gateway.protocol();
+    m_decodeScratch.clear();
+    if (cp.protocol) cp.protocol->parseFrame(cp, bytes, nullptr, &m_decodeScratch);
+    bytes.assign(m_decodeScratch.data(), m_decodeScratch.data() + m_decodeScratch.size());
 }
 
 int VornComms::askIgnoreCorruptedData() {
@@ -801,6 +827,7 @@ EcuError VornComms::serviceOnce() {
     } else {
         r = sendPending(m_queues[kIdentifyQ], &last, batch);
         if (r == 1 && !idle) {
+            enableIsp();
             if (m_controlCount >= 64) {
                 m_controlCount = 0;
                 m_credit = 0;
@@ -991,7 +1018,36 @@ EcuError VornComms::sendPending(OperationQueue& q, CommsMessage* last, bool batc
     return r;
 }
 
+bool VornComms::enableIsp() {
+    if (m_passive) return true;
+    ChannelDecoder decoder;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        decoder = m_ispDecoder;
+    }
+    if (m_ispAttempts.load() == 0 || !decoder.isValid() || m_comok.ok() == 0) return true;
+    std::lock_guard<std::recursive_mutex> send(m_sendLock);
+    Operation read;
+    read.message.type = message_type::kRead;
+    read.message.dataRef = decoder.dataRef();
+    if (m_gateway.exchange(read, 100) != 0) return false;
+    --m_ispAttempts;
+    if (int64_t(decoder.decode(read.reply)) != 0) {  // enabled already
+        m_ispAttempts = 0;
+        return true;
+    }
+    Operation write;
+    write.message.type = message_type::kWrite;
+    write.message.dataRef = EcuDataRef{decoder.dataRef().address, 1, decoder.dataRef().extension};
+    const uint8_t one = 1;
+    write.message.data.assign(&one, 1);
+    const bool ok = m_gateway.exchange(write, 100) == 0;
+    if (ok) m_ispAttempts = 0;
+    return ok;
+}
+
 void VornComms::countError(EcuError code) {
+    if (m_consecutiveErrors.load() == 0) m_ispAttempts = 10;
     const uint32_t now = nowMs();
     m_errorSpan = now - m_lastGoodTime;
     if (m_consecutiveErrors.load() < 16) {

@@ -169,6 +169,11 @@ public:
     uint64_t enqueueRequest(std::unique_ptr<VornCommsRequest> request, ListKind list);
     void scheduleProcessing();
     void forgetEcuState();
+    // Comms thread: applies a transfer rate at once (0: the rate recorded
+    // when the definition was bound).
+    void applyRateChange(unsigned rate);
+    // Replaces a frame by the data the protocol finds in it (empty: none).
+    void decodeReply(std::vector<uint8_t>& bytes);
     int askIgnoreCorruptedData();
     bool isRunning() const { return m_running.load(); }
     bool threadEnded() const { return m_threadEnded.load(); }
@@ -238,6 +243,7 @@ private:
     EcuError execute(Operation& op);
     void serveThreadWork();
     bool serveThreadRequest(Request& request, OperationQueue& queue);
+    bool enableIsp();
     void countError(EcuError code);
     void clearErrors();
     void clearQueue(OperationQueue& queue);
@@ -309,6 +315,9 @@ private:
     std::atomic<uint32_t> m_errorSpan{0};
     std::atomic<bool> m_reconnected{false};
     bool m_passive = false;
+    ChannelDecoder m_ispDecoder;  // under the engine lock
+    std::atomic<int> m_ispAttempts{0};
+    SmallBuffer m_decodeScratch;
     uint32_t m_lastErrorTime = 0;
     bool m_hadErrorTime = false;
 };

@@ -290,6 +290,28 @@ TEST_F(VornCommsTest, CompletionsTheGuiDoesNotTakeStallTheThreadAndRaiseTheThrot
     CommsApi::setCommsThrottling(true);
 }
 
+TEST_F(VornCommsTest, IspIsEnabledOnceByWritingOneWhereTheEcuReadsZero) {
+    definition->channels().append(
+        std::make_unique<Parameter>(definition.get(), vorn::String("isp enable code"), EcuDataRef{0x12, 1, 0}));
+    definition->finishLoad();
+    factory->script = [](const ByteVector& f) {
+        if (f.size() == 2 && f[1] == 0x12) return ByteVector{f[0], f[1], 0, 0};  // not enabled
+        return answer13bit(f);
+    };
+    makeEngine();
+    ASSERT_EQ(engine->connect(), 0u);
+    auto count = [&](const std::string& frame) {
+        int n = 0;
+        for (const auto& f : frames())
+            if (hex(f) == frame) ++n;
+        return n;
+    };
+    ASSERT_TRUE(runLoopUntil([&] { return count("80 12 00 01") == 1; }));
+    runLoopFor(50ms);
+    EXPECT_EQ(count("80 12 00 01"), 1);
+    EXPECT_EQ(count("C0 12"), 1);  // no further attempts once written
+}
+
 TEST_F(VornCommsTest, DeviceLostMidTransferIsRecreatedAndTheReadCompletes) {
     makeEngine();
     ASSERT_EQ(engine->connect(), 0u);
