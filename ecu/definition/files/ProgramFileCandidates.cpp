@@ -1,0 +1,105 @@
+#include "ecu/definition/files/ProgramFileCandidates.h"
+
+#include "ecu/definition/files/EcuInstall.h"
+#include "framework/core/Stream.h"
+#include "framework/core/TextConversion.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace vorncom {
+
+namespace {
+
+std::string lowerBytes(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::size_t placeOf(int32_t offset) {
+    const auto found = std::find(standardOffsets.begin(), standardOffsets.end(), offset);
+    return static_cast<std::size_t>(found - standardOffsets.begin());
+}
+
+}  // namespace
+
+uint32_t editDistance(const std::string& a, const std::string& b) {
+    // One row of the table at a time.
+    std::vector<uint32_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<uint32_t>(j);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        uint32_t diagonal = row[0];
+        row[0] = static_cast<uint32_t>(i);
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const uint32_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+SimilarityRanker::SimilarityRanker(const vorn::String& programFilePath) {
+    const std::filesystem::path path(vorn::toStdWString(programFilePath));
+    const std::wstring stem = path.stem().wstring();
+    m_reference = lowerBytes(vorn::toAnsi(stem.c_str(), static_cast<int>(stem.size())));
+}
+
+uint32_t SimilarityRanker::distanceTo(const std::string& text) const { return editDistance(m_reference, lowerBytes(text)); }
+
+bool SimilarityRanker::less(const Candidate& a, const Candidate& b) const {
+    const uint32_t da = distanceTo(a.text), db = distanceTo(b.text);
+    if (da != db) return da < db;
+    return a.text < b.text;
+}
+
+bool lessByStandardOffset(const Candidate& a, const Candidate& b) { return placeOf(a.offset) < placeOf(b.offset); }
+
+std::optional<Candidate> chooseCandidate(std::vector<Candidate> candidates, const vorn::String& programFilePath,
+                                         const std::function<bool(const Candidate&)>& isInstalled) {
+    if (candidates.empty()) return std::nullopt;
+    if (candidates.size() > 1) {
+        const SimilarityRanker ranker(programFilePath);
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](const Candidate& a, const Candidate& b) { return ranker.less(a, b); });
+    }
+    std::vector<Candidate> collected;
+    for (const Candidate& candidate : candidates) {
+        const bool installed =
+            isInstalled ? isInstalled(candidate)
+                        : isEcuDefinitionInstalled(EcuIdentity::fromIdentityText(vorn::fromAnsi(candidate.text)));
+        if (installed) collected.push_back(candidate);
+    }
+    collected.push_back(candidates.front());
+    std::stable_sort(collected.begin(), collected.end(), lessByStandardOffset);
+    return collected.front();
+}
+
+bool startsWithDefinitionHeader(vorn::TStream& stream) {
+    static const std::string kTexts[2] = {"VORN INI File", "CORVANE"};
+    std::size_t position[2] = {0, 0};
+    bool alive[2] = {true, true};
+    if (!stream.seek(0, vorn::TStream::FromStart)) return false;
+    uint8_t buffer[16];
+    uint64_t remaining = stream.size();
+    while (remaining > 0) {
+        const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(remaining, sizeof buffer));
+        stream.read(buffer, chunk);
+        remaining -= chunk;
+        for (uint32_t k = 0; k < chunk; ++k) {
+            for (int m = 0; m < 2; ++m) {
+                if (!alive[m]) continue;
+                if (static_cast<char>(buffer[k]) != kTexts[m][position[m]]) {
+                    alive[m] = false;
+                } else if (++position[m] == kTexts[m].size()) {
+                    return true;
+                }
+            }
+            if (!alive[0] && !alive[1]) return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace vorncom
