@@ -36,8 +36,7 @@ String pairText(int first, int second) { return String::Format("%d,%d", first, s
 }  // namespace
 
 AppMainFrame::AppMainFrame()
-    : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(500, 430), wxDEFAULT_FRAME_STYLE,
-              "AppMainFrame") {
+    : Frame(nullptr, wxEmptyString, wxDEFAULT_FRAME_STYLE, "AppMainFrame", wxSize(500, 430)) {
     if (App::isHelpGenRun()) m_helpGenRun = true;
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     SetBackgroundColour(vorn::gui::wx::themeColour(12));

@@ -6,6 +6,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Action.h"
+#include "framework/gui/shell/Frame.h"
 
 #include <wx/frame.h>
 
@@ -16,7 +17,7 @@ class MenuBar;
 class MenuPopup;
 }  // namespace vorn::gui::wx
 
-class AppMainFrame : public wxFrame, public vorn::GuardedObject {
+class AppMainFrame : public vorn::gui::wx::Frame {
 public:
     AppMainFrame();
     ~AppMainFrame() override;

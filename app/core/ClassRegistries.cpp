@@ -1,0 +1,53 @@
+#include "app/core/ClassRegistries.h"
+
+#include <wx/sizer.h>
+#include <wx/window.h>
+
+namespace vorn {
+
+// Made on first use: registrations in other objects may run before this
+// file's own static initialisers.
+ViewRegistry& ViewRegistry::instance() {
+    static ViewRegistry registry;
+    return registry;
+}
+
+DockComponentFactory& DockComponentFactory::instance() {
+    static DockComponentFactory registry;
+    return registry;
+}
+
+ViewItemFactory& ViewItemFactory::instance() {
+    static ViewItemFactory registry;
+    return registry;
+}
+
+MetaObjectFinderRegistry& MetaObjectFinderRegistry::instance() {
+    static MetaObjectFinderRegistry registry;
+    return registry;
+}
+
+AuditNodeFactory& AuditNodeFactory::instance() {
+    static AuditNodeFactory registry;
+    return registry;
+}
+
+SeqItemFactory& SeqItemFactory::instance() {
+    static SeqItemFactory registry;
+    return registry;
+}
+
+void registerView(const std::type_info& type, const String& name, ViewCreator creator) {
+    ViewRegistry::instance().registerClass(type, name, std::move(creator));
+}
+
+wxWindow* adoptView(wxWindow* view, wxWindow* parent) {
+    if (view && view->GetParent() != parent) {
+        if (wxSizer* sizer = view->GetContainingSizer())
+            sizer->Detach(view);
+        view->Reparent(parent);
+    }
+    return view;
+}
+
+}  // namespace vorn
