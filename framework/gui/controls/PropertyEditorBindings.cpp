@@ -6,6 +6,7 @@
 #include "framework/core/Translator.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/NumberValidators.h"
@@ -164,9 +165,15 @@ wxWindow* makeCheckBox(const PropertyEditorRequest& r) {
 
 wxWindow* makeCombo(const PropertyEditorRequest& r, bool yesNo) {
     Property* property = r.property;
-    auto* combo = new ComboBox(r.parent, wxCB_READONLY | r.style);
-    for (const auto& [text, value] : r.choices)
-        combo->Append(text, reinterpret_cast<void*>(static_cast<intptr_t>(value)));
+    ComboBox* combo;
+    if (yesNo) {
+        combo = new ComboBox(r.parent, wxCB_READONLY | r.style);
+        for (const auto& choice : r.choices) combo->Append(choice.first);
+    } else {
+        auto* bound = new DataBoundComboBox<int64_t>(r.parent, wxCB_READONLY | r.style);
+        for (const auto& [text, value] : r.choices) bound->Append(text, value);
+        combo = bound;
+    }
     combo->selectString(property->valueText());
     GuardedPtr<Property> target(property);
     combo->textChanged.connect([target](const String& text) {
