@@ -240,7 +240,9 @@ Button* CustomDialog::addButton(const CustomDialogButton& spec) {
     const wxString label = spec.label.empty() ? wxGetStockLabel(spec.id, wxSTOCK_WITH_MNEMONIC) : wxString(spec.label);
     Button* button = spec.icon ? new Button(m_buttonPanel, *spec.icon, label, 0, spec.id)
                                : new Button(m_buttonPanel, label, 0, spec.id);
-    const int group = spec.alignment & 0xF00;
+    // The system style places every button by the platform's rule: the right
+    // group only on Windows Vista and later, so the left one here.
+    const int group = m_modern ? 0 : spec.alignment & 0xF00;
     wxSizer* sizer = group == 0 ? m_left : group == wxALIGN_RIGHT ? m_right : m_middle;
     sizer->Add(button, 0, wxRIGHT, 5 * dpiScalePercent(this) / 100);
     if (!(spec.flags & CustomDialogButton::KeepOpen)) {

@@ -260,6 +260,10 @@ TEST(CustomDialog, DescriptionSplitsIntoHeadingAndBody) {
         EXPECT_EQ(body, c.body) << c.description;
     }
     auto* none = new CustomDialog(nullptr, "t", "");
+    none->setModernStyle(true);
+    none->addButton({wxID_OK, "", 0, wxALIGN_RIGHT, nullptr});
+    EXPECT_EQ(none->leftButtons()->GetItemCount(), 1u);
+    EXPECT_EQ(none->rightButtons()->GetItemCount(), 0u);
     EXPECT_EQ(none->bodyLabel(), nullptr);
     EXPECT_EQ(none->headingLabel(), nullptr);
     none->Destroy();
