@@ -12,6 +12,7 @@
 #include "framework/core/FileStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/File.h"
 #include "framework/platform/FileSystem.h"
 #include "framework/platform/FolderWatch.h"
 #include "framework/platform/SystemRandom.h"
@@ -350,10 +351,17 @@ void EcuInstallHandler::commit(Change change, const EcuInstallation& record) {
             throw SetupFailure(vorn::String(vorn::tr("Could not write ECU installations file %0: ")
                                                 .arg(m_installationsFolder)) + vorn::tr("no temporary file"));
         {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out << m_manifest.toXml();
-            out.flush();
-            if (!out) {
+            // Written through to the disk before the move, so that a crash
+            // leaves the old manifest or the whole new one.
+            const std::string xml = m_manifest.toXml();
+            const vorn::platform::NativeFile out = vorn::platform::createFile(
+                temporary, vorn::platform::kGenericWrite, 0, vorn::platform::kCreateAlways,
+                vorn::platform::kAttributeNormal);
+            bool written = out.isValid() &&
+                           vorn::platform::fileWrite(out, xml.data(), xml.size()) == static_cast<int64_t>(xml.size()) &&
+                           vorn::platform::fileFlush(out);
+            if (out.isValid()) written = vorn::platform::closeFile(out) && written;
+            if (!written) {
                 std::error_code ignored;
                 fs::remove(temporary, ignored);
                 throw SetupFailure(vorn::String(vorn::tr("Could not write ECU installations file %0: ")
