@@ -5,6 +5,7 @@
 #include "ecu/definition/Visitor.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynObjectId.h"
+#include "framework/core/Exception.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,8 +57,10 @@ uint32_t EcuObject::siteOffset(const SiteIndex& site, ICalibration* cal) const {
     if (site.isEmpty()) return 0;
     const Dimensions dims = dimensions(cal);
     const uint32_t offset = dims.toOffset(site, m_indexMode);
-    const uint32_t total = dims.total();
-    if (total != 0 && offset >= total) return total - 1;
+    // Clamping here would silently read or write a neighbouring element.
+    if (offset == Dimensions::kInvalidOffset)
+        throw vorn::Exception(vorn::String(L"Site ") + site.toString() + L" is outside the range of \"" + name() +
+                              L"\"");
     return offset;
 }
 

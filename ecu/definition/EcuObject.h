@@ -139,7 +139,8 @@ public:
 
     // The sizes of the axes (at most 3).
     Dimensions dimensions(ICalibration* cal = nullptr) const;
-    // The element offset of a site, clamped to the last element.
+    // The element offset of a site; 0 for the empty site. Throws
+    // vorn::Exception for a site with an index outside its axis.
     uint32_t siteOffset(const SiteIndex& site, ICalibration* cal = nullptr) const;
     // Limited to the raw type's range (doubles only converted), then
     // converted to it; undefined stays undefined.

@@ -97,9 +97,25 @@ TEST(ElementAccess, EverySiteOfASmallMap) {
     // The padding bytes between elements stay untouched.
     EXPECT_EQ(def.bytes()[0x12], 0);
     EXPECT_EQ(def.bytes()[0x13], 0);
-    // An index past its axis reads the last element; a wrong index count is
-    // an error.
-    EXPECT_EQ(map->getReal(SiteIndex{2, 9}), map->getReal(SiteIndex{2, 3}));
+    // A site outside the map is an error for reads and writes alike, and a
+    // refused write leaves every byte as it was; so is a wrong index count.
+    const std::vector<uint8_t> before = def.bytes();
+    for (const SiteIndex& outside : {SiteIndex{2, 4}, SiteIndex{3, 0}, SiteIndex{2, 9}}) {
+        const std::string expected = "Site " + vorn::toStdString(outside.toString()) + " is outside the range of \"map\"";
+        const auto textOf = [](const auto& call) -> std::string {
+            try {
+                call();
+            } catch (const vorn::Exception& e) {
+                return e.what();
+            }
+            return "no exception";
+        };
+        EXPECT_EQ(textOf([&] { map->getReal(outside); }), expected);
+        EXPECT_EQ(textOf([&] { map->readRaw(outside, nullptr); }), expected);
+        EXPECT_EQ(textOf([&] { map->setRaw(Var(uint16_t(7)), outside); }), expected);
+        EXPECT_EQ(textOf([&] { map->dataRef(outside); }), expected);
+    }
+    EXPECT_EQ(def.bytes(), before);
     EXPECT_THROW(map->getRaw(SiteIndex{1}), vorn::Exception);
     SiteIndex below;
     map->siteFromAddress(kBase, below, nullptr);
