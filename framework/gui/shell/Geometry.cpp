@@ -141,6 +141,16 @@ bool applyGeometry(wxWindow* window, const String& text, const DisplaySet& displ
     return true;
 }
 
+void archiveGeometry(wxWindow* window, Archive& archive) {
+    if (archive.isLoading()) {
+        String text;
+        archive.readString(text);
+        applyGeometry(window, text);
+    } else {
+        archive.writeString(geometryText(window));
+    }
+}
+
 std::shared_ptr<SettingsProperty> GeometrySetting(const String& key, wxWindow* window) {
     return std::make_shared<SettingsPropertyLambda>(
         key, [window]() { return Variant(geometryText(window)); },

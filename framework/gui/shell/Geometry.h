@@ -2,6 +2,7 @@
 // Remembered window geometry: one short text per window, "x,y,width,height,
 // display,minimised,maximised,parent display,DPI percent", and the rules that
 // bring a stored window back onto a display that exists now.
+#include "framework/core/Archive.h"
 #include "framework/core/Settings.h"
 #include "framework/core/String.h"
 
@@ -64,6 +65,10 @@ private:
 String geometryText(wxWindow* window, const DisplaySet& displays = toolkitDisplays());
 // False only for an empty text.
 bool applyGeometry(wxWindow* window, const String& text, const DisplaySet& displays = toolkitDisplays());
+
+// Saving writes geometryText as the current element's text; loading reads
+// that text and applies it.
+void archiveGeometry(wxWindow* window, Archive& archive);
 
 // The settings property that saves and restores window's geometry under key.
 std::shared_ptr<SettingsProperty> GeometrySetting(const String& key, wxWindow* window);

@@ -1,5 +1,6 @@
 #include "framework/gui/shell/Geometry.h"
 
+#include "framework/core/ArchiveXml.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -124,6 +125,28 @@ TEST(GeometryTextOfWindow, WrittenFromTheWindowAndItsParent) {
     EXPECT_EQ(geometryText(parent, two), "1700,100,400,300,1,0,0,-1,150");
     EXPECT_EQ(geometryText(nullptr, two), "");
     delete parent;
+}
+
+TEST(GeometryArchive, FloatGeometryElementRoundTrip) {
+    vorn::testing_support::TempFolder folder("geometry");
+    const String path(wxString::FromUTF8(folder.file("layout.xml")));
+    auto* saved = new wxFrame(nullptr, wxID_ANY, "saved", wxPoint(70, 60), wxSize(320, 210));
+    {
+        ArchiveXml archive(path, Archive::Save);
+        ArchiveElement root(archive, L"layout");
+        ArchiveElement element(archive, L"float_geometry");
+        archiveGeometry(saved, archive);
+    }
+    auto* loaded = new wxFrame(nullptr, wxID_ANY, "loaded", wxPoint(5, 5), wxSize(100, 100));
+    {
+        ArchiveXml archive(path, Archive::Load);
+        ArchiveElement root(archive, L"layout");
+        ArchiveElement element(archive, L"float_geometry");
+        archiveGeometry(loaded, archive);
+    }
+    EXPECT_EQ(loaded->GetRect(), wxRect(70, 60, 320, 210));
+    delete saved;
+    delete loaded;
 }
 
 TEST(GeometrySettingFile, DialogGeometrySavedReloadedAndRestored) {
