@@ -1,6 +1,7 @@
 #include "ecu/definition/FunctionString.h"
 
 #include "ecu/session/base/Corvane5.h"
+#include "framework/core/Archive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,35 @@ void FunctionString::writeStore(Corvane5::Item& item) const {
             child.deleteValue(kVidEntryEnd);
         child.setUtf16(kVidText, e.text);
     }
+}
+
+void FunctionString::serialize(vorn::Archive& archive) {
+    {
+        vorn::ArchiveElement element(archive, L"error_text");
+        if (element.entered()) vorn::Archive::transferValue(archive, m_errorText);
+    }
+    if (archive.isLoading()) {
+        std::vector<Entry> read;
+        vorn::ArchiveElementIterator it(archive, vorn::String(L"map"));
+        while (it.next()) {
+            Entry entry{Var(0.0), Var(), vorn::String()};
+            transferEntry(archive, entry);
+            read.push_back(std::move(entry));
+        }
+        m_entries = std::move(read);
+        return;
+    }
+    for (Entry& entry : m_entries) {
+        vorn::ArchiveElement element(archive, L"map");
+        transferEntry(archive, entry);
+    }
+}
+
+void FunctionString::transferEntry(vorn::Archive& archive, Entry& entry) {
+    Var::serializeTypedPair(archive, L"a", entry.a, kTypeDouble);
+    Var::serializeTypedPair(archive, L"b", entry.b, kTypeDouble);
+    vorn::ArchiveElement text(archive, L"text");
+    if (text.entered()) vorn::Archive::transferValue(archive, entry.text);
 }
 
 void FunctionString::readStore(const Corvane5::Item& item) {

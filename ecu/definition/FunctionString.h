@@ -14,6 +14,10 @@ namespace Corvane5 {
 class Item;
 }
 
+namespace vorn {
+class Archive;
+}
+
 namespace vorncom {
 
 class FunctionString : public vorn::RCObject {
@@ -41,6 +45,11 @@ public:
     const vorn::String& errorText() const { return m_errorText; }
     void setErrorText(const vorn::String& text) { m_errorText = text; }
 
+    // The archive form: element "error_text", then one element "map" per
+    // entry holding the typed pairs "a" and "b" and the element "text".
+    // Loading replaces the entries by those read, in file order.
+    void serialize(vorn::Archive& archive);
+
     // The tree-store form: the error text as value 1027 (deleted when
     // empty) and one child of type 108 per entry, replacing those there.
     void writeStore(Corvane5::Item& item) const;
@@ -48,6 +57,8 @@ public:
     void readStore(const Corvane5::Item& item);
 
 private:
+    static void transferEntry(vorn::Archive& archive, Entry& entry);
+
     std::vector<Entry> m_entries;
     bool m_rangeMode = false;
     vorn::String m_errorText;

@@ -1,6 +1,7 @@
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/FunctionString.h"
 #include "ecu/session/base/Corvane5.h"
+#include "framework/core/ArchiveXml.h"
 #include "ecu/definition/tests/TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,54 @@ TEST(FunctionString, StoreFormRoundTrip) {
     EXPECT_TRUE(back.entries()[0].b.isUndefined());
     EXPECT_EQ(back.entries()[1].b, Var(4.0));
     EXPECT_EQ(enumText(back.entries()[1].text), "two");
+}
+
+TEST(FunctionString, ArchiveFormRoundTripsAndReadsInFileOrder) {
+    const auto save = [](FunctionString& f) {
+        vorn::String xml;
+        vorn::ArchiveXml archive(vorn::Archive::Save);
+        {
+            vorn::ArchiveElement root(archive, L"fs");
+            f.serialize(archive);
+        }
+        archive.toString(xml, false);
+        return xml;
+    };
+    const auto load = [](FunctionString& f, const vorn::String& xml) {
+        vorn::ArchiveXml archive(vorn::Archive::Load);
+        archive.fromString(xml);
+        vorn::ArchiveElement root(archive, L"fs");
+        f.serialize(archive);
+    };
+
+    FunctionString f;
+    f.setErrorText(wide("out of range"));
+    f.setEntries({{Var(int32_t(-3)), Var(), wide("minus three")}, {Var(2.5), Var(4.0), wide("two to four")}});
+    FunctionString back;
+    back.setEntries({{Var(9.0), Var(), wide("stale")}});
+    load(back, save(f));
+    EXPECT_EQ(enumText(back.errorText()), "out of range");
+    ASSERT_EQ(back.entries().size(), 2u) << "loading replaces the entries";
+    EXPECT_EQ(back.entries()[0].a.type(), kTypeInt32);
+    EXPECT_EQ(back.entries()[0].a, Var(int32_t(-3)));
+    EXPECT_TRUE(back.entries()[0].b.isUndefined());
+    EXPECT_EQ(enumText(back.entries()[0].text), "minus three");
+    EXPECT_EQ(back.entries()[1].a, Var(2.5));
+    EXPECT_EQ(back.entries()[1].b, Var(4.0));
+    EXPECT_EQ(back.textFor(Var(3.0)), f.textFor(Var(3.0)));
+
+    // A hand-written file keeps its order; a missing "b" is a single point
+    // and a value without its type element reads as a double.
+    FunctionString ordered;
+    load(ordered, vorn::String(L"<fs><error_text>?</error_text>"
+                               L"<map><a>7</a><text>seven</text></map>"
+                               L"<map><a_t>132</a_t><a>1</a><b_t>132</b_t><b>3</b><text>one</text></map></fs>"));
+    ASSERT_EQ(ordered.entries().size(), 2u);
+    EXPECT_EQ(ordered.entries()[0].a, Var(7.0));
+    EXPECT_EQ(ordered.entries()[0].a.type(), kTypeDouble);
+    EXPECT_TRUE(ordered.entries()[0].b.isUndefined());
+    EXPECT_EQ(enumText(ordered.entries()[1].text), "one");
+    EXPECT_EQ(ordered.entries()[1].b, Var(int32_t(3)));
 }
 
 TEST(Enumeration, ValueTableSortsByUnsignedPayload) {
