@@ -1,0 +1,106 @@
+#include "ecu/session/ProfileSpace.h"
+
+#include "ecu/definition/Option.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/base/Corvane5.h"
+#include "ecu/session/tests/SessionFixture.h"
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorncom;
+
+namespace {
+
+vorn::String wide(const std::string& s) { return vorn::DecodeString(s, 65001); }
+
+struct ProfileFile {
+    std::vector<std::string> profileNames;
+    std::string notes;
+    // Region 0's stored bytes; region 1 is left out.
+    std::vector<uint8_t> main;
+};
+
+void writeProfileFile(const std::string& path, const EcuIdentity& identity, const ProfileFile& file) {
+    Corvane5::Session session;
+    Corvane5::Item root = session.root();
+    ASSERT_EQ(root.setUtf8(1002, identity.name()), 0);
+    ASSERT_EQ(root.setUtf8(1135, identity.toJson()), 0);
+    Corvane5::Item notes = root.appendChild(208).appendChild(138);
+    Corvane5::Item text = notes.appendChild(135);
+    // The stored length cuts the text.
+    const std::string stored = file.notes + "-not-part";
+    ASSERT_EQ(text.setData(stored.data(), uint32_t(stored.size())), 0);
+    ASSERT_TRUE(text.setValue<uint32_t>(1066, uint32_t(file.notes.size())));
+    ASSERT_TRUE(text.setValue<uint8_t>(6053, 1));
+    for (const std::string& name : file.profileNames) ASSERT_EQ(notes.appendChild(208).setUtf8(1002, name), 0);
+    Corvane5::Item region = root.appendChild(146).appendChild(135);
+    ASSERT_EQ(region.setData(file.main), 0);
+    ASSERT_EQ(session.save(wide(path)), 0);
+}
+
+}  // namespace
+
+TEST(ProfileSpace, LoadsNotesProfilesAndRegionDataOfTheMatchingDefinition) {
+    test::Definition def;
+    def->profiles().append(new Profile(def.get(), wide("Economy")));
+    def->profiles().append(new Profile(def.get(), wide("Race")));
+    vorn::testing_support::TempFolder folder{"calvix-profile"};
+    const std::string path = (folder.path() / "p.prof").string();
+    writeProfileFile(path, def.identity,
+                     {{"Race", "__GLOBAL_PROFILE__", "Missing"}, "Gr\xC3\xBCn", {0x11, 0x22, 0x33}});
+
+    setVynOpener([&](const EcuIdentity& id) {
+        return id.matches(def.identity) ? vorn::RefCountedGuardedPtr<Vyn>(def.get()) : vorn::RefCountedGuardedPtr<Vyn>();
+    });
+    vorn::RefCountedGuardedPtr<ProfileSpace> space(new ProfileSpace);
+    const bool opened = space->open(wide(path));
+    setVynOpener(nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(space->vyn(), def.get());
+    EXPECT_EQ(def->calibration(), space->loadedCalibration());
+    EXPECT_EQ(space->fileName(), wide(path));
+    EXPECT_EQ(space->notes(), wide("Gr\xC3\xBCn"));
+    std::vector<int> profiles;
+    space->profiles(profiles);
+    EXPECT_EQ(profiles, (std::vector<int>{1, -1}));
+    ASSERT_EQ(space->messages().size(), 1u);
+    EXPECT_EQ(space->messages()[0], wide("\"Missing\" Profile does not appear to exist"));
+
+    // Region data is read through the loaded calibration; the rest of the
+    // region keeps the definition's size.
+    ASSERT_GE(space->loadedCalibration()->data(0).size(), 3u);
+    EXPECT_EQ(space->loadedCalibration()->data(0)[1], 0x22);
+    EcuRaw bytes;
+    uint8_t status = 0;
+    space->readBytes(bytes, EcuDataRef{0x1000, 4, 0}, &status);
+    ASSERT_EQ(bytes.size(), 4u);
+    EXPECT_EQ((std::vector<uint8_t>(bytes.data(), bytes.data() + 4)), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x00}));
+    EXPECT_EQ(space->loadedCalibration()->data(0).size(), std::size_t(test::Definition::kRegions[0].length));
+
+    EXPECT_EQ(space->loadFile(wide(path), 0), kCalibrationNotSupported);
+    std::vector<uint8_t> image;
+    EXPECT_EQ(space->saveToMemory(image, 0), kCalibrationNotSupported);
+    EXPECT_TRUE(space->setNotes(wide("new")));
+    EXPECT_EQ(space->notes(), wide("new"));
+}
+
+TEST(ProfileSpace, FailsWithoutAMatchingDefinitionOrReadableFile) {
+    test::Definition def;
+    test::Definition other("ZZ99", "1.00");
+    vorn::testing_support::TempFolder folder{"calvix-profile"};
+    const std::string path = (folder.path() / "p.prof").string();
+    writeProfileFile(path, other.identity, {{}, "", {1}});
+    setVynOpener([&](const EcuIdentity& id) {
+        return id.matches(def.identity) ? vorn::RefCountedGuardedPtr<Vyn>(def.get()) : vorn::RefCountedGuardedPtr<Vyn>();
+    });
+    vorn::RefCountedGuardedPtr<ProfileSpace> space(new ProfileSpace);
+    EXPECT_FALSE(space->open(wide(path))) << "no definition of that identity";
+    EXPECT_TRUE(space->fileName().empty());
+    EXPECT_EQ(space->vyn(), nullptr);
+    EXPECT_FALSE(space->open(wide((folder.path() / "absent.prof").string())));
+    setVynOpener(nullptr);
+    EXPECT_EQ(ProfileSpace::profileIndexOf(def.get(), wide("__GLOBAL_PROFILE__")), -1);
+    EXPECT_EQ(ProfileSpace::profileIndexOf(def.get(), wide("__global_profile__")), -3);
+}
