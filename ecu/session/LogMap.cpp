@@ -1,9 +1,11 @@
 #include "ecu/session/LogMap.h"
 
+#include "ecu/definition/KindRegistry.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Visitor.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynObjectId.h"
 #include "framework/core/Archive.h"
 #include "framework/services/system/Uuid.h"
 
@@ -152,6 +154,14 @@ void LogMap::serialize(vorn::Archive& archive) {
 }
 
 LogMap* newLogMap(Vyn* definition) { return new LogMap(definition); }
+
+namespace {
+// Definition readers make log maps by kind like every other object; the
+// definition library cannot, since log maps live above it.
+const bool logMapKindRegistered =
+    (registerDefinitionObjectKind(kObjLogMap, [](Vyn* definition) -> VynItem* { return newLogMap(definition); }),
+     true);
+}  // namespace
 
 bool archiveLogMap(vorn::Archive& archive, const vorn::String& elementName, LogMap* map) {
     vorn::ArchiveElement element(archive, elementName);

@@ -3,6 +3,8 @@
 
 #include "ecu/session/LogMap.h"
 #include "ecu/session/tests/SessionFixture.h"
+#include "ecu/definition/KindRegistry.h"
+#include "ecu/definition/VynObjectId.h"
 #include "ecu/definition/Visitor.h"
 #include "framework/core/ArchiveXml.h"
 
@@ -48,6 +50,9 @@ TEST(LogMap, VisitorsSeeItAsALogMapOrAsAnItem) {
     std::unique_ptr<LogMap> made(newLogMap(def.get()));
     EXPECT_EQ(made->vyn(), def.get());
     EXPECT_EQ(made->accept(asLogMap), 17);
+    std::unique_ptr<VynItem> byKind(createDefinitionObject(kObjLogMap, def.get()));
+    ASSERT_NE(byKind, nullptr);
+    EXPECT_EQ(byKind->accept(asLogMap), 17);
 }
 
 TEST(LogMap, ArchiveRoundTripAndFilterNames) {
