@@ -2,6 +2,7 @@
 
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/shell/App.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,7 @@ using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 
-class ThemeMode {
-public:
-    explicit ThemeMode(int mode) { static_cast<App*>(wxTheApp)->setColourThemeMode(mode); }
-    ~ThemeMode() { static_cast<App*>(wxTheApp)->setColourThemeMode(App::NoColourTheme); }
-};
+using ThemeMode = vorn::testing_support::ColourThemeMode;
 
 // Toolkit assertions report through a dialog; tests that provoke one count
 // it instead.

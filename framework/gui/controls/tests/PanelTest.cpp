@@ -4,6 +4,7 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/shell/App.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,7 @@ using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 
-class ThemeMode {
-public:
-    explicit ThemeMode(int mode) { static_cast<App*>(wxTheApp)->setColourThemeMode(mode); }
-    ~ThemeMode() { static_cast<App*>(wxTheApp)->setColourThemeMode(App::NoColourTheme); }
-};
+using ThemeMode = vorn::testing_support::ColourThemeMode;
 
 void runPostedDelegates() {
     bool reached = false;

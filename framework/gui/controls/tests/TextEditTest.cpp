@@ -4,6 +4,7 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/App.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -332,11 +333,7 @@ TEST(TextEdit, SelectionAndLengthChecksFollowTheKey) {
     EXPECT_EQ(checks, (Log{"selection", "selection", "length 3 4"})) << "select one character, replace it, type on";
 }
 
-class ThemeMode {
-public:
-    explicit ThemeMode(int mode) { static_cast<App*>(wxTheApp)->setColourThemeMode(mode); }
-    ~ThemeMode() { static_cast<App*>(wxTheApp)->setColourThemeMode(App::NoColourTheme); }
-};
+using ThemeMode = vorn::testing_support::ColourThemeMode;
 
 TEST(TextEdit, ColourThemeBorderPasswordAndMargins) {
     {
