@@ -179,7 +179,16 @@ public:
         if (blockCount() > 0) return;  // lost, not deferred
         GuardedPtr<BasicSignal> self(this);  // first: it is the step that can throw
         Emission record{m_emission, this};
+        // The record is unlinked by Pop below before it goes out of scope;
+        // GCC cannot see that and warns of a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
         m_emission = &record;
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
         struct Pop {
             Emission& record;
             ~Pop() {

@@ -2,6 +2,7 @@
 
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Parameter.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
