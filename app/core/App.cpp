@@ -84,6 +84,16 @@ bool App::OnInit() {
     m_layoutTest = switches.layoutTest;
     m_interactive = !switches.automation();
     g_comAutomationMode = switches.automation();
+    // The desktop's end-of-session request closes the main frame as its
+    // close box would. Installed before the frame is shown, so that a
+    // request arriving as soon as the window appears is not the default,
+    // fatal one; the close runs from the event loop, once the frame exists.
+    platform::installTerminationHandler([](int signal) {
+        postDelegate([signal] {
+            logging::info(String::Format("Close requested by signal %d", signal));
+            if (AppMainFrame* frame = AppMainFrame::instance()) frame->Close(false);
+        });
+    });
     try {
         SetVendorName("ZOL");
         applyColourTheme();
@@ -96,14 +106,6 @@ bool App::OnInit() {
         closeSplash();
         throw;
     }
-    // The desktop's end-of-session request closes the main frame as its
-    // close box would.
-    platform::installTerminationHandler([](int signal) {
-        postDelegate([signal] {
-            logging::info(String::Format("Close requested by signal %d", signal));
-            if (AppMainFrame* frame = AppMainFrame::instance()) frame->Close(false);
-        });
-    });
     return true;
 }
 
