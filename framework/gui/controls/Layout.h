@@ -110,7 +110,7 @@ public:
         return *this;
     }
 
-    // Create the box (once) with the spec's gap, or gap when that is -1,
+    // Create the box (once) with this chain's own gap, or gap when that is -1,
     // append every link and return it.
     BoxSizer* verticalSizer(int gap);
     BoxSizer* horizontalSizer(int gap);

@@ -135,7 +135,7 @@ TEST_F(LayoutTest, WindowVariableIsReadWhenTheChainIsBuilt) {
     chain << SizerItemSpec(&later);
     later = child();
     BoxSizer* box = chain.horizontalSizer(5);
-    EXPECT_EQ(box->gap(), 2);  // the spec's own gap wins
+    EXPECT_EQ(box->gap(), 2);  // the chain's own gap wins
     ASSERT_EQ(box->GetItemCount(), 1u);
     EXPECT_EQ(box->GetItem(size_t(0))->GetWindow(), later);
     delete box;
