@@ -154,6 +154,8 @@ public:
     virtual String cellToolTip(int row, int column) { return cellText(row, column); }
     virtual int columnSpan(int row, int column);
     virtual int rowSpan(int row, int column);
+    GridHeader* columnHeader() const { return m_columnHeader.get(); }
+    GridHeader* rowHeader() const { return m_rowHeader.get(); }
     virtual void setColumnHeader(GridHeader* header);
     virtual void setRowHeader(GridHeader* header);
     virtual void setRowCount(int n);
