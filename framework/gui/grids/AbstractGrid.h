@@ -173,6 +173,13 @@ public:
     // 1 rows, 2 columns, 3 cells; rows also make the hot state row-wide.
     virtual void setSelectionUnit(int unit) { m_selectionUnit = unit; }
     int selectionUnit() const { return m_selectionUnit; }
+    // 1 to 5: how clicks and keys build a selection (the model grid's table).
+    virtual void setSelectionMode(int mode) {
+        clearSelection();
+        m_selectionMode = mode;
+    }
+    int selectionMode() const { return m_selectionMode; }
+    virtual void clearSelection() {}
     virtual void cellColours(GridCellRenderInfo& info, wxColour* background, wxColour* text);
     virtual void drawCell(GridCellRenderInfo& info) { m_defaultRenderer->render(info); }
 
@@ -354,6 +361,7 @@ private:
     int m_editColumn = -1;
 
     int m_selectionUnit = 0;
+    int m_selectionMode = 1;
     bool m_alternateRows = false;
     int m_stretchColumn = -1;
     int m_freezeCount = 0;
