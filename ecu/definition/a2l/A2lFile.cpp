@@ -1,10 +1,13 @@
 #include "ecu/definition/a2l/A2lFile.h"
 
+#include "framework/core/SourceText.h"
 #include "framework/services/streams/MemoryMappedFile.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
+#include <sstream>
 #include <string_view>
 
 namespace A2L {
@@ -21,8 +24,18 @@ constexpr std::array<std::string_view, 10> kTyped = {
     "PROJECT", "HEADER", "MODULE", "MOD_PAR", "MOD_COMMON", "MEMORY_SEGMENT",
     "CHARACTERISTIC", "MEASUREMENT", "COMPU_METHOD", "RECORD_LAYOUT"};
 
-bool isTyped(std::string_view keyword) {
-    return std::find(kTyped.begin(), kTyped.end(), keyword) != kTyped.end();
+// The typed keyword's static text, or empty.
+std::string_view typedKeyword(std::string_view keyword) {
+    const auto it = std::find(kTyped.begin(), kTyped.end(), keyword);
+    return it == kTyped.end() ? std::string_view() : *it;
+}
+
+bool startsWithBytes(std::string_view bytes, std::initializer_list<unsigned char> lead) {
+    if (bytes.size() < lead.size()) return false;
+    std::size_t i = 0;
+    for (unsigned char c : lead)
+        if (static_cast<unsigned char>(bytes[i++]) != c) return false;
+    return true;
 }
 
 bool isWordChar(unsigned char c) {
@@ -33,6 +46,18 @@ bool isWordChar(unsigned char c) {
 std::string lineText(int line) { return std::to_string(line); }
 
 }  // namespace
+
+bool startsWithWideByteOrderMark(std::string_view bytes) {
+    return startsWithBytes(bytes, {0xFF, 0xFE}) || startsWithBytes(bytes, {0xFE, 0xFF}) ||
+           startsWithBytes(bytes, {0x00, 0x00, 0xFE, 0xFF});
+}
+
+std::string decodeWideText(std::string_view bytes) {
+    std::istringstream stream(std::string(bytes), std::ios::binary);
+    vorn::parsers::SourceDecoder decoder(stream);
+    const std::vector<char>& utf8 = decoder.readAllUtf8();
+    return std::string(utf8.begin(), utf8.end());
+}
 
 std::string codeText(int code) {
     switch (code) {
@@ -63,10 +88,62 @@ void File::message(int code, const std::string& text, int file, int line, int co
     m_messages.push_back(std::move(m));
 }
 
+File::File() = default;
+File::~File() = default;
+
+std::string_view File::token(const Block& block, std::size_t i) const {
+    if (i >= block.tokenCount) return {};
+    const TokenRef& ref = m_tokens[block.firstToken + i];
+    // The file whose stretch of the joint offsets holds the token.
+    const auto file = std::upper_bound(m_fileBase.begin(), m_fileBase.end(), ref.offset) - m_fileBase.begin() - 1;
+    return std::string_view(m_fileBegin[static_cast<std::size_t>(file)] + (ref.offset - m_fileBase[static_cast<std::size_t>(file)]),
+                            ref.length);
+}
+
+std::vector<std::string_view> File::tokens(const Block& block) const {
+    std::vector<std::string_view> out;
+    out.reserve(block.tokenCount);
+    for (std::size_t i = 0; i < block.tokenCount; ++i) out.push_back(token(block, i));
+    return out;
+}
+
+std::string_view File::keepDecoded(std::string text) {
+    m_decoded.push_back(std::make_unique<std::string>(std::move(text)));
+    return *m_decoded.back();
+}
+
+std::string_view File::keepText(const std::string& utf8Path) {
+    auto file = std::make_unique<vorn::MemoryMappedFile>(std::filesystem::path(utf8Path).wstring(),
+                                                         vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
+    if (!file->size()) return std::string_view();
+    const char* data = static_cast<const char*>(file->mapWhole(false));
+    if (!data) throw std::runtime_error("the file could not be mapped");
+    const std::string_view text(data, static_cast<std::size_t>(file->size()));
+    if (startsWithWideByteOrderMark(text)) return keepDecoded(decodeWideText(text));
+    m_maps.push_back(std::move(file));
+    return text;
+}
+
+void File::closeBlock(const Open& open) {
+    Block& block = m_blocks[static_cast<std::size_t>(open.block)];
+    block.firstToken = static_cast<uint32_t>(m_tokens.size());
+    block.tokenCount = static_cast<uint32_t>(m_pending.size() - open.pendingStart);
+    m_tokens.insert(m_tokens.end(), m_pending.begin() + static_cast<std::ptrdiff_t>(open.pendingStart),
+                    m_pending.end());
+    m_pending.resize(open.pendingStart);
+}
+
 void File::reset() {
     m_result = 0;
     m_messages.clear();
     m_blocks.clear();
+    m_tokens.clear();
+    m_pending.clear();
+    m_maps.clear();
+    m_decoded.clear();
+    m_fileBegin.clear();
+    m_fileBase.clear();
+    m_nextBase = 0;
     m_ifData.clear();
     m_files.clear();
     m_open.clear();
@@ -77,13 +154,14 @@ void File::reset() {
 int File::finish(int code) {
     if (code == 0 && !m_open.empty()) {
         const Open& open = m_open.back();
-        message(UnclosedBlock, "Unexpected end of file: /begin " + open.keyword + " not closed", open.file, open.line,
+        message(UnclosedBlock, "Unexpected end of file: /begin " + std::string(open.keyword) + " not closed", open.file, open.line,
                 open.column);
         code = UnclosedBlock;
     }
     if (code != 0 && code < 4000) {
         // A file that fails is not read into objects.
         m_blocks.clear();
+        m_tokens.clear();
         m_ifData.clear();
     } else if (!find("MODULE")) {
         message(NoModule, codeText(NoModule), 0, 1, 1);
@@ -96,11 +174,8 @@ int File::finish(int code) {
 int File::parse(const std::string& utf8Path) {
     reset();
     try {
-        vorn::MemoryMappedFile file(std::filesystem::path(utf8Path).wstring(),
-                                    vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
-        const char* data = file.size() ? static_cast<const char*>(file.mapWhole(false)) : "";
-        if (!data) throw std::runtime_error("the file could not be mapped");
-        return finish(parseSource(data, data + file.size(), utf8Path, 0));
+        const std::string_view text = keepText(utf8Path);
+        return finish(parseSource(text.data(), text.data() + text.size(), utf8Path, 0));
     } catch (const std::exception& e) {
         reset();
         m_files.push_back(utf8Path);
@@ -112,13 +187,26 @@ int File::parse(const std::string& utf8Path) {
 
 int File::parseText(const std::string& text, const std::string& utf8Path) {
     reset();
-    return finish(parseSource(text.data(), text.data() + text.size(), utf8Path, 0));
+    const std::string_view kept = keepDecoded(startsWithWideByteOrderMark(text) ? decodeWideText(text) : text);
+    return finish(parseSource(kept.data(), kept.data() + kept.size(), utf8Path, 0));
 }
 
 int File::parseSource(const char* begin, const char* end, const std::string& path, int depth) {
     const int fileIndex = static_cast<int>(m_files.size());
     m_files.push_back(path);
+    m_fileBegin.push_back(begin);
+    m_fileBase.push_back(static_cast<uint32_t>(m_nextBase));
+    const uint32_t base = static_cast<uint32_t>(m_nextBase);
+    // Each text gets its own stretch of 32-bit offsets (one more than its
+    // size, so that empty files differ too).
+    m_nextBase += static_cast<uint64_t>(end - begin) + 1;
+    if (m_nextBase > std::numeric_limits<uint32_t>::max()) {
+        message(CannotOpenFile, codeText(CannotOpenFile) + ": the A2L text is too large", fileIndex, 0, 0);
+        return CannotOpenFile;
+    }
     const char* p = begin;
+    // A UTF-8 byte-order mark is no part of the first token.
+    if (startsWithBytes(std::string_view(begin, static_cast<std::size_t>(end - begin)), {0xEF, 0xBB, 0xBF})) p += 3;
     int line = 1;
     const char* lineStart = begin;
     auto column = [&](const char* at) { return static_cast<int>(at - lineStart) + 1; };
@@ -224,13 +312,13 @@ int File::parseSource(const char* begin, const char* end, const std::string& pat
                 return c;
             }
             if (token.text == "begin") {
-                Open open{std::string(name.text), -1, fileIndex, token.line, token.column,
-                          static_cast<uint64_t>(token.at - begin)};
+                Open open{name.text, -1, fileIndex, token.line, token.column,
+                          static_cast<uint64_t>(token.at - begin), m_pending.size()};
                 if (m_ifDataDepth > 0 || name.text == "IF_DATA") {
                     ++m_ifDataDepth;
-                } else if (isTyped(name.text)) {
+                } else if (const std::string_view keyword = typedKeyword(name.text); !keyword.empty()) {
                     Block block;
-                    block.keyword = open.keyword;
+                    block.keyword = keyword;
                     for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
                         if (it->block >= 0) {
                             block.parent = it->block;
@@ -246,7 +334,7 @@ int File::parseSource(const char* begin, const char* end, const std::string& pat
             } else if (token.text == "end") {
                 if (m_open.empty() || m_open.back().keyword != name.text) {
                     const std::string opened = m_open.empty() ? std::string("nothing")
-                                                              : "/begin " + m_open.back().keyword + " (line " +
+                                                              : "/begin " + std::string(m_open.back().keyword) + " (line " +
                                                                     lineText(m_open.back().line) + ")";
                     message(EndOfBlockMismatch,
                             "End of block mismatch: /end " + std::string(name.text) + " does not close " + opened,
@@ -255,6 +343,7 @@ int File::parseSource(const char* begin, const char* end, const std::string& pat
                 }
                 const Open open = std::move(m_open.back());
                 m_open.pop_back();
+                if (open.block >= 0) closeBlock(open);
                 if (m_ifDataDepth > 0 && --m_ifDataDepth == 0 && open.file == fileIndex) {
                     IfData data;
                     data.file = fileIndex;
@@ -272,7 +361,7 @@ int File::parseSource(const char* begin, const char* end, const std::string& pat
                     while (q < p && !isWordChar(static_cast<unsigned char>(*q))) ++q;
                     const char* s = q;
                     while (q < p && isWordChar(static_cast<unsigned char>(*q))) ++q;
-                    data.name.assign(s, q);
+                    data.name = std::string_view(s, static_cast<std::size_t>(q - s));
                     m_ifData.push_back(std::move(data));
                 }
             } else {
@@ -290,11 +379,8 @@ int File::parseSource(const char* begin, const char* end, const std::string& pat
                 }
                 int result = 0;
                 try {
-                    vorn::MemoryMappedFile file(included.wstring(),
-                                                vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
-                    const char* data = file.size() ? static_cast<const char*>(file.mapWhole(false)) : "";
-                    if (!data) throw std::runtime_error("map failed");
-                    result = parseSource(data, data + file.size(), included.string(), depth + 1);
+                    const std::string_view text = keepText(included.string());
+                    result = parseSource(text.data(), text.data() + text.size(), included.string(), depth + 1);
                 } catch (const std::exception& e) {
                     message(IncludeNotFound, codeText(IncludeNotFound) + ": " + e.what(), fileIndex, name.line,
                             name.column);
@@ -307,15 +393,20 @@ int File::parseSource(const char* begin, const char* end, const std::string& pat
         if (m_ifDataDepth > 0) continue;
         if (m_open.empty()) {
             if (afterAsap2) {
-                m_asap2Version += m_asap2Version.empty() ? std::string(token.text) : "." + std::string(token.text);
+                if (!m_asap2Version.empty()) m_asap2Version += '.';
+                m_asap2Version.append(token.text);
                 if (m_asap2Version.find('.') != std::string::npos) afterAsap2 = false;
             }
             if (token.text == "ASAP2_VERSION") afterAsap2 = true;
             continue;
         }
-        const int owner = m_open.back().block;
-        if (owner >= 0 && m_blocks[owner].tokens.size() < kMaxBlockTokens)
-            m_blocks[owner].tokens.emplace_back(token.text);
+        // The innermost typed block's tokens are the tail of the pending list
+        // until its /end moves them to the kept tokens, so each block's
+        // tokens stay together even with blocks nested among them.
+        const Open& owner = m_open.back();
+        if (owner.block >= 0 && m_pending.size() - owner.pendingStart < kMaxBlockTokens)
+            m_pending.push_back(TokenRef{base + static_cast<uint32_t>(token.text.data() - begin),
+                                         static_cast<uint32_t>(token.text.size())});
     }
     return code;
 }
@@ -332,20 +423,21 @@ std::vector<std::pair<std::string, std::string>> File::identity() const {
         if (!value.empty()) fields.emplace_back(key, value);
     };
     // The value after a keyword among a block's own tokens.
-    auto after = [](const Block* block, std::string_view keyword) -> std::string {
+    auto after = [this](const Block* block, std::string_view keyword) -> std::string {
         if (!block) return {};
-        for (std::size_t i = 0; i + 1 < block->tokens.size(); ++i)
-            if (block->tokens[i] == keyword) return block->tokens[i + 1];
+        for (std::size_t i = 0; i + 1 < block->tokenCount; ++i)
+            if (token(*block, i) == keyword) return std::string(token(*block, i + 1));
         return {};
     };
+    auto first = [this](const Block* block) { return block ? std::string(token(*block, 0)) : std::string(); };
     const Block* project = find("PROJECT");
     const Block* header = find("HEADER");
     const Block* module = find("MODULE");
     const Block* modPar = find("MOD_PAR");
-    add("ProjectName", project && !project->tokens.empty() ? project->tokens[0] : std::string());
+    add("ProjectName", first(project));
     add("ProjectNo", after(header, "PROJECT_NO"));
     add("ProjectVersion", after(header, "VERSION"));
-    add("ModuleName", module && !module->tokens.empty() ? module->tokens[0] : std::string());
+    add("ModuleName", first(module));
     add("ECU", after(modPar, "ECU"));
     add("EPK", after(modPar, "EPK"));
     add("AddrEPK", after(modPar, "ADDR_EPK"));

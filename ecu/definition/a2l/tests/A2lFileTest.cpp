@@ -36,8 +36,8 @@ TEST(A2lFileTest, ValidFileGivesBlocksAndIdentity) {
     EXPECT_TRUE(file.messages().empty());
     const A2L::Block* characteristic = file.find("CHARACTERISTIC");
     ASSERT_NE(characteristic, nullptr);
-    EXPECT_EQ(characteristic->tokens.at(0), "Idle");
-    EXPECT_EQ(characteristic->tokens.at(1), "idle \\\"speed\\\"");
+    EXPECT_EQ(file.token(*characteristic, 0), "Idle");
+    EXPECT_EQ(file.token(*characteristic, 1), "idle \\\"speed\\\"");
     EXPECT_EQ(characteristic->line, 13);
     EXPECT_EQ(characteristic->column, 5);
     EXPECT_EQ(file.blocks()[characteristic->parent].keyword, "MODULE");
@@ -125,6 +125,76 @@ TEST(A2lFileTest, IncludesAreReadRelativeToTheirFile) {
     std::ofstream(folder.path() / "self.a2l") << "/include \"self.a2l\"\n";
     EXPECT_EQ(file.parse((folder.path() / "self.a2l").string()), 1003);
     EXPECT_EQ(file.parse((folder.path() / "absent.a2l").string()), 1);
+}
+
+TEST(A2lFileTest, BlockTokensStayTogetherAroundNestedBlocksAndIncludes) {
+    vorn::testing_support::TempFolder folder;
+    std::ofstream(folder.path() / "main.a2l")
+        << "/begin PROJECT p \"\"\n/begin MODULE m \"\"\n"
+           "/begin MOD_PAR \"pars\" VERSION \"V1\"\n"
+           "  /begin MEMORY_SEGMENT Seg \"\" DATA /end MEMORY_SEGMENT\n"
+           "  /begin CALIBRATION_METHOD \"m\" 1 /end CALIBRATION_METHOD\n"
+           "  ECU \"AFTER\" /include \"tail.a2l\" SUPPLIER \"S\"\n"
+           "/end MOD_PAR\n/end MODULE\n/end PROJECT\n";
+    std::ofstream(folder.path() / "tail.a2l") << "EPK \"FROM-INCLUDE\"\n";
+    A2L::File file;
+    ASSERT_EQ(file.parse((folder.path() / "main.a2l").string()), 0);
+    const A2L::Block* modPar = file.find("MOD_PAR");
+    ASSERT_NE(modPar, nullptr);
+    const std::vector<std::string_view> expected = {"pars", "VERSION", "V1",           "ECU",     "AFTER",
+                                                    "EPK",  "FROM-INCLUDE", "SUPPLIER", "S"};
+    EXPECT_EQ(file.tokens(*modPar), expected);
+    EXPECT_EQ(file.token(*modPar, 99), "");
+    const A2L::Block* segment = file.find("MEMORY_SEGMENT");
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(file.tokens(*segment), (std::vector<std::string_view>{"Seg", "", "DATA"}));
+    const auto identity = file.identity();
+    const std::map<std::string, std::string> fields(identity.begin(), identity.end());
+    EXPECT_EQ(fields.at("ECU"), "AFTER");
+    EXPECT_EQ(fields.at("EPK"), "FROM-INCLUDE");
+    EXPECT_EQ(fields.at("ModuleVersion"), "V1");
+}
+
+// The text in UTF-16 or UTF-32 of either byte order, with its mark.
+std::string wideText(const std::string& ascii, int width, bool bigEndian) {
+    std::string out;
+    auto unit = [&](uint32_t value) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (bigEndian ? width - 1 - i : i);
+            out.push_back(static_cast<char>((value >> shift) & 0xFF));
+        }
+    };
+    unit(0xFEFF);
+    for (unsigned char c : ascii) unit(c);
+    return out;
+}
+
+TEST(A2lFileTest, WideTextWithAByteOrderMarkIsDecoded) {
+    vorn::testing_support::TempFolder folder;
+    for (int width : {2, 4})
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::to_string(width) + (bigEndian ? " BE" : " LE"));
+            const std::string bytes = wideText(kValid, width, bigEndian);
+            EXPECT_TRUE(A2L::startsWithWideByteOrderMark(bytes));
+            const auto path = folder.path() / "wide.a2l";
+            std::ofstream(path, std::ios::binary) << bytes;
+            A2L::File file;
+            ASSERT_EQ(file.parse(path.string()), 0);
+            const A2L::Block* characteristic = file.find("CHARACTERISTIC");
+            ASSERT_NE(characteristic, nullptr);
+            EXPECT_EQ(file.token(*characteristic, 0), "Idle");
+            EXPECT_EQ(characteristic->line, 13);
+            A2L::File fromText;
+            ASSERT_EQ(fromText.parseText(bytes, "wide.a2l"), 0);
+            EXPECT_EQ(fromText.identity(), file.identity());
+        }
+    EXPECT_FALSE(A2L::startsWithWideByteOrderMark(kValid));
+    // A UTF-8 mark is skipped and does not stick to the first word.
+    A2L::File utf8;
+    ASSERT_EQ(utf8.parseText("\xEF\xBB\xBF" + std::string(kValid), "bom.a2l"), 0);
+    const auto identity = utf8.identity();
+    const std::map<std::string, std::string> fields(identity.begin(), identity.end());
+    EXPECT_EQ(fields.at("Asap2Version"), "1.61");
 }
 
 TEST(A2lFileTest, NullOptionalErrorCarriesItsCode) {
