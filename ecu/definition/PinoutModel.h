@@ -107,8 +107,8 @@ public:
     uint32_t flags(const vorn::ModelIndex& index) const override;
 
     // vorn::gui::wx::ModelEditorFactory: every cell is read-only.
-    wxWindow* createEditor(wxWindow*, const vorn::Model*, const vorn::ModelIndex&, const vorn::gui::wx::CellRect&,
-                           uint32_t) override {
+    wxWindow* createEditor(wxWindow*, vorn::Model&, const vorn::ModelIndex&, const vorn::gui::wx::ModelEditorStyle&,
+                           vorn::ModelEditorHost*) override {
         return nullptr;
     }
 

@@ -7,10 +7,13 @@
 //
 // The GUI's grids ask a model for in-place editors through
 // gui::wx::ModelEditorFactory; it is declared here, without the toolkit,
-// because every list model implements it.
+// because every list model implements it. Its default commit disposes of the
+// editor through the window seam the GUI controls install
+// (PropertyEditorHost), since the core cannot destroy windows itself.
 
 #include "framework/core/Exception.h"
 #include "framework/core/Model.h"
+#include "framework/core/PropertyEditorHost.h"
 #include "framework/core/SmartColour.h"
 
 #include <algorithm>
@@ -26,31 +29,48 @@ class wxWindow;
 
 namespace vorn {
 
+// Through this an in-place editor's owner asks the grid showing it to close
+// it; the grids implement it.
+class ModelEditorHost {
+public:
+    virtual ~ModelEditorHost() = default;
+    virtual void closeEditor(bool commit) = 0;
+};
+
 namespace gui::wx {
 struct GridCellRenderInfo;
 class AbstractBitmapGridCellRenderer;
 
-// Where an in-place editor goes, in the grid window's coordinates.
-struct CellRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
+// What a model grid tells a factory about the edited cell.
+struct ModelEditorStyle {
+    int alignment = -1;  // the column's alignment; -1 when none is known
+    uint32_t flags = 0;  // the grid's editor flags word
 };
 
-// How a model grid asks a model for an in-place cell editor.
+// How a model grid obtains in-place editors for its cells and hands them
+// back when editing ends.
 class ModelEditorFactory {
 public:
-    virtual ~ModelEditorFactory() = default;
-    // Whether the grid should use the model's editor rather than its own.
-    virtual bool useCustomEditor() const { return false; }
-    // index is an index of gridModel (the model the grid shows); null when
-    // the model offers no editor for it.
-    virtual wxWindow* createEditor(wxWindow* parent, const Model* gridModel, const ModelIndex& index,
-                                   const CellRect& rect, uint32_t flags) = 0;
-    // The editor kind used when a column names none.
-    virtual int defaultEditorKind() const { return 0; }
+    virtual ~ModelEditorFactory() = 0;
+    // True: the grid maps the item to the root model of its proxy chain and
+    // passes that model.
+    virtual bool editsRootModel() const { return true; }
+    // index is an index of model; null when the item has no editor.
+    virtual wxWindow* createEditor(wxWindow* parent, Model& model, const ModelIndex& index,
+                                   const ModelEditorStyle& style, ModelEditorHost* host) = 0;
+    // Called when editing ends; writes nothing and disposes of the editor
+    // later on the GUI thread. Factories that write on commit override it.
+    virtual void commit(wxWindow* editor, Model& model, const ModelIndex& index, const ModelEditorStyle& style,
+                        ModelEditorHost* host);
 };
+
+inline ModelEditorFactory::~ModelEditorFactory() = default;
+
+inline void ModelEditorFactory::commit(wxWindow* editor, Model&, const ModelIndex&, const ModelEditorStyle&,
+                                       ModelEditorHost*) {
+    if (!editor) return;
+    if (PropertyEditorHost* windows = propertyEditorHost()) windows->destroyLater(editor);
+}
 }  // namespace gui::wx
 
 // What a column's editor function receives.
@@ -59,8 +79,8 @@ struct EditorRequest {
     Model* model = nullptr;
     wxWindow* parent = nullptr;
     ModelIndex index;
-    gui::wx::CellRect rect;
-    uint32_t flags = 0;
+    gui::wx::ModelEditorStyle style;
+    ModelEditorHost* host = nullptr;
     bool appendRow = false;
     int editorKind = 0;
     const T* item = nullptr;  // the row's item, or the new-row template
@@ -424,17 +444,17 @@ public:
     int columnSpan(const ModelIndex&) const override { return 1; }
     int rowSpan(const ModelIndex&) const override { return 1; }
 
-    wxWindow* createEditor(wxWindow* parent, const Model* gridModel, const ModelIndex& index,
-                           const gui::wx::CellRect& rect, uint32_t flags) override {
-        const ModelIndex mapped = gridModel ? gridModel->mapToModel(index, this) : index;
+    wxWindow* createEditor(wxWindow* parent, Model& model, const ModelIndex& index,
+                           const gui::wx::ModelEditorStyle& style, ModelEditorHost* host) override {
+        const ModelIndex mapped = &model == this ? index : model.mapToModel(index, this);
         const Column* col = column(mapped.column());
         if (!col || !col->createEditorFunction) return nullptr;
         EditorRequest<Item> request;
         request.model = this;
         request.parent = parent;
         request.index = mapped;
-        request.rect = rect;
-        request.flags = flags;
+        request.style = style;
+        request.host = host;
         request.editorKind = col->editorKind >= 0 ? col->editorKind : defaultEditorKind();
         if (this->isValid(mapped)) {
             request.item = &this->items[mapped.row()];
@@ -446,6 +466,9 @@ public:
         request.item = this->newRowTemplate ? this->newRowTemplate : &fresh;
         return col->createEditorFunction(request);
     }
+
+    // The editor kind used when a column names none.
+    virtual int defaultEditorKind() const { return 0; }
 
     const Column* column(int c) const {
         if (c < 0 || c >= static_cast<int>(traits.columns.size())) return nullptr;

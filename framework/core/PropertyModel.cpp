@@ -221,15 +221,16 @@ void PropertyModel::setExpanded(const ModelIndex& index, bool expanded) {
     if (Property* property = propertyAt(index)) property->setExpanded(expanded);
 }
 
-wxWindow* PropertyModel::createEditor(wxWindow* parent, const Model* gridModel, const ModelIndex& index,
-                                      const gui::wx::CellRect&, uint32_t) {
-    const ModelIndex mapped = gridModel ? gridModel->mapToModel(index, this) : index;
+wxWindow* PropertyModel::createEditor(wxWindow* parent, Model& model, const ModelIndex& index,
+                                      const gui::wx::ModelEditorStyle&, ModelEditorHost*) {
+    const ModelIndex mapped = &model == this ? index : model.mapToModel(index, this);
     Property* property = propertyAt(mapped);
     return property ? property->createEditor(this, parent) : nullptr;
 }
 
-void PropertyModel::destroyEditor(wxWindow* editor, const Model* gridModel, const ModelIndex& index) {
-    const ModelIndex mapped = gridModel ? gridModel->mapToModel(index, this) : index;
+void PropertyModel::commit(wxWindow* editor, Model& model, const ModelIndex& index, const gui::wx::ModelEditorStyle&,
+                           ModelEditorHost*) {
+    const ModelIndex mapped = &model == this ? index : model.mapToModel(index, this);
     if (Property* property = propertyAt(mapped))
         property->destroyEditor(this, editor);
     else if (editor && gui::wx::propertyEditorHost())

@@ -97,10 +97,12 @@ public:
     void setExpanded(const ModelIndex& index, bool expanded) override;
 
     // ---- editors ----
-    bool useCustomEditor() const override { return true; }
-    wxWindow* createEditor(wxWindow* parent, const Model* gridModel, const ModelIndex& index,
-                           const gui::wx::CellRect& rect, uint32_t flags) override;
-    void destroyEditor(wxWindow* editor, const Model* gridModel, const ModelIndex& index);
+    // The property builds the editor and takes it back; nothing is written
+    // on commit because the editor is bound to the property.
+    wxWindow* createEditor(wxWindow* parent, Model& model, const ModelIndex& index,
+                           const gui::wx::ModelEditorStyle& style, ModelEditorHost* host) override;
+    void commit(wxWindow* editor, Model& model, const ModelIndex& index, const gui::wx::ModelEditorStyle& style,
+                ModelEditorHost* host) override;
 
     // Elements named after the properties, each with its "value" attribute
     // and the elements of its children inside it.

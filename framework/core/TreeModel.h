@@ -338,9 +338,9 @@ public:
         return col->data(item->value, index, IconRole);
     }
 
-    wxWindow* createEditor(wxWindow* parent, const Model* gridModel, const ModelIndex& index,
-                           const gui::wx::CellRect& rect, uint32_t flags) override {
-        const ModelIndex mapped = gridModel ? gridModel->mapToModel(index, this) : index;
+    wxWindow* createEditor(wxWindow* parent, Model& model, const ModelIndex& index,
+                           const gui::wx::ModelEditorStyle& style, ModelEditorHost* host) override {
+        const ModelIndex mapped = &model == this ? index : model.mapToModel(index, this);
         Node* item = itemNode(mapped);
         const auto* col = column(mapped.column());
         if (!item || !col || !col->createEditorFunction) return nullptr;
@@ -348,12 +348,15 @@ public:
         request.model = this;
         request.parent = parent;
         request.index = mapped;
-        request.rect = rect;
-        request.flags = flags;
+        request.style = style;
+        request.host = host;
         request.editorKind = col->editorKind >= 0 ? col->editorKind : defaultEditorKind();
         request.item = &item->value;
         return col->createEditorFunction(request);
     }
+
+    // The editor kind used when a column names none.
+    virtual int defaultEditorKind() const { return 0; }
 
     // Null out of range.
     const typename Traits::Column* column(int c) const {

@@ -70,7 +70,7 @@ TEST_F(PinoutModelTest, HeadersNameTheColumnKinds) {
               "Pull-Up / Pull-Down Resistor");
     EXPECT_EQ(u8(model.headerData(vorn::ModelIndex(-1, PinoutModel::Wire), vorn::DisplayRole).toString()), "Wire");
     EXPECT_EQ(model.flags(model.index(0, 0, vorn::ModelIndex())) & vorn::ItemEditable, 0u);
-    EXPECT_EQ(model.createEditor(nullptr, &model, model.index(0, 0, vorn::ModelIndex()), {}, 0), nullptr);
+    EXPECT_EQ(model.createEditor(nullptr, model, model.index(0, 0, vorn::ModelIndex()), {}, nullptr), nullptr);
 }
 
 TEST_F(PinoutModelTest, CellsShowThePinAndItsResolvedUsage) {

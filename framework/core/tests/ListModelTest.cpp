@@ -223,22 +223,53 @@ TEST(ListModelTest, StandardTraitsShowPlainValues) {
     EXPECT_EQ(numbers.itemData(ModelIndex(2, 0), ValueRole).toUInt(), 100u);
 }
 
+struct ClosingHost : ModelEditorHost {
+    void closeEditor(bool) override {}
+};
+
+// Counts the editors handed back for disposal.
+struct DisposingWindows : gui::wx::PropertyEditorHost {
+    std::vector<wxWindow*> disposed;
+    wxWindow* createEditor(const PropertyEditorRequest&) override { return nullptr; }
+    void destroyLater(wxWindow* editor) override { disposed.push_back(editor); }
+    bool showError(const String&) override { return false; }
+};
+
 TEST(ListModelTest, EditorFactoryPassesTheItemOrTheTemplate) {
     PortModel model = makeModel({"COM1"});
     std::vector<std::string> requests;
+    ClosingHost host;
     model.traits.columns[0].createEditorFunction = [&](const EditorRequest<Port>& r) -> wxWindow* {
         requests.push_back(toStdString(r.item->name) + (r.appendRow ? " append" : "") + " kind " +
-                           std::to_string(r.editorKind));
+                           std::to_string(r.editorKind) + " align " + std::to_string(r.style.alignment) +
+                           " flags " + std::to_string(r.style.flags) + (r.host == &host ? " host" : ""));
         return nullptr;
     };
     model.traits.columns[0].editorKind = 3;
     const Port blank{String("new")};
     model.newRowTemplate = &blank;
-    model.createEditor(nullptr, &model, ModelIndex(0, 0), {}, 0);
-    model.createEditor(nullptr, &model, ModelIndex(1, 0), {}, 0);
-    model.createEditor(nullptr, &model, ModelIndex(5, 0), {}, 0);
-    model.createEditor(nullptr, &model, ModelIndex(0, 1), {}, 0);  // no editor function
-    EXPECT_EQ(requests, (std::vector<std::string>{"COM1 kind 3", "new append kind 3"}));
+    const gui::wx::ModelEditorStyle style{1, 0x40};
+    model.createEditor(nullptr, model, ModelIndex(0, 0), style, &host);
+    model.createEditor(nullptr, model, ModelIndex(1, 0), {}, nullptr);
+    model.createEditor(nullptr, model, ModelIndex(5, 0), style, &host);
+    model.createEditor(nullptr, model, ModelIndex(0, 1), style, &host);  // no editor function
+    EXPECT_EQ(requests,
+              (std::vector<std::string>{"COM1 kind 3 align 1 flags 64 host", "new append kind 3 align -1 flags 0"}));
+}
+
+TEST(ListModelTest, EditorFactoryEditsTheRootModelAndDisposesOnCommit) {
+    PortModel model = makeModel({"COM1"});
+    gui::wx::ModelEditorFactory& factory = model;
+    EXPECT_TRUE(factory.editsRootModel());
+    DisposingWindows windows;
+    gui::wx::setPropertyEditorHost(&windows);
+    auto* editor = reinterpret_cast<wxWindow*>(&windows);  // never dereferenced
+    factory.commit(editor, model, ModelIndex(0, 0), {}, nullptr);
+    factory.commit(nullptr, model, ModelIndex(0, 0), {}, nullptr);
+    gui::wx::setPropertyEditorHost(nullptr);
+    factory.commit(editor, model, ModelIndex(0, 0), {}, nullptr);  // no seam installed: nothing to call
+    EXPECT_EQ(windows.disposed, std::vector<wxWindow*>{editor}) << "the model keeps its item; only the editor goes";
+    EXPECT_EQ(model.items[0].name, String("COM1"));
 }
 
 }  // namespace
