@@ -16,6 +16,7 @@
 #include "framework/platform/FileSystem.h"
 #include "framework/platform/FolderWatch.h"
 #include "framework/platform/SystemRandom.h"
+#include "framework/services/streams/MemoryMappedFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -760,16 +761,46 @@ bool fileMatchesIdentity(const vorn::String& path, const EcuIdentity& identity) 
         for (const char* key : {"XcpStationID", "ProjectName", "ECU", "FileName", "EPK"})
             if (auto value = identity.text(key); value && !value->empty()) values.push_back(*value);
         if (values.empty()) return false;
-        // A cheap look for any identifying text before the full parse.
-        const std::string bytes = readWholeFile(toPath(path));
-        if (bytes.size() <= 3) return false;
+        // A cheap look for any identifying text before the full parse; text
+        // in UTF-16 or UTF-32 is looked at in its UTF-8 form.
+        vorn::MemoryMappedFile file(toPath(path).wstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
+        if (file.size() <= 3) return false;
+        const char* data = static_cast<const char*>(file.mapWhole(false));
+        if (!data) throw vorn::Exception(vorn::String(vorn::tr("Failed to read file")));
+        std::string_view bytes(data, static_cast<std::size_t>(file.size()));
+        std::string decoded;
+        if (A2L::startsWithWideByteOrderMark(bytes)) {
+            decoded = A2L::decodeWideText(bytes);
+            if (decoded.empty()) throw vorn::Exception(vorn::String(vorn::tr("Failed to read file")));
+            bytes = decoded;
+        }
         for (const std::string& value : values)
-            if (bytes.find(value) != std::string::npos) return identity.matches(readIdentityFromFile(path));
+            if (bytes.find(value) != std::string_view::npos) return identity.matches(readIdentityFromFile(path));
         return false;
     }
     if (ext != ".vyn") return false;
     const EcuIdentity read = readIdentityFromFile(path);
     return read.name() == identity.name() && read.version() == identity.version() && identity.matches(read);
+}
+
+bool packEcuDefinition(const vorn::String& source, const vorn::String& destination) {
+    std::error_code error;
+    if (fs::exists(toPath(destination), error)) return false;
+    EcuIdentity identity;
+    if (extensionOf(source) == ".a2l") {
+        // A file the reader rejects is packed without an identity.
+        identity = readIdentityFromFile(source);
+        if (identity.has("Error")) identity.clear();
+        identity.remove("Path");
+    } else {
+        Vyn vyn;
+        VynFileData data;
+        readVynFile(source, vyn, data, VynArchive::kRead | VynArchive::kIdentifyOnly);
+        identity = EcuIdentity::fromNameAndVersion(data.ecuName, data.firmwareVersion);
+    }
+    vorn::TFileStream stream(toPath(source).wstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
+    writeDefinitionArchive(destination, identity, stream);
+    return true;
 }
 
 }  // namespace vorncom

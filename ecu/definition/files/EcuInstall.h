@@ -153,9 +153,17 @@ vorn::String installedDefinitionPath(const EcuIdentity& identity);
 bool isEcuDefinitionInstalled(const EcuIdentity& identity);
 void installDefinition(EcuInstallation* record, std::function<bool(const vorn::String&)> confirmOverwrite = {});
 
-// The identity of a VYN file or a definition archive. A2L files are not
-// read yet: their identity holds only "Error".
+// The identity of a VYN file, an A2L file (only "Error" when the reader
+// rejects it) or a definition archive.
 EcuIdentity readIdentityFromFile(const vorn::String& path);
 bool fileMatchesIdentity(const vorn::String& path, const EcuIdentity& identity);
+
+// Packs the definition at source into a new definition archive at
+// destination with the source's identity: an A2L file's (with "FileSha1",
+// without "Path"; none when the reader rejects the file), else the VYN
+// definition's. False, writing nothing, when the destination exists; the
+// errors of reading the source and of writing pass through, and the
+// destination then does not appear.
+bool packEcuDefinition(const vorn::String& source, const vorn::String& destination);
 
 }  // namespace vorncom

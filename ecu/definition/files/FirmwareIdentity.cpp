@@ -15,52 +15,17 @@ namespace vorncom {
 
 namespace {
 
-// The end of the balanced JSON value starting at start, or null when the
-// range ends first or the value is not an object or array.
-const uint8_t* balancedEnd(const uint8_t* start, const uint8_t* end) {
-    if (start >= end) return nullptr;
-    if (*start != '{' && *start != '[') return start + 1;
-    int depth = 0;
-    bool inString = false;
-    for (const uint8_t* p = start; p < end; ++p) {
-        if (inString) {
-            if (*p == '\\') ++p;
-            else if (*p == '"') inString = false;
-            continue;
-        }
-        if (*p == '"') inString = true;
-        else if (*p == '{' || *p == '[') ++depth;
-        else if (*p == '}' || *p == ']') {
-            if (--depth == 0) return p + 1;
-        }
-    }
-    return nullptr;
-}
-
 bool qualifies(const uint8_t* text) {
     int digits = 0;
     for (int i = 9; i < 13; ++i) digits += std::isdigit(text[i]) ? 1 : 0;
     return digits >= 2;
 }
 
+vorn::String firmwareText(const std::string& utf8) { return vorn::fromUtf8(std::vector<char>(utf8.begin(), utf8.end())); }
+
 EcuIdentity identityOfText(const std::string& text) { return EcuIdentity::fromIdentityText(vorn::fromAnsi(text)); }
 
 }  // namespace
-
-bool findIdentityObject(const uint8_t* begin, const uint8_t* end, EcuIdentity& identity) {
-    static const char kKey[] = "\"Name\":";
-    for (const uint8_t* from = begin;;) {
-        const uint8_t* match = std::search(from, end, kKey, kKey + 7);
-        if (match == end || end - match < 7) return false;
-        const uint8_t* start = match;
-        while (start > begin && *start != '{') --start;
-        if (const uint8_t* stop = balancedEnd(start, end)) {
-            identity.parseJson(std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)));
-            return true;
-        }
-        from = match + 1;
-    }
-}
 
 std::vector<Candidate> scanIdentityTexts(const uint8_t* begin, const uint8_t* end) {
     std::vector<Candidate> candidates;
@@ -97,7 +62,15 @@ bool readFirmwareIdentity(const vorn::String& path, EcuIdentity* identity,
     };
     std::string ext = std::filesystem::path(vorn::toStdWString(path)).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".finx") return false;
+    if (ext == ".finx") {
+        EcuIdentity packaged;
+        try {
+            packaged = PgmFile(path).identity;
+        } catch (const std::exception&) {
+            return false;
+        }
+        return handOut(packaged);
+    }
 
     vorn::MemoryMappedFile file(vorn::toStdWString(path), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
     const std::size_t size = static_cast<std::size_t>(file.size());
@@ -121,6 +94,54 @@ bool readFirmwareIdentity(const vorn::String& path, EcuIdentity* identity,
                                         [&](const Candidate& c) { return installed(identityOfText(c.text)); });
     if (!chosen) return false;
     return handOut(identityOfText(chosen->text));
+}
+
+void identifyFirmwareFile(const vorn::String& path, FirmwareFileInfo& info,
+                          const std::function<bool(const EcuIdentity&)>& isInstalled) {
+    auto installed = [&](const EcuIdentity& id) { return isInstalled ? isInstalled(id) : isEcuDefinitionInstalled(id); };
+    info = FirmwareFileInfo();
+    info.path = path;
+    if (isDefinitionFile(path)) return;
+    auto takeIdentity = [&](const EcuIdentity& id) {
+        info.identity = id;
+        info.valid = !id.empty();
+        info.displayName = id.displayName();
+        info.versionText = firmwareText((id.version()));
+        FirmwareVersion::tryParse(id.version(), info.version);
+    };
+    std::string ext = std::filesystem::path(vorn::toStdWString(path)).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".fin") {
+        info.kind = FirmwareFileInfo::IdentityFile;
+        info.hasIdentity = true;
+        EcuIdentity identity;
+        info.definitionInstalled = readFirmwareIdentity(path, &identity, installed);
+        takeIdentity(identity);
+    } else if (ext == ".bin") {
+        info.kind = FirmwareFileInfo::RawImage;
+        const FirmwareBinHeader header(path, installed);
+        info.displayName = firmwareText((header.headerText));
+        info.versionText = firmwareText((header.versionText));
+        info.version = header.version;
+        info.identity = header.identity;
+        info.valid = !header.headerText.empty();
+        info.definitionInstalled = header.hasInstalledDefinition;
+        info.packageFlag = header.isCoPro;
+        info.hasIdentity = !header.identity.empty();
+    } else if (ext == ".finx") {
+        info.kind = FirmwareFileInfo::Package;
+        info.hasIdentity = true;
+        try {
+            const PgmFile package(path);
+            info.autoClearsCal = package.autoClearsCal;
+            info.programsCalFile = package.programsCalFile;
+            takeIdentity(package.identity);
+            info.definitionInstalled = installed(package.identity);
+        } catch (const std::exception&) {
+            // An unreadable package is reported as not valid.
+            info.valid = false;
+        }
+    }
 }
 
 }  // namespace vorncom

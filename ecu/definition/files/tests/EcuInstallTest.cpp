@@ -4,6 +4,8 @@
 #include "ecu/definition/FileHash.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
+#include "framework/core/FileStream.h"
+#include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -231,6 +233,85 @@ TEST_F(EcuInstallTest, A2lFilesAreIdentifiedAndMatched) {
     auto handler = makeHandler();
     handler->installFile(good);
     EXPECT_TRUE(handler->findByIdentity(identity));
+}
+
+}  // namespace
+
+namespace {
+
+const char* kEngineA2l =
+    "/begin PROJECT P_ENG \"\" /begin MODULE ENG \"\" /begin MOD_PAR \"\" ECU \"ENGINE\" "
+    "EPK \"EPK-1\" /end MOD_PAR /end MODULE /end PROJECT";
+
+// The text in UTF-16 or UTF-32 of either byte order, with its mark.
+std::string wideBytes(const std::string& ascii, int width, bool bigEndian) {
+    std::string out;
+    auto unit = [&](uint32_t value) {
+        for (int i = 0; i < width; ++i) out.push_back(static_cast<char>(value >> (8 * (bigEndian ? width - 1 - i : i))));
+    };
+    unit(0xFEFF);
+    for (unsigned char c : ascii) unit(c);
+    return out;
+}
+
+TEST_F(EcuInstallTest, WideA2lFilesAreMatchedByTheirText) {
+    for (int width : {2, 4})
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::to_string(width) + (bigEndian ? " BE" : " LE"));
+            const vorn::String wide = write("outside/wide.a2l", wideBytes(kEngineA2l, width, bigEndian));
+            EcuIdentity identity = vorncom::readIdentityFromFile(wide);
+            EXPECT_EQ(identity.name(), "ENGINE");
+            // Without the file name the quick look must find "EPK-1" in the
+            // decoded text; the raw bytes hold it only with zeros between.
+            identity.remove("FileName");
+            EXPECT_TRUE(vorncom::fileMatchesIdentity(wide, identity));
+            identity.set("EPK", std::string("EPK-2"));
+            identity.set("ProjectName", std::string("absent"));
+            identity.set("ECU", std::string("absent"));
+            EXPECT_FALSE(vorncom::fileMatchesIdentity(wide, identity));
+        }
+    const vorn::String markOnly = write("outside/mark.a2l", std::string("\xFF\xFE\x00\x00", 4));
+    try {
+        vorncom::fileMatchesIdentity(markOnly, EcuIdentity::fromPairs({{"EPK", "EPK-1"}}));
+        ADD_FAILURE() << "no exception";
+    } catch (const vorn::Exception& e) {
+        EXPECT_STREQ(e.what(), "Failed to read file");
+    }
+}
+
+TEST_F(EcuInstallTest, PackingWritesAnArchiveWithTheSourcesIdentity) {
+    const vorn::String a2l = write("outside/engine.a2l", kEngineA2l);
+    const vorn::String packed = dir("out.ZolEcudef");
+    ASSERT_TRUE(vorncom::packEcuDefinition(a2l, packed));
+    const EcuIdentity identity = vorncom::EcuDefArchiveReader::readArchiveIdentity(packed);
+    EXPECT_EQ(identity.name(), "ENGINE");
+    EXPECT_EQ(identity.text("FileSha1").value_or(""), vorncom::fileSha1Hex(a2l));
+    EXPECT_FALSE(identity.has("Path"));
+    {
+        vorn::TFileStream archive(vorn::toStdWString(packed), vorn::StreamOpenMode::Read);
+        vorncom::EcuDefArchiveReader reader(archive, true);
+        vorn::TStdStringStream content;
+        ASSERT_TRUE(reader.readEntry(0, content, std::string()));
+        EXPECT_EQ(content.str(), kEngineA2l);
+    }
+
+    // An existing destination is left alone.
+    const auto before = fs::file_size(vorn::toStdWString(packed));
+    EXPECT_FALSE(vorncom::packEcuDefinition(write("outside/other.a2l", kEngineA2l), packed));
+    EXPECT_EQ(fs::file_size(vorn::toStdWString(packed)), before);
+
+    // A file the A2L reader rejects is packed without an identity.
+    const vorn::String bad = dir("bad.ecudef");
+    ASSERT_TRUE(vorncom::packEcuDefinition(write("outside/bad.a2l", "/begin MODULE m \"\" /end PROJECT"), bad));
+    EXPECT_TRUE(vorncom::EcuDefArchiveReader::readArchiveIdentity(bad).empty());
+
+    const vorn::String vyn = dir("vyn.ecudef");
+    ASSERT_TRUE(vorncom::packEcuDefinition(write("outside/engine.vyn", vynBytes("ENGINE01", "1.02")), vyn));
+    EXPECT_EQ(vorncom::EcuDefArchiveReader::readArchiveIdentity(vyn).name(), "ENGINE01");
+
+    const vorn::String none = dir("none.ecudef");
+    EXPECT_ANY_THROW(vorncom::packEcuDefinition(dir("outside/absent.vyn"), none));
+    EXPECT_FALSE(fs::exists(vorn::toStdWString(none)));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ecu/definition/files/FirmwareIdentity.h"
 
+#include "ecu/definition/tests/ZipFixture.h"
 #include "framework/core/Exception.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -57,6 +58,105 @@ TEST(FirmwareIdentityTest, FilesByOffsetScanAndHeader) {
     EXPECT_TRUE(vorncom::isDefinitionFile(vorn::String((folder.path() / "def.vyn").wstring())));
     EXPECT_FALSE(vorncom::isDefinitionFile(path));
     EXPECT_THROW(vorncom::isDefinitionFile(vorn::String((folder.path() / "absent").wstring())), vorn::Exception);
+}
+
+}  // namespace
+
+namespace {
+
+class FirmwareSummaryTest : public ::testing::Test {
+protected:
+    vorn::String put(const std::string& name, const std::string& bytes) {
+        std::ofstream(m_folder.path() / name, std::ios::binary) << bytes;
+        return vorn::String((m_folder.path() / name).wstring());
+    }
+    vorn::String zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+        EXPECT_TRUE(vorncom::testing::writeZip(m_folder.path() / name, entries));
+        return vorn::String((m_folder.path() / name).wstring());
+    }
+    vorn::testing_support::TempFolder m_folder;
+    std::function<bool(const vorncom::EcuIdentity&)> m_installed = [](const vorncom::EcuIdentity& id) {
+        return id.name() == "ENGINE01";
+    };
+};
+
+TEST_F(FirmwareSummaryTest, PackagesByTheirIdentityAndFlags) {
+    const vorn::String package =
+        zip("engine.FINX", {{"identity.json", R"({"Name":"ENGINE01","Version":"02X03"})"},
+                            {"firmware.json", R"({"properties":{"programs_cal_file":true},
+                                                  "firmware":[{"file":"main.bin"}]})"},
+                            {"main.bin", "image"}});
+    vorncom::FirmwareFileInfo info;
+    vorncom::identifyFirmwareFile(package, info, m_installed);
+    EXPECT_EQ(info.kind, vorncom::FirmwareFileInfo::Package);
+    EXPECT_TRUE(info.valid);
+    EXPECT_TRUE(info.hasIdentity);
+    EXPECT_TRUE(info.definitionInstalled);
+    EXPECT_FALSE(info.packageFlag);
+    EXPECT_TRUE(info.programsCalFile);
+    EXPECT_FALSE(info.autoClearsCal);
+    EXPECT_EQ(info.identity.name(), "ENGINE01");
+    EXPECT_EQ(info.displayName, vorn::String("ENGINE0102X03"));
+    EXPECT_EQ(info.versionText, vorn::String("02X03"));
+    EXPECT_EQ(info.version.major, 2);
+    EXPECT_EQ(info.version.minor, 3);
+    EXPECT_EQ(info.path, package);
+
+    vorncom::EcuIdentity identity;
+    EXPECT_TRUE(vorncom::readFirmwareIdentity(package, &identity, m_installed));
+    EXPECT_EQ(identity.name(), "ENGINE01");
+    EXPECT_FALSE(vorncom::readFirmwareIdentity(package, &identity, [](const vorncom::EcuIdentity&) { return false; }));
+
+    // An image the description names but the archive lacks: not valid, and
+    // no identity; neither call throws.
+    const vorn::String broken = zip("broken.finx", {{"identity.json", R"({"Name":"ENGINE01"})"},
+                                                    {"firmware.json", R"({"firmware":[{"file":"gone.bin"}]})"}});
+    vorncom::identifyFirmwareFile(broken, info, m_installed);
+    EXPECT_EQ(info.kind, vorncom::FirmwareFileInfo::Package);
+    EXPECT_FALSE(info.valid);
+    EXPECT_FALSE(info.definitionInstalled);
+    EXPECT_TRUE(info.identity.empty());
+    EXPECT_FALSE(vorncom::readFirmwareIdentity(broken, &identity, m_installed));
+    const vorn::String notZip = put("plain.finx", "plain text");
+    vorncom::identifyFirmwareFile(notZip, info, m_installed);
+    EXPECT_FALSE(info.valid);
+}
+
+TEST_F(FirmwareSummaryTest, ImagesIdentityFilesAndOtherFiles) {
+    vorncom::FirmwareFileInfo info;
+    const std::string header = std::string("VORN FW CoPro 01A02", 19) + std::string(1, '\0');
+    vorncom::identifyFirmwareFile(put("co.bin", header + R"({"Name":"ENGINE01","Version":"01v00"})"), info,
+                                  m_installed);
+    EXPECT_EQ(info.kind, vorncom::FirmwareFileInfo::RawImage);
+    EXPECT_TRUE(info.valid);
+    EXPECT_TRUE(info.hasIdentity);
+    EXPECT_TRUE(info.definitionInstalled);
+    EXPECT_TRUE(info.packageFlag);
+    EXPECT_EQ(info.displayName, vorn::String("ENGINE0101v00 (CoPro 01A02)"));
+    EXPECT_EQ(info.versionText, vorn::String("01A02"));
+
+    vorncom::identifyFirmwareFile(put("blank.bin", "no marker here"), info, m_installed);
+    EXPECT_EQ(info.kind, vorncom::FirmwareFileInfo::RawImage);
+    EXPECT_FALSE(info.valid);
+    EXPECT_FALSE(info.hasIdentity);
+
+    std::string image(0x300, '\0');
+    image.replace(0x200, 13, "ENGINE0102X04");
+    vorncom::identifyFirmwareFile(put("main.Fin", image), info, m_installed);
+    EXPECT_EQ(info.kind, vorncom::FirmwareFileInfo::IdentityFile);
+    EXPECT_TRUE(info.valid);
+    EXPECT_TRUE(info.definitionInstalled);
+    EXPECT_EQ(info.versionText, vorn::String("02X04"));
+    EXPECT_EQ(info.version.letter, 'X');
+
+    vorncom::identifyFirmwareFile(put("def.fin", "VORN INI File rest"), info, m_installed);
+    EXPECT_EQ(info.kind, vorncom::FirmwareFileInfo::Unknown);
+    EXPECT_FALSE(info.valid);
+    vorncom::identifyFirmwareFile(put("notes.txt", "ENGINE0102X04"), info, m_installed);
+    EXPECT_EQ(info.kind, vorncom::FirmwareFileInfo::Unknown);
+    EXPECT_FALSE(info.valid);
+    EXPECT_THROW(vorncom::identifyFirmwareFile(vorn::String((m_folder.path() / "absent.fin").wstring()), info),
+                 vorn::Exception);
 }
 
 }  // namespace

@@ -1,0 +1,341 @@
+#include "ecu/definition/FirmwarePackage.h"
+
+#include "framework/core/TextConversion.h"
+#include "framework/core/Translator.h"
+#include "framework/services/json/JsonValue.h"
+#include "framework/services/parsers/ErrorRecord.h"
+#include "framework/services/streams/MemoryMappedFile.h"
+
+#include <unzip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+namespace vorncom {
+
+namespace {
+
+// The end of the balanced JSON value starting at start, or null when the
+// range ends first; a value that is no object or array is one byte long.
+const uint8_t* identityValueEnd(const uint8_t* start, const uint8_t* end) {
+    if (start >= end) return nullptr;
+    if (*start != '{' && *start != '[') return start + 1;
+    int depth = 0;
+    bool inString = false;
+    for (const uint8_t* p = start; p < end; ++p) {
+        if (inString) {
+            if (*p == '\\') ++p;
+            else if (*p == '"') inString = false;
+            continue;
+        }
+        if (*p == '"') inString = true;
+        else if (*p == '{' || *p == '[') ++depth;
+        else if (*p == '}' || *p == ']') {
+            if (--depth == 0) return p + 1;
+        }
+    }
+    return nullptr;
+}
+
+bool firmwareVersionDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One wildcard pattern against a whole name, letters in any case.
+bool entryWildcardMatch(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    auto fold = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// A JSON value as an unsigned or signed number: numbers, booleans and
+// strings that convert with base detection ("0x8000"); none otherwise.
+std::optional<uint64_t> pgmUnsignedOf(const vorn::JsonValue& value) {
+    switch (value.kind()) {
+    case vorn::JsonValue::Number: return value.asUInt64();
+    case vorn::JsonValue::Bool: return value.asBool() ? 1u : 0u;
+    case vorn::JsonValue::String: {
+        const std::string& text = value.asString();
+        if (text.empty() || text[0] == '-') return std::nullopt;
+        char* stop = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(text.c_str(), &stop, 0);
+        if (errno || stop == text.c_str() || *stop) return std::nullopt;
+        return static_cast<uint64_t>(n);
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::optional<int64_t> pgmSignedOf(const vorn::JsonValue& value) {
+    switch (value.kind()) {
+    case vorn::JsonValue::Number: return value.asInt64();
+    case vorn::JsonValue::Bool: return value.asBool() ? 1 : 0;
+    case vorn::JsonValue::String: {
+        const std::string& text = value.asString();
+        char* stop = nullptr;
+        errno = 0;
+        const long long n = std::strtoll(text.c_str(), &stop, 0);
+        if (text.empty() || errno || stop == text.c_str() || *stop) return std::nullopt;
+        return static_cast<int64_t>(n);
+    }
+    default: return std::nullopt;
+    }
+}
+
+template <class T>
+void pgmReadNumber(const vorn::JsonObject& object, const char* key, std::optional<T>& field) {
+    const auto it = object.find(key);
+    if (it == object.end()) return;
+    if constexpr (std::is_unsigned_v<T>) {
+        if (const auto n = pgmUnsignedOf(it->value)) field = static_cast<T>(*n);
+    } else {
+        if (const auto n = pgmSignedOf(it->value)) field = static_cast<T>(*n);
+    }
+}
+
+bool pgmReadFlag(const vorn::JsonObject& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end()) return false;
+    const auto n = pgmSignedOf(it->value);
+    return n && *n != 0;
+}
+
+std::string pgmReadText(const vorn::JsonObject& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? std::string() : it->value.toString();
+}
+
+}  // namespace
+
+bool findIdentityObject(const uint8_t* begin, const uint8_t* end, EcuIdentity& identity) {
+    static const char kKey[] = "\"Name\":";
+    for (const uint8_t* from = begin;;) {
+        const uint8_t* match = std::search(from, end, kKey, kKey + 7);
+        if (match == end || end - match < 7) return false;
+        const uint8_t* start = match;
+        while (start > begin && *start != '{') --start;
+        if (const uint8_t* stop = identityValueEnd(start, end)) {
+            identity.parseJson(
+                std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)));
+            return true;
+        }
+        from = match + 1;
+    }
+}
+
+FirmwareVersion::FirmwareVersion(std::string_view text) {
+    if (!tryParse(text, *this)) throw VornVersionParseException();
+}
+
+bool FirmwareVersion::tryParse(std::string_view text, FirmwareVersion& out) {
+    if (text.size() != 5 || !firmwareVersionDigit(text[0]) || !firmwareVersionDigit(text[1]) || !firmwareVersionDigit(text[3]) ||
+        !firmwareVersionDigit(text[4]))
+        return false;
+    out.major = 10 * (text[0] - '0') + (text[1] - '0');
+    out.letter = text[2];
+    out.minor = 10 * (text[3] - '0') + (text[4] - '0');
+    return true;
+}
+
+bool FirmwareVersion::isAtLeast(std::string_view a, std::string_view b) {
+    const FirmwareVersion x(a), y(b);
+    return x.major > y.major || (x.major == y.major && x.minor >= y.minor);
+}
+
+std::string FirmwareVersion::text() const {
+    if (!letter) return {};
+    const char digits[] = {static_cast<char>('0' + major / 10), static_cast<char>('0' + major % 10), letter,
+                           static_cast<char>('0' + minor / 10), static_cast<char>('0' + minor % 10)};
+    return std::string(digits, 5);
+}
+
+bool matchesEntryPattern(std::string_view patterns, std::string_view name) {
+    for (std::size_t start = 0;;) {
+        const std::size_t stop = patterns.find(';', start);
+        if (entryWildcardMatch(patterns.substr(start, stop == std::string_view::npos ? stop : stop - start), name))
+            return true;
+        if (stop == std::string_view::npos) return false;
+        start = stop + 1;
+    }
+}
+
+// The open zip archive (minizip), with the names and sizes of its entries
+// read once in archive order.
+class PgmFile::Archive {
+public:
+    explicit Archive(const std::string& utf8Path) : m_zip(unzOpen64(utf8Path.c_str())) {
+        if (!m_zip) return;
+        for (int rc = unzGoToFirstFile(m_zip); rc == UNZ_OK; rc = unzGoToNextFile(m_zip)) {
+            unz_file_info64 info{};
+            char name[260] = {};
+            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+            m_names.emplace_back(name);
+            m_sizes.push_back(static_cast<uint32_t>(std::min<uint64_t>(info.uncompressed_size, UINT32_MAX)));
+        }
+    }
+    ~Archive() {
+        if (m_zip) unzClose(m_zip);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    bool isOpen() const { return m_zip != nullptr; }
+    int32_t find(std::string_view patterns) const {
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            if (matchesEntryPattern(patterns, m_names[i])) return static_cast<int32_t>(i);
+        return -1;
+    }
+    uint32_t size(int32_t index) const { return m_sizes[static_cast<std::size_t>(index)]; }
+
+    bool extract(int32_t index, std::vector<uint8_t>& out) {
+        out.clear();
+        if (!m_zip || index < 0 || static_cast<std::size_t>(index) >= m_names.size()) return false;
+        if (unzGoToFirstFile(m_zip) != UNZ_OK) return false;
+        for (int32_t i = 0; i < index; ++i)
+            if (unzGoToNextFile(m_zip) != UNZ_OK) return false;
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK) return false;
+        uint8_t block[2048];
+        int n = 0;
+        while ((n = unzReadCurrentFile(m_zip, block, sizeof block)) > 0) out.insert(out.end(), block, block + n);
+        // Closing checks the entry's CRC once it was read whole.
+        const int closed = unzCloseCurrentFile(m_zip);
+        return n == 0 && closed == UNZ_OK;
+    }
+
+private:
+    unzFile m_zip;
+    std::vector<std::string> m_names;
+    std::vector<uint32_t> m_sizes;
+};
+
+PgmFile::~PgmFile() = default;
+
+int32_t PgmFile::findEntry(std::string_view patterns) const { return m_archive->find(patterns); }
+
+bool PgmFile::readEntry(int32_t index, std::vector<uint8_t>& out) const { return m_archive->extract(index, out); }
+
+PgmFile::PgmFile(const vorn::String& path) : m_path(path) {
+    m_archive = std::make_unique<Archive>(vorn::toUtf8(path));
+    if (!m_archive->isOpen()) throw vorn::Exception(vorn::String(vorn::tr("Failed to open PGM file %0").arg(path)));
+    std::vector<uint8_t> bytes;
+    if (const int32_t index = findEntry("identity.json"); index >= 0 && readEntry(index, bytes) && !bytes.empty())
+        identity.parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const int32_t descriptionIndex = findEntry("firmware.json");
+    if (descriptionIndex < 0 || !readEntry(descriptionIndex, bytes))
+        throw vorn::Exception(vorn::String(vorn::tr("Failed to find firmware.json in PGM file %0").arg(path)));
+    vorn::JsonValue root;
+    const vorn::parsers::ErrorRecord error =
+        vorn::JsonValue::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), root);
+    if (error.code != 0)
+        throw vorn::Exception(
+            vorn::String(vorn::tr("Failed to parse firmware.json in PGM file %0; %1").arg(path).arg(error.message)));
+
+    autoClearsCal = identity.name() == "RAL_WOX";
+    programsCalFile = false;
+    if (root.kind() != vorn::JsonValue::Object) return;
+    const vorn::JsonObject& description = root.asObject();
+    if (const vorn::JsonObject* properties = description.findObject("properties")) {
+        for (auto [key, flag] : {std::pair{"auto_clears_cal", &autoClearsCal}, {"programs_cal_file", &programsCalFile}})
+            if (const auto it = properties->find(key); it != properties->end()) {
+                if (const auto n = pgmSignedOf(it->value)) *flag = *n != 0;
+            }
+    }
+    auto readImage = [&](const vorn::JsonObject& object) {
+        PgmImage image;
+        image.name = pgmReadText(object, "name");
+        image.file = pgmReadText(object, "file");
+        image.ignore = pgmReadFlag(object, "ignore");
+        image.clearOnly = pgmReadFlag(object, "clear_only");
+        pgmReadNumber(object, "address", image.address);
+        pgmReadNumber(object, "file_address_offset", image.fileAddressOffset);
+        pgmReadNumber(object, "sector_number", image.sectorNumber);
+        pgmReadNumber(object, "entry_point", image.entryPoint);
+        pgmReadNumber(object, "clear_address", image.clearAddress);
+        pgmReadNumber(object, "clear_size", image.clearSize);
+        pgmReadNumber(object, "compression_method", image.compressionMethod);
+        pgmReadNumber(object, "encryption_method", image.encryptionMethod);
+        pgmReadNumber(object, "program_method", image.programMethod);
+        pgmReadNumber(object, "clear_sequence", image.clearSequence);
+        pgmReadNumber(object, "program_sequence", image.programSequence);
+        image.entryIndex = image.file.empty() ? -1 : findEntry(image.file);
+        if (image.entryIndex < 0)
+            throw vorn::Exception(vorn::String(vorn::tr("Failed to find file %0 in PGM file").arg(image.file)));
+        image.entrySize = m_archive->size(image.entryIndex);
+        return image;
+    };
+    if (const vorn::JsonArray* images = description.findArray("firmware"))
+        for (const vorn::JsonValue& element : *images)
+            if (element.kind() == vorn::JsonValue::Object) firmware.push_back(readImage(element.asObject()));
+    if (const vorn::JsonObject* loaderImage = description.findObject("loader")) loader.push_back(readImage(*loaderImage));
+    if (const vorn::JsonArray* items = description.findArray("verify"))
+        for (const vorn::JsonValue& element : *items) {
+            if (element.kind() != vorn::JsonValue::Object) continue;
+            const vorn::JsonObject& object = element.asObject();
+            PgmVerifyItem item;
+            item.name = pgmReadText(object, "name");
+            pgmReadNumber(object, "type", item.type);
+            pgmReadNumber(object, "verify_value", item.verifyValue);
+            verify.push_back(std::move(item));
+        }
+}
+
+FirmwareBinHeader::FirmwareBinHeader(const vorn::String& path,
+                                     const std::function<bool(const EcuIdentity&)>& isInstalled) {
+    vorn::MemoryMappedFile file(vorn::toStdWString(path), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
+    if (!file.size()) return;
+    const auto* data = static_cast<const uint8_t*>(file.mapWhole(false));
+    if (!data) throw vorn::Exception(vorn::String(vorn::tr("Cannot open \"%1\"").arg(path)));
+    read(data, data + file.size(), isInstalled);
+}
+
+FirmwareBinHeader::FirmwareBinHeader(const uint8_t* begin, const uint8_t* end,
+                                     const std::function<bool(const EcuIdentity&)>& isInstalled) {
+    read(begin, end, isInstalled);
+}
+
+void FirmwareBinHeader::read(const uint8_t* begin, const uint8_t* end,
+                             const std::function<bool(const EcuIdentity&)>& isInstalled) {
+    // Both markers at once: the one that ends first wins.
+    const std::string_view bytes(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    std::size_t markerEnd = std::string_view::npos;
+    for (std::string_view marker : {std::string_view("VORN FIRMWARE"), std::string_view("VORN FW")}) {
+        const std::size_t at = bytes.find(marker);
+        if (at != std::string_view::npos) markerEnd = std::min(markerEnd, at + marker.size());
+    }
+    if (markerEnd == std::string_view::npos) return;
+    isCoPro = bytes.find("CoPro") != std::string_view::npos;
+    std::string_view header = bytes.substr(markerEnd, 64);
+    header = header.substr(0, header.find('\0'));
+    auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!header.empty() && isBlank(header.front())) header.remove_prefix(1);
+    while (!header.empty() && isBlank(header.back())) header.remove_suffix(1);
+    if (header.size() >= 5) {
+        versionText = std::string(header.substr(header.size() - 5));
+        if (!FirmwareVersion::tryParse(versionText, version)) versionText.clear();
+    }
+    if (findIdentityObject(begin, end, identity) && isInstalled) hasInstalledDefinition = isInstalled(identity);
+    headerText = identity.empty() ? std::string(header)
+                                  : vorn::toUtf8(identity.displayNameOrUnknown()) + " (" + std::string(header) + ")";
+}
+
+}  // namespace vorncom
