@@ -1095,10 +1095,17 @@ void EcuSimulation::sendImage(const std::vector<uint8_t>& image, bool programmin
             sendByte(b);
             return;
         }
-        if (b == sim::kBlockRepeat)
+        if (b == sim::kBlockRepeat) {
             position = previous;
-        else if (b != sim::kBlockGo)
-            continue;
+        } else if (b != sim::kBlockGo) {
+            // Not the host's handshake: the host is not (or no longer) in
+            // this transfer, as after a stray start byte or "nothing to
+            // download". Leave it with a refusal, so the next request is
+            // served instead of swallowed.
+            discardPending();
+            refuse();
+            return;
+        }
         std::vector<uint8_t> block(blockSize, 0);
         if (position < image.size()) {
             const std::size_t n = std::min<std::size_t>(blockSize, image.size() - position);

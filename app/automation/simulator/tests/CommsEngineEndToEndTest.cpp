@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -107,6 +108,50 @@ TEST_F(CommsEngineEndToEnd, ReadsARegionInChunksAndWritesAfterTheComokPoll) {
     EXPECT_EQ(engine->consecutiveErrors(), 0);
     engine->disconnect(true);
     EXPECT_EQ(mediator.results[0], std::vector<EcuError>{ecu_error::kDisconnected});
+}
+
+// The simulation's dropNextByte fault on the read of 0x1F40 (short frame
+// FF 40) leaves the byte 0x40, which asks for the logger memory in blocks.
+// The engine keeps probing; the simulation leaves the transfer at the first
+// byte that is no block handshake, so the link recovers. The engine's clock
+// stands still, so that the dropped byte is the read's and not a
+// keep-alive's; the test moves it on to let the probes go out.
+TEST_F(CommsEngineEndToEnd, LinkRecoversFromADroppedRequestByte) {
+    struct Ticks : vorn::TickSource {
+        uint32_t milliseconds() const override { return ms.load(); }
+        vorn::LocalTimeOfDay localTime() const override { return {}; }
+        std::atomic<uint32_t> ms{1000};
+    } ticks;
+    settings.ticks = &ticks;
+    engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimCommsFactory>());
+    ASSERT_EQ(engine->connect(), 0u);
+    engine->onEcuDefinitionLoaded(definition.get());
+    auto read = [&](uint32_t address, uint32_t size, int retries) {
+        const uint64_t id = engine->queueMessage(message(2, address, size), retries, -1);
+        EXPECT_TRUE(runLoopUntil([&] {
+            ticks.ms += 10;
+            return done(id);
+        }, 10s)) << "read of " << address << " never completed";
+        return id;
+    };
+    // Each request lowers the simulated COMOK count; at 0 the simulation
+    // takes control bytes as commands.
+    for (int i = 0; i < 40; ++i) {
+        const uint64_t id = read(fx::kComok, 1, -1);
+        if (!mediator.data[id].empty() && mediator.data[id][0] == 0) break;
+    }
+    EcuSimulation::instance(0)->dropNextByte = 1;  // the port exists: the comms thread made the simulation
+    const uint64_t hit = engine->queueMessage(message(2, fx::kMapValue, 2), 0, -1);
+    ASSERT_TRUE(runLoopUntil([&] { return done(hit); }, 5s));
+    EXPECT_NE(mediator.results[hit].front(), 0u);
+
+    const uint64_t after = read(fx::kRegion0, 16, -1);
+    ASSERT_EQ(mediator.results[after], std::vector<EcuError>{0});
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(mediator.data[after][i], fx::patternByte(fx::kRegion0 + i)) << i;
+    EXPECT_EQ(engine->consecutiveErrors(), 0);
+    const uint64_t clean = read(fx::kMapValue, 2, 0);
+    EXPECT_EQ(mediator.results[clean], std::vector<EcuError>{0});
+    engine.reset();  // before its clock goes
 }
 
 }  // namespace
