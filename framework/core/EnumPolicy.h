@@ -71,6 +71,10 @@ enum YesNoDefault : int { YesNoDefaultNo = 0, YesNoDefaultYes = 1, YesNoDefaultD
 template <>
 EnumTable<YesNoDefault>& EnumRegistry<YesNoDefault>::instance();
 
+enum ModelSortMode : int;
+template <>
+EnumTable<ModelSortMode>& EnumRegistry<ModelSortMode>::instance();
+
 template <class E, class Table>
 struct EnumPolicyBase : PropertyPolicy {
     using PropertyPolicy::PropertyPolicy;

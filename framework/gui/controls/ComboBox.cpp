@@ -239,11 +239,11 @@ void ComboBox::showMultiple() {
     setHint(tr("{Multiple}"));
 }
 
-int ComboBox::closestItem(const String& text) const {
+int closestComboItem(const String& text, int count, const std::function<String(int)>& itemText) {
     const int words = wordCount(text);
     int best = -1;
     int bestDistance = 0;
-    for (int i = 0; i < GetCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         const int distance = AutoCompleteList::editDistance(text, cutAfterWords(itemText(i), words));
         if (best < 0 || distance < bestDistance) {
             best = i;
@@ -251,6 +251,19 @@ int ComboBox::closestItem(const String& text) const {
         }
     }
     return best;
+}
+
+int comboItemForKey(int key, int current, int count, const std::function<String(int)>& itemText) {
+    for (int step = 1; step <= count; ++step) {
+        const int i = ((current < 0 ? -1 : current) + step + count) % count;
+        const String text = itemText(i);
+        if (!text.empty() && int(text[0].GetValue()) == key) return i;
+    }
+    return closestComboItem(String(wxUniChar(key)), count, itemText);
+}
+
+int ComboBox::closestItem(const String& text) const {
+    return closestComboItem(text, GetCount(), [this](int i) { return itemText(i); });
 }
 
 void ComboBox::moveSelection(int delta) {
@@ -309,15 +322,7 @@ void ComboBox::navigate(bool forward, bool fromTab, wxEvtHandler* handler) {
 void ComboBox::onKeyDown(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (HasFlag(wxCB_READONLY) && key >= 0 && key <= 255 && std::isprint(key)) {
-        const int count = GetCount();
-        const int current = m_popup->value();
-        int found = -1;
-        for (int step = 1; step <= count && found < 0; ++step) {
-            const int i = ((current < 0 ? -1 : current) + step + count) % count;
-            const String text = itemText(i);
-            if (!text.empty() && int(text[0].GetValue()) == key) found = i;
-        }
-        if (found < 0) found = closestItem(String(wxUniChar(key)));
+        const int found = comboItemForKey(key, m_popup->value(), GetCount(), [this](int i) { return itemText(i); });
         if (found >= 0) SetSelection(found);
         event.Skip();
         return;

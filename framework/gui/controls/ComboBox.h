@@ -9,11 +9,20 @@
 
 #include <wx/combo.h>
 
+#include <functional>
 #include <list>
 
 namespace vorn::gui::wx {
 
 class ListViewComboPopup;
+
+// The item nearest to text by edit distance over as many words as text has;
+// the earliest wins a tie; -1 without items.
+int closestComboItem(const String& text, int count, const std::function<String(int)>& itemText);
+// The first item after current (wrapping, the current one last) whose text
+// begins with the key's character; else the closest item to it; -1 without
+// items.
+int comboItemForKey(int key, int current, int count, const std::function<String(int)>& itemText);
 
 class ComboBox : public wxComboCtrl, public GuardedObject {
 public:

@@ -7,6 +7,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/ComboBoxNative.h"
 
 #include <cstdint>
 
@@ -28,35 +29,50 @@ T fromClientWord(void* word) {
         return static_cast<T>(reinterpret_cast<intptr_t>(word));
 }
 
-template <class T>
-class DataBoundComboBox : public ComboBox {
+// Over ComboBox or ComboBoxNative.
+template <class T, class Combo>
+class DataBoundComboBoxBase : public Combo {
 public:
-    explicit DataBoundComboBox(wxWindow* parent, long style = 0) : ComboBox(parent, style) {}
+    explicit DataBoundComboBoxBase(wxWindow* parent, long style = 0) : Combo(parent, style) {}
 
     Signal<T> valueChanged;
 
-    void Append(const String& text, T value) { ComboBox::Append(text, toClientWord(value)); }
+    void Append(const String& text, T value) { Combo::Append(text, toClientWord(value)); }
     // Keeps the current item when it carries the value, else selects the
     // first that does; false (nothing changes) when none does.
     bool setValue(T value) {
         const void* word = toClientWord(value);
-        if (currentIndex() >= 0 && GetClientData(currentIndex()) == word) return true;
-        for (int i = 0; i < GetCount(); ++i) {
-            if (GetClientData(i) == word) {
-                SetSelection(i);
+        const int current = this->currentIndex();
+        if (current >= 0 && this->GetClientData(current) == word) return true;
+        for (int i = 0; i < int(this->GetCount()); ++i) {
+            if (this->GetClientData(i) == word) {
+                this->SetSelection(i);
                 return true;
             }
         }
         return false;
     }
-    T value() const { return fromClientWord<T>(GetClientData(currentIndex())); }
+    T value() const { return fromClientWord<T>(this->GetClientData(this->currentIndex())); }
 
 protected:
     void onSelectionChanged(int index) override {
-        GuardedPtr<DataBoundComboBox> self(this);
-        ComboBox::onSelectionChanged(index);
-        if (index >= 0 && self) valueChanged(fromClientWord<T>(GetClientData(currentIndex())));
+        GuardedPtr<DataBoundComboBoxBase> self(this);
+        Combo::onSelectionChanged(index);
+        if (index >= 0 && self) valueChanged(fromClientWord<T>(this->GetClientData(this->currentIndex())));
     }
+};
+
+template <class T>
+class DataBoundComboBox : public DataBoundComboBoxBase<T, ComboBox> {
+public:
+    explicit DataBoundComboBox(wxWindow* parent, long style = 0) : DataBoundComboBoxBase<T, ComboBox>(parent, style) {}
+};
+
+template <class T>
+class DataBoundComboBoxNative : public DataBoundComboBoxBase<T, ComboBoxNative> {
+public:
+    explicit DataBoundComboBoxNative(wxWindow* parent)
+        : DataBoundComboBoxBase<T, ComboBoxNative>(parent, wxCB_READONLY) {}
 };
 
 // The translated names of the enumeration, in the order of their untranslated
