@@ -1055,11 +1055,20 @@ void EcuSimulation::receiveIspImage() {
             sendByte(sim::kBlockRepeat);
             continue;
         }
+        if (repeatReceivedBlocks.load() > 0) {
+            --repeatReceivedBlocks;
+            sendByte(sim::kBlockRepeat);
+            continue;
+        }
         {
             std::lock_guard lock(m_lock);
             std::copy(block.begin(), block.begin() + blockSize, m_ispImage.begin() + std::ptrdiff_t(i) * blockSize);
         }
         ++i;
+        if (endReceiveAfter.load() != 0 && i == endReceiveAfter.load() && i < count) {
+            sendByte(sim::kBlockEnd);
+            return;
+        }
         if (i < count) sendByte(sim::kBlockGo);
     }
 }
@@ -1113,6 +1122,10 @@ void EcuSimulation::sendImage(const std::vector<uint8_t>& image, bool programmin
                       block.begin());
         }
         block.push_back(blockChecksum(block.data(), blockSize));
+        if (corruptSentBlocks.load() > 0) {
+            --corruptSentBlocks;
+            block.back() = uint8_t(block.back() ^ 0x5A);
+        }
         send(block);
         previous = position;
         position += blockSize;

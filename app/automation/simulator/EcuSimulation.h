@@ -160,6 +160,12 @@ public:
     std::atomic<uint8_t> repeatNextByte{0};
     std::atomic<uint8_t> slowComms{0};
     std::atomic<uint8_t> readOnly{0};
+    // Block transfers: the next blocks sent go out with a wrong check byte;
+    // the next blocks received are answered 'f' (send again) though sound;
+    // a received image ends with 'Z' after this many blocks (0: at its end).
+    std::atomic<uint32_t> corruptSentBlocks{0};
+    std::atomic<uint32_t> repeatReceivedBlocks{0};
+    std::atomic<uint32_t> endReceiveAfter{0};
 
     // ---- security ----
     bool isSecured();

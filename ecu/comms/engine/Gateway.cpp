@@ -214,8 +214,10 @@ EcuError Gateway::readReply(Operation& op) {
     if (err != 0) {
         record(kRxErrorRecord, err);
         op.reply.clear();
+        op.rawReply.clear();
         return err;
     }
+    op.rawReply.assign(m_receive.data(), uint32_t(m_receive.size()));
     if (op.message.type == message_type::kStreamRead && m_port->maxPacketSize() == 8) m_port->drain(0, true, m_always);
     const ReplyCheck check = p.replyCheck(m_protocol, op.message);
     if (check && !check(m_transmit, m_receive)) {

@@ -30,6 +30,9 @@ constexpr uint16_t kRawFrame = 40;
 struct Operation {
     CommsMessage message;
     SmallBuffer reply;
+    // The reply bytes as they came from the port (block transfers read the
+    // blocks and their checks from here); cleared when the exchange failed.
+    SmallBuffer rawReply;
     EcuError error = ecu_error::kNoCommandExecuted;  // until it ran
     uint64_t timeStamp = 0;
     uint32_t timeout = 0;

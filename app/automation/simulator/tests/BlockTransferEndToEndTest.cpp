@@ -1,0 +1,227 @@
+// Block transfers through the comms engine against the simulated ECU: log
+// downloads and erases, firmware uploads, and the faults the simulation can
+// stage (bad block checks, 'f' repeats, an early 'Z', a file that will not
+// open, kinds these ports cannot carry).
+
+#include "app/automation/simulator/EcuSimPortFactory.h"
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "ecu/comms/engine/VornComms.h"
+#include "ecu/comms/requests/BlockXferRequest.h"
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <vector>
+
+namespace vorncom {
+namespace {
+
+namespace fx = simfixture;
+using namespace std::chrono_literals;
+using comms::BlockXferRequest;
+using vorn::testing_support::runLoopUntil;
+
+class SimFactory : public CommsFactory {
+public:
+    int portType() const override { return comms::port_type::kSimulator; }
+    vorn::String portName() const override { return vorn::String("Simulator"); }
+    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
+};
+
+class Mediator : public IEcuMediator {
+public:
+    void onRequestFinished(uint64_t id, EcuError e) override { results[id].push_back(e); }
+    void statusMessage(uint64_t id, const vorn::String& text, CommsMsgLevel level) override {
+        messages[id].push_back({vorn::toUtf8(text), int(level)});
+    }
+    uint64_t nextRequestId() override { return ++last; }
+    int askIgnoreCorruptedData() override {
+        ++questions;
+        return answer;
+    }
+
+    bool said(uint64_t id, const std::string& text, int level) const {
+        auto it = messages.find(id);
+        if (it == messages.end()) return false;
+        for (const auto& m : it->second)
+            if (m.first == text && m.second == level) return true;
+        return false;
+    }
+
+    std::map<uint64_t, std::vector<EcuError>> results;
+    std::map<uint64_t, std::vector<std::pair<std::string, int>>> messages;
+    uint64_t last = 0;
+    int questions = 0;
+    int answer = 1;
+};
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class BlockTransferEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        definition = fx::makeDefinition();
+        EcuSimPortFactory::setStarter([this](EcuSimulation& started) {
+            started.setDefinition("COM", definition.get(), fx::protocol());
+            started.setHeader(fx::makeHeader(2));
+            fx::fillCalibration(started.image());
+            started.start();
+            simulation = &started;
+        });
+        settings.mediator = &mediator;
+        settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
+        engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+        ASSERT_EQ(engine->connect(), 0u);
+        engine->onEcuDefinitionLoaded(definition.get());
+        // The comms thread makes the port, and with it starts the simulation.
+        ASSERT_TRUE(runLoopUntil([&] { return simulation.load() != nullptr; }, 10s));
+        sim = simulation.load();
+        // Programming is allowed once the ISP enable code holds its key.
+        const uint8_t key = sim::kIspEnableValue;
+        sim->image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
+    }
+    void TearDown() override {
+        engine.reset();
+        EcuSimPortFactory::setStarter({});
+        EcuSimulation::destroyInstances();
+    }
+
+    uint64_t transfer(int operation, const std::string& path, int fileType = -1, uint32_t flags = 0) {
+        auto request = std::make_unique<BlockXferRequest>(engine.get(), mediator.nextRequestId(),
+                                                          vorn::String::FromUTF8(path.c_str()), operation, flags,
+                                                          fileType);
+        request->setIdentityBlock(fx::makeHeader(2).bytes);
+        return engine->enqueueRequest(std::move(request), comms::VornComms::ListKind::Normal);
+    }
+    EcuError finish(uint64_t id) {
+        const bool ended = runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s);
+        EXPECT_TRUE(ended);
+        if (!ended)
+            for (const auto& m : mediator.messages[id]) ADD_FAILURE() << "said: " << m.first << " (" << m.second << ")";
+        return mediator.results.count(id) ? mediator.results[id].front() : 0xFFFFFFFFu;
+    }
+
+    vorn::testing_support::TempFolder folder;
+    vorn::RefCountedGuardedPtr<Vyn> definition;
+    Mediator mediator;
+    EngineSettings settings;
+    std::unique_ptr<comms::VornComms> engine;
+    std::atomic<EcuSimulation*> simulation{nullptr};
+    EcuSimulation* sim = nullptr;
+};
+
+TEST_F(BlockTransferEndToEnd, LogDownloadStoresEveryBlockInOrder) {
+    const std::string path = folder.file("log.bin");
+    const uint64_t id = transfer(BlockXferRequest::kDownloadInternalLog, path);
+    EXPECT_EQ(finish(id), 0u);
+    const std::vector<uint8_t> expected = sim->loggerImage();
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_TRUE(mediator.said(id, "Receiving Log...", 0));
+    EXPECT_TRUE(mediator.said(id, "Block 512 of 512", 1));
+    EXPECT_TRUE(mediator.said(id, "Log download completed.", 0));
+    EXPECT_FALSE(std::filesystem::exists(path + ".corrupt"));
+    // The engine serves ordinary requests again afterwards.
+    EXPECT_EQ(engine->consecutiveErrors(), 0);
+}
+
+TEST_F(BlockTransferEndToEnd, BadBlockChecksAreRepeatedAndTheFifthIsKeptOnceIgnored) {
+    const std::string path = folder.file("log.bin");
+    // A few bad checks: each block is asked for again ('f') and arrives sound.
+    sim->corruptSentBlocks = 3;
+    uint64_t id = transfer(BlockXferRequest::kDownloadInternalLog, path);
+    EXPECT_EQ(finish(id), 0u);
+    EXPECT_EQ(readFile(path), sim->loggerImage());
+    EXPECT_EQ(mediator.questions, 0);
+
+    // A block that never checks out: after 16 the user is asked; once the
+    // corrupted blocks are ignored the fifth failure keeps the block and
+    // lists it in the companion file.
+    std::filesystem::remove(path);
+    sim->corruptSentBlocks = 200;
+    id = transfer(BlockXferRequest::kDownloadInternalLog, path);
+    EXPECT_EQ(finish(id), 0u);
+    EXPECT_EQ(mediator.questions, 1);
+    EXPECT_TRUE(mediator.said(id, "Log download completed.", 0));
+    const std::vector<uint8_t> corrupt = readFile(path + ".corrupt");
+    ASSERT_GE(corrupt.size(), 8u);
+    ASSERT_EQ(corrupt.size() % 4, 0u);
+    auto le32 = [&](std::size_t at) {
+        return uint32_t(corrupt[at]) | uint32_t(corrupt[at + 1]) << 8 | uint32_t(corrupt[at + 2]) << 16 |
+               uint32_t(corrupt[at + 3]) << 24;
+    };
+    EXPECT_EQ(le32(0), 64u);  // the block size
+    // Then the block counter of each kept block: one past its number.
+    for (std::size_t at = 4, expected = 1; at < corrupt.size(); at += 4, ++expected) EXPECT_EQ(le32(at), expected);
+    EXPECT_EQ(readFile(path).size(), sim->loggerImage().size());
+}
+
+TEST_F(BlockTransferEndToEnd, RefusingToIgnoreCorruptionCancelsTheDownload) {
+    mediator.answer = 2;
+    sim->corruptSentBlocks = 40;
+    const uint64_t id = transfer(BlockXferRequest::kDownloadInternalLog, folder.file("log.bin"));
+    EXPECT_EQ(finish(id), ecu_error::kAborted);
+    EXPECT_TRUE(mediator.said(id, "Log download aborted.", 0));
+    sim->corruptSentBlocks = 0;
+}
+
+TEST_F(BlockTransferEndToEnd, FirmwareUploadFillsTheLastBlockAndSurvivesRepeats) {
+    const std::string path = folder.file("fw.fin");
+    std::vector<uint8_t> image(1000);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 13 + 1);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    sim->repeatReceivedBlocks = 2;
+    const uint64_t id = transfer(BlockXferRequest::kProgramFirmwareFin, path);
+    EXPECT_EQ(finish(id), 0u);
+    EXPECT_TRUE(mediator.said(id, "Sending Firmware (fin)...  Do not disconnect the ECU!", 0));
+    EXPECT_TRUE(mediator.said(id, "Firmware programming (fin) completed.", 0));
+    const std::vector<uint8_t> received = sim->ispImage();
+    ASSERT_EQ(received.size(), 1024u);  // 16 blocks of 64
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), received.begin()));
+    EXPECT_TRUE(std::all_of(received.begin() + 1000, received.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(BlockTransferEndToEnd, AnEarlyEndMarkAbortsTheUpload) {
+    const std::string path = folder.file("fw.fin");
+    std::ofstream(path, std::ios::binary) << std::string(640, 'A');
+    sim->endReceiveAfter = 4;
+    const uint64_t id = transfer(BlockXferRequest::kProgramFirmwareFin, path);
+    EXPECT_EQ(finish(id), ecu_error::kAborted);
+    EXPECT_TRUE(mediator.said(id, "Firmware upload aborted.", 0));
+}
+
+TEST_F(BlockTransferEndToEnd, FilesThatWillNotOpenAndKindsThesePortsCannotCarryEndTheRequestOnly) {
+    const std::string missing = folder.file("none/fw.fin");
+    uint64_t id = transfer(BlockXferRequest::kProgramFirmwareFin, missing);
+    EXPECT_EQ(finish(id), 15u);
+    EXPECT_TRUE(mediator.said(id, "Failed to open file: " + missing, 3));
+    EXPECT_TRUE(mediator.said(id, "Firmware upload failed with code 0x0000000F.", 0));
+
+    id = transfer(BlockXferRequest::kReadEcuFile, folder.file("identity.json"), 9);
+    EXPECT_EQ(finish(id), 57u);
+    EXPECT_TRUE(mediator.said(id, "Reading File (type ECU Identity)...", 0));
+    EXPECT_TRUE(mediator.said(id, "File download failed with code 0x00000039.", 0));
+
+    id = transfer(BlockXferRequest::kEraseEcuFile, std::string(), 42);
+    EXPECT_EQ(finish(id), 57u);
+    EXPECT_TRUE(mediator.said(id, "Erasing File (type type 42)...", 0));
+
+    // The session is still up: a log erase runs next.
+    id = transfer(BlockXferRequest::kEraseLog, std::string(), -1, 1);
+    EXPECT_EQ(finish(id), 0u);
+    EXPECT_TRUE(mediator.said(id, "Erasing Log...", 0));
+    EXPECT_TRUE(mediator.said(id, "Log erase completed.", 0));
+}
+
+}  // namespace
+}  // namespace vorncom
