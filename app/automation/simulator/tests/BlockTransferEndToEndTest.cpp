@@ -8,6 +8,7 @@
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/requests/BlockXferRequest.h"
+#include "ecu/comms/requests/IdentifyRequest.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -221,6 +222,35 @@ TEST_F(BlockTransferEndToEnd, FilesThatWillNotOpenAndKindsThesePortsCannotCarryE
     EXPECT_EQ(finish(id), 0u);
     EXPECT_TRUE(mediator.said(id, "Erasing Log...", 0));
     EXPECT_TRUE(mediator.said(id, "Log erase completed.", 0));
+}
+
+using IdentifyEndToEnd = BlockTransferEndToEnd;
+
+TEST_F(IdentifyEndToEnd, ReadsTheIdentityBlockAndBuildsTheIdentity) {
+    comms::IdentityBlock block{};
+    EcuIdentity identity;
+    int hooks = 0;
+    const uint64_t id = engine->enqueueRequest(
+        std::make_unique<comms::IdentifyRequest>(engine.get(), mediator.nextRequestId(),
+                                                 [&](const comms::IdentityBlock& b, const EcuIdentity& i,
+                                                     const EcuIdentity&) {
+                                                     block = b;
+                                                     identity = i;
+                                                     ++hooks;
+                                                 }),
+        comms::VornComms::ListKind::Identify);
+    EXPECT_EQ(finish(id), 0u);
+    EXPECT_EQ(hooks, 1);
+    EXPECT_EQ(block, fx::makeHeader(2).bytes);
+    const std::string name(fx::kDefinitionName, fx::kDefinitionName + 8);
+    EXPECT_EQ(identity.name(), name);
+    EXPECT_EQ(identity.text("Version").value_or(""), "01.00");
+    EXPECT_TRUE(identity.isLegacy());
+    EXPECT_EQ(identity.text("DefinitionType").value_or(""), "vyn");
+    // Flags 0x94: valid header with a block size, no calibration block transfer.
+    EXPECT_FALSE(identity.hasCalBlockTransfer());
+    EXPECT_TRUE(mediator.said(id, "Identifying ECU", 0));
+    EXPECT_TRUE(mediator.said(id, "Identified ECU: " + name + "01.00", 0));
 }
 
 }  // namespace
