@@ -1,5 +1,7 @@
 #include "ecu/session/Ecu.h"
 
+#include "ecu/definition/EcuRegister.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/WriteRawCommand.h"
 #include "ecu/session/Calibration.h"
@@ -8,6 +10,7 @@
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorncom {
@@ -22,9 +25,87 @@ namespace {
 
 Ecu::Ecu() = default;
 
+Ecu::Ecu(std::unique_ptr<IEcuComms> comms) : m_comms(std::move(comms)) {}
+
 Ecu::~Ecu() {
     m_connections.clear();
     announceDestruction();
+    // The comms (and any engine they hold) go before the calibration and
+    // the definition that the engine may still refer to.
+    m_comms.reset();
+}
+
+// ---- comms ----
+
+IEcuComms& Ecu::checkedComms() const {
+    if (!m_comms) throw vorn::InternalException(vorn::String(L"Comms protocol layer not created"));
+    return *m_comms;
+}
+
+EcuError Ecu::open(void* transaction, IEcuMediator* mediator, const EcuPortDescription& port) {
+    m_serialNumber.clear();
+    m_portDescription = port;
+    return checkedComms().open(transaction, mediator, port);
+}
+
+EcuCommsSignals* Ecu::attachSignals(uint64_t id, const EcuCommsSignals& signals) {
+    return checkedComms().attachSignals(id, signals);
+}
+
+void Ecu::cancelRequest(uint64_t id) {
+    if (m_comms) m_comms->cancelRequest(id);
+}
+
+uint64_t Ecu::readRaw(const EcuDataRef& ref, int32_t chunkLimit) {
+    CommsMessage message;
+    message.type = CommsMessage::kRead;
+    message.dataRef = ref;
+    return checkedComms().queueMessage(message, kRawReadRetries, chunkLimit);
+}
+
+uint64_t Ecu::readStat1() {
+    Vyn* definition = vyn();
+    if (!definition || definitionFlagClearByWrite()) return 0;
+    const EcuRegister* stat1 = definition->ecuRegister(2);
+    if (!stat1) return 0;
+    const EcuDataRef ref = stat1->dataRef();
+    if (ref.address == kNoEcuAddress) return 0;
+    CommsMessage message;
+    message.type = CommsMessage::kRead;
+    message.dataRef = ref;
+    return checkedComms().queueMessage(message, -1, -1);
+}
+
+uint64_t Ecu::writeByte(const vorn::String& objectName, uint8_t value) {
+    Vyn* definition = vyn();
+    if (!definition || definitionFlagClearByWrite()) return 0;
+    const MetaObject* object = definition->findChannelByName(objectName);
+    if (!object) return 0;
+    const EcuDataRef ref = object->dataRef();
+    if (ref.address == kNoEcuAddress) return 0;
+    CommsMessage message;
+    message.type = CommsMessage::kWrite;
+    message.dataRef = EcuDataRef{ref.address, 1, ref.extension};
+    message.data.assign(&value, 1);
+    return checkedComms().queueMessage(message, -1, kSmallWriteChunk);
+}
+
+uint64_t Ecu::secure() {
+    return writeByte(vorn::String(L"secstat"), 0x80);
+}
+
+uint64_t Ecu::writeIspEnable(uint8_t value) {
+    return writeByte(vorn::String(L"isp enable code"), value);
+}
+
+uint64_t Ecu::writeObjectValue(const EcuDataRef& ref, const EcuRaw& value, int flags, int origin) {
+    if (!vyn() || !cal()) return 0;
+    cal()->write(ref, value, flags, origin);
+    CommsMessage message;
+    message.type = CommsMessage::kWrite;
+    message.dataRef = ref;
+    message.data.assign(value.data(), std::min<uint32_t>(ref.size, value.size()));
+    return checkedComms().queueMessage(message, -1, -1);
 }
 
 void Ecu::forward(vorn::Signal<const Changes&>& signal, const Changes& changes) {

@@ -1,13 +1,17 @@
 #pragma once
 // The ECU session object: a calibration interface that stands for the ECU,
 // delegating its data operations to its current calibration (a stored
-// calibration, or none) and owning the definition in use. Communication with
-// the ECU is added by the comms layer; without it the session changes only
-// its calibration.
+// calibration, or none) and owning the definition in use. It reaches the
+// ECU through the comms it was made with (the comms facade, IEcuComms),
+// which it holds for its whole life; a session made without comms changes
+// only its calibration, and its comms operations throw.
 
 #include "ecu/definition/ICalibration.h"
+#include "ecu/session/EcuComms.h"
 #include "framework/core/Signal.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -24,6 +28,8 @@ public:
     static constexpr int kWriteCalibrationOnly = 0x20;
 
     Ecu();
+    // A session that reaches the ECU through the comms (the facade).
+    explicit Ecu(std::unique_ptr<IEcuComms> comms);
     ~Ecu() override;
 
     // The definition is about to be replaced, and has been.
@@ -60,6 +66,51 @@ public:
     bool writeWithStateUnrecorded(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states) override;
 
     bool freeze = false;
+
+    // ---- comms ----
+    // Retries of readRaw, and the chunk limit of the one-byte writes.
+    static constexpr int32_t kRawReadRetries = 16;
+    static constexpr int32_t kSmallWriteChunk = 16;
+
+    // The session's comms; null for a session made without.
+    IEcuComms* comms() const { return m_comms.get(); }
+    // Empties the serial number, stores the port description, then makes
+    // and connects the comms engine for the port: 0, or the failure code.
+    EcuError open(void* transaction, IEcuMediator* mediator, const EcuPortDescription& port);
+    const EcuPortDescription& portDescription() const { return m_portDescription; }
+    // The pending request's signals record, or null (IEcuComms).
+    EcuCommsSignals* attachSignals(uint64_t id, const EcuCommsSignals& signals);
+    // Completes the pending request with 0x01000000; nothing without comms.
+    void cancelRequest(uint64_t id);
+    // Request ids; 0 when no request was made.
+    // A read of the reference with 16 retries.
+    uint64_t readRaw(const EcuDataRef& ref, int32_t chunkLimit);
+    // A read of the STAT1 register with the default retries and chunk
+    // limit; 0 without a definition, when the definition clears by writing,
+    // or when the register has no address.
+    uint64_t readStat1();
+    // The one-byte write of 0x80 to "secstat"; 0 when the object is
+    // missing or the definition clears by writing.
+    uint64_t secure();
+    // The one-byte write of the value to "isp enable code"; 0 likewise.
+    uint64_t writeIspEnable(uint8_t value);
+    // With a definition and a calibration: writes the value into the
+    // calibration (flags and origin as ICalibration::write) and queues the
+    // write of its bytes to the ECU, in one request without chunk limit.
+    uint64_t writeObjectValue(const EcuDataRef& ref, const EcuRaw& value, int flags = 2, int origin = 2);
+    // Whether the definition clears the ECU by writing a blank calibration
+    // (then secure and writeIspEnable queue nothing). The definition model
+    // has no such flag yet: false.
+    bool definitionFlagClearByWrite() const { return false; }
+    const std::vector<uint8_t>& serialNumber() const { return m_serialNumber; }
+    void setSerialNumber(const std::vector<uint8_t>& bytes) { m_serialNumber = bytes; }
+
+    // Set when the user chose to go on without unlocking; cleared by the
+    // synchronisation before it connects.
+    bool continueSecured = false;
+    bool calibrationSynchronised = false;
+    // The co-processor version text as read (8-bit).
+    std::string coProVersionText;
 
     // ---- ICalibration ----
     Vyn* vyn() const override { return m_vyn.get(); }
@@ -129,6 +180,12 @@ private:
     std::vector<vorn::SignalConnection> m_connections;
     vorn::UndoHandler* m_undo = nullptr;
     int m_batchDepth = 0;
+    IEcuComms& checkedComms() const;
+    uint64_t writeByte(const vorn::String& objectName, uint8_t value);
+
+    std::unique_ptr<IEcuComms> m_comms;
+    EcuPortDescription m_portDescription;
+    std::vector<uint8_t> m_serialNumber;
 };
 
 }  // namespace vorncom

@@ -4,11 +4,14 @@
 #include "framework/core/Translator.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace vorncom {
 
 namespace {
+
+constexpr EcuError kInvalidPort = 2;  // "Invalid port"
 
 std::atomic<int> g_pumpRequested{0};
 std::atomic<int> g_externalPump{0};
@@ -16,6 +19,13 @@ std::atomic<int> g_hotplug{1};
 std::atomic<int> g_highBaud{1};
 std::atomic<int> g_highBaudOnCom{0};
 std::atomic<int> g_commsThrottling{1};
+
+// The port factory makers by port kind.
+std::mutex g_factoryMutex;
+std::map<int, CommsApi::PortFactoryMaker>& portFactories() {
+    static std::map<int, CommsApi::PortFactoryMaker> makers;
+    return makers;
+}
 
 // The live facades; changed by constructors and destructors on the GUI
 // thread, walked by pumpAll.
@@ -56,6 +66,25 @@ EcuError CommsApi::connect(void*, IEcuMediator* mediator, std::shared_ptr<CommsF
     return err;
 }
 
+EcuError CommsApi::open(void* transaction, IEcuMediator* mediator, const EcuPortDescription& port) {
+    PortFactoryMaker maker;
+    {
+        std::lock_guard<std::mutex> lock(g_factoryMutex);
+        if (auto it = portFactories().find(port.kind); it != portFactories().end()) maker = it->second;
+    }
+    std::shared_ptr<CommsFactory> factory = maker ? maker(port) : nullptr;
+    if (!factory) return kInvalidPort;
+    return connect(transaction, mediator, std::move(factory));
+}
+
+void CommsApi::setPortFactory(int kind, PortFactoryMaker maker) {
+    std::lock_guard<std::mutex> lock(g_factoryMutex);
+    if (maker)
+        portFactories()[kind] = std::move(maker);
+    else
+        portFactories().erase(kind);
+}
+
 void CommsApi::createEngine(IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory) {
     if (m_engine) {
         m_engine->disconnect(true);
@@ -74,6 +103,13 @@ void CommsApi::createEngine(IEcuMediator* mediator, std::shared_ptr<CommsFactory
 
 void CommsApi::disconnect() {
     if (m_engine) m_engine->disconnect(false);
+}
+
+void CommsApi::disconnect(bool wait) {
+    if (wait)
+        disconnectAndWait();
+    else
+        disconnect();
 }
 
 void CommsApi::disconnectAndWait() {

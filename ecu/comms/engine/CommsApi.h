@@ -8,8 +8,10 @@
 
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/definition/DataListeners.h"
+#include "ecu/session/EcuComms.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,8 +26,13 @@ public:
     virtual bool isActive() = 0;
 };
 
-class CommsApi : public vorn::GuardedObject {
+// The session (vorncom::Ecu) holds its facade as the session layer's
+// IEcuComms and reaches the ECU through it.
+class CommsApi : public vorn::GuardedObject, public IEcuComms {
 public:
+    // Makes the port factory of a port description; null: none.
+    using PortFactoryMaker = std::function<std::shared_ptr<CommsFactory>(const EcuPortDescription&)>;
+
     CommsApi();
     CommsApi(const CommsApi&) = delete;
     CommsApi& operator=(const CommsApi&) = delete;
@@ -33,15 +40,23 @@ public:
 
     // The transaction argument is reserved for the connect transaction.
     EcuError connect(void* transaction, IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory);
+    // IEcuComms: the factory registered for the port's kind, then connect;
+    // 2 ("Invalid port") when none is registered or it makes no factory.
+    EcuError open(void* transaction, IEcuMediator* mediator, const EcuPortDescription& port) override;
+    // The port factories by port kind, process-wide (an empty maker
+    // removes one); the port layers register theirs at start-up.
+    static void setPortFactory(int kind, PortFactoryMaker maker);
     // Throws vorn::Exception "Could not create comms protocol layer" when no
     // engine can be made.
     void createEngine(IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory);
     void disconnect();
     void disconnectAndWait();
+    // IEcuComms: disconnectAndWait with waiting, else disconnect.
+    void disconnect(bool wait) override;
     bool isConnected() const { return statusWord() & comms_status::kConnected; }
     bool isOnlineIdentified() const { return (statusWord() & 0x13) == 3; }
     bool isSecured() const { return statusWord() & comms_status::kSecured; }
-    uint32_t statusWord() const { return m_engine ? m_engine->status() : 0; }
+    uint32_t statusWord() const override { return m_engine ? m_engine->status() : 0; }
     const EcuIdentity& identity() const;
     void setFastestMeasurementRate(double rate);
     unsigned fastestMeasurementRate() const { return m_fastestMeasurementRate; }
@@ -55,15 +70,15 @@ public:
     bool anyHandlerActive() const;
 
     // ---- checked forwarding: throws without an engine ----
-    EcuCommsSignals* attachSignals(uint64_t id, const EcuCommsSignals& signals);
-    uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit);
+    EcuCommsSignals* attachSignals(uint64_t id, const EcuCommsSignals& signals) override;
+    uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) override;
     void changeBaudRate(unsigned rate);
     // ---- quiet forwarding: nothing without an engine ----
     uint64_t resumeOpenConnection();
     unsigned definitionTransferRate();
     unsigned transferRate();
     double operationsPerSecond();
-    void cancelRequest(uint64_t id);
+    void cancelRequest(uint64_t id) override;
     void setBatching(bool on);
     bool isPassive();
 

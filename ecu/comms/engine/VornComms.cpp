@@ -49,7 +49,7 @@ VornComms::VornComms(const EngineSettings& settings, std::shared_ptr<CommsFactor
       m_listeners(settings.listeners),
       m_factory(factory),
       m_ticks(settings.ticks ? settings.ticks : &vorn::TickSource::system()),
-      m_deviceChangedPoll(settings.deviceChanged),
+      m_deviceEvents(settings.deviceEvents),
       m_protocolFor(settings.protocolFor),
       m_gateway(factory, settings.traffic),
       m_comok(this) {
@@ -659,7 +659,17 @@ void VornComms::run() {
 }
 
 void VornComms::runImpl() {
+    // The device watcher lives on this thread: made, started, pumped (in
+    // hotplug) and stopped here, also when the loop ends by an exception.
     m_deviceChanged = false;
+    vorn::DeviceChangeWatcher watcher(m_deviceEvents ? m_deviceEvents
+                                                     : vorn::DeviceChangeWatcher::SourceOpener(&vorn::openSystemDeviceEvents));
+    const vorn::SignalConnection changed = watcher.changed.connect([this] { m_deviceChanged = true; });
+    watcher.start();
+    struct Watching {
+        vorn::DeviceChangeWatcher*& slot;
+        ~Watching() { slot = nullptr; }
+    } watching{m_watcher = &watcher};
     m_roundRobin = m_controlCount = 0;
     m_throttleLevel = 0;
     m_throttleCountdown = 0;
@@ -710,7 +720,7 @@ void VornComms::hotplug() {
     if (m_factory->portType() == port_type::kEthernet) return;  // re-addressing comes with discovery
     if (!CommsApi::hotplugEnabled()) return;
     if (m_deviceChanged && errors == 0) m_deviceChanged = false;
-    if (m_deviceChangedPoll && m_deviceChangedPoll()) m_deviceChanged = true;
+    if (m_watcher) m_watcher->pumpMessages();  // its changes set m_deviceChanged
     if (!m_deviceChanged || errors == 0) return;
     m_deviceChanged = false;
     if (m_gateway.portGone() == 0) return;

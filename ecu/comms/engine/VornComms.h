@@ -16,6 +16,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/services/system/DeviceChangeWatcher.h"
 #include "framework/services/threads/Thread.h"
 #include "framework/services/threads/Timer.h"
 
@@ -48,10 +49,9 @@ struct EngineSettings {
     std::shared_ptr<vorn::vcap::Sink> traffic;
     // The clock of keep-alives, error spans and time stamps; tests drive it.
     const vorn::TickSource* ticks = nullptr;
-    // Polled by the comms thread for device arrivals and removals: true
-    // when a device changed since the last call. Empty: only failed writes
-    // start a hot-plug check.
-    std::function<bool()> deviceChanged;
+    // Where the comms thread's device watcher hears of device arrivals and
+    // removals (tests queue their own); empty: the device manager.
+    vorn::DeviceChangeWatcher::SourceOpener deviceEvents;
     // The definition's protocol for a port type name (empty: its default).
     // Empty: the 13-bit protocol with lengths 2 and 2.
     std::function<ConnectionProtocol(const Vyn&, const std::string&)> protocolFor;
@@ -256,7 +256,8 @@ private:
     AddressIntervalSet* m_listeners;
     std::shared_ptr<CommsFactory> m_factory;
     const vorn::TickSource* m_ticks;
-    std::function<bool()> m_deviceChangedPoll;
+    vorn::DeviceChangeWatcher::SourceOpener m_deviceEvents;
+    vorn::DeviceChangeWatcher* m_watcher = nullptr;  // the comms thread's, while it runs
     std::function<ConnectionProtocol(const Vyn&, const std::string&)> m_protocolFor;
     Gateway m_gateway;
     uint32_t m_pendingStatus = 0;
@@ -308,7 +309,7 @@ private:
     uint32_t m_rateStart = 0;
     std::deque<double> m_rates;
 
-    bool m_deviceChanged = false;
+    bool m_deviceChanged = false;  // comms thread only
     std::atomic<int> m_consecutiveErrors{0};
     std::atomic<bool> m_errorSeen{false};
     uint32_t m_lastGoodTime = 0;

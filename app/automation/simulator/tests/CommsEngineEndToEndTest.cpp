@@ -7,6 +7,7 @@
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
+#include "ecu/session/Ecu.h"
 #include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -152,6 +153,58 @@ TEST_F(CommsEngineEndToEnd, LinkRecoversFromADroppedRequestByte) {
     const uint64_t clean = read(fx::kMapValue, 2, 0);
     EXPECT_EQ(mediator.results[clean], std::vector<EcuError>{0});
     engine.reset();  // before its clock goes
+}
+
+// The session reaches the simulated ECU through the facade it holds: open
+// on a port description makes the engine through the factory registered
+// for the port's kind, and the session's requests travel the whole road.
+TEST_F(CommsEngineEndToEnd, TheSessionReachesTheEcuThroughItsFacade) {
+    engine.reset();
+    CommsApi::setPortFactory(comms::port_type::kSimulator,
+                             [](const EcuPortDescription&) { return std::make_shared<SimCommsFactory>(); });
+    CommsApi::setPortFactory(comms::port_type::kSerial, [](const EcuPortDescription&) { return nullptr; });
+    {
+        auto facade = std::make_unique<CommsApi>();
+        CommsApi& api = *facade;
+        Ecu ecu(std::move(facade));
+        ecu.setVyn(definition.get());
+        // No port for the kind: "Invalid port", and no engine.
+        EXPECT_EQ(ecu.open(nullptr, &mediator, EcuPortDescription{comms::port_type::kSerial, vorn::String("COM1"), 0}), 2u);
+        EXPECT_EQ(ecu.open(nullptr, &mediator, EcuPortDescription{8, vorn::String("CAN"), 0}), 2u);
+        EXPECT_EQ(api.engine(), nullptr);
+
+        ecu.setSerialNumber({9});
+        ASSERT_EQ(ecu.open(nullptr, &mediator,
+                           EcuPortDescription{comms::port_type::kSimulator, vorn::String("Simulator"), 5}),
+                  0u);
+        EXPECT_TRUE(ecu.serialNumber().empty());
+        EXPECT_TRUE(api.isConnected());
+        ASSERT_NE(api.engine(), nullptr);
+        api.engine()->onEcuDefinitionLoaded(definition.get());  // as the connect transaction does
+
+        const uint64_t read = ecu.readRaw(EcuDataRef{fx::kRegion0, 16, 0}, 8);
+        ASSERT_TRUE(runLoopUntil([&] { return done(read); }, 10s));
+        ASSERT_EQ(mediator.results[read], std::vector<EcuError>{0});
+        ASSERT_EQ(mediator.data[read].size(), 16u);
+        for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(mediator.data[read][i], fx::patternByte(fx::kRegion0 + i));
+
+        const uint64_t isp = ecu.writeIspEnable(sim::kIspEnableValue);
+        ASSERT_TRUE(runLoopUntil([&] { return done(isp); }, 10s));
+        EXPECT_EQ(mediator.results[isp], std::vector<EcuError>{0});
+        EXPECT_EQ(EcuSimulation::instance(0)->image().readRange(EcuDataRef{fx::kIspEnableCode, 1, 0}),
+                  std::vector<uint8_t>{sim::kIspEnableValue});
+
+        // A read that is cancelled ends with "Aborted", once.
+        const uint64_t whole = ecu.readRaw(EcuDataRef{fx::kRegion0, fx::kRegion0Size, 0}, 1);
+        ecu.cancelRequest(whole);
+        ASSERT_TRUE(runLoopUntil([&] { return done(whole); }, 10s));
+        EXPECT_EQ(mediator.results[whole], std::vector<EcuError>{ecu_error::kAborted});
+        EXPECT_TRUE(mediator.results[0].empty());
+    }
+    // The session's end takes its facade and engine with it.
+    EXPECT_EQ(mediator.results[0], std::vector<EcuError>{ecu_error::kDisconnected});
+    CommsApi::setPortFactory(comms::port_type::kSimulator, {});
+    CommsApi::setPortFactory(comms::port_type::kSerial, {});
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// What the ECU session asks of its comms. The comms facade
+// (vorncom::CommsApi in ecu/comms, a layer above this one) implements it;
+// the session (vorncom::Ecu) holds one for its whole life and reaches the
+// ECU only through it, so the session layer never names the engine.
+
+#include "ecu/session/base/EcuError.h"
+#include "framework/core/String.h"
+#include "framework/services/records/EcuValueRecords.h"
+
+#include <cstdint>
+
+namespace vorncom {
+
+class IEcuMediator;
+struct EcuCommsSignals;
+
+// The port a session is opened on. The kind is the port type code of the
+// port settings (0 serial, 3 simulator, 4 FTDI, 7 Ethernet); -1 without a
+// description.
+struct EcuPortDescription {
+    int kind = -1;
+    vorn::String name;
+    uint32_t serialNumber = 0;
+};
+
+class IEcuComms {
+public:
+    virtual ~IEcuComms() = default;
+
+    // Makes the comms engine for the port and connects it: 0, or the
+    // failure code (the engine is deleted again); 2 ("Invalid port") when
+    // no port can be made for its kind.
+    virtual EcuError open(void* transaction, IEcuMediator* mediator, const EcuPortDescription& port) = 0;
+    // Without waiting the engine ends on its own; with waiting it has ended
+    // (and reported "Disconnected") on return. Nothing without an engine.
+    virtual void disconnect(bool wait) = 0;
+    // The engine's status word (0x01 connected, 0x02 definition bound,
+    // 0x04 secured, 0x08 errors, 0x10 unstable); 0 without an engine.
+    virtual uint32_t statusWord() const = 0;
+    // Throw vorn::InternalException "Comms protocol layer not created"
+    // without an engine.
+    virtual EcuCommsSignals* attachSignals(uint64_t id, const EcuCommsSignals& signals) = 0;
+    virtual uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) = 0;
+    // Nothing without an engine.
+    virtual void cancelRequest(uint64_t id) = 0;
+};
+
+}  // namespace vorncom
