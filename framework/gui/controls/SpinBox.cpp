@@ -15,6 +15,8 @@
 #include <wx/tooltip.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
 #include <cmath>
 #include <mutex>
 
@@ -73,115 +75,36 @@ void SpinButton::setFocusMode(int mode) {
     m_down->setAcceptsFocus(accepts);
 }
 
-// --- SpinBox --------------------------------------------------------------------
+// --- the shared spin box ------------------------------------------------------------
 
-SpinBox::SpinBox(wxWindow* parent, int minimum, int maximum, int value, long style)
-    : Panel(parent, style & 0x1F200000), m_value(value), m_minimum(minimum), m_maximum(maximum) {
+template <class T, class Edit>
+SpinBoxBase<T, Edit>::SpinBoxBase(wxWindow* parent, long panelStyle, T minimum, T maximum, T value)
+    : Panel(parent, panelStyle), m_value(value), m_minimum(minimum), m_maximum(maximum) {
     setBackgroundSmartColour(SmartColour(5));
     setTextSmartColour(SmartColour(8));
     enableThemedBorder(true);
     countFocusInside(true);
-    m_edit = new IntEdit(this, value, 10, (style & 0x0F00) | 0x00240000);
+}
+
+template <class T, class Edit>
+void SpinBoxBase<T, Edit>::init(Edit* edit) {
+    m_edit = edit;
     m_arrows = new SpinButton(this, 0);
     m_arrows->setFocusMode(1);
-    m_arrows->stepped.connect(this, &SpinBox::step);
+    m_arrows->stepped.connect(this, &SpinBoxBase::step);
     m_edit->committed.connect([this](const String&) { takeText(); }, this);
     m_edit->enterPressed.connect([this](const String&) { onEnter(); }, this);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(m_edit, 1, wxEXPAND | wxTOP, 2);
     row->Add(m_arrows, 0, wxEXPAND);
     SetSizer(row);
-    SetMinSize(wxSize(80, -1));
     for (wxWindow* window : {static_cast<wxWindow*>(m_edit), static_cast<wxWindow*>(m_arrows),
                              static_cast<wxWindow*>(this)})
-        window->Bind(wxEVT_CHAR, &SpinBox::onChar, this);
+        window->Bind(wxEVT_CHAR, &SpinBoxBase::onChar, this);
 }
 
-void SpinBox::setIntValue(int value) {
-    value = std::clamp(value, m_minimum, std::max(m_minimum, m_maximum));
-    if (value == m_value) return;
-    m_value = value;
-    m_edit->setText(toString(value));
-    valueChanged(m_value);
-}
-
-void SpinBox::setRange(int minimum, int maximum) {
-    m_minimum = minimum;
-    m_maximum = maximum;
-    setIntValue(m_value);
-}
-
-void SpinBox::step(int direction) {
-    GuardedPtr<SpinBox> self(this);
-    const int64_t next = int64_t(m_value) + direction;
-    setIntValue(int(std::clamp<int64_t>(next, INT32_MIN, INT32_MAX)));
-    if (self) stepped(direction);
-}
-
-void SpinBox::setValue(double value) {
-    GuardedPtr<SpinBox> self(this);
-    setIntValue(int(value));
-    if (!self) return;
-    Update();
-    valueChanged(m_value);
-}
-
-void SpinBox::takeText() {
-    bool ok = true;
-    const String text = m_edit->text();
-    const int number = fromString<int>(text, &ok, -1);
-    if (ok && !text.isEmpty())
-        setIntValue(number);
-    else
-        m_edit->setText(toString(m_value));
-}
-
-void SpinBox::onEnter() {
-    GuardedPtr<SpinBox> self(this);
-    takeText();
-    if (self) valueEntered(m_value);
-}
-
-void SpinBox::onChar(wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_UP)
-        step(+1);
-    else if (event.GetKeyCode() == WXK_DOWN)
-        step(-1);
-    else
-        event.Skip();
-}
-
-void SpinBox::DoSetToolTip(wxToolTip* tip) {
-    const String text = tipText(tip);
-    Panel::DoSetToolTip(tip);
-    m_edit->SetToolTip(text);
-}
-
-// --- SpinBoxDouble ----------------------------------------------------------------
-
-SpinBoxDouble::SpinBoxDouble(wxWindow* parent, double minimum, double maximum, double value, double increment)
-    : Panel(parent, 0), m_value(value), m_minimum(minimum), m_maximum(maximum), m_increment(increment) {
-    setBackgroundSmartColour(SmartColour(5));
-    setTextSmartColour(SmartColour(8));
-    enableThemedBorder(true);
-    countFocusInside(true);
-    m_edit = new DoubleEdit(this, 0x00240200, value);
-    m_arrows = new SpinButton(this, 0);
-    m_arrows->setFocusMode(1);
-    m_arrows->stepped.connect(this, &SpinBoxDouble::step);
-    m_edit->committed.connect([this](const String&) { takeText(); }, this);
-    m_edit->enterPressed.connect([this](const String&) { onEnter(); }, this);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(m_edit, 1, wxEXPAND | wxTOP, 2);
-    row->Add(m_arrows, 0, wxEXPAND);
-    SetSizer(row);
-    SetInitialSize(scaleSize(this, 60, -1));
-    for (wxWindow* window : {static_cast<wxWindow*>(m_edit), static_cast<wxWindow*>(m_arrows),
-                             static_cast<wxWindow*>(this)})
-        window->Bind(wxEVT_CHAR, &SpinBoxDouble::onChar, this);
-}
-
-void SpinBoxDouble::setDoubleValue(double value) {
+template <class T, class Edit>
+void SpinBoxBase<T, Edit>::setTypedValue(T value) {
     value = std::max(m_minimum, std::min(value, m_maximum));
     if (value == m_value) return;
     m_value = value;
@@ -189,43 +112,53 @@ void SpinBoxDouble::setDoubleValue(double value) {
     valueChanged(m_value);
 }
 
-void SpinBoxDouble::setRange(double minimum, double maximum) {
+template <class T, class Edit>
+void SpinBoxBase<T, Edit>::setRange(T minimum, T maximum) {
     m_minimum = minimum;
     m_maximum = maximum;
-    setDoubleValue(m_value);
+    setTypedValue(m_value);
 }
 
-void SpinBoxDouble::step(int direction) {
-    GuardedPtr<SpinBoxDouble> self(this);
-    const double next = m_logarithmic ? logarithmicStep(m_value, direction) : m_value + direction * m_increment;
-    setDoubleValue(next);
+template <class T, class Edit>
+void SpinBoxBase<T, Edit>::step(int direction) {
+    GuardedPtr<SpinBoxBase> self(this);
+    setTypedValue(stepTarget(direction));
     if (self) stepped(direction);
 }
 
-void SpinBoxDouble::setValue(double value) {
-    GuardedPtr<SpinBoxDouble> self(this);
-    setDoubleValue(value);
+template <class T, class Edit>
+void SpinBoxBase<T, Edit>::setValue(double value) {
+    GuardedPtr<SpinBoxBase> self(this);
+    setTypedValue(static_cast<T>(value));
     if (!self) return;
     Update();
     valueChanged(m_value);
 }
 
-void SpinBoxDouble::takeText() {
+template <class T, class Edit>
+void SpinBoxBase<T, Edit>::takeText() {
     bool ok = true;
-    const double number = fromString<double>(m_edit->text(), &ok);
-    if (ok && !m_edit->text().isEmpty())
-        setDoubleValue(number);
+    const String text = m_edit->text();
+    T number{};
+    if constexpr (std::is_same_v<T, int>)
+        number = fromString<int>(text, &ok, -1);  // the prefix picks the base
+    else
+        number = fromString<double>(text, &ok);
+    if (ok && !text.isEmpty())
+        setTypedValue(number);
     else
         m_edit->setText(toString(m_value));
 }
 
-void SpinBoxDouble::onEnter() {
-    GuardedPtr<SpinBoxDouble> self(this);
+template <class T, class Edit>
+void SpinBoxBase<T, Edit>::onEnter() {
+    GuardedPtr<SpinBoxBase> self(this);
     takeText();
     if (self) valueEntered(m_value);
 }
 
-void SpinBoxDouble::onChar(wxKeyEvent& event) {
+template <class T, class Edit>
+void SpinBoxBase<T, Edit>::onChar(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_UP)
         step(+1);
     else if (event.GetKeyCode() == WXK_DOWN)
@@ -234,10 +167,38 @@ void SpinBoxDouble::onChar(wxKeyEvent& event) {
         event.Skip();
 }
 
-void SpinBoxDouble::DoSetToolTip(wxToolTip* tip) {
+template <class T, class Edit>
+void SpinBoxBase<T, Edit>::DoSetToolTip(wxToolTip* tip) {
     const String text = tipText(tip);
     Panel::DoSetToolTip(tip);
     m_edit->SetToolTip(text);
+}
+
+template class SpinBoxBase<int, IntEdit>;
+template class SpinBoxBase<double, DoubleEdit>;
+
+// --- SpinBox --------------------------------------------------------------------
+
+SpinBox::SpinBox(wxWindow* parent, int minimum, int maximum, int value, long style)
+    : SpinBoxBase(parent, style & 0x1F200000, minimum, maximum, value) {
+    init(new IntEdit(this, value, 10, (style & 0x0F00) | 0x00240000));
+    SetMinSize(wxSize(80, -1));
+}
+
+int SpinBox::stepTarget(int direction) const {
+    return int(std::clamp<int64_t>(int64_t(m_value) + direction, INT32_MIN, INT32_MAX));
+}
+
+// --- SpinBoxDouble ----------------------------------------------------------------
+
+SpinBoxDouble::SpinBoxDouble(wxWindow* parent, double minimum, double maximum, double value, double increment)
+    : SpinBoxBase(parent, 0, minimum, maximum, value), m_increment(increment) {
+    init(new DoubleEdit(this, 0x00240200, value));
+    SetInitialSize(scaleSize(this, 60, -1));
+}
+
+double SpinBoxDouble::stepTarget(int direction) const {
+    return m_logarithmic ? logarithmicStep(m_value, direction) : m_value + direction * m_increment;
 }
 
 }  // namespace vorn::gui::wx

@@ -28,83 +28,81 @@ private:
     Button* m_down;
 };
 
-class SpinBox : public Panel, public Buddyable {
+// What both spin boxes share: a number edit with the arrows beside it, the
+// clamped value, stepping by the arrows and the Up and Down keys, and the
+// typed text taken on commit and on Enter. T is int or double.
+template <class T, class Edit>
+class SpinBoxBase : public Panel, public Buddyable {
+public:
+    Signal<T> valueChanged;
+    Signal<T> valueEntered;
+    Signal<int> stepped;  // +1 or -1, also when a limit kept the value
+
+    void setRange(T minimum, T maximum);
+    void setMinimum(T minimum) { setRange(minimum, m_maximum); }
+    void setMaximum(T maximum) { setRange(m_minimum, maximum); }
+    T minimum() const { return m_minimum; }
+    T maximum() const { return m_maximum; }
+    void step(int direction);
+    Edit* edit() const { return m_edit; }
+    SpinButton* arrows() const { return m_arrows; }
+
+    // Buddyable: the buddy always hears the value back, once more when it
+    // changed.
+    double value() override { return double(m_value); }
+    void setValue(double value) override;
+
+protected:
+    SpinBoxBase(wxWindow* parent, long panelStyle, T minimum, T maximum, T value);
+    // The edit exists: the arrows, connections, layout and key handling.
+    void init(Edit* edit);
+    // Clamps; announces only a change.
+    void setTypedValue(T value);
+    // Where a step in the direction goes before clamping.
+    virtual T stepTarget(int direction) const = 0;
+    void DoSetToolTip(wxToolTip* tip) override;
+
+    T m_value;
+    T m_minimum;
+    T m_maximum;
+
+private:
+    void takeText();
+    void onEnter();
+    void onChar(wxKeyEvent& event);
+
+    Edit* m_edit = nullptr;
+    SpinButton* m_arrows = nullptr;
+};
+
+class SpinBox : public SpinBoxBase<int, IntEdit> {
 public:
     SpinBox(wxWindow* parent, int minimum, int maximum, int value, long style = 0);
 
-    Signal<int> valueChanged;
-    Signal<int> valueEntered;
-    Signal<int> stepped;
-
     int intValue() const { return m_value; }
-    // Clamps; announces only a change.
-    void setIntValue(int value);
-    void setRange(int minimum, int maximum);
-    void setMinimum(int minimum) { setRange(minimum, m_maximum); }
-    void setMaximum(int maximum) { setRange(m_minimum, maximum); }
-    int minimum() const { return m_minimum; }
-    int maximum() const { return m_maximum; }
-    void step(int direction);
-    IntEdit* edit() const { return m_edit; }
-    SpinButton* arrows() const { return m_arrows; }
+    void setIntValue(int value) { setTypedValue(value); }
 
-    // Buddyable
-    double value() override { return m_value; }
-    void setValue(double value) override;
     Range range() override { return {double(m_minimum), double(m_maximum), 1.0}; }
 
 protected:
-    void DoSetToolTip(wxToolTip* tip) override;
-
-private:
-    void takeText();
-    void onEnter();
-    void onChar(wxKeyEvent& event);
-
-    IntEdit* m_edit;
-    SpinButton* m_arrows;
-    int m_value;
-    int m_minimum;
-    int m_maximum;
+    int stepTarget(int direction) const override;
 };
 
-class SpinBoxDouble : public Panel, public Buddyable {
+class SpinBoxDouble : public SpinBoxBase<double, DoubleEdit> {
 public:
     SpinBoxDouble(wxWindow* parent, double minimum, double maximum, double value, double increment);
 
-    Signal<double> valueChanged;
-    Signal<double> valueEntered;
-    Signal<int> stepped;
-
     double doubleValue() const { return m_value; }
-    void setDoubleValue(double value);
-    void setRange(double minimum, double maximum);
-    void setMinimum(double minimum) { setRange(minimum, m_maximum); }
-    void setMaximum(double maximum) { setRange(m_minimum, maximum); }
+    void setDoubleValue(double value) { setTypedValue(value); }
     void setIncrement(double increment) { m_increment = increment; }
     void setLogarithmic() { m_logarithmic = true; }
-    void step(int direction);
-    DoubleEdit* edit() const { return m_edit; }
-    SpinButton* arrows() const { return m_arrows; }
 
-    // Buddyable
-    double value() override { return m_value; }
-    void setValue(double value) override;
     Range range() override { return {m_minimum, m_maximum, 0.1}; }
 
 protected:
-    void DoSetToolTip(wxToolTip* tip) override;
+    double stepTarget(int direction) const override;
 
 private:
-    void takeText();
-    void onEnter();
-    void onChar(wxKeyEvent& event);
-
-    DoubleEdit* m_edit;
-    SpinButton* m_arrows;
-    double m_value;
-    double m_minimum;
-    double m_maximum;
     double m_increment;
     bool m_logarithmic = false;
 };
