@@ -2,12 +2,14 @@
 // a 1920x1080 viewport: a full repaint into the backing bitmap, line and page
 // scroll steps, one invalid cell and hit tests. The peer is wxGrid over a
 // virtual wxGridTableBase, drawn by wxGrid::Render into a memory DC of the
-// same size.
+// same size. The full repaint runs with the grid's text-layout cache (the
+// program's path) and without it.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/grid_bench
 #include "BenchRatios.h"
 
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/grids/AbstractGrid.h"
+#include "framework/gui/grids/GridTextLayouts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +59,18 @@ void BM_GridFullRepaint(benchmark::State& state) {
         g_grid->refresh();
         paintOnce();
     }
+}
+
+// The same without the text-layout cache: every text laid out again.
+void BM_GridFullRepaintUncached(benchmark::State& state) {
+    auto& layouts = vorn::gui::wx::GridTextLayouts::shared();
+    layouts.setEnabled(false);
+    g_grid->scrollTo(0, 400000 * 20);
+    for (auto _ : state) {
+        g_grid->refresh();
+        paintOnce();
+    }
+    layouts.setEnabled(true);
 }
 
 void BM_WxGridRender(benchmark::State& state) {
@@ -109,6 +123,7 @@ void BM_GridHitTest(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GridFullRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFullRepaintUncached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WxGridRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLineScroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridPageScroll)->Unit(benchmark::kMillisecond);
@@ -151,7 +166,9 @@ int main(int argc, char** argv) {
 
     const int result = bench::runWithRatios(argc, argv,
                                             {{"full repaint 1920x1080 vs wxGrid::Render", "BM_GridFullRepaint",
-                                              "BM_WxGridRender", 0}});
+                                              "BM_WxGridRender", 0},
+                                             {"full repaint without the layout cache vs wxGrid::Render",
+                                              "BM_GridFullRepaintUncached", "BM_WxGridRender", 0}});
     g_frame->Destroy();
     wxEntryCleanup();
     return result;

@@ -11,6 +11,7 @@
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/KeyboardFind.h"
+#include "framework/core/ListModel.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Signal.h"
@@ -80,7 +81,7 @@ private:
     AbstractGrid* m_grid;
 };
 
-class AbstractGrid : public ScrolledWindow, public Grids, public IColourObserver {
+class AbstractGrid : public ScrolledWindow, public Grids, public IColourObserver, public ModelEditorHost {
 public:
     // A row-wide entry of invalidCells uses this column.
     static constexpr int kWholeRow = 2147483647;
@@ -230,7 +231,7 @@ public:
     virtual void closeEditorWindow(wxWindow*& editor, int action);
     virtual void commitEditor(wxWindow* editor, int row, int column);
     // Closes an open in-place editor, committing or discarding its value.
-    void closeEditor(bool commit);
+    void closeEditor(bool commit) override;
     void positionEditor();
     bool moveEditNext();
     bool moveEditPrevious();

@@ -4,6 +4,7 @@
 #include "framework/core/ModelIndex.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/AbstractGrid.h"
+#include "framework/gui/grids/GridTextLayouts.h"
 
 #include <wx/control.h>
 #include <wx/dc.h>
@@ -18,6 +19,13 @@ namespace vorn::gui::wx {
 namespace {
 
 int boxMargin(wxWindow* window) { return dpiScalePercent(window) * 5 / 100; }
+
+// Through the layout cache where the DC allows it.
+wxSize cellTextExtent(wxDC& dc, const wxString& text) {
+    wxSize extent;
+    if (GridTextLayouts::shared().extent(dc, text, extent)) return extent;
+    return dc.GetTextExtent(text);
+}
 
 }  // namespace
 
@@ -119,7 +127,7 @@ void BasicGridCellRenderPolicy::drawText(GridCellRenderInfo& info) {
     // Measuring shapes the text as drawing does: top-left text without
     // ellipsis is drawn without measuring it.
     const bool measure = h != 0 || v != 0 || ellipsis;
-    const wxSize extent = measure ? dc.GetTextExtent(text) : wxSize();
+    const wxSize extent = measure ? cellTextExtent(dc, text) : wxSize();
     bool shortened = false;
     int flags = 0;
     if (h == 1) {
@@ -161,7 +169,7 @@ void BasicGridCellRenderPolicy::drawText(GridCellRenderInfo& info) {
         // aligned, so it is drawn at its corner without measuring again.
         int x = content.x, y = content.y;
         if (v == 1 && ellipsis && extent.y > content.height) y += (content.height - extent.y) / 2;
-        dc.DrawText(text, x, y);
+        if (!GridTextLayouts::shared().draw(dc, text, x, y)) dc.DrawText(text, x, y);
     }
     dc.SetPen(*wxTRANSPARENT_PEN);
     if (info.bold) dc.SetFont(previous);

@@ -1,0 +1,152 @@
+#include "framework/gui/grids/GridTextLayouts.h"
+
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
+#include <wx/math.h>
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vorn::gui::wx {
+
+struct GridTextLayouts::Impl {
+    struct Entry {
+        PangoLayout* layout;
+        std::list<std::string>::iterator order;
+    };
+
+    PangoContext* context = nullptr;
+    // Fonts seen so far; a key starts with the font's number here.
+    std::vector<PangoFontDescription*> fonts;
+    std::unordered_map<std::string, Entry> layouts;
+    std::list<std::string> order;  // most recently used first
+
+    ~Impl() {
+        clear();
+        for (PangoFontDescription* font : fonts) pango_font_description_free(font);
+        if (context) g_object_unref(context);
+    }
+
+    void clear() {
+        for (auto& [key, entry] : layouts) g_object_unref(entry.layout);
+        layouts.clear();
+        order.clear();
+    }
+
+    std::size_t fontNumber(const PangoFontDescription* font) {
+        for (std::size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i] == font || pango_font_description_equal(fonts[i], font)) return i;
+        fonts.push_back(pango_font_description_copy(font));
+        return fonts.size() - 1;
+    }
+};
+
+namespace {
+
+// The DC's Cairo context, or null when it draws some other way.
+cairo_t* cairoOf(wxDC& dc) {
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (!gc || gc->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer()) return nullptr;
+    return static_cast<cairo_t*>(gc->GetNativeContext());
+}
+
+}  // namespace
+
+GridTextLayouts& GridTextLayouts::shared() {
+    static GridTextLayouts layouts;
+    return layouts;
+}
+
+GridTextLayouts::GridTextLayouts(std::size_t capacity) : m_impl(new Impl), m_capacity(capacity ? capacity : 1) {}
+
+GridTextLayouts::~GridTextLayouts() { delete m_impl; }
+
+std::size_t GridTextLayouts::size() const { return m_impl->layouts.size(); }
+
+void GridTextLayouts::clear() { m_impl->clear(); }
+
+namespace {
+
+// The cached layout of text in dc's font, laid out for cr; null when the
+// text or the DC needs the toolkit's own path.
+PangoLayout* layoutFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::size_t& made, wxDC& dc, cairo_t* cr,
+                       const wxString& text) {
+    const wxFont& font = dc.GetFont();
+    // Underlined and struck-through fonts keep the toolkit's path, which
+    // adds their lines.
+    if (!font.IsOk() || font.GetUnderlined() || font.GetStrikethrough() || text.find('\n') != wxString::npos)
+        return nullptr;
+    const wxNativeFontInfo* info = font.GetNativeFontInfo();
+    if (!info || !info->description) return nullptr;
+    if (!impl.context) impl.context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    // A change of scale or font options bumps the context's serial, and the
+    // cached layouts lay themselves out again on their next use.
+    pango_cairo_update_context(cr, impl.context);
+
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    const std::size_t number = impl.fontNumber(info->description);
+    std::string key(reinterpret_cast<const char*>(&number), sizeof number);
+    key.append(utf8.data(), utf8.length());
+    auto found = impl.layouts.find(key);
+    if (found != impl.layouts.end()) {
+        impl.order.splice(impl.order.begin(), impl.order, found->second.order);
+        return found->second.layout;
+    }
+    PangoLayout* layout = pango_layout_new(impl.context);
+    pango_layout_set_font_description(layout, info->description);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
+    ++made;
+    if (impl.layouts.size() >= capacity) {
+        auto oldest = impl.layouts.find(impl.order.back());
+        g_object_unref(oldest->second.layout);
+        impl.layouts.erase(oldest);
+        impl.order.pop_back();
+    }
+    impl.order.push_front(key);
+    impl.layouts.emplace(std::move(key), GridTextLayouts::Impl::Entry{layout, impl.order.begin()});
+    return layout;
+}
+
+}  // namespace
+
+bool GridTextLayouts::draw(wxDC& dc, const wxString& text, int x, int y) {
+    if (!m_enabled) return false;
+    if (text.empty()) return true;
+    if (dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) return false;
+    cairo_t* cr = cairoOf(dc);
+    if (!cr) return false;
+    PangoLayout* layout = layoutFor(*m_impl, m_capacity, m_made, dc, cr, text);
+    if (!layout) return false;
+    const wxColour colour = dc.GetTextForeground();
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                          colour.Alpha() / 255.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    return true;
+}
+
+bool GridTextLayouts::extent(wxDC& dc, const wxString& text, wxSize& out) {
+    if (!m_enabled || text.empty()) return false;
+    cairo_t* cr = cairoOf(dc);
+    if (!cr) return false;
+    PangoLayout* layout = layoutFor(*m_impl, m_capacity, m_made, dc, cr, text);
+    if (!layout) return false;
+    // Rounded from Pango units as the toolkit's own measure does.
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    out = wxSize(wxRound(double(logical.width) / PANGO_SCALE), wxRound(double(logical.height) / PANGO_SCALE));
+    return true;
+}
+
+}  // namespace vorn::gui::wx
