@@ -20,6 +20,13 @@ ImageWidget::ImageWidget(wxWindow* parent, const Icon& icon, long style)
     }
 }
 
+void ImageWidget::setIcon(const Icon& icon) {
+    m_icon = icon;
+    rebuild();
+    if (m_bitmap.IsOk()) SetMinSize(m_bitmap.GetLogicalSize());
+    Refresh();
+}
+
 void ImageWidget::rebuild() {
     m_bitmap = m_icon.bitmap(static_cast<wxWindow*>(this));
 }

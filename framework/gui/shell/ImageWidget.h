@@ -12,6 +12,9 @@ public:
     ImageWidget(wxWindow* parent, const Icon& icon, long style = 0);
 
     const wxBitmap& cachedBitmap() const { return m_bitmap; }
+    // A new icon: the minimum size becomes its bitmap's size.
+    void setIcon(const Icon& icon);
+    const Icon& icon() const { return m_icon; }
 
 private:
     void rebuild();
