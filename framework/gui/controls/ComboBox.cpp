@@ -423,10 +423,13 @@ ComboBox::ThemeColours ComboBox::themeColours(int state) const {
 void ComboBox::onPaint(wxPaintEvent& event) {
     (void)event;
     wxPaintDC dc(this);
-    const ThemeColours c = themeColours(themeState());
+    paintFace(dc, GetClientRect(), themeState());
+}
+
+void ComboBox::paintFace(wxDC& dc, const wxRect& client, int state) {
+    const ThemeColours c = themeColours(state);
     dc.SetBackground(wxBrush(c.background));
     dc.Clear();
-    const wxRect client = GetClientRect();
     if (!GetTextCtrl()) {
         const String shown = getValueString();
         const bool hinted = shown.empty();

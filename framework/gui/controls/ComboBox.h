@@ -8,6 +8,7 @@
 #include "framework/core/String.h"
 
 #include <wx/combo.h>
+#include <wx/dc.h>
 
 #include <functional>
 #include <list>
@@ -66,6 +67,9 @@ public:
     };
     ThemeColours themeColours(int state) const;
     int themeState() const;
+    // The themed face for the state flags: background, text or hint, button,
+    // border and arrow.
+    void paintFace(wxDC& dc, const wxRect& client, int state);
 
 protected:
     // Emits indexChanged, textChanged and itemChanged, stopping when a slot

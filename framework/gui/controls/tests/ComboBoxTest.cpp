@@ -3,14 +3,18 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/grids/ListViewComboPopup.h"
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -238,6 +242,62 @@ TEST(ComboBox, ThemeColoursPerState) {
     }
     combo->Disable();
     EXPECT_EQ(combo->themeColours(0).text, themeColour(17));
+}
+
+// The themed face drawn into a bitmap: each state's colours where the face
+// puts them, and the hint in grey text.
+TEST(ComboBox, ThemedFacePixelsPerState) {
+    vorn::testing_support::ColourThemeMode theme(App::DarkColourTheme);
+    Frame f;
+    auto* combo = new ComboBox(f.frame, wxCB_READONLY);
+    combo->Append("Alpha");
+    combo->SetSize(10, 10, 160, 28);
+    const wxSize size = combo->GetClientSize();
+    const int buttonWidth = combo->GetButtonSize().x;
+    ASSERT_GE(buttonWidth, 8);
+    auto render = [&](int state) {
+        wxBitmap bitmap(size);
+        {
+            wxMemoryDC dc(bitmap);
+            combo->paintFace(dc, wxRect(size), state);
+        }
+        return bitmap.ConvertToImage();
+    };
+    auto near = [](const wxImage& image, int x, int y, const wxColour& c) {
+        return std::abs(image.GetRed(x, y) - c.Red()) <= 2 && std::abs(image.GetGreen(x, y) - c.Green()) <= 2 &&
+               std::abs(image.GetBlue(x, y) - c.Blue()) <= 2;
+    };
+    const int q = buttonWidth / 4;
+    const int buttonLeft = size.x - buttonWidth;
+    const wxPoint arrowTip(buttonLeft + 2 * q, (size.y - q) / 2 + q / 3);
+    const bool bordered = combo->GetWindowBorderSize().x != 0;
+    for (int state : {0, 2, 0x10, 4, 2 | 4}) {
+        SCOPED_TRACE(state);
+        const wxImage image = render(state);
+        const ComboBox::ThemeColours c = combo->themeColours(state);
+        EXPECT_TRUE(near(image, size.x / 3, size.y / 2, c.background));  // empty value, no hint: no text
+        EXPECT_TRUE(near(image, buttonLeft + 2, 3, c.buttonFace));
+        EXPECT_TRUE(near(image, arrowTip.x, arrowTip.y, c.arrow));
+        if (bordered) {
+            EXPECT_TRUE(near(image, 0, size.y / 2, c.border));
+        }
+    }
+
+    // The hint shows in grey while the value is empty; a value in the text colour.
+    combo->setHint("Pick one");
+    auto textPixels = [&](const wxImage& image, const wxColour& colour) {
+        int count = 0;
+        for (int y = 2; y < size.y - 2; ++y)
+            for (int x = 2; x < buttonLeft - 2; ++x) count += near(image, x, y, colour) ? 1 : 0;
+        return count;
+    };
+    const wxImage hinted = render(0);
+    EXPECT_GT(textPixels(hinted, themeColour(17)), 5);
+    combo->SetSelection(0);
+    const wxImage valued = render(0);
+    const wxColour text = combo->themeColours(0).text;
+    EXPECT_GT(textPixels(valued, text), 5);
+    EXPECT_EQ(textPixels(hinted, text), 0);  // the grey hint never reaches the text colour
 }
 
 // The popup through the X server; the serial group runs it alone.
