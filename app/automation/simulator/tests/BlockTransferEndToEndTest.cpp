@@ -9,6 +9,7 @@
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/requests/BlockXferRequest.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
+#include "ecu/comms/requests/SecurityRequest.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -251,6 +252,76 @@ TEST_F(IdentifyEndToEnd, ReadsTheIdentityBlockAndBuildsTheIdentity) {
     EXPECT_FALSE(identity.hasCalBlockTransfer());
     EXPECT_TRUE(mediator.said(id, "Identifying ECU", 0));
     EXPECT_TRUE(mediator.said(id, "Identified ECU: " + name + "01.00", 0));
+}
+
+class SecurityEndToEnd : public BlockTransferEndToEnd {
+protected:
+    void SetUp() override {
+        BlockTransferEndToEnd::SetUp();
+        state.bind(*definition);
+        const uint8_t password[6] = {'S', 'E', 'C', 'R', 'E', 'T'};
+        sim->image().writeRange(EcuDataRef{fx::kPasswordChars, 6, 0}, password);
+    }
+    EcuError check() {
+        const uint64_t id = engine->enqueueRequest(
+            std::make_unique<comms::SecurityRequest>(engine.get(), mediator.nextRequestId(), state),
+            comms::VornComms::ListKind::Normal);
+        lastId = id;
+        return finish(id);
+    }
+    EcuError writePassword(comms::WritePasswordRequest::Mode mode, const std::string& text) {
+        const uint64_t id = engine->enqueueRequest(std::make_unique<comms::WritePasswordRequest>(
+                                                       engine.get(), mediator.nextRequestId(), hostDefinition.get(), mode, text),
+                                                   comms::VornComms::ListKind::Normal);
+        lastId = id;
+        return finish(id);
+    }
+
+    comms::SecurityState state;
+    uint64_t lastId = 0;
+    // The host's own copy: the simulation's definition has the simulated
+    // ECU's memory attached as its calibration.
+    vorn::RefCountedGuardedPtr<Vyn> hostDefinition = fx::makeDefinition();
+};
+
+TEST_F(SecurityEndToEnd, ProbesTellLockedFromUnlocked) {
+    // Password character 0, then the first byte of the first region.
+    ASSERT_EQ(state.probes.size(), 2u);
+    EXPECT_EQ(state.probes[0].address, fx::kPasswordChars);
+    EXPECT_EQ(state.probes[1].address, fx::kRegion0);
+    EXPECT_EQ(check(), 0u);
+    EXPECT_FALSE(state.locked);
+    EXPECT_TRUE(mediator.said(lastId, "Checking Security...", 0));
+    EXPECT_TRUE(mediator.said(lastId, "ECU is not locked.", 0));
+
+    sim->setSecured(true);
+    EXPECT_EQ(check(), 9u);
+    EXPECT_TRUE(state.locked);
+}
+
+TEST_F(SecurityEndToEnd, OnlyTheRightPasswordUnlocks) {
+    sim->setSecured(true);
+    using Mode = comms::WritePasswordRequest::Mode;
+    EXPECT_EQ(writePassword(Mode::Write, "WRONG!"), 0u);
+    EXPECT_TRUE(mediator.said(lastId, "Setting password...", 0));
+    EXPECT_TRUE(mediator.said(lastId, "Written password.", 0));
+    EXPECT_TRUE(sim->isSecured());
+    EXPECT_EQ(check(), 9u);
+
+    EXPECT_EQ(writePassword(Mode::Write, "SECRET"), 0u);
+    EXPECT_FALSE(sim->isSecured());
+    EXPECT_EQ(check(), 0u);
+    EXPECT_FALSE(state.locked);
+}
+
+TEST_F(SecurityEndToEnd, DestroyingTheSecureCalibrationWipesALockedEcu) {
+    sim->setSecured(true);
+    EXPECT_EQ(writePassword(comms::WritePasswordRequest::Mode::DestroySecureCalibration, std::string()), 0u);
+    EXPECT_TRUE(mediator.said(lastId, "Destroying secure calibration...", 0));
+    EXPECT_TRUE(mediator.said(lastId, "Destroyed secure calibration.", 0));
+    uint8_t first = 0x55;
+    sim->image().readRange(EcuDataRef{fx::kRegion0, 1, 0}, &first);
+    EXPECT_EQ(first, 0u);
 }
 
 }  // namespace
