@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,11 @@ struct GridTextLayouts::Impl {
     };
 
     PangoContext* context = nullptr;
+    // What the context was last updated from: the linear part of the
+    // Cairo matrix and the hash of the effective font options.
+    double matrix[4] = {0, 0, 0, 0};
+    unsigned long optionsHash = 0;
+    bool updated = false;
     // Fonts seen so far; a key starts with the font's number here.
     std::vector<PangoFontDescription*> fonts;
     std::unordered_map<std::string, Entry> layouts;
@@ -87,9 +93,26 @@ PangoLayout* layoutFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::s
     const wxNativeFontInfo* info = font.GetNativeFontInfo();
     if (!info || !info->description) return nullptr;
     if (!impl.context) impl.context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    // A change of scale or font options bumps the context's serial, and the
-    // cached layouts lay themselves out again on their next use.
-    pango_cairo_update_context(cr, impl.context);
+    // Updating the context bumps its serial, and every cached layout then
+    // lays itself out again on its next use: only a change of scale or font
+    // options does that.
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(options, own);
+    const unsigned long hash = cairo_font_options_hash(options);
+    cairo_font_options_destroy(own);
+    cairo_font_options_destroy(options);
+    const double linear[4] = {matrix.xx, matrix.yx, matrix.xy, matrix.yy};
+    if (!impl.updated || hash != impl.optionsHash || !std::equal(linear, linear + 4, impl.matrix)) {
+        pango_cairo_update_context(cr, impl.context);
+        std::copy(linear, linear + 4, impl.matrix);
+        impl.optionsHash = hash;
+        impl.updated = true;
+    }
 
     const wxScopedCharBuffer utf8 = text.utf8_str();
     const std::size_t number = impl.fontNumber(info->description);
