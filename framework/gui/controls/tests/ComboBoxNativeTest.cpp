@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/panel.h>
 
 #include <cstdint>
 #include <string>
@@ -110,6 +111,29 @@ TEST(ComboBoxNative, KeysPickByLetterMoveUpAndLeaveDownToTheList) {
     click.SetEventObject(combo);
     combo->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(combo->currentIndex(), 0);  // wrapped from the last, once
+}
+
+TEST(ComboBoxNative, TabMovesTheFocusThroughTheParentAndEditableCombosShowAnyText) {
+    Frame f;
+    auto* panel = new wxPanel(f.frame);
+    auto* combo = new ComboBoxNative(panel, "", {"red", "green"}, 0);
+    Log log;
+    panel->Bind(wxEVT_NAVIGATION_KEY, [&](wxNavigationKeyEvent& event) {
+        log.push_back(std::string(event.GetDirection() ? "forward" : "backward") +
+                      (event.IsFromTab() ? " tab" : ""));
+    });
+    key(combo, WXK_TAB);
+    key(combo, WXK_TAB, wxMOD_SHIFT);
+    key(combo, WXK_TAB, wxMOD_ALT);  // other modifiers: swallowed
+    EXPECT_EQ(log, (Log{"forward tab", "backward tab"}));
+
+    log.clear();
+    record(combo, log);
+    EXPECT_TRUE(combo->selectString("green"));
+    EXPECT_TRUE(combo->selectString("blue"));  // no item: the text stays, the index goes
+    EXPECT_EQ(combo->GetValue(), "blue");
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(log, (Log{"index 1", "text green", "item green 0", "index -1", "text blue", "item blue 0"}));
 }
 
 TEST(ComboBoxNative, SlotThatDestroysTheComboStopsTheSignals) {
