@@ -225,6 +225,33 @@ TEST_F(BlockTransferEndToEnd, FilesThatWillNotOpenAndKindsThesePortsCannotCarryE
     EXPECT_TRUE(mediator.said(id, "Log erase completed.", 0));
 }
 
+TEST_F(BlockTransferEndToEnd, AnEmptyLogEndsWithTwelveButAnEraseGoesStraightToTheFinish) {
+    const std::string empty = folder.file("empty.log");
+    std::ofstream(empty, std::ios::binary).flush();
+    sim->setFilePath(EcuSimulation::kRawLog, vorn::String(empty.c_str()));
+    uint64_t id = transfer(BlockXferRequest::kDownloadInternalLog, folder.file("log.bin"));
+    EXPECT_EQ(finish(id), 12u);
+    EXPECT_TRUE(mediator.said(id, "Nothing to download", 3));
+    EXPECT_TRUE(mediator.said(id, "Nothing to download; the log is empty.", 0));
+
+    id = transfer(BlockXferRequest::kEraseLog, std::string(), -1, 1);
+    EXPECT_EQ(finish(id), 0u);
+    EXPECT_TRUE(mediator.said(id, "Log erase completed.", 0));
+}
+
+TEST_F(BlockTransferEndToEnd, AnInvalidBlockSizeCodeInTheHeaderStopsBeforeTheStart) {
+    auto request = std::make_unique<BlockXferRequest>(engine.get(), mediator.nextRequestId(),
+                                                      vorn::String::FromUTF8(folder.file("log.bin").c_str()),
+                                                      BlockXferRequest::kDownloadInternalLog, 0, -1);
+    comms::IdentityBlock header = fx::makeHeader(2).bytes;
+    header[comms::kIdentityBlockSizeByte] = 7;
+    request->setIdentityBlock(header);
+    const uint64_t id = engine->enqueueRequest(std::move(request), comms::VornComms::ListKind::Normal);
+    EXPECT_EQ(finish(id), 36u);
+    EXPECT_TRUE(mediator.said(id, "Invalid block size in ECU header", 3));
+    EXPECT_TRUE(mediator.said(id, "Log download failed with code 0x00000024.", 0));
+}
+
 using IdentifyEndToEnd = BlockTransferEndToEnd;
 
 TEST_F(IdentifyEndToEnd, ReadsTheIdentityBlockAndBuildsTheIdentity) {
