@@ -50,13 +50,25 @@ void GridViewport::onPaint(wxPaintEvent&) { m_grid->onViewportPaint(); }
 
 // ---- construction ---------------------------------------------------------------
 
+namespace {
+
+// Under a colour theme a theme or simple border is the grid's own frame:
+// GTK would draw its native one in its own colours.
+long gridWindowStyle(long style) {
+    style = adjustBorderForTheme(style);
+    return ThemedEditBorder::drawsFrame(style) ? (style & ~wxBORDER_MASK) | wxBORDER_NONE : style;
+}
+
+}  // namespace
+
 AbstractGrid::AbstractGrid(wxWindow* parent, GridAxis* columnAxis, GridAxis* rowAxis, long style)
-    : ScrolledWindow(parent, style | wxWANTS_CHARS, wxS("panel")),
+    : ScrolledWindow(parent, gridWindowStyle(style) | wxWANTS_CHARS, wxS("panel")),
       m_columnAxis(columnAxis),
       m_rowAxis(rowAxis) {
     m_defaultRendererRef = new DefaultGridCellRenderer;
     m_defaultRenderer = m_defaultRendererRef.get();
     buildColours();
+    m_ownsFrame = ThemedEditBorder::drawsFrame(adjustBorderForTheme(style));
     SetMinSize(wxSize(128, 16));
     SetScrollRate(16, 16);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -82,7 +94,10 @@ AbstractGrid::AbstractGrid(wxWindow* parent, GridAxis* columnAxis, GridAxis* row
         if (event.GetEventObject() == this) closeEditor(false);
     });
     m_viewport->Bind(wxEVT_NAVIGATION_KEY, &AbstractGrid::onNavigationKey, this);
-    Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC validate(this); });
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(this);
+        if (drawsThemedFrame()) ThemedEditBorder::paintFrame(this, dc);
+    });
     Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
         refresh();
         event.Skip();
@@ -420,22 +435,37 @@ void AbstractGrid::setRowHeader(GridHeader* header) {
     relayout();
 }
 
+wxRect AbstractGrid::innerClientRect() const {
+    const wxSize client = GetClientSize();
+    if (!drawsThemedFrame()) return wxRect(client);
+    return wxRect(1, 1, std::max(0, client.x - 2), std::max(0, client.y - 2));
+}
+
+void AbstractGrid::setThemedBorder(bool on) {
+    if (on == m_themedBorder) return;
+    m_themedBorder = on;
+    layoutChildren();
+    fitAxes();
+    Refresh();
+}
+
 void AbstractGrid::layoutChildren() {
     if (!m_viewport) return;
-    const wxSize client = GetClientSize();
+    const wxRect inner = innerClientRect();
+    const wxSize client = inner.GetSize();
     GridHeader* columnHeader = m_columnHeader.get();
     GridHeader* rowHeader = m_rowHeader.get();
     const int left = rowHeader ? rowHeader->size().x : 0;
     const int top = columnHeader ? columnHeader->size().y : 0;
-    const wxRect view(left, top, std::max(0, client.x - left), std::max(0, client.y - top));
+    const wxRect view(inner.x + left, inner.y + top, std::max(0, client.x - left), std::max(0, client.y - top));
     int x = 0, y = 0;
     scrollPosition(x, y);
     if (columnHeader) {
-        columnHeader->setGeometry(wxRect(view.x, 0, view.width, top));
+        columnHeader->setGeometry(wxRect(view.x, inner.y, view.width, top));
         columnHeader->setScrollOffset(x);
     }
     if (rowHeader) {
-        rowHeader->setGeometry(wxRect(0, view.y, left, view.height));
+        rowHeader->setGeometry(wxRect(inner.x, view.y, left, view.height));
         rowHeader->setScrollOffset(y);
     }
     m_viewport->SetSize(view, wxSIZE_USE_EXISTING);
@@ -448,7 +478,7 @@ void AbstractGrid::updateVirtualSize() {
 }
 
 void AbstractGrid::fitAxes() {
-    const wxSize client = GetClientSize();
+    const wxSize client = innerClientRect().GetSize();
     int width = client.x, height = client.y;
     if (GridHeader* header = m_rowHeader.get()) width -= header->size().x;
     if (GridHeader* header = m_columnHeader.get()) height -= header->size().y;
@@ -473,6 +503,8 @@ void AbstractGrid::onSize(wxSizeEvent& event) {
     stretchColumnToFit(m_stretchColumn);
     fitAxes();
     layoutChildren();
+    // The frame runs along the edge, which moved.
+    if (drawsThemedFrame()) Refresh();
 }
 
 void AbstractGrid::relayout() {

@@ -120,6 +120,13 @@ public:
 
     bool ellipsize() const { return m_ellipsize; }
     void setEllipsize(bool on);
+    // The themed border: while a colour theme is active a grid made with a
+    // theme or simple border draws a one-pixel frame in the theme's colour
+    // around its headers and viewport (GTK has no non-client painting).
+    bool themedBorder() const { return m_themedBorder; }
+    void setThemedBorder(bool on);
+    // Whether the grid draws that frame now.
+    bool drawsThemedFrame() const { return m_themedBorder && m_ownsFrame; }
     void setAlternateRows(bool on);
     void setGreyed(bool on);
     void setGreyWhenDisabled(bool on);
@@ -290,6 +297,8 @@ protected:
     bool ShouldScrollToChildOnFocus(wxWindow*) override { return false; }
 
     void layoutChildren();
+    // The client area inside the themed frame, when the grid draws one.
+    wxRect innerClientRect() const;
     void updateVirtualSize();
     void pushSizesToHeader(GridHeader* header, GridAxis* axis);
     void pushColumnSizesLater();
@@ -378,6 +387,8 @@ private:
     bool m_autoRowHeight = false;
     bool m_hideSelectionUnfocused = false;
     bool m_ellipsize = false;
+    bool m_themedBorder = true;
+    bool m_ownsFrame = false;  // the native border was left out for the themed frame
     bool m_hasFocus = false;
     bool m_dimSelectionUnfocused = true;
     int m_defaultAlignment = 0;
