@@ -7,6 +7,7 @@
 // owned: it is watched through a guarded pointer and reads null once gone.
 
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/ListModel.h"
 #include "framework/core/Model.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Signal.h"
@@ -83,8 +84,16 @@ public:
     virtual void clearDropIndicators();
     virtual void beginDrag(GridCellEvent& event);
 
-    // ---- editing -------------------------------------------------------------------
+    // ---- editing (AbstractModelGridEditors.cpp) -------------------------------------
     void beginEditCurrent(int how) override;
+    // Not owned; null leaves editing to the base grid's rules.
+    virtual void setEditorFactory(ModelEditorFactory* factory) { m_editorFactory = factory; }
+    ModelEditorFactory* editorFactory() const { return m_editorFactory; }
+    // The flags word handed to the factory with each editor.
+    void setEditorFlags(uint32_t flags) { m_editorFlags = flags; }
+    wxWindow* createEditorAt(int row, int column) override;
+    // Throws vorn::Exception when the model died while the editor was open.
+    void commitEditor(wxWindow* editor, int row, int column) override;
 
     // A native column header kept in step with the grid (HeaderView.h).
     HeaderViewGridAdapter* createHeaderView();
@@ -162,6 +171,8 @@ private:
     void repaintRowsFrom(const ModelIndex& parent, int first);
 
     GuardedPtr<Model> m_model;
+    ModelEditorFactory* m_editorFactory = nullptr;
+    uint32_t m_editorFlags = 0;
     bool m_rightClickSelects = true;
     bool m_clickSelectPending = false;
     bool m_dragWithoutThreshold = false;

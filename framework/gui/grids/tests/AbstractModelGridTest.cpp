@@ -5,6 +5,7 @@
 // input tests.
 #include "framework/gui/grids/AbstractModelGrid.h"
 
+#include "framework/core/Exception.h"
 #include "framework/core/ModelProxyHide.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/StandardItemModel.h"
@@ -15,6 +16,7 @@
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <memory>
 #include <set>
@@ -459,6 +461,74 @@ TEST_F(ModelGridTest, RevalidationDropsItemsTheRootNoLongerHas) {
     model->notifyAllChanged();
     EXPECT_EQ(selectedRows(), std::set<int>{37});
     EXPECT_EQ(rowsOf(grid->rootSelection()), std::set<int>{37});
+}
+
+// Writes the edited text back through the model it is given.
+class TextEditorFactory : public ModelEditorFactory {
+public:
+    bool root = true;
+    std::vector<std::pair<Model*, int>> created, committed;
+
+    bool editsRootModel() const override { return root; }
+    wxWindow* createEditor(wxWindow* parent, Model& model, const ModelIndex& index, const ModelEditorStyle&,
+                           ModelEditorHost* host) override {
+        EXPECT_NE(host, nullptr);
+        created.push_back({&model, index.row()});
+        return new wxTextCtrl(parent, wxID_ANY, model.text(index, DisplayRole));
+    }
+    void commit(wxWindow* editor, Model& model, const ModelIndex& index, const ModelEditorStyle& style,
+                ModelEditorHost* host) override {
+        committed.push_back({&model, index.row()});
+        model.setData(index, DisplayRole, Variant(String(static_cast<wxTextCtrl*>(editor)->GetValue())));
+        ModelEditorFactory::commit(editor, model, index, style, host);
+    }
+};
+
+TEST_F(ModelGridTest, EditorsComeFromTheFactoryInRootCoordinates) {
+    const uint32_t editable = ItemSelectable | ItemEnabled | ItemEditable;
+    for (int i = 0; i < 4; ++i) model->items[std::size_t(i)] = makeRow("e" + std::to_string(i), "v", editable);
+    ModelProxySort sort;
+    sort.setSourceModel(model.get());
+    sort.setSort(0, SortAscending);  // e0 e1 e2 e3 r0 r1 ...
+    grid->setModel(&sort);
+    TextEditorFactory factory;
+    grid->setEditorFactory(&factory);
+
+    EXPECT_EQ(grid->beginEdit(10, 0, 1), nullptr) << "a row without flag 0x02";
+    ASSERT_NE(grid->beginEdit(2, 0, 1), nullptr);
+    ASSERT_EQ(factory.created.size(), 1u);
+    EXPECT_EQ(factory.created[0], std::make_pair(static_cast<Model*>(model.get()), 2));
+    static_cast<wxTextCtrl*>(grid->editor())->SetValue("edited");
+    grid->closeEditor(true);
+    ASSERT_EQ(factory.committed.size(), 1u);
+    EXPECT_EQ(model->text(ModelIndex(2, 0), DisplayRole), String("edited"));
+
+    factory.root = false;
+    ASSERT_NE(grid->beginEdit(1, 0, 1), nullptr);
+    EXPECT_EQ(factory.created.back(), std::make_pair(static_cast<Model*>(&sort), 1)) << "the grid's own model";
+    grid->closeEditor(false);
+
+    select({0, 1});
+    grid->setEditWithMultipleSelection(false);
+    EXPECT_EQ(grid->createEditorAt(0, 0), nullptr);
+    grid->setModel(nullptr);
+}
+
+TEST_F(ModelGridTest, CommittingAfterTheModelDiedThrows) {
+    model->items[1] = makeRow("e", "v", ItemSelectable | ItemEnabled | ItemEditable);
+    TextEditorFactory factory;
+    grid->setEditorFactory(&factory);
+    ASSERT_NE(grid->beginEdit(1, 0, 1), nullptr);
+    wxWindow* editor = grid->editor();
+    model.reset();
+    try {
+        grid->closeEditor(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), String("Model must not be destroyed before the editor"));
+    }
+    EXPECT_TRUE(factory.committed.empty());
+    editor->Destroy();
 }
 
 TEST_F(ModelGridTest, ModelColoursAndDropIndicatorsArePainted) {
