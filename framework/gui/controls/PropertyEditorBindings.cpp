@@ -5,6 +5,7 @@
 #include "framework/core/RealPropertyEditorTarget.h"
 #include "framework/core/Translator.h"
 #include "framework/core/Variant.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/controls/Knob.h"
@@ -212,6 +213,22 @@ wxWindow* makeInteger(const PropertyEditorRequest& r) {
     return edit;
 }
 
+// A path chosen with the file dialog, dropped or typed. Like the folder
+// edit, it shows what the property gives and has no several-values display.
+wxWindow* makeFile(const PropertyEditorRequest& r) {
+    Property* property = r.property;
+    auto* edit = new FileBrowseEdit(r.parent);
+    edit->setMessage(r.title);
+    edit->setDialogStyle(r.flags);
+    edit->setPath(property->valueText());
+    GuardedPtr<Property> target(property);
+    edit->pathChanged.connect([target](const String& path) {
+        if (Property* p = target.get()) p->setValue(path);
+    });
+    new EditorBinding(property, edit, [edit](Property& p) { edit->setPath(p.valueText()); });
+    return edit;
+}
+
 }  // namespace
 
 wxWindow* PropertyEditorHostGui::createEditor(const PropertyEditorRequest& request) {
@@ -231,9 +248,10 @@ wxWindow* PropertyEditorHostGui::createEditor(const PropertyEditorRequest& reque
         return makeCombo(request, false);
     case PropertyEditorKind::IntegerSpin:
         return makeInteger(request);
-    case PropertyEditorKind::Folder:
     case PropertyEditorKind::File:
-        // Waits for the shell's browse edits.
+        return makeFile(request);
+    case PropertyEditorKind::Folder:
+        // Waits for the folder browse edit.
         return nullptr;
     }
     return nullptr;

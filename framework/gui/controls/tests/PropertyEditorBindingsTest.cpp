@@ -5,6 +5,7 @@
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -124,6 +125,31 @@ TEST(PropertyEditorBindings, CheckBoxYesNoAndSpinKnob) {
     knobbed->setValue(String("5"));
     EXPECT_DOUBLE_EQ(knobEdit->knob()->position(), 0.5);
     EXPECT_EQ(knobEdit->edit()->text(), knobbed->valueText());
+}
+
+TEST(PropertyEditorBindings, FilePathEditBothWays) {
+    Scope s;
+    String path("/data/maps/base.cal");
+    FilenamePolicy policy;
+    policy.title = String("Choose a calibration");
+    RCPtr<Property> property = PropertyFactory::createField(path, describe("file"), policy);
+    auto* edit = dynamic_cast<FileBrowseEdit*>(property->createEditor(nullptr, s.frame));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->path(), "/data/maps/base.cal");
+    EXPECT_EQ(edit->textField()->text(), "/data/maps/base.cal");
+
+    property->setValue(String("/data/maps/other.cal"));  // from the property
+    EXPECT_EQ(edit->path(), "/data/maps/other.cal");
+
+    typeAndCommit(edit->textField(), "/tmp/typed.cal");  // typed in the field
+    EXPECT_EQ(path, "/tmp/typed.cal");
+    edit->dropTarget()->dropped(String("/tmp/dropped.cal"));  // dropped on the edit
+    EXPECT_EQ(path, "/tmp/dropped.cal");
+    EXPECT_EQ(edit->textField()->text(), "/tmp/dropped.cal");
+
+    edit->Destroy();
+    property->setValue(String("/after"));  // the binding ended with the editor
+    EXPECT_EQ(path, "/after");
 }
 
 }  // namespace
