@@ -71,6 +71,7 @@ EcuError Gateway::createPort() {
         if (m_port->hasFileWriter(type)) m_writable.insert(type);
     }
     m_batchingAllowed = !m_isEthernet;
+    std::lock_guard<std::mutex> lock(m_protocolLock);
     m_protocol.shortReads = m_batchingAllowed;
     return 0;
 }
@@ -108,6 +109,7 @@ void Gateway::setTransferRate(unsigned rate) {
 }
 
 void Gateway::setProtocol(const ConnectionProtocol& protocol) {
+    std::lock_guard<std::mutex> lock(m_protocolLock);
     m_protocol = protocol;
     m_protocol.shortReads = m_batchingAllowed = !m_isEthernet;
 }

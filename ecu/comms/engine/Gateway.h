@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 
 namespace vorncom {
@@ -49,7 +50,12 @@ public:
     // The operations go out in one port write.
     EcuError exchangeMany(Operation* const* ops, int count);
     void setProtocol(const ConnectionProtocol& protocol);
-    const ConnectionProtocol& protocol() const { return m_protocol; }
+    // A copy: requests read it on the GUI thread while the comms thread may
+    // set it up for a new port.
+    ConnectionProtocol protocol() const {
+        std::lock_guard<std::mutex> lock(m_protocolLock);
+        return m_protocol;
+    }
     void setCanRun(bool canRun) { m_canRun.store(canRun); }
     bool canRun() const { return m_canRun.load(); }
     void setBatching(bool allowed) { m_batchingAllowed = allowed; }
@@ -78,7 +84,10 @@ private:
 
     std::shared_ptr<CommsFactory> m_factory;
     std::unique_ptr<Port> m_port;
+    // Written under m_protocolLock (and, by the engine, under its send
+    // lock, so exchanges read it directly).
     ConnectionProtocol m_protocol;
+    mutable std::mutex m_protocolLock;
     ByteVector m_scratch, m_transmit, m_receive;
     bool m_transportChecksData = false;
     bool m_isEthernet = false;
@@ -93,7 +102,7 @@ private:
     std::set<int> m_readable, m_writable;
     uint32_t m_baseTimeout = 300;
     uint32_t m_minimumTimeout = 10;
-    bool m_batchingAllowed = false;
+    std::atomic<bool> m_batchingAllowed{false};  // set on either thread
     int m_traceCategory = 0;
 };
 

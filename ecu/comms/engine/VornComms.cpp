@@ -145,6 +145,9 @@ void VornComms::onEcuDefinitionLoaded(Vyn* definition) {
     if (definition && m_definition.get() == definition) return;
     vorn::String readText, writeText;
     {
+        // The send lock first: the port and the protocol are the comms
+        // thread's while it sends or opens.
+        std::lock_guard<std::recursive_mutex> send(m_sendLock);
         std::lock_guard<std::mutex> lock(m_lock);
         if (!definition) {
             m_definitionReady = 0;
@@ -695,7 +698,7 @@ void VornComms::initialOpenPort() {
             m_throttleLevel = 0;
             m_throttleCountdown = 0;
         }
-        if (m_gateway.open() == 0) break;
+        if (std::lock_guard<std::recursive_mutex> send(m_sendLock); m_gateway.open() == 0) break;
         waitFor(500);
         if (m_running.load()) {
             const vorn::String name = m_gateway.portName();
@@ -729,7 +732,7 @@ void VornComms::hotplug() {
     m_throttleLevel = 0;
     while (m_running.load()) {
         m_deviceChanged = false;
-        if (m_gateway.open() == 0) {
+        if (std::lock_guard<std::recursive_mutex> send(m_sendLock); m_gateway.open() == 0) {
             m_reconnected = true;
             return;
         }
@@ -812,6 +815,10 @@ void VornComms::runCycle() {
 }
 
 EcuError VornComms::serviceOnce() {
+    // The whole pass holds the send lock: the GUI side deletes a swept
+    // request (the exclusive one too) only under it, so the requests this
+    // pass asks stay alive, and the protocol does not change under it.
+    std::lock_guard<std::recursive_mutex> pass(m_sendLock);
     EcuError r = 1;
     bool idle = false;
     const bool batch = m_allowsBatching;

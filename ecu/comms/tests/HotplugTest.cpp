@@ -48,6 +48,8 @@ protected:
         settings.mediator = &mediator;
         settings.deviceEvents = events.opener();
         definition = new Vyn;
+        // The toolkit sets its event loop up before a thread posts to it.
+        runLoopFor(1ms);
         engine = std::make_unique<comms::VornComms>(settings, factory);
         engine->onEcuDefinitionLoaded(definition.get());
         ASSERT_EQ(engine->connect(), 0u);

@@ -139,8 +139,11 @@ TEST_F(CommsEngineEndToEnd, LinkRecoversFromADroppedRequestByte) {
     // takes control bytes as commands.
     for (int i = 0; i < 40; ++i) {
         const uint64_t id = read(fx::kComok, 1, -1);
-        if (!mediator.data[id].empty() && mediator.data[id][0] == 0) break;
+        if (!mediator.data[id].empty() && mediator.data[id][0] == 0 && engine->comok().ok()) break;
     }
+    // Reads the poll handed out before it saw 0, and a due keep-alive, go out
+    // now; then the line is quiet while the clock stands still.
+    vorn::testing_support::runLoopFor(100ms);
     EcuSimulation::instance(0)->dropNextByte = 1;  // the port exists: the comms thread made the simulation
     const uint64_t hit = engine->queueMessage(message(2, fx::kMapValue, 2), 0, -1);
     ASSERT_TRUE(runLoopUntil([&] { return done(hit); }, 5s));
