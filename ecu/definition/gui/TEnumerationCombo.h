@@ -24,9 +24,12 @@ public:
     // A null object, or one without enumeration, gives an empty combo that
     // writes nothing and listens to nothing.
     TEnumerationCombo(wxWindow* parent, VynItem* object, const SiteIndex& valueRef, long style = 0)
-        : Combo(parent, style), m_object(object), m_valueRef(valueRef) {
+        : Combo(parent, style) {
         this->enableDoubleClickCycling();
+        // Cleared while unbound, so clearing writes nothing to the object.
         this->Clear();
+        m_object = object;
+        m_valueRef = valueRef;
         Enumeration* enumeration = m_object ? m_object->enumeration() : nullptr;
         if (!enumeration) return;
         {
@@ -61,7 +64,7 @@ private:
         if (text != vorn::String(this->GetValue())) this->selectString(text);
     }
 
-    VynItem* m_object;
+    VynItem* m_object = nullptr;
     SiteIndex m_valueRef;
     vorn::GuardedPtr<ICalibration> m_calibration;
     vorn::SignalConnection m_connection;
