@@ -1,16 +1,24 @@
 #include "framework/gui/controls/SpinCtrlGeneric.h"
 
+#include "framework/testsupport/EventLoopSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/uiaction.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace vorn::gui::wx {
 namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
 
 // The smallest complete spin control: base 10 only, announcements counted.
 class CountingSpin : public SpinCtrlGenericBase {
@@ -267,6 +275,34 @@ TEST(SpinCtrlGeneric, CompositeDestroyedFirstTakesItsPartsWithIt) {
     EXPECT_FALSE(text);
     EXPECT_FALSE(button);
     EXPECT_TRUE(panel->GetChildren().empty());
+}
+
+// Through the X server; the serial group runs it alone.
+TEST(SpinCtrlGenericInput, TypingArrowKeysAndFocusLoss) {
+    Frame f;
+    auto* spin = new CountingSpin(f.frame, "5", 0, 100, 0, 1);
+    spin->SetWindowStyleFlag(spin->GetWindowStyleFlag() | wxSP_ARROW_KEYS);
+    spin->SetSize(10, 10, 150, 30);
+    auto* other = new wxTextCtrl(f.frame, wxID_ANY, "", wxPoint(10, 60), wxSize(100, 30));
+    f.frame->Raise();
+    runLoopFor(200ms);
+    wxUIActionSimulator sim;
+    const wxRect text = spin->textCtrl()->GetScreenRect();
+    sim.MouseMove(text.x + 10, text.y + text.height / 2);
+    runLoopFor(30ms);
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == spin->textCtrl(); }, 2s));
+    sim.Char(WXK_UP);
+    ASSERT_TRUE(runLoopUntil([&] { return spin->value() == 6; }, 2s));
+    spin->textCtrl()->SelectAll();
+    sim.Text("42");
+    runLoopFor(50ms);
+    EXPECT_EQ(spin->value(), 6);  // typing alone changes nothing
+    const int before = spin->announced;
+    other->SetFocus();  // leaving the field takes the text
+    ASSERT_TRUE(runLoopUntil([&] { return spin->value() == 42; }, 2s));
+    EXPECT_EQ(spin->announced, before + 1);
+    EXPECT_EQ(spin->textCtrl()->GetValue(), "42");
 }
 
 }  // namespace
