@@ -92,6 +92,13 @@ TEST_F(Notifications, StackUpwardsFromTheCornerAndCloseDownwards) {
     EXPECT_EQ(secondAfter.GetBottom() + 1, corner().y);
     EXPECT_GT(secondAfter.y, secondBefore.y);
 
+    // A burst of size changes gives one deferred placement.
+    main->SetSize(main->GetSize() + wxSize(60, 40));
+    main->SetSize(main->GetSize() + wxSize(1, 1));
+    runLoopUntil([&] { return popupOf(shown[1])->GetScreenRect().GetBottom() + 1 == corner().y; }, 1000ms);
+    EXPECT_FALSE(controller->updatePending());
+    EXPECT_EQ(popupOf(shown[1])->GetScreenRect().GetRight() + 1, corner().x);
+
     // Moving the main window re-places them at once.
     main->Move(main->GetPosition() + wxPoint(17, 9));
     runLoopUntil([&] { return popupOf(shown[1])->GetScreenRect().GetRight() + 1 == corner().x; }, 1000ms);

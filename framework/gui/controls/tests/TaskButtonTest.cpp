@@ -1,6 +1,8 @@
 #include "framework/gui/controls/TaskButton.h"
 
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Layout.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,26 @@ TEST_F(TaskButtons, PlatesPerHoverAndFocus) {
         EXPECT_GT(corner.Red() + corner.Green() + corner.Blue(),
                   plate.border.Red() + plate.border.Green() + plate.border.Blue());
     }
+}
+
+TEST_F(TaskButtons, DarkThemePlateIsAPlainRectangleInThemeColours) {
+    vorn::testing_support::ColourThemeMode theme(App::DarkColourTheme);
+    auto* button = new TaskButton(frame, wxID_ANY, {Icon(), String(), String(), String()});
+    button->SetSize(80, 30);
+    wxBitmap bitmap(80, 30, 24);
+    button->draw(bitmap);
+    wxImage image = bitmap.ConvertToImage();
+    EXPECT_EQ(pixelOf(image, 0, 0), themeColour(12));
+    EXPECT_EQ(pixelOf(image, 40, 15), themeColour(12));
+
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    button->GetEventHandler()->ProcessEvent(enter);
+    button->draw(bitmap);
+    image = bitmap.ConvertToImage();
+    // Hovered without focus: border and fill in colour 16, square corners.
+    EXPECT_EQ(pixelOf(image, 0, 0), themeColour(16));
+    EXPECT_EQ(pixelOf(image, 78, 28), themeColour(16));
+    EXPECT_EQ(pixelOf(image, 40, 15), themeColour(16));
 }
 
 TEST_F(TaskButtons, IconCentredOnTheTitleAndTextColumn) {
