@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -235,6 +236,48 @@ TEST(Knob, KnobEditsKeepTextValueAndPositionInStep) {
     plain->SetSize(0, 100, 200, 30);
     runLoopFor(30ms);
     EXPECT_EQ(plain->knob()->GetSize(), wxSize(30, 30));
+}
+
+// The knob at three positions side by side against a reference image kept
+// beside the tests; a small tolerance per channel absorbs rounding in the
+// toolkit's bitmap conversions. CALVIX_REGENERATE_FIXTURES=1 rewrites it.
+TEST(Knob, PositionsMatchTheReferenceImage) {
+    Frame f;
+    auto* knob = new Knob(f.frame);
+    knob->SetBackgroundColour(*wxWHITE);
+    knob->SetSize(0, 0, 32, 32);
+    wxBitmap strip(96, 32, 24);
+    {
+        wxMemoryDC stripDc(strip);
+        int column = 0;
+        for (double position : {0.0, 0.4, 1.0}) {
+            knob->setPosition(position);
+            wxBitmap one(32, 32, 24);
+            {
+                wxMemoryDC dc(one);
+                knob->canvas().paint(dc);
+            }
+            stripDc.DrawBitmap(one, 32 * column++, 0);
+        }
+    }
+    const wxImage actual = strip.ConvertToImage();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const wxString path = wxString(VORN_GUI_TEST_DATA) + "/controls/tests/fixtures/knob-positions.png";
+    if (wxGetenv("CALVIX_REGENERATE_FIXTURES")) {
+        ASSERT_TRUE(actual.SaveFile(path, wxBITMAP_TYPE_PNG));
+    }
+    wxImage reference;
+    ASSERT_TRUE(reference.LoadFile(path, wxBITMAP_TYPE_PNG)) << path;
+    ASSERT_EQ(reference.GetSize(), actual.GetSize());
+    int worst = 0;
+    for (int y = 0; y < actual.GetHeight(); ++y) {
+        for (int x = 0; x < actual.GetWidth(); ++x) {
+            worst = std::max({worst, std::abs(actual.GetRed(x, y) - reference.GetRed(x, y)),
+                              std::abs(actual.GetGreen(x, y) - reference.GetGreen(x, y)),
+                              std::abs(actual.GetBlue(x, y) - reference.GetBlue(x, y))});
+        }
+    }
+    EXPECT_LE(worst, 3);
 }
 
 }  // namespace
