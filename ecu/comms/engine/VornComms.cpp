@@ -53,6 +53,11 @@ VornComms::VornComms(const EngineSettings& settings, std::shared_ptr<CommsFactor
       m_protocolFor(settings.protocolFor),
       m_gateway(factory, settings.traffic),
       m_comok(this) {
+    m_writeCache = std::make_unique<WriteCache>(
+        this, &m_comok, [this] { return m_gateway.protocol(); },
+        [this](const Operation& op) {
+            if (m_mediator) m_mediator->onOperationError(0, op);
+        });
     m_stampStartUs = m_ticks->microseconds();
     m_rateStart = nowMs();
     for (int i = 0; i < kPoolGrowth; ++i) {
@@ -306,6 +311,28 @@ void VornComms::decodeReply(std::vector<uint8_t>& bytes) {
     bytes.assign(m_decodeScratch.data(), m_decodeScratch.data() + m_decodeScratch.size());
 }
 
+void VornComms::writeCached(const EcuDataRef& ref, const uint8_t* bytes) {
+    if (ref.size == 0) return;
+    m_writeCache->write(ref, bytes);
+    scheduleProcessing();
+}
+
+void VornComms::flushWriteCache() {
+    m_writeCache->flush();
+}
+
+bool VornComms::isWritePending(const EcuDataRef& ref) {
+    return m_writeCache->isPending(ref);
+}
+
+bool VornComms::isWriteCacheEmpty() {
+    return m_writeCache->isEmpty();
+}
+
+void VornComms::setWriteCaching(bool on) {
+    m_writeCache->setEnabled(on);
+}
+
 int VornComms::askIgnoreCorruptedData() {
     return m_mediator ? m_mediator->askIgnoreCorruptedData() : 0;
 }
@@ -492,8 +519,14 @@ void VornComms::serveRequests() {
     if (m_definitionReady.load()) {
         serveList(m_normalList, m_queues[kNormalQ]);
         serveList(m_priorityList, m_queues[kPriorityQ]);
-        // The write cache and the data listener handler fill their queues
-        // here once they exist.
+        // The write cache shares the normal queue's window.
+        int w;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            w = m_queues[kNormalQ].window();
+        }
+        while (w > 0 && m_writeCache->hasWork() && serveRequest(*m_writeCache, m_queues[kNormalQ], false)) --w;
+        // The data listener handler fills its queue here once it exists.
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "ecu/comms/engine/CommsFactory.h"
 #include "ecu/comms/engine/Gateway.h"
+#include "ecu/comms/engine/WriteCache.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/comms/requests/RwRequest.h"
 #include "ecu/definition/Vyn.h"
@@ -89,6 +90,12 @@ public:
     virtual void setBatching(bool on) = 0;
     virtual bool isPassive() = 0;
     virtual void setFastestMeasurementRate(unsigned ms) = 0;
+    // The write cache; without one writes are dropped and nothing is pending.
+    virtual void writeCached(const EcuDataRef&, const uint8_t*) {}
+    virtual void flushWriteCache() {}
+    virtual bool isWritePending(const EcuDataRef&) { return false; }
+    virtual bool isWriteCacheEmpty() { return true; }
+    virtual void setWriteCaching(bool) {}
 
     uint32_t status() const { return m_status; }
     const EcuIdentity& identity() const { return m_identity; }
@@ -154,6 +161,12 @@ public:
     void setBatching(bool on) override;
     bool isPassive() override { return m_passive; }
     void setFastestMeasurementRate(unsigned) override {}
+    void writeCached(const EcuDataRef& ref, const uint8_t* bytes) override;
+    void flushWriteCache() override;
+    bool isWritePending(const EcuDataRef& ref) override;
+    bool isWriteCacheEmpty() override;
+    void setWriteCaching(bool on) override;
+    WriteCache& writeCache() { return *m_writeCache; }
 
     // ---- RequestEngine ----
     void dropOperations(VornCommsRequest& request) override;
@@ -275,6 +288,7 @@ private:
     std::vector<Operation*> m_freeOperations;
     std::atomic<Request*> m_exclusive{nullptr};
     ComokRequest m_comok;
+    std::unique_ptr<WriteCache> m_writeCache;
     RequestList m_identifyList, m_priorityList, m_normalList;
     std::vector<std::pair<uint64_t, VornCommsRequest*>> m_requestTable;
     std::array<OperationQueue, kQueueCount> m_queues;
