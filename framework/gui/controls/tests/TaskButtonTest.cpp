@@ -84,7 +84,11 @@ TEST_F(TaskButtons, SizeFromTheTexts) {
               wxSize(10 + 16 + 5 + std::max(title.x + 42, nw + 24), 10 + title.y + 5 + nh + dc.GetCharHeight() / 2));
 }
 
-TEST_F(TaskButtons, PlatesPerHoverAndFocus) {
+// Moves the keyboard focus through the X server: runs alone (the build's
+// serial list takes fixtures named *Input).
+class TaskButtonInput : public TaskButtons {};
+
+TEST_F(TaskButtonInput, PlatesPerHoverAndFocus) {
     auto* button = new TaskButton(frame, wxID_ANY, {Icon(), String(), String(), String()});
     button->SetSize(120, 40);
     const int w = 120, h = 40;
