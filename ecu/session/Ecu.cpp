@@ -108,6 +108,17 @@ uint64_t Ecu::writeObjectValue(const EcuDataRef& ref, const EcuRaw& value, int f
     return checkedComms().queueMessage(message, -1, -1);
 }
 
+uint64_t Ecu::eraseEcuFile(int fileType) {
+    return checkedComms().controlCommand(fileType);
+}
+
+uint64_t Ecu::recover(const vorn::String& path, IEcuMediator* mediator, const EcuPortDescription& port,
+                      const EcuIdentity&) {
+    m_serialNumber.clear();
+    m_portDescription = port;
+    return checkedComms().connectForRecovery(mediator, port, path, false);
+}
+
 void Ecu::forward(vorn::Signal<const Changes&>& signal, const Changes& changes) {
     vorn::GuardedPtr<ICalibration> self(this);
     signal(changes);

@@ -102,6 +102,16 @@ public:
     // (then secure and writeIspEnable queue nothing). The definition model
     // has no such flag yet: false.
     bool definitionFlagClearByWrite() const { return false; }
+    // Queues the erase of the ECU file of the type (the comms' control
+    // command).
+    uint64_t eraseEcuFile(int fileType);
+    // Recovery of an ECU that cannot be connected the normal way: empties
+    // the serial number, stores the port description, and has the comms
+    // make an engine on the port that programs the firmware file at once.
+    // The identity is the one the caller recovers with; the engine learns
+    // the ECU's own when it identifies it.
+    uint64_t recover(const vorn::String& path, IEcuMediator* mediator, const EcuPortDescription& port,
+                     const EcuIdentity& identity);
     const std::vector<uint8_t>& serialNumber() const { return m_serialNumber; }
     void setSerialNumber(const std::vector<uint8_t>& bytes) { m_serialNumber = bytes; }
 

@@ -5,10 +5,12 @@
 // ECU only through it, so the session layer never names the engine.
 
 #include "ecu/session/base/EcuError.h"
+#include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/String.h"
 #include "framework/services/records/EcuValueRecords.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vorncom {
 
@@ -44,6 +46,45 @@ public:
     virtual uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) = 0;
     // Nothing without an engine.
     virtual void cancelRequest(uint64_t id) = 0;
+
+    // ---- identification, security and block transfers ----
+    // The identity the last identification built; empty before it and
+    // without an engine.
+    virtual const EcuIdentity& identity() const = 0;
+    // Request ids, 0 when no request was made (a passive engine, no
+    // definition for the password writes, clearPassword on a secured ECU,
+    // destroySecureCalibration on an unsecured one). They throw
+    // vorn::InternalException "Comms protocol layer not created" without
+    // an engine.
+    virtual uint64_t identify() = 0;
+    virtual uint64_t readSecurityStatus() = 0;
+    // The password as the user typed it, in narrow text.
+    virtual uint64_t sendPassword(const std::string& password) = 0;
+    virtual uint64_t clearPassword() = 0;
+    virtual uint64_t destroySecureCalibration() = 0;
+    // The second argument is ignored.
+    virtual uint64_t programFirmwareFin(const vorn::String& path, bool unused) = 0;
+    virtual uint64_t programFirmwareBin(const vorn::String& path) = 0;
+    // option: the option bit of the transfer (resume).
+    virtual uint64_t downloadInternalLog(const vorn::String& path, bool option) = 0;
+    virtual uint64_t eraseLog() = 0;
+    virtual uint64_t downloadBootloaderFin(const vorn::String& path) = 0;
+    virtual uint64_t downloadApplicationFin(const vorn::String& path) = 0;
+    virtual uint64_t downloadCoProcessorBootloader(const vorn::String& path) = 0;
+    virtual uint64_t downloadCoProcessorApplication(const vorn::String& path) = 0;
+    virtual uint64_t uploadEngineHistoryLog(const vorn::String& path) = 0;
+    virtual uint64_t downloadEngineHistoryLog(const vorn::String& path) = 0;
+    virtual uint64_t writeEcuFile(int fileType, const vorn::String& path) = 0;
+    virtual uint64_t readEcuFile(int fileType, const vorn::String& path) = 0;
+    virtual uint64_t readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) = 0;
+    // Erases the ECU file of the type.
+    virtual uint64_t controlCommand(int fileType) = 0;
+    // Makes a new engine on the port and queues the programming of the
+    // firmware file as programFirmwareFin does: its request id. Throws
+    // vorn::Exception "Could not create comms protocol layer" when no
+    // engine can be made for the port.
+    virtual uint64_t connectForRecovery(IEcuMediator* mediator, const EcuPortDescription& port,
+                                        const vorn::String& path, bool flag) = 0;
 };
 
 }  // namespace vorncom

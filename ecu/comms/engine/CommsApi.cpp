@@ -66,15 +66,33 @@ EcuError CommsApi::connect(void*, IEcuMediator* mediator, std::shared_ptr<CommsF
     return err;
 }
 
-EcuError CommsApi::open(void* transaction, IEcuMediator* mediator, const EcuPortDescription& port) {
+std::shared_ptr<CommsFactory> CommsApi::factoryFor(const EcuPortDescription& port) const {
     PortFactoryMaker maker;
     {
         std::lock_guard<std::mutex> lock(g_factoryMutex);
         if (auto it = portFactories().find(port.kind); it != portFactories().end()) maker = it->second;
     }
-    std::shared_ptr<CommsFactory> factory = maker ? maker(port) : nullptr;
+    return maker ? maker(port) : nullptr;
+}
+
+EcuError CommsApi::open(void* transaction, IEcuMediator* mediator, const EcuPortDescription& port) {
+    std::shared_ptr<CommsFactory> factory = factoryFor(port);
     if (!factory) return kInvalidPort;
     return connect(transaction, mediator, std::move(factory));
+}
+
+uint64_t CommsApi::connectForRecovery(IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory,
+                                      const vorn::String& path, bool flag) {
+    createEngine(mediator, std::move(factory));
+    // The engine is started too: only its comms thread opens the port and
+    // sends, so an engine left unconnected would never program anything.
+    if (m_engine->connect() != 0) return 0;
+    return m_engine->programFirmwareFinForRecovery(path, flag);
+}
+
+uint64_t CommsApi::connectForRecovery(IEcuMediator* mediator, const EcuPortDescription& port,
+                                      const vorn::String& path, bool flag) {
+    return connectForRecovery(mediator, factoryFor(port), path, flag);
 }
 
 void CommsApi::setPortFactory(int kind, PortFactoryMaker maker) {
@@ -169,6 +187,48 @@ uint64_t CommsApi::queueMessage(const CommsMessage& message, int32_t maxRetries,
 void CommsApi::changeBaudRate(unsigned rate) {
     checkedEngine().changeBaudRate(rate);
 }
+
+uint64_t CommsApi::identify() { return checkedEngine().identify(); }
+uint64_t CommsApi::readSecurityStatus() { return checkedEngine().readSecurityStatus(); }
+uint64_t CommsApi::sendPassword(const std::string& password) { return checkedEngine().sendPassword(password); }
+uint64_t CommsApi::clearPassword() { return checkedEngine().clearPassword(); }
+uint64_t CommsApi::destroySecureCalibration() { return checkedEngine().destroySecureCalibration(); }
+uint64_t CommsApi::programFirmwareFin(const vorn::String& path, bool unused) {
+    return checkedEngine().programFirmwareFin(path, unused);
+}
+uint64_t CommsApi::programFirmwareBin(const vorn::String& path) { return checkedEngine().programFirmwareBin(path); }
+uint64_t CommsApi::downloadInternalLog(const vorn::String& path, bool option) {
+    return checkedEngine().downloadInternalLog(path, option);
+}
+uint64_t CommsApi::eraseLog() { return checkedEngine().eraseLog(); }
+uint64_t CommsApi::downloadBootloaderFin(const vorn::String& path) {
+    return checkedEngine().downloadBootloaderFin(path);
+}
+uint64_t CommsApi::downloadApplicationFin(const vorn::String& path) {
+    return checkedEngine().downloadApplicationFin(path);
+}
+uint64_t CommsApi::downloadCoProcessorBootloader(const vorn::String& path) {
+    return checkedEngine().downloadCoProcessorBootloader(path);
+}
+uint64_t CommsApi::downloadCoProcessorApplication(const vorn::String& path) {
+    return checkedEngine().downloadCoProcessorApplication(path);
+}
+uint64_t CommsApi::uploadEngineHistoryLog(const vorn::String& path) {
+    return checkedEngine().uploadEngineHistoryLog(path);
+}
+uint64_t CommsApi::downloadEngineHistoryLog(const vorn::String& path) {
+    return checkedEngine().downloadEngineHistoryLog(path);
+}
+uint64_t CommsApi::writeEcuFile(int fileType, const vorn::String& path) {
+    return checkedEngine().writeEcuFile(fileType, path);
+}
+uint64_t CommsApi::readEcuFile(int fileType, const vorn::String& path) {
+    return checkedEngine().readEcuFile(fileType, path);
+}
+uint64_t CommsApi::readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) {
+    return checkedEngine().readEcuFileRange(fileType, path, offset, length);
+}
+uint64_t CommsApi::controlCommand(int fileType) { return checkedEngine().controlCommand(fileType); }
 
 uint64_t CommsApi::resumeOpenConnection() {
     return m_engine ? m_engine->resumeOpenConnection() : 0;

@@ -46,6 +46,13 @@ public:
     // The port factories by port kind, process-wide (an empty maker
     // removes one); the port layers register theirs at start-up.
     static void setPortFactory(int kind, PortFactoryMaker maker);
+    // A new engine on the factory's port, started, with the firmware
+    // programming queued: the request id.
+    uint64_t connectForRecovery(IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory,
+                                const vorn::String& path, bool flag);
+    // IEcuComms: the same on the factory registered for the port's kind.
+    uint64_t connectForRecovery(IEcuMediator* mediator, const EcuPortDescription& port, const vorn::String& path,
+                                bool flag) override;
     // Throws vorn::Exception "Could not create comms protocol layer" when no
     // engine can be made.
     void createEngine(IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory);
@@ -57,7 +64,7 @@ public:
     bool isOnlineIdentified() const { return (statusWord() & 0x13) == 3; }
     bool isSecured() const { return statusWord() & comms_status::kSecured; }
     uint32_t statusWord() const override { return m_engine ? m_engine->status() : 0; }
-    const EcuIdentity& identity() const;
+    const EcuIdentity& identity() const override;
     void setFastestMeasurementRate(double rate);
     unsigned fastestMeasurementRate() const { return m_fastestMeasurementRate; }
     Comms* engine() const { return m_engine.get(); }
@@ -73,6 +80,25 @@ public:
     EcuCommsSignals* attachSignals(uint64_t id, const EcuCommsSignals& signals) override;
     uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) override;
     void changeBaudRate(unsigned rate);
+    uint64_t identify() override;
+    uint64_t readSecurityStatus() override;
+    uint64_t sendPassword(const std::string& password) override;
+    uint64_t clearPassword() override;
+    uint64_t destroySecureCalibration() override;
+    uint64_t programFirmwareFin(const vorn::String& path, bool unused) override;
+    uint64_t programFirmwareBin(const vorn::String& path) override;
+    uint64_t downloadInternalLog(const vorn::String& path, bool option) override;
+    uint64_t eraseLog() override;
+    uint64_t downloadBootloaderFin(const vorn::String& path) override;
+    uint64_t downloadApplicationFin(const vorn::String& path) override;
+    uint64_t downloadCoProcessorBootloader(const vorn::String& path) override;
+    uint64_t downloadCoProcessorApplication(const vorn::String& path) override;
+    uint64_t uploadEngineHistoryLog(const vorn::String& path) override;
+    uint64_t downloadEngineHistoryLog(const vorn::String& path) override;
+    uint64_t writeEcuFile(int fileType, const vorn::String& path) override;
+    uint64_t readEcuFile(int fileType, const vorn::String& path) override;
+    uint64_t readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) override;
+    uint64_t controlCommand(int fileType) override;
     // ---- quiet forwarding: nothing without an engine ----
     uint64_t resumeOpenConnection();
     unsigned definitionTransferRate();
@@ -100,6 +126,7 @@ public:
 
 private:
     Comms& checkedEngine() const;
+    std::shared_ptr<CommsFactory> factoryFor(const EcuPortDescription& port) const;
 
     std::unique_ptr<Comms> m_engine;
     AddressIntervalSet m_listeners;

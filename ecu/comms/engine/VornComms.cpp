@@ -1,6 +1,8 @@
 #include "ecu/comms/engine/VornComms.h"
 
 #include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/requests/BlockXferRequest.h"
+#include "ecu/comms/requests/IdentifyRequest.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/Exception.h"
@@ -162,6 +164,7 @@ void VornComms::onEcuDefinitionLoaded(Vyn* definition) {
             m_comok.reset();
             m_ispDecoder = ChannelDecoder();
             m_ispAttempts = 0;
+            m_security.reset();
             m_throttleLevel = 0;
             m_pendingStatus &= ~comms_status::kDefinitionBound;
         } else {
@@ -196,6 +199,8 @@ void VornComms::onEcuDefinitionLoaded(Vyn* definition) {
                 m_ispDecoder = ChannelDecoder(isp);
                 m_ispAttempts = 10;
             }
+            m_security.reset();
+            m_security.bind(*definition);
             m_throttleLevel = 0;
             m_definitionReady = 1;
             m_pendingStatus |= comms_status::kDefinitionBound;
@@ -271,6 +276,121 @@ uint64_t VornComms::queueMessage(const CommsMessage& message, int32_t maxRetries
     return enqueueRequest(std::move(request), ListKind::Normal);
 }
 
+void VornComms::storeIdentity(const IdentityBlock& block, const EcuIdentity& identity, const EcuIdentity& extended) {
+    m_identityBlock = block;
+    m_identity = identity;
+    m_extendedIdentity = extended;
+}
+
+uint64_t VornComms::identify() {
+    if (!m_mediator) return 0;
+    auto request = std::make_unique<IdentifyRequest>(
+        this, m_mediator->nextRequestId(),
+        [this](const IdentityBlock& block, const EcuIdentity& identity, const EcuIdentity& extended) {
+            storeIdentity(block, identity, extended);
+        });
+    return enqueueRequest(std::move(request), ListKind::Identify);
+}
+
+uint64_t VornComms::readSecurityStatus() {
+    if (m_passive || !m_mediator) return 0;
+    return enqueueRequest(std::make_unique<SecurityRequest>(this, m_mediator->nextRequestId(), m_security),
+                          ListKind::Normal);
+}
+
+uint64_t VornComms::sendPassword(const std::string& password) {
+    if (m_passive || !m_mediator || !m_definition.get()) return 0;
+    return enqueueRequest(std::make_unique<WritePasswordRequest>(this, m_mediator->nextRequestId(), m_definition.get(),
+                                                                 WritePasswordRequest::Mode::Write, password),
+                          ListKind::Normal);
+}
+
+uint64_t VornComms::clearPassword() {
+    if (m_passive || !m_mediator || !m_definition.get() || (m_status & comms_status::kSecured)) return 0;
+    return enqueueRequest(std::make_unique<WritePasswordRequest>(this, m_mediator->nextRequestId(), m_definition.get(),
+                                                                 WritePasswordRequest::Mode::Clear, std::string()),
+                          ListKind::Normal);
+}
+
+uint64_t VornComms::destroySecureCalibration() {
+    if (m_passive || !m_mediator || !m_definition.get() || !(m_status & comms_status::kSecured)) return 0;
+    return enqueueRequest(
+        std::make_unique<WritePasswordRequest>(this, m_mediator->nextRequestId(), m_definition.get(),
+                                               WritePasswordRequest::Mode::DestroySecureCalibration, std::string()),
+        ListKind::Priority);
+}
+
+uint64_t VornComms::blockTransfer(int operation, const vorn::String& path, uint32_t flags, int fileType,
+                                  bool refusable) {
+    if ((refusable && m_passive) || !m_mediator) return 0;
+    return enqueueRequest(
+        std::make_unique<BlockXferRequest>(this, m_mediator->nextRequestId(), path, operation, flags, fileType),
+        ListKind::Normal);
+}
+
+uint64_t VornComms::programFirmwareFin(const vorn::String& path, bool) {
+    return blockTransfer(BlockXferRequest::kProgramFirmwareFin, path, 0, -1, true);
+}
+
+uint64_t VornComms::programFirmwareFinForRecovery(const vorn::String& path, bool flag) {
+    return programFirmwareFin(path, flag);
+}
+
+uint64_t VornComms::programFirmwareBin(const vorn::String& path) {
+    return blockTransfer(BlockXferRequest::kProgramFirmwareBin, path, 0, -1, true);
+}
+
+uint64_t VornComms::downloadInternalLog(const vorn::String& path, bool option) {
+    return blockTransfer(BlockXferRequest::kDownloadInternalLog, path, option ? 1 : 0, -1, true);
+}
+
+uint64_t VornComms::eraseLog() {
+    return blockTransfer(BlockXferRequest::kEraseLog, vorn::String(), 1, -1, true);
+}
+
+uint64_t VornComms::downloadBootloaderFin(const vorn::String& path) {
+    return blockTransfer(BlockXferRequest::kDownloadBootloaderFin, path, 0, -1, true);
+}
+
+uint64_t VornComms::downloadApplicationFin(const vorn::String& path) {
+    return blockTransfer(BlockXferRequest::kDownloadApplicationFin, path, 0, -1, true);
+}
+
+uint64_t VornComms::downloadCoProcessorBootloader(const vorn::String& path) {
+    return blockTransfer(BlockXferRequest::kDownloadCoProcessorBootloader, path, 0, -1, true);
+}
+
+uint64_t VornComms::downloadCoProcessorApplication(const vorn::String& path) {
+    return blockTransfer(BlockXferRequest::kDownloadCoProcessorApplication, path, 0, -1, true);
+}
+
+uint64_t VornComms::uploadEngineHistoryLog(const vorn::String& path) {
+    return blockTransfer(BlockXferRequest::kUploadEngineHistoryLog, path, 0, -1, true);
+}
+
+uint64_t VornComms::downloadEngineHistoryLog(const vorn::String& path) {
+    return blockTransfer(BlockXferRequest::kDownloadEngineHistoryLog, path, 0, -1, true);
+}
+
+uint64_t VornComms::writeEcuFile(int fileType, const vorn::String& path) {
+    return blockTransfer(BlockXferRequest::kWriteEcuFile, path, 0, fileType, false);
+}
+
+uint64_t VornComms::readEcuFile(int fileType, const vorn::String& path) {
+    return blockTransfer(BlockXferRequest::kReadEcuFile, path, 0, fileType, false);
+}
+
+uint64_t VornComms::readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) {
+    if (!m_mediator) return 0;
+    return enqueueRequest(
+        std::make_unique<BlockXferRequest>(this, m_mediator->nextRequestId(), path, offset, length, 0, fileType),
+        ListKind::Normal);
+}
+
+uint64_t VornComms::controlCommand(int fileType) {
+    return blockTransfer(BlockXferRequest::kEraseEcuFile, vorn::String(), 0, fileType, false);
+}
+
 void VornComms::setBatching(bool on) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_gateway.setBatching(on);
@@ -295,6 +415,7 @@ void VornComms::forgetEcuState() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_ispDecoder = ChannelDecoder();
     m_ispAttempts = 0;
+    m_security.reset();
 }
 
 void VornComms::applyRateChange(unsigned rate) {
@@ -629,7 +750,8 @@ void VornComms::updateStatus() {
     } else {
         recent = m_hadErrorTime && now - m_lastErrorTime < 500;
     }
-    m_pendingStatus &= ~(comms_status::kErrors | comms_status::kUnstable);
+    m_pendingStatus &= ~(comms_status::kErrors | comms_status::kUnstable | comms_status::kSecured);
+    if (m_security.locked) m_pendingStatus |= comms_status::kSecured;
     if (recent) m_pendingStatus |= comms_status::kErrors;
     if (unstable) m_pendingStatus |= comms_status::kUnstable;
     m_errorSeen = false;

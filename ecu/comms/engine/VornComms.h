@@ -13,7 +13,9 @@
 #include "ecu/comms/engine/Gateway.h"
 #include "ecu/comms/engine/WriteCache.h"
 #include "ecu/comms/engine/IEcuMediator.h"
+#include "ecu/comms/protocol/BlockXfer.h"
 #include "ecu/comms/requests/RwRequest.h"
+#include "ecu/comms/requests/SecurityRequest.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"
@@ -29,6 +31,8 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vorncom {
@@ -96,6 +100,31 @@ public:
     virtual bool isWritePending(const EcuDataRef&) { return false; }
     virtual bool isWriteCacheEmpty() { return true; }
     virtual void setWriteCaching(bool) {}
+
+    // ---- identification, security and block transfers ----
+    virtual uint64_t identify() = 0;
+    virtual uint64_t readSecurityStatus() = 0;
+    // The password as the user typed it, in narrow text.
+    virtual uint64_t sendPassword(const std::string& password) = 0;
+    virtual uint64_t clearPassword() = 0;
+    virtual uint64_t destroySecureCalibration() = 0;
+    // The second argument is ignored.
+    virtual uint64_t programFirmwareFin(const vorn::String& path, bool unused) = 0;
+    virtual uint64_t programFirmwareFinForRecovery(const vorn::String& path, bool flag) = 0;
+    virtual uint64_t programFirmwareBin(const vorn::String& path) = 0;
+    virtual uint64_t downloadInternalLog(const vorn::String& path, bool option) = 0;
+    virtual uint64_t eraseLog() = 0;
+    virtual uint64_t downloadBootloaderFin(const vorn::String& path) = 0;
+    virtual uint64_t downloadApplicationFin(const vorn::String& path) = 0;
+    virtual uint64_t downloadCoProcessorBootloader(const vorn::String& path) = 0;
+    virtual uint64_t downloadCoProcessorApplication(const vorn::String& path) = 0;
+    virtual uint64_t uploadEngineHistoryLog(const vorn::String& path) = 0;
+    virtual uint64_t downloadEngineHistoryLog(const vorn::String& path) = 0;
+    virtual uint64_t writeEcuFile(int fileType, const vorn::String& path) = 0;
+    virtual uint64_t readEcuFile(int fileType, const vorn::String& path) = 0;
+    virtual uint64_t readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) = 0;
+    // Erases the ECU file of the type.
+    virtual uint64_t controlCommand(int fileType) = 0;
 
     uint32_t status() const { return m_status; }
     const EcuIdentity& identity() const { return m_identity; }
@@ -168,6 +197,27 @@ public:
     void setWriteCaching(bool on) override;
     WriteCache& writeCache() { return *m_writeCache; }
 
+    uint64_t identify() override;
+    uint64_t readSecurityStatus() override;
+    uint64_t sendPassword(const std::string& password) override;
+    uint64_t clearPassword() override;
+    uint64_t destroySecureCalibration() override;
+    uint64_t programFirmwareFin(const vorn::String& path, bool unused) override;
+    uint64_t programFirmwareFinForRecovery(const vorn::String& path, bool flag) override;
+    uint64_t programFirmwareBin(const vorn::String& path) override;
+    uint64_t downloadInternalLog(const vorn::String& path, bool option) override;
+    uint64_t eraseLog() override;
+    uint64_t downloadBootloaderFin(const vorn::String& path) override;
+    uint64_t downloadApplicationFin(const vorn::String& path) override;
+    uint64_t downloadCoProcessorBootloader(const vorn::String& path) override;
+    uint64_t downloadCoProcessorApplication(const vorn::String& path) override;
+    uint64_t uploadEngineHistoryLog(const vorn::String& path) override;
+    uint64_t downloadEngineHistoryLog(const vorn::String& path) override;
+    uint64_t writeEcuFile(int fileType, const vorn::String& path) override;
+    uint64_t readEcuFile(int fileType, const vorn::String& path) override;
+    uint64_t readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) override;
+    uint64_t controlCommand(int fileType) override;
+
     // ---- RequestEngine ----
     void dropOperations(VornCommsRequest& request) override;
     void requestOperation(uint64_t id, const EcuOperation& op) override;
@@ -202,6 +252,13 @@ public:
     uint32_t fixedIdentificationRate() const { return m_fixedIdentificationRate; }
     int throttleLevel() const { return m_throttleLevel.load(); }
     int consecutiveErrors() const { return m_consecutiveErrors.load(); }
+    // The identify request's result hook: keeps the identity block and the
+    // identities it built (GUI thread).
+    void storeIdentity(const IdentityBlock& block, const EcuIdentity& identity, const EcuIdentity& extended);
+    // The identity block of the last identification; none before (GUI
+    // thread). Block transfers take their block size and check from it.
+    const std::optional<IdentityBlock>& identityBlock() const { return m_identityBlock; }
+    SecurityState& securityState() { return m_security; }
 
     // The port could not be opened (first failure or a later one); GUI
     // thread.
@@ -229,6 +286,7 @@ private:
     ConnectionProtocol protocolFor(const Vyn& definition, const std::string& portTypeName) const;
     void onDisconnected();
     VornCommsRequest* findRequest(uint64_t id);
+    uint64_t blockTransfer(int operation, const vorn::String& path, uint32_t flags, int fileType, bool refusable);
 
     // ---- pump (GUI) ----
     void drainCompleted();
@@ -283,12 +341,14 @@ private:
     std::condition_variable m_wakeUp;
     std::recursive_mutex m_sendLock;
     std::atomic<int> m_definitionReady{0};
+    std::optional<IdentityBlock> m_identityBlock;
 
     std::vector<std::unique_ptr<Operation>> m_allOperations;
     std::vector<Operation*> m_freeOperations;
     std::atomic<Request*> m_exclusive{nullptr};
     ComokRequest m_comok;
     std::unique_ptr<WriteCache> m_writeCache;
+    SecurityState m_security;
     RequestList m_identifyList, m_priorityList, m_normalList;
     std::vector<std::pair<uint64_t, VornCommsRequest*>> m_requestTable;
     std::array<OperationQueue, kQueueCount> m_queues;

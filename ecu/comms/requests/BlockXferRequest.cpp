@@ -155,8 +155,10 @@ bool BlockXferRequest::start() {
             offset = m_offset;
             length = m_length;
         }
-        m_handler = makeBlockXferHandler(m_transferKind, m_flags, m_stream.get(), *m_comms, m_fileType, m_header,
-                                         offset, length);
+        // Block size and check come from the identity block the engine
+        // learned when it identified the ECU.
+        m_handler = makeBlockXferHandler(m_transferKind, m_flags, m_stream.get(), *m_comms, m_fileType,
+                                         m_comms->identityBlock(), offset, length);
     } catch (const vorn::Exception& e) {
         reportMessage(e.message(), CommsMsgLevel(3));
         m_stopped = true;
@@ -171,6 +173,7 @@ bool BlockXferRequest::start() {
         completeTransfer(kUnsupportedFileType);
         return false;
     }
+    m_threadHandler.store(m_handler.get(), std::memory_order_release);
     return true;
 }
 
@@ -193,20 +196,32 @@ bool BlockXferRequest::hasWork() {
     return m_handler ? m_handler->hasWork() : !m_stopped;
 }
 
+// The thread operations run on the comms thread (hasThreadWork also on the
+// GUI side's sweep): they see the handler through the published pointer.
+
 bool BlockXferRequest::nextThreadOperation(Operation& op) {
-    return m_handler ? m_handler->nextThreadOperation(op, *m_comms) : false;
+    BlockXferHandlerBase* h = m_threadHandler.load(std::memory_order_acquire);
+    return h ? h->nextThreadOperation(op, *m_comms) : false;
 }
 
 void BlockXferRequest::threadNotify(Operation& op, bool& keep, bool& flush) {
-    if (m_handler) m_handler->threadNotify(op, *m_comms, keep, flush);
+    if (BlockXferHandlerBase* h = m_threadHandler.load(std::memory_order_acquire))
+        h->threadNotify(op, *m_comms, keep, flush);
 }
 
-bool BlockXferRequest::hasThreadWork() { return m_handler ? m_handler->hasThreadWork(*m_comms) : false; }
+bool BlockXferRequest::hasThreadWork() {
+    BlockXferHandlerBase* h = m_threadHandler.load(std::memory_order_acquire);
+    return h ? h->hasThreadWork(*m_comms) : false;
+}
 
-bool BlockXferRequest::suspendsPolling() { return m_handler ? m_handler->suspendsPolling(*m_comms) : false; }
+bool BlockXferRequest::suspendsPolling() {
+    BlockXferHandlerBase* h = m_threadHandler.load(std::memory_order_acquire);
+    return h ? h->suspendsPolling(*m_comms) : false;
+}
 
 EcuError BlockXferRequest::executeCustom(Operation& op) {
-    return m_handler ? m_handler->executeCustom(op, *m_comms) : ecu_error::kOperationNotSupported;
+    BlockXferHandlerBase* h = m_threadHandler.load(std::memory_order_acquire);
+    return h ? h->executeCustom(op, *m_comms) : ecu_error::kOperationNotSupported;
 }
 
 void BlockXferRequest::completeTransfer(EcuError code) {

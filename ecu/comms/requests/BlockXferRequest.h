@@ -11,8 +11,8 @@
 #include "ecu/comms/requests/Request.h"
 #include "framework/core/String.h"
 
+#include <atomic>
 #include <memory>
-#include <optional>
 
 namespace vorncom::comms {
 
@@ -46,9 +46,6 @@ public:
     BlockXferRequest(VornComms* engine, uint64_t id, const vorn::String& path, uint64_t offset, uint64_t length,
                      uint32_t flags, int fileType);
     ~BlockXferRequest() override;
-
-    // The identity block the block size and checks come from.
-    void setIdentityBlock(const std::optional<IdentityBlock>& block) { m_header = block; }
 
     void cancel() override;
     bool nextOperation(Operation& op) override;
@@ -88,8 +85,11 @@ private:
     uint64_t m_length = 0;
     bool m_ranged = false;
     std::unique_ptr<BlockXferHandlerBase> m_handler;
+    // The handler as the comms thread sees it: published once it is made
+    // (GUI thread), read by the thread operations; the handler lives as
+    // long as the request, which is deleted only under the send lock.
+    std::atomic<BlockXferHandlerBase*> m_threadHandler{nullptr};
     bool m_stopped = false;
-    std::optional<IdentityBlock> m_header;
 };
 
 }  // namespace vorncom::comms

@@ -122,6 +122,20 @@ TEST_F(IdentifyRequestTest, SearchFindsTheOnePermittedRateAndIdentifies) {
     EXPECT_EQ(mediator.errors, 0);
 }
 
+TEST_F(IdentifyRequestTest, TheEngineKeepsTheBlockAndIdentityItLearned) {
+    EXPECT_FALSE(engine->identityBlock().has_value());
+    answerAll = true;
+    const uint64_t id = engine->identify();
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s));
+    EXPECT_EQ(mediator.results[id], 0u);
+    ASSERT_TRUE(engine->identityBlock().has_value());
+    EXPECT_EQ(*engine->identityBlock(), block);
+    EXPECT_EQ(engine->identity().name(), "ECUTESTX");
+    EXPECT_EQ(engine->identity().text("Version").value_or(""), "02.10");
+    EXPECT_TRUE(engine->identity().hasCalBlockTransfer());
+}
+
 TEST_F(IdentifyRequestTest, ASilentEcuGetsThreeAttemptsAtEachRateInTurn) {
     const std::size_t before = ratesSent().size();
     answerAll = false;

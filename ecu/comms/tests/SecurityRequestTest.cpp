@@ -167,5 +167,44 @@ TEST_F(SecurityRequestTest, AWriteThatKeepsFailingRestartsEightTimesThenFails) {
     EXPECT_EQ(writes().size(), 27u);
 }
 
+
+TEST_F(SecurityRequestTest, TheEngineShowsTheCheckAsItsSecuredBitAndGatesThePasswordRequests) {
+    // SECSTAT alone decides: password character 0 has no address.
+    engine->onEcuDefinitionLoaded(nullptr);
+    definition->securityChar(0)->setDataRef({kNoEcuAddress, 1, 0});
+    engine->onEcuDefinitionLoaded(definition.get());
+    const auto finished = [&](uint64_t id) {
+        EXPECT_NE(id, 0u);
+        EXPECT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s));
+        return mediator.results.count(id) ? mediator.results[id] : 0xFFFFFFFFu;
+    };
+    const auto secured = [&] { return (engine->status() & comms_status::kSecured) != 0; };
+
+    secstatValue = 0x80;
+    EXPECT_EQ(finished(engine->readSecurityStatus()), 9u);
+    EXPECT_TRUE(engine->securityState().locked);
+    ASSERT_TRUE(runLoopUntil(secured, 10s));
+    EXPECT_EQ(engine->clearPassword(), 0u);
+    EXPECT_EQ(finished(engine->destroySecureCalibration()), 0u);
+
+    secstatValue = 0x00;
+    EXPECT_EQ(finished(engine->readSecurityStatus()), 0u);
+    ASSERT_TRUE(runLoopUntil([&] { return !secured(); }, 10s));
+    EXPECT_EQ(engine->destroySecureCalibration(), 0u);
+    const uint64_t cleared = engine->clearPassword();
+    EXPECT_EQ(finished(cleared), 0u);
+    EXPECT_TRUE(mediator.said(cleared, "Cleared password."));
+    const uint64_t written = engine->sendPassword("AB");
+    EXPECT_EQ(finished(written), 0u);
+    EXPECT_TRUE(mediator.said(written, "Written password."));
+
+    // Without a definition there is nothing to write the password to; a
+    // later definition starts unlocked.
+    engine->onEcuDefinitionLoaded(nullptr);
+    EXPECT_EQ(engine->sendPassword("AB"), 0u);
+    EXPECT_EQ(engine->clearPassword(), 0u);
+    EXPECT_FALSE(engine->securityState().securable);
+}
+
 }  // namespace
 }  // namespace vorncom::testing

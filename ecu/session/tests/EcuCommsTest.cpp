@@ -50,6 +50,52 @@ public:
     }
     void cancelRequest(uint64_t id) override { calls.push_back("cancel " + std::to_string(id)); }
 
+    // Identification, security and block transfers: the call and its
+    // arguments; ids 101, 102, ...
+    const EcuIdentity& identity() const override { return learned; }
+    uint64_t identify() override { return record("identify"); }
+    uint64_t readSecurityStatus() override { return record("readSecurityStatus"); }
+    uint64_t sendPassword(const std::string& password) override { return record("sendPassword " + password); }
+    uint64_t clearPassword() override { return record("clearPassword"); }
+    uint64_t destroySecureCalibration() override { return record("destroySecureCalibration"); }
+    uint64_t programFirmwareFin(const vorn::String& path, bool) override { return record("programFirmwareFin", path); }
+    uint64_t programFirmwareBin(const vorn::String& path) override { return record("programFirmwareBin", path); }
+    uint64_t downloadInternalLog(const vorn::String& path, bool option) override {
+        return record(option ? "downloadInternalLog resume" : "downloadInternalLog", path);
+    }
+    uint64_t eraseLog() override { return record("eraseLog"); }
+    uint64_t downloadBootloaderFin(const vorn::String& path) override { return record("bootloader", path); }
+    uint64_t downloadApplicationFin(const vorn::String& path) override { return record("application", path); }
+    uint64_t downloadCoProcessorBootloader(const vorn::String& path) override { return record("coBootloader", path); }
+    uint64_t downloadCoProcessorApplication(const vorn::String& path) override {
+        return record("coApplication", path);
+    }
+    uint64_t uploadEngineHistoryLog(const vorn::String& path) override { return record("uploadHistory", path); }
+    uint64_t downloadEngineHistoryLog(const vorn::String& path) override { return record("downloadHistory", path); }
+    uint64_t writeEcuFile(int fileType, const vorn::String& path) override {
+        return record("writeEcuFile " + std::to_string(fileType), path);
+    }
+    uint64_t readEcuFile(int fileType, const vorn::String& path) override {
+        return record("readEcuFile " + std::to_string(fileType), path);
+    }
+    uint64_t readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) override {
+        return record("readEcuFileRange " + std::to_string(fileType) + " " + std::to_string(offset) + " " +
+                          std::to_string(length),
+                      path);
+    }
+    uint64_t controlCommand(int fileType) override { return record("controlCommand " + std::to_string(fileType)); }
+    uint64_t connectForRecovery(IEcuMediator* mediator, const EcuPortDescription& port, const vorn::String& path,
+                                bool) override {
+        lastMediator = mediator;
+        return record("connectForRecovery " + std::to_string(port.kind) + " " + vorn::toStdString(port.name), path);
+    }
+
+    uint64_t record(const std::string& call, const vorn::String& path = vorn::String()) {
+        calls.push_back(path.empty() ? call : call + " " + vorn::toStdString(path));
+        return 100 + calls.size();
+    }
+
+    EcuIdentity learned;
     std::vector<std::string> calls;
     std::vector<Queued> queued;
     EcuError openResult = 0;
@@ -171,6 +217,23 @@ TEST(EcuComms, AnObjectValueIsStoredInTheCalibrationAndWrittenToTheEcu) {
     EXPECT_EQ(comms.queued[0].chunkLimit, -1);
 }
 
+TEST(EcuComms, FileErasesAndRecoveryGoThroughTheComms) {
+    auto owned = std::make_unique<RecordingComms>();
+    RecordingComms& comms = *owned;
+    Ecu ecu(std::move(owned));
+    EXPECT_EQ(ecu.eraseEcuFile(11), 101u);
+    ecu.setSerialNumber({9, 9});
+    int token = 0;
+    auto* mediator = reinterpret_cast<IEcuMediator*>(&token);  // handed on, never called here
+    const EcuPortDescription port{0, vorn::String(L"/dev/ttyS3"), 0};
+    EXPECT_EQ(ecu.recover(vorn::String(L"/fw/app.fin"), mediator, port, EcuIdentity()), 102u);
+    EXPECT_EQ(comms.calls,
+              (std::vector<std::string>{"controlCommand 11", "connectForRecovery 0 /dev/ttyS3 /fw/app.fin"}));
+    EXPECT_EQ(comms.lastMediator, mediator);
+    EXPECT_TRUE(ecu.serialNumber().empty());
+    EXPECT_EQ(ecu.portDescription().name, vorn::String(L"/dev/ttyS3"));
+}
+
 TEST(EcuComms, ASessionWithoutCommsRefusesToReachTheEcu) {
     Ecu ecu;
     EXPECT_EQ(ecu.comms(), nullptr);
@@ -180,6 +243,11 @@ TEST(EcuComms, ASessionWithoutCommsRefusesToReachTheEcu) {
              [&] { ecu.open(nullptr, nullptr, EcuPortDescription{3, vorn::String(L"Simulator"), 0}); },
              [&] { ecu.readRaw(EcuDataRef{0x1F00, 1, 0}, -1); },
              [&] { ecu.attachSignals(1, signals); },
+             [&] { ecu.eraseEcuFile(3); },
+             [&] {
+                 ecu.recover(vorn::String(L"x.fin"), nullptr, EcuPortDescription{3, vorn::String(L"Simulator"), 0},
+                             EcuIdentity());
+             },
          }) {
         try {
             call();

@@ -103,7 +103,7 @@ protected:
         auto request = std::make_unique<BlockXferRequest>(engine.get(), mediator.nextRequestId(),
                                                           vorn::String::FromUTF8(path.c_str()), operation, flags,
                                                           fileType);
-        request->setIdentityBlock(fx::makeHeader(2).bytes);
+        engine->storeIdentity(fx::makeHeader(2).bytes, EcuIdentity(), EcuIdentity());
         return engine->enqueueRequest(std::move(request), comms::VornComms::ListKind::Normal);
     }
     EcuError finish(uint64_t id) {
@@ -245,7 +245,7 @@ TEST_F(BlockTransferEndToEnd, AnInvalidBlockSizeCodeInTheHeaderStopsBeforeTheSta
                                                       BlockXferRequest::kDownloadInternalLog, 0, -1);
     comms::IdentityBlock header = fx::makeHeader(2).bytes;
     header[comms::kIdentityBlockSizeByte] = 7;
-    request->setIdentityBlock(header);
+    engine->storeIdentity(header, EcuIdentity(), EcuIdentity());
     const uint64_t id = engine->enqueueRequest(std::move(request), comms::VornComms::ListKind::Normal);
     EXPECT_EQ(finish(id), 36u);
     EXPECT_TRUE(mediator.said(id, "Invalid block size in ECU header", 3));

@@ -141,7 +141,7 @@ protected:
     EcuError transfer(int operation, const std::string& path, std::chrono::seconds limit = 60s) {
         auto request = std::make_unique<BlockXferRequest>(engine.get(), mediator.nextRequestId(),
                                                           vorn::String::FromUTF8(path.c_str()), operation, 0, -1);
-        request->setIdentityBlock(fx::makeHeader(0).bytes);
+        engine->storeIdentity(fx::makeHeader(0).bytes, EcuIdentity(), EcuIdentity());
         return run(std::move(request), comms::VornComms::ListKind::Normal, limit);
     }
 
