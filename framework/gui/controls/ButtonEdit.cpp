@@ -115,6 +115,11 @@ AbstractFileBrowseEdit::AbstractFileBrowseEdit(wxWindow* parent, const wxString&
     m_dropTarget = new FileBrowseEditDropTarget;
     SetDropTarget(m_dropTarget);
     m_dropTarget->dropped.connect([this](String path) { onDropped(path); });
+    // GTK gives drops over the text field to the field's own widget, which
+    // would type the file's URI: the field takes files the same way.
+    auto* fieldTarget = new FileBrowseEditDropTarget;
+    m_text->SetDropTarget(fieldTarget);
+    fieldTarget->dropped.connect([this](String path) { onDropped(path); });
 }
 
 void AbstractFileBrowseEdit::setPath(const String& path) {

@@ -223,6 +223,12 @@ TEST_F(BrowseEditFixture, DropTakesTheFirstFileAndProposesALink) {
     EXPECT_TRUE(edit->dropTarget()->OnDropFiles(3, 3, wxArrayString()));
     EXPECT_EQ(changed.size(), 1u);
     EXPECT_EQ(edit->dropTarget()->OnDragOver(1, 1, wxDragCopy), wxDragLink);
+    // Files dropped over the text field are taken the same way.
+    auto* fieldTarget = dynamic_cast<FileBrowseEditDropTarget*>(edit->textField()->GetDropTarget());
+    ASSERT_NE(fieldTarget, nullptr);
+    fieldTarget->OnDropFiles(1, 1, wxArrayString(1, "/drop/field.txt"));
+    EXPECT_EQ(edit->path().ToStdString(), "/drop/field.txt");
+    EXPECT_EQ(changed.back(), "/drop/field.txt");
 }
 
 TEST_F(BrowseEditFixture, HistoryButtonSitsBetweenFieldAndBrowseButtonOnce) {
