@@ -35,7 +35,8 @@ bool contains(const std::vector<wxWeakRef<T>>& list, const T* object) {
 class MenuBarFreeze {
 public:
     explicit MenuBarFreeze(wxWindow* top) {
-        auto* frame = wxDynamicCast(top, wxFrame);
+        // dynamic_cast: wxDynamicCast first casts statically, undefined for a dialog.
+        auto* frame = dynamic_cast<wxFrame*>(top);
         wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
         if (bar && !bar->IsFrozen()) {
             bar->Freeze();
