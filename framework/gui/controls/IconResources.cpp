@@ -6,6 +6,7 @@
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconIco.h"
 #include "framework/gui/controls/IconSources.h"
+#include "framework/gui/svg/SvgDocument.h"
 #include "framework/gui/shell/App.h"
 
 #include <wx/image.h>
@@ -99,25 +100,62 @@ bool listed(const String& name) {
     return resourceCollection().entries(kPng, toUtf8(name)) != nullptr;
 }
 
+bool mayLogNotFound() { return g_notFoundWarnings.fetch_add(1) < kMaxNotFoundWarnings; }
+
 }  // namespace
 
+Icon findPngSilently(const String& name) {
+    if (listed(name)) return Icon(std::make_shared<IconSourcePngResource>(name, &resourceCollection()), name);
+    const String kept = String("__") + name;
+    if (listed(kept)) return Icon(std::make_shared<IconSourcePngResource>(kept, &resourceCollection()), name);
+    return Icon();
+}
+
 Icon FindPng(const String& name) {
-    if (!listed(name)) {
-        if (g_notFoundWarnings.fetch_add(1) < kMaxNotFoundWarnings)
-            logging::warning(String("FindPng: Resource not found: ") + name);
-        return Icon();
+    Icon icon = findPngSilently(name);
+    if (!icon.hasSource() && mayLogNotFound()) logging::warning(String("FindPng: Resource not found: ") + name);
+    return icon;
+}
+
+std::shared_ptr<IconSourceSvg> FindSvg(const String& name) {
+    const ResourceEntry* entry = ResourceCollection::pick(resourceCollection().entries("svg", toUtf8(name)), 0);
+    if (!entry || !entry->data) {
+        if (mayLogNotFound()) logging::warning(String("FindSvg: Resource not found: ") + name);
+        return nullptr;
     }
-    return Icon(std::make_shared<IconSourcePngResource>(name, &resourceCollection()), name);
+    try {
+        auto document = std::make_unique<agg::svg::document>();
+        document->parse(std::string(reinterpret_cast<const char*>(entry->data), entry->size));
+        return std::make_shared<IconSourceSvg>(std::move(document), -1);
+    } catch (const std::exception& e) {
+        if (mayLogNotFound()) logging::error(String("FindSvg(") + name + "): " + String(e.what()));
+    } catch (...) {
+        if (mayLogNotFound()) logging::error(String("FindSvg(") + name + "): <catch all>");
+    }
+    return nullptr;
+}
+
+wxBitmap bitmapOfResource(const String& name) {
+    String png = name;
+    if (png.EndsWith("_png")) png = png.Left(png.length() - 4) + ".png";
+    const Icon icon = FindPng(png);
+    return icon.hasSource() ? icon.source()->createBitmap(100) : wxBitmap();
+}
+
+const ResourceEntry* resourceVariant(const std::string& kind, const std::string& name, int number) {
+    return ResourceCollection::pick(resourceCollection().entries(kind, name), number);
 }
 
 Icon findThemedPng(const String& name) {
     if (!App::hasColourTheme()) return FindPng(name);
-    const String dark = String("dark-") + name;
-    if (listed(dark)) return FindPng(dark);
+    Icon dark = findPngSilently(String("dark-") + name);
+    if (dark.hasSource()) return dark;
     Icon icon = FindPng(name);
-    if (!icon.hasSource() || name.StartsWith(L"__")) return icon;
+    if (!icon.hasSource() || icon.source()->name().StartsWith(L"__")) return icon;
     auto themed = std::make_shared<IconSourceResource>(std::make_shared<IconSourceAutoTheme>(icon.source()), name);
     return Icon(themed, name);
 }
+
+Icon findThemedPng(const char* nameWithoutExtension) { return findThemedPng(String(nameWithoutExtension) + ".png"); }
 
 }  // namespace vorn::gui::wx

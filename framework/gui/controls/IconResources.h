@@ -6,9 +6,13 @@
 #include "framework/gui/controls/Icon.h"
 #include "framework/gui/controls/Resources.h"
 
+#include <memory>
+
 #include <string>
 
 namespace vorn::gui::wx {
+
+class IconSourceSvg;
 
 class IconSourcePngResource : public IconSource {
 public:
@@ -54,12 +58,28 @@ private:
     String m_name;
 };
 
-// The embedded PNG picture of that name (resourceCollection()); an icon
-// without source, and a warning in the diagnostic log, when it is unknown.
+// The embedded PNG picture of that name (resourceCollection()), else the one
+// named "__" + name (a picture that keeps its colours in every theme; the
+// icon keeps the plain name); an icon without source, and a warning in the
+// diagnostic log, when neither is there.
 Icon FindPng(const String& name);
+// The same without the warning.
+Icon findPngSilently(const String& name);
+// The embedded SVG drawing of that name; null, with a log line, when it is
+// missing or does not parse. FindPng and FindSvg write at most 1024
+// not-found lines per run between them.
+std::shared_ptr<IconSourceSvg> FindSvg(const String& name);
+// The bitmap of FindPng at 100 percent; a name ending "_png" stands for
+// the same name ending ".png".
+wxBitmap bitmapOfResource(const String& name);
+// Among the variants of a resource (sorted by number), the first whose
+// number is not below number, else the last; null for an unknown name.
+const ResourceEntry* resourceVariant(const std::string& kind, const std::string& name, int number);
 // FindPng with the colour theme in mind: while a colour theme is active, the
 // "dark-" variant when there is one, else the plain picture inverted in the
-// dark theme (names beginning with "__" stay as they are).
+// dark theme (pictures found under a "__" name stay as they are).
 Icon findThemedPng(const String& name);
+// The same for a narrow name without its ".png".
+Icon findThemedPng(const char* nameWithoutExtension);
 
 }  // namespace vorn::gui::wx

@@ -32,6 +32,21 @@ calvix_render_svg_icons(gui_resource_rows
   OUTPUT_DIR "${CMAKE_CURRENT_BINARY_DIR}/icons"
   SCALES 100 125 150 200 300 400
   FILES ${gui_icon_files})
+# The message-box pictures, drawn on the same view box at 48 pixels and
+# named "<name>.48x48.png".
+set(box_icon_files "")
+foreach(icon IN ITEMS warning error question info lock)
+  list(APPEND box_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
+endforeach()
+set(box_resource_rows "")
+calvix_render_svg_icons(box_resource_rows
+  TOOL calvix_icon_render
+  BASE_SIZE 48
+  OUTPUT_DIR "${CMAKE_CURRENT_BINARY_DIR}/icons48"
+  SCALES 100 125 150 200 300 400
+  FILES ${box_icon_files})
+list(TRANSFORM box_resource_rows REPLACE "^([a-z-]+)\\.png$" "\\1.48x48.png")
+list(APPEND gui_resource_rows ${box_resource_rows})
 calvix_embed_resources(vorn_gui
   FUNCTION vorn::gui::wx::registerGuiResources
   ROWS ${gui_resource_rows})

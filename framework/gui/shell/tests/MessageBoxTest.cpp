@@ -1,0 +1,346 @@
+#include "framework/gui/shell/MessageBox.h"
+
+#include "framework/core/Logger.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/Resources.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/shell/ImageWidget.h"
+#include "framework/testsupport/ColourThemeMode.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/stockitem.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The program's environment (shell/tests/CallAfterTest.cpp) runs the
+// application; keys and clicks go through the X server.
+namespace vorn::gui::wx {
+namespace {
+
+using testing_support::ColourThemeMode;
+
+class BoxLog : public logging::LoggerPolicy {
+public:
+    explicit BoxLog(std::vector<std::string>& lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines.push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>& m_lines;
+};
+
+struct BoxLogCapture {
+    std::vector<std::string> lines;
+    BoxLogCapture() { logging::Logger::install(std::make_unique<logging::Logger>(std::make_unique<BoxLog>(lines))); }
+    ~BoxLogCapture() { logging::Logger::install(nullptr); }
+    bool contains(const std::string& text) const {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+void screenshot(wxWindow* window, const std::string& name) {
+    const wxRect r = window->GetScreenRect();
+    wxBitmap shot(r.width, r.height);
+    wxMemoryDC memory(shot);
+    wxScreenDC screen;
+    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    memory.SelectObject(wxNullBitmap);
+    wxFileName::Mkdir(VORN_GUI_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    shot.SaveFile(wxString(VORN_GUI_SCREENSHOT_FOLDER) + "/" + wxString(name) + ".png", wxBITMAP_TYPE_PNG);
+}
+
+using BoxDriver = testing_support::ModalDriver<CustomDialog>;
+
+std::vector<BoxDriver::Step> clickButton(int id) { return BoxDriver::clickId(id); }
+
+struct SeenBox {
+    std::vector<int> ids;
+    std::vector<int> defaults;
+    String iconName;
+    bool hasIcon = false;
+    String title;
+};
+
+BoxDriver::Step look(SeenBox& seen, const std::string& shotName) {
+    return [&seen, shotName](CustomDialog* box) {
+        seen.title = box->GetTitle();
+        for (wxWindow* child : box->buttonPanel()->GetChildren())
+            if (auto* b = dynamic_cast<Button*>(child)) {
+                seen.ids.push_back(b->GetId());
+                if (b->hasDefaultStyle() || b->countsAsDefault()) seen.defaults.push_back(b->GetId());
+            }
+        std::function<void(wxWindow*)> findImage = [&](wxWindow* w) {
+            for (wxWindow* child : w->GetChildren()) {
+                if (auto* image = dynamic_cast<ImageWidget*>(child)) {
+                    seen.hasIcon = image->icon().hasSource();
+                    seen.iconName = image->icon().name();
+                }
+                findImage(child);
+            }
+        };
+        findImage(box);
+        screenshot(box, shotName);
+    };
+}
+
+TEST(MessageBox, DarkThemeButtonsAndIconsFollowTheStyleTable) {
+    const struct {
+        long style;
+        std::vector<int> ids;
+        std::vector<int> defaults;
+        const char* icon;
+    } cases[] = {
+        {wxYES | wxNO | wxNO_DEFAULT | wxICON_QUESTION, {wxID_YES, wxID_NO}, {wxID_NO}, "question.48x48.png"},
+        {0, {}, {}, "info.48x48.png"},
+        {wxYES | wxICON_NONE, {wxID_YES}, {}, ""},
+        {wxYES, {wxID_YES}, {}, "question.48x48.png"},
+        {wxOK | wxCANCEL | long(wxCANCEL_DEFAULT) | wxICON_EXCLAMATION, {wxID_OK, wxID_CANCEL}, {wxID_CANCEL},
+         "warning.48x48.png"},
+        {wxICON_ERROR | wxICON_QUESTION, {}, {}, "error.48x48.png"},
+        {wxICON_AUTH_NEEDED | wxOK, {wxID_OK}, {}, "lock.48x48.png"},
+        {wxSETUP | wxMORE | wxRESET | wxBACKWARD | wxFORWARD | wxHELP | wxCLOSE | wxAPPLY | wxCANCEL | wxNO | wxOK | wxYES,
+         {wxID_YES, wxID_OK, wxID_NO, wxID_CANCEL, wxID_APPLY, wxID_CLOSE, wxID_HELP, wxID_FORWARD, wxID_BACKWARD,
+          wxID_RESET, wxID_MORE, wxID_SETUP},
+         {},
+         "question.48x48.png"},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> ids, defaults;
+        for (const CustomDialogButton& b : messageBoxButtons(c.style)) {
+            ids.push_back(b.id);
+            if (b.flags & CustomDialogButton::Default) defaults.push_back(b.id);
+            EXPECT_EQ(b.alignment, wxALIGN_RIGHT);
+            if (b.id == wxID_RESET || b.id == wxID_MORE || b.id == wxID_SETUP)
+                EXPECT_FALSE(b.label.empty()) << b.id;
+            else
+                EXPECT_EQ(b.label, wxGetStockLabel(b.id, wxSTOCK_WITH_MNEMONIC));
+        }
+        EXPECT_EQ(ids, c.ids) << std::hex << c.style;
+        EXPECT_EQ(defaults, c.defaults) << std::hex << c.style;
+        EXPECT_EQ(messageBoxIconName(c.style).ToStdString(), c.icon) << std::hex << c.style;
+    }
+}
+
+TEST(MessageBoxInput, DarkBoxesShowTheirButtonsAndIconAndAnswerTheButtonPressed) {
+    ColourThemeMode dark(App::DarkColourTheme);
+    registerGuiResources(resourceCollection());
+    const struct {
+        long style;
+        int press;  // 0: Escape
+        std::vector<int> ids;
+        const char* log;
+        const char* shot;
+    } cases[] = {
+        {wxYES | wxNO | wxNO_DEFAULT | wxICON_QUESTION, wxID_NO, {wxID_YES, wxID_NO},
+         "<Info> :AppMessageBox: Message: Keep the change?", "box-dark-yes-no"},
+        {wxOK | wxICON_ERROR, wxID_OK, {wxID_OK}, "<Error> :AppMessageBox: Error: Keep the change?", "box-dark-error"},
+        {wxOK | wxCANCEL | wxICON_EXCLAMATION, 0, {wxID_OK, wxID_CANCEL},
+         "<Warning> :AppMessageBox: Warning: Keep the change?", "box-dark-warning"},
+        {wxICON_NONE, 0, {}, "AppMessageBox: Message: Keep the change?", "box-dark-plain"},
+    };
+    for (const auto& c : cases) {
+        BoxLogCapture log;
+        SeenBox seen;
+        std::vector<BoxDriver::Step> steps{look(seen, c.shot)};
+        for (auto& s : c.press ? clickButton(c.press) : BoxDriver::pressKey(WXK_ESCAPE)) steps.push_back(s);
+        BoxDriver driver(steps);
+        const int answer = AppMessageBox(String("Keep the change?"), c.style, nullptr);
+        EXPECT_EQ(answer, c.press ? c.press : wxID_CANCEL) << c.shot;
+        EXPECT_EQ(seen.ids, c.ids) << c.shot;
+        EXPECT_EQ(seen.hasIcon, (c.style & wxICON_NONE) == 0) << c.shot;
+        if (seen.hasIcon) {
+            EXPECT_TRUE(seen.iconName.EndsWith(".48x48.png")) << c.shot;
+        }
+        EXPECT_EQ(seen.title, wxTheApp->GetAppDisplayName()) << c.shot;
+        EXPECT_TRUE(log.contains(c.log)) << c.shot;
+        EXPECT_FALSE(log.contains("AppMessageBox: Warning") && !(c.style & wxICON_EXCLAMATION)) << c.shot;
+    }
+}
+
+// GTK's own message dialog is not a toolkit window: the tests answer it
+// with keys and check it through GTK.
+GtkWindow* nativeBox() {
+    GtkWindow* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WINDOW(l->data);
+    g_list_free(all);
+    return found;
+}
+
+class NativeBoxDriver : public wxTimer {
+public:
+    explicit NativeBoxDriver(std::vector<std::function<void(GtkWindow*)>> steps) : m_steps(std::move(steps)) {
+        Start(50);
+    }
+    void Notify() override {
+        GtkWindow* box = nativeBox();
+        if (!box || ++m_ticks < 6) return;
+        if (m_next < m_steps.size()) m_steps[m_next++](box);
+    }
+
+private:
+    std::vector<std::function<void(GtkWindow*)>> m_steps;
+    size_t m_ticks = 0;
+    size_t m_next = 0;
+};
+
+TEST(MessageBoxInput, WithoutThemeTheToolkitBoxRunsWithEveryOtherWindowDisabled) {
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "parent");
+    auto* other = new wxFrame(nullptr, wxID_ANY, "other");
+    parent->Show();
+    other->Show();
+    BoxLogCapture log;
+    bool otherEnabled = true, parentEnabled = false;
+    std::string title;
+    NativeBoxDriver driver({[&](GtkWindow* box) {
+                                otherEnabled = other->IsEnabled();
+                                parentEnabled = parent->IsEnabled();
+                                title = gtk_window_get_title(box) ? gtk_window_get_title(box) : "";
+                                gtk_window_present(box);
+                            },
+                            [](GtkWindow*) {}, [](GtkWindow*) { wxUIActionSimulator().Char(WXK_RETURN); }});
+    const int answer = AppMessageBox(String("Overwrite the map?"), wxYES | wxNO | wxICON_QUESTION, parent);
+    EXPECT_EQ(answer, wxID_YES);
+    EXPECT_FALSE(otherEnabled);
+    EXPECT_TRUE(parentEnabled);
+    EXPECT_EQ(title, wxTheApp->GetAppDisplayName().ToStdString());
+    EXPECT_TRUE(other->IsEnabled()) << "enabled again afterwards";
+    EXPECT_TRUE(log.contains("AppMessageBox: Message: Overwrite the map?"));
+    parent->Destroy();
+    other->Destroy();
+}
+
+TEST(MessageBox, CustomTitles) {
+    const String name = wxTheApp->GetAppDisplayName();
+    EXPECT_EQ(messageBoxTitle(String()), name);
+    EXPECT_EQ(messageBoxTitle(String("Import")), String("Import - ") + name);
+    EXPECT_EQ(messageBoxTitle(String("About ") + name), String("About ") + name);
+}
+
+TEST(MessageBoxInput, DetailedBoxAndTextPrompt) {
+    BoxLogCapture log;
+    SeenBox seen;
+    CustomDialogButton retry;
+    retry.id = wxID_RETRY;
+    retry.label = String("&Retry");
+    retry.alignment = wxALIGN_RIGHT;
+    wxSize size;
+    String details;
+    std::vector<BoxDriver::Step> steps{look(seen, "box-detailed"), [&](CustomDialog* box) {
+                                           size = box->GetSize();
+                                           for (wxWindow* w : box->GetChildren()) {
+                                               if (auto* rich = dynamic_cast<RichTextEdit*>(w)) details = rich->GetValue();
+                                           }
+                                       }};
+    for (auto& s : clickButton(wxID_RETRY)) steps.push_back(s);
+    BoxDriver detailedDriver(steps);
+    EXPECT_EQ(AppDetailedMessageBox(String("Reading failed"), String("line 3: bad number"), wxICON_ERROR, {retry}),
+              wxID_RETRY);
+    EXPECT_EQ(details, "line 3: bad number");
+    EXPECT_GE(size.x, 540);
+    EXPECT_GE(size.y, 320);
+    EXPECT_TRUE(log.contains("AppDetailedMessageBox: Reading failed"));
+
+    // Typed text comes back on OK or Enter; a cancel gives nothing even with a default.
+    auto typeAndEnter = [](CustomDialog*) {
+        wxUIActionSimulator sim;
+        sim.Text("Boost");
+        sim.Char(WXK_RETURN);
+    };
+    BoxDriver enterDriver({[](CustomDialog*) {}, [](CustomDialog*) {}, typeAndEnter});
+    EXPECT_EQ(msgbox::AppGetTextFromUser(String("Name of the map"), String("New map"), Icon(), nullptr, String("Fuel"))
+                  .ToStdString(),
+              "Boost")
+        << "the default was selected, so typing replaced it";
+    BoxDriver cancelDriver(clickButton(wxID_CANCEL));
+    EXPECT_EQ(msgbox::AppGetTextFromUser(String("Name"), String(), wxICON_QUESTION, nullptr, String("Fuel")), "");
+}
+
+TEST(MessageBoxInput, FileConflictQuestion) {
+    testing_support::TempFolder folder;
+    const String path(folder.file("map.xml").c_str());
+    std::ofstream(folder.file("map.xml")) << "x";
+    FileConflictChoice choice(path);
+    EXPECT_EQ(choice.newPath, String(folder.file("map (1).xml").c_str()));
+    EXPECT_EQ(choice.fileName, "map.xml");
+    EXPECT_EQ(choice.mainText, "The destination file already exists");
+    EXPECT_EQ(choice.chosenPath(wxID_COPY), choice.newPath);
+    EXPECT_EQ(choice.chosenPath(wxID_REPLACE), path);
+    EXPECT_EQ(choice.chosenPath(wxID_IGNORE), "");
+    EXPECT_EQ(choice.chosenPath(wxID_CANCEL), "");
+
+    std::vector<int> links;
+    for (const TaskDialogButton& b : choice.params().commandButtons) links.push_back(b.id);
+    EXPECT_EQ(links, (std::vector<int>{wxID_REPLACE, wxID_COPY, wxID_IGNORE}));
+    EXPECT_EQ(choice.params().commandButtons[1].note, "The copied file will be called \"map (1).xml\".");
+    choice.skipAllowed = false;
+    EXPECT_EQ(choice.params().commandButtons.size(), 2u);
+
+    // Answered through the dialog: the keep-both link.
+    testing_support::ModalDriver<TaskDialog> driver(testing_support::ModalDriver<TaskDialog>::clickId(wxID_COPY));
+    EXPECT_EQ(choice.ask(nullptr), wxID_COPY);
+}
+
+TEST(MessageBoxInput, AutomationOverwriteCheck) {
+    testing_support::TempFolder folder;
+    const String existing(folder.file("project.xml").c_str());
+    std::ofstream(folder.file("project.xml")) << "x";
+    const String absent(folder.file("none.xml").c_str());
+    automationLastError() = String();
+
+    EXPECT_TRUE(checkAutomationOverwrite(existing, 0)) << "outside an automation call the options are not read";
+    automationCallDepth() = 1;
+    EXPECT_TRUE(checkAutomationOverwrite(absent, 0));
+    EXPECT_FALSE(checkAutomationOverwrite(existing, 0));
+    EXPECT_EQ(automationLastError(),
+              String("File already exists and overwrites are not allowed by the file options (OverwriteAllow == "
+                     "false).\n") +
+                  existing);
+    EXPECT_TRUE(checkAutomationOverwrite(existing, allowFileOverwrite | silentFileOverwrite));
+
+    // Asked, and answered No.
+    automationLastError() = String();
+    ColourThemeMode dark(App::DarkColourTheme);
+    BoxDriver driver(clickButton(wxID_NO));
+    EXPECT_FALSE(checkAutomationOverwrite(existing, allowFileOverwrite));
+    EXPECT_EQ(automationLastError(), "User did not allow file overwrite.");
+    automationCallDepth() = 0;
+    automationLastError() = String();
+}
+
+TEST(MessageBox, AutomationDepthIsPerThread) {
+    automationCallDepth() = 2;
+    int seenOnWorker = -1;
+    std::thread worker([&] {
+        seenOnWorker = automationCallDepth();
+        automationCallDepth() = 5;
+    });
+    worker.join();
+    EXPECT_EQ(seenOnWorker, 0);
+    EXPECT_EQ(automationCallDepth(), 2);
+    automationCallDepth() = 0;
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx

@@ -1,0 +1,66 @@
+#pragma once
+// Answers a modal dialog that the code under test creates and runs itself:
+// a timer waits until a dialog of the given kind runs its modal loop, lets
+// it settle for a few ticks, then runs one step per tick with it (move the
+// pointer, click, type). Steps must not run a nested loop: ending the modal
+// loop from inside one would end the nested loop instead. Xvfb has no window
+// manager, so a dialog left waiting would hang the test: every step list
+// ends the dialog.
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <vector>
+
+namespace vorn::testing_support {
+
+template <class D = wxDialog>
+class ModalDriver : public wxTimer {
+public:
+    using Step = std::function<void(D*)>;
+    explicit ModalDriver(std::vector<Step> steps, int settleTicks = 4)
+        : m_steps(std::move(steps)), m_settle(settleTicks) {
+        Start(50);
+    }
+
+    // The dialog of kind D that runs a modal loop, or null.
+    static D* running() {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<D*>(w); d && d->IsModal()) return d;
+        return nullptr;
+    }
+
+    void Notify() override {
+        D* dialog = running();
+        if (!dialog || ++m_ticks < m_settle) return;
+        if (m_next < m_steps.size())
+            m_steps[m_next++](dialog);
+        else
+            Stop();
+    }
+
+    // Steps that click the dialog's child window of that id.
+    static std::vector<Step> clickId(int id) {
+        return {[id](D* dialog) {
+                    const wxRect r = dialog->FindWindow(id)->GetScreenRect();
+                    wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                },
+                [](D*) { wxUIActionSimulator().MouseClick(); }};
+    }
+
+    // Steps that give the dialog the focus and press a key.
+    static std::vector<Step> pressKey(int key) {
+        return {[](D* dialog) { dialog->SetFocus(); }, [](D*) {}, [key](D*) { wxUIActionSimulator().Char(key); }};
+    }
+
+private:
+    std::vector<Step> m_steps;
+    int m_settle;
+    int m_ticks = 0;
+    std::size_t m_next = 0;
+};
+
+}  // namespace vorn::testing_support
