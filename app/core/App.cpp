@@ -2,6 +2,7 @@
 
 #include "app/core/AppMainFrame.h"
 #include "app/core/LogFiles.h"
+#include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/FromString.h"
@@ -140,8 +141,12 @@ bool App::packEcuDefinition(const String& source, const String& destination) {
         writeError("Destination file already exists!");
         return false;
     }
-    writeError("Packing ECU definitions is not available yet: no archive was written.");
-    return false;
+    try {
+        return vorncom::packEcuDefinition(source, destination);
+    } catch (const std::exception& e) {
+        writeError((std::string("Packing the ECU definition failed: ") + e.what()).c_str());
+        return false;
+    }
 }
 
 void App::applyColourTheme() {

@@ -2,6 +2,7 @@
 // folders and X server (an Xvfb of its own), watched and driven through
 // Xlib as a window manager would: mapping, WM_DELETE_WINDOW, moves.
 
+#include "ecu/definition/DefinitionArchive.h"
 #include "framework/platform/NamedMutex.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -311,7 +312,7 @@ TEST_F(ProgramRunTest, SwitchesThatEndTheStartExitWith255AndShowNoWindow) {
     };
     const Case cases[] = {
         {{"--pack-ecudef", "only-one"}, "Invalid number of arguments"},
-        {{"--PACK-ECUDEF", "def.xml", m_home.file("out/new.ZolEcudef")}, "not available yet"},
+        {{"--PACK-ECUDEF", "def.xml", m_home.file("out/new.ZolEcudef")}, "Packing the ECU definition failed: "},
         {{"--pack-ecudef", "def.xml", m_home.file("out/existing.ZolEcudef")}, "Destination file already exists!"},
         {{"/regserver"}, "not available yet"},
         {{"-UNREGISTER"}, "not available yet"},
@@ -325,6 +326,22 @@ TEST_F(ProgramRunTest, SwitchesThatEndTheStartExitWith255AndShowNoWindow) {
         EXPECT_TRUE(m_x.mainWindows().empty());
     }
     EXPECT_FALSE(fs::exists(m_home.file("out/new.ZolEcudef")));
+}
+
+TEST_F(ProgramRunTest, PackEcudefWritesTheArchiveAndIgnoresAThirdArgument) {
+    fs::create_directories(m_home.file("out"));
+    m_home.put("engine.a2l", "/begin PROJECT P \"\" /begin MODULE M \"\" /begin MOD_PAR \"\" ECU \"PACKED\" "
+                             "/end MOD_PAR /end MODULE /end PROJECT");
+    const std::string destination = m_home.file("out/engine.ZolEcudef");
+    const pid_t pid = start({"--pack-ecudef", m_home.file("engine.a2l"), destination, "ignored"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(255));
+    EXPECT_EQ(stderrText(), "");
+    EXPECT_TRUE(m_x.mainWindows().empty());
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(destination).wstring()));
+    EXPECT_EQ(identity.name(), "PACKED");
+    EXPECT_FALSE(fs::exists(m_home.file("ignored")));
 }
 
 TEST_F(ProgramRunTest, AnEmbeddingRunMakesItsFrameButMapsNoWindow) {
