@@ -2,6 +2,7 @@
 
 #include "app/core/AppMainFrame.h"
 #include "app/core/LogFiles.h"
+#include "app/core/StartUpHooks.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
@@ -97,6 +98,8 @@ bool App::OnInit() {
     });
     try {
         SetVendorName("ZOL");
+        installStartUpHooks();
+        loadStartUpResources();
         applyColourTheme();
         loadUserSettings();
         applyThemeToWindowClasses();

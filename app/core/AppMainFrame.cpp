@@ -1,6 +1,7 @@
 #include "app/core/AppMainFrame.h"
 
 #include "app/core/App.h"
+#include "app/core/AutomationBoxes.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
@@ -96,9 +97,10 @@ void AppMainFrame::shutDown() { m_closing = true; }
 void AppMainFrame::reportSettingsFailure(const char* logPattern, const char* message, const String& detail) {
     logging::error(String(logPattern).arg(detail));
     if (App::comAutomationMode() || !IsShown()) return;
-    wxMessageDialog box(this, tr(message), String(App::displayName()), wxOK | wxICON_ERROR);
-    box.SetExtendedMessage(detail);
-    box.ShowModal();
+    vorn::gui::wx::TaskDialogButton ok;
+    ok.id = wxID_OK;
+    ok.flags = vorn::gui::wx::TaskDialogButton::Default;
+    vorn::appErrorBox(tr(message), detail, {ok});
 }
 
 void AppMainFrame::saveWindowState() {

@@ -1,0 +1,83 @@
+#include "app/core/AutomationBoxes.h"
+
+#include "framework/core/Translator.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/MessageBox.h"
+
+#include <wx/defs.h>
+
+namespace vorn {
+
+namespace {
+
+bool inAutomationCall() { return gui::wx::automationCallDepth() != 0; }
+
+std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx::TaskDialogButton>& buttons) {
+    std::vector<gui::wx::CustomDialogButton> out;
+    for (const auto& b : buttons) {
+        gui::wx::CustomDialogButton c;
+        c.id = b.id;
+        c.label = b.label;
+        c.flags = b.flags;
+        c.alignment = wxALIGN_RIGHT;
+        c.icon = b.icon.hasSource() ? &b.icon : nullptr;
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+String& lastAutomationError() { return gui::wx::automationLastError(); }
+
+int appMessageBox(const String& text, long style, wxWindow* parent) {
+    if (inAutomationCall()) {
+        lastAutomationError() = text;
+        return wxID_CANCEL;
+    }
+    return gui::wx::AppMessageBox(text, style | wxICON_EXCLAMATION, parent);
+}
+
+int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons) {
+    if (inAutomationCall()) {
+        lastAutomationError() = text;
+        return wxID_CANCEL;
+    }
+    return gui::wx::AppDetailedMessageBox(text, detail, wxICON_ERROR, dialogButtons(buttons));
+}
+
+int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskDialogButton>& buttons) {
+    if (inAutomationCall()) {
+        lastAutomationError() = exception.message();
+        return wxID_CANCEL;
+    }
+    return appErrorBox(exception.message(), exception.detail(), buttons);
+}
+
+namespace {
+
+void warnOfException(const String& message) { appMessageBox(message, wxOK); }
+
+int askAfterException(const String& text) {
+    std::vector<gui::wx::TaskDialogButton> buttons(3);
+    buttons[0].id = wxID_ABORT;
+    buttons[0].label = tr("&Abort");
+    buttons[1].id = wxID_RETRY;
+    buttons[1].label = tr("&Retry");
+    buttons[2].id = wxID_IGNORE;
+    buttons[2].label = tr("&Ignore");
+    buttons[2].flags = gui::wx::TaskDialogButton::Default;
+    switch (appErrorBox(text, String(), buttons)) {
+    case wxID_ABORT: return wxID_ABORT;
+    case wxID_RETRY: return wxID_RETRY;
+    // Closing the box, or a suppressed box during an automation call, tries
+    // to go on rather than ending the process.
+    default: return wxID_IGNORE;
+    }
+}
+
+}  // namespace
+
+void installExceptionPrompts() { gui::wx::App::setExceptionPrompts(&warnOfException, &askAfterException); }
+
+}  // namespace vorn

@@ -1,0 +1,109 @@
+// The hooks the program's start-up installs, each seen through what it
+// changes in the layer that exposes it.
+#include "app/core/StartUpHooks.h"
+
+#include "ecu/definition/EngineHistoryLog.h"
+#include "ecu/definition/InternalLogFile.h"
+#include "ecu/definition/extension/EcuDefExtension.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/tests/SessionFixture.h"
+#include "framework/core/PropertyEditorHost.h"
+#include "framework/core/TextConversion.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/shell/HelpIds.h"
+#include "framework/services/parsers/ScriptErrors.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace vorncom;
+using vorn::String;
+
+// The message a validation of a recognised internal log ends with; empty
+// when it passes.
+std::string validationMessage(const String& path) {
+    try {
+        validateInternalLog(path, nullptr, nullptr);
+    } catch (const vorn::Exception& e) {
+        return vorn::toUtf8(e.message());
+    }
+    return std::string();
+}
+
+TEST(StartUpHooks, EveryLayerHookIsInstalledOnce) {
+    // Nothing installed yet, as when the program starts.
+    vorn::gui::wx::setPropertyEditorHost(nullptr);
+    setInternalLogConverterFactory(nullptr);
+    setCalibrationExtensionHooks({});
+    setCalibrationImageLoader(nullptr);
+
+    vorn::testing_support::TempFolder folder;
+    const String logPath(folder.file("internal.log").c_str());
+    {
+        std::ofstream out(folder.file("internal.log"), std::ios::binary);
+        std::string bytes("ECU LOGGING FILE V0.03\x1A", 23);
+        bytes.resize(400, '\0');
+        out << bytes;
+    }
+    const std::string noConverter = "No converter for this log file";
+    ASSERT_EQ(validationMessage(logPath), noConverter);
+
+    installStartUpHooks();
+    installStartUpHooks();
+
+    EXPECT_NE(vorn::gui::wx::propertyEditorHost(), nullptr);
+    EXPECT_NE(validationMessage(logPath), noConverter) << "the log's own converter checked the file";
+
+    // A stored calibration gets its definition extension.
+    test::Definition def;
+    setVynOpener([&](const EcuIdentity& id) {
+        return id.matches(def.identity) ? vorn::RefCountedGuardedPtr<Vyn>(def.get()) : vorn::RefCountedGuardedPtr<Vyn>();
+    });
+    vorn::RefCountedGuardedPtr<Calibration> cal = Calibration::create(def.get());
+    EXPECT_NE(cal->extension(), nullptr);
+
+    // An engine history file brings its calibration back.
+    std::vector<uint8_t> image;
+    ASSERT_EQ(cal->saveToMemory(image, 0), kCalibrationOk);
+    const String historyPath(folder.file("engine.vehl").c_str());
+    EngineHistoryLog log;
+    const uint8_t history[2] = {4, 2};
+    log.setHistory(history, 2);
+    log.setCalibration(vorn::RefCountedGuardedPtr<ICalibration>(cal.get()));
+    log.save(historyPath, 0);
+    EngineHistoryLog back;
+    back.load(historyPath, 0);
+    ASSERT_TRUE(back.calibration());
+    EXPECT_EQ(back.calibration()->vyn(), def.get());
+    back.setCalibration({});
+    setVynOpener(nullptr);
+
+    // Pending script errors reach the list model when the statics' signal is raised.
+    auto& statics = vorn::parsers::scriptErrorStatics();
+    const int before = vorn::parsers::scriptErrorListModel().count();
+    {
+        vorn::Mutex::Lock hold(statics.lock);
+        vorn::parsers::ErrorRecord error;
+        error.message = "SyntaxError";
+        statics.pending.push_back(error);
+    }
+    statics.errorsPending();
+    EXPECT_EQ(vorn::parsers::scriptErrorListModel().count(), before + 1) << "one slot, connected once";
+    EXPECT_TRUE(statics.pending.empty());
+}
+
+TEST(StartUpHooks, HelpTextsAndPicturesAreLoaded) {
+    loadStartUpResources();
+    const vorn::HelpIdData& exit = vorn::HelpIds::instance().get("actions/exit");
+    EXPECT_EQ(exit.tip, "Exit Calvix");
+    EXPECT_FALSE(exit.status.empty());
+    EXPECT_TRUE(vorn::gui::wx::FindPng(String("question.48x48.png")).hasSource());
+}
+
+}  // namespace
