@@ -6,10 +6,13 @@
 #include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/requests/BlockXferRequest.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
 #include "ecu/comms/requests/SecurityRequest.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -20,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -349,6 +353,134 @@ TEST_F(SecurityEndToEnd, DestroyingTheSecureCalibrationWipesALockedEcu) {
     uint8_t first = 0x55;
     sim->image().readRange(EcuDataRef{fx::kRegion0, 1, 0}, &first);
     EXPECT_EQ(first, 0u);
+}
+
+
+// The session's own road: identify, security and block transfers through
+// vorncom::Ecu and its facade, the transfer taking its block size from the
+// identity block the engine learned.
+class SessionTransfersEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        definition = fx::makeDefinition();
+        EcuSimPortFactory::setStarter([this](EcuSimulation& started) {
+            started.setDefinition("COM", definition.get(), fx::protocol());
+            started.setHeader(fx::makeHeader(2));
+            fx::fillCalibration(started.image());
+            const uint8_t key = sim::kIspEnableValue;
+            started.image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
+            const uint8_t password[6] = {'S', 'E', 'C', 'R', 'E', 'T'};
+            started.image().writeRange(EcuDataRef{fx::kPasswordChars, 6, 0}, password);
+            started.start();
+        });
+        CommsApi::setPortFactory(comms::port_type::kSimulator,
+                                 [](const EcuPortDescription&) { return std::make_shared<SimFactory>(); });
+    }
+    void TearDown() override {
+        CommsApi::setPortFactory(comms::port_type::kSimulator, {});
+        EcuSimPortFactory::setStarter({});
+        EcuSimulation::destroyInstances();
+    }
+    EcuError finish(uint64_t id) {
+        EXPECT_NE(id, 0u);
+        const bool ended = runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s);
+        EXPECT_TRUE(ended);
+        if (!ended)
+            for (const auto& m : mediator.messages[id]) ADD_FAILURE() << "said: " << m.first << " (" << m.second << ")";
+        return mediator.results.count(id) ? mediator.results[id].front() : 0xFFFFFFFFu;
+    }
+
+    vorn::testing_support::TempFolder folder;
+    vorn::RefCountedGuardedPtr<Vyn> definition;
+    Mediator mediator;
+    const EcuPortDescription port{comms::port_type::kSimulator, vorn::String("Simulator"), 0};
+};
+
+TEST_F(SessionTransfersEndToEnd, IdentifyUnlockAndDownloadTheLogThroughTheSession) {
+    auto facade = std::make_unique<CommsApi>();
+    CommsApi& api = *facade;
+    Ecu ecu(std::move(facade));
+    ecu.setVyn(definition.get());
+    IEcuComms& comms = *ecu.comms();
+    for (const std::function<uint64_t()>& call : std::vector<std::function<uint64_t()>>{
+             [&] { return comms.identify(); }, [&] { return comms.readSecurityStatus(); },
+             [&] { return comms.downloadInternalLog(vorn::String("x.log"), false); },
+             [&] { return ecu.eraseEcuFile(11); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception without an engine";
+        } catch (const vorn::InternalException& e) {
+            EXPECT_EQ(e.message(), vorn::String("Comms protocol layer not created"));
+        }
+    }
+    EXPECT_TRUE(comms.identity().name().empty());
+
+    ASSERT_EQ(ecu.open(nullptr, &mediator, port), 0u);
+    api.engine()->onEcuDefinitionLoaded(definition.get());  // as the connect transaction does
+    EXPECT_EQ(finish(comms.identify()), 0u);
+    EXPECT_EQ(comms.identity().name(), std::string(fx::kDefinitionName, fx::kDefinitionName + 8));
+
+    EcuSimulation* sim = EcuSimulation::instance(0);
+    sim->setSecured(true);
+    EXPECT_EQ(finish(comms.readSecurityStatus()), 9u);
+    ASSERT_TRUE(runLoopUntil([&] { return api.isSecured(); }, 10s));
+    EXPECT_EQ(comms.clearPassword(), 0u) << "a secured ECU keeps its password";
+    EXPECT_EQ(finish(comms.sendPassword("SECRET")), 0u);
+    EXPECT_FALSE(sim->isSecured());
+    EXPECT_EQ(finish(comms.readSecurityStatus()), 0u);
+    ASSERT_TRUE(runLoopUntil([&] { return !api.isSecured(); }, 10s));
+    EXPECT_EQ(comms.destroySecureCalibration(), 0u) << "nothing to destroy on an unlocked ECU";
+
+    // The identity block says 64-byte blocks; nothing else tells the
+    // transfer so.
+    const std::string path = folder.file("log.bin");
+    const uint64_t log = comms.downloadInternalLog(vorn::String(path.c_str()), false);
+    EXPECT_EQ(finish(log), 0u);
+    EXPECT_EQ(readFile(path), sim->loggerImage());
+    EXPECT_TRUE(mediator.said(log, "Block 512 of 512", 1));
+    EXPECT_TRUE(mediator.said(log, "Log download completed.", 0));
+    const uint64_t erase = comms.eraseLog();
+    EXPECT_EQ(finish(erase), 0u);
+    EXPECT_TRUE(mediator.said(erase, "Log erase completed.", 0));
+    // No port here carries ECU files: the request ends, the session stays.
+    const uint64_t file = ecu.eraseEcuFile(11);
+    EXPECT_EQ(finish(file), 57u);
+    EXPECT_TRUE(mediator.said(file, "Erasing File (type VLD)...", 0));
+    EXPECT_TRUE(api.isConnected());
+}
+
+TEST_F(SessionTransfersEndToEnd, RecoveryProgramsTheFirmwareWithoutIdentifying) {
+    auto facade = std::make_unique<CommsApi>();
+    CommsApi& api = *facade;
+    Ecu ecu(std::move(facade));
+    const std::string path = folder.file("fw.fin");
+    std::vector<uint8_t> image(640);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + 5);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    // Without a definition the engine polls no COMOK channel, and the
+    // simulated ECU wants it polled before a control command: the
+    // simulation is started here, with the poll passed.
+    EcuSimulation* sim = EcuSimulation::instance(0);
+    sim->setDefinition("COM", definition.get(), fx::protocol());
+    sim->setHeader(fx::makeHeader(2));
+    const uint8_t key = sim::kIspEnableValue;
+    sim->image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
+    sim->start();
+    const auto comok = [&] { return sim->image().readRange(EcuDataRef{fx::kComok, 1, 0}).front(); };
+    ASSERT_TRUE(runLoopUntil([&] { return comok() == sim::kComokReset; }, 10s));
+    const uint8_t passed = 0;
+    sim->image().writeRange(EcuDataRef{fx::kComok, 1, 0}, &passed);
+
+    ecu.setSerialNumber({1, 2});
+    const uint64_t id = ecu.recover(vorn::String(path.c_str()), &mediator, port, EcuIdentity());
+    EXPECT_TRUE(ecu.serialNumber().empty());
+    EXPECT_EQ(finish(id), 0u);
+    EXPECT_TRUE(mediator.said(id, "Firmware programming (fin) completed.", 0));
+    const std::vector<uint8_t> received = sim->ispImage();
+    ASSERT_GE(received.size(), image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), received.begin()));
+    EXPECT_EQ(api.statusWord() & comms_status::kDefinitionBound, 0u);
 }
 
 }  // namespace
