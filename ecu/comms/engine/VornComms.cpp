@@ -60,6 +60,14 @@ VornComms::VornComms(const EngineSettings& settings, std::shared_ptr<CommsFactor
         [this](const Operation& op) {
             if (m_mediator) m_mediator->onOperationError(0, op);
         });
+    if (m_listeners) {
+        DataListenerHandler::Links links;
+        links.protocol = [this] { return m_gateway.protocol(); };
+        links.maxMessageSize = [this] { return m_maxPacketSize; };
+        links.comok = &m_comok;
+        links.ticks = m_ticks;
+        m_listenerHandler = std::make_unique<DataListenerHandler>(this, m_listeners, links);
+    }
     m_stampStartUs = m_ticks->microseconds();
     m_rateStart = nowMs();
     for (int i = 0; i < kPoolGrowth; ++i) {
@@ -205,6 +213,12 @@ void VornComms::onEcuDefinitionLoaded(Vyn* definition) {
             m_definitionReady = 1;
             m_pendingStatus |= comms_status::kDefinitionBound;
         }
+    }
+    if (m_listenerHandler) {
+        if (definition && definition->hasDataStream())
+            m_listenerHandler->configure(*definition->dataStream());
+        else
+            m_listenerHandler->unconfigure();
     }
     if (!readText.empty()) engineMessage(readText, MsgInformation);
     if (!writeText.empty()) engineMessage(writeText, MsgInformation);
@@ -456,6 +470,18 @@ void VornComms::setWriteCaching(bool on) {
     m_writeCache->setEnabled(on);
 }
 
+void VornComms::refreshDataListeners() {
+    if (m_listenerHandler) m_listenerHandler->reset();
+}
+
+void VornComms::setFastestMeasurementRate(unsigned ms) {
+    if (m_listenerHandler) m_listenerHandler->setBaseInterval(ms);
+}
+
+void VornComms::setReadOptimisation(bool on) {
+    if (m_listenerHandler) m_listenerHandler->setMerge(on);
+}
+
 int VornComms::askIgnoreCorruptedData() {
     return m_mediator ? m_mediator->askIgnoreCorruptedData() : 0;
 }
@@ -649,7 +675,17 @@ void VornComms::serveRequests() {
             w = m_queues[kNormalQ].window();
         }
         while (w > 0 && m_writeCache->hasWork() && serveRequest(*m_writeCache, m_queues[kNormalQ], false)) --w;
-        // The data listener handler fills its queue here once it exists.
+        // The data listener handler writes its stream table from its own
+        // queue; its periodic reads come from the comms thread.
+        if (m_listenerHandler) {
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                w = m_queues[kListenerQ].window();
+            }
+            while (w > 0 && m_listenerHandler->hasWork() &&
+                   serveRequest(*m_listenerHandler, m_queues[kListenerQ], false))
+                --w;
+        }
     }
 }
 
@@ -1063,7 +1099,11 @@ void VornComms::serveThreadWork() {
         }
         if (work) serveThreadRequest(*exclusive, m_queues[kExclusiveQ]);
     }
-    // The data listener handler is served here once it exists.
+    if (m_listenerHandler && m_definitionReady.load() && !m_exclusive.load()) {
+        // Each call hands out a due read and re-times it, so this ends.
+        for (int n = 0; n < 16 && serveThreadRequest(*m_listenerHandler, m_queues[kListenerQ]); ++n) {
+        }
+    }
 }
 
 bool VornComms::serveThreadRequest(Request& request, OperationQueue& q) {

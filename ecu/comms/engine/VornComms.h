@@ -10,6 +10,7 @@
 // send. The send lock is always taken before the engine lock.
 
 #include "ecu/comms/engine/CommsFactory.h"
+#include "ecu/comms/engine/DataListenerHandler.h"
 #include "ecu/comms/engine/Gateway.h"
 #include "ecu/comms/engine/WriteCache.h"
 #include "ecu/comms/engine/IEcuMediator.h"
@@ -100,6 +101,8 @@ public:
     virtual bool isWritePending(const EcuDataRef&) { return false; }
     virtual bool isWriteCacheEmpty() { return true; }
     virtual void setWriteCaching(bool) {}
+    // Whether the data listeners' adjacent ranges may be read together.
+    virtual void setReadOptimisation(bool) {}
 
     // ---- identification, security and block transfers ----
     virtual uint64_t identify() = 0;
@@ -185,11 +188,14 @@ public:
     EcuCommsSignals* attachSignals(uint64_t id, const EcuCommsSignals& signals) override;
     uint64_t queuePriorityMessage(const CommsMessage& message, int32_t maxRetries) override;
     uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) override;
-    void refreshDataListeners() override {}
+    void refreshDataListeners() override;
     void processCompletions() override;
     void setBatching(bool on) override;
     bool isPassive() override { return m_passive; }
-    void setFastestMeasurementRate(unsigned) override {}
+    void setFastestMeasurementRate(unsigned ms) override;
+    void setReadOptimisation(bool on) override;
+    // Null when the engine was given no data-listener set.
+    DataListenerHandler* listenerHandler() { return m_listenerHandler.get(); }
     void writeCached(const EcuDataRef& ref, const uint8_t* bytes) override;
     void flushWriteCache() override;
     bool isWritePending(const EcuDataRef& ref) override;
@@ -349,6 +355,7 @@ private:
     std::atomic<Request*> m_exclusive{nullptr};
     ComokRequest m_comok;
     std::unique_ptr<WriteCache> m_writeCache;
+    std::unique_ptr<DataListenerHandler> m_listenerHandler;
     SecurityState m_security;
     RequestList m_identifyList, m_priorityList, m_normalList;
     std::vector<std::pair<uint64_t, VornCommsRequest*>> m_requestTable;
