@@ -9,6 +9,7 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/HelpIds.h"
 
 #include <wx/display.h>
 #include <wx/menu.h>
@@ -71,7 +72,11 @@ void AppMainFrame::buildMenuBar() {
     m_menuBar = new MenuBar;
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { dispatchMenuBarCallback(*this, event); });
     m_exit.set(this, tr("E&xit"), String(), Icon());
-    m_exit.setHelpId("actions/exit");
+    // The help record's tip and status text once the start-up loaded them.
+    if (vorn::HelpIds::instance().find("actions/exit"))
+        applyHelpId("actions/exit", m_exit);
+    else
+        m_exit.setHelpId("actions/exit");
     m_exit.triggered.connect([this](bool, ActionEventArgs&) { Close(false); }, this);
     m_fileMenu = new MenuPopup;
     m_menuBar->Append(m_fileMenu, tr("&File"));

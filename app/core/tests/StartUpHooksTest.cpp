@@ -2,6 +2,7 @@
 // changes in the layer that exposes it.
 #include "app/core/StartUpHooks.h"
 
+#include "app/core/AppMainFrame.h"
 #include "ecu/definition/EngineHistoryLog.h"
 #include "ecu/definition/InternalLogFile.h"
 #include "ecu/definition/extension/EcuDefExtension.h"
@@ -9,14 +10,18 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/tests/SessionFixture.h"
 #include "framework/core/PropertyEditorHost.h"
+#include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/HelpIds.h"
 #include "framework/services/parsers/ScriptErrors.h"
+#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -104,6 +109,19 @@ TEST(StartUpHooks, HelpTextsAndPicturesAreLoaded) {
     EXPECT_EQ(exit.tip, "Exit Calvix");
     EXPECT_FALSE(exit.status.empty());
     EXPECT_TRUE(vorn::gui::wx::FindPng(String("question.48x48.png")).hasSource());
+
+    // The main frame's actions take their records.
+    vorn::testing_support::TempFolder folder;
+    vorn::Settings::setDefaultPath(String(folder.file("user_settings.xml").c_str()));
+    vorn::Settings settings;
+    vorn::gui::wx::setAppSettings(&settings);
+    auto* frame = new AppMainFrame;
+    EXPECT_EQ(frame->exitAction().tip(), exit.tip);
+    EXPECT_EQ(frame->exitAction().statusText(), exit.status);
+    EXPECT_EQ(frame->exitAction().helpId(), "actions/exit");
+    frame->Destroy();
+    vorn::testing_support::runLoopFor(std::chrono::milliseconds(20));
+    vorn::gui::wx::setAppSettings(nullptr);
 }
 
 }  // namespace
