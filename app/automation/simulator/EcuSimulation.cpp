@@ -108,8 +108,16 @@ void SimChannelRef::write(EcuSimCal& image, uint64_t value) const {
 
 // ---- creation and life ----
 
+// The comms thread asks for the simulation when it makes its port, the GUI
+// thread when it sets one up or shows it: the slots are guarded.
+std::mutex& slotLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 EcuSimulation* EcuSimulation::instance(int kind) {
     if (kind != 0 && kind != 1) return nullptr;
+    std::lock_guard lock(slotLock());
     auto& s = slot(kind);
     if (!s) s.reset(new EcuSimulation(kind));
     return s.get();
@@ -117,9 +125,12 @@ EcuSimulation* EcuSimulation::instance(int kind) {
 
 void EcuSimulation::destroyInstances() {
     for (int kind : {1, 0}) {
-        auto& s = slot(kind);
-        if (s) s->stopAndJoin();
-        s.reset();
+        std::unique_ptr<EcuSimulation> gone;
+        {
+            std::lock_guard lock(slotLock());
+            gone = std::move(slot(kind));
+        }
+        if (gone) gone->stopAndJoin();
     }
 }
 
@@ -560,6 +571,13 @@ void EcuSimulation::sendByte(uint8_t byte) {
     send(std::vector<uint8_t>{byte});
 }
 
+void EcuSimulation::endTransfer(uint8_t byte) {
+    // Idle before the host can see the byte that ends the transfer: a host
+    // that acts on it at once finds the simulation out of the transfer.
+    m_state = SimState::Idle;
+    sendByte(byte);
+}
+
 void EcuSimulation::refuse() {
     std::lock_guard lock(m_lock);
     send(std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF});
@@ -975,7 +993,7 @@ void EcuSimulation::receiveCalibrationBlocks() {
     uint32_t length = uint32_t(std::min<uint64_t>(blockSize, end - address));
     while (isRunning()) {
         if (address >= end) {
-            sendByte(sim::kBlockEnd);
+            endTransfer(sim::kBlockEnd);
             return;
         }
         std::vector<uint8_t> block;
@@ -984,7 +1002,7 @@ void EcuSimulation::receiveCalibrationBlocks() {
         if (!rest) {
             discardPending();
             if (first && (block[0] == sim::kBlockAbort || block[0] == sim::kBlockEnd)) {
-                sendByte(block[0]);
+                endTransfer(block[0]);
                 return;
             }
             if (!first) continue;
@@ -1038,14 +1056,14 @@ void EcuSimulation::receiveIspImage() {
             vorn::postDelegate([self] {
                 if (auto* t = self.get()) static_cast<EcuSimulation*>(t)->ispImageReceived();
             });
-            sendByte(sim::kBlockEnd);
+            endTransfer(sim::kBlockEnd);
             return;
         }
         std::vector<uint8_t> block;
         if (!takeTransmitted(block, blockSize + 1)) {
             discardPending();
             if (block.size() == 1 && (block[0] == sim::kBlockAbort || block[0] == sim::kBlockEnd)) {
-                sendByte(block[0]);
+                endTransfer(block[0]);
                 return;
             }
             if (!block.empty()) sendByte(sim::kBlockRepeat);
@@ -1066,7 +1084,7 @@ void EcuSimulation::receiveIspImage() {
         }
         ++i;
         if (endReceiveAfter.load() != 0 && i == endReceiveAfter.load() && i < count) {
-            sendByte(sim::kBlockEnd);
+            endTransfer(sim::kBlockEnd);
             return;
         }
         if (i < count) sendByte(sim::kBlockGo);
@@ -1101,7 +1119,7 @@ void EcuSimulation::sendImage(const std::vector<uint8_t>& image, bool programmin
         const uint8_t b = takeOne(got);
         if (!got) continue;
         if (b == sim::kBlockAbort || b == sim::kBlockEnd) {
-            sendByte(b);
+            endTransfer(b);
             return;
         }
         if (b == sim::kBlockRepeat) {

@@ -230,6 +230,8 @@ private:
     uint8_t takeOne(bool& got);
     void send(const std::vector<uint8_t>& bytes);
     void sendByte(uint8_t byte);
+    // Sends the byte that ends a block transfer, back in the idle state.
+    void endTransfer(uint8_t byte);
     void refuse();
     void requestDone();
     void discardPending();
