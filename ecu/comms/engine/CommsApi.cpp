@@ -189,6 +189,7 @@ void CommsApi::changeBaudRate(unsigned rate) {
 }
 
 uint64_t CommsApi::identify() { return checkedEngine().identify(); }
+uint64_t CommsApi::programEe() { return checkedEngine().programEe(); }
 uint64_t CommsApi::readSecurityStatus() { return checkedEngine().readSecurityStatus(); }
 uint64_t CommsApi::sendPassword(const std::string& password) { return checkedEngine().sendPassword(password); }
 uint64_t CommsApi::clearPassword() { return checkedEngine().clearPassword(); }

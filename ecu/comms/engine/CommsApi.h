@@ -81,6 +81,7 @@ public:
     uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) override;
     void changeBaudRate(unsigned rate);
     uint64_t identify() override;
+    uint64_t programEe();
     uint64_t readSecurityStatus() override;
     uint64_t sendPassword(const std::string& password) override;
     uint64_t clearPassword() override;

@@ -3,6 +3,7 @@
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/requests/BlockXferRequest.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
+#include "ecu/comms/requests/PctlRequest.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/Exception.h"
@@ -288,6 +289,12 @@ uint64_t VornComms::queueMessage(const CommsMessage& message, int32_t maxRetries
                                                [this] { return m_gateway.protocol(); });
     if (maxRetries >= 0) request->maxRetries = maxRetries;
     return enqueueRequest(std::move(request), ListKind::Normal);
+}
+
+uint64_t VornComms::programEe() {
+    if (m_passive || !m_mediator) return 0;
+    return enqueueRequest(std::make_unique<PctlRequest>(this, m_mediator->nextRequestId(), m_definition.get(), m_ticks),
+                          ListKind::Normal);
 }
 
 void VornComms::storeIdentity(const IdentityBlock& block, const EcuIdentity& identity, const EcuIdentity& extended) {

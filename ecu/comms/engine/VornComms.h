@@ -103,6 +103,8 @@ public:
     virtual void setWriteCaching(bool) {}
     // Whether the data listeners' adjacent ranges may be read together.
     virtual void setReadOptimisation(bool) {}
+    // Commits the ECU's non-volatile storage; the request's id, 0 for none.
+    virtual uint64_t programEe() { return 0; }
 
     // ---- identification, security and block transfers ----
     virtual uint64_t identify() = 0;
@@ -194,6 +196,7 @@ public:
     bool isPassive() override { return m_passive; }
     void setFastestMeasurementRate(unsigned ms) override;
     void setReadOptimisation(bool on) override;
+    uint64_t programEe() override;
     // Null when the engine was given no data-listener set.
     DataListenerHandler* listenerHandler() { return m_listenerHandler.get(); }
     void writeCached(const EcuDataRef& ref, const uint8_t* bytes) override;
