@@ -238,6 +238,37 @@ TEST_F(ModelGridTest, ArrowKeysMoveExtendAndStopAtTheModelsEdge) {
     EXPECT_TRUE(grid->selection().isEmpty());
 }
 
+// Left and Right on a one-column grid expand and collapse instead of moving.
+TEST_F(ModelGridTest, LeftAndRightExpandInAOneColumnGrid) {
+    struct ExpandingGrid : ModelGrid {
+        using ModelGrid::ModelGrid;
+        void setExpanded(const ModelIndex& index, bool expand) override { calls.push_back({index.row(), expand}); }
+        std::vector<std::pair<int, bool>> calls;
+    };
+    StandardItemModel list;  // one column
+    for (int i = 0; i < 5; ++i)
+        list.insert(i, StandardModelItemPtr(new StandardModelItem(String(wxString::Format("n%d", i)), 7)));
+    auto* tree = new ExpandingGrid(frame);
+    tree->setSelectionUnit(1);
+    tree->setModel(&list);
+    ModelSelection second(ModelIndex(1, -1));
+    tree->setSelection(second);
+    for (int code : {WXK_RIGHT, WXK_LEFT}) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        tree->viewport()->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(tree->calls, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
+    EXPECT_EQ(rowsOf(tree->selection()), std::set<int>{1}) << "the selection stays";
+    tree->setModel(nullptr);
+    // Two columns: Right moves instead (the fixture's grid).
+    select({1});
+    grid->setSelectionUnit(3);
+    grid->setSelection(ModelSelection(ModelIndex(1, 0)));
+    press(WXK_RIGHT);
+    EXPECT_EQ(grid->selection().front(), ModelIndex(1, 1));
+}
+
 TEST_F(ModelGridTest, EnterActivatesOnlyWhenPressedInTheGrid) {
     std::vector<int> activated;
     grid->activated.connect([&activated](ModelIndex i) { activated.push_back(i.row()); });
