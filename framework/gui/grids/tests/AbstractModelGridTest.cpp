@@ -484,6 +484,45 @@ TEST_F(ModelGridTest, RowSignalsUpdateCountsAndDeferredUpdatesCostOneRefresh) {
     EXPECT_FALSE(grid->refreshPending());
 }
 
+// Rows inserted below the view repaint nothing; above it, only visible rows.
+TEST_F(ModelGridTest, InsertedRowsRepaintOnlyVisibleRows) {
+    struct CountingGrid : ModelGrid {
+        using ModelGrid::ModelGrid;
+        void drawCell(GridCellRenderInfo& info) override {
+            ++drawn;
+            ModelGrid::drawCell(info);
+        }
+        int drawn = 0;
+    };
+    auto* counting = new CountingGrid(frame);
+    counting->SetSize(0, 0, 300, 200);
+    counting->setDefaultRowHeight(20.0f);
+    counting->setModel(model.get());
+    auto paintCounting = [counting] {
+        counting->viewport()->Refresh();
+        counting->viewport()->Update();
+        runLoopFor(std::chrono::milliseconds(20));
+    };
+    paintCounting();
+    int first = 0, last = -1;
+    counting->visibleRows(first, last);
+    ASSERT_GT(last, first);
+    counting->drawn = 0;
+    // The raw signals, without the list model's whole-model change notice.
+    model->items.push_back(makeRow("below", "x"));
+    model->rowsInserted(vorn::rootIndex(), 40, 40);
+    paintCounting();
+    EXPECT_EQ(counting->rowCount(), 41);
+    EXPECT_EQ(counting->drawn, 0) << "below the visible rows";
+    model->items.push_front(makeRow("top", "x"));
+    model->rowsInserted(vorn::rootIndex(), 0, 0);
+    paintCounting();
+    EXPECT_GT(counting->drawn, 0);
+    EXPECT_LE(counting->drawn, (last - first + 1) * 2) << "visible rows only";
+    EXPECT_EQ(counting->cellText(0, 0), String("top"));
+    counting->setModel(nullptr);
+}
+
 TEST_F(ModelGridTest, RevalidationDropsItemsTheRootNoLongerHas) {
     grid->setSelectionMode(4);
     select({37, 39});
