@@ -190,6 +190,7 @@ void CommsApi::changeBaudRate(unsigned rate) {
 
 uint64_t CommsApi::identify() { return checkedEngine().identify(); }
 uint64_t CommsApi::programEe() { return checkedEngine().programEe(); }
+uint64_t CommsApi::setTransferRate(unsigned rate) { return checkedEngine().setTransferRate(rate); }
 uint64_t CommsApi::readSecurityStatus() { return checkedEngine().readSecurityStatus(); }
 uint64_t CommsApi::sendPassword(const std::string& password) { return checkedEngine().sendPassword(password); }
 uint64_t CommsApi::clearPassword() { return checkedEngine().clearPassword(); }

@@ -82,6 +82,7 @@ public:
     void changeBaudRate(unsigned rate);
     uint64_t identify() override;
     uint64_t programEe();
+    uint64_t setTransferRate(unsigned rate);
     uint64_t readSecurityStatus() override;
     uint64_t sendPassword(const std::string& password) override;
     uint64_t clearPassword() override;

@@ -4,6 +4,7 @@
 #include "ecu/comms/requests/BlockXferRequest.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
 #include "ecu/comms/requests/PctlRequest.h"
+#include "ecu/comms/requests/TransferRateSwitchRequest.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/Exception.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace vorncom {
@@ -294,6 +296,24 @@ uint64_t VornComms::queueMessage(const CommsMessage& message, int32_t maxRetries
 uint64_t VornComms::programEe() {
     if (m_passive || !m_mediator) return 0;
     return enqueueRequest(std::make_unique<PctlRequest>(this, m_mediator->nextRequestId(), m_definition.get(), m_ticks),
+                          ListKind::Normal);
+}
+
+uint64_t VornComms::setTransferRate(unsigned rate) {
+    Vyn* definition = m_definition.get();
+    if (!definition || !m_mediator) return 0;
+    const Parameter* channel = definition->findChannelByName(vorn::String("QVBaudEx"));
+    if (!channel) return 0;
+    // The rate the channel can hold may differ from the one asked for; the
+    // switch tries both.
+    const Var raw = channel->realToRaw(Var(double(int32_t(rate))));
+    const int32_t effective = int32_t(std::lround(channel->rawToReal(raw).toDouble()));
+    const EcuRaw encoded = ChannelDecoder(channel).encode(uint64_t(int64_t(std::llround(raw.toDouble()))));
+    SmallBuffer data;
+    data.assign(encoded.data(), encoded.size());
+    return enqueueRequest(std::make_unique<TransferRateSwitchRequest>(
+                              this, m_mediator->nextRequestId(), channel->dataRef(), data, int32_t(rate), effective,
+                              [this](unsigned r) { applyRateChange(r); }),
                           ListKind::Normal);
 }
 

@@ -105,6 +105,8 @@ public:
     virtual void setReadOptimisation(bool) {}
     // Commits the ECU's non-volatile storage; the request's id, 0 for none.
     virtual uint64_t programEe() { return 0; }
+    // Moves the link to a new transfer rate; the request's id, 0 for none.
+    virtual uint64_t setTransferRate(unsigned) { return 0; }
 
     // ---- identification, security and block transfers ----
     virtual uint64_t identify() = 0;
@@ -197,6 +199,7 @@ public:
     void setFastestMeasurementRate(unsigned ms) override;
     void setReadOptimisation(bool on) override;
     uint64_t programEe() override;
+    uint64_t setTransferRate(unsigned rate) override;
     // Null when the engine was given no data-listener set.
     DataListenerHandler* listenerHandler() { return m_listenerHandler.get(); }
     void writeCached(const EcuDataRef& ref, const uint8_t* bytes) override;
