@@ -191,6 +191,12 @@ void CommsApi::changeBaudRate(unsigned rate) {
 uint64_t CommsApi::identify() { return checkedEngine().identify(); }
 uint64_t CommsApi::programEe() { return checkedEngine().programEe(); }
 uint64_t CommsApi::setTransferRate(unsigned rate) { return checkedEngine().setTransferRate(rate); }
+uint64_t CommsApi::writeBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) {
+    return checkedEngine().writeBlob(blob, std::move(data));
+}
+uint64_t CommsApi::readBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) {
+    return checkedEngine().readBlob(blob, std::move(data));
+}
 uint64_t CommsApi::readSecurityStatus() { return checkedEngine().readSecurityStatus(); }
 uint64_t CommsApi::sendPassword(const std::string& password) { return checkedEngine().sendPassword(password); }
 uint64_t CommsApi::clearPassword() { return checkedEngine().clearPassword(); }

@@ -83,6 +83,8 @@ public:
     uint64_t identify() override;
     uint64_t programEe();
     uint64_t setTransferRate(unsigned rate);
+    uint64_t writeBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data);
+    uint64_t readBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data);
     uint64_t readSecurityStatus() override;
     uint64_t sendPassword(const std::string& password) override;
     uint64_t clearPassword() override;

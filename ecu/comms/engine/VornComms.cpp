@@ -3,6 +3,7 @@
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/requests/BlockXferRequest.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
+#include "ecu/comms/requests/BlobRequest.h"
 #include "ecu/comms/requests/PctlRequest.h"
 #include "ecu/comms/requests/TransferRateSwitchRequest.h"
 #include "ecu/definition/MetaObject.h"
@@ -314,6 +315,31 @@ uint64_t VornComms::setTransferRate(unsigned rate) {
     return enqueueRequest(std::make_unique<TransferRateSwitchRequest>(
                               this, m_mediator->nextRequestId(), channel->dataRef(), data, int32_t(rate), effective,
                               [this](unsigned r) { applyRateChange(r); }),
+                          ListKind::Normal);
+}
+
+namespace {
+// The blob's frame sizes from the definition's "BLOB_RW_SIZE" rows.
+BlobRequest::ChunkSource blobChunks(const vorn::RefCountedGuardedPtr<Vyn>& definition, const vorn::String& name) {
+    return [definition, name](BlobRequest::Direction d) {
+        int r = 0, w = 0;
+        if (definition.get()) definition->blobReadWriteSize(name, &r, &w);
+        return uint32_t(std::max(d == BlobRequest::kRead ? r : w, 0));
+    };
+}
+}  // namespace
+
+uint64_t VornComms::writeBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) {
+    if (m_passive || !m_mediator) return 0;
+    return enqueueRequest(std::make_unique<BlobRequest>(this, m_mediator->nextRequestId(), blob, BlobRequest::kWrite,
+                                                        std::move(data), blobChunks(m_definition, blob.name)),
+                          ListKind::Normal);
+}
+
+uint64_t VornComms::readBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) {
+    if (m_passive || !m_mediator) return 0;
+    return enqueueRequest(std::make_unique<BlobRequest>(this, m_mediator->nextRequestId(), blob, BlobRequest::kRead,
+                                                        std::move(data), blobChunks(m_definition, blob.name)),
                           ListKind::Normal);
 }
 

@@ -107,6 +107,9 @@ public:
     virtual uint64_t programEe() { return 0; }
     // Moves the link to a new transfer rate; the request's id, 0 for none.
     virtual uint64_t setTransferRate(unsigned) { return 0; }
+    // Moves a blob between the buffer and the ECU; the request's id, 0 for none.
+    virtual uint64_t writeBlob(const Vyn::Blob&, std::shared_ptr<std::vector<uint8_t>>) { return 0; }
+    virtual uint64_t readBlob(const Vyn::Blob&, std::shared_ptr<std::vector<uint8_t>>) { return 0; }
 
     // ---- identification, security and block transfers ----
     virtual uint64_t identify() = 0;
@@ -200,6 +203,8 @@ public:
     void setReadOptimisation(bool on) override;
     uint64_t programEe() override;
     uint64_t setTransferRate(unsigned rate) override;
+    uint64_t writeBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) override;
+    uint64_t readBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) override;
     // Null when the engine was given no data-listener set.
     DataListenerHandler* listenerHandler() { return m_listenerHandler.get(); }
     void writeCached(const EcuDataRef& ref, const uint8_t* bytes) override;
