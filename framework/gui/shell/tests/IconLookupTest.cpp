@@ -1,6 +1,7 @@
 #include "framework/gui/controls/IconResources.h"
 
 #include "framework/core/Logger.h"
+#include "framework/gui/controls/IconIco.h"
 #include "framework/gui/controls/IconSources.h"
 #include "framework/gui/controls/Resources.h"
 #include "framework/gui/svg/SvgDocument.h"
@@ -41,6 +42,7 @@ void addFixtures() {
     static bool added = false;
     if (added) return;
     added = true;
+    ensureImageHandlers();
     wxImage image(4, 4);
     image.InitAlpha();
     wxMemoryOutputStream out;
