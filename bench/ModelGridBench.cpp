@@ -1,7 +1,7 @@
 // The model grid over a 1,000,000-row, 20-column list model behind the
 // sorting proxy in a 1920x1080 viewport: binding, a full repaint, a line
-// scroll step, one changed cell, 1,000 rows inserted at the top and a large
-// selection mapped to the root model. The peer is wxGrid over a virtual
+// scroll step, one changed cell, 1,000 rows inserted at the top, and 20,000
+// rows and all rows selected and mapped to the root model. The peer is wxGrid over a virtual
 // wxGridTableBase of the same texts, drawn by wxGrid::Render into a memory DC
 // of the same size.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/model_grid_bench
@@ -145,14 +145,13 @@ void BM_ModelGridInsert1000AtTop(benchmark::State& state) {
     }
 }
 
-// ModelSelection's add searches its list, so building a selection is
-// quadratic in its size; the selection here covers a range the core can
-// build in reasonable time, and the grid's own part (normalising, mapping to
-// the root, the painting lookups) is what is measured.
+// The selection is built before timing; the grid's part (normalising,
+// mapping to the root, the painting lookups) is what is measured, up to every
+// row of the list.
 void BM_ModelGridSelectRowsToRoot(benchmark::State& state) {
     const int count = int(state.range(0));
     vorn::ModelSelection rows;
-    for (int r = 0; r < count; ++r) rows.toggle(vorn::ModelIndex(r, -1));
+    for (int r = 0; r < count; ++r) rows.add(vorn::ModelIndex(r, -1));
     for (auto _ : state) {
         g_grid->setSelection(rows);
         benchmark::DoNotOptimize(g_grid->rootSelection().count());
@@ -168,7 +167,7 @@ BENCHMARK(BM_WxGridRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridScrollStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridChangedCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelGridInsert1000AtTop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelGridSelectRowsToRoot)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelGridSelectRowsToRoot)->Arg(20000)->Arg(kRows)->Unit(benchmark::kMillisecond);
 
 class BenchApp : public wxApp {
 public:

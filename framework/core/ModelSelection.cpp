@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -20,9 +21,41 @@ ModelIndex ModelSelection::at(int i) const {
     return m_indices[static_cast<std::size_t>(i)];
 }
 
+std::size_t ModelSelection::IndexHash::operator()(const ModelIndex& index) const {
+    uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(index.row())) << 32) |
+                   static_cast<uint32_t>(index.column());
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key);
+}
+
+bool ModelSelection::usesLookup() const {
+    if (m_indices.size() < kLinearSearchLimit) return false;
+    if (!m_lookup.valid) {
+        m_lookup.counts.clear();
+        m_lookup.counts.reserve(m_indices.size());
+        for (const ModelIndex& index : m_indices) ++m_lookup.counts[index];
+        m_lookup.valid = true;
+    }
+    return true;
+}
+
+void ModelSelection::noteAdded(const ModelIndex& index) {
+    if (m_lookup.valid) ++m_lookup.counts[index];
+}
+
+void ModelSelection::noteRemoved(const ModelIndex& index, bool all) {
+    if (!m_lookup.valid) return;
+    auto it = m_lookup.counts.find(index);
+    if (it == m_lookup.counts.end()) return;
+    if (all || --it->second == 0) m_lookup.counts.erase(it);
+}
+
 bool ModelSelection::add(const ModelIndex& index) {
     if (index == invalidIndex() || contains(index)) return false;
     m_indices.push_back(index);
+    noteAdded(index);
     return true;
 }
 
@@ -40,34 +73,43 @@ void ModelSelection::setRange(const ModelIndex& anchor, const ModelIndex& curren
 bool ModelSelection::hasRange() const { return m_anchor != invalidIndex() && m_current != invalidIndex(); }
 
 bool ModelSelection::contains(const ModelIndex& index) const {
+    if (usesLookup()) return m_lookup.counts.find(index) != m_lookup.counts.end();
     return std::find(m_indices.begin(), m_indices.end(), index) != m_indices.end();
 }
 
 bool ModelSelection::remove(const ModelIndex& index) {
+    if (usesLookup() && !contains(index)) return false;
     auto it = std::find(m_indices.begin(), m_indices.end(), index);
     if (it == m_indices.end()) return false;
     m_indices.erase(it);
+    noteRemoved(index, false);
     return true;
 }
 
 bool ModelSelection::removeAll(const ModelIndex& index) {
+    if (usesLookup() && !contains(index)) return false;
     const std::size_t before = m_indices.size();
     std::erase(m_indices, index);
+    noteRemoved(index, true);
     return m_indices.size() != before;
 }
 
 void ModelSelection::toggle(const ModelIndex& index) {
-    if (!remove(index)) m_indices.push_back(index);
+    if (remove(index)) return;
+    m_indices.push_back(index);
+    noteAdded(index);
 }
 
 void ModelSelection::clear() {
     m_indices.clear();
+    dropLookup();
     m_anchor = ModelIndex();
     m_current = ModelIndex();
 }
 
 void ModelSelection::swap(ModelSelection& other) {
     m_indices.swap(other.m_indices);
+    std::swap(m_lookup, other.m_lookup);
     std::swap(m_anchor, other.m_anchor);
     std::swap(m_current, other.m_current);
 }
@@ -77,10 +119,12 @@ void ModelSelection::addAll(const ModelSelection& other) {
 }
 
 void ModelSelection::removeRow(int row) {
+    dropLookup();
     std::erase_if(m_indices, [row](const ModelIndex& i) { return i.row() == row; });
 }
 
 void ModelSelection::removeColumn(int column) {
+    dropLookup();
     std::erase_if(m_indices, [column](const ModelIndex& i) { return i.column() == column; });
 }
 
@@ -141,12 +185,14 @@ bool ModelSelection::offset(const Model* model, int columnDelta, int rowDelta) {
     for (ModelIndex& index : moved)
         if (!offsetIndex(model, index, columnDelta, rowDelta)) return false;
     m_indices.swap(moved);
+    dropLookup();
     offsetIndex(model, m_anchor, columnDelta, rowDelta);
     offsetIndex(model, m_current, columnDelta, rowDelta);
     return true;
 }
 
 void ModelSelection::toRowSelection() {
+    dropLookup();
     std::erase_if(m_indices, [](const ModelIndex& i) { return i.row() == -1; });
     for (ModelIndex& index : m_indices) index.setColumn(-1);
     m_anchor.setColumn(-1);
@@ -154,6 +200,7 @@ void ModelSelection::toRowSelection() {
 }
 
 void ModelSelection::toColumnSelection() {
+    dropLookup();
     std::erase_if(m_indices, [](const ModelIndex& i) { return i.column() == -1; });
     m_anchor.setRow(-1, nullptr);
     m_current.setRow(-1, nullptr);
@@ -161,6 +208,7 @@ void ModelSelection::toColumnSelection() {
 }
 
 void ModelSelection::markInvalid() {
+    dropLookup();
     for (ModelIndex& index : m_indices) index.setColumn(-1);
     m_anchor.setColumn(-1);
     m_current.setColumn(-1);

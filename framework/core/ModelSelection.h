@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -121,9 +122,50 @@ private:
     template <class Visit>
     static void forEachCell(const ModelIndex& from, const ModelIndex& to, const Model* model, Visit visit);
 
+    // Hashes row and column only: equal indexes may hold distinct private
+    // nodes that compare equal.
+    struct IndexHash {
+        std::size_t operator()(const ModelIndex& index) const;
+    };
+    // How often each index occurs in the list, so membership of large
+    // selections costs no search. Built on demand and kept up to date by the
+    // operations that push or erase; edits in place just drop it. Copies do
+    // not carry it (it is rebuilt when needed).
+    struct Lookup {
+        std::unordered_map<ModelIndex, int, IndexHash> counts;
+        bool valid = false;
+        Lookup() = default;
+        Lookup(const Lookup&) {}
+        Lookup(Lookup&& other) noexcept : counts(std::move(other.counts)), valid(other.valid) { other.drop(); }
+        Lookup& operator=(const Lookup& other) {
+            if (this != &other) drop();
+            return *this;
+        }
+        Lookup& operator=(Lookup&& other) noexcept {
+            if (this != &other) {
+                counts = std::move(other.counts);
+                valid = other.valid;
+                other.drop();
+            }
+            return *this;
+        }
+        void drop() {
+            counts.clear();
+            valid = false;
+        }
+    };
+    // Below this size a search is cheaper than keeping the counts.
+    static constexpr std::size_t kLinearSearchLimit = 32;
+
+    bool usesLookup() const;
+    void noteAdded(const ModelIndex& index);
+    void noteRemoved(const ModelIndex& index, bool all);
+    void dropLookup() { m_lookup.drop(); }
+
     std::deque<ModelIndex> m_indices;
     ModelIndex m_anchor;
     ModelIndex m_current;
+    mutable Lookup m_lookup;
 };
 
 // Reads the JSON form of a selection into target with model (or null);

@@ -77,6 +77,79 @@ TEST(ModelSelectionTest, AddRejectsInvalidAndDuplicatesButToggleDoesNot) {
     EXPECT_FALSE(s.hasRange());
 }
 
+// Large selections look their members up instead of searching; the results
+// must still follow the list: first-come order, no duplicates from add, equal
+// private nodes counting as one, toggle appending blindly, and in-place edits
+// (row selection, invalidation) seen by later membership tests.
+TEST(ModelSelectionTest, LargeSelectionsKeepTheRulesOfAdd) {
+    constexpr int kRows = 200000;
+    ModelSelection s;
+    std::vector<int> order;  // the expected list: rows of row-header indexes
+    for (int i = 0; i < kRows; ++i) {
+        const int row = static_cast<int>((static_cast<long long>(i) * 7919) % kRows);
+        ASSERT_TRUE(s.add(ModelIndex(row, -1))) << row;
+        order.push_back(row);
+    }
+    for (int i = 0; i < kRows; i += 3) EXPECT_FALSE(s.add(ModelIndex(i, -1))) << i;
+    EXPECT_FALSE(s.setCurrent(ModelIndex(order[5], -1)));
+    EXPECT_FALSE(s.add(invalidIndex()));
+    ASSERT_EQ(s.count(), kRows);
+    for (int i = 0; i < kRows; ++i) ASSERT_EQ(s.at(i), ModelIndex(order[static_cast<std::size_t>(i)], -1)) << i;
+    EXPECT_FALSE(s.contains(ModelIndex(0, 0)));
+    EXPECT_FALSE(s.contains(ModelIndex(kRows, -1)));
+
+    // Child indexes: a fresh node equal to a held one is the same index.
+    EXPECT_TRUE(s.add(ModelIndex(3, 1, new ChildOf(7))));
+    EXPECT_FALSE(s.add(ModelIndex(3, 1, new ChildOf(7))));
+    EXPECT_TRUE(s.contains(ModelIndex(3, 1, new ChildOf(7))));
+    EXPECT_FALSE(s.contains(ModelIndex(3, 1, new ChildOf(8))));
+    EXPECT_FALSE(s.contains(ModelIndex(3, 1)));
+    EXPECT_TRUE(s.add(ModelIndex(3, 1, new ChildOf(8))));
+
+    // toggle appends without a test; remove takes one copy, removeAll all.
+    const ModelIndex first(order[0], -1);
+    s.toggle(ModelIndex(kRows, -1));
+    s.toggle(first);
+    EXPECT_FALSE(s.contains(first));
+    s.toggle(first);
+    s.toggle(ModelIndex(kRows, -1));
+    EXPECT_FALSE(s.contains(ModelIndex(kRows, -1)));
+    ASSERT_EQ(s.count(), kRows + 2);
+    EXPECT_EQ(s.at(kRows + 1), first);
+    EXPECT_TRUE(s.remove(ModelIndex(3, 1, new ChildOf(8))));
+    EXPECT_FALSE(s.remove(ModelIndex(3, 1, new ChildOf(8))));
+    EXPECT_TRUE(s.removeAll(ModelIndex(3, 1, new ChildOf(7))));
+    EXPECT_FALSE(s.removeAll(ModelIndex(3, 1, new ChildOf(7))));
+    EXPECT_EQ(s.count(), kRows);
+    EXPECT_EQ(s.at(kRows - 1), first);
+    EXPECT_EQ(s.at(0), ModelIndex(order[1], -1));
+
+    // A copy answers for itself; changing it leaves the original alone.
+    ModelSelection copy = s;
+    EXPECT_TRUE(copy.contains(first));
+    EXPECT_TRUE(copy.remove(first));
+    EXPECT_FALSE(copy.contains(first));
+    EXPECT_TRUE(s.contains(first));
+    EXPECT_TRUE(copy.add(first));
+    EXPECT_EQ(copy, s);
+
+    // Edits in place: cells become row headers, then every column -1.
+    ModelSelection cells;
+    for (int row = 0; row < 1000; ++row) ASSERT_TRUE(cells.add(ModelIndex(row, row % 2)));
+    EXPECT_TRUE(cells.contains(ModelIndex(1, 1)));
+    cells.toRowSelection();
+    EXPECT_FALSE(cells.contains(ModelIndex(1, 1)));
+    EXPECT_TRUE(cells.contains(ModelIndex(1, -1)));
+    EXPECT_FALSE(cells.add(ModelIndex(999, -1)));
+    cells.removeRow(999);
+    EXPECT_TRUE(cells.add(ModelIndex(999, -1)));
+    cells.swap(copy);
+    EXPECT_EQ(copy.count(), 1000);
+    EXPECT_TRUE(copy.contains(ModelIndex(999, -1)));
+    EXPECT_TRUE(cells.contains(first));
+    EXPECT_EQ(cells.count(), kRows);
+}
+
 TEST(ModelSelectionTest, RowsAreSortedDistinctWithoutHeaders) {
     ModelSelection s;
     for (auto [r, c] : std::vector<std::pair<int, int>>{{2, 0}, {0, 1}, {2, 1}, {-1, 3}}) s.add(ModelIndex(r, c));
