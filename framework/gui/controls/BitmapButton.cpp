@@ -29,9 +29,20 @@ void BitmapButton::setDisabledIcon(const Icon& icon) {
     SetBitmapDisabled(icon.bitmap(static_cast<wxWindow*>(this)));
 }
 
+void BitmapButton::setImages(const Item& item) {
+    m_normalIcon = item.normal;
+    m_hoverIcon = item.hover;
+    m_pressedIcon = item.pressed;
+    wxWindow* self = this;
+    SetBitmap(item.normal.bitmap(self));
+    SetBitmapCurrent(item.hover.bitmap(self));
+    SetBitmapPressed(item.pressed.bitmap(self));
+}
+
 void BitmapButton::refreshBitmaps() {
     SetBitmap(m_normalIcon.bitmap(static_cast<wxWindow*>(this)), wxLEFT);
     if (m_hoverIcon.hasSource()) SetBitmapCurrent(m_hoverIcon.bitmap(static_cast<wxWindow*>(this)));
+    if (m_pressedIcon.hasSource()) SetBitmapPressed(m_pressedIcon.bitmap(static_cast<wxWindow*>(this)));
     if (m_disabledIcon.hasSource()) SetBitmapDisabled(m_disabledIcon.bitmap(static_cast<wxWindow*>(this)));
 }
 
@@ -59,7 +70,7 @@ void BitmapToggleButton::addItem(int value, const Icon& normal, const Icon& hove
     m_items.push_back(item);
     if (m_items.size() == 1) {
         m_index = 0;
-        showItem(*item);
+        setImages(*item);
     }
 }
 
@@ -67,7 +78,7 @@ void BitmapToggleButton::selectValue(int value) {
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i]->value != value) continue;
         m_index = static_cast<int>(i);
-        showItem(*m_items[i]);
+        setImages(*m_items[i]);
         return;
     }
 }
@@ -77,24 +88,18 @@ int BitmapToggleButton::currentValue() const {
     return m_items[static_cast<std::size_t>(m_index)]->value;
 }
 
-void BitmapToggleButton::showItem(const Item& item) {
-    wxWindow* self = this;
-    SetBitmap(item.normal.bitmap(self));
-    SetBitmapCurrent(item.hover.bitmap(self));
-    SetBitmapPressed(item.pressed.bitmap(self));
+void BitmapToggleButton::applyCurrentItem() {
+    if (currentValue() == -1) return;
+    setImages(*m_items[static_cast<std::size_t>(m_index)]);
 }
 
-void BitmapToggleButton::refreshBitmaps() {
-    if (currentValue() == -1) return;
-    showItem(*m_items[static_cast<std::size_t>(m_index)]);
-}
+void BitmapToggleButton::refreshBitmaps() { applyCurrentItem(); }
 
 void BitmapToggleButton::onClick(wxCommandEvent& event) {
     if (!m_items.empty()) {
         m_index = (m_index + 1) % static_cast<int>(m_items.size());
-        const Item& item = *m_items[static_cast<std::size_t>(m_index)];
-        showItem(item);
-        valueChanged(item.value);
+        applyCurrentItem();
+        valueChanged(currentValue());
     }
     BitmapButton::onClick(event);
 }

@@ -16,7 +16,22 @@ namespace vorn::gui::wx {
 
 class BitmapButton : public wxBitmapButton, public GuardedObject {
 public:
+    // One image set: the icons for the normal, current (under the pointer)
+    // and pressed states; value is what a toggle reports for it.
+    struct Item : RCObject {
+        int value = 0;
+        Icon normal;
+        Icon hover;
+        Icon pressed;
+    };
+
     BitmapButton(wxWindow* parent, const Icon& icon, long style = 0);
+
+    // Renders the item's three icons at the button's scale and shows them as
+    // its normal, current and pressed bitmaps; an icon without a source
+    // clears its state's bitmap. The icons are kept, so refreshBitmaps()
+    // renders them again.
+    void setImages(const Item& item);
 
     void setNormalIcon(const Icon& icon);
     void setHoverIcon(const Icon& icon);
@@ -38,17 +53,11 @@ protected:
     Icon m_normalIcon;
     Icon m_hoverIcon;
     Icon m_disabledIcon;
+    Icon m_pressedIcon;
 };
 
 class BitmapToggleButton : public BitmapButton {
 public:
-    struct Item : RCObject {
-        int value = 0;
-        Icon normal;
-        Icon hover;
-        Icon pressed;
-    };
-
     explicit BitmapToggleButton(wxWindow* parent);
 
     // An item without a hover icon gets its normal icon on a light plate.
@@ -60,6 +69,9 @@ public:
     int currentIndex() const { return m_index; }
     const std::vector<RCPtr<Item>>& items() const { return m_items; }
 
+    // Shows the images of the current item; nothing without items.
+    void applyCurrentItem();
+
     void refreshBitmaps() override;
 
     Signal<> changed;
@@ -70,8 +82,6 @@ protected:
     void onClick(wxCommandEvent& event) override;
 
 private:
-    void showItem(const Item& item);
-
     int m_index = 0;
     std::vector<RCPtr<Item>> m_items;
 };

@@ -138,5 +138,69 @@ TEST_F(BitmapButtons, ItemsWithoutHoverIconGetALightPlate) {
     EXPECT_TRUE(toggle->GetBitmapCurrent().IsOk());
 }
 
+wxColour centreOf(const wxBitmap& bitmap) {
+    const wxImage image = bitmap.ConvertToImage();
+    return wxColour(image.GetRed(8, 8), image.GetGreen(8, 8), image.GetBlue(8, 8));
+}
+
+BitmapButton::Item imageSet(const wxColour& normal, const wxColour& current, const wxColour& pressed) {
+    BitmapButton::Item item;
+    item.normal = squareIcon(normal);
+    item.hover = squareIcon(current);
+    item.pressed = squareIcon(pressed);
+    return item;
+}
+
+TEST_F(BitmapButtons, SetImagesShowsEachStateAndASecondSetReplacesAllThree) {
+    auto* button = new BitmapButton(panel, squareIcon(*wxRED));
+    button->setHoverIcon(squareIcon(*wxLIGHT_GREY));
+    button->setImages(imageSet(*wxGREEN, *wxBLUE, *wxBLACK));
+    EXPECT_EQ(centreOf(button->GetBitmap()), *wxGREEN);
+    EXPECT_EQ(centreOf(button->GetBitmapCurrent()), *wxBLUE);
+    EXPECT_EQ(centreOf(button->GetBitmapPressed()), *wxBLACK);
+
+    button->setImages(imageSet(*wxWHITE, *wxYELLOW, *wxCYAN));
+    EXPECT_EQ(centreOf(button->GetBitmap()), *wxWHITE);
+    EXPECT_EQ(centreOf(button->GetBitmapCurrent()), *wxYELLOW);
+    EXPECT_EQ(centreOf(button->GetBitmapPressed()), *wxCYAN);
+
+    // Rendering again for the scale keeps the set images, not the older icons.
+    button->refreshBitmaps();
+    EXPECT_EQ(centreOf(button->GetBitmap()), *wxWHITE);
+    EXPECT_EQ(centreOf(button->GetBitmapCurrent()), *wxYELLOW);
+    EXPECT_EQ(centreOf(button->GetBitmapPressed()), *wxCYAN);
+
+    // A set without a pressed icon leaves no pressed bitmap behind.
+    BitmapButton::Item plain = imageSet(*wxRED, *wxGREEN, *wxBLUE);
+    plain.pressed = Icon();
+    button->setImages(plain);
+    EXPECT_EQ(centreOf(button->GetBitmap()), *wxRED);
+    EXPECT_FALSE(button->GetBitmapPressed().IsOk());
+}
+
+TEST_F(BitmapButtons, ApplyCurrentItemShowsTheCurrentItemsImagesAgain) {
+    auto* empty = new BitmapToggleButton(panel);
+    empty->setImages(imageSet(*wxWHITE, *wxYELLOW, *wxCYAN));
+    // Without items there is nothing to show, so the images stay.
+    empty->applyCurrentItem();
+    EXPECT_EQ(centreOf(empty->GetBitmap()), *wxWHITE);
+    EXPECT_EQ(centreOf(empty->GetBitmapPressed()), *wxCYAN);
+
+    auto* toggle = new BitmapToggleButton(panel);
+    toggle->addItem(1, squareIcon(*wxRED), squareIcon(*wxGREEN), squareIcon(*wxBLUE));
+    toggle->addItem(2, squareIcon(*wxBLACK), squareIcon(*wxLIGHT_GREY), squareIcon(*wxYELLOW));
+    toggle->selectValue(2);
+    toggle->setImages(imageSet(*wxWHITE, *wxWHITE, *wxWHITE));
+    ASSERT_EQ(centreOf(toggle->GetBitmap()), *wxWHITE);
+    int changes = 0;
+    toggle->valueChanged.connect([&](int) { ++changes; });
+    toggle->applyCurrentItem();
+    EXPECT_EQ(centreOf(toggle->GetBitmap()), *wxBLACK);
+    EXPECT_EQ(centreOf(toggle->GetBitmapCurrent()), *wxLIGHT_GREY);
+    EXPECT_EQ(centreOf(toggle->GetBitmapPressed()), *wxYELLOW);
+    EXPECT_EQ(toggle->currentValue(), 2);
+    EXPECT_EQ(changes, 0);
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx
