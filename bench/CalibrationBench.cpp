@@ -1,7 +1,7 @@
 // Opening and saving a calibration of 16 MiB of region data (four 4 MiB
 // regions) with 10,000 changed bytes, against copying the same file with
 // cp(1) in the same run.
-//   build-d5perf/bench/calibration_bench --benchmark_repetitions=5 \
+//   build-d5perf/bench/calibration_bench --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true
 
 #include "bench/BenchRatios.h"

@@ -4,6 +4,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -40,6 +41,7 @@ public:
         static char* argv[] = {name, nullptr};
         int argc = 1;
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        vorn::testing_support::installGuiTestGuards();
     }
     void TearDown() override { wxEntryCleanup(); }
 };

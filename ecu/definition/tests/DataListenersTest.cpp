@@ -246,7 +246,9 @@ TEST(DataRequestList, RequestsCoverEveryRangeWithinTheLimits) {
         for (const DataRequest& q : list) {
             EXPECT_LE(q.size, builder.sizeLimit());
             EXPECT_EQ(q.address % (1u << limits.alignShift), 0u);
-            if (limits.sizeMode == 1) EXPECT_EQ(roundUpToPowerOfTwo(q.size), q.size);
+            if (limits.sizeMode == 1) {
+                EXPECT_EQ(roundUpToPowerOfTwo(q.size), q.size);
+            }
         }
         for (const DataRequest& r : ranges)
             for (uint32_t a = r.address; a < r.address + r.size; ++a)

@@ -4,6 +4,7 @@
 #include "ecu/definition/tests/PinoutTestPins.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/GuiTestGuards.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ public:
         static char* argv[] = {name, nullptr};
         int argc = 1;
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        vorn::testing_support::installGuiTestGuards();
         wxInitAllImageHandlers();
     }
     void TearDown() override { wxEntryCleanup(); }

@@ -6,6 +6,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/GuiTestGuards.h"
 
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -38,6 +39,7 @@ public:
         static char* argv[] = {name, nullptr};
         int argc = 1;
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        vorn::testing_support::installGuiTestGuards();
     }
     void TearDown() override { wxEntryCleanup(); }
 };

@@ -81,7 +81,9 @@ protected:
                 }
                 capture.reset();
                 EXPECT_EQ(names(), std::vector<std::string>{"copy.vcap"});
-                if (!fired) EXPECT_GT(n, 1u) << "no call of the kind was made";
+                if (!fired) {
+                    EXPECT_GT(n, 1u) << "no call of the kind was made";
+                }
                 if (threw) {
                     EXPECT_TRUE(fired);
                     EXPECT_TRUE(get("copy.vcap") == "old copy");
@@ -127,7 +129,9 @@ TEST_F(CaptureFaultTest, ACompressedCopyFailedAtAnyCallLeavesTheOldFile) {
             }
             capture.reset();
             EXPECT_EQ(names(), std::vector<std::string>{"copy.xz"});
-            if (!fired) EXPECT_GT(n, 1u) << "no call of the kind was made";
+            if (!fired) {
+                EXPECT_GT(n, 1u) << "no call of the kind was made";
+            }
             if (threw) {
                 EXPECT_TRUE(fired);
                 EXPECT_TRUE(get("copy.xz") == "old copy");
