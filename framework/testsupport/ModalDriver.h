@@ -5,7 +5,10 @@
 // pointer, click, type). Steps must not run a nested loop: ending the modal
 // loop from inside one would end the nested loop instead. Xvfb has no window
 // manager, so a dialog left waiting would hang the test: every step list
-// ends the dialog.
+// ends the dialog, and a dialog still waiting after its steps ran again is
+// ended as a failure.
+
+#include <gtest/gtest.h>
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
@@ -36,10 +39,29 @@ public:
     void Notify() override {
         D* dialog = running();
         if (!dialog || ++m_ticks < m_settle) return;
-        if (m_next < m_steps.size())
+        if (m_next < m_steps.size()) {
+            m_target = dialog;
+            m_idle = 0;
             m_steps[m_next++](dialog);
-        else
+            return;
+        }
+        // A later dialog is another driver's.
+        if (dialog != m_target) {
             Stop();
+            return;
+        }
+        // On a loaded machine a click can reach the dialog before it is in
+        // place and be lost: run the steps again, and end the dialog as a
+        // failure rather than leave the test waiting for ever.
+        if (++m_idle < kRetryTicks) return;
+        if (m_retries++ < kRetries) {
+            m_next = 0;
+            m_idle = 0;
+            return;
+        }
+        ADD_FAILURE() << "a modal dialog was still waiting after its steps ran " << (kRetries + 1) << " times";
+        Stop();
+        dialog->EndModal(wxID_CANCEL);
     }
 
     // Steps that click the dialog's child window of that id.
@@ -57,10 +79,16 @@ public:
     }
 
 private:
+    static constexpr int kRetryTicks = 40;  // 2 s after the last step
+    static constexpr int kRetries = 2;
+
     std::vector<Step> m_steps;
     int m_settle;
     int m_ticks = 0;
     std::size_t m_next = 0;
+    D* m_target = nullptr;
+    int m_idle = 0;
+    int m_retries = 0;
 };
 
 }  // namespace vorn::testing_support

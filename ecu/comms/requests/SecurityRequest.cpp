@@ -1,6 +1,7 @@
 #include "ecu/comms/requests/SecurityRequest.h"
 
 #include "ecu/definition/EcuRaw.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Vyn.h"
