@@ -7,6 +7,7 @@
 #include <wx/math.h>
 
 #include <cairo.h>
+#include <gdk/gdk.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ struct GridTextLayouts::Impl {
     // Cairo matrix and the hash of the effective font options.
     double matrix[4] = {0, 0, 0, 0};
     unsigned long optionsHash = 0;
+    double resolution = 0;
     bool updated = false;
     // Fonts seen so far; a key starts with the font's number here.
     std::vector<PangoFontDescription*> fonts;
@@ -56,6 +58,15 @@ struct GridTextLayouts::Impl {
 };
 
 namespace {
+
+// The font resolution the toolkit lays text out at (Xft.dpi scaled by
+// GDK_DPI_SCALE); a context left at the font map's 96 would measure and
+// draw text at another size than the toolkit on any other screen.
+double toolkitResolution() {
+    GdkScreen* screen = gdk_screen_get_default();
+    const double dpi = screen ? gdk_screen_get_resolution(screen) : -1;
+    return dpi > 0 ? dpi : 96.0;
+}
 
 // The DC's Cairo context, or null when it draws some other way.
 cairo_t* cairoOf(wxDC& dc) {
@@ -94,8 +105,8 @@ PangoLayout* layoutFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::s
     if (!info || !info->description) return nullptr;
     if (!impl.context) impl.context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     // Updating the context bumps its serial, and every cached layout then
-    // lays itself out again on its next use: only a change of scale or font
-    // options does that.
+    // lays itself out again on its next use: only a change of scale, font
+    // options or resolution does that.
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -107,8 +118,12 @@ PangoLayout* layoutFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::s
     cairo_font_options_destroy(own);
     cairo_font_options_destroy(options);
     const double linear[4] = {matrix.xx, matrix.yx, matrix.xy, matrix.yy};
-    if (!impl.updated || hash != impl.optionsHash || !std::equal(linear, linear + 4, impl.matrix)) {
+    const double resolution = toolkitResolution();
+    if (!impl.updated || hash != impl.optionsHash || resolution != impl.resolution ||
+        !std::equal(linear, linear + 4, impl.matrix)) {
+        pango_cairo_context_set_resolution(impl.context, resolution);
         pango_cairo_update_context(cr, impl.context);
+        impl.resolution = resolution;
         std::copy(linear, linear + 4, impl.matrix);
         impl.optionsHash = hash;
         impl.updated = true;
