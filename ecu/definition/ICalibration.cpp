@@ -1,5 +1,7 @@
 #include "ecu/definition/ICalibration.h"
 
+#include "ecu/definition/Region.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/session/base/SiteLocking.h"
 #include "framework/core/Exception.h"
 
@@ -54,6 +56,34 @@ bool ICalibration::peek(const EcuDataRef& ref, uint8_t* data, uint8_t* state) co
     if (data) std::memset(data, 0, ref.size);
     if (state) std::memset(state, 0, ref.size);
     return true;
+}
+
+bool ICalibration::rawData(const EcuDataRef& ref, uint8_t* out, uint8_t* second) {
+    if (!out || ref.size == 0) return false;
+    uint32_t n = ref.size;
+    if (const Vyn* definition = vyn()) {
+        if (const Region* region = definition->regionContaining(ref.address)) {
+            const uint64_t end = uint64_t(region->start().address) + region->length();
+            n = uint32_t(std::min<uint64_t>(n, end - ref.address));
+        }
+    }
+    peek(EcuDataRef{ref.address, n, ref.extension}, out, nullptr);
+    if (second) {
+        for (uint32_t done = 0; done < n;) {
+            const uint32_t part = std::min<uint32_t>(n - done, uint32_t(EcuRaw::kMaxSize));
+            EcuRaw stored;
+            readStored(stored, EcuDataRef{ref.address + done, part, ref.extension}, nullptr);
+            std::memcpy(second + done, stored.data(), std::min<uint32_t>(part, uint32_t(stored.length())));
+            done += part;
+        }
+    }
+    return true;
+}
+
+bool ICalibration::storeEcuData(const EcuDataRef& ref, const uint8_t* bytes, int flags, int origin) {
+    if (!bytes || ref.size == 0) return false;
+    const std::vector<uint8_t> states(ref.size, uint8_t(flags));
+    return writeWithState(ref, bytes, states.data(), origin);
 }
 
 EcuRaw ICalibration::readStored(EcuRaw& out, const EcuDataRef& ref, bool* found) {

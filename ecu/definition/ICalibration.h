@@ -211,6 +211,16 @@ public:
     }
     void remove(const vorn::String& key) override { clearValueForKey(key); }
 
+    // Bulk transfers with the ECU. rawData copies the bytes at the reference
+    // into out (and the stored second image into second when given), at most
+    // to the end of the region that holds the reference; the rest of the
+    // buffers is left as it was. storeEcuData stores bytes that came from the
+    // ECU: flags 31 keeps each byte's state, any other value becomes the
+    // state of every byte written. Both work through peek, readStored and
+    // writeWithState, so every calibration answers them.
+    bool rawData(const EcuDataRef& ref, uint8_t* out, uint8_t* second);
+    bool storeEcuData(const EcuDataRef& ref, const uint8_t* bytes, int flags, int origin);
+
     // Batch brackets under the names other code uses (vorn::BatchScope).
     void beginBatch() { beginChanges(); }
     void endBatch() { endChanges(); }

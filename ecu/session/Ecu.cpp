@@ -9,6 +9,7 @@
 #include "ecu/session/base/CalibrationExceptions.h"
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Translator.h"
 
 #include <algorithm>
 #include <vector>
@@ -110,6 +111,34 @@ uint64_t Ecu::writeObjectValue(const EcuDataRef& ref, const EcuRaw& value, int f
 
 uint64_t Ecu::eraseEcuFile(int fileType) {
     return checkedComms().controlCommand(fileType);
+}
+
+uint64_t Ecu::readCalibration(ICalibration* calibration) {
+    if (!vyn() || !calibration || calibration == this) return 0;
+    return checkedComms().readCalibration(calibration);
+}
+
+uint64_t Ecu::writeCalibration(ICalibration* calibration, bool afterClear) {
+    if (!calibration || calibration == this) return 0;
+    if (vyn() && !calibrationMatchesDefinition(vyn(), calibration))
+        throw vorn::Exception(vorn::tr("Calibration is not for the same type of ECU as the connected ECU"));
+    calibration->updateChecksums();
+    // Held across the install: the session may hold the only other reference.
+    vorn::RefCountedGuardedPtr<ICalibration> keep(calibration);
+    setCalibration(calibration);
+    return checkedComms().writeCalibration(calibration, afterClear);
+}
+
+uint64_t Ecu::clearCalibration() {
+    if (!vyn()) return 0;
+    vorn::RefCountedGuardedPtr<Calibration> blank = Calibration::create(vyn());
+    return checkedComms().clearCalibration(blank.get());
+}
+
+uint64_t Ecu::readUnsecureData() {
+    if (!vyn()) return 0;
+    if (!cal()) newCalibration();
+    return checkedComms().downloadUnsecureData(cal());
 }
 
 uint64_t Ecu::recover(const vorn::String& path, IEcuMediator* mediator, const EcuPortDescription& port,

@@ -105,6 +105,21 @@ public:
     // Queues the erase of the ECU file of the type (the comms' control
     // command).
     uint64_t eraseEcuFile(int fileType);
+    // Reads every active region into the calibration; 0 without a
+    // definition, without a calibration or when it is the session itself.
+    uint64_t readCalibration(ICalibration* calibration);
+    // Throws vorn::Exception "Calibration is not for the same type of ECU
+    // as the connected ECU" when the calibration's definition does not
+    // match the session's; otherwise brings its checksums up to date,
+    // installs it and writes it. 0 without a calibration.
+    uint64_t writeCalibration(ICalibration* calibration, bool afterClear);
+    // Clears the ECU's calibration by the clear transfer of a blank
+    // calibration of the definition; 0 without a definition.
+    uint64_t clearCalibration();
+    // Reads the memory that stays readable while the ECU is secured into
+    // the session's calibration (made and installed when there is none); 0
+    // without a definition.
+    uint64_t readUnsecureData();
     // Recovery of an ECU that cannot be connected the normal way: empties
     // the serial number, stores the port description, and has the comms
     // make an engine on the port that programs the firmware file at once.

@@ -14,6 +14,7 @@
 
 namespace vorncom {
 
+class ICalibration;
 class IEcuMediator;
 struct EcuCommsSignals;
 
@@ -79,6 +80,19 @@ public:
     virtual uint64_t readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) = 0;
     // Erases the ECU file of the type.
     virtual uint64_t controlCommand(int fileType) = 0;
+
+    // ---- whole calibrations ----
+    // Transfers of every active region of the calibration's definition:
+    // read into the calibration, write it (kind write-after-clear with
+    // afterClear), clear the ECU with it, and the read of the memory that
+    // stays readable while the ECU is secured. Request ids, 0 when no
+    // request was made (a passive engine, no calibration); they throw
+    // vorn::InternalException "Comms protocol layer not created" without an
+    // engine.
+    virtual uint64_t readCalibration(ICalibration* calibration) = 0;
+    virtual uint64_t writeCalibration(ICalibration* calibration, bool afterClear) = 0;
+    virtual uint64_t clearCalibration(ICalibration* calibration) = 0;
+    virtual uint64_t downloadUnsecureData(ICalibration* calibration) = 0;
     // Makes a new engine on the port and queues the programming of the
     // firmware file as programFirmwareFin does: its request id. Throws
     // vorn::Exception "Could not create comms protocol layer" when no

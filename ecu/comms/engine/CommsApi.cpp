@@ -209,6 +209,18 @@ uint64_t CommsApi::downloadInternalLog(const vorn::String& path, bool option) {
     return checkedEngine().downloadInternalLog(path, option);
 }
 uint64_t CommsApi::eraseLog() { return checkedEngine().eraseLog(); }
+
+uint64_t CommsApi::readCalibration(ICalibration* calibration) { return checkedEngine().readCalibration(calibration); }
+
+uint64_t CommsApi::writeCalibration(ICalibration* calibration, bool afterClear) {
+    return checkedEngine().writeCalibration(calibration, afterClear);
+}
+
+uint64_t CommsApi::clearCalibration(ICalibration* calibration) { return checkedEngine().clearCalibration(calibration); }
+
+uint64_t CommsApi::downloadUnsecureData(ICalibration* calibration) {
+    return checkedEngine().downloadUnsecureData(calibration);
+}
 uint64_t CommsApi::downloadBootloaderFin(const vorn::String& path) {
     return checkedEngine().downloadBootloaderFin(path);
 }

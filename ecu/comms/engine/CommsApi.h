@@ -103,6 +103,10 @@ public:
     uint64_t readEcuFile(int fileType, const vorn::String& path) override;
     uint64_t readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) override;
     uint64_t controlCommand(int fileType) override;
+    uint64_t readCalibration(ICalibration* calibration) override;
+    uint64_t writeCalibration(ICalibration* calibration, bool afterClear) override;
+    uint64_t clearCalibration(ICalibration* calibration) override;
+    uint64_t downloadUnsecureData(ICalibration* calibration) override;
     // ---- quiet forwarding: nothing without an engine ----
     uint64_t resumeOpenConnection();
     unsigned definitionTransferRate();

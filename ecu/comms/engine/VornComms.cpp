@@ -4,6 +4,7 @@
 #include "ecu/comms/requests/BlockXferRequest.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
 #include "ecu/comms/requests/BlobRequest.h"
+#include "ecu/comms/requests/XferCalRequest.h"
 #include "ecu/comms/requests/PctlRequest.h"
 #include "ecu/comms/requests/TransferRateSwitchRequest.h"
 #include "ecu/definition/MetaObject.h"
@@ -341,6 +342,49 @@ uint64_t VornComms::readBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<
     return enqueueRequest(std::make_unique<BlobRequest>(this, m_mediator->nextRequestId(), blob, BlobRequest::kRead,
                                                         std::move(data), blobChunks(m_definition, blob.name)),
                           ListKind::Normal);
+}
+
+uint64_t VornComms::readCalibration(ICalibration* calibration) {
+    if (m_passive || !m_mediator || !calibration) return 0;
+    m_comok.forceRecheck();
+    return enqueueRequest(std::make_unique<XferCalRequest>(this, m_mediator->nextRequestId(),
+                                                           vorn::RefCountedGuardedPtr<ICalibration>(calibration),
+                                                           XferCalRequest::kRead),
+                          ListKind::Normal);
+}
+
+uint64_t VornComms::writeCalibration(ICalibration* calibration, bool afterClear) {
+    if (m_passive || !m_mediator || !calibration) return 0;
+    return enqueueRequest(
+        std::make_unique<XferCalRequest>(this, m_mediator->nextRequestId(),
+                                         vorn::RefCountedGuardedPtr<ICalibration>(calibration),
+                                         afterClear ? XferCalRequest::kWriteAfterClear : XferCalRequest::kWrite),
+        ListKind::Normal);
+}
+
+uint64_t VornComms::clearCalibration(ICalibration* calibration) {
+    if (m_passive || !m_mediator || !calibration) return 0;
+    return enqueueRequest(std::make_unique<XferCalRequest>(this, m_mediator->nextRequestId(),
+                                                           vorn::RefCountedGuardedPtr<ICalibration>(calibration),
+                                                           XferCalRequest::kClear),
+                          ListKind::Normal);
+}
+
+uint64_t VornComms::downloadUnsecureData(ICalibration* calibration) {
+    if (m_passive || !m_mediator || !calibration) return 0;
+    return enqueueRequest(std::make_unique<DownloadUnsecureDataRequest>(
+                              this, m_mediator->nextRequestId(), vorn::RefCountedGuardedPtr<ICalibration>(calibration),
+                              [this] { return m_gateway.protocol(); }, [this] { m_comok.forceRecheck(); }),
+                          ListKind::Normal);
+}
+
+void VornComms::releaseExclusive() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    Request* exclusive = m_exclusive.load();
+    if (exclusive && exclusive->isComplete()) {
+        m_exclusive = nullptr;
+        m_resetThrottle = true;
+    }
 }
 
 void VornComms::storeIdentity(const IdentityBlock& block, const EcuIdentity& identity, const EcuIdentity& extended) {

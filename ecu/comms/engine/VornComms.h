@@ -110,6 +110,12 @@ public:
     // Moves a blob between the buffer and the ECU; the request's id, 0 for none.
     virtual uint64_t writeBlob(const Vyn::Blob&, std::shared_ptr<std::vector<uint8_t>>) { return 0; }
     virtual uint64_t readBlob(const Vyn::Blob&, std::shared_ptr<std::vector<uint8_t>>) { return 0; }
+    // Whole-calibration transfers and the unsecure-data read into a
+    // calibration; the request's id, 0 for none.
+    virtual uint64_t readCalibration(ICalibration*) { return 0; }
+    virtual uint64_t writeCalibration(ICalibration*, bool) { return 0; }
+    virtual uint64_t clearCalibration(ICalibration*) { return 0; }
+    virtual uint64_t downloadUnsecureData(ICalibration*) { return 0; }
 
     // ---- identification, security and block transfers ----
     virtual uint64_t identify() = 0;
@@ -205,6 +211,10 @@ public:
     uint64_t setTransferRate(unsigned rate) override;
     uint64_t writeBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) override;
     uint64_t readBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) override;
+    uint64_t readCalibration(ICalibration* calibration) override;
+    uint64_t writeCalibration(ICalibration* calibration, bool afterClear) override;
+    uint64_t clearCalibration(ICalibration* calibration) override;
+    uint64_t downloadUnsecureData(ICalibration* calibration) override;
     // Null when the engine was given no data-listener set.
     DataListenerHandler* listenerHandler() { return m_listenerHandler.get(); }
     void writeCached(const EcuDataRef& ref, const uint8_t* bytes) override;
@@ -254,6 +264,9 @@ public:
     void applyRateChange(unsigned rate);
     // Replaces a frame by the data the protocol finds in it (empty: none).
     void decodeReply(std::vector<uint8_t>& bytes);
+    // Drops a completed exclusive request at once, so that the other
+    // requests are served in the same pass.
+    void releaseExclusive();
     int askIgnoreCorruptedData();
     bool isRunning() const { return m_running.load(); }
     bool threadEnded() const { return m_threadEnded.load(); }

@@ -1,5 +1,8 @@
 #include "ecu/comms/protocol/BlockXfer.h"
 
+#include "ecu/definition/Region.h"
+#include "ecu/definition/Vyn.h"
+
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/protocol/ProtocolFrames.h"
 #include "framework/core/Exception.h"
@@ -578,6 +581,103 @@ std::unique_ptr<BlockXferHandlerBase> makeBlockXferHandler(uint16_t kind, uint32
     handler->setup(stream, kind, checksum, streamingKind && engine.supportsStreaming(), engine);
     handler->setFinishWithZ(!(kind == 27 || kind == 37 || (kind == 8 && (flags & 1))));
     return handler;
+}
+
+// ---- calibration stream ----
+
+CalXferStream::CalXferStream(vorn::RefCountedGuardedPtr<ICalibration> calibration)
+    : m_calibration(std::move(calibration)) {
+    const Vyn* definition = m_calibration.get() ? m_calibration->vyn() : nullptr;
+    const int count = definition ? definition->regions().count() : 0;
+    for (int i = 0; i < count; ++i)
+        if (isMoved(i)) m_size += regionAt(i)->length();
+}
+
+const Region* CalXferStream::regionAt(int index) const {
+    const Vyn* definition = m_calibration.get() ? m_calibration->vyn() : nullptr;
+    return definition ? definition->region(index) : nullptr;
+}
+
+bool CalXferStream::isMoved(int index) const {
+    const Region* r = regionAt(index);
+    return r && r->isStoredInCalibration() && r->length() > 0;
+}
+
+void CalXferStream::advance() {
+    const Vyn* definition = m_calibration.get() ? m_calibration->vyn() : nullptr;
+    const int count = definition ? definition->regions().count() : 0;
+    while (m_region < count && (!isMoved(m_region) || m_offset >= int64_t(regionAt(m_region)->length()))) {
+        ++m_region;
+        m_offset = 0;
+    }
+}
+
+bool CalXferStream::wantsMore() {
+    advance();
+    const Vyn* definition = m_calibration.get() ? m_calibration->vyn() : nullptr;
+    return definition && m_region < definition->regions().count();
+}
+
+bool CalXferStream::nextPiece(EcuDataRef& piece) {
+    if (!wantsMore()) return false;
+    const Region* r = regionAt(m_region);
+    uint32_t rest = uint32_t(r->length() - m_offset);
+    // The checksum, the region's last bytes, goes as a piece of its own.
+    const uint32_t checksum = r->checksumRef().size;
+    if (r->layout() != Region::kLayoutDiscontinuous && rest > checksum) rest -= checksum;
+    piece = EcuDataRef{r->start().address + uint32_t(m_offset), rest, r->start().extension};
+    return true;
+}
+
+void CalXferStream::consume(uint32_t n) {
+    m_offset += n;
+    m_moved += n;
+}
+
+void CalXferStream::setPosition(int64_t position) {
+    m_region = 0;
+    m_offset = 0;
+    m_moved = 0;
+    EcuDataRef piece;
+    while (m_moved < position && nextPiece(piece)) {
+        consume(uint32_t(std::min<int64_t>(piece.size, position - m_moved)));
+        advance();
+    }
+}
+
+uint32_t CalXferStream::readBlock(SmallBuffer& out, uint32_t n, uint8_t fill) {
+    std::vector<uint8_t> bytes(n, fill);
+    uint32_t got = 0;
+    EcuDataRef piece;
+    while (got < n && nextPiece(piece)) {
+        const uint32_t k = std::min(piece.size, n - got);
+        m_calibration->rawData(EcuDataRef{piece.address, k, piece.extension}, bytes.data() + got, nullptr);
+        got += k;
+        consume(k);
+        advance();
+    }
+    out.assign(bytes.data(), n);
+    return got;
+}
+
+void CalXferStream::readAll(SmallBuffer& out, uint32_t n) {
+    std::vector<uint8_t> bytes(n);
+    const uint32_t got = readBlock(out, n, 0);
+    std::copy_n(out.data(), got, bytes.begin());
+    out.assign(bytes.data(), got);
+}
+
+void CalXferStream::writeBlock(const uint8_t* bytes, uint32_t n) {
+    uint32_t done = 0;
+    EcuDataRef piece;
+    // Bytes past the last region (the fill of a final block) are not ours.
+    while (done < n && nextPiece(piece)) {
+        const uint32_t k = std::min(piece.size, n - done);
+        m_calibration->storeEcuData(EcuDataRef{piece.address, k, piece.extension}, bytes + done, kStateKeep, 0);
+        done += k;
+        consume(k);
+        advance();
+    }
 }
 
 }  // namespace vorncom::comms

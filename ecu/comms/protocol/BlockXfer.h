@@ -8,6 +8,7 @@
 
 #include "ecu/comms/requests/Operation.h"
 #include "ecu/comms/requests/EcuCommsSignals.h"
+#include "ecu/definition/ICalibration.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 
@@ -21,6 +22,11 @@
 
 namespace vorn {
 class TStream;
+}
+
+namespace vorncom {
+class ICalibration;
+class Region;
 }
 
 namespace vorncom::comms {
@@ -111,6 +117,46 @@ private:
     std::string m_path;
     std::ofstream m_file;
     std::ofstream m_corrupt;
+};
+
+// The active regions of a calibration's definition as one byte stream,
+// region after region. Each piece is the rest of the current region, except
+// that a region with a checksum moves its checksum bytes as a piece of their
+// own. size counts only the bytes the stream moves (active regions), so a
+// transfer's byte count and block count always match what it supplies.
+class CalXferStream : public XferStream {
+public:
+    explicit CalXferStream(vorn::RefCountedGuardedPtr<ICalibration> calibration);
+    uint64_t size() override { return m_size; }
+    void readAll(SmallBuffer& out, uint32_t n) override;
+    uint32_t readBlock(SmallBuffer& out, uint32_t n, uint8_t fill) override;
+    void writeBlock(const uint8_t* bytes, uint32_t n) override;
+    bool wantsMore() override;
+    void finish() override {}
+    void setPosition(int64_t position) override;
+    int64_t position() override { return m_moved; }
+    void markCorrupt(int32_t, uint32_t) override {}
+
+    // Skips finished and inactive regions; the current piece, false when
+    // none is left.
+    bool nextPiece(EcuDataRef& piece);
+    // The position within the current region grows by n bytes.
+    void consume(uint32_t n);
+    // Moves past the current region when it is finished or inactive.
+    void advance();
+    int region() const { return m_region; }
+    int64_t offset() const { return m_offset; }
+    ICalibration* calibration() const { return m_calibration.get(); }
+
+private:
+    const Region* regionAt(int index) const;
+    bool isMoved(int index) const;
+
+    vorn::RefCountedGuardedPtr<ICalibration> m_calibration;
+    uint64_t m_size = 0;
+    int m_region = 0;
+    int64_t m_offset = 0;
+    int64_t m_moved = 0;
 };
 
 // ---- handlers ----

@@ -5,6 +5,7 @@
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/tests/SessionFixture.h"
 #include "framework/core/Exception.h"
@@ -75,6 +76,17 @@ public:
     uint64_t writeEcuFile(int fileType, const vorn::String& path) override {
         return record("writeEcuFile " + std::to_string(fileType), path);
     }
+    uint64_t readCalibration(ICalibration* c) override { return recordCal("readCalibration", c); }
+    uint64_t writeCalibration(ICalibration* c, bool afterClear) override {
+        return recordCal(afterClear ? "writeCalibration afterClear" : "writeCalibration", c);
+    }
+    uint64_t clearCalibration(ICalibration* c) override { return recordCal("clearCalibration", c); }
+    uint64_t downloadUnsecureData(ICalibration* c) override { return recordCal("downloadUnsecureData", c); }
+    uint64_t recordCal(const std::string& what, ICalibration* c) {
+        lastCalibration = c;
+        return record(what);
+    }
+    ICalibration* lastCalibration = nullptr;
     uint64_t readEcuFile(int fileType, const vorn::String& path) override {
         return record("readEcuFile " + std::to_string(fileType), path);
     }
@@ -178,6 +190,59 @@ TEST(EcuComms, RequestsGoThroughTheCommsItHolds) {
     EXPECT_EQ(comms.attached, &signals);
     ecu.cancelRequest(4);
     EXPECT_EQ(comms.calls, (std::vector<std::string>{"attach 3", "cancel 4"}));
+}
+
+TEST(EcuComms, WholeCalibrationRequestsCheckTheCalibrationFirst) {
+    auto owned = std::make_unique<RecordingComms>();
+    RecordingComms& comms = *owned;
+    Ecu ecu(std::move(owned));
+    auto definition = commsDefinition(true);
+    auto other = commsDefinition(true);
+    EcuIdentity a, b;
+    a.setName(vorn::String(L"ECU-A"));
+    b.setName(vorn::String(L"ECU-B"));
+    setDefinitionIdentity(definition.get(), a);
+    setDefinitionIdentity(other.get(), b);
+    auto mine = Calibration::create(definition.get());
+    auto foreign = Calibration::create(other.get());
+
+    // Without a definition nothing goes out; nor into the session itself.
+    EXPECT_EQ(ecu.readCalibration(mine.get()), 0u);
+    EXPECT_EQ(ecu.clearCalibration(), 0u);
+    EXPECT_EQ(ecu.readUnsecureData(), 0u);
+    ecu.setVyn(definition.get());
+    EXPECT_EQ(ecu.readCalibration(&ecu), 0u);
+    EXPECT_EQ(ecu.readCalibration(nullptr), 0u);
+    EXPECT_TRUE(comms.calls.empty());
+
+    EXPECT_NE(ecu.readCalibration(mine.get()), 0u);
+    EXPECT_EQ(comms.lastCalibration, mine.get());
+    EXPECT_EQ(ecu.calibration().get(), nullptr);  // a read installs nothing itself
+
+    // A calibration of another ECU type is refused and not installed.
+    try {
+        ecu.writeCalibration(foreign.get(), false);
+        ADD_FAILURE() << "no exception";
+    } catch (const vorn::Exception& e) {
+        EXPECT_EQ(vorn::toStdString(e.message()), "Calibration is not for the same type of ECU as the connected ECU");
+    }
+    EXPECT_EQ(ecu.calibration().get(), nullptr);
+
+    EXPECT_NE(ecu.writeCalibration(mine.get(), true), 0u);
+    EXPECT_EQ(ecu.calibration().get(), mine.get());
+    EXPECT_NE(ecu.clearCalibration(), 0u);
+    ASSERT_NE(comms.lastCalibration, nullptr);
+    EXPECT_NE(comms.lastCalibration, mine.get());  // a blank one, not the user's
+    EXPECT_NE(ecu.readUnsecureData(), 0u);
+    EXPECT_EQ(comms.lastCalibration, mine.get());  // into the installed one
+    EXPECT_EQ(comms.calls, (std::vector<std::string>{"readCalibration", "writeCalibration afterClear",
+                                                     "clearCalibration", "downloadUnsecureData"}));
+
+    // Without a calibration the unsecure read makes and installs one.
+    ecu.setCalibration(nullptr);
+    EXPECT_NE(ecu.readUnsecureData(), 0u);
+    ASSERT_NE(ecu.calibration().get(), nullptr);
+    EXPECT_EQ(comms.lastCalibration, ecu.calibration().get());
 }
 
 TEST(EcuComms, OpenStoresThePortAndEmptiesTheSerialNumber) {

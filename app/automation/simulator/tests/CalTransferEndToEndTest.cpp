@@ -1,0 +1,185 @@
+// Whole-calibration transfers against the simulated ECU: region by region
+// and by block transfer, reading into a calibration and writing one back,
+// with the texts the user sees; a cancelled write; the unsecure-data read.
+// The simulator serves calibration block transfers from the first region
+// only, so the block-mode definition leaves its second region out of
+// transfers.
+
+#include "app/automation/simulator/EcuSimPortFactory.h"
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "ecu/comms/engine/VornComms.h"
+#include "ecu/definition/Region.h"
+#include "ecu/session/Calibration.h"
+#include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorncom {
+namespace {
+
+namespace fx = simfixture;
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopUntil;
+
+class SimFactory : public CommsFactory {
+public:
+    int portType() const override { return comms::port_type::kSimulator; }
+    vorn::String portName() const override { return vorn::String("Simulator"); }
+    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
+};
+
+class Mediator : public IEcuMediator {
+public:
+    void onRequestFinished(uint64_t id, EcuError e) override { results[id].push_back(e); }
+    void statusMessage(uint64_t id, const vorn::String& text, CommsMsgLevel level) override {
+        if (level == MsgInformation) texts[id].push_back(text.ToStdString());
+        if (level == MsgStatus) status[id].push_back(text.ToStdString());
+    }
+    bool showed(uint64_t id, const std::string& text) {
+        return std::find(status[id].begin(), status[id].end(), text) != status[id].end();
+    }
+    uint64_t nextRequestId() override { return ++last; }
+    std::map<uint64_t, std::vector<EcuError>> results;
+    std::map<uint64_t, std::vector<std::string>> texts;
+    std::map<uint64_t, std::vector<std::string>> status;
+    uint64_t last = 0;
+};
+
+struct Session {
+    Mediator mediator;
+    std::unique_ptr<comms::VornComms> engine;
+    std::atomic<EcuSimulation*> started{nullptr};
+    EcuSimulation* sim = nullptr;
+
+    explicit Session(vorn::RefCountedGuardedPtr<Vyn> definition) {
+        EcuSimPortFactory::setStarter([this, definition](EcuSimulation& s) {
+            s.setDefinition("COM", definition.get(), fx::protocol());
+            s.setHeader(fx::makeHeader(2));
+            fx::fillCalibration(s.image());
+            s.start();
+            started = &s;
+        });
+        EngineSettings settings;
+        settings.mediator = &mediator;
+        settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
+        engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+        EXPECT_EQ(engine->connect(), 0u);
+        engine->onEcuDefinitionLoaded(definition.get());
+        // The comms thread makes the port, and with it starts the simulation.
+        EXPECT_TRUE(runLoopUntil([&] { return started.load() != nullptr; }, 10s));
+        sim = started.load();
+    }
+    ~Session() {
+        engine->disconnect(true);
+        engine.reset();
+        EcuSimPortFactory::setStarter({});
+        EcuSimulation::destroyInstances();
+    }
+    bool finished(uint64_t id) {
+        return id != 0 && runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s);
+    }
+};
+
+std::vector<uint8_t> bytesOf(ICalibration& c, uint32_t address, uint32_t size) {
+    std::vector<uint8_t> out(size);
+    c.peek(EcuDataRef{address, size, 0}, out.data(), nullptr);
+    return out;
+}
+
+// Every byte of the region changed, checksum brought up to date.
+void changeRegion(ICalibration& c, uint32_t start, uint32_t size) {
+    for (uint32_t a = start; a + 1 < start + size; ++a)
+        c.write(EcuDataRef{a, 1, 0}, EcuRaw(uint8_t(fx::patternByte(a) ^ 0x5A), 1), 0, 1);
+    c.updateChecksums();
+}
+
+TEST(CalTransferEndToEnd, ReadsAndWritesRegionByRegion) {
+    auto definition = fx::makeDefinition();
+    Session s(definition);
+    ASSERT_NE(s.sim, nullptr);
+
+    auto read = Calibration::create(definition.get());
+    const uint64_t r = s.engine->readCalibration(read.get());
+    ASSERT_TRUE(s.finished(r));
+    EXPECT_EQ(s.mediator.results[r], std::vector<EcuError>{0});
+    EXPECT_EQ(s.mediator.texts[r],
+              (std::vector<std::string>{"Reading calibration...", "Read calibration completed."}));
+    EXPECT_TRUE(s.mediator.showed(r, "1024 of 1024 bytes"));
+    for (auto [start, size] : {std::pair{fx::kRegion0, fx::kRegion0Size}, std::pair{fx::kRegion1, fx::kRegion1Size}})
+        EXPECT_EQ(bytesOf(*read, start, size), bytesOf(s.sim->image(), start, size)) << std::hex << start;
+
+    changeRegion(*read, fx::kRegion0, fx::kRegion0Size);
+    changeRegion(*read, fx::kRegion1, fx::kRegion1Size);
+    const uint64_t w = s.engine->writeCalibration(read.get(), false);
+    ASSERT_TRUE(s.finished(w));
+    EXPECT_EQ(s.mediator.results[w], std::vector<EcuError>{0});
+    EXPECT_EQ(s.mediator.texts[w],
+              (std::vector<std::string>{"Writing calibration...", "Write calibration completed."}));
+    for (auto [start, size] : {std::pair{fx::kRegion0, fx::kRegion0Size}, std::pair{fx::kRegion1, fx::kRegion1Size}})
+        EXPECT_EQ(bytesOf(s.sim->image(), start, size), bytesOf(*read, start, size)) << std::hex << start;
+
+    // A write cancelled before it went out ends as aborted and the ECU keeps
+    // its bytes.
+    auto other = Calibration::create(definition.get());
+    const uint64_t c = s.engine->writeCalibration(other.get(), true);
+    s.engine->cancelRequest(c);
+    ASSERT_TRUE(s.finished(c));
+    EXPECT_EQ(s.mediator.results[c], std::vector<EcuError>{ecu_error::kAborted});
+    EXPECT_EQ(s.mediator.texts[c].back(), "Clear calibration aborted.");
+    EXPECT_EQ(bytesOf(s.sim->image(), fx::kRegion0, 16), bytesOf(*read, fx::kRegion0, 16));
+}
+
+TEST(CalTransferEndToEnd, MovesTheCalibrationByBlockTransferWhenTheEcuAnnouncesIt) {
+    auto definition = fx::makeDefinition();
+    definition->region(1)->setKind(5);  // one region moves
+    Session s(definition);
+    ASSERT_NE(s.sim, nullptr);
+    comms::IdentityBlock header = fx::makeHeader(2).bytes;
+    header[comms::kIdentityFlagsByte] |= 0x01;  // calibration block transfer
+    s.engine->storeIdentity(header, EcuIdentity(), EcuIdentity());
+
+    auto read = Calibration::create(definition.get());
+    const uint64_t r = s.engine->readCalibration(read.get());
+    ASSERT_TRUE(s.finished(r));
+    EXPECT_EQ(s.mediator.results[r], std::vector<EcuError>{0});
+    EXPECT_EQ(s.mediator.texts[r].front(), "Reading calibration...");
+    EXPECT_EQ(s.mediator.texts[r].back(), "Read calibration completed.");
+    EXPECT_TRUE(s.mediator.showed(r, "Block 12 of 12"));  // 768 bytes in blocks of 64
+    EXPECT_EQ(bytesOf(*read, fx::kRegion0, fx::kRegion0Size), bytesOf(s.sim->image(), fx::kRegion0, fx::kRegion0Size));
+    // The region left out of transfers is not touched.
+    EXPECT_EQ(bytesOf(*read, fx::kRegion1, 4), std::vector<uint8_t>(4, 0));
+
+    changeRegion(*read, fx::kRegion0, fx::kRegion0Size);
+    const uint64_t w = s.engine->writeCalibration(read.get(), false);
+    ASSERT_TRUE(s.finished(w));
+    EXPECT_EQ(s.mediator.results[w], std::vector<EcuError>{0});
+    EXPECT_EQ(s.mediator.texts[w].back(), "Write calibration completed.");
+    EXPECT_TRUE(s.mediator.showed(w, "Block 12 of 12"));
+    EXPECT_EQ(bytesOf(s.sim->image(), fx::kRegion0, fx::kRegion0Size), bytesOf(*read, fx::kRegion0, fx::kRegion0Size));
+}
+
+TEST(CalTransferEndToEnd, ReadsTheUnsecureDataIntoTheCalibration) {
+    auto definition = fx::makeDefinition();
+    // One page over the start of region 0 and the password characters'
+    // neighbourhood.
+    definition->unsecurePages().push_back(EcuDataRef{0x1F00, 256, 0});
+    Session s(definition);
+    ASSERT_NE(s.sim, nullptr);
+    auto target = Calibration::create(definition.get());
+    const uint64_t u = s.engine->downloadUnsecureData(target.get());
+    ASSERT_TRUE(s.finished(u));
+    EXPECT_EQ(s.mediator.results[u], std::vector<EcuError>{0});
+    EXPECT_EQ(bytesOf(*target, fx::kRegion0, 0xE1), bytesOf(s.sim->image(), fx::kRegion0, 0xE1));
+}
+
+}  // namespace
+}  // namespace vorncom
