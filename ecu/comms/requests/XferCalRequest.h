@@ -53,6 +53,7 @@ public:
     bool isWrite() const { return m_isWrite; }
     // Block mode as the engine's identity block says now.
     bool blockMode() const;
+    const BlockXferHandler& handler() const { return m_handler; }
 
 private:
     uint64_t xferId() const override { return id(); }

@@ -2,23 +2,34 @@
 // unsecure-data ranges and their merge, and the unsecure-data read giving
 // up on a piece that never answers.
 
+#include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/protocol/BlockXfer.h"
 #include "ecu/comms/requests/XferCalRequest.h"
 #include "ecu/comms/tests/ProtocolTestSupport.h"
+#include "ecu/comms/tests/ScriptedPort.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace vorncom::testing {
 namespace {
 
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopUntil;
 using comms::CalXferStream;
+using comms::XferCalRequest;
 using comms::DownloadUnsecureDataRequest;
 
 std::string refText(const EcuDataRef& r) {
@@ -182,6 +193,128 @@ TEST(DownloadUnsecureData, ReadsPagesAndLogRateAndGivesUpOnADeadPieceAfterSixTri
     Operation op;
     EXPECT_FALSE(none.nextOperation(op));
     EXPECT_EQ(quiet.finished, std::vector<EcuError>{0});
+}
+
+class Mediator : public IEcuMediator {
+public:
+    void onRequestFinished(uint64_t id, EcuError e) override { results[id] = e; }
+    void statusMessage(uint64_t id, const vorn::String& text, CommsMsgLevel level) override {
+        (level == MsgStatus ? status : texts)[id].push_back(vorn::toUtf8(text));
+    }
+    uint64_t nextRequestId() override { return ++last; }
+    std::map<uint64_t, EcuError> results;
+    std::map<uint64_t, std::vector<std::string>> texts, status;
+    uint64_t last = 0;
+};
+
+// One 6-byte region without checksum.
+vorn::RefCountedGuardedPtr<Vyn> smallRegionDefinition() {
+    vorn::RefCountedGuardedPtr<Vyn> vyn(new Vyn());
+    auto r = std::make_unique<Region>(vyn.get(), 6, EcuDataRef{0x40, 1, 0}, EcuDataRef{kNoEcuAddress, 1, 0},
+                                      vorn::String(L"r"), 0);
+    r->setLayout(Region::kLayoutDiscontinuous);
+    vyn->regions().append(std::move(r));
+    vyn->finishLoad();
+    return vyn;
+}
+
+TEST(XferCalScripted, ReadsRegionByRegionInTwoByteReadsAndSendsFailedChunksAgain) {
+    // The 13-bit ECU answers each read with its low address byte twice;
+    // the first exchange holding the read of 0x42 gets no answer.
+    std::atomic<bool> dropped{false};
+    std::atomic<int> readsOf42{0};
+    auto factory = std::make_shared<ScriptedFactory>();
+    factory->script = [&](const std::vector<uint8_t>& frame) -> std::vector<uint8_t> {
+        for (std::size_t i = 0; i + 1 < frame.size(); i += 2)
+            if ((frame[i] & 0xC0) == 0xC0 && frame[i + 1] == 0x42) {
+                ++readsOf42;
+                if (!dropped.exchange(true)) return {};
+            }
+        return answer13bit(frame);
+    };
+    Mediator mediator;
+    EngineSettings settings;
+    settings.mediator = &mediator;
+    comms::VornComms engine(settings, factory);
+    ASSERT_EQ(engine.connect(), 0u);
+    auto definition = smallRegionDefinition();
+    engine.onEcuDefinitionLoaded(definition.get());
+    auto calibration = Calibration::create(definition.get());
+    const uint64_t id = engine.readCalibration(calibration.get());
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s));
+    EXPECT_EQ(mediator.results[id], 0u);
+    EXPECT_GE(readsOf42.load(), 2);
+    EXPECT_EQ(mediator.texts[id], (std::vector<std::string>{"Reading calibration...", "Read calibration completed."}));
+    EXPECT_EQ(mediator.status[id], (std::vector<std::string>{"2 of 6 bytes", "4 of 6 bytes", "6 of 6 bytes"}));
+    uint8_t got[6] = {};
+    calibration->peek(EcuDataRef{0x40, 6, 0}, got, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 6), (std::vector<uint8_t>{0x40, 0x40, 0x42, 0x42, 0x44, 0x44}));
+    engine.disconnect(true);
+}
+
+TEST(XferCalScripted, BlockModeFromTheIdentityFlagsAndCompletionTextsByKindAndCode) {
+    Mediator mediator;
+    EngineSettings settings;
+    settings.mediator = &mediator;
+    comms::VornComms engine(settings, std::make_shared<ScriptedFactory>());
+    auto definition = smallRegionDefinition();
+    auto calibration = Calibration::create(definition.get());
+    const vorn::RefCountedGuardedPtr<ICalibration> cal(calibration.get());
+
+    struct ModeCase {
+        uint8_t flags;
+        int kind;
+        bool block;
+        uint16_t transferKind;
+        uint8_t checksum;
+    } modes[] = {
+        {0x91, XferCalRequest::kWrite, true, 6, 2},  {0x91, XferCalRequest::kRead, true, 5, 2},
+        {0x93, XferCalRequest::kClear, true, 6, 3},  {0x93, XferCalRequest::kRead, true, 5, 3},
+        {0x81, XferCalRequest::kRead, false, 0, 0},  {0x92, XferCalRequest::kWrite, false, 0, 0},
+    };
+    for (const ModeCase& c : modes) {
+        SCOPED_TRACE(int(c.flags));
+        comms::IdentityBlock header{};
+        header[comms::kIdentityFlagsByte] = c.flags;
+        engine.storeIdentity(header, EcuIdentity(), EcuIdentity());
+        XferCalRequest request(&engine, mediator.nextRequestId(), cal, c.kind);
+        EXPECT_EQ(request.blockMode(), c.block);
+        if (!c.block) continue;
+        Operation op;
+        ASSERT_TRUE(request.nextOperation(op));  // the handler's first probe
+        EXPECT_EQ(request.handler().kind(), c.transferKind);
+        EXPECT_EQ(request.handler().checksumMode(), c.checksum);
+    }
+
+    struct TextCase {
+        int kind;
+        EcuError code;
+        const char* text;
+    } texts[] = {
+        {XferCalRequest::kWrite, 0, "Write calibration completed."},
+        {XferCalRequest::kRead, ecu_error::kAborted, "Read calibration aborted."},
+        {XferCalRequest::kWriteAfterClear, 0x04000008, "Clear calibration aborted."},  // "Aborted by user"
+        {XferCalRequest::kClear, 0x04002012, "Clear calibration completed with error code 04002012."},
+        {XferCalRequest::kRead, 36, "Read calibration completed with error code 00000024."},
+    };
+    for (const TextCase& c : texts) {
+        XferCalRequest request(&engine, mediator.nextRequestId(), cal, c.kind);
+        request.completeTransfer(c.code);
+        EXPECT_EQ(mediator.results[request.id()], c.code);
+        ASSERT_FALSE(mediator.texts[request.id()].empty());
+        EXPECT_EQ(mediator.texts[request.id()].back(), c.text);
+    }
+    // Nothing to move: completed with 0 at the first serving.
+    vorn::RefCountedGuardedPtr<Vyn> bare(new Vyn());
+    bare->finishLoad();
+    auto empty = Calibration::create(bare.get());
+    engine.storeIdentity(comms::IdentityBlock{}, EcuIdentity(), EcuIdentity());
+    XferCalRequest none(&engine, mediator.nextRequestId(), vorn::RefCountedGuardedPtr<ICalibration>(empty.get()),
+                        XferCalRequest::kWrite);
+    Operation op;
+    EXPECT_FALSE(none.nextOperation(op));
+    EXPECT_EQ(mediator.results[none.id()], 0u);
+    EXPECT_EQ(mediator.texts[none.id()].back(), "Write calibration completed.");
 }
 
 }  // namespace
