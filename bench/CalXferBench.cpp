@@ -1,0 +1,216 @@
+// A 56 KiB calibration read from the in-process simulated ECU: region by
+// region (read messages as large as the protocol allows, several in flight)
+// and by block transfer, each through the whole engine into a calibration;
+// against the same bytes pulled over the loopback port by a bare loop of the
+// engine's own read frames. Each iteration reads the whole calibration.
+//
+//   build/bench/cal_xfer_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+
+#include "bench/BenchRatios.h"
+
+#include "app/automation/simulator/EcuSimPortFactory.h"
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "ecu/comms/engine/VornComms.h"
+#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/definition/Region.h"
+#include "ecu/session/Calibration.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace vorncom;
+namespace fx = simfixture;
+using Clock = std::chrono::steady_clock;
+
+// The protocol addresses 16 bits and the ECU's registers and identity block
+// lie below 0x2000: the calibration takes the rest, 56 KiB.
+constexpr uint32_t kCalStart = 0x2000;
+constexpr uint32_t kCalSize = 0x10000 - kCalStart;
+
+class SimFactory : public CommsFactory {
+public:
+    int portType() const override { return comms::port_type::kSimulator; }
+    vorn::String portName() const override { return vorn::String("Simulator"); }
+    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
+};
+
+class Mediator : public IEcuMediator {
+public:
+    void onRequestFinished(uint64_t id, EcuError error) override {
+        if (id == 0) return;
+        ++finished;
+        if (error != 0) ++failed;
+    }
+    uint64_t nextRequestId() override { return ++last; }
+    uint64_t finished = 0, failed = 0, last = 0;
+};
+
+// The fixture's ECU with one 56 KiB region (the simulator serves block
+// transfers from the first region only), and one engine bound to it.
+struct Rig {
+    vorn::RefCountedGuardedPtr<Vyn> definition;
+    Mediator mediator;
+    std::unique_ptr<comms::VornComms> engine;
+    EcuSimulation* sim = nullptr;
+
+    Rig() {
+        definition = fx::makeDefinition();
+        definition->region(1)->setKind(5);
+        definition->region(1)->setStart(EcuDataRef{0x30000, 1, 0});
+        definition->region(0)->setStart(EcuDataRef{kCalStart, 1, 0});
+        definition->region(0)->setLength(kCalSize);
+        std::atomic<EcuSimulation*> started{nullptr};
+        EcuSimPortFactory::setStarter([this, &started](EcuSimulation& s) {
+            s.setDefinition("COM", definition.get(), fx::protocol());
+            s.setHeader(fx::makeHeader(2));
+            for (uint32_t a = 0; a < kCalSize; a += 4) {
+                const uint8_t bytes[4] = {uint8_t(a), uint8_t(a >> 8), uint8_t(a * 7), uint8_t(a >> 3)};
+                s.image().writeWithState(EcuDataRef{kCalStart + a, 4, 0}, bytes, nullptr, 1);
+            }
+            s.start();
+            started = &s;
+        });
+        connect();
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!started.load() && Clock::now() < deadline) pump();
+        sim = started.load();
+    }
+    void connect() {
+        EngineSettings settings;
+        settings.mediator = &mediator;
+        settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
+        engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+        engine->connect();
+        engine->onEcuDefinitionLoaded(definition.get());
+    }
+    ~Rig() {
+        engine.reset();
+        EcuSimPortFactory::setStarter({});
+        EcuSimulation::destroyInstances();
+    }
+    static void pump() {
+        if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
+    }
+    void setBlockMode(bool on) {
+        comms::IdentityBlock header = fx::makeHeader(2).bytes;
+        if (on) header[comms::kIdentityFlagsByte] |= 0x01;
+        engine->storeIdentity(header, EcuIdentity(), EcuIdentity());
+    }
+    // One whole-calibration read; true when it ended with 0 and the bytes
+    // match the ECU's.
+    bool readAll() {
+        auto target = Calibration::create(definition.get());
+        const uint64_t before = mediator.finished, failedBefore = mediator.failed;
+        if (!engine->readCalibration(target.get())) return false;
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (mediator.finished == before && Clock::now() < deadline) {
+            pump();
+            std::this_thread::yield();
+        }
+        if (mediator.finished == before || mediator.failed != failedBefore) {
+            std::fprintf(stderr, "cal_xfer_bench: the read did not end with 0\n");
+            return false;
+        }
+        std::vector<uint8_t> ours(kCalSize), theirs(kCalSize);
+        target->peek(EcuDataRef{kCalStart, kCalSize, 0}, ours.data(), nullptr);
+        sim->image().peek(EcuDataRef{kCalStart, kCalSize, 0}, theirs.data(), nullptr);
+        if (ours != theirs) {
+            std::size_t i = 0;
+            while (ours[i] == theirs[i]) ++i;
+            std::fprintf(stderr, "cal_xfer_bench: first difference at 0x%zX\n", kCalStart + i);
+        }
+        return ours == theirs;
+    }
+};
+
+std::unique_ptr<Rig> g_rig;
+
+Rig& rig() {
+    if (!g_rig) g_rig = std::make_unique<Rig>();
+    return *g_rig;
+}
+
+void engineRead(benchmark::State& state, bool blockMode) {
+    Rig& r = rig();
+    if (!r.sim) {
+        state.SkipWithError("the simulation did not start");
+        return;
+    }
+    r.setBlockMode(blockMode);
+    for (auto _ : state)
+        if (!r.readAll()) state.SkipWithError("the read failed or differs");
+    state.SetBytesProcessed(int64_t(state.iterations()) * kCalSize);
+}
+
+void BM_EngineCalReadRegions(benchmark::State& state) { engineRead(state, false); }
+void BM_EngineCalReadBlocks(benchmark::State& state) { engineRead(state, true); }
+BENCHMARK(BM_EngineCalReadRegions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineCalReadBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine's largest read frames over the same 56 KiB, written and
+// answered one by one over a port of the same simulation.
+void BM_BareLoopbackCalRead(benchmark::State& state) {
+    Rig& r = rig();
+    const ConnectionProtocol protocol = r.engine->protocol();
+    CommsMessage probe;
+    probe.type = CommsMessage::kRead;
+    probe.dataRef = EcuDataRef{kCalStart, kCalSize, 0};
+    protocol.protocol->fitSize(protocol, probe);
+    const uint32_t chunk = probe.dataRef.size;
+    r.engine->disconnect(true);
+    auto port = EcuSimPortFactory().createPort();
+    port->open();
+    vorn::PortCanRunCheckerAlways always;
+    std::vector<uint8_t> frame, reply;
+    bool ok = chunk > 0;
+    for (auto _ : state) {
+        for (uint32_t a = 0; ok && a < kCalSize; a += chunk) {
+            CommsMessage message;
+            message.type = CommsMessage::kRead;
+            message.dataRef = EcuDataRef{kCalStart + a, std::min(chunk, kCalSize - a), 0};
+            frame.clear();
+            protocol.protocol->encode(protocol, frame, message);
+            const uint32_t length = uint32_t(protocol.protocol->replyLength(protocol, message));
+            reply.clear();
+            ok = port->write(frame) == 0 && port->readAppend(reply, length, always) == 0 && reply.size() == length;
+        }
+    }
+    if (!ok) state.SkipWithError("a bare exchange failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * kCalSize);
+    port.reset();
+    r.engine.reset();
+    r.connect();
+}
+BENCHMARK(BM_BareLoopbackCalRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wxAppConsole::SetInstance(new wxAppConsole);
+    int wxArgc = 1;
+    char name[] = "cal_xfer_bench";
+    char* wxArgv[] = {name, nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) {
+        std::fprintf(stderr, "cal_xfer_bench: the toolkit did not start\n");
+        return 1;
+    }
+    int result = bench::runWithRatios(
+        argc, argv,
+        {{"56 KiB calibration, region by region: engine / bare loopback loop", "BM_EngineCalReadRegions",
+          "BM_BareLoopbackCalRead", 0},
+         {"56 KiB calibration, block transfer: engine / bare loopback loop", "BM_EngineCalReadBlocks",
+          "BM_BareLoopbackCalRead", 0}});
+    std::fflush(stdout);
+    g_rig.reset();
+    wxEntryCleanup();
+    return result;
+}
