@@ -645,10 +645,45 @@ void CalXferStream::setPosition(int64_t position) {
     }
 }
 
+void CalXferStream::snapshot() {
+    const int region = m_region;
+    const int64_t offset = m_offset, moved = m_moved;
+    std::vector<uint8_t> bytes;
+    EcuDataRef piece;
+    while (nextPiece(piece)) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + piece.size);
+        m_calibration->rawData(piece, bytes.data() + at, nullptr);
+        consume(piece.size);
+        advance();
+    }
+    m_region = region;
+    m_offset = offset;
+    m_moved = moved;
+    m_snapshot = std::move(bytes);
+    m_snapshotRead = 0;
+    m_snapshotTaken = true;
+}
+
 uint32_t CalXferStream::readBlock(SmallBuffer& out, uint32_t n, uint8_t fill) {
     std::vector<uint8_t> bytes(n, fill);
     uint32_t got = 0;
     EcuDataRef piece;
+    if (m_snapshotTaken) {
+        // The copy starts where the stream stood when it was taken.
+        while (got < n && nextPiece(piece)) {
+            const uint32_t k = std::min(piece.size, n - got);
+            const std::size_t available = m_snapshot.size() - std::min(m_snapshotRead, m_snapshot.size());
+            std::copy_n(m_snapshot.begin() + std::ptrdiff_t(m_snapshot.size() - available),
+                        std::min<std::size_t>(k, available), bytes.begin() + got);
+            m_snapshotRead += k;
+            got += k;
+            consume(k);
+            advance();
+        }
+        out.assign(bytes.data(), n);
+        return got;
+    }
     while (got < n && nextPiece(piece)) {
         const uint32_t k = std::min(piece.size, n - got);
         m_calibration->rawData(EcuDataRef{piece.address, k, piece.extension}, bytes.data() + got, nullptr);

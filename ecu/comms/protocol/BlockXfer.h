@@ -147,6 +147,10 @@ public:
     int region() const { return m_region; }
     int64_t offset() const { return m_offset; }
     ICalibration* calibration() const { return m_calibration.get(); }
+    // Copies the bytes still to move (GUI thread); readBlock then serves
+    // them from the copy, so a reader on another thread never touches the
+    // calibration and sees one consistent image.
+    void snapshot();
 
 private:
     const Region* regionAt(int index) const;
@@ -157,6 +161,9 @@ private:
     int m_region = 0;
     int64_t m_offset = 0;
     int64_t m_moved = 0;
+    std::vector<uint8_t> m_snapshot;
+    std::size_t m_snapshotRead = 0;
+    bool m_snapshotTaken = false;
 };
 
 // ---- handlers ----

@@ -102,8 +102,12 @@ bool XferCalRequest::nextOperation(Operation& op) {
             reportStart();
             const uint8_t checksum = identityFlag(m_comms->identityBlock(), 0x02) ? 3 : 2;
             m_handler.setIdentityBlock(m_comms->identityBlock());
-            if (m_isWrite)
+            if (m_isWrite) {
+                // The blocks are read on the comms thread: from a copy taken
+                // here, never from the calibration the user may be editing.
+                m_stream.snapshot();
                 m_handler.setup(&m_stream, 6, checksum, false, *m_comms);
+            }
             else
                 m_handler.setup(&m_stream, 5, checksum, m_comms->supportsStreaming(), *m_comms);
             m_threadHandler.store(&m_handler, std::memory_order_release);

@@ -81,6 +81,14 @@ TEST(CalXferStream, MovesActiveRegionsPieceByPieceWithTheChecksumApart) {
     EXPECT_EQ(reader.readBlock(block, 4, 0xEE), 2u);
     EXPECT_EQ(hex(block), "42 43 EE EE");
 
+    // A copy taken before the calibration changes is what the blocks carry.
+    CalXferStream copied{vorn::RefCountedGuardedPtr<ICalibration>(source.get())};
+    copied.snapshot();
+    source->write(EcuDataRef{0x101, 1, 0}, EcuRaw(0x99, 1), 0, 1);
+    EXPECT_EQ(copied.readBlock(block, 16, 0xEE), 12u);
+    EXPECT_EQ(hex(block), "00 01 02 03 04 05 06 07 40 41 42 43 EE EE EE EE");
+    source->write(EcuDataRef{0x101, 1, 0}, EcuRaw(0x01, 1), 0, 1);
+
     // Written blocks land in the same places; the fill past the end is
     // dropped.
     auto target = Calibration::create(vyn.get());
