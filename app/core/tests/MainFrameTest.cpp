@@ -36,11 +36,8 @@ using vorn::testing_support::TempFolder;
 class GuiEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        wxApp::SetInstance(new vorn::gui::wx::App);
-        static char name[] = "app_core_tests";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        ASSERT_TRUE(vorn::testing_support::startGuiToolkit("app_core_tests", [] { return new vorn::gui::wx::App; }))
+            << "no display: run under xvfb-run";
         vorn::testing_support::installGuiTestGuards();
     }
     void TearDown() override { wxEntryCleanup(); }

@@ -30,11 +30,8 @@ namespace {
 class GuiEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        wxApp::SetInstance(new wxApp);
-        static char name[] = "ecu_definition_gui_tests";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        ASSERT_TRUE(vorn::testing_support::startGuiToolkit("ecu_definition_gui_tests", [] { return new wxApp; }))
+            << "no display: run under xvfb-run";
         vorn::testing_support::installGuiTestGuards();
         wxInitAllImageHandlers();
     }

@@ -34,11 +34,8 @@ using namespace std::chrono_literals;
 class GuiEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        wxApp::SetInstance(new App);
-        static char name[] = "framework_gui_tests";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+        ASSERT_TRUE(vorn::testing_support::startGuiToolkit("framework_gui_tests", [] { return new App; }))
+            << "no display: run under xvfb-run";
         vorn::testing_support::installGuiTestGuards();
     }
     void TearDown() override { wxEntryCleanup(); }
