@@ -1,5 +1,6 @@
 #include "ecu/comms/ports/CanPortUDP.h"
 #include "framework/platform/UdpSocket.h"
+#include "framework/testsupport/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,40 @@ TEST_F(CanPortUDPTest, FlushDiscardsQueuedFramesAndClosedPortsSayNotOpen) {
     EXPECT_EQ(listener.write(CanMsg()), can_status::kNotOpen);
     EXPECT_EQ(listener.flush(), can_status::kNotOpen);
     EXPECT_EQ(listener.status(), can_status::kNotOpen);
+}
+
+TEST_F(CanPortUDPTest, TrafficIsTracedUnderTheTag) {
+    auto sent = std::make_shared<testing_support::RecordingSink>();
+    auto heard = std::make_shared<testing_support::RecordingSink>();
+    sender->setSink(sent);
+    sender->setTraceTag(7);
+    listener.setSink(heard);
+    listener.setTraceTag(9);
+    ASSERT_EQ(sender->write(frameOf(0x12345, CanMsgExtended, {0xDE, 0xAD})), 0u);
+    ASSERT_EQ(listener.read(nullptr, nullptr, 1000), 0u);
+    EXPECT_EQ(listener.write(frameOf(0x100, CanMsgRtr, {})), 0u);
+    listener.close();
+    CanPortUDP lonely("", 0, 0);
+    lonely.setSink(heard);
+    ASSERT_EQ(lonely.open({}), 0u);
+    EXPECT_EQ(lonely.write(frameOf(0x1, CanMsgStandard, {})), can_status::kUnknown);
+
+    const auto tx = sent->records();
+    ASSERT_EQ(tx.size(), 1u);
+    EXPECT_EQ(tx[0].header.type, vcap::RecordTx);
+    EXPECT_EQ(tx[0].header.format, 7);
+    EXPECT_EQ(tx[0].header.extra, 0x80012345u);
+    EXPECT_EQ(tx[0].payload, "\xDE\xAD");
+    const auto rx = heard->records();
+    ASSERT_GE(rx.size(), 4u);
+    EXPECT_EQ(rx[0].header.type, vcap::RecordRx);
+    EXPECT_EQ(rx[0].header.format, 9);
+    EXPECT_EQ(rx[0].header.extra, 0x80012345u);
+    EXPECT_EQ(rx[1].header.type, vcap::RecordTx);
+    EXPECT_EQ(rx[1].header.extra, 0x40000100u);
+    // The lonely port says why it could not send.
+    EXPECT_EQ(rx[rx.size() - 2].header.type, vcap::RecordError);
+    EXPECT_EQ(rx.back().header.type, vcap::RecordTxError);
 }
 
 TEST(CanPortUDPOpenTest, OpenFailures) {

@@ -5,6 +5,7 @@
 #include "ecu/comms/ports/CanDriverLibraries.h"
 #include "ecu/comms/ports/VendorCanPorts.h"
 #include "framework/platform/can_standin/CanStandIn.h"
+#include "framework/platform/ftdi_standin/FtdiStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,35 @@ TEST_F(PCanPortTest, FrameLengthsAndTimes) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(port.read(&got, nullptr, 60), 0x20u);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(55));
+}
+
+TEST(CanPortIDModelTest, ListsEveryKindInOrderAndHidesOnRequest) {
+    loadCanDriverLibraries();
+    canStandInReset();
+    pcanStandInReset();
+    ftStandInReset();
+    pcanStandInAddChannel(0x51, "");
+    pcanStandInAddChannel(0x31, "");
+    canStandInAddChannel("Kvaser Leaf", 0);
+    canStandInAddChannel("Kvaser Virtual", 1);
+    ftStandInAddDevice("FT1", "USB Serial", 0x0403, 0x6001);
+    ftStandInAddDevice("ZV1", "Zeravid CAN adapter", 0x0403, 0x6015);
+    CanPortIDModel model;
+    model.enumerate();
+    std::vector<std::pair<int, int>> rows;
+    for (const CanPortID& id : model.rows()) rows.emplace_back(id.type, id.dev);
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{6, 0x31}, {6, 0x51}, {11, 0}, {11, 1}, {8, 1}, {12, 0}}));
+    EXPECT_EQ(model.rows()[4].name, String("Zeravid CAN adapter"));
+
+    model.hidePcanIsa = true;
+    model.hideKvaserVirtual = true;
+    model.enumerate({11, 6});
+    rows.clear();
+    for (const CanPortID& id : model.rows()) rows.emplace_back(id.type, id.dev);
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{6, 0x51}, {11, 0}}));
+    canStandInReset();
+    pcanStandInReset();
+    ftStandInReset();
 }
 
 TEST(CanPortVectorXLTest, SaysTheDriverIsMissing) {
