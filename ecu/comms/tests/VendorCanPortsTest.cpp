@@ -132,6 +132,19 @@ TEST_F(KvaserCanPortTest, ReadWriteAndResultMapping) {
     EXPECT_FALSE(port.isReady());
 }
 
+TEST_F(KvaserCanPortTest, FlushEmptiesTheQueues) {
+    canStandInAddChannel("Leaf", 0);
+    KvaserCanPort port(0);
+    EXPECT_EQ(port.flush(), can_status::kNotOpen);
+    ASSERT_EQ(port.open({500000, 0}), 0u);
+    const uint8_t data[1] = {1};
+    for (int i = 0; i < 3; ++i) canStandInQueueFrame(i, data, 1, 0, 0);
+    EXPECT_EQ(port.flush(), 0u);
+    EXPECT_EQ(port.read(nullptr, nullptr, 0), can_status::kNoMessage);
+    const std::string calls = canStandInCalls();
+    EXPECT_NE(calls.find("canFlushTransmitQueue 100\ncanFlushReceiveQueue 100\ncanRead 100\n"), std::string::npos);
+}
+
 TEST_F(KvaserCanPortTest, CancelReadWakesAWaitingRead) {
     canStandInAddChannel("Leaf", 0);
     KvaserCanPort port(0);

@@ -160,6 +160,23 @@ TEST_F(ZeravidCanPortTest, StatusFramesSetTheBusBits) {
     }
 }
 
+TEST_F(ZeravidCanPortTest, BusOffFlushesWhenAsked) {
+    openAt500k();
+    port.setFlushOnBusOff(true);
+    peerSend(statusFrame(2, 7, 0xFF, 0, 0));
+    peerSend(receivedFrame(0x123, 0x11, {1}));
+    EXPECT_EQ(port.read(nullptr, nullptr, 30) & can_status::kBusOff, can_status::kBusOff);
+    EXPECT_EQ(ftStandInPendingReceive(device), 0u);
+    EXPECT_EQ(port.read(nullptr, nullptr, 30), can_status::kNoMessage);
+    EXPECT_EQ(port.status(), can_status::kBusOff);
+    // A received length code above 8 still delivers 8 bytes.
+    peerSend(statusFrame(2, 7, 0, 0, 0));
+    peerSend(receivedFrame(0x124, 0x1C, {1, 2, 3, 4, 5, 6, 7, 8}));
+    CanMsg got;
+    ASSERT_EQ(port.read(&got, nullptr, 300), 0u);
+    EXPECT_EQ(got.len, 8);
+}
+
 TEST_F(ZeravidCanPortTest, FiltersByTypeAndRange) {
     openAt500k();
     port.addReceiveFilter(0x100, 0x1FF, CanMsgStandard);
