@@ -1,6 +1,7 @@
 #include "app/core/StartUpHooks.h"
 
 #include "app/core/AutomationBoxes.h"
+#include "ecu/comms/ports/CanDriverLibraries.h"
 #include "ecu/definition/extension/ExtensionHooks.h"
 #include "ecu/definition/gui/CalibrationImageLoader.h"
 #include "ecu/definition/gui/PinResolution.h"
@@ -31,6 +32,7 @@ void installStartUpHooks() {
         vorncom::installCalibrationImageLoader();
         vorn::installExceptionPrompts();
         vorn::parsers::scriptErrorStatics().errorsPending.connect(&vorn::parsers::flushPendingScriptErrors);
+        vorn::loadCanDriverLibraries();
     });
 }
 

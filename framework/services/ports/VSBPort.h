@@ -11,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,36 +30,126 @@ using VSBListener = std::function<void(const uint8_t* data, std::size_t length)>
 
 class VSBPort;
 
-// The VSB port's I/O thread. It reads the device's input reports and hands
-// them to its listeners; the bus protocol on top belongs to the comms layer.
+// One turn or button change of a rotary encoder on the device.
+struct VSBRotaryEncoder {
+    VSBPort* owner = nullptr;
+    int index = 0;
+    int delta = 0;   // signed steps
+    int button = 0;  // 1 while pressed
+    uint64_t timeUs = 0;
+};
+using VSBEncoderCallback = std::function<void(const VSBRotaryEncoder&)>;
+
+// Status bits of the VSB thread's operations.
+namespace vsb_status {
+inline constexpr uint32_t kNotOpen = 0x10000000;
+inline constexpr uint32_t kFailed = 0x40000000;
+inline constexpr uint32_t kTimeout = 0x1000000;
+inline constexpr uint32_t kShort = 0x80000000;
+inline constexpr uint32_t kSettings = 0x4000000;
+inline constexpr uint32_t kClosed = 0x40800000;  // added to requests a close releases
+}  // namespace vsb_status
+
+// Report kinds at offset 1 of every report.
+namespace vsb_kind {
+inline constexpr uint8_t kBoot = 0;
+inline constexpr uint8_t kCommand = 1;
+inline constexpr uint8_t kSerial = 3;
+inline constexpr uint8_t kInput = 5;
+inline constexpr uint8_t kAny = 255;
+}  // namespace vsb_kind
+
+// The device's serial-bus divisor code for a baud rate; -1 for rates it
+// cannot run.
+int vsbBaudDivisor(uint32_t baud);
+// A HID open or transfer result as a VSB status word.
+uint32_t vsbStatusOfHid(HidResult result);
+
+// The report I/O of a VSB device. The thread reads with a short time-out
+// so that queued writes go out promptly (the stand-in for overlapped I/O).
+class VSBDeviceIo {
+public:
+    virtual ~VSBDeviceIo() = default;
+    virtual HidResult open(const String& path) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual uint32_t inputReportLength() const = 0;
+    virtual uint32_t outputReportLength() const = 0;
+    virtual void flushInput() = 0;
+    virtual HidResult readReport(std::vector<uint8_t>& report, uint32_t timeoutMs) = 0;
+    virtual HidResult writeReport(const std::vector<uint8_t>& report) = 0;
+};
+
+// The device through the system's HID layer.
+std::unique_ptr<VSBDeviceIo> makeHidVsbDevice();
+
+// The VSB port's I/O thread: writes queued requests' reports, reads the
+// device's reports, hands them to listeners, matches replies to waiting
+// requests, turns input-state reports into encoder events, and performs the
+// open handshake (restarting a device found in its boot mode).
 class VSBThread {
 public:
-    explicit VSBThread(VSBPort& port);
+    explicit VSBThread(VSBPort& port, std::unique_ptr<VSBDeviceIo> device = makeHidVsbDevice());
     VSBThread(const VSBThread&) = delete;
     VSBThread& operator=(const VSBThread&) = delete;
     ~VSBThread();
 
     void addListener(VSBListener listener);
-    // ErrorInvalidSettings for baud 0; otherwise accepted (0).
+    void setEncoderCallback(VSBEncoderCallback callback);
+    // Stores the settings: kSettings for a baud rate without a divisor; on
+    // a running device also sends the baud command and returns its reply's
+    // status.
+    uint32_t setSerialSettings(const SerialPortBase::Settings& settings);
+    // The old name of setSerialSettings for a thread not yet open.
     CommsError configure(const SerialPortBase::Settings& settings);
-    // Opens the enumerator's current device and starts reading; 0 on
-    // success, ErrorInvalidPort when the device cannot be opened.
+    // Opens the device, starts the thread and runs the handshake; 0 or the
+    // status bits of what failed (the device is then closed).
+    uint32_t open(const String& devicePath);
     CommsError open(const HidDeviceEnumerator& device);
-    void stop();
-    // Whether its device is open.
+    // Stops the thread, closes the device and releases every waiting
+    // caller with kClosed.
+    void close();
+    void stop() { close(); }
+    bool isOpen() const;
     bool isRunning() const;
+    String devicePath() const;
+
+    // Queues the reports of one message and waits until they are written
+    // (at most 5 s).
+    uint32_t send(uint8_t kind, const uint8_t* data, std::size_t length);
+    // Waits for a report of that kind (kAny: any but input state) and
+    // copies up to length payload bytes; kShort when fewer came.
+    uint32_t readReply(uint8_t kind, uint8_t* buffer, std::size_t length, uint8_t* kindReceived,
+                       std::size_t* lengthReceived);
 
 private:
     class Reader;
+    struct Request;
     void readLoop(const std::atomic<bool>& keepGoing);
+    void dispatchLocked();
+    void releaseAllLocked(uint32_t status);
+    void startThread();
+    void stopThread();
+    uint32_t handshake(const String& path);
+    uint32_t sendBaudCommand();
 
     VSBPort& m_port;
-    HidOverlappedDevice m_device;
+    std::unique_ptr<VSBDeviceIo> m_device;
     std::atomic<bool> m_deviceOpen{false};
     mutable std::mutex m_listenersMutex;
     std::vector<VSBListener> m_listeners;
     SerialPortBase::Settings m_settings;
     std::unique_ptr<Reader> m_reader;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_sendDone;
+    std::condition_variable m_replyDone;
+    std::deque<std::shared_ptr<Request>> m_pending;
+    std::deque<std::shared_ptr<Request>> m_waiting;
+    std::deque<std::vector<uint8_t>> m_received;
+    VSBEncoderCallback m_encoderCallback;
+    std::vector<uint8_t> m_encoderStates;
+    String m_devicePath;
 };
 
 class VSBPort : public MonitoredPort {
@@ -79,6 +172,8 @@ public:
     // Opens with the name of the last successful open.
     CommsError reopen();
     void addListener(VSBListener listener);
+    // Encoder events of the device, on the VSB thread.
+    void setEncoderCallback(VSBEncoderCallback callback);
     String deviceName() const;
 
     // An enumerator on the VSB device with this serial number, or at its end.
@@ -92,6 +187,7 @@ private:
     mutable std::mutex m_mutex;
     SerialPortBase::Settings m_settings;
     std::vector<VSBListener> m_listeners;
+    VSBEncoderCallback m_encoderCallback;
     String m_deviceName;
     std::unique_ptr<VSBThread> m_thread;
 };
