@@ -321,6 +321,10 @@ private:
 
     // ---- pump (GUI) ----
     void drainCompleted();
+    // After the comms thread ended: every operation still queued goes back
+    // to its request as failed with "Disconnected", since nothing will send
+    // it any more (pieces of the write cache would otherwise stay pending).
+    void returnStrandedOperations();
     void serveRequests();
     void serveList(RequestList& list, OperationQueue& queue);
     bool serveRequest(Request& request, OperationQueue& queue, bool ignoreExclusive);
