@@ -139,10 +139,14 @@ TEST(DataListenerEndToEnd, SmallLowValuesComeThroughStreamReadsOfTheTableTheEngi
         heard[n.range.address].push_back(vorn::testing_support::hex(data + n.offset, n.range.size));
     });
     // Two values small and low enough for the table (a 2-byte and a 1-byte
-    // one), a 4-byte one and one above the table's reach, read singly; no
-    // two of them touch, so none are merged.
-    const uint32_t ranges[][2] = {
-        {fx::kMapValue, 2}, {fx::kRegion0 + 8, 1}, {fx::kRegion0 + 0x80, 4}, {fx::kRegion1 + 8, 1}};
+    // one); a 4-byte one, one above the table's reach and a 3-byte one (read
+    // as 4, the long frames carry powers of two), read singly; no two of
+    // them touch, so none are merged.
+    const uint32_t ranges[][2] = {{fx::kMapValue, 2},
+                                  {fx::kRegion0 + 8, 1},
+                                  {fx::kRegion0 + 0x80, 4},
+                                  {fx::kRegion1 + 8, 1},
+                                  {fx::kRegion1 + 0x20, 3}};
     for (const auto& r : ranges) {
         DataListener l;
         l.callback = callback;
