@@ -192,6 +192,20 @@ TEST(CalTransferEndToEnd, BlockTransfersMoveEveryRegionBothWays) {
         EXPECT_EQ(bytesOf(s.sim->image(), start, size), bytesOf(*read, start, size)) << std::hex << start;
 }
 
+TEST(CalTransferEndToEnd, ClearWritesTheBlankCalibrationItIsGivenOverEveryRegion) {
+    auto definition = fx::makeDefinition();
+    Session s(definition);
+    ASSERT_NE(s.sim, nullptr);
+    ASSERT_NE(bytesOf(s.sim->image(), fx::kRegion0, 16), std::vector<uint8_t>(16, 0));
+    auto blank = Calibration::create(definition.get());
+    const uint64_t c = s.engine->clearCalibration(blank.get());
+    ASSERT_TRUE(s.finished(c));
+    EXPECT_EQ(s.mediator.results[c], std::vector<EcuError>{0});
+    EXPECT_EQ(s.mediator.texts[c], (std::vector<std::string>{"Clearing calibration...", "Clear calibration completed."}));
+    for (auto [start, size] : {std::pair{fx::kRegion0, fx::kRegion0Size}, std::pair{fx::kRegion1, fx::kRegion1Size}})
+        EXPECT_EQ(bytesOf(s.sim->image(), start, size), std::vector<uint8_t>(size, 0)) << std::hex << start;
+}
+
 TEST(CalTransferEndToEnd, ReadsTheUnsecureDataIntoTheCalibration) {
     auto definition = fx::makeDefinition();
     // One page over the start of region 0 and the password characters'
