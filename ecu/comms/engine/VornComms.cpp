@@ -758,13 +758,17 @@ void VornComms::returnStrandedOperations() {
         auto& completed = m_queues[kCompleted].m_items;
         // The comms-OK poll's reads stay: it counts them out on the comms
         // thread, and a reconnect sends them.
-        for (QueueIndex i : {kIdentifyQ, kExclusiveQ, kPriorityQ, kNormalQ, kListenerQ}) {
+        for (QueueIndex i : {kIdentifyQ, kExclusiveQ, kPriorityQ, kNormalQ}) {
             for (Operation* op : m_queues[i].m_items) {
                 op->error = ecu_error::kDisconnected;
                 completed.push_back(op);
             }
             m_queues[i].m_items.clear();
         }
+        // Periodic listener reads wait for no one; failing them would only
+        // count against the stream table.
+        for (Operation* op : m_queues[kListenerQ].m_items) giveBack(op);
+        m_queues[kListenerQ].m_items.clear();
     }
     for (;;) {
         {
