@@ -1,4 +1,4 @@
-// A 56 KiB calibration read from the in-process simulated ECU: region by
+// A 64 KiB calibration read from the in-process simulated ECU: region by
 // region (read messages as large as the protocol allows, several in flight)
 // and by block transfer, each through the whole engine into a calibration;
 // against the same bytes pulled over the loopback port by a bare loop of the
@@ -31,10 +31,12 @@ using namespace vorncom;
 namespace fx = simfixture;
 using Clock = std::chrono::steady_clock;
 
-// The protocol addresses 16 bits and the ECU's registers and identity block
-// lie below 0x2000: the calibration takes the rest, 56 KiB.
-constexpr uint32_t kCalStart = 0x2000;
-constexpr uint32_t kCalSize = 0x10000 - kCalStart;
+// The extended protocol addresses 16 bits: the calibration is the whole
+// address space. The ECU has no registers that change under the reads (no
+// COMOK count, no run time), so every byte read can be checked; its
+// identity block at 0x1F00 is part of the calibration.
+constexpr uint32_t kCalStart = 0;
+constexpr uint32_t kCalSize = 0x10000;
 
 class SimFactory : public CommsFactory {
 public:
@@ -54,8 +56,17 @@ public:
     uint64_t finished = 0, failed = 0, last = 0;
 };
 
-// The fixture's ECU with one 56 KiB region (the simulator serves block
-// transfers from the first region only), and one engine bound to it.
+vorn::RefCountedGuardedPtr<Vyn> wholeSpaceDefinition() {
+    vorn::RefCountedGuardedPtr<Vyn> vyn(new Vyn());
+    vyn->setName(vorn::String(fx::kDefinitionName));
+    vyn->setBigEndian(true);
+    vyn->regions().append(std::make_unique<Region>(vyn.get(), kCalSize, EcuDataRef{kCalStart, 1, 0},
+                                                   EcuDataRef{kNoEcuAddress, 1, 0}, vorn::String(L"Calibration"), 0));
+    vyn->finishLoad();
+    return vyn;
+}
+
+// An ECU with one 64 KiB region, and one engine bound to it.
 struct Rig {
     vorn::RefCountedGuardedPtr<Vyn> definition;
     Mediator mediator;
@@ -63,19 +74,15 @@ struct Rig {
     EcuSimulation* sim = nullptr;
 
     Rig() {
-        definition = fx::makeDefinition();
-        definition->region(1)->setKind(5);
-        definition->region(1)->setStart(EcuDataRef{0x30000, 1, 0});
-        definition->region(0)->setStart(EcuDataRef{kCalStart, 1, 0});
-        definition->region(0)->setLength(kCalSize);
+        definition = wholeSpaceDefinition();
         std::atomic<EcuSimulation*> started{nullptr};
         EcuSimPortFactory::setStarter([this, &started](EcuSimulation& s) {
             s.setDefinition("COM", definition.get(), fx::protocol());
-            s.setHeader(fx::makeHeader(2));
             for (uint32_t a = 0; a < kCalSize; a += 4) {
                 const uint8_t bytes[4] = {uint8_t(a), uint8_t(a >> 8), uint8_t(a * 7), uint8_t(a >> 3)};
                 s.image().writeWithState(EcuDataRef{kCalStart + a, 4, 0}, bytes, nullptr, 1);
             }
+            s.setHeader(fx::makeHeader(2));
             s.start();
             started = &s;
         });
@@ -156,7 +163,7 @@ void BM_EngineCalReadBlocks(benchmark::State& state) { engineRead(state, true); 
 BENCHMARK(BM_EngineCalReadRegions)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineCalReadBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The engine's largest read frames over the same 56 KiB, written and
+// The engine's largest read frames over the same 64 KiB, written and
 // answered one by one over a port of the same simulation.
 void BM_BareLoopbackCalRead(benchmark::State& state) {
     Rig& r = rig();
@@ -205,9 +212,9 @@ int main(int argc, char** argv) {
     }
     int result = bench::runWithRatios(
         argc, argv,
-        {{"56 KiB calibration, region by region: engine / bare loopback loop", "BM_EngineCalReadRegions",
+        {{"64 KiB calibration, region by region: engine / bare loopback loop", "BM_EngineCalReadRegions",
           "BM_BareLoopbackCalRead", 0},
-         {"56 KiB calibration, block transfer: engine / bare loopback loop", "BM_EngineCalReadBlocks",
+         {"64 KiB calibration, block transfer: engine / bare loopback loop", "BM_EngineCalReadBlocks",
           "BM_BareLoopbackCalRead", 0}});
     std::fflush(stdout);
     g_rig.reset();

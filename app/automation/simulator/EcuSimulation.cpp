@@ -154,6 +154,7 @@ void EcuSimulation::setDefinition(const std::string& portName, Vyn* definition, 
     std::lock_guard lock(m_lock);
     m_secstat.reset();
     m_regions.clear();
+    m_transferRegions.clear();
     m_definition = definition;
     if (!definition) return;
     if (m_image.vyn() != definition) {
@@ -169,10 +170,28 @@ void EcuSimulation::setDefinition(const std::string& portName, Vyn* definition, 
     }
     m_passwordPosition = 0;
     m_passwordMatched = false;
+    m_streamTable = StreamTableRef{};
+    const DataStream* stream = definition->dataStream();
     const EcuLogBuffer* logBuffer = definition->logBuffer();
-    m_logBufferEntries = logBuffer ? logBuffer->entryCount() : 0;
-    for (int i = 0; i < definition->regions().count(); ++i)
-        if (const Region* r = definition->region(i)) m_regions.push_back(r->fullRef());
+    if (stream && stream->dataRef().address != kNoEcuAddress && stream->sampleCount() > 0) {
+        m_streamTable.base = stream->dataRef();
+        m_streamTable.entries = stream->sampleCount();
+        m_streamTable.byteOrder = stream->effectiveByteOrder();
+    } else if (logBuffer && logBuffer->entryCount() > 0) {
+        m_streamTable.base = logBuffer->baseDataRef();
+        m_streamTable.entries = logBuffer->entryCount();
+        m_streamTable.byteOrder = logBuffer->effectiveByteOrder();
+    }
+    // A stored size of 1 is taken as 2, as the engine takes it when it
+    // writes the table.
+    m_streamTable.elementSize = std::clamp<uint32_t>(m_streamTable.base.size, 2, 8);
+    m_transferRegions.clear();
+    for (int i = 0; i < definition->regions().count(); ++i) {
+        const Region* r = definition->region(i);
+        if (!r) continue;
+        m_regions.push_back(r->fullRef());
+        if (r->isStoredInCalibration() && r->length() > 0) m_transferRegions.push_back(r->fullRef());
+    }
     m_fixed0.take(definition->ecuRegister(0));
     m_fixed1.take(definition->ecuRegister(1));
     m_comok.take(definition->findChannelByName(vorn::String(L"comok")));
@@ -918,21 +937,17 @@ bool EcuSimulation::handleControlByte() {
 
 void EcuSimulation::serveLogBuffer(int entry) {
     std::lock_guard lock(m_lock);
-    Vyn* definition = this->definition();
-    const EcuLogBuffer* buffer = definition ? definition->logBuffer() : nullptr;
-    if (!buffer || buffer->baseDataRef().address == kNoEcuAddress || entry >= m_logBufferEntries) {
+    const StreamTableRef& table = m_streamTable;
+    if (table.base.address == kNoEcuAddress || entry >= table.entries) {
         refuse();
         return;
     }
-    const uint32_t elementSize = std::max<uint32_t>(buffer->baseDataRef().size, 2);
-    const ByteCodec order(buffer->effectiveByteOrder(), int(std::min<uint32_t>(elementSize, 8)));
+    const uint32_t n = table.elementSize;
+    const ByteCodec order(table.byteOrder, int(n));
     std::vector<uint8_t> reply{m_request.front()};
-    for (int i = entry; i < m_logBufferEntries; ++i) {
+    for (int i = entry; i < table.entries; ++i) {
         uint8_t raw[8] = {};
-        const uint32_t n = std::min<uint32_t>(elementSize, 8);
-        m_image.readRange(EcuDataRef{buffer->baseDataRef().address + uint32_t(i) * elementSize, n,
-                                     buffer->baseDataRef().extension},
-                          raw);
+        m_image.readRange(EcuDataRef{table.base.address + uint32_t(i) * n, n, table.base.extension}, raw);
         const uint64_t value = order.decode(EcuRaw::fromBytes(raw, int(n)));
         if (value == 0) continue;
         const EcuDataRef named = EcuComCode::fromForm(uint32_t(value), int(n)).toDataRef();
@@ -968,31 +983,48 @@ bool EcuSimulation::waitForGo(bool refuseWhenQuiet) {
     return false;
 }
 
+std::vector<EcuDataRef> EcuSimulation::transferRegions() const {
+    std::lock_guard lock(m_lock);
+    return m_transferRegions;
+}
+
+void EcuSimulation::writeTransferBytes(const std::vector<EcuDataRef>& regions, uint64_t position,
+                                       const uint8_t* bytes, uint64_t n) {
+    for (const EcuDataRef& region : regions) {
+        if (n == 0) return;
+        if (position >= region.size) {
+            position -= region.size;
+            continue;
+        }
+        const uint32_t take = uint32_t(std::min<uint64_t>(n, region.size - position));
+        m_image.writeRange(EcuDataRef{region.address + uint32_t(position), take, region.extension}, bytes);
+        bytes += take;
+        n -= take;
+        position = 0;
+    }
+}
+
 void EcuSimulation::receiveCalibrationBlocks() {
     // The transfer runs inside this call; the state is Idle again after it.
     const BackToIdle idle(m_state);
     const uint32_t blockSize = this->blockSize(false);
-    EcuDataRef region{kNoEcuAddress, 0, 0};
-    {
-        std::lock_guard lock(m_lock);
-        if (!m_regions.empty()) region = m_regions.front();
-    }
-    if (m_request.size() != 1 || !take(3) || blockSize == 0 || region.address == kNoEcuAddress) {
+    const std::vector<EcuDataRef> regions = transferRegions();
+    uint64_t total = 0;
+    for (const EcuDataRef& region : regions) total += region.size;
+    if (m_request.size() != 1 || !take(3) || blockSize == 0 || total == 0) {
         refuse();
         return;
     }
     const uint32_t count = (uint32_t(m_request[1]) << 16) | (uint32_t(m_request[2]) << 8) | m_request[3];
-    if (count != (region.size + blockSize - 1) / blockSize) {
+    if (count != (total + blockSize - 1) / blockSize) {
         refuse();
         return;
     }
     send(m_request);
     if (!waitForGo(false)) return;
-    uint32_t address = region.address;
-    const uint64_t end = uint64_t(region.address) + region.size;
-    uint32_t length = uint32_t(std::min<uint64_t>(blockSize, end - address));
+    uint64_t position = 0;
     while (isRunning()) {
-        if (address >= end) {
+        if (position >= total) {
             endTransfer(sim::kBlockEnd);
             return;
         }
@@ -1013,10 +1045,10 @@ void EcuSimulation::receiveCalibrationBlocks() {
             sendByte(sim::kBlockRepeat);
             continue;
         }
-        m_image.writeRange(EcuDataRef{address, length, region.extension}, block.data());
-        address += length;
-        length = uint32_t(std::min<uint64_t>(blockSize, end > address ? end - address : 0));
-        if (address < end) sendByte(sim::kBlockGo);
+        const uint64_t length = std::min<uint64_t>(blockSize, total - position);
+        writeTransferBytes(regions, position, block.data(), length);
+        position += length;
+        if (position < total) sendByte(sim::kBlockGo);
     }
 }
 
@@ -1093,13 +1125,11 @@ void EcuSimulation::receiveIspImage() {
 
 void EcuSimulation::sendCalibrationBlocks() {
     const BackToIdle idle(m_state);
-    EcuDataRef region{kNoEcuAddress, 0, 0};
-    {
-        std::lock_guard lock(m_lock);
-        if (!m_regions.empty()) region = m_regions.front();
-    }
     std::vector<uint8_t> image;
-    if (region.address != kNoEcuAddress) image = m_image.readRange(region);
+    for (const EcuDataRef& region : transferRegions()) {
+        const std::vector<uint8_t> bytes = m_image.readRange(region);
+        image.insert(image.end(), bytes.begin(), bytes.end());
+    }
     sendImage(image, false);
 }
 

@@ -221,6 +221,10 @@ private:
     void receiveCalibrationBlocks();
     void receiveIspImage();
     void sendCalibrationBlocks();
+    std::vector<EcuDataRef> transferRegions() const;
+    // Writes n bytes at a position of the transfer regions' byte stream.
+    void writeTransferBytes(const std::vector<EcuDataRef>& regions, uint64_t position, const uint8_t* bytes,
+                            uint64_t n);
     void sendImage(const std::vector<uint8_t>& image, bool programmingKind);
     // Waits for 'G' and echoes it; false (after the refusal) on any other
     // byte or when the thread stops.
@@ -245,7 +249,16 @@ private:
     std::atomic<SimState> m_state{SimState::Idle};
     int32_t m_baudRate = 38400;
     EcuSimCal m_image;
-    int32_t m_logBufferEntries = 0;
+    // The table a stream read (control bytes 0x60 to 0x7F) is served from:
+    // the definition's "Data Stream" object, where the engine writes its com
+    // codes, or the log buffer when the definition has no stream table.
+    struct StreamTableRef {
+        EcuDataRef base{kNoEcuAddress, 0, 0};
+        int entries = 0;
+        uint32_t elementSize = 2;
+        int byteOrder = 0;
+    };
+    StreamTableRef m_streamTable;
     uint8_t m_passwordPosition = 0;
     bool m_passwordMatched = false;
     bool m_secured = false;
@@ -263,6 +276,9 @@ private:
     std::chrono::steady_clock::time_point m_idleMark;
     std::chrono::milliseconds m_baudResetIdle{10000};
     std::vector<EcuDataRef> m_regions;
+    // The regions a calibration block transfer moves, in order, as one byte
+    // stream: those the host's calibration stream moves too.
+    std::vector<EcuDataRef> m_transferRegions;
     std::array<EcuDataRef, 6> m_passwordChars{};
     struct AddressSpace {
         uint32_t size = 0;

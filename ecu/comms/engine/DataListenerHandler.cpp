@@ -62,6 +62,7 @@ void DataListenerHandler::resetLocked() {
     m_cursor = 0;
     m_stream.clear();
     m_single.clear();
+    m_singleRead.clear();
     m_writer = StreamTableWriter();
 }
 
@@ -241,6 +242,31 @@ bool DataListenerHandler::hasThreadWork() {
     return !((m_state == kTableToWrite || m_state == kTableWriting) && m_table.capacity > 0);
 }
 
+namespace {
+
+// The size of one read that brings an item's bytes: the item's own when the
+// protocol sends it as it is, else the smallest power of two that covers it
+// (the extended protocol's long frames carry only those); 0 when no such
+// read fits the read length and the protocol's addresses (a frame would
+// alias lower memory).
+uint32_t singleReadSize(const ConnectionProtocol& cp, const ReadItem& item, uint32_t readLength) {
+    if (item.size == 0 || item.size > readLength) return 0;
+    if (!cp.protocol) return item.size;
+    auto sendsAsIs = [&](uint32_t size) {
+        CommsMessage m;
+        m.type = message_type::kRead;
+        m.dataRef = EcuDataRef{item.address, size, uint16_t(item.extension)};
+        cp.protocol->fitSize(cp, m);
+        return m.dataRef.size == size && uint64_t(item.address) + size - 1 <= cp.protocol->maxAddress();
+    };
+    if (sendsAsIs(item.size)) return item.size;
+    uint32_t size = 1;
+    while (size < item.size) size <<= 1;
+    return size <= readLength && sendsAsIs(size) ? size : 0;
+}
+
+}  // namespace
+
 void DataListenerHandler::buildSchedule(uint32_t t) {
     const ConnectionProtocol cp = m_links.protocol ? m_links.protocol() : ConnectionProtocol::fromCode(0);
     const uint32_t readLength = uint32_t(std::max(cp.readLength, 1));
@@ -278,9 +304,11 @@ void DataListenerHandler::buildSchedule(uint32_t t) {
     if (!m_stream.empty())
         stream.push_back({ScheduleEntry::kStream, uint32_t(m_stream.size()), m_stream.back().rate, 0});
     m_schedule.assign(stream.rbegin(), stream.rend());
-    for (std::size_t i = 0; i < m_single.size(); ++i)
-        if (m_single[i].size <= readLength)
-            m_schedule.push_back({ScheduleEntry::kSingle, uint32_t(i), m_single[i].rate, 0});
+    m_singleRead.assign(m_single.size(), 0);
+    for (std::size_t i = 0; i < m_single.size(); ++i) {
+        m_singleRead[i] = singleReadSize(cp, m_single[i], readLength);
+        if (m_singleRead[i] != 0) m_schedule.push_back({ScheduleEntry::kSingle, uint32_t(i), m_single[i].rate, 0});
+    }
     for (ScheduleEntry& e : m_schedule) e.due = t + intervalOf(e.rate);
     m_state = kTableToWrite;
 }
@@ -321,7 +349,7 @@ bool DataListenerHandler::nextThreadOperation(Operation& op) {
         } else {
             const ReadItem& item = m_single[e.index];
             msg.type = message_type::kRead;
-            msg.dataRef = EcuDataRef{item.address, item.size, uint16_t(item.extension)};
+            msg.dataRef = EcuDataRef{item.address, m_singleRead[e.index], uint16_t(item.extension)};
             op.needsCommsOk = false;
             op.tag = kSingleRead;
         }

@@ -123,6 +123,10 @@ private:
     int64_t m_generation = 0;
     std::vector<ReadItem> m_stream;
     std::vector<ReadItem> m_single;
+    // The size each single item is read with: its own, or the next power of
+    // two where the protocol's frames carry only those; 0 where no read the
+    // protocol can send covers it.
+    std::vector<uint32_t> m_singleRead;
     std::vector<ScheduleEntry> m_schedule;
     std::size_t m_cursor = 0;
     State m_state = kTableToWrite;

@@ -700,7 +700,10 @@ void VornComms::processCompletions() {
     };
     try {
         drainCompleted();
-        if (self.get() && !m_threadEnded.load()) serveRequests();
+        if (self.get() && m_threadEnded.load())
+            returnStrandedOperations();
+        else if (self.get())
+            serveRequests();
     } catch (...) {
         finish();
         throw;
@@ -736,7 +739,7 @@ void VornComms::drainCompleted() {
         }
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (retry && op->queue) {
+            if (retry && op->queue && !m_threadEnded.load()) {
                 ++op->retryCount;
                 op->queue->m_items.push_back(op);
             } else {
@@ -745,6 +748,35 @@ void VornComms::drainCompleted() {
         }
         ++m_processed;
         ++n;
+    }
+}
+
+void VornComms::returnStrandedOperations() {
+    vorn::GuardedPtr<VornComms> self(this);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto& completed = m_queues[kCompleted].m_items;
+        // The comms-OK poll's reads stay: it counts them out on the comms
+        // thread, and a reconnect sends them.
+        for (QueueIndex i : {kIdentifyQ, kExclusiveQ, kPriorityQ, kNormalQ}) {
+            for (Operation* op : m_queues[i].m_items) {
+                op->error = ecu_error::kDisconnected;
+                completed.push_back(op);
+            }
+            m_queues[i].m_items.clear();
+        }
+        // Periodic listener reads wait for no one; failing them would only
+        // count against the stream table.
+        for (Operation* op : m_queues[kListenerQ].m_items) giveBack(op);
+        m_queues[kListenerQ].m_items.clear();
+    }
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_queues[kCompleted].m_items.empty()) return;
+        }
+        drainCompleted();
+        if (!self.get()) return;
     }
 }
 

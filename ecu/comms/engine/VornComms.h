@@ -321,6 +321,11 @@ private:
 
     // ---- pump (GUI) ----
     void drainCompleted();
+    // After the comms thread ended: every operation still queued (but the
+    // comms-OK poll's and the listener's periodic reads) goes back to its
+    // request as failed with "Disconnected", since nothing will send it any
+    // more (pieces of the write cache would otherwise stay pending).
+    void returnStrandedOperations();
     void serveRequests();
     void serveList(RequestList& list, OperationQueue& queue);
     bool serveRequest(Request& request, OperationQueue& queue, bool ignoreExclusive);

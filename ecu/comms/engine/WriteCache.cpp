@@ -142,7 +142,8 @@ void WriteCache::onReply(Operation& op, bool& retry) {
     const uint64_t key = keyOf(op.message.dataRef);
     auto piece = m_inFlight.find(key);
     if (op.error != 0) {
-        if (op.retryCount <= kMaxRetries) {
+        // Nothing sends again once the link is gone: give the piece up now.
+        if (op.retryCount <= kMaxRetries && op.error != ecu_error::kDisconnected) {
             retry = true;
         } else {
             if (piece != m_inFlight.end()) m_inFlight.erase(piece);

@@ -598,6 +598,15 @@ const Region* CalXferStream::regionAt(int index) const {
     return definition ? definition->region(index) : nullptr;
 }
 
+int64_t CalXferStream::lastAddress() const {
+    const Vyn* definition = m_calibration.get() ? m_calibration->vyn() : nullptr;
+    const int count = definition ? definition->regions().count() : 0;
+    int64_t last = -1;
+    for (int i = 0; i < count; ++i)
+        if (isMoved(i)) last = std::max(last, int64_t(regionAt(i)->start().address) + int64_t(regionAt(i)->length()) - 1);
+    return last;
+}
+
 bool CalXferStream::isMoved(int index) const {
     const Region* r = regionAt(index);
     return r && r->isStoredInCalibration() && r->length() > 0;

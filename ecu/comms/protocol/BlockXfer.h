@@ -146,6 +146,8 @@ public:
     void advance();
     int region() const { return m_region; }
     int64_t offset() const { return m_offset; }
+    // The highest address the stream moves (-1 when it moves nothing).
+    int64_t lastAddress() const;
     ICalibration* calibration() const { return m_calibration.get(); }
     // Copies the bytes still to move (GUI thread); readBlock then serves
     // them from the copy, so a reader on another thread never touches the

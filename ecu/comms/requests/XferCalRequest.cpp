@@ -13,6 +13,9 @@ namespace vorncom::comms {
 
 namespace {
 
+// "The memory location is not accessible"
+constexpr EcuError kMemoryNotAccessible = 38;
+
 vorn::String hex8(uint32_t value) {
     char text[9];
     std::snprintf(text, sizeof text, "%08X", unsigned(value));
@@ -117,6 +120,18 @@ bool XferCalRequest::nextOperation(Operation& op) {
     if (!m_started) {
         m_started = true;
         reportStart();
+        // Read and write frames carry only the protocol's address bits: a
+        // region beyond them would alias lower memory, so nothing is sent.
+        const ConnectionProtocol cp = m_comms->protocol();
+        if (cp.protocol && m_stream.lastAddress() > int64_t(cp.protocol->maxAddress())) {
+            reportMessage(vorn::tr("Calibration memory up to address 0x%0 is beyond the protocol's reach (0x%1)")
+                              .arg(hex8(uint32_t(m_stream.lastAddress())))
+                              .arg(hex8(cp.protocol->maxAddress())),
+                          MsgError);
+            reportError(kMemoryNotAccessible);
+            completeTransfer(kMemoryNotAccessible);
+            return false;
+        }
     }
     EcuDataRef piece;
     if (!m_stream.nextPiece(piece)) return false;

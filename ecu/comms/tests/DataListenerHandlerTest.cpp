@@ -1,4 +1,5 @@
 #include "ecu/comms/engine/DataListenerHandler.h"
+#include "ecu/comms/protocol/Protocol13bit.h"
 #include "ecu/comms/protocol/ProtocolExtended.h"
 #include "ecu/comms/requests/RwRequest.h"
 #include "ecu/comms/tests/ProtocolTestSupport.h"
@@ -200,6 +201,51 @@ TEST_F(DataListenerHandlerTest, DueTimesHoldAcrossTheClockWrap) {
     EXPECT_TRUE(thread(h).empty());
     ticks.ms = t0 + 40;
     EXPECT_EQ(thread(h).size(), 1u);
+}
+
+TEST_F(DataListenerHandlerTest, SingleReadsTakeSizesTheProtocolCanSendAndNeverAliasMemory) {
+    std::vector<std::string> heard;
+    auto callback = std::make_shared<DataListenerCallback>([&](const DataNotification& n) {
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(n.u);
+        heard.push_back(std::to_string(n.range.address) + "=" + vorn::testing_support::hex(data + n.offset, n.range.size));
+    });
+    DataListener l;
+    l.callback = callback;
+    l.range = EcuDataRef{0x100, 3, 0};
+    set.add(l);
+
+    struct Case {
+        ConnectionProtocol protocol;
+        std::vector<ReadItem> items;
+        std::vector<std::string> reads;
+    } cases[] = {
+        // Long frames carry powers of two: 3 and 5 bytes go as 4 and 8; a
+        // 4-byte read at 0xFFFE would run past the 16-bit addresses.
+        {ConnectionProtocol(&IProtocolVornExtended::instance(), 8, 8, false),
+         {{0x100, 3, 0, 0}, {0x200, 5, 0, 0}, {0x300, 8, 0, 0}, {0xFFFE, 3, 0, 0}, {0xFFFF, 1, 0, 0}},
+         {"t2 FFFF/1", "t2 100/4", "t2 200/8", "t2 300/8"}},
+        // 13 address bits: nothing above 0x1FFF.
+        {ConnectionProtocol(&IProtocolVorn13bit::instance(), 2, 2, false),
+         {{0x1FFE, 2, 0, 0}, {0x1FFF, 2, 0, 0}, {0x2000, 1, 0, 0}},
+         {"t2 1FFE/2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reads.front());
+        protocol = c.protocol;
+        auto h = make();  // no table: single reads only
+        ticks.ms = 0;
+        h.setSnapshot(c.items);
+        EXPECT_TRUE(thread(h).empty());
+        ticks.ms = 10;
+        std::vector<Operation> ops = thread(h);
+        std::vector<std::string> sent;
+        for (const Operation& op : ops) sent.push_back(describe(op));
+        EXPECT_EQ(sent, c.reads);
+        if (ops.size() != 4) continue;
+        // The listener hears its three bytes out of the four read.
+        answer(h, ops[1], 0, {0x11, 0x22, 0x33, 0x44});
+        EXPECT_EQ(heard, std::vector<std::string>{"256=11 22 33"});
+    }
 }
 
 TEST_F(DataListenerHandlerTest, StreamRepliesDeliverEachValueAndStaleGenerationsAreIgnored) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -224,6 +225,39 @@ TEST_F(VornCommsTest, DisconnectWithoutWaitClearsConnectedOnceTheGuiSideSawTheEn
     ASSERT_TRUE(runLoopUntil([&] { return !(engine->status() & comms_status::kConnected); }));
     EXPECT_FALSE(engine->status() & comms_status::kDefinitionBound);
     EXPECT_EQ(mediator.count("finished 0 21"), 1);
+}
+
+TEST_F(VornCommsTest, CachedWritesStrandedByADisconnectAreGivenUpAndReported) {
+    // The ECU never clears COMOK, so the cache's pieces wait in the queue
+    // (writes need comms OK) until the link goes.
+    definition->channels().append(
+        std::make_unique<Parameter>(definition.get(), vorn::String("COMOK"), EcuDataRef{0x10, 1, 0}));
+    definition->finishLoad();
+    for (bool wait : {true, false}) {
+        SCOPED_TRACE(wait);
+        factory->last = nullptr;
+        mediator.events.clear();
+        makeEngine();
+        ASSERT_EQ(engine->connect(), 0u);
+        const uint8_t bytes[] = {0x12, 0x34, 0x56};
+        engine->writeCached(EcuDataRef{0x100, 2, 0}, bytes);
+        engine->writeCached(EcuDataRef{0x140, 1, 0}, bytes + 2);
+        runLoopFor(50ms);
+        ASSERT_TRUE(engine->isWritePending(EcuDataRef{0x100, 2, 0}));
+        for (const auto& f : frames()) EXPECT_NE(f.front() & 0xC0, 0x80) << "a write went out";
+        engine->disconnect(wait);
+        ASSERT_TRUE(runLoopUntil([&] { return engine->isWriteCacheEmpty(); }, 5s));
+        EXPECT_FALSE(engine->isWritePending(EcuDataRef{0x100, 2, 0}));
+        EXPECT_FALSE(engine->isWritePending(EcuDataRef{0x140, 1, 0}));
+        // Each piece is reported once, not silently dropped.
+        const auto reports = mediator.starting("status ");
+        for (const char* text : {"Write failed to address 0x00000100, size 2", "Write failed to address 0x00000140, size 1"})
+            EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                                    [&](const std::string& r) { return r.find(text) != std::string::npos; }),
+                      1)
+                << text;
+        engine.reset();
+    }
 }
 
 TEST_F(VornCommsTest, PortThatNeverOpensIsRetriedAndDisconnectDoesNotHang) {

@@ -216,9 +216,9 @@ public:
 };
 
 // One 6-byte region without checksum.
-vorn::RefCountedGuardedPtr<Vyn> smallRegionDefinition() {
+vorn::RefCountedGuardedPtr<Vyn> smallRegionDefinition(uint32_t start = 0x40) {
     vorn::RefCountedGuardedPtr<Vyn> vyn(new Vyn());
-    auto r = std::make_unique<Region>(vyn.get(), 6, EcuDataRef{0x40, 1, 0}, EcuDataRef{kNoEcuAddress, 1, 0},
+    auto r = std::make_unique<Region>(vyn.get(), 6, EcuDataRef{start, 1, 0}, EcuDataRef{kNoEcuAddress, 1, 0},
                                       vorn::String(L"r"), 0);
     r->setLayout(Region::kLayoutDiscontinuous);
     vyn->regions().append(std::move(r));
@@ -258,6 +258,58 @@ TEST(XferCalScripted, ReadsRegionByRegionInTwoByteReadsAndSendsFailedChunksAgain
     calibration->peek(EcuDataRef{0x40, 6, 0}, got, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(got, got + 6), (std::vector<uint8_t>{0x40, 0x40, 0x42, 0x42, 0x44, 0x44}));
     engine.disconnect(true);
+}
+
+TEST(XferCalScripted, RegionsBeyondTheProtocolsAddressesAreRefusedBeforeAnythingIsSent) {
+    // The 13-bit frames carry 13 address bits: a region ending at 0x2001
+    // would alias 0x0000, one ending at 0x1FFF is reachable.
+    struct Case {
+        uint32_t start;
+        bool write;
+        EcuError result;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {0x1FFC, false, 38,
+         {"Reading calibration...", "Calibration memory up to address 0x00002001 is beyond the protocol's reach (0x00001FFF)",
+          "Read calibration completed with error code 00000026."}},
+        {0x1FFC, true, 38,
+         {"Writing calibration...", "Calibration memory up to address 0x00002001 is beyond the protocol's reach (0x00001FFF)",
+          "Write calibration completed with error code 00000026."}},
+        {0x1FFA, true, 0, {"Writing calibration...", "Write calibration completed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start + c.write);
+        auto factory = std::make_shared<ScriptedFactory>();
+        factory->script = answer13bit;
+        Mediator mediator;
+        EngineSettings settings;
+        settings.mediator = &mediator;
+        comms::VornComms engine(settings, factory);
+        ASSERT_EQ(engine.connect(), 0u);
+        auto definition = smallRegionDefinition(c.start);
+        engine.onEcuDefinitionLoaded(definition.get());
+        auto calibration = Calibration::create(definition.get());
+        const uint64_t id = c.write ? engine.writeCalibration(calibration.get(), false)
+                                    : engine.readCalibration(calibration.get());
+        ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s));
+        EXPECT_EQ(mediator.results[id], c.result);
+        EXPECT_EQ(mediator.texts[id], c.texts);
+        // Refused: no frame went to the region or to the low memory it
+        // would alias.
+        int touched = 0;
+        for (const auto& f : factory->last.load()->sentFrames())
+            for (std::size_t i = 0; i + 1 < f.size(); ++i) {
+                if (!(f[i] & 0x80)) continue;
+                const uint32_t address = uint32_t(f[i] & 0x1F) << 8 | f[i + 1];
+                if (address >= (c.start & 0x1FFF) || address < 2) ++touched;
+                i += (f[i] & 0x40) ? 1 : 3;
+            }
+        if (c.result != 0)
+            EXPECT_EQ(touched, 0);
+        else
+            EXPECT_GE(touched, 3);  // 6 bytes in writes of at most 2
+        engine.disconnect(true);
+    }
 }
 
 TEST(XferCalScripted, BlockModeFromTheIdentityFlagsAndCompletionTextsByKindAndCode) {

@@ -1,9 +1,8 @@
 // Whole-calibration transfers against the simulated ECU: region by region
 // and by block transfer, reading into a calibration and writing one back,
 // with the texts the user sees; a cancelled write; the unsecure-data read.
-// The simulator serves calibration block transfers from the first region
-// only, so the block-mode definition leaves its second region out of
-// transfers.
+// Block transfers move every region that takes part in transfers, one
+// after the other, and leave the others alone.
 
 #include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
@@ -165,6 +164,46 @@ TEST(CalTransferEndToEnd, MovesTheCalibrationByBlockTransferWhenTheEcuAnnouncesI
     EXPECT_EQ(s.mediator.texts[w].back(), "Write calibration completed.");
     EXPECT_TRUE(s.mediator.showed(w, "Block 12 of 12"));
     EXPECT_EQ(bytesOf(s.sim->image(), fx::kRegion0, fx::kRegion0Size), bytesOf(*read, fx::kRegion0, fx::kRegion0Size));
+}
+
+TEST(CalTransferEndToEnd, BlockTransfersMoveEveryRegionBothWays) {
+    auto definition = fx::makeDefinition();
+    Session s(definition);
+    ASSERT_NE(s.sim, nullptr);
+    comms::IdentityBlock header = fx::makeHeader(2).bytes;
+    header[comms::kIdentityFlagsByte] |= 0x01;
+    s.engine->storeIdentity(header, EcuIdentity(), EcuIdentity());
+    const std::pair<uint32_t, uint32_t> regions[] = {{fx::kRegion0, fx::kRegion0Size}, {fx::kRegion1, fx::kRegion1Size}};
+
+    auto read = Calibration::create(definition.get());
+    const uint64_t r = s.engine->readCalibration(read.get());
+    ASSERT_TRUE(s.finished(r));
+    EXPECT_EQ(s.mediator.results[r], std::vector<EcuError>{0});
+    EXPECT_TRUE(s.mediator.showed(r, "Block 16 of 16"));  // 1024 bytes in blocks of 64
+    for (auto [start, size] : regions)
+        EXPECT_EQ(bytesOf(*read, start, size), bytesOf(s.sim->image(), start, size)) << std::hex << start;
+
+    for (auto [start, size] : regions) changeRegion(*read, start, size);
+    const uint64_t w = s.engine->writeCalibration(read.get(), false);
+    ASSERT_TRUE(s.finished(w));
+    EXPECT_EQ(s.mediator.results[w], std::vector<EcuError>{0});
+    EXPECT_EQ(s.mediator.texts[w].back(), "Write calibration completed.");
+    for (auto [start, size] : regions)
+        EXPECT_EQ(bytesOf(s.sim->image(), start, size), bytesOf(*read, start, size)) << std::hex << start;
+}
+
+TEST(CalTransferEndToEnd, ClearWritesTheBlankCalibrationItIsGivenOverEveryRegion) {
+    auto definition = fx::makeDefinition();
+    Session s(definition);
+    ASSERT_NE(s.sim, nullptr);
+    ASSERT_NE(bytesOf(s.sim->image(), fx::kRegion0, 16), std::vector<uint8_t>(16, 0));
+    auto blank = Calibration::create(definition.get());
+    const uint64_t c = s.engine->clearCalibration(blank.get());
+    ASSERT_TRUE(s.finished(c));
+    EXPECT_EQ(s.mediator.results[c], std::vector<EcuError>{0});
+    EXPECT_EQ(s.mediator.texts[c], (std::vector<std::string>{"Clearing calibration...", "Clear calibration completed."}));
+    for (auto [start, size] : {std::pair{fx::kRegion0, fx::kRegion0Size}, std::pair{fx::kRegion1, fx::kRegion1Size}})
+        EXPECT_EQ(bytesOf(s.sim->image(), start, size), std::vector<uint8_t>(size, 0)) << std::hex << start;
 }
 
 TEST(CalTransferEndToEnd, ReadsTheUnsecureDataIntoTheCalibration) {

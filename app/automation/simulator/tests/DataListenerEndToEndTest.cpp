@@ -1,13 +1,16 @@
 // The engine's data-listener handler against the simulated ECU: listened
 // ranges are read again and again and reach their listeners with the bytes
-// the ECU holds, and a range that changes in the ECU is heard changed. The
-// simulated definition has no stream table, so every range goes by single
-// reads.
+// the ECU holds, and a range that changes in the ECU is heard changed;
+// without a stream table every range goes by single reads, with one the
+// small low values come back through stream reads of the table the engine
+// writes into the ECU.
 
 #include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "ecu/comms/engine/DataListenerHandler.h"
 #include "ecu/comms/engine/VornComms.h"
+#include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/DataListeners.h"
 #include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/ConsoleApp.h"
@@ -102,6 +105,107 @@ TEST(DataListenerEndToEnd, ListenedRangesAreReadRepeatedlyAndFollowTheEcu) {
     engine.reset();
     EcuSimPortFactory::setStarter({});
     EcuSimulation::destroyInstances();
+}
+
+TEST(DataListenerEndToEnd, SmallLowValuesComeThroughStreamReadsOfTheTableTheEngineWrites) {
+    vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition(true);
+    ASSERT_TRUE(definition->hasDataStream());
+    // Runs after the engine has gone, also when an assertion ends the test.
+    struct Cleanup {
+        ~Cleanup() {
+            EcuSimPortFactory::setStarter({});
+            EcuSimulation::destroyInstances();
+        }
+    } cleanup;
+    EcuSimulation* simulation = nullptr;
+    EcuSimPortFactory::setStarter([&](EcuSimulation& sim) {
+        simulation = &sim;
+        sim.setDefinition("COM", definition.get(), fx::protocol());
+        sim.setHeader(fx::makeHeader(2));
+        fx::fillCalibration(sim.image());
+        sim.start();
+    });
+    Mediator mediator;
+    AddressIntervalSet listeners;
+    EngineSettings settings;
+    settings.mediator = &mediator;
+    settings.listeners = &listeners;
+    settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
+    auto engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+
+    std::map<uint32_t, std::vector<std::string>> heard;
+    auto callback = std::make_shared<DataListenerCallback>([&](const DataNotification& n) {
+        const auto* data = reinterpret_cast<const uint8_t*>(n.u);
+        heard[n.range.address].push_back(vorn::testing_support::hex(data + n.offset, n.range.size));
+    });
+    // Two values small and low enough for the table (a 2-byte and a 1-byte
+    // one); a 4-byte one, one above the table's reach and a 3-byte one (read
+    // as 4, the long frames carry powers of two), read singly; no two of
+    // them touch, so none are merged.
+    const uint32_t ranges[][2] = {{fx::kMapValue, 2},
+                                  {fx::kRegion0 + 8, 1},
+                                  {fx::kRegion0 + 0x80, 4},
+                                  {fx::kRegion1 + 8, 1},
+                                  {fx::kRegion1 + 0x20, 3}};
+    for (const auto& r : ranges) {
+        DataListener l;
+        l.callback = callback;
+        l.range = EcuDataRef{r[0], r[1], 0};
+        listeners.add(l);
+    }
+    ASSERT_EQ(engine->connect(), 0u);
+    engine->onEcuDefinitionLoaded(definition.get());
+    engine->refreshDataListeners();
+    comms::DataListenerHandler* handler = engine->listenerHandler();
+    ASSERT_NE(handler, nullptr);
+
+    auto heardTimes = [&](std::size_t times) {
+        return [&heard, &ranges, times] {
+            for (const auto& r : ranges)
+                if (heard[r[0]].size() < times) return false;
+            return true;
+        };
+    };
+    ASSERT_TRUE(runLoopUntil(heardTimes(5), 10s));
+    // Every read went the planned way: the table is written and no stream
+    // read has failed (a failed one would drop the handler back to a
+    // rebuilt schedule, repeated failures to single reads only).
+    EXPECT_EQ(handler->state(), comms::DataListenerHandler::kPolling);
+    EXPECT_EQ(handler->streamFailures(), 0);
+    const std::vector<comms::ReadItem> stream = handler->streamEntries();
+    ASSERT_EQ(stream.size(), 2u);
+    for (const auto& r : ranges) {
+        std::vector<uint8_t> expected;
+        for (uint32_t i = 0; i < r[1]; ++i) expected.push_back(fx::patternByte(r[0] + i));
+        const std::string text = vorn::testing_support::hex(expected.data(), expected.size());
+        for (const std::string& h : heard[r[0]]) EXPECT_EQ(h, text) << std::hex << r[0];
+    }
+
+    // The ECU's table holds the com codes of the stream entries in its top
+    // slots, the first entry last; the slots below stay empty.
+    std::vector<uint8_t> table =
+        simulation->image().readRange(EcuDataRef{fx::kDataStream, 2 * fx::kDataStreamEntries, 0});
+    for (int slot = 0; slot < fx::kDataStreamEntries; ++slot) {
+        const uint16_t code = uint16_t(table[std::size_t(2 * slot)] << 8 | table[std::size_t(2 * slot + 1)]);
+        const int entry = fx::kDataStreamEntries - 1 - slot;
+        if (entry >= int(stream.size())) {
+            EXPECT_EQ(code, 0) << slot;
+            continue;
+        }
+        const EcuDataRef named = EcuComCode::fromCc16(code).toDataRef();
+        EXPECT_EQ(named.address, stream[std::size_t(entry)].address) << slot;
+        EXPECT_EQ(named.size, stream[std::size_t(entry)].size) << slot;
+    }
+
+    // Both kinds of read follow a change in the ECU.
+    simulation->image().writeRange(EcuDataRef{fx::kMapValue, 2, 0}, std::vector<uint8_t>{0x5A, 0xA5}.data());
+    simulation->image().writeRange(EcuDataRef{fx::kRegion1 + 8, 1, 0}, std::vector<uint8_t>{0x3C}.data());
+    ASSERT_TRUE(runLoopUntil(
+        [&] { return heard[fx::kMapValue].back() == "5A A5" && heard[fx::kRegion1 + 8].back() == "3C"; }, 10s));
+    EXPECT_EQ(handler->streamFailures(), 0);
+    EXPECT_EQ(handler->state(), comms::DataListenerHandler::kPolling);
+
+    engine->disconnect(true);
 }
 
 }  // namespace

@@ -257,8 +257,8 @@ TEST_F(EcuSimulationTest, ComokGatesControlBytesUntil31AnsweredRequests) {
     waitForComok(sim::kComokReset);
     EXPECT_EQ(memory(fx::kComok), sim::kComokReset);
     passComok();
-    // The first region (0x300 bytes) in blocks of 64.
-    EXPECT_EQ(ask(bytes({0x4C}), 4), "00 00 00 0C");
+    // Both regions (0x300 and 0x100 bytes) in blocks of 64.
+    EXPECT_EQ(ask(bytes({0x4C}), 4), "00 00 00 10");
     EXPECT_EQ(ask(bytes({sim::kBlockEnd}), 1), "5A");
 }
 
@@ -548,8 +548,10 @@ protected:
 };
 
 TEST_F(EcuSimulationBlocksTest, ReceivesCalibrationBlocksWithRepeatsAndAPartialLastBlock) {
-    // A first region of 200 bytes: four blocks, the last of 8 bytes.
+    // A first region of 200 bytes: four blocks, the last of 8 bytes; the
+    // second region takes no part in transfers.
     definition->region(0)->setLength(200);
+    definition->region(1)->setKind(5);
     sim->setDefinition("COM", definition.get(), fx::protocol());
     sim->start();
     passComok();
@@ -568,10 +570,30 @@ TEST_F(EcuSimulationBlocksTest, ReceivesCalibrationBlocksWithRepeatsAndAPartialL
     EXPECT_EQ(sim->state(), SimState::Idle);
 }
 
+TEST_F(EcuSimulationBlocksTest, ReceivedCalibrationBlocksFillEveryRegionInTurn) {
+    // 200 + 256 bytes: eight blocks; the fourth carries the first region's
+    // last 8 bytes and the second region's first 56.
+    definition->region(0)->setLength(200);
+    sim->setDefinition("COM", definition.get(), fx::protocol());
+    sim->start();
+    passComok();
+    EXPECT_EQ(ask(startCommand(0x5C, 8), 4), "5C 00 00 08");
+    EXPECT_EQ(ask(bytes({sim::kBlockGo}), 1), "47");
+    for (uint32_t b = 0; b < 8; ++b) {
+        const uint32_t offset = b * kBlock;
+        const uint32_t length = b == 7 ? 456 - offset : kBlock;
+        EXPECT_EQ(ask(block(offset, length), 1), b == 7 ? "5A" : "47") << b;
+    }
+    for (uint32_t i : {0u, 199u}) EXPECT_EQ(memory(fx::kRegion0 + i), uint8_t(0x40 + i)) << i;
+    for (uint32_t i : {0u, 55u, 56u, 255u}) EXPECT_EQ(memory(fx::kRegion1 + i), uint8_t(0x40 + 200 + i)) << i;
+    EXPECT_EQ(sim->state(), SimState::Idle);
+}
+
 TEST_F(EcuSimulationBlocksTest, EarlyAbortOrEndIsEchoed) {
     sim->image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &sim::kIspEnableValue);
     sim->start();
-    for (const Bytes& start : {startCommand(0x5C, 12), startCommand(0x58, 4)}) {
+    // Both regions move: 1024 bytes in 16 blocks.
+    for (const Bytes& start : {startCommand(0x5C, 16), startCommand(0x58, 4)}) {
         for (uint8_t stop : {sim::kBlockAbort, sim::kBlockEnd}) {
             SCOPED_TRACE(hex(start) + " then " + hex(Bytes{stop}));
             passComok();
@@ -589,7 +611,8 @@ TEST_F(EcuSimulationBlocksTest, SendsCalibrationBlocksWithRepeatAndZeroBlocksAft
     sim->setHeader(fx::makeHeader(2, true));
     sim->start();
     passComok();
-    EXPECT_EQ(ask(bytes({0x4C}), 4), "00 00 00 0C");
+    // Both regions, one after the other: 0x300 + 0x100 bytes, 16 blocks.
+    EXPECT_EQ(ask(bytes({0x4C}), 4), "00 00 00 10");
     EXPECT_EQ(sim->state(), SimState::SendCalibrationBlocks);
     const Bytes first = exchange(bytes({sim::kBlockGo}), kBlock + 1);
     ASSERT_EQ(first.size(), kBlock + 1);
@@ -599,6 +622,11 @@ TEST_F(EcuSimulationBlocksTest, SendsCalibrationBlocksWithRepeatAndZeroBlocksAft
     Bytes last;
     for (int i = 1; i < 12; ++i) last = exchange(bytes({sim::kBlockGo}), kBlock + 1);
     EXPECT_EQ(last[kBlock - 2], fx::patternByte(fx::kRegion0 + 0x300 - 2));
+    for (uint32_t i = 0; i < 4; ++i) {
+        last = exchange(bytes({sim::kBlockGo}), kBlock + 1);
+        ASSERT_EQ(last.size(), kBlock + 1);
+        EXPECT_EQ(last[1], fx::patternByte(fx::kRegion1 + i * kBlock + 1)) << i;
+    }
     const Bytes beyond = exchange(bytes({sim::kBlockGo}), kBlock + 1);
     EXPECT_EQ(beyond, [] {
         Bytes z(kBlock + 1, 0);

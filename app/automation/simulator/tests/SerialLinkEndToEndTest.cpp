@@ -11,6 +11,7 @@
 #include "ecu/comms/ports/SerialPortAdapters.h"
 #include "ecu/comms/requests/BlockXferRequest.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
+#include "ecu/definition/Parameter.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -26,7 +27,9 @@
 #include <map>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace vorncom {
@@ -181,6 +184,70 @@ TEST_F(SerialLinkEndToEnd, IdentifiesDownloadsTheLogAndProgramsFirmwareOverTheLi
     const std::vector<uint8_t> received = simulation->ispImage();
     ASSERT_GE(received.size(), image.size());
     EXPECT_TRUE(std::equal(image.begin(), image.end(), received.begin()));
+}
+
+// The line speed the terminal behind a device path is set to (0 when it
+// cannot be read).
+unsigned lineSpeed(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return 0;
+    termios t{};
+    const bool ok = ::tcgetattr(fd, &t) == 0;
+    ::close(fd);
+    if (!ok) return 0;
+    switch (::cfgetospeed(&t)) {
+    case B9600: return 9600;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 1;
+    }
+}
+
+TEST_F(SerialLinkEndToEnd, TransferRateSwitchMovesBothEndsOfTheLineAndTrafficGoesOnAtTheNewRate) {
+    // QVBaudEx holds the rate in units of 4800 baud.
+    definition->findChannelByName(vorn::String(L"QVBaudEx"))->setMultiplier(Var(4800));
+    simulation->setDefinition("COM", definition.get(), fx::protocol());
+
+    // Traffic at the starting rates first, so the engine knows its rate.
+    CommsMessage read;
+    read.type = message_type::kRead;
+    read.dataRef = EcuDataRef{fx::kMapValue, 2, 0};
+    uint64_t id = engine->queueMessage(read, -1, -1);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 10s));
+    ASSERT_EQ(mediator.results[id], 0u);
+    EXPECT_EQ(lineSpeed(hostSide.slave), 115200u);
+    EXPECT_EQ(lineSpeed(ecuSide.slave), 38400u);
+
+    id = engine->setTransferRate(57600);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s));
+    EXPECT_EQ(mediator.results[id], 0u);
+    uint8_t code = 0;
+    simulation->image().readRange(EcuDataRef{fx::kQvBaudEx, 1, 0}, &code);
+    EXPECT_EQ(code, 12);
+    EXPECT_EQ(simulation->lastAppliedBaudRate(), 57600);
+    EXPECT_EQ(lineSpeed(hostSide.slave), 57600u);
+    EXPECT_EQ(lineSpeed(ecuSide.slave), 57600u);
+
+    // Reads and writes go on over the switched line.
+    const uint8_t bytes[] = {0x12, 0x34};
+    CommsMessage write;
+    write.type = message_type::kWrite;
+    write.dataRef = EcuDataRef{fx::kMapValue, 2, 0};
+    write.data.assign(bytes, 2);
+    id = engine->queueMessage(write, -1, -1);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 10s));
+    EXPECT_EQ(mediator.results[id], 0u);
+    uint8_t stored[2] = {};
+    simulation->image().readRange(EcuDataRef{fx::kMapValue, 2, 0}, stored);
+    EXPECT_EQ(stored[0], 0x12);
+    EXPECT_EQ(stored[1], 0x34);
+    id = engine->queueMessage(read, -1, -1);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 10s));
+    EXPECT_EQ(mediator.results[id], 0u);
+    EXPECT_EQ(lineSpeed(hostSide.slave), 57600u);
+    EXPECT_EQ(simulation->lastAppliedBaudRate(), 57600);
 }
 
 // ---- benchmark ----
