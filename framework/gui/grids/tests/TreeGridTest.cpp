@@ -306,6 +306,24 @@ TEST_F(TreeGridTest, PaintsIndentationAndGlyphAndSkipsCellsTooNarrow) {
     EXPECT_GT(grid->textRect(0, 0).width, 0);
 }
 
+TEST(TreeGridAutoTest, FitsItsColumnsAndBehavesAsATreeGrid) {
+    TextTreeModel model;
+    auto top = model.add(L"engine");
+    model.add(L"fuel trim table", top.get());
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "auto", wxDefaultPosition, wxSize(300, 200));
+    auto* grid = new TreeGridAuto(frame);
+    grid->setModel(&model);
+    EXPECT_TRUE(grid->ellipsize());
+    EXPECT_TRUE(grid->HasFlag(wxVSCROLL));
+    EXPECT_EQ(grid->rowCount(), 1);
+    grid->setExpandedRow(0, true);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->depth(grid->index(1, 0)), 1);
+    EXPECT_GT(grid->textRect(1, 0).x, grid->textRect(0, 0).x);
+    frame->Destroy();
+    runLoopFor(std::chrono::milliseconds(10));
+}
+
 TEST(StandardItemGridTest, AppendsItemsAndFindsThemThroughItsSortProxy) {
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "items", wxDefaultPosition, wxSize(300, 200));
     auto* grid = new StandardItemGrid(frame);
