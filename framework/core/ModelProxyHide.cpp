@@ -165,6 +165,38 @@ ModelIndex ModelProxyIndexList::mapFromSource(const ModelIndex& index) const {
     return invalidIndex();
 }
 
+void ModelProxyIndexList::clear() {
+    m_entries.clear();
+    m_lookup.clear();
+}
+
+ModelIndex ModelProxyIndexList::mapToRoot(const ModelIndex& index) const {
+    Model* source = m_source.get();
+    if (!source) return invalidIndex();
+    const ModelIndex mapped = mapToSource(index);
+    return mapped.isInvalid() ? invalidIndex() : source->mapToRoot(mapped);
+}
+
+ModelIndex ModelProxyIndexList::mapFromRoot(const ModelIndex& index) const {
+    Model* source = m_source.get();
+    if (!source) return invalidIndex();
+    return mapFromSource(source->mapFromRoot(index));
+}
+
+ModelSelection ModelProxyIndexList::mapSelectionToRoot(const ModelSelection& selection) const {
+    ModelSelection result;
+    if (!m_source.get()) return result;
+    for (const ModelIndex& index : selection) result.add(mapToRoot(index));
+    return result;
+}
+
+ModelSelection ModelProxyIndexList::mapSelectionFromRoot(const ModelSelection& selection) const {
+    ModelSelection result;
+    if (!m_source.get()) return result;
+    for (const ModelIndex& index : selection) result.add(mapFromRoot(index));
+    return result;
+}
+
 // ---- Auto-complete list ------------------------------------------------------
 
 namespace gui::wx {

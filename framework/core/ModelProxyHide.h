@@ -75,6 +75,10 @@ public:
     // The owner then raises a whole-model change.
     void setIndexes(const ModelIndex* indexes, int count);
     const std::vector<ModelIndex>& entries() const { return m_entries; }
+    // Empties the list; the owner raises the change, as with setIndexes.
+    void clear();
+    bool isEmpty() const { return m_entries.empty(); }
+    int count() const { return static_cast<int>(m_entries.size()); }
 
     int rowCount(const ModelIndex& parent) const override;
     Model* sourceModel() const override { return m_source.get(); }
@@ -82,6 +86,12 @@ public:
     ModelIndex mapToSource(const ModelIndex& index) const override;
     // The first entry equal to the index, in the index's column.
     ModelIndex mapFromSource(const ModelIndex& index) const override;
+    // Both give the invalid index once the source is gone, never the index
+    // passed in unmapped.
+    ModelIndex mapToRoot(const ModelIndex& index) const override;
+    ModelIndex mapFromRoot(const ModelIndex& index) const override;
+    ModelSelection mapSelectionToRoot(const ModelSelection& selection) const override;
+    ModelSelection mapSelectionFromRoot(const ModelSelection& selection) const override;
 
 private:
     static uint64_t key(const ModelIndex& index) {
