@@ -35,6 +35,12 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a run may take to show its windows or end. The program is a
+// sanitizer build started beside many other tests, so a busy machine can take
+// far longer than a run needs alone; the limit only matters when a run hangs.
+constexpr std::chrono::seconds kExitLimit{90};
+
 using vorn::testing_support::TempFolder;
 namespace fs = std::filesystem;
 
@@ -137,7 +143,7 @@ public:
         return found;
     }
 
-    bool waitForWindows(std::size_t count, std::chrono::milliseconds limit = 30s) {
+    bool waitForWindows(std::size_t count, std::chrono::milliseconds limit = kExitLimit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             if (mainWindows().size() >= count) return true;
@@ -285,7 +291,7 @@ TEST_F(ProgramRunTest, MapsTheMainWindowAndClosesCleanlyOnTheWindowManagersDelet
     EXPECT_TRUE(differs(0, shot.GetHeight() - 25, 120, shot.GetHeight())) << "no status bar drawn";
 
     m_x.sendDeleteMessage(window);
-    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
     const std::vector<std::string> lines = logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
@@ -297,7 +303,7 @@ TEST_F(ProgramRunTest, SigtermAsksTheMainFrameToCloseAndTheRunEndsWithZero) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1));
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
     const std::vector<std::string> lines = logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
@@ -321,7 +327,7 @@ TEST_F(ProgramRunTest, SwitchesThatEndTheStartExitWith255AndShowNoWindow) {
         SCOPED_TRACE(c.args.front());
         const pid_t pid = start(c.args);
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(255));
+        EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(255));
         EXPECT_NE(stderrText().find(c.error), std::string::npos) << stderrText();
         EXPECT_TRUE(m_x.mainWindows().empty());
     }
@@ -335,7 +341,7 @@ TEST_F(ProgramRunTest, PackEcudefWritesTheArchiveAndIgnoresAThirdArgument) {
     const std::string destination = m_home.file("out/engine.ZolEcudef");
     const pid_t pid = start({"--pack-ecudef", m_home.file("engine.a2l"), destination, "ignored"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(255));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(255));
     EXPECT_EQ(stderrText(), "");
     EXPECT_TRUE(m_x.mainWindows().empty());
     const vorncom::EcuIdentity identity =
@@ -353,7 +359,7 @@ TEST_F(ProgramRunTest, AnEmbeddingRunMakesItsFrameButMapsNoWindow) {
     ASSERT_FALSE(newestLog().empty());
     EXPECT_FALSE(m_x.waitForWindows(1, 3s));
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
     bool embedding = false;
     for (const std::string& line : logLines()) embedding = embedding || line.find("COM Embedding") != std::string::npos;
     EXPECT_TRUE(embedding);
@@ -368,10 +374,10 @@ TEST_F(ProgramRunTest, TwoInstancesRunTogetherAndBothHoldTheMutex) {
     ASSERT_TRUE(m_x.waitForWindows(2)) << "the second instance did not start normally";
     EXPECT_TRUE(vorn::platform::isNamedMutexHeld("CalvixMutex"));
     kill(first, SIGTERM);
-    EXPECT_EQ(waitExit(first, 30s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(first, kExitLimit), std::optional<int>(0));
     EXPECT_TRUE(vorn::platform::isNamedMutexHeld("CalvixMutex")) << "the second instance holds it too";
     kill(second, SIGTERM);
-    EXPECT_EQ(waitExit(second, 30s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(second, kExitLimit), std::optional<int>(0));
     EXPECT_FALSE(vorn::platform::isNamedMutexHeld("CalvixMutex"));
     unsetenv("XDG_RUNTIME_DIR");
 }
@@ -388,7 +394,7 @@ TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
         std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(300ms);  // the program takes the configure notice
     m_x.sendDeleteMessage(window);
-    ASSERT_EQ(waitExit(pid, 30s), std::optional<int>(0));
+    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
 
     pid = start();
     ASSERT_GT(pid, 0);
@@ -397,7 +403,7 @@ TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(m_x.geometry(window), wxRect(120, 90, 640, 480));
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
 }
 
 }  // namespace
