@@ -105,17 +105,17 @@ void PageContainer::resizeWorkaround() {
 
 namespace {
 
-constexpr long kPanelStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
+constexpr long kTabControlPanelStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
 
 // Every window a sizer holds, nested sizers included.
-void windowsOf(wxSizer* sizer, std::vector<wxWindow*>& out) {
+void tabControlSizerWindows(wxSizer* sizer, std::vector<wxWindow*>& out) {
     for (wxSizerItem* item : sizer->GetChildren()) {
         if (wxWindow* window = item->GetWindow()) out.push_back(window);
-        else if (wxSizer* nested = item->GetSizer()) windowsOf(nested, out);
+        else if (wxSizer* nested = item->GetSizer()) tabControlSizerWindows(nested, out);
     }
 }
 
-bool isInside(wxWindow* window, wxWindow* outer) {
+bool tabControlIsInside(wxWindow* window, wxWindow* outer) {
     for (wxWindow* w = window; w; w = w->GetParent())
         if (w == outer) return true;
     return false;
@@ -124,10 +124,10 @@ bool isInside(wxWindow* window, wxWindow* outer) {
 }  // namespace
 
 TabControl::TabControl(wxWindow* parent, int options)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kPanelStyle, "panel"), m_options(options) {
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kTabControlPanelStyle, "panel"), m_options(options) {
     SetBackgroundColour(themeColour(15));
     m_tabBar = new TabBar(this);
-    m_pagePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, kPanelStyle, "panel");
+    m_pagePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, kTabControlPanelStyle, "panel");
     m_pagePanel->SetBackgroundColour(themeColour(15));
     m_pageSizer = new PageContainerSizer;
     if (options & PlainTabBar) {
@@ -203,9 +203,9 @@ void TabControl::insertPage(const TabBarPage& info, int index, TabPage page) {
         m_pageSizer->addPage(window);
     } else if (wxSizer* sizer = page.sizer()) {
         std::vector<wxWindow*> windows;
-        windowsOf(sizer, windows);
+        tabControlSizerWindows(sizer, windows);
         for (wxWindow* window : windows)
-            if (window->GetParent() == this || !isInside(window, m_pagePanel)) window->Reparent(m_pagePanel);
+            if (window->GetParent() == this || !tabControlIsInside(window, m_pagePanel)) window->Reparent(m_pagePanel);
         m_pageSizer->addPage(sizer);
     }
     if (m_tabBar->currentPage().isNull()) selectPage(page);

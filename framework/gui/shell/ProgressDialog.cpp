@@ -19,7 +19,7 @@ ProgressBar::ProgressBar(wxWindow* parent, wxWindowID id, int range, long style)
 
 namespace {
 
-wxColour darkThemed(const wxColour& colour) {
+wxColour progressLogColour(const wxColour& colour) {
     if (!App::isDarkTheme()) return colour;
     unsigned char r = colour.Red(), g = colour.Green(), b = colour.Blue();
     invertLightness(r, g, b);
@@ -80,9 +80,9 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const String& title, int flags,
 
     m_defaultStyle = m_log ? m_log->GetDefaultStyle() : wxTextAttr();
     m_level1Style = m_defaultStyle;
-    m_level1Style.SetTextColour(darkThemed(wxColour(170, 0, 0)));
+    m_level1Style.SetTextColour(progressLogColour(wxColour(170, 0, 0)));
     m_level2Style = m_defaultStyle;
-    m_level2Style.SetTextColour(darkThemed(wxColour(170, 170, 0)));
+    m_level2Style.SetTextColour(progressLogColour(wxColour(170, 170, 0)));
 }
 
 void ProgressDialog::setRange(int range) { m_gauge->SetRange(range); }

@@ -34,28 +34,28 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-Icon pathIcon(const char* path) {
+Icon tabBarPathIcon(const char* path) {
     auto document = std::make_unique<agg::svg::document>();
     document->parse(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d=")") +
                     path + "\"/></svg>");
     return Icon(std::make_shared<IconSourceSvg>(std::move(document), 16));
 }
 
-const char* const kDownTriangle = "m 4,6 4,4 4,-4 z";
-const char* const kCross =
+const char* const kTabBarDownTriangle = "m 4,6 4,4 4,-4 z";
+const char* const kTabBarCross =
     "M 4.7089844,3.2949219 3.2929688,4.7050781 6.5878906,8 3.2929688,11.291016 4.7089844,12.707031 8,9.4121094 "
     "11.294922,12.707031 12.705078,11.291016 9.4140625,8 12.705078,4.7050781 11.294922,3.2949219 8,6.5859375 Z";
-const char* const kLeftTriangle = "M 10,12 10,4 6,8 Z";
-const char* const kRightTriangle = "M 6,12 10,8 6,4 Z";
+const char* const kTabBarLeftTriangle = "M 10,12 10,4 6,8 Z";
+const char* const kTabBarRightTriangle = "M 6,12 10,8 6,4 Z";
 
 // Moves value towards its target over the animation; at 1 it is the target.
-int eased(int from, int to, float progress) {
+int tabBarEased(int from, int to, float progress) {
     if (progress >= 1.0f) return to;
     return to + int((1.0 - std::sin(progress * std::numbers::pi / 2)) * (from - to));
 }
 
 // Sets a new target; a layout without animation jumps there.
-void retarget(int& value, int& from, int& to, float& progress, int target, bool animate) {
+void tabBarRetarget(int& value, int& from, int& to, float& progress, int target, bool animate) {
     if (to == target && (animate || progress >= 1.0f)) return;
     if (!animate) {
         value = from = to = target;
@@ -76,11 +76,11 @@ TabBar::TabBar(wxWindow* parent) : Panel(parent) {
     m_newGroup.label = tr("New Group...");
     m_currentGroup = &m_ungrouped;
 
-    const char* icons[5] = {kDownTriangle, kCross, kDownTriangle, kLeftTriangle, kRightTriangle};
+    const char* icons[5] = {kTabBarDownTriangle, kTabBarCross, kTabBarDownTriangle, kTabBarLeftTriangle, kTabBarRightTriangle};
     void (TabBar::*actions[5])() = {&TabBar::showWindowList, &TabBar::closeCurrentPage, &TabBar::showGroupMenu,
                                     nullptr, nullptr};
     for (int i = 0; i < 5; ++i) {
-        m_buttons[i].info = TabBarPage(pathIcon(icons[i]));
+        m_buttons[i].info = TabBarPage(tabBarPathIcon(icons[i]));
         m_buttons[i].info.page = TabPage(true, nullptr);
         m_buttons[i].action = actions[i];
     }
@@ -224,16 +224,16 @@ void TabBar::layoutTabs(bool animate) {
     for (int i = 0; i < n; ++i) {
         TabBarItem& tab = *items[size_t(i)];
         if (tab.hidden) {
-            retarget(tab.width, tab.fromWidth, tab.toWidth, tab.widthProgress, 0, animate);
+            tabBarRetarget(tab.width, tab.fromWidth, tab.toWidth, tab.widthProgress, 0, animate);
             cursor += float(tab.width);
             continue;
         }
         const float w = m_fitTabsToText ? float(widths[size_t(i)]) : equal;
         const int x = int(std::floor(cursor));
         const int width = int(std::floor(cursor + w)) - x;
-        if (!tab.dragging) retarget(tab.x, tab.fromX, tab.toX, tab.xProgress, x, animate);
+        if (!tab.dragging) tabBarRetarget(tab.x, tab.fromX, tab.toX, tab.xProgress, x, animate);
         else tab.toX = x;
-        retarget(tab.width, tab.fromWidth, tab.toWidth, tab.widthProgress, width, animate);
+        tabBarRetarget(tab.width, tab.fromWidth, tab.toWidth, tab.widthProgress, width, animate);
         cursor += w;
     }
     m_layoutAnimating = std::any_of(items.begin(), items.end(), [](const TabBarItem* t) {
@@ -286,11 +286,11 @@ void TabBar::advance(double elapsedMs) {
         if (tab->dragging) continue;
         if (tab->xProgress < 1.0f) {
             tab->xProgress = std::min(1.0f, tab->xProgress + step);
-            tab->x = eased(tab->fromX, tab->toX, tab->xProgress);
+            tab->x = tabBarEased(tab->fromX, tab->toX, tab->xProgress);
         }
         if (tab->widthProgress < 1.0f) {
             tab->widthProgress = std::min(1.0f, tab->widthProgress + step);
-            tab->width = eased(tab->fromWidth, tab->toWidth, tab->widthProgress);
+            tab->width = tabBarEased(tab->fromWidth, tab->toWidth, tab->widthProgress);
         }
         layout |= tab->xProgress < 1.0f || tab->widthProgress < 1.0f;
     }
@@ -659,7 +659,7 @@ namespace {
 
 // The icon on a square 4 pixels larger each way; the current tab's in a
 // translucent blue box with a solid rim.
-Icon framedMenuIcon(const wxBitmap& icon, bool current) {
+Icon tabBarFramedMenuIcon(const wxBitmap& icon, bool current) {
     const int w = (icon.IsOk() ? icon.GetWidth() : 16) + 4;
     const int h = (icon.IsOk() ? icon.GetHeight() : 16) + 4;
     wxImage image(w, h);
@@ -697,7 +697,7 @@ MenuPopup* TabBar::buildWindowList() {
     auto addTabs = [this](MenuPopup* target, TabBarGroup& group) {
         for (TabBarItem* item : group.items) {
             const TabPage page = item->info.page;
-            target->append(item->info.label, framedMenuIcon(item->info.icon.bitmap(this), item == m_current),
+            target->append(item->info.label, tabBarFramedMenuIcon(item->info.icon.bitmap(this), item == m_current),
                            [this, page] { selectPage(page); });
         }
     };

@@ -24,15 +24,12 @@ namespace vorn::gui::wx {
 
 namespace {
 
-wxColour towardBlack(const wxColour& c) { return blendColours(c, *wxBLACK, 0.2); }
+wxColour tabBarTowardBlack(const wxColour& c) { return blendColours(c, *wxBLACK, 0.2); }
 
-struct TabColours {
-    wxColour lower, upper, text;
-};
 
 // Content rectangle and icon placement shared by both looks: the icon is
 // drawn (when shown) and the remaining content rectangle returned.
-wxRect placeIcon(wxDC& dc, wxWindow* window, const TabBarItem& tab, const wxRect& r, const wxBitmap& bitmap) {
+wxRect tabBarPlaceIcon(wxDC& dc, wxWindow* window, const TabBarItem& tab, const wxRect& r, const wxBitmap& bitmap) {
     const int dpi = dpiScalePercent(window);
     wxRect c = r;
     c.Deflate(dpi * 4 / 100, dpi * 2 / 100);
@@ -64,11 +61,11 @@ TabBar::GradientColours TabBar::buildGradientColours() {
     a.hoverUpper = wxColour(238, 238, 238);
     a.selected = wxColour(255, 255, 255);
     auto& b = colours.palette[1];
-    b.normalLower = towardBlack(a.normalLower);
-    b.normalUpper = towardBlack(a.normalUpper);
-    b.hoverLower = towardBlack(a.hoverLower);
-    b.hoverUpper = towardBlack(a.hoverUpper);
-    b.selected = towardBlack(a.selected);
+    b.normalLower = tabBarTowardBlack(a.normalLower);
+    b.normalUpper = tabBarTowardBlack(a.normalUpper);
+    b.hoverLower = tabBarTowardBlack(a.hoverLower);
+    b.hoverUpper = tabBarTowardBlack(a.hoverUpper);
+    b.selected = tabBarTowardBlack(a.selected);
     return colours;
 }
 
@@ -80,9 +77,9 @@ TabBar::FlatColours TabBar::buildFlatColours(wxWindow* window) {
     a.hover = blendColours(a.normal, a.selected, 0.5);
     a.selectedText = themeColour(14);
     auto& b = colours.palette[1];
-    b.normal = towardBlack(a.normal);
-    b.hover = towardBlack(a.hover);
-    b.selected = towardBlack(a.selected);
+    b.normal = tabBarTowardBlack(a.normal);
+    b.hover = tabBarTowardBlack(a.hover);
+    b.selected = tabBarTowardBlack(a.selected);
     return colours;
 }
 
@@ -103,7 +100,7 @@ void TabBar::drawGradientTab(wxDC& dc, const TabBarItem& tab, bool selected, con
     dc.GradientFillLinear(wxRect(r.x + 1, r.y, r.width - 2, r.height), lower, upper, wxNORTH);
     dc.GradientFillLinear(wxRect(r.x, r.y + 1, 1, r.height - 1), lower, upper, wxNORTH);
     dc.GradientFillLinear(wxRect(r.x + r.width - 1, r.y + 1, 1, r.height - 1), lower, upper, wxNORTH);
-    const wxRect c = placeIcon(dc, this, tab, r, tab.info.icon.bitmap(this));
+    const wxRect c = tabBarPlaceIcon(dc, this, tab, r, tab.info.icon.bitmap(this));
     if (c.width > 0) {
         dc.SetClippingRegion(c.Intersect(clip));
         dc.DrawText(wxString(tabLabel(tab)), c.x, c.y);
@@ -136,7 +133,7 @@ void TabBar::drawFlatTab(wxDC& dc, const TabBarItem& tab, bool selected, const w
         bitmap = tab.info.icon.bitmap(this);
     else if (tab.info.icon.hasSource())
         bitmap = makeColourizedIcon(tab.info.icon, themeColour(17)).bitmap(this);
-    const wxRect c = placeIcon(dc, this, tab, r, bitmap);
+    const wxRect c = tabBarPlaceIcon(dc, this, tab, r, bitmap);
     if (c.width > 0) {
         dc.SetClippingRegion(c.Intersect(clip));
         const wxString label(tabLabel(tab));

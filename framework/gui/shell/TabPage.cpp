@@ -7,7 +7,7 @@ namespace vorn::gui::wx {
 
 namespace {
 
-bool windowWithin(const wxWindow* outer, const wxWindow* inner) {
+bool tabPageWindowWithin(const wxWindow* outer, const wxWindow* inner) {
     for (const wxWindow* w = inner; w; w = w->GetParent())
         if (w == outer) return true;
     return false;
@@ -24,7 +24,7 @@ bool sizerHoldsSizer(const wxSizer* outer, const wxSizer* inner) {
 
 bool sizerHoldsWindow(const wxSizer* outer, const wxWindow* window) {
     for (const wxSizerItem* item : outer->GetChildren()) {
-        if (const wxWindow* w = item->GetWindow(); w && windowWithin(w, window)) return true;
+        if (const wxWindow* w = item->GetWindow(); w && tabPageWindowWithin(w, window)) return true;
         if (const wxSizer* nested = item->GetSizer(); nested && sizerHoldsWindow(nested, window)) return true;
     }
     return false;
@@ -51,7 +51,7 @@ bool TabPage::contains(const TabPage& other) const {
     if (!pointer || !other.pointer) return false;
     if (*this == other) return true;
     if (wxWindow* w = window()) {
-        if (wxWindow* o = other.window()) return windowWithin(w, o);
+        if (wxWindow* o = other.window()) return tabPageWindowWithin(w, o);
         const wxSizer* own = w->GetSizer();
         return own && (own == other.sizer() || sizerHoldsSizer(own, other.sizer()));
     }
