@@ -15,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -491,6 +492,40 @@ TEST_F(TabBarInput, ClickEachTabThenDragOneOverItsNeighbour) {
     EXPECT_FALSE(bar->groupItems()[2]->dragging);
     // Reordering by drag changes neither the current tab nor the set of tabs.
     for (const std::string& line : log) EXPECT_TRUE(line.rfind("added", 0) != 0 && line.rfind("removed", 0) != 0);
+}
+
+// Through the X server: the window-list button opens the list below the
+// bar; picking an entry selects its tab.
+TEST_F(TabBarInput, WindowListPicksATab) {
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    addAll();
+    bar->select(0);
+    runLoopUntil([&] { return bar->IsShownOnScreen(); });
+    runLoopFor(100ms);
+    // Steps run from a timer while the menu's own loop runs.
+    struct Steps : wxTimer {
+        std::vector<std::function<void()>> steps;
+        size_t next = 0;
+        void Notify() override {
+            if (next < steps.size()) steps[next++]();
+        }
+    } steps;
+    wxUIActionSimulator sim;
+    steps.steps = {[] {}, [] {}, [&] { sim.Char(WXK_DOWN); }, [&] { sim.Char(WXK_DOWN); }, [&] { sim.Char(WXK_DOWN); },
+                   [&] { sim.Char(WXK_RETURN); }, [] {}, [] {},
+                   // A menu still open after its steps is closed, so the test cannot hang.
+                   [&] { sim.Char(WXK_ESCAPE); }};
+    steps.Start(150);
+    const wxRect list = bar->tabRect(bar->button(TabBarButtonWindowList));
+    sim.MouseMove(bar->ClientToScreen(list.GetPosition() + wxPoint(list.width / 2, list.height / 2)));
+    runLoopFor(50ms);
+    sim.MouseClick();
+    runLoopUntil([&] { return steps.next >= steps.steps.size(); }, 5s);
+    steps.Stop();
+    runLoopFor(100ms);
+    // Title and separator come first: three steps down land on the second tab.
+    EXPECT_EQ(bar->currentIndex(), 1);
 }
 
 // The dragged tab cannot leave the tab area.
