@@ -20,7 +20,8 @@ target_include_directories(calvix_icon_render PRIVATE "${CMAKE_SOURCE_DIR}")
 target_link_libraries(calvix_icon_render PRIVATE vorn_core calvix::wx calvix::agg calvix::png)
 
 set(gui_icons
-  arrow-down arrow-up close cross dark-close delete error folder folder-open info plus save search tick warning)
+  arrow-down arrow-up close collapse-left cross dark-close delete error expand-right folder folder-open info plus save
+  lock search tick warning warning-overlay)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

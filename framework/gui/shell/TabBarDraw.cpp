@@ -9,6 +9,7 @@
 // The blur's buffer growth trips GCC's use-after-free analysis inside AGG.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuse-after-free"
+#include <agg_renderer_base.h>
 #include <agg_blur.h>
 #include <agg_pixfmt_rgba.h>
 #include <agg_rendering_buffer.h>

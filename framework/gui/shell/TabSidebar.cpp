@@ -61,7 +61,7 @@ bool TabSidebarItemModel::findRow(int column, const String& text, bool caseSensi
 // --------------------------------------------------------------- renderer
 
 TabSidebarItemRenderer::TabSidebarItemRenderer(TabSidebarItemModel* model)
-    : ModelTraitsRenderer<TabSidebarItemModel>(model), m_warningOverlay(findThemedPng("warning-overlay.png")) {}
+    : ModelTraitsRenderer<TabSidebarItemModel>(model), m_warningOverlay(findThemedPng("warning-overlay")) {}
 
 int TabSidebarItemRenderer::preferredHeight(wxWindow* grid) {
     wxScreenDC dc;
@@ -114,8 +114,8 @@ TabSidebar::TabSidebar(wxWindow* parent, TabSidebarItemModel* model) : Panel(par
     m_overlay->SetSizer(fill);
 
     wxWindow* corner = m_grid->viewport() ? static_cast<wxWindow*>(m_grid->viewport()) : m_grid;
-    m_expandButton = new Button(corner, findThemedPng("expand-right.png"), wxString(), wxBORDER_NONE);
-    m_lockButton = new Button(corner, findThemedPng("lock.png"), wxString(), wxBORDER_NONE);
+    m_expandButton = new Button(corner, findThemedPng("expand-right"), wxString(), wxBORDER_NONE);
+    m_lockButton = new Button(corner, findThemedPng("lock"), wxString(), wxBORDER_NONE);
     // The program's help resources name these two; a test program has none.
     if (const HelpIdData* record = HelpIds::instance().find("TabSidebar/expand")) AssignHelpId(*record, m_expandButton);
     if (const HelpIdData* record = HelpIds::instance().find("TabSidebar/lock")) AssignHelpId(*record, m_lockButton);
@@ -291,7 +291,7 @@ void TabSidebar::updateLayout() {
         b->SetMinSize(wxSize(r, r));
         b->SetMaxSize(wxSize(r, r));
     }
-    m_expandButton->setIcon(findThemedPng(m_expanded ? "collapse-left.png" : "expand-right.png"));
+    m_expandButton->setIcon(findThemedPng(m_expanded ? "collapse-left" : "expand-right"));
     m_lockButton->SetBackgroundColour(m_locked ? SmartColour(16).toColour() : m_grid->GetBackgroundColour());
     if (wxWindow* corner = m_expandButton->GetParent()) corner->Layout();
     if (GetParent()) GetParent()->Layout();

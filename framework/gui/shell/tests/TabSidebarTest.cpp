@@ -1,6 +1,8 @@
 #include "framework/gui/shell/TabSidebar.h"
 
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Resources.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
@@ -58,6 +60,7 @@ TEST(TabSidebarItemModelTest, RowOperationsAndTraits) {
 
 class TabSidebarTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { registerGuiResources(resourceCollection()); }
     void SetUp() override {
         frame = new wxFrame(nullptr, wxID_ANY, "sidebar", wxPoint(20, 20), wxSize(500, 400));
         widget = new TabSidebarWidget(frame);
@@ -103,6 +106,19 @@ TEST_F(TabSidebarTest, ModelChangesCoalesceIntoOneLayoutAndHiddenItemsAreNotList
     runLoopFor(50ms);
     EXPECT_EQ(sidebar->GetMinSize().x, sidebar->expandedWidth() + 1);
     EXPECT_GT(sidebar->expandedWidth(), sidebar->rowHeight());
+}
+
+TEST_F(TabSidebarTest, TheExpandButtonPointsTheWayTheSidebarWillGo) {
+    const Icon widen = findThemedPng("expand-right");
+    const Icon narrow = findThemedPng("collapse-left");
+    ASSERT_TRUE(widen.hasSource());
+    ASSERT_TRUE(narrow.hasSource());
+    EXPECT_TRUE(findThemedPng("warning-overlay").hasSource());
+    EXPECT_TRUE(sidebar->lockButton()->icon().hasSource());
+    EXPECT_EQ(sidebar->expandButton()->icon(), widen);
+    sidebar->setExpanded(true);
+    runLoopFor(50ms);
+    EXPECT_EQ(sidebar->expandButton()->icon(), narrow);
 }
 
 TEST(TabSidebarLifetimeTest, TheOverlayMayGoFirst) {
