@@ -138,7 +138,7 @@ void EcuConnect::onIdentified(EcuError code) {
         }
         if (!self) return;
     } else {
-        const EcuError b = resolveForIdentity(connectReason);
+        const EcuError b = resolveForIdentity(connectReason, false);
         if (!self) return;
         if (b != 0) {
             if (b == ecu_error::kBusy)
@@ -162,8 +162,9 @@ void EcuConnect::onIdentified(EcuError code) {
     Ecu* session = ecu.get();
     if (session && session->vyn()) {
         if (session->vyn()->constantFlag(vorn::String(L"ISP_RESTRICTED")) == 1 && !(options & kOptAcceptIspRestricted)) {
+            vorn::GuardedPtr<IEcuTxnMediator> held = mediator;
             finish(kIspRestricted);
-            if (IEcuTxnMediator* mm = mediator.get()) mm->closeConnection_i();
+            if (IEcuTxnMediator* mm = held.get()) mm->closeConnection_i();
             return;
         }
         afterIdentify();

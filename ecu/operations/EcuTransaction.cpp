@@ -417,14 +417,14 @@ void EcuTransaction::onEeWaitOperation(const EcuOperation& op) {
 
 // ---- definition resolution ----
 
-EcuError EcuTransaction::resolveForIdentity(int reason) {
+EcuError EcuTransaction::resolveForIdentity(int reason, bool finishWhenNone) {
     IEcuComms* c = comms();
     EcuIdentity copy = c ? c->identity() : EcuIdentity();
     copy.setNumber("ConnectReason", reason);
-    return resolveDefinition(copy);
+    return resolveDefinition(copy, finishWhenNone);
 }
 
-EcuError EcuTransaction::resolveDefinition(const EcuIdentity& identity) {
+EcuError EcuTransaction::resolveDefinition(const EcuIdentity& identity, bool finishWhenNone) {
     vorn::GuardedPtr<EcuTransaction> self(this);
     IEcuTxnMediator* m = mediator.get();
     if (!m) return ecu_error::kOperationFailed;
@@ -433,8 +433,8 @@ EcuError EcuTransaction::resolveDefinition(const EcuIdentity& identity) {
         vorn::RefCountedGuardedPtr<Vyn> found = m->definitionForIdentity(identity);
         if (!self) return ecu_error::kAbortedByUser;
         if (!found) {
-            finish(5);
-            return 5;
+            if (finishWhenNone) finish(kDefinitionError);
+            return kDefinitionError;
         }
         if (found.get() != current) {
             if (current) {

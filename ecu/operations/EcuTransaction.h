@@ -133,8 +133,10 @@ public:
     bool startEeWait();
     // Definition selection of the connect (see EcuConnect); members here
     // because the firmware programming needs them after a reflash.
-    EcuError resolveDefinition(const EcuIdentity& identity);
-    EcuError resolveForIdentity(int reason);
+    // With finishWhenNone clear, finding no definition returns 5 and leaves
+    // the ending to the caller (the connect identifies again first).
+    EcuError resolveDefinition(const EcuIdentity& identity, bool finishWhenNone = true);
+    EcuError resolveForIdentity(int reason, bool finishWhenNone = true);
     bool checkDefinitionVersion();
 
     vorn::String title;
