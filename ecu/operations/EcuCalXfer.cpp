@@ -144,9 +144,10 @@ bool EcuUploadCal::beginTransfer() {
                 converted = Calibration::create(target);
         }
         IEcuTxnMediator* m = mediator.get();
+        // Ended with its own code: the start itself went through.
         if (!m || !m->convertCalibration(calibration.get(), converted.get(), true)) {
             if (self) finish(ecu_error::kAbortedByUser);
-            return false;
+            return true;
         }
         if (!self) return false;
         calibration = converted;
@@ -158,7 +159,7 @@ bool EcuUploadCal::beginTransfer() {
     if (!compatible()) {
         postMessage(vorn::tr("Can not program calibration: could not convert calibration for this ECU."), MsgError);
         if (self) finish(kIncorrectEcuType);
-        return false;
+        return true;
     }
     requestSignals.finished->connect([this](EcuError code, int) { onWritten(code); }, this);
     if (!attach(session->writeCalibration(calibration.get(), false))) {
