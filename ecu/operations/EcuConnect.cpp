@@ -403,7 +403,12 @@ bool EcuConnect::readCoProVersion() {
     requestSignals.operation->connect([this](const EcuOperation& op, int) { onCoProVersion(op); }, this);
     requestSignals.finished->connect([this](EcuError code, int) { failIfError(code); }, this);
     postMessage(vorn::tr("Reading CoPro version..."), MsgInformation);
-    const EcuDataRef full = object->fullDataRef();
+    EcuDataRef full = object->fullDataRef();
+    if (const auto* text = dynamic_cast<const EcuString*>(object)) {
+        // A string's elements are its characters.
+        full = text->baseDataRef();
+        full.size = uint32_t(text->length()) * text->baseDataRef().size;
+    }
     if (!queueRead(full, -1)) {
         postMessage(vorn::tr("Cannot create CoPro version read request."), MsgError);
         finish(kRequestNotCreated);

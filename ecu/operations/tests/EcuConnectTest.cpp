@@ -4,6 +4,7 @@
 // retries, the ISP-restricted end; the version rules of the co-processor
 // switches.
 
+#include "ecu/comms/ports/EthernetDiscovery.h"
 #include "ecu/operations/EcuConnect.h"
 #include "ecu/operations/tests/FakeEcu.h"
 #include "framework/core/Exception.h"
@@ -150,6 +151,23 @@ TEST_F(EcuConnectTest, EachAnswerToThePasswordQuestion) {
         EXPECT_EQ(ecu.continueSecured, c.choice == 3);
         EXPECT_EQ(mediator.askedReason, 0);
     }
+}
+
+TEST_F(EcuConnectTest, AnnouncementsOfOtherEcusAreNoted) {
+    mediator.port->serialNumber = 1234;
+    vorn::RefCountedGuardedPtr<EcuConnect> c(new EcuConnect(0));
+    mediator.runImmediately(c.get(), observer.signals);
+    VEthernetBroadcast b;
+    b.name = "ECU1    ";
+    b.version = "1.00 ";
+    b.serialNumber = 1234;
+    b.address = "192.168.1.20";
+    c->onBroadcast(b);
+    EXPECT_FALSE(observer.mentions("Note:"));
+    b.serialNumber = 99;
+    c->onBroadcast(b);
+    EXPECT_TRUE(observer.said("Note: Detected ECU with serial number 99, trying to connect to 1234", 0));
+    EXPECT_TRUE(observer.said("Note: ECU1 1.00, #99 on 192.168.1.20", 0));
 }
 
 TEST_F(EcuConnectTest, AnIdentityOtherThanTheExpectedOneIsRefused) {

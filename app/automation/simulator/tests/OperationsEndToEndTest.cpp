@@ -80,6 +80,8 @@ protected:
             started.image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
             const uint8_t serial[4] = {0x12, 0x34, 0x56, 0x78};
             started.image().writeRange(EcuDataRef{fx::kSerialNumber, 4, 0}, serial);
+            for (const auto& [address, bytes] : preset)
+                started.image().writeRange(EcuDataRef{address, uint32_t(bytes.size()), 0}, bytes.data());
             if (secured) started.setSecured(true);
             started.start();
             sim = &started;
@@ -130,6 +132,8 @@ protected:
     SimMediator mediator;
     EcuSimulation* sim = nullptr;
     bool secured = false;
+    // Memory the simulated ECU holds when it starts.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> preset;
 };
 
 TEST_F(OperationsEndToEnd, ConnectIdentifiesAndReadsTheSerialNumber) {
@@ -147,6 +151,28 @@ TEST_F(OperationsEndToEnd, ConnectIdentifiesAndReadsTheSerialNumber) {
     ASSERT_NE(api, nullptr);
     EXPECT_TRUE(api->isOnlineIdentified());
     EXPECT_EQ(mediator.closes, 0);
+}
+
+TEST_F(OperationsEndToEnd, ConnectReadsTheCoProcessorVersionAndWarnsWhenItIsOld) {
+    constexpr uint32_t kCoPro = 0x0060;
+    hostDefinition->ecuStrings().append(std::unique_ptr<EcuString>(
+        EcuString::create(hostDefinition.get(), "copro version", EcuDataRef{kCoPro, 1, 0}, true, 8)));
+    hostDefinition->finishLoad();
+    hostDefinition->setConstant(vorn::String("MIN_COPRO_VERSION"), vorn::String("03x05"));
+    preset.push_back({kCoPro, {'0', '2', 'X', '1', '1', 0, 0, 0}});
+    Observer o;
+    vorn::RefCountedGuardedPtr<EcuConnect> c(new EcuConnect(0));
+    EXPECT_EQ(run(c.get(), o), std::vector<EcuError>{0});
+    EXPECT_TRUE(o.said("Reading CoPro version...", 0));
+    EXPECT_TRUE(o.said("CoPro version: 02X11", 0));
+    EXPECT_EQ(ecu->coProVersionText, std::string("02X11\0\0\0", 8)) << "kept as read";
+    EXPECT_TRUE(o.said("CoPro version 02X11 is outdated and may have compatibility issues with SIMFIXTR01.00.  "
+                       "Upgrading to at least CoPro version 03x05 is recommended.",
+                       2))
+        << (o.messages.empty() ? "" : o.messages.back().first);
+    // The padded text does not parse for the switches: nothing is switched
+    // off and nothing said about it.
+    EXPECT_FALSE(o.mentions("Disabling"));
 }
 
 TEST_F(OperationsEndToEnd, ASecuredEcuUnlocksWithTheRightPasswordOnly) {
