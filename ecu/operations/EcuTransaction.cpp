@@ -360,18 +360,25 @@ uint64_t EcuTransaction::queueWrite(const EcuDataRef& ref, const std::vector<uin
 
 // ---- EE commit ----
 
+uint64_t EcuTransaction::requestProgramEe() {
+    CommsApi* api = commsApi();
+    return api ? api->programEe() : 0;
+}
+
 bool EcuTransaction::startEeCommit() {
     if (!hasEcuDefinition()) return false;
-    CommsApi* api = commsApi();
-    if (!api) return false;
     postMessage(vorn::tr("Program EE..."), MsgInformation);
     resetRequestSignals();
+    // Without a status object to wait on, the commit ends with the program
+    // request's own code, and through onEeCommitDone, so that a write or a
+    // clear still ends with its own result.
     requestSignals.finished->connect(
-        [this](EcuError, int) {
-            if (!startEeWait()) finish(0);
+        [this](EcuError code, int) {
+            vorn::GuardedPtr<EcuTransaction> self(this);
+            if (!startEeWait() && self) onEeCommitDone(code);
         },
         this);
-    return attach(api->programEe());
+    return attach(requestProgramEe());
 }
 
 namespace {
@@ -388,9 +395,18 @@ bool EcuTransaction::startEeWait() {
     if (!eeStatusObject) return false;
     postMessage(vorn::tr("Waiting for ECU to commit data to non-volatile storage..."), MsgInformation);
     resetRequestSignals();
-    requestSignals.operation->connect([this](const EcuOperation& op, int) { onEeWaitOperation(op); }, this);
-    requestSignals.finished->connect([this](EcuError code, int) { failIfError(code); }, this);
+    connectEeWait();
     return queueRead(eeStatusObject->baseDataRef(), -1) != 0;
+}
+
+void EcuTransaction::connectEeWait() {
+    requestSignals.operation->connect([this](const EcuOperation& op, int) { onEeWaitOperation(op); }, this);
+    // A failed status read ends the commit, not the operation's result.
+    requestSignals.finished->connect(
+        [this](EcuError code, int) {
+            if (code != 0) onEeCommitDone(code);
+        },
+        this);
 }
 
 void EcuTransaction::onEeWaitOperation(const EcuOperation& op) {
@@ -407,9 +423,8 @@ void EcuTransaction::onEeWaitOperation(const EcuOperation& op) {
         // report of this read does not end the wait.
         const EcuDataRef ref = eeStatusObject->baseDataRef();
         resetRequestSignals();
-        requestSignals.operation->connect([this](const EcuOperation& o, int) { onEeWaitOperation(o); }, this);
-        requestSignals.finished->connect([this](EcuError code, int) { failIfError(code); }, this);
-        if (queueRead(ref, -1) == 0) finish(kRequestNotCreated);
+        connectEeWait();
+        if (queueRead(ref, -1) == 0) onEeCommitDone(kRequestNotCreated);
         return;
     }
     onEeCommitDone(0);

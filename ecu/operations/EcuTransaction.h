@@ -162,6 +162,8 @@ public:
     bool subTransactionRefused = false;
 
 protected:
+    // The program-EE request of the EE commit (the facade's); 0 for none.
+    virtual uint64_t requestProgramEe();
     // The session's facade; null without session or comms of that kind.
     CommsApi* commsApi() const;
     IEcuComms* comms() const;
@@ -179,6 +181,7 @@ protected:
 private:
     // Steps 1 to 4 of abort on this transaction itself.
     bool abortThis();
+    void connectEeWait();
     void onEeWaitOperation(const EcuOperation& op);
     void takeEcu();
 

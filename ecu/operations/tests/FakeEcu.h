@@ -184,6 +184,10 @@ public:
         if (definitionAnswer) return definitionAnswer(identity);
         return definition;
     }
+    bool requestEcuReset(int kind) override {
+        calls.push_back("requestEcuReset " + std::to_string(kind));
+        return true;
+    }
     bool requestEngineStop() override {
         calls.push_back("requestEngineStop");
         return engineStopAnswers-- > 0;
@@ -246,6 +250,17 @@ struct Observer {
     std::vector<EcuError> errors;
     std::vector<std::pair<std::string, int>> messages;
     std::vector<double> progress;
+};
+
+// A transaction whose EE commit asks the fake comms for its program request.
+template <class T>
+class WithFakeEe : public T {
+public:
+    using T::T;
+    FakeComms* fake = nullptr;
+
+protected:
+    uint64_t requestProgramEe() override { return fake ? fake->make("programEe") : 0; }
 };
 
 // A definition that carries an identity of the name and version.
