@@ -196,6 +196,7 @@ public:
         completes.push_back(code);
         IEcuTxnMediator::transactionComplete(t, code);
     }
+    void onCalibrationSynchronised(EcuError code) override { synchronised.push_back(code); }
     uint64_t nextRequestId() override { return ++ids; }
     void log(const vorn::String& text, CommsMsgLevel level) override {
         if (level != MsgStatus) logged.push_back(vorn::toUtf8(text));
@@ -218,6 +219,7 @@ public:
     std::vector<std::pair<std::string, int>> shown;
     std::vector<std::string> logged;
     std::vector<EcuError> completes;
+    std::vector<EcuError> synchronised;
     int closes = 0;
     uint64_t ids = 0;
 };

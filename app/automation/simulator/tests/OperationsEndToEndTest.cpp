@@ -62,9 +62,7 @@ public:
         calls.push_back("convertCalibration");
         return convertAnswer;
     }
-    void onCalibrationSynchronised(EcuError code) override { synchronised.push_back(code); }
     bool convertAnswer = false;
-    std::vector<EcuError> synchronised;
 };
 
 class OperationsEndToEnd : public ::testing::Test {
