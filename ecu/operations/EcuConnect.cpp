@@ -161,7 +161,8 @@ void EcuConnect::onIdentified(EcuError code) {
     if ((m = mediator.get())) ecu = m->calibration();
     Ecu* session = ecu.get();
     if (session && session->vyn()) {
-        if (session->vyn()->constantFlag(vorn::String(L"ISP_RESTRICTED")) == 1 && !(options & kOptAcceptIspRestricted)) {
+        const bool restricted = session->vyn()->constantFlag(vorn::String(L"ISP_RESTRICTED")) == 1;
+        if (restricted && !(options & kOptAcceptIspRestricted)) {
             vorn::GuardedPtr<IEcuTxnMediator> held = mediator;
             finish(kIspRestricted);
             if (IEcuTxnMediator* mm = held.get()) mm->closeConnection_i();

@@ -97,7 +97,8 @@ TEST(EthernetDiscovery, EntriesExpireAfterFifteenSecondsAcrossTheWrap) {
         bool expired;
     };
     for (const Case c : {Case{0xFFFFFF00u, 0x00000100u, false}, Case{1000, 16000, false}, Case{1000, 16001, true},
-                         Case{0xFFFFF000u, 0x00003000u, true}, Case{0xFFFFF000u, 0x00002A00u, false}, Case{5000, 4990, false},
+                         Case{0xFFFFF000u, 0x00003000u, true}, Case{0xFFFFF000u, 0x00002A00u, false},
+                         Case{5000, 4990, false},
                          Case{0xF0000000u, 0x00000010u, true}})
         EXPECT_EQ(discoveryEntryExpired(c.receivedAt, c.now), c.expired) << std::hex << c.receivedAt << " " << c.now;
 }

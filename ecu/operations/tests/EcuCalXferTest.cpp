@@ -67,8 +67,8 @@ TEST_F(EcuCalXferTest, AWriteEndsWithItsOwnCodeWhateverTheEeCommitReports) {
         SCOPED_TRACE(c.name);
         if (c.statusObject) withStatusObject();
         Observer o;
-        vorn::RefCountedGuardedPtr<WithFakeEe<EcuUploadCal>> w(
-            new WithFakeEe<EcuUploadCal>(vorn::RefCountedGuardedPtr<ICalibration>(Calibration::create(definition.get()))));
+        const vorn::RefCountedGuardedPtr<ICalibration> cal(Calibration::create(definition.get()));
+        vorn::RefCountedGuardedPtr<WithFakeEe<EcuUploadCal>> w(new WithFakeEe<EcuUploadCal>(cal));
         w->fake = comms;
         mediator.runImmediately(w.get(), o.signals);
         answer("writeCalibration", c.write);
@@ -88,7 +88,8 @@ TEST_F(EcuCalXferTest, AClearEndsWithItsOwnFailureAndAsksForTheReset) {
         int resetKind;
         EcuError result;
     };
-    for (const Case c : {Case{kReadFailed, 0, 9, kReadFailed}, Case{0, kReadFailed, 0, kReadFailed}, Case{0, 0, 9, 0}}) {
+    for (const Case c :
+         {Case{kReadFailed, 0, 9, kReadFailed}, Case{0, kReadFailed, 0, kReadFailed}, Case{0, 0, 9, 0}}) {
         SCOPED_TRACE(std::to_string(c.clear) + " " + std::to_string(c.program));
         mediator.calls.clear();
         Observer o;

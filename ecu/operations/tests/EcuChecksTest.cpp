@@ -89,7 +89,8 @@ TEST_F(EcuChecksTest, ChecksumsOfRegionsWithoutOneAreZero) {
 }
 
 TEST_F(EcuChecksTest, ArraysAreReadAndClearedElementByElement) {
-    vorn::RefCountedGuardedPtr<EcuReadArray> read(new EcuReadArray(vorn::String("Reading"), EcuDataRef{0x1000, 4, 0}, 3));
+    vorn::RefCountedGuardedPtr<EcuReadArray> read(
+        new EcuReadArray(vorn::String("Reading"), EcuDataRef{0x1000, 4, 0}, 3));
     start(read.get());
     for (uint8_t i = 0; i < 3; ++i) comms->reply(comms->pending(), {i, i, i, i});
     EXPECT_EQ(readAddresses(), (std::vector<uint32_t>{0x1000, 0x1004, 0x1008}));

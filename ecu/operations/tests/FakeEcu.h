@@ -233,8 +233,9 @@ struct Observer {
             ids.push_back(id);
         });
         signals.error->connect([this](EcuError code, int) { errors.push_back(code); });
-        signals.message->connect(
-            [this](const vorn::String& text, CommsMsgLevel level, int) { messages.push_back({vorn::toUtf8(text), int(level)}); });
+        signals.message->connect([this](const vorn::String& text, CommsMsgLevel level, int) {
+            messages.push_back({vorn::toUtf8(text), int(level)});
+        });
         signals.progress->connect([this](double v, int) { progress.push_back(v); });
     }
     bool said(const std::string& text, int level) const {

@@ -54,7 +54,8 @@ public:
         calls.push_back("compareWithEcu");
         ICalibration* open = ecu ? ecu->calibration().get() : nullptr;
         if (!open || !read) return 19;
-        for (auto [start, size] : {std::pair{fx::kRegion0, fx::kRegion0Size}, std::pair{fx::kRegion1, fx::kRegion1Size}})
+        for (auto [start, size] :
+             {std::pair{fx::kRegion0, fx::kRegion0Size}, std::pair{fx::kRegion1, fx::kRegion1Size}})
             if (bytesOf(*open, start, size) != bytesOf(*read, start, size)) return 19;
         return 0;
     }
