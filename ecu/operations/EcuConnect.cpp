@@ -188,8 +188,7 @@ void EcuConnect::retryIdentify() {
 }
 
 void EcuConnect::afterIdentify() {
-    CommsApi* api = commsApi();
-    if (ecu.get() && api && api->isPassive()) {
+    if (ecu.get() && commsPassive()) {
         finish(0);
         return;
     }
@@ -200,14 +199,12 @@ void EcuConnect::afterIdentify() {
 }
 
 bool EcuConnect::ispEnableNeeded() const {
-    CommsApi* api = commsApi();
-    const bool passive = api && api->isPassive();
+    const bool passive = commsPassive();
     return !passive && !(state & kIspEnabled) && (options & kOptEnableIsp);
 }
 
 bool EcuConnect::securityReadNeeded() const {
-    CommsApi* api = commsApi();
-    const bool passive = api && api->isPassive();
+    const bool passive = commsPassive();
     Ecu* session = ecu.get();
     const bool continueSecured = session && session->continueSecured;
     return !passive && !continueSecured && !(state & kSecurityRead) && (options & kOptReadSecurity);

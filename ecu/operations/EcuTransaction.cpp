@@ -320,8 +320,7 @@ bool EcuTransaction::hasEcuDefinition() const {
 }
 
 bool EcuTransaction::needsSynchronise() const {
-    CommsApi* api = commsApi();
-    if (api && api->isPassive()) return false;
+    if (ecu.get() && commsPassive()) return false;
     Ecu* session = ecu.get();
     return !(isEcuReady() && session && session->calibration() && session->calibrationSynchronised);
 }
@@ -359,6 +358,11 @@ uint64_t EcuTransaction::queueWrite(const EcuDataRef& ref, const std::vector<uin
 }
 
 // ---- EE commit ----
+
+bool EcuTransaction::commsPassive() const {
+    CommsApi* api = commsApi();
+    return api && api->isPassive();
+}
 
 uint64_t EcuTransaction::requestProgramEe() {
     CommsApi* api = commsApi();

@@ -162,6 +162,8 @@ public:
     bool subTransactionRefused = false;
 
 protected:
+    // Whether the session's comms are passive (the facade's flag).
+    virtual bool commsPassive() const;
     // The program-EE request of the EE commit (the facade's); 0 for none.
     virtual uint64_t requestProgramEe();
     // The session's facade; null without session or comms of that kind.

@@ -153,6 +153,24 @@ TEST_F(EcuConnectTest, EachAnswerToThePasswordQuestion) {
     }
 }
 
+// Comms that take no requests beyond the identification.
+class PassiveConnect : public EcuConnect {
+public:
+    using EcuConnect::EcuConnect;
+
+protected:
+    bool commsPassive() const override { return true; }
+};
+
+TEST_F(EcuConnectTest, PassiveCommsEndRightAfterIdentification) {
+    vorn::RefCountedGuardedPtr<PassiveConnect> c(new PassiveConnect(0));
+    mediator.runImmediately(c.get(), observer.signals);
+    answer("identify", 0);
+    EXPECT_EQ(observer.finished, std::vector<EcuError>{0});
+    EXPECT_EQ(comms->kinds(), std::vector<std::string>{"identify"});
+    EXPECT_EQ(mediator.count("onIdentified"), 1);
+}
+
 TEST_F(EcuConnectTest, AnnouncementsOfOtherEcusAreNoted) {
     mediator.port->serialNumber = 1234;
     vorn::RefCountedGuardedPtr<EcuConnect> c(new EcuConnect(0));
