@@ -241,6 +241,36 @@ TEST_F(EcuConnectTest, DefinitionResolutionFailuresAndRetries) {
     }
 }
 
+TEST_F(EcuConnectTest, ALoadedDefinitionIsReplacedOnlyWhenTheApplicationKnowsANewerOne) {
+    auto loaded = testing::makeDefinition("SIMFIXTR", "01.00");
+    for (const char* known : {"", "01.00", "01.01"}) {
+        SCOPED_TRACE(known);
+        ecu.setVyn(loaded.get());
+        mediator.calls.clear();
+        mediator.firmwareVersion = vorn::String(known);
+        auto newer = testing::makeDefinition("SIMFIXTR", "01.01");
+        mediator.definition = newer;
+        Observer o;
+        vorn::RefCountedGuardedPtr<EcuConnect> c(new EcuConnect(0));
+        mediator.runImmediately(c.get(), o.signals);
+        answer("identify", 0);
+        answer("security", 0);
+        EXPECT_EQ(o.finished, std::vector<EcuError>{0});
+        const bool replace = std::string(known) == "01.01";
+        EXPECT_EQ(ecu.vyn(), replace ? newer.get() : loaded.get());
+        EXPECT_EQ(mediator.count("definitionForIdentity"), replace ? 1 : 0);
+        comms->status = 0;
+    }
+}
+
+TEST_F(EcuConnectTest, ASessionResetByTheApplicationEndsTheConnect) {
+    mediator.resetOnIdentified = true;
+    start();
+    answer("identify", 0);
+    EXPECT_TRUE(observer.said("ECU was reset due to identity mismatch.", 3));
+    EXPECT_EQ(observer.finished, std::vector<EcuError>{kDefinitionError});
+}
+
 TEST_F(EcuConnectTest, TheUserMayRefuseTheChangeOfDefinition) {
     auto loaded = testing::makeDefinition("OLDECU", "02.00");
     ecu.setVyn(loaded.get());

@@ -171,6 +171,12 @@ public:
     void onIdentified(const EcuIdentity& identity, int portKind, unsigned) override {
         calls.push_back("onIdentified");
         identified = identity;
+        if (resetOnIdentified && ecu) ecu->setVyn(nullptr);
+    }
+    bool firmwareInfoForIdentity(const EcuIdentity&, EcuFirmwareInfo& info) override {
+        calls.push_back("firmwareInfoForIdentity");
+        info.version = firmwareVersion;
+        return false;
     }
     EcuError compareWithEcu(ICalibration*) override {
         calls.push_back("compareWithEcu");
@@ -210,6 +216,8 @@ public:
     std::deque<std::pair<std::string, int>> answers;
     int askedReason = -1;
     bool confirmChange = true;
+    bool resetOnIdentified = false;
+    vorn::String firmwareVersion;
     EcuError compareResult = 0;
     int engineStopAnswers = 0;
     vorn::RefCountedGuardedPtr<Vyn> definition;
