@@ -22,6 +22,10 @@ std::atomic<int> g_commsThrottling{1};
 
 // The port factory makers by port kind.
 std::mutex g_factoryMutex;
+std::function<ConnectionProtocol(const Vyn&, const std::string&)>& protocolLookup() {
+    static std::function<ConnectionProtocol(const Vyn&, const std::string&)> lookup;
+    return lookup;
+}
 std::map<int, CommsApi::PortFactoryMaker>& portFactories() {
     static std::map<int, CommsApi::PortFactoryMaker> makers;
     return makers;
@@ -103,6 +107,11 @@ void CommsApi::setPortFactory(int kind, PortFactoryMaker maker) {
         portFactories().erase(kind);
 }
 
+void CommsApi::setProtocolLookup(std::function<ConnectionProtocol(const Vyn&, const std::string&)> lookup) {
+    std::lock_guard<std::mutex> lock(g_factoryMutex);
+    protocolLookup() = std::move(lookup);
+}
+
 void CommsApi::createEngine(IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory) {
     if (m_engine) {
         m_engine->disconnect(true);
@@ -113,6 +122,10 @@ void CommsApi::createEngine(IEcuMediator* mediator, std::shared_ptr<CommsFactory
     EngineSettings settings;
     settings.mediator = mediator;
     settings.listeners = &m_listeners;
+    {
+        std::lock_guard<std::mutex> lock(g_factoryMutex);
+        settings.protocolFor = protocolLookup();
+    }
     if (mediator) settings.traffic = mediator->trafficMonitor();
     m_engine = std::make_unique<comms::VornComms>(settings, std::move(factory));
     m_engine->setFastestMeasurementRate(m_fastestMeasurementRate);

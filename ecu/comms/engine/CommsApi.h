@@ -46,6 +46,10 @@ public:
     // The port factories by port kind, process-wide (an empty maker
     // removes one); the port layers register theirs at start-up.
     static void setPortFactory(int kind, PortFactoryMaker maker);
+    // The protocol lookup every engine made from now on takes (the
+    // definition's protocol for a port type name); empty: the engine's
+    // default.
+    static void setProtocolLookup(std::function<ConnectionProtocol(const Vyn&, const std::string&)> lookup);
     // A new engine on the factory's port, started, with the firmware
     // programming queued: the request id.
     uint64_t connectForRecovery(IEcuMediator* mediator, std::shared_ptr<CommsFactory> factory,
