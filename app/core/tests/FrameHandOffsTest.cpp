@@ -402,3 +402,16 @@ TEST_F(FrameHandOffs, UndoOfAManyValueChangeIsAnnouncedOnce) {
     m_frame->setMediator(nullptr);
     ecu.setCalibration(nullptr);
 }
+
+TEST_F(FrameHandOffs, BooleanSettingsReadWithTheirDefaults) {
+    m_settings->setValue(String("view/overlays"), vorn::Variant(false));
+    m_settings->setValue(String("view/words"), vorn::Variant(String("yes")));
+    EXPECT_FALSE(AppMainFrame::userBoolSetting(String("view/overlays"), true));
+    EXPECT_TRUE(AppMainFrame::userBoolSetting(String("view/words"), false));
+    EXPECT_TRUE(AppMainFrame::userBoolSetting(String("view/absent"), true));
+    EXPECT_FALSE(AppMainFrame::userBoolSetting(String("view/absent"), false));
+    EXPECT_TRUE(AppMainFrame::appBoolSetting(String("view/absent"))) << "the application's reader defaults to true";
+    vorn::gui::wx::setAppSettings(nullptr);
+    EXPECT_FALSE(AppMainFrame::userBoolSetting(String("view/overlays"), false)) << "no settings: the default";
+    vorn::gui::wx::setAppSettings(m_settings.get());
+}
