@@ -204,3 +204,21 @@ TEST_F(EcuDefinitionDropInput, ChoosingCancelInstallsNothing) {
     runLoopFor(200ms);
     EXPECT_EQ(installations(), 0);
 }
+
+TEST_F(EcuDefinitionDropInput, ACorruptPackageIsReportedAndNothingIsInstalled) {
+    const std::string path = m_folder.file("broken.ecudef");
+    std::ofstream(path, std::ios::binary) << "this is no definition archive";
+    m_frame = new AppMainFrame;
+    m_frame->Show();
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+    ModalDriver<TaskDialog> prompt(ModalDriver<TaskDialog>::clickId(wxID_OK));
+    bool reported = false;
+    auto steps = ModalDriver<CustomDialog>::clickId(wxID_OK);
+    steps.insert(steps.begin(), [&](CustomDialog* box) { reported = box->GetParent() != nullptr; });
+    ModalDriver<CustomDialog> error(steps);
+    EXPECT_TRUE(drop(String(path.c_str())));
+    EXPECT_TRUE(runLoopUntil([&] { return reported && dialogsGone(); }, 20s));
+    EXPECT_TRUE(reported) << "the failure is shown";
+    EXPECT_EQ(installations(), 0);
+    EXPECT_TRUE(fs::exists(path)) << "the dropped file is left alone";
+}
