@@ -84,6 +84,7 @@ bool App::OnInit() {
     if (!runSwitches(switches)) return false;
 
     m_layoutTest = switches.layoutTest;
+    m_startFiles = switches.files;
     m_interactive = !switches.automation();
     g_comAutomationMode = switches.automation();
     // The desktop's end-of-session request closes the main frame as its
@@ -182,6 +183,11 @@ void App::createMainFrame() {
     }
     SetTopWindow(frame);
     closeSplash();
+    if (m_interactive && !m_startFiles.empty()) {
+        wxArrayString files;
+        for (const String& file : m_startFiles) files.Add(file);
+        frame->openFiles(0, 0, files);
+    }
     if (g_helpGenRun) {
         wxToolTip::Enable(false);
     } else {

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace vorn {
 class Settings;
@@ -57,6 +58,8 @@ private:
     bool m_layoutTest = false;
     std::unique_ptr<vorn::Settings> m_settings;
     std::exception_ptr m_mainLoopException;
+    // Files named on the command line, for the main frame to open.
+    std::vector<vorn::String> m_startFiles;
 };
 
 wxDECLARE_APP(App);

@@ -2,16 +2,28 @@
 
 #include "app/core/App.h"
 #include "app/core/AutomationBoxes.h"
+#include "app/core/EcuDefinitionDrop.h"
+#include "app/core/FrameHandOffs.h"
+#include "app/core/Session.h"
+#include "ecu/comms/engine/IEcuMediator.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "framework/core/Command.h"
+#include "framework/core/Files.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/HelpIds.h"
 
 #include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+#include <wx/wupdlock.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -22,6 +34,9 @@ using namespace vorn;
 namespace {
 
 AppMainFrame* g_mainFrame = nullptr;
+
+// Beats of the animation timer since the diagnostic log was last flushed.
+int g_animationTicks = 0;
 
 // "x,y"; false when the text is not two numbers.
 bool parsePair(const String& text, int& first, int& second) {
@@ -52,9 +67,26 @@ AppMainFrame::AppMainFrame()
     updateTitle();
     Layout();
     restoreWindowState();
+
+    m_connections.emplace_back(statusSignal.connect(
+        [this](String text, int level, bool flag) { showStatusMessage(text, level, flag); }, this));
+    m_connections.emplace_back(packageOpenSignal.connect([this](String path) { openPackage(path); }, this));
+    m_dropTarget = new AppMainFrameFileDropTarget(this);
+    m_connections.emplace_back(m_dropTarget->filesDropped.connect(
+        [this](int x, int y, const wxArrayString& files) { openFiles(x, y, files); }, this));
+    SetDropTarget(m_dropTarget);
+    if (!m_helpGenRun) {
+        m_animTimer = vorn::gui::wx::AnimTimer::instance();
+        if (m_animTimer.get())
+            m_connections.emplace_back(m_animTimer->tick.connect([this] { animationTick(); }, this));
+    }
 }
 
 AppMainFrame::~AppMainFrame() {
+    m_sessionConnections.clear();
+    m_connections.clear();
+    m_animTimer = {};
+    m_session.reset();
     if (auto* app = vorn::gui::wx::App::instancePointer()) app->stopRunnableThread();
     if (!m_closing) shutDown();
     vorn::gui::wx::detachActionHandler(this);
@@ -78,6 +110,11 @@ void AppMainFrame::buildMenuBar() {
     else
         m_exit.setHelpId("actions/exit");
     m_exit.triggered.connect([this](bool, ActionEventArgs&) { Close(false); }, this);
+    m_undo.set(this, tr("&Undo"), String(), Icon());
+    m_undo.triggered.connect([this](bool, ActionEventArgs&) { undo(); }, this);
+    m_redo.set(this, tr("&Redo"), String(), Icon());
+    m_redo.triggered.connect([this](bool, ActionEventArgs&) { redo(); }, this);
+    updateUndoActions();
     m_fileMenu = new MenuPopup;
     m_menuBar->Append(m_fileMenu, tr("&File"));
     m_exit.appendTo(*m_fileMenu);
@@ -151,4 +188,173 @@ void AppMainFrame::restoreWindowState() {
         reportSettingsFailure("Could not load settings file: %0", "Could not load settings file.", String(e.what()));
     }
     Thaw();
+}
+
+// ---- file-open dispatch ----------------------------------------------------
+
+AppMainFrameFileDropTarget::AppMainFrameFileDropTarget(AppMainFrame* frame) : m_frame(frame) {}
+
+bool AppMainFrameFileDropTarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) {
+    if (!m_frame.get()) return false;
+    wxSafeYield(nullptr, true);
+    if (!m_frame.get()) return false;
+    filesDropped(x, y, files);
+    return true;
+}
+
+bool AppMainFrame::isPackageFile(const String& path) {
+    const wxString extension = wxFileName(path).GetExt().Lower();
+    return extension == "calvixpkg" || extension == "qvpkg";
+}
+
+void AppMainFrame::openFiles(int, int, const wxArrayString& paths) {
+    for (const wxString& path : paths) openFile(String(path));
+}
+
+bool AppMainFrame::openFile(const String& path) {
+    if (qvcore::HandleDropEcuDefinition(this, path)) return true;
+    if (isPackageFile(path)) {
+        // The dropped file may go as soon as the drop is over: the package
+        // opens from a copy of its own.
+        auto* app = vorn::gui::wx::App::instancePointer();
+        const String copy = app ? app->temporaryFileName(String("pkg"))
+                                : GenerateTemporaryFileName(String("pkg"), String());
+        if (!wxCopyFile(path, copy, true)) {
+            logging::error(String("Could not copy the package %0 to %1").arg(path).arg(copy));
+            return false;
+        }
+        postDelegate([proxy = SignalProxy<String>(packageOpenSignal), copy] { proxy(copy); });
+        return true;
+    }
+    logging::info(String("No handler for the file: ") + path);
+    return false;
+}
+
+void AppMainFrame::openPackage(const String& path) {
+    if (m_packageOpener)
+        m_packageOpener(path);
+    else
+        logging::warning(String("Package installation is not available: ") + path);
+}
+
+// ---- hand-offs ---------------------------------------------------------------
+
+bool AppMainFrame::openVyn(const vorncom::EcuIdentity& identity, std::chrono::milliseconds timeout) {
+    if (!wxThread::IsMain()) {
+        // The result slot outlives a send that timed out: the delegate may
+        // still run later.
+        auto result = std::make_shared<bool>(false);
+        vorn::GuardedPtr<AppMainFrame> self(this);
+        auto open = [self, identity, result] {
+            if (AppMainFrame* frame = self.get()) *result = frame->openVyn(identity);
+        };
+        if (!MessageDelegateServer::instance().send(makeMessageDelegate(open), timeout))
+            throw SendDelegateFailure(String("AppMainFrame::openVyn"));
+        return *result;
+    }
+    if (m_vynOpener) return m_vynOpener(identity);
+    return vorncom::isEcuDefinitionInstalled(identity);
+}
+
+void AppMainFrame::statusMessage(const String& text, int level, bool flag) {
+    if (wxThread::IsMain()) {
+        showStatusMessage(text, level, flag);
+        return;
+    }
+    postDelegate([proxy = SignalProxy<String, int, bool>(statusSignal), text, level, flag] { proxy(text, level, flag); });
+}
+
+void AppMainFrame::commsMessage(const String& text, vorncom::CommsMsgLevel level, bool flag) {
+    statusMessage(text, static_cast<int>(level), flag);
+}
+
+void AppMainFrame::showStatusMessage(const String& text, int level, bool flag) {
+    if (m_statusSink)
+        m_statusSink->statusMessage(text, level, flag);
+    else if (GetStatusBar())
+        GetStatusBar()->SetStatusText(text, 0);
+}
+
+// ---- session -------------------------------------------------------------------
+
+void AppMainFrame::newSession() {
+    vorncom::Ecu* calibration = m_mediator ? m_mediator->calibration() : nullptr;
+    m_sessionConnections.clear();
+    m_session = std::make_shared<Session>(calibration, m_mediator, nullptr);
+    connectSignals(m_session.get());
+    sessionChanged(m_session.get());
+}
+
+void AppMainFrame::connectSignals(Session* session) {
+    if (!session) return;
+    m_sessionConnections.emplace_back(
+        session->currentObject.currentChanged.connect([this](vorncom::MetaObject*) { rebuildObjectMenus(); }, this));
+    m_sessionConnections.emplace_back(
+        session->currentObject.followedChanged.connect([this](vorncom::MetaObject*) { rebuildObjectMenus(); }, this));
+}
+
+void AppMainFrame::rebuildObjectMenus() {
+    WindowUpdateLock lock(this);
+    objectMenusRebuilt();
+}
+
+// ---- undo ------------------------------------------------------------------------
+
+void AppMainFrame::setUndoHistory(vorn::CommandHistory* history) {
+    m_history = history;
+    if (history)
+        m_connections.emplace_back(
+            history->currentChanged.connect([this](const ModelSelection&) { updateUndoActions(); }, this));
+    updateUndoActions();
+}
+
+void AppMainFrame::updateUndoActions() {
+    m_undo.setEnabled(m_history && m_history->canUndo());
+    m_redo.setEnabled(m_history && m_history->canRedo());
+}
+
+void AppMainFrame::undo() { runHistoryStep(true); }
+void AppMainFrame::redo() { runHistoryStep(false); }
+
+void AppMainFrame::runHistoryStep(bool undoStep) {
+    if (!m_history) return;
+    wxWindowUpdateLocker frozen(this);
+    CalibrationChangeBatch batch(m_mediator);
+    if (undoStep)
+        m_history->undo();
+    else
+        m_history->redo();
+}
+
+// ---- periodic work -------------------------------------------------------------
+
+void AppMainFrame::wizardModelChanged() {
+    if (m_wizardUpdatePending) return;
+    m_wizardUpdatePending = true;
+    postDelegate([self = vorn::GuardedPtr<AppMainFrame>(this)] {
+        AppMainFrame* frame = self.get();
+        if (!frame) return;
+        frame->m_wizardUpdatePending = false;
+        frame->wizardsUpdated();
+    });
+}
+
+void AppMainFrame::animationTick() {
+    frameUpdate();
+    if (g_animationTicks++ > 50) {
+        g_animationTicks = 0;
+        if (logging::Logger::instance()) logging::flush();
+    }
+}
+
+bool AppMainFrame::appBoolSetting(const String& key) {
+    auto* app = vorn::gui::wx::App::instancePointer();
+    if (!app) return true;
+    return app->settingsStore().value(key, Variant(true)).toBool();
+}
+
+bool AppMainFrame::userBoolSetting(const String& key, bool defaultValue) {
+    Settings* settings = vorn::gui::wx::appSettingsObject();
+    if (!settings) return defaultValue;
+    return settings->value(key, Variant(defaultValue)).toBool();
 }

@@ -2,20 +2,68 @@
 // The program's single top-level window. This first layer has the title,
 // the File menu with its last entry (Exit), the status bar, the window
 // geometry kept in the user settings, and the close and destruction paths.
+//
+// It is also the hub through which worker threads, the session of the open
+// calibration and the frame's own parts reach the GUI thread: status
+// messages and package openings travel as signal proxies posted to the
+// message-delegate server, a definition opening from a worker waits for the
+// GUI thread, and files dropped on the frame or named on the command line
+// go through one file-open dispatch.
 
+#include "ecu/comms/requests/EcuCommsSignals.h"
+#include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/MessageDelegate.h"
+#include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Action.h"
+#include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/Frame.h"
 
+#include <wx/dnd.h>
 #include <wx/frame.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
+namespace vorn {
+class CommandHistory;
+}
 namespace vorn::gui::wx {
 class MenuBar;
 class MenuPopup;
 }  // namespace vorn::gui::wx
+namespace vorncom {
+class IEcuMediator;
+}
+
+class AppMainFrame;
+class Session;
+
+// Where the frame's status messages end up on the GUI thread (the ECU
+// session mediator's sink).
+class IStatusMessageSink {
+public:
+    virtual ~IStatusMessageSink() = default;
+    virtual void statusMessage(const vorn::String& text, int level, bool flag) = 0;
+};
+
+// The frame's file drop target: lets pending GUI events run, then hands the
+// drop to the frame's file-open dispatch through its files-dropped signal
+// and accepts it.
+class AppMainFrameFileDropTarget : public wxFileDropTarget {
+public:
+    explicit AppMainFrameFileDropTarget(AppMainFrame* frame);
+    bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) override;
+
+    vorn::Signal<int, int, const wxArrayString&> filesDropped;
+
+private:
+    vorn::GuardedPtr<AppMainFrame> m_frame;
+};
 
 class AppMainFrame : public vorn::gui::wx::Frame {
 public:
@@ -37,12 +85,85 @@ public:
 
     vorn::gui::wx::MenuPopup* fileMenu() const { return m_fileMenu; }
     vorn::gui::wx::Action& exitAction() { return m_exit; }
+    vorn::gui::wx::Action& undoAction() { return m_undo; }
+    vorn::gui::wx::Action& redoAction() { return m_redo; }
     bool closing() const { return m_closing; }
+
+    // ---- signals the frame makes for itself ----
+    vorn::Signal<vorn::String, int, bool> statusSignal;
+    vorn::Signal<vorn::String> packageOpenSignal;
+    vorn::Signal<Session*> sessionChanged;
+    // The menus that list ECU objects were rebuilt.
+    vorn::Signal<> objectMenusRebuilt;
+    // The deferred update after changes of the user-wizard model ran.
+    vorn::Signal<> wizardsUpdated;
+
+    // ---- file-open dispatch ----
+    // Every path is offered to the ECU definition prompt first; package
+    // files open from a temporary copy once the drop is over. False for a
+    // path no handler took.
+    void openFiles(int x, int y, const wxArrayString& paths);
+    bool openFile(const vorn::String& path);
+    // ".CalvixPkg" and the older ".qvpkg", in any case.
+    static bool isPackageFile(const vorn::String& path);
+    // Opens the package at path; the installation of packages is given by
+    // setPackageOpener.
+    void openPackage(const vorn::String& path);
+    void setPackageOpener(std::function<void(const vorn::String&)> opener) { m_packageOpener = std::move(opener); }
+    AppMainFrameFileDropTarget* fileDropTarget() const { return m_dropTarget; }
+
+    // ---- hand-offs ----
+    // Opens the definition of the identity on the GUI thread. From another
+    // thread it waits for the GUI thread (at most timeout) and throws
+    // vorn::SendDelegateFailure when the hand-off failed.
+    bool openVyn(const vorncom::EcuIdentity& identity,
+                 std::chrono::milliseconds timeout = vorn::MessageDelegateServer::kSendTimeout);
+    void setVynOpener(std::function<bool(const vorncom::EcuIdentity&)> opener) { m_vynOpener = std::move(opener); }
+    // On the GUI thread the message goes to the status sink (without one, to
+    // the status bar); from any other thread it is posted and repeated on
+    // the GUI thread, in order.
+    void statusMessage(const vorn::String& text, int level = 0, bool flag = false);
+    void commsMessage(const vorn::String& text, vorncom::CommsMsgLevel level, bool flag);
+    void setStatusSink(IStatusMessageSink* sink) { m_statusSink = sink; }
+
+    // ---- session ----
+    void setMediator(vorncom::IEcuMediator* mediator) { m_mediator = mediator; }
+    vorncom::IEcuMediator* mediator() const { return m_mediator; }
+    // A new session from the mediator's current calibration; it replaces
+    // and releases the previous one.
+    void newSession();
+    Session* session() const { return m_session.get(); }
+    void connectSignals(Session* session);
+    void rebuildObjectMenus();
+
+    // ---- undo ----
+    void setUndoHistory(vorn::CommandHistory* history);
+    // The history's step inside a freeze of the frame and a change batch of
+    // the current calibration.
+    void undo();
+    void redo();
+
+    // ---- periodic work ----
+    // One change of the user-wizard model: the first posts one deferred
+    // update, later ones are dropped until it has run.
+    void wizardModelChanged();
+    // One beat of the animation timer: the frame's update, then every 52nd
+    // beat the diagnostic log is flushed.
+    void animationTick();
+    virtual void frameUpdate() {}
+
+    // Settings as booleans: through the application's settings store
+    // (default true), and from the user settings with the caller's default.
+    static bool appBoolSetting(const vorn::String& key);
+    static bool userBoolSetting(const vorn::String& key, bool defaultValue);
 
 private:
     void buildMenuBar();
     void onClose(wxCloseEvent& event);
     void reportSettingsFailure(const char* logPattern, const char* message, const vorn::String& detail);
+    void showStatusMessage(const vorn::String& text, int level, bool flag);
+    void updateUndoActions();
+    void runHistoryStep(bool undo);
 
     // The command table's one action so far: File, Exit.
     vorn::gui::wx::Action m_exit;
@@ -53,4 +174,18 @@ private:
     // Bit 0 keeps the status bar, 1 the menu bar, 2 the tool bar, 3 the
     // docked windows in full-screen mode.
     uint8_t m_fullScreenOptions = 0x0B;
+
+    vorn::gui::wx::Action m_undo;
+    vorn::gui::wx::Action m_redo;
+    AppMainFrameFileDropTarget* m_dropTarget = nullptr;
+    vorncom::IEcuMediator* m_mediator = nullptr;
+    IStatusMessageSink* m_statusSink = nullptr;
+    std::shared_ptr<Session> m_session;
+    vorn::CommandHistory* m_history = nullptr;
+    std::function<void(const vorn::String&)> m_packageOpener;
+    std::function<bool(const vorncom::EcuIdentity&)> m_vynOpener;
+    bool m_wizardUpdatePending = false;
+    vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_animTimer;
+    std::vector<vorn::SignalConnection> m_connections;
+    std::vector<vorn::SignalConnection> m_sessionConnections;
 };

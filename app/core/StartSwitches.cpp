@@ -18,8 +18,16 @@ StartSwitches parseStartSwitches(const std::vector<String>& arguments) {
             }
             return switches;  // the start ends here: later switches are not read
         }
-        if (argument.empty() || (argument[0] != '-' && argument[0] != '/')) continue;
+        if (argument.empty()) continue;
+        if (argument[0] != '-' && argument[0] != '/') {
+            switches.files.push_back(arguments[i]);
+            continue;
+        }
         const String name = argument.Mid(1);
+        if (argument[0] == '/' && name.find('/') != String::npos) {
+            switches.files.push_back(arguments[i]);
+            continue;
+        }
         if (name == "layout-test")
             switches.layoutTest = true;
         else if (name == "embedding")

@@ -22,6 +22,10 @@ struct StartSwitches {
     bool packArguments = false;
     vorn::String packSource;
     vorn::String packDestination;
+    // The other arguments: files for the main frame to open. On this
+    // platform an absolute path begins with "/", so an argument that names
+    // no switch of the program is a file.
+    std::vector<vorn::String> files;
 
     // Started by COM for automation: no window is shown.
     bool automation() const { return embedding || automated; }

@@ -12,21 +12,43 @@ const char* const kNames[] = {
     "Data Stream",  "User Scalar", "Enumeration", "Channel Table", "Profile",       "Log Map",
     "Category",     "Log Map Target", "Feature Stat", "Feature Ctrl", "Virtual Object",
 };
-constexpr int kNameCount = int(sizeof kNames / sizeof kNames[0]);
+constexpr uint32_t kNameCount = uint32_t(sizeof kNames / sizeof kNames[0]);
+static_assert(kNameCount == kObjUndefined);
+
+// Built once; the two aliases take part in the name lookup only.
+struct KindNames {
+    vorn::String names[kNameCount];
+    vorn::String undefined = vorn::tr("Undefined");
+    vorn::String parameter = vorn::tr("Parameter");
+    vorn::String parameterTable = vorn::tr("Parameter Table");
+    KindNames() {
+        for (uint32_t i = 0; i < kNameCount; ++i) names[i] = vorn::tr(kNames[i]);
+    }
+};
+
+const KindNames& kindNames() {
+    static const KindNames names;
+    return names;
+}
+
+// Built with the other start-up statics, before any translation exists.
+[[maybe_unused]] const KindNames& g_builtAtStart = kindNames();
 
 }  // namespace
 
-vorn::String vynObjectTypeName(int id) {
-    if (id < 0 || id >= kNameCount) return vorn::tr("Undefined");
-    return vorn::tr(kNames[id]);
+const vorn::String& vynObjectTypeName(uint32_t id) {
+    const KindNames& names = kindNames();
+    return id < kNameCount ? names.names[id] : names.undefined;
 }
 
 VynObjectId vynObjectIdFromName(const vorn::String& name) {
-    static const int kOrder[] = {0, 1, 2, 3, 4, 5, 20, 21, 6, 7, 9, 10, 17, 11, 12, 13, 14, 15, 16, 18, 19, 22};
-    for (int id : kOrder)
-        if (name == vynObjectTypeName(id)) return static_cast<VynObjectId>(id);
-    if (name == vorn::tr("Channel") || name == vorn::tr("Parameter")) return kObjChannel;
-    if (name == vorn::tr("Channel Table") || name == vorn::tr("Parameter Table")) return kObjChannelTable;
+    static const uint32_t kOrder[] = {0, 1, 2, 3, 4, 5, 20, 21, 6, 7, 9, 10, 17, 11, 12, 13, 14, 16, 18, 19, 22};
+    const KindNames& names = kindNames();
+    for (uint32_t id : kOrder)
+        if (name == names.names[id]) return static_cast<VynObjectId>(id);
+    if (name == names.names[kObjChannel] || name == names.parameter) return kObjChannel;
+    if (name == names.names[kObjChannelTable]) return kObjChannelTable;
+    if (name == names.parameterTable) return kObjChannelTable;
     return kObjUndefined;
 }
 

@@ -4,6 +4,8 @@
 
 #include "framework/core/String.h"
 
+#include <cstdint>
+
 namespace vorncom {
 
 enum VynObjectId : int {
@@ -33,10 +35,14 @@ enum VynObjectId : int {
     kObjUndefined = 23,
 };
 
-// The translated display name; "Undefined" for any id outside 0 to 22.
-vorn::String vynObjectTypeName(int id);
-// The id whose display name equals the text; "Parameter" and "Parameter
-// Table" are accepted for 8 and 15; 23 for anything else.
+// The display name, "Undefined" for any id above 22 (a negative id read as
+// unsigned included). The names pass through the translation hook once,
+// during static initialisation, and never change afterwards: a translation
+// installed later reaches neither lookup. The reference lives until exit.
+const vorn::String& vynObjectTypeName(uint32_t id);
+// The id whose display name equals the text exactly (case-sensitive);
+// "Parameter" and "Parameter Table" are accepted for 8 and 15; 23 for
+// anything else, "Undefined" included.
 VynObjectId vynObjectIdFromName(const vorn::String& name);
 // "(Undefined)" and "(Not Used)", the picker entries beside the names.
 vorn::String vynObjectUndefinedText();

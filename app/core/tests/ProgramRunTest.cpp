@@ -3,6 +3,7 @@
 // Xlib as a window manager would: mapping, WM_DELETE_WINDOW, moves.
 
 #include "ecu/definition/DefinitionArchive.h"
+#include "ecu/definition/files/EcuInstall.h"
 #include "framework/platform/NamedMutex.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -123,7 +124,10 @@ public:
     }
 
     // The viewable top-level windows titled kTitle.
-    std::vector<Window> mainWindows() {
+    std::vector<Window> mainWindows() { return windowsTitled(kTitle); }
+
+    // The viewable top-level windows of that title.
+    std::vector<Window> windowsTitled(const std::string& title) {
         std::vector<Window> found;
         Window root = DefaultRootWindow(m_display), parent, *children = nullptr;
         unsigned count = 0;
@@ -135,7 +139,7 @@ public:
                 continue;
             XTextProperty name;
             if (XGetWMName(m_display, children[i], &name) && name.value) {
-                if (std::string(reinterpret_cast<char*>(name.value)) == kTitle) found.push_back(children[i]);
+                if (std::string(reinterpret_cast<char*>(name.value)) == title) found.push_back(children[i]);
                 XFree(name.value);
             }
         }
@@ -407,3 +411,38 @@ TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
 }
 
 }  // namespace
+
+TEST_F(ProgramRunTest, APackageNamedOnTheCommandLineIsOfferedForInstallation) {
+    m_home.put("engine.a2l", "/begin PROJECT P \"\" /begin MODULE M \"\" /begin MOD_PAR \"\" ECU \"OFFERED\" "
+                             "/end MOD_PAR /end MODULE /end PROJECT");
+    const std::string package = m_home.file("engine.ecudef");
+    ASSERT_TRUE(vorncom::packEcuDefinition(vorn::String(m_home.file("engine.a2l").c_str()), vorn::String(package.c_str())));
+    const pid_t pid = start({package});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window within 30 s";
+    std::vector<Window> prompts;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while ((prompts = m_x.windowsTitled("Calvix")).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(prompts.size(), 1u) << "no install prompt within 30 s";
+    std::this_thread::sleep_for(500ms);  // let it paint
+    wxImage shot = m_x.capture(prompts.front());
+    ASSERT_TRUE(shot.IsOk());
+    fs::create_directories(CALVIX_SCREENSHOT_FOLDER);
+    wxInitAllImageHandlers();
+    EXPECT_TRUE(shot.SaveFile(std::string(CALVIX_SCREENSHOT_FOLDER) + "/command-line-install-prompt.png",
+                              wxBITMAP_TYPE_PNG));
+
+    // Closed without an answer: nothing is installed and the run ends as usual.
+    m_x.sendDeleteMessage(prompts.front());
+    const auto gone = std::chrono::steady_clock::now() + 10s;
+    while (!m_x.windowsTitled("Calvix").empty() && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(m_x.windowsTitled("Calvix").empty());
+    ASSERT_EQ(m_x.mainWindows().size(), 1u);
+    m_x.sendDeleteMessage(m_x.mainWindows().front());
+    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
+    bool installing = false;
+    for (const std::string& line : logLines()) installing = installing || line.find("Installing ECU definition") != std::string::npos;
+    EXPECT_FALSE(installing);
+}

@@ -14,9 +14,14 @@
 
 namespace vorncom {
 
+class Ecu;
+
 class IEcuMediator {
 public:
     virtual ~IEcuMediator() = default;
+
+    // The current calibration (the ECU session object), or null.
+    virtual Ecu* calibration() { return nullptr; }
 
     // Sink of the port traffic trace; empty for none.
     virtual std::shared_ptr<vorn::vcap::Sink> trafficMonitor() { return {}; }

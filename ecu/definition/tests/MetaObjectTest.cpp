@@ -3,6 +3,7 @@
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/definition/tests/TestObjects.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Translator.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,38 @@ TEST(VynObjectId, DisplayNames) {
     EXPECT_EQ(vynObjectIdFromName(vorn::String(L"Parameter Table")), kObjChannelTable);
     EXPECT_EQ(vynObjectIdFromName(vorn::String(L"channel")), kObjUndefined);
     EXPECT_EQ(text(vynObjectNotUsedText()), "(Not Used)");
+}
+
+TEST(VynObjectId, TheNameTableAndItsLookupsInBothDirections) {
+    const char* const names[] = {"ECU Register", "Log Buffer", "Title", "Calibration Name", "Author",
+                                 "Serial Number", "Security", "Option", "Channel", "Table", "Map", "String",
+                                 "Data Stream", "User Scalar", "Enumeration", "Channel Table", "Profile", "Log Map",
+                                 "Category", "Log Map Target", "Feature Stat", "Feature Ctrl", "Virtual Object"};
+    for (uint32_t id = 0; id < 23; ++id) {
+        EXPECT_EQ(text(vynObjectTypeName(id)), names[id]) << id;
+        EXPECT_EQ(vynObjectIdFromName(vorn::String(names[id])), VynObjectId(id)) << names[id];
+    }
+    for (uint32_t id : {23u, 0xFFFFFFFFu}) EXPECT_EQ(text(vynObjectTypeName(id)), "Undefined") << id;
+    EXPECT_EQ(&vynObjectTypeName(7), &vynObjectTypeName(7)) << "one text per kind for the whole run";
+    // Accepted on the way in only; wrong case and the fallback name are no kind.
+    struct Case {
+        const char* name;
+        int kind;
+    };
+    for (const Case& c : {Case{"Parameter", 8}, Case{"Parameter Table", 15}, Case{"Undefined", 23},
+                          Case{"option", 23}, Case{"OPTION", 23}, Case{"Channel Table ", 23}, Case{"", 23}})
+        EXPECT_EQ(vynObjectIdFromName(vorn::String(c.name)), c.kind) << c.name;
+}
+
+TEST(VynObjectId, ATranslationInstalledAfterStartReachesNeitherLookup) {
+    vorn::Translator::instance().setCallback(nullptr, [](void*, vorn::String& out, const vorn::String& source) {
+        out = vorn::String("X-") + source;
+    });
+    EXPECT_EQ(text(vorn::tr("Option")), "X-Option") << "the hook is active";
+    EXPECT_EQ(text(vynObjectTypeName(kObjOption)), "Option");
+    EXPECT_EQ(vynObjectIdFromName(vorn::String("Option")), kObjOption);
+    EXPECT_EQ(vynObjectIdFromName(vorn::String("X-Option")), kObjUndefined);
+    vorn::Translator::instance().setCallback(nullptr, nullptr);
 }
 
 namespace {

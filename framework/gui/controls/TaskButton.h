@@ -25,6 +25,9 @@ class TaskButton : public Button {
 public:
     TaskButton(wxWindow* parent, wxWindowID id, const TaskButtonRecord& task);
 
+    // The icon, label and note as given.
+    const TaskButtonRecord& task() const { return m_task; }
+
     const wxFont& labelFont() const { return m_labelFont; }
     const wxFont& noteFont() const { return m_noteFont; }
     const wxFont& extraFont() const { return m_extraFont; }
