@@ -144,7 +144,14 @@ void ItemSelectorStrip::onPaint(wxPaintEvent&) {
     dc.SetFont(GetFont());
     dc.SetTextForeground(text);
     dc.SetPen(wxPen(lines, 1));
-    for (const Item& item : m_items) {
+    // Only the cells the update touches: a wide strip repaints the one or
+    // two cells a hover changed, not all of them.
+    const wxRect update = GetUpdateRegion().GetBox();
+    const int firstCell = m_cellWidth > 0 ? std::max(0, (update.x - 1) / m_cellWidth) : 0;
+    const int lastCell = m_cellWidth > 0 ? std::min(int(m_items.size()) - 1, update.GetRight() / m_cellWidth)
+                                         : int(m_items.size()) - 1;
+    for (int i = firstCell; i <= lastCell; ++i) {
+        const Item& item = m_items[size_t(i)];
         const bool hot = item.index == m_hovered;
         const wxColour fill = item.selected ? (hot ? selectedHover : selected) : (hot ? hover : background);
         const wxRect cell(client.x + item.index * m_cellWidth, client.y, m_cellWidth + 1, client.height);
@@ -212,12 +219,19 @@ void ItemSelectorStrip::onMotion(wxMouseEvent& event) {
             }
         }
     }
+    refreshCell(m_hovered);
     m_hovered = under;
     if (under >= 0)
         SetToolTip(m_items[size_t(under)].toolTip);
     else
         UnsetToolTip();
-    Refresh();
+    refreshCell(under);
+}
+
+void ItemSelectorStrip::refreshCell(int index) {
+    if (index < 0 || index >= int(m_items.size())) return;
+    const wxRect client = GetClientRect();
+    RefreshRect(wxRect(client.x + index * m_cellWidth, client.y, m_cellWidth + 1, client.height), false);
 }
 
 void ItemSelectorStrip::onLeave(wxMouseEvent& event) {

@@ -56,6 +56,7 @@ protected:
 
 private:
     void measure();
+    void refreshCell(int index);
     void selectExclusively(int index);
     void navigate(bool forward);
     void onPaint(wxPaintEvent& event);
