@@ -133,7 +133,10 @@ TEST_F(ModelComboBoxTest, SetValueSelectsTheRowShowingTheText) {
     EXPECT_EQ(joined(), "");
 }
 
-TEST_F(ModelComboBoxTest, EnterReportsWhenClosedAndCommitsWhenOpen) {
+// Opens the popup, which takes the pointer through the X server: named to run alone.
+class ModelComboBoxInput : public ModelComboBoxTest {};
+
+TEST_F(ModelComboBoxInput, EnterReportsWhenClosedAndCommitsWhenOpen) {
     combo->setCurrentIndex(combo->standardModel().index(1, 0, vorn::rootIndex()));
     joined();
     key(WXK_RETURN);
