@@ -69,8 +69,10 @@ void AutoCompleteHandler::setMatcher(std::function<bool(const String&, const Mod
         m_list.matcher = nullptr;
         return;
     }
-    m_list.matcher = [matcher = std::move(matcher)](const ModelIndex& index, const String& typed) {
-        return matcher(typed, index);
+    // The list hands over the lower-cased text; the owner's matcher gets it
+    // as typed.
+    m_list.matcher = [this, matcher = std::move(matcher)](const ModelIndex& index, const String&) {
+        return matcher(m_typed, index);
     };
 }
 

@@ -52,7 +52,7 @@ public:
     void setMaximumVisibleRows(int rows) { m_maxVisibleRows = rows; }
     // True for a source item that is never listed.
     void setExclusion(std::function<bool(const ModelIndex&)> exclude);
-    // True for a source item that matches the typed text (lower-cased).
+    // True for a source item that matches the typed text (as typed).
     void setMatcher(std::function<bool(const String& typed, const ModelIndex&)> matcher);
 
     // Filters by the typed text and shows the popup under the anchor (screen

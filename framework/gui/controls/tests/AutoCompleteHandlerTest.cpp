@@ -104,11 +104,14 @@ TEST_F(AutoCompleteHandlerTest, FilterModesAndMatchingWithoutCase) {
     handler->setExclusion([this](const ModelIndex& index) { return model.text(index, DisplayRole) == "cab"; });
     show("ab");
     EXPECT_EQ(listed(), "aB AB-line");
+    // The owner's matcher sees the text as typed.
     handler->setMatcher([this](const String& typed, const ModelIndex& index) {
-        return model.text(index, DisplayRole).Lower().StartsWith(typed);
+        return model.text(index, DisplayRole).StartsWith(typed);
     });
-    show("b");
+    show("B");
     EXPECT_EQ(listed(), "Boost");
+    show("b");
+    EXPECT_FALSE(handler->isShown());
 }
 
 TEST_F(AutoCompleteHandlerTest, PreselectsTheBestCandidate) {

@@ -14,6 +14,7 @@
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
 #include <string>
@@ -154,6 +155,37 @@ TEST_F(ModelComboBoxInput, EnterReportsWhenClosedAndCommitsWhenOpen) {
     EXPECT_EQ(combo->GetValue(), "Charlie");
     runLoopUntil([&] { return !combo->IsPopupShown(); }, 2s);
     EXPECT_FALSE(combo->IsPopupShown());
+}
+
+TEST_F(ModelComboBoxTest, EnterInAnEditableFieldReportsOrMovesTheFocusOn) {
+    auto* editable = new StandardModelComboBox(frame, 0);
+    fill(editable->standardModel(), {"One", "Two"});
+    wxTextCtrl* field = editable->GetTextCtrl();
+    ASSERT_NE(field, nullptr);
+    int navigations = 0;
+    editable->Bind(wxEVT_NAVIGATION_KEY, [&navigations](wxNavigationKeyEvent& event) {
+        navigations += event.GetDirection() ? 1 : 100;
+    });
+    auto enter = [&] {
+        wxCommandEvent event(wxEVT_TEXT_ENTER, field->GetId());
+        event.SetEventObject(field);
+        field->GetEventHandler()->ProcessEvent(event);
+    };
+    enter();  // nobody listens: the focus moves on
+    EXPECT_EQ(navigations, 1);
+    int entered = 0;
+    editable->enterPressed.connect([&entered] { ++entered; });
+    enter();
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(navigations, 1);
+    // setValue shows the given text in the field, setText any text.
+    editable->setValue("Two");
+    EXPECT_EQ(field->GetValue(), "Two");
+    EXPECT_EQ(editable->currentIndex().row(), 1);
+    editable->setText("Three");
+    EXPECT_EQ(field->GetValue(), "Three");
+    EXPECT_EQ(editable->currentIndex().row(), 1);
+    editable->Destroy();
 }
 
 TEST_F(ModelComboBoxTest, ModelChangesRefreshTheShownText) {
