@@ -310,13 +310,17 @@ void ComboBox::onDoubleClick(wxMouseEvent& event) {
     cycleNext();
 }
 
-void ComboBox::navigate(bool forward, bool fromTab, wxEvtHandler* handler) {
+void navigateFromCombo(wxWindow* combo, bool forward, bool fromTab, wxEvtHandler* handler) {
     wxNavigationKeyEvent navigation;
     navigation.SetDirection(forward);
     navigation.SetFromTab(fromTab);
-    navigation.SetCurrentFocus(this);
-    navigation.SetEventObject(this);
+    navigation.SetCurrentFocus(combo);
+    navigation.SetEventObject(combo);
     if (handler) handler->ProcessEvent(navigation);
+}
+
+void ComboBox::navigate(bool forward, bool fromTab, wxEvtHandler* handler) {
+    navigateFromCombo(this, forward, fromTab, handler);
 }
 
 void ComboBox::onKeyDown(wxKeyEvent& event) {
@@ -370,14 +374,19 @@ void ComboBox::onEnterInText(wxCommandEvent& event) {
         navigate(true, false, GetEventHandler());
 }
 
-void ComboBox::onMouseWheel(wxMouseEvent& event) {
+int takeWheelNotches(int& accumulator, const wxMouseEvent& event) {
     const int delta = event.GetWheelDelta();
-    if (delta <= 0) return;
-    g_wheelAccumulator += event.GetWheelRotation();
-    if (std::abs(g_wheelAccumulator) < delta) return;
-    const int steps = g_wheelAccumulator / delta;
-    g_wheelAccumulator %= delta;
-    moveSelection(-steps);
+    if (delta <= 0) return 0;
+    accumulator += event.GetWheelRotation();
+    if (std::abs(accumulator) < delta) return 0;
+    const int steps = accumulator / delta;
+    accumulator %= delta;
+    return steps;
+}
+
+void ComboBox::onMouseWheel(wxMouseEvent& event) {
+    const int steps = takeWheelNotches(g_wheelAccumulator, event);
+    if (steps != 0) moveSelection(-steps);
 }
 
 void ComboBox::onLeave(wxMouseEvent& event) {
@@ -389,19 +398,19 @@ void ComboBox::onLeave(wxMouseEvent& event) {
 
 // --- themed painting --------------------------------------------------------------
 
-int ComboBox::themeState() const {
+int comboThemeState(const wxComboCtrl* combo, bool pointerInside) {
     int state = 0;
     const wxWindow* focus = wxWindow::FindFocus();
-    if (focus && (focus == this || IsDescendant(const_cast<wxWindow*>(focus)))) state |= 2;
-    if (IsPopupShown()) state |= 4;
-    if (m_pointerInside) state |= 0x10;
+    if (focus && (focus == combo || combo->IsDescendant(const_cast<wxWindow*>(focus)))) state |= 2;
+    if (combo->IsPopupShown()) state |= 4;
+    if (pointerInside) state |= 0x10;
     return state;
 }
 
-ComboBox::ThemeColours ComboBox::themeColours(int state) const {
-    ThemeColours c;
-    c.background = GetBackgroundColour();
-    c.text = IsEnabled() ? GetForegroundColour() : themeColour(17);
+ComboThemeColours comboThemeColours(const wxComboCtrl* combo, int state) {
+    ComboThemeColours c;
+    c.background = combo->GetBackgroundColour();
+    c.text = combo->IsEnabled() ? combo->GetForegroundColour() : themeColour(17);
     c.border = themeColour(16);
     c.arrow = c.border;
     c.buttonFace = c.background;
@@ -420,31 +429,25 @@ ComboBox::ThemeColours ComboBox::themeColours(int state) const {
     return c;
 }
 
-void ComboBox::onPaint(wxPaintEvent& event) {
-    (void)event;
-    wxPaintDC dc(this);
-    paintFace(dc, GetClientRect(), themeState());
-}
-
-void ComboBox::paintFace(wxDC& dc, const wxRect& client, int state) {
-    const ThemeColours c = themeColours(state);
+void paintComboFace(wxComboCtrl* combo, wxDC& dc, const wxRect& client, int state, const String& shown,
+                    const String& hint, bool drawBorder) {
+    const ComboThemeColours c = comboThemeColours(combo, state);
     dc.SetBackground(wxBrush(c.background));
     dc.Clear();
-    if (!GetTextCtrl()) {
-        const String shown = getValueString();
+    if (!combo->GetTextCtrl()) {
         const bool hinted = shown.empty();
-        const String text = hinted ? m_hint : shown;
+        const String text = hinted ? hint : shown;
         dc.SetTextForeground(hinted ? themeColour(17) : c.text);
-        dc.SetFont(GetFont());
+        dc.SetFont(combo->GetFont());
         const wxSize extent = dc.GetTextExtent(text);
         dc.DrawText(text, dc.GetCharWidth(), client.y + (client.height - extent.y) / 2);
     }
-    const int buttonWidth = GetButtonSize().x;
+    const int buttonWidth = combo->GetButtonSize().x;
     const wxRect button(client.GetRight() - buttonWidth + 1, client.y, buttonWidth, client.height);
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(c.buttonFace));
     dc.DrawRectangle(button);
-    if (GetWindowBorderSize().x != 0) {
+    if (drawBorder) {
         dc.SetPen(wxPen(c.border, 1));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(client);
@@ -456,6 +459,20 @@ void ComboBox::paintFace(wxDC& dc, const wxRect& client, int state) {
         dc.SetBrush(wxBrush(c.arrow));
         dc.DrawPolygon(3, corners, button.x + q, (client.height - q) / 2);
     }
+}
+
+int ComboBox::themeState() const { return comboThemeState(this, m_pointerInside); }
+
+ComboBox::ThemeColours ComboBox::themeColours(int state) const { return comboThemeColours(this, state); }
+
+void ComboBox::onPaint(wxPaintEvent& event) {
+    (void)event;
+    wxPaintDC dc(this);
+    paintFace(dc, GetClientRect(), themeState());
+}
+
+void ComboBox::paintFace(wxDC& dc, const wxRect& client, int state) {
+    paintComboFace(this, dc, client, state, getValueString(), m_hint, GetWindowBorderSize().x != 0);
 }
 
 }  // namespace vorn::gui::wx

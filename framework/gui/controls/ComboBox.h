@@ -25,6 +25,23 @@ int closestComboItem(const String& text, int count, const std::function<String(i
 // items.
 int comboItemForKey(int key, int current, int count, const std::function<String(int)>& itemText);
 
+// What every combo control on wxComboCtrl shares, the model combos too: the
+// themed face, forward and backward focus moves, and whole wheel notches.
+struct ComboThemeColours {
+    wxColour background, text, border, arrow, buttonFace;
+};
+// State flags: 2 focus inside, 4 popup shown, 0x10 pointer over.
+int comboThemeState(const wxComboCtrl* combo, bool pointerInside);
+ComboThemeColours comboThemeColours(const wxComboCtrl* combo, int state);
+// Background, the shown text or the hint when there is no text field, the
+// button, the border (when drawn) and the arrow.
+void paintComboFace(wxComboCtrl* combo, wxDC& dc, const wxRect& client, int state, const String& shown,
+                    const String& hint, bool drawBorder);
+void navigateFromCombo(wxWindow* combo, bool forward, bool fromTab, wxEvtHandler* handler);
+// Adds the event's rotation to the accumulator; returns the whole notches
+// taken out of it (signed, positive when turned away from the user).
+int takeWheelNotches(int& accumulator, const wxMouseEvent& event);
+
 class ComboBox : public wxComboCtrl, public GuardedObject {
 public:
     ComboBox(wxWindow* parent, long style = 0);
@@ -62,9 +79,7 @@ public:
 
     // The colours the themed painting uses for the state flags (2 focus,
     // 4 popup shown, 0x10 pointer over).
-    struct ThemeColours {
-        wxColour background, text, border, arrow, buttonFace;
-    };
+    using ThemeColours = ComboThemeColours;
     ThemeColours themeColours(int state) const;
     int themeState() const;
     // The themed face for the state flags: background, text or hint, button,

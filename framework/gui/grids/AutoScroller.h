@@ -32,6 +32,8 @@ public:
     void setStepCallback(StepCallback callback) { m_stepCallback = std::move(callback); }
     void setMargin(int margin) { m_margin = margin; }
     bool isRunning() const { return m_running; }
+    // While the animation timer it steps on lives.
+    bool isActive() const { return m_timer.get() != nullptr; }
     int directionX() const { return m_directionX; }
     int directionY() const { return m_directionY; }
     double intervalX() const { return m_intervalX; }

@@ -1,8 +1,9 @@
 #pragma once
-// The cell renderer that draws a bitmap before the cell's text: the base of
-// the model-traits renderer and of renderers that show per-item icons. The
-// bitmap box reserves a fixed width at the content's left so the texts of a
-// column line up whether or not a row has a bitmap.
+// Cell renderers that draw a bitmap, usually an item icon, in front of (or
+// behind) the cell text. AbstractBitmapGridCellRenderer draws the bitmap its
+// user hands it; BitmapGridCellRenderer asks a provider for each cell, by
+// default the grid's model (roles 10 and 11). The bitmap column width counts
+// in the preferred width and places in-place editors beside the bitmap.
 
 #include "framework/gui/grids/GridCellRenderer.h"
 
@@ -12,37 +13,91 @@ namespace vorn::gui::wx {
 
 class Icon;
 
-class AbstractBitmapGridCellRenderer : public BasicGridCellRenderer {
+// The text policy with the bitmap step in place of the background step.
+struct BitmapGridCellRenderPolicy : BasicGridCellRenderPolicy {
+    wxBitmap bitmap;
+    bool bitmapAtRight = false;
+    int minimumHeight = 0;
+    int bitmapColumnWidth = 0;
+    int insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
+    // The traits models' layout: the bitmap centred in a column of
+    // bitmapColumnWidth that is kept free even without a bitmap, so the
+    // texts of a column line up; bitmapGap pixels follow the column.
+    bool centreInColumn = false;
+    int bitmapGap = 0;
+
+    // Places and draws the bitmap around the cell background (and check box).
+    void drawBackground(GridCellRenderInfo& info);
+};
+
+class AbstractBitmapGridCellRenderer : public TemplateGridCellRenderer<BitmapGridCellRenderPolicy> {
 public:
-    // size: the bitmap box, size x size pixels; 0 reserves nothing.
+    // size: the bitmap column's width and the cell's minimum height.
     explicit AbstractBitmapGridCellRenderer(int size = 0);
 
     const wxSize& bitmapBox() const { return m_bitmapBox; }
-    void setBitmapBox(const wxSize& box) { m_bitmapBox = box; }
-    // Pixels between the bitmap and the text.
-    int margin() const { return m_margin; }
-    void setMargin(int margin) { m_margin = margin; }
-    const wxBitmap& bitmap() const { return m_bitmap; }
+    // The column width and minimum height at once.
+    void setBitmapBox(const wxSize& box);
+    // Pixels between a centred bitmap's column and the text.
+    int margin() const { return policy.bitmapGap; }
+    void setMargin(int margin) { policy.bitmapGap = margin; }
+    const wxBitmap& bitmap() const { return policy.bitmap; }
+    void setBitmapAtRight(bool on) { policy.bitmapAtRight = on; }
+    void setInsets(int left, int top, int right, int bottom);
 
-    // Text with no bitmap.
+    // Text with the stored bitmap.
     void render(GridCellRenderInfo& info) override;
-    // The text's width plus the bitmap box.
+    int preferredHeight(wxWindow* grid) override;
+    // The text's width plus the bitmap column.
     int preferredWidth(GridCellRenderInfo& info) override;
+    // The cell less the bitmap column and the insets; stored in the info.
+    wxRect contentRect(GridCellRenderInfo& info) override;
+    // The text extent widened for the stored bitmap.
+    wxSize textExtent(GridCellRenderInfo& info) override;
 
-    // Keeps the icon's bitmap for the cell window's scale and draws the cell
-    // (background, bitmap, text). Expects prepare() to have run.
+    // Keeps the icon's bitmap for the cell window's scale and draws the cell.
+    // Expects prepare() to have run.
     void renderIcon(GridCellRenderInfo& info, const Icon& icon);
     // Keeps the bitmap and draws the cell; a null bitmap draws only the text.
     void renderBitmap(GridCellRenderInfo& info, const wxBitmap& bitmap);
 
 protected:
     // The text part of a cell's width, as the text renderer measures it.
-    int textWidth(GridCellRenderInfo& info) { return BasicGridCellRenderer::preferredWidth(info); }
+    int textWidth(GridCellRenderInfo& info) {
+        return TemplateGridCellRenderer<BitmapGridCellRenderPolicy>::preferredWidth(info);
+    }
 
 private:
-    wxBitmap m_bitmap;
     wxSize m_bitmapBox;
-    int m_margin = 0;
 };
+
+class BitmapGridCellRenderer : public AbstractBitmapGridCellRenderer {
+public:
+    // Fills out with the cell's bitmap (left null for none).
+    using ProviderFunction = void (*)(void* object, GridCellRenderInfo& info, wxBitmap& out);
+    struct Provider {
+        void* object = nullptr;
+        ProviderFunction function = nullptr;
+    };
+
+    // Bitmaps from the grid's model.
+    explicit BitmapGridCellRenderer(int size);
+    // Bitmaps from the provider; the column is 20 pixels wide.
+    explicit BitmapGridCellRenderer(const Provider& provider);
+
+    void render(GridCellRenderInfo& info) override;
+    int preferredWidth(GridCellRenderInfo& info) override;
+
+    // The model's bitmap for the cell: role 11 for an item the model reports
+    // expanded, else (or when that is empty) role 10; an Icon or a bitmap.
+    static wxBitmap modelBitmap(GridCellRenderInfo& info);
+
+private:
+    wxBitmap providedBitmap(GridCellRenderInfo& info);
+
+    Provider m_provider;
+};
+
+extern template class TemplateGridCellRenderer<BitmapGridCellRenderPolicy>;
 
 }  // namespace vorn::gui::wx

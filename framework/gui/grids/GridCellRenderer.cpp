@@ -1,5 +1,7 @@
 #include "framework/gui/grids/GridCellRenderer.h"
 
+#include "framework/gui/grids/BitmapGridCellRenderer.h"
+
 #include "framework/core/Exception.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -194,5 +196,6 @@ wxSize TemplateGridCellRenderer<Policy>::textExtent(GridCellRenderInfo& info) {
 }
 
 template class TemplateGridCellRenderer<BasicGridCellRenderPolicy>;
+template class TemplateGridCellRenderer<BitmapGridCellRenderPolicy>;
 
 }  // namespace vorn::gui::wx

@@ -169,10 +169,26 @@ void VornWxHeaderCtrl::setScrollOffset(int offset) {
     Refresh();
 }
 
-bool VornWxHeaderCtrl::sendEvent(wxEventType type, int column) {
+VornWxHeaderItem::VornWxHeaderItem(const VornWxHeaderItem& other)
+    : mask(other.mask), reserved1(other.reserved1), reserved2(other.reserved2), stateMask(other.stateMask),
+      state(other.state), text(other.text), width(other.width), image(other.image), reserved3(other.reserved3),
+      alignment(other.alignment), sort(other.sort), enabled(other.enabled),
+      style(other.style ? std::make_unique<VornWxHeaderStyle>(*other.style) : nullptr) {}
+
+VornWxHeaderItem& VornWxHeaderItem::operator=(const VornWxHeaderItem& other) {
+    if (this != &other) {
+        VornWxHeaderItem copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+bool VornWxHeaderCtrl::sendEvent(wxEventType type, int column, const wxPoint& at) {
     VornWxHeaderEvent event(type, GetId());
     event.SetEventObject(this);
     event.column = column;
+    event.x = at.x;
+    event.y = at.y;
     if (column >= 0 && column < m_itemCount) event.item = m_items[column];
     const bool processed = GetEventHandler()->ProcessEvent(event);
     return !processed || event.IsAllowed();
@@ -210,7 +226,7 @@ void VornWxHeaderCtrl::onMouse(wxMouseEvent& event) {
         if (item >= 0 && item == pressed) sendEvent(VORN_EVT_HEADER_CLICK, item);
     } else if (type == wxEVT_RIGHT_UP) {
         m_pressedItem = -1;
-        sendEvent(VORN_EVT_HEADER_RIGHT_CLICK, hitTest(p));
+        sendEvent(VORN_EVT_HEADER_RIGHT_CLICK, hitTest(p), p);
     } else if (type == wxEVT_MOTION) {
         if (m_trackingItem >= 0 && event.LeftIsDown()) {
             const int width = std::max(0, m_trackStartWidth + p.x - m_trackStartX);

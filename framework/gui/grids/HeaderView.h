@@ -16,10 +16,13 @@
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/GridHeader.h"
 
+#include <wx/colour.h>
 #include <wx/control.h>
 #include <wx/event.h>
+#include <wx/font.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class wxImageList;
@@ -41,14 +44,36 @@ inline VornWxHeaderSort toHeaderSort(int mode) {
     return mode == 1 ? VornWxHeaderSortUp : mode == 2 ? VornWxHeaderSortDown : VornWxHeaderSortNone;
 }
 
-// One header item.
+// The colours and font a header item may carry for whoever draws it.
+struct VornWxHeaderStyle {
+    wxColour first;
+    wxColour second;
+    wxFont font;
+};
+
+// One header item. Copies are deep: a copy's style is a record of its own.
 struct VornWxHeaderItem {
+    VornWxHeaderItem() = default;
+    VornWxHeaderItem(const VornWxHeaderItem& other);
+    VornWxHeaderItem& operator=(const VornWxHeaderItem& other);
+    VornWxHeaderItem(VornWxHeaderItem&&) noexcept = default;
+    VornWxHeaderItem& operator=(VornWxHeaderItem&&) noexcept = default;
+    ~VornWxHeaderItem() = default;
+
+    // Which fields are meant: 0x01 state, 0x02 text, 0x04 image, 0x40 alignment.
+    int mask = 0;
+    int reserved1 = 0;  // carried unchanged
+    int reserved2 = 0;
+    int stateMask = 0;
+    int state = 0;  // bit 0: the item has the focus
     String text;
     int width = -1;  // -1: the default of 80 pixels
     int image = -1;
+    int reserved3 = 0;
     int alignment = 0;  // 0 left, 1 right, 2 centre
     int sort = 0;
     bool enabled = true;
+    std::unique_ptr<VornWxHeaderStyle> style;  // none by default
 };
 
 class VornWxHeaderEvent : public wxNotifyEvent {
@@ -56,7 +81,13 @@ public:
     VornWxHeaderEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxNotifyEvent(type, id) {}
     wxEvent* Clone() const override { return new VornWxHeaderEvent(*this); }
 
+    // Filled by the header for its own notifications.
+    int code1 = 0;
+    int code2 = 0;
     int column = -1;
+    // The pointer in the header's client coordinates, for a right click.
+    int x = 0;
+    int y = 0;
     VornWxHeaderItem item;
 };
 
@@ -111,7 +142,7 @@ protected:
 private:
     void onPaint(wxPaintEvent& event);
     void onMouse(wxMouseEvent& event);
-    bool sendEvent(wxEventType type, int column);
+    bool sendEvent(wxEventType type, int column, const wxPoint& at = wxPoint(0, 0));
     int edgeAt(int x) const;
 
     int m_itemCount = 0;

@@ -22,7 +22,11 @@ template <class M>
 class ModelTraitsRenderer : public gui::wx::AbstractBitmapGridCellRenderer {
 public:
     explicit ModelTraitsRenderer(M* model, int bitmapBox = 0)
-        : AbstractBitmapGridCellRenderer(bitmapBox), traitsModel(model), model(model) {}
+        : AbstractBitmapGridCellRenderer(bitmapBox), traitsModel(model), model(model) {
+        // The icon centred in a box that stays free without one, so the
+        // column's texts line up.
+        policy.centreInColumn = true;
+    }
 
     void render(gui::wx::GridCellRenderInfo& info) override {
         M* m = traitsModel.get();

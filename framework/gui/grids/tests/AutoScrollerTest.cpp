@@ -6,7 +6,9 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -86,6 +88,36 @@ TEST_F(AutoScrollerTest, StepsAtStartOnlyOnceAndOnTicks) {
     plain.start(panel, at(100, -50));
     EXPECT_TRUE(plain.isRunning());
     EXPECT_EQ(plain.directionY(), -1) << "no callback: whole lines on ticks, nothing at start";
+}
+
+TEST_F(AutoScrollerTest, WithoutACallbackTicksScrollLinesVerticallyOnly) {
+    auto* scrolled = new wxScrolledWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 200));
+    scrolled->SetScrollbars(10, 10, 100, 100);
+    scrolled->Scroll(50, 50);
+    ASSERT_TRUE(runLoopUntil([scrolled] { return scrolled->GetViewStart() == wxPoint(50, 50); }));
+    AutoScroller scroller;
+    // Far beyond the top left corner: both axes step fast (every 50 ms).
+    scroller.start(scrolled, scrolled->ClientToScreen(wxPoint(-60, -60)));
+    EXPECT_TRUE(scroller.isActive());
+    EXPECT_EQ(scroller.directionX(), -1);
+    EXPECT_EQ(scroller.directionY(), -1);
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(50, 50)) << "nothing at start without a callback";
+    EXPECT_TRUE(runLoopUntil([scrolled] { return scrolled->GetViewStart().y <= 47; }));
+    scroller.stop();
+    EXPECT_FALSE(scroller.isActive());
+    EXPECT_EQ(scrolled->GetViewStart().x, 50) << "never horizontally";
+}
+
+TEST_F(AutoScrollerTest, TicksWithBothStepsZeroCallNothing) {
+    int calls = 0;
+    AutoScroller scroller;
+    scroller.setStepCallback([&calls](const wxPoint&, int, int) { ++calls; });
+    scroller.start(panel, at(100, 100));  // the inner area: no direction
+    ASSERT_EQ(scroller.directionX(), 0);
+    ASSERT_EQ(scroller.directionY(), 0);
+    vorn::testing_support::runLoopFor(std::chrono::milliseconds(700));  // past the 0.5 s interval
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(scroller.isRunning());
 }
 
 }  // namespace

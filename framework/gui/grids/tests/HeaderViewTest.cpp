@@ -263,3 +263,77 @@ TEST_F(HeaderViewTest, ThemedSeparatorAndSortChevron) {
 
 }  // namespace
 }  // namespace vorn::gui::wx
+
+namespace vorn::gui::wx {
+namespace {
+
+TEST(HeaderRecords, ItemCopiesAreDeepAndEventClonesCarryEverything) {
+    VornWxHeaderItem item;
+    EXPECT_EQ(item.style, nullptr);
+    item.mask = 0x47;
+    item.state = 1;
+    item.text = String("Speed");
+    item.width = 120;
+    item.sort = VornWxHeaderSortDown;
+    item.alignment = 2;
+    item.style = std::make_unique<VornWxHeaderStyle>(
+        VornWxHeaderStyle{*wxRED, *wxBLUE, wxFont(wxFontInfo(11).Bold())});
+    {
+        VornWxHeaderItem copy(item);
+        EXPECT_EQ(copy.text, String("Speed"));
+        EXPECT_EQ(copy.width, 120);
+        EXPECT_EQ(copy.sort, VornWxHeaderSortDown);
+        EXPECT_EQ(copy.mask, 0x47);
+        EXPECT_EQ(copy.state, 1);
+        ASSERT_NE(copy.style, nullptr);
+        EXPECT_NE(copy.style.get(), item.style.get());
+        EXPECT_EQ(copy.style->first, *wxRED);
+        EXPECT_EQ(copy.style->font.GetWeight(), wxFONTWEIGHT_BOLD);
+        copy.style->first = *wxGREEN;
+        VornWxHeaderItem assigned;
+        assigned = copy;
+        EXPECT_EQ(assigned.style->first, *wxGREEN);
+        assigned = VornWxHeaderItem();  // no style stays no style
+        EXPECT_EQ(assigned.style, nullptr);
+    }
+    // The copies are gone; the first item's style is intact.
+    ASSERT_NE(item.style, nullptr);
+    EXPECT_EQ(item.style->first, *wxRED);
+    EXPECT_EQ(item.style->second, *wxBLUE);
+
+    VornWxHeaderEvent event(VORN_EVT_HEADER_RIGHT_CLICK, 7);
+    EXPECT_TRUE(event.IsAllowed());
+    event.column = 3;
+    event.x = 40;
+    event.y = 9;
+    event.item = item;
+    std::unique_ptr<wxEvent> cloned(event.Clone());
+    auto* clone = dynamic_cast<VornWxHeaderEvent*>(cloned.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetEventType(), VORN_EVT_HEADER_RIGHT_CLICK);
+    EXPECT_EQ(clone->GetId(), 7);
+    EXPECT_EQ(clone->column, 3);
+    EXPECT_EQ(clone->x, 40);
+    EXPECT_EQ(clone->y, 9);
+    EXPECT_EQ(clone->item.text, String("Speed"));
+    ASSERT_NE(clone->item.style, nullptr);
+    EXPECT_NE(clone->item.style.get(), event.item.style.get());
+}
+
+TEST_F(HeaderViewTest, RightClickReportsTheColumnAndThePointer) {
+    header->setModel(&model);
+    int column = -2, x = -1, y = -1;
+    header->Bind(VORN_EVT_HEADER_RIGHT_CLICK, [&](VornWxHeaderEvent& event) {
+        column = event.column;
+        x = event.x;
+        y = event.y;
+        event.Skip();
+    });
+    mouse(wxEVT_RIGHT_UP, 5, 7);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
