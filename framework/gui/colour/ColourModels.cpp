@@ -1,6 +1,7 @@
 #include "framework/gui/colour/ColourModels.h"
 
 #include "framework/core/Translator.h"
+#include "framework/gui/colour/GradientEditor.h"
 #include "framework/gui/controls/Colours.h"
 
 #include <wx/colordlg.h>
@@ -39,7 +40,7 @@ bool chooseSystemColour(wxWindow* parent, ColourRgba& colour) {
 void setGradientEditorRunner(GradientEditorRunner runner) { gradientRunner() = std::move(runner); }
 
 bool runGradientEditor(wxWindow* parent, Gradient& gradient) {
-    return gradientRunner() ? gradientRunner()(parent, gradient) : false;
+    return gradientRunner() ? gradientRunner()(parent, gradient) : editGradientInDialog(parent, gradient);
 }
 
 std::deque<SmartColour>& recentColours() {

@@ -26,7 +26,8 @@ using SystemColourChooser = std::function<bool(wxWindow* parent, ColourRgba& col
 void setSystemColourChooser(SystemColourChooser chooser);
 bool chooseSystemColour(wxWindow* parent, ColourRgba& colour);
 
-// Edits gradient in the gradient editor dialog; true unless cancelled.
+// Edits gradient in the gradient editor dialog; true unless cancelled. Tests
+// put their own in place; an empty runner brings back the dialog.
 using GradientEditorRunner = std::function<bool(wxWindow* parent, Gradient& gradient)>;
 void setGradientEditorRunner(GradientEditorRunner runner);
 bool runGradientEditor(wxWindow* parent, Gradient& gradient);
