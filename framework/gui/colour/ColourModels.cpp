@@ -295,6 +295,90 @@ typename T::Value ValueModelAutoComplete<T>::valueAt(const ModelIndex& index) co
     return group ? group->entryValue(row) : Value();
 }
 
+// ---- swatches ------------------------------------------------------------------
+
+namespace {
+
+struct Hsv {
+    int v = 0;
+    double s = 0;
+    double h = -1;  // undefined for greys
+    bool grey = true;
+};
+
+Hsv toHsv(const ColourRgba& c) {
+    const int r = c.red, g = c.green, b = c.blue;
+    Hsv out;
+    out.v = std::max({r, g, b});
+    if (out.v == 0) return out;
+    const int d = out.v - std::min({r, g, b});
+    out.s = double(d) / out.v;
+    if (d == 0) return out;
+    out.grey = false;
+    double h;
+    if (r == out.v)
+        h = double(g - b) / d;
+    else if (g == out.v)
+        h = double(b - r) / d + 2;
+    else
+        h = double(r - g) / d + 4;
+    h *= 60;
+    if (h < 0) h += 360;
+    out.h = h;
+    return out;
+}
+
+}  // namespace
+
+bool swatchLess(const ColourRgba& a, const ColourRgba& b) {
+    const Hsv x = toHsv(a), y = toHsv(b);
+    if (x.s != y.s) return x.s < y.s;
+    if (x.v != y.v) return x.v < y.v;
+    if (x.grey || y.grey) return false;
+    return x.h < y.h;
+}
+
+ColourSwatchModel::ColourSwatchModel() {
+    ColourGroup& named = namedGroup();
+    for (int i = 0; i < named.count(); ++i) m_sources.push_back(named.entry(i));
+    auto valueOf = [](IColourSource* source) {
+        ColourRgba c = kOpaqueBlack;
+        source->colour(c);
+        return c;
+    };
+    std::sort(m_sources.begin(), m_sources.end(),
+              [&](IColourSource* a, IColourSource* b) { return swatchLess(valueOf(a), valueOf(b)); });
+}
+
+IColourSource* ColourSwatchModel::sourceOf(const ModelIndex& index) const {
+    if (index.row() < 0 || index.column() < 0 || index.column() >= kColumns) return nullptr;
+    const std::size_t i = std::size_t(index.row()) * kColumns + std::size_t(index.column());
+    return i < m_sources.size() ? m_sources[i] : nullptr;
+}
+
+String ColourSwatchModel::text(const ModelIndex& index, int role) const {
+    IColourSource* source = role == ToolTipRole ? sourceOf(index) : nullptr;
+    String name;
+    if (source) source->name(name);
+    return name;
+}
+
+bool ColourSwatchModel::colour(const ModelIndex& index, int, uint32_t& colour) const {
+    ColourRgba c = kOpaqueBlack;
+    (sourceOf(index) ? sourceOf(index) : invalidColourSource())->colour(c);
+    colour = packRgba(c);
+    return true;
+}
+
+int ColourSwatchModel::rowCount(const ModelIndex& parent) const {
+    return parent.isInvalid() ? int(m_sources.size()) / kColumns : 0;
+}
+
+SmartColour ColourSwatchModel::sourceAt(const ModelIndex& index) const {
+    IColourSource* source = sourceOf(index);
+    return source ? SmartColour(source) : SmartColour();
+}
+
 template class ValueModelGroupRecent<ColourModelTraits>;
 template class ValueModelGroupRecent<GradientModelTraits>;
 template class ValueModelGroupGeneric<ColourModelTraits>;

@@ -228,6 +228,33 @@ private:
     Group* m_recentGroup = nullptr;
 };
 
+// The swatch grid of the colour picker dialog: the "Named" colours in rows
+// of 16, sorted by saturation, then value, then hue; only whole rows show.
+class ColourSwatchModel final : public Model {
+public:
+    static constexpr int kColumns = 16;
+    ColourSwatchModel();
+
+    // The tool tip role gives the colour's name; cells show no text.
+    String text(const ModelIndex& index, int role) const override;
+    Variant data(const ModelIndex& index, int role) const override { return Variant(text(index, role)); }
+    // Every role: the cell's colour (the unset colour's outside the list).
+    bool colour(const ModelIndex& index, int role, uint32_t& colour) const override;
+    int rowCount(const ModelIndex& parent) const override;
+    int columnCount(const ModelIndex&) const override { return kColumns; }
+    // Follows the cell's source; unset outside the list.
+    SmartColour sourceAt(const ModelIndex& index) const;
+    const std::vector<IColourSource*>& sources() const { return m_sources; }
+
+private:
+    IColourSource* sourceOf(const ModelIndex& index) const;
+    std::vector<IColourSource*> m_sources;
+};
+
+// The swatch order: a before b when its saturation is less; on equal
+// saturation, its value; on equal value, its hue (a grey's hue orders nothing).
+bool swatchLess(const ColourRgba& a, const ColourRgba& b);
+
 using ColourModelGroup = ValueModelGroup<ColourModelTraits>;
 using ColourModelGroupRecent = ValueModelGroupRecent<ColourModelTraits>;
 using ColourModelGroupGeneric = ValueModelGroupGeneric<ColourModelTraits>;

@@ -197,5 +197,54 @@ TEST_F(ColourModels, GradientSideHasItsOwnGroupsAndRecentList) {
     EXPECT_EQ(complete.valueAt(ModelIndex(0, 0)), blackWhite);
 }
 
+TEST(ColourSwatches, OrderBySaturationValueThenHue) {
+    struct Case {
+        ColourRgba a, b;
+        bool less;
+    } cases[] = {
+        {{128, 128, 128, 255}, {255, 0, 0, 255}, true},    // grey (S 0) before red (S 1)
+        {{0, 0, 0, 255}, {128, 128, 128, 255}, true},      // black before grey: lower value
+        {{255, 255, 255, 255}, {200, 200, 200, 255}, false},
+        {{0, 0, 128, 255}, {255, 0, 0, 255}, true},        // same saturation, lower value
+        {{255, 0, 0, 255}, {0, 255, 0, 255}, true},        // hue 0 before 120
+        {{0, 255, 0, 255}, {0, 0, 255, 255}, true},        // 120 before 240
+        {{255, 0, 128, 255}, {255, 0, 0, 255}, false},     // 330 after 0
+        {{255, 0, 0, 255}, {255, 0, 0, 255}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(swatchLess(c.a, c.b), c.less) << int(c.a.red) << "," << int(c.a.green) << "," << int(c.a.blue);
+    }
+    // Two greys of one value never order each other by hue.
+    EXPECT_FALSE(swatchLess({80, 80, 80, 255}, {80, 80, 80, 255}));
+}
+
+TEST(ColourSwatches, NamedColoursInWholeRowsOfSixteen) {
+    ColourSwatchModel model;
+    ASSERT_EQ(namedGroup().count(), 146);
+    EXPECT_EQ(model.rowCount(rootIndex()), 9);
+    EXPECT_EQ(model.columnCount(rootIndex()), 16);
+    const auto& sources = model.sources();
+    auto valueOf = [](IColourSource* s) {
+        ColourRgba c;
+        s->colour(c);
+        return c;
+    };
+    for (std::size_t i = 1; i < sources.size(); ++i)
+        EXPECT_FALSE(swatchLess(valueOf(sources[i]), valueOf(sources[i - 1]))) << i;
+
+    const ModelIndex cell(1, 2);
+    String name;
+    sources[18]->name(name);
+    EXPECT_EQ(model.text(cell, ToolTipRole), name);
+    EXPECT_EQ(model.text(cell, DisplayRole), String());
+    uint32_t packed = 0;
+    EXPECT_TRUE(model.colour(cell, BackgroundColourRole, packed));
+    EXPECT_EQ(packed, packRgba(valueOf(sources[18])));
+    EXPECT_EQ(model.sourceAt(cell), SmartColour(sources[18]));
+    EXPECT_FALSE(model.sourceAt(ModelIndex(9, 2)).isSet());  // past the list
+    EXPECT_TRUE(model.colour(ModelIndex(20, 0), TextColourRole, packed));
+    EXPECT_EQ(packed, packRgba(kOpaqueBlack));
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx
