@@ -33,6 +33,7 @@ enum class PropertyEditorKind {
     Folder,      // folder path with a "..." browse button
     File,        // file path with a browse button
     IntegerSpin,
+    ColourPicker,  // the smart colour properties' picker
 };
 
 // Everything the GUI controls need to build and bind a property's editor.
