@@ -128,7 +128,15 @@ void SmartGradientProperty::setValueVariant(const Variant&) {
     throw InternalException(String("SmartGradientProperty::setValueVariant not expected"));
 }
 
-wxWindow* SmartGradientProperty::createEditor(Model*, wxWindow*) { return nullptr; }
+wxWindow* SmartGradientProperty::createEditor(Model* model, wxWindow* parent) {
+    PropertyEditorRequest request;
+    request.property = this;
+    request.model = model;
+    request.parent = parent;
+    request.style = kPropertyEditorBorderNone;
+    request.kind = PropertyEditorKind::GradientPicker;
+    return createPropertyEditor(request);
+}
 
 void SmartGradientProperty::serialize(Archive& archive) { serializeSmartValue(*this, *gradient, archive); }
 

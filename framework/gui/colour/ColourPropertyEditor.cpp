@@ -2,6 +2,7 @@
 
 #include "framework/core/SmartColourProperty.h"
 #include "framework/gui/colour/ColourPicker.h"
+#include "framework/gui/colour/GradientPicker.h"
 
 #include <wx/app.h>
 
@@ -9,29 +10,52 @@ namespace vorn::gui::wx {
 
 namespace {
 
+// What differs between the colour and the gradient editor.
+struct ColourKind {
+    using Picker = ColourPicker;
+    using Value = SmartColour;
+    using PropertyType = SmartColourProperty;
+    static Picker* make(wxWindow* parent, long style) { return new ColourPicker(parent, style); }
+    static Value* valueOf(PropertyType* p) { return p->colour; }
+    static void load(Picker* picker, const Value& value) { picker->setColour(value); }
+};
+
+struct GradientKind {
+    using Picker = GradientPicker;
+    using Value = SmartGradient;
+    using PropertyType = SmartGradientProperty;
+    static Picker* make(wxWindow* parent, long) { return new GradientPicker(parent); }
+    static Value* valueOf(PropertyType* p) { return p->gradient; }
+    static void load(Picker* picker, const Value& value) { picker->setGradient(value); }
+};
+
+template <class K>
 struct Shared {
-    GuardedPtr<ColourPicker> picker;
+    GuardedPtr<typename K::Picker> picker;
     bool inUse = false;
 };
 
-Shared& shared() {
-    static Shared s;
+template <class K>
+Shared<K>& shared() {
+    static Shared<K> s;
     return s;
 }
 
-void bind(ColourPicker* picker, SmartColourProperty* property) {
-    GuardedPtr<ColourPicker> guardedPicker(picker);
+template <class K>
+void bind(typename K::Picker* picker, typename K::PropertyType* property) {
+    GuardedPtr<typename K::Picker> guardedPicker(picker);
     GuardedPtr<Property> target(property);
-    picker->setColour(*property->colour);
+    typename K::Value* value = K::valueOf(property);
+    K::load(picker, *value);
     picker->changed.connect(
-        [guardedPicker, target, colour = property->colour](const SmartColour& value) {
+        [guardedPicker, target, value](const typename K::Value& chosen) {
             try {
-                *colour = value;
+                *value = chosen;
             } catch (const CircularReferenceError&) {
-                if (ColourPicker* p = guardedPicker.get()) p->setColour(*colour);
+                if (auto* p = guardedPicker.get()) K::load(p, *value);
                 return;
             }
-            auto* p = dynamic_cast<SmartColourProperty*>(target.get());
+            Property* p = target.get();
             if (!p) return;
             if (p->isDefault())
                 p->setInherited(true);
@@ -43,27 +67,24 @@ void bind(ColourPicker* picker, SmartColourProperty* property) {
         picker);
 }
 
-}  // namespace
-
-ColourPicker* sharedColourPicker() { return shared().picker.get(); }
-
-wxWindow* createColourPropertyEditor(const PropertyEditorRequest& request) {
-    auto* property = dynamic_cast<SmartColourProperty*>(request.property);
-    if (!property || !property->colour || !request.parent) return nullptr;
-    Shared& s = shared();
-    ColourPicker* picker = nullptr;
+template <class K>
+wxWindow* createEditor(const PropertyEditorRequest& request) {
+    auto* property = dynamic_cast<typename K::PropertyType*>(request.property);
+    if (!property || !K::valueOf(property) || !request.parent) return nullptr;
+    Shared<K>& s = shared<K>();
+    typename K::Picker* picker = nullptr;
     bool lent = false;
     if (!s.inUse) {
-        if (!s.picker) s.picker = new ColourPicker(request.parent, request.style);
+        if (!s.picker) s.picker = K::make(request.parent, request.style);
         picker = s.picker.get();
         picker->Reparent(request.parent);
         picker->Show();
         s.inUse = lent = true;
     } else {
-        picker = new ColourPicker(request.parent, request.style);
+        picker = K::make(request.parent, request.style);
     }
     try {
-        bind(picker, property);
+        bind<K>(picker, property);
     } catch (...) {
         if (lent)
             releaseSharedColourPicker(picker);
@@ -74,16 +95,32 @@ wxWindow* createColourPropertyEditor(const PropertyEditorRequest& request) {
     return picker;
 }
 
-bool releaseSharedColourPicker(wxWindow* editor) {
-    Shared& s = shared();
+template <class K>
+bool release(wxWindow* editor) {
+    Shared<K>& s = shared<K>();
     if (!editor || editor != s.picker.get()) return false;
-    ColourPicker* picker = s.picker.get();
+    typename K::Picker* picker = s.picker.get();
     picker->Hide();
     picker->changed.disconnect(picker);
     if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr; top && top != picker->GetParent())
         picker->Reparent(top);
     s.inUse = false;
     return true;
+}
+
+}  // namespace
+
+ColourPicker* sharedColourPicker() { return shared<ColourKind>().picker.get(); }
+GradientPicker* sharedGradientPicker() { return shared<GradientKind>().picker.get(); }
+
+wxWindow* createColourPropertyEditor(const PropertyEditorRequest& request) { return createEditor<ColourKind>(request); }
+
+wxWindow* createGradientPropertyEditor(const PropertyEditorRequest& request) {
+    return createEditor<GradientKind>(request);
+}
+
+bool releaseSharedColourPicker(wxWindow* editor) {
+    return release<ColourKind>(editor) || release<GradientKind>(editor);
 }
 
 }  // namespace vorn::gui::wx

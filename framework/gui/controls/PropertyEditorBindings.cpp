@@ -257,12 +257,14 @@ wxWindow* PropertyEditorHostGui::createEditor(const PropertyEditorRequest& reque
         return nullptr;
     case PropertyEditorKind::ColourPicker:
         return createColourPropertyEditor(request);
+    case PropertyEditorKind::GradientPicker:
+        return createGradientPropertyEditor(request);
     }
     return nullptr;
 }
 
 void PropertyEditorHostGui::destroyLater(wxWindow* editor) {
-    // The process's shared colour picker is kept for the next editor.
+    // The process's shared colour and gradient pickers are kept for the next editor.
     if (releaseSharedColourPicker(editor)) return;
     wx::destroyLater(editor);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/SmartColourProperty.h"
 #include "framework/gui/colour/ColourPicker.h"
+#include "framework/gui/colour/GradientPicker.h"
 #include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
@@ -75,6 +76,22 @@ TEST_F(ColourPropertyEditorTest, ChangesReachTheColourAndCircularOnesRevert) {
     // A closed editor no longer writes.
     picker->setColour(SmartColour(ColourRgba{7, 7, 7, 255}));
     EXPECT_EQ(colour.value().blue, 3);
+}
+
+TEST_F(ColourPropertyEditorTest, GradientPropertiesGetTheSharedGradientPicker) {
+    SmartGradient gradient(Gradient(SmartColour(ColourRgba{0, 0, 0, 255}), SmartColour(ColourRgba{9, 9, 9, 255})));
+    RCPtr<SmartGradientProperty> property(new SmartGradientProperty(String(L"Map"), String(L"Map"), &gradient));
+    auto* picker = dynamic_cast<GradientPicker*>(property->createEditor(nullptr, frame));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker, sharedGradientPicker());
+    EXPECT_EQ(picker->gradient(), gradient);
+    const Gradient redBlue(SmartColour(ColourRgba{255, 0, 0, 255}), SmartColour(ColourRgba{0, 0, 255, 255}));
+    picker->setGradient(SmartGradient(redBlue));
+    EXPECT_EQ(gradient.gradient(), redBlue);
+    property->destroyEditor(nullptr, picker);
+    EXPECT_FALSE(picker->IsShown());
+    EXPECT_EQ(property->createEditor(nullptr, frame), picker);
+    property->destroyEditor(nullptr, picker);
 }
 
 }  // namespace
