@@ -2,6 +2,7 @@
 
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/SpinBox.h"
@@ -11,6 +12,7 @@
 #include "framework/gui/shell/EventProxy.h"
 
 #include <wx/dcclient.h>
+#include <wx/dc.h>
 #include <wx/fontenum.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -22,6 +24,60 @@ FontFaceTraits::FontFaceTraits() { addColumn(tr("Face")).displayTextFunction = [
 FontStyleTraits::FontStyleTraits() {
     addColumn(tr("Style")).displayTextFunction = [](const FontStyle& s) { return FontSelection::styleName(s); };
 }
+
+// ---- face and style rows -----------------------------------------------------------
+
+namespace {
+
+// The face's name in the default face, then a sample in the face itself,
+// from the middle of the row on.
+class FaceRenderer : public BasicGridCellRenderer {
+public:
+    void render(GridCellRenderInfo& info) override {
+        prepare(info);
+        wxDC& dc = *info.dc;
+        const wxRect cell = info.cellRect;
+        const int pad = dpiScalePercent(info.grid) * 2 / 100;
+        const int inner = std::max(1, cell.height - 2 * pad);
+        const wxFont sampleFont = fitFontToHeight(wxFont(wxFontInfo(12).FaceName(info.text)), dc, inner);
+        dc.SetBrush(wxBrush(info.backgroundColour));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(cell);
+        dc.SetTextForeground(info.textColour);
+        const wxFont nameFont = fitFontToHeight(wxFont(wxFontInfo(12)), dc, std::max(1, inner * 4 / 5));
+        wxDCClipper clip(dc, cell);
+        dc.SetFont(nameFont);
+        const wxSize name = dc.GetTextExtent(info.text);
+        dc.DrawText(info.text, cell.x + pad, cell.y + (cell.height - name.y) / 2);
+        int x = std::max(pad + name.x + 2 * pad - 1, cell.x + cell.width / 2);
+        if (cell.height > 0) x = cell.x + (x - cell.x + cell.height - 1) / cell.height * cell.height;
+        dc.SetFont(sampleFont);
+        const wxSize sample = dc.GetTextExtent(info.text);
+        dc.DrawText(info.text, x, cell.y + (cell.height - sample.y) / 2);
+    }
+};
+
+// The style's name in the chosen face and that style.
+class StyleRenderer : public BasicGridCellRenderer {
+public:
+    explicit StyleRenderer(FontDialog* dialog) : m_dialog(dialog) {}
+    void render(GridCellRenderInfo& info) override {
+        prepare(info);
+        const FontStyle style = m_dialog->styleAt(info.row);
+        const wxFont face = m_dialog->selection().toFont(m_dialog->defaultFont());
+        wxFont font(wxFontInfo(12).Style(static_cast<wxFontStyle>(style.style)).FaceName(face.IsOk() ? face.GetFaceName() : wxString()));
+        font.SetNumericWeight(style.weight);
+        info.dc->SetFont(fitFontToHeight(font, *info.dc, std::max(1, info.cellRect.height - 2)));
+        policy.deflateRect(info);
+        policy.drawBackground(info);
+        policy.drawText(info);
+    }
+
+private:
+    FontDialog* m_dialog;
+};
+
+}  // namespace
 
 // ---- FontSelector ------------------------------------------------------------------
 
@@ -145,10 +201,12 @@ FontDialog::FontDialog(wxWindow* parent, const String& title, const FontSelectio
     m_sortedFaces->setSortPolicy(m_faces.get());
     m_sortedFaces->setSort(0, SortAscending);
     m_facesGrid->setModel(m_sortedFaces.get());
+    m_facesGrid->setDefaultRenderer(new FaceRenderer(), true);
 
     m_styles->items = {FontStyle{wxFONTSTYLE_NORMAL, 400}, FontStyle{wxFONTSTYLE_NORMAL, 700},
                        FontStyle{wxFONTSTYLE_ITALIC, 400}, FontStyle{wxFONTSTYLE_ITALIC, 700}};
     m_stylesGrid->setModel(m_styles.get());
+    m_stylesGrid->setDefaultRenderer(new StyleRenderer(this), true);
 
     m_defaultFace->SetValue(m_selection.useDefaultFace);
     m_defaultStyle->SetValue(m_selection.useDefaultStyle);
@@ -193,6 +251,10 @@ FontDialog::FontDialog(wxWindow* parent, const String& title, const FontSelectio
 FontDialog::~FontDialog() {
     m_facesGrid->setModel(nullptr);
     m_stylesGrid->setModel(nullptr);
+}
+
+FontStyle FontDialog::styleAt(int row) const {
+    return row >= 0 && row < m_styles->count() ? m_styles->items[std::size_t(row)] : FontStyle{};
 }
 
 wxCheckBox* FontDialog::defaultFaceBox() const { return m_defaultFace; }

@@ -79,6 +79,8 @@ public:
     void selectFace(const String& face);
     void selectStyle(int row);
     int faceCount() const { return m_faces->count(); }
+    FontStyle styleAt(int row) const;
+    const wxFont& defaultFont() const { return m_defaultFont; }
 
 private:
     void updatePreview();

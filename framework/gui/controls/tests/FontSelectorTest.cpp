@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/sizer.h>
 
 #include <chrono>
@@ -91,6 +93,30 @@ TEST_F(FontSelectorTest, DialogListsFacesAndStylesAndEnablesThem) {
     EXPECT_EQ(preview.GetFaceName(), "DejaVu Serif");
     EXPECT_EQ(preview.GetNumericWeight(), 700);
     EXPECT_EQ(preview.GetPointSize(), 14);
+}
+
+// A face row shows the name on the left and a sample in the face from the
+// middle on.
+TEST_F(FontSelectorTest, FaceRowsShowNameAndSample) {
+    FontDialog dialog(frame, String(L"Font"), FontSelection(), defaultFont());
+    wxBitmap canvas(300, 24, 24);
+    wxMemoryDC dc(canvas);
+    dc.SetBackground(*wxBLUE_BRUSH);
+    dc.Clear();
+    GridCellRenderInfo info(dialog.facesGrid(), &dc, wxRect(0, 0, 300, 24), 0, 0, 0);
+    dialog.facesGrid()->defaultRenderer()->render(info);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = canvas.ConvertToImage();
+    auto inkIn = [&](int from, int to) {
+        const wxColour back(image.GetRed(from, 0), image.GetGreen(from, 0), image.GetBlue(from, 0));
+        for (int y = 0; y < 24; ++y)
+            for (int x = from; x < to; ++x)
+                if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != back) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(0, 150));
+    EXPECT_TRUE(inkIn(150, 300));
+    EXPECT_NE(image.GetBlue(299, 0), 255);  // the row's own background, not the DC's
 }
 
 TEST_F(FontSelectorTest, OnlyAnAcceptedDialogChangesTheSelection) {
