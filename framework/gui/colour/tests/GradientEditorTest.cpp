@@ -23,8 +23,9 @@ Gradient threeStops() {
     return g;
 }
 
-// An editor 200 x 40 at 100 %: the marker strip is (0, 24, 200, 16); markers
-// lie from x0 = 4 over L = 192, their bodies from y 29 to 38.
+// An editor 200 x 40; at 100 % the marker strip is (0, 24, 200, 16), markers
+// lie from x0 = 4 over L = 192 and their bodies reach from y 29 to 38. The
+// geometry follows the DPI scale (CI runs these at 144 DPI as well).
 class GradientEditorTest : public ::testing::Test {
 protected:
     GradientEditorTest() {
@@ -54,7 +55,15 @@ protected:
         event.SetEventObject(editor);
         editor->GetEventHandler()->ProcessEvent(event);
     }
-    bool at100() { return dpiScalePercent(editor) == 100; }
+    // Where things are at the editor's scale.
+    int s() { return dpiScalePercent(editor); }
+    int k3() { return 3 * s() / 100; }
+    int x0() { return k3() + 1; }
+    int length() { return 200 - 2 * (k3() + 1); }
+    int stripTop() { return 40 - 16 * s() / 100; }
+    int nodeX(double p) { return x0() + int(length() * p); }
+    int bodyY() { return 40 - 3; }
+    int diamondY() { return stripTop() + 1 + k3(); }
 
     wxFrame* frame;
     GradientEditorPanel* panel;
@@ -62,70 +71,75 @@ protected:
 };
 
 TEST_F(GradientEditorTest, MarkersAreHitThroughTheIndexImage) {
-    if (!at100()) GTEST_SKIP() << "geometry given at 96 DPI";
     panel->setGradient(threeStops());
-    EXPECT_EQ(editor->markersRect(), wxRect(0, 24, 200, 16));
-    EXPECT_EQ(hit(4, 34), 0);
-    EXPECT_EQ(hit(100, 34), 1);
-    EXPECT_EQ(hit(196, 34), 2);
-    EXPECT_EQ(hit(50, 34), -1);  // between markers
-    EXPECT_EQ(hit(50, 5), -1);   // the gradient strip
-    // The mid point of the current node 0 lies halfway to node 1: x = 4 + 192 x 0.25.
-    EXPECT_EQ(hit(52, 28), GradientEditor::kMidPoint);
+    if (s() == 100) {
+        EXPECT_EQ(editor->markersRect(), wxRect(0, 24, 200, 16));
+    }
+    EXPECT_EQ(editor->markersRect(), wxRect(0, stripTop(), 200, 40 - stripTop()));
+    EXPECT_EQ(hit(nodeX(0), bodyY()), 0);
+    EXPECT_EQ(hit(nodeX(0.5), bodyY()), 1);
+    EXPECT_EQ(hit(nodeX(1), bodyY()), 2);
+    EXPECT_EQ(hit(nodeX(0.25), bodyY()), -1);  // between markers
+    EXPECT_EQ(hit(50, 5), -1);                  // the gradient strip
+    // The mid point of the current node 0 lies halfway to node 1.
+    EXPECT_EQ(hit(nodeX(0.25), diamondY()), GradientEditor::kMidPoint);
 
     // No mid point after the last node.
     editor->setCurrentNode(2);
-    EXPECT_EQ(hit(52, 28), -1);
+    EXPECT_EQ(hit(nodeX(0.25), diamondY()), -1);
     editor->setCurrentNode(1);
-    EXPECT_EQ(hit(148, 28), GradientEditor::kMidPoint);
+    EXPECT_EQ(hit(nodeX(0.75), diamondY()), GradientEditor::kMidPoint);
 }
 
 TEST_F(GradientEditorTest, DraggingANodeResortsAndFollowsIt) {
-    if (!at100()) GTEST_SKIP() << "geometry given at 96 DPI";
     Gradient g = threeStops();
     g.addStop(0.75, rgb(255, 255, 0));
     panel->setGradient(g);
     paint();
-    mouse(wxEVT_LEFT_DOWN, 100, 34);
+    mouse(wxEVT_LEFT_DOWN, nodeX(0.5), bodyY());
     EXPECT_EQ(editor->dragTarget(), 1);
     EXPECT_EQ(editor->currentNode(), 1);
-    mouse(wxEVT_MOTION, 96, 34);
-    EXPECT_DOUBLE_EQ(editor->gradient().stopPosition(1), 0.5);
-    mouse(wxEVT_MOTION, 180, 34);  // past the node at 0.75
+    // The pointer's x over L, nothing taken off for the inset.
+    const int near = length() / 2;
+    mouse(wxEVT_MOTION, near, bodyY());
+    EXPECT_DOUBLE_EQ(editor->gradient().stopPosition(1), double(near) / length());
+    const int past = int(length() * 0.94);  // past the node at 0.75
+    mouse(wxEVT_MOTION, past, bodyY());
     EXPECT_EQ(editor->currentNode(), 2);
     EXPECT_EQ(editor->dragTarget(), 2);
-    EXPECT_DOUBLE_EQ(editor->gradient().stopPosition(2), 180.0 / 192);
+    EXPECT_DOUBLE_EQ(editor->gradient().stopPosition(2), double(past) / length());
     EXPECT_EQ(editor->gradient().stop(2).colour, rgb(0, 255, 0));
     EXPECT_EQ(panel->indexSpin()->intValue(), 2);
-    mouse(wxEVT_MOTION, 500, 34);  // clamped to the end
+    mouse(wxEVT_MOTION, 500, bodyY());  // clamped to the end
     EXPECT_DOUBLE_EQ(editor->gradient().stopPosition(2), 1.0);
-    mouse(wxEVT_LEFT_UP, 500, 34);
+    mouse(wxEVT_LEFT_UP, 500, bodyY());
     EXPECT_EQ(editor->dragTarget(), -1);
 
     // The end nodes do not move.
     paint();
-    mouse(wxEVT_LEFT_DOWN, 4, 34);
+    mouse(wxEVT_LEFT_DOWN, nodeX(0), bodyY());
     EXPECT_EQ(editor->dragTarget(), 0);
-    mouse(wxEVT_MOTION, 60, 34);
-    mouse(wxEVT_LEFT_UP, 60, 34);
+    mouse(wxEVT_MOTION, 60, bodyY());
+    mouse(wxEVT_LEFT_UP, 60, bodyY());
     EXPECT_DOUBLE_EQ(editor->gradient().stopPosition(0), 0.0);
 }
 
 TEST_F(GradientEditorTest, MidPointDragClampsBetweenTheNodes) {
-    if (!at100()) GTEST_SKIP() << "geometry given at 96 DPI";
     panel->setGradient(Gradient(rgb(0, 0, 0), rgb(255, 255, 255)));
     paint();
-    mouse(wxEVT_LEFT_DOWN, 100, 28);
+    mouse(wxEVT_LEFT_DOWN, nodeX(0.5), diamondY());
     ASSERT_EQ(editor->dragTarget(), GradientEditor::kMidPoint);
-    mouse(wxEVT_MOTION, 400, 28);
+    mouse(wxEVT_MOTION, 400, diamondY());
     EXPECT_DOUBLE_EQ(editor->gradient().stop(0).bias, 0.0);
-    mouse(wxEVT_MOTION, -50, 28);
+    mouse(wxEVT_MOTION, -50, diamondY());
     EXPECT_DOUBLE_EQ(editor->gradient().stop(0).bias, 1.0);
     EXPECT_DOUBLE_EQ(editor->gradient().stop(0).curve, 0.0);
-    mouse(wxEVT_MOTION, 3 + 48, 28);  // a quarter of the way
-    EXPECT_DOUBLE_EQ(editor->gradient().stop(0).bias, 0.75);
-    EXPECT_DOUBLE_EQ(panel->midPointEdit()->number(), 0.25);
-    mouse(wxEVT_LEFT_UP, 51, 28);
+    // t = (x - 3 - L x 0) / (L x 1 - L x 0), the 3 not scaled.
+    const int x = 3 + length() / 4;
+    mouse(wxEVT_MOTION, x, diamondY());
+    EXPECT_DOUBLE_EQ(editor->gradient().stop(0).bias, 1.0 - (x - 3.0) / length());
+    EXPECT_DOUBLE_EQ(panel->midPointEdit()->number(), (x - 3.0) / length());
+    mouse(wxEVT_LEFT_UP, x, diamondY());
 }
 
 TEST_F(GradientEditorTest, AddAndDeleteNodes) {
