@@ -33,6 +33,8 @@ enum class PropertyEditorKind {
     Folder,      // folder path with a "..." browse button
     File,        // file path with a browse button
     IntegerSpin,
+    ColourPicker,    // the smart colour properties' picker
+    GradientPicker,  // the smart gradient properties' picker
 };
 
 // Everything the GUI controls need to build and bind a property's editor.

@@ -1,5 +1,7 @@
 #include "framework/core/SmartColourProperty.h"
 
+#include "framework/core/PropertyEditorHost.h"
+
 #include "framework/core/Archive.h"
 #include "framework/core/Translator.h"
 
@@ -75,7 +77,15 @@ void SmartColourProperty::setValueVariant(const Variant&) {
     throw InternalException(String("SmartColourProperty::setValueVariant not expected"));
 }
 
-wxWindow* SmartColourProperty::createEditor(Model*, wxWindow*) { return nullptr; }
+wxWindow* SmartColourProperty::createEditor(Model* model, wxWindow* parent) {
+    PropertyEditorRequest request;
+    request.property = this;
+    request.model = model;
+    request.parent = parent;
+    request.style = kPropertyEditorBorderNone;
+    request.kind = PropertyEditorKind::ColourPicker;
+    return createPropertyEditor(request);
+}
 
 void SmartColourProperty::serialize(Archive& archive) { serializeSmartValue(*this, *colour, archive); }
 
@@ -118,7 +128,15 @@ void SmartGradientProperty::setValueVariant(const Variant&) {
     throw InternalException(String("SmartGradientProperty::setValueVariant not expected"));
 }
 
-wxWindow* SmartGradientProperty::createEditor(Model*, wxWindow*) { return nullptr; }
+wxWindow* SmartGradientProperty::createEditor(Model* model, wxWindow* parent) {
+    PropertyEditorRequest request;
+    request.property = this;
+    request.model = model;
+    request.parent = parent;
+    request.style = kPropertyEditorBorderNone;
+    request.kind = PropertyEditorKind::GradientPicker;
+    return createPropertyEditor(request);
+}
 
 void SmartGradientProperty::serialize(Archive& archive) { serializeSmartValue(*this, *gradient, archive); }
 

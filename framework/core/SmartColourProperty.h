@@ -36,7 +36,7 @@ public:
     // Throws InternalException: only pickers and archives change the value.
     void setValue(const String& text) override;
     void setValueVariant(const Variant& value) override;
-    // The colour picker of the grids is not there yet: no editor.
+    // The colour picker (one shared by the process while it is free).
     wxWindow* createEditor(Model* model, wxWindow* parent) override;
     // The element "value" holding the colour's archive form; without the
     // element the property inherits.
@@ -62,7 +62,7 @@ public:
     Variant valueVariant() const override { return Variant(valueText()); }
     void setValue(const String& text) override;
     void setValueVariant(const Variant& value) override;
-    // The gradient picker of the grids is not there yet: no editor.
+    // The gradient picker (one shared by the process while it is free).
     wxWindow* createEditor(Model* model, wxWindow* parent) override;
     void serialize(Archive& archive) override;
 

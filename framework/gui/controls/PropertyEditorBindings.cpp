@@ -1,5 +1,7 @@
 #include "framework/gui/controls/PropertyEditorBindings.h"
 
+#include "framework/gui/colour/ColourPropertyEditor.h"
+
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Property.h"
 #include "framework/core/RealPropertyEditorTarget.h"
@@ -253,11 +255,19 @@ wxWindow* PropertyEditorHostGui::createEditor(const PropertyEditorRequest& reque
     case PropertyEditorKind::Folder:
         // Waits for the folder browse edit.
         return nullptr;
+    case PropertyEditorKind::ColourPicker:
+        return createColourPropertyEditor(request);
+    case PropertyEditorKind::GradientPicker:
+        return createGradientPropertyEditor(request);
     }
     return nullptr;
 }
 
-void PropertyEditorHostGui::destroyLater(wxWindow* editor) { wx::destroyLater(editor); }
+void PropertyEditorHostGui::destroyLater(wxWindow* editor) {
+    // The process's shared colour and gradient pickers are kept for the next editor.
+    if (releaseSharedColourPicker(editor)) return;
+    wx::destroyLater(editor);
+}
 
 bool PropertyEditorHostGui::showError(const String& text) {
     wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;

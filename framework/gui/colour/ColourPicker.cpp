@@ -1,0 +1,248 @@
+#include "framework/gui/colour/ColourPicker.h"
+
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Layout.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+
+#include <wx/sizer.h>
+#include <wx/tooltip.h>
+
+namespace vorn::gui::wx {
+
+String hexColourText(const ColourRgba& c) {
+    if (c.alpha == 255) return String(wxString::Format("#%02X%02X%02X", c.red, c.green, c.blue));
+    return String(wxString::Format("#%02X%02X%02X%02X", c.red, c.green, c.blue, c.alpha));
+}
+
+// ---- ColourPicker -----------------------------------------------------------------
+
+ColourPicker::ColourPicker(wxWindow* parent, long style)
+    : Panel(parent, style | wxTAB_TRAVERSAL),
+      m_autoCompleteModel(new ColourModelAutoComplete()),
+      m_colourModel(new ColourModel()) {
+    setBackgroundSmartColour(SmartColour(5));
+    m_swatch = new Panel(this, 0L);
+    m_swatch->DisableFocusFromKeyboard();
+    m_swatch->setPaintCallback(this, &ColourPicker::paintSwatch);
+    m_textEdit = new TextEdit(this, String(), wxBORDER_NONE | wxWANTS_CHARS);
+    m_button = new Button(this, "...", wxBU_EXACTFIT);
+    const int h = cachedGuiFontMetric();
+    m_swatch->SetMinSize(wxSize(h + 2, h + 2));
+    m_swatch->SetInitialSize(wxSize(h + 2, h + 2));
+    m_button->SetMinSize(wxSize(h + 2, h + 2));
+    m_button->SetInitialSize(wxSize(h + 2, h + 2));
+    m_textEdit->SetMinSize(wxSize(-1, h + 2));
+    layoutChildren();
+
+    m_textEdit->committed.connect([this](const String& text) { apply(SmartColour(text)); });
+    m_textEdit->Bind(wxEVT_KEY_DOWN, &ColourPicker::onKeyDown, this);
+    Bind(wxEVT_KEY_DOWN, &ColourPicker::onKeyDown, this);
+    m_button->clicked.connect([this] { openDialog(); });
+    m_colour.addObserver(this);
+    SetSize(10 * (h + 6), h + 6);
+}
+
+ColourPicker::~ColourPicker() { m_colour.removeObserver(this); }
+
+std::optional<wxSize>& ColourPicker::rememberedDialogSize() {
+    static std::optional<wxSize> size;
+    return size;
+}
+
+void ColourPicker::layoutChildren() {
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    if (m_showText) {
+        sizer->Add(m_swatch, 0, wxEXPAND | wxALL, 1);
+        sizer->Add(m_textEdit, 1, wxEXPAND | wxTOP | wxRIGHT, 1);
+        m_textEdit->Show();
+    } else {
+        sizer->Add(m_swatch, 1, wxEXPAND | wxALL, 1);
+        m_textEdit->Hide();
+    }
+    sizer->Add(m_button, 0, wxEXPAND, 0);
+    SetSizer(sizer, true);
+    Layout();
+}
+
+void ColourPicker::setColour(const SmartColour& colour) {
+    apply(colour);
+    // A fixed default has no source to follow; the picker then keeps its own.
+    if (colour.defaultSource()) m_colour.setDefaultSource(colour.defaultSource());
+    m_textEdit->SelectAll();
+}
+
+void ColourPicker::apply(const SmartColour& colour) {
+    SmartColour c(colour);
+    if (c.isFixed()) {
+        const int named = namedGroup().indexOfColour(c.value());
+        if (named >= 0) c = SmartColour(namedGroup().entry(named));
+    }
+    if (m_colour == c) {
+        refreshText();
+        Refresh();
+        return;
+    }
+    m_colour = c;
+    m_colourModel->addRecent(m_colour);
+    refreshText();
+    Refresh();
+    m_swatch->Refresh();
+    changed(m_colour);
+}
+
+void ColourPicker::refreshText() {
+    if (m_showHex)
+        setText(hexColourText(m_colour.value()));
+    else
+        setText(m_colour.isFixed() ? hexColourText(m_colour.value()) : m_colour.text());
+}
+
+void ColourPicker::setText(const String& text) { m_textEdit->ChangeValue(text); }
+
+void ColourPicker::hideText() {
+    if (!m_showText) return;
+    m_showText = false;
+    layoutChildren();
+}
+
+void ColourPicker::setMultiple(bool multiple) { m_textEdit->SetHint(multiple ? tr("{Multiple}") : String()); }
+
+void ColourPicker::setHint(const String& hint) { m_textEdit->SetHint(hint); }
+
+void ColourPicker::setShowHex(bool on) {
+    m_showHex = on;
+    refreshText();
+}
+
+void ColourPicker::DoSetToolTip(wxToolTip* tip) {
+    Panel::DoSetToolTip(tip);
+    const wxString text = tip ? tip->GetTip() : wxString();
+    m_textEdit->SetToolTip(text);
+    m_swatch->SetToolTip(text);
+}
+
+void ColourPicker::onKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_ESCAPE) {
+        apply(m_colour);
+        m_textEdit->SelectAll();
+        return;
+    }
+    const bool alt = event.AltDown();
+    if (((key == WXK_UP || key == WXK_DOWN) && alt) || key == WXK_F2 || key == WXK_F4) {
+        openDialog();
+        return;
+    }
+    if (key == WXK_UP || key == WXK_DOWN) return;
+    if (key == WXK_TAB && m_tabNavigation) {
+        Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+    }
+    event.Skip();
+}
+
+void ColourPicker::openDialog() {
+    const wxString title = m_caption.empty() ? wxString(tr("Pick Colour")) : wxString(m_caption);
+    auto* dialog = new ColourPickerDialog(this, title);
+    GuardedPtr<ColourPickerDialog> held(dialog);
+    GuardedPtr<ColourPicker> self(this);
+    dialog->setColour(m_colour);
+    if (rememberedDialogSize()) {
+        dialog->SetSize(*rememberedDialogSize());
+        dialog->CentreOnParent();
+    }
+    const int result = dialog->ShowModal();
+    if (result == wxID_OK && held && self) {
+        apply(dialog->colour());
+        rememberedDialogSize() = dialog->GetSize();
+    }
+    if (held) held->Destroy();
+}
+
+void ColourPicker::paintSwatch(void* context, wxDC& dc) {
+    auto* self = static_cast<ColourPicker*>(context);
+    if (self->m_colour.isSet())
+        dc.SetBrush(wxBrush(self->m_colour.toColour()));
+    else
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(*wxBLACK, 1));
+    const wxSize size = self->m_swatch->GetClientSize();
+    dc.DrawRectangle(0, 0, size.x, size.y);
+}
+
+// ---- ColourPickerDialog ---------------------------------------------------------------
+
+ColourPickerDialog::ColourPickerDialog(wxWindow* parent, const wxString& title)
+    : Dialog(parent, title, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER), m_swatchModel(new ColourSwatchModel()) {
+    const double s = dpiScalePercent(this) / 100.0;
+    m_swatchGrid = new ModelGridAuto(this, wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+    m_swatchGrid->setModel(m_swatchModel.get());
+    m_swatchGrid->setSelectionMode(0);
+    m_swatchGrid->setShowToolTips(true);
+    m_swatchGrid->setDefaultRowHeight(float(14 * s));
+    m_swatchGrid->SetMinSize(wxSize(-1, int(130 * s)));
+    m_swatchGrid->rootClicked.connect([this](ModelIndex index) {
+        const SmartColour c = m_swatchModel->sourceAt(index);
+        if (c.isSet()) setColour(c);
+    });
+    m_swatchGrid->rootActivated.connect([this](ModelIndex index) {
+        const SmartColour c = m_swatchModel->sourceAt(index);
+        if (!c.isSet()) return;
+        setColour(c);
+        accept();
+    });
+
+    auto* custom = new Button(this, tr("&Custom..."));
+    auto* reset = new Button(this, tr("Reset to &Default"));
+    auto* unsetButton = new Button(this, tr("Unset"));
+    custom->clicked.connect([this] { chooseCustom(); });
+    reset->clicked.connect([this] { resetToDefault(); });
+    unsetButton->clicked.connect([this] { unset(); });
+
+    const int gap = defaultSpacing();
+    auto* main = new wxBoxSizer(wxVERTICAL);
+    main->Add(m_swatchGrid, 1, wxEXPAND | wxALL, gap);
+    auto* actions = new wxBoxSizer(wxHORIZONTAL);
+    actions->Add(custom, 0, wxRIGHT, gap);
+    actions->Add(reset, 0, wxRIGHT, gap);
+    actions->Add(unsetButton, 0);
+    actions->AddStretchSpacer();
+    main->Add(actions, 0, wxEXPAND | wxALL, gap);
+    main->Add(new LabelDivider(this, wxString()), 0, wxEXPAND | wxALL, gap);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(createOkButton(this), 0, wxRIGHT, gap);
+    buttons->Add(createCancelButton(this), 0);
+    main->Add(buttons, 0, wxEXPAND | wxALL, gap);
+    SetSizerAndFit(main);
+}
+
+ColourPickerDialog::~ColourPickerDialog() { m_swatchGrid->setModel(nullptr); }
+
+void ColourPickerDialog::setColour(const SmartColour& colour) {
+    m_colour = colour;
+    if (colour.defaultSource()) m_colour.setDefaultSource(colour.defaultSource());
+}
+
+void ColourPickerDialog::chooseCustom() {
+    ColourRgba value = m_colour.value();
+    if (!chooseSystemColour(this, value)) return;
+    m_colour.setColour(value);
+    endDialog(wxID_OK);
+}
+
+void ColourPickerDialog::resetToDefault() {
+    m_colour.reset();
+    endDialog(wxID_OK);
+}
+
+void ColourPickerDialog::unset() {
+    m_colour.setSource(invalidColourSource());
+    endDialog(wxID_OK);
+}
+
+}  // namespace vorn::gui::wx
