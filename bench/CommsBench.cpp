@@ -11,9 +11,9 @@
 
 #include "bench/BenchRatios.h"
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/protocol/IProtocol.h"
@@ -39,13 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kReadsPerIteration = 64;
 
-class SimFactory : public CommsFactory {
-public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
-
 class CountingMediator : public IEcuMediator {
 public:
     void onRequestFinished(uint64_t id, EcuError error) override {
@@ -62,28 +55,20 @@ public:
 struct Rig {
     vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
     CountingMediator mediator;
+    fx::SimStarter starter{[this](EcuSimulation& sim) { fx::prepareSimulation(sim, definition.get()); }};
     std::unique_ptr<comms::VornComms> engine;
 
-    Rig() {
-        EcuSimPortFactory::setStarter([this](EcuSimulation& sim) {
-            sim.setDefinition("COM", definition.get(), fx::protocol());
-            sim.setHeader(fx::makeHeader(2));
-            fx::fillCalibration(sim.image());
-            sim.start();
-        });
+    Rig() { connect(); }
+    ~Rig() { engine.reset(); }
+
+    // A fresh engine, connected and past the comms-OK poll (one read through).
+    void connect() {
         EngineSettings settings;
         settings.mediator = &mediator;
-        settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-        engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+        engine = fx::makeEngine(settings);
         engine->connect();
         engine->onEcuDefinitionLoaded(definition.get());
-        // Past the comms-OK poll: one read through.
         read(fx::kFixedRegister0, 2, 1);
-    }
-    ~Rig() {
-        engine.reset();
-        EcuSimPortFactory::setStarter({});
-        EcuSimulation::destroyInstances();
     }
 
     static void pump() {
@@ -159,13 +144,7 @@ void bareReads(benchmark::State& state, uint32_t size) {
     port.reset();
     // The engine again, for the next benchmark.
     r.engine.reset();
-    EngineSettings settings;
-    settings.mediator = &r.mediator;
-    settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-    r.engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
-    r.engine->connect();
-    r.engine->onEcuDefinitionLoaded(r.definition.get());
-    r.read(fx::kFixedRegister0, 2, 1);
+    r.connect();
 }
 
 void BM_BareLoopbackRead1Byte(benchmark::State& state) { bareReads(state, 1); }
