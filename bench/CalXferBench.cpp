@@ -38,17 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kCalStart = 0;
 constexpr uint32_t kCalSize = 0x10000;
 
-class Mediator : public IEcuMediator {
-public:
-    void onRequestFinished(uint64_t id, EcuError error) override {
-        if (id == 0) return;
-        ++finished;
-        if (error != 0) ++failed;
-    }
-    uint64_t nextRequestId() override { return ++last; }
-    uint64_t finished = 0, failed = 0, last = 0;
-};
-
 vorn::RefCountedGuardedPtr<Vyn> wholeSpaceDefinition() {
     vorn::RefCountedGuardedPtr<Vyn> vyn(new Vyn());
     vyn->setName(vorn::String(fx::kDefinitionName));
@@ -62,7 +51,7 @@ vorn::RefCountedGuardedPtr<Vyn> wholeSpaceDefinition() {
 // An ECU with one 64 KiB region, and one engine bound to it.
 struct Rig {
     vorn::RefCountedGuardedPtr<Vyn> definition;
-    Mediator mediator;
+    fx::CountingMediator mediator;
     fx::SimStarter starter{[this](EcuSimulation& s) {
         s.setDefinition("COM", definition.get(), fx::protocol());
         for (uint32_t a = 0; a < kCalSize; a += 4) {

@@ -39,22 +39,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kReadsPerIteration = 64;
 
-class CountingMediator : public IEcuMediator {
-public:
-    void onRequestFinished(uint64_t id, EcuError error) override {
-        if (id == 0) return;
-        ++finished;
-        if (error != 0) ++failed;
-    }
-    uint64_t nextRequestId() override { return ++last; }
-    uint64_t finished = 0, failed = 0, last = 0;
-};
-
 // The simulated ECU started with the fixture's definition, and one engine
 // bound to it, kept for the whole run.
 struct Rig {
     vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
-    CountingMediator mediator;
+    fx::CountingMediator mediator;
     fx::SimStarter starter{[this](EcuSimulation& sim) { fx::prepareSimulation(sim, definition.get()); }};
     std::unique_ptr<comms::VornComms> engine;
 
