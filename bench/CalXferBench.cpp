@@ -8,9 +8,9 @@
 
 #include "bench/BenchRatios.h"
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/protocol/IProtocol.h"
 #include "ecu/definition/Region.h"
@@ -38,24 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kCalStart = 0;
 constexpr uint32_t kCalSize = 0x10000;
 
-class SimFactory : public CommsFactory {
-public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
-
-class Mediator : public IEcuMediator {
-public:
-    void onRequestFinished(uint64_t id, EcuError error) override {
-        if (id == 0) return;
-        ++finished;
-        if (error != 0) ++failed;
-    }
-    uint64_t nextRequestId() override { return ++last; }
-    uint64_t finished = 0, failed = 0, last = 0;
-};
-
 vorn::RefCountedGuardedPtr<Vyn> wholeSpaceDefinition() {
     vorn::RefCountedGuardedPtr<Vyn> vyn(new Vyn());
     vyn->setName(vorn::String(fx::kDefinitionName));
@@ -69,41 +51,33 @@ vorn::RefCountedGuardedPtr<Vyn> wholeSpaceDefinition() {
 // An ECU with one 64 KiB region, and one engine bound to it.
 struct Rig {
     vorn::RefCountedGuardedPtr<Vyn> definition;
-    Mediator mediator;
+    fx::CountingMediator mediator;
+    fx::SimStarter starter{[this](EcuSimulation& s) {
+        s.setDefinition("COM", definition.get(), fx::protocol());
+        for (uint32_t a = 0; a < kCalSize; a += 4) {
+            const uint8_t bytes[4] = {uint8_t(a), uint8_t(a >> 8), uint8_t(a * 7), uint8_t(a >> 3)};
+            s.image().writeWithState(EcuDataRef{kCalStart + a, 4, 0}, bytes, nullptr, 1);
+        }
+        s.setHeader(fx::makeHeader(2));
+    }};
     std::unique_ptr<comms::VornComms> engine;
     EcuSimulation* sim = nullptr;
 
     Rig() {
         definition = wholeSpaceDefinition();
-        std::atomic<EcuSimulation*> started{nullptr};
-        EcuSimPortFactory::setStarter([this, &started](EcuSimulation& s) {
-            s.setDefinition("COM", definition.get(), fx::protocol());
-            for (uint32_t a = 0; a < kCalSize; a += 4) {
-                const uint8_t bytes[4] = {uint8_t(a), uint8_t(a >> 8), uint8_t(a * 7), uint8_t(a >> 3)};
-                s.image().writeWithState(EcuDataRef{kCalStart + a, 4, 0}, bytes, nullptr, 1);
-            }
-            s.setHeader(fx::makeHeader(2));
-            s.start();
-            started = &s;
-        });
         connect();
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!started.load() && Clock::now() < deadline) pump();
-        sim = started.load();
+        while (!starter.started() && Clock::now() < deadline) pump();
+        sim = starter.started();
     }
     void connect() {
         EngineSettings settings;
         settings.mediator = &mediator;
-        settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-        engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+        engine = fx::makeEngine(settings);
         engine->connect();
         engine->onEcuDefinitionLoaded(definition.get());
     }
-    ~Rig() {
-        engine.reset();
-        EcuSimPortFactory::setStarter({});
-        EcuSimulation::destroyInstances();
-    }
+    ~Rig() { engine.reset(); }
     static void pump() {
         if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
     }

@@ -11,9 +11,9 @@
 
 #include "bench/BenchRatios.h"
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/protocol/IProtocol.h"
@@ -39,51 +39,25 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kReadsPerIteration = 64;
 
-class SimFactory : public CommsFactory {
-public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
-
-class CountingMediator : public IEcuMediator {
-public:
-    void onRequestFinished(uint64_t id, EcuError error) override {
-        if (id == 0) return;
-        ++finished;
-        if (error != 0) ++failed;
-    }
-    uint64_t nextRequestId() override { return ++last; }
-    uint64_t finished = 0, failed = 0, last = 0;
-};
-
 // The simulated ECU started with the fixture's definition, and one engine
 // bound to it, kept for the whole run.
 struct Rig {
     vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
-    CountingMediator mediator;
+    fx::CountingMediator mediator;
+    fx::SimStarter starter{[this](EcuSimulation& sim) { fx::prepareSimulation(sim, definition.get()); }};
     std::unique_ptr<comms::VornComms> engine;
 
-    Rig() {
-        EcuSimPortFactory::setStarter([this](EcuSimulation& sim) {
-            sim.setDefinition("COM", definition.get(), fx::protocol());
-            sim.setHeader(fx::makeHeader(2));
-            fx::fillCalibration(sim.image());
-            sim.start();
-        });
+    Rig() { connect(); }
+    ~Rig() { engine.reset(); }
+
+    // A fresh engine, connected and past the comms-OK poll (one read through).
+    void connect() {
         EngineSettings settings;
         settings.mediator = &mediator;
-        settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-        engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+        engine = fx::makeEngine(settings);
         engine->connect();
         engine->onEcuDefinitionLoaded(definition.get());
-        // Past the comms-OK poll: one read through.
         read(fx::kFixedRegister0, 2, 1);
-    }
-    ~Rig() {
-        engine.reset();
-        EcuSimPortFactory::setStarter({});
-        EcuSimulation::destroyInstances();
     }
 
     static void pump() {
@@ -159,13 +133,7 @@ void bareReads(benchmark::State& state, uint32_t size) {
     port.reset();
     // The engine again, for the next benchmark.
     r.engine.reset();
-    EngineSettings settings;
-    settings.mediator = &r.mediator;
-    settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-    r.engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
-    r.engine->connect();
-    r.engine->onEcuDefinitionLoaded(r.definition.get());
-    r.read(fx::kFixedRegister0, 2, 1);
+    r.connect();
 }
 
 void BM_BareLoopbackRead1Byte(benchmark::State& state) { bareReads(state, 1); }

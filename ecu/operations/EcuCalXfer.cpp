@@ -30,6 +30,15 @@ bool sessionHasPassword(Ecu& session) {
     }
     return false;
 }
+
+// A blank calibration of the session's definition, checksums up to date,
+// written over every region; with the definition's defaults when asked.
+uint64_t writeBlank(Ecu& session, bool withDefaults) {
+    auto blank = Calibration::create(session.vyn());
+    if (withDefaults) applyDefinitionDefaults(blank.get(), 4);
+    blank->updateChecksums();
+    return session.writeCalibration(blank.get(), true);
+}
 }  // namespace
 
 // ---- shared ----
@@ -50,6 +59,43 @@ bool EcuCalXfer::prepareTransfer() {
     return runSubTransaction(new EcuCheckNotRunning());
 }
 
+Ecu* EcuCalXfer::sessionForRead(bool readUnderWay) {
+    if (readUnderWay) {
+        finish(kAlreadyInProgress);
+        return nullptr;
+    }
+    Ecu* session = ecu.get();
+    if (!session || !session->vyn()) {
+        finish(kRequestNotCreated);
+        return nullptr;
+    }
+    return session;
+}
+
+bool EcuCalXfer::startRead(Ecu& session, vorn::RefCountedGuardedPtr<Calibration>& into,
+                           std::function<void(EcuError)> done) {
+    resetRequestSignals();
+    requestSignals.finished->connect([done = std::move(done)](EcuError code, int) { done(code); }, this);
+    if (!attach(session.readCalibration(into.get()))) {
+        into.reset();
+        finish(kRequestNotCreated);
+        return false;
+    }
+    return true;
+}
+
+bool EcuCalXfer::attachOrFinish(uint64_t id) {
+    if (attach(id)) return true;
+    finish(kRequestNotCreated);
+    return false;
+}
+
+bool EcuCalXfer::postDuration(const vorn::String& text, double seconds) {
+    vorn::GuardedPtr<EcuTransaction> self(this);
+    postMessage(vorn::String(text).arg(seconds, 'g'), MsgInformation);
+    return bool(self);
+}
+
 // ---- read ----
 
 EcuDownloadCal::EcuDownloadCal(int options) : EcuCalXfer(vorn::tr("Read Calibration")), options(options) {}
@@ -60,24 +106,10 @@ EcuDownloadCal::EcuDownloadCal(const vorn::String& path, int options)
 EcuDownloadCal::EcuDownloadCal(const vorn::String& title, int options, bool) : EcuCalXfer(title), options(options) {}
 
 bool EcuDownloadCal::beginTransfer() {
-    if (readCalibration) {
-        finish(kAlreadyInProgress);
-        return false;
-    }
-    Ecu* session = ecu.get();
-    if (!session || !session->vyn()) {
-        finish(kRequestNotCreated);
-        return false;
-    }
+    Ecu* session = sessionForRead(bool(readCalibration));
+    if (!session) return false;
     readCalibration = Calibration::create(session->vyn());
-    resetRequestSignals();
-    requestSignals.finished->connect([this](EcuError code, int) { onReadDone(code); }, this);
-    if (!attach(session->readCalibration(readCalibration.get()))) {
-        readCalibration.reset();
-        finish(kRequestNotCreated);
-        return false;
-    }
-    return true;
+    return startRead(*session, readCalibration, [this](EcuError code) { onReadDone(code); });
 }
 
 void EcuDownloadCal::onReadDone(EcuError code) {
@@ -87,8 +119,7 @@ void EcuDownloadCal::onReadDone(EcuError code) {
     readCalibration.reset();
     vorn::GuardedPtr<EcuTransaction> self(this);
     if (code == 0 && read) {
-        postMessage(vorn::tr("Read calibration in %1 seconds.").arg(seconds, 'g'), MsgInformation);
-        if (!self) return;
+        if (!postDuration(vorn::tr("Read calibration in %1 seconds."), seconds)) return;
         if (!filePath.isEmpty()) {
             vorn::String why;
             if (read->save(filePath, &why) != 0)
@@ -162,11 +193,7 @@ bool EcuUploadCal::beginTransfer() {
         return true;
     }
     requestSignals.finished->connect([this](EcuError code, int) { onWritten(code); }, this);
-    if (!attach(session->writeCalibration(calibration.get(), false))) {
-        finish(kRequestNotCreated);
-        return false;
-    }
-    return true;
+    return attachOrFinish(session->writeCalibration(calibration.get(), false));
 }
 
 void EcuUploadCal::onWritten(EcuError code) {
@@ -174,8 +201,7 @@ void EcuUploadCal::onWritten(EcuError code) {
     pendingRequest = 0;
     vorn::GuardedPtr<EcuTransaction> self(this);
     if (code == 0) {
-        postMessage(vorn::tr("Wrote calibration in %1 seconds.").arg(seconds, 'g'), MsgInformation);
-        if (!self) return;
+        if (!postDuration(vorn::tr("Wrote calibration in %1 seconds."), seconds)) return;
         if (Ecu* session = ecu.get()) session->calibrationSynchronised = true;
     }
     writeResult = code;
@@ -214,15 +240,8 @@ bool EcuVerifyCal::onStart() {
 }
 
 bool EcuVerifyCal::beginTransfer() {
-    if (readCalibration) {
-        finish(kAlreadyInProgress);
-        return false;
-    }
-    Ecu* session = ecu.get();
-    if (!session || !session->vyn()) {
-        finish(kRequestNotCreated);
-        return false;
-    }
+    Ecu* session = sessionForRead(bool(readCalibration));
+    if (!session) return false;
     session->updateChecksums();
     // The read goes into a calibration on a copy of the definition: the
     // session's own definition and calibration stay out of it.
@@ -230,14 +249,7 @@ bool EcuVerifyCal::beginTransfer() {
     setDefinitionIdentity(m_copy.get(), definitionIdentity(session->vyn()));
     readCalibration = Calibration::create(m_copy.get());
     m_copy->setCalibration(readCalibration.get());
-    resetRequestSignals();
-    requestSignals.finished->connect([this](EcuError code, int) { onVerifyRead(code); }, this);
-    if (!attach(session->readCalibration(readCalibration.get()))) {
-        readCalibration.reset();
-        finish(kRequestNotCreated);
-        return false;
-    }
-    return true;
+    return startRead(*session, readCalibration, [this](EcuError code) { onVerifyRead(code); });
 }
 
 void EcuVerifyCal::onVerifyRead(EcuError code) {
@@ -245,8 +257,7 @@ void EcuVerifyCal::onVerifyRead(EcuError code) {
     pendingRequest = 0;
     vorn::GuardedPtr<EcuTransaction> self(this);
     if (code == 0) {
-        postMessage(vorn::tr("[Verify] Read calibration in %1 seconds.").arg(seconds, 'g'), MsgInformation);
-        if (!self) return;
+        if (!postDuration(vorn::tr("[Verify] Read calibration in %1 seconds."), seconds)) return;
     }
     vorn::RefCountedGuardedPtr<Calibration> read = readCalibration;
     EcuError compared = ecu_error::kOperationFailed;
@@ -272,24 +283,8 @@ bool EcuClearCal::beginTransfer() {
         finish(kRequestNotCreated);
         return false;
     }
-    uint64_t id = 0;
-    if (writeDefinitionDefaults) {
-        auto blank = Calibration::create(session->vyn());
-        applyDefinitionDefaults(blank.get(), 4);
-        blank->updateChecksums();
-        id = session->writeCalibration(blank.get(), true);
-    } else if (!session->definitionFlagClearByWrite()) {
-        id = session->clearCalibration();
-    } else {
-        auto blank = Calibration::create(session->vyn());
-        blank->updateChecksums();
-        id = session->writeCalibration(blank.get(), true);
-    }
-    if (!attach(id)) {
-        finish(kRequestNotCreated);
-        return false;
-    }
-    return true;
+    const bool clearByWrite = writeDefinitionDefaults || session->definitionFlagClearByWrite();
+    return attachOrFinish(clearByWrite ? writeBlank(*session, writeDefinitionDefaults) : session->clearCalibration());
 }
 
 void EcuClearCal::onCleared(EcuError code) {
@@ -298,8 +293,7 @@ void EcuClearCal::onCleared(EcuError code) {
     clearResult = code;
     vorn::GuardedPtr<EcuTransaction> self(this);
     if (code == 0) {
-        postMessage(vorn::tr("Cleared calibration in %1 seconds.").arg(seconds, 'g'), MsgInformation);
-        if (!self) return;
+        if (!postDuration(vorn::tr("Cleared calibration in %1 seconds."), seconds)) return;
         if (Ecu* session = ecu.get()) session->calibrationSynchronised = true;
     }
     if (!startEeCommit() && self) finish(code);

@@ -7,6 +7,8 @@
 
 #include "ecu/operations/EcuTransaction.h"
 
+#include <functional>
+
 namespace vorncom {
 
 class Calibration;
@@ -24,6 +26,17 @@ public:
 protected:
     // The not-running check for block-transfer ECUs, else the transfer.
     bool prepareTransfer();
+    // The session, with a definition, for a new read; null, the transaction
+    // ended, while a read is under way or without one.
+    Ecu* sessionForRead(bool readUnderWay);
+    // Reads the ECU's calibration into `into`, `done` told at the end; when
+    // the request cannot start, drops `into` and ends the transaction.
+    bool startRead(Ecu& session, vorn::RefCountedGuardedPtr<Calibration>& into, std::function<void(EcuError)> done);
+    // Attaches the transfer's request; without one, ends the transaction.
+    bool attachOrFinish(uint64_t id);
+    // Says how long the transfer took (the text takes the seconds as %1);
+    // false when the transaction went meanwhile.
+    bool postDuration(const vorn::String& text, double seconds);
 };
 
 class EcuDownloadCal : public EcuCalXfer {

@@ -277,8 +277,12 @@ void EcuConnect::onSecurity(EcuError code) {
 }
 
 bool EcuConnect::sendPassword(const std::string& text) {
-    resetRequestSignals();
     // Whatever the password write reports, a new security read judges it.
+    return requestThenReadSecurity([&text](IEcuComms& c) { return c.sendPassword(text); });
+}
+
+bool EcuConnect::requestThenReadSecurity(const std::function<uint64_t(IEcuComms&)>& start) {
+    resetRequestSignals();
     requestSignals.finished->connect(
         [this](EcuError, int) {
             pendingRequest = 0;
@@ -286,7 +290,7 @@ bool EcuConnect::sendPassword(const std::string& text) {
         },
         this);
     IEcuComms* c = comms();
-    return c && attach(c->sendPassword(text));
+    return c && attach(start(*c));
 }
 
 void EcuConnect::unlock() {
@@ -313,15 +317,7 @@ void EcuConnect::unlock() {
     if ((m = mediator.get())) m->askPassword(text, choice, connectReason);
     if (!self) return;
     if (choice == 2) {
-        resetRequestSignals();
-        requestSignals.finished->connect(
-            [this](EcuError, int) {
-                pendingRequest = 0;
-                readSecurity();
-            },
-            this);
-        IEcuComms* c = comms();
-        if (c && attach(c->destroySecureCalibration())) return;
+        if (requestThenReadSecurity([](IEcuComms& c) { return c.destroySecureCalibration(); })) return;
         finish(kRequestNotCreated);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "ecu/operations/EcuTransaction.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ private:
     void onSecurity(EcuError code);
     void unlock();
     bool sendPassword(const std::string& text);
+    // Starts a request whose end, whatever it reports, leads to a new
+    // security read; false when it did not start.
+    bool requestThenReadSecurity(const std::function<uint64_t(IEcuComms&)>& start);
     void continueConnect();
 
     void readSerialNumber(int index);

@@ -22,13 +22,12 @@ using testing::WithFakeEe;
 constexpr uint32_t kStatProgEe = 0x15;
 constexpr EcuError kReadFailed = ecu_error::kReceive | 3;
 
-class EcuCalXferTest : public ::testing::Test {
+class EcuCalXferTest : public ::testing::Test, protected testing::FakeSession {
 protected:
-    EcuCalXferTest() : ecu(std::unique_ptr<IEcuComms>(comms = new FakeComms)) {
+    EcuCalXferTest() {
         comms->status = 0x03;
         definition = testing::makeDefinition("SIMFIXTR", "01.00");
         ecu.setVyn(definition.get());
-        mediator.ecu = &ecu;
     }
     void withStatusObject() {
         definition->channels().append(
@@ -49,10 +48,6 @@ protected:
         comms->reply(id, {value});
     }
 
-    FakeComms* comms;
-    Ecu ecu;
-    ScriptedMediator mediator;
-    Observer observer;
     vorn::RefCountedGuardedPtr<Vyn> definition;
 };
 

@@ -20,12 +20,11 @@ using testing::ScriptedMediator;
 
 constexpr EcuError kReadFailed = ecu_error::kReceive | 3;
 
-class EcuChecksTest : public ::testing::Test {
+class EcuChecksTest : public ::testing::Test, protected testing::FakeSession {
 protected:
-    EcuChecksTest() : ecu(std::unique_ptr<IEcuComms>(comms = new FakeComms)) {
+    EcuChecksTest() {
         comms->status = 0x03;
         definition = testing::makeDefinition("SIMFIXTR", "01.00");
-        mediator.ecu = &ecu;
     }
     // Regions of 16 bytes at 0x1000, 0x2000, ...; the layout of each.
     void regions(const std::vector<int>& layouts) {
@@ -49,10 +48,6 @@ protected:
         return out;
     }
 
-    FakeComms* comms;
-    Ecu ecu;
-    ScriptedMediator mediator;
-    Observer observer;
     vorn::RefCountedGuardedPtr<Vyn> definition;
 };
 

@@ -19,10 +19,9 @@ using testing::FakeComms;
 using testing::Observer;
 using testing::ScriptedMediator;
 
-class EcuConnectTest : public ::testing::Test {
+class EcuConnectTest : public ::testing::Test, protected testing::FakeSession {
 protected:
-    EcuConnectTest() : ecu(std::unique_ptr<IEcuComms>(comms = new FakeComms)) {
-        mediator.ecu = &ecu;
+    EcuConnectTest() {
         definition = testing::makeDefinition("SIMFIXTR", "01.00");
         mediator.definition = definition;
         comms->ecuIdentity = EcuIdentity::fromNameAndVersion(vorn::String("SIMFIXTR"), vorn::String("01.00"));
@@ -50,10 +49,6 @@ protected:
         return out;
     }
 
-    FakeComms* comms;
-    Ecu ecu;
-    ScriptedMediator mediator;
-    Observer observer;
     vorn::RefCountedGuardedPtr<Vyn> definition;
     vorn::GuardedPtr<EcuConnect> connect;
 };

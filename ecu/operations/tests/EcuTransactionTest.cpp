@@ -40,16 +40,11 @@ public:
     const char* throwText = nullptr;
 };
 
-class EcuTransactionTest : public ::testing::Test {
+class EcuTransactionTest : public ::testing::Test, protected testing::FakeSession {
 protected:
-    EcuTransactionTest() : ecu(std::unique_ptr<IEcuComms>(comms = new FakeComms)) {
+    EcuTransactionTest() {
         comms->status = 0x03;
-        mediator.ecu = &ecu;
     }
-    FakeComms* comms;
-    Ecu ecu;
-    ScriptedMediator mediator;
-    Observer observer;
 };
 
 TEST_F(EcuTransactionTest, AChainReportsOneFinishedEventFromItsLastTransaction) {

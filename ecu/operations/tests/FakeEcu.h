@@ -274,6 +274,17 @@ protected:
     uint64_t requestProgramEe() override { return fake ? fake->make("programEe") : 0; }
 };
 
+// A session over fake comms with the scripted mediator bound to it, and an
+// observer for the transaction under test: what the transaction tests share.
+struct FakeSession {
+    FakeSession() : ecu(std::unique_ptr<IEcuComms>(comms = new FakeComms)) { mediator.ecu = &ecu; }
+
+    FakeComms* comms;
+    Ecu ecu;
+    ScriptedMediator mediator;
+    Observer observer;
+};
+
 // A definition that carries an identity of the name and version.
 inline vorn::RefCountedGuardedPtr<Vyn> makeDefinition(const char* name, const char* version) {
     vorn::RefCountedGuardedPtr<Vyn> definition(new Vyn());

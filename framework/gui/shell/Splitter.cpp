@@ -176,6 +176,73 @@ void SplitterSash::onPaint(wxPaintEvent& event) {
     dc.DrawRectangle(rect);
 }
 
+// ---------------------------------------------------------- shared sizing
+
+void SplitterSizing::setSashPosition(int a, int b) {
+    m_a = a;
+    m_b = b;
+    updateMinSize();
+    relayout();
+}
+
+void SplitterSizing::getSashPosition(int* a, int* b) const {
+    if (a) *a = m_a;
+    if (b) *b = m_b;
+}
+
+void SplitterSizing::setMinimumPaneSize(int pixels) {
+    m_minimumPaneSize = pixels;
+    updateMinSize();
+    relayout();
+}
+
+void SplitterSizing::restoreState(const String& text) {
+    int a = -1, b = -1;
+    if (readSplitterState(text, a, b)) setSashPosition(a, b);
+}
+
+std::shared_ptr<SettingsProperty> SplitterSizing::stateSetting(const String& key) {
+    return splitterStateSetting(
+        key, [this] { return std::make_pair(m_a, m_b); }, [this](int a, int b) { setSashPosition(a, b); });
+}
+
+void SplitterSizing::minimums(int& minFirst, int& minSecond) const {
+    auto along = [this](bool first) {
+        const wxSize min = paneMinSize(first);
+        return m_orientation == 1 ? min.x : min.y;
+    };
+    minFirst = std::max(m_minimumPaneSize, along(true));
+    minSecond = std::max(m_minimumPaneSize, along(false));
+}
+
+void SplitterSizing::onSashMoved(int& position) {
+    position = std::clamp(position, 0, m_available);
+    int minFirst, minSecond;
+    minimums(minFirst, minSecond);
+    position = clampSashPosition(position, m_available, minFirst, minSecond);
+    pairAfterSashMove(position, m_available, m_a, m_b);
+    if (m_liveResize) relayout();
+}
+
+SplitterGeometry SplitterSizing::placeSash(const wxRect& area) {
+    int minFirst, minSecond;
+    minimums(minFirst, minSecond);
+    const SplitterGeometry g = splitPanes(area, m_orientation, m_a, m_b, m_thickness, minFirst, minSecond);
+    m_available = g.available;
+    m_sash->setPosition(g.position);
+    m_sash->SetSize(g.sash);
+    m_firstRect = g.first;
+    m_secondRect = g.second;
+    return g;
+}
+
+void SplitterSizing::announcePosition() {
+    if (m_a == m_announcedA && m_b == m_announcedB) return;
+    m_announcedA = m_a;
+    m_announcedB = m_b;
+    positionChanged();
+}
+
 // ---------------------------------------------------------------- Splitter
 
 Splitter::Splitter(wxWindow* parent) : Panel(parent, "vornpanel", wxTAB_TRAVERSAL) {
@@ -201,24 +268,6 @@ void Splitter::split(wxWindow* first, wxWindow* second, int orientation) {
     relayout();
 }
 
-void Splitter::setSashPosition(int a, int b) {
-    m_a = a;
-    m_b = b;
-    updateMinSize();
-    relayout();
-}
-
-void Splitter::getSashPosition(int* a, int* b) const {
-    if (a) *a = m_a;
-    if (b) *b = m_b;
-}
-
-void Splitter::setMinimumPaneSize(int pixels) {
-    m_minimumPaneSize = pixels;
-    updateMinSize();
-    relayout();
-}
-
 void Splitter::zoom(wxWindow* window) {
     if (window && window != m_first && window != m_second) return;
     m_zoomed = window;
@@ -238,29 +287,15 @@ void Splitter::zoom(wxWindow* window) {
 
 void Splitter::collapse(wxWindow* window) { zoom(window == m_first ? m_second : m_first); }
 
-void Splitter::restoreState(const String& text) {
-    int a = -1, b = -1;
-    if (readSplitterState(text, a, b)) setSashPosition(a, b);
-}
-
-std::shared_ptr<SettingsProperty> Splitter::stateSetting(const String& key) {
-    return splitterStateSetting(
-        key, [this] { return std::make_pair(m_a, m_b); }, [this](int a, int b) { setSashPosition(a, b); });
-}
-
 bool Splitter::Layout() {
     updateMinSize();
     relayout();
     return Panel::Layout();
 }
 
-void Splitter::minimums(int& minFirst, int& minSecond) const {
-    auto along = [this](wxWindow* w) {
-        const wxSize min = w ? w->GetMinSize() : wxSize(0, 0);
-        return m_orientation == 1 ? min.x : min.y;
-    };
-    minFirst = std::max(m_minimumPaneSize, along(m_first));
-    minSecond = std::max(m_minimumPaneSize, along(m_second));
+wxSize Splitter::paneMinSize(bool first) const {
+    wxWindow* w = first ? m_first : m_second;
+    return w ? w->GetMinSize() : wxSize(0, 0);
 }
 
 void Splitter::relayout() {
@@ -268,25 +303,14 @@ void Splitter::relayout() {
     wxWindowUpdateLocker freeze(this);
     const wxRect area(GetClientSize());
     if (m_first && m_second && !m_zoomed) {
-        int minFirst, minSecond;
-        minimums(minFirst, minSecond);
-        const SplitterGeometry g = splitPanes(area, m_orientation, m_a, m_b, m_thickness, minFirst, minSecond);
-        m_available = g.available;
-        m_sash->setPosition(g.position);
-        m_sash->SetSize(g.sash);
-        m_firstRect = g.first;
-        m_secondRect = g.second;
+        const SplitterGeometry g = placeSash(area);
         m_first->SetSize(g.first, wxSIZE_AUTO);
         m_second->SetSize(g.second, wxSIZE_AUTO);
     } else if (wxWindow* only = m_zoomed ? m_zoomed : m_first ? m_first : m_second) {
         (only == m_first ? m_firstRect : m_secondRect) = area;
         only->SetSize(area, wxSIZE_AUTO);
     }
-    if (m_a != m_announcedA || m_b != m_announcedB) {
-        m_announcedA = m_a;
-        m_announcedB = m_b;
-        positionChanged();
-    }
+    announcePosition();
 }
 
 void Splitter::updateMinSize() {
@@ -325,15 +349,6 @@ wxSize Splitter::DoGetBestSize() const {
     }
     best.IncTo(GetMinSize());
     return best;
-}
-
-void Splitter::onSashMoved(int& position) {
-    position = std::clamp(position, 0, m_available);
-    int minFirst, minSecond;
-    minimums(minFirst, minSecond);
-    position = clampSashPosition(position, m_available, minFirst, minSecond);
-    pairAfterSashMove(position, m_available, m_a, m_b);
-    if (m_liveResize) relayout();
 }
 
 void Splitter::onSize(wxSizeEvent& event) {
@@ -403,34 +418,6 @@ void SplitterLayout::finishSplit(int orientation) {
     relayout();
 }
 
-void SplitterLayout::setSashPosition(int a, int b) {
-    m_a = a;
-    m_b = b;
-    updateMinSize();
-    relayout();
-}
-
-void SplitterLayout::getSashPosition(int* a, int* b) const {
-    if (a) *a = m_a;
-    if (b) *b = m_b;
-}
-
-void SplitterLayout::setMinimumPaneSize(int pixels) {
-    m_minimumPaneSize = pixels;
-    updateMinSize();
-    relayout();
-}
-
-void SplitterLayout::restoreState(const String& text) {
-    int a = -1, b = -1;
-    if (readSplitterState(text, a, b)) setSashPosition(a, b);
-}
-
-std::shared_ptr<SettingsProperty> SplitterLayout::stateSetting(const String& key) {
-    return splitterStateSetting(
-        key, [this] { return std::make_pair(m_a, m_b); }, [this](int a, int b) { setSashPosition(a, b); });
-}
-
 wxSize SplitterLayout::CalcMin() {
     updateMinSize();
     return m_minimum;
@@ -446,13 +433,9 @@ void SplitterLayout::Layout() {
     relayout();
 }
 
-void SplitterLayout::minimums(int& minFirst, int& minSecond) const {
-    auto along = [this](wxSizerItem* item) {
-        const wxSize min = item ? item->GetMinSizeWithBorder() : wxSize(0, 0);
-        return m_orientation == 1 ? min.x : min.y;
-    };
-    minFirst = std::max(m_minimumPaneSize, along(m_first));
-    minSecond = std::max(m_minimumPaneSize, along(m_second));
+wxSize SplitterLayout::paneMinSize(bool first) const {
+    wxSizerItem* item = first ? m_first : m_second;
+    return item ? item->GetMinSizeWithBorder() : wxSize(0, 0);
 }
 
 void SplitterLayout::updateMinSize() {
@@ -483,14 +466,7 @@ void SplitterLayout::relayout() {
         else if (wxSizer* sizer = item->GetSizer()) sizer->Layout();
     };
     if (m_first && m_second && !m_zoomed) {
-        int minFirst, minSecond;
-        minimums(minFirst, minSecond);
-        const SplitterGeometry g = splitPanes(area, m_orientation, m_a, m_b, m_thickness, minFirst, minSecond);
-        m_available = g.available;
-        m_sash->setPosition(g.position);
-        m_sash->SetSize(g.sash);
-        m_firstRect = g.first;
-        m_secondRect = g.second;
+        const SplitterGeometry g = placeSash(area);
         place(m_first, g.first);
         place(m_second, g.second);
     } else if (wxSizerItem* only = m_zoomed ? m_zoomed : m_first ? m_first : m_second) {
@@ -498,20 +474,7 @@ void SplitterLayout::relayout() {
     }
     if (repositioning) container->EndRepositioningChildren();
     m_host->Refresh(true);
-    if (m_a != m_announcedA || m_b != m_announcedB) {
-        m_announcedA = m_a;
-        m_announcedB = m_b;
-        positionChanged();
-    }
-}
-
-void SplitterLayout::onSashMoved(int& position) {
-    position = std::clamp(position, 0, m_available);
-    int minFirst, minSecond;
-    minimums(minFirst, minSecond);
-    position = clampSashPosition(position, m_available, minFirst, minSecond);
-    pairAfterSashMove(position, m_available, m_a, m_b);
-    if (m_liveResize) relayout();
+    announcePosition();
 }
 
 }  // namespace vorn::gui::wx

@@ -82,109 +82,113 @@ private:
     int m_position = 0;
 };
 
-class Splitter : public Panel {
+// What the window and the sizer form share: the pair, the minimum pane
+// size, the sash and the placement of two panes along the orientation.
+class SplitterSizing {
+public:
+    void setSashPosition(int a, int b);
+    void getSashPosition(int* a, int* b) const;
+    void setMinimumPaneSize(int pixels);
+    String saveState() const { return splitterStateText(m_a, m_b); }
+    void restoreState(const String& text);
+    std::shared_ptr<SettingsProperty> stateSetting(const String& key);
+
+    SplitterSash* sash() const { return m_sash; }
+    int available() const { return m_available; }
+
+    Signal<> positionChanged;
+
+protected:
+    virtual ~SplitterSizing() = default;
+
+    // Brings the minimum size up to date with the panes.
+    virtual void updateMinSize() = 0;
+    // Places the panes and the sash in the current area.
+    virtual void relayout() = 0;
+    // A pane's minimum size (0 or less: none); the first or the second.
+    virtual wxSize paneMinSize(bool first) const = 0;
+
+    void minimums(int& minFirst, int& minSecond) const;
+    void onSashMoved(int& position);
+    // Divides the area between both panes and places the sash: the
+    // rectangles the panes are to take.
+    SplitterGeometry placeSash(const wxRect& area);
+    // Tells positionChanged when the pair changed since it last did.
+    void announcePosition();
+
+    SplitterSash* m_sash = nullptr;
+    int m_orientation = 0;
+    int m_minimumPaneSize = 24;
+    int m_a = -1, m_b = -1;
+    int m_thickness = 5;
+    int m_available = 2;
+    bool m_liveResize = false;
+    int m_announcedA = -1, m_announcedB = -1;
+    wxRect m_firstRect, m_secondRect;
+};
+
+class Splitter : public Panel, public SplitterSizing {
 public:
     explicit Splitter(wxWindow* parent);
 
     void split(wxWindow* first, wxWindow* second, int orientation);
-    void setSashPosition(int a, int b);
-    void getSashPosition(int* a, int* b) const;
-    void setMinimumPaneSize(int pixels);
     void zoom(wxWindow* window);
     void collapse(wxWindow* window);
     void unzoom() { zoom(nullptr); }
     bool isSplit() const { return !m_zoomed && m_first && m_second; }
     void showSashOutline() { m_sash->setOutline(true); }
 
-    String saveState() const { return splitterStateText(m_a, m_b); }
-    void restoreState(const String& text);
-    std::shared_ptr<SettingsProperty> stateSetting(const String& key);
-
     bool Layout() override;
 
     wxWindow* first() const { return m_first; }
     wxWindow* second() const { return m_second; }
     wxWindow* zoomed() const { return m_zoomed; }
-    SplitterSash* sash() const { return m_sash; }
     int orientation() const { return m_orientation; }
     int thickness() const { return m_thickness; }
-    int available() const { return m_available; }
     int minimumPaneSize() const { return m_minimumPaneSize; }
-
-    Signal<> positionChanged;
 
 protected:
     wxSize DoGetBestSize() const override;
 
 private:
-    void relayout();
-    void updateMinSize();
-    void minimums(int& minFirst, int& minSecond) const;
-    void onSashMoved(int& position);
+    void relayout() override;
+    void updateMinSize() override;
+    wxSize paneMinSize(bool first) const override;
     void onSize(wxSizeEvent& event);
     void resizeWorkaround();
 
     wxWindow* m_first = nullptr;
     wxWindow* m_second = nullptr;
     wxWindow* m_zoomed = nullptr;
-    SplitterSash* m_sash = nullptr;
-    int m_orientation = 0;
-    int m_minimumPaneSize = 24;
-    int m_a = -1, m_b = -1;
-    int m_thickness = 5;
-    int m_available = 2;
-    bool m_liveResize = false;
-    int m_announcedA = -1, m_announcedB = -1;
     bool m_created = false;
     wxSize m_lastClientSize;
-    wxRect m_firstRect, m_secondRect;
 };
 
-class SplitterLayout : public wxSizer, public GuardedObject {
+class SplitterLayout : public wxSizer, public GuardedObject, public SplitterSizing {
 public:
     explicit SplitterLayout(wxWindow* host);
     ~SplitterLayout() override;
 
     void split(wxWindow* first, wxWindow* second, int orientation);
     void split(wxSizer* first, wxSizer* second, int orientation);
-    void setSashPosition(int a, int b);
-    void getSashPosition(int* a, int* b) const;
-    void setMinimumPaneSize(int pixels);
-    String saveState() const { return splitterStateText(m_a, m_b); }
-    void restoreState(const String& text);
-    std::shared_ptr<SettingsProperty> stateSetting(const String& key);
 
     wxSize CalcMin() override;
     void RepositionChildren(const wxSize& minSize) override;
     void Layout() override;
 
-    SplitterSash* sash() const { return m_sash; }
     wxSizerItem* firstItem() const { return m_first; }
     wxSizerItem* secondItem() const { return m_second; }
-    int available() const { return m_available; }
-
-    Signal<> positionChanged;
 
 private:
     void finishSplit(int orientation);
-    void relayout();
-    void updateMinSize();
-    void minimums(int& minFirst, int& minSecond) const;
-    void onSashMoved(int& position);
+    void relayout() override;
+    void updateMinSize() override;
+    wxSize paneMinSize(bool first) const override;
 
     wxWindow* m_host;
     wxSizerItem* m_first = nullptr;
     wxSizerItem* m_second = nullptr;
     wxSizerItem* m_zoomed = nullptr;
-    SplitterSash* m_sash = nullptr;
-    int m_orientation = 0;
-    int m_minimumPaneSize = 24;
-    int m_a = -1, m_b = -1;
-    int m_thickness = 5;
-    int m_available = 2;
-    bool m_liveResize = false;
-    int m_announcedA = -1, m_announcedB = -1;
-    wxRect m_firstRect, m_secondRect;
     wxSize m_minimum{0, 0};
 };
 

@@ -2,9 +2,9 @@
 // with its length header and reads back the same bytes; a fresh space reads
 // as empty.
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -22,20 +22,7 @@ namespace fx = simfixture;
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopUntil;
 
-class SimFactory : public CommsFactory {
-public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
-
-class Mediator : public IEcuMediator {
-public:
-    void onRequestFinished(uint64_t id, EcuError e) override { results[id].push_back(e); }
-    uint64_t nextRequestId() override { return ++last; }
-    std::map<uint64_t, std::vector<EcuError>> results;
-    uint64_t last = 0;
-};
+using Mediator = fx::RecordingMediator;
 
 TEST(BlobEndToEnd, WritesAndReadsBackABlobInTheAddressSpace) {
     vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
@@ -44,17 +31,9 @@ TEST(BlobEndToEnd, WritesAndReadsBackABlobInTheAddressSpace) {
     std::vector<Vyn::Blob> blobs;
     definition->blobs(blobs);
     ASSERT_EQ(blobs.size(), 1u);
-    EcuSimPortFactory::setStarter([&](EcuSimulation& sim) {
-        sim.setDefinition("COM", definition.get(), fx::protocol());
-        sim.setHeader(fx::makeHeader(2));
-        fx::fillCalibration(sim.image());
-        sim.start();
-    });
     Mediator mediator;
-    EngineSettings settings;
-    settings.mediator = &mediator;
-    settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-    auto engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+    fx::SimRig rig(definition, mediator);
+    auto& engine = rig.engine;
     ASSERT_EQ(engine->connect(), 0u);
     engine->onEcuDefinitionLoaded(definition.get());
     auto finished = [&](uint64_t id) { return runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s); };
@@ -77,8 +56,6 @@ TEST(BlobEndToEnd, WritesAndReadsBackABlobInTheAddressSpace) {
 
     engine->disconnect(true);
     engine.reset();
-    EcuSimPortFactory::setStarter({});
-    EcuSimulation::destroyInstances();
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // stage (bad block checks, 'f' repeats, an early 'Z', a file that will not
 // open, kinds these ports cannot carry).
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/requests/BlockXferRequest.h"
@@ -35,20 +35,11 @@ using namespace std::chrono_literals;
 using comms::BlockXferRequest;
 using vorn::testing_support::runLoopUntil;
 
-class SimFactory : public CommsFactory {
+class Mediator : public fx::RecordingMediator {
 public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
-
-class Mediator : public IEcuMediator {
-public:
-    void onRequestFinished(uint64_t id, EcuError e) override { results[id].push_back(e); }
     void statusMessage(uint64_t id, const vorn::String& text, CommsMsgLevel level) override {
         messages[id].push_back({vorn::toUtf8(text), int(level)});
     }
-    uint64_t nextRequestId() override { return ++last; }
     int askIgnoreCorruptedData() override {
         ++questions;
         return answer;
@@ -62,9 +53,7 @@ public:
         return false;
     }
 
-    std::map<uint64_t, std::vector<EcuError>> results;
     std::map<uint64_t, std::vector<std::pair<std::string, int>>> messages;
-    uint64_t last = 0;
     int questions = 0;
     int answer = 1;
 };
@@ -78,30 +67,19 @@ class BlockTransferEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         definition = fx::makeDefinition();
-        EcuSimPortFactory::setStarter([this](EcuSimulation& started) {
-            started.setDefinition("COM", definition.get(), fx::protocol());
-            started.setHeader(fx::makeHeader(2));
-            fx::fillCalibration(started.image());
-            started.start();
-            simulation = &started;
-        });
+        EngineSettings settings;
         settings.mediator = &mediator;
-        settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-        engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+        engine = fx::makeEngine(settings);
         ASSERT_EQ(engine->connect(), 0u);
         engine->onEcuDefinitionLoaded(definition.get());
         // The comms thread makes the port, and with it starts the simulation.
-        ASSERT_TRUE(runLoopUntil([&] { return simulation.load() != nullptr; }, 10s));
-        sim = simulation.load();
+        ASSERT_TRUE(runLoopUntil([&] { return starter.started() != nullptr; }, 10s));
+        sim = starter.started();
         // Programming is allowed once the ISP enable code holds its key.
         const uint8_t key = sim::kIspEnableValue;
         sim->image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
     }
-    void TearDown() override {
-        engine.reset();
-        EcuSimPortFactory::setStarter({});
-        EcuSimulation::destroyInstances();
-    }
+    void TearDown() override { engine.reset(); }
 
     uint64_t transfer(int operation, const std::string& path, int fileType = -1, uint32_t flags = 0) {
         auto request = std::make_unique<BlockXferRequest>(engine.get(), mediator.nextRequestId(),
@@ -121,9 +99,8 @@ protected:
     vorn::testing_support::TempFolder folder;
     vorn::RefCountedGuardedPtr<Vyn> definition;
     Mediator mediator;
-    EngineSettings settings;
+    fx::SimStarter starter{[this](EcuSimulation& s) { fx::prepareSimulation(s, definition.get()); }};
     std::unique_ptr<comms::VornComms> engine;
-    std::atomic<EcuSimulation*> simulation{nullptr};
     EcuSimulation* sim = nullptr;
 };
 
@@ -363,24 +340,10 @@ class SessionTransfersEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         definition = fx::makeDefinition();
-        EcuSimPortFactory::setStarter([this](EcuSimulation& started) {
-            started.setDefinition("COM", definition.get(), fx::protocol());
-            started.setHeader(fx::makeHeader(2));
-            fx::fillCalibration(started.image());
-            const uint8_t key = sim::kIspEnableValue;
-            started.image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
-            const uint8_t password[6] = {'S', 'E', 'C', 'R', 'E', 'T'};
-            started.image().writeRange(EcuDataRef{fx::kPasswordChars, 6, 0}, password);
-            started.start();
-        });
         CommsApi::setPortFactory(comms::port_type::kSimulator,
-                                 [](const EcuPortDescription&) { return std::make_shared<SimFactory>(); });
+                                 [](const EcuPortDescription&) { return std::make_shared<fx::SimCommsFactory>(); });
     }
-    void TearDown() override {
-        CommsApi::setPortFactory(comms::port_type::kSimulator, {});
-        EcuSimPortFactory::setStarter({});
-        EcuSimulation::destroyInstances();
-    }
+    void TearDown() override { CommsApi::setPortFactory(comms::port_type::kSimulator, {}); }
     EcuError finish(uint64_t id) {
         EXPECT_NE(id, 0u);
         const bool ended = runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s);
@@ -393,6 +356,13 @@ protected:
     vorn::testing_support::TempFolder folder;
     vorn::RefCountedGuardedPtr<Vyn> definition;
     Mediator mediator;
+    fx::SimStarter starter{[this](EcuSimulation& started) {
+        fx::prepareSimulation(started, definition.get());
+        const uint8_t key = sim::kIspEnableValue;
+        started.image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
+        const uint8_t password[6] = {'S', 'E', 'C', 'R', 'E', 'T'};
+        started.image().writeRange(EcuDataRef{fx::kPasswordChars, 6, 0}, password);
+    }};
     const EcuPortDescription port{comms::port_type::kSimulator, vorn::String("Simulator"), 0};
 };
 

@@ -4,9 +4,9 @@
 // Block transfers move every region that takes part in transfers, one
 // after the other, and leave the others alone.
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/definition/Region.h"
 #include "ecu/session/Calibration.h"
@@ -29,16 +29,8 @@ namespace fx = simfixture;
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopUntil;
 
-class SimFactory : public CommsFactory {
+class Mediator : public fx::RecordingMediator {
 public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
-
-class Mediator : public IEcuMediator {
-public:
-    void onRequestFinished(uint64_t id, EcuError e) override { results[id].push_back(e); }
     void statusMessage(uint64_t id, const vorn::String& text, CommsMsgLevel level) override {
         if (level == MsgInformation) texts[id].push_back(text.ToStdString());
         if (level == MsgStatus) status[id].push_back(text.ToStdString());
@@ -46,43 +38,25 @@ public:
     bool showed(uint64_t id, const std::string& text) {
         return std::find(status[id].begin(), status[id].end(), text) != status[id].end();
     }
-    uint64_t nextRequestId() override { return ++last; }
-    std::map<uint64_t, std::vector<EcuError>> results;
     std::map<uint64_t, std::vector<std::string>> texts;
     std::map<uint64_t, std::vector<std::string>> status;
-    uint64_t last = 0;
 };
 
 struct Session {
     Mediator mediator;
-    std::unique_ptr<comms::VornComms> engine;
-    std::atomic<EcuSimulation*> started{nullptr};
+    fx::SimRig rig;
+    comms::VornComms* engine = nullptr;
     EcuSimulation* sim = nullptr;
 
-    explicit Session(vorn::RefCountedGuardedPtr<Vyn> definition) {
-        EcuSimPortFactory::setStarter([this, definition](EcuSimulation& s) {
-            s.setDefinition("COM", definition.get(), fx::protocol());
-            s.setHeader(fx::makeHeader(2));
-            fx::fillCalibration(s.image());
-            s.start();
-            started = &s;
-        });
-        EngineSettings settings;
-        settings.mediator = &mediator;
-        settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-        engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+    explicit Session(vorn::RefCountedGuardedPtr<Vyn> definition) : rig(definition, mediator) {
+        engine = rig.engine.get();
         EXPECT_EQ(engine->connect(), 0u);
         engine->onEcuDefinitionLoaded(definition.get());
         // The comms thread makes the port, and with it starts the simulation.
-        EXPECT_TRUE(runLoopUntil([&] { return started.load() != nullptr; }, 10s));
-        sim = started.load();
+        EXPECT_TRUE(runLoopUntil([&] { return rig.starter.started() != nullptr; }, 10s));
+        sim = rig.starter.started();
     }
-    ~Session() {
-        engine->disconnect(true);
-        engine.reset();
-        EcuSimPortFactory::setStarter({});
-        EcuSimulation::destroyInstances();
-    }
+    ~Session() { engine->disconnect(true); }
     bool finished(uint64_t id) {
         return id != 0 && runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s);
     }

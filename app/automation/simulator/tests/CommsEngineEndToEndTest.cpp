@@ -2,9 +2,9 @@
 // whole road from a queued request through the comms thread, the gateway,
 // the port proxy and the simulation's replies back to the mediator.
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/session/Ecu.h"
@@ -26,47 +26,25 @@ namespace fx = simfixture;
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopUntil;
 
-class SimCommsFactory : public CommsFactory {
-public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
-
-class Mediator : public IEcuMediator {
+class Mediator : public fx::RecordingMediator {
 public:
     void onRequestOperation(uint64_t id, const EcuOperation& op) override {
         data[id].assign(op.reply.data(), op.reply.data() + op.reply.size());
     }
-    void onRequestFinished(uint64_t id, EcuError e) override { results[id].push_back(e); }
     void onRequestError(uint64_t id, EcuError) override { ++errors[id]; }
-    uint64_t nextRequestId() override { return ++last; }
 
     std::map<uint64_t, std::vector<uint8_t>> data;
-    std::map<uint64_t, std::vector<EcuError>> results;
     std::map<uint64_t, int> errors;
-    uint64_t last = 0;
 };
 
 class CommsEngineEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         definition = fx::makeDefinition();
-        EcuSimPortFactory::setStarter([this](EcuSimulation& sim) {
-            sim.setDefinition("COM", definition.get(), fx::protocol());
-            sim.setHeader(fx::makeHeader(2));
-            fx::fillCalibration(sim.image());
-            sim.start();
-        });
         settings.mediator = &mediator;
-        settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-        engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimCommsFactory>());
+        engine = fx::makeEngine(settings);
     }
-    void TearDown() override {
-        engine.reset();
-        EcuSimPortFactory::setStarter({});
-        EcuSimulation::destroyInstances();
-    }
+    void TearDown() override { engine.reset(); }
 
     CommsMessage message(uint16_t type, uint32_t address, uint32_t size, const std::vector<uint8_t>& bytes = {}) {
         CommsMessage msg;
@@ -80,6 +58,7 @@ protected:
     vorn::RefCountedGuardedPtr<Vyn> definition;
     Mediator mediator;
     EngineSettings settings;
+    fx::SimStarter starter{[this](EcuSimulation& sim) { fx::prepareSimulation(sim, definition.get()); }};
     std::unique_ptr<comms::VornComms> engine;
 };
 
@@ -124,7 +103,7 @@ TEST_F(CommsEngineEndToEnd, LinkRecoversFromADroppedRequestByte) {
         std::atomic<uint32_t> ms{1000};
     } ticks;
     settings.ticks = &ticks;
-    engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimCommsFactory>());
+    engine = fx::makeEngine(settings);
     ASSERT_EQ(engine->connect(), 0u);
     engine->onEcuDefinitionLoaded(definition.get());
     auto read = [&](uint32_t address, uint32_t size, int retries) {
@@ -164,7 +143,7 @@ TEST_F(CommsEngineEndToEnd, LinkRecoversFromADroppedRequestByte) {
 TEST_F(CommsEngineEndToEnd, TheSessionReachesTheEcuThroughItsFacade) {
     engine.reset();
     CommsApi::setPortFactory(comms::port_type::kSimulator,
-                             [](const EcuPortDescription&) { return std::make_shared<SimCommsFactory>(); });
+                             [](const EcuPortDescription&) { return std::make_shared<fx::SimCommsFactory>(); });
     CommsApi::setPortFactory(comms::port_type::kSerial, [](const EcuPortDescription&) { return nullptr; });
     {
         auto facade = std::make_unique<CommsApi>();

@@ -5,9 +5,9 @@
 // small low values come back through stream reads of the table the engine
 // writes into the ECU.
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/DataListenerHandler.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/definition/EcuComCode.h"
@@ -30,60 +30,54 @@ namespace fx = simfixture;
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopUntil;
 
-class SimFactory : public CommsFactory {
-public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
+using Mediator = fx::RecordingMediator;
+// What each listened range heard, as hex text, by address.
+using Heard = std::map<uint32_t, std::vector<std::string>>;
 
-class Mediator : public IEcuMediator {
-public:
-    void onRequestFinished(uint64_t id, EcuError e) override { results[id].push_back(e); }
-    uint64_t nextRequestId() override { return ++last; }
-    std::map<uint64_t, std::vector<EcuError>> results;
-    uint64_t last = 0;
-};
-
-TEST(DataListenerEndToEnd, ListenedRangesAreReadRepeatedlyAndFollowTheEcu) {
-    vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
-    ASSERT_FALSE(definition->hasDataStream());
-    EcuSimPortFactory::setStarter([&](EcuSimulation& sim) {
-        sim.setDefinition("COM", definition.get(), fx::protocol());
-        sim.setHeader(fx::makeHeader(2));
-        fx::fillCalibration(sim.image());
-        sim.start();
-    });
-    Mediator mediator;
-    AddressIntervalSet listeners;
-    EngineSettings settings;
-    settings.mediator = &mediator;
-    settings.listeners = &listeners;
-    settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-    auto engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
-
-    std::map<uint32_t, std::vector<std::string>> heard;
-    auto callback = std::make_shared<DataListenerCallback>([&](const DataNotification& n) {
+// Listens to each range (address, size), recording what it hears; the
+// caller keeps the returned callback alive (the set holds it weakly).
+template <std::size_t N>
+std::shared_ptr<DataListenerCallback> listen(AddressIntervalSet& listeners, const uint32_t (&ranges)[N][2],
+                                             Heard& heard) {
+    auto callback = std::make_shared<DataListenerCallback>([&heard](const DataNotification& n) {
         const auto* data = reinterpret_cast<const uint8_t*>(n.u);
         heard[n.range.address].push_back(vorn::testing_support::hex(data + n.offset, n.range.size));
     });
-    const uint32_t ranges[][2] = {{fx::kMapValue, 2}, {fx::kRegion0 + 4, 4}, {fx::kRegion1 + 8, 1}};
     for (const auto& r : ranges) {
         DataListener l;
         l.callback = callback;
         l.range = EcuDataRef{r[0], r[1], 0};
         listeners.add(l);
     }
+    return callback;
+}
+
+// True once every range was heard at least `times` times.
+template <std::size_t N>
+auto heardTimes(Heard& heard, const uint32_t (&ranges)[N][2], std::size_t times) {
+    return [&heard, &ranges, times] {
+        for (const auto& r : ranges)
+            if (heard[r[0]].size() < times) return false;
+        return true;
+    };
+}
+
+TEST(DataListenerEndToEnd, ListenedRangesAreReadRepeatedlyAndFollowTheEcu) {
+    vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
+    ASSERT_FALSE(definition->hasDataStream());
+    Mediator mediator;
+    AddressIntervalSet listeners;
+    fx::SimRig rig(definition, mediator, &listeners);
+    auto& engine = rig.engine;
+
+    const uint32_t ranges[][2] = {{fx::kMapValue, 2}, {fx::kRegion0 + 4, 4}, {fx::kRegion1 + 8, 1}};
+    Heard heard;
+    auto callback = listen(listeners, ranges, heard);
     ASSERT_EQ(engine->connect(), 0u);
     engine->onEcuDefinitionLoaded(definition.get());
     engine->refreshDataListeners();
 
-    auto heardTwice = [&] {
-        for (const auto& r : ranges)
-            if (heard[r[0]].size() < 2) return false;
-        return true;
-    };
-    ASSERT_TRUE(runLoopUntil(heardTwice, 10s));
+    ASSERT_TRUE(runLoopUntil(heardTimes(heard, ranges, 2), 10s));
     for (const auto& r : ranges) {
         std::vector<uint8_t> expected;
         for (uint32_t i = 0; i < r[1]; ++i) expected.push_back(fx::patternByte(r[0] + i));
@@ -103,41 +97,16 @@ TEST(DataListenerEndToEnd, ListenedRangesAreReadRepeatedlyAndFollowTheEcu) {
 
     engine->disconnect(true);
     engine.reset();
-    EcuSimPortFactory::setStarter({});
-    EcuSimulation::destroyInstances();
 }
 
 TEST(DataListenerEndToEnd, SmallLowValuesComeThroughStreamReadsOfTheTableTheEngineWrites) {
     vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition(true);
     ASSERT_TRUE(definition->hasDataStream());
-    // Runs after the engine has gone, also when an assertion ends the test.
-    struct Cleanup {
-        ~Cleanup() {
-            EcuSimPortFactory::setStarter({});
-            EcuSimulation::destroyInstances();
-        }
-    } cleanup;
-    EcuSimulation* simulation = nullptr;
-    EcuSimPortFactory::setStarter([&](EcuSimulation& sim) {
-        simulation = &sim;
-        sim.setDefinition("COM", definition.get(), fx::protocol());
-        sim.setHeader(fx::makeHeader(2));
-        fx::fillCalibration(sim.image());
-        sim.start();
-    });
     Mediator mediator;
     AddressIntervalSet listeners;
-    EngineSettings settings;
-    settings.mediator = &mediator;
-    settings.listeners = &listeners;
-    settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-    auto engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+    fx::SimRig rig(definition, mediator, &listeners);
+    auto& engine = rig.engine;
 
-    std::map<uint32_t, std::vector<std::string>> heard;
-    auto callback = std::make_shared<DataListenerCallback>([&](const DataNotification& n) {
-        const auto* data = reinterpret_cast<const uint8_t*>(n.u);
-        heard[n.range.address].push_back(vorn::testing_support::hex(data + n.offset, n.range.size));
-    });
     // Two values small and low enough for the table (a 2-byte and a 1-byte
     // one); a 4-byte one, one above the table's reach and a 3-byte one (read
     // as 4, the long frames carry powers of two), read singly; no two of
@@ -147,26 +116,15 @@ TEST(DataListenerEndToEnd, SmallLowValuesComeThroughStreamReadsOfTheTableTheEngi
                                   {fx::kRegion0 + 0x80, 4},
                                   {fx::kRegion1 + 8, 1},
                                   {fx::kRegion1 + 0x20, 3}};
-    for (const auto& r : ranges) {
-        DataListener l;
-        l.callback = callback;
-        l.range = EcuDataRef{r[0], r[1], 0};
-        listeners.add(l);
-    }
+    Heard heard;
+    auto callback = listen(listeners, ranges, heard);
     ASSERT_EQ(engine->connect(), 0u);
     engine->onEcuDefinitionLoaded(definition.get());
     engine->refreshDataListeners();
     comms::DataListenerHandler* handler = engine->listenerHandler();
     ASSERT_NE(handler, nullptr);
 
-    auto heardTimes = [&](std::size_t times) {
-        return [&heard, &ranges, times] {
-            for (const auto& r : ranges)
-                if (heard[r[0]].size() < times) return false;
-            return true;
-        };
-    };
-    ASSERT_TRUE(runLoopUntil(heardTimes(5), 10s));
+    ASSERT_TRUE(runLoopUntil(heardTimes(heard, ranges, 5), 10s));
     // Every read went the planned way: the table is written and no stream
     // read has failed (a failed one would drop the handler back to a
     // rebuilt schedule, repeated failures to single reads only).
@@ -184,7 +142,7 @@ TEST(DataListenerEndToEnd, SmallLowValuesComeThroughStreamReadsOfTheTableTheEngi
     // The ECU's table holds the com codes of the stream entries in its top
     // slots, the first entry last; the slots below stay empty.
     std::vector<uint8_t> table =
-        simulation->image().readRange(EcuDataRef{fx::kDataStream, 2 * fx::kDataStreamEntries, 0});
+        rig.starter.started()->image().readRange(EcuDataRef{fx::kDataStream, 2 * fx::kDataStreamEntries, 0});
     for (int slot = 0; slot < fx::kDataStreamEntries; ++slot) {
         const uint16_t code = uint16_t(table[std::size_t(2 * slot)] << 8 | table[std::size_t(2 * slot + 1)]);
         const int entry = fx::kDataStreamEntries - 1 - slot;
@@ -198,8 +156,8 @@ TEST(DataListenerEndToEnd, SmallLowValuesComeThroughStreamReadsOfTheTableTheEngi
     }
 
     // Both kinds of read follow a change in the ECU.
-    simulation->image().writeRange(EcuDataRef{fx::kMapValue, 2, 0}, std::vector<uint8_t>{0x5A, 0xA5}.data());
-    simulation->image().writeRange(EcuDataRef{fx::kRegion1 + 8, 1, 0}, std::vector<uint8_t>{0x3C}.data());
+    rig.starter.started()->image().writeRange(EcuDataRef{fx::kMapValue, 2, 0}, std::vector<uint8_t>{0x5A, 0xA5}.data());
+    rig.starter.started()->image().writeRange(EcuDataRef{fx::kRegion1 + 8, 1, 0}, std::vector<uint8_t>{0x3C}.data());
     ASSERT_TRUE(runLoopUntil(
         [&] { return heard[fx::kMapValue].back() == "5A A5" && heard[fx::kRegion1 + 8].back() == "3C"; }, 10s));
     EXPECT_EQ(handler->streamFailures(), 0);

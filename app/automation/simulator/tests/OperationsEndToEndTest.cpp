@@ -4,9 +4,9 @@
 // clear, synchronisation with checksums, the not-running check and an
 // abort in the middle of a request.
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
@@ -32,13 +32,6 @@ using testing::Observer;
 using vorn::testing_support::runLoopUntil;
 
 constexpr uint32_t kStat1 = 0x0017;
-
-class SimFactory : public CommsFactory {
-public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
 
 std::vector<uint8_t> bytesOf(ICalibration& c, uint32_t address, uint32_t size) {
     std::vector<uint8_t> out(size);
@@ -71,22 +64,8 @@ protected:
     void SetUp() override {
         simDefinition = fx::makeDefinition();
         simDefinition->ecuRegister(2)->setDataRef({kStat1, 1, 0});
-        EcuSimPortFactory::setStarter([this](EcuSimulation& started) {
-            started.setDefinition("COM", simDefinition.get(), fx::protocol());
-            started.setHeader(fx::makeHeader(2));
-            fx::fillCalibration(started.image());
-            const uint8_t key = sim::kIspEnableValue;
-            started.image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
-            const uint8_t serial[4] = {0x12, 0x34, 0x56, 0x78};
-            started.image().writeRange(EcuDataRef{fx::kSerialNumber, 4, 0}, serial);
-            for (const auto& [address, bytes] : preset)
-                started.image().writeRange(EcuDataRef{address, uint32_t(bytes.size()), 0}, bytes.data());
-            if (secured) started.setSecured(true);
-            started.start();
-            sim = &started;
-        });
         CommsApi::setPortFactory(comms::port_type::kSimulator,
-                                 [](const EcuPortDescription&) { return std::make_shared<SimFactory>(); });
+                                 [](const EcuPortDescription&) { return std::make_shared<fx::SimCommsFactory>(); });
         CommsApi::setProtocolLookup([](const Vyn&, const std::string&) { return fx::protocol(); });
         hostDefinition = fx::makeDefinition();
         hostDefinition->ecuRegister(2)->setDataRef({kStat1, 1, 0});
@@ -103,8 +82,6 @@ protected:
         ecu.reset();
         CommsApi::setPortFactory(comms::port_type::kSimulator, {});
         CommsApi::setProtocolLookup({});
-        EcuSimPortFactory::setStarter({});
-        EcuSimulation::destroyInstances();
     }
 
     // Runs the transaction to its end: its observer's finished codes.
@@ -131,6 +108,17 @@ protected:
     SimMediator mediator;
     EcuSimulation* sim = nullptr;
     bool secured = false;
+    fx::SimStarter starter{[this](EcuSimulation& started) {
+        fx::prepareSimulation(started, simDefinition.get());
+        const uint8_t key = sim::kIspEnableValue;
+        started.image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
+        const uint8_t serial[4] = {0x12, 0x34, 0x56, 0x78};
+        started.image().writeRange(EcuDataRef{fx::kSerialNumber, 4, 0}, serial);
+        for (const auto& [address, bytes] : preset)
+            started.image().writeRange(EcuDataRef{address, uint32_t(bytes.size()), 0}, bytes.data());
+        if (secured) started.setSecured(true);
+        sim = &started;
+    }};
     // Memory the simulated ECU holds when it starts.
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> preset;
 };

@@ -2,9 +2,9 @@
 // overlapping and split by flushes, lands in the ECU's memory with the
 // newest bytes, and every confirmed piece is signalled.
 
-#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -22,41 +22,22 @@ namespace fx = simfixture;
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopUntil;
 
-class SimFactory : public CommsFactory {
-public:
-    int portType() const override { return comms::port_type::kSimulator; }
-    vorn::String portName() const override { return vorn::String("Simulator"); }
-    std::unique_ptr<comms::Port> createPort() override { return EcuSimPortFactory().createPort(); }
-};
-
-class Mediator : public IEcuMediator {
+class Mediator : public fx::RecordingMediator {
 public:
     void onRequestOperation(uint64_t id, const EcuOperation& op) override {
         data[id].assign(op.reply.data(), op.reply.data() + op.reply.size());
     }
-    void onRequestFinished(uint64_t id, EcuError e) override { results[id].push_back(e); }
     void onOperationError(uint64_t, const Operation&) override { ++operationErrors; }
-    uint64_t nextRequestId() override { return ++last; }
 
     std::map<uint64_t, std::vector<uint8_t>> data;
-    std::map<uint64_t, std::vector<EcuError>> results;
     int operationErrors = 0;
-    uint64_t last = 0;
 };
 
 TEST(WriteCacheEndToEnd, ABurstOfEditsLandsWithTheNewestBytes) {
     vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
-    EcuSimPortFactory::setStarter([&](EcuSimulation& sim) {
-        sim.setDefinition("COM", definition.get(), fx::protocol());
-        sim.setHeader(fx::makeHeader(2));
-        fx::fillCalibration(sim.image());
-        sim.start();
-    });
     Mediator mediator;
-    EngineSettings settings;
-    settings.mediator = &mediator;
-    settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
-    auto engine = std::make_unique<comms::VornComms>(settings, std::make_shared<SimFactory>());
+    fx::SimRig rig(definition, mediator);
+    auto& engine = rig.engine;
     ASSERT_EQ(engine->connect(), 0u);
     engine->onEcuDefinitionLoaded(definition.get());
 
@@ -94,8 +75,6 @@ TEST(WriteCacheEndToEnd, ABurstOfEditsLandsWithTheNewestBytes) {
 
     engine->disconnect(true);
     engine.reset();
-    EcuSimPortFactory::setStarter({});
-    EcuSimulation::destroyInstances();
 }
 
 }  // namespace
