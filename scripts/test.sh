@@ -74,7 +74,7 @@ run_group "-L gui -LE realtime" "-L gui -L realtime" \
 # The DPI-dependent GUI tests once more at 144 DPI: GTK takes its font
 # resolution from GDK_DPI_SCALE (Xvfb's -dpi does not reach it).
 env ASAN_OPTIONS="detect_leaks=0" GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" -L gui -R '^(DpiScaling|GridFixture)\.' --output-on-failure --timeout 300 || status=1
+  ctest --test-dir "$build" -L gui -R '^(DpiScaling|GridFixture|SwatchRenderers)\.' --output-on-failure --timeout 300 || status=1
 
 echo "Build took $((built - start)) s, tests $(( $(date +%s) - built )) s."
 if [ "${#reruns[@]}" -eq 0 ]; then

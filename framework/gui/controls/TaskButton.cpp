@@ -64,11 +64,9 @@ void orderedRect(double& a, double& b) {
     if (a > b) std::swap(a, b);
 }
 
-void drawLightPlate(wxBitmap& bitmap, const TaskButton::Plate& plate) {
-    const int w = bitmap.GetWidth();
-    const int h = bitmap.GetHeight();
+void drawLightPlate(wxBitmap& bitmap, int w, int h, const TaskButton::Plate& plate) {
     wxImage image = bitmap.ConvertToImage();
-    agg::rendering_buffer buffer(image.GetData(), unsigned(w), unsigned(h), w * 3);
+    agg::rendering_buffer buffer(image.GetData(), unsigned(w), unsigned(h), image.GetWidth() * 3);
     agg::pixfmt_rgb24 format(buffer);
     agg::renderer_base<agg::pixfmt_rgb24> base(format);
     agg::rasterizer_scanline_aa<> ras;
@@ -203,8 +201,9 @@ void TaskButton::onFocus(wxFocusEvent& event) {
 void TaskButton::draw(wxBitmap& bitmap) {
     m_focused = wxWindow::FindFocus() == this;
     const bool dark = App::isDarkTheme();
-    const int w = bitmap.GetWidth();
-    const int h = bitmap.GetHeight();
+    // The canvas's buffer may be larger than the button.
+    const int w = std::min(GetClientSize().x, bitmap.GetWidth());
+    const int h = std::min(GetClientSize().y, bitmap.GetHeight());
     {
         wxMemoryDC dc(bitmap);
         dc.SetBackground(wxBrush(dark ? themeColour(12) : *wxWHITE));
@@ -215,7 +214,7 @@ void TaskButton::draw(wxBitmap& bitmap) {
             dc.DrawRectangle(0, 0, w, h);
         }
     }
-    if (!dark && (m_pointerOver || m_focused)) drawLightPlate(bitmap, lightPlate(m_pointerOver, m_focused));
+    if (!dark && (m_pointerOver || m_focused)) drawLightPlate(bitmap, w, h, lightPlate(m_pointerOver, m_focused));
 
     wxMemoryDC dc(bitmap);
     dc.SetFont(m_labelFont);

@@ -1,41 +1,128 @@
 #pragma once
-// Flicker-free drawing of a window through a cached back buffer: the owner's
-// draw callback fills the buffer only when it is marked dirty or the window
-// changed size; every paint copies the buffer to the screen.
+// Flicker-free drawing of a window through cached bitmaps in two layers: the
+// base holds the expensive drawing and is filled only when it is marked
+// dirty or the window changed size; the optional overlay is recomposed from
+// the base (only the changed rectangle when that is all that changed) with
+// light drawing on top: cursors, markers, selections. Every paint copies the
+// top layer to the screen, only the update region from a paint event.
+//
+// BoxAlignment places a rectangle inside another; its text form is two
+// letters ("LT", "CB").
+#include "framework/core/String.h"
+#include "framework/gui/grids/BufferBitmap.h"
+
 #include <wx/bitmap.h>
 #include <wx/event.h>
+#include <wx/gdicmn.h>
 
 #include <functional>
+
+class wxDC;
+
+namespace vorn {
+class Archive;
+}
 
 namespace vorn::gui::wx {
 
 class Canvas : public wxEvtHandler {
 public:
-    // object->draw(bitmap) fills the whole bitmap.
+    using Draw = std::function<void(wxBitmap&)>;
+
+    Canvas();
+    ~Canvas() override;
+
+    // object->draw(bitmap) fills the base layer; no overlay.
     template <class T>
     void attach(wxWindow* window, T* object, void (T::*draw)(wxBitmap&)) {
-        attachCallback(window, [object, draw](wxBitmap& bitmap) { (object->*draw)(bitmap); });
+        attachCallbacks(window, bind(object, draw), Draw());
     }
-    void attachCallback(wxWindow* window, std::function<void(wxBitmap&)> draw);
+    // Either member function may be null.
+    template <class T>
+    void attach(wxWindow* window, T* object, void (T::*base)(wxBitmap&), void (T::*overlay)(wxBitmap&)) {
+        attachCallbacks(window, bind(object, base), bind(object, overlay));
+    }
+    void attachCallback(wxWindow* window, Draw base) { attachCallbacks(window, std::move(base), Draw()); }
+    void attachCallbacks(wxWindow* window, Draw base, Draw overlay);
 
-    // Repaint from the buffer.
+    // Recomposes the whole overlay from the base at the next paint.
     void invalidate(bool refresh = true);
-    // Fill the buffer again, then repaint.
+    // Fills the base again at the next paint (a full redraw).
     void redraw(bool refresh = true);
-    bool isDirty() const { return m_dirty; }
-    // Brings the buffer up to date and copies it into dc.
-    void paint(wxDC& dc);
-    const wxBitmap& bitmap() const { return m_bitmap; }
+    // Recomposes rect of the overlay from the base and repaints only rect
+    // (the whole window when rect is empty).
+    void invalidateOverlay(const wxRect& rect);
+    // Copies rect of the base into dc, wiping what the owner drew there
+    // directly; the area is refreshed from the buffer at the next paint.
+    void restoreBase(const wxRect& rect, wxDC& dc);
+    // The next erase-background event paints through its DC.
+    void armPaintOnNextErase();
+    // Brings the layers up to date and copies the top one into dc: from a
+    // paint event only the update region, else all of it.
+    void paint(wxDC& dc, bool fromPaintEvent = false);
+
+    bool isDirty() const { return m_base.dirty; }
+    bool isOverlayDirty() const { return m_overlay.dirty; }
+    // The base layer's bitmap; it may be larger than the size in use.
+    const wxBitmap& bitmap() const { return m_base.buffer.bitmap(); }
+    // The size the layers are drawn at (the client size at the last paint).
+    wxSize drawSize() const;
+    const BufferBitmap& baseBuffer() const { return m_base.buffer; }
+    const BufferBitmap& overlayBuffer() const { return m_overlay.buffer; }
     wxWindow* window() const { return m_window; }
 
 private:
+    struct Layer {
+        bool dirty = true;
+        Draw draw;
+        BufferBitmap buffer;
+        wxRect dirtyRect;
+    };
+
+    template <class T>
+    static Draw bind(T* object, void (T::*f)(wxBitmap&)) {
+        if (!object || !f) return Draw();
+        return [object, f](wxBitmap& bitmap) { (object->*f)(bitmap); };
+    }
+    void resizeLayers();
+    static void render(Layer& layer, bool& untouched);
+    void copyToScreen(const BufferBitmap& source, wxDC& dc, bool partial);
     void onPaint(wxPaintEvent& event);
     void onSize(wxSizeEvent& event);
+    void onErase(wxEraseEvent& event);
 
     wxWindow* m_window = nullptr;
-    std::function<void(wxBitmap&)> m_draw;
-    wxBitmap m_bitmap;
-    bool m_dirty = true;
+    Layer m_base;
+    Layer m_overlay;
+    wxRect m_pendingRect;
+    bool m_paintOnNextErase = false;
+};
+
+class BoxAlignment {
+public:
+    enum : int { Left = 0, HCentre = 1, Right = 2, Top = 0, VCentre = 4, Bottom = 8 };
+
+    BoxAlignment() = default;
+    explicit BoxAlignment(int flags) : m_flags(flags) {}
+
+    int flags() const { return m_flags; }
+    int horizontal() const { return m_flags & 3; }
+    int vertical() const { return m_flags & 12; }
+
+    // "C"/"c" centre, "R"/"r" right, anything else left; then "B"/"b"
+    // bottom, "C"/"c" centre, anything else top.
+    static BoxAlignment fromText(const String& text);
+    String toText() const;
+    // The two letters under "align"; an empty or missing value loads the
+    // default flags.
+    void archive(Archive& archive, int defaultFlags);
+    // inner moved into outer, its size kept.
+    wxRect place(const wxRect& inner, const wxRect& outer) const;
+
+    friend bool operator==(const BoxAlignment& a, const BoxAlignment& b) { return a.m_flags == b.m_flags; }
+
+private:
+    int m_flags = 0;
 };
 
 }  // namespace vorn::gui::wx

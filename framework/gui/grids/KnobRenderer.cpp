@@ -54,14 +54,15 @@ void SimpleKnobRenderer::draw(wxBitmap& bitmap) {
         wxMemoryDC dc(bitmap);
         m_knob->eraseBackground(dc);
     }
-    const int width = bitmap.GetWidth();
-    const int height = bitmap.GetHeight();
+    // The buffer may be larger than the size in use.
+    const int width = std::min(m_knob->GetClientSize().x, bitmap.GetWidth());
+    const int height = std::min(m_knob->GetClientSize().y, bitmap.GetHeight());
     const double cx = width / 2.0;
     const double cy = height / 2.0;
     if (cx <= 1 || cy <= 1) return;
 
     wxImage image = bitmap.ConvertToImage();
-    agg::rendering_buffer buffer(image.GetData(), unsigned(width), unsigned(height), width * 3);
+    agg::rendering_buffer buffer(image.GetData(), unsigned(width), unsigned(height), image.GetWidth() * 3);
     agg::pixfmt_rgb24 format(buffer);
     agg::renderer_base<agg::pixfmt_rgb24> base(format);
     agg::rasterizer_scanline_aa<> ras;

@@ -129,8 +129,9 @@ void Throbber::draw(wxBitmap& bitmap) {
     dc.Clear();
     if (!m_running && !m_finished)
         return;
-    const int w = bitmap.GetWidth();
-    const int h = bitmap.GetHeight();
+    // The canvas's buffer may be larger than the window.
+    const int w = std::min(GetClientSize().x, bitmap.GetWidth());
+    const int h = std::min(GetClientSize().y, bitmap.GetHeight());
     const double m = std::min(w, h);
     const double lw = lineWidth(w, h);
     const double r = (m - lw) / 2;
