@@ -1,0 +1,279 @@
+#include "framework/gui/shell/DragDrop.h"
+
+#include "framework/core/Exception.h"
+
+#include <wx/app.h>
+#include <wx/settings.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace vorn::gui::wx {
+
+wxDEFINE_EVENT(EVT_DRAG_ENTER, DragDropEvent);
+wxDEFINE_EVENT(EVT_DRAG_LEAVE, DragDropEvent);
+wxDEFINE_EVENT(EVT_DRAG_OVER, DragDropEvent);
+wxDEFINE_EVENT(EVT_DRAG_DROP, DragDropEvent);
+
+wxBEGIN_EVENT_TABLE(DragEventHandler, wxEvtHandler)
+    EVT_MOTION(DragEventHandler::onMotion)
+    EVT_LEFT_UP(DragEventHandler::onButtonUp)
+    EVT_MIDDLE_UP(DragEventHandler::onButtonUp)
+    EVT_RIGHT_UP(DragEventHandler::onButtonUp)
+    EVT_MOUSE_CAPTURE_LOST(DragEventHandler::onCaptureLost)
+    EVT_KEY_UP(DragEventHandler::onKeyUp)
+wxEND_EVENT_TABLE()
+
+bool IDragHandler::isDragging() const { return DragEventHandler::instance().handler() == this; }
+
+bool IDragSource::hasFormat(const String& formatName) {
+    wxDataObject* data = dataObject();
+    if (!data) return false;
+    return data->IsSupported(wxDataFormat(wxString(formatName)), wxDataObject::Get);
+}
+
+DragEventHandler& DragEventHandler::instance() {
+    static DragEventHandler tracker;
+    return tracker;
+}
+
+DragEventHandler::DragEventHandler() : m_timer(this, -1) {
+    Bind(wxEVT_TIMER, &DragEventHandler::onTimer, this);
+    // GTK hands keys to the focused window, which need not be the top
+    // window the tracker sits on; the char hook reaches the top window
+    // from any focused child, so Escape works wherever the focus is.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        event.Skip();
+        if (m_handler && event.GetKeyCode() == WXK_ESCAPE) onKeyUp(event);
+    });
+}
+
+DragEventHandler::~DragEventHandler() {
+    m_timer.Stop();
+    if (m_dropTarget) m_dropTarget->Unbind(wxEVT_DESTROY, &DragEventHandler::onTargetDestroyed, this);
+}
+
+wxSize DragEventHandler::dragDistance() {
+    const int x = std::abs(wxSystemSettings::GetMetric(wxSYS_DRAG_X));
+    const int y = std::abs(wxSystemSettings::GetMetric(wxSYS_DRAG_Y));
+    return {std::max(x, kMinDragDistance), std::max(y, kMinDragDistance)};
+}
+
+double DragEventHandler::elapsedMs() const {
+    return static_cast<double>(m_stopwatch.TimeInMicro().GetValue()) / 1000.0 + m_elapsedOffset;
+}
+
+void DragEventHandler::startDrag(IDragHandler* handler, int button, const wxPoint& start, IDragSource* source) {
+    if (m_handler || !handler) return;
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!top) return;
+    for (wxEvtHandler* h = top->GetEventHandler(); h; h = h->GetNextHandler())
+        if (h == this) throw Exception("Drag event handler already registered with window");
+    m_handler = handler;
+    m_info.source = source;
+    m_info.button = button;
+    m_info.mouseEvent = nullptr;
+    m_info.moved = false;
+    m_info.started = false;
+    m_window = top;
+    m_info.position = start;
+    m_info.startPosition = start;
+    top->PushEventHandler(this);
+    if (!top->HasCapture()) top->CaptureMouse();
+    m_stopwatch.Start();
+    m_elapsedOffset = 0;
+    if (!handler->isImmediateDrag(start)) m_timer.Start(kTickMs);
+}
+
+void DragEventHandler::checkDragStart(const wxPoint& point) {
+    if (!m_handler) return;
+    bool started = m_handler->isImmediateDrag(m_info.position);
+    if (!started) {
+        if (elapsedMs() < kStartDelayMs) return;
+        const wxSize distance = dragDistance();
+        started = std::abs(point.x - m_info.startPosition.x) >= distance.x ||
+                  std::abs(point.y - m_info.startPosition.y) >= distance.y;
+    }
+    m_info.started = started;
+    if (started) {
+        setDropTarget(wxFindWindowAtPoint(m_info.position));
+        m_handler->onDragStart(m_info.position);
+    }
+}
+
+wxPoint DragEventHandler::toScreen(const wxMouseEvent& event) const {
+    wxWindow* window = m_window.get();
+    return window ? window->ClientToScreen(event.GetPosition()) : event.GetPosition();
+}
+
+void DragEventHandler::releaseCapture() {
+    wxWindow* window = m_window.get();
+    if (window && window->HasCapture()) window->ReleaseMouse();
+}
+
+void DragEventHandler::onMotion(wxMouseEvent& event) {
+    if (!m_handler) {
+        event.Skip();
+        return;
+    }
+    m_info.mouseEvent = &event;
+    if (wxWindow::GetCapture() != m_window.get()) {
+        finishDrag(false);
+        m_info.mouseEvent = nullptr;
+        return;
+    }
+    m_info.position = toScreen(event);
+    if (m_info.started) {
+        m_info.moved = true;
+        m_handler->onDragMove(m_info.position);
+        // The handler may have ended the drag from inside its move.
+        if (m_handler) setDropTarget(wxFindWindowAtPoint(m_info.position));
+    } else {
+        checkDragStart(toScreen(event));
+    }
+    m_info.mouseEvent = nullptr;
+}
+
+void DragEventHandler::onButtonUp(wxMouseEvent& event) {
+    if (!m_handler) {
+        event.Skip();
+        return;
+    }
+    m_info.mouseEvent = &event;
+    if (m_info.button == 0 || event.GetButton() == m_info.button) {
+        releaseCapture();
+        finishDrag(false);
+    }
+    m_info.mouseEvent = nullptr;
+}
+
+void DragEventHandler::onKeyUp(wxKeyEvent& event) {
+    m_info.mouseEvent = nullptr;
+    if (!m_handler || event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    releaseCapture();
+    finishDrag(true);
+}
+
+void DragEventHandler::onCaptureLost(wxMouseCaptureLostEvent&) {
+    m_info.mouseEvent = nullptr;
+    if (m_handler) finishDrag(true);
+}
+
+void DragEventHandler::onTimer(wxTimerEvent&) { tick(); }
+
+void DragEventHandler::tick() {
+    if (!m_handler) {
+        m_timer.Stop();
+        return;
+    }
+    if (elapsedMs() > kStartDelayMs) {
+        m_timer.Stop();
+        if (!m_info.started) checkDragStart(wxGetMousePosition());
+    }
+}
+
+void DragEventHandler::finishDrag(bool cancelled) {
+    m_timer.Stop();
+    wxWindow* window = m_window.get();
+    if (!window) return;
+    if (window->HasCapture()) window->ReleaseMouse();
+    window->PopEventHandler(false);
+    m_window = nullptr;
+
+    IDragHandler* handler = m_handler;
+    bool notDropped = true;
+    if (m_info.started) {
+        m_info.started = false;
+        notDropped = !handler->onDrop(cancelled, m_info.position);
+    } else if (!cancelled) {
+        handler->onClick(m_info.position);
+    }
+    setDropTarget(nullptr);
+    if (IDragSource* source = m_info.source) {
+        m_info.source = nullptr;
+        source->onDragSourceEnd(notDropped);
+    }
+    handler->onDragEnd(notDropped, m_info.position);
+    m_handler = nullptr;
+    m_info.button = -1;
+}
+
+void DragEventHandler::setDropTarget(wxWindow* window) {
+    if (window == m_dropTarget) return;
+    if (wxWindow* old = m_dropTarget) {
+        old->Unbind(wxEVT_DESTROY, &DragEventHandler::onTargetDestroyed, this);
+        DragDropEvent leave(&m_info, EVT_DRAG_LEAVE);
+        leave.SetEventObject(old);
+        m_dropTarget = nullptr;
+        old->GetEventHandler()->ProcessEvent(leave);
+    }
+    m_dropTarget = window;
+    if (window) {
+        DragDropEvent enter(&m_info, EVT_DRAG_ENTER);
+        enter.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(enter);
+        // The target may have gone away while handling the enter.
+        if (m_dropTarget == window) window->Bind(wxEVT_DESTROY, &DragEventHandler::onTargetDestroyed, this);
+    }
+}
+
+void DragEventHandler::onTargetDestroyed(wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == m_dropTarget) m_dropTarget = nullptr;
+}
+
+void startDrag(IDragHandler* handler, int button, const wxPoint& start, IDragSource* source) {
+    DragEventHandler::instance().startDrag(handler, button, start, source);
+}
+
+void endDrag() {
+    DragEventHandler& tracker = DragEventHandler::instance();
+    if (tracker.handler()) tracker.finishDrag(false);
+}
+
+bool transferData(wxDataObject* from, wxDataObject* to) {
+    if (!from || !to) return false;
+    const size_t count = from->GetFormatCount(wxDataObject::Get);
+    if (count == 0) return false;
+    std::vector<wxDataFormat> offered(count);
+    from->GetAllFormats(offered.data(), wxDataObject::Get);
+    const wxDataFormat preferred = to->GetPreferredFormat(wxDataObject::Set);
+    wxDataFormat format;
+    bool found = false;
+    for (const wxDataFormat& f : offered)
+        if (f == preferred) {
+            format = f;
+            found = true;
+        }
+    if (!found) {
+        const size_t acceptedCount = to->GetFormatCount(wxDataObject::Set);
+        std::vector<wxDataFormat> accepted(acceptedCount);
+        if (acceptedCount) to->GetAllFormats(accepted.data(), wxDataObject::Set);
+        for (const wxDataFormat& f : offered) {
+            for (const wxDataFormat& a : accepted)
+                if (a == f) {
+                    format = f;
+                    found = true;
+                    break;
+                }
+            if (found) break;
+        }
+    }
+    if (!found) return false;
+    const size_t size = from->GetDataSize(format);
+    std::vector<char> buffer(size + 1);
+    if (!from->GetDataHere(format, buffer.data())) return false;
+    return to->SetData(format, size, buffer.data());
+}
+
+int mouseButtonOf(const wxMouseEvent& event) {
+    if (event.LeftIsDown()) return 1;
+    if (event.MiddleIsDown()) return 2;
+    if (event.RightIsDown()) return 3;
+    return 0;
+}
+
+}  // namespace vorn::gui::wx

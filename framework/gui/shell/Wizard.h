@@ -1,0 +1,91 @@
+#pragma once
+// The page-sequence dialog: one page at a time in a page container, with
+// Back, Next/Finish and Cancel below a divider. Pages are chained by previous
+// and next pointers that a page may change while the wizard runs, so the
+// route can follow the user's choices.
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/shell/Dialog.h"
+
+namespace vorn::gui::wx {
+
+class Button;
+class LabelDivider;
+class PageContainer;
+class Wizard;
+
+class WizardPage : public Panel {
+public:
+    explicit WizardPage(Wizard* wizard);
+
+    Wizard* wizard() const { return m_wizard; }
+    WizardPage* previous() const { return m_previous; }
+    WizardPage* next() const { return m_next; }
+    // Sets next and makes next's previous page this one.
+    void chain(WizardPage* next);
+    void setNext(WizardPage* next);
+    void clearPrevious();
+    // Takes the page out of the chain, clearing its neighbours' links to it.
+    void unlink();
+
+    virtual bool canGoNext() { return true; }
+    virtual bool canGoBack() { return true; }
+    virtual bool isNextEnabled() { return true; }
+    virtual bool isBackEnabled() { return true; }
+    virtual void onActivate() {}
+    virtual void onShown(WizardPage* /*previous*/) {}
+    virtual void onLeave(WizardPage* /*next*/) {}
+    virtual bool canCancel() { return true; }
+
+private:
+    void changed();
+
+    Wizard* m_wizard;
+    WizardPage* m_previous = nullptr;
+    WizardPage* m_next = nullptr;
+};
+
+class Wizard : public Dialog {
+public:
+    Wizard(wxWindow* parent, const String& title, long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+           wxWindowID id = wxID_ANY);
+
+    void addPage(WizardPage* page);
+    void createLayout();
+    int run();
+    void showModeless();
+    bool isLastPage() const;
+    WizardPage* currentPage() const;
+    bool validateCurrent();
+    bool direction() const { return m_direction; }
+
+    virtual void showPage(WizardPage* page);
+    virtual WizardPage* nextPage() const;
+    virtual WizardPage* prevPage() const;
+    virtual WizardPage* firstPage() const;
+    virtual void updateNextLabel();
+    virtual String nextLabel() const;
+    virtual String finishLabel() const;
+    virtual void onUpdateUI(wxUpdateUIEvent& event);
+    virtual bool goNext();
+    virtual bool goBack();
+    virtual void updateButtons();
+
+    void reject() override;
+
+    PageContainer* pageContainer() const { return m_pages; }
+    Button* backButton() const { return m_back; }
+    Button* nextButton() const { return m_next; }
+    Button* cancelButton() const { return m_cancel; }
+
+private:
+    void createButtons();
+
+    PageContainer* m_pages = nullptr;
+    LabelDivider* m_divider = nullptr;
+    Button* m_back = nullptr;
+    Button* m_next = nullptr;
+    Button* m_cancel = nullptr;
+    bool m_direction = true;
+};
+
+}  // namespace vorn::gui::wx

@@ -1,0 +1,252 @@
+#include "framework/gui/shell/TabSidebar.h"
+
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::runLoopFor;
+using testing_support::runLoopUntil;
+
+TEST(TabSidebarItemModelTest, RowOperationsAndTraits) {
+    TabSidebarItemModel model;
+    std::vector<std::string> events;
+    model.rowsInserted->connect([&](const ModelIndex&, int a, int b) { events.push_back("ins " + std::to_string(a) + "-" + std::to_string(b)); });
+    model.rowsRemoved->connect([&](const ModelIndex&, int a, int b) { events.push_back("rem " + std::to_string(a) + "-" + std::to_string(b)); });
+    for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) model.append(TabSidebarItem(name, Icon()));
+    EXPECT_EQ(events.back(), "ins 3-3");
+    model.eraseRows(1, 2);
+    EXPECT_EQ(events.back(), "rem 1-2");
+    model.eraseRows(3, 2);  // empty range: nothing
+    EXPECT_EQ(events.back(), "rem 1-2");
+    ASSERT_EQ(model.count(), 2);
+    model.replace(1, TabSidebarItem("Omega", Icon()));
+    EXPECT_EQ(model.items[1].label, String("Omega"));
+    EXPECT_EQ(events.back(), "ins 1-1");
+    model.replace(9, TabSidebarItem("Tail", Icon()));
+    EXPECT_EQ(model.count(), 3);
+    int row = -1;
+    EXPECT_TRUE(model.findRow(0, "omega", false, row));
+    EXPECT_EQ(row, 1);
+    EXPECT_FALSE(model.findRow(0, "omega", true, row));
+    // One step up: the first row stops the move.
+    EXPECT_FALSE(model.moveRowsBy(ModelSelection(ModelIndex(0, 0)), -1));
+    EXPECT_TRUE(model.moveRowsBy(ModelSelection(ModelIndex(2, 0)), -1));
+    EXPECT_EQ(model.items[1].label, String("Tail"));
+
+    model.items[0].enabled = false;
+    model.items[0].warning = true;
+    EXPECT_EQ(model.flags(ModelIndex(0, 0)), 0x41u);
+    EXPECT_EQ(model.flags(ModelIndex(1, 0)), 0x05u);
+    EXPECT_TRUE(model.data(ModelIndex(0, 0), TabSidebarWarningRole).toBool());
+    EXPECT_FALSE(model.data(ModelIndex(1, 0), TabSidebarWarningRole).toBool());
+    EXPECT_EQ(model.text(ModelIndex(1, 0), DisplayRole), String("Tail"));
+}
+
+class TabSidebarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "sidebar", wxPoint(20, 20), wxSize(500, 400));
+        widget = new TabSidebarWidget(frame);
+        frame->SetSizer(widget);
+        sidebar = widget->sidebar();
+        for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) {
+            TabSidebarItem item(name, Icon());
+            auto* page = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, name);
+            page->Hide();
+            item.page = TabPage::ofWindow(page);
+            widget->ownModel().append(item);
+        }
+        runLoopUntil([&] { return !sidebar->isHoverExpanding() && sidebar->grid()->rowCount() == 4; }, 2s);
+        frame->Layout();
+    }
+    void TearDown() override {
+        wxTheApp->SetTopWindow(nullptr);
+        delete frame;
+    }
+    std::vector<std::string> labels() {
+        std::vector<std::string> out;
+        for (const TabSidebarItem& item : widget->ownModel().items) out.push_back(item.label.ToStdString());
+        return out;
+    }
+    wxFrame* frame;
+    TabSidebarWidget* widget;
+    TabSidebar* sidebar;
+};
+
+TEST_F(TabSidebarTest, ModelChangesCoalesceIntoOneLayoutAndHiddenItemsAreNotListed) {
+    const int before = sidebar->layoutCount();
+    for (int i = 0; i < 5; ++i) widget->ownModel().notifyAllChanged();
+    runLoopFor(50ms);
+    EXPECT_EQ(sidebar->layoutCount(), before + 1);
+    EXPECT_EQ(sidebar->GetMinSize().x, sidebar->rowHeight() + 1);
+
+    widget->ownModel().items[1].visible = false;
+    widget->ownModel().notifyAllChanged();
+    EXPECT_EQ(sidebar->grid()->rowCount(), 3);
+    EXPECT_EQ(sidebar->grid()->cellText(1, 0), String("Gamma"));
+
+    sidebar->setExpanded(true);
+    runLoopFor(50ms);
+    EXPECT_EQ(sidebar->GetMinSize().x, sidebar->expandedWidth() + 1);
+    EXPECT_GT(sidebar->expandedWidth(), sidebar->rowHeight());
+}
+
+TEST(TabSidebarLifetimeTest, TheOverlayMayGoFirst) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "order");
+    auto* sidebar = new TabSidebar(frame);
+    TabSidebarItemModel model;
+    sidebar->setModel(&model);
+    delete sidebar->overlay();
+    delete sidebar;
+    delete frame;
+}
+
+TEST_F(TabSidebarTest, PagesAreMadeOnFirstActivation) {
+    int made = 0;
+    wxPanel* lazy = nullptr;
+    TabSidebarItem item("Lazy", Icon());
+    item.pageFactory = [&] {
+        ++made;
+        lazy = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Lazy");
+        return TabPage::ofWindow(lazy);
+    };
+    widget->ownModel().append(item);
+    std::vector<TabPage> shown;
+    widget->pageShown.connect([&](TabPage p) { shown.push_back(p); });
+    TabSidebarItem* stored = &widget->ownModel().items.back();
+    widget->showItem(stored);
+    widget->showItem(stored);
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_TRUE(lazy->IsShown());
+    EXPECT_EQ(sidebar->currentPage(), TabPage::ofWindow(lazy));
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(widget->blankPanel()->IsShown());
+
+    widget->showPage(widget->ownModel().items[0].page);
+    EXPECT_FALSE(lazy->IsShown());
+    EXPECT_TRUE(widget->ownModel().items[0].page.window()->IsShown());
+    widget->setPageEnabled(TabPage::ofWindow(lazy), false);
+    EXPECT_FALSE(lazy->IsEnabled());
+    EXPECT_FALSE(widget->ownModel().items.back().enabled);
+}
+
+TEST_F(TabSidebarTest, HoverWidensAfterTheDelayWithASlowStart) {
+    frame->Show();
+    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
+    runLoopFor(50ms);
+    wxPoint pointer = sidebar->GetScreenPosition() + wxPoint(3, 3);
+    sidebar->setPointerSource([&] { return pointer; });
+    const int narrow = sidebar->overlay()->GetSize().x;
+    const int full = sidebar->expandedWidth() + 1;
+    sidebar->onPointerMotion();
+    ASSERT_TRUE(sidebar->isAnimating());
+    sidebar->onExpandStep(0.5);  // 75 ms: still waiting
+    EXPECT_EQ(sidebar->overlay()->GetSize().x, narrow);
+    EXPECT_FALSE(sidebar->isHoverExpanding());
+    sidebar->onExpandStep(2.0 / 3 + 1.0 / 6);  // half-way through the widening: a quarter of the way
+    const int quarter = sidebar->overlay()->GetSize().x;
+    EXPECT_NEAR(quarter, sidebar->GetRect().width + 1 + (full - sidebar->GetRect().width - 1) / 4, 1);
+    EXPECT_TRUE(sidebar->isHoverExpanding());
+    sidebar->onExpandStep(1.0);
+    EXPECT_EQ(sidebar->overlay()->GetSize().x, full);
+
+    // The pointer leaves: the overlay collapses.
+    pointer = frame->GetScreenPosition() + wxPoint(450, 300);
+    sidebar->onExpandStep(1.0);
+    EXPECT_FALSE(sidebar->isHoverExpanding());
+    EXPECT_EQ(sidebar->overlay()->GetSize().x, narrow);
+
+    // Locked or expanded: no hover widening; locking collapses.
+    pointer = sidebar->GetScreenPosition() + wxPoint(3, 3);
+    sidebar->onPointerMotion();
+    sidebar->onExpandStep(1.0);
+    ASSERT_TRUE(sidebar->isHoverExpanding());
+    sidebar->setLocked(true);
+    EXPECT_FALSE(sidebar->isHoverExpanding());
+    sidebar->onPointerMotion();
+    EXPECT_FALSE(sidebar->isAnimating());
+    sidebar->setLocked(false);
+    sidebar->setExpanded(true);
+    sidebar->onPointerMotion();
+    EXPECT_FALSE(sidebar->isAnimating());
+}
+
+// Through the X server.
+class TabSidebarInput : public TabSidebarTest {};
+
+TEST_F(TabSidebarInput, HoverWaitsThenWidens) {
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
+    runLoopFor(100ms);
+    const int narrow = sidebar->overlay()->GetSize().x;
+    wxUIActionSimulator sim;
+    const wxPoint target = sidebar->grid()->viewport()->GetScreenPosition() + wxPoint(4, 6);
+    sim.MouseMove(target - wxPoint(0, 2));
+    runLoopFor(20ms);
+    sim.MouseMove(target);
+    ASSERT_TRUE(runLoopUntil([&] { return sidebar->isAnimating() || sidebar->isHoverExpanding(); }, 2s));
+    runLoopFor(40ms);
+    EXPECT_EQ(sidebar->overlay()->GetSize().x, narrow);
+    ASSERT_TRUE(runLoopUntil([&] { return sidebar->overlay()->GetSize().x == sidebar->expandedWidth() + 1; }, 2s));
+    sim.MouseMove(frame->GetScreenPosition() + wxPoint(450, 300));
+    EXPECT_TRUE(runLoopUntil([&] { return !sidebar->isHoverExpanding(); }, 2s));
+}
+
+TEST_F(TabSidebarInput, DroppedOnTheUpperHalfGoesBeforeOnTheLowerHalfAfter) {
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
+    runLoopFor(100ms);
+    wxWindow* viewport = sidebar->grid()->viewport();
+    auto rowPoint = [&](int row, double fraction) {
+        const wxRect r = sidebar->grid()->clientCellRect(row, 0);
+        return viewport->ClientToScreen(wxPoint(r.x + 3, r.y + int(r.height * fraction)));
+    };
+    DragEventHandler& tracker = DragEventHandler::instance();
+    auto drag = [&](int from, int to, double fraction) {
+        startDrag(sidebar, 1, rowPoint(from, 0.5), sidebar);
+        ASSERT_EQ(tracker.handler(), sidebar);
+        tracker.addElapsedForTest(300);
+        for (const wxPoint& p : {rowPoint(from, 0.5) + wxPoint(0, 8), rowPoint(to, fraction)}) {
+            wxMouseEvent motion(wxEVT_MOTION);
+            motion.SetPosition(frame->ScreenToClient(p));
+            tracker.ProcessEvent(motion);
+        }
+        EXPECT_EQ(sidebar->insertBefore(), fraction < 0.5);
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(frame->ScreenToClient(rowPoint(to, fraction)));
+        tracker.ProcessEvent(up);
+    };
+    drag(0, 2, 0.2);  // Alpha before Gamma
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Beta", "Alpha", "Gamma", "Delta"}));
+    EXPECT_EQ(sidebar->currentItem()->label, String("Alpha"));
+    drag(0, 2, 0.8);  // Beta after Gamma
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Alpha", "Gamma", "Beta", "Delta"}));
+    // Escape leaves the order alone.
+    startDrag(sidebar, 1, rowPoint(0, 0.5), sidebar);
+    tracker.addElapsedForTest(300);
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(frame->ScreenToClient(rowPoint(3, 0.8)));
+    tracker.ProcessEvent(motion);
+    tracker.finishDrag(true);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Alpha", "Gamma", "Beta", "Delta"}));
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
