@@ -127,7 +127,17 @@ void ChartLayer2DLine::draw(Chart2D& chart, ChartRenderer& renderer) {
     }
     renderer.setClip(plot);
     renderer.setPen(set.colour, lineWidth);
-    renderer.strokeLines(line->data(), line->size());
+    if (line == &stroked) {
+        // A decimated line zigzags across whole columns: stroked in short
+        // pieces (sharing their end points) the rasterizer sorts few edges
+        // per scan line instead of thousands.
+        constexpr std::size_t kPiece = 64;
+        for (std::size_t i = 0; i + 1 < line->size(); i += kPiece)
+            renderer.strokeLines(line->data() + i, std::min(kPiece + 1, line->size() - i));
+        if (line->size() == 1) renderer.strokeLines(line->data(), 1);
+    } else {
+        renderer.strokeLines(line->data(), line->size());
+    }
     renderer.setClip(chart.rect);
 }
 
