@@ -59,6 +59,13 @@ void Canvas::restoreBase(const wxRect& rect, wxDC& dc) {
     m_pendingRect.Union(rect);
 }
 
+void Canvas::restoreStrip(wxDC& dc, int x, int y, int height) {
+    const wxBitmap& bitmap = m_overlay.draw ? m_overlay.buffer.bitmap() : m_base.buffer.bitmap();
+    if (!bitmap.IsOk()) return;
+    wxMemoryDC source(const_cast<wxBitmap&>(bitmap));
+    dc.Blit(x, y, 3, height, &source, x, y, wxCOPY);
+}
+
 void Canvas::armPaintOnNextErase() { m_paintOnNextErase = true; }
 
 wxSize Canvas::drawSize() const {

@@ -55,6 +55,9 @@ public:
     // Copies rect of the base into dc, wiping what the owner drew there
     // directly; the area is refreshed from the buffer at the next paint.
     void restoreBase(const wxRect& rect, wxDC& dc);
+    // Copies the 3-pixel-wide strip at (x, y) of the top layer (the overlay
+    // when there is one) into dc: erases a vertical cursor line.
+    void restoreStrip(wxDC& dc, int x, int y, int height);
     // The next erase-background event paints through its DC.
     void armPaintOnNextErase();
     // Brings the layers up to date and copies the top one into dc: from a

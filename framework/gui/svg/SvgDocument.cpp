@@ -22,6 +22,10 @@ void document::parse(const std::string& text) {
         r.parse(text.data(), text.data() + text.size());
     } catch (const exception& e) {
         throw vorn::Exception(vorn::String(e.msg()));
+    } catch (const std::exception& e) {
+        // Anything else the parser lets through (bad_alloc, out_of_range)
+        // reaches the icon source as the framework's exception too.
+        throw vorn::Exception(vorn::String(e.what()));
     }
     m_bounds[0] = r.view_box_x();
     m_bounds[1] = r.view_box_y();

@@ -1,0 +1,167 @@
+#pragma once
+// Tick marks of one axis: round steps for a value range on an axis of a
+// given pixel length, major and minor ticks, labels far enough apart to be
+// read, the number of decimals, time labels (h, m:ss) and logarithmic
+// decades. Text is measured through AxisTickGenMetrics, so a chart can
+// measure in the font its renderer holds.
+#include "framework/core/String.h"
+
+#include <wx/font.h>
+#include <wx/gdicmn.h>
+
+#include <cstdint>
+#include <memory>
+
+class wxDC;
+
+namespace vorn::gui::wx {
+
+class ChartRenderer;
+
+struct LogScale {
+    LogScale() : LogScale(1, 10) {}
+    LogScale(double lo, double hi);
+    double logMin = 0;
+    double logRange = 1;
+    double min = 1;
+    double max = 10;
+};
+
+struct AxisRange {
+    bool useCustomRange = false;
+    bool logarithmic = false;
+    double min = 0;
+    double max = 0;
+    double customMin = 0;
+    double customMax = 0;
+    int32_t rangeKind = 1;
+    LogScale logScale;
+
+    double activeMin() const { return useCustomRange ? customMin : min; }
+    double activeMax() const { return useCustomRange ? customMax : max; }
+};
+
+class AxisTickGenMetrics {
+public:
+    virtual ~AxisTickGenMetrics() = default;
+    virtual void begin() = 0;
+    virtual void end() = 0;
+    virtual wxSize textExtent(const String& text) = 0;
+};
+
+// Measures through a chart renderer that the chart binds for each call.
+class ChartAxisTickGenMetrics : public AxisTickGenMetrics {
+public:
+    void begin() override;
+    void end() override {}
+    wxSize textExtent(const String& text) override;
+
+    ChartRenderer* renderer = nullptr;
+};
+
+// Measures on a screen DC in a font.
+class AxisTickGenMetricsWxFont : public AxisTickGenMetrics {
+public:
+    explicit AxisTickGenMetricsWxFont(const wxFont& font);
+    ~AxisTickGenMetricsWxFont() override;
+    void begin() override;
+    void end() override;
+    wxSize textExtent(const String& text) override;
+
+private:
+    wxFont m_font;
+    std::unique_ptr<wxDC> m_dc;
+};
+
+struct AxisTick {
+    int index = 0;
+    bool minor = false;
+    bool labelled = false;
+    int position = 0;
+};
+
+class AxisTickGen {
+public:
+    AxisTickGen();
+    AxisTickGen(unsigned pixelLength, const wxFont& font, double min, double max);
+
+    void setup(unsigned pixelLength, std::shared_ptr<AxisTickGenMetrics> metrics, bool timeLabels, bool horizontal,
+               bool logarithmic, double min, double max);
+    void setup(unsigned pixelLength, const wxFont& font, bool timeLabels, bool horizontal, bool logarithmic,
+               double min, double max);
+    void recompute();
+
+    void restart() {
+        index = 0;
+        labelEnd = 0;
+    }
+    bool next(bool& minor, bool& labelled, int& position);
+    AxisTick tick(int i) const;
+    double valueOf(int i) const;
+    int positionOf(int i) const;
+    bool isMinor(int i) const;
+    bool isLabelled(int i) const;
+    bool isMidTick(int i) const;
+    int zeroPosition() const;
+    // Whether the generator has any tick to report.
+    bool hasTicks() const { return lastIndex >= 0; }
+
+    void formatValue(double value, String& text) const;
+    void label(int i, String& text) const { formatValue(valueOf(i), text); }
+    void currentLabel(String& text) const { label(index - 1, text); }
+    void longestLabel(String& text) const;
+    // Rulers: the label of the tick last returned, or empty when it would
+    // touch the previous label; extent is its length along the axis.
+    void currentLabelIfFits(int& extent, String& text);
+
+    // The nice step for x: r * 10^p with r in 1, 2, 5, 10, and the number of
+    // intervals it splits into.
+    static double niceDecimalStep(double x, int& subdivisions);
+    double niceTimeStep(double x, int& subdivisions) const;
+    // The steps of recompute after the ticks are placed: the number of
+    // decimals, then the label stride.
+    void chooseDecimals();
+    void chooseLabelStride();
+    // Digits after the point that v needs (up to 15).
+    static int decimalPlaces(double v);
+
+    double min = 0;
+    double max = 1;
+    double step = 1;
+    double first = 0;
+    double range = 1;
+    double majorStep = 0;
+    int labelEvery = 1;
+    unsigned pixelLength = 1;
+    int index = 0;
+    // Ticks are numbered 0 to lastIndex; -1 when there are none.
+    int lastIndex = 0;
+    int lastPosition = 0;
+    int labelEnd = 0;
+    int subdivisions = 0;
+    int majorCount = 0;
+    int firstMajor = 0;
+    double logMin = 0;
+    double logMax = 0;
+    int decimals = 0;
+    bool timeLabels = false;
+    bool horizontal = true;
+    bool rotatedLabels = false;
+    bool fixedDecimals = false;
+    wxFont font;
+    std::shared_ptr<AxisTickGenMetrics> metrics;
+    int minSpacing = 0;
+    int minSpacingTime = 0;
+    bool logarithmic = false;
+    LogScale logScale;
+    String scratch;
+
+private:
+    int minimumSpacing() const;
+    void linearTicks();
+    bool logarithmicTicks();
+    int extentAlong(const wxSize& size) const { return (horizontal != rotatedLabels) ? size.x : size.y; }
+    void clearTicks();
+};
+
+}  // namespace vorn::gui::wx
