@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -53,6 +54,12 @@ void SplashFrame::draw(double opacity) {
     // Without a compositor the window stays opaque; the picture still shows.
     if (CanSetTransparent()) SetTransparent(static_cast<wxByte>(std::lround(m_opacity * 255)));
     Refresh(false);
+    // Before the main loop runs (the program still starting) nothing maps
+    // or paints the window: let the toolkit do so, input excluded.
+    if (wxTheApp && !wxEventLoopBase::GetActive()) {
+        wxEventLoopGuarantor loop;
+        wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_UI);
+    }
     Update();
 }
 
