@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 
 #include <chrono>
@@ -61,19 +59,8 @@ TEST(SplashFrame, ShowsCentredAndOpaqueWithoutACompositor) {
     EXPECT_GE(secondsSince(start), 0.2);
     EXPECT_LT(secondsSince(start), 1.0);
     EXPECT_EQ(splash->opacity(), 1);
-    // What the screen shows is the picture.
-    runLoopFor(200ms);
-    {
-        wxScreenDC screen;
-        wxBitmap grab(300, 200, 24);
-        wxMemoryDC memory(grab);
-        const wxPoint at = splash->GetScreenPosition();
-        memory.Blit(0, 0, 300, 200, &screen, at.x, at.y);
-        memory.SelectObject(wxNullBitmap);
-        const wxImage shown = grab.ConvertToImage();
-        EXPECT_EQ(wxColour(shown.GetRed(150, 100), shown.GetGreen(150, 100), shown.GetBlue(150, 100)),
-                  wxColour(20, 90, 160));
-    }
+    // The program's run (app/core ProgramRunTest) checks the painted picture on
+    // its own display.
     ClosedWatch watch(splash);
     EXPECT_TRUE(splash->close());
     EXPECT_EQ(watch.count, 1);
