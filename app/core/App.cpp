@@ -3,6 +3,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/LogFiles.h"
 #include "app/core/StartUpHooks.h"
+#include "app/core/StartUpSplash.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
@@ -12,12 +13,15 @@
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/AppUpdater.h"
+#include "framework/gui/shell/SplashFrame.h"
 #include "framework/platform/CrashReporter.h"
 #include "framework/platform/TerminationRequests.h"
 #include "framework/services/shell/Elevation.h"
 
 #include <wx/log.h>
 #include <wx/tooltip.h>
+#include <wx/weakref.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +58,7 @@ App::App() : m_instanceMutex("CalvixMutex") {
 }
 
 App::~App() {
+    m_updater.reset();
     platform::uninstallTerminationHandler();
     if (!g_exceptionInMainLoop) crashreporter::uninstall();
     vorn::gui::wx::setAppSettings(nullptr);
@@ -106,6 +111,10 @@ bool App::OnInit() {
         applyThemeToWindowClasses();
         wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
         wxUpdateUIEvent::SetUpdateInterval(100);
+        if (m_interactive) {
+            m_splash = createStartUpSplash(settingsStore(), versionText());
+            m_splash->fade(true);
+        }
         createMainFrame();
     } catch (...) {
         closeSplash();
@@ -178,11 +187,21 @@ void App::loadUserSettings() {
 void App::createMainFrame() {
     auto* frame = new AppMainFrame;
     if (m_interactive) {
+        // Once the splash has gone the main frame comes to the front again.
+        if (m_splash) {
+            wxWeakRef<AppMainFrame> weak(frame);
+            m_splash->closed.connect([weak] {
+                if (weak) weak->Raise();
+            });
+        }
         frame->Show();
         frame->Raise();
+        // Window managers that ignore the stay-on-top hint (or none at all).
+        if (m_splash) m_splash->Raise();
     }
     SetTopWindow(frame);
-    closeSplash();
+    // A close request: the splash stays for its minimum time.
+    if (m_splash) m_splash->Destroy();
     if (m_interactive && !m_startFiles.empty()) {
         wxArrayString files;
         for (const String& file : m_startFiles) files.Add(file);
@@ -197,6 +216,50 @@ void App::createMainFrame() {
     checkForUpdates();
 }
 
+String App::updateCheckUrl() {
+    const std::string host = CALVIX_UPDATE_HOST;
+    if (host.empty()) return String();
+    return String::FromUTF8(("https://" + host + "/check/CalvixUpdate.xml").c_str());
+}
+
+String App::updateCheckUrlOverride() {
+    const char* url = std::getenv("QV_UPDATES_TESTING_URL");
+    return url ? String::FromUTF8(url) : String();
+}
+
+vorn::gui::wx::AppUpdater& App::updater() {
+    if (!m_updater) m_updater = std::make_unique<vorn::gui::wx::AppUpdater>(versionText());
+    return *m_updater;
+}
+
+void App::checkForUpdates() {
+    const String url = updateCheckUrl();
+    if (url.isEmpty()) {
+        logging::info(String("No update address in this build: no update check"));
+        return;
+    }
+    updater().checkAuto(url);
+}
+
+void App::checkForUpdatesNotify() {
+    const String url = updateCheckUrl();
+    if (url.isEmpty()) {
+        logging::info(String("No update address in this build: no update check"));
+        return;
+    }
+    updater().checkNow(url);
+}
+
+void App::checkForUpdatesSilently() {
+    const String url = updateCheckUrlOverride();
+    if (!url.isEmpty()) updater().checkNow(url);
+}
+
+void App::closeSplash() {
+    if (m_splash) m_splash->close();
+    m_splash = nullptr;
+}
+
 ISettings& App::settingsStore() {
     if (m_settings) return *m_settings;
     return vorn::gui::wx::App::settingsStore();
@@ -207,6 +270,7 @@ String App::temporaryFileName(const String& prefix) { return GenerateTemporaryFi
 int App::OnExit() {
     logging::info(String("App::OnExit"));
     closeSplash();
+    m_updater.reset();
     if (g_exceptionInMainLoop && m_mainLoopException) {
         // The process ends through the crash layer, which flushes the log.
         logging::flush();

@@ -5,6 +5,7 @@
 // crash layer, log flushed).
 
 #include "app/core/StartSwitches.h"
+#include "framework/core/GuardedPtr.h"
 #include "framework/gui/shell/App.h"
 #include "framework/platform/NamedMutex.h"
 
@@ -14,7 +15,11 @@
 
 namespace vorn {
 class Settings;
+namespace gui::wx {
+class AppUpdater;
+class SplashFrame;
 }
+}  // namespace vorn
 
 class AppMainFrame;
 
@@ -33,6 +38,23 @@ public:
     bool OnInit() override;
     int OnExit() override;
     bool OnExceptionInMainLoop() override;
+
+    // Every box closes the splash first: fades it out and destroys it now.
+    void closeSplash() override;
+    // The splash while it lives; null in automation runs.
+    vorn::gui::wx::SplashFrame* splash() const { return m_splash.get(); }
+
+    // The update service's description: the build's update host (empty
+    // when the build names none: then nothing is asked), and the testing
+    // address from "QV_UPDATES_TESTING_URL".
+    static vorn::String updateCheckUrl();
+    static vorn::String updateCheckUrlOverride();
+    // At start-up (while "updates/enabled"), at the user's request, and at
+    // the user's request against the testing address when one is set.
+    void checkForUpdates() override;
+    void checkForUpdatesNotify() override;
+    void checkForUpdatesSilently() override;
+    vorn::gui::wx::AppUpdater& updater();
 
     vorn::ISettings& settingsStore() override;
     vorn::String temporaryFileName(const vorn::String& prefix) override;
@@ -57,6 +79,8 @@ private:
     bool m_interactive = true;
     bool m_layoutTest = false;
     std::unique_ptr<vorn::Settings> m_settings;
+    vorn::GuardedPtr<vorn::gui::wx::SplashFrame> m_splash;
+    std::unique_ptr<vorn::gui::wx::AppUpdater> m_updater;
     std::exception_ptr m_mainLoopException;
     // Files named on the command line, for the main frame to open.
     std::vector<vorn::String> m_startFiles;

@@ -114,6 +114,12 @@ int numberBase(const String& text) {
     return detectBase(t);
 }
 
+String numberDigits(const String& text, int& base) {
+    std::wstring t = text.ToStdWstring();
+    base = detectBase(t);
+    return String(t);
+}
+
 template <FromStringInteger T>
 T fromString(const String& text, bool* ok, int base) {
     if (text.isEmpty()) return 0;

@@ -37,6 +37,8 @@ T fromString(const String& text, bool* ok = nullptr, int base = 10);
 // The base that automatic mode (base -1) reads the text in: 2, 16 or 10 by
 // the markers above, 0 when nothing tells it.
 int numberBase(const String& text);
+// The same base, and the text without its marker (empty when base is 0).
+String numberDigits(const String& text, int& base);
 
 // bool reads "0" or "1" only (see toBool for words); float and double read
 // the classic form with '.' as decimal separator.

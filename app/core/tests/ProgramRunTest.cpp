@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -408,6 +409,64 @@ TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
     EXPECT_EQ(m_x.geometry(window), wxRect(120, 90, 640, 480));
     kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+}
+
+// The viewable top-level windows with exactly that title.
+std::vector<Window> windowsTitled(Display* display, const std::string& title) {
+    std::vector<Window> found;
+    Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned count = 0;
+    XSync(display, False);
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        XTextProperty name;
+        if (XGetWMName(display, children[i], &name) && name.value) {
+            if (std::string(reinterpret_cast<char*>(name.value)) == title) found.push_back(children[i]);
+            XFree(name.value);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+TEST_F(ProgramRunTest, TheSplashShowsBeforeTheMainWindowAndGoesAfterItsMinimumTime) {
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    // The splash is titled with the program's name alone.
+    std::vector<Window> splash;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (splash.empty() && m_x.mainWindows().empty() && std::chrono::steady_clock::now() < end) {
+        splash = windowsTitled(m_x.display(), "Calvix");
+        if (splash.empty()) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(splash.size(), 1u) << "no splash before the main window";
+    // Without a compositor it shows opaque: the picture's pixels are there.
+    std::this_thread::sleep_for(150ms);
+    const wxImage shot = m_x.capture(splash.front());
+    ASSERT_TRUE(shot.IsOk());
+    fs::create_directories(CALVIX_SCREENSHOT_FOLDER);
+    wxInitAllImageHandlers();
+    shot.SaveFile(std::string(CALVIX_SCREENSHOT_FOLDER) + "/splash.png", wxBITMAP_TYPE_PNG);
+    std::set<unsigned long> colours;
+    for (int y = 0; y < shot.GetHeight(); y += 3)
+        for (int x = 0; x < shot.GetWidth(); x += 3)
+            colours.insert((shot.GetRed(x, y) << 16) | (shot.GetGreen(x, y) << 8) | shot.GetBlue(x, y));
+    EXPECT_GT(colours.size(), 20u) << "the splash shows no picture";
+
+    ASSERT_TRUE(m_x.waitForWindows(1));
+    const auto gone = std::chrono::steady_clock::now() + 10s;
+    while (!windowsTitled(m_x.display(), "Calvix").empty() && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(windowsTitled(m_x.display(), "Calvix").empty()) << "the splash stayed";
+
+    m_x.sendDeleteMessage(m_x.mainWindows().front());
+    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
+    // This build names no update host: the start-up check asks nobody.
+    bool noCheck = false;
+    for (const std::string& line : logLines()) noCheck |= line.find("No update address in this build") != std::string::npos;
+    EXPECT_TRUE(noCheck);
 }
 
 }  // namespace

@@ -1,12 +1,52 @@
 #include "framework/gui/controls/HtmlView.h"
 
+#include "framework/core/TextConversion.h"
+#include "framework/gui/shell/App.h"
+#include "framework/platform/DesktopLaunch.h"
+#include "framework/services/system/Process.h"
+
+#include <wx/tooltip.h>
+#include <wx/utils.h>
+
 #include <algorithm>
+#include <utility>
 
 namespace vorn::gui::wx {
 
+namespace {
+
+LinkLauncher*& installedLauncher() {
+    static LinkLauncher* launcher = nullptr;
+    return launcher;
+}
+
+}  // namespace
+
+void LinkLauncher::openInBrowser(const String& url) { wxLaunchDefaultBrowser(url, 0); }
+
+void LinkLauncher::openWithDesktop(const String& url) {
+    std::vector<String> arguments;
+    for (const std::string& argument : platform::desktopOpenCommand(toUtf8(url)))
+        arguments.push_back(DecodeString(argument, 65001));
+    // The link is one argument of the opener, never a command line; a
+    // failure to start it is not reported, as with the browser.
+    try {
+        startDetachedProcess(arguments);
+    } catch (const std::exception&) {
+    }
+}
+
+LinkLauncher& LinkLauncher::current() {
+    static LinkLauncher defaultLauncher;
+    LinkLauncher* installed = installedLauncher();
+    return installed ? *installed : defaultLauncher;
+}
+
+LinkLauncher* LinkLauncher::install(LinkLauncher* launcher) { return std::exchange(installedLauncher(), launcher); }
+
 HtmlView::HtmlView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
                    const wxString& name)
-    : wxHtmlWindow(parent, id, position, size, style, name) {}
+    : wxHtmlWindow(parent, id, position, size, App::adjustBorderForThemeDefault(style), name) {}
 
 void HtmlView::setPage(const String& html) { SetPage(html); }
 
@@ -19,6 +59,26 @@ bool HtmlView::measure(int width, int& contentWidth, int& contentHeight) {
     return true;
 }
 
-void HtmlView::OnLinkClicked(const wxHtmlLinkInfo& link) { linkClicked(String(link.GetHref())); }
+void HtmlView::OnLinkClicked(const wxHtmlLinkInfo& link) {
+    const String href(link.GetHref());
+    if (linkClicked.hasLiveSlots()) {
+        linkClicked(href);
+        return;
+    }
+    if (href.StartsWith(wxS("http"))) {
+        LinkLauncher::current().openInBrowser(href);
+    } else if (href.StartsWith(wxS("mailto"))) {
+        LinkLauncher::current().openWithDesktop(href);
+    } else {
+        wxHtmlWindow::OnLinkClicked(link);
+    }
+}
+
+void HtmlView::DoSetToolTip(wxToolTip* tip) {
+    const wxString text = tip ? tip->GetTip() : wxString();
+    wxHtmlWindow::DoSetToolTip(tip);
+    wxWindow* target = GetTargetWindow();
+    if (target && target != this) target->SetToolTip(text);
+}
 
 }  // namespace vorn::gui::wx

@@ -1,7 +1,9 @@
 #pragma once
-// The framework's HTML view: the toolkit's HTML window with a page setter,
-// a signal for clicked links and the measuring that sizes popups to their
-// content. GUI thread only.
+// The framework's HTML view: the toolkit's HTML window with the framework's
+// link rules (web and mail links leave the program, every other link loads
+// in the view), a page setter, a signal for callers that take clicked links
+// over, and the measuring that sizes popups to their content. GUI thread
+// only.
 
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
@@ -10,8 +12,24 @@
 
 namespace vorn::gui::wx {
 
+// Where links that leave the program go. The default opens web links with
+// the toolkit's default browser and mail links with the desktop's opener,
+// started from an argument vector; tests install their own.
+class LinkLauncher {
+public:
+    virtual ~LinkLauncher() = default;
+    virtual void openInBrowser(const String& url);
+    virtual void openWithDesktop(const String& url);
+
+    static LinkLauncher& current();
+    // Installs launcher (null restores the default); returns the one it
+    // replaced (null for the default). The caller keeps ownership.
+    static LinkLauncher* install(LinkLauncher* launcher);
+};
+
 class HtmlView : public wxHtmlWindow {
 public:
+    // The style goes through the application's theme border rule.
     HtmlView(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& position = wxDefaultPosition,
              const wxSize& size = wxDefaultSize, long style = wxHW_SCROLLBAR_NEVER,
              const wxString& name = wxS("htmlWindow"));
@@ -22,11 +40,17 @@ public:
     // content's width (never more than its widest possible width) and height.
     bool measure(int width, int& contentWidth, int& contentHeight);
 
-    // The target of a clicked link.
+    // With a slot connected, a clicked link's target goes here instead of
+    // the link rules.
     Signal<const String&> linkClicked;
 
 protected:
+    // Targets beginning "http" go to the browser, "mailto" to the desktop's
+    // opener (both prefixes exact, case-sensitive); any other loads here.
     void OnLinkClicked(const wxHtmlLinkInfo& link) override;
+    // Also gives the tip's text to the scroll target when that is another
+    // window, so that the tip shows over the whole view.
+    void DoSetToolTip(wxToolTip* tip) override;
 };
 
 }  // namespace vorn::gui::wx

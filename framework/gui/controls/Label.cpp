@@ -272,8 +272,8 @@ void RichTextEdit::moveToEnd() {
 // --- Hyperlink ----------------------------------------------------------------
 
 Hyperlink::Hyperlink(wxWindow* parent, const wxString& label, const wxString& url)
-    : wxGenericHyperlinkCtrl(parent, wxID_ANY, label, url, wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE,
-                             "hyperlink") {
+    : wxGenericHyperlinkCtrl(parent, wxID_ANY, label, url, wxDefaultPosition, wxDefaultSize,
+                             wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxNO_BORDER, "hyperlink") {
     Bind(wxEVT_HYPERLINK, &Hyperlink::onLink, this);
     const bool dark = App::isDarkTheme();
     const wxColour normal = dark ? wxColour(122, 192, 255) : wxColour(0, 74, 255);

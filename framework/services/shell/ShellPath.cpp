@@ -234,7 +234,12 @@ ShellPath::ShellPath(const ShellNode& node) : m_private(new ShellPathPrivate(nod
 
 ShellPath::ShellPath(const ShellItemId& absoluteId) : ShellPath() { m_private->node.setPidl(absoluteId); }
 
-ShellPath::ShellPath(const String& pathText) : m_private(new ShellPathPrivate(ShellNode(pathText))) {}
+ShellPath::ShellPath(const String& pathText) : m_private(new ShellPathPrivate(ShellNode(pathText))) {
+    // The file system tells letter case apart: a place that exists as typed
+    // wins over the documents folder's case-blind match.
+    ShellPath inDocuments;
+    if (m_private->node.isEmpty() && fromDocumentsPath(pathText, inDocuments)) m_private = inDocuments.m_private;
+}
 
 ShellPath::ShellPath(int csidl) : ShellPath() {
     ShellItemId id;
@@ -300,6 +305,51 @@ String ShellPath::getDisplayPathAddressBar() const {
         p = p.parent();
     }
     return text;
+}
+
+ShellPath ShellPath::mapIntoBranch(const ShellPath& current) const {
+    const String currentPath = current.path();
+    if (currentPath.isEmpty() || !isValid()) return ShellPath();
+    std::vector<ShellPath> crumbs;
+    getBreadCrumbsReversed(crumbs);
+    std::size_t match = 0;
+    while (match < crumbs.size()) {
+        const String crumbPath = crumbs[match].path();
+        if (!crumbPath.isEmpty() && crumbPath == currentPath) break;
+        ++match;
+    }
+    if (match == crumbs.size()) return ShellPath();
+    ShellPath reached = current;
+    for (std::size_t i = match; i-- > 0;) {
+        reached = reached.child(crumbs[i].normalName());
+        if (!reached.isValid()) return ShellPath();
+    }
+    return reached;
+}
+
+bool ShellPath::fromDocumentsPath(const String& text, ShellPath& out) {
+    ShellItemId documentsId;
+    if (!specialFolderId(kCsidlPersonal, documentsId)) return false;
+    const String& documents = documentsId.path();
+    if (text.length() < documents.length() || text.Left(documents.length()).CmpNoCase(documents) != 0) return false;
+    const ShellPath folder(documentsId);
+    if (!folder.isValid()) return false;
+    if (text.length() == documents.length()) {
+        out = folder;
+        return true;
+    }
+    // Only a separator may follow: "Documents2" is another folder.
+    const std::size_t restStart = documents == "/" ? documents.length() : documents.length() + 1;
+    if (documents != "/" && text[documents.length()] != L'/') return false;
+    const String rest = text.Mid(restStart);
+    if (rest.isEmpty()) {
+        out = folder;
+        return true;
+    }
+    const ShellPath inside = folder.child(rest);
+    if (!inside.isValid()) return false;
+    out = inside;
+    return true;
 }
 
 // ---- ShellLink --------------------------------------------------------------
@@ -391,18 +441,28 @@ bool ShellLink::load(const String& linkFile) {
     if (!isLink) return false;
     const String path = urlToPath(DecodeString(url, 65001));
     if (path.isEmpty()) return false;
-    target = ShellPath(ShellItemId::fromPath(path));
+    const ShellPath resolved(ShellItemId::fromPath(path));
+    if (!resolved.isValid()) return false;
+    target = resolved;
     description = DecodeString(name, 65001);
+    m_file = linkFile;
     return true;
 }
 
-bool ShellLink::save(const String& linkFile) const {
+String ShellLink::resolveShortcut(const String& path) {
+    ShellLink link;
+    if (link.load(path)) return link.target.path();
+    return path;
+}
+
+bool ShellLink::save(const String& linkFile) {
     const String path = target.path();
     if (path.isEmpty()) return false;
     const std::string text = "[Desktop Entry]\nType=Link\nName=" + escapeEntryValue(toUtf8(description)) +
                              "\nURL=" + escapeEntryValue(fileUrl(toUtf8(path))) + "\n";
     try {
         writeFile(linkFile, text.data(), text.size());
+        m_file = linkFile;
         return true;
     } catch (const std::exception&) {
         return false;

@@ -177,6 +177,7 @@ public:
     String inFolderName() const { return node().inFolderName(); }
     String editingName() const { return node().editingName(); }
     String addressBarName() const { return node().addressBarName(); }
+    String displayName() const { return node().inFolderName(); }
     const ShellNode& node() const { return m_private->node; }
 
     // Steps to the desktop (0 for the desktop itself).
@@ -190,6 +191,16 @@ public:
     // by "/" ("/home/user" for that folder).
     String getDisplayPathAddressBar() const;
 
+    // This typed folder carried into the branch of current: the nearest of
+    // its crumbs whose file-system path is current's, then the names below
+    // that crumb looked up one by one inside current. Invalid when current
+    // has no file-system path, no crumb matches or a name is not found.
+    ShellPath mapIntoBranch(const ShellPath& current) const;
+    // Text inside the documents folder, its prefix matched without regard to
+    // case: the documents folder itself, or the rest of the text (after one
+    // separator) looked up inside it. False, with out unchanged, otherwise.
+    static bool fromDocumentsPath(const String& text, ShellPath& out);
+
     bool operator==(const ShellPath& other) const;
     bool operator!=(const ShellPath& other) const { return !(*this == other); }
 
@@ -199,8 +210,9 @@ private:
 
 // A shortcut file: a freedesktop link entry ("[Desktop Entry]", "Type=Link",
 // "Name=" the description, "URL=" the target as a file URL). Loading answers
-// false for a missing file and for one that is no link to a file-system
-// place; saving answers false when the target is none or the file cannot be
+// false for a missing file, for one that is no link to a file-system place
+// and for a link whose target no longer exists, and then changes nothing;
+// saving answers false when the target is none or the file cannot be
 // written.
 class ShellLink {
 public:
@@ -208,7 +220,16 @@ public:
     String description;
 
     bool load(const String& linkFile);
-    bool save(const String& linkFile) const;
+    bool save(const String& linkFile);
+    // The link file last loaded or saved.
+    const String& file() const { return m_file; }
+
+    // The file-system path of the target when path is a link file (empty
+    // for a target without one); otherwise path unchanged.
+    static String resolveShortcut(const String& path);
+
+private:
+    String m_file;
 };
 
 }  // namespace vorn

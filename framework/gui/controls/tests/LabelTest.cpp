@@ -266,8 +266,10 @@ TEST(Hyperlink, ListenerGetsTheClickElseTheBrowserOpensTheUrl) {
     runLoopFor(150ms);
     const auto clickLink = [&] {
         wxUIActionSimulator sim;
+        // The label sits at the left of the control, which fills the frame.
         const wxRect rect = link->GetScreenRect();
-        sim.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        const wxSize label = link->GetBestSize();
+        sim.MouseMove(rect.x + label.x / 2, rect.y + rect.height / 2);
         runLoopFor(50ms);
         sim.MouseClick();
         runLoopFor(150ms);

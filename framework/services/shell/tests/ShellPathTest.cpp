@@ -228,3 +228,70 @@ TEST_F(ShellPathTest, ShortcutFilesKeepTargetAndDescription) {
     ShellLink none;
     EXPECT_FALSE(none.save(at("none.desktop")));
 }
+
+TEST_F(ShellPathTest, TypedFoldersMapIntoTheCurrentBranch) {
+    fs::create_directories(m_dir / "work/maps/2024");
+    fs::create_directories(m_dir / "other");
+    const ShellPath current = place("work");
+    // The typed folder is the current folder's twin: the current one itself.
+    EXPECT_EQ(place("work").mapIntoBranch(current), current);
+    const ShellPath mapped = place("work/maps/2024").mapIntoBranch(current);
+    ASSERT_TRUE(mapped.isValid());
+    EXPECT_EQ(mapped.path(), at("work/maps/2024"));
+    // Outside the branch, and from a folder without a file-system path.
+    EXPECT_FALSE(place("other").mapIntoBranch(current).isValid());
+    EXPECT_FALSE(place("work/maps").mapIntoBranch(ShellPath::desktop()).isValid());
+    EXPECT_FALSE(ShellPath().mapIntoBranch(current).isValid());
+}
+
+TEST_F(ShellPathTest, PathsInsideTheDocumentsFolder) {
+    fs::create_directories(m_dir / "home/Docs/ecu maps");
+    fs::create_directories(m_dir / "home/Docs2");
+    ScopedEnv home("HOME", (m_dir / "home").string());
+    ScopedEnv documents("XDG_DOCUMENTS_DIR", (m_dir / "home/Docs").string());
+    const ShellPath docs(kCsidlPersonal);
+    ASSERT_TRUE(docs.isValid());
+
+    ShellPath out;
+    ASSERT_TRUE(ShellPath::fromDocumentsPath(at("home/DOCS"), out));
+    EXPECT_EQ(out, docs);
+    ASSERT_TRUE(ShellPath::fromDocumentsPath(at("home/docs/ecu maps"), out));
+    EXPECT_EQ(out.path(), at("home/Docs/ecu maps"));
+    // Texts that are not inside it leave out as it was.
+    const ShellPath before = out;
+    EXPECT_FALSE(ShellPath::fromDocumentsPath(at("home/Docs2"), out));
+    EXPECT_FALSE(ShellPath::fromDocumentsPath(at("home/Doc"), out));
+    EXPECT_FALSE(ShellPath::fromDocumentsPath(at("home/Docs/missing"), out));
+    EXPECT_EQ(out, before);
+    // The text conversion tries it for text the file system does not know.
+    EXPECT_EQ(ShellPath(at("home/DOCS/ecu maps")).path(), at("home/Docs/ecu maps"));
+    EXPECT_EQ(ShellPath(at("home/Docs2")).path(), at("home/Docs2"));
+}
+
+TEST_F(ShellPathTest, ShortcutsResolveAndKeepTheirStateOnFailure) {
+    fs::create_directories(m_dir / "target");
+    put("plain.txt", "x");
+    ShellLink link;
+    link.target = place("target");
+    link.description = L"kept";
+    ASSERT_TRUE(link.save(at("t.desktop")));
+    EXPECT_EQ(link.file(), at("t.desktop"));
+    EXPECT_EQ(ShellLink::resolveShortcut(at("t.desktop")), at("target"));
+    EXPECT_EQ(ShellLink::resolveShortcut(at("plain.txt")), at("plain.txt"));
+
+    // A link whose target has gone loads as false and changes nothing.
+    ShellLink gone;
+    gone.target = place("target");
+    gone.description = L"gone";
+    ASSERT_TRUE(gone.save(at("gone.desktop")));
+    fs::remove(m_dir / "target");
+    ShellLink loaded;
+    EXPECT_FALSE(loaded.load(at("t.desktop")));
+    fs::create_directories(m_dir / "again");
+    loaded.target = place("again");
+    loaded.description = L"before";
+    EXPECT_FALSE(loaded.load(at("gone.desktop")));
+    EXPECT_EQ(loaded.target, place("again"));
+    EXPECT_EQ(loaded.description, String(L"before"));
+    EXPECT_TRUE(loaded.file().isEmpty());
+}

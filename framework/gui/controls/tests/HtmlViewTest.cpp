@@ -1,0 +1,139 @@
+#include "framework/gui/controls/HtmlView.h"
+
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/tooltip.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+// The program's environment (shell/tests/CallAfterTest.cpp) runs the
+// application.
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopFor;
+
+// Notes where links that leave the program would have gone.
+class RecordingLauncher : public LinkLauncher {
+public:
+    RecordingLauncher() { m_previous = install(this); }
+    ~RecordingLauncher() override { install(m_previous); }
+    void openInBrowser(const String& url) override { opened.emplace_back("browser", url); }
+    void openWithDesktop(const String& url) override { opened.emplace_back("desktop", url); }
+    std::vector<std::pair<std::string, String>> opened;
+
+private:
+    LinkLauncher* m_previous = nullptr;
+};
+
+class ClickableView : public HtmlView {
+public:
+    using HtmlView::HtmlView;
+    void click(const String& href) { OnLinkClicked(wxHtmlLinkInfo(href)); }
+};
+
+TEST(HtmlView, WebAndMailLinksLeaveOtherLinksLoadInTheView) {
+    testing_support::TempFolder folder("calvix-html");
+    folder.put("first.html", "<html><body><a href=\"second.html\">next</a></body></html>");
+    folder.put("second.html", "<html><body>second page</body></html>");
+    RecordingLauncher launcher;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "html", wxDefaultPosition, wxSize(300, 200));
+    auto* view = new ClickableView(frame);
+    ASSERT_TRUE(view->LoadPage(folder.str() + "/first.html"));
+    const wxString first = view->GetOpenedPage();
+
+    struct Case {
+        const char* href;
+        const char* where;  // empty: loads in the view
+    };
+    const Case cases[] = {
+        {"https://example.invalid/notes", "browser"},
+        {"http://example.invalid/", "browser"},
+        {"mailto:support@example.invalid?subject=Update", "desktop"},
+        // The prefixes are exact: other spellings are the view's own.
+        {"HTTPS://example.invalid/", ""},
+        {"MAILTO:x@example.invalid", ""},
+    };
+    for (const Case& c : cases) {
+        launcher.opened.clear();
+        view->click(String(c.href));
+        if (*c.where) {
+            ASSERT_EQ(launcher.opened.size(), 1u) << c.href;
+            EXPECT_EQ(launcher.opened[0].first, c.where);
+            EXPECT_EQ(launcher.opened[0].second, String(c.href));
+        } else {
+            EXPECT_TRUE(launcher.opened.empty()) << c.href;
+        }
+        EXPECT_EQ(view->GetOpenedPage(), first) << c.href;
+    }
+    // A relative link loads the linked page into the view.
+    view->click(String("second.html"));
+    EXPECT_TRUE(launcher.opened.empty());
+    EXPECT_TRUE(view->GetOpenedPage().EndsWith("second.html")) << view->GetOpenedPage();
+    EXPECT_NE(view->ToText().Find("second page"), wxNOT_FOUND);
+    delete frame;
+}
+
+TEST(HtmlView, ACallerWithASlotTakesEveryLinkOver) {
+    RecordingLauncher launcher;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "html");
+    auto* view = new ClickableView(frame);
+    std::vector<String> taken;
+    {
+        SignalConnection connection = view->linkClicked.connect([&](const String& href) { taken.push_back(href); });
+        view->click(String("https://example.invalid/"));
+        view->click(String("mailto:a@example.invalid"));
+    }
+    EXPECT_EQ(taken, (std::vector<String>{String("https://example.invalid/"), String("mailto:a@example.invalid")}));
+    EXPECT_TRUE(launcher.opened.empty());
+    view->click(String("https://example.invalid/"));
+    EXPECT_EQ(launcher.opened.size(), 1u);
+    delete frame;
+}
+
+TEST(HtmlView, DesktopOpenerGetsTheMailLinkAsOneArgument) {
+    // A stand-in opener that notes its arguments, one per line.
+    testing_support::TempFolder folder("calvix-mail");
+    folder.put("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n");
+    ASSERT_TRUE(wxFileName(folder.str() + "/xdg-open").SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE |
+                                                                     wxPOSIX_USER_EXECUTE));
+    testing_support::ScopedEnvironment env;
+    env.set("PATH", folder.str() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "html");
+    auto* view = new ClickableView(frame);
+    view->click(String("mailto:a@example.invalid?subject=x; rm -rf ~ & echo"));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return folder.exists("args"); }, 5s));
+    runLoopFor(100ms);
+    EXPECT_EQ(folder.get("args"), "mailto:a@example.invalid?subject=x; rm -rf ~ & echo\n");
+    delete frame;
+}
+
+TEST(HtmlView, ToolTipReachesTheScrollTarget) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "html");
+    auto* view = new HtmlView(frame);
+    view->SetToolTip("notes");
+    ASSERT_TRUE(view->GetToolTip());
+    EXPECT_EQ(view->GetToolTipText(), "notes");
+
+    auto* other = new HtmlView(frame);
+    auto* inner = new wxWindow(other, wxID_ANY);
+    other->SetTargetWindow(inner);
+    other->SetToolTip("inner too");
+    EXPECT_EQ(other->GetToolTipText(), "inner too");
+    EXPECT_EQ(inner->GetToolTipText(), "inner too");
+    other->UnsetToolTip();
+    EXPECT_EQ(inner->GetToolTipText(), "");
+    delete frame;
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
