@@ -2,25 +2,27 @@
 // A function that sees every event of the application before its handlers
 // (the toolkit's event filter), for as long as the object lives. The
 // function answers -1 (go on), 0 (ignore the event) or 1 (processed).
-// GUI thread only.
+// The object may be destroyed from inside its own function (a popup that
+// closes on an outside click): from then on the function sees no more
+// events. GUI thread only.
 
-#include <wx/eventfilter.h>
+#include <wx/event.h>
 
 #include <functional>
 
 namespace vorn::gui::wx {
 
-class AppEventFilter : public wxEventFilter {
+class AppEventFilter {
 public:
     explicit AppEventFilter(std::function<int(wxEvent&)> filter);
-    ~AppEventFilter() override;
+    ~AppEventFilter();
     AppEventFilter(const AppEventFilter&) = delete;
     AppEventFilter& operator=(const AppEventFilter&) = delete;
 
-    int FilterEvent(wxEvent& event) override;
+    class Hook;
 
 private:
-    std::function<int(wxEvent&)> m_filter;
+    Hook* m_hook;
 };
 
 }  // namespace vorn::gui::wx

@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 
 #include <string>
@@ -213,13 +214,22 @@ TEST_F(TabSidebarInput, HoverWaitsThenWidens) {
     const int narrow = sidebar->overlay()->GetSize().x;
     wxUIActionSimulator sim;
     const wxPoint target = sidebar->grid()->viewport()->GetScreenPosition() + wxPoint(4, 6);
+    // Timed from before the pointer arrives: the simulated moves take a
+    // varying share of the delay themselves.
+    wxStopWatch sincePointer;
     sim.MouseMove(target - wxPoint(0, 2));
     runLoopFor(20ms);
     sim.MouseMove(target);
     ASSERT_TRUE(runLoopUntil([&] { return sidebar->isAnimating() || sidebar->isHoverExpanding(); }, 2s));
-    runLoopFor(40ms);
-    EXPECT_EQ(sidebar->overlay()->GetSize().x, narrow);
-    ASSERT_TRUE(runLoopUntil([&] { return sidebar->overlay()->GetSize().x == sidebar->expandedWidth() + 1; }, 2s));
+    long widenedAfter = -1;
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            const int width = sidebar->overlay()->GetSize().x;
+            if (widenedAfter < 0 && width != narrow) widenedAfter = sincePointer.Time();
+            return width == sidebar->expandedWidth() + 1;
+        },
+        2s));
+    EXPECT_GE(widenedAfter, TabSidebar::kExpandDelayMs);
     sim.MouseMove(frame->GetScreenPosition() + wxPoint(450, 300));
     EXPECT_TRUE(runLoopUntil([&] { return !sidebar->isHoverExpanding(); }, 2s));
 }
