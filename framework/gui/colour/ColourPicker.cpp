@@ -1,6 +1,8 @@
 #include "framework/gui/colour/ColourPicker.h"
 
 #include "framework/core/Translator.h"
+#include "framework/gui/colour/ColourRenderers.h"
+#include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Layout.h"
@@ -10,6 +12,8 @@
 
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
+
+#include <cstdlib>
 
 namespace vorn::gui::wx {
 
@@ -38,15 +42,45 @@ ColourPicker::ColourPicker(wxWindow* parent, long style)
     m_textEdit->SetMinSize(wxSize(-1, h + 2));
     layoutChildren();
 
+    m_autoComplete = std::make_unique<AutoCompleteHandler>(m_textEdit, this);
+    ColourModelAutoComplete* flat = m_autoCompleteModel.get();
+    // The recent colours are offered again in their own groups (a recent
+    // fixed colour has no name to complete), so only the groups' entries show.
+    m_autoComplete->setExclusion([flat](const ModelIndex& index) {
+        int row = 0;
+        return flat->locate(index.row(), row) == flat->recentGroup();
+    });
+    m_autoComplete->chosen.connect([this, flat](ModelIndex index) {
+        const SmartColour picked = flat->valueAt(index);
+        if (picked.isSet()) apply(picked);
+    });
+    // The pop-up keeps Escape from the field: show the current value again.
+    m_autoComplete->escaped.connect([this] {
+        apply(m_colour);
+        m_textEdit->SelectAll();
+    });
+    m_autoComplete->setModel(flat);
+    m_autoComplete->setRenderer(new ColourGridCellRenderer([flat](GridCellRenderInfo& info, ColourRgba& colour, bool& valid) {
+        auto* grid = static_cast<AbstractModelGrid*>(info.grid);
+        const SmartColour value = flat->valueAt(grid->toRoot(info.index()));
+        valid = value.isSet();
+        if (valid) colour = value.value();
+    }));
+
     m_textEdit->committed.connect([this](const String& text) { apply(SmartColour(text)); });
+    m_textEdit->edited.connect([this](const String& text) { onEdited(text); });
     m_textEdit->Bind(wxEVT_KEY_DOWN, &ColourPicker::onKeyDown, this);
+    m_textEdit->Bind(wxEVT_MOUSEWHEEL, &ColourPicker::onWheel, this);
     Bind(wxEVT_KEY_DOWN, &ColourPicker::onKeyDown, this);
     m_button->clicked.connect([this] { openDialog(); });
     m_colour.addObserver(this);
     SetSize(10 * (h + 6), h + 6);
 }
 
-ColourPicker::~ColourPicker() { m_colour.removeObserver(this); }
+ColourPicker::~ColourPicker() {
+    m_colour.removeObserver(this);
+    m_autoComplete.reset();
+}
 
 std::optional<wxSize>& ColourPicker::rememberedDialogSize() {
     static std::optional<wxSize> size;
@@ -125,11 +159,34 @@ void ColourPicker::DoSetToolTip(wxToolTip* tip) {
     m_swatch->SetToolTip(text);
 }
 
+void ColourPicker::onEdited(const String& text) {
+    const long position = m_textEdit->GetInsertionPoint();
+    m_autoComplete->show(text, GetScreenRect());
+    m_textEdit->SetFocus();
+    m_textEdit->SetInsertionPoint(position);
+}
+
+void ColourPicker::onWheel(wxMouseEvent& event) {
+    // Without a list to scroll the wheel goes on (to a scrolled parent).
+    if (!m_autoComplete->isShown()) event.Skip();
+    const int delta = event.GetWheelDelta();
+    m_wheelRemainder += event.GetWheelRotation();
+    if (delta <= 0 || std::abs(m_wheelRemainder) < delta) return;
+    const int steps = m_wheelRemainder / delta;
+    m_wheelRemainder -= steps * delta;
+    if (m_autoComplete->isShown()) m_autoComplete->scrollLines(-steps);
+}
+
 void ColourPicker::onKeyDown(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE) {
+        m_autoComplete->close();
         apply(m_colour);
         m_textEdit->SelectAll();
+        return;
+    }
+    if (m_autoComplete->isShown()) {
+        m_autoComplete->onKeyDown(event);
         return;
     }
     const bool alt = event.AltDown();
@@ -179,6 +236,18 @@ void ColourPicker::paintSwatch(void* context, wxDC& dc) {
 ColourPickerDialog::ColourPickerDialog(wxWindow* parent, const wxString& title)
     : Dialog(parent, title, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER), m_swatchModel(new ColourSwatchModel()) {
     const double s = dpiScalePercent(this) / 100.0;
+    m_groupTabs.build(
+        this,
+        [](ValueGroupTabs<ColourModelTraits>::ValueOf valueOf) -> IGridCellRenderer* {
+            return new ColourGridCellRenderer([valueOf](GridCellRenderInfo& info, ColourRgba& colour, bool& valid) {
+                auto* grid = static_cast<AbstractModelGrid*>(info.grid);
+                const SmartColour value = valueOf(grid->toRoot(info.index()));
+                valid = value.isSet();
+                if (valid) colour = value.value();
+            });
+        },
+        [this](const SmartColour& colour) { take(colour); });
+    m_groupTabs.tabs()->SetMinSize(wxSize(int(300 * s), int(350 * s)));
     m_swatchGrid = new ModelGridAuto(this, wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
     m_swatchGrid->setModel(m_swatchModel.get());
     m_swatchGrid->setSelectionMode(0);
@@ -205,7 +274,8 @@ ColourPickerDialog::ColourPickerDialog(wxWindow* parent, const wxString& title)
 
     const int gap = defaultSpacing();
     auto* main = new wxBoxSizer(wxVERTICAL);
-    main->Add(m_swatchGrid, 1, wxEXPAND | wxALL, gap);
+    main->Add(m_groupTabs.tabs(), 1, wxEXPAND | wxALL, gap);
+    main->Add(m_swatchGrid, 0, wxEXPAND | wxALL, gap);
     auto* actions = new wxBoxSizer(wxHORIZONTAL);
     actions->Add(custom, 0, wxRIGHT, gap);
     actions->Add(reset, 0, wxRIGHT, gap);
@@ -226,6 +296,14 @@ ColourPickerDialog::~ColourPickerDialog() { m_swatchGrid->setModel(nullptr); }
 void ColourPickerDialog::setColour(const SmartColour& colour) {
     m_colour = colour;
     if (colour.defaultSource()) m_colour.setDefaultSource(colour.defaultSource());
+    m_groupTabs.show(colour);
+}
+
+void ColourPickerDialog::take(const SmartColour& colour) {
+    if (colour.source())
+        m_colour.setSource(colour.source());
+    else
+        m_colour.setColour(colour.value());
 }
 
 void ColourPickerDialog::chooseCustom() {

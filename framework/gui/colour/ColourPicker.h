@@ -6,12 +6,15 @@
 #include "framework/core/Signal.h"
 #include "framework/gui/colour/ColourModels.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/colour/GroupTabs.h"
 #include "framework/gui/shell/Dialog.h"
 
+#include <memory>
 #include <optional>
 
 namespace vorn::gui::wx {
 
+class AutoCompleteHandler;
 class Button;
 class ModelGridAuto;
 class TextEdit;
@@ -41,6 +44,7 @@ public:
     Button* button() const { return m_button; }
     ColourModel& colourModel() const { return *m_colourModel; }
     ColourModelAutoComplete& autoCompleteModel() const { return *m_autoCompleteModel; }
+    AutoCompleteHandler& autoComplete() const { return *m_autoComplete; }
 
     // Whenever applying changed the colour ("colourChanged" would hide the
     // observer operation of the panel, which repaints on a theme change).
@@ -55,6 +59,8 @@ private:
     void refreshText();
     void layoutChildren();
     void onKeyDown(wxKeyEvent& event);
+    void onWheel(wxMouseEvent& event);
+    void onEdited(const String& text);
     static void paintSwatch(void* context, wxDC& dc);
 
     Panel* m_swatch;
@@ -63,22 +69,28 @@ private:
     bool m_showText = true;
     bool m_showHex = false;
     SmartColour m_colour;
+    std::unique_ptr<AutoCompleteHandler> m_autoComplete;
     RCPtr<ColourModelAutoComplete> m_autoCompleteModel;
     RCPtr<ColourModel> m_colourModel;
     bool m_tabNavigation = true;
+    int m_wheelRemainder = 0;
     String m_caption;
 };
 
-// The colour dialog: the named colours as swatches, the system colour dialog
-// ("&Custom..."), "Reset to &Default" and "Unset".
+// The colour dialog: the colour groups as tabs, the named colours as
+// swatches, the system colour dialog ("&Custom..."), "Reset to &Default" and
+// "Unset".
 class ColourPickerDialog : public Dialog {
 public:
     ColourPickerDialog(wxWindow* parent, const wxString& title);
     ~ColourPickerDialog() override;
 
+    // Takes the colour and its default, and brings up the first tab other
+    // than Recent that holds it.
     void setColour(const SmartColour& colour);
     const SmartColour& colour() const { return m_colour; }
     ModelGridAuto* swatchGrid() const { return m_swatchGrid; }
+    ValueGroupTabs<ColourModelTraits>& groupTabs() { return m_groupTabs; }
     ColourSwatchModel& swatchModel() const { return *m_swatchModel; }
 
     void chooseCustom();
@@ -86,6 +98,10 @@ public:
     void unset();
 
 private:
+    // A tab's or a swatch's colour; the default stays.
+    void take(const SmartColour& colour);
+
+    ValueGroupTabs<ColourModelTraits> m_groupTabs;
     ModelGridAuto* m_swatchGrid;
     RCPtr<ColourSwatchModel> m_swatchModel;
     SmartColour m_colour;

@@ -5,12 +5,15 @@
 #include "framework/core/Signal.h"
 #include "framework/gui/colour/ColourModels.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/colour/GroupTabs.h"
 #include "framework/gui/shell/Dialog.h"
 
+#include <memory>
 #include <optional>
 
 namespace vorn::gui::wx {
 
+class AutoCompleteHandler;
 class Button;
 class TextEdit;
 
@@ -33,6 +36,8 @@ public:
     Panel* swatch() const { return m_swatch; }
     Button* button() const { return m_button; }
     GradientModel& gradientModel() const { return *m_gradientModel; }
+    GradientModelAutoComplete& autoCompleteModel() const { return *m_autoCompleteModel; }
+    AutoCompleteHandler& autoComplete() const { return *m_autoComplete; }
 
     // As the colour picker's: the observer operation takes the plain name.
     Signal<const SmartGradient&> changed;
@@ -46,30 +51,41 @@ private:
     void apply(const SmartGradient& gradient);
     void refreshText();
     void onKeyDown(wxKeyEvent& event);
+    void onWheel(wxMouseEvent& event);
+    void onEdited(const String& text);
     static void paintSwatch(void* context, wxDC& dc);
 
     Panel* m_swatch;
     TextEdit* m_textEdit;
     Button* m_button;
     SmartGradient m_gradient;
+    std::unique_ptr<AutoCompleteHandler> m_autoComplete;
     RCPtr<GradientModelAutoComplete> m_autoCompleteModel;
     RCPtr<GradientModel> m_gradientModel;
     bool m_tabNavigation = true;
+    int m_wheelRemainder = 0;
     String m_caption;
 };
 
-// The gradient dialog: "&Custom..." (the gradient editor) and "Reset to
-// &Default".
+// The gradient dialog: the gradient groups as tabs, "&Custom..." (the
+// gradient editor) and "Reset to &Default".
 class GradientPickerDialog : public Dialog {
 public:
     GradientPickerDialog(wxWindow* parent, const wxString& title);
 
+    // Takes the gradient and its default, and brings up the first tab other
+    // than Recent that holds it.
     void setGradient(const SmartGradient& gradient);
     const SmartGradient& gradient() const { return m_gradient; }
+    ValueGroupTabs<GradientModelTraits>& groupTabs() { return m_groupTabs; }
     void chooseCustom();
     void resetToDefault();
 
 private:
+    // A tab's gradient; the default stays.
+    void take(const SmartGradient& gradient);
+
+    ValueGroupTabs<GradientModelTraits> m_groupTabs;
     SmartGradient m_gradient;
 };
 

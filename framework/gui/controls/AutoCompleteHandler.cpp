@@ -22,6 +22,20 @@ public:
     explicit AutoCompletePopup(wxWindow* parent)
         : TransientFrame(parent, wxBORDER_SIMPLE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR) {}
 
+    // The frame takes Escape for itself; the owner hears of it afterwards.
+    int filterEvent(wxEvent& event) override {
+        bool escape = false;
+        if (IsShown() && event.GetEventType() == wxEVT_KEY_DOWN) {
+            const int code = static_cast<wxKeyEvent&>(event).GetKeyCode();
+            escape = code == WXK_ESCAPE || code == WXK_CANCEL;
+        }
+        const int result = TransientFrame::filterEvent(event);
+        if (escape && escaped) escaped();
+        return result;
+    }
+
+    std::function<void()> escaped;
+
 protected:
     int filterMouseEvent(wxMouseEvent& event) override {
         const wxEventType type = event.GetEventType();
@@ -100,6 +114,7 @@ void AutoCompleteHandler::createPopup() {
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, 0);
     popup->SetSizerAndFit(sizer);
     popup->closed.connect([this] { onPopupClosed(); }, this);
+    popup->escaped = [this] { escaped(); };
     m_grid->SetFont(m_font);
 }
 

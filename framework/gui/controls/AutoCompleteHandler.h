@@ -79,6 +79,8 @@ public:
 
     Signal<ModelIndex> chosen;
     Signal<> selectionMoved;
+    // Escape closed the popup; the key goes no further.
+    Signal<> escaped;
 
 private:
     bool popupAlive();

@@ -1,17 +1,23 @@
 #include "framework/gui/colour/ColourPicker.h"
 
+#include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
 
 namespace vorn::gui::wx {
 namespace {
 
 using Driver = testing_support::ModalDriver<ColourPickerDialog>;
+using namespace std::chrono_literals;
 
 SmartColour fixed(unsigned char r, unsigned char g, unsigned char b) { return SmartColour(ColourRgba{r, g, b, 255}); }
 IColourSource* named(const wchar_t* name) { return namedGroup().findEntry(String(name)); }
@@ -40,6 +46,15 @@ protected:
         picker->textEdit()->GetEventHandler()->ProcessEvent(event);
     }
     String text() const { return String(picker->textEdit()->GetValue()); }
+    // The texts the pop-up lists, in the flat model's terms.
+    std::vector<String> offered() {
+        std::vector<String> texts;
+        for (const ModelIndex& index : picker->autoComplete().matches())
+            texts.push_back(picker->autoCompleteModel().text(index, DisplayRole));
+        return texts;
+    }
+    // What the field reports when the user types text at its end.
+    void type(const char* typed) { picker->textEdit()->AppendText(typed); }
 
     wxFrame* frame;
     ColourPicker* picker;
@@ -138,6 +153,123 @@ TEST_F(ColourPickerTest, DialogActionsAndRememberedSize) {
     }
     ColourSwatchModel swatches;
     EXPECT_EQ(picker->colour(), swatches.sourceAt(ModelIndex(2, 3)));
+}
+
+TEST_F(ColourPickerTest, DialogBringsUpTheTabOfTheColoursGroup) {
+    ColourPickerDialog dialog(frame, "tabs");
+    auto& tabs = dialog.groupTabs();
+    auto tabNamed = [&](const wchar_t* name) {
+        for (std::size_t i = 0; i < tabs.groupModels().size(); ++i)
+            if (tabs.groupModels()[i]->group()->name() == String(name)) return int(i);
+        return -1;
+    };
+    ASSERT_GE(tabNamed(L"Named"), 1);
+    EXPECT_EQ(tabs.groupModels().front()->group()->isRecent(), true);
+    EXPECT_EQ(tabs.tabs()->tabBar()->pageCount(), int(tabs.groupModels().size()));
+
+    // A colour only the Recent group holds leaves the tabs alone.
+    addRecentValue(recentColours(), fixed(1, 2, 3));
+    struct Case {
+        SmartColour colour;
+        int tab;
+    } cases[] = {
+        {fixed(1, 2, 3), 0},
+        {SmartColour(named(L"Red")), tabNamed(L"Named")},
+        {SmartColour(named(L"Blue")), tabNamed(L"Named")},
+        {SmartColour(5), tabNamed(L"System")},
+    };
+    for (const Case& c : cases) {
+        dialog.setColour(c.colour);
+        ASSERT_EQ(tabs.currentIndex(), c.tab) << c.colour.text();
+        EXPECT_EQ(dialog.colour(), c.colour);
+        if (c.tab == 0) continue;
+        // The colour is the selected entry of its tab.
+        ModelGridAuto* grid = tabs.grids()[std::size_t(c.tab)];
+        ASSERT_FALSE(grid->rootSelection().isEmpty());
+        EXPECT_EQ(tabs.groupModels()[std::size_t(c.tab)]->valueAt(grid->rootSelection().front()), c.colour);
+    }
+
+    // Left and Right on a tab's grid step through the tabs; a tab with a
+    // selection hands its colour to the dialog.
+    dialog.setColour(SmartColour(named(L"Red")));
+    const int namedTab = tabNamed(L"Named");
+    auto press = [&](int code) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        ModelGridAuto* grid = tabs.grids()[std::size_t(tabs.currentIndex())];
+        event.SetEventObject(grid->viewport());
+        grid->viewport()->GetEventHandler()->ProcessEvent(event);
+    };
+    press(WXK_LEFT);
+    EXPECT_EQ(tabs.currentIndex(), namedTab - 1);
+    dialog.setColour(fixed(1, 2, 3));  // stays on this tab
+    press(WXK_RIGHT);
+    EXPECT_EQ(tabs.currentIndex(), namedTab);
+    EXPECT_EQ(dialog.colour().source(), named(L"Red"));
+    for (int i = 0; i < int(tabs.grids().size()); ++i) press(WXK_RIGHT);
+    EXPECT_EQ(tabs.currentIndex(), int(tabs.grids().size()) - 1);
+}
+
+TEST_F(ColourPickerTest, TypedTextOffersNamedColoursAndAPickedOneIsApplied) {
+    picker->setColour(SmartColour(named(L"Red")));  // now a recent colour too
+    ASSERT_EQ(changes, 1);
+    picker->textEdit()->Clear();
+    type("red");
+    ASSERT_TRUE(picker->autoComplete().isShown());
+    const std::vector<String> texts = offered();
+    // Every entry names "red"; the recent Red is offered once, from its group.
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), String(L"Red")), 1);
+    EXPECT_GE(texts.size(), 3u);  // DarkRed, IndianRed, OrangeRed ...
+    for (const String& t : texts) EXPECT_NE(t.Lower().Find("red"), wxNOT_FOUND) << t;
+
+    // The exact name is pre-selected; it sorts last, so Up moves to another
+    // candidate, and Enter takes that one.
+    const ModelIndex first = picker->autoComplete().currentIndex();
+    EXPECT_EQ(picker->autoCompleteModel().text(first, DisplayRole), String(L"Red"));
+    key(WXK_UP);
+    const ModelIndex second = picker->autoComplete().currentIndex();
+    ASSERT_NE(second.row(), first.row());
+    const SmartColour expected = picker->autoCompleteModel().valueAt(second);
+    key(WXK_RETURN);
+    EXPECT_FALSE(picker->autoComplete().isShown());
+    EXPECT_EQ(picker->colour(), expected);
+    EXPECT_EQ(text(), expected.text());
+    EXPECT_EQ(changes, 2);
+
+    // Escape closes the list and shows the current colour again.
+    picker->textEdit()->Clear();
+    type("blue");
+    ASSERT_TRUE(picker->autoComplete().isShown());
+    key(WXK_ESCAPE);
+    EXPECT_FALSE(picker->autoComplete().isShown());
+    EXPECT_EQ(text(), expected.text());
+    EXPECT_EQ(changes, 2);
+    // Text nothing matches shows no list; Down then does nothing.
+    picker->textEdit()->Clear();
+    type("qqq");
+    EXPECT_FALSE(picker->autoComplete().isShown());
+    key(WXK_DOWN);
+    EXPECT_EQ(changes, 2);
+}
+
+// Types through the X server: the serial list runs it alone.
+class ColourPickerInput : public ColourPickerTest {};
+
+TEST_F(ColourPickerInput, TypedLettersAndEnterPickTheExactName) {
+    picker->setColour(SmartColour(named(L"Red")));
+    frame->Raise();
+    picker->textEdit()->SetFocus();
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return picker->textEdit()->HasFocus(); }, 2000ms));
+    picker->textEdit()->SelectAll();
+    wxUIActionSimulator sim;
+    sim.Text("lime");
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return picker->autoComplete().isShown(); }, 2000ms));
+    // The exact name is pre-selected among LimeGreen and the others.
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return changes == 2; }, 2000ms));
+    EXPECT_EQ(picker->colour().source(), named(L"Lime"));
+    EXPECT_EQ(text(), picker->colour().text());
+    EXPECT_FALSE(picker->autoComplete().isShown());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "framework/gui/colour/GradientPicker.h"
 
 #include "framework/gui/colour/ColourPicker.h"
+#include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/ModalDriver.h"
 
@@ -17,9 +18,23 @@ using Driver = testing_support::ModalDriver<GradientPickerDialog>;
 
 SmartColour rgb(unsigned char r, unsigned char g, unsigned char b) { return SmartColour(ColourRgba{r, g, b, 255}); }
 
+// A registered group of named gradients, made once for the process.
+GradientGroup& testGroup() {
+    static GradientGroup* group = [] {
+        const int added = addGradientGroup(String(L"PickerTests"));
+        auto* custom = static_cast<GradientGroupCustom*>(gradientGroup(added + 1));
+        custom->add(new GradientSourceCustom(Gradient(rgb(255, 0, 0), rgb(255, 255, 0)), String(L"Heat"), custom));
+        custom->add(new GradientSourceCustom(Gradient(rgb(0, 0, 255), rgb(255, 255, 255)), String(L"Ice"), custom));
+        custom->add(new GradientSourceCustom(Gradient(rgb(0, 0, 0), rgb(255, 0, 0)), String(L"Heated Black"), custom));
+        return custom;
+    }();
+    return *group;
+}
+
 class GradientPickerTest : public ::testing::Test {
 protected:
     GradientPickerTest() {
+        testGroup();
         recentGradients().clear();
         GradientPicker::rememberedDialogSize().reset();
         ColourPicker::rememberedDialogSize().reset();
@@ -33,6 +48,20 @@ protected:
         delete frame;
         recentGradients().clear();
         setGradientEditorRunner(nullptr);
+    }
+
+    void key(int code) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.SetEventObject(picker->textEdit());
+        picker->textEdit()->GetEventHandler()->ProcessEvent(event);
+    }
+    std::vector<String> offered() {
+        std::vector<String> texts;
+        for (const ModelIndex& index : picker->autoComplete().matches())
+            texts.push_back(picker->autoCompleteModel().text(index, DisplayRole));
+        std::sort(texts.begin(), texts.end());
+        return texts;
     }
 
     wxFrame* frame;
@@ -104,6 +133,77 @@ TEST_F(GradientPickerTest, CustomEditorAndReset) {
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(GradientPicker::rememberedDialogSize());
     EXPECT_FALSE(ColourPicker::rememberedDialogSize());
+}
+
+TEST_F(GradientPickerTest, DialogBringsUpTheTabOfTheGradientsGroup) {
+    GradientPickerDialog dialog(frame, "tabs");
+    auto& tabs = dialog.groupTabs();
+    const int groupTab = findGradientGroup(String(L"PickerTests")) + 1;  // after Recent
+    ASSERT_EQ(tabs.groupModels()[std::size_t(groupTab)]->group()->name(), String(L"PickerTests"));
+    EXPECT_EQ(tabs.tabs()->tabBar()->pageCount(), 1 + gradientGroupCount());
+
+    const SmartGradient ice(testGroup().findEntry(String(L"Ice")));
+    const SmartGradient recentOnly(Gradient(rgb(1, 2, 3), rgb(4, 5, 6)));
+    addRecentValue(recentGradients(), recentOnly);
+    dialog.setGradient(recentOnly);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    dialog.setGradient(ice);
+    ASSERT_EQ(tabs.currentIndex(), groupTab);
+    ModelGridAuto* grid = tabs.grids()[std::size_t(groupTab)];
+    ASSERT_FALSE(grid->rootSelection().isEmpty());
+    EXPECT_EQ(tabs.groupModels()[std::size_t(groupTab)]->valueAt(grid->rootSelection().front()), ice);
+
+    // Picking another entry of the tab makes it the dialog's gradient; Enter
+    // on the grid accepts the dialog.
+    const ModelIndex heat = tabs.groupModels()[std::size_t(groupTab)]->find(SmartGradient(testGroup().findEntry(String(L"Heat"))));
+    grid->setRootSelection(ModelSelection(heat));
+    EXPECT_EQ(dialog.gradient().source(), testGroup().findEntry(String(L"Heat")));
+    int ended = -1;
+    {
+        Driver driver({[&](GradientPickerDialog* d) {
+            wxKeyEvent event(wxEVT_KEY_DOWN);
+            event.m_keyCode = WXK_RETURN;
+            ModelGridAuto* g = d->groupTabs().grids()[std::size_t(groupTab)];
+            event.SetEventObject(g->viewport());
+            g->viewport()->GetEventHandler()->ProcessEvent(event);
+        }});
+        ended = dialog.ShowModal();
+    }
+    EXPECT_EQ(ended, wxID_OK);
+}
+
+TEST_F(GradientPickerTest, TypedTextOffersNamedGradientsAndAPickedOneIsApplied) {
+    const SmartGradient heat(testGroup().findEntry(String(L"Heat")));
+    picker->setGradient(heat);  // also a recent gradient now
+    ASSERT_EQ(changes, 1);
+    picker->textEdit()->Clear();
+    picker->textEdit()->AppendText("heat");
+    ASSERT_TRUE(picker->autoComplete().isShown());
+    // The recent Heat is offered once, from its group.
+    EXPECT_EQ(offered(), (std::vector<String>{String(L"Heat"), String(L"Heated Black")}));
+
+    // Enter takes the pre-selected exact name: the same gradient, no change.
+    key(WXK_RETURN);
+    EXPECT_FALSE(picker->autoComplete().isShown());
+    EXPECT_EQ(changes, 1);
+
+    picker->textEdit()->Clear();
+    picker->textEdit()->AppendText("ice");
+    ASSERT_TRUE(picker->autoComplete().isShown());
+    key(WXK_RETURN);
+    EXPECT_EQ(picker->gradient().source(), testGroup().findEntry(String(L"Ice")));
+    EXPECT_EQ(String(picker->textEdit()->GetValue()), picker->gradient().text());
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(recentGradients().front(), picker->gradient());
+
+    // Escape closes the list and shows the current gradient's text again.
+    picker->textEdit()->Clear();
+    picker->textEdit()->AppendText("hea");
+    ASSERT_TRUE(picker->autoComplete().isShown());
+    key(WXK_ESCAPE);
+    EXPECT_FALSE(picker->autoComplete().isShown());
+    EXPECT_EQ(String(picker->textEdit()->GetValue()), picker->gradient().text());
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace
