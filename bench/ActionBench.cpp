@@ -6,6 +6,7 @@
 // the toolkit's generic art. Needs a display:
 //   xvfb-run -a build/bench/action_bench
 #include "BenchRatios.h"
+#include "BenchToolkit.h"
 
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/ActionHandler.h"
@@ -41,8 +42,7 @@ wxBitmap squareBitmap(int size, unsigned char shade) {
 // The frame with its menus and tool bars, built once.
 struct Scene {
     Scene() {
-        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1200, 800));
-        wxTheApp->SetTopWindow(frame);
+        frame = bench::sceneFrame(wxSize(1200, 800));
         attachActionHandler(frame);
         auto* bar = new MenuBar();
         for (int i = 0; i < kActions; ++i) {
@@ -138,14 +138,7 @@ BENCHMARK(BM_ToolbarPaintGenericArt)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new App);
-    int wxArgc = 1;
-    char name[] = "action_bench";
-    char* wxArgv[] = {name, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "action_bench needs a display (xvfb-run -a)\n");
-        return 1;
-    }
+    if (!bench::startToolkit(new App, "action_bench", " needs a display (xvfb-run -a)")) return 1;
     const int result = bench::runWithRatios(
         argc, argv,
         {{"state-only update of 300 actions / full update", "BM_StateUpdate", "BM_FullUpdate", 0},

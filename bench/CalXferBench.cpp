@@ -7,6 +7,7 @@
 //   build/bench/cal_xfer_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include "bench/BenchRatios.h"
+#include "bench/BenchToolkit.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
@@ -176,14 +177,7 @@ BENCHMARK(BM_BareLoopbackCalRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxAppConsole::SetInstance(new wxAppConsole);
-    int wxArgc = 1;
-    char name[] = "cal_xfer_bench";
-    char* wxArgv[] = {name, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "cal_xfer_bench: the toolkit did not start\n");
-        return 1;
-    }
+    if (!bench::startToolkit(new wxAppConsole, "cal_xfer_bench", ": the toolkit did not start")) return 1;
     int result = bench::runWithRatios(
         argc, argv,
         {{"64 KiB calibration, region by region: engine / bare loopback loop", "BM_EngineCalReadRegions",

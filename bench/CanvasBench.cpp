@@ -7,6 +7,7 @@
 // way: an image with alpha 128 drawn with DrawBitmap.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/canvas_bench
 #include "BenchRatios.h"
+#include "BenchToolkit.h"
 
 #include "framework/gui/colour/Blend.h"
 #include "framework/gui/grids/Canvas.h"
@@ -133,24 +134,16 @@ BENCHMARK(BM_DirectPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlendOpacityHalf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WxAlphaDrawBitmap)->Unit(benchmark::kMillisecond);
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new BenchApp);
-    int toolkitArgc = 1;
-    if (!wxEntryStart(toolkitArgc, argv)) return 1;
-    wxTheApp->CallOnInit();
+    if (!bench::startBareApp(argv)) return 1;
     g_frame = new wxFrame(nullptr, wxID_ANY, "canvas bench");
     g_window = new BenchWindow(g_frame);
     g_frame->SetClientSize(kSize);
     g_frame->Show();
     g_window->SetSize(kSize);
-    for (int i = 0; i < 50; ++i) wxTheApp->Yield();
+    bench::settle();
     std::printf("window %dx%d\n", g_window->GetClientSize().x, g_window->GetClientSize().y);
     g_screen = new wxBitmap(kSize.x, kSize.y, 24);
     const int result = bench::runWithRatios(

@@ -4,6 +4,7 @@
 // chart. Also one recompute of an axis's tick generator.
 //   xvfb-run -a build/bench/chart_bench
 #include "BenchRatios.h"
+#include "BenchToolkit.h"
 
 #include "framework/gui/chart/Chart2D.h"
 
@@ -79,18 +80,10 @@ BENCHMARK(BM_ChartDecimated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartUndecimated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickRecompute)->Unit(benchmark::kMicrosecond);
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new BenchApp);
-    int toolkitArgc = 1;
-    if (!wxEntryStart(toolkitArgc, argv)) return 1;
-    wxTheApp->CallOnInit();
+    if (!bench::startBareApp(argv)) return 1;
     const int result = bench::runWithRatios(
         argc, argv, {{"1,000,000 samples decimated vs stroked whole", "BM_ChartDecimated", "BM_ChartUndecimated", 0}});
     wxEntryCleanup();

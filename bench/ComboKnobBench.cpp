@@ -6,6 +6,7 @@
 // often. Needs a display:
 //   xvfb-run -a build/bench/combo_knob_bench
 #include "BenchRatios.h"
+#include "BenchToolkit.h"
 
 #include "framework/core/ModelProxyHide.h"
 #include "framework/gui/controls/ComboBox.h"
@@ -35,8 +36,7 @@ vorn::String itemText(int i) {
 
 struct Scene {
     Scene() {
-        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
-        wxTheApp->SetTopWindow(frame);
+        frame = bench::sceneFrame(wxSize(800, 600));
         combo = new ComboBox(frame, wxCB_READONLY);
         native = new wxComboBox(frame, wxID_ANY, wxString(), wxPoint(0, 60), wxDefaultSize, 0, nullptr,
                                 wxCB_READONLY);
@@ -50,12 +50,7 @@ struct Scene {
         combo->SetSize(10, 10, 300, -1);
         knob = new Knob(frame);
         knob->SetSize(10, 120, 64, 64);
-        plain = new wxWindow(frame, wxID_ANY, wxPoint(100, 120), wxSize(64, 64));
-        plain->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxPaintDC dc(plain);
-            dc.SetBrush(wxBrush(wxColour(plainShade, 80, 160)));
-            dc.DrawRectangle(plain->GetClientRect());
-        });
+        plain = bench::plainWindow(frame, wxPoint(100, 120), &plainShade);
         frame->Show();
         wxYield();
     }
@@ -164,26 +159,14 @@ BENCHMARK(BM_KnobDragRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainWindowRepaint(benchmark::State& state) {
     Scene& s = scene();
-    for (auto _ : state) {
-        ++s.plainShade;
-        s.plain->Refresh(false);
-        s.plain->Update();
-    }
-    state.counters["repaints/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    bench::repaintPlain(state, s.plain, s.plainShade);
 }
 BENCHMARK(BM_PlainWindowRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new App);
-    int wxArgc = 1;
-    char arg0[] = "combo_knob_bench";
-    char* wxArgv[] = {arg0, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "combo_knob_bench needs a display (xvfb-run -a)\n");
-        return 1;
-    }
+    if (!bench::startToolkit(new App, "combo_knob_bench", " needs a display (xvfb-run -a)")) return 1;
     const int result = bench::runWithRatios(
         argc, argv,
         {{"best size of 10,000 items", "BM_ComboBestSize", "BM_NativeBestSize"},

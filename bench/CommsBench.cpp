@@ -10,6 +10,7 @@
 //   build/bench/comms_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include "bench/BenchRatios.h"
+#include "bench/BenchToolkit.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
@@ -198,14 +199,7 @@ void reportIdleCpu(bool hotplug) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxAppConsole::SetInstance(new wxAppConsole);
-    int wxArgc = 1;
-    char name[] = "comms_bench";
-    char* wxArgv[] = {name, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "comms_bench: the toolkit did not start\n");
-        return 1;
-    }
+    if (!bench::startToolkit(new wxAppConsole, "comms_bench", ": the toolkit did not start")) return 1;
     int result = bench::runWithRatios(
         argc, argv,
         {{"64 one-byte reads: engine / bare loopback loop", "BM_EngineRead1Byte", "BM_BareLoopbackRead1Byte", 0},

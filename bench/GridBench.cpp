@@ -6,6 +6,7 @@
 // program's path) and without it.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/grid_bench
 #include "BenchRatios.h"
+#include "BenchToolkit.h"
 
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/grids/AbstractGrid.h"
@@ -130,18 +131,10 @@ BENCHMARK(BM_GridPageScroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridInvalidCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridHitTest)->Unit(benchmark::kNanosecond);
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new BenchApp);
-    int toolkitArgc = 1;
-    if (!wxEntryStart(toolkitArgc, argv)) return 1;
-    wxTheApp->CallOnInit();
+    if (!bench::startBareApp(argv)) return 1;
     vorn::gui::wx::installColourServices();
 
     g_frame = new wxFrame(nullptr, wxID_ANY, "grid bench");
@@ -158,10 +151,7 @@ int main(int argc, char** argv) {
     sizer->Add(g_grid, 1, wxEXPAND);
     g_frame->SetSizer(sizer);
     g_peer->Hide();
-    g_frame->SetClientSize(kViewport);
-    g_frame->Show();
-    g_frame->Layout();
-    for (int i = 0; i < 50; ++i) wxTheApp->Yield();
+    bench::showLaidOut(g_frame, kViewport);
     std::printf("viewport %dx%d\n", g_grid->viewport()->GetClientSize().x, g_grid->viewport()->GetClientSize().y);
 
     const int result = bench::runWithRatios(argc, argv,

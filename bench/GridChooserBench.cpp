@@ -7,6 +7,7 @@
 // often. Needs a display:
 //   xvfb-run -a build/bench/grid_chooser_bench
 #include "BenchRatios.h"
+#include "BenchToolkit.h"
 
 #include "framework/core/StandardItemModel.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
@@ -56,8 +57,7 @@ void sendMouse(wxWindow* window, wxEventType type, int x, int y) {
 
 struct Scene {
     Scene() {
-        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(900, 700));
-        wxTheApp->SetTopWindow(frame);
+        frame = bench::sceneFrame(wxSize(900, 700));
         field = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 10), wxSize(300, -1));
         for (int i = 0; i < kItems; ++i) {
             texts.push_back(itemText(i));
@@ -85,12 +85,7 @@ struct Scene {
         bitmapGrid->setDefaultRenderer(new BitmapGridCellRenderer(16), true);
         textGrid = makeGrid(wxPoint(450, 120));
 
-        plain = new wxWindow(frame, wxID_ANY, wxPoint(10, 560), wxSize(64, 64));
-        plain->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxPaintDC dc(plain);
-            dc.SetBrush(wxBrush(wxColour(plainShade, 80, 160)));
-            dc.DrawRectangle(plain->GetClientRect());
-        });
+        plain = bench::plainWindow(frame, wxPoint(10, 560), &plainShade);
         frame->Show();
         wxYield();
     }
@@ -200,26 +195,14 @@ BENCHMARK(BM_TextColumnHover)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainWindowRepaint(benchmark::State& state) {
     Scene& s = scene();
-    for (auto _ : state) {
-        ++s.plainShade;
-        s.plain->Refresh(false);
-        s.plain->Update();
-    }
-    state.counters["repaints/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    bench::repaintPlain(state, s.plain, s.plainShade);
 }
 BENCHMARK(BM_PlainWindowRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new App);
-    int wxArgc = 1;
-    char arg0[] = "grid_chooser_bench";
-    char* wxArgv[] = {arg0, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "grid_chooser_bench needs a display (xvfb-run -a)\n");
-        return 1;
-    }
+    if (!bench::startToolkit(new App, "grid_chooser_bench", " needs a display (xvfb-run -a)")) return 1;
     wxInitAllImageHandlers();
     const int result = bench::runWithRatios(
         argc, argv,

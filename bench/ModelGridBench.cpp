@@ -6,6 +6,7 @@
 // of the same size.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/model_grid_bench
 #include "BenchRatios.h"
+#include "BenchToolkit.h"
 
 #include "framework/core/Model.h"
 #include "framework/core/ModelProxySort.h"
@@ -169,18 +170,10 @@ BENCHMARK(BM_ModelGridChangedCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelGridInsert1000AtTop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridSelectRowsToRoot)->Arg(20000)->Arg(kRows)->Unit(benchmark::kMillisecond);
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new BenchApp);
-    int toolkitArgc = 1;
-    if (!wxEntryStart(toolkitArgc, argv)) return 1;
-    wxTheApp->CallOnInit();
+    if (!bench::startBareApp(argv)) return 1;
     vorn::gui::wx::installColourServices();
 
     g_model = new BenchListModel;
@@ -203,10 +196,7 @@ int main(int argc, char** argv) {
     sizer->Add(g_grid, 1, wxEXPAND);
     frame->SetSizer(sizer);
     g_peer->Hide();
-    frame->SetClientSize(kViewport);
-    frame->Show();
-    frame->Layout();
-    for (int i = 0; i < 50; ++i) wxTheApp->Yield();
+    bench::showLaidOut(frame, kViewport);
     std::printf("viewport %dx%d, rows %d\n", g_grid->viewport()->GetClientSize().x,
                 g_grid->viewport()->GetClientSize().y, g_grid->rowCount());
 

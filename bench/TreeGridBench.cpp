@@ -7,6 +7,7 @@
 // proxy's baseline at other shapes).
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/tree_grid_bench
 #include "BenchRatios.h"
+#include "BenchToolkit.h"
 
 #include "framework/core/Model.h"
 #include "framework/core/ModelProxyTree.h"
@@ -183,18 +184,10 @@ BENCHMARK(BM_TreeProxyCollapseAll)->Unit(benchmark::kMillisecond)->Iterations(5)
 BENCHMARK(BM_TreeGridToggleTopLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeGridFullRepaint)->Unit(benchmark::kMillisecond);
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new BenchApp);
-    int toolkitArgc = 1;
-    if (!wxEntryStart(toolkitArgc, argv)) return 1;
-    wxTheApp->CallOnInit();
+    if (!bench::startBareApp(argv)) return 1;
     vorn::gui::wx::installColourServices();
     g_model = new BenchTreeModel;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "tree grid bench");
@@ -206,10 +199,7 @@ int main(int argc, char** argv) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(g_grid, 1, wxEXPAND);
     frame->SetSizer(sizer);
-    frame->SetClientSize(kViewport);
-    frame->Show();
-    frame->Layout();
-    for (int i = 0; i < 50; ++i) wxTheApp->Yield();
+    bench::showLaidOut(frame, kViewport);
     g_grid->setAllExpanded(true);
     std::printf("viewport %dx%d, nodes %d, rows expanded %d\n", g_grid->viewport()->GetClientSize().x,
                 g_grid->viewport()->GetClientSize().y, g_model->nodes, g_grid->rowCount());

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vorn::gui::wx {
 
@@ -97,6 +98,61 @@ wxStockCursor cursorFor(bool body, bool grip, bool vertical) {
 }
 
 wxPoint dragOffset(const wxPoint& point) { return point - DragEventHandler::instance().info().startPosition; }
+
+// What each bar does its own way when the mouse handling below needs it.
+struct BarMouseHooks {
+    int trackPart;          // the hit part that means "on the track"
+    bool repaintOnPress;    // redraw before a press or a double-click is handled
+    std::function<void()> repaint;
+    std::function<void()> stopPaging;
+    std::function<void(const wxPoint&)> pressTrack;
+    std::function<void()> beginThumbDrag;  // notes where the thumb started
+};
+
+// The mouse handling both bars share: hover and cursor, a press on the track
+// or the thumb, double-clicks, and the pointer's coming and going.
+template <class Bar>
+void handleBarMouse(Bar& bar, wxMouseEvent& event, int& hoverPart, bool& mouseInside, const BarMouseHooks& hooks) {
+    event.Skip();
+    const wxPoint point = event.GetPosition();
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MOTION) {
+        const int part = bar.hitTest(point);
+        if (part != hoverPart) {
+            hoverPart = part;
+            hooks.repaint();
+        }
+        bar.SetCursor(wxCursor(
+            cursorFor(part == Bar::Body, part == Bar::StartGrip || part == Bar::EndGrip, bar.isVertical())));
+    } else if (type == wxEVT_LEFT_DOWN) {
+        if (hooks.repaintOnPress) hooks.repaint();
+        hoverPart = bar.hitTest(point);
+        if (hoverPart == hooks.trackPart) {
+            hooks.pressTrack(point);
+        } else {
+            hooks.beginThumbDrag();
+            startDrag(&bar, 1, bar.ClientToScreen(point), nullptr);
+        }
+    } else if (type == wxEVT_LEFT_DCLICK) {
+        if (hooks.repaintOnPress) hooks.repaint();
+        bar.doubleClicked(point);
+        const int part = bar.hitTest(point);
+        if (part == Bar::Body) bar.thumbDoubleClicked(point);
+        if (part == hooks.trackPart) {
+            hoverPart = hooks.trackPart;
+            hooks.pressTrack(point);
+        }
+    } else if (type == wxEVT_LEFT_UP) {
+        hooks.stopPaging();
+    } else if (type == wxEVT_ENTER_WINDOW) {
+        mouseInside = true;
+        hooks.repaint();
+    } else if (type == wxEVT_LEAVE_WINDOW) {
+        hooks.stopPaging();
+        mouseInside = false;
+        hooks.repaint();
+    }
+}
 
 }  // namespace
 
@@ -206,44 +262,9 @@ void ZoomScrollBar::stopPaging() {
 }
 
 void ZoomScrollBar::onMouse(wxMouseEvent& event) {
-    event.Skip();
-    const wxPoint point = event.GetPosition();
-    const wxEventType type = event.GetEventType();
-    if (type == wxEVT_MOTION) {
-        const int part = hitTest(point);
-        if (part != m_hoverPart) {
-            m_hoverPart = part;
-            repaint();
-        }
-        SetCursor(wxCursor(cursorFor(part == Body, part == StartGrip || part == EndGrip, isVertical())));
-    } else if (type == wxEVT_LEFT_DOWN) {
-        repaint();
-        m_hoverPart = hitTest(point);
-        if (m_hoverPart == None) {
-            pressTrack(point);
-        } else {
-            m_dragStartThumb = thumbRect();
-            startDrag(this, 1, ClientToScreen(point), nullptr);
-        }
-    } else if (type == wxEVT_LEFT_DCLICK) {
-        repaint();
-        doubleClicked(point);
-        const int part = hitTest(point);
-        if (part == Body) thumbDoubleClicked(point);
-        if (part == None) {
-            m_hoverPart = None;
-            pressTrack(point);
-        }
-    } else if (type == wxEVT_LEFT_UP) {
-        stopPaging();
-    } else if (type == wxEVT_ENTER_WINDOW) {
-        m_mouseInside = true;
-        repaint();
-    } else if (type == wxEVT_LEAVE_WINDOW) {
-        stopPaging();
-        m_mouseInside = false;
-        repaint();
-    }
+    handleBarMouse(*this, event, m_hoverPart, m_mouseInside,
+                   {None, true, [this] { repaint(); }, [this] { stopPaging(); },
+                    [this](const wxPoint& point) { pressTrack(point); }, [this] { m_dragStartThumb = thumbRect(); }});
 }
 
 void ZoomScrollBar::onDragMove(const wxPoint& point) {
@@ -469,44 +490,14 @@ void ZoomScrollBar2::pressTrack(const wxPoint& point) {
 }
 
 void ZoomScrollBar2::onMouse(wxMouseEvent& event) {
-    event.Skip();
-    const wxPoint point = event.GetPosition();
-    const wxEventType type = event.GetEventType();
-    if (type == wxEVT_MOTION) {
-        const int part = hitTest(point);
-        if (part != m_hoverPart) {
-            m_hoverPart = part;
-            Refresh();
-        }
-        SetCursor(wxCursor(cursorFor(part == Body, part == StartGrip || part == EndGrip, isVertical())));
-    } else if (type == wxEVT_LEFT_DOWN) {
-        m_hoverPart = hitTest(point);
-        if (m_hoverPart == Track) {
-            pressTrack(point);
-        } else {
-            m_dragStartThumb = thumbRect();
-            m_dragStartPosition = m_position;
-            m_dragStartEnd = m_position + m_page;
-            startDrag(this, 1, ClientToScreen(point), nullptr);
-        }
-    } else if (type == wxEVT_LEFT_DCLICK) {
-        doubleClicked(point);
-        const int part = hitTest(point);
-        if (part == Body) thumbDoubleClicked(point);
-        if (part == Track) {
-            m_hoverPart = Track;
-            pressTrack(point);
-        }
-    } else if (type == wxEVT_LEFT_UP) {
-        stopScrollTimer();
-    } else if (type == wxEVT_ENTER_WINDOW) {
-        m_mouseInside = true;
-        Refresh();
-    } else if (type == wxEVT_LEAVE_WINDOW) {
-        stopScrollTimer();
-        m_mouseInside = false;
-        Refresh();
-    }
+    handleBarMouse(*this, event, m_hoverPart, m_mouseInside,
+                   {Track, false, [this] { Refresh(); }, [this] { stopScrollTimer(); },
+                    [this](const wxPoint& point) { pressTrack(point); },
+                    [this] {
+                        m_dragStartThumb = thumbRect();
+                        m_dragStartPosition = m_position;
+                        m_dragStartEnd = m_position + m_page;
+                    }});
 }
 
 void ZoomScrollBar2::onDragMove(const wxPoint& point) {

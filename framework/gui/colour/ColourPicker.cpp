@@ -1,4 +1,5 @@
 #include "framework/gui/colour/ColourPicker.h"
+#include "framework/gui/colour/PickerField.h"
 
 #include "framework/core/Translator.h"
 #include "framework/gui/colour/ColourRenderers.h"
@@ -13,8 +14,6 @@
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
 
-#include <cstdlib>
-
 namespace vorn::gui::wx {
 
 String hexColourText(const ColourRgba& c) {
@@ -24,55 +23,42 @@ String hexColourText(const ColourRgba& c) {
 
 // ---- ColourPicker -----------------------------------------------------------------
 
+namespace {
+
+// The sample of the value a root index of the list stands for.
+IGridCellRenderer* colourCellRenderer(ValueGroupTabs<ColourModelTraits>::ValueOf valueOf) {
+    return new ColourGridCellRenderer([valueOf](GridCellRenderInfo& info, ColourRgba& colour, bool& valid) {
+        auto* grid = static_cast<AbstractModelGrid*>(info.grid);
+        const SmartColour value = valueOf(grid->toRoot(info.index()));
+        valid = value.isSet();
+        if (valid) colour = value.value();
+    });
+}
+
+}  // namespace
+
+struct ColourPicker::FieldTraits {
+    using Picker = ColourPicker;
+    using Dialog = ColourPickerDialog;
+    using Value = SmartColour;
+    static const SmartColour& value(const ColourPicker& picker) { return picker.m_colour; }
+    static void setDialogValue(ColourPickerDialog& dialog, const SmartColour& colour) { dialog.setColour(colour); }
+    static const SmartColour& dialogValue(const ColourPickerDialog& dialog) { return dialog.colour(); }
+};
+
 ColourPicker::ColourPicker(wxWindow* parent, long style)
     : Panel(parent, style | wxTAB_TRAVERSAL),
       m_autoCompleteModel(new ColourModelAutoComplete()),
       m_colourModel(new ColourModel()) {
+    using Field = PickerField<FieldTraits>;
     setBackgroundSmartColour(SmartColour(5));
-    m_swatch = new Panel(this, 0L);
-    m_swatch->DisableFocusFromKeyboard();
-    m_swatch->setPaintCallback(this, &ColourPicker::paintSwatch);
-    m_textEdit = new TextEdit(this, String(), wxBORDER_NONE | wxWANTS_CHARS);
-    m_button = new Button(this, "...", wxBU_EXACTFIT);
-    const int h = cachedGuiFontMetric();
-    m_swatch->SetMinSize(wxSize(h + 2, h + 2));
-    m_swatch->SetInitialSize(wxSize(h + 2, h + 2));
-    m_button->SetMinSize(wxSize(h + 2, h + 2));
-    m_button->SetInitialSize(wxSize(h + 2, h + 2));
-    m_textEdit->SetMinSize(wxSize(-1, h + 2));
+    const int h = Field::createChildren(*this, wxBU_EXACTFIT);
     layoutChildren();
 
-    m_autoComplete = std::make_unique<AutoCompleteHandler>(m_textEdit, this);
     ColourModelAutoComplete* flat = m_autoCompleteModel.get();
-    // The recent colours are offered again in their own groups (a recent
-    // fixed colour has no name to complete), so only the groups' entries show.
-    m_autoComplete->setExclusion([flat](const ModelIndex& index) {
-        int row = 0;
-        return flat->locate(index.row(), row) == flat->recentGroup();
-    });
-    m_autoComplete->chosen.connect([this, flat](ModelIndex index) {
-        const SmartColour picked = flat->valueAt(index);
-        if (picked.isSet()) apply(picked);
-    });
-    // The pop-up keeps Escape from the field: show the current value again.
-    m_autoComplete->escaped.connect([this] {
-        apply(m_colour);
-        m_textEdit->SelectAll();
-    });
-    m_autoComplete->setModel(flat);
-    m_autoComplete->setRenderer(new ColourGridCellRenderer([flat](GridCellRenderInfo& info, ColourRgba& colour, bool& valid) {
-        auto* grid = static_cast<AbstractModelGrid*>(info.grid);
-        const SmartColour value = flat->valueAt(grid->toRoot(info.index()));
-        valid = value.isSet();
-        if (valid) colour = value.value();
-    }));
-
+    Field::wireAutoComplete(*this, flat, colourCellRenderer([flat](const ModelIndex& index) { return flat->valueAt(index); }));
     m_textEdit->committed.connect([this](const String& text) { apply(SmartColour(text)); });
-    m_textEdit->edited.connect([this](const String& text) { onEdited(text); });
-    m_textEdit->Bind(wxEVT_KEY_DOWN, &ColourPicker::onKeyDown, this);
-    m_textEdit->Bind(wxEVT_MOUSEWHEEL, &ColourPicker::onWheel, this);
-    Bind(wxEVT_KEY_DOWN, &ColourPicker::onKeyDown, this);
-    m_button->clicked.connect([this] { openDialog(); });
+    Field::bindEvents(*this);
     m_colour.addObserver(this);
     SetSize(10 * (h + 6), h + 6);
 }
@@ -82,10 +68,7 @@ ColourPicker::~ColourPicker() {
     m_autoComplete.reset();
 }
 
-std::optional<wxSize>& ColourPicker::rememberedDialogSize() {
-    static std::optional<wxSize> size;
-    return size;
-}
+std::optional<wxSize>& ColourPicker::rememberedDialogSize() { return PickerField<FieldTraits>::rememberedDialogSize(); }
 
 void ColourPicker::layoutChildren() {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -159,66 +142,7 @@ void ColourPicker::DoSetToolTip(wxToolTip* tip) {
     m_swatch->SetToolTip(text);
 }
 
-void ColourPicker::onEdited(const String& text) {
-    const long position = m_textEdit->GetInsertionPoint();
-    m_autoComplete->show(text, GetScreenRect());
-    m_textEdit->SetFocus();
-    m_textEdit->SetInsertionPoint(position);
-}
-
-void ColourPicker::onWheel(wxMouseEvent& event) {
-    // Without a list to scroll the wheel goes on (to a scrolled parent).
-    if (!m_autoComplete->isShown()) event.Skip();
-    const int delta = event.GetWheelDelta();
-    m_wheelRemainder += event.GetWheelRotation();
-    if (delta <= 0 || std::abs(m_wheelRemainder) < delta) return;
-    const int steps = m_wheelRemainder / delta;
-    m_wheelRemainder -= steps * delta;
-    if (m_autoComplete->isShown()) m_autoComplete->scrollLines(-steps);
-}
-
-void ColourPicker::onKeyDown(wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    if (key == WXK_ESCAPE) {
-        m_autoComplete->close();
-        apply(m_colour);
-        m_textEdit->SelectAll();
-        return;
-    }
-    if (m_autoComplete->isShown()) {
-        m_autoComplete->onKeyDown(event);
-        return;
-    }
-    const bool alt = event.AltDown();
-    if (((key == WXK_UP || key == WXK_DOWN) && alt) || key == WXK_F2 || key == WXK_F4) {
-        openDialog();
-        return;
-    }
-    if (key == WXK_UP || key == WXK_DOWN) return;
-    if (key == WXK_TAB && m_tabNavigation) {
-        Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
-        return;
-    }
-    event.Skip();
-}
-
-void ColourPicker::openDialog() {
-    const wxString title = m_caption.empty() ? wxString(tr("Pick Colour")) : wxString(m_caption);
-    auto* dialog = new ColourPickerDialog(this, title);
-    GuardedPtr<ColourPickerDialog> held(dialog);
-    GuardedPtr<ColourPicker> self(this);
-    dialog->setColour(m_colour);
-    if (rememberedDialogSize()) {
-        dialog->SetSize(*rememberedDialogSize());
-        dialog->CentreOnParent();
-    }
-    const int result = dialog->ShowModal();
-    if (result == wxID_OK && held && self) {
-        apply(dialog->colour());
-        rememberedDialogSize() = dialog->GetSize();
-    }
-    if (held) held->Destroy();
-}
+void ColourPicker::openDialog() { PickerField<FieldTraits>::openDialog(*this, wxString(tr("Pick Colour"))); }
 
 void ColourPicker::paintSwatch(void* context, wxDC& dc) {
     auto* self = static_cast<ColourPicker*>(context);
@@ -238,14 +162,7 @@ ColourPickerDialog::ColourPickerDialog(wxWindow* parent, const wxString& title)
     const double s = dpiScalePercent(this) / 100.0;
     m_groupTabs.build(
         this,
-        [](ValueGroupTabs<ColourModelTraits>::ValueOf valueOf) -> IGridCellRenderer* {
-            return new ColourGridCellRenderer([valueOf](GridCellRenderInfo& info, ColourRgba& colour, bool& valid) {
-                auto* grid = static_cast<AbstractModelGrid*>(info.grid);
-                const SmartColour value = valueOf(grid->toRoot(info.index()));
-                valid = value.isSet();
-                if (valid) colour = value.value();
-            });
-        },
+        colourCellRenderer,
         [this](const SmartColour& colour) { take(colour); });
     m_groupTabs.tabs()->SetMinSize(wxSize(int(300 * s), int(350 * s)));
     m_swatchGrid = new ModelGridAuto(this, wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
@@ -276,19 +193,7 @@ ColourPickerDialog::ColourPickerDialog(wxWindow* parent, const wxString& title)
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(m_groupTabs.tabs(), 1, wxEXPAND | wxALL, gap);
     main->Add(m_swatchGrid, 0, wxEXPAND | wxALL, gap);
-    auto* actions = new wxBoxSizer(wxHORIZONTAL);
-    actions->Add(custom, 0, wxRIGHT, gap);
-    actions->Add(reset, 0, wxRIGHT, gap);
-    actions->Add(unsetButton, 0);
-    actions->AddStretchSpacer();
-    main->Add(actions, 0, wxEXPAND | wxALL, gap);
-    main->Add(new LabelDivider(this, wxString()), 0, wxEXPAND | wxALL, gap);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(createOkButton(this), 0, wxRIGHT, gap);
-    buttons->Add(createCancelButton(this), 0);
-    main->Add(buttons, 0, wxEXPAND | wxALL, gap);
-    SetSizerAndFit(main);
+    finishPickerDialog(this, main, {custom, reset, unsetButton});
 }
 
 ColourPickerDialog::~ColourPickerDialog() { m_swatchGrid->setModel(nullptr); }

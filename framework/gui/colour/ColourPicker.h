@@ -19,6 +19,9 @@ class Button;
 class ModelGridAuto;
 class TextEdit;
 
+template <class Traits>
+struct PickerField;
+
 class ColourPicker : public Panel {
 public:
     explicit ColourPicker(wxWindow* parent, long style = 0);
@@ -54,13 +57,13 @@ protected:
     void DoSetToolTip(wxToolTip* tip) override;
 
 private:
+    struct FieldTraits;
+    friend struct PickerField<FieldTraits>;
+
     // Every path that sets the colour.
     void apply(const SmartColour& colour);
     void refreshText();
     void layoutChildren();
-    void onKeyDown(wxKeyEvent& event);
-    void onWheel(wxMouseEvent& event);
-    void onEdited(const String& text);
     static void paintSwatch(void* context, wxDC& dc);
 
     Panel* m_swatch;

@@ -1,4 +1,5 @@
 #include "framework/gui/colour/GradientPicker.h"
+#include "framework/gui/colour/PickerField.h"
 
 #include "framework/core/Translator.h"
 #include "framework/gui/colour/ColourRenderers.h"
@@ -12,8 +13,6 @@
 
 #include <wx/dc.h>
 #include <wx/sizer.h>
-
-#include <cstdlib>
 
 namespace vorn::gui::wx {
 
@@ -31,59 +30,50 @@ void drawGradientSwatch(wxDC& dc, const wxRect& rect, const SmartGradient& gradi
 
 // ---- GradientPicker ------------------------------------------------------------------
 
+namespace {
+
+// The sample of the value a root index of the list stands for.
+IGridCellRenderer* gradientCellRenderer(ValueGroupTabs<GradientModelTraits>::ValueOf valueOf) {
+    return new GradientGridCellRenderer([valueOf](GridCellRenderInfo& info, Gradient& gradient, bool* valid) {
+        auto* grid = static_cast<AbstractModelGrid*>(info.grid);
+        const SmartGradient value = valueOf(grid->toRoot(info.index()));
+        if (valid) *valid = value.isSet();
+        if (value.isSet()) gradient = value.gradient();
+    });
+}
+
+}  // namespace
+
+struct GradientPicker::FieldTraits {
+    using Picker = GradientPicker;
+    using Dialog = GradientPickerDialog;
+    using Value = SmartGradient;
+    static const SmartGradient& value(const GradientPicker& picker) { return picker.m_gradient; }
+    static void setDialogValue(GradientPickerDialog& dialog, const SmartGradient& gradient) {
+        dialog.setGradient(gradient);
+    }
+    static const SmartGradient& dialogValue(const GradientPickerDialog& dialog) { return dialog.gradient(); }
+};
+
 GradientPicker::GradientPicker(wxWindow* parent)
     : Panel(parent, wxBORDER_NONE | wxWANTS_CHARS),
       m_autoCompleteModel(new GradientModelAutoComplete()),
       m_gradientModel(new GradientModel()) {
+    using Field = PickerField<FieldTraits>;
     setBackgroundSmartColour(SmartColour(5));
-    m_swatch = new Panel(this, 0L);
-    m_swatch->DisableFocusFromKeyboard();
-    m_swatch->setPaintCallback(this, &GradientPicker::paintSwatch);
-    m_textEdit = new TextEdit(this, String(), wxBORDER_NONE | wxWANTS_CHARS);
-    m_button = new Button(this, "...", wxBU_EXACTFIT | wxWANTS_CHARS);
-    const int h = cachedGuiFontMetric();
-    for (wxWindow* w : {static_cast<wxWindow*>(m_swatch), static_cast<wxWindow*>(m_button)}) {
-        w->SetMinSize(wxSize(h + 2, h + 2));
-        w->SetInitialSize(wxSize(h + 2, h + 2));
-    }
-    m_textEdit->SetMinSize(wxSize(-1, h + 2));
+    const int h = Field::createChildren(*this, wxBU_EXACTFIT | wxWANTS_CHARS);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_swatch, 0, wxEXPAND | wxALL, 2);
     sizer->Add(m_textEdit, 1, wxEXPAND | wxTOP | wxRIGHT, 2);
     sizer->Add(m_button, 0, wxEXPAND, 2);
     SetSizer(sizer);
 
-    m_autoComplete = std::make_unique<AutoCompleteHandler>(m_textEdit, this);
     GradientModelAutoComplete* flat = m_autoCompleteModel.get();
-    // As the colour picker's: the recent gradients show in their own groups.
-    m_autoComplete->setExclusion([flat](const ModelIndex& index) {
-        int row = 0;
-        return flat->locate(index.row(), row) == flat->recentGroup();
-    });
-    m_autoComplete->chosen.connect([this, flat](ModelIndex index) {
-        const SmartGradient picked = flat->valueAt(index);
-        if (picked.isSet()) apply(picked);
-    });
-    // The pop-up keeps Escape from the field: show the current value again.
-    m_autoComplete->escaped.connect([this] {
-        apply(m_gradient);
-        m_textEdit->SelectAll();
-    });
-    m_autoComplete->setModel(flat);
-    m_autoComplete->setRenderer(new GradientGridCellRenderer([flat](GridCellRenderInfo& info, Gradient& gradient, bool* valid) {
-        auto* grid = static_cast<AbstractModelGrid*>(info.grid);
-        const SmartGradient value = flat->valueAt(grid->toRoot(info.index()));
-        if (valid) *valid = value.isSet();
-        if (value.isSet()) gradient = value.gradient();
-    }));
-
+    Field::wireAutoComplete(*this, flat,
+                            gradientCellRenderer([flat](const ModelIndex& index) { return flat->valueAt(index); }));
     // No gradient is read from text: the field shows the gradient again.
     m_textEdit->committed.connect([this](const String& text) { setText(text); });
-    m_textEdit->edited.connect([this](const String& text) { onEdited(text); });
-    m_textEdit->Bind(wxEVT_KEY_DOWN, &GradientPicker::onKeyDown, this);
-    m_textEdit->Bind(wxEVT_MOUSEWHEEL, &GradientPicker::onWheel, this);
-    Bind(wxEVT_KEY_DOWN, &GradientPicker::onKeyDown, this);
-    m_button->clicked.connect([this] { openDialog(); });
+    Field::bindEvents(*this);
     m_gradient.addObserver(this);
     SetSize(10 * (h + 6), h + 6);
 }
@@ -94,8 +84,7 @@ GradientPicker::~GradientPicker() {
 }
 
 std::optional<wxSize>& GradientPicker::rememberedDialogSize() {
-    static std::optional<wxSize> size;
-    return size;
+    return PickerField<FieldTraits>::rememberedDialogSize();
 }
 
 void GradientPicker::setGradient(const SmartGradient& gradient) {
@@ -122,65 +111,7 @@ void GradientPicker::refreshText() { setText(m_gradient.text()); }
 
 void GradientPicker::setText(const String& text) { m_textEdit->ChangeValue(text); }
 
-void GradientPicker::onEdited(const String& text) {
-    const long position = m_textEdit->GetInsertionPoint();
-    m_autoComplete->show(text, GetScreenRect());
-    m_textEdit->SetFocus();
-    m_textEdit->SetInsertionPoint(position);
-}
-
-void GradientPicker::onWheel(wxMouseEvent& event) {
-    // Without a list to scroll the wheel goes on (to a scrolled parent).
-    if (!m_autoComplete->isShown()) event.Skip();
-    const int delta = event.GetWheelDelta();
-    m_wheelRemainder += event.GetWheelRotation();
-    if (delta <= 0 || std::abs(m_wheelRemainder) < delta) return;
-    const int steps = m_wheelRemainder / delta;
-    m_wheelRemainder -= steps * delta;
-    if (m_autoComplete->isShown()) m_autoComplete->scrollLines(-steps);
-}
-
-void GradientPicker::onKeyDown(wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    if (key == WXK_ESCAPE) {
-        m_autoComplete->close();
-        apply(m_gradient);
-        m_textEdit->SelectAll();
-        return;
-    }
-    if (m_autoComplete->isShown()) {
-        m_autoComplete->onKeyDown(event);
-        return;
-    }
-    if (((key == WXK_UP || key == WXK_DOWN) && event.AltDown()) || key == WXK_F2 || key == WXK_F4) {
-        openDialog();
-        return;
-    }
-    if (key == WXK_UP || key == WXK_DOWN) return;
-    if (key == WXK_TAB && m_tabNavigation) {
-        Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
-        return;
-    }
-    event.Skip();
-}
-
-void GradientPicker::openDialog() {
-    const wxString title = m_caption.empty() ? wxString(tr("Pick Gradient")) : wxString(m_caption);
-    auto* dialog = new GradientPickerDialog(this, title);
-    GuardedPtr<GradientPickerDialog> held(dialog);
-    GuardedPtr<GradientPicker> self(this);
-    dialog->setGradient(m_gradient);
-    if (rememberedDialogSize()) {
-        dialog->SetSize(*rememberedDialogSize());
-        dialog->CentreOnParent();
-    }
-    const int result = dialog->ShowModal();
-    if (result == wxID_OK && held && self) {
-        apply(dialog->gradient());
-        rememberedDialogSize() = dialog->GetSize();
-    }
-    if (held) held->Destroy();
-}
+void GradientPicker::openDialog() { PickerField<FieldTraits>::openDialog(*this, wxString(tr("Pick Gradient"))); }
 
 void GradientPicker::paintSwatch(void* context, wxDC& dc) {
     auto* self = static_cast<GradientPicker*>(context);
@@ -193,14 +124,7 @@ GradientPickerDialog::GradientPickerDialog(wxWindow* parent, const wxString& tit
     : Dialog(parent, title, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     m_groupTabs.build(
         this,
-        [](ValueGroupTabs<GradientModelTraits>::ValueOf valueOf) -> IGridCellRenderer* {
-            return new GradientGridCellRenderer([valueOf](GridCellRenderInfo& info, Gradient& gradient, bool* valid) {
-                auto* grid = static_cast<AbstractModelGrid*>(info.grid);
-                const SmartGradient value = valueOf(grid->toRoot(info.index()));
-                if (valid) *valid = value.isSet();
-                if (value.isSet()) gradient = value.gradient();
-            });
-        },
+        gradientCellRenderer,
         [this](const SmartGradient& gradient) { take(gradient); });
     m_groupTabs.tabs()->SetMinSize(scaleSize(this, wxSize(300, 350)));
     auto* custom = new Button(this, tr("&Custom..."));
@@ -210,18 +134,7 @@ GradientPickerDialog::GradientPickerDialog(wxWindow* parent, const wxString& tit
     const int gap = defaultSpacing();
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(m_groupTabs.tabs(), 1, wxEXPAND | wxALL, gap);
-    auto* actions = new wxBoxSizer(wxHORIZONTAL);
-    actions->Add(custom, 0, wxRIGHT, gap);
-    actions->Add(reset, 0);
-    actions->AddStretchSpacer();
-    main->Add(actions, 0, wxEXPAND | wxALL, gap);
-    main->Add(new LabelDivider(this, wxString()), 0, wxEXPAND | wxALL, gap);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(createOkButton(this), 0, wxRIGHT, gap);
-    buttons->Add(createCancelButton(this), 0);
-    main->Add(buttons, 0, wxEXPAND | wxALL, gap);
-    SetSizerAndFit(main);
+    finishPickerDialog(this, main, {custom, reset});
 }
 
 void GradientPickerDialog::setGradient(const SmartGradient& gradient) {

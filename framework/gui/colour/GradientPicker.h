@@ -17,6 +17,9 @@ class AutoCompleteHandler;
 class Button;
 class TextEdit;
 
+template <class Traits>
+struct PickerField;
+
 class GradientPicker : public Panel, public IGradientObserver {
 public:
     explicit GradientPicker(wxWindow* parent);
@@ -48,11 +51,11 @@ public:
     using Panel::sourceReplaced;
 
 private:
+    struct FieldTraits;
+    friend struct PickerField<FieldTraits>;
+
     void apply(const SmartGradient& gradient);
     void refreshText();
-    void onKeyDown(wxKeyEvent& event);
-    void onWheel(wxMouseEvent& event);
-    void onEdited(const String& text);
     static void paintSwatch(void* context, wxDC& dc);
 
     Panel* m_swatch;
