@@ -6,6 +6,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/shell/App.h"
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/TaskDialog.h"
 
@@ -75,6 +76,8 @@ void promptEcuDefinitionInstall(const vorn::String& path, wxWindow* parent) {
     cancel.flags = 0x900;
     params.footerButtons.push_back(cancel);
 
+    // Like every box, the prompt closes the splash first.
+    if (vorn::gui::wx::App* app = vorn::gui::wx::App::instancePointer()) app->closeSplash();
     wxWeakRef<TaskDialog> dialog(new TaskDialog(parent, params));
     const int answer = dialog->ShowModal();
     if (answer == wxID_OK) installEcuDefinitionPackage(path, parent, false, true);

@@ -148,6 +148,17 @@ public:
         return found;
     }
 
+    // The viewable windows of that title that belong to another window: the
+    // dialogs, not the splash, which carries the program's name too.
+    std::vector<Window> dialogsTitled(const std::string& title) {
+        std::vector<Window> found;
+        for (Window window : windowsTitled(title)) {
+            Window owner = 0;
+            if (XGetTransientForHint(m_display, window, &owner) && owner) found.push_back(window);
+        }
+        return found;
+    }
+
     bool waitForWindows(std::size_t count, std::chrono::milliseconds limit = kExitLimit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
@@ -481,7 +492,7 @@ TEST_F(ProgramRunTest, APackageNamedOnTheCommandLineIsOfferedForInstallation) {
     ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window within 30 s";
     std::vector<Window> prompts;
     const auto end = std::chrono::steady_clock::now() + 30s;
-    while ((prompts = m_x.windowsTitled("Calvix")).empty() && std::chrono::steady_clock::now() < end)
+    while ((prompts = m_x.dialogsTitled("Calvix")).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(50ms);
     ASSERT_EQ(prompts.size(), 1u) << "no install prompt within 30 s";
     std::this_thread::sleep_for(500ms);  // let it paint
@@ -492,6 +503,9 @@ TEST_F(ProgramRunTest, APackageNamedOnTheCommandLineIsOfferedForInstallation) {
     EXPECT_TRUE(shot.SaveFile(std::string(CALVIX_SCREENSHOT_FOLDER) + "/command-line-install-prompt.png",
                               wxBITMAP_TYPE_PNG));
 
+    // The prompt closed the splash before it showed.
+    EXPECT_EQ(m_x.windowsTitled("Calvix").size(), 1u);
+
     // Closed without an answer: nothing is installed and the run ends as usual.
     m_x.sendDeleteMessage(prompts.front());
     const auto gone = std::chrono::steady_clock::now() + 10s;
@@ -500,7 +514,7 @@ TEST_F(ProgramRunTest, APackageNamedOnTheCommandLineIsOfferedForInstallation) {
     EXPECT_TRUE(m_x.windowsTitled("Calvix").empty());
     ASSERT_EQ(m_x.mainWindows().size(), 1u);
     m_x.sendDeleteMessage(m_x.mainWindows().front());
-    EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
     bool installing = false;
     for (const std::string& line : logLines()) installing = installing || line.find("Installing ECU definition") != std::string::npos;
     EXPECT_FALSE(installing);
