@@ -198,7 +198,7 @@ public:
     // The text as the CDATA content of the element name.
     static bool serializeNamed(Archive& archive, const wchar_t* name, String& text);
     template <class T>
-    static void transferVector(Archive& archive, std::vector<T>& items);
+    static void serializeList(Archive& archive, std::vector<T>& items);
 
 protected:
     // File archives hand over the streams they open.
@@ -355,7 +355,7 @@ void Archive::transferElement(T& item) {
 }
 
 template <class T>
-void Archive::transferVector(Archive& archive, std::vector<T>& items) {
+void Archive::serializeList(Archive& archive, std::vector<T>& items) {
     if (archive.isStructured()) {
         if (!archive.isLoading()) {
             if (!items.empty()) {

@@ -23,21 +23,22 @@ String upper(const String& s) { return String(s.Upper()); }
 
 // ---- Patterns and scans ----------------------------------------------------
 
-FileNamePatterns::FileNamePatterns(const String& patterns) {
+void WildcardList::setPatterns(const String& patterns) {
+    m_patterns.clear();
     StringList parts;
     String::split(parts, patterns, L';', false);
     for (const String& part : parts)
         if (!part.empty()) m_patterns.push_back(upper(part).ToStdWstring());
 }
 
-bool FileNamePatterns::matches(const String& name) const {
+bool WildcardList::matches(const String& name) const {
     const std::wstring upperName = upper(name).ToStdWstring();
     for (const std::wstring& pattern : m_patterns)
         if (matchOne(pattern, upperName)) return true;
     return false;
 }
 
-bool FileNamePatterns::matchOne(const std::wstring& pattern, const std::wstring& name) {
+bool WildcardList::matchOne(const std::wstring& pattern, const std::wstring& name) {
     // Greedy with one backtrack point per "*": linear in practice, never exponential.
     std::size_t p = 0, n = 0, star = std::wstring::npos, mark = 0;
     while (n < name.size()) {
@@ -56,6 +57,10 @@ bool FileNamePatterns::matchOne(const std::wstring& pattern, const std::wstring&
     }
     while (p < pattern.size() && pattern[p] == L'*') ++p;
     return p == pattern.size();
+}
+
+bool wildcardMatch(const String& name, const String& pattern) {
+    return WildcardList::matchOne(upper(pattern).ToStdWstring(), upper(name).ToStdWstring());
 }
 
 namespace {
@@ -111,7 +116,7 @@ private:
 bool scanFolder(StringList& out, const String& folder, const String& patterns, const ScanOptions& options) {
     StringList found;
     const bool result = FolderScan(found, options).scan(folder);
-    const FileNamePatterns filter(patterns);
+    const WildcardList filter(patterns);
     for (const String& path : found)
         if (filter.isEmpty() || filter.matches(fileName(path))) out.push_back(path);
     return result;
@@ -123,7 +128,7 @@ bool listSubfolders(StringList& out, const String& folder, const String& pattern
     flat.folders = true;
     StringList found;
     const bool result = FolderScan(found, flat).scan(folder);
-    const FileNamePatterns filter(pattern);
+    const WildcardList filter(pattern);
     for (const String& path : found)
         if (filter.matches(fileName(path))) out.push_back(path);
     return result;

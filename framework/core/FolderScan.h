@@ -14,16 +14,23 @@ namespace vorn {
 
 // Patterns split at ";" (empty parts dropped): "*" any run, "?" one
 // character, others equal after upper-casing. An empty list matches nothing.
-class FileNamePatterns {
+class WildcardList {
 public:
-    explicit FileNamePatterns(const String& patterns);
+    WildcardList() = default;
+    explicit WildcardList(const String& patterns) { setPatterns(patterns); }
+    // Replaces the list by the non-empty pieces of patterns, in order.
+    void setPatterns(const String& patterns);
     bool isEmpty() const { return m_patterns.empty(); }
     bool matches(const String& name) const;
+    // Both already upper-cased.
     static bool matchOne(const std::wstring& pattern, const std::wstring& name);
 
 private:
     std::vector<std::wstring> m_patterns;
 };
+
+// One pattern against the whole name, without regard to case.
+bool wildcardMatch(const String& name, const String& pattern);
 
 struct ScanOptions {
     bool recursive = false;

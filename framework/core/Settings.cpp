@@ -128,7 +128,7 @@ void RecentFiles::serialize(Archive& archive) {
     if (!root) return;
     archiveStringAttribute(archive, L"last_file", lastFile);
     ArchiveElement list(archive, L"files");
-    if (list) Archive::transferVector(archive, files);
+    if (list) Archive::serializeList(archive, files);
     if (archive.isLoading() && files.size() > kMaxFiles) files.resize(kMaxFiles);
 }
 

@@ -185,6 +185,18 @@ void String::split(StringList& out, const String& text, wchar_t separator, bool 
     }
 }
 
+void splitText(const String& text, const String& delimiters, StringList& out) {
+    out.clear();
+    const std::wstring& w = text.ToStdWstring();
+    const std::wstring& d = delimiters.ToStdWstring();
+    std::size_t start = 0;
+    while (start < w.size()) {
+        const std::size_t stop = std::min(w.find_first_of(d, start), w.size());
+        if (stop > start) out.emplace_back(String(w.substr(start, stop - start)));
+        start = stop + 1;
+    }
+}
+
 StringArg<0> String::arg(const String& value) const { return StringArg<0>(this, nullptr, value); }
 StringArg<0> String::arg(const String& value, int fieldWidth, const Char& fill) const {
     return StringArg<0>(this, nullptr, padded(value, fieldWidth, fill));

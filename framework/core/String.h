@@ -153,6 +153,10 @@ public:
     String join(const String& separator) const;
 };
 
+// Replaces out by the runs of text between any of the delimiter characters;
+// empty runs are dropped.
+void splitText(const String& text, const String& delimiters, StringList& out);
+
 // Light view over narrow characters [begin, end).
 class StringView {
 public:

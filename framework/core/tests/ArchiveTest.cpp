@@ -167,19 +167,19 @@ TEST(ArchiveTest, TruncatedOrDamagedInputFailsWithReadFailure) {
     std::istringstream in(std::string("\xFF\xFF\xFF\x7F\x01\x02", 6));
     Archive reader(&in, kLoad);
     std::vector<unsigned char> items;
-    EXPECT_THROW(Archive::transferVector(reader, items), ArchiveReadFailException);
+    EXPECT_THROW(Archive::serializeList(reader, items), ArchiveReadFailException);
 }
 
 TEST(ArchiveTest, BinaryVectorIsCountThenElements) {
     std::ostringstream out;
     Archive writer(&out, kSave);
     std::vector<unsigned char> bytes{1, 2, 255};
-    Archive::transferVector(writer, bytes);
+    Archive::serializeList(writer, bytes);
     EXPECT_EQ(hex(out.str()), "03 00 00 00 01 02 FF");
     std::istringstream in(out.str());
     Archive reader(&in, kLoad);
     std::vector<unsigned char> back{9, 9, 9, 9, 9};
-    Archive::transferVector(reader, back);
+    Archive::serializeList(reader, back);
     EXPECT_EQ(back, bytes);
 }
 

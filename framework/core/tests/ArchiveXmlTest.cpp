@@ -67,11 +67,11 @@ struct Sample {
         Archive::serializeNamed(a, L"script", script);
         {
             ArchiveElement e(a, L"names");
-            Archive::transferVector(a, names);
+            Archive::serializeList(a, names);
         }
         {
             ArchiveElement e(a, L"bytes");
-            Archive::transferVector(a, bytes);
+            Archive::serializeList(a, bytes);
         }
     }
     bool operator==(const Sample&) const = default;
@@ -286,11 +286,11 @@ TEST(ArchiveXmlMemoryTest, VectorsUseLengthAndItemElements) {
         std::vector<unsigned char> empty;
         {
             ArchiveElement e(writer, L"empty");
-            Archive::transferVector(writer, empty);
+            Archive::serializeList(writer, empty);
         }
         std::vector<unsigned char> three{1, 2, 255};
         ArchiveElement e(writer, L"three");
-        Archive::transferVector(writer, three);
+        Archive::serializeList(writer, three);
     }
     String text;
     writer.toString(text, false);
@@ -301,7 +301,7 @@ TEST(ArchiveXmlMemoryTest, VectorsUseLengthAndItemElements) {
     reader.fromString(String(L"<r length='5'><item>4</item><item>x</item><item>6</item></r>"));
     ArchiveElement r(reader, L"r");
     std::vector<int> values{9};
-    EXPECT_THROW(Archive::transferVector(reader, values), BadStringConversion);
+    EXPECT_THROW(Archive::serializeList(reader, values), BadStringConversion);
     EXPECT_EQ(values, std::vector<int>{4});  // the element that failed is removed
 }
 

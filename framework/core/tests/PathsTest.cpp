@@ -101,7 +101,7 @@ TEST(PathPartsTest, TextAndUrlsBecomePaths) {
     EXPECT_FALSE(isNetworkServerPath(String("/local")));
 }
 
-TEST(FileNamePatternsTest, MatchesWildcardsWithoutCase) {
+TEST(WildcardListTest, MatchesWildcardsWithoutCase) {
     struct Case {
         const char* patterns;
         const char* name;
@@ -114,10 +114,18 @@ TEST(FileNamePatternsTest, MatchesWildcardsWithoutCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.patterns) + " / " + c.name);
-        EXPECT_EQ(FileNamePatterns(String(c.patterns)).matches(String(c.name)), c.match);
+        EXPECT_EQ(WildcardList(String(c.patterns)).matches(String(c.name)), c.match);
     }
+    // One pattern on its own: an empty pattern matches only the empty name.
+    EXPECT_TRUE(wildcardMatch(String(""), String("")));
+    EXPECT_FALSE(wildcardMatch(String("a"), String("")));
+    EXPECT_TRUE(wildcardMatch(String("data.xml"), String("*.XML")));
+    WildcardList list(String("*.a"));
+    list.setPatterns(String("*.b;"));
+    EXPECT_FALSE(list.matches(String("x.a")));
+    EXPECT_TRUE(list.matches(String("x.B")));
     // Long runs of stars stay fast.
-    EXPECT_FALSE(FileNamePatterns(String("*a*a*a*a*a*a*a*a*a*a*b")).matches(String(std::string(200, 'a').c_str())));
+    EXPECT_FALSE(WildcardList(String("*a*a*a*a*a*a*a*a*a*a*b")).matches(String(std::string(200, 'a').c_str())));
 }
 
 TEST_F(PathsTest, ExistenceAndIdentity) {

@@ -122,6 +122,18 @@ TEST(StringTest, SplitsWithAndWithoutEmptyParts) {
     EXPECT_TRUE(parts.empty());
 }
 
+TEST(StringTest, SplitTextDropsEveryEmptyPieceAtAnyDelimiter) {
+    StringList parts{String("stale")};
+    vorn::splitText(String(";a;;b;"), String(";"), parts);
+    EXPECT_EQ(StringList({String("a"), String("b")}), parts);
+    vorn::splitText(String("x, y\tz"), String(", \t"), parts);
+    EXPECT_EQ(StringList({String("x"), String("y"), String("z")}), parts);
+    vorn::splitText(String(";;;"), String(";"), parts);
+    EXPECT_TRUE(parts.empty());
+    vorn::splitText(String("whole"), String(""), parts);
+    EXPECT_EQ(StringList({String("whole")}), parts);
+}
+
 TEST(StringTest, JoinsLists) {
     EXPECT_EQ(String(""), StringList().join(String(", ")));
     EXPECT_EQ(String("one"), StringList({String("one")}).join(String(", ")));

@@ -91,7 +91,7 @@ void NameListClipboardData::serialize(Archive& archive) {
     Archive::transferValue(archive, version);
     // A later version's list is not ours to read.
     if (archive.isLoading() && version > 0) return;
-    Archive::transferVector(archive, m_names);
+    Archive::serializeList(archive, m_names);
 }
 
 void NameListClipboardData::buildPayload() {

@@ -9,7 +9,7 @@
 
 namespace vorn {
 
-String LzmaException::codeText(int code) {
+String lzmaErrorText(int code) {
     switch (code) {
     case 0: return "Operation completed successfully";
     case 1: return "End of stream was reached";
@@ -28,7 +28,7 @@ String LzmaException::codeText(int code) {
 }
 
 LzmaException::LzmaException(int code)
-    : Exception(tr("LZMA Error: %0").arg(codeText(code))), m_code(code) {}
+    : Exception(tr("LZMA Error: %0").arg(lzmaErrorText(code))), m_code(code) {}
 
 namespace {
 
@@ -47,7 +47,10 @@ private:
     lzma_stream m_stream = LZMA_STREAM_INIT;
 };
 
-void xzPump(lzma_stream* coder, TStream& source, TStream& target) {
+}  // namespace
+
+void runLzmaStream(lzma_stream& stream, TStream& source, TStream& target) {
+    lzma_stream* coder = &stream;
     uint8_t input[kXzBufferSize];
     uint8_t output[kXzBufferSize];
     coder->next_in = input;
@@ -93,14 +96,12 @@ void xzPump(lzma_stream* coder, TStream& source, TStream& target) {
     }
 }
 
-}  // namespace
-
 void xzCompress(TStream& source, TStream& target, uint32_t preset) {
     XzCoder coder;
     const lzma_ret setup = lzma_easy_encoder(coder.get(), preset, LZMA_CHECK_CRC64);
     if (setup != LZMA_OK)
         throw LzmaException(static_cast<int>(setup));
-    xzPump(coder.get(), source, target);
+    runLzmaStream(*coder.get(), source, target);
 }
 
 void xzDecompress(TStream& source, TStream& target) {
@@ -108,7 +109,7 @@ void xzDecompress(TStream& source, TStream& target) {
     const lzma_ret setup = lzma_stream_decoder(coder.get(), UINT64_MAX, LZMA_CONCATENATED);
     if (setup != LZMA_OK)
         throw LzmaException(static_cast<int>(setup));
-    xzPump(coder.get(), source, target);
+    runLzmaStream(*coder.get(), source, target);
 }
 
 }  // namespace vorn

@@ -5,22 +5,31 @@
 #include "framework/core/Exception.h"
 
 #include <cstdint>
+#include <lzma.h>
 
 namespace vorn {
 
 class TStream;
+
+// The text of a liblzma result code ("Unknown Error" for codes it does not have).
+String lzmaErrorText(int code);
 
 // A liblzma failure: "LZMA Error: " and the text of the liblzma code.
 class LzmaException : public Exception {
 public:
     explicit LzmaException(int code);
     int code() const { return m_code; }
-    // The text for a liblzma return code ("Unknown Error" for others).
-    static String codeText(int code);
 
 private:
     int m_code;
 };
+
+// Runs an initialised liblzma coder (encoder or decoder) from input's
+// position to its end into output, 4096 bytes at a time; anything but a
+// clean stream end throws LzmaException with the library's code. An input
+// with nothing left finishes at once, so an empty input still makes (or
+// must be) a complete stream.
+void runLzmaStream(lzma_stream& stream, TStream& input, TStream& output);
 
 // Compresses from source's position to its end (CRC-64 check; the program
 // uses preset 3). An empty remainder gives a valid xz stream of no bytes.

@@ -47,7 +47,7 @@ void BitStringTable::serialize(Archive& archive) {
     attribute(archive, L"mask", mask);
     {
         ArchiveElement element(archive, L"items");
-        if (element.entered()) Archive::transferVector(archive, items);
+        if (element.entered()) Archive::serializeList(archive, items);
     }
     if (archive.isLoading()) finalise();
 }

@@ -168,3 +168,18 @@ TEST(XzTest, BadPresetIsAnOptionsError) {
 }
 
 }  // namespace
+
+TEST(XzTest, ResultCodeTexts) {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {{0, "Operation completed successfully"}, {1, "End of stream was reached"},
+                 {2, "Input stream has no integrity check"}, {3, "Cannot calculate the integrity check"},
+                 {4, "Integrity check type is now available"}, {5, "Cannot allocate memory"},
+                 {6, "Memory usage limit was reached"}, {7, "File format not recognized"},
+                 {8, "Invalid or unsupported options"}, {9, "Data is corrupt"},
+                 {10, "No progress is possible (buffer error)"}, {11, "Programming error"},
+                 {12, "Unknown Error"}, {-1, "Unknown Error"}};
+    for (const auto& c : cases) EXPECT_EQ(vorn::lzmaErrorText(c.code), vorn::String(c.text)) << c.code;
+    EXPECT_EQ(vorn::LzmaException(9).message(), vorn::String("LZMA Error: Data is corrupt"));
+}
