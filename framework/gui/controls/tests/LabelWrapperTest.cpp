@@ -56,7 +56,8 @@ TEST_F(LabelWrapperTest, Table) {
         {"empty", "", 10, ""},
         {"one word wider than the width", word, extent("Super"), word},
         {"negative width keeps only own breaks", "a long line\nnext", -1, "a long line\nnext"},
-        {"the blank at a break starts the next line", "alpha beta", extent("alpha "), "alpha\n beta"},
+        {"the blank at a break starts the next line", "alpha beta", extent("alpha"), "alpha\n beta"},
+        {"a break just after the blank keeps it on the line", "alpha beta", extent("alpha "), "alpha \nbeta"},
         {"own newlines always break", "x\n\ny", 1000, "x\n\ny"},
     };
     for (const auto& c : cases) EXPECT_EQ(LabelWrapper().wrap(frame, c.text, c.width), c.expected) << c.what;
