@@ -32,15 +32,17 @@ TEST_F(LabelWrapperTest, PathsBreakOnlyBesideSeparatorsAndLinesFit) {
         std::size_t at = 0;
         for (const wxString& line : wxSplit(wrapped, '\n', 0)) {
             at += line.length();
+            // Never between two letters or digits.
             if (at < path.length()) {
-                // Never between two letters or digits.
                 EXPECT_FALSE(isWord(path[at - 1]) && isWord(path[at])) << line;
             }
             // A line may only overflow when it holds no break at all.
             bool hasBreak = false;
             for (std::size_t i = 1; i < line.length(); ++i)
                 hasBreak |= !isWord(line[i]) || !isWord(line[i - 1]);
-            if (hasBreak) EXPECT_LE(extent(line), width) << line;
+            if (hasBreak) {
+                EXPECT_LE(extent(line), width) << line;
+            }
         }
     }
 }
