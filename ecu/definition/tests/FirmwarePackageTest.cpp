@@ -1,6 +1,6 @@
 #include "ecu/definition/FirmwarePackage.h"
 
-#include "ecu/definition/tests/ZipFixture.h"
+#include "framework/testsupport/ZipFixture.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using vorncom::testing::writeZip;
+using vorn::testing_support::writeZip;
 
 class FirmwarePackageTest : public ::testing::Test {
 protected:
