@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                             [](const vorncom::EcuIdentity&) { return true; });
     if (!header.versionText.empty() && header.versionText.size() != 5) __builtin_trap();
     if (header.identity.empty() && header.headerText.size() > 64) __builtin_trap();
-    if (header.hasInstalledDefinition && header.headerText.empty()) __builtin_trap();
+    if (header.hasInstalledDefinition && header.identity.empty()) __builtin_trap();
 
     static const std::string path = "/tmp/calvix-fuzz-bin-" + std::to_string(::getpid()) + ".bin";
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {

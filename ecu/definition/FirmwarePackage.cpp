@@ -134,6 +134,11 @@ bool findIdentityObject(const uint8_t* begin, const uint8_t* end, EcuIdentity& i
         if (match == end || end - match < 7) return false;
         const uint8_t* start = match;
         while (start > begin && *start != '{') --start;
+        // A key with no opening brace before it is no object.
+        if (*start != '{') {
+            from = match + 1;
+            continue;
+        }
         if (const uint8_t* stop = identityValueEnd(start, end)) {
             identity.parseJson(
                 std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)));
@@ -320,7 +325,9 @@ void FirmwareBinHeader::read(const uint8_t* begin, const uint8_t* end,
         versionText = std::string(header.substr(header.size() - 5));
         if (!FirmwareVersion::tryParse(versionText, version)) versionText.clear();
     }
-    if (findIdentityObject(begin, end, identity) && isInstalled) hasInstalledDefinition = isInstalled(identity);
+    // An object that parsed to nothing names no definition.
+    if (findIdentityObject(begin, end, identity) && !identity.empty() && isInstalled)
+        hasInstalledDefinition = isInstalled(identity);
     headerText = identity.empty() ? std::string(header)
                                   : vorn::toUtf8(identity.displayNameOrUnknown()) + " (" + std::string(header) + ")";
 }

@@ -205,6 +205,16 @@ TEST(FirmwareBinHeaderTest, MarkerHeaderVersionCoProAndIdentity) {
     EXPECT_EQ(named.headerText, "ENGINE0101v00 (CP 01B02)");
     EXPECT_FALSE(headerOf(withIdentity).hasInstalledDefinition);
 
+    // A "Name" key with no opening brace before it is no identity, so no
+    // store is asked about it; a later object still counts.
+    const auto everything = [](const vorncom::EcuIdentity&) { return true; };
+    const auto braceless = headerOf(std::string("VORN FW\0\0\0! \"Name\":\"H", 21), everything);
+    EXPECT_TRUE(braceless.identity.empty());
+    EXPECT_FALSE(braceless.hasInstalledDefinition);
+    const auto later = headerOf(R"(VORN FW A "Name": x {"Name":"LATER"})", everything);
+    EXPECT_EQ(later.identity.name(), "LATER");
+    EXPECT_TRUE(later.hasInstalledDefinition);
+
     const auto none = headerOf(R"(no marker {"Name":"X"} CoPro)");
     EXPECT_TRUE(none.headerText.empty());
     EXPECT_TRUE(none.identity.empty());
