@@ -127,6 +127,20 @@ TEST_F(FirmwarePackageTest, FailuresNameThePackageOrTheMissingImage) {
               "Failed to find file x.bin in PGM file");
     EXPECT_EQ(failure(make("d.finx", {{"firmware.json", R"({"loader":{"name":"no file"}})"}})),
               "Failed to find file  in PGM file");
+
+    // A description that is there but cannot be extracted whole.
+    // Letters in a scrambled order, so that the deflated data are long
+    // enough to damage in the middle.
+    std::string text = "{\"verify\": [], \"pad\": \"";
+    for (uint32_t i = 0, x = 1; i < 3000; ++i, x = x * 1103515245u + 12345u) text += char('a' + (x >> 16) % 26);
+    text += "\"}";
+    const vorn::String damaged = make("e.finx", {{"firmware.json", text}});
+    {
+        std::fstream f(vorn::toUtf8(damaged), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(30 + 13 + 200);
+        f.write("\x00\xFF\x00\xFF\x00\xFF", 6);
+    }
+    EXPECT_EQ(failure(damaged), "Failed to find firmware.json in PGM file " + vorn::toUtf8(damaged));
 }
 
 TEST(FirmwareEntryPatternTest, WildcardsAlternativesAndCase) {

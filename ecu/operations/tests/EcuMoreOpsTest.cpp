@@ -13,6 +13,7 @@
 #include "ecu/session/Calibration.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,44 @@ TEST(EcuRecoverTest, RecoveryDisconnectsWhateverItsResult) {
         EXPECT_EQ(s.mediator.count("connectionPort"), 1);
         s.answer("recover", code);
         EXPECT_EQ(s.comms->disconnects, 1);
+        EXPECT_EQ(s.observer.finished, std::vector<EcuError>{code});
+    }
+}
+
+TEST(EcuUploadFirmwareTest, ARunningDefinitionInstallationKeepsTheWaitGoing) {
+    Session s;
+    s.addChannel("isp enable code", 0x12, 1);
+    int asked = 0;
+    s.mediator.definitionAnswer = [&](const EcuIdentity&) -> vorn::RefCountedGuardedPtr<Vyn> {
+        if (++asked == 1) throw EcuInstallationInProgress();
+        return testing::makeDefinition("NEWFW", "02X01");
+    };
+    vorn::RefCountedGuardedPtr<Driven<EcuUploadFirmware>> t(
+        new Driven<EcuUploadFirmware>(vorn::String("fw.fin"), targetId()));
+    s.mediator.runImmediately(t.get(), s.observer.signals);
+    s.answer("write", 0);
+    s.answer("programFin", 0);
+    s.comms->ecuIdentity = targetId();
+    s.answer("identify", 0);
+    EXPECT_TRUE(s.observer.finished.empty()) << "busy: identify again later";
+    ASSERT_EQ(t->shots.size(), 1u);
+    t->fireAll();
+    s.answer("identify", 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(s.observer.finished, std::vector<EcuError>{0});
+}
+
+TEST(EcuProgramPgmTest, APackageGoesToTheEcuInOneRequest) {
+    vorn::testing_support::TempFolder folder;
+    const auto path = folder.path() / "fw.finx";
+    ASSERT_TRUE(vorn::testing_support::writeZip(
+        path, {{"firmware.json", R"({"firmware":[{"file":"a.bin"}]})"}, {"a.bin", "image"}}));
+    for (EcuError code : {EcuError(0), kFailed}) {
+        Session s;
+        vorn::RefCountedGuardedPtr<EcuProgramPGM> t(new EcuProgramPGM(vorn::String(path.wstring())));
+        EXPECT_TRUE(s.mediator.runImmediately(t.get(), s.observer.signals));
+        EXPECT_TRUE(s.observer.said("Programming ECU...", 0));
+        s.answer("programFin", code);
         EXPECT_EQ(s.observer.finished, std::vector<EcuError>{code});
     }
 }

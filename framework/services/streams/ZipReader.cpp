@@ -82,34 +82,47 @@ bool ZipReader::currentInfo(ZipEntryInfo& out) {
     return true;
 }
 
-bool ZipReader::extract(unsigned index, std::ostream& out) {
-    if (!goTo(index)) return false;
-    if (unzOpenCurrentFile(handle(m_zip)) != UNZ_OK) return false;
+namespace {
+
+// Reads the current entry block by block into sink; true only when the
+// whole entry came out: minizip checks the CRC on closing only when every
+// byte the directory announces was read, so a damaged stream that ends
+// early must be caught by its length.
+template <class Sink>
+bool readWholeEntry(unzFile zip, Sink sink) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
     char block[2048];
+    uint64_t total = 0;
     bool ok = false;
     for (;;) {
-        const int n = unzReadCurrentFile(handle(m_zip), block, sizeof block);
+        const int n = unzReadCurrentFile(zip, block, sizeof block);
         if (n == 0) {
-            ok = true;
+            ok = total == info.uncompressed_size;
             break;
         }
-        if (n < 0) break;
-        if (!out.write(block, n)) break;
+        if (n < 0 || !sink(block, n)) break;
+        total += uint64_t(n);
     }
-    // Closing checks the entry's CRC once it was read whole.
-    const int closed = unzCloseCurrentFile(handle(m_zip));
+    const int closed = unzCloseCurrentFile(zip);
     return ok && closed == UNZ_OK;
+}
+
+}  // namespace
+
+bool ZipReader::extract(unsigned index, std::ostream& out) {
+    if (!goTo(index)) return false;
+    return readWholeEntry(handle(m_zip), [&out](const char* data, int n) { return bool(out.write(data, n)); });
 }
 
 bool ZipReader::extract(unsigned index, std::vector<uint8_t>& out) {
     out.clear();
     if (!goTo(index)) return false;
-    if (unzOpenCurrentFile(handle(m_zip)) != UNZ_OK) return false;
-    uint8_t block[2048];
-    int n = 0;
-    while ((n = unzReadCurrentFile(handle(m_zip), block, sizeof block)) > 0) out.insert(out.end(), block, block + n);
-    const int closed = unzCloseCurrentFile(handle(m_zip));
-    return n == 0 && closed == UNZ_OK;
+    return readWholeEntry(handle(m_zip), [&out](const char* data, int n) {
+        out.insert(out.end(), reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + n);
+        return true;
+    });
 }
 
 int ZipReader::find(const std::function<bool(const ZipEntryInfo&)>& predicate, ZipEntryInfo& out, unsigned start) {
