@@ -239,10 +239,12 @@ bool EcuUploadFirmware::onStart() {
         }
     }
     vorn::GuardedPtr<EcuTransaction> self(this);
-    if (def)
+    if (def) {
         readCoProVersion();
-    else
+        if (self && result == ecu_error::kNoCommandExecuted && pendingRequest == 0) return false;
+    } else {
         programImage();
+    }
     return self && result == ecu_error::kNoCommandExecuted;
 }
 
@@ -266,7 +268,8 @@ void EcuUploadFirmware::readCoProVersion() {
         full.size = uint32_t(text->length()) * text->baseDataRef().size;
     }
     Ecu* session = ecu.get();
-    if (!attach(session ? session->readRaw(full, -1) : 0)) finish(kRequestNotCreated);
+    // Without the read the start is refused; the mediator reports that.
+    attach(session ? session->readRaw(full, -1) : 0);
 }
 
 void EcuUploadFirmware::onCoProVersion(const EcuOperation& op) {

@@ -323,6 +323,16 @@ TEST(EcuUploadFirmwareTest, TheCoProcessorVersionRule) {
     }
 }
 
+TEST(EcuUploadFirmwareTest, AVersionReadThatCannotBeMadeRefusesTheStart) {
+    Session s;
+    s.addChannel("copro version", 0x60, 8);
+    s.comms->refuse.insert("read");
+    vorn::RefCountedGuardedPtr<EcuUploadFirmware> t(new EcuUploadFirmware(vorn::String("fw.fin"), targetId()));
+    EXPECT_FALSE(s.mediator.runImmediately(t.get(), s.observer.signals));
+    EXPECT_EQ(s.observer.finished, std::vector<EcuError>{ecu_error::kOperationFailed});
+    EXPECT_TRUE(s.comms->order.empty()) << "nothing programmed";
+}
+
 class CoProTest : public ::testing::Test {
 protected:
     vorn::String image(const char* name, std::size_t size) {
