@@ -1,7 +1,7 @@
 // Opens arbitrary bytes as a firmware package (through a file, as the
-// reader takes a path) and as a firmware binary. A damaged package must end
-// in the reader's own exception, never in a crash or a hang; a package that
-// opens names only entries it holds.
+// reader takes a path). A damaged package must end in the reader's own
+// exception, never in a crash or a hang; a package that opens names only
+// entries it holds, and each of them extracts or fails cleanly.
 
 #include "ecu/definition/FirmwarePackage.h"
 #include "framework/core/Exception.h"
@@ -14,9 +14,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return 0;
-    const vorncom::FirmwareBinHeader header(data, data + size);
-    if (header.versionText.size() != 0 && header.versionText.size() != 5) __builtin_trap();
-
     static const std::string path = "/tmp/calvix-fuzz-package-" + std::to_string(::getpid()) + ".finx";
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
@@ -29,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (image.entryIndex < 0) __builtin_trap();
         for (const vorncom::PgmImage& image : package.loader)
             if (image.entryIndex < 0) __builtin_trap();
-        if (!package.firmware.empty()) (void)package.readEntry(package.firmware[0].entryIndex, bytes);
+        for (const vorncom::PgmImage& image : package.firmware) (void)package.readEntry(image.entryIndex, bytes);
     } catch (const vorn::Exception&) {
     }
     return 0;

@@ -5,8 +5,8 @@
 #include "framework/services/json/JsonValue.h"
 #include "framework/services/parsers/ErrorRecord.h"
 #include "framework/services/streams/MemoryMappedFile.h"
+#include "framework/services/streams/ZipReader.h"
 
-#include <unzip.h>
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +134,11 @@ bool findIdentityObject(const uint8_t* begin, const uint8_t* end, EcuIdentity& i
         if (match == end || end - match < 7) return false;
         const uint8_t* start = match;
         while (start > begin && *start != '{') --start;
+        // A key with no opening brace before it is no object.
+        if (*start != '{') {
+            from = match + 1;
+            continue;
+        }
         if (const uint8_t* stop = identityValueEnd(start, end)) {
             identity.parseJson(
                 std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)));
@@ -179,27 +184,22 @@ bool matchesEntryPattern(std::string_view patterns, std::string_view name) {
     }
 }
 
-// The open zip archive (minizip), with the names and sizes of its entries
-// read once in archive order.
+// The open package, with the names and sizes of its entries read once in
+// archive order for the pattern lookups.
 class PgmFile::Archive {
 public:
-    explicit Archive(const std::string& utf8Path) : m_zip(unzOpen64(utf8Path.c_str())) {
-        if (!m_zip) return;
-        for (int rc = unzGoToFirstFile(m_zip); rc == UNZ_OK; rc = unzGoToNextFile(m_zip)) {
-            unz_file_info64 info{};
-            char name[260] = {};
-            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-            m_names.emplace_back(name);
-            m_sizes.push_back(static_cast<uint32_t>(std::min<uint64_t>(info.uncompressed_size, UINT32_MAX)));
+    explicit Archive(const vorn::String& path) {
+        if (!m_zip.open(path)) return;
+        m_open = true;
+        vorn::ZipEntryInfo info;
+        for (bool more = m_zip.first(); more; more = m_zip.next()) {
+            if (!m_zip.currentInfo(info)) break;
+            m_names.push_back(vorn::toUtf8(info.name));
+            m_sizes.push_back(info.uncompressedSize);
         }
     }
-    ~Archive() {
-        if (m_zip) unzClose(m_zip);
-    }
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
 
-    bool isOpen() const { return m_zip != nullptr; }
+    bool isOpen() const { return m_open; }
     int32_t find(std::string_view patterns) const {
         for (std::size_t i = 0; i < m_names.size(); ++i)
             if (matchesEntryPattern(patterns, m_names[i])) return static_cast<int32_t>(i);
@@ -209,21 +209,13 @@ public:
 
     bool extract(int32_t index, std::vector<uint8_t>& out) {
         out.clear();
-        if (!m_zip || index < 0 || static_cast<std::size_t>(index) >= m_names.size()) return false;
-        if (unzGoToFirstFile(m_zip) != UNZ_OK) return false;
-        for (int32_t i = 0; i < index; ++i)
-            if (unzGoToNextFile(m_zip) != UNZ_OK) return false;
-        if (unzOpenCurrentFile(m_zip) != UNZ_OK) return false;
-        uint8_t block[2048];
-        int n = 0;
-        while ((n = unzReadCurrentFile(m_zip, block, sizeof block)) > 0) out.insert(out.end(), block, block + n);
-        // Closing checks the entry's CRC once it was read whole.
-        const int closed = unzCloseCurrentFile(m_zip);
-        return n == 0 && closed == UNZ_OK;
+        if (index < 0 || static_cast<std::size_t>(index) >= m_names.size()) return false;
+        return m_zip.extract(static_cast<unsigned>(index), out);
     }
 
 private:
-    unzFile m_zip;
+    vorn::ZipReader m_zip;
+    bool m_open = false;
     std::vector<std::string> m_names;
     std::vector<uint32_t> m_sizes;
 };
@@ -235,7 +227,7 @@ int32_t PgmFile::findEntry(std::string_view patterns) const { return m_archive->
 bool PgmFile::readEntry(int32_t index, std::vector<uint8_t>& out) const { return m_archive->extract(index, out); }
 
 PgmFile::PgmFile(const vorn::String& path) : m_path(path) {
-    m_archive = std::make_unique<Archive>(vorn::toUtf8(path));
+    m_archive = std::make_unique<Archive>(path);
     if (!m_archive->isOpen()) throw vorn::Exception(vorn::String(vorn::tr("Failed to open PGM file %0").arg(path)));
     std::vector<uint8_t> bytes;
     if (const int32_t index = findEntry("identity.json"); index >= 0 && readEntry(index, bytes) && !bytes.empty())
@@ -333,7 +325,9 @@ void FirmwareBinHeader::read(const uint8_t* begin, const uint8_t* end,
         versionText = std::string(header.substr(header.size() - 5));
         if (!FirmwareVersion::tryParse(versionText, version)) versionText.clear();
     }
-    if (findIdentityObject(begin, end, identity) && isInstalled) hasInstalledDefinition = isInstalled(identity);
+    // An object that parsed to nothing names no definition.
+    if (findIdentityObject(begin, end, identity) && !identity.empty() && isInstalled)
+        hasInstalledDefinition = isInstalled(identity);
     headerText = identity.empty() ? std::string(header)
                                   : vorn::toUtf8(identity.displayNameOrUnknown()) + " (" + std::string(header) + ")";
 }

@@ -12,10 +12,6 @@
 
 namespace vorncom {
 
-namespace {
-
-// The definition has security data and one of the six password characters
-// of the session's calibration reads neither 0 nor 255.
 bool sessionHasPassword(Ecu& session) {
     Vyn* def = session.vyn();
     ICalibration* cal = session.calibration().get();
@@ -30,6 +26,8 @@ bool sessionHasPassword(Ecu& session) {
     }
     return false;
 }
+
+namespace {
 
 // A blank calibration of the session's definition, checksums up to date,
 // written over every region; with the definition's defaults when asked.

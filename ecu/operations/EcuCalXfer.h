@@ -13,6 +13,10 @@ namespace vorncom {
 
 class Calibration;
 
+// The definition has security data and one of the six password characters
+// of the session's calibration reads neither 0 nor 255.
+bool sessionHasPassword(Ecu& session);
+
 class EcuCalXfer : public EcuTransaction {
 public:
     explicit EcuCalXfer(const vorn::String& title) : EcuTransaction(title) {}

@@ -81,6 +81,11 @@ public:
     // automated transaction runs, so that they become the last error.
     virtual void enterAutomation() {}
     virtual void leaveAutomation() {}
+    // Whether the ECU's internal-logging set-up is valid for a download.
+    virtual bool validateLogList() { return true; }
+    // The baud rate of the open connection; 0 without one.
+    virtual unsigned currentBaudRate() { return 0; }
+    virtual void changeBaudRate(unsigned rate) {}
 
     const std::vector<vorn::RefCountedGuardedPtr<EcuTransaction>>& running() const { return m_running; }
 

@@ -1,6 +1,6 @@
 #include "ecu/definition/FirmwarePackage.h"
 
-#include "ecu/definition/tests/ZipFixture.h"
+#include "framework/testsupport/ZipFixture.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using vorncom::testing::writeZip;
+using vorn::testing_support::writeZip;
 
 class FirmwarePackageTest : public ::testing::Test {
 protected:
@@ -127,6 +127,20 @@ TEST_F(FirmwarePackageTest, FailuresNameThePackageOrTheMissingImage) {
               "Failed to find file x.bin in PGM file");
     EXPECT_EQ(failure(make("d.finx", {{"firmware.json", R"({"loader":{"name":"no file"}})"}})),
               "Failed to find file  in PGM file");
+
+    // A description that is there but cannot be extracted whole.
+    // Letters in a scrambled order, so that the deflated data are long
+    // enough to damage in the middle.
+    std::string text = "{\"verify\": [], \"pad\": \"";
+    for (uint32_t i = 0, x = 1; i < 3000; ++i, x = x * 1103515245u + 12345u) text += char('a' + (x >> 16) % 26);
+    text += "\"}";
+    const vorn::String damaged = make("e.finx", {{"firmware.json", text}});
+    {
+        std::fstream f(vorn::toUtf8(damaged), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(30 + 13 + 200);
+        f.write("\x00\xFF\x00\xFF\x00\xFF", 6);
+    }
+    EXPECT_EQ(failure(damaged), "Failed to find firmware.json in PGM file " + vorn::toUtf8(damaged));
 }
 
 TEST(FirmwareEntryPatternTest, WildcardsAlternativesAndCase) {
@@ -204,6 +218,16 @@ TEST(FirmwareBinHeaderTest, MarkerHeaderVersionCoProAndIdentity) {
     EXPECT_TRUE(named.hasInstalledDefinition);
     EXPECT_EQ(named.headerText, "ENGINE0101v00 (CP 01B02)");
     EXPECT_FALSE(headerOf(withIdentity).hasInstalledDefinition);
+
+    // A "Name" key with no opening brace before it is no identity, so no
+    // store is asked about it; a later object still counts.
+    const auto everything = [](const vorncom::EcuIdentity&) { return true; };
+    const auto braceless = headerOf(std::string("VORN FW\0\0\0! \"Name\":\"H", 21), everything);
+    EXPECT_TRUE(braceless.identity.empty());
+    EXPECT_FALSE(braceless.hasInstalledDefinition);
+    const auto later = headerOf(R"(VORN FW A "Name": x {"Name":"LATER"})", everything);
+    EXPECT_EQ(later.identity.name(), "LATER");
+    EXPECT_TRUE(later.hasInstalledDefinition);
 
     const auto none = headerOf(R"(no marker {"Name":"X"} CoPro)");
     EXPECT_TRUE(none.headerText.empty());

@@ -10,10 +10,16 @@
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/operations/EcuCalXfer.h"
 #include "ecu/operations/EcuChecks.h"
 #include "ecu/operations/EcuConnect.h"
+#include "ecu/operations/EcuFiles.h"
+#include "ecu/operations/EcuFirmware.h"
+#include "ecu/operations/EcuValueOps.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "framework/testsupport/TempFolder.h"
 #include "ecu/operations/tests/FakeEcu.h"
 #include "ecu/session/Calibration.h"
 #include "framework/testsupport/ConsoleApp.h"
@@ -21,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 
 namespace vorncom {
 namespace {
@@ -358,6 +366,168 @@ TEST_F(OperationsEndToEnd, TheNotRunningCheckStopsWhileTheEngineRuns) {
         new EcuReadArray(vorn::String("Reading"), EcuDataRef{fx::kRegion0, 4, 0}, 3));
     EXPECT_EQ(run(array.get(), a), std::vector<EcuError>{0});
     EXPECT_EQ(array->data, ecuBytes(fx::kRegion0, 12));
+}
+
+// ---- values, store, log, firmware and ECU files ----
+
+TEST_F(OperationsEndToEnd, ValuesReachTheEcuOneAfterTheOtherUntilOneFails) {
+    ASSERT_TRUE(connectFirst());
+    ecu->newCalibration();
+    EcuObject* object = ecu->vyn()->findChannelByName(vorn::String("Map Value"));
+    ASSERT_NE(object, nullptr);
+    const std::vector<Var> values{Var(uint16_t(0x1111)), Var(uint16_t(0x2222)), Var(uint16_t(0x0A0B))};
+    {
+        std::vector<std::vector<uint8_t>> seen;
+        Observer o;
+        // Each finished write is in the ECU before the next one is sent.
+        o.signals.operation->connect([&](const EcuOperation&, int) { seen.push_back(ecuBytes(fx::kMapValue, 2)); });
+        vorn::RefCountedGuardedPtr<EcuWriteValues> w(new EcuWriteValues(object, values));
+        EXPECT_EQ(run(w.get(), o), std::vector<EcuError>{0});
+        EXPECT_EQ(seen, (std::vector<std::vector<uint8_t>>{{0x11, 0x11}, {0x22, 0x22}, {0x0A, 0x0B}}));
+    }
+    // The ECU refuses writes after the first value: the second fails, the
+    // third is never sent.
+    const std::vector<uint8_t> zero{0, 0};
+    sim->image().writeRange(EcuDataRef{fx::kMapValue, 2, 0}, zero.data());
+    int written = 0;
+    Observer o;
+    o.signals.operation->connect([&](const EcuOperation& op, int) {
+        if (op.error == 0 && ++written == 1) sim->readOnly = 1;
+    });
+    vorn::RefCountedGuardedPtr<EcuWriteValues> w(new EcuWriteValues(object, values));
+    const std::vector<EcuError> ended = run(w.get(), o);
+    sim->readOnly = 0;
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NE(ended[0], 0u);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(ecuBytes(fx::kMapValue, 2), (std::vector<uint8_t>{0x11, 0x11}));
+    EXPECT_EQ(mediator.closes, 0) << "a failed value write keeps the connection";
+}
+
+TEST_F(OperationsEndToEnd, StoreWaitsForTheCommitThenReadsTheChecksums) {
+    for (bool statusObject : {true, false}) {
+        SCOPED_TRACE(statusObject);
+        if (!statusObject) {
+            // The same definition without the status object.
+            hostDefinition->channels().erase(hostDefinition->channels().find(vorn::String("Stat Prog EE")));
+            hostDefinition->finishLoad();
+        }
+        Observer o;
+        vorn::RefCountedGuardedPtr<EcuProgramChecksum> store(new EcuProgramChecksum);
+        EXPECT_EQ(run(store.get(), o), std::vector<EcuError>{0});
+        EXPECT_TRUE(o.said("Requesting store Calibration...", 0));
+        EXPECT_TRUE(o.said("Stored Calibration.", 0));
+        EXPECT_EQ(o.said("Waiting for ECU to commit data to non-volatile storage...", 0), statusObject);
+        EXPECT_EQ(o.said("EE commit completed.", 0), statusObject);
+        EXPECT_TRUE(o.mentions("checksum") || o.mentions("Checksum")) << "the checksums are read next";
+    }
+}
+
+TEST_F(OperationsEndToEnd, TheLogDownloadWritesTheLoggerMemoryIntoTheFile) {
+    vorn::testing_support::TempFolder folder;
+    const std::string path = folder.file("log.bin");
+    Observer o;
+    vorn::RefCountedGuardedPtr<EcuDownloadLog> d(new EcuDownloadLog(vorn::String::FromUTF8(path.c_str())));
+    int prepared = 0;
+    vorn::GuardedObject owner;
+    d->setPrepareFile([&](vorn::String&) { ++prepared; }, &owner);
+    d->setAskErase([] { return 0; });
+    EXPECT_EQ(run(d.get(), o), std::vector<EcuError>{0});
+    EXPECT_EQ(prepared, 1);
+    EXPECT_TRUE(o.mentions("Read log in "));
+    EXPECT_TRUE(d->hasPartialFile()) << "a new, non-empty file";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, sim->loggerImage());
+    EXPECT_FALSE(o.mentions("transfer rate"));
+}
+
+TEST_F(OperationsEndToEnd, TheLogDownloadAtASwitchedRateRevertsOnceAndMayErase) {
+    vorn::testing_support::TempFolder folder;
+    Observer o;
+    vorn::RefCountedGuardedPtr<EcuDownloadLog> d(
+        new EcuDownloadLog(vorn::String::FromUTF8(folder.file("log.bin").c_str())));
+    unsigned offered = 0;
+    d->setChooseTransferRate([&](TransferRateSwitchRequest& r) {
+        EXPECT_NE(r.object, nullptr);
+        offered = r.rate;
+        r.rate = 115200;
+        return true;
+    });
+    int asked = 0;
+    d->setAskErase([&] { return ++asked, 1; });
+    EXPECT_EQ(run(d.get(), o), std::vector<EcuError>{0});
+    const std::string saved = std::to_string(offered);
+    std::vector<std::string> said;
+    for (const auto& m : o.messages)
+        if (m.first.find("ransfer rate") != std::string::npos || m.first.rfind("Read log", 0) == 0)
+            said.push_back(m.first.rfind("Read log", 0) == 0 ? "Read log" : m.first);
+    EXPECT_EQ(said, (std::vector<std::string>{"Switching transfer rate to 115200...", "Transfer rate switched to 115200.",
+                                              "Read log", "Reverting transfer rate to " + saved + "...",
+                                              "Reverted transfer rate."}))
+        << "the waited revert is the only one";
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(OperationsEndToEnd, LogErasesAndEcuFileRequestsEndCleanly) {
+    ASSERT_TRUE(connectFirst());
+    {
+        Observer o;
+        vorn::RefCountedGuardedPtr<EcuEraseLog> e(new EcuEraseLog);
+        EXPECT_EQ(run(e.get(), o), std::vector<EcuError>{0});
+    }
+    {
+        // Loggers that keep the log as ECU file 11 erase it as a file, which
+        // these ports do not carry.
+        EcuIdentity identity = definitionIdentity(hostDefinition.get());
+        identity.set("VlsVersion", "2");
+        setDefinitionIdentity(hostDefinition.get(), identity);
+        Observer o;
+        vorn::RefCountedGuardedPtr<EcuEraseLog> e(new EcuEraseLog);
+        EXPECT_EQ(run(e.get(), o), std::vector<EcuError>{57});
+    }
+    vorn::testing_support::TempFolder folder;
+    const vorn::String local = vorn::String::FromUTF8(folder.file("file.bin").c_str());
+    std::ofstream(folder.file("file.bin")) << "data";
+    ecu->calibrationSynchronised = true;
+    ecu->newCalibration();
+    ecu->calibrationSynchronised = true;
+    for (EcuTransaction* t : std::initializer_list<EcuTransaction*>{
+             new EcuReadEcuFile(9, local), new EcuWriteEcuFile(9, local), new EcuEraseEcuFile(9)}) {
+        vorn::RefCountedGuardedPtr<EcuTransaction> keep(t);
+        SCOPED_TRACE(vorn::toUtf8(t->title));
+        Observer o;
+        EXPECT_EQ(run(t, o), std::vector<EcuError>{57});
+        EXPECT_EQ(o.errors, std::vector<EcuError>{57});
+        EXPECT_FALSE(o.mentions(" file in "));
+    }
+    // No port here carries the beacon line.
+    Observer b;
+    vorn::RefCountedGuardedPtr<EcuProgramGpsBeaconStartLine> beacon(
+        new EcuProgramGpsBeaconStartLine(GpsBeaconStartLine{0.1, 0.2, 0.3, 0.4, 1.0}));
+    EXPECT_EQ(run(beacon.get(), b), std::vector<EcuError>{1});
+    EXPECT_EQ(mediator.closes, 0);
+}
+
+TEST_F(OperationsEndToEnd, FirmwareGoesThroughIspIntoTheEcuByteForByte) {
+    ASSERT_TRUE(connectFirst());
+    vorn::testing_support::TempFolder folder;
+    const std::string path = folder.file("fw.fin");
+    std::vector<uint8_t> image(1000);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + 3);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    Observer o;
+    vorn::RefCountedGuardedPtr<EcuUploadFirmware> f(new EcuUploadFirmware(vorn::String::FromUTF8(path.c_str())));
+    EXPECT_TRUE(f->targetIdentity.empty());
+    EXPECT_EQ(run(f.get(), o), std::vector<EcuError>{0});
+    EXPECT_TRUE(o.said("Enabling ISP...", 0));
+    EXPECT_TRUE(o.said("Programming Firmware...", 0));
+    EXPECT_TRUE(o.mentions("Programmed firmware in "));
+    EXPECT_EQ(mediator.count("requestEcuReset 2"), 1);
+    const std::vector<uint8_t> received = sim->ispImage();
+    ASSERT_GE(received.size(), image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), received.begin()));
+    EXPECT_TRUE(std::all_of(received.begin() + image.size(), received.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
 }  // namespace

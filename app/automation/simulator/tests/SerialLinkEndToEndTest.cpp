@@ -7,11 +7,16 @@
 
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/ports/SerialPortAdapters.h"
 #include "ecu/comms/requests/BlockXferRequest.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
+#include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/operations/EcuValueOps.h"
+#include "ecu/operations/tests/FakeEcu.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -248,6 +253,61 @@ TEST_F(SerialLinkEndToEnd, TransferRateSwitchMovesBothEndsOfTheLineAndTrafficGoe
     EXPECT_EQ(mediator.results[id], 0u);
     EXPECT_EQ(lineSpeed(hostSide.slave), 57600u);
     EXPECT_EQ(simulation->lastAppliedBaudRate(), 57600);
+}
+
+// The log download transaction through the session over the same line:
+// connect, synchronise, not-running check, the rate switch, the download
+// at the switched rate, the waited revert, and the file holding the log.
+class SerialMediator : public testing::ScriptedMediator {
+public:
+    EcuError compareWithEcu(ICalibration*) override { return 0; }
+};
+
+TEST_F(SerialLinkEndToEnd, TheLogDownloadTransactionSwitchesTheRateAndRevertsIt) {
+    engine.reset();  // the session makes its own engine on the host side
+    // QVBaudEx holds the rate in units of 4800 baud.
+    definition->findChannelByName(vorn::String(L"QVBaudEx"))->setMultiplier(Var(4800));
+    simulation->setDefinition("COM", definition.get(), fx::protocol());
+    const uint8_t stopped = 0;
+    simulation->image().writeRange(EcuDataRef{0x17, 1, 0}, &stopped);
+    auto host = fx::makeDefinition();
+    host->findChannelByName(vorn::String(L"QVBaudEx"))->setMultiplier(Var(4800));
+    host->ecuRegister(2)->setDataRef({0x17, 1, 0});
+    const std::string device = hostSide.slave;
+    CommsApi::setPortFactory(comms::port_type::kSerial,
+                             [device](const EcuPortDescription&) { return std::make_shared<PtyFactory>(device); });
+    CommsApi::setProtocolLookup([](const Vyn&, const std::string&) { return fx::protocol(); });
+    auto session = std::make_unique<Ecu>(std::make_unique<CommsApi>());
+    SerialMediator m;
+    m.ecu = session.get();
+    m.port = EcuPortDescription{comms::port_type::kSerial, vorn::String(device.c_str()), 0};
+    m.definition = host;
+
+    const std::string path = folder.file("log.bin");
+    testing::Observer o;
+    vorn::RefCountedGuardedPtr<EcuDownloadLog> d(new EcuDownloadLog(vorn::String::FromUTF8(path.c_str())));
+    d->setChooseTransferRate([](TransferRateSwitchRequest& r) {
+        r.rate = 57600;
+        return true;
+    });
+    m.runImmediately(d.get(), o.signals);
+    const bool ended = runLoopUntil([&] { return !o.finished.empty() && m.running().empty(); }, 120s);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(o.finished, std::vector<EcuError>{0});
+    EXPECT_TRUE(o.said("Switching transfer rate to 57600...", 0));
+    EXPECT_TRUE(o.said("Transfer rate switched to 57600.", 0));
+    EXPECT_TRUE(o.mentions("Read log in "));
+    EXPECT_TRUE(o.mentions("Reverting transfer rate to "));
+    EXPECT_TRUE(o.said("Reverted transfer rate.", 0));
+    EXPECT_EQ(readFile(path), simulation->loggerImage());
+    EXPECT_NE(simulation->lastAppliedBaudRate(), 57600) << "the line is back at its old rate";
+    if (!ended || o.finished != std::vector<EcuError>{0})
+        for (const auto& msg : o.messages) ADD_FAILURE() << "said: " << msg.first;
+
+    session->comms()->disconnect(true);
+    session.reset();
+    CommsApi::setPortFactory(comms::port_type::kSerial, {});
+    CommsApi::setProtocolLookup({});
 }
 
 // ---- benchmark ----

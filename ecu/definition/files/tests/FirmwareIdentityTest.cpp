@@ -1,6 +1,6 @@
 #include "ecu/definition/files/FirmwareIdentity.h"
 
-#include "ecu/definition/tests/ZipFixture.h"
+#include "framework/testsupport/ZipFixture.h"
 #include "framework/core/Exception.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -71,7 +71,7 @@ protected:
         return vorn::String((m_folder.path() / name).wstring());
     }
     vorn::String zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
-        EXPECT_TRUE(vorncom::testing::writeZip(m_folder.path() / name, entries));
+        EXPECT_TRUE(vorn::testing_support::writeZip(m_folder.path() / name, entries));
         return vorn::String((m_folder.path() / name).wstring());
     }
     vorn::testing_support::TempFolder m_folder;

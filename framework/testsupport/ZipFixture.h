@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorncom::testing {
+namespace vorn::testing_support {
 
 // Entries {name, bytes} deflated into a new archive at path, in order; false
 // when minizip failed.
@@ -27,4 +27,4 @@ inline bool writeZip(const std::filesystem::path& path,
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
-}  // namespace vorncom::testing
+}  // namespace vorn::testing_support
