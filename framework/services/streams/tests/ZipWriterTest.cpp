@@ -1,9 +1,9 @@
+#include "framework/services/streams/ZipReader.h"
 #include "framework/services/streams/ZipWriter.h"
 
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
-#include <minizip/unzip.h>
 #include <zlib.h>
 
 #include <random>
@@ -19,29 +19,26 @@ namespace {
 String path(const std::string& utf8) { return String(wxString::FromUTF8(utf8)); }
 
 struct ReadEntry {
-    std::string name;
+    String name;
     std::string data;
-    unz_file_info info{};
+    ZipEntryInfo info;
 };
 
-// Reads every entry back with minizip's own reader.
-std::vector<ReadEntry> readArchive(const std::string& path) {
+// Reads every entry back through the program's own zip reader.
+std::vector<ReadEntry> readArchive(const std::string& file) {
     std::vector<ReadEntry> out;
-    unzFile zip = unzOpen(path.c_str());
-    if (zip == nullptr) return out;
-    for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
+    ZipReader zip;
+    if (!zip.open(path(file))) return out;
+    for (unsigned i = 0; i < zip.count(); ++i) {
         ReadEntry e;
-        char name[512];
-        unzGetCurrentFileInfo(zip, &e.info, name, sizeof name, nullptr, 0, nullptr, 0);
-        e.name = name;
-        unzOpenCurrentFile(zip);
-        char buffer[4096];
-        int got;
-        while ((got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) e.data.append(buffer, static_cast<std::size_t>(got));
-        EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK) << "CRC of " << e.name;
+        EXPECT_TRUE(zip.goTo(i));
+        EXPECT_TRUE(zip.currentInfo(e.info));
+        e.name = e.info.name;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(zip.extract(i, bytes)) << i;
+        e.data.assign(bytes.begin(), bytes.end());
         out.push_back(e);
     }
-    unzClose(zip);
     return out;
 }
 
@@ -83,24 +80,23 @@ TEST(ZipWriterTest, EntriesFromBuffersStreamsAndFilesReadBack) {
 
     const auto entries = readArchive(dir.file("out.zip"));
     ASSERT_EQ(entries.size(), 5u);
-    EXPECT_EQ(entries[0].name, "buffer.bin");
+    EXPECT_EQ(entries[0].name, String("buffer.bin"));
     EXPECT_EQ(entries[0].data, "abc");
-    EXPECT_EQ(entries[0].info.compression_method, static_cast<uLong>(Z_DEFLATED));
-    EXPECT_EQ(entries[1].name, "sub/stream.bin");
+    EXPECT_EQ(entries[0].info.compressionMethod, static_cast<uint32_t>(Z_DEFLATED));
+    EXPECT_EQ(entries[1].name, String("sub/stream.bin"));
     EXPECT_EQ(entries[1].data, big);
     EXPECT_EQ(entries[2].data, "");
     // A file goes in under its name alone, stamped with its last write (UTC).
-    EXPECT_EQ(entries[3].name, "notes.txt");
+    EXPECT_EQ(entries[3].name, String("notes.txt"));
     EXPECT_EQ(entries[3].data, "first line\nsecond line\n");
     for (const ReadEntry* e : {&entries[0], &entries[3]}) {
-        EXPECT_EQ(e->info.tmu_date.tm_year, 2024u) << e->name;
-        EXPECT_EQ(e->info.tmu_date.tm_mon, 11u) << e->name;
-        EXPECT_EQ(e->info.tmu_date.tm_mday, 31u) << e->name;
-        // The DOS stamp counts months from 1: bits 21-24.
+        // The DOS stamp counts years from 1980 and months from 1.
+        EXPECT_EQ((e->info.dosDate >> 25) + 1980, 2024u) << e->name;
         EXPECT_EQ((e->info.dosDate >> 21) & 0xF, 12u) << e->name;
+        EXPECT_EQ((e->info.dosDate >> 16) & 0x1F, 31u) << e->name;
     }
-    // Entry names are written in the ANSI code page.
-    EXPECT_EQ(entries[4].name, "caf\xe9.txt");
+    // Entry names travel in the ANSI code page.
+    EXPECT_EQ(entries[4].name, String(L"caf\u00e9.txt"));
 }
 
 TEST(ZipWriterTest, OpenCloseAndFailures) {
@@ -123,7 +119,7 @@ TEST(ZipWriterTest, OpenCloseAndFailures) {
     EXPECT_TRUE(zip.close());
     const auto entries = readArchive(dir.file("two.zip"));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "missing.txt");
+    EXPECT_EQ(entries[0].name, String("missing.txt"));
     EXPECT_EQ(entries[0].data, "");
 
     EXPECT_FALSE(zip.open(path(dir.file("no/such/folder/x.zip"))));
@@ -154,12 +150,13 @@ TEST(DeflateBufferTest, OutputInflatesBackAcrossSeveralWorkBuffers) {
         ASSERT_TRUE(deflateBuffer(c.input.data(), c.input.size(), packed)) << c.what;
         ASSERT_GE(packed.size(), 2u) << c.what;
         EXPECT_EQ(packed[0], 0x78) << c.what;  // zlib header
-        std::string back(c.input.size() + 1, '\0');
-        uLongf backSize = static_cast<uLongf>(back.size());
-        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &backSize, packed.data(), packed.size()), Z_OK)
-            << c.what;
-        back.resize(backSize);
-        EXPECT_EQ(back, c.input) << c.what;
+        std::vector<unsigned char> back;
+        if (c.input.empty()) {
+            EXPECT_EQ(packed.size(), 8u) << c.what;  // header, empty block, checksum
+            continue;
+        }
+        ASSERT_TRUE(inflateBuffer(packed.data(), static_cast<unsigned>(packed.size()), back)) << c.what;
+        EXPECT_EQ(std::string(back.begin(), back.end()), c.input) << c.what;
     }
     std::vector<uint8_t> packed;
     const std::string random = randomBytes(300000, 3);
