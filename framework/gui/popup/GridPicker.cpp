@@ -6,6 +6,8 @@
 #include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Layout.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/GridAxis.h"
 #include "framework/gui/popup/PlacePopupWindow.h"
@@ -301,7 +303,75 @@ void GridPicker::OnInternalIdle() {
     }
 }
 
-AbstractModelGridPicker::AbstractModelGridPicker(wxWindow* parent, long style) : GridPicker(parent, style) {
+AbstractCustomModelGridPicker::AbstractCustomModelGridPicker(wxWindow* parent, long style)
+    : GridPicker(parent, style) {
+    m_textEdit = new TextEdit(valueArea(), String(), wxBORDER_SIMPLE);
+    m_textEdit->setInnerMargins(2, 0, 2, 0);
+    m_textEdit->Bind(wxEVT_KEY_DOWN, &AbstractCustomModelGridPicker::onTextKey, this);
+    m_textEdit->edited.connect(
+        [this](String text) {
+            if (m_settingText) return;
+            const long caret = m_textEdit->GetInsertionPoint();
+            showAutoComplete(text);
+            m_textEdit->SetFocus();
+            m_textEdit->SetInsertionPoint(caret);
+        },
+        this);
+    m_textEdit->committed.connect(
+        [this](String text) {
+            if (!m_settingText && !autoComplete()->isShown()) selectText(text);
+        },
+        this);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(m_textEdit, 1, wxEXPAND);
+    valueArea()->SetSizer(sizer);
+    const int m = cachedGuiFontMetric() + 8;
+    button()->SetMinSize(wxSize(m, m));
+    m_textEdit->SetMinSize(wxSize(2, m));
+    button()->SetSize(button()->GetBestSize());
+    GetSizer()->SetSizeHints(this);
+}
+
+AbstractCustomModelGridPicker::~AbstractCustomModelGridPicker() {
+    m_textEdit->edited.disconnect(this);
+    m_textEdit->committed.disconnect(this);
+}
+
+void AbstractCustomModelGridPicker::SetFocus() { m_textEdit->SetFocus(); }
+
+void AbstractCustomModelGridPicker::notifyCurrentChanged(const ModelIndex& index) {
+    GuardedPtr<AbstractCustomModelGridPicker> self(this);
+    String text;
+    if (grid() && !index.isInvalid()) {
+        const ModelIndex shown = grid()->fromRoot(index);
+        if (!shown.isInvalid()) text = grid()->cellText(shown.row(), 0);
+    }
+    m_settingText = true;
+    m_textEdit->ChangeValue(text);
+    m_settingText = false;
+    currentTextChanged(text);
+    if (self.get()) currentChanged(index);
+}
+
+void AbstractCustomModelGridPicker::onTextKey(wxKeyEvent& event) {
+    GuardedPtr<AbstractCustomModelGridPicker> self(this);
+    const int key = event.GetKeyCode();
+    bool handled = false;
+    if (autoComplete()->isShown() || isPopupShown()) {
+        handled = dispatchKey(event);
+    } else if (key == WXK_UP || key == WXK_DOWN) {
+        // Steps straight to the neighbouring item, the popup stays closed.
+        if (!current().isInvalid()) moveSelection(key == WXK_UP ? -1 : +1);
+        handled = true;
+    } else {
+        handled = dispatchKey(event);
+    }
+    if (!handled) event.Skip();
+    if (self.get() && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) returnPressed(m_textEdit->GetValue());
+}
+
+AbstractModelGridPicker::AbstractModelGridPicker(wxWindow* parent, long style)
+    : AbstractCustomModelGridPicker(parent, style) {
     setGrid(new ModelGridAuto(this, 0));
 }
 

@@ -25,6 +25,7 @@ namespace vorn::gui::wx {
 class AbstractModelGrid;
 class AutoCompleteHandler;
 class Button;
+class TextEdit;
 class TransientWindow;
 
 class GridPicker : public Panel {
@@ -113,11 +114,35 @@ private:
     bool m_tabNavigates = true;
 };
 
-// The picker with a grid that sizes its columns to their content.
-class AbstractModelGridPicker : public GridPicker {
+// The picker with a text field in its value area: typing offers the
+// matching items in the auto-complete list, finishing the edit picks the
+// item of that text, and the field always shows the current item's text.
+class AbstractCustomModelGridPicker : public GridPicker {
+public:
+    AbstractCustomModelGridPicker(wxWindow* parent, long style = 0);
+    ~AbstractCustomModelGridPicker() override;
+
+    TextEdit* textEdit() const { return m_textEdit; }
+    AbstractModelGrid* modelGrid() const { return grid(); }
+
+    void SetFocus() override;
+    void SetFocusFromKbd() override { SetFocus(); }
+    void notifyCurrentChanged(const ModelIndex& index) override;
+
+    Signal<const String&> currentTextChanged;
+    Signal<const String&> returnPressed;
+
+private:
+    void onTextKey(wxKeyEvent& event);
+
+    TextEdit* m_textEdit = nullptr;
+    bool m_settingText = false;
+};
+
+// The custom picker with a grid that sizes its columns to their content.
+class AbstractModelGridPicker : public AbstractCustomModelGridPicker {
 public:
     AbstractModelGridPicker(wxWindow* parent, long style = 0);
-    AbstractModelGrid* modelGrid() const { return grid(); }
 };
 
 }  // namespace vorn::gui::wx

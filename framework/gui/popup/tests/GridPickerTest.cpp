@@ -3,6 +3,7 @@
 #include "framework/core/StandardItemModel.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/popup/TransientWindow.h"
 #include "framework/gui/shell/App.h"
@@ -255,6 +256,55 @@ TEST(GridPicker, ExtraButtonIsForwardedAndReplaced) {
     EXPECT_EQ(clicks, 2);
     f.picker->setExtraButton(nullptr);
     EXPECT_EQ(f.picker->extraButton(), nullptr);
+}
+
+TEST(GridPicker, TextFieldFollowsTheItemAndPicksByText) {
+    PickerFixture f({"alpha", "beta", "gamma"});
+    TextEdit* field = f.picker->textEdit();
+    std::vector<std::string> texts, returns;
+    f.picker->currentTextChanged.connect([&](const String& text) {
+        texts.push_back(text.ToStdString());
+        // The field shows the text before the index is announced.
+        EXPECT_TRUE(f.log.empty() || f.log.back() != text.ToStdString());
+    });
+    f.picker->returnPressed.connect([&](const String& text) { returns.push_back(text.ToStdString()); });
+    f.picker->select(f.item(1));
+    EXPECT_EQ(field->GetValue(), "beta");
+    EXPECT_EQ(texts, std::vector<std::string>{"beta"});
+    EXPECT_EQ(f.log, Log{"beta"});
+
+    auto fieldKey = [&](int code) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.SetEventObject(field);
+        field->GetEventHandler()->ProcessEvent(event);
+    };
+    // Up and Down step straight to the neighbours, the popup stays closed.
+    fieldKey(WXK_DOWN);
+    fieldKey(WXK_DOWN);
+    EXPECT_FALSE(f.picker->isPopupShown());
+    EXPECT_EQ(field->GetValue(), "gamma");
+    fieldKey(WXK_UP);
+    EXPECT_EQ(f.log, (Log{"beta", "gamma", "beta"}));
+    // Finishing an edit picks the item of the text, ignoring case if need be.
+    field->ChangeValue("ALPHA");
+    field->committed(String("ALPHA"));
+    EXPECT_EQ(f.name(f.picker->current()), "alpha");
+    EXPECT_EQ(field->GetValue(), "alpha");
+    fieldKey(WXK_RETURN);
+    EXPECT_EQ(returns, std::vector<std::string>{"alpha"});
+    // Typing offers the matching items; a choice there selects.
+    field->edited(String("amm"));
+    ASSERT_TRUE(f.picker->autoComplete()->isShown());
+    fieldKey(WXK_RETURN);
+    EXPECT_FALSE(f.picker->autoComplete()->isShown());
+    EXPECT_EQ(f.name(f.picker->current()), "gamma");
+    // With no current item the field's Up and Down do nothing.
+    f.picker->select(ModelIndex());
+    const size_t before = f.log.size();
+    fieldKey(WXK_DOWN);
+    EXPECT_EQ(f.log.size(), before);
+    EXPECT_FALSE(f.picker->isPopupShown());
 }
 
 // Real clicks and keys through the X server; the serial group runs it alone.
