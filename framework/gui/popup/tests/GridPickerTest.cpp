@@ -5,6 +5,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/GridAxis.h"
 #include "framework/gui/popup/TransientWindow.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -168,6 +169,37 @@ TEST(GridPicker, ClosedKeysOpenThePopup) {
     EXPECT_TRUE(f.key(WXK_TAB));
     f.picker->setTabNavigates(false);
     EXPECT_FALSE(f.key(WXK_TAB));
+}
+
+TEST(GridPicker, NavigationKeysContextMenuAndPopupHeight) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("item " + std::to_string(i));
+    PickerFixture f(names);
+    // The context menu opens the popup, twelve rows high at most.
+    wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, f.picker->GetId(), wxPoint(-1, -1));
+    menu.SetEventObject(f.picker);
+    f.picker->GetEventHandler()->ProcessEvent(menu);
+    ASSERT_TRUE(f.picker->isPopupShown());
+    const int rowHeight = int(f.picker->grid()->rowAxis()->size(0)) + f.picker->grid()->rowAxis()->lineWidth();
+    EXPECT_EQ(f.picker->popupHeight(), 12 * rowHeight + 2);
+    EXPECT_EQ(f.picker->popup()->GetSize().y, 12 * rowHeight + 2);
+    EXPECT_GE(f.picker->popup()->GetSize().x, 200);
+    // Navigation keys not from Tab move the open list.
+    auto navigate = [&](bool forward, bool fromTab) {
+        wxNavigationKeyEvent event;
+        event.SetDirection(forward);
+        event.SetFromTab(fromTab);
+        event.SetEventObject(f.picker);
+        f.picker->GetEventHandler()->ProcessEvent(event);
+    };
+    navigate(true, false);
+    navigate(true, false);
+    EXPECT_EQ(f.gridRow(), 1);
+    navigate(false, false);
+    EXPECT_EQ(f.gridRow(), 0);
+    navigate(true, true);
+    EXPECT_EQ(f.gridRow(), 0);
+    EXPECT_TRUE(f.log.empty());
 }
 
 TEST(GridPicker, WheelStepsByWholeNotches) {
