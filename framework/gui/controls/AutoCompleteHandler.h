@@ -50,6 +50,7 @@ public:
     void setPreselectionMode(int mode) { m_list.choiceMode = mode; }
     void setAutoSelect(bool on) { m_autoSelect = on; }
     void setMaximumVisibleRows(int rows) { m_maxVisibleRows = rows; }
+    int maximumVisibleRows() const { return m_maxVisibleRows; }
     // True for a source item that is never listed.
     void setExclusion(std::function<bool(const ModelIndex&)> exclude);
     // True for a source item that matches the typed text (as typed).

@@ -25,6 +25,9 @@ public:
 
     bool Show(bool show = true) override;
     bool Destroy() override;
+    // Never takes the focus: GTK's toolkit layer focuses a window whose
+    // click nobody handled, which would take it from the owner.
+    void SetFocus() override {}
 
     // Raised with the frame when it hides, closes or is destroyed while shown.
     Signal<TransientFrame*> closed;

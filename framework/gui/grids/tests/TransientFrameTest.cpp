@@ -7,6 +7,8 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 // The program's environment (shell/tests/CallAfterTest.cpp) runs the
 // application.
@@ -141,6 +143,46 @@ TEST_F(TransientFrameTest, DestroyOnClose) {
         return !frame.isAlive();
     }));
     EXPECT_GE(closedCount, 1);
+}
+
+// Real clicks through the X server; the serial group runs it alone. GTK
+// neither focuses the frame when it maps nor when it is clicked, so the
+// field keeps the focus and its frame stays the active one.
+TEST(TransientFrameInput, ShowingAndClickingLeaveTheFocusWhereItWas) {
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(40, 40), wxSize(400, 200));
+    auto* field = new wxTextCtrl(owner, wxID_ANY, "", wxPoint(10, 10), wxSize(150, 28));
+    owner->Show();
+    owner->Raise();
+    field->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == field && owner->IsActive(); }, std::chrono::seconds(2)));
+    GuardedPtr<Probe> frame(new Probe(owner));
+    frame->SetSize(owner->GetScreenRect().GetRight() + 20, 60, 120, 80);
+    for (bool withoutActivating : {false, true}) {
+        SCOPED_TRACE(withoutActivating ? "ShowWithoutActivating" : "Show");
+        if (withoutActivating)
+            frame->ShowWithoutActivating();
+        else
+            frame->Show();
+        EXPECT_TRUE(frame->listening());
+        ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, std::chrono::seconds(2)));
+        runLoopFor(std::chrono::milliseconds(150));
+        EXPECT_EQ(wxWindow::FindFocus(), field);
+        EXPECT_TRUE(owner->IsActive());
+        wxUIActionSimulator sim;
+        const wxRect rect = frame->GetScreenRect();
+        sim.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        runLoopFor(std::chrono::milliseconds(30));
+        sim.MouseClick();
+        runLoopFor(std::chrono::milliseconds(200));
+        EXPECT_TRUE(frame->IsShown());
+        EXPECT_GE(frame->mouseCalls, 1);
+        EXPECT_EQ(wxWindow::FindFocus(), field);
+        EXPECT_TRUE(owner->IsActive());
+        frame->Hide();
+    }
+    frame->Destroy();
+    owner->Destroy();
+    runLoopFor(std::chrono::milliseconds(10));
 }
 
 }  // namespace
