@@ -3,6 +3,7 @@
 // file field's browse, commit, history, drop and settings, the browse label,
 // and the folder field.
 #include "framework/core/Settings.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/DirBrowseEdit.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
@@ -17,6 +18,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <string>
@@ -30,6 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
 using vorn::testing_support::TempFolder;
 
 std::string s(const wxString& text) { return std::string(text.utf8_str()); }
@@ -228,6 +231,44 @@ TEST_F(FileFieldTest, SettingsPropertiesLoadWithoutSignalAndSaveTheState) {
     commitText("/typed/y.hex");
     EXPECT_EQ(s(file->get().toString()), "/typed/y.hex");
     EXPECT_EQ(s(folder->get().toString()), "/typed");
+}
+
+// Keys and clicks through the X server: a typed path committed with Enter,
+// then the browse button pressed with the pointer.
+TEST(FileFieldInput, TypedPathAndBrowseButtonReachTheField) {
+    ScriptedChooser chooser;
+    chooser.reply.paths = {String("/chosen/by/button.hex")};
+    chooser.reply.directory = "/chosen/by";
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "file field input", wxPoint(40, 40), wxSize(420, 100));
+    auto* edit = new FileBrowseEdit(frame);
+    std::vector<std::string> changed;
+    edit->fileChanged.connect([&](String path) { changed.push_back(s(path)); });
+    frame->Show();
+    frame->Raise();
+    runLoopFor(150ms);
+
+    wxUIActionSimulator sim;
+    const wxRect field = edit->textField()->GetScreenRect();
+    sim.MouseMove(field.x + field.width / 2, field.y + field.height / 2);
+    runLoopFor(30ms);
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit->textField(); }, 2s));
+    sim.Text("/typed/x.hex");
+    runLoopFor(100ms);
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return !changed.empty(); }, 2s));
+    EXPECT_EQ(s(edit->path()), "/typed/x.hex");
+    EXPECT_EQ(s(edit->directory()), "/typed");
+
+    const wxRect button = edit->button()->GetScreenRect();
+    sim.MouseMove(button.x + button.width / 2, button.y + button.height / 2);
+    runLoopFor(30ms);
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return chooser.dialogs == 1; }, 2s));
+    EXPECT_EQ(s(edit->path()), "/chosen/by/button.hex");
+    EXPECT_EQ(changed, (std::vector<std::string>{"/typed/x.hex", "/chosen/by/button.hex"}));
+    frame->Destroy();
+    runLoopFor(10ms);
 }
 
 using FileBrowseLabelChooserTest = FrameFixture;
