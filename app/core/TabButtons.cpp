@@ -8,7 +8,11 @@
 using vorn::String;
 
 TabButtonItemTraits::TabButtonItemTraits() {
-    addColumn(vorn::tr("File")).displayTextFunction = [](const TabButtonItem& item) { return item.path; };
+    auto& file = addColumn(vorn::tr("File"));
+    file.displayTextFunction = [](const TabButtonItem& item) { return item.path; };
+    // The traits renderer draws the row's icon before the text.
+    file.showIcon = true;
+    file.roleData[vorn::IconRole] = [](const TabButtonItem& item) { return vorn::Variant(item.icon); };
 }
 
 String tabButtonLabel(const String& path) {

@@ -110,8 +110,15 @@ TEST(TabButtons, LabelsAndRows) {
 
     TabButtonList rows;
     rows.insert(-1, TabButtonItem{"/t/a.tab", {}});
-    rows.insert(-1, TabButtonItem{"/t/b.tab", {}});
+    wxBitmap mark(16, 16);
+    rows.insert(-1, TabButtonItem{"/t/b.tab", vorn::gui::wx::Icon(mark)});
     EXPECT_EQ(rows.text(rows.index(1, 0, vorn::rootIndex()), vorn::DisplayRole), String("/t/b.tab"));
+    // The first column carries the row's icon for the traits renderer.
+    ASSERT_TRUE(rows.column(0)->showIcon);
+    const vorn::Variant icon = rows.data(rows.index(1, 0, vorn::rootIndex()), vorn::IconRole);
+    ASSERT_EQ(icon.type(), vorn::Variant::Icon);
+    EXPECT_EQ(icon.toIcon().bitmap(100).GetWidth(), 16);
+    EXPECT_FALSE(rows.data(rows.index(0, 0, vorn::rootIndex()), vorn::IconRole).toIcon().hasSource());
     // Moving the first row up or the last row down changes nothing.
     EXPECT_FALSE(rows.moveRowsBy(vorn::ModelSelection(rows.index(0, 0, vorn::rootIndex())), -1));
     EXPECT_FALSE(rows.moveRowsBy(vorn::ModelSelection(rows.index(1, 0, vorn::rootIndex())), 1));
