@@ -4,6 +4,8 @@
 #include "app/core/AutomationBoxes.h"
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/FrameHandOffs.h"
+#include "app/core/FullScreenOptions.h"
+#include "app/core/StatusBar.h"
 #include "app/core/Session.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -60,8 +62,10 @@ AppMainFrame::AppMainFrame()
     g_mainFrame = this;
     Bind(wxEVT_CLOSE_WINDOW, &AppMainFrame::onClose, this);
     buildMenuBar();
-    wxStatusBar* status = CreateStatusBar();
-    status->SetStatusText(tr("Ready"));
+    m_statusBar = new StatusBar(this);
+    SetStatusBar(m_statusBar);
+    m_statusBar->SetStatusText(tr("Ready"));
+    m_tabButtonMenu = new vorn::gui::wx::MenuPopup();
     SetSize(wxSize(800, 600));
     SetMinSize(wxSize(200, 200));
     updateTitle();
@@ -83,6 +87,9 @@ AppMainFrame::AppMainFrame()
 }
 
 AppMainFrame::~AppMainFrame() {
+    m_tabButtons.clear();
+    delete m_tabButtonMenu;
+    m_tabButtonMenu = nullptr;
     m_sessionConnections.clear();
     m_connections.clear();
     m_animTimer = {};
@@ -281,6 +288,7 @@ void AppMainFrame::newSession() {
     vorncom::Ecu* calibration = m_mediator ? m_mediator->calibration() : nullptr;
     m_sessionConnections.clear();
     m_session = std::make_shared<Session>(calibration, m_mediator, nullptr);
+    if (m_statusBar) m_statusBar->setEcu(m_session.get());
     connectSignals(m_session.get());
     sessionChanged(m_session.get());
 }
@@ -357,4 +365,58 @@ bool AppMainFrame::userBoolSetting(const String& key, bool defaultValue) {
     Settings* settings = vorn::gui::wx::appSettingsObject();
     if (!settings) return defaultValue;
     return settings->value(key, Variant(defaultValue)).toBool();
+}
+
+// ---- tab buttons ------------------------------------------------------------------
+
+void AppMainFrame::rebuildTabButtons(const TabButtonList& rows) {
+    for (const auto& action : m_tabButtons) action->removeFrom(*m_tabButtonMenu);
+    m_tabButtons.clear();
+    for (int row = 0; row < rows.count(); ++row) {
+        const TabButtonItem& item = rows.items[row];
+        auto action = std::make_unique<vorn::gui::wx::Action>();
+        action->set(this, tabButtonLabel(item.path), item.path, item.icon);
+        action->triggered.connect([actor = TabButtonActor(item.path)](bool, vorn::gui::wx::ActionEventArgs&) { actor(); });
+        action->appendTo(*m_tabButtonMenu, {});
+        m_tabButtons.push_back(std::move(action));
+    }
+}
+
+void AppMainFrame::openTabFile(const String& path) {
+    wxBusyCursor busy;
+    if (!m_session || !m_tabLoader) return;
+    m_tabLoader(std::vector<String>{path});
+}
+
+// ---- full screen ------------------------------------------------------------------
+
+void AppMainFrame::setFullScreenOption(uint32_t option, bool on) {
+    const uint32_t before = m_fullScreenOptions;
+    if (on)
+        m_fullScreenOptions |= option;
+    else
+        m_fullScreenOptions &= ~option;
+    if (m_fullScreenOptions != before && IsFullScreen()) {
+        // The toolkit applies the bar flags when full screen is entered.
+        ShowFullScreen(false);
+        setFullScreenMode(true);
+    }
+}
+
+void AppMainFrame::setFullScreenMode(bool on) {
+    if (!on) {
+        ShowFullScreen(false);
+        Layout();
+        return;
+    }
+    long style = wxFULLSCREEN_NOCAPTION | wxFULLSCREEN_NOBORDER;
+    if (!(m_fullScreenOptions & full_screen::MenuBar)) style |= wxFULLSCREEN_NOMENUBAR;
+    if (!(m_fullScreenOptions & full_screen::ToolBar)) style |= wxFULLSCREEN_NOTOOLBAR;
+    if (!(m_fullScreenOptions & full_screen::StatusBar)) style |= wxFULLSCREEN_NOSTATUSBAR;
+    ShowFullScreen(true, style);
+    Layout();
+}
+
+bool AppMainFrame::archiveFullScreenOptions(vorn::Archive& archive) {
+    return full_screen::archiveOptions(archive, m_fullScreenOptions);
 }

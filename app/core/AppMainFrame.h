@@ -10,6 +10,7 @@
 // GUI thread, and files dropped on the frame or named on the command line
 // go through one file-open dispatch.
 
+#include "app/core/TabButtons.h"
 #include "ecu/comms/requests/EcuCommsSignals.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 namespace vorn {
+class Archive;
 class CommandHistory;
 }
 namespace vorn::gui::wx {
@@ -42,6 +44,7 @@ class IEcuMediator;
 
 class AppMainFrame;
 class Session;
+class StatusBar;
 
 // Where the frame's status messages end up on the GUI thread (the ECU
 // session mediator's sink).
@@ -136,6 +139,30 @@ public:
     void connectSignals(Session* session);
     void rebuildObjectMenus();
 
+    // ---- status bar ----
+    StatusBar* statusBar() const { return m_statusBar; }
+
+    // ---- tab buttons ----
+    // Drops the previous tab-button actions, then makes one per row, labelled
+    // with the row's file name without extensions, that opens the row's path.
+    void rebuildTabButtons(const TabButtonList& rows);
+    vorn::gui::wx::MenuPopup* tabButtonMenu() const { return m_tabButtonMenu; }
+    const std::vector<std::unique_ptr<vorn::gui::wx::Action>>& tabButtonActions() const { return m_tabButtons; }
+    // With a session: the busy cursor, and the path as a one-element list to
+    // the tab loading given by setTabLoader.
+    void openTabFile(const vorn::String& path);
+    void setTabLoader(std::function<void(const std::vector<vorn::String>&)> loader) { m_tabLoader = std::move(loader); }
+
+    // ---- full screen ----
+    uint32_t fullScreenOptions() const { return m_fullScreenOptions; }
+    // Sets or clears one option; in full screen a change applies at once.
+    void setFullScreenOption(uint32_t option, bool on);
+    // Caption and border always go; the bars go unless their option is set.
+    void setFullScreenMode(bool on);
+    bool isFullScreenMode() const { return IsFullScreen(); }
+    // The element "fullscreenopt" of the workspace; whether it was entered.
+    bool archiveFullScreenOptions(vorn::Archive& archive);
+
     // ---- undo ----
     void setUndoHistory(vorn::CommandHistory* history);
     // The history's step inside a freeze of the frame and a change batch of
@@ -173,7 +200,11 @@ private:
     bool m_closing = false;
     // Bit 0 keeps the status bar, 1 the menu bar, 2 the tool bar, 3 the
     // docked windows in full-screen mode.
-    uint8_t m_fullScreenOptions = 0x0B;
+    uint32_t m_fullScreenOptions = 0x0B;
+    StatusBar* m_statusBar = nullptr;
+    vorn::gui::wx::MenuPopup* m_tabButtonMenu = nullptr;
+    std::vector<std::unique_ptr<vorn::gui::wx::Action>> m_tabButtons;
+    std::function<void(const std::vector<vorn::String>&)> m_tabLoader;
 
     vorn::gui::wx::Action m_undo;
     vorn::gui::wx::Action m_redo;

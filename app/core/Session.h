@@ -5,6 +5,7 @@
 // changes of its own. The session's views and commands come with the
 // session mediator.
 
+#include "ecu/session/base/EcuError.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 
@@ -37,6 +38,9 @@ public:
     CurrentObject currentObject;
     // The session itself changed.
     vorn::Signal<> changed;
+    // The comms state of the calibration's ECU, raised by whoever receives
+    // the engine's status reports for this session (its mediator).
+    vorn::Signal<const vorncom::CommsStatus&> commsStatusChanged;
 
 private:
     vorncom::Ecu* m_calibration;

@@ -18,6 +18,9 @@ public:
     virtual void setValue(double value) = 0;
     virtual Range range() = 0;
 
+    // When set, drags read the range from here instead of range().
+    std::function<Range()> rangeFunction;
+
     // Free for the buddy's own use; the control never reads it.
     std::function<void()> buddyHook;
 };

@@ -127,4 +127,10 @@ bool MultiProperty<StyleProperty>::isEnabled() const {
     return true;
 }
 
+bool MultiProperty<StyleProperty>::isVisible() const {
+    for (const RCPtr<Property>& member : m_members)
+        if (!member->isVisible()) return false;
+    return true;
+}
+
 }  // namespace vorn

@@ -63,6 +63,8 @@ public:
     void setValue(const String& text) override;
     bool hasUniformValue() const override;
     bool isEnabled() const override;
+    // Shown only when every member is.
+    bool isVisible() const override;
     bool isMulti() const override { return true; }
     const std::vector<RCPtr<Property>>& members() const { return m_members; }
 

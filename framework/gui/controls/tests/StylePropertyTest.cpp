@@ -110,6 +110,11 @@ TEST_F(StylePropertyTest, SeveralSheetsEditTogether) {
     wider->setValue("7dp");
     EXPECT_EQ(c.lookupOwn("padding")->text, "7dp");
     EXPECT_EQ(a.lookupOwn("padding")->text, "7dp");
+
+    // Shown only while every member is.
+    EXPECT_TRUE(wider->isVisible());
+    pb->setVisible(false);
+    EXPECT_FALSE(wider->isVisible());
 }
 
 TEST_F(StylePropertyTest, DeadSheetOrRequesterChangesNothing) {

@@ -7,14 +7,18 @@
 
 #include "framework/core/ModelProxyHide.h"
 #include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/uiaction.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -304,6 +308,57 @@ TEST_F(TreeGridTest, PaintsIndentationAndGlyphAndSkipsCellsTooNarrow) {
     grid->setColWidth(0, 20.0f);
     EXPECT_EQ(grid->textRect(2, 0).width, 0);
     EXPECT_GT(grid->textRect(0, 0).width, 0);
+}
+
+// Real presses through the X server on the glyph of the first row, with the
+// grid photographed open and closed.
+class TreeGridInput : public TreeGridTest {
+protected:
+    wxImage shoot(const char* name) {
+        grid->viewport()->Refresh();
+        grid->viewport()->Update();
+        runLoopFor(std::chrono::milliseconds(30));
+        wxBitmap shot;
+        snapshotWindow(grid->viewport(), shot, 24);
+        wxFileName::Mkdir(VORN_GUI_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        shot.SaveFile(wxString(VORN_GUI_SCREENSHOT_FOLDER) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        return shot.ConvertToImage();
+    }
+    static bool samePixels(const wxImage& a, const wxImage& b, const wxRect& r) {
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x)
+                if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                    a.GetBlue(x, y) != b.GetBlue(x, y))
+                    return false;
+        return true;
+    }
+};
+
+TEST_F(TreeGridInput, ClickingTheExpanderOpensAndClosesTheRow) {
+    const wxRect glyph = grid->expanderRect(0);  // no scrolling yet: content equals client
+    const wxImage closed = shoot("tree-grid-closed");
+    wxUIActionSimulator sim;
+    const wxPoint at = grid->viewport()->ClientToScreen(wxPoint(glyph.x + glyph.width / 2, glyph.y + glyph.height / 2));
+    sim.MouseMove(at);
+    runLoopFor(std::chrono::milliseconds(30));
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->isExpandedRow(0); }));
+    EXPECT_EQ(rowText(1), String("t0.0"));
+    EXPECT_EQ(rows(), 40);
+    const wxImage open = shoot("tree-grid-open");
+    ASSERT_EQ(open.GetSize(), closed.GetSize());
+    // The glyph changed; the second row now shows a child.
+    EXPECT_FALSE(samePixels(open, closed, glyph));
+    EXPECT_FALSE(samePixels(open, closed, grid->cellRect(1, 0)));
+
+    // The pointer stays put: a second click closes it again.
+    runLoopFor(std::chrono::milliseconds(600));  // not a double click
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return !grid->isExpandedRow(0); }));
+    EXPECT_EQ(rows(), 30);
+    const wxImage closedAgain = shoot("tree-grid-closed-again");
+    EXPECT_FALSE(samePixels(closedAgain, open, glyph));
+    EXPECT_FALSE(samePixels(closedAgain, open, grid->cellRect(1, 0)));
 }
 
 TEST(TreeGridAutoTest, FitsItsColumnsAndBehavesAsATreeGrid) {

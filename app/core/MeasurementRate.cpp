@@ -1,0 +1,113 @@
+#include "app/core/MeasurementRate.h"
+
+#include "app/core/AppConstants.h"
+#include "framework/core/Settings.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Layout.h"
+#include "framework/gui/controls/SpinBox.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/HelpIds.h"
+
+#include <wx/evtloop.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include <cmath>
+#include <utility>
+
+using vorn::String;
+using vorn::tr;
+namespace gw = vorn::gui::wx;
+
+const char* const MeasurementRateDialog::kSettingKey = "port/fastest_measurement_rate";
+
+MeasurementRateDialog::MeasurementRateDialog(wxWindow* button)
+    : gw::Dialog(button, String(tr("%0: Measurement Rate")).arg(vorn::appDisplayName())) {
+    const double interval = storedInterval();
+    auto* header = new wxStaticText(this, wxID_ANY, tr("Set Fastest Measurement Interval"));
+    header->SetFont(header->GetFont().Bold());
+    const wxBitmap iconBitmap = gw::findThemedPng(String("channels.png")).bitmap(this);
+    wxWindow* icon = iconBitmap.IsOk() ? new wxStaticBitmap(this, wxID_ANY, iconBitmap) : nullptr;
+    m_spin = new gw::SpinBoxDouble(this, kMinimumInterval, kMaximumInterval,
+                                   std::clamp(interval, kMinimumInterval, kMaximumInterval), 1.0);
+    auto* unit = new wxStaticText(this, wxID_ANY, tr("ms"));
+    m_rate = new wxStaticText(this, wxID_ANY, rateText(interval));
+    // The help records, once the start-up has loaded them.
+    for (const auto& [id, window] : {std::pair<const char*, wxWindow*>{"MeasurementRateDialog/label", header},
+                                     std::pair<const char*, wxWindow*>{"MeasurementRateDialog/rate_ms_knob", m_spin}})
+        if (vorn::HelpIds::instance().find(id)) vorn::AssignHelpId(std::string(id), window);
+
+    const int gap = gw::defaultSpacing();
+    gw::BoxSpec headRow;
+    if (icon) headRow << gw::SizerItemSpec(icon).proportion(0).flags(wxALIGN_CENTER_VERTICAL);
+    headRow << gw::SizerItemSpec(header).proportion(1).flags(wxALIGN_CENTER_VERTICAL);
+    gw::BoxSpec valueRow;
+    valueRow << gw::SizerItemSpec(m_spin).proportion(0).flags(wxALIGN_CENTER_VERTICAL)
+             << gw::SizerItemSpec(unit).proportion(0).flags(wxALIGN_CENTER_VERTICAL)
+             << gw::SizerItemSpec(m_rate).proportion(1).flags(wxALIGN_CENTER_VERTICAL);
+    gw::BoxSpec all;
+    all << gw::SizerItemSpec(headRow).proportion(0).flags(wxEXPAND)
+        << gw::SizerItemSpec(valueRow).proportion(0).flags(wxEXPAND);
+    // The nested rows become horizontal boxes inside the vertical one.
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(all.verticalSizer(gap), 1, wxEXPAND | wxALL, 2 * gap);
+    SetSizerAndFit(outer);
+
+    m_spin->valueChanged.connect(this, &MeasurementRateDialog::onValueChanged);
+}
+
+double MeasurementRateDialog::storedInterval() {
+    vorn::Settings* settings = gw::appSettingsObject();
+    if (!settings) return kDefaultInterval;
+    bool ok = false;
+    const double value = settings->value(kSettingKey, vorn::Variant(kDefaultInterval)).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : kDefaultInterval;
+}
+
+String MeasurementRateDialog::rateText(double intervalMs) {
+    if (intervalMs == 0.0) return tr("Max Rate");
+    const double hz = 1000.0 / intervalMs;
+    const double tenths = std::round(hz * 10.0) / 10.0;
+    const String number = tenths == std::trunc(tenths) ? String::Format("%.0f", tenths) : String::Format("%.1f", tenths);
+    return String(tr("%0 Hz")).arg(number);
+}
+
+void MeasurementRateDialog::showValue(double intervalMs) {
+    m_updating = true;
+    m_spin->setDoubleValue(intervalMs);
+    m_updating = false;
+    m_rate->SetLabel(rateText(intervalMs));
+}
+
+void MeasurementRateDialog::onValueChanged() {
+    if (m_updating) return;
+    const double interval = m_spin->doubleValue();
+    if (vorn::Settings* settings = gw::appSettingsObject()) settings->setValue(kSettingKey, vorn::Variant(interval));
+    m_rate->SetLabel(rateText(interval));
+}
+
+MeasurementRateButton::MeasurementRateButton(wxWindow* parent, const wxString& label) : gw::Button(parent, label) {}
+
+MeasurementRateButton::~MeasurementRateButton() {
+    // The dialog is a child of this button and goes with it; the pointer is
+    // let go first so that nothing reaches a dialog on its way out.
+    m_dialog.reset();
+}
+
+void MeasurementRateButton::onClick(wxCommandEvent& event) {
+    gw::Button::onClick(event);
+    if (MeasurementRateDialog* dialog = m_dialog.get()) {
+        dialog->Show();
+        dialog->Raise();
+        // GTK's attention request runs the active event loop and crashes
+        // without one (a click handled outside the loop).
+        if (wxEventLoopBase::GetActive()) dialog->RequestUserAttention(wxUSER_ATTENTION_INFO);
+        return;
+    }
+    auto* dialog = new MeasurementRateDialog(this);
+    m_dialog = dialog;
+    dialog->setDestroyOnClose(true);
+    dialog->Show();
+    dialog->Raise();
+}

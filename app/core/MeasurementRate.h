@@ -1,0 +1,61 @@
+#pragma once
+// The main window's measurement-rate button and the dialog it opens: at most
+// one dialog per button, modeless, destroyed when the user closes it; a click
+// while it is open brings it forward. The dialog edits the fastest
+// measurement interval kept in the setting "port/fastest_measurement_rate".
+
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/String.h"
+#include "framework/gui/chart/AxisTickGen.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/shell/Dialog.h"
+
+class wxStaticText;
+
+namespace vorn::gui::wx {
+class SpinBoxDouble;
+}
+
+class MeasurementRateDialog : public vorn::gui::wx::Dialog {
+public:
+    static constexpr double kMinimumInterval = 1.0;
+    static constexpr double kMaximumInterval = 100.0;
+    static constexpr double kDefaultInterval = 10.0;
+    static const char* const kSettingKey;
+
+    explicit MeasurementRateDialog(wxWindow* button);
+
+    // The interval in the settings (the default without settings).
+    static double storedInterval();
+    // "%0 Hz" with 1000 / interval, whole or with one decimal; "Max Rate"
+    // for an interval of 0.
+    static vorn::String rateText(double intervalMs);
+
+    vorn::gui::wx::SpinBoxDouble* spinBox() const { return m_spin; }
+    wxStaticText* rateLabel() const { return m_rate; }
+    const vorn::gui::wx::LogScale& scale() const { return m_scale; }
+
+private:
+    void onValueChanged();
+    void showValue(double intervalMs);
+
+    vorn::gui::wx::SpinBoxDouble* m_spin = nullptr;
+    wxStaticText* m_rate = nullptr;
+    // Set while the dialog puts a value into the spin box itself.
+    bool m_updating = false;
+    vorn::gui::wx::LogScale m_scale;
+};
+
+class MeasurementRateButton : public vorn::gui::wx::Button {
+public:
+    MeasurementRateButton(wxWindow* parent, const wxString& label);
+    ~MeasurementRateButton() override;
+
+    MeasurementRateDialog* dialog() const { return m_dialog.get(); }
+
+protected:
+    void onClick(wxCommandEvent& event) override;
+
+private:
+    vorn::GuardedPtr<MeasurementRateDialog> m_dialog;
+};

@@ -1,0 +1,261 @@
+// The main window's status bar driven by progress and by an ECU's signals,
+// and the measurement-rate button with its one modeless dialog.
+#include "app/core/MeasurementRate.h"
+#include "app/core/StatusBar.h"
+
+#include "app/core/Session.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/controls/SpinBox.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+using vorncom::CommsStatus;
+
+struct StatusFrame {
+    StatusFrame() {
+        frame = new wxFrame(nullptr, wxID_ANY, "status", wxPoint(30, 30), wxSize(700, 200));
+        bar = new StatusBar(frame);
+        frame->SetStatusBar(bar);
+        frame->Show();
+        runLoopUntil([&] { return bar->IsShownOnScreen(); });
+    }
+    ~StatusFrame() {
+        frame->Destroy();
+        runLoopFor(10ms);
+    }
+    wxFrame* frame;
+    StatusBar* bar;
+};
+
+TEST(StatusBarTest, ProgressShowsTheGaugeAndHidesItAboutASecondAfterTheEnd) {
+    StatusFrame f;
+    EXPECT_FALSE(f.bar->gauge()->IsShown());
+    f.bar->progress(0.5);
+    EXPECT_TRUE(f.bar->gauge()->IsShown());
+    EXPECT_EQ(f.bar->gauge()->GetValue(), 50);
+    EXPECT_EQ(f.bar->hideCountdown(), -1);
+    EXPECT_FALSE(f.bar->holdsFrameClock());
+
+    f.bar->progress(0.999);
+    EXPECT_EQ(f.bar->gauge()->GetValue(), 99);  // truncated, not rounded
+    const auto end = std::chrono::steady_clock::now();
+    f.bar->progress(1.0);
+    EXPECT_EQ(f.bar->gauge()->GetValue(), 100);
+    EXPECT_TRUE(f.bar->holdsFrameClock());
+    EXPECT_EQ(f.bar->hideCountdown(), vorn::gui::wx::AnimTimer::defaultFramesPerSecond());
+    EXPECT_TRUE(f.bar->gauge()->IsShown());
+    ASSERT_TRUE(runLoopUntil([&] { return !f.bar->gauge()->IsShown(); }, 5s));
+    EXPECT_GE(std::chrono::steady_clock::now() - end, 600ms);
+    EXPECT_FALSE(f.bar->holdsFrameClock());
+    EXPECT_EQ(f.bar->hideCountdown(), -1);
+
+    // New work during the countdown keeps the gauge.
+    f.bar->progress(0.2);
+    f.bar->progress(-1.0);
+    EXPECT_EQ(f.bar->gauge()->GetValue(), 0);
+    EXPECT_TRUE(f.bar->holdsFrameClock());
+    f.bar->progress(0.3);
+    EXPECT_FALSE(f.bar->holdsFrameClock());
+    runLoopFor(1500ms);
+    EXPECT_TRUE(f.bar->gauge()->IsShown());
+    EXPECT_EQ(f.bar->gauge()->GetValue(), 30);
+}
+
+TEST(StatusBarTest, CommsStatusMapsToTheFiveStates) {
+    struct Case {
+        uint32_t word;
+        int state;
+    };
+    const Case cases[] = {
+        {0, CommsStatePane::Disconnected},
+        {CommsStatus::kIdentified, CommsStatePane::Disconnected},
+        {CommsStatus::kConnected, CommsStatePane::Connecting},
+        {CommsStatus::kConnected | CommsStatus::kIdentified, CommsStatePane::Online},
+        {CommsStatus::kConnected | CommsStatus::kIdentified | CommsStatus::kSecured, CommsStatePane::Online},
+        {CommsStatus::kConnected | CommsStatus::kIdentified | CommsStatus::kErrors, CommsStatePane::Errors},
+        {CommsStatus::kConnected | CommsStatus::kIdentified | CommsStatus::kOffline, CommsStatePane::Offline},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CommsStatePane::stateOf(CommsStatus{c.word}), c.state) << c.word;
+    EXPECT_EQ(CommsStatePane::longText(CommsStatePane::Errors), String("Online, experiencing comms errors"));
+    EXPECT_EQ(CommsStatePane::longText(CommsStatePane::Connecting), String("Establishing connection"));
+    EXPECT_EQ(CommsStatePane::iconName(CommsStatePane::Offline), String("error.png"));
+    EXPECT_TRUE(CommsStatePane::shortLabel(7).empty());
+    EXPECT_TRUE(CommsStatePane::iconName(-1).empty());
+}
+
+TEST(StatusBarTest, EachEcuHookUpReplacesThePreviousOneAndDeadPanesAreSkipped) {
+    StatusFrame f;
+    vorncom::Ecu firstEcu, secondEcu;
+    Session first(&firstEcu, nullptr, nullptr), second(&secondEcu, nullptr, nullptr);
+    Session empty(nullptr, nullptr, nullptr);
+    const CommsStatus online{CommsStatus::kConnected | CommsStatus::kIdentified};
+    const CommsStatus connecting{CommsStatus::kConnected};
+
+    f.bar->setEcu(nullptr);  // nothing to connect to
+    f.bar->setEcu(&empty);
+    EXPECT_EQ(f.bar->connectionCount(), 0u);
+    f.bar->setEcu(&first);
+    EXPECT_EQ(f.bar->connectionCount(), 3u);
+    first.commsStatusChanged(online);
+    EXPECT_EQ(f.bar->commsStatePane()->state(), CommsStatePane::Online);
+
+    // The auto-store pane repaints on both kinds of change signal.
+    runLoopFor(50ms);
+    int paints = f.bar->autoStoreStatePane()->paintCount();
+    firstEcu.changed();
+    EXPECT_TRUE(runLoopUntil([&] { return f.bar->autoStoreStatePane()->paintCount() > paints; }, 2s));
+    paints = f.bar->autoStoreStatePane()->paintCount();
+    firstEcu.dataChanged(vorncom::ICalibration::Changes{});
+    EXPECT_TRUE(runLoopUntil([&] { return f.bar->autoStoreStatePane()->paintCount() > paints; }, 2s));
+
+    f.bar->setEcu(&second);
+    f.bar->setEcu(&second);  // twice: still one set of slots
+    EXPECT_EQ(f.bar->connectionCount(), 3u);
+    first.commsStatusChanged(connecting);  // the old ECU reaches nothing
+    EXPECT_EQ(f.bar->commsStatePane()->state(), CommsStatePane::Online);
+    int calls = 0;
+    vorn::SignalConnection counter = second.commsStatusChanged.connect([&](const CommsStatus&) { ++calls; });
+    second.commsStatusChanged(connecting);
+    EXPECT_EQ(f.bar->commsStatePane()->state(), CommsStatePane::Connecting);
+    EXPECT_EQ(calls, 1);
+
+    // The pane goes; the ECU's next status skips its slot.
+    f.bar->commsStatePane()->Destroy();
+    second.commsStatusChanged(online);
+    EXPECT_EQ(calls, 2);
+    runLoopFor(20ms);
+}
+
+class MeasurementRateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "rate", wxPoint(40, 40), wxSize(300, 120));
+        button = new MeasurementRateButton(frame, "Rate");
+        button->SetSize(10, 10, 120, 32);
+        frame->Show();
+        runLoopUntil([&] { return button->IsShownOnScreen(); });
+        vorn::gui::wx::setAppSettings(&settings);
+    }
+    void TearDown() override {
+        vorn::gui::wx::setAppSettings(nullptr);
+        frame->Destroy();
+        runLoopFor(20ms);
+    }
+    void click() {
+        wxUIActionSimulator sim;
+        const wxRect r = button->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        runLoopFor(30ms);
+        sim.MouseClick();
+    }
+
+    vorn::Settings settings;
+    wxFrame* frame = nullptr;
+    MeasurementRateButton* button = nullptr;
+};
+
+TEST(MeasurementRateText, RateFromIntervalAndTheDefaultScale) {
+    struct Case {
+        double interval;
+        const char* text;
+    };
+    for (const Case& c : {Case{10.0, "100 Hz"}, Case{3.0, "333.3 Hz"}, Case{8.0, "125 Hz"}, Case{1.0, "1000 Hz"},
+                          Case{0.0, "Max Rate"}, Case{100.0, "10 Hz"}})
+        EXPECT_EQ(MeasurementRateDialog::rateText(c.interval), String(c.text)) << c.interval;
+    const vorn::gui::wx::LogScale scale;
+    EXPECT_EQ(scale.logMin, 0.0);
+    EXPECT_EQ(scale.logRange, 1.0);
+    EXPECT_EQ(scale.min, 1.0);
+    EXPECT_EQ(scale.max, 10.0);
+}
+
+TEST_F(MeasurementRateTest, DialogEditsTheStoredInterval) {
+    settings.setValue(String(MeasurementRateDialog::kSettingKey), vorn::Variant(20.0));
+    wxWeakRef<MeasurementRateDialog> dialog(new MeasurementRateDialog(button));
+    EXPECT_EQ(dialog->GetTitle(), "Calvix: Measurement Rate");
+    EXPECT_EQ(dialog->spinBox()->doubleValue(), 20.0);
+    EXPECT_EQ(dialog->rateLabel()->GetLabel(), "50 Hz");
+    dialog->spinBox()->setDoubleValue(25.0);
+    EXPECT_EQ(settings.value(String(MeasurementRateDialog::kSettingKey)).toDouble(), 25.0);
+    EXPECT_EQ(dialog->rateLabel()->GetLabel(), "40 Hz");
+    dialog->Destroy();
+    runLoopFor(10ms);
+
+    // Without a stored value the default of 10 ms.
+    settings.remove(String(MeasurementRateDialog::kSettingKey));
+    EXPECT_EQ(MeasurementRateDialog::storedInterval(), 10.0);
+}
+
+TEST_F(MeasurementRateTest, OneDialogPerButtonAndAFreshOneAfterClosing) {
+    EXPECT_EQ(button->dialog(), nullptr);
+    button->setAcceptsFocus(false);
+    EXPECT_FALSE(button->AcceptsFocus());
+
+    wxCommandEvent clickEvent(wxEVT_BUTTON, button->GetId());
+    clickEvent.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(clickEvent);
+    MeasurementRateDialog* first = button->dialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsShown());
+    EXPECT_FALSE(first->IsModal());
+    EXPECT_EQ(first->GetParent(), button);
+    button->GetEventHandler()->ProcessEvent(clickEvent);
+    EXPECT_EQ(button->dialog(), first);  // brought forward, not a second one
+
+    // Closed by the user: destroyed, and the next click makes a new one.
+    wxWeakRef<MeasurementRateDialog> closed(first);
+    first->Close();
+    ASSERT_TRUE(runLoopUntil([&] { return !closed; }, 2s));
+    EXPECT_EQ(button->dialog(), nullptr);
+    button->GetEventHandler()->ProcessEvent(clickEvent);
+    ASSERT_NE(button->dialog(), nullptr);
+
+    // The dialog goes with its button.
+    wxWeakRef<MeasurementRateDialog> open(button->dialog());
+    button->Destroy();
+    button = nullptr;
+    runLoopFor(20ms);
+    EXPECT_FALSE(open);
+}
+
+class MeasurementRateInput : public MeasurementRateTest {};
+
+TEST_F(MeasurementRateInput, ClickedTwiceClosedAndClickedAgain) {
+    click();
+    ASSERT_TRUE(runLoopUntil([&] { return button->dialog() != nullptr; }, 2s));
+    MeasurementRateDialog* first = button->dialog();
+    ASSERT_TRUE(runLoopUntil([&] { return first->IsShownOnScreen(); }, 2s));
+    // The dialog may lie over the button; move it aside for the second click.
+    first->Move(button->GetScreenRect().GetRight() + 200, 300);
+    runLoopFor(200ms);
+    click();
+    runLoopFor(300ms);
+    EXPECT_EQ(button->dialog(), first);
+    wxWeakRef<MeasurementRateDialog> closed(first);
+    first->Close();
+    ASSERT_TRUE(runLoopUntil([&] { return !closed; }, 2s));
+    click();
+    ASSERT_TRUE(runLoopUntil([&] { return button->dialog() != nullptr; }, 2s));
+    EXPECT_TRUE(button->dialog()->IsShown());
+}
+
+}  // namespace
