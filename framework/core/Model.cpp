@@ -323,4 +323,11 @@ ModelSelection Model::mapSelectionFromModel(const Model* from, const ModelSelect
 
 void Model::notifySourceModelChanged(Model* source) { sourceModelChanged(this, source); }
 
+void Model::notifyReset() {
+    layoutChanged();
+    notifyAllChanged();
+}
+
+ModelIndex Model::sourceIndexAt(int row, int column) const { return mapToRoot(index(row, column, rootIndex())); }
+
 }  // namespace vorn

@@ -134,6 +134,16 @@ public:
     virtual ModelSelection mapSelectionFromModel(const Model* from, const ModelSelection& selection) const;
     virtual void notifySourceModelChanged(Model* source);
 
+    // For proxies whose rows differ from their source's: a source's column
+    // changes forwarded, the parent mapped by the caller.
+    void notifyColumnsInserted(const ModelIndex& parent, int first, int last) { columnsInserted(parent, first, last); }
+    void notifyColumnsRemoved(const ModelIndex& parent, int first, int last) { columnsRemoved(parent, first, last); }
+    // layoutChanged, then the whole-model change.
+    void notifyReset();
+    // The index of (row, column) under the root, mapped down to the
+    // innermost source model.
+    ModelIndex sourceIndexAt(int row, int column) const;
+
     // Nesting depth of dataChanged emissions; deeper than 100 they stop, so a
     // cycle of models re-raising each other's changes ends.
     int changeDepth() const { return m_changeDepth; }

@@ -35,6 +35,10 @@ const ModelIndex& rootIndex() {
     return index;
 }
 
+bool ModelIndex::moveBy(const Model* model, int columnDelta, int rowDelta) {
+    return offsetIndex(model, *this, columnDelta, rowDelta);
+}
+
 bool offsetIndex(const Model* model, ModelIndex& index, int columnDelta, int rowDelta) {
     const ModelIndex parent = model->parent(index);
     int64_t row = index.row();

@@ -41,6 +41,9 @@ public:
     // its parent; without one an index that has a private node throws.
     void setRow(int row, const Model* model);
 
+    // offsetIndex on this index.
+    bool moveBy(const Model* model, int columnDelta, int rowDelta);
+
     // Drops the private node (and the reference on it).
     void reset() { m_node.reset(); }
 

@@ -1,4 +1,5 @@
 #include "framework/core/Model.h"
+#include "framework/core/ModelProxySort.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,50 @@ TEST(ModelIndexTest, OffsetStaysInsideTheParent) {
     ModelIndex wholeRow(0, -1);
     EXPECT_TRUE(offsetIndex(&model, wholeRow, 3, 2));
     EXPECT_EQ(wholeRow, ModelIndex(2, -1));
+}
+
+TEST(ModelTest, ColumnAndResetNotificationsAndIndexesAtTheSource) {
+    auto* model = new TextModel;
+    model->rows = {"b", "c", "a"};
+    model->sortValues = {Variant(2), Variant(3), Variant(1)};
+    std::vector<std::string> log;
+    model->columnsInserted->connect([&](const ModelIndex& parent, int first, int last) {
+        log.push_back("columns+ " + std::to_string(parent.row()) + " " + std::to_string(first) + "-" +
+                      std::to_string(last));
+    });
+    model->columnsRemoved->connect([&](const ModelIndex&, int first, int last) {
+        log.push_back("columns- " + std::to_string(first) + "-" + std::to_string(last));
+    });
+    model->layoutChanged->connect([&] { log.push_back("reset"); });
+    model->dataChanged->connect([&](const ModelSelection& changed, const Model*) {
+        log.push_back("changed " + std::to_string(changed.count()));
+    });
+    model->notifyColumnsInserted(ModelIndex(1, 0), 2, 3);
+    model->notifyColumnsRemoved(rootIndex(), 0, 0);
+    model->notifyReset();
+    EXPECT_EQ(log, (std::vector<std::string>{"columns+ 1 2-3", "columns- 0-0", "reset", "changed 0"}));
+
+    // Through a sorting proxy the root's rows are the proxy's; the source
+    // index is the model's own.
+    ModelProxySort sort;
+    sort.setSourceModel(model);
+    sort.setSort(0, SortAscending);
+    EXPECT_EQ(sort.sourceIndexAt(0, 0), ModelIndex(2, 0));
+    EXPECT_EQ(sort.sourceIndexAt(2, 0), ModelIndex(1, 0));
+    EXPECT_EQ(model->sourceIndexAt(1, 0), ModelIndex(1, 0));
+
+    ModelIndex index(1, 0);
+    EXPECT_TRUE(index.moveBy(model, 0, 1));
+    EXPECT_FALSE(index.moveBy(model, 0, 1));  // from the last row
+    EXPECT_EQ(index, ModelIndex(2, 0));
+
+    // A source destroyed later is no longer answered and raises nothing.
+    int proxyChanges = 0;
+    sort.dataChanged->connect([&](const ModelSelection&, const Model*) { ++proxyChanges; });
+    delete model;
+    EXPECT_EQ(sort.sourceModel(), nullptr);
+    EXPECT_EQ(sort.rowCount(rootIndex()), 0);
+    EXPECT_EQ(proxyChanges, 0);
 }
 
 TEST(ModelTest, ModelWithoutSourceAnswersAsEmpty) {

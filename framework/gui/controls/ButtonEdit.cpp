@@ -2,20 +2,24 @@
 
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
+#include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/shell/TextElision.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcscreen.h>
+#include <wx/dirdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn::gui::wx {
 
@@ -82,9 +86,94 @@ wxDragResult FileBrowseEditDropTarget::OnDragOver(wxCoord, wxCoord, wxDragResult
 
 FileDialog::FileDialog(wxWindow* parent, const String& message, const String& directory, const String& file,
                        const String& wildcard, long style, const wxString& name)
-    : wxFileDialog(parent, message, directory, file, wildcard, style, wxDefaultPosition, wxDefaultSize, name) {}
+    : wxFileDialog(parent, message, directory, file, wildcard, style, wxDefaultPosition, wxDefaultSize, name) {
+    // GTK's file dialog drops the name it is given.
+    SetName(name);
+}
 
+// GTK's modal loop already disables every other window; a disabler that
+// skipped only the parent would disable the chooser itself, a top-level
+// window of its own here.
 int FileDialog::ShowModal() { return wxFileDialog::ShowModal(); }
+
+namespace {
+
+int showToolkitFileDialog(FileDialog& dialog, FileDialogChoice& choice) {
+    const int result = dialog.ShowModal();
+    if (result != wxID_OK) return result;
+    if ((dialog.GetWindowStyle() & wxFD_MULTIPLE) != 0) {
+        wxArrayString paths;
+        dialog.GetPaths(paths);
+        for (const wxString& path : paths) choice.paths.push_back(String(path));
+    } else {
+        choice.paths.push_back(String(dialog.GetPath()));
+    }
+    choice.directory = String(dialog.GetDirectory());
+    choice.filterIndex = dialog.GetFilterIndex();
+    return result;
+}
+
+int showToolkitFolderDialog(wxWindow* parent, const String& prompt, const String& start, long style,
+                            String& chosen) {
+    wxDirDialog dialog(parent, prompt, start, style == 0 ? long(wxDD_DEFAULT_STYLE) : style);
+    const int result = dialog.ShowModal();
+    if (result == wxID_OK) chosen = String(dialog.GetPath());
+    return result;
+}
+
+FileDialogChooser& installedFileChooser() {
+    static FileDialogChooser chooser;
+    return chooser;
+}
+
+FolderChooser& installedFolderChooser() {
+    static FolderChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+FileDialogChooser setFileDialogChooser(FileDialogChooser chooser) {
+    return std::exchange(installedFileChooser(), std::move(chooser));
+}
+
+int chooseInFileDialog(FileDialog& dialog, FileDialogChoice& choice) {
+    const FileDialogChooser& chooser = installedFileChooser();
+    return chooser ? chooser(dialog, choice) : showToolkitFileDialog(dialog, choice);
+}
+
+FolderChooser setFolderChooser(FolderChooser chooser) {
+    return std::exchange(installedFolderChooser(), std::move(chooser));
+}
+
+int chooseFolder(wxWindow* parent, const String& prompt, const String& start, long style, String& chosen) {
+    const FolderChooser& chooser = installedFolderChooser();
+    return chooser ? chooser(parent, prompt, start, style, chosen)
+                   : showToolkitFolderDialog(parent, prompt, start, style, chosen);
+}
+
+bool FileDialogParams::run(wxWindow* parent) { return run(parent, &chooseInFileDialog); }
+
+bool FileDialogParams::run(wxWindow* parent, const FileDialogChooser& chooser) {
+    // GTK's chooser takes the folder and the file name apart: a path as the
+    // default file name is refused there.
+    const String folder = directory.empty() ? parentPath(path) : directory;
+    FileDialog dialog(parent, message, folder, fileName(path), wildcard, style, "filedlg");
+    dialog.SetFilterIndex(filterIndexOfPattern(wildcard, filterPattern));
+    FileDialogChoice choice;
+    choice.filterIndex = dialog.GetFilterIndex();
+    if (chooser(dialog, choice) != wxID_OK) return false;
+    if ((style & wxFD_MULTIPLE) != 0) {
+        paths = choice.paths;
+        path.clear();
+    } else {
+        path = choice.paths.empty() ? String() : choice.paths.front();
+        paths.assign(1, path);
+    }
+    directory = choice.directory;
+    filterPattern = filterPatternAt(wildcard, choice.filterIndex);
+    return true;
+}
 
 int filterIndexOfPattern(const String& wildcard, const String& pattern) {
     const size_t at = wildcard.find(wxString("|") + pattern);
@@ -150,41 +239,31 @@ void AbstractFileBrowseEdit::clear() {
 void AbstractFileBrowseEdit::browse() {
     if (!runFileDialog()) return;
     m_chosen = true;
-    setPath(m_chosenPaths.empty() ? String() : m_chosenPaths.front());
+    // Several chosen files are read from chosenPaths; the field then shows
+    // none of them.
+    setPath((m_dialogStyle & wxFD_MULTIPLE) != 0 || m_chosenPaths.empty() ? String() : m_chosenPaths.front());
     m_text->committed(m_text->text());
 }
 
 bool AbstractFileBrowseEdit::runFileDialog() {
-    // GTK's chooser takes the folder and the file name apart: a path as the
-    // default file name is refused there.
-    const String folder = m_directory.empty() ? parentPath(m_path) : m_directory;
-    FileDialog dialog(GetParent(), m_message, folder, fileName(m_path), m_wildcard, m_dialogStyle, "filedlg");
-    dialog.SetFilterIndex(filterIndexOfPattern(m_wildcard, m_filterPattern));
-    DialogChoice choice;
-    choice.filterIndex = dialog.GetFilterIndex();
-    if (showFileDialog(dialog, choice) != wxID_OK) return false;
-    if ((m_dialogStyle & wxFD_MULTIPLE) != 0)
-        m_chosenPaths = choice.paths;
-    else
-        m_chosenPaths.assign(choice.paths.begin(), choice.paths.begin() + std::min<size_t>(1, choice.paths.size()));
-    m_directory = choice.directory;
-    m_filterPattern = filterPatternAt(m_wildcard, choice.filterIndex);
+    FileDialogParams params;
+    params.path = m_path;
+    params.message = m_message;
+    params.directory = m_directory;
+    params.filterPattern = m_filterPattern;
+    params.wildcard = m_wildcard;
+    params.style = m_dialogStyle;
+    const bool accepted = params.run(
+        GetParent(), [this](FileDialog& dialog, FileDialogChoice& choice) { return showFileDialog(dialog, choice); });
+    if (!accepted) return false;
+    m_chosenPaths = params.paths;
+    m_directory = params.directory;
+    m_filterPattern = params.filterPattern;
     return true;
 }
 
 int AbstractFileBrowseEdit::showFileDialog(FileDialog& dialog, DialogChoice& choice) {
-    const int result = dialog.ShowModal();
-    if (result != wxID_OK) return result;
-    if ((dialog.GetWindowStyle() & wxFD_MULTIPLE) != 0) {
-        wxArrayString paths;
-        dialog.GetPaths(paths);
-        for (const wxString& path : paths) choice.paths.push_back(String(path));
-    } else {
-        choice.paths.push_back(String(dialog.GetPath()));
-    }
-    choice.directory = String(dialog.GetDirectory());
-    choice.filterIndex = dialog.GetFilterIndex();
-    return result;
+    return chooseInFileDialog(dialog, choice);
 }
 
 void AbstractFileBrowseEdit::onTextCommitted() {
@@ -237,12 +316,30 @@ std::unique_ptr<MenuPopup> AbstractFileBrowseEdit::makeHistoryMenu() {
     const int width = m_text->GetSize().x;
     GuardedPtr<AbstractFileBrowseEdit> self(this);
     for (const String& path : m_history) {
-        const String label(wxControl::Ellipsize(path, dc, wxELLIPSIZE_MIDDLE, width));
+        const String label = elidedPath(path, width, dc);
         menu->append(label, [self, path] {
             if (self) self->takePath(path);
         });
     }
     return menu;
+}
+
+std::shared_ptr<SettingsProperty> AbstractFileBrowseEdit::fileNameSetting(const String& key) {
+    GuardedPtr<AbstractFileBrowseEdit> self(this);
+    return std::make_shared<SettingsPropertyLambda>(
+        key, [self] { return self ? Variant(self->path()) : Variant(); },
+        [self](const Variant& value) {
+            if (self) self->setPath(value.toString());
+        });
+}
+
+std::shared_ptr<SettingsProperty> AbstractFileBrowseEdit::directorySetting(const String& key) {
+    GuardedPtr<AbstractFileBrowseEdit> self(this);
+    return std::make_shared<SettingsPropertyLambda>(
+        key, [self] { return self ? Variant(self->directory()) : Variant(); },
+        [self](const Variant& value) {
+            if (self) self->setDirectory(value.toString());
+        });
 }
 
 void AbstractFileBrowseEdit::onHistoryClicked() {

@@ -11,11 +11,16 @@
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
 
 class wxBoxSizer;
+
+namespace vorn {
+class SettingsProperty;
+}
 
 namespace vorn::gui::wx {
 
@@ -56,6 +61,47 @@ public:
     FileDialog(wxWindow* parent, const String& message, const String& directory, const String& file,
                const String& wildcard, long style, const wxString& name);
     int ShowModal() override;
+};
+
+// What the user chose in a file dialog.
+struct FileDialogChoice {
+    std::vector<String> paths;
+    String directory;
+    int filterIndex = 0;
+};
+
+// Shows a file dialog modally and reads the choice from it. The process has
+// one; the toolkit's by default. Tests put their own in place, since GTK's
+// chooser cannot be driven under a virtual display.
+using FileDialogChooser = std::function<int(FileDialog& dialog, FileDialogChoice& choice)>;
+// Installs chooser (an empty one restores the toolkit's); returns the
+// previous one.
+FileDialogChooser setFileDialogChooser(FileDialogChooser chooser);
+// Runs the installed chooser.
+int chooseInFileDialog(FileDialog& dialog, FileDialogChoice& choice);
+
+// Shows a folder chooser starting at start; the chosen folder goes to
+// chosen. Replaceable the same way.
+using FolderChooser =
+    std::function<int(wxWindow* parent, const String& prompt, const String& start, long style, String& chosen)>;
+FolderChooser setFolderChooser(FolderChooser chooser);
+int chooseFolder(wxWindow* parent, const String& prompt, const String& start, long style, String& chosen);
+
+// One file-dialog request and what the user chose in it.
+struct FileDialogParams {
+    String path;         // the chosen file; also the file offered
+    String message;      // the dialog's title
+    String directory;    // where the dialog opens; after a run, where the user ended
+    String filterPattern;  // the filter to preselect; after a run, the one the user ended with
+    String wildcard{"*.*"};
+    long style = 0;
+    std::vector<String> paths;  // every file of the last accepted run
+
+    // Shows the dialog through the installed chooser; true when accepted.
+    // A cancelled dialog changes nothing.
+    bool run(wxWindow* parent);
+    // The same with a chooser of the caller's.
+    bool run(wxWindow* parent, const FileDialogChooser& chooser);
 };
 
 // The filter index of a wildcard ("desc|pattern|desc|pattern") whose
@@ -100,20 +146,22 @@ public:
 
     FileBrowseEditDropTarget* dropTarget() const { return m_dropTarget; }
 
+    // Settings properties of the path (loaded without a change signal) and
+    // of the dialog's directory.
+    std::shared_ptr<SettingsProperty> fileNameSetting(const String& key);
+    std::shared_ptr<SettingsProperty> directorySetting(const String& key);
+
     Signal<String> pathChanged;
+    // The same signal under the name the file fields' callers use.
+    Signal<String>& fileChanged = pathChanged;
     Signal<String> pathRejected;
 
 protected:
-    // What the user chose in the dialog.
-    struct DialogChoice {
-        std::vector<String> paths;
-        String directory;
-        int filterIndex = 0;
-    };
+    using DialogChoice = FileDialogChoice;
     // Runs the dialog and stores what was chosen; false when cancelled.
     bool runFileDialog();
-    // Shows the dialog modally and reads the choice from it; tests answer
-    // for the user here.
+    // Shows the dialog through the installed chooser; derived edits may
+    // answer for the user here.
     virtual int showFileDialog(FileDialog& dialog, DialogChoice& choice);
     // Pops the history menu up at the field's lower left corner.
     virtual void popupHistoryMenu(MenuPopup& menu, const wxPoint& position);

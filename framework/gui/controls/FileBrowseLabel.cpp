@@ -37,18 +37,23 @@ void FileBrowseLabel::setPathAndNotify(const String& path) {
 }
 
 void FileBrowseLabel::browse() {
-    // GTK's chooser takes the folder and the file name apart.
-    const String folder = m_settings.directory.empty() ? parentPath(m_settings.path) : m_settings.directory;
-    FileDialog dialog(GetParent(), m_settings.message, folder, fileName(m_settings.path), m_settings.wildcard,
-                      m_settings.style, "filedlg");
-    String chosen;
-    if (showFileDialog(dialog, chosen) != wxID_OK) return;
-    setPathAndNotify(chosen);
+    const bool accepted = m_settings.run(this, [this](FileDialog& dialog, FileDialogChoice& choice) {
+        String path;
+        const int result = showFileDialog(dialog, path);
+        if (result == wxID_OK) {
+            choice.paths.assign(1, path);
+            choice.directory = path.empty() ? String(dialog.GetDirectory()) : parentPath(path);
+            choice.filterIndex = dialog.GetFilterIndex();
+        }
+        return result;
+    });
+    if (accepted) setPathAndNotify(m_settings.path);
 }
 
 int FileBrowseLabel::showFileDialog(FileDialog& dialog, String& path) {
-    const int result = dialog.ShowModal();
-    if (result == wxID_OK) path = String(dialog.GetPath());
+    FileDialogChoice choice;
+    const int result = chooseInFileDialog(dialog, choice);
+    if (result == wxID_OK && !choice.paths.empty()) path = choice.paths.front();
     return result;
 }
 

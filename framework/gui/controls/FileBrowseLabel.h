@@ -4,24 +4,16 @@
 // reported.
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/Icon.h"
 #include "framework/gui/controls/Panel.h"
 
 namespace vorn::gui::wx {
 
-class Button;
-class FileBrowseEditDropTarget;
-class FileDialog;
 class Label;
 
 // What the label's file dialog opens with, and the path it holds.
-struct FileBrowseSettings {
-    String path;
-    String message;
-    String directory;
-    String wildcard{"*.*"};
-    long style = 0;
-};
+using FileBrowseSettings = FileDialogParams;
 
 class FileBrowseLabel : public Panel {
 public:
@@ -41,8 +33,8 @@ public:
     Signal<const String&> pathChanged;
 
 protected:
-    // Shows the dialog modally and reads the chosen path into path; tests
-    // answer for the user here (GTK's chooser cannot be driven under Xvfb).
+    // Shows the dialog through the installed chooser and reads the chosen
+    // path into path; derived labels may answer for the user here.
     virtual int showFileDialog(FileDialog& dialog, String& path);
 
 private:

@@ -8,6 +8,7 @@
 #include "framework/core/Translator.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/DirBrowseEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/controls/Knob.h"
@@ -231,6 +232,23 @@ wxWindow* makeFile(const PropertyEditorRequest& r) {
     return edit;
 }
 
+// A folder chosen with the folder chooser, dropped or typed; the property
+// takes the field's text when it is committed.
+wxWindow* makeFolder(const PropertyEditorRequest& r) {
+    Property* property = r.property;
+    auto* edit = new DirBrowseEdit(r.parent, "...");
+    edit->setPrompt(r.title);
+    edit->setDefaultPath(r.startFolder);
+    edit->setDialogStyle(r.flags);
+    edit->textField()->setText(property->valueText());
+    GuardedPtr<Property> target(property);
+    edit->textField()->committed.connect([target](const String& text) {
+        if (Property* p = target.get()) p->setValue(text);
+    });
+    new EditorBinding(property, edit, [edit](Property& p) { edit->textField()->setText(p.valueText()); });
+    return edit;
+}
+
 }  // namespace
 
 wxWindow* PropertyEditorHostGui::createEditor(const PropertyEditorRequest& request) {
@@ -253,8 +271,7 @@ wxWindow* PropertyEditorHostGui::createEditor(const PropertyEditorRequest& reque
     case PropertyEditorKind::File:
         return makeFile(request);
     case PropertyEditorKind::Folder:
-        // Waits for the folder browse edit.
-        return nullptr;
+        return makeFolder(request);
     case PropertyEditorKind::ColourPicker:
         return createColourPropertyEditor(request);
     case PropertyEditorKind::GradientPicker:

@@ -114,6 +114,12 @@ public:
     void setRowHeight(int row, float height);
     void setDefaultRowHeight(float height);
     void applyRendererRowHeight();
+    // The row height follows the default renderer now and after every font
+    // change.
+    void setAutoRowHeight(bool on) {
+        m_autoRowHeight = on;
+        if (on) applyRendererRowHeight();
+    }
     // -1 none, -2 the last column.
     void setStretchColumn(int column);
     int stretchColumn() const { return m_stretchColumn; }

@@ -466,6 +466,14 @@ void AbstractModelGrid::extendSelection(int dx, int dy) {
     if (self.get()) scrollToIndex(current);
 }
 
+bool AbstractModelGrid::anySelectedCellVisible() {
+    for (const ModelIndex& index : m_selection) {
+        const wxRect rect = visibleCellRect(std::max(index.row(), 0), std::max(index.column(), 0));
+        if (rect.width > 0 && rect.height > 0) return true;
+    }
+    return false;
+}
+
 void AbstractModelGrid::scrollToCurrent() {
     if (!m_selection.isEmpty()) scrollToIndex(m_selection.front());
 }

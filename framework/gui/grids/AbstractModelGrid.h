@@ -49,6 +49,9 @@ public:
     bool moveCurrent(int dx, int dy) override;
     virtual void extendSelection(int dx, int dy);
     void scrollToCurrent() override;
+    // Whether the cell of any selected index shows a non-empty area (a
+    // whole-row or whole-column index counts by its first cell).
+    bool anySelectedCellVisible();
     virtual void scrollToIndex(const ModelIndex& index);
     virtual void scrollToRootIndex(const ModelIndex& index);
     virtual void scrollToRootSelection(const ModelSelection& selection);

@@ -6,6 +6,7 @@
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/DirBrowseEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -150,6 +151,31 @@ TEST(PropertyEditorBindings, FilePathEditBothWays) {
     edit->Destroy();
     property->setValue(String("/after"));  // the binding ended with the editor
     EXPECT_EQ(path, "/after");
+}
+
+TEST(PropertyEditorBindings, FolderEditBothWays) {
+    Scope s;
+    String folder("/data/maps");
+    DirPolicy policy(String("Choose a folder"), String("/data"));
+    RCPtr<Property> property = PropertyFactory::createField(folder, describe("folder"), policy);
+    auto* edit = dynamic_cast<DirBrowseEdit*>(property->createEditor(nullptr, s.frame));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->path(), "/data/maps");
+    EXPECT_EQ(edit->prompt(), "Choose a folder");
+    EXPECT_EQ(edit->defaultPath(), "/data");
+
+    property->setValue(String("/data/other"));  // from the property
+    EXPECT_EQ(edit->path(), "/data/other");
+    typeAndCommit(edit->textField(), "/tmp/typed");  // typed in the field
+    EXPECT_EQ(folder, "/tmp/typed");
+    wxArrayString dropped;
+    dropped.Add("/tmp/dropped");
+    edit->dropTarget()->OnDropFiles(0, 0, dropped);  // dropped on the edit
+    EXPECT_EQ(folder, "/tmp/dropped");
+
+    edit->Destroy();
+    property->setValue(String("/after"));  // the binding ended with the editor
+    EXPECT_EQ(folder, "/after");
 }
 
 }  // namespace

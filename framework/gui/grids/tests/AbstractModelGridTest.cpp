@@ -484,6 +484,20 @@ TEST_F(ModelGridTest, RowSignalsUpdateCountsAndDeferredUpdatesCostOneRefresh) {
     EXPECT_FALSE(grid->refreshPending());
 }
 
+// 40 rows of 20 pixels in a viewport of about 300: the last rows are
+// below the view until the grid scrolls to them.
+TEST_F(ModelGridTest, SelectionVisibilityAsksTheCellsOnScreen) {
+    EXPECT_FALSE(grid->anySelectedCellVisible()) << "nothing selected";
+    select({39});
+    EXPECT_FALSE(grid->anySelectedCellVisible());
+    select({39, 2});
+    EXPECT_TRUE(grid->anySelectedCellVisible());
+    select({39});
+    grid->scrollToRootSelection(grid->rootSelection());
+    runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(grid->anySelectedCellVisible());
+}
+
 // Rows inserted below the view repaint nothing; above it, only visible rows.
 TEST_F(ModelGridTest, InsertedRowsRepaintOnlyVisibleRows) {
     struct CountingGrid : ModelGrid {
