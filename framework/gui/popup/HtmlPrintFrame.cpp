@@ -129,6 +129,12 @@ HtmlPrintFrame::HtmlPrintFrame(wxWindow* parent, const String& title)
     Centre(wxBOTH);
 }
 
+HtmlPrintFrame::~HtmlPrintFrame() {
+    // The printing object outlives the frames: it must not keep a parent
+    // that is gone.
+    if (printing().GetParentWindow() == this) printing().SetParentWindow(nullptr);
+}
+
 void HtmlPrintFrame::setHtml(const String& displayHtml, const String& outputHtml) {
     m_displayHtml = displayHtml;
     m_outputHtml = outputHtml.empty() ? displayHtml : outputHtml;
@@ -148,7 +154,10 @@ void HtmlPrintFrame::preview() {
     printing().PreviewText(m_outputHtml, m_basePath);
 }
 
-void HtmlPrintFrame::print() { printing().PrintText(m_outputHtml, m_basePath); }
+void HtmlPrintFrame::print() {
+    printing().SetParentWindow(this);
+    printing().PrintText(m_outputHtml, m_basePath);
+}
 
 void HtmlPrintFrame::copyText() {
     wxCommandEvent event(wxEVT_MENU, wxID_COPY);

@@ -33,6 +33,7 @@ public:
 class HtmlPrintFrame : public Frame {
 public:
     HtmlPrintFrame(wxWindow* parent, const String& title);
+    ~HtmlPrintFrame() override;
 
     // An empty output takes the displayed document.
     void setHtml(const String& displayHtml, const String& outputHtml = String());

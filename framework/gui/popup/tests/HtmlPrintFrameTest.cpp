@@ -138,8 +138,15 @@ TEST_F(HtmlPrintFrames, OnePageSetupForEveryFrame) {
     EXPECT_EQ(HtmlPrintFrame::printing().GetPageSetupData()->GetPrintData().GetOrientation(), wxLANDSCAPE);
     EXPECT_EQ(setup->GetMarginTopLeft(), wxPoint(10, 10));
     setup->GetPrintData().SetOrientation(wxPORTRAIT);
-    first->Destroy();
+
+    // A closed frame is not left behind as the shared object's parent.
+    HtmlPrintFrame::printing().SetParentWindow(first);
+    delete first;
+    EXPECT_EQ(HtmlPrintFrame::printing().GetParentWindow(), nullptr);
+    HtmlPrintFrame::printing().SetParentWindow(second);
     second->Destroy();
+    runLoopFor(20ms);
+    EXPECT_EQ(HtmlPrintFrame::printing().GetParentWindow(), nullptr);
 }
 
 TEST_F(HtmlPrintFrames, CopiesAsTextAndAsHtml) {
