@@ -4,6 +4,7 @@
 #include "framework/core/Translator.h"
 
 #include <wx/dc.h>
+#include <wx/fontenum.h>
 #include <wx/settings.h>
 
 namespace vorn::gui::wx {
@@ -124,6 +125,10 @@ wxFont fitFontToHeight(wxFont font, wxDC& dc, int height) {
         if (n <= 4 || (measured != 0 && measured <= height)) break;
     }
     return font;
+}
+
+bool isFontFaceInstalled(const wxString& face) {
+    return !face.empty() && wxFontEnumerator::IsValidFacename(face);
 }
 
 }  // namespace vorn::gui::wx

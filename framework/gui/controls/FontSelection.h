@@ -63,4 +63,8 @@ public:
 // 4) at which the text "8" is at most height pixels high in dc.
 wxFont fitFontToHeight(wxFont font, wxDC& dc, int height);
 
+// A font asked for by face name counts only when that face is installed:
+// the toolkit otherwise hands back a valid font of some other face.
+bool isFontFaceInstalled(const wxString& face);
+
 }  // namespace vorn::gui::wx

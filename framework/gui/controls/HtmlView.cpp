@@ -50,6 +50,8 @@ HtmlView::HtmlView(wxWindow* parent, wxWindowID id, const wxPoint& position, con
 
 void HtmlView::setPage(const String& html) { SetPage(html); }
 
+void HtmlView::resetLocation() { m_FS->ChangePathTo(wxString()); }
+
 bool HtmlView::measure(int width, int& contentWidth, int& contentHeight) {
     wxHtmlContainerCell* root = GetInternalRepresentation();
     if (!root) return false;

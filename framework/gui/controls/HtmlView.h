@@ -35,6 +35,9 @@ public:
              const wxString& name = wxS("htmlWindow"));
 
     void setPage(const String& html);
+    // Forgets the location of an earlier page, so that relative links no
+    // longer resolve against its folder.
+    void resetLocation();
 
     // The page laid out at that width: false without a page; else the
     // content's width (never more than its widest possible width) and height.

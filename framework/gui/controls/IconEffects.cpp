@@ -49,6 +49,12 @@ wxBitmap finish(wxImage& image, const wxBitmap& inner) {
 
 }  // namespace
 
+wxColour invertLightness(const wxColour& colour) {
+    unsigned char r = colour.Red(), g = colour.Green(), b = colour.Blue();
+    invertLightness(r, g, b);
+    return wxColour(r, g, b, 255);
+}
+
 void invertLightness(unsigned char& red, unsigned char& green, unsigned char& blue) {
     // Single precision up to the lightness, as the look was made with it.
     const float r = red / 255.0f;

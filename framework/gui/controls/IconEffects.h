@@ -117,6 +117,8 @@ Icon makeTintedBackgroundIcon(const Icon& icon);
 
 // The colour with its HSL lightness inverted; exposed for tests.
 void invertLightness(unsigned char& red, unsigned char& green, unsigned char& blue);
+// The same for a colour: hue and saturation kept, alpha 255.
+wxColour invertLightness(const wxColour& colour);
 
 // On 32-bit pixels with premultiplied alpha in memory order blue, green,
 // red, alpha; rows stride bytes apart; only inside rect (clipped to the

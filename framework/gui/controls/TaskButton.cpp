@@ -1,6 +1,7 @@
 #include "framework/gui/controls/TaskButton.h"
 
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/FontSelection.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/shell/App.h"
 
@@ -120,13 +121,19 @@ void drawLightPlate(wxBitmap& bitmap, int w, int h, const TaskButton::Plate& pla
 
 TaskButton::TaskButton(wxWindow* parent, wxWindowID id, const TaskButtonRecord& task)
     : Button(parent, wxString(), wxBORDER_NONE, id), m_task(task) {
-    // GTK has no text-style classes of a visual style and no "Segoe UI":
-    // the system GUI font at the sizes of the main instruction and notes.
-    m_labelFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    if (!m_labelFont.IsOk()) m_labelFont = parent->GetFont();
-    m_labelFont.SetPointSize(12);
-    m_labelFont.SetStyle(wxFONTSTYLE_NORMAL);
-    m_labelFont.SetWeight(wxFONTWEIGHT_NORMAL);
+    // GTK has no text-style classes of a visual style: "Segoe UI" where it
+    // is installed, else the parent's font, at the sizes of the main
+    // instruction and notes.
+    if (isFontFaceInstalled("Segoe UI"))
+        m_labelFont = wxFont(wxFontInfo(12)
+                                 .Family(wxFONTFAMILY_SWISS)
+                                 .Style(wxFONTSTYLE_NORMAL)
+                                 .Weight(wxFONTWEIGHT_NORMAL)
+                                 .FaceName("Segoe UI"));
+    if (!m_labelFont.IsOk()) {
+        m_labelFont = parent->GetFont();
+        m_labelFont.SetPointSize(12);
+    }
     m_noteFont = m_labelFont;
     m_noteFont.SetPointSize(9);
     m_extraFont = m_noteFont;

@@ -196,4 +196,42 @@ void AnimTimer::onThreadTick() {
     tick();
 }
 
+// ----------------------------------------------------------------- Animation
+
+Animation::Animation(uint64_t durationMs, const TickSource& clock) : m_clock(clock), m_durationMs(durationMs) {}
+
+Animation::~Animation() { stop(); }
+
+void Animation::start() {
+    if (m_ticker.isAlive()) return;
+    RefCountedGuardedPtr<AnimTimer> timer = AnimTimer::instance();
+    m_ticker = timer.get();
+    timer->tick.connect(this, &Animation::step);
+    m_startTime = m_clock.now();
+    m_progress = 0;
+}
+
+void Animation::stop() {
+    if (AnimTimer* timer = m_ticker.get()) timer->tick.disconnect(this);
+    m_ticker.reset();
+}
+
+void Animation::step() {
+    // The progress callback may drop the last reference to this animation.
+    GuardedPtr<Animation> self(this);
+    const uint64_t elapsed = m_clock.now() - m_startTime;
+    if (elapsed >= m_durationMs) {
+        m_progress = 1.0;
+        stop();
+    }
+    if (m_onProgress) {
+        if (isRunning()) m_progress = double(elapsed) / double(m_durationMs);
+        const double progress = m_progress;
+        std::function<void(double)> onProgress = m_onProgress;
+        onProgress(progress);
+    }
+    if (self.isAlive() && m_progress == 1.0)
+        if (Animation* next = m_next.get()) next->start();
+}
+
 }  // namespace vorn::gui::wx

@@ -7,6 +7,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/services/threads/Thread.h"
+#include "framework/services/threads/Timer.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -97,6 +98,39 @@ private:
     AnimTimerThread m_thread;
     bool m_throttled = false;
     int m_framesPerSecond;
+};
+
+// A time-based animation on the default-rate clock: from start it reports
+// its progress (0 to 1, exactly 1.0 at the end) once per tick, then starts
+// the animation chained after it. Shared by reference count; a destroyed
+// animation is simply no longer ticked.
+class Animation : public RefCountedGuardedObject {
+public:
+    explicit Animation(uint64_t durationMs = 0, const TickSource& clock = TickSource::system());
+    ~Animation() override;
+
+    // Does nothing while running; a completed animation runs again from 0.
+    void start();
+    void stop();
+    bool isRunning() const { return m_ticker.isAlive(); }
+    // One tick: the progress, then the next animation once this one is done.
+    void step();
+
+    void setDuration(uint64_t durationMs) { m_durationMs = durationMs; }
+    uint64_t duration() const { return m_durationMs; }
+    void setOnProgress(std::function<void(double)> onProgress) { m_onProgress = std::move(onProgress); }
+    void setNext(Animation* next) { m_next = next; }
+    Animation* next() const { return m_next.get(); }
+    double progress() const { return m_progress; }
+
+private:
+    GuardedPtr<AnimTimer> m_ticker;
+    MonotonicMs m_clock;
+    uint64_t m_startTime = 0;
+    uint64_t m_durationMs;
+    double m_progress = 0;
+    std::function<void(double)> m_onProgress;
+    GuardedPtr<Animation> m_next;
 };
 
 }  // namespace vorn::gui::wx

@@ -46,6 +46,12 @@ void drawCheckBox(wxWindow* window, wxDC& dc, const wxRect& rect, int state, int
     wxRendererNative::Get().DrawCheckBox(window, dc, place, flags);
 }
 
+void drawCheckBoxCell(bool ticked, GridCellRenderInfo& info, IGridCellRenderer& renderer) {
+    info.grid->cellColours(info, &info.backgroundColour, &info.textColour);
+    renderer.renderSteps(info, kStepDeflate | kStepBackground);
+    drawCheckBox(info.grid, *info.dc, info.cellRect, ticked ? 1 : 0, info.flags & kCellCurrent);
+}
+
 wxFont boldFontOf(const wxFont& font) {
     // Most recently used first; pairs matched by the source's shared data.
     static std::mutex mutex;

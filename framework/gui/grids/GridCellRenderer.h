@@ -89,6 +89,10 @@ wxSize checkBoxSize(wxWindow* window);
 // Draws a check box: state 1 checked, 2 partly checked; cell flags 0x02 and
 // 0x20 give the current and disabled looks.
 void drawCheckBox(wxWindow* window, wxDC& dc, const wxRect& rect, int state, int cellFlags);
+// A boolean cell as a native check box centred in the cell, over the
+// background the renderer's steps draw in the grid's colours; cell flag 0x02
+// gives the current look.
+void drawCheckBoxCell(bool ticked, GridCellRenderInfo& info, IGridCellRenderer& renderer);
 // The bold variant of a font, from a small process-wide cache.
 wxFont boldFontOf(const wxFont& font);
 

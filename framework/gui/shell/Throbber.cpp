@@ -25,6 +25,10 @@ double fraction(double x) {
 
 }  // namespace
 
+double Throbber::phase(double periodMs) { return phase(periodMs, systemMilliseconds()); }
+
+double Throbber::phase(double periodMs, double nowMs) { return fraction(nowMs / periodMs); }
+
 Throbber::Throbber(wxWindow* parent) : Panel(parent, 0) {
     setSquareSize(16 * dpiScalePercent(this) / 100);
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
@@ -145,8 +149,8 @@ void Throbber::draw(wxBitmap& bitmap) {
         path.AddCircle(w / 2.0, h / 2.0, r);
     } else {
         const double now = systemMilliseconds();
-        const double p1 = fraction(now / m_period1);
-        const double p2 = fraction(now / m_period2);
+        const double p1 = phase(m_period1, now);
+        const double p2 = phase(m_period2, now);
         const double a = fraction(p1);
         const double b = fraction(p1 + 0.7);
         double start = 2 * M_PI * p2 + M_PI * (1 - std::cos(M_PI * a));

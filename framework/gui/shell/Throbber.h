@@ -37,6 +37,10 @@ public:
     // The arc's colour: the explicit foreground, else black or white (by the
     // background's luma) mixed half and half with the background.
     static wxColour strokeColour(const wxColour& background, const wxColour& foreground, bool explicitColour);
+    // Where in a cycle of periodMs milliseconds the system clock stands (or
+    // nowMs), in [0, 1).
+    static double phase(double periodMs);
+    static double phase(double periodMs, double nowMs);
     // max(1.5, 0.1 * the smaller side).
     static double lineWidth(int width, int height);
 

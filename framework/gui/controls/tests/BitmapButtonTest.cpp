@@ -143,6 +143,22 @@ wxColour centreOf(const wxBitmap& bitmap) {
     return wxColour(image.GetRed(8, 8), image.GetGreen(8, 8), image.GetBlue(8, 8));
 }
 
+TEST_F(BitmapButtons, TheFirstItemShowsAtOnceAndItsCheckedIconIsAPlateOnlyWhenNoneIsGiven) {
+    auto* toggle = new BitmapToggleButton(panel);
+    toggle->addItem(0, dotIcon());
+    // Shown without any further call: the plain icon, and the plate as the checked look.
+    EXPECT_EQ(centreOf(toggle->GetBitmap()), *wxRED);
+    ASSERT_TRUE(toggle->GetBitmapCurrent().IsOk());
+    const wxImage checked = toggle->GetBitmapCurrent().ConvertToImage();
+    EXPECT_EQ(wxColour(checked.GetRed(0, 0), checked.GetGreen(0, 0), checked.GetBlue(0, 0)), wxColour(0x33, 0x5E, 0xA8));
+    EXPECT_TRUE(toggle->items()[0]->hover.name().empty());
+    // Later items do not replace the one shown; a given checked icon is kept as it is.
+    const Icon own = squareIcon(*wxGREEN);
+    toggle->addItem(1, squareIcon(*wxBLUE), own);
+    EXPECT_EQ(centreOf(toggle->GetBitmap()), *wxRED);
+    EXPECT_EQ(toggle->items()[1]->hover.source(), own.source());
+}
+
 BitmapButton::Item imageSet(const wxColour& normal, const wxColour& current, const wxColour& pressed) {
     BitmapButton::Item item;
     item.normal = squareIcon(normal);

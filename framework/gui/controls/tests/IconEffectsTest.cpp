@@ -67,6 +67,25 @@ TEST(IconEffects, LightnessInversionPerPixel) {
     EXPECT_THROW(none.scaledInside(wxSize(4, 4)), Exception);
 }
 
+TEST(IconEffects, LightnessInversionOfAColour) {
+    struct Case {
+        wxColour in, out;
+    };
+    for (const Case& c : {Case{*wxWHITE, *wxBLACK}, Case{*wxBLACK, *wxWHITE},
+                          Case{wxColour(255, 0, 0), wxColour(255, 0, 0)},
+                          Case{wxColour(200, 100, 50), wxColour(205, 105, 55)},
+                          Case{wxColour(0, 0, 0, 40), wxColour(255, 255, 255, 255)}}) {
+        const wxColour out = invertLightness(c.in);
+        EXPECT_EQ(out, c.out) << c.in.GetAsString(wxC2S_CSS_SYNTAX);
+        EXPECT_EQ(out.Alpha(), 255);
+    }
+    // A saturated dark colour keeps its hue: blue stays the largest channel.
+    const wxColour navy = invertLightness(wxColour(0, 0, 100));
+    EXPECT_GT(navy.Blue(), navy.Red());
+    EXPECT_EQ(navy.Red(), navy.Green());
+    EXPECT_GT(navy.Red(), 100);
+}
+
 TEST(IconEffects, ColourizingKeepsTheShape) {
     const wxBitmap shape = filled(4, {10, 20, 30, 100});
     IconSourceColourized red(std::make_shared<IconSourceFixed>(shape), wxColour(255, 0, 0));

@@ -1,6 +1,7 @@
 #include "framework/gui/controls/TaskButton.h"
 
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/FontSelection.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -82,6 +83,20 @@ TEST_F(TaskButtons, SizeFromTheTexts) {
     EXPECT_EQ(nh, 3 * lh);
     EXPECT_EQ(noted->GetMinSize(),
               wxSize(10 + 16 + 5 + std::max(title.x + 42, nw + 24), 10 + title.y + 5 + nh + dc.GetCharHeight() / 2));
+}
+
+TEST_F(TaskButtons, FontsFallBackToTheParentsFace) {
+    frame->SetFont(wxFont(wxFontInfo(8).FaceName("DejaVu Serif").Bold()));
+    auto* button = new TaskButton(frame, wxID_ANY, {Icon(), String("Title"), String("note"), String("extra")});
+    const bool segoe = isFontFaceInstalled("Segoe UI");
+    // Without the theme's fonts: "Segoe UI" where installed, else the
+    // parent's font at 12 points; notes and extra line 9 points.
+    EXPECT_EQ(button->labelFont().GetFaceName(), segoe ? wxString("Segoe UI") : frame->GetFont().GetFaceName());
+    EXPECT_EQ(button->labelFont().GetPointSize(), 12);
+    for (const wxFont* font : {&button->noteFont(), &button->extraFont()}) {
+        EXPECT_EQ(font->GetFaceName(), button->labelFont().GetFaceName());
+        EXPECT_EQ(font->GetPointSize(), 9);
+    }
 }
 
 // Moves the keyboard focus through the X server: runs alone (the build's

@@ -1,5 +1,6 @@
 #include "framework/gui/grids/AnimTimer.h"
 
+#include "framework/gui/shell/Throbber.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 // The program's environment (shell/tests/CallAfterTest.cpp) runs the
 // application.
@@ -115,6 +117,103 @@ TEST(AnimTimerThread, DeadCallbackObjectIsSkipped) {
     }
     thread.onTick();
     EXPECT_EQ(calls, 1);
+}
+
+class FakeClock : public TickSource {
+public:
+    uint32_t milliseconds() const override { return now; }
+    LocalTimeOfDay localTime() const override { return {}; }
+    uint32_t now = 5000;
+};
+
+TEST(Animation, ProgressFollowsTheClockAndEndsAtExactlyOneThenStartsNext) {
+    FakeClock clock;
+    RefCountedGuardedPtr<Animation> first = new Animation(200, clock);
+    RefCountedGuardedPtr<Animation> second = new Animation(100, clock);
+    std::vector<double> seen;
+    first->setOnProgress([&](double p) { seen.push_back(p); });
+    first->setNext(second.get());
+    first->start();
+    ASSERT_TRUE(first->isRunning());
+    clock.now += 50;
+    first->step();
+    clock.now += 100;
+    first->step();
+    EXPECT_FALSE(second->isRunning());
+    clock.now += 120;  // past the end: reported as exactly 1, not 270/200
+    first->step();
+    EXPECT_EQ(seen, (std::vector<double>{0.25, 0.75, 1.0}));
+    EXPECT_FALSE(first->isRunning());
+    EXPECT_TRUE(second->isRunning());
+
+    // A completed animation starts again from 0.
+    first->start();
+    clock.now += 20;
+    first->step();
+    EXPECT_DOUBLE_EQ(seen.back(), 0.1);
+    first->stop();
+    second->stop();
+}
+
+TEST(Animation, StartWhileRunningKeepsTheStartTime) {
+    FakeClock clock;
+    RefCountedGuardedPtr<Animation> a = new Animation(100, clock);
+    double last = -1;
+    a->setOnProgress([&](double p) { last = p; });
+    a->start();
+    clock.now += 40;
+    a->start();  // no restart
+    clock.now += 10;
+    a->step();
+    EXPECT_DOUBLE_EQ(last, 0.5);
+    a->stop();
+    EXPECT_FALSE(a->isRunning());
+}
+
+TEST(Animation, ZeroDurationReportsOneOnTheFirstTickOfTheRealClock) {
+    AnimTimer::shutdownAll();
+    RefCountedGuardedPtr<Animation> zero = new Animation(0);
+    RefCountedGuardedPtr<Animation> next = new Animation(60000);
+    std::vector<double> seen;
+    zero->setOnProgress([&](double p) { seen.push_back(p); });
+    zero->setNext(next.get());
+    zero->start();
+    runLoopUntil([&] { return !seen.empty(); }, 5s);
+    EXPECT_EQ(seen, (std::vector<double>{1.0}));
+    EXPECT_FALSE(zero->isRunning());
+    EXPECT_TRUE(next->isRunning());
+    // Destroying a running animation takes it off the clock.
+    next.reset();
+    runLoopFor(100ms);
+    EXPECT_EQ(seen.size(), 1u);
+    AnimTimer::shutdownAll();
+}
+
+TEST(Animation, ACallbackThatDropsTheLastReferenceEndsTheStep) {
+    FakeClock clock;
+    RefCountedGuardedPtr<Animation> next = new Animation(100, clock);
+    RefCountedGuardedPtr<Animation> owner = new Animation(10, clock);
+    owner->setNext(next.get());
+    owner->setOnProgress([&](double) { owner.reset(); });
+    owner->start();
+    clock.now += 20;
+    Animation* raw = owner.get();
+    raw->step();
+    EXPECT_FALSE(owner.isAlive());
+    EXPECT_FALSE(next->isRunning());
+}
+
+TEST(ThrobberPhase, AdvancesWithThePeriodAndWraps) {
+    struct Case {
+        double now, expected;
+    };
+    for (const Case& c : {Case{0, 0.0}, Case{100, 0.1}, Case{500, 0.5}, Case{900, 0.9}, Case{1000, 0.0},
+                          Case{12300, 0.3}}) {
+        EXPECT_NEAR(Throbber::phase(1000, c.now), c.expected, 1e-9) << c.now;
+    }
+    const double p = Throbber::phase(1000);
+    EXPECT_GE(p, 0.0);
+    EXPECT_LT(p, 1.0);
 }
 
 }  // namespace

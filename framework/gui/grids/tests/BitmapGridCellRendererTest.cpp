@@ -12,6 +12,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/renderer.h>
 
 #include <memory>
 
@@ -218,6 +219,60 @@ TEST_F(BitmapGridCellRendererTest, AnEmptyProviderDrawsTheTextOnly) {
     EXPECT_GT(textLeft(image), -1);
     GridCellRenderInfo info(grid, nullptr, wxRect(0, 0, 100, 24), 0, 0, 0);
     EXPECT_THROW(renderer->drawDefault(info), Exception);
+}
+
+TEST_F(BitmapGridCellRendererTest, CheckBoxCellIsTheNativeBoxCentredOnTheCellBackground) {
+    RCPtr<BasicGridCellRenderer> renderer(new BasicGridCellRenderer);
+    const wxSize box = checkBoxSize(grid);
+    const wxRect place((kWidth - box.x) / 2, (kHeight - box.y) / 2, box.x, box.y);
+    for (const bool ticked : {false, true})
+        for (const int flags : {0, int(kCellCurrent)}) {
+            wxImage drawn;
+            wxColour cellBackground;
+            {
+                wxMemoryDC dc(canvas);
+                dc.SetBackground(*wxGREEN_BRUSH);
+                dc.Clear();
+                GridCellRenderInfo info(grid, &dc, wxRect(0, 0, kWidth, kHeight), 0, 0, flags);
+                drawCheckBoxCell(ticked, info, *renderer);
+                cellBackground = info.backgroundColour;
+                dc.SelectObject(wxNullBitmap);
+                drawn = canvas.ConvertToImage();
+            }
+            // The same box drawn by the platform's renderer on that background.
+            wxBitmap expectedBitmap(kWidth, kHeight, 24);
+            {
+                wxMemoryDC dc(expectedBitmap);
+                dc.SetBackground(wxBrush(cellBackground));
+                dc.Clear();
+                wxRendererNative::Get().DrawCheckBox(grid, dc, place,
+                                                     (ticked ? int(wxCONTROL_CHECKED) : 0) | (flags ? int(wxCONTROL_CURRENT) : 0));
+            }
+            const wxImage expected = expectedBitmap.ConvertToImage();
+            SCOPED_TRACE(::testing::Message() << "ticked " << ticked << " flags " << flags);
+            wxColour gridBackground;
+            GridCellRenderInfo probe(grid, nullptr, wxRect(), 0, 0, flags);
+            grid->cellColours(probe, &gridBackground, nullptr);
+            EXPECT_EQ(cellBackground, gridBackground);
+            EXPECT_EQ(at(drawn, 1, 1), cellBackground);
+            int differing = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) differing += at(drawn, x, y) != at(expected, x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    // Ticked and unticked boxes differ.
+    auto draw = [&](bool ticked) {
+        wxMemoryDC dc(canvas);
+        GridCellRenderInfo info(grid, &dc, wxRect(0, 0, kWidth, kHeight), 0, 0, 0);
+        drawCheckBoxCell(ticked, info, *renderer);
+        dc.SelectObject(wxNullBitmap);
+        return canvas.ConvertToImage();
+    };
+    const wxImage off = draw(false), on = draw(true);
+    int differing = 0;
+    for (int y = place.y; y < place.GetBottom(); ++y)
+        for (int x = place.x; x < place.GetRight(); ++x) differing += at(off, x, y) != at(on, x, y);
+    EXPECT_GT(differing, 0);
 }
 
 }  // namespace

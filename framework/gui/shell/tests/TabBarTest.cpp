@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -15,6 +16,7 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -401,6 +403,207 @@ TEST_F(TabBarTest, DrawingPrimitivesAndColourSets) {
         for (TabBarItem* item : list) order.push_back(int(item - items));
         EXPECT_EQ(order, c.order) << c.tab << " to " << c.target;
     }
+}
+
+// One tab drawn by the primitives into a bitmap of the bar's size.
+class TabBarDrawTest : public TabBarTest {
+protected:
+    static inline const wxColour kPaper{255, 0, 255};
+
+    template <class Draw>
+    wxImage paint(Draw draw) {
+        const wxSize client = bar->GetClientSize();
+        wxBitmap bitmap(client.x, client.y, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(wxBrush(kPaper));
+            dc.Clear();
+            dc.SetFont(bar->GetFont());
+            draw(dc);
+        }
+        return bitmap.ConvertToImage();
+    }
+    static wxColour at(const wxImage& image, int x, int y) {
+        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    }
+    static ::testing::AssertionResult near(const wxColour& actual, const wxColour& expected) {
+        if (std::abs(actual.Red() - expected.Red()) <= 2 && std::abs(actual.Green() - expected.Green()) <= 2 &&
+            std::abs(actual.Blue() - expected.Blue()) <= 2)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << actual.GetAsString(wxC2S_CSS_SYNTAX) << " is not "
+                                             << expected.GetAsString(wxC2S_CSS_SYNTAX);
+    }
+    // The first and last columns in [from, to) holding dark (text) pixels;
+    // -1 when none.
+    static std::pair<int, int> inkColumns(const wxImage& image, int from, int to, int top, int bottom) {
+        int first = -1, last = -1;
+        for (int x = from; x < to; ++x)
+            for (int y = std::max(top, 0); y < std::min(bottom, image.GetHeight()); ++y)
+                if (image.GetRed(x, y) < 120 && image.GetGreen(x, y) < 120) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return {first, last};
+    }
+    static Icon redIcon() {
+        wxImage image(16, 16);
+        image.SetRGB(wxRect(0, 0, 16, 16), 255, 0, 0);
+        image.InitAlpha();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) image.SetAlpha(x, y, 255);
+        return Icon(wxBitmap(image, 32));
+    }
+};
+
+TEST_F(TabBarDrawTest, GradientBodiesPerHoverShadeAndSelection) {
+    addAll(1);
+    const TabBar::GradientColours g = TabBar::buildGradientColours();
+    const wxRect clip(bar->GetClientSize());
+    TabBarItem tab;
+    tab.x = 20;
+    tab.width = 120;
+    const wxColour shadedLower = blendColours(wxColour(204, 204, 204), *wxBLACK, 0.2);
+    const wxColour shadedUpper = blendColours(wxColour(221, 221, 221), *wxBLACK, 0.2);
+    struct Case {
+        bool shaded, selected;
+        float hover;
+        wxColour upper, lower;
+    };
+    for (const Case& c : {Case{false, false, 0.0f, wxColour(221, 221, 221), wxColour(204, 204, 204)},
+                          Case{false, false, 1.0f, wxColour(238, 238, 238), wxColour(221, 221, 221)},
+                          Case{false, false, 0.5f, wxColour(229, 229, 229), wxColour(212, 212, 212)},
+                          Case{true, false, 0.0f, shadedUpper, shadedLower},
+                          Case{false, true, 0.0f, wxColour(255, 255, 255), wxColour(255, 255, 255)},
+                          Case{true, true, 1.0f, blendColours(*wxWHITE, *wxBLACK, 0.2),
+                               blendColours(*wxWHITE, *wxBLACK, 0.2)}}) {
+        tab.shaded = c.shaded;
+        tab.hoverAmount = c.hover;
+        const wxImage image = paint([&](wxDC& dc) { bar->drawGradientTab(dc, tab, c.selected, clip, g); });
+        const wxRect r = bar->tabRect(tab);
+        const int x = r.GetRight() - 3;
+        SCOPED_TRACE(::testing::Message() << "shaded " << c.shaded << " hover " << c.hover << " selected "
+                                          << c.selected);
+        EXPECT_TRUE(near(at(image, x, r.y), c.upper));
+        EXPECT_TRUE(near(at(image, x, r.GetBottom()), c.lower));
+        // The two upper corners stay unpainted, the side columns start one lower.
+        EXPECT_EQ(at(image, r.x, r.y), kPaper);
+        EXPECT_EQ(at(image, r.GetRight(), r.y), kPaper);
+        EXPECT_NE(at(image, r.x, r.y + 1), kPaper);
+        EXPECT_NE(at(image, r.GetRight(), r.y + 1), kPaper);
+        EXPECT_EQ(at(image, r.GetRight() + 1, r.y + 2), kPaper);
+    }
+}
+
+TEST_F(TabBarDrawTest, IconsAndLabelsInTheContentRectangle) {
+    addAll(1);
+    ASSERT_EQ(dpiScalePercent(bar), 100);
+    const TabBar::GradientColours g = TabBar::buildGradientColours();
+    const wxRect clip(bar->GetClientSize());
+    TabBarItem tab;
+    tab.x = 20;
+    tab.width = 120;
+    tab.info.label = "WWW";
+    const wxRect r = bar->tabRect(tab);
+    const int iconY = r.y + (r.height - 16) / 2 + 8;
+    auto draw = [&] { return paint([&](wxDC& dc) { bar->drawGradientTab(dc, tab, false, clip, g); }); };
+
+    // No icon: the label starts at the content's left edge, 4 pixels in.
+    wxImage image = draw();
+    auto ink = inkColumns(image, r.x, r.GetRight(), r.y, r.GetBottom());
+    EXPECT_GE(ink.first, r.x + 4);
+    EXPECT_LE(ink.first, r.x + 6);
+
+    // An icon at the left: drawn 2 pixels in, the label moves by its width + 4.
+    tab.info.icon = redIcon();
+    image = draw();
+    EXPECT_EQ(at(image, r.x + 2, iconY), *wxRED);
+    EXPECT_EQ(at(image, r.x + 17, iconY), *wxRED);
+    EXPECT_NE(at(image, r.x + 18, iconY), *wxRED);
+    ink = inkColumns(image, r.x + 18, r.GetRight(), r.y, r.GetBottom());
+    EXPECT_GE(ink.first, r.x + 24);
+    EXPECT_LE(ink.first, r.x + 26);
+
+    // At the right: it ends 5 pixels before the right edge; the label keeps the left.
+    tab.info.iconOnRight = true;
+    image = draw();
+    const int iconX = r.x + r.width - 16 - 5;
+    EXPECT_EQ(at(image, iconX, iconY), *wxRED);
+    EXPECT_EQ(at(image, iconX + 15, iconY), *wxRED);
+    EXPECT_NE(at(image, iconX + 16, iconY), *wxRED);
+    ink = inkColumns(image, r.x, iconX, r.y, r.GetBottom());
+    EXPECT_GE(ink.first, r.x + 4);
+    EXPECT_LE(ink.first, r.x + 6);
+
+    // A hidden icon still takes its place.
+    tab.info.iconOnRight = false;
+    tab.iconShown = false;
+    image = draw();
+    EXPECT_NE(at(image, r.x + 8, iconY), *wxRED);
+    ink = inkColumns(image, r.x, r.GetRight(), r.y, r.GetBottom());
+    EXPECT_GE(ink.first, r.x + 24);
+
+    // Narrower than icon and margins: body and icon, no label.
+    tab.iconShown = true;
+    tab.width = 24;
+    const wxRect narrow = bar->tabRect(tab);
+    image = draw();
+    EXPECT_EQ(at(image, narrow.x + 2, iconY), *wxRED);
+    EXPECT_EQ(inkColumns(image, narrow.x, narrow.GetRight() + 1, narrow.y, narrow.GetBottom()).first, -1);
+
+    // A long label is cut at the content's right edge, and nothing is drawn
+    // outside the clip rectangle.
+    tab.info.icon = Icon();
+    tab.width = 60;
+    tab.info.label = "WWWWWWWWWWWWWWWWWWWWWWWW";
+    const wxRect shortTab = bar->tabRect(tab);
+    image = draw();
+    ink = inkColumns(image, shortTab.x, shortTab.GetRight() + 1, shortTab.y, shortTab.GetBottom());
+    EXPECT_GT(ink.second, shortTab.x + 30);
+    EXPECT_LT(ink.second, shortTab.x + shortTab.width - 4);
+    const wxRect narrowClip(0, 0, shortTab.x + 20, bar->GetClientSize().y);
+    image = paint([&](wxDC& dc) { bar->drawGradientTab(dc, tab, false, narrowClip, g); });
+    EXPECT_EQ(at(image, shortTab.x + 25, shortTab.GetBottom()), kPaper);
+    EXPECT_NE(at(image, shortTab.x + 15, shortTab.GetBottom()), kPaper);
+}
+
+TEST_F(TabBarDrawTest, FlatFillsAndDisabledTabs) {
+    addAll(1);
+    bar->setFlat(true);
+    const TabBar::FlatColours f = TabBar::buildFlatColours(bar);
+    const wxRect clip(bar->GetClientSize());
+    TabBarItem tab;
+    tab.x = 20;
+    tab.width = 120;
+    tab.info.icon = redIcon();
+    const wxRect r = bar->tabRect(tab);
+    const int midY = r.y + r.height / 2;
+    const int iconY = r.y + (r.height - 16) / 2 + 8;
+    struct Case {
+        bool enabled, selected;
+        float hover;
+        wxColour fill;
+    };
+    const wxColour normal = f.palette[0].normal, hover = f.palette[0].hover;
+    for (const Case& c : {Case{true, false, 0.0f, normal}, Case{true, false, 1.0f, hover},
+                          Case{true, true, 0.0f, f.palette[0].selected},
+                          Case{false, false, 1.0f, blendColours(hover, normal, 0.5)},
+                          Case{false, true, 0.0f, blendColours(f.palette[0].selected, normal, 0.5)}}) {
+        tab.enabled = c.enabled;
+        tab.hoverAmount = c.hover;
+        const wxImage image = paint([&](wxDC& dc) { bar->drawFlatTab(dc, tab, c.selected, clip, f); });
+        SCOPED_TRACE(::testing::Message() << "enabled " << c.enabled << " hover " << c.hover);
+        EXPECT_EQ(at(image, r.GetRight() - 2, midY), c.fill);
+        EXPECT_EQ(at(image, r.x, midY), c.fill);  // flat: square corners, full width
+        // A disabled tab shows its icon in the disabled text colour.
+        EXPECT_TRUE(near(at(image, r.x + 8, iconY), c.enabled ? *wxRED : themeColour(17)));
+    }
+    // The shaded half is the normal fill a fifth toward black.
+    tab.enabled = true;
+    tab.shaded = true;
+    tab.hoverAmount = 0;
+    const wxImage image = paint([&](wxDC& dc) { bar->drawFlatTab(dc, tab, false, clip, f); });
+    EXPECT_EQ(at(image, r.GetRight() - 2, midY), blendColours(normal, *wxBLACK, 0.2));
 }
 
 class TabBarPaintTest : public TabBarTest {

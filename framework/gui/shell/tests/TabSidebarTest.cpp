@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/stopwatch.h>
@@ -107,6 +108,82 @@ TEST_F(TabSidebarTest, ModelChangesCoalesceIntoOneLayoutAndHiddenItemsAreNotList
     runLoopFor(50ms);
     EXPECT_EQ(sidebar->GetMinSize().x, sidebar->expandedWidth() + 1);
     EXPECT_GT(sidebar->expandedWidth(), sidebar->rowHeight());
+}
+
+TEST_F(TabSidebarTest, RowsShowIconSquareWarningOverlayAndLabel) {
+    wxImage red(16, 16);
+    red.SetRGB(wxRect(0, 0, 16, 16), 255, 0, 0);
+    auto& items = widget->ownModel().items;
+    items[0].icon = Icon(wxBitmap(red, 24));
+    items[1].warning = true;  // the overlay alone
+    items[2].icon = Icon(wxBitmap(red, 24));
+    items[2].warning = true;
+    widget->ownModel().notifyAllChanged();
+    ASSERT_EQ(sidebar->grid()->rowCount(), 4);
+
+    // Plain colours: the sidebar's own follow preferences this program does not register.
+    sidebar->grid()->setBackgroundColour(SmartColour(wxColour(250, 250, 250)));
+    sidebar->grid()->setTextColour(SmartColour(wxColour(0, 0, 0)));
+    RCPtr<TabSidebarItemRenderer> renderer(new TabSidebarItemRenderer(&widget->ownModel()));
+    ASSERT_TRUE(renderer->warningOverlay().hasSource());
+    const int h = renderer->preferredHeight(sidebar->grid());
+    ASSERT_GE(h, 16);
+    auto row = [&](int index, wxColour& background) {
+        wxBitmap bitmap(200, h, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxGREEN_BRUSH);
+        dc.Clear();
+        dc.SetFont(sidebar->grid()->GetFont());
+        GridCellRenderInfo info(sidebar->grid(), &dc, wxRect(0, 0, 200, h), index, 0, 0);
+        renderer->render(info);
+        background = info.backgroundColour;
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    auto at = [](const wxImage& image, int x, int y) {
+        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    };
+    // Pixels of the icon square that are neither background nor icon.
+    auto overlayPixels = [&](const wxImage& image, const wxColour& background) {
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < h; ++x) n += at(image, x, y) != background && at(image, x, y) != *wxRED;
+        return n;
+    };
+    // The first column right of the square holding anything but background.
+    auto labelLeft = [&](const wxImage& image, const wxColour& background) {
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < h; ++y)
+                if (at(image, x, y) != background && at(image, x, y) != *wxRED && x >= h) return x;
+        return -1;
+    };
+
+    wxColour bg;
+    const wxImage plainIcon = row(0, bg);
+    const int c = (h - 16) / 2;
+    EXPECT_EQ(at(plainIcon, c, c), *wxRED);
+    EXPECT_EQ(at(plainIcon, c + 15, c + 15), *wxRED);
+    EXPECT_EQ(at(plainIcon, c - 1, c - 1), bg);
+    EXPECT_EQ(overlayPixels(plainIcon, bg), 0);
+    const int left = labelLeft(plainIcon, bg);
+    EXPECT_GE(left, h);  // the label starts after the square
+    EXPECT_LT(left, h + 8);
+
+    const wxImage overlayOnly = row(1, bg);
+    EXPECT_GT(overlayPixels(overlayOnly, bg), 0);
+    EXPECT_NE(at(overlayOnly, c + 8, c + 8), *wxRED);
+
+    const wxImage both = row(2, bg);
+    EXPECT_GT(overlayPixels(both, bg), 0);
+    int redPixels = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < h; ++x) redPixels += at(both, x, y) == *wxRED;
+    EXPECT_GT(redPixels, 0);
+    EXPECT_LT(redPixels, 256);  // partly covered by the overlay
+
+    const wxImage nothing = row(3, bg);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < h; ++x) ASSERT_EQ(at(nothing, x, y), bg) << x << "," << y;
 }
 
 TEST_F(TabSidebarTest, TheExpandButtonPointsTheWayTheSidebarWillGo) {
