@@ -286,5 +286,46 @@ TEST_F(FileGridsInputTest, TheTreeWalksDownToAPathAsFoldersLoad) {
     EXPECT_EQ(tree->dragFileNames(), std::vector<String>{String(wxString::FromUTF8(dir.file("one/two")))});
 }
 
+TEST_F(FileGridsInputTest, TheBackgroundMenuAndTheTreeMenuMakeFolders) {
+    put("doc.txt");
+    show(1);
+    list->clearSelection();
+    std::vector<int> ids;
+    setShellMenuChooser([&](wxWindow*, wxMenu& menu, const wxPoint&) {
+        ids.clear();
+        for (wxMenuItem* item : menu.GetMenuItems())
+            if (!item->IsSeparator()) ids.push_back(item->GetId());
+        return static_cast<int>(kShellCmdNewFolder);
+    });
+    setFolderNamePrompt([](wxWindow*) { return String(L"from list"); });
+    wxContextMenuEvent event(wxEVT_CONTEXT_MENU, list->GetId(), wxPoint(10, 10));
+    list->onContextMenu(event);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), kShellCmdPaste), ids.end()) << "the folder's own menu";
+    EXPECT_TRUE(fs::is_directory(dir.file("from list")));
+    ASSERT_TRUE(runLoopUntil([&] { return list->fileModel().rowCount(invalidIndex()) == 2; }));
+
+    // The tree's menu acts on its selected folder and re-reads the tree.
+    auto* tree = new FileTreeGrid(frame);
+    frame->GetSizer()->Add(tree, 1, wxEXPAND);
+    frame->Layout();
+    tree->setPath(ShellPath(String(wxString::FromUTF8(dir.str()))), true);
+    ASSERT_TRUE(runLoopUntil([&] { return !tree->pendingSelect(); }, 20s));
+    setFolderNamePrompt([](wxWindow*) { return String(L"from tree"); });
+    wxContextMenuEvent treeEvent(wxEVT_CONTEXT_MENU, tree->GetId(), wxPoint(10, 10));
+    tree->onContextMenu(treeEvent);
+    EXPECT_TRUE(fs::is_directory(dir.file("from tree")));
+    FileTreeNode* node = tree->fileModel().findNode(ShellPath(String(wxString::FromUTF8(dir.file("from tree")))));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->value.nativePath, dir.file("from tree"));
+
+    // A drop on the tree without a highlighted folder is refused.
+    testing_support::TempFolder source{"calvix-grids-src"};
+    source.put("x.txt", "x");
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(source.file("x.txt")));
+    EXPECT_FALSE(static_cast<wxFileDropTarget*>(tree->GetDropTarget())->OnDropFiles(0, 0, files));
+    EXPECT_TRUE(source.exists("x.txt"));
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx
