@@ -62,6 +62,17 @@ protected:
         frame->Destroy();
         runLoopFor(20ms);
     }
+    // The tree in a window of its own, closed with the test's frame.
+    FileTreeGrid* newTree() {
+        auto* treeFrame = new wxFrame(frame, wxID_ANY, "tree", wxPoint(0, 0), wxSize(300, 400));
+        auto* tree = new FileTreeGrid(treeFrame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(tree, 1, wxEXPAND);
+        treeFrame->SetSizer(sizer);
+        treeFrame->Show();
+        treeFrame->Layout();
+        return tree;
+    }
     void put(const std::string& name, const std::string& content = "x") const {
         std::ofstream(dir.file(name), std::ios::binary) << content;
     }
@@ -267,9 +278,7 @@ TEST_F(FileGridsInputTest, MenuCommandsAndNewFolders) {
 
 TEST_F(FileGridsInputTest, TheTreeWalksDownToAPathAsFoldersLoad) {
     fs::create_directories(dir.file("one/two/three"));
-    auto* tree = new FileTreeGrid(frame);
-    frame->GetSizer()->Add(tree, 1, wxEXPAND);
-    frame->Layout();
+    FileTreeGrid* tree = newTree();
     std::vector<String> texts;
     SignalConnection c = tree->pathTextChanged.connect([&](String t) { texts.push_back(t); });
     const ShellPath target(String(wxString::FromUTF8(dir.file("one/two/three"))));
@@ -305,9 +314,7 @@ TEST_F(FileGridsInputTest, TheBackgroundMenuAndTheTreeMenuMakeFolders) {
     ASSERT_TRUE(runLoopUntil([&] { return list->fileModel().rowCount(invalidIndex()) == 2; }));
 
     // The tree's menu acts on its selected folder and re-reads the tree.
-    auto* tree = new FileTreeGrid(frame);
-    frame->GetSizer()->Add(tree, 1, wxEXPAND);
-    frame->Layout();
+    FileTreeGrid* tree = newTree();
     tree->setPath(ShellPath(String(wxString::FromUTF8(dir.str()))), true);
     ASSERT_TRUE(runLoopUntil([&] { return !tree->pendingSelect(); }, 20s));
     setFolderNamePrompt([](wxWindow*) { return String(L"from tree"); });
