@@ -20,6 +20,7 @@
 #include "framework/services/threads/Thread.h"
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <utility>
 
 namespace vorn::gui::wx {
 

@@ -316,5 +316,19 @@ TEST_F(FileListTest, ChangesOnDiskReListAndRowsOfPathsFindsThem) {
     EXPECT_EQ(model.filePath(rows.front().row()), u8(dir.file("b.txt")));
 }
 
+TEST_F(FileListTest, ChangingTheColumnCountAnnouncesTheColumns) {
+    FileListModel model(nullptr);
+    std::vector<std::string> events;
+    SignalConnection c1 = model.columnsRemoved->connect(
+        [&](const ModelIndex&, int a, int b) { events.push_back("removed " + std::to_string(a) + "-" + std::to_string(b)); });
+    SignalConnection c2 = model.columnsInserted->connect(
+        [&](const ModelIndex&, int a, int b) { events.push_back("inserted " + std::to_string(a) + "-" + std::to_string(b)); });
+    SignalConnection c3 = model.dataChanged->connect([&](const ModelSelection&, const Model*) { events.push_back("changed"); });
+    model.setColumns({FileColumnName, FileColumnSize, FileColumnType});
+    model.setColumns({FileColumnType, FileColumnSize, FileColumnName});
+    EXPECT_EQ(events, (std::vector<std::string>{"removed 0-0", "inserted 0-2", "changed", "changed"}));
+    EXPECT_EQ(model.columnHeaderText(0, invalidIndex()), String(L"Type"));
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx

@@ -135,5 +135,24 @@ TEST_F(FileTreeTest, FindNodeStopsAtTheDeepestLoadedFolder) {
     EXPECT_NE(reach(dir.file("one/two/three")), nullptr);
 }
 
+TEST_F(FileTreeTest, ALoadAnnouncesEachRowAndOneChangeForTheBurst) {
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) mkdir(name);
+    std::ofstream(dir.file("not-a-folder.txt")) << "x";
+    mkdir(".hidden");
+    fixed = false;  // the scan changes nothing here
+    FileTreeNode* top = reach(dir.str());
+    ASSERT_NE(top, nullptr);
+    runLoopFor(50ms);
+    int inserted = 0, changes = 0;
+    SignalConnection c1 = model.rowsInserted->connect([&](const ModelIndex&, int, int) { ++inserted; });
+    SignalConnection c2 = model.dataChanged->connect([&](const ModelSelection&, const Model*) { ++changes; });
+    model.rowCount(model.indexOfNode(top));
+    ASSERT_TRUE(runLoopUntil([&] { return top->childCount() == 6; }));
+    runLoopFor(100ms);
+    EXPECT_EQ(inserted, 6);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(child(top, ".hidden"), nullptr);
+}
+
 }  // namespace
 }  // namespace vorn
