@@ -108,7 +108,8 @@ FileListGrid::FileListGrid(wxWindow* parent)
     setColumns({FileColumnName, FileColumnSize, FileColumnType, FileColumnModified});
     m_sort.setSort(0, SortAscending);
     if (m_headerView) m_headerView->setSortIndicator(0, SortAscending);
-    SetDropTarget(new FileGridDropTarget<FileListGrid>(this));
+    // The viewport is the window under the pointer, and drop points are its own.
+    viewport()->SetDropTarget(new FileGridDropTarget<FileListGrid>(this));
     setEditTriggers(EditOnSlowClick | EditOnEnter | EditOnReleaseSelected);
     rootSelectionChanged.connect(this, &FileListGrid::onSelectionChanged);
     doubleClicked.connect(this, &FileListGrid::openCurrent);
@@ -348,7 +349,7 @@ FileTreeGrid::FileTreeGrid(wxWindow* parent)
     });
     tree().dataChanged->connect([this](const ModelSelection&, const Model*) { fitColumn(); }, this);
     m_model->dataChanged->connect(this, &FileTreeGrid::continueSelect);
-    SetDropTarget(new FileGridDropTarget<FileTreeGrid>(this));
+    viewport()->SetDropTarget(new FileGridDropTarget<FileTreeGrid>(this));
 }
 
 FileTreeGrid::~FileTreeGrid() { detachModel(); }

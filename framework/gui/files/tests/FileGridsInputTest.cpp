@@ -201,7 +201,7 @@ TEST_F(FileGridsInputTest, DropsMoveIntoTheFolderAndRefuseItsOwnPlace) {
     source.put("one.txt", "1");
     source.put("two.txt", "2");
     source.put("three.txt", "3");
-    auto* target = list->GetDropTarget();
+    auto* target = list->viewport()->GetDropTarget();
     ASSERT_NE(target, nullptr);
     auto names = [&](const char* name) {
         wxArrayString files;
@@ -211,13 +211,19 @@ TEST_F(FileGridsInputTest, DropsMoveIntoTheFolderAndRefuseItsOwnPlace) {
     // The cursor offers a copy whatever the source asked for.
     EXPECT_EQ(target->OnDragOver(5, 5, wxDragMove), wxDragCopy);
 
+    // Dragged over a row, the row is highlighted; the drop goes there.
+    auto over = [&](const char* name) {
+        const wxRect cell = list->cellRect(viewRow(name), 0);
+        EXPECT_EQ(target->OnDragOver(cell.x + 5, cell.y + cell.height / 2, wxDragMove), wxDragCopy);
+        EXPECT_EQ(list->dropOntoIndex().row(), viewRow(name));
+    };
     // Onto a file row: into the folder that holds the file.
-    list->setDropTarget(list->model()->index(viewRow("a.txt"), 0, invalidIndex()));
+    over("a.txt");
     EXPECT_TRUE(static_cast<wxFileDropTarget*>(target)->OnDropFiles(0, 0, names("one.txt")));
     EXPECT_EQ(dir.get("one.txt"), "1");
     EXPECT_FALSE(source.exists("one.txt"));
     // Onto a folder row: into that folder.
-    list->setDropTarget(list->model()->index(viewRow("sub"), 0, invalidIndex()));
+    over("sub");
     EXPECT_TRUE(static_cast<wxFileDropTarget*>(target)->OnDropFiles(0, 0, names("two.txt")));
     EXPECT_TRUE(fs::exists(dir.file("sub/two.txt")));
     // Onto the empty area: into the listed folder.
@@ -330,7 +336,7 @@ TEST_F(FileGridsInputTest, TheBackgroundMenuAndTheTreeMenuMakeFolders) {
     source.put("x.txt", "x");
     wxArrayString files;
     files.Add(wxString::FromUTF8(source.file("x.txt")));
-    EXPECT_FALSE(static_cast<wxFileDropTarget*>(tree->GetDropTarget())->OnDropFiles(0, 0, files));
+    EXPECT_FALSE(static_cast<wxFileDropTarget*>(tree->viewport()->GetDropTarget())->OnDropFiles(0, 0, files));
     EXPECT_TRUE(source.exists("x.txt"));
 }
 
