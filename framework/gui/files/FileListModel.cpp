@@ -311,11 +311,8 @@ void FileListModel::setColumns(const std::vector<int32_t>& columns) {
 
 void FileListModel::refresh() {
     FileListRequest request;
-    if (!m_folder.isDesktop()) {
-        request.folder = nativeBytes(m_folder.path());
-        // A path-less place (the empty path) lists nothing rather than the desktop.
-        if (request.folder.empty()) request.folder = std::string(1, '\0');
-    }
+    // The desktop, and the empty path that names no folder, list the desktop.
+    if (!m_folder.isDesktop()) request.folder = nativeBytes(m_folder.path());
     request.filter = m_filter;
     request.includeFolders = m_mode != FilesOnly;
     request.foldersOnly = m_mode == FoldersOnly;

@@ -330,5 +330,22 @@ TEST_F(FileListTest, ChangingTheColumnCountAnnouncesTheColumns) {
     EXPECT_EQ(model.columnHeaderText(0, invalidIndex()), String(L"Type"));
 }
 
+TEST_F(FileListTest, TheDesktopHoldsTheFileSystemRoot) {
+    FileListModel model(nullptr);
+    int resets = 0;
+    SignalConnection c = model.layoutChanged->connect([&] { ++resets; });
+    model.setMode(FilesAndFolders);
+    model.setFolder(ShellPath::desktop());
+    ASSERT_TRUE(waitForRows(model, 1));
+    EXPECT_EQ(model.filePath(0), String(L"/"));
+    EXPECT_EQ(model.typeName(0), String(L"Folder"));
+    EXPECT_EQ(cell(model, 0, 0), String(L"/"));
+    // Files only: the desktop has none.
+    const int before = resets;
+    model.setMode(FilesOnly);
+    ASSERT_TRUE(runLoopUntil([&] { return resets > before; }));
+    EXPECT_EQ(model.rowCount(invalidIndex()), 0);
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx
