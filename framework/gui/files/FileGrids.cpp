@@ -381,6 +381,10 @@ void FileTreeGrid::refreshTree() { m_model->refreshAll(); }
 
 void FileTreeGrid::onTreeSelectionChanged() {
     if (m_selecting) return;
+    // Rows loading above the walk's node move it in the view, and the grid
+    // reports its selection again: that is no choice of the user's.
+    const ModelSelection& selection = rootSelection();
+    if (m_pendingSelect && !selection.isEmpty() && m_model->itemNode(selection.front()) == m_walkNode.get()) return;
     m_pendingSelect = false;
     const ShellPath path = selectedPath();
     if (path.isValid() && path != m_currentPath) {
@@ -402,6 +406,7 @@ void FileTreeGrid::continueSelect() {
     const bool reached = node->value.node.compare(m_currentPath.node()) == 0;
     if (reached) m_pendingSelect = false;
     const ModelIndex index = m_model->indexOfNode(node);
+    m_walkNode = RCPtr<FileTreeNode>(node);
     m_selecting = true;
     setRootSelection(ModelSelection(index));
     if (!reached || m_expandTarget) setRootExpanded(index, true);

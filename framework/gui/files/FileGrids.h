@@ -145,6 +145,7 @@ private:
     bool m_selecting = false;
     bool m_pendingSelect = false;
     bool m_expandTarget = false;
+    RCPtr<FileTreeNode> m_walkNode;  // the node the walk to currentPath selected last
 };
 
 // The drop targets of the two grids: the cursor always offers a copy (other

@@ -143,6 +143,11 @@ bool runVerb(wxWindow* window, const std::vector<std::string>& items, const Stri
         return false;
     }
     const std::string& target = items.front();
+    // Folder verbs need a file-system folder (the desktop has none).
+    if (target.empty() || target[0] != '/') {
+        platform::setLastError(3);
+        return false;
+    }
     if (verb == L"properties") {
         showMessage(window, propertiesText(target), String(tr("Properties")));
         return true;
@@ -208,6 +213,10 @@ std::vector<String> clipboardFileNames() {
 }
 
 std::string createChildFolder(const std::string& parent, const String& name) {
+    if (parent.empty() || parent[0] != '/') {
+        platform::setLastError(3);
+        return std::string();
+    }
     const std::string bytes = nativeBytes(name);
     // One plain name: a separator or a step up would leave the folder.
     if (bytes.empty() || bytes == "." || bytes == ".." || bytes.find('/') != std::string::npos ||

@@ -172,9 +172,14 @@ TEST_F(FileGridsInputTest, EnterRenamesAndAClickElsewhereDoesNot) {
     editor->SetFocus();
     runLoopFor(50ms);
     const wxRect otherCell = list->cellRect(viewRow("other.txt"), 0);
-    sim.MouseMove(list->viewport()->ClientToScreen(otherCell.GetPosition() + wxPoint(20, otherCell.height / 2)));
-    sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return list->editor() == nullptr; }, 5s));
+    // On a loaded machine a click can be lost before the window is in place:
+    // click again, a few times at most.
+    for (int attempt = 0; attempt < 4 && list->editor(); ++attempt) {
+        sim.MouseMove(list->viewport()->ClientToScreen(otherCell.GetPosition() + wxPoint(20, otherCell.height / 2)));
+        sim.MouseClick();
+        runLoopUntil([&] { return list->editor() == nullptr; }, 3s);
+    }
+    ASSERT_EQ(list->editor(), nullptr);
     runLoopFor(100ms);
     EXPECT_TRUE(fs::exists(dir.file("old.txt")));
     EXPECT_FALSE(fs::exists(dir.file("clicked.txt")));

@@ -113,7 +113,11 @@ TEST_F(FileTreeTest, RefreshRemovesVanishedFoldersAndKeepsTheRest) {
     fs::remove_all(dir.file("gone"));
     mkdir("kept/new");
     int removed = 0;
-    SignalConnection connection = model.rowsRemoved->connect([&](const ModelIndex&, int, int) { ++removed; });
+    // Other programs come and go in the shared temporary folder: only the
+    // removals under the test's folder count.
+    SignalConnection connection = model.rowsRemoved->connect([&](const ModelIndex& parent, int, int) {
+        if (model.itemNode(parent) == top) ++removed;
+    });
     model.refreshAll();
     EXPECT_EQ(removed, 1);
     ASSERT_EQ(top->childCount(), 1);

@@ -191,6 +191,13 @@ TEST_F(ShellMenusTest, NewFolderTakesOnePlainName) {
         EXPECT_EQ(messages.size(), 1u) << bad;
     }
     EXPECT_FALSE(fs::exists(fs::path(dir.str()).parent_path() / "outside"));
+    // The desktop is no folder to make one in.
+    folderName = L"on desktop";
+    messages.clear();
+    EXPECT_TRUE(showFolderMenu(nullptr, ShellPath::desktop(), wxPoint()));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(fs::exists("on desktop"));
+    EXPECT_EQ(createChildFolder("", L"x"), "");
     // Cancelling the prompt does nothing.
     folderName = L"";
     messages.clear();
