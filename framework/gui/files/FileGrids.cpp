@@ -72,6 +72,21 @@ void FileListModelRenderer::render(GridCellRenderInfo& info) {
         renderBitmap(info, wxNullBitmap);
 }
 
+FileTreeModelRenderer::FileTreeModelRenderer(FileTreeGrid* grid, FileTreeModel* model)
+    : AbstractBitmapGridCellRenderer(20), m_grid(grid), m_model(model) {}
+
+void FileTreeModelRenderer::render(GridCellRenderInfo& info) {
+    FileTreeModel* model = m_model.get();
+    if (!model) return AbstractBitmapGridCellRenderer::render(info);
+    prepare(info);
+    const ModelIndex shown = info.index();
+    const ModelIndex index = m_grid->viewModel() ? m_grid->viewModel()->mapToModel(shown, model) : ModelIndex();
+    const FileTreeNode* node = model->itemNode(index);
+    if (!node || index.column() != 0) return renderBitmap(info, wxNullBitmap);
+    const bool open = m_grid->isExpanded(shown) && node->value.openIcon.hasSource();
+    renderIcon(info, open ? node->value.openIcon : node->value.icon);
+}
+
 // ---- drops ----------------------------------------------------------------------------
 
 std::string fileDropDestination(const ShellPath& place, const std::vector<String>& names) {
@@ -341,6 +356,7 @@ bool FileListGrid::dropFiles(const std::vector<String>& names) {
 FileTreeGrid::FileTreeGrid(wxWindow* parent)
     : AbstractTreeGrid(parent, kFileGridStyle), m_model(std::make_unique<FileTreeModel>(this)) {
     setModel(m_model.get());
+    setDefaultRenderer(new FileTreeModelRenderer(this, m_model.get()), true);
     selectionChanged.connect(this, &FileTreeGrid::onTreeSelectionChanged);
     fitColumn();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -410,6 +426,7 @@ void FileTreeGrid::continueSelect() {
     m_selecting = true;
     setRootSelection(ModelSelection(index));
     if (!reached || m_expandTarget) setRootExpanded(index, true);
+    scrollToRootIndex(index);
     m_selecting = false;
 }
 

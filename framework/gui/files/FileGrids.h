@@ -36,6 +36,20 @@ private:
     GuardedPtr<FileListModel> m_model;
 };
 
+class FileTreeGrid;
+
+// Draws the folders of the tree with their icons, the open one for an
+// expanded folder.
+class FileTreeModelRenderer : public AbstractBitmapGridCellRenderer {
+public:
+    FileTreeModelRenderer(FileTreeGrid* grid, FileTreeModel* model);
+    void render(GridCellRenderInfo& info) override;
+
+private:
+    FileTreeGrid* m_grid;
+    GuardedPtr<FileTreeModel> m_model;
+};
+
 // The rules of a drop, shared by both grids: the destination folder of a
 // drop onto a place (a file stands for its folder), or empty when the drop
 // is refused: no file-system place, the first name's own folder, or the

@@ -23,7 +23,7 @@ namespace {
 constexpr int kScanSliceNodes = 32;
 constexpr auto kScanSliceTime = std::chrono::microseconds(2000);
 
-void post(const Signal<>& signal) {
+void postSignal(const Signal<>& signal) {
     if (gui::wx::App* app = gui::wx::App::instancePointer()) app->callAfter(signal);
 }
 
@@ -50,7 +50,7 @@ bool subfolders(const std::string& folder, std::vector<std::string>& out, bool f
     return true;
 }
 
-gui::wx::Icon artIcon(const wxArtID& id) {
+gui::wx::Icon folderArt(const wxArtID& id) {
     const wxBitmap bitmap = wxArtProvider::GetBitmap(id, wxART_LIST, wxSize(16, 16));
     return bitmap.IsOk() ? gui::wx::Icon(bitmap) : gui::wx::Icon();
 }
@@ -88,8 +88,8 @@ FileTreeModelNodeTraits::FileTreeModelNodeTraits() {
 FileTreeModel::FileTreeModel(wxWindow* owner)
     : m_owner(owner), m_pending(std::make_unique<FileTreeModelPrivate>()) {
     m_pending->model = this;
-    m_folderIcon = artIcon(wxART_FOLDER);
-    m_openFolderIcon = artIcon(wxART_FOLDER_OPEN);
+    m_folderIcon = folderArt(wxART_FOLDER);
+    m_openFolderIcon = folderArt(wxART_FOLDER_OPEN);
     m_fixedDisk = [](const std::string& path) { return platform::isOnFixedDisk(path); };
 
     FileTreeModelData desktop;
@@ -128,7 +128,7 @@ void FileTreeModel::enqueue(FileTreeNode* node) const {
         queue.push_back(RCPtr<FileTreeNode>(node));
     if (!m_pending->loadPosted) {
         m_pending->loadPosted = true;
-        post(m_pending->loadSignal);
+        postSignal(m_pending->loadSignal);
     }
 }
 
@@ -143,7 +143,7 @@ void FileTreeModel::loadStep() {
     }
     if (!queue.empty() && !m_pending->loadPosted) {
         m_pending->loadPosted = true;
-        post(m_pending->loadSignal);
+        postSignal(m_pending->loadSignal);
     }
 }
 
@@ -209,7 +209,7 @@ void FileTreeModel::fill(FileTreeNode* node, bool refresh) {
     }
     if (added && !m_pending->changePosted) {
         m_pending->changePosted = true;
-        post(m_pending->changeSignal);
+        postSignal(m_pending->changeSignal);
     }
     restartScan();
 }
@@ -223,7 +223,7 @@ void FileTreeModel::refreshAll() {
 void FileTreeModel::restartScan() {
     const bool wasIdle = !m_scanCursor;
     m_scanCursor = m_desktop;
-    if (wasIdle) post(m_scanSignal);
+    if (wasIdle) postSignal(m_scanSignal);
 }
 
 bool FileTreeModel::checkNode(FileTreeNode* node) {
@@ -252,7 +252,7 @@ void FileTreeModel::scanStep() {
         if (examined >= kScanSliceNodes || std::chrono::steady_clock::now() - start > kScanSliceTime) break;
     }
     if (changed) notifyAllChanged();
-    if (m_scanCursor) post(m_scanSignal);
+    if (m_scanCursor) postSignal(m_scanSignal);
 }
 
 ShellPath FileTreeModel::nodePath(const ModelIndex& index) const {
