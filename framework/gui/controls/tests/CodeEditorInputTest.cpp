@@ -1,0 +1,309 @@
+// The code editor through the X server: its colours in both themes and when
+// the scheme changes, the font fall-back, completion typed and accepted,
+// call tips closed by Escape, the reserved keys against a menu accelerator,
+// and colouring by a container lexer, screenshotted.
+#include "framework/gui/controls/CodeEditor.h"
+
+#include "framework/core/StandardItemModel.h"
+#include "framework/gui/controls/AutoCompleteHandler.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/ColourThemeMode.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filename.h>
+#include <wx/fontenum.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <cctype>
+#include <chrono>
+#include <string>
+
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::ColourThemeMode;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+
+wxColour schemeColour(const char* reference) { return SmartColour(reference).toColour(); }
+
+class CodeEditorInput : public ::testing::Test {
+protected:
+    void SetUp() override { makeFrame(); }
+    void TearDown() override {
+        if (frame) frame->Destroy();
+        runLoopFor(20ms);
+    }
+
+    void makeFrame() {
+        frame = new wxFrame(nullptr, wxID_ANY, "code editor", wxPoint(40, 40), wxSize(420, 300));
+        editor = new CodeEditor(frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(editor, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        frame->Raise();
+        runLoopFor(40ms);
+    }
+
+    void focusEditor() {
+        editor->SetFocus();
+        ASSERT_TRUE(runLoopUntil([&] { return editor->HasFocus(); }, 2000ms));
+    }
+
+    wxFrame* frame = nullptr;
+    CodeEditor* editor = nullptr;
+};
+
+TEST_F(CodeEditorInput, ColoursFollowTheThemeAndTheScheme) {
+    struct Case {
+        int mode;
+        const char* syntax3;
+        const char* indicator;
+        const char* guides;
+    };
+    for (const Case& c : {Case{App::NoColourTheme, "DodgerBlue", "Red", "DarkGray"},
+                          Case{App::LightColourTheme, "DodgerBlue", "Red", "DarkGray"},
+                          Case{App::DarkColourTheme, "MediumAquamarine", "#F14C4C", "System/ButtonFace"}}) {
+        SCOPED_TRACE(c.mode);
+        frame->Destroy();
+        ColourThemeMode theme(c.mode);
+        makeFrame();
+        const CodeEditorColourScheme& scheme = editor->colourScheme();
+        EXPECT_EQ(scheme.activeColour(3).toColour(), schemeColour(c.syntax3));
+        EXPECT_EQ(scheme.activeColour(14).toColour(), schemeColour(c.guides));
+        // Slot 0 behind every text style and slot 2 in front of it.
+        for (int style : {0, 17, 31, int(wxSTC_STYLE_DEFAULT), int(wxSTC_STYLE_LINENUMBER)}) {
+            EXPECT_EQ(editor->StyleGetBackground(style), schemeColour("System/Window")) << style;
+            EXPECT_EQ(editor->StyleGetForeground(style), schemeColour("System/WindowText")) << style;
+        }
+        EXPECT_EQ(editor->GetCaretForeground(), schemeColour("System/WindowText"));
+        EXPECT_EQ(editor->IndicatorGetForeground(0), schemeColour(c.indicator));
+        EXPECT_EQ(editor->StyleGetForeground(wxSTC_STYLE_INDENTGUIDE), schemeColour(c.guides));
+    }
+
+    // A colour set in the scheme later is painted at once.
+    const_cast<CodeEditorColourScheme&>(editor->colourScheme()).setActiveColour(0, SmartColour("#102030"));
+    EXPECT_EQ(editor->StyleGetBackground(5), wxColour(0x10, 0x20, 0x30));
+
+    // An editor takes another scheme's three sets; the active set is a copy.
+    CodeEditorColourScheme user;
+    user.setActiveColour(2, SmartColour("#A0B0C0"));
+    editor->setColourScheme(user);
+    EXPECT_EQ(editor->StyleGetForeground(9), wxColour(0xA0, 0xB0, 0xC0));
+    EXPECT_EQ(editor->StyleGetBackground(9), schemeColour("System/Window"));
+    user.setActiveColour(2, SmartColour("#000001"));
+    EXPECT_EQ(editor->StyleGetForeground(9), wxColour(0xA0, 0xB0, 0xC0));
+}
+
+TEST_F(CodeEditorInput, SetUpAndFontFallBack) {
+    EXPECT_EQ(editor->GetName(), "stcwindow");
+    EXPECT_TRUE(editor->HasFlag(wxWANTS_CHARS));
+    EXPECT_EQ(editor->GetProperty("fold"), "0");
+    EXPECT_EQ(editor->GetMarginWidth(0), 0);
+    EXPECT_EQ(editor->GetMarginWidth(1), 0);
+    EXPECT_EQ(editor->GetMarginWidth(2), 16);
+    EXPECT_TRUE(editor->GetMarginSensitive(2));
+    EXPECT_FALSE(editor->GetUseTabs());
+    EXPECT_EQ(editor->GetIndent(), 4);
+    EXPECT_EQ(editor->GetMarkerSymbolDefined(wxSTC_MARKNUM_FOLDER), wxSTC_MARK_DOTDOTDOT);
+    EXPECT_EQ(editor->GetMouseDwellTime(), 500);
+
+    const bool hasConsolas = wxFontEnumerator::IsValidFacename("Consolas");
+    for (int style : {0, 31, int(wxSTC_STYLE_DEFAULT), int(wxSTC_STYLE_CALLTIP)}) {
+        if (hasConsolas) {
+            EXPECT_TRUE(editor->StyleGetFaceName(style).IsSameAs("Consolas", false)) << style;
+        } else {
+            // The default fixed-pitch font at 10 points.
+            EXPECT_EQ(editor->StyleGetSize(style), 10) << style;
+            EXPECT_EQ(editor->StyleGetFaceName(style), wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)).GetFaceName())
+                << style;
+        }
+    }
+}
+
+TEST_F(CodeEditorInput, TypedPrefixIsCompleted) {
+    StandardItemModel words;
+    for (const char* word : {"print", "sum", "average"})
+        words.insert(words.rowCount(vorn::rootIndex()), StandardModelItemPtr(new StandardModelItem(String(word), 0)));
+    editor->autoCompleteHandler().setModel(&words);
+    int closed = 0;
+    editor->autoCompleteClosed.connect([&] { ++closed; });
+    editor->autoCompleteSelected().connect(
+        [&](ModelIndex index) { editor->insertCompletion(words.text(index, DisplayRole)); });
+
+    editor->SetText(" + 1");
+    editor->GotoPos(0);
+    focusEditor();
+    wxUIActionSimulator sim;
+    sim.Text("x = pri");
+    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "x = pri + 1"; }, 2000ms)) << editor->GetText();
+
+    editor->showAutoComplete(editor->GetCurrentPos() - 3);
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isAutoCompleteShown(); }, 2000ms));
+    EXPECT_EQ(words.text(editor->autoCompleteHandler().currentIndex(), DisplayRole), "print");
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "x = print + 1"; }, 2000ms)) << editor->GetText();
+    // The three typed characters were replaced, the caret is behind the word.
+    EXPECT_EQ(editor->GetCurrentPos(), 9);
+    EXPECT_FALSE(editor->isAutoCompleteShown());
+    EXPECT_EQ(editor->text(), String("x = print + 1"));
+
+    // accept announces the current entry and closes; with the caret before
+    // the start the word goes in at the start.
+    editor->GotoPos(5);
+    editor->showAutoComplete(4);
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isAutoCompleteShown(); }, 2000ms));
+    EXPECT_EQ(words.text(editor->autoCompleteHandler().currentIndex(), DisplayRole), "print");
+    closed = 0;
+    editor->GotoPos(2);
+    editor->acceptAutoComplete();
+    EXPECT_FALSE(editor->isAutoCompleteShown());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(editor->GetText(), "x = printprint + 1");
+    EXPECT_EQ(editor->GetCurrentPos(), 9);
+
+    // Hiding a closed popup announces nothing.
+    editor->hideAutoComplete();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(CodeEditorInput, EscapeClosesCallTipAndPopup) {
+    StandardItemModel words;
+    words.insert(0, StandardModelItemPtr(new StandardModelItem(String("sum"), 0)));
+    editor->autoCompleteHandler().setModel(&words);
+    editor->SetText("sum(");
+    editor->GotoPos(4);
+    focusEditor();
+
+    editor->showCallTip(3, "sum(a, b)\nThe sum of two numbers.");
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isCallTipShown(); }, 2000ms));
+    CallTipPanel* panel = editor->callTipPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->label()->unwrappedText(), "sum(a, b)\nThe sum of two numbers.");
+    EXPECT_EQ(panel->GetBackgroundColour(), wxColour(100, 100, 100));
+    EXPECT_EQ(panel->inner()->GetBackgroundColour(), wxColour(255, 255, 225));
+    // Under the line of the position.
+    EXPECT_GT(panel->GetScreenRect().GetTop(), editor->ClientToScreen(editor->PointFromPosition(3)).y);
+
+    wxUIActionSimulator sim;
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([&] { return !editor->isCallTipShown(); }, 2000ms));
+    EXPECT_EQ(editor->GetText(), "sum(");
+
+    // Both open: one Escape closes both, whichever hears it first.
+    editor->showAutoComplete(0);
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isAutoCompleteShown(); }, 2000ms));
+    editor->showCallTip(3, "sum(a, b)");
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isCallTipShown(); }, 2000ms));
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([&] { return !editor->isCallTipShown() && !editor->isAutoCompleteShown(); }, 2000ms));
+
+    // Showing the completion hides a call tip.
+    editor->showCallTip(3, "sum(a, b)");
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isCallTipShown(); }, 2000ms));
+    editor->showAutoComplete(0);
+    EXPECT_FALSE(editor->isCallTipShown());
+    editor->hideAutoComplete();
+}
+
+TEST_F(CodeEditorInput, ReservedKeysBeatMenuAccelerators) {
+    EXPECT_EQ(CodeEditor::reservedKeyCount(), 27);
+    struct Case {
+        int code;
+        int modifiers;
+        bool reserved;
+    };
+    for (const Case& c : {Case{'C', wxMOD_CONTROL, true}, Case{'D', wxMOD_CONTROL, true},
+                          Case{WXK_NUMPAD_DIVIDE, wxMOD_CONTROL, true}, Case{WXK_F3, wxMOD_CONTROL | wxMOD_SHIFT, true},
+                          Case{WXK_HOME, wxMOD_ALT | wxMOD_CONTROL, true}, Case{WXK_END, wxMOD_SHIFT, true},
+                          Case{'A', wxMOD_CONTROL, false}, Case{'C', wxMOD_CONTROL | wxMOD_SHIFT, false},
+                          Case{WXK_HOME, wxMOD_NONE, false}, Case{WXK_F3, wxMOD_NONE, false}})
+        EXPECT_EQ(CodeEditor::isReservedKey(c.code, c.modifiers), c.reserved) << c.code << " " << c.modifiers;
+
+    // The window's menu binds Ctrl+D to a command of its own; in the editor
+    // the key still duplicates the line.
+    auto* menu = new wxMenu;
+    const int duplicateId = wxWindow::NewControlId();
+    menu->Append(duplicateId, "Delete\tCtrl+D");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "Edit");
+    frame->SetMenuBar(bar);
+    int commands = 0;
+    frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++commands; }, duplicateId);
+    editor->SetText("abc");
+    editor->GotoPos(1);
+    focusEditor();
+    wxUIActionSimulator sim;
+    sim.Char('d', wxMOD_CONTROL);
+    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "abc\nabc"; }, 2000ms)) << editor->GetText();
+    runLoopFor(50ms);
+    EXPECT_EQ(commands, 0);
+}
+
+TEST_F(CodeEditorInput, ContainerLexerColoursTheText) {
+    // An owner's colouring: numbers in syntax colour 3, names in colour 4.
+    editor->StyleSetForeground(1, editor->colourScheme().activeColour(3).toColour());
+    editor->StyleSetForeground(2, editor->colourScheme().activeColour(4).toColour());
+    int ranges = 0;
+    editor->setContainerLexer([&](CodeEditor& e, int start, int end) {
+        ++ranges;
+        e.StartStyling(start);
+        const std::string text(e.GetTextRange(start, end).utf8_str());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            e.SetStyling(1, std::isdigit(c) ? 1 : std::isalpha(c) ? 2 : 0);
+        }
+    });
+    EXPECT_EQ(editor->GetLexer(), wxSTC_LEX_CONTAINER);
+    wxFont big(wxFontInfo(28).Family(wxFONTFAMILY_TELETYPE));
+    for (int style : {0, 1, 2}) editor->StyleSetFont(style, big);
+    editor->SetText("8888 + yy");
+    editor->Colourise(0, -1);
+    runLoopUntil([&] { return editor->GetEndStyled() == editor->GetLength(); }, 2000ms);
+    EXPECT_GT(ranges, 0);
+    EXPECT_EQ(editor->GetStyleAt(0), 1);
+    EXPECT_EQ(editor->GetStyleAt(4), 0);
+    EXPECT_EQ(editor->GetStyleAt(8), 2);
+
+    editor->Refresh();
+    editor->Update();
+    runLoopFor(100ms);
+    const wxRect r = editor->GetScreenRect();
+    wxBitmap shot(r.width, r.height);
+    {
+        wxMemoryDC memory(shot);
+        wxScreenDC screen;
+        memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    }
+    wxFileName::Mkdir(VORN_GUI_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    shot.SaveFile(wxString(VORN_GUI_SCREENSHOT_FOLDER) + "/code-editor-colouring.png", wxBITMAP_TYPE_PNG);
+
+    // The picture shows both syntax colours.
+    const wxImage image = shot.ConvertToImage();
+    const auto shows = [&](const wxColour& colour) {
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+                    image.GetBlue(x, y) == colour.Blue())
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(editor->colourScheme().activeColour(3).toColour()));
+    EXPECT_TRUE(shows(editor->colourScheme().activeColour(4).toColour()));
+
+    editor->setContainerLexer({});
+    EXPECT_EQ(editor->GetLexer(), wxSTC_LEX_NULL);
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
