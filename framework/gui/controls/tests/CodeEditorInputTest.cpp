@@ -6,6 +6,7 @@
 
 #include "framework/core/StandardItemModel.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/ColourThemeMode.h"
@@ -20,6 +21,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <cctype>
@@ -216,6 +218,53 @@ TEST_F(CodeEditorInput, EscapeClosesCallTipAndPopup) {
     editor->hideAutoComplete();
 }
 
+TEST_F(CodeEditorInput, CallTipColoursFollowTheTheme) {
+    struct Case {
+        int mode;
+        wxColour border, background, text;
+    };
+    for (const Case& c : {Case{App::LightColourTheme, wxColour(100, 100, 100), wxColour(255, 255, 225), *wxBLACK},
+                          Case{App::DarkColourTheme, wxColour(77, 77, 80), wxColour(66, 66, 69),
+                               wxColour(241, 241, 241)}}) {
+        SCOPED_TRACE(c.mode);
+        ColourThemeMode theme(c.mode);
+        auto* panel = new CallTipPanel(frame, "f(x)");
+        EXPECT_EQ(panel->GetBackgroundColour(), c.border);
+        EXPECT_EQ(panel->inner()->GetBackgroundColour(), c.background);
+        EXPECT_EQ(panel->label()->GetForegroundColour(), c.text);
+        // Fitted: the label, ten pixels round it, one pixel of border.
+        const wxSize label = panel->label()->GetSize();
+        EXPECT_EQ(panel->GetSize(), wxSize(label.x + 2 * scaleInt(panel, 11), label.y + 2 * scaleInt(panel, 11)));
+        panel->Destroy();
+    }
+}
+
+TEST_F(CodeEditorInput, TypingChangesAndLeavingReportsTheEdit) {
+    auto* other = new wxTextCtrl(frame, wxID_ANY);
+    frame->GetSizer()->Add(other);
+    frame->Layout();
+    int changes = 0, lost = 0, edits = 0;
+    editor->textChanged.connect([&] { ++changes; });
+    editor->focusLost.connect([&] { ++lost; });
+    editor->edited.connect([&] { ++edits; });
+    focusEditor();
+    wxUIActionSimulator sim;
+    sim.Text("ab");
+    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "ab"; }, 2000ms));
+    EXPECT_GE(changes, 2);
+    EXPECT_TRUE(editor->isModified());
+
+    other->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return lost == 1; }, 2000ms));
+    EXPECT_EQ(edits, 1);
+    EXPECT_FALSE(editor->isModified());
+    // Leaving again without a change is no edit.
+    focusEditor();
+    other->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return lost == 2; }, 2000ms));
+    EXPECT_EQ(edits, 1);
+}
+
 TEST_F(CodeEditorInput, ReservedKeysBeatMenuAccelerators) {
     EXPECT_EQ(CodeEditor::reservedKeyCount(), 27);
     struct Case {
@@ -230,24 +279,32 @@ TEST_F(CodeEditorInput, ReservedKeysBeatMenuAccelerators) {
                           Case{WXK_HOME, wxMOD_NONE, false}, Case{WXK_F3, wxMOD_NONE, false}})
         EXPECT_EQ(CodeEditor::isReservedKey(c.code, c.modifiers), c.reserved) << c.code << " " << c.modifiers;
 
-    // The window's menu binds Ctrl+D to a command of its own; in the editor
-    // the key still duplicates the line.
+    // The window's menu binds Ctrl+D and Ctrl+F3 to commands of its own; in
+    // the editor Ctrl+D still duplicates the line, and Ctrl+F3, for which
+    // Scintilla has no command, still goes no further. F3 is not reserved.
     auto* menu = new wxMenu;
-    const int duplicateId = wxWindow::NewControlId();
-    menu->Append(duplicateId, "Delete\tCtrl+D");
+    const int reservedId = wxWindow::NewControlId();
+    const int freeId = wxWindow::NewControlId();
+    menu->Append(reservedId, "Delete\tCtrl+D");
+    menu->Append(reservedId, "Find next\tCtrl+F3");
+    menu->Append(freeId, "Again\tF3");
     auto* bar = new wxMenuBar;
     bar->Append(menu, "Edit");
     frame->SetMenuBar(bar);
-    int commands = 0;
-    frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++commands; }, duplicateId);
+    int reservedCommands = 0, freeCommands = 0;
+    frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++reservedCommands; }, reservedId);
+    frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++freeCommands; }, freeId);
     editor->SetText("abc");
     editor->GotoPos(1);
     focusEditor();
     wxUIActionSimulator sim;
     sim.Char('d', wxMOD_CONTROL);
     ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "abc\nabc"; }, 2000ms)) << editor->GetText();
-    runLoopFor(50ms);
-    EXPECT_EQ(commands, 0);
+    sim.Char(WXK_F3, wxMOD_CONTROL);
+    sim.Char(WXK_F3);
+    ASSERT_TRUE(runLoopUntil([&] { return freeCommands == 1; }, 2000ms));
+    EXPECT_EQ(reservedCommands, 0);
+    EXPECT_EQ(editor->GetText(), "abc\nabc");
 }
 
 TEST_F(CodeEditorInput, ContainerLexerColoursTheText) {
