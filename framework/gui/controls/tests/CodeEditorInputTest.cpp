@@ -133,6 +133,33 @@ TEST_F(CodeEditorInput, SetUpAndFontFallBack) {
     }
 }
 
+TEST_F(CodeEditorInput, FoldMarginClickTogglesHeaderLines) {
+    // Folding is the owner's to switch on; here with the C++ lexer.
+    editor->SetLexer(wxSTC_LEX_CPP);
+    editor->SetProperty("fold", "1");
+    editor->SetText("f() {\n  a;\n}\nb;\n");
+    editor->Colourise(0, -1);
+    ASSERT_TRUE(editor->GetFoldLevel(0) & wxSTC_FOLDLEVELHEADERFLAG);
+    const auto click = [&](int margin, int line) {
+        wxStyledTextEvent event(wxEVT_STC_MARGINCLICK, editor->GetId());
+        event.SetEventObject(editor);
+        event.SetMargin(margin);
+        event.SetPosition(editor->PositionFromLine(line));
+        editor->GetEventHandler()->ProcessEvent(event);
+    };
+    click(2, 0);
+    EXPECT_FALSE(editor->GetFoldExpanded(0));
+    EXPECT_FALSE(editor->GetLineVisible(1));
+    click(2, 0);
+    EXPECT_TRUE(editor->GetFoldExpanded(0));
+    EXPECT_TRUE(editor->GetLineVisible(1));
+    // Another margin, or a line that heads nothing, changes nothing.
+    click(0, 0);
+    click(2, 3);
+    EXPECT_TRUE(editor->GetFoldExpanded(0));
+    EXPECT_TRUE(editor->GetLineVisible(1));
+}
+
 TEST_F(CodeEditorInput, TypedPrefixIsCompleted) {
     StandardItemModel words;
     for (const char* word : {"print", "sum", "average"})
