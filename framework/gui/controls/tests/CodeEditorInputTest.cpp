@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
@@ -362,13 +360,10 @@ TEST_F(CodeEditorInput, ContainerLexerColoursTheText) {
     editor->Refresh();
     editor->Update();
     runLoopFor(100ms);
-    const wxRect r = editor->GetScreenRect();
-    wxBitmap shot(r.width, r.height);
-    {
-        wxMemoryDC memory(shot);
-        wxScreenDC screen;
-        memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    }
+    // The editor's own drawing, so that no other window in front can spoil it.
+    wxBitmap shot;
+    snapshotWindow(editor, shot, 24);
+    ASSERT_TRUE(shot.IsOk());
     wxFileName::Mkdir(VORN_GUI_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     shot.SaveFile(wxString(VORN_GUI_SCREENSHOT_FOLDER) + "/code-editor-colouring.png", wxBITMAP_TYPE_PNG);
 
