@@ -173,8 +173,7 @@ TEST_F(ParserMessagesDialogTest, WithoutEditorOneScriptViewPerFile) {
 
     // Once closed, the next activation makes a new view.
     script->Close();
-    runLoopFor(30ms);
-    EXPECT_EQ(ParserScriptDialog::find(a), nullptr);
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return ParserScriptDialog::find(a) == nullptr; }, 2000ms));
     dialog->activateRow(0);
     EXPECT_NE(ParserScriptDialog::find(a), nullptr);
 }
@@ -185,6 +184,27 @@ TEST_F(ParserMessagesDialogTest, AnEditorThatFailsToStartFallsBackToTheView) {
     });
     dialog->activateRow(3);
     EXPECT_NE(ParserScriptDialog::find(String(folder.file("b.vyn").c_str())), nullptr);
+}
+
+Settings* g_parserSettings = nullptr;
+ISettings* parserSettings() { return g_parserSettings; }
+
+TEST_F(ParserMessagesDialogTest, WindowsKeepTheirSettings) {
+    Settings settings;
+    g_parserSettings = &settings;
+    setAppSettingsAccessor(&parserSettings);
+    editorInstalled = false;
+    auto* messages = new ParserMessagesDialog(nullptr, wxString(), model);
+    messages->activateRow(3);
+    ParserScriptDialog* script = ParserScriptDialog::find(String(folder.file("b.vyn").c_str()));
+    ASSERT_NE(script, nullptr);
+    messages->Destroy();
+    script->Destroy();
+    runLoopFor(30ms);
+    setAppSettingsAccessor(nullptr);
+    g_parserSettings = nullptr;
+    for (const char* key : {"ParserMessagesDialog/geometry", "ParserMessagesDialog/grid", "ParserScriptDialog/geometry"})
+        EXPECT_NE(settings.value(String(key)).type(), Variant::Null) << key;
 }
 
 }  // namespace
