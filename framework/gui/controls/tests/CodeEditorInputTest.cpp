@@ -259,7 +259,8 @@ TEST_F(CodeEditorInput, CallTipColoursFollowTheTheme) {
         EXPECT_EQ(panel->label()->GetForegroundColour(), c.text);
         // Fitted: the label, ten pixels round it, one pixel of border.
         const wxSize label = panel->label()->GetSize();
-        EXPECT_EQ(panel->GetSize(), wxSize(label.x + 2 * scaleInt(panel, 11), label.y + 2 * scaleInt(panel, 11)));
+        const int around = scaleInt(panel, 10) + scaleInt(panel, 1);
+        EXPECT_EQ(panel->GetSize(), wxSize(label.x + 2 * around, label.y + 2 * around));
         panel->Destroy();
     }
 }
