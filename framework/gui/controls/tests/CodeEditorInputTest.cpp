@@ -9,6 +9,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/App.h"
+#include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
@@ -241,6 +242,34 @@ TEST_F(CodeEditorInput, EscapeClosesCallTipAndPopup) {
     editor->showAutoComplete(0);
     EXPECT_FALSE(editor->isCallTipShown());
     editor->hideAutoComplete();
+}
+
+TEST_F(CodeEditorInput, EscapeInADialogClosesTheTipFirst) {
+    auto* dialog = new Dialog(frame, "script");
+    auto* inDialog = new CodeEditor(dialog);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(inDialog, 1, wxEXPAND);
+    dialog->SetSizer(sizer);
+    dialog->SetSize(300, 200);
+    int rejected = 0;
+    dialog->rejected.connect([&] { ++rejected; });
+    dialog->Show();
+    inDialog->SetText("f(");
+    inDialog->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return inDialog->HasFocus(); }, 2000ms));
+    inDialog->showCallTip(1, "f(x)");
+    ASSERT_TRUE(runLoopUntil([&] { return inDialog->isCallTipShown(); }, 2000ms));
+
+    wxUIActionSimulator sim;
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([&] { return !inDialog->isCallTipShown(); }, 2000ms));
+    runLoopFor(50ms);
+    EXPECT_EQ(rejected, 0);
+    EXPECT_TRUE(dialog->IsShown());
+    // With nothing open, Escape is the dialog's.
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(runLoopUntil([&] { return rejected == 1; }, 2000ms));
+    dialog->Destroy();
 }
 
 TEST_F(CodeEditorInput, CallTipColoursFollowTheTheme) {
