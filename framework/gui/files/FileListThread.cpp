@@ -166,7 +166,7 @@ void FileListThread::list(const FileListRequest& request) {
     fs::directory_iterator it(folder, fs::directory_options::none, ec);
     if (ec) return;  // no such folder, or not readable: nothing listed, no signal
 
-    const FileNamePatterns patterns(request.filter);
+    const WildcardList patterns(request.filter);
     const bool wantFolders = request.includeFolders || request.foldersOnly;
     const bool wantFiles = !request.foldersOnly;
 
