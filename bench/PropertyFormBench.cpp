@@ -62,17 +62,26 @@ struct BenchModel {
 BenchModel* g_model = nullptr;
 PropertyForm* g_form = nullptr;
 wxFrame* g_frame = nullptr;
+// The form's own children empty (scroll bar and notice) and built.
+size_t g_emptyChildren = 0;
+size_t g_expectedChildren = 0;
 
-void drain() {
-    // Editors handed back to their properties go at the next idle time.
-    wxTheApp->ProcessIdle();
+void drain(size_t target) {
+    // Editors handed back to their properties go through posted messages:
+    // the loop runs until they are gone, so no iteration pays for the last
+    // one's windows.
+    for (int i = 0; i < 200 && g_form->GetChildren().GetCount() > target; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+    }
 }
 
 void BM_PropertyFormBuild(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         g_form->setModel(GuardedPtr<PropertyModel>());
-        drain();
+        drain(g_emptyChildren);
         state.ResumeTiming();
         g_form->setModel(GuardedPtr<PropertyModel>(&g_model->model));
     }
@@ -83,7 +92,7 @@ void BM_PropertyFormRebuild(benchmark::State& state) {
     for (auto _ : state) {
         g_model->model.changed();
         state.PauseTiming();
-        drain();
+        drain(g_expectedChildren);
         state.ResumeTiming();
     }
 }
@@ -148,14 +157,16 @@ int main(int argc, char** argv) {
     sizer->Add(g_form, 1, wxEXPAND);
     g_frame->SetSizer(sizer);
     bench::showLaidOut(g_frame, wxSize(480, 800));
+    g_emptyChildren = g_form->GetChildren().GetCount();
     g_form->setModel(GuardedPtr<PropertyModel>(&g_model->model));
+    g_expectedChildren = g_form->GetChildren().GetCount();
     int rows = 0;
     for (const auto& group : g_form->groups()) rows += int(group->rows.size());
-    std::printf("groups %zu, rows %d\n", g_form->groups().size(), rows);
+    std::printf("groups %zu, rows %d, child windows %zu\n", g_form->groups().size(), rows, g_expectedChildren);
     const int result = bench::runWithRatios(
         argc, argv, {{"build: property form / plain controls", "BM_PropertyFormBuild", "BM_PlainControlsBuild", 0}});
     g_form->setModel(GuardedPtr<PropertyModel>());
-    drain();
+    drain(g_emptyChildren);
     g_frame->Destroy();
     delete g_model;
     wxEntryCleanup();
