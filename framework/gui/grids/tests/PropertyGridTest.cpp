@@ -176,6 +176,40 @@ TEST(PropertyGrid, KeyboardFocusSelectsTheFirstRow) {
     EXPECT_EQ(s.current(), 2) << "an existing selection stays";
 }
 
+// Exposes the line colour the gutter is filled with.
+class ProbeGrid : public PropertyGrid {
+public:
+    using PropertyGrid::PropertyGrid;
+    wxColour lineColour() const { return m_lineColour.toColour(); }
+};
+
+TEST(PropertyGrid, EveryRowHasAGutterSquareInTheLineColour) {
+    installPropertyEditorHost();
+    Sheet sheet;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "gutter", wxPoint(40, 40), wxSize(420, 300));
+    auto* grid = new ProbeGrid(frame, wxVSCROLL | wxHSCROLL);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    grid->setModel(&sheet.model);
+    frame->Show();
+    frame->Layout();
+    runLoopFor(50ms);
+    wxBitmap shot;
+    snapshotWindow(grid->viewport(), shot, 24);
+    ASSERT_TRUE(shot.IsOk());
+    const wxImage image = shot.ConvertToImage();
+    for (int row : {1, 2, 4, 5}) {  // property rows: no expander over the square
+        const int y = grid->rowAxis()->offset(row) + 3;
+        ASSERT_LT(y, image.GetHeight());
+        EXPECT_EQ(wxColour(image.GetRed(2, y), image.GetGreen(2, y), image.GetBlue(2, y)), grid->lineColour())
+            << "row " << row;
+    }
+    grid->setModel(nullptr);
+    delete frame;
+    setPropertyEditorHost(nullptr);
+}
+
 int g_filterCalls = 0;
 bool hideLoadAndMode(void* context, const ModelIndex& index) {
     ++g_filterCalls;
