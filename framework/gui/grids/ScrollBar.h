@@ -154,7 +154,24 @@ class WindowScrollBar : public ScrollBar {
 public:
     WindowScrollBar(wxWindow* parent, int orientation) : ScrollBar(parent, orientation) {
         setWindowScrollEvents(true);
+        // Size and move events stop here unless the bar is held.
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) { event.Skip(m_hold); });
+        Bind(wxEVT_MOVE, [this](wxMoveEvent& event) { event.Skip(m_hold); });
     }
+
+    // Held: frozen, and its size and move events pass on.
+    void setHold(bool hold) {
+        if (hold == m_hold) return;
+        m_hold = hold;
+        if (hold)
+            Freeze();
+        else
+            Thaw();
+    }
+    bool hold() const { return m_hold; }
+
+private:
+    bool m_hold = false;
 };
 
 }  // namespace vorn::gui::wx

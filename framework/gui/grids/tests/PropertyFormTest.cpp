@@ -1,0 +1,361 @@
+#include "framework/gui/grids/PropertyForm.h"
+
+#include "framework/core/Exception.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/IconLabel.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/PropertyEditorBindings.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/ScrollBar.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The program's environment (shell/tests/CallAfterTest.cpp) runs the
+// application.
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+
+RCPtr<Property> textField(String& value, const char* name) {
+    return PropertyFactory::createField(value, makePropertyDescription(String(name), String(name), String("Help")),
+                                        StringPropertyPolicy());
+}
+
+RCPtr<Property> boolField(bool& value, const char* name) {
+    return PropertyFactory::createField(value, makePropertyDescription(String(name), String(name), String("Help")),
+                                        BoolPropertyPolicy());
+}
+
+// A property whose editor is a plain text edit and whose editor creation
+// can run a script (to change the model under the form).
+class ScriptProperty : public Property {
+public:
+    explicit ScriptProperty(const char* name, const char* label = nullptr)
+        : m_name(name), m_label(label ? label : name) {}
+
+    const String& name() const override { return m_name; }
+    const String& label() const override { return m_label; }
+    const String& helpText() const override { return m_help; }
+    String valueText() const override { return m_value; }
+    void setValue(const String& text) override { m_value = text; }
+    Variant valueVariant() const override { return Variant(m_value); }
+    void setValueVariant(const Variant&) override {}
+    wxWindow* createEditor(Model*, wxWindow* parent) override {
+        ++created;
+        if (onCreate) onCreate();
+        return new TextEdit(parent, m_value);
+    }
+    void destroyEditor(Model*, wxWindow* editor) override {
+        ++released;
+        editor->Destroy();
+    }
+    bool isDefault() const override { return true; }
+    bool isEditable() const override { return editable; }
+    void expire() override {}
+
+    bool editable = true;
+    int created = 0;
+    int released = 0;
+    std::function<void()> onCreate;
+
+private:
+    String m_name;
+    String m_label;
+    String m_help{"Help"};
+    String m_value{"v"};
+};
+
+struct Scope {
+    Scope() {
+        installPropertyEditorHost();
+        frame = new wxFrame(nullptr, wxID_ANY, "form", wxPoint(40, 40), wxSize(420, 520));
+        form = new PropertyForm(frame);
+        frame->Show();
+    }
+    ~Scope() {
+        delete frame;
+        setPropertyEditorHost(nullptr);
+    }
+    // The form's shown child windows (pending deletions left out), in order.
+    std::vector<wxWindow*> shownChildren() const {
+        std::vector<wxWindow*> out;
+        for (wxWindow* w : form->GetChildren())
+            if (w->IsShown() && !wxPendingDelete.Member(w) && !dynamic_cast<ScrollBar*>(w) && w != form->cornerFiller())
+                out.push_back(w);
+        return out;
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const auto& g : form->groups()) out.push_back(g->title->GetLabel().ToStdString());
+        return out;
+    }
+    wxFrame* frame;
+    PropertyForm* form;
+};
+
+TEST(PropertyForm, GroupsFollowTheCategoriesOfTheModel) {
+    // Plain properties at the top go under "General"; an empty category has
+    // no group; a category holding only categories has a title and no rows.
+    Scope s;
+    String a("a"), b("b"), c("c");
+    bool flag = true;
+    PropertyModel model;
+    model.addProperty(textField(a, "alpha"));
+    PropertyCategory* engine = model.findOrAddCategory(String("engine"), String("Engine"));
+    model.addProperty(textField(b, "beta"), engine);
+    model.addProperty(boolField(flag, "enabled"), engine);
+    model.findOrAddCategory(String("empty"), String("Empty"));
+    PropertyCategory* outer = model.findOrAddCategory(String("outer"), String("Outer"));
+    Property* inner = model.addProperty(RCPtr<Property>(new PropertyCategory(String("inner"), String("Inner"))), outer);
+    model.addProperty(textField(c, "gamma"), inner);
+    s.form->setModel(GuardedPtr<PropertyModel>(&model));
+
+    EXPECT_EQ(s.titles(), (std::vector<std::string>{"General", "Engine", "Outer"}));
+    const auto& groups = s.form->groups();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0]->rows.size(), 1u);
+    ASSERT_EQ(groups[1]->rows.size(), 2u);
+    EXPECT_TRUE(groups[2]->rows.empty());
+    EXPECT_FALSE(s.form->noPropertiesNotice()->IsShown());
+
+    // The window tree holds, per group, title, rows (label then editor) and
+    // separator; the check box's label is one blank.
+    const PropertyFormRow& check = *groups[1]->rows[1];
+    ASSERT_TRUE(check.label && check.editor);
+    EXPECT_EQ(check.label->GetLabel(), " ");
+    EXPECT_NE(dynamic_cast<CheckBox*>(check.editor.get()), nullptr);
+    std::vector<wxWindow*> expected;
+    for (const auto& g : groups) {
+        expected.push_back(g->title.get());
+        for (const auto& r : g->rows) {
+            expected.push_back(r->label.get());
+            expected.push_back(r->editor.get());
+        }
+        expected.push_back(g->separator.get());
+    }
+    std::vector<wxWindow*> shown = s.shownChildren();
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+
+    // The title is bold, the labels in the form's font, right-aligned beside
+    // their editors.
+    EXPECT_EQ(groups[0]->title->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    const PropertyFormRow& alpha = *groups[0]->rows[0];
+    EXPECT_EQ(alpha.label->GetFont().GetPointSize(), s.form->labelFont().GetPointSize());
+    EXPECT_EQ(alpha.label->GetToolTipText(), "Help");
+    EXPECT_EQ(alpha.editor->GetToolTipText(), "Help");
+    EXPECT_EQ(alpha.editor->GetMinSize().GetWidth(), 100);
+    EXPECT_LT(alpha.label->GetRect().GetRight(), alpha.editor->GetRect().GetLeft());
+    EXPECT_EQ(alpha.label->GetRect().GetTop() > groups[0]->title->GetRect().GetBottom(), true);
+    EXPECT_GT(groups[0]->separator->GetRect().GetTop(), alpha.editor->GetRect().GetTop());
+    EXPECT_EQ(groups[0]->separator->GetSize().GetHeight(), 1);
+
+    s.form->setModel(GuardedPtr<PropertyModel>());
+    runLoopFor(20ms);
+    EXPECT_TRUE(s.form->groups().empty());
+    EXPECT_TRUE(runLoopUntil([&] { return s.shownChildren().empty(); })) << "no model: not even the notice";
+}
+
+TEST(PropertyForm, OnlyCategoriesOnlyPlainOrNothing) {
+    struct Case {
+        const char* name;
+        bool plain;
+        bool category;
+        std::vector<std::string> titles;
+    };
+    for (const Case& c : {Case{"only categories", false, true, {"Cat"}}, Case{"only plain", true, false, {"General"}},
+                          Case{"empty", false, false, {}}}) {
+        Scope s;
+        String v("x");
+        PropertyModel model;
+        if (c.plain) model.addProperty(textField(v, "p"));
+        if (c.category) model.addProperty(textField(v, "q"), model.findOrAddCategory(String("cat"), String("Cat")));
+        s.form->setModel(GuardedPtr<PropertyModel>(&model));
+        EXPECT_EQ(s.titles(), c.titles) << c.name;
+        EXPECT_EQ(s.form->noPropertiesNotice()->IsShown(), c.titles.empty()) << c.name;
+    }
+}
+
+TEST(PropertyForm, GreyingFollowsEnabledAndReadOnlyState) {
+    Scope s;
+    PropertyModel model;
+    auto* prop = new ScriptProperty("speed", "Speed");
+    model.addProperty(RCPtr<Property>(prop));
+    s.form->setModel(GuardedPtr<PropertyModel>(&model));
+    const PropertyFormRow& row = *s.form->groups().at(0)->rows.at(0);
+    const wxColour labelColour = row.label->GetForegroundColour();
+    const wxColour editorColour = row.editor->GetForegroundColour();
+    const wxColour grey = themeColour(17);
+    ASSERT_NE(labelColour, grey);
+
+    struct Step {
+        bool enabled;
+        bool editable;
+        bool labelGrey;
+        bool editorGrey;
+    };
+    for (const Step& step : {Step{false, true, true, true}, Step{true, true, false, false},
+                             Step{true, false, false, true}, Step{false, false, true, true},
+                             Step{true, true, false, false}}) {
+        prop->setEnabled(step.enabled);
+        prop->editable = step.editable;
+        s.form->UpdateWindowUI(wxUPDATE_UI_RECURSE);  // the pass the toolkit runs when idle
+        const std::string where = std::to_string(step.enabled) + "/" + std::to_string(step.editable);
+        EXPECT_EQ(row.label->GetForegroundColour(), step.labelGrey ? grey : labelColour) << where;
+        EXPECT_EQ(row.editor->GetForegroundColour(), step.editorGrey ? grey : editorColour) << where;
+        EXPECT_EQ(row.editor->IsEnabled(), step.enabled) << where;
+    }
+}
+
+TEST(PropertyForm, AModelChangingDuringTheBuildGetsTheGuardAndNoHalfForm) {
+    Scope s;
+    PropertyModel model;
+    String a("a");
+    model.addProperty(textField(a, "first"));
+    auto* prop = new ScriptProperty("second");
+    model.addProperty(RCPtr<Property>(prop));
+    s.form->setModel(GuardedPtr<PropertyModel>(&model));
+    ASSERT_EQ(s.form->groups().at(0)->rows.size(), 2u);
+
+    struct Case {
+        std::function<void()> reenter;
+        const char* text;
+    };
+    for (const Case& c : {Case{[&] { model.changed(); }, "PropertyForm::destroyControls() guard"},
+                          Case{[&] { s.form->buildControls(); }, "PropertyForm::buildControls() guard"}}) {
+        prop->onCreate = c.reenter;
+        try {
+            s.form->rebuild();
+            ADD_FAILURE() << "no guard exception for " << c.text;
+        } catch (const InternalException& e) {
+            EXPECT_EQ(e.message(), String(c.text));
+        }
+        runLoopFor(20ms);
+        EXPECT_TRUE(s.form->groups().empty()) << c.text;
+        EXPECT_TRUE(runLoopUntil([&] { return s.shownChildren().empty(); })) << c.text;
+        EXPECT_FALSE(s.form->isBuilding());
+    }
+    prop->onCreate = nullptr;
+    s.form->rebuild();
+    EXPECT_EQ(s.form->groups().at(0)->rows.size(), 2u) << "the form builds again afterwards";
+}
+
+TEST(PropertyForm, ALayoutFailureLeavesAnEmptyForm) {
+    Scope s;
+    PropertyModel model;
+    auto* prop = new ScriptProperty("p");
+    model.addProperty(RCPtr<Property>(prop));
+    s.form->failNextLayoutForTest();
+    EXPECT_NO_THROW(s.form->setModel(GuardedPtr<PropertyModel>(&model)));
+    runLoopFor(20ms);
+    EXPECT_TRUE(s.form->groups().empty());
+    EXPECT_TRUE(runLoopUntil([&] { return s.shownChildren().empty(); }));
+    EXPECT_EQ(prop->released, prop->created) << "the editor went back to its property";
+    s.form->rebuild();
+    EXPECT_EQ(s.form->groups().size(), 1u);
+}
+
+TEST(PropertyForm, ADestroyedModelsEditorsAreDestroyedNotHandedBack) {
+    Scope s;
+    RCPtr<PropertyModel> model(new PropertyModel);
+    auto* prop = new ScriptProperty("p");
+    RCPtr<Property> keep(prop);
+    model->addProperty(keep);
+    s.form->setModel(GuardedPtr<PropertyModel>(model.get()));
+    wxWeakRef<wxWindow> editor = s.form->groups().at(0)->rows.at(0)->editor;
+    model = RCPtr<PropertyModel>();
+    EXPECT_EQ(s.form->model(), nullptr);
+    s.form->rebuild();
+    EXPECT_TRUE(s.form->groups().empty());
+    EXPECT_EQ(prop->released, 0);
+    EXPECT_TRUE(runLoopUntil([&] { return !editor; })) << "the editor window is gone";
+}
+
+TEST(PropertyForm, FontsMinimumWidthAndScrollStep) {
+    Scope s;
+    s.form->SetFont(wxFont(wxFontInfo(10)));
+    s.form->updateFonts();
+    EXPECT_EQ(s.form->labelFont().GetPointSize(), 9);
+    EXPECT_EQ(s.form->titleFont().GetPointSize(), 9);
+    EXPECT_EQ(s.form->titleFont().GetWeight(), wxFONTWEIGHT_BOLD);
+
+    PropertyModel model;
+    String v("x");
+    model.addProperty(textField(v, "p"));
+    s.form->setModel(GuardedPtr<PropertyModel>(&model));
+    const int percent = dpiScalePercent(s.form);
+    const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, s.form);
+    EXPECT_GE(s.form->GetMinSize().GetWidth(), percent * 264 / 100 + bar);
+    EXPECT_EQ(s.form->GetMinSize().GetHeight(), -1);
+    s.form->setFixedWidth(true);
+    s.form->rebuild();
+    EXPECT_LT(s.form->GetMinSize().GetWidth(), percent * 264 / 100 + bar) << "a small form may be narrower";
+
+    int x = 0, y = 0;
+    s.form->GetScrollPixelsPerUnit(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_GT(y, 8);
+}
+
+TEST(PropertyForm, AValueTypedIntoItsControlReachesTheModelAndTheFormIsDrawn) {
+    Scope s;
+    PropertyModel model;
+    String name("engine");
+    bool on = false;
+    model.addProperty(textField(name, "name"));
+    model.addProperty(boolField(on, "on"));
+    s.form->setModel(GuardedPtr<PropertyModel>(&model));
+    s.frame->Layout();
+    runLoopFor(50ms);
+
+    const auto& rows = s.form->groups().at(0)->rows;
+    auto* edit = dynamic_cast<TextEdit*>(rows.at(0)->editor.get());
+    ASSERT_NE(edit, nullptr);
+    edit->ChangeValue("turbo");
+    edit->setModifiedByUser(true);
+    edit->commit();
+    EXPECT_EQ(name, String("turbo"));
+    EXPECT_EQ(model.text(model.index(0, 1, ModelIndex()), DisplayRole), String("turbo"));
+
+    auto* box = dynamic_cast<CheckBox*>(rows.at(1)->editor.get());
+    ASSERT_NE(box, nullptr);
+    box->SetValue(true);
+    wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+    click.SetEventObject(box);
+    click.SetInt(1);
+    box->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(on);
+
+    wxBitmap shot;
+    snapshotWindow(s.form, shot, 24);
+    ASSERT_TRUE(shot.IsOk());
+    const wxImage image = shot.ConvertToImage();
+    const wxRect line = s.form->groups().at(0)->separator->GetRect();
+    ASSERT_GT(line.width, 0);
+    const wxPoint p(line.x + line.width / 2, line.y);
+    ASSERT_TRUE(wxRect(0, 0, image.GetWidth(), image.GetHeight()).Contains(p));
+    EXPECT_EQ(wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y)), themeColour(16))
+        << "the separator line is drawn in the shadow colour";
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx

@@ -1,0 +1,293 @@
+#include "framework/gui/grids/PropertyGrid.h"
+
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/PropertyEditorBindings.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+// The program's environment (shell/tests/CallAfterTest.cpp) runs the
+// application.
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+
+// Two categories of text properties:
+//   row 0 "Engine": speed, load; row 3 "Display": colour, (help-less) mode.
+struct Sheet {
+    std::deque<String> values;
+    PropertyModel model;
+
+    Sheet() { fill(); }
+    void fill() {
+        model.clear();
+        values.clear();
+        add(model.findOrAddCategory(String("engine"), String("Engine")), "speed", "Speed", "Engine speed");
+        add(model.findOrAddCategory(String("engine"), String("Engine")), "load", "Load", "Engine load");
+        add(model.findOrAddCategory(String("display"), String("Display")), "colour", "Colour", "Trace colour");
+        add(model.findOrAddCategory(String("display"), String("Display")), "mode", "Mode", "");
+    }
+    void add(Property* category, const char* id, const char* label, const char* help) {
+        values.emplace_back(id);
+        model.addProperty(PropertyFactory::createField(values.back(),
+                                                       makePropertyDescription(String(id), String(label), String(help)),
+                                                       StringPropertyPolicy()),
+                          category);
+    }
+};
+
+struct Scope {
+    explicit Scope(bool panel = false) {
+        installPropertyEditorHost();
+        frame = new wxFrame(nullptr, wxID_ANY, "property grid", wxPoint(40, 40), wxSize(420, 360));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        if (panel) {
+            gridPanel = new PropertyGridPanel(frame, 0);
+            grid = gridPanel->grid();
+            sizer->Add(gridPanel, 1, wxEXPAND);
+        } else {
+            grid = new PropertyGrid(frame, wxVSCROLL | wxHSCROLL);
+            sizer->Add(grid, 1, wxEXPAND);
+        }
+        frame->SetSizer(sizer);
+        grid->setModel(&sheet.model);
+        grid->selectionChanged.connect([this](ModelSelection& s) {
+            log.push_back(s.isEmpty() ? -1 : s.front().row());
+        });
+        frame->Show();
+        frame->Layout();
+    }
+    ~Scope() {
+        grid->setModel(nullptr);
+        delete frame;
+        setPropertyEditorHost(nullptr);
+    }
+    int current() const { return grid->selection().isEmpty() ? -1 : grid->selection().front().row(); }
+    void key(int code, int modifiers = wxMOD_NONE) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.SetControlDown(modifiers & wxMOD_CONTROL);
+        event.SetShiftDown(modifiers & wxMOD_SHIFT);
+        grid->onKeyDown(event);
+    }
+    // Returns whether the event went on to the toolkit's navigation.
+    bool tab(bool forward) {
+        wxNavigationKeyEvent event;
+        event.SetDirection(forward);
+        event.SetFromTab(true);
+        event.SetEventObject(grid);
+        grid->onNavigationKey(event);
+        return event.GetSkipped();
+    }
+
+    Sheet sheet;
+    wxFrame* frame = nullptr;
+    PropertyGrid* grid = nullptr;
+    PropertyGridPanel* gridPanel = nullptr;
+    std::vector<int> log;
+};
+
+TEST(PropertyGrid, ASheetOfTwoColumnsEditedInTheValueColumn) {
+    Scope s;
+    EXPECT_EQ(s.grid->columnCount(), 2);
+    EXPECT_EQ(s.grid->rowCount(), 6);
+    EXPECT_EQ(s.grid->editTriggers(), EditOnClick | EditOnEnter);
+    EXPECT_EQ(s.grid->selectionUnit(), 1);
+    EXPECT_EQ(s.grid->stretchColumn(), 1);
+    EXPECT_TRUE(s.grid->ellipsize());
+    EXPECT_EQ(int(s.grid->columnAxis()->size(0)), 160 * dpiScalePercent(s.grid) / 100);
+
+    // Asked for column 0, the editor opens in column 1 and listens to keys.
+    wxWindow* editor = s.grid->beginEdit(1, 0, 1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(s.grid->editColumn(), 1);
+    EXPECT_EQ(s.grid->editRow(), 1);
+    EXPECT_TRUE(s.grid->editorKeyListenerInstalled());
+    s.grid->closeEditor(false);
+    EXPECT_FALSE(s.grid->editorKeyListenerInstalled());
+}
+
+TEST(PropertyGrid, PageKeysMoveOneRowAndReopenTheEditor) {
+    Scope s;
+    s.grid->setSelection(ModelSelection(ModelIndex(1, -1)));
+    s.log.clear();
+    struct Step {
+        int key;
+        int row;
+    };
+    // Down to the last row, one more (stays), then up to the first and one
+    // more (stays).
+    const std::vector<Step> steps = {{WXK_PAGEDOWN, 2}, {WXK_PAGEDOWN, 3}, {WXK_PAGEDOWN, 4}, {WXK_PAGEDOWN, 5},
+                                     {WXK_PAGEDOWN, 5}, {WXK_PAGEUP, 4},   {WXK_PAGEUP, 3},   {WXK_PAGEUP, 2},
+                                     {WXK_PAGEUP, 1},   {WXK_PAGEUP, 0},   {WXK_PAGEUP, 0}};
+    for (const Step& step : steps) {
+        s.key(step.key);
+        EXPECT_EQ(s.current(), step.row);
+        // Rows 0 and 3 are categories: they have no editor.
+        const bool category = step.row == 0 || step.row == 3;
+        ASSERT_EQ(s.grid->editor() == nullptr, category) << "row " << step.row;
+        if (category) continue;
+        EXPECT_EQ(s.grid->editRow(), step.row);
+        EXPECT_EQ(s.grid->editColumn(), 1);
+    }
+    EXPECT_EQ(s.log, (std::vector<int>{2, 3, 4, 5, 4, 3, 2, 1, 0})) << "a stay is no selection change";
+}
+
+TEST(PropertyGrid, TabOpensShiftTabCommitsOtherwiseNavigationMovesOn) {
+    Scope s;
+    s.grid->setSelection(ModelSelection(ModelIndex(1, -1)));
+    EXPECT_TRUE(s.tab(false)) << "Shift+Tab without an editor leaves the grid";
+    EXPECT_FALSE(s.tab(true)) << "Tab opens the editor";
+    auto* edit = dynamic_cast<TextEdit*>(s.grid->editor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(s.tab(true)) << "Tab in an open editor moves on";
+    edit->ChangeValue("fast");
+    edit->setModifiedByUser(true);
+    EXPECT_FALSE(s.tab(false)) << "Shift+Tab closes the editor";
+    EXPECT_EQ(s.grid->editor(), nullptr);
+    EXPECT_EQ(s.sheet.values[0], String("fast")) << "and commits its value";
+}
+
+TEST(PropertyGrid, KeyboardFocusSelectsTheFirstRow) {
+    Scope s;
+    ASSERT_TRUE(s.grid->selection().isEmpty());
+    s.grid->SetFocusFromKbd();
+    EXPECT_EQ(s.current(), 0);
+    EXPECT_EQ(s.log, (std::vector<int>{0}));
+    s.grid->setSelection(ModelSelection(ModelIndex(2, -1)));
+    s.grid->SetFocusFromKbd();
+    EXPECT_EQ(s.current(), 2) << "an existing selection stays";
+}
+
+// Exposes the line colour the gutter is filled with.
+class ProbeGrid : public PropertyGrid {
+public:
+    using PropertyGrid::PropertyGrid;
+    wxColour lineColour() const { return m_lineColour.toColour(); }
+};
+
+TEST(PropertyGrid, EveryRowHasAGutterSquareInTheLineColour) {
+    installPropertyEditorHost();
+    Sheet sheet;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "gutter", wxPoint(40, 40), wxSize(420, 300));
+    auto* grid = new ProbeGrid(frame, wxVSCROLL | wxHSCROLL);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    grid->setModel(&sheet.model);
+    frame->Show();
+    frame->Layout();
+    runLoopFor(50ms);
+    wxBitmap shot;
+    snapshotWindow(grid->viewport(), shot, 24);
+    ASSERT_TRUE(shot.IsOk());
+    const wxImage image = shot.ConvertToImage();
+    for (int row : {1, 2, 4, 5}) {  // property rows: no expander over the square
+        const int y = grid->rowAxis()->offset(row) + 3;
+        ASSERT_LT(y, image.GetHeight());
+        EXPECT_EQ(wxColour(image.GetRed(2, y), image.GetGreen(2, y), image.GetBlue(2, y)), grid->lineColour())
+            << "row " << row;
+    }
+    grid->setModel(nullptr);
+    delete frame;
+    setPropertyEditorHost(nullptr);
+}
+
+int g_filterCalls = 0;
+bool hideLoadAndMode(void* context, const ModelIndex& index) {
+    ++g_filterCalls;
+    const String id = static_cast<PropertyModel*>(context)->text(index, UserTextRole);
+    return id != String("load") && id != String("mode");
+}
+
+TEST(PropertyGrid, AFilterHidesPropertiesAndNullShowsAllAgain) {
+    Scope s;
+    g_filterCalls = 0;
+    s.grid->setFilter(&s.sheet.model, &hideLoadAndMode);
+    EXPECT_GT(g_filterCalls, 0);
+    EXPECT_EQ(s.grid->rowCount(), 4);
+    std::vector<std::string> shown;
+    for (int r = 0; r < s.grid->rowCount(); ++r) shown.push_back(s.grid->cellText(r, 0).ToStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Engine", "Speed", "Display", "Colour"}));
+    s.grid->setFilter(nullptr, nullptr);
+    EXPECT_EQ(s.grid->rowCount(), 6);
+    EXPECT_EQ(s.grid->hideProxy().sourceModel(), nullptr);
+}
+
+TEST(PropertyGridInput, ReturnCommitsAfterTheEditorSawTheKey) {
+    Scope s;
+    s.grid->setSelection(ModelSelection(ModelIndex(4, -1)));
+    s.grid->SetFocus();
+    runLoopFor(50ms);
+    s.key(WXK_RETURN);
+    auto* edit = dynamic_cast<TextEdit*>(s.grid->editor());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }));
+    edit->SelectAll();
+    wxUIActionSimulator sim;
+    sim.Text("blue");
+    runLoopFor(50ms);
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(runLoopUntil([&] { return s.grid->editor() == nullptr; }));
+    EXPECT_EQ(s.sheet.values[2], String("blue"));
+    EXPECT_FALSE(s.grid->editorKeyListenerInstalled());
+    EXPECT_TRUE(runLoopUntil([&] { return s.grid->HasFocus(); })) << "the grid has the focus again";
+}
+
+TEST(PropertyGridPanel, DescriptionShowsNameIdentifierAndHelp) {
+    Scope s(true);
+    struct Case {
+        int row;
+        const char* text;
+        const char* tip;
+    };
+    for (const Case& c : {Case{1, "Speed\nspeed\n\nEngine speed", "speed\n\nEngine speed"},
+                          Case{5, "Mode\nmode\n\n", "mode\n\n"}}) {
+        s.grid->setSelection(ModelSelection(ModelIndex(c.row, -1)));
+        EXPECT_EQ(s.gridPanel->description()->GetValue().ToStdString(), c.text);
+        EXPECT_EQ(s.gridPanel->description()->GetToolTipText().ToStdString(), c.tip);
+    }
+    wxRichTextAttr name, id;
+    s.gridPanel->description()->GetStyle(1, name);
+    s.gridPanel->description()->GetStyle(7, id);
+    EXPECT_EQ(name.GetFontWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(id.GetFontSize(), 7);
+    s.grid->setSelection(ModelSelection());
+    EXPECT_TRUE(s.gridPanel->description()->GetValue().empty());
+    EXPECT_TRUE(s.gridPanel->description()->GetToolTipText().empty());
+}
+
+TEST(PropertyGridPanel, FoldStateIsKeptByCategoryNameAcrossRebuilds) {
+    Scope s(true);
+    s.grid->setExpandedRow(0, false);  // Engine
+    EXPECT_EQ(s.gridPanel->expandedByName().at(String("Engine")), false);
+    EXPECT_EQ(s.grid->rowCount(), 4);
+    s.grid->setModel(nullptr);
+    s.sheet.fill();  // new categories, expanded by default, same names
+    s.grid->setModel(&s.sheet.model);
+    ASSERT_EQ(s.grid->rowCount(), 6);
+    s.gridPanel->restoreExpansion();
+    EXPECT_EQ(s.grid->rowCount(), 4);
+    EXPECT_FALSE(s.grid->isExpandedRow(0));
+    EXPECT_TRUE(s.grid->isExpandedRow(1)) << "Display was never folded";
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
