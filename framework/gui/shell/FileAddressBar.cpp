@@ -543,11 +543,7 @@ bool FileAddressBarPrivate::showFolderMenu(const ShellItemId& pidl, int x) {
         if (completed) {
             std::stable_sort(items.begin(), items.end(), lessByLabel);
             for (const auto& item : items) {
-                const ShellPath folder = item->path();
-                GuardedPtr<FileAddressBar> target(bar);
-                created->addEntry(item->name(), folderIcon(), [target, folder] {
-                    if (FileAddressBar* b = target.get()) b->selectPath(folder);
-                });
+                created->addEntry(item->name(), folderIcon(), FileAddressBarSelectPath{bar, item->path()});
             }
         }
     }

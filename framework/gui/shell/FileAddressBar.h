@@ -217,6 +217,15 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// The action of every folder menu entry; nothing once the bar is gone.
+struct FileAddressBarSelectPath {
+    GuardedPtr<FileAddressBar> bar;
+    ShellPath path;
+    void operator()() const {
+        if (FileAddressBar* b = bar.get()) b->selectPath(path);
+    }
+};
+
 // The bar's working state; public for the bar and its tests.
 class FileAddressBarPrivate : public GuardedObject {
 public:

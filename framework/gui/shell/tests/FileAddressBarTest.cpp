@@ -15,6 +15,7 @@
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -365,6 +366,16 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
     sim.Char(WXK_RETURN);
     ASSERT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 3s));
     EXPECT_EQ(f.selected.size(), 1u);
+
+    // Focus from the keyboard starts edit mode; the focus moving elsewhere
+    // ends it.
+    auto* other = new wxTextCtrl(f.bar->GetParent(), wxID_ANY, "", wxPoint(10, 120), wxSize(120, 28));
+    runLoopFor(50ms);
+    f.bar->SetFocusFromKbd();
+    EXPECT_TRUE(f.bar->isEditing());
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 2s));
+    other->SetFocus();
+    EXPECT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 3s));
 }
 
 TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
