@@ -432,6 +432,23 @@ TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
     f.key(WXK_ESCAPE);
     runLoopFor(50ms);
     EXPECT_FALSE(window->IsShown());
+
+    // A click on a row goes to that row's folder.
+    f.click(w - 7);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 5s));
+    runLoopFor(200ms);
+    ModelGrid* grid = window->grid();
+    int y = 0;
+    while (y < grid->GetClientSize().y && grid->indexAtClientPoint(20, y).row() != 1) ++y;
+    ASSERT_LT(y, grid->GetClientSize().y);
+    wxUIActionSimulator sim;
+    sim.MouseMove(grid->ClientToScreen(wxPoint(20, y + 3)));
+    runLoopFor(100ms);
+    EXPECT_EQ(window->currentRow(), 1);
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return f.selected.size() == 2; }, 3s));
+    EXPECT_EQ(f.selected.back(), describe(*expected[1]));
+    EXPECT_FALSE(window->IsShown());
 }
 
 TEST(FileAddressBarInput, Screenshot) {
