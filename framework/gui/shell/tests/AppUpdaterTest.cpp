@@ -10,6 +10,7 @@
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestCrypto.h"
+#include "framework/testsupport/UpdateServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,36 +35,7 @@ using nettest::SeenRequest;
 using testing_support::runLoopFor;
 using testing_support::runLoopUntil;
 
-class MapSettings : public ISettings {
-public:
-    bool setValue(const String& key, const Variant& value) override {
-        m_values[key] = value;
-        return true;
-    }
-    Variant value(const String& key, const Variant& defaultValue) const override {
-        auto it = m_values.find(key);
-        return it == m_values.end() ? defaultValue : it->second;
-    }
-    void remove(const String& key) override { m_values.erase(key); }
-
-private:
-    std::map<String, Variant> m_values;
-};
-
-MapSettings* g_settings = nullptr;
-ISettings* testSettings() { return g_settings; }
-
-std::string sha256Hex(const std::string& bytes) {
-    uint8_t digest[kSha256Size];
-    sha256(bytes.data(), bytes.size(), digest);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    return text;
-}
+using testing_support::sha256Hex;
 
 // Notes what the user would have been shown instead of showing it.
 class RecordingUpdater : public AppUpdater {
@@ -80,50 +52,21 @@ protected:
     void showError(const String& text) override { shown.push_back("error " + toUtf8(text)); }
 };
 
-class AppUpdaterTest : public testing_support::TempFolderTest {
+class AppUpdaterTest : public testing_support::UpdateServiceFixture {
 protected:
     void SetUp() override {
-        TempFolderTest::SetUp();
+        UpdateServiceFixture::SetUp();
         m_env.set("HOME", m_dir.string());
         m_env.set("XDG_CONFIG_HOME", (m_dir / "config").string());
-        m_keys = testing_support::makeKeyPair("EC");
-        put("update.pub", m_keys.publicPem);
-        m_settings.setValue(kUpdatePublicKeySetting, String(path("update.pub").c_str()));
-        g_settings = &m_settings;
-        setAppSettingsAccessor(&testSettings);
         m_installer = "#!/bin/sh\n" + std::string(20000, '#') + "\n";
-        m_server = std::make_unique<LoopbackServer>([this](const SeenRequest& r) { return route(r); });
         m_previousStarter = AppUpdaterProgressDialog::installInstallerStarter(
             [this](const std::vector<String>& arguments) { started.push_back(arguments); });
     }
     void TearDown() override {
         AppUpdaterProgressDialog::installInstallerStarter(m_previousStarter);
-        m_server.reset();
-        setAppSettingsAccessor(nullptr);
-        g_settings = nullptr;
-        TempFolderTest::TearDown();
+        UpdateServiceFixture::TearDown();
     }
 
-    Reply route(const SeenRequest& request) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_routes.find(request.target);
-        if (it != m_routes.end()) return it->second;
-        Reply missing;
-        missing.status = 404;
-        missing.reason = "Not Found";
-        return missing;
-    }
-    void serve(const std::string& target, const std::string& body) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Reply reply;
-        reply.body = body;
-        m_routes[target] = reply;
-    }
-    std::size_t requestsFor(const std::string& target) const {
-        std::size_t n = 0;
-        for (const SeenRequest& r : m_server->requests()) n += r.target == target;
-        return n;
-    }
     void serveDescription(const std::string& version) {
         serve("/check/CalvixUpdate.xml", "<update><name>Calvix</name><version>" + version +
                                              "</version><installer>" + m_server->url("/files/setup.bin") +
@@ -143,12 +86,7 @@ protected:
     }
 
     testing_support::ScopedEnvironment m_env;
-    testing_support::KeyPair m_keys;
-    MapSettings m_settings;
     std::string m_installer;
-    std::mutex m_mutex;
-    std::map<std::string, Reply> m_routes;
-    std::unique_ptr<LoopbackServer> m_server;
     AppUpdaterProgressDialog::InstallerStarter m_previousStarter;
     std::vector<std::vector<String>> started;
 };

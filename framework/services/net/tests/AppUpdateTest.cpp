@@ -9,6 +9,7 @@
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/UpdateServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,37 +25,6 @@ using namespace std::chrono_literals;
 using vorn::testing_support::runLoopUntil;
 
 namespace {
-
-class MapSettings : public ISettings {
-public:
-    bool setValue(const String& key, const Variant& value) override {
-        m_values[key] = value;
-        return true;
-    }
-    Variant value(const String& key, const Variant& defaultValue) const override {
-        auto it = m_values.find(key);
-        return it == m_values.end() ? defaultValue : it->second;
-    }
-    void remove(const String& key) override { m_values.erase(key); }
-
-private:
-    std::map<String, Variant> m_values;
-};
-
-MapSettings* g_settings = nullptr;
-ISettings* testSettings() { return g_settings; }
-
-std::string sha256Hex(const std::string& bytes) {
-    uint8_t digest[kSha256Size];
-    sha256(bytes.data(), bytes.size(), digest);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    return text;
-}
 
 // What a download told the GUI.
 struct DownloadWatch {
@@ -79,48 +49,11 @@ struct DownloadWatch {
     }
 };
 
-class AppUpdateTest : public testing_support::TempFolderTest {
+class AppUpdateTest : public testing_support::UpdateServiceFixture {
 protected:
     void SetUp() override {
-        TempFolderTest::SetUp();
-        m_keys = makeKeyPair("EC");
-        put("update.pub", m_keys.publicPem);
-        m_settings.setValue(kUpdatePublicKeySetting, String(path("update.pub").c_str()));
-        g_settings = &m_settings;
-        setAppSettingsAccessor(&testSettings);
+        UpdateServiceFixture::SetUp();
         m_installer = "MZ\x90" + std::string(20000, 'i') + "end";
-        m_server = std::make_unique<LoopbackServer>([this](const SeenRequest& r) { return route(r); });
-    }
-    void TearDown() override {
-        m_server.reset();
-        setAppSettingsAccessor(nullptr);
-        g_settings = nullptr;
-        TempFolderTest::TearDown();
-    }
-
-    Reply route(const SeenRequest& request) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_routes.find(request.target);
-        if (it != m_routes.end()) return it->second;
-        Reply missing;
-        missing.status = 404;
-        missing.reason = "Not Found";
-        missing.body = "no such thing";
-        return missing;
-    }
-    void serve(const std::string& target, const std::string& body) {
-        Reply reply;
-        reply.body = body;
-        serve(target, reply);
-    }
-    void serve(const std::string& target, const Reply& reply) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_routes[target] = reply;
-    }
-    std::size_t requestsFor(const std::string& target) const {
-        std::size_t n = 0;
-        for (const SeenRequest& r : m_server->requests()) n += r.target == target;
-        return n;
     }
 
     AppUpdateItem announced(const std::string& bytes) {
@@ -144,12 +77,7 @@ protected:
         return watch;
     }
 
-    KeyPair m_keys;
-    MapSettings m_settings;
     std::string m_installer;
-    std::mutex m_mutex;
-    std::map<std::string, Reply> m_routes;
-    std::unique_ptr<LoopbackServer> m_server;
 };
 
 std::vector<AppUpdateInfo> runCheck(AppUpdateCheckerPrivate& checker, const std::string& url, bool interactive,

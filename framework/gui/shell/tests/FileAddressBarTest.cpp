@@ -1,0 +1,490 @@
+#include "framework/gui/shell/FileAddressBar.h"
+
+#include "framework/gui/controls/AutoCompleteHandler.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/popup/ScrolledMenu.h"
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+// The program's environment (shell/tests/CallAfterTest.cpp) runs the
+// application. Folders are real ones in a temporary tree; the workers run.
+namespace vorn::gui::wx {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::runLoopFor;
+using testing_support::runLoopUntil;
+namespace fs = std::filesystem;
+
+// root/home/Documents (the documents folder), root/Alpha/{beta, delta/{x1,
+// X2}, Gamma}, root/Zeta, root/.hidden.
+class FolderTree {
+public:
+    FolderTree() {
+        for (const char* dir : {"home/Documents", "Alpha/beta", "Alpha/delta/x1", "Alpha/delta/X2", "Alpha/Gamma",
+                                "Zeta", ".hidden"})
+            fs::create_directories(m_temp.path() / dir);
+        m_temp.put("Alpha/file.txt", "not a folder");
+        m_env.set("HOME", m_temp.file("home"));
+        m_env.set("XDG_CONFIG_HOME", m_temp.file("home/.config"));
+        m_env.set("XDG_DOCUMENTS_DIR", m_temp.file("home/Documents"));
+    }
+    std::string at(const std::string& relative) const { return m_temp.file(relative); }
+    ShellPath folder(const std::string& relative) const { return ShellPath(String(wxString::FromUTF8(at(relative)))); }
+
+private:
+    testing_support::TempFolder m_temp{"address-bar"};
+    testing_support::ScopedEnvironment m_env;
+};
+
+std::string describe(const FileAddressBarItem& item) {
+    if (item.pidl().isDesktop()) return "<desktop>";
+    return std::string(item.fileSystemPath().utf8_str());
+}
+
+std::vector<std::string> describe(const FileAddressBarItems& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(describe(*item));
+    return out;
+}
+
+template <class M>
+std::vector<std::string> describeModel(const M& model) {
+    std::vector<std::string> out;
+    for (const auto& item : model.items) out.push_back(describe(item));
+    return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<std::string> ancestorsOf(const std::string& path) {
+    std::vector<std::string> out;
+    for (fs::path p = fs::path(path); ; p = p.parent_path()) {
+        out.insert(out.begin(), p.string());
+        if (p == p.parent_path()) break;
+    }
+    return out;
+}
+
+TEST(FileAddressBarFolders, DropDownListReadsSpecialPlacesAncestorsThenSiblingsAroundTheFolder) {
+    FolderTree tree;
+    FileAddressBarRequest request;
+    request.dropDown = true;
+
+    // A folder deep down: every ancestor once, from the desktop to the parent.
+    request.pidl = ShellItemId::fromPath(String(wxString::FromUTF8(tree.at("Alpha/delta"))));
+    FileAddressBarItems items;
+    ASSERT_TRUE(enumerateFolders(request, items, {}));
+    std::vector<std::string> expected = {"/", tree.at("home/Documents"), "<desktop>"};
+    for (const std::string& a : ancestorsOf(tree.at("Alpha"))) expected.push_back(a);
+    for (const char* rest : {"Alpha/beta", "Alpha/delta", "Alpha/delta/x1", "Alpha/delta/X2", "Alpha/Gamma"})
+        expected.push_back(tree.at(rest));
+    EXPECT_EQ(describe(items), expected);
+    // Special places sit at depth 0; the rest is indented by its depth.
+    ASSERT_EQ(items.size(), expected.size());
+    EXPECT_EQ(items[0]->depth(), 0);
+    EXPECT_EQ(items[1]->depth(), 0);
+    EXPECT_EQ(items[2]->depth(), 0);
+    EXPECT_EQ(items[3]->depth(), 1);  // the file-system root
+    const int deltaDepth = ShellPath(request.pidl).getDepth();
+    EXPECT_EQ(items[items.size() - 2]->depth(), deltaDepth + 1);
+    EXPECT_EQ(items.back()->depth(), deltaDepth);
+
+    // The desktop: the special places, the desktop, its sub-folders.
+    request.pidl = ShellItemId::desktop();
+    items.clear();
+    ASSERT_TRUE(enumerateFolders(request, items, {}));
+    EXPECT_EQ(describe(items), (std::vector<std::string>{"/", tree.at("home/Documents"), "<desktop>", "/"}));
+
+    // A cancelled enumeration says so.
+    items.clear();
+    EXPECT_FALSE(enumerateFolders(request, items, [] { return true; }));
+}
+
+TEST(FileAddressBarFolders, SuggestionsAndMenusListTheNamedFolder) {
+    FolderTree tree;
+    const std::vector<std::string> alphaChildren = {tree.at("Alpha/Gamma"), tree.at("Alpha/beta"),
+                                                    tree.at("Alpha/delta")};
+    const std::vector<std::string> deltaChildren = {tree.at("Alpha/delta/X2"), tree.at("Alpha/delta/x1")};
+    const struct {
+        std::string typed;
+        std::vector<std::string> listed;  // sorted
+    } cases[] = {
+        {tree.at("Alpha"), alphaChildren},
+        {tree.at("Alpha") + "/", alphaChildren},
+        {"  " + tree.at("Alpha/de") + "  ", alphaChildren},  // no such folder: its parent's
+        {"\t" + tree.at("Alpha/delta") + " ", deltaChildren},
+        {tree.at("Alpha/file.txt"), alphaChildren},
+        {tree.at("Alpha/delta/x1"), {}},
+        {tree.at("nothing/here"), {}},
+        {"//server", {}},  // the network has no folders here
+    };
+    for (const auto& c : cases) {
+        FileAddressBarRequest request;
+        request.suggestion = true;
+        request.text = String(wxString::FromUTF8(c.typed));
+        FileAddressBarItems items;
+        EXPECT_TRUE(enumerateFolders(request, items, {})) << c.typed;
+        EXPECT_EQ(sorted(describe(items)), c.listed) << c.typed;
+    }
+
+    // A menu of the desktop starts with the documents folder.
+    FileAddressBarRequest menu;
+    FileAddressBarItems items;
+    ASSERT_TRUE(enumerateFolders(menu, items, {}));
+    EXPECT_EQ(describe(items), (std::vector<std::string>{tree.at("home/Documents"), "/"}));
+}
+
+TEST(FileAddressBarWorker, OnlyTheNewestRequestsResultsAreTaken) {
+    FolderTree tree;
+    FileAddressBarThread worker;
+    std::vector<int> finished;
+    worker.finished.connect([&](int id) { finished.push_back(id); });
+    worker.start();
+    const int first = worker.submitText(String(wxString::FromUTF8(tree.at("Alpha"))));
+    const int second = worker.submitText(String(wxString::FromUTF8(tree.at("Alpha/delta"))));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    ASSERT_TRUE(runLoopUntil([&] { return std::find(finished.begin(), finished.end(), second) != finished.end(); }, 10s));
+    FileAddressBarItems out;
+    out.push_back(std::make_unique<FileAddressBarItem>(ShellItemId::desktop()));
+    EXPECT_FALSE(worker.takeResults(first, out));
+    EXPECT_EQ(describe(out), std::vector<std::string>{"<desktop>"});  // untouched
+    ASSERT_TRUE(worker.takeResults(second, out));
+    EXPECT_EQ(sorted(describe(out)), (std::vector<std::string>{tree.at("Alpha/delta/X2"), tree.at("Alpha/delta/x1")}));
+    worker.stopAndJoin();
+}
+
+// A frame holding one bar across its top.
+struct BarFixture {
+    explicit BarFixture(int width = 520) {
+        frame = new wxFrame(nullptr, wxID_ANY, "address bar", wxPoint(60, 60), wxSize(width, 200));
+        // A panel between: a frame's only child would fill the frame.
+        auto* panel = new wxPanel(frame);
+        bar = new FileAddressBar(panel);
+        bar->SetSize(0, 0, frame->GetClientSize().x, bar->GetBestSize().y + 4);
+        bar->pathSelected.connect([this](ShellPath p) { selected.push_back(std::string(p.path().utf8_str())); });
+        frame->Show();
+        frame->Raise();
+        runLoopUntil([this] { return bar->IsShownOnScreen(); }, 2s);
+        runLoopFor(100ms);
+    }
+    ~BarFixture() {
+        frame->Destroy();
+        runLoopFor(20ms);
+    }
+    wxPoint screenAt(int x) const { return bar->ClientToScreen(wxPoint(x, bar->GetClientSize().y / 2)); }
+    void click(int x) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(screenAt(x));
+        runLoopFor(50ms);
+        sim.MouseClick();
+        runLoopFor(150ms);
+    }
+    int key(int code) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.SetEventObject(bar);
+        return App::instance().FilterEvent(event);
+    }
+    std::vector<std::string> menuLabels() const {
+        std::vector<std::string> out;
+        if (ScrolledMenu* menu = bar->d()->menu.get())
+            for (const auto& entry : menu->panel()->entries()) out.push_back(std::string(entry.label.utf8_str()));
+        return out;
+    }
+    wxFrame* frame;
+    FileAddressBar* bar;
+    std::vector<std::string> selected;
+};
+
+TEST(FileAddressBar, HitPartsAndCrumbLayout) {
+    FolderTree tree;
+    BarFixture f;
+    f.bar->setPath(tree.folder("Alpha/delta"));
+    const int w = f.bar->GetClientSize().x;
+    const auto& crumbs = f.bar->crumbs();
+    ASSERT_EQ(crumbs.size(), ancestorsOf(tree.at("Alpha/delta")).size());  // "/" .. delta
+    (void)f.bar->hitTest(wxPoint(0, 0));
+    const int last = int(crumbs.size()) - 1;
+    const FileAddressBarCrumb& c = crumbs.back();
+    EXPECT_EQ(c.label, String("delta"));
+    ASSERT_TRUE(c.visible);
+    const struct {
+        int x;
+        FileAddressBarHit hit;
+    } cases[] = {
+        {0, {FileAddressBarIcon, -1}},
+        {17, {FileAddressBarIcon, -1}},
+        {18, {FileAddressBarNone, -1}},
+        {19, {FileAddressBarRootArrow, -1}},
+        {30, {FileAddressBarRootArrow, -1}},
+        {c.x, {FileAddressBarCrumbText, last}},
+        {c.x + c.textWidth + 7, {FileAddressBarCrumbText, last}},
+        {c.x + c.textWidth + 8, {FileAddressBarCrumbArrow, last}},
+        {c.x + c.textWidth + 19, {FileAddressBarCrumbArrow, last}},
+        {w - 16, {FileAddressBarNone, -1}},
+        {w - 15, {FileAddressBarDropButton, -1}},
+        {w - 1, {FileAddressBarDropButton, -1}},
+    };
+    for (const auto& k : cases) {
+        const FileAddressBarHit hit = f.bar->hitTest(wxPoint(k.x, 3));
+        EXPECT_EQ(hit.part, k.hit.part) << "x " << k.x;
+        EXPECT_EQ(hit.index, k.hit.index) << "x " << k.x;
+    }
+    // Crumbs run left to right without gaps from x 31.
+    int x = 31;
+    for (const auto& crumb : crumbs) {
+        if (!crumb.visible) continue;
+        EXPECT_EQ(crumb.x, x);
+        x += crumb.segmentWidth;
+    }
+
+    // Too narrow for any crumb: the current folder's is shown all the same.
+    f.bar->SetSize(80, f.bar->GetSize().y);
+    (void)f.bar->hitTest(wxPoint(0, 0));
+    for (size_t i = 0; i + 1 < crumbs.size(); ++i) EXPECT_FALSE(crumbs[i].visible) << i;
+    EXPECT_TRUE(crumbs.back().visible);
+    EXPECT_EQ(crumbs.back().x, 31);
+
+    // The desktop has no crumbs.
+    f.bar->setPath(ShellPath::desktop());
+    EXPECT_TRUE(f.bar->crumbs().empty());
+}
+
+TEST(FileAddressBarInput, CrumbArrowsOpenAndMoveTheFolderMenu) {
+    FolderTree tree;
+    BarFixture f(900);
+    f.bar->setPath(tree.folder("Alpha"));
+    (void)f.bar->hitTest(wxPoint(0, 0));
+    const auto& crumbs = f.bar->crumbs();
+    ASSERT_GE(crumbs.size(), 2u);
+    const int alpha = int(crumbs.size()) - 1;
+    auto arrowX = [&](int i) { return crumbs[size_t(i)].x + crumbs[size_t(i)].textWidth + 14; };
+
+    // Pressing the arrow opens the menu at once, its sub-folders sorted
+    // without regard to case.
+    wxUIActionSimulator sim;
+    sim.MouseMove(f.screenAt(arrowX(alpha)));
+    runLoopFor(50ms);
+    sim.MouseDown();
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->menu && f.bar->d()->menu->IsShown(); }, 3s));
+    sim.MouseUp();
+    runLoopFor(100ms);
+    EXPECT_EQ(f.menuLabels(), (std::vector<std::string>{"beta", "delta", "Gamma"}));
+    EXPECT_EQ(f.bar->d()->openIndex, alpha);
+    EXPECT_EQ(f.bar->d()->active.part, FileAddressBarCrumbArrow);
+    EXPECT_EQ(crumbs[size_t(alpha)].arrowPress, 1.0);
+    ScrolledMenu* first = f.bar->d()->menu.get();
+
+    // Moving over the parent's crumb moves the menu there.
+    sim.MouseMove(f.screenAt(arrowX(alpha - 1)));
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->openIndex == alpha - 1; }, 3s));
+    runLoopFor(100ms);
+    EXPECT_NE(f.bar->d()->menu.get(), first);
+    const std::vector<std::string> parentMenu = f.menuLabels();
+    EXPECT_NE(std::find(parentMenu.begin(), parentMenu.end(), "Alpha"), parentMenu.end());
+    EXPECT_EQ(std::find(parentMenu.begin(), parentMenu.end(), ".hidden"), parentMenu.end());
+
+    // Over the root arrow: the desktop's menu: the file-system root and the documents.
+    sim.MouseMove(f.screenAt(25));
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->active.part == FileAddressBarRootArrow; }, 3s));
+    runLoopFor(100ms);
+    EXPECT_EQ(f.menuLabels(), (std::vector<std::string>{"/", "Documents"}));
+
+    // An entry goes to its folder; the dismissed menu clears the active part.
+    const std::vector<std::string> labels = f.menuLabels();
+    f.bar->d()->menu->panel()->activate(1);
+    runLoopFor(100ms);
+    EXPECT_EQ(f.selected, std::vector<std::string>{tree.at("home/Documents")});
+    EXPECT_EQ(f.bar->d()->active.part, FileAddressBarNone);
+    sim.MouseMove(wxPoint(5, 5));
+    runLoopFor(50ms);
+}
+
+TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
+    FolderTree tree;
+    BarFixture f;
+    f.bar->setPath(tree.folder("Zeta"));
+    f.click(6);  // the icon: edit mode
+    ASSERT_TRUE(f.bar->isEditing());
+    TextEdit* edit = f.bar->pathEdit();
+    EXPECT_EQ(std::string(edit->GetValue().utf8_str()), tree.at("Zeta"));
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 2s));
+
+    // Two quick keystrokes: only the second text's folders arrive.
+    edit->ChangeValue(wxString::FromUTF8(tree.at("Alpha/delt")));
+    edit->SetInsertionPointEnd();
+    wxUIActionSimulator sim;
+    sim.Char('a');
+    sim.Char(WXK_BACK);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->completion->isShown(); }, 5s));
+    runLoopFor(300ms);
+    const int newest = f.bar->d()->suggestionRequest;
+    EXPECT_GE(newest, 1);
+    EXPECT_EQ(sorted(describeModel(f.bar->d()->suggestions)),
+              (std::vector<std::string>{tree.at("Alpha/Gamma"), tree.at("Alpha/beta"), tree.at("Alpha/delta")}));
+    // The popup lists what goes on from the typed text.
+    std::vector<std::string> listed;
+    for (const ModelIndex& index : f.bar->d()->completion->matches())
+        listed.push_back(std::string(f.bar->d()->suggestions.text(index, DisplayRole).utf8_str()));
+    EXPECT_EQ(listed, std::vector<std::string>{tree.at("Alpha/delta")});
+
+    // Down moves into the list and shows the folder's path; Enter goes there.
+    sim.Char(WXK_DOWN);
+    runLoopFor(150ms);
+    EXPECT_EQ(std::string(edit->GetValue().utf8_str()), tree.at("Alpha/delta"));
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return !f.selected.empty(); }, 3s));
+    EXPECT_EQ(f.selected, std::vector<std::string>{tree.at("Alpha/delta")});
+    EXPECT_FALSE(f.bar->isEditing());
+
+    // A typed text that names no folder only leaves edit mode.
+    f.bar->enterEditMode();
+    edit->ChangeValue(wxString::FromUTF8(tree.at("no/such/folder")));
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 3s));
+    EXPECT_EQ(f.selected.size(), 1u);
+
+    // Focus from the keyboard starts edit mode; the focus moving elsewhere
+    // ends it.
+    auto* other = new wxTextCtrl(f.bar->GetParent(), wxID_ANY, "", wxPoint(10, 120), wxSize(120, 28));
+    runLoopFor(50ms);
+    f.bar->SetFocusFromKbd();
+    EXPECT_TRUE(f.bar->isEditing());
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 2s));
+    other->SetFocus();
+    EXPECT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 3s));
+}
+
+TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
+    FolderTree tree;
+    BarFixture f;
+    f.bar->setPath(tree.folder("Alpha/delta"));
+    const int w = f.bar->GetClientSize().x;
+    f.click(w - 7);
+    FileAddressBarDropWindow* window = f.bar->d()->dropWindow.get();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0; }, 5s));
+    runLoopFor(100ms);
+
+    FileAddressBarRequest request;
+    request.dropDown = true;
+    f.bar->path().pidlCopy(request.pidl);
+    FileAddressBarItems expected;
+    ASSERT_TRUE(enumerateFolders(request, expected, {}));
+    EXPECT_EQ(describeModel(f.bar->d()->dropList), describe(expected));
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_EQ(window->GetSize().y, window->preferredHeight());
+
+    // A second click keeps the one window and fills it again.
+    const int firstRequest = f.bar->d()->dropRequest;
+    f.click(w - 7);
+    EXPECT_EQ(f.bar->d()->dropWindow.get(), window);
+    EXPECT_EQ(f.bar->d()->dropRequest, firstRequest + 1);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 5s));
+    runLoopFor(100ms);
+    EXPECT_EQ(describeModel(f.bar->d()->dropList), describe(expected));
+
+    // Keys: Down with no row takes the first, Up from there stays, Page Down
+    // goes ten on; Enter picks the row.
+    EXPECT_EQ(window->currentRow(), -1);
+    f.key(WXK_DOWN);
+    EXPECT_EQ(window->currentRow(), 0);
+    f.key(WXK_UP);
+    EXPECT_EQ(window->currentRow(), 0);
+    f.key(WXK_PAGEDOWN);
+    EXPECT_EQ(window->currentRow(), std::min(10, int(expected.size()) - 1));
+    f.key(WXK_PAGEDOWN);
+    EXPECT_EQ(window->currentRow(), int(expected.size()) - 1);
+    f.key(WXK_RETURN);
+    runLoopFor(100ms);
+    EXPECT_EQ(f.selected, std::vector<std::string>{describe(*expected.back())});
+    EXPECT_FALSE(window->IsShown());
+
+    // Up with no row takes the last.
+    f.click(w - 7);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 5s));
+    window->grid()->clearSelection();
+    f.key(WXK_UP);
+    EXPECT_EQ(window->currentRow(), f.bar->d()->dropList.count() - 1);
+    f.key(WXK_ESCAPE);
+    runLoopFor(50ms);
+    EXPECT_FALSE(window->IsShown());
+
+    // A click on a row goes to that row's folder.
+    f.click(w - 7);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 5s));
+    runLoopFor(200ms);
+    ModelGrid* grid = window->grid();
+    int y = 0;
+    while (y < grid->GetClientSize().y && grid->indexAtClientPoint(20, y).row() != 1) ++y;
+    ASSERT_LT(y, grid->GetClientSize().y);
+    wxUIActionSimulator sim;
+    sim.MouseMove(grid->ClientToScreen(wxPoint(20, y + 3)));
+    runLoopFor(100ms);
+    EXPECT_EQ(window->currentRow(), 1);
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return f.selected.size() == 2; }, 3s));
+    EXPECT_EQ(f.selected.back(), describe(*expected[1]));
+    EXPECT_FALSE(window->IsShown());
+}
+
+TEST(FileAddressBarInput, Screenshot) {
+    FolderTree tree;
+    BarFixture f(640);
+    f.bar->setPath(tree.folder("Alpha/delta"));
+    (void)f.bar->hitTest(wxPoint(0, 0));
+    const auto& crumbs = f.bar->crumbs();
+    const int alpha = int(crumbs.size()) - 2;
+    wxUIActionSimulator sim;
+    sim.MouseMove(f.screenAt(crumbs[size_t(alpha)].x + crumbs[size_t(alpha)].textWidth + 14));
+    runLoopFor(50ms);
+    sim.MouseDown();
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->menu && f.bar->d()->menu->IsShown(); }, 3s));
+    sim.MouseUp();
+    runLoopFor(300ms);
+    const wxRect barRect = f.bar->GetScreenRect();
+    const wxRect area = barRect.Union(f.bar->d()->menu->GetScreenRect());
+    wxBitmap shot(area.width, area.height);
+    {
+        wxScreenDC screen;
+        wxMemoryDC dc(shot);
+        dc.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    fs::create_directories(VORN_GUI_SCREENSHOT_FOLDER);
+    EXPECT_TRUE(shot.SaveFile(std::string(VORN_GUI_SCREENSHOT_FOLDER) + "/file-address-bar.png", wxBITMAP_TYPE_PNG));
+    // The bar shows its label text: not one flat colour.
+    wxImage image = shot.ConvertToImage();
+    std::set<unsigned long> colours;
+    for (int x = 0; x < barRect.width; ++x)
+        colours.insert(image.GetRed(x, barRect.height / 2) << 16 | image.GetGreen(x, barRect.height / 2) << 8 |
+                       image.GetBlue(x, barRect.height / 2));
+    EXPECT_GT(colours.size(), 3u);
+    sim.MouseMove(wxPoint(5, 5));
+    runLoopFor(50ms);
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
