@@ -9,6 +9,7 @@
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Layout.h"
+#include "framework/gui/shell/DragValueController.h"
 
 #include <wx/dcscreen.h>
 #include <wx/gbsizer.h>
@@ -246,6 +247,8 @@ void PropertyForm::addRow(PropertyFormGroup& group, Property* property) {
             editor->SetMinSize(wxSize(100, editor->GetMinSize().GetHeight()));
         }
         r.editorColour = editor->GetForegroundColour();
+        // Dragging up or down on the label of a number editor steps its value.
+        if (wxWindow* label = r.label.get()) attachDragValueController(label, editor);
     }
     r.updateState();
 }

@@ -4,6 +4,7 @@
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
+#include "framework/gui/controls/Buddyable.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconLabel.h"
@@ -81,6 +82,24 @@ private:
     String m_label;
     String m_help{"Help"};
     String m_value{"v"};
+};
+
+// A number editor behind the value interface the drag-value controller
+// steers.
+class ValueEdit : public wxWindow, public Buddyable {
+public:
+    explicit ValueEdit(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(60, 20)) {}
+    double value() override { return number; }
+    void setValue(double v) override { number = v; }
+    Range range() override { return Range{0.0, 100.0, 0.5}; }
+    double number = 10.0;
+};
+
+class NumberProperty : public ScriptProperty {
+public:
+    using ScriptProperty::ScriptProperty;
+    wxWindow* createEditor(Model*, wxWindow* parent) override { return edit = new ValueEdit(parent); }
+    ValueEdit* edit = nullptr;
 };
 
 struct Scope {
@@ -355,6 +374,43 @@ TEST(PropertyForm, AValueTypedIntoItsControlReachesTheModelAndTheFormIsDrawn) {
     ASSERT_TRUE(wxRect(0, 0, image.GetWidth(), image.GetHeight()).Contains(p));
     EXPECT_EQ(wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y)), themeColour(16))
         << "the separator line is drawn in the shadow colour";
+}
+
+TEST(PropertyForm, DraggingOnANumberRowsLabelStepsItsEditor) {
+    Scope s;
+    PropertyModel model;
+    String name("engine");
+    RCPtr<NumberProperty> number(new NumberProperty("boost"));
+    model.addProperty(textField(name, "name"));
+    model.addProperty(number);
+    s.form->setModel(GuardedPtr<PropertyModel>(&model));
+    runLoopFor(30ms);
+
+    const auto& rows = s.form->groups().at(0)->rows;
+    wxWindow* label = rows.at(1)->label.get();
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(number->edit, nullptr);
+    auto mouse = [&](wxWindow* target, wxEventType type, int y) {
+        wxMouseEvent event(type);
+        event.m_x = 5;
+        event.m_y = y;
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        event.SetEventObject(target);
+        target->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(label, wxEVT_LEFT_DOWN, 10);
+    mouse(label, wxEVT_MOTION, 6);  // four pixels up, 0.5 a pixel
+    mouse(label, wxEVT_LEFT_UP, 6);
+    EXPECT_DOUBLE_EQ(number->edit->number, 12.0);
+
+    // A text row's label has nothing to steer.
+    wxWindow* textLabel = rows.at(0)->label.get();
+    ASSERT_NE(textLabel, nullptr);
+    mouse(textLabel, wxEVT_LEFT_DOWN, 10);
+    mouse(textLabel, wxEVT_MOTION, 0);
+    mouse(textLabel, wxEVT_LEFT_UP, 0);
+    EXPECT_DOUBLE_EQ(number->edit->number, 12.0);
+    EXPECT_FALSE(s.frame->HasCapture() || label->HasCapture() || textLabel->HasCapture());
 }
 
 }  // namespace
