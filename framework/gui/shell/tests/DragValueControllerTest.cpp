@@ -163,7 +163,8 @@ TEST(DragValueController, OnlyTheLeftButtonOfAnEnabledTargetDrags) {
     f.mouse(wxEVT_LEFT_UP, 30, 19);
 }
 
-TEST(DragValueController, CaptureLossRestoresTheCursorAndPointer) {
+// Reads the real pointer back, so it runs alone.
+TEST(DragValueControllerInput, CaptureLossRestoresTheCursorAndPointer) {
     Fixture f;
     DragValueController controller(f.handle);
     controller.setTarget(f.target);
