@@ -133,7 +133,9 @@ struct PopupFixture {
     int dismissed = 0;
 };
 
-TEST(TransientWindow, PressesInsideKeepItOpenOutsideClose) {
+// A shown popup closes on any focus or activation change, also one that
+// another test's window causes on the shared X server: these run alone.
+TEST(TransientWindowInput, PressesInsideKeepItOpenOutsideClose) {
     PopupFixture f;
     f.open();
     EXPECT_TRUE(f.popup->listening());
@@ -153,7 +155,7 @@ TEST(TransientWindow, PressesInsideKeepItOpenOutsideClose) {
     EXPECT_EQ(f.dismissed, 1);
 }
 
-TEST(TransientWindow, ActivationCaptureSizingAndFocusClose) {
+TEST(TransientWindowInput, ActivationCaptureSizingAndFocusClose) {
     PopupFixture f;
     struct Case {
         const char* name;
@@ -205,7 +207,7 @@ TEST(TransientWindow, ActivationCaptureSizingAndFocusClose) {
     EXPECT_EQ(f.dismissed, before);
 }
 
-TEST(TransientWindow, KeysGoToTheOwnerEscapeClosesWhenLeft) {
+TEST(TransientWindowInput, KeysGoToTheOwnerEscapeClosesWhenLeft) {
     PopupFixture f;
     f.open();
     f.owner->taken = {'A', WXK_ESCAPE};
@@ -232,7 +234,7 @@ TEST(TransientWindow, KeysGoToTheOwnerEscapeClosesWhenLeft) {
     plain->Destroy();
 }
 
-TEST(TransientWindow, DestroyedWhileShownStopsListening) {
+TEST(TransientWindowInput, DestroyedWhileShownStopsListening) {
     PopupFixture f;
     f.open();
     f.popup->Destroy();
