@@ -17,24 +17,10 @@ namespace {
 // The popup's frame: presses inside it go nowhere, so its grid never takes
 // the focus (or the mouse) from the field being typed into; motion and
 // releases go on to the handler's mouse hook.
-class AutoCompletePopup : public TransientFrame {
+class AutoCompletePopup : public EscapeReportingFrame {
 public:
     explicit AutoCompletePopup(wxWindow* parent)
-        : TransientFrame(parent, wxBORDER_SIMPLE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR) {}
-
-    // The frame takes Escape for itself; the owner hears of it afterwards.
-    int filterEvent(wxEvent& event) override {
-        bool escape = false;
-        if (IsShown() && event.GetEventType() == wxEVT_KEY_DOWN) {
-            const int code = static_cast<wxKeyEvent&>(event).GetKeyCode();
-            escape = code == WXK_ESCAPE || code == WXK_CANCEL;
-        }
-        const int result = TransientFrame::filterEvent(event);
-        if (escape && escaped) escaped();
-        return result;
-    }
-
-    std::function<void()> escaped;
+        : EscapeReportingFrame(parent, wxBORDER_SIMPLE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR) {}
 
 protected:
     int filterMouseEvent(wxMouseEvent& event) override {

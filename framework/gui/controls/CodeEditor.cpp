@@ -66,24 +66,11 @@ const EditorReservedKey kEditorReservedKeys[] = {
 // A call tip floats under the line; Escape closes it and, through the
 // editor, the completion popup too (whichever frame hears the key first
 // takes it).
-class CallTipFrame : public TransientFrame {
+class CallTipFrame : public EscapeReportingFrame {
 public:
     explicit CallTipFrame(wxWindow* parent)
-        : TransientFrame(parent, wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR) {
+        : EscapeReportingFrame(parent, wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR) {
     }
-
-    int filterEvent(wxEvent& event) override {
-        bool escape = false;
-        if (IsShown() && event.GetEventType() == wxEVT_KEY_DOWN) {
-            const int code = static_cast<wxKeyEvent&>(event).GetKeyCode();
-            escape = code == WXK_ESCAPE || code == WXK_CANCEL;
-        }
-        const int result = TransientFrame::filterEvent(event);
-        if (escape && escaped) escaped();
-        return result;
-    }
-
-    std::function<void()> escaped;
 };
 
 }  // namespace

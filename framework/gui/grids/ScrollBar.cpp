@@ -245,7 +245,9 @@ wxBitmap& sharedBuffer(bool vertical, const wxSize& size) {
     return buffer;
 }
 
-wxEventType windowEventFor(wxEventType type) {
+}  // namespace
+
+wxEventType windowScrollEventFor(wxEventType type) {
     static const std::pair<wxEventType, wxEventType> table[] = {
         {wxEVT_SCROLL_TOP, wxEVT_SCROLLWIN_TOP},
         {wxEVT_SCROLL_BOTTOM, wxEVT_SCROLLWIN_BOTTOM},
@@ -260,8 +262,6 @@ wxEventType windowEventFor(wxEventType type) {
         if (scroll == type) return window;
     return wxEVT_NULL;
 }
-
-}  // namespace
 
 ScrollBar::ScrollBar(wxWindow* parent, int orientation) {
     const int style = orientation == wxVERTICAL ? wxVERTICAL : wxHORIZONTAL;
@@ -355,7 +355,7 @@ void ScrollBar::update() {
 void ScrollBar::sendNotification(wxEventType type) {
     const int orientation = int(GetWindowStyleFlag() & (wxVERTICAL | wxHORIZONTAL));
     if (m_windowScrollEvents && type != wxEVT_SCROLL_CHANGED) {
-        wxScrollWinEvent event(windowEventFor(type), GetThumbPosition(), orientation);
+        wxScrollWinEvent event(windowScrollEventFor(type), GetThumbPosition(), orientation);
         event.SetEventObject(this);
         if (wxWindow* parent = GetParent()) parent->GetEventHandler()->ProcessEvent(event);
         return;

@@ -23,6 +23,10 @@ class wxDC;
 
 namespace vorn::gui::wx {
 
+// The scroll-window event that stands for a bar's scroll event; wxEVT_NULL
+// for any other event type.
+wxEventType windowScrollEventFor(wxEventType type);
+
 struct ScrollBarColours {
     wxColour track;
     wxColour thumb;

@@ -114,4 +114,15 @@ int TransientFrame::filterEvent(wxEvent& event) {
     return -1;
 }
 
+int EscapeReportingFrame::filterEvent(wxEvent& event) {
+    bool escape = false;
+    if (IsShown() && event.GetEventType() == wxEVT_KEY_DOWN) {
+        const int code = static_cast<wxKeyEvent&>(event).GetKeyCode();
+        escape = code == WXK_ESCAPE || code == WXK_CANCEL;
+    }
+    const int result = TransientFrame::filterEvent(event);
+    if (escape && escaped) escaped();
+    return result;
+}
+
 }  // namespace vorn::gui::wx

@@ -11,6 +11,8 @@
 
 #include <wx/frame.h>
 
+#include <functional>
+
 namespace vorn::gui::wx {
 
 class TransientFrame : public wxFrame, public GuardedObject {
@@ -49,6 +51,16 @@ private:
 
     bool m_listening = false;
     bool m_destroyOnClose = false;
+};
+
+// A transient frame that takes Escape (and Cancel) for itself while shown
+// and tells its owner afterwards.
+class EscapeReportingFrame : public TransientFrame {
+public:
+    using TransientFrame::TransientFrame;
+    int filterEvent(wxEvent& event) override;
+
+    std::function<void()> escaped;
 };
 
 }  // namespace vorn::gui::wx

@@ -17,22 +17,6 @@ namespace {
 constexpr long kBorderBits = 0x1E000000;
 constexpr long kKeptStyleBits = 0x201FFFFF;
 
-// The scroll-window event that stands for a bar's scroll event.
-wxEventType windowScrollEventFor(wxEventType type) {
-    static const std::pair<wxEventType, wxEventType> map[] = {
-        {wxEVT_SCROLL_TOP, wxEVT_SCROLLWIN_TOP},
-        {wxEVT_SCROLL_BOTTOM, wxEVT_SCROLLWIN_BOTTOM},
-        {wxEVT_SCROLL_LINEUP, wxEVT_SCROLLWIN_LINEUP},
-        {wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLLWIN_LINEDOWN},
-        {wxEVT_SCROLL_PAGEUP, wxEVT_SCROLLWIN_PAGEUP},
-        {wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLLWIN_PAGEDOWN},
-        {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLLWIN_THUMBTRACK},
-        {wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLLWIN_THUMBRELEASE},
-    };
-    for (const auto& [from, to] : map)
-        if (from == type) return to;
-    return wxEVT_NULL;
-}
 
 }  // namespace
 
