@@ -239,11 +239,13 @@ TEST(TransientWindowInput, DestroyedWhileShownStopsListening) {
     f.open();
     f.popup->Destroy();
     EXPECT_FALSE(f.popup.isAlive());
-    // Nothing of it is asked any more.
+    // Nothing of it is asked any more (what the X server did while it was
+    // shown may already have counted).
+    const int before = f.dismissed;
     wxActivateEvent e(wxEVT_ACTIVATE_APP, false);
     App::instance().FilterEvent(e);
     App::instance().focusChanged(f.field, f.button);
-    EXPECT_EQ(f.dismissed, 0);
+    EXPECT_EQ(f.dismissed, before);
 }
 
 // Real clicks through the X server; the serial group runs it alone.
