@@ -1,5 +1,6 @@
 #include "ecu/operations/EcuFiles.h"
 
+#include "ecu/definition/Vyn.h"
 #include "ecu/operations/EcuChecks.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"
