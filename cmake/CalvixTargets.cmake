@@ -12,7 +12,11 @@ function(calvix_library target)
 endfunction()
 
 # calvix_tests(<target> SOURCES ... DEPS ... [GUI] [CONSOLE] [REALTIME <test>...])
-# Tests that open windows carry the label "gui" and run under xvfb-run.
+# Tests that open windows carry the label "gui". Each run of their program,
+# the listing of its tests included, goes through gui_test_launcher
+# (tools/guitest), which gives it an X server, a HOME and XDG folders of its
+# own: such tests can take the focus, keep popups open and read the screen
+# back while any number of others run beside them.
 # CONSOLE tests drive wxWidgets' console event loop (wxAppConsole), which
 # needs no display.
 # REALTIME names the tests, as GoogleTest patterns ("Suite.*",
@@ -28,6 +32,21 @@ function(calvix_tests target)
   add_executable(${target} ${ARG_SOURCES})
   # Test files keep small helpers of the same names in anonymous namespaces.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  # A test's own code is glue around the code under test, which keeps the
+  # flags of the build type; scripts/test.sh spends no optimiser time on it.
+  if(CALVIX_TEST_COMPILE_OPTIONS)
+    target_compile_options(${target} PRIVATE ${CALVIX_TEST_COMPILE_OPTIONS})
+  endif()
+  # Every test source parses GoogleTest first, and the GUI ones wxWidgets.
+  if(CALVIX_PCH)
+    set(pch gtest/gtest.h gmock/gmock.h string vector memory functional map filesystem)
+    if(ARG_GUI)
+      list(APPEND pch wx/wx.h)
+    endif()
+    # C sources of a test program (the store's) get none.
+    list(TRANSFORM pch REPLACE "^(.+)$" "$<$<COMPILE_LANGUAGE:CXX>:<\\1$<ANGLE-R>>")
+    target_precompile_headers(${target} PRIVATE ${pch})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} vorn_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_CONSOLE)
     target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
@@ -35,25 +54,28 @@ function(calvix_tests target)
   set(labels unit)
   if(ARG_GUI)
     set(labels gui)
+    add_dependencies(${target} gui_test_launcher)
+    set_target_properties(${target} PROPERTIES
+      CROSSCOMPILING_EMULATOR "$<TARGET_FILE:gui_test_launcher>;--no-leak-check")
   endif()
   set(workdir "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   if(NOT IS_DIRECTORY "${workdir}")
     set(workdir "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   if(NOT ARG_REALTIME)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY "${workdir}"
       PROPERTIES LABELS "${labels}")
     return()
   endif()
   # Two discoveries over the same program: the named tests, and the rest.
   list(JOIN ARG_REALTIME ":" realtime)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${workdir}"
     TEST_FILTER "-${realtime}"
     TEST_LIST ${target}_TESTS
     PROPERTIES LABELS "${labels}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${workdir}"
     TEST_FILTER "${realtime}"
     TEST_LIST ${target}_REALTIME_TESTS

@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Calvix and starts it.
+#
+#   bash scripts/run.sh [program arguments...]
+#   bash scripts/run.sh --smoke
+#
+# --smoke builds exactly the same way, then starts the program on an X server
+# of its own with a temporary HOME, waits for its main window, closes it with
+# the window manager's close message and ends with status 0 only when the
+# program did too. CI runs it to prove this command.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+smoke=0
+if [ "${1:-}" = "--smoke" ]; then
+  smoke=1
+  shift
+fi
+
 bash scripts/install-deps.sh
 build="${CALVIX_BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=OFF
+targets=(calvix)
+if [ "$smoke" = 1 ]; then targets+=(gui_test_launcher gui_smoke_start); fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
-if [ -x "$build/app/calvix" ]; then
-  exec "$build/app/calvix" "$@"
+if [ "$smoke" = 1 ]; then
+  exec "$build/tools/guitest/gui_test_launcher" \
+    "$build/tools/guitest/gui_smoke_start" --title "Calvix " --timeout 120 -- "$build/app/calvix" "$@"
 fi
-echo "Built the framework libraries in $build. The Calvix application itself is not built yet, so there is nothing to start."
+exec "$build/app/calvix" "$@"

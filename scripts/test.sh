@@ -1,35 +1,58 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. Tests labelled "gui" open
-# windows and run under a virtual X server.
+# UndefinedBehaviorSanitizer, checks that every header compiles on its own,
+# and runs every test. Tests labelled "gui" open windows: each of their
+# programs runs on an X server of its own (tools/guitest), so they run beside
+# all the others.
 #
 # Every test runs once. Only a test labelled "realtime" (it depends on the
 # machine keeping time: threads, timers, folder watching, serial-port timing,
 # time-outs; see calvix_tests in cmake/CalvixTargets.cmake) gets a second run
 # when it fails, and each such re-run is named in the log with its outcome.
+#
+# The seconds of each phase and the slowest tests are written to
+# <build>/ci-times.txt and printed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+started=$(date +%s)
 bash scripts/install-deps.sh
+installed=$(date +%s)
 
 build="${CALVIX_TEST_BUILD_DIR:-build-test}"
 jobs="$(nproc)"
-start=$(date +%s)
+# The code under test is optimised as users get it; line tables (-g1) are
+# all that the sanitizers' reports need, and the tests' own code is not
+# optimised at all: most of the build's time went to both.
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCALVIX_TEST_COMPILE_OPTIONS="-O0;-g1" \
   -DCALVIX_SANITIZE=ON \
   -DCMAKE_UNITY_BUILD=ON
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
+# Each header alone in a source of its own: an include that a header needs
+# and does not name fails here, not in a user's build.
+cmake --build "$build" -j "$jobs" --target header_check
+checked=$(date +%s)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 ctest_options=(--test-dir "$build" --output-on-failure --timeout 300)
 failed_log="$build/Testing/Temporary/LastTestsFailed.log"
+test_log="$build/ci-tests.log"
+: > "$test_log"
 status=0
 reruns=()
+
+# ctest with its output also in the test log, where the times are read.
+run_ctest() {
+  "$@" 2>&1 | tee -a "$test_log"
+}
 
 # run_group <selection> <realtime selection> <command prefix...>
 # Runs the selected tests that are not labelled "realtime" once, then the
@@ -41,10 +64,10 @@ run_group() {
   read -r -a timed <<< "$2"
   shift 2
   local prefix=("$@")
-  "${prefix[@]}" ctest "${ctest_options[@]}" -j "$jobs" "${once[@]}" || status=1
+  run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -j "$jobs" "${once[@]}" || status=1
 
   rm -f "$failed_log"
-  "${prefix[@]}" ctest "${ctest_options[@]}" -j "$jobs" --no-tests=ignore "${timed[@]}" || true
+  run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -j "$jobs" --no-tests=ignore "${timed[@]}" || true
   [ -f "$failed_log" ] || return 0
   # A re-run writes the log anew.
   local first_failures
@@ -55,7 +78,7 @@ run_group() {
     number="${line%%:*}"
     name="${line#*:}"
     echo "RE-RUN: $name failed on its first run; it depends on real-time scheduling, running it once more."
-    if "${prefix[@]}" ctest "${ctest_options[@]}" -I "$number,$number"; then
+    if run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -I "$number,$number"; then
       echo "RE-RUN: $name passed on its second run (it failed once; see its first run above)."
       reruns+=("$name: failed, then passed on the second run")
     else
@@ -67,16 +90,24 @@ run_group() {
 }
 
 echo "Tests labelled realtime (a failure gets a second run): $(ctest --test-dir "$build" -N -L realtime | sed -n 's/^Total Tests: //p')"
-run_group "-LE gui|realtime" "-L realtime -LE gui" env
-# The toolkit's own allocations outlive the test programs that open windows.
-run_group "-L gui -LE realtime" "-L gui -L realtime" \
-  env ASAN_OPTIONS="detect_leaks=0" xvfb-run -a -s "-screen 0 1280x1024x24"
+run_group "-LE realtime" "-L realtime" env
 # The DPI-dependent GUI tests once more at 144 DPI: GTK takes its font
 # resolution from GDK_DPI_SCALE (Xvfb's -dpi does not reach it).
-env ASAN_OPTIONS="detect_leaks=0" GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" -L gui -R '^(DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest)\.' --output-on-failure --timeout 300 || status=1
+run_ctest env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 ctest "${ctest_options[@]}" -j "$jobs" -L gui \
+  -R '^(DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest)\.' || status=1
+tested=$(date +%s)
 
-echo "Build took $((built - start)) s, tests $(( $(date +%s) - built )) s."
+{
+  echo "Seconds: installing $((installed - started)), building $((built - installed)), header check $((checked - built)), testing $((tested - checked))."
+  echo "The 20 slowest test runs (seconds):"
+  # ctest's result lines: "  12/345 Test  #67: Suite.Name ....   Passed    1.23 sec"
+  awk '/ Test +#[0-9]+: / {
+         name = ""; time = "";
+         for (i = 1; i <= NF; i++) { if ($i ~ /^#[0-9]+:$/) name = $(i + 1); if ($i == "sec") time = $(i - 1) }
+         if (name != "" && time != "") printf "%10.2f  %s\n", time, name }' "$test_log" |
+    sort -rn | head -20
+} > "$build/ci-times.txt"
+cat "$build/ci-times.txt"
 if [ "${#reruns[@]}" -eq 0 ]; then
   echo "Re-runs: none."
 else

@@ -4,6 +4,7 @@
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/operations/EcuConnect.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"
 

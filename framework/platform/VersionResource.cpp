@@ -2,69 +2,112 @@
 
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/Folders.h"
+#include "framework/platform/SystemCalls.h"
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace vorn::platform {
 
 namespace {
 
-uint64_t readLE(const std::vector<uint8_t>& file, uint64_t offset, unsigned width) {
+uint64_t readLE(const uint8_t* bytes, unsigned width) {
     uint64_t value = 0;
-    for (unsigned i = 0; i < width; ++i) value |= uint64_t(file[offset + i]) << (8 * i);
+    for (unsigned i = 0; i < width; ++i) value |= uint64_t(bytes[i]) << (8 * i);
     return value;
 }
 
-bool inside(const std::vector<uint8_t>& file, uint64_t offset, uint64_t size) {
-    return offset <= file.size() && size <= file.size() - offset;
-}
+// Reads only the parts it is asked for: executables built with debug
+// information and sanitizers run to hundreds of megabytes, and every start
+// of a program asks for its own version block.
+class ElfReader {
+public:
+    explicit ElfReader(const std::string& path) {
+        do {
+            m_fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (m_fd < 0 && errno == EINTR);
+        struct stat st {};
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) m_size = static_cast<uint64_t>(st.st_size);
+    }
+    ~ElfReader() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    ElfReader(const ElfReader&) = delete;
+    ElfReader& operator=(const ElfReader&) = delete;
+
+    bool opened() const { return m_fd >= 0; }
+    uint64_t size() const { return m_size; }
+
+    // The size bytes at offset, all of them inside the file; false otherwise.
+    bool read(uint64_t offset, uint64_t size, std::vector<uint8_t>& into) const {
+        into.clear();
+        if (offset > m_size || size > m_size - offset) return false;
+        into.resize(static_cast<std::size_t>(size));
+        uint64_t done = 0;
+        while (done < size) {
+            const ssize_t n = sys::pread(m_fd, into.data() + done, static_cast<size_t>(size - done),
+                                         static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                into.clear();
+                return false;
+            }
+            done += static_cast<uint64_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
 
 }  // namespace
 
 bool readVersionResource(const std::string& path, std::vector<uint8_t>& out) {
     out.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    ElfReader file(path);
+    if (!file.opened()) {
         setLastError(2);
         return false;
     }
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // e_ident: magic, class (1: 32-bit, 2: 64-bit), data (1: little-endian).
-    if (file.size() < 52 || std::memcmp(file.data(), "\x7F" "ELF", 4) != 0 || file[5] != 1) return false;
-    const bool is64 = file[4] == 2;
-    if (!is64 && file[4] != 1) return false;
-    if (is64 && file.size() < 64) return false;
-    const uint64_t shoff = is64 ? readLE(file, 0x28, 8) : readLE(file, 0x20, 4);
-    const uint64_t shentsize = readLE(file, is64 ? 0x3A : 0x2E, 2);
-    const uint64_t shnum = readLE(file, is64 ? 0x3C : 0x30, 2);
-    const uint64_t shstrndx = readLE(file, is64 ? 0x3E : 0x32, 2);
+    std::vector<uint8_t> header;
+    if (file.size() < 52 || !file.read(0, file.size() < 64 ? 52 : 64, header)) return false;
+    if (std::memcmp(header.data(), "\x7F" "ELF", 4) != 0 || header[5] != 1) return false;
+    const bool is64 = header[4] == 2;
+    if (!is64 && header[4] != 1) return false;
+    if (is64 && header.size() < 64) return false;
+    const uint8_t* h = header.data();
+    const uint64_t shoff = is64 ? readLE(h + 0x28, 8) : readLE(h + 0x20, 4);
+    const uint64_t shentsize = readLE(h + (is64 ? 0x3A : 0x2E), 2);
+    const uint64_t shnum = readLE(h + (is64 ? 0x3C : 0x30), 2);
+    const uint64_t shstrndx = readLE(h + (is64 ? 0x3E : 0x32), 2);
     const uint64_t minEntry = is64 ? 64 : 40;
-    if (shentsize < minEntry || shstrndx >= shnum || !inside(file, shoff, shnum * shentsize)) return false;
+    std::vector<uint8_t> table;
+    if (shentsize < minEntry || shstrndx >= shnum || !file.read(shoff, shnum * shentsize, table)) return false;
 
     auto section = [&](uint64_t index, uint64_t& nameOffset, uint64_t& offset, uint64_t& size) {
-        const uint64_t at = shoff + index * shentsize;
-        nameOffset = readLE(file, at, 4);
-        offset = is64 ? readLE(file, at + 0x18, 8) : readLE(file, at + 0x10, 4);
-        size = is64 ? readLE(file, at + 0x20, 8) : readLE(file, at + 0x14, 4);
+        const uint8_t* at = table.data() + index * shentsize;
+        nameOffset = readLE(at, 4);
+        offset = is64 ? readLE(at + 0x18, 8) : readLE(at + 0x10, 4);
+        size = is64 ? readLE(at + 0x20, 8) : readLE(at + 0x14, 4);
     };
     uint64_t ignored, namesOffset, namesSize;
     section(shstrndx, ignored, namesOffset, namesSize);
-    if (!inside(file, namesOffset, namesSize)) return false;
+    std::vector<uint8_t> names;
+    if (!file.read(namesOffset, namesSize, names)) return false;
     const std::size_t wanted = std::strlen(kVersionSectionName);
     for (uint64_t i = 0; i < shnum; ++i) {
         uint64_t nameOffset, offset, size;
         section(i, nameOffset, offset, size);
         if (nameOffset >= namesSize || namesSize - nameOffset < wanted + 1) continue;
-        if (std::memcmp(&file[namesOffset + nameOffset], kVersionSectionName, wanted + 1) != 0) continue;
-        if (!inside(file, offset, size)) return false;
-        out.assign(file.begin() + static_cast<std::ptrdiff_t>(offset),
-                   file.begin() + static_cast<std::ptrdiff_t>(offset + size));
-        return true;
+        if (std::memcmp(&names[nameOffset], kVersionSectionName, wanted + 1) != 0) continue;
+        return file.read(offset, size, out);
     }
     return false;
 }

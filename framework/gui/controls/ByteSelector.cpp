@@ -34,7 +34,12 @@ ByteSelector::ByteSelector(wxWindow* parent) : Panel(parent, 0L) {
     setSize(1);
 }
 
-ByteSelector::~ByteSelector() { m_grid->setModel(nullptr); }
+ByteSelector::~ByteSelector() {
+    // Clearing the model clears the selection; a selector going away has not
+    // changed its value, and its listeners may already be gone.
+    m_grid->selectionChanged.disconnect(this);
+    m_grid->setModel(nullptr);
+}
 
 void ByteSelector::rebuildModel() {
     m_grid->setModel(nullptr);

@@ -726,9 +726,10 @@ void AbstractGrid::onViewportPaint() {
     scrollPosition(x, y);
     paintBuffer(memory);
     if (!memory.IsOk()) return;
+    // The headers were invalidated with the scroll that brought this paint;
+    // they draw in the same frame. Forcing their paint from inside this one
+    // nests one draw in another, which GTK 3 does not survive.
     blitBuffer(memory, target);
-    for (GridHeader* header : {m_columnHeader.get(), m_rowHeader.get()})
-        if (wxWindow* window = header ? header->window() : nullptr) window->Update();
 }
 
 void AbstractGrid::blitBuffer(wxMemoryDC& source, wxPaintDC& target) {

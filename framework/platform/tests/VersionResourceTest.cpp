@@ -1,10 +1,13 @@
 #include "framework/platform/DynamicLibrary.h"
+#include "framework/platform/FaultInjection.h"
 #include "framework/platform/VersionResource.h"
 
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -54,30 +57,104 @@ protected:
     int count = 0;
 };
 
-TEST_F(VersionResourceTest, ReadsTheVersionSectionOfAnElfFile) {
+// What a reader must make of an ELF file: the section's bytes, or a failure
+// for a file that is missing, no ELF file, without the section, or whose
+// headers point outside it.
+TEST_F(VersionResourceTest, ReadsTheSectionOrFailsOnEveryBrokenFile) {
     const std::vector<uint8_t> block = {1, 2, 3, 4, 5};
+    const std::vector<uint8_t> elf = elfWithSection(".vorn_version", block);
+    const std::size_t headersAt = elf.size() - 3 * 64;
+    auto changed = [&](std::size_t at, uint64_t value, unsigned width) {
+        std::vector<uint8_t> out = elf;
+        put(out, at, value, width);
+        return out;
+    };
+    auto cut = [&](std::size_t size) { return std::vector<uint8_t>(elf.begin(), elf.begin() + size); };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool found;
+    };
+    const Case cases[] = {
+        {"section present", elf, true},
+        {"section absent", elfWithSection(".vorn_versionX", block), false},
+        {"no ELF file", {'n', 'o', 't'}, false},
+        {"header cut short", cut(40), false},
+        {"header cut after the identification", cut(56), false},
+        {"section headers cut", cut(elf.size() - 1), false},
+        {"section headers cut in the middle", cut(elf.size() - 100), false},
+        {"section runs past the end", changed(headersAt + 128 + 0x20, 0xFFFFFFFFFFFFull, 8), false},
+        {"section starts past the end", changed(headersAt + 128 + 0x18, elf.size() + 1, 8), false},
+        {"section names past the end", changed(headersAt + 64 + 0x18, 0xFFFFFFF0ull, 8), false},
+        {"more section headers than the file holds", changed(0x3C, 0xFFFF, 2), false},
+        {"name table index out of range", changed(0x3E, 3, 2), false},
+        {"section header entries too small", changed(0x3A, 16, 2), false},
+        {"big-endian", changed(5, 2, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> out = {9};
+        EXPECT_EQ(readVersionResource(write(c.bytes), out), c.found);
+        EXPECT_EQ(out, c.found ? block : std::vector<uint8_t>{});
+    }
     std::vector<uint8_t> out;
-    ASSERT_TRUE(readVersionResource(write(elfWithSection(".vorn_version", block)), out));
-    EXPECT_EQ(out, block);
-    EXPECT_FALSE(readVersionResource(write(elfWithSection(".vorn_versionX", block)), out));
     EXPECT_FALSE(readVersionResource(root + "/missing", out));
-    EXPECT_FALSE(readVersionResource(write({'n', 'o', 't'}), out));
+    EXPECT_FALSE(readVersionResource(root, out));  // a folder
 }
 
-TEST_F(VersionResourceTest, RejectsOffsetsOutsideTheFile) {
-    std::vector<uint8_t> elf = elfWithSection(".vorn_version", {1, 2, 3});
-    std::vector<uint8_t> out;
-    for (std::size_t cut : {elf.size() - 1, elf.size() - 100, std::size_t(70)}) {
-        SCOPED_TRACE(cut);
-        EXPECT_FALSE(readVersionResource(write(std::vector<uint8_t>(elf.begin(), elf.begin() + cut)), out));
-    }
-    std::vector<uint8_t> huge = elf;
-    put(huge, huge.size() - 64 + 0x20, 0xFFFFFFFFFFFFull, 8);  // section size past the end
-    EXPECT_FALSE(readVersionResource(write(huge), out));
-    std::vector<uint8_t> manySections = elf;
-    put(manySections, 0x3C, 0xFFFF, 2);
-    EXPECT_FALSE(readVersionResource(write(manySections), out));
+TEST_F(VersionResourceTest, AnEmptySectionIsFound) {
+    std::vector<uint8_t> out = {9};
+    EXPECT_TRUE(readVersionResource(write(elfWithSection(".vorn_version", {})), out));
+    EXPECT_TRUE(out.empty());
 }
+
+#if CALVIX_FAULT_INJECTION
+std::atomic<uint64_t> g_bytesRead{0};
+ssize_t countingPread(int fd, void* buffer, size_t count, off_t offset) {
+    const ssize_t n = systemFileCalls().pread(fd, buffer, count, offset);
+    if (n > 0) g_bytesRead += static_cast<uint64_t>(n);
+    return n;
+}
+
+// A program's file is hundreds of megabytes; only its headers, its section
+// names and the section itself may be read.
+TEST_F(VersionResourceTest, ReadsOnlyTheHeadersAndTheSection) {
+    const std::vector<uint8_t> block(300, 7);
+    std::vector<uint8_t> elf = elfWithSection(".vorn_version", block);
+    // Move the section headers 16 MB further on, past a gap of zeros.
+    const std::size_t gap = 16u << 20, headersAt = elf.size() - 3 * 64;
+    elf.insert(elf.begin() + static_cast<std::ptrdiff_t>(headersAt), gap, 0);
+    put(elf, 0x28, headersAt + gap, 8);
+    const std::string path = write(elf);
+
+    resetFileFaults();
+    g_bytesRead = 0;
+    FileCallTable calls = fileCalls();
+    calls.pread = countingPread;
+    ScopedFileCalls counted(calls);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(readVersionResource(path, out));
+    EXPECT_EQ(out, block);
+    EXPECT_LE(fileCallCount(FileCall::Read), 4u);  // header, section headers, names, section
+    EXPECT_LE(g_bytesRead.load(), 64 + 3 * 64 + 64 + block.size());
+    EXPECT_GE(g_bytesRead.load(), block.size());
+}
+
+TEST_F(VersionResourceTest, AFailedReadIsAFailure) {
+    const std::string path = write(elfWithSection(".vorn_version", {1, 2, 3}));
+    for (uint64_t nth : {1, 2, 3, 4}) {
+        SCOPED_TRACE(nth);
+        ScopedFileFault fault(FileCall::Read, nth, EIO);
+        std::vector<uint8_t> out;
+        EXPECT_FALSE(readVersionResource(path, out));
+        EXPECT_TRUE(fault.fired());
+        EXPECT_TRUE(out.empty());
+    }
+    ScopedFileFault fault(FileCall::Open, 1, EACCES);
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(readVersionResource(path, out));
+}
+#endif
 
 TEST(LibraryFilePathTest, NamesTheRunningProgramAndLoadedLibraries) {
     EXPECT_EQ(libraryFilePath(nullptr), fs::canonical("/proc/self/exe").string());

@@ -63,7 +63,7 @@ protected:
     wxFrame* frame = nullptr;
 };
 
-// Suites ending in "Input" run alone: the drags capture the X pointer.
+// The drags capture the X pointer.
 using ZoomScrollBarInput = BarWindow;
 
 TEST_F(ZoomScrollBarInput, ClampsSignalsAndGeometry) {

@@ -252,7 +252,7 @@ TEST_F(ColourPickerTest, TypedTextOffersNamedColoursAndAPickedOneIsApplied) {
     EXPECT_EQ(changes, 2);
 }
 
-// Types through the X server: the serial list runs it alone.
+// Types through the X server.
 class ColourPickerInput : public ColourPickerTest {};
 
 TEST_F(ColourPickerInput, TypedLettersAndEnterPickTheExactName) {

@@ -180,7 +180,7 @@ TEST_F(AutoCompleteHandlerTest, PopupHeightFollowsTheRowsUpToTwelve) {
     EXPECT_EQ(handler->popup()->GetSize().y, 11 * row + 2);
 }
 
-// Moves the pointer and the focus through the X server: named to run alone.
+// Moves the pointer and the focus through the X server.
 class AutoCompleteInput : public AutoCompleteHandlerTest {};
 
 TEST_F(AutoCompleteInput, AClickChoosesTheRowWhileTheFieldKeepsTheFocus) {

@@ -30,8 +30,8 @@ protected:
         runLoopFor(20ms);
     }
     void TearDown() override {
-        frame->Destroy();
-        runLoopFor(10ms);
+        // Gone before the fixture is: its listener counts into this object.
+        delete frame;
     }
     // The cells' labels, left to right, with the chosen ones in brackets.
     std::string cells() {
@@ -59,6 +59,14 @@ protected:
     ByteSelector* selector = nullptr;
     int changes = 0;
 };
+
+TEST_F(ByteSelectorTest, GoingAwaySignalsNoChange) {
+    chooseColumns({0});
+    changes = 0;
+    delete frame;
+    frame = nullptr;
+    EXPECT_EQ(changes, 0);
+}
 
 TEST_F(ByteSelectorTest, StartsWithOneChosenByteAndAllBytesTicked) {
     EXPECT_EQ(cells(), "[0]");

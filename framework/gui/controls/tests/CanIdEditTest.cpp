@@ -214,7 +214,7 @@ TEST_F(CanIdEditSettings, PreferenceChangeRedisplaysWithoutASignal) {
     runLoopFor(20ms);
 }
 
-// Typing through the X server: runs alone (see the build's serial list).
+// Typing through the X server.
 class CanIdEditInput : public CanIdEditFixture {};
 
 TEST_F(CanIdEditInput, TypingAndEnter) {

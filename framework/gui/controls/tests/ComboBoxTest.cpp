@@ -300,7 +300,7 @@ TEST(ComboBox, ThemedFacePixelsPerState) {
     EXPECT_EQ(textPixels(hinted, text), 0);  // the grey hint never reaches the text colour
 }
 
-// The popup through the X server; the serial group runs it alone.
+// The popup through the X server.
 TEST(ComboBoxInput, AltDownOpensAndEnterPicksWithoutEnterPressed) {
     Frame f;
     auto* combo = new ComboBox(f.frame, "a", {"a", "b", "c"}, wxCB_READONLY);

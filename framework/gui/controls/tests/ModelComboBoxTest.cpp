@@ -134,7 +134,7 @@ TEST_F(ModelComboBoxTest, SetValueSelectsTheRowShowingTheText) {
     EXPECT_EQ(joined(), "");
 }
 
-// Opens the popup, which takes the pointer through the X server: named to run alone.
+// Opens the popup, which takes the pointer through the X server.
 class ModelComboBoxInput : public ModelComboBoxTest {};
 
 TEST_F(ModelComboBoxInput, EnterReportsWhenClosedAndCommitsWhenOpen) {

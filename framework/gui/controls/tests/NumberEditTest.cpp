@@ -195,7 +195,7 @@ TEST(NumberEdit, HexOptionSwitchesTheBaseAndKeepsTheValue) {
 }
 
 // Typing through the X server: a letter stays while typing, focus loss
-// reverts it; the serial group runs it alone.
+// reverts it.
 TEST(NumberEditInput, TypedLetterIsKeptUntilFocusLoss) {
     Frame f;
     auto* edit = new UIntEdit(f.frame, 12, 10);

@@ -108,7 +108,7 @@ TEST(SpinBox, SlotThatDestroysTheBoxEndsTheStep) {
     EXPECT_FALSE(stepped);
 }
 
-// Keys and arrow clicks through the X server; the serial group runs it alone.
+// Keys and arrow clicks through the X server.
 TEST(SpinBoxInput, ArrowsKeysAndEnter) {
     Frame f;
     auto* box = new SpinBox(f.frame, 0, 100, 50);

@@ -277,7 +277,7 @@ TEST(SpinCtrlGeneric, CompositeDestroyedFirstTakesItsPartsWithIt) {
     EXPECT_TRUE(panel->GetChildren().empty());
 }
 
-// Through the X server; the serial group runs it alone.
+// Through the X server.
 TEST(SpinCtrlGenericInput, TypingArrowKeysAndFocusLoss) {
     Frame f;
     auto* spin = new CountingSpin(f.frame, "5", 0, 100, 0, 1);

@@ -99,8 +99,7 @@ TEST_F(TaskButtons, FontsFallBackToTheParentsFace) {
     }
 }
 
-// Moves the keyboard focus through the X server: runs alone (the build's
-// serial list takes fixtures named *Input).
+// Moves the keyboard focus through the X server.
 class TaskButtonInput : public TaskButtons {};
 
 TEST_F(TaskButtonInput, PlatesPerHoverAndFocus) {

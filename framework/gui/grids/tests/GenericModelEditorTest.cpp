@@ -1,8 +1,7 @@
 // The generic model editor built for a table of flag combinations: grid
 // kind, header, sort proxy, type-to-find, buttons with their labels, tool
 // tips, layouts and gaps, the enabling rules, and the state text. The suite
-// GenericModelEditorInput clicks the buttons through the X server and runs
-// alone (see the serial list in the CMake file).
+// GenericModelEditorInput clicks the buttons through the X server.
 #include "framework/gui/grids/GenericModelEditor.h"
 
 #include "framework/core/ArchiveXml.h"

@@ -145,7 +145,7 @@ TEST_F(TransientFrameTest, DestroyOnClose) {
     EXPECT_GE(closedCount, 1);
 }
 
-// Real clicks through the X server; the serial group runs it alone. GTK
+// Real clicks through the X server. GTK
 // neither focuses the frame when it maps nor when it is clicked, so the
 // field keeps the focus and its frame stays the active one.
 TEST(TransientFrameInput, ShowingAndClickingLeaveTheFocusWhereItWas) {

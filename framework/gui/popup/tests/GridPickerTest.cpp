@@ -339,7 +339,7 @@ TEST(GridPicker, TextFieldFollowsTheItemAndPicksByText) {
     EXPECT_FALSE(f.picker->isPopupShown());
 }
 
-// Real clicks and keys through the X server; the serial group runs it alone.
+// Real clicks and keys through the X server.
 TEST(GridPickerInput, ButtonOpensKeysChoose) {
     PickerFixture f({"one", "two", "three"});
     wxUIActionSimulator sim;

@@ -310,7 +310,7 @@ TEST(ScrolledMenu, HighlightImageLightAndDark) {
     App::instance().setColourThemeMode(mode);
 }
 
-// Real pointer and keys through the X server; the serial group runs it alone.
+// Real pointer and keys through the X server.
 TEST(ScrolledMenuInput, ClicksAndKeysLeaveTheFocusInTheField) {
     MenuFixture f(15);
     f.popup();

@@ -134,7 +134,8 @@ struct PopupFixture {
 };
 
 // A shown popup closes on any focus or activation change, also one that
-// another test's window causes on the shared X server: these run alone.
+// another program's window causes: each test program has an X server of
+// its own, so nothing else takes the focus.
 TEST(TransientWindowInput, PressesInsideKeepItOpenOutsideClose) {
     PopupFixture f;
     f.open();
@@ -248,7 +249,7 @@ TEST(TransientWindowInput, DestroyedWhileShownStopsListening) {
     EXPECT_EQ(f.dismissed, before);
 }
 
-// Real clicks through the X server; the serial group runs it alone.
+// Real clicks through the X server.
 TEST(TransientWindowInput, ClickOutsideClosesAndReachesTheButton) {
     PopupFixture f;
     int clicks = 0;

@@ -163,7 +163,7 @@ TEST(DragValueController, OnlyTheLeftButtonOfAnEnabledTargetDrags) {
     f.mouse(wxEVT_LEFT_UP, 30, 19);
 }
 
-// Reads the real pointer back, so it runs alone.
+// Reads the real pointer back from the X server.
 TEST(DragValueControllerInput, CaptureLossRestoresTheCursorAndPointer) {
     Fixture f;
     DragValueController controller(f.handle);

@@ -1,0 +1,301 @@
+// Runs one GUI test program on an X server of its own.
+//
+//   gui_test_launcher [--screen WxHxD] [--no-leak-check] [--] program [args...]
+//
+// Starts Xvfb on a display it picks itself (-displayfd), with a fresh
+// authorisation cookie, gives the program a temporary HOME and XDG folders of
+// its own, runs it, then ends the server and removes the folders. The status
+// is the program's (128 + signal when a signal ended it); a server that
+// cannot start is a failure with a message of its own, status 125, and never
+// a hang.
+//
+// Tests that take the keyboard focus, keep a popup open or read the screen
+// back then never disturb each other, so every GUI test can run beside the
+// rest. The server is "Xvfb" from the PATH unless CALVIX_XVFB names another;
+// CALVIX_XVFB_TIMEOUT (seconds, default 30) bounds the wait for it.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kServerFailed = 125;
+const char* const kName = "gui_test_launcher";
+
+volatile sig_atomic_t g_signal = 0;
+pid_t g_child = -1;
+
+void onSignal(int signal) {
+    g_signal = signal;
+    if (g_child > 0) ::kill(g_child, signal);
+}
+
+int fail(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kName, text.c_str());
+    return kServerFailed;
+}
+
+std::string errorText(int error) { return std::strerror(error); }
+
+// A cookie from the kernel's random source, in an authority file whose one
+// entry fits any display number of any host (family FamilyWild, empty
+// number): the server reads it with -auth, the program through XAUTHORITY.
+bool writeAuthority(const std::string& path, std::string& problem) {
+    unsigned char cookie[16];
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    if (!random.read(reinterpret_cast<char*>(cookie), sizeof cookie)) {
+        problem = "cannot read /dev/urandom";
+        return false;
+    }
+    std::string entry;
+    auto field = [&](const void* data, std::size_t size) {
+        entry += static_cast<char>((size >> 8) & 0xFF);
+        entry += static_cast<char>(size & 0xFF);
+        entry.append(static_cast<const char*>(data), size);
+    };
+    entry += '\xFF';
+    entry += '\xFF';  // FamilyWild
+    field("", 0);     // address
+    field("", 0);     // display number
+    static const char kScheme[] = "MIT-MAGIC-COOKIE-1";
+    field(kScheme, sizeof kScheme - 1);
+    field(cookie, sizeof cookie);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        problem = "cannot create " + path + ": " + errorText(errno);
+        return false;
+    }
+    const bool written = ::write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
+    ::close(fd);
+    if (!written) problem = "cannot write " + path;
+    return written;
+}
+
+// Reads the display number Xvfb writes, a line on the pipe, until the
+// server dies or the time runs out.
+bool readDisplay(int fd, pid_t server, int timeoutSeconds, std::string& display, std::string& problem) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    std::string text;
+    for (;;) {
+        if (const auto end = text.find('\n'); end != std::string::npos) {
+            display = ":" + text.substr(0, end);
+            return end > 0;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            problem = "the X server wrote no display number within " + std::to_string(timeoutSeconds) + " s";
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 200)));
+        if (ready < 0 && errno != EINTR) {
+            problem = "waiting for the X server: " + errorText(errno);
+            return false;
+        }
+        if (g_signal) {
+            problem = "stopped by signal " + std::to_string(g_signal) + " while the X server started";
+            return false;
+        }
+        if (ready > 0) {
+            char buffer[64];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n == 0) {
+                int status = 0;
+                problem = ::waitpid(server, &status, 0) == server && WIFEXITED(status)
+                              ? "the X server ended with status " + std::to_string(WEXITSTATUS(status)) +
+                                    " before it took a display"
+                              : "the X server ended before it took a display";
+                return false;
+            }
+        }
+    }
+}
+
+pid_t startServer(const std::string& program, const std::string& screen, const std::string& authority,
+                  int displayPipe, const std::string& logPath) {
+    const pid_t pid = ::fork();
+    if (pid > 0) ::setpgid(pid, pid);  // as the child does: whichever runs first
+    if (pid != 0) return pid;
+    // The server goes with the launcher, however the launcher ends; a group
+    // of its own lets a wrapper script be ended with whatever it started.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::setpgid(0, 0);
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (log >= 0) {
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+    }
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
+    const std::string fd = std::to_string(displayPipe);
+    std::vector<const char*> argv = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                                     "-nolisten", "tcp", "-auth", authority.c_str(), "-noreset", nullptr};
+    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
+    std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    ::_exit(127);
+}
+
+std::string tail(const std::string& path) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > 2000) text = "..." + text.substr(text.size() - 2000);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+void stopServer(pid_t server) {
+    if (server <= 0) return;
+    ::kill(-server, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(server, nullptr, WNOHANG) == server) return;
+        ::usleep(20000);
+    }
+    ::kill(-server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: %s [--screen WxHxD] [--no-leak-check] [--] program [args...]\n", kName);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string screen = "1280x1024x24";
+    bool noLeakCheck = false;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const std::string arg = argv[first];
+        if (arg == "--") {
+            ++first;
+            break;
+        }
+        if (arg == "--screen" && first + 1 < argc) {
+            screen = argv[++first];
+        } else if (arg == "--no-leak-check") {
+            noLeakCheck = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            return usage();
+        } else {
+            break;
+        }
+    }
+    if (first >= argc) return usage();
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
+
+    std::error_code error;
+    const auto base = std::filesystem::temp_directory_path(error);
+    std::string pattern = (error ? std::filesystem::path("/tmp") : base).string() + "/calvix-gui-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return fail("cannot make a temporary folder: " + errorText(errno));
+    const std::string root = pattern;
+    struct Cleanup {
+        std::string root;
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        }
+    } cleanup{root};
+
+    std::string problem;
+    const std::string authority = root + "/Xauthority";
+    if (!writeAuthority(authority, problem)) return fail(problem);
+
+    const char* server = std::getenv("CALVIX_XVFB");
+    const std::string serverProgram = server && *server ? server : "Xvfb";
+    int timeout = 30;
+    if (const char* t = std::getenv("CALVIX_XVFB_TIMEOUT"); t && std::atoi(t) > 0) timeout = std::atoi(t);
+
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return fail("cannot make a pipe: " + errorText(errno));
+    ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+    const std::string serverLog = root + "/xserver.log";
+    const pid_t serverPid = startServer(serverProgram, screen, authority, pipeFds[1], serverLog);
+    ::close(pipeFds[1]);
+    if (serverPid < 0) return fail("cannot start the X server: " + errorText(errno));
+    std::string display;
+    const bool started = readDisplay(pipeFds[0], serverPid, timeout, display, problem);
+    ::close(pipeFds[0]);
+    if (!started) {
+        stopServer(serverPid);
+        const std::string log = tail(serverLog);
+        return fail(serverProgram + " did not start: " + problem + (log.empty() ? "" : "\n" + log));
+    }
+
+    // The program's own folders: settings, caches and runtime files of one
+    // test never meet another's.
+    const std::string home = root + "/home";
+    const std::string runtime = root + "/runtime";
+    for (const std::string& folder : {home, home + "/.config", home + "/.cache", home + "/.local/share",
+                                      home + "/.local/state", runtime}) {
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            stopServer(serverPid);
+            return fail("cannot make " + folder + ": " + error.message());
+        }
+    }
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("XAUTHORITY", authority.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    // Nothing answers on the accessibility bus here; asking only costs time.
+    ::setenv("NO_AT_BRIDGE", "1", 0);
+    if (noLeakCheck) {
+        // The toolkit's own allocations outlive the programs that open windows.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
+
+    g_child = ::fork();
+    if (g_child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::execvp(argv[first], argv + first);
+        std::fprintf(stderr, "%s: cannot start %s: %s\n", kName, argv[first], std::strerror(errno));
+        ::_exit(127);
+    }
+    if (g_child < 0) {
+        stopServer(serverPid);
+        return fail("cannot start " + std::string(argv[first]) + ": " + errorText(errno));
+    }
+    int status = 0;
+    while (::waitpid(g_child, &status, 0) < 0 && errno == EINTR) {
+    }
+    stopServer(serverPid);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "%s: %s ended by signal %d\n", kName, argv[first], WTERMSIG(status));
+        return 128 + WTERMSIG(status);
+    }
+    return 1;
+}

@@ -1,0 +1,145 @@
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vorn::testing_support::TempFolder;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command line with its output in files of the folder.
+Outcome run(const TempFolder& folder, const std::string& name, const std::string& command) {
+    const std::string out = folder.file(name + ".out"), err = folder.file(name + ".err");
+    const int raw = std::system((command + " >'" + out + "' 2>'" + err + "' </dev/null").c_str());
+    Outcome result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = folder.get(name + ".out");
+    result.err = folder.get(name + ".err");
+    return result;
+}
+
+std::string launcher() { return std::string("'") + GUI_TEST_LAUNCHER + "'"; }
+
+std::string field(const std::string& text, int index) {
+    std::istringstream in(text);
+    std::string word;
+    for (int i = 0; i <= index && std::getline(in, word, '|'); ++i) {
+    }
+    while (!word.empty() && word.back() == '\n') word.pop_back();
+    return word;
+}
+
+TEST(GuiTestLauncher, EachProgramHasAServerAndFoldersOfItsOwnThatGoAfterIt) {
+    TempFolder folder("launcher");
+    const std::string show =
+        launcher() + " sh -c 'echo \"$DISPLAY|$HOME|$XDG_CONFIG_HOME|$XDG_RUNTIME_DIR|$XAUTHORITY\"; "
+                     "test -S /tmp/.X11-unix/X${DISPLAY#:} && test -d \"$HOME\" && test -s \"$XAUTHORITY\"'";
+    Outcome first, second;
+    std::thread a([&] { first = run(folder, "a", show); });
+    std::thread b([&] { second = run(folder, "b", show); });
+    a.join();
+    b.join();
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(field(first.out, 0), field(second.out, 0));
+    EXPECT_NE(field(first.out, 1), field(second.out, 1));
+    for (const Outcome* r : {&first, &second}) {
+        EXPECT_EQ(field(r->out, 2), field(r->out, 1) + "/.config");
+        EXPECT_FALSE(fs::exists(field(r->out, 1))) << "the temporary HOME stays after the program";
+        EXPECT_FALSE(fs::exists(field(r->out, 3)));
+        EXPECT_FALSE(fs::exists("/tmp/.X11-unix/X" + field(r->out, 0).substr(1))) << "the server outlives the program";
+    }
+}
+
+TEST(GuiTestLauncher, TheProgramsStatusIsTheLaunchers) {
+    TempFolder folder("launcher");
+    struct Case {
+        const char* command;
+        int status;
+    };
+    const Case cases[] = {
+        {"true", 0},
+        {"sh -c 'exit 7'", 7},
+        {"sh -c 'kill -TERM $$'", 128 + 15},
+        {"/nonexistent/program", 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(run(folder, "status", launcher() + " " + c.command).status, c.status);
+    }
+    EXPECT_EQ(run(folder, "usage", launcher()).status, 2);
+    EXPECT_EQ(run(folder, "usage", launcher() + " --bogus true").status, 2);
+}
+
+TEST(GuiTestLauncher, AServerThatCannotStartFailsWithAMessage) {
+    TempFolder folder("launcher");
+    // A server that is not there, one that ends at once, and one that never
+    // takes a display.
+    folder.put("ends.sh", "#!/bin/sh\necho broken font path >&2\nexit 3\n");
+    folder.put("hangs.sh", "#!/bin/sh\nexec sleep 600\n");
+    fs::permissions(folder.file("ends.sh"), fs::perms::owner_all);
+    fs::permissions(folder.file("hangs.sh"), fs::perms::owner_all);
+    struct Case {
+        std::string server;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"/nonexistent/Xvfb", "ended with status 127 before it took a display"},
+        {folder.file("ends.sh"), "ended with status 3 before it took a display\nbroken font path"},
+        {folder.file("hangs.sh"), "wrote no display number within 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        const Outcome r = run(folder, "server",
+                          "CALVIX_XVFB='" + c.server + "' CALVIX_XVFB_TIMEOUT=1 " + launcher() + " touch '" +
+                              folder.file("ran") + "'");
+        EXPECT_EQ(r.status, 125);
+        EXPECT_NE(r.err.find("gui_test_launcher: " + c.server + " did not start: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(folder.file("ran"))) << "the program ran without a server";
+    }
+}
+
+TEST(GuiTestLauncher, LeakChecksAreTurnedOffOnlyWhenAsked) {
+    TempFolder folder("launcher");
+    const std::string show = " sh -c 'echo \"$ASAN_OPTIONS\"'";
+    EXPECT_EQ(run(folder, "asan", "ASAN_OPTIONS=a=1 " + launcher() + show).out, "a=1\n");
+    EXPECT_EQ(run(folder, "asan", "ASAN_OPTIONS=a=1 " + launcher() + " --no-leak-check" + show).out,
+              "a=1:detect_leaks=0\n");
+    EXPECT_EQ(run(folder, "asan", "ASAN_OPTIONS= " + launcher() + " --no-leak-check --" + show).out,
+              "detect_leaks=0\n");
+}
+
+// Menus that close when their owner loses the focus, and fields that type
+// and click through the X server, run twice at the same moment: on a shared
+// display the two would steal each other's focus.
+TEST(GuiTestLauncher, FocusAndPopupTestsRunSideBySide) {
+    TempFolder folder("launcher");
+    const std::string command = "cd '" GUI_TEST_PROGRAM_DIR "' && " + launcher() + " --no-leak-check '" +
+                                GUI_TEST_PROGRAM + "' --gtest_filter='ScrolledMenu*:TextEdit*:BalloonTip*'";
+    Outcome first, second;
+    std::thread a([&] { first = run(folder, "a", command); });
+    std::thread b([&] { second = run(folder, "b", command); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_NE(first.out.find("[  PASSED  ]"), std::string::npos);
+}
+
+}  // namespace
