@@ -3,13 +3,14 @@
 // loading them into memory, and the read streams a caller can open on the
 // file.
 
+#include "store/FileAccess.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace corvane {
 
-class FileContext;
 class Item;
 class SessionImpl;
 class ValueHandle;

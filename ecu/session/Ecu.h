@@ -7,6 +7,7 @@
 // only its calibration, and its comms operations throw.
 
 #include "ecu/definition/ICalibration.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/session/EcuComms.h"
 #include "framework/core/Signal.h"
 

@@ -34,7 +34,7 @@ public:
     std::vector<std::string> escaped;
 };
 
-inline TestConsoleApp& consoleApp() { return *static_cast<TestConsoleApp*>(wxTheApp); }
+inline TestConsoleApp& consoleApp() { return *static_cast<TestConsoleApp*>(wxAppConsole::GetInstance()); }
 
 class ConsoleAppEnvironment : public ::testing::Environment {
 public:

@@ -13,6 +13,7 @@
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/TextEdit.h"
 
+#include <wx/dialog.h>
 #include <wx/sizer.h>
 
 #include <cstdlib>
