@@ -2,6 +2,7 @@
 // Runs a real wxWidgets event loop in tests until a condition holds, so that
 // message delegates, timers and queued calls are handled as in the program.
 
+#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
@@ -40,6 +41,16 @@ inline bool runLoopUntil(const std::function<bool()>& done,
 inline void runLoopFor(std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;
     runLoopUntil([end] { return std::chrono::steady_clock::now() >= end; }, time + std::chrono::seconds(1));
+}
+
+// Destroys a window as the program does, at the next idle time, and runs
+// the loop until that time has come; false when it outlived the limit. A
+// test that looks at what the window did on its way out waits so, never for
+// a fixed time, which a loaded machine may not keep.
+template <class Window>
+bool destroyAndWait(Window* window, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    window->Destroy();
+    return runLoopUntil([window] { return !wxTheApp->IsScheduledForDestruction(window); }, limit);
 }
 
 }  // namespace vorn::testing_support

@@ -14,6 +14,8 @@
 // rest. The server is "Xvfb" from the PATH unless CALVIX_XVFB names another;
 // CALVIX_XVFB_TIMEOUT (seconds, default 30) bounds the wait for it.
 
+#include "tools/guitest/LeadingOptions.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -182,26 +184,11 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screen = "1280x1024x24";
-    bool noLeakCheck = false;
-    int first = 1;
-    for (; first < argc; ++first) {
-        const std::string arg = argv[first];
-        if (arg == "--") {
-            ++first;
-            break;
-        }
-        if (arg == "--screen" && first + 1 < argc) {
-            screen = argv[++first];
-        } else if (arg == "--no-leak-check") {
-            noLeakCheck = true;
-        } else if (arg.rfind("--", 0) == 0) {
-            return usage();
-        } else {
-            break;
-        }
-    }
-    if (first >= argc) return usage();
+    const guitest::LeadingOptions options = guitest::parseLeadingOptions(argc, argv, {"--screen"}, {"--no-leak-check"});
+    if (!options.program) return usage();
+    const int first = options.program;
+    const std::string screen = options.values.count("--screen") ? options.values.at("--screen") : "1280x1024x24";
+    const bool noLeakCheck = options.flags.count("--no-leak-check") > 0;
 
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -8,6 +8,8 @@
 // with PREFIX. Status 0 only when the window showed, was closed and the
 // program then ended with 0; otherwise a message says which step failed.
 
+#include "tools/guitest/LeadingOptions.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -131,26 +133,11 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string prefix;
-    int timeoutSeconds = 120;
-    int first = 1;
-    for (; first < argc; ++first) {
-        const std::string arg = argv[first];
-        if (arg == "--") {
-            ++first;
-            break;
-        }
-        if (arg == "--title" && first + 1 < argc) {
-            prefix = argv[++first];
-        } else if (arg == "--timeout" && first + 1 < argc) {
-            timeoutSeconds = std::atoi(argv[++first]);
-        } else if (arg.rfind("--", 0) == 0) {
-            return usage();
-        } else {
-            break;
-        }
-    }
-    if (first >= argc || prefix.empty() || timeoutSeconds <= 0) return usage();
+    const guitest::LeadingOptions options = guitest::parseLeadingOptions(argc, argv, {"--title", "--timeout"}, {});
+    const int first = options.program;
+    const std::string prefix = options.values.count("--title") ? options.values.at("--title") : "";
+    const int timeoutSeconds = options.values.count("--timeout") ? std::atoi(options.values.at("--timeout").c_str()) : 120;
+    if (!first || prefix.empty() || timeoutSeconds <= 0) return usage();
 
     Display* display = XOpenDisplay(nullptr);
     if (!display) {

@@ -276,6 +276,11 @@ void App::saveSettings() {
     key.setValue(String("current"), RegistryValue(m_currentVersion));
 }
 
+void App::CleanUp() {
+    wxApp::CleanUp();
+    AnimTimer::shutdownAll();
+}
+
 int App::OnExit() {
     exitSignal();
     return wxApp::OnExit();

@@ -125,6 +125,10 @@ public:
     bool rethrowMainLoopExceptions = true;
 
     int OnExit() override;
+    // Also stops the threads that post to the application (the animation
+    // timers): the toolkit forgets the application object right after this,
+    // before its destructor runs, and a post in between would find none.
+    void CleanUp() override;
     bool OnExceptionInMainLoop() override;
     void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
     int FilterEvent(wxEvent& event) override;

@@ -85,8 +85,7 @@ TEST(BalloonTip, DeactivationDropsItAndActivationDoesNot) {
     // A balloon its keeper destroyed before the posted drop runs.
     GuardedPtr<BalloonTip> kept(BalloonTip::show(f.owner, "text", "title", 0, 0));
     app().activeChanged(false);
-    kept->Destroy();
-    runLoopFor(50ms);
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(kept.get()));
     EXPECT_FALSE(kept.get());
     // Without an owner: an inert, hidden window.
     auto* inert = new BalloonTip(nullptr, "text", "title", 0, 0);

@@ -144,8 +144,7 @@ TEST_F(HtmlPrintFrames, OnePageSetupForEveryFrame) {
     delete first;
     EXPECT_EQ(HtmlPrintFrame::printing().GetParentWindow(), nullptr);
     HtmlPrintFrame::printing().SetParentWindow(second);
-    second->Destroy();
-    runLoopFor(20ms);
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(second));
     EXPECT_EQ(HtmlPrintFrame::printing().GetParentWindow(), nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ struct MenuFixture {
         field = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(200, 28));
         owner->Show();
         owner->Raise();
-        field->SetFocus();
+        // The focus settles first: a late focus event must not meet the menu.
+        EXPECT_TRUE(vorn::testing_support::focusAndWait(field));
         menu = new ScrolledMenu(owner);
         for (int i = 0; i < count; ++i) {
             std::function<void()> action;
@@ -52,9 +54,10 @@ struct MenuFixture {
         menu->closed.connect([this](TransientFrame*) { ++closedCount; });
     }
     ~MenuFixture() {
+        // Gone before the next test's menu opens: the focus leaving them
+        // would close it.
         if (menu.get()) menu->Destroy();
-        owner->Destroy();
-        runLoopFor(10ms);
+        vorn::testing_support::destroyAndWait(owner);
     }
     void popup() {
         menu->popupAt(field->GetScreenRect());

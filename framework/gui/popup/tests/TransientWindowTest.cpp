@@ -3,6 +3,7 @@
 
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -93,16 +94,16 @@ struct PopupFixture {
         frame->Show();
         frame->Raise();
         // The focus settles first: its later arrival would close the popup.
-        field->SetFocus();
-        runLoopUntil([this] { return wxWindow::FindFocus() == field; }, 2s);
+        EXPECT_TRUE(vorn::testing_support::focusAndWait(field));
         popup = new TransientWindow(owner, frame);
         inner = new wxWindow(popup.get(), wxID_ANY, wxPoint(5, 5), wxSize(40, 20));
         popup->setOnDismiss([this] { ++dismissed; });
     }
     ~PopupFixture() {
+        // Gone before the next test's popup opens: the focus leaving them
+        // would close it.
         if (popup.get()) popup->Destroy();
-        frame->Destroy();
-        runLoopFor(10ms);
+        vorn::testing_support::destroyAndWait(frame);
     }
     void open() {
         placePopupWindow(popup.get(), 100, field->GetScreenRect());

@@ -189,8 +189,7 @@ TEST(Dialog, ModelessCloseRejectsOncePerShowing) {
     EXPECT_EQ(counters.all(), (std::vector<int>{1, 1, 0}));
     runLoopFor(20ms);
     EXPECT_TRUE(guard);
-    dialog->Destroy();
-    runLoopFor(20ms);
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(dialog));
     EXPECT_FALSE(guard);
 }
 

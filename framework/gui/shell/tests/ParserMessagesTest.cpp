@@ -198,9 +198,9 @@ TEST_F(ParserMessagesDialogTest, WindowsKeepTheirSettings) {
     messages->activateRow(3);
     ParserScriptDialog* script = ParserScriptDialog::find(String(folder.file("b.vyn").c_str()));
     ASSERT_NE(script, nullptr);
-    messages->Destroy();
-    script->Destroy();
-    runLoopFor(30ms);
+    // They write their settings as they go.
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(messages));
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(script));
     setAppSettingsAccessor(nullptr);
     g_parserSettings = nullptr;
     for (const char* key : {"ParserMessagesDialog/geometry", "ParserMessagesDialog/grid", "ParserScriptDialog/geometry"})

@@ -1,0 +1,22 @@
+#pragma once
+// Giving a window the keyboard focus in a GUI test. SetFocus only asks: the
+// toolkit reports the focus as given at once, but the focus event itself
+// comes from the X server later, on a loaded machine after the test has
+// gone on, and whatever listens for focus changes (a popup that closes when
+// the focus leaves) then sees it arrive late.
+
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <wx/window.h>
+
+namespace vorn::testing_support {
+
+// Focuses the window and runs the loop until the application has seen the
+// focus event; false when it did not come within the limit.
+inline bool focusAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    window->SetFocus();
+    return runLoopUntil([window] { return gui::wx::App::instance().focusWindow() == window; }, limit);
+}
+
+}  // namespace vorn::testing_support
