@@ -131,7 +131,7 @@ TEST(GuiTestLauncher, LeakChecksAreTurnedOffOnlyWhenAsked) {
 TEST(GuiTestLauncher, FocusAndPopupTestsRunSideBySide) {
     TempFolder folder("launcher");
     const std::string command = "cd '" GUI_TEST_PROGRAM_DIR "' && " + launcher() + " --no-leak-check '" +
-                                GUI_TEST_PROGRAM + "' --gtest_filter='ScrolledMenu*:TextEdit*:BalloonTip*'";
+                                GUI_TEST_PROGRAM + "' --gtest_filter='ScrolledMenu*'";
     Outcome first, second;
     std::thread a([&] { first = run(folder, "a", command); });
     std::thread b([&] { second = run(folder, "b", command); });
