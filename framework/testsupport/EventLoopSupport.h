@@ -22,6 +22,9 @@ inline bool runLoopUntil(const std::function<bool()>& done,
         Watch(wxEventLoop& loop, const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
             : m_loop(loop), m_done(done), m_deadline(deadline) {}
         void Notify() override {
+            // A nested loop (a modal box) may be running: this one can only
+            // end once control is back in it.
+            if (wxEventLoopBase::GetActive() != &m_loop) return;
             if (m_done() || std::chrono::steady_clock::now() > m_deadline) m_loop.Exit();
         }
 
