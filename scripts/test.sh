@@ -105,7 +105,7 @@ tested=$(date +%s)
          name = ""; time = "";
          for (i = 1; i <= NF; i++) { if ($i ~ /^#[0-9]+:$/) name = $(i + 1); if ($i == "sec") time = $(i - 1) }
          if (name != "" && time != "") printf "%10.2f  %s\n", time, name }' "$test_log" |
-    sort -rn | head -20
+    sort -rn | awk 'NR <= 20'  # reads to the end: head would fail the pipe
 } > "$build/ci-times.txt"
 cat "$build/ci-times.txt"
 if [ "${#reruns[@]}" -eq 0 ]; then

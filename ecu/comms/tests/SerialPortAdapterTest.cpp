@@ -4,8 +4,11 @@
 
 #include "ecu/comms/ports/SerialPortAdapters.h"
 #include "framework/testsupport/PtyPair.h"
+#include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace vorncom;
 using namespace vorncom::comms;
@@ -95,10 +98,12 @@ protected:
         // A pty keeps no parity setting; the link's own parity is a property
         // of the cable, not of what is tested here.
         s.parity = vorn::SerialPortBase::Parity::None;
+        settings = s;
         adapter = std::make_unique<PortAdapterSerial>(vorn::String(pty.slave.c_str()), s);
     }
 
     PtyPair pty;
+    vorn::SerialPortBase::Settings settings;
     std::unique_ptr<PortAdapterSerial> adapter;
     vorn::PortCanRunCheckerAlways always;
 };
@@ -175,6 +180,14 @@ TEST_F(SerialPortAdapterTest, TimeoutAndRateReachTheFrameworkPort) {
 }
 
 TEST_F(SerialPortAdapterTest, APeerThatHangsUpFailsTheReadAndReopenFindsThePathGoneOrBack) {
+    // The port is reached through a name of its own, which goes with the
+    // device as a USB adapter's does. The pseudo-terminal's own path cannot
+    // serve: the kernel gives its number to the next pseudo-terminal that
+    // any program opens, and a reopen would then take another test's.
+    vorn::testing_support::TempFolder folder("hangup");
+    const std::string name = folder.file("ttyPeer");
+    std::filesystem::create_symlink(pty.slave, name);
+    adapter = std::make_unique<PortAdapterSerial>(vorn::String(name.c_str()), settings);
     ASSERT_EQ(adapter->open(), 0u);
     EXPECT_TRUE(adapter->isPresent());
     pty.closeMaster();
@@ -185,8 +198,9 @@ TEST_F(SerialPortAdapterTest, APeerThatHangsUpFailsTheReadAndReopenFindsThePathG
     EXPECT_EQ(error & 0xFF000000u, ecu_error::kReceive);
     EXPECT_EQ(received, 0u);
     adapter->close();
-    // The pty's slave device is gone with its master: the engine sees the
-    // port as removed, and reopening names the missing port.
+    std::filesystem::remove(name);
+    // The device is gone: the engine sees the port as removed, and
+    // reopening names the missing port.
     EXPECT_FALSE(adapter->isPresent());
     EXPECT_EQ(adapter->reopen(), 2u);
 }
