@@ -1,14 +1,11 @@
 #include "framework/platform/VersionResource.h"
 
-#include "framework/platform/ErrorText.h"
+#include "framework/platform/File.h"
 #include "framework/platform/Folders.h"
-#include "framework/platform/SystemCalls.h"
 
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace vorn::platform {
@@ -26,20 +23,18 @@ uint64_t readLE(const uint8_t* bytes, unsigned width) {
 // of a program asks for its own version block.
 class ElfReader {
 public:
-    explicit ElfReader(const std::string& path) {
-        do {
-            m_fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (m_fd < 0 && errno == EINTR);
-        struct stat st {};
-        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) m_size = static_cast<uint64_t>(st.st_size);
+    explicit ElfReader(const std::string& path)
+        : m_file(createFile(path, kGenericRead, kShareRead | kShareWrite | kShareDelete, kOpenExisting,
+                            kAttributeNormal)) {
+        if (m_file.isValid() && !fileSize(m_file, m_size)) m_size = 0;
     }
     ~ElfReader() {
-        if (m_fd >= 0) ::close(m_fd);
+        if (m_file.isValid()) closeFile(m_file);
     }
     ElfReader(const ElfReader&) = delete;
     ElfReader& operator=(const ElfReader&) = delete;
 
-    bool opened() const { return m_fd >= 0; }
+    bool opened() const { return m_file.isValid(); }
     uint64_t size() const { return m_size; }
 
     // The size bytes at offset, all of them inside the file; false otherwise.
@@ -47,22 +42,13 @@ public:
         into.clear();
         if (offset > m_size || size > m_size - offset) return false;
         into.resize(static_cast<std::size_t>(size));
-        uint64_t done = 0;
-        while (done < size) {
-            const ssize_t n = sys::pread(m_fd, into.data() + done, static_cast<size_t>(size - done),
-                                         static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                into.clear();
-                return false;
-            }
-            done += static_cast<uint64_t>(n);
-        }
-        return true;
+        if (fileReadAt(m_file, offset, into.data(), into.size()) == static_cast<int64_t>(size)) return true;
+        into.clear();
+        return false;
     }
 
 private:
-    int m_fd = -1;
+    NativeFile m_file;
     uint64_t m_size = 0;
 };
 
@@ -71,10 +57,7 @@ private:
 bool readVersionResource(const std::string& path, std::vector<uint8_t>& out) {
     out.clear();
     ElfReader file(path);
-    if (!file.opened()) {
-        setLastError(2);
-        return false;
-    }
+    if (!file.opened()) return false;  // the open's own code stays
     // e_ident: magic, class (1: 32-bit, 2: 64-bit), data (1: little-endian).
     std::vector<uint8_t> header;
     if (file.size() < 52 || !file.read(0, file.size() < 64 ? 52 : 64, header)) return false;
