@@ -419,6 +419,31 @@ TEST_F(SessionTransfersEndToEnd, IdentifyUnlockAndDownloadTheLogThroughTheSessio
     EXPECT_TRUE(api.isConnected());
 }
 
+// The session and the simulation are given one definition object; what the
+// session writes into its calibration must not become the simulated ECU's
+// memory, or a wrong password would replace the one the ECU keeps.
+TEST_F(SessionTransfersEndToEnd, AWrongPasswordThenTheRightOneUnlocks) {
+    auto facade = std::make_unique<CommsApi>();
+    CommsApi& api = *facade;
+    Ecu ecu(std::move(facade));
+    ecu.setVyn(definition.get());
+    ASSERT_EQ(ecu.open(nullptr, &mediator, port), 0u);
+    api.engine()->onEcuDefinitionLoaded(definition.get());
+    EXPECT_EQ(finish(ecu.comms()->identify()), 0u);
+    EcuSimulation* sim = EcuSimulation::instance(0);
+    sim->setSecured(true);
+    EXPECT_EQ(finish(ecu.comms()->readSecurityStatus()), 9u);
+
+    EXPECT_EQ(finish(ecu.comms()->sendPassword("WRONG!")), 0u);
+    EXPECT_TRUE(sim->isSecured());
+    const uint8_t secret[6] = {'S', 'E', 'C', 'R', 'E', 'T'};
+    EXPECT_EQ(sim->image().readRange(EcuDataRef{fx::kPasswordChars, 6, 0}),
+              std::vector<uint8_t>(secret, secret + 6));
+    EXPECT_EQ(finish(ecu.comms()->sendPassword("SECRET")), 0u);
+    EXPECT_FALSE(sim->isSecured());
+    EXPECT_EQ(finish(ecu.comms()->readSecurityStatus()), 0u);
+}
+
 TEST_F(SessionTransfersEndToEnd, RecoveryProgramsTheFirmwareWithoutIdentifying) {
     auto facade = std::make_unique<CommsApi>();
     CommsApi& api = *facade;
