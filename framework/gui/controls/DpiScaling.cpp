@@ -175,6 +175,17 @@ void renderWindow(wxWindow* window, wxDC& target, int depth) {
 
 // ---- framed bitmap ------------------------------------------------------------------------------
 
+namespace {
+
+// A premultiplied channel as a wxImage holds it, straight: 255 c / alpha,
+// rounded and clamped.
+unsigned char straightChannel(unsigned c, unsigned alpha) {
+    if (alpha == 0) return 0;
+    return static_cast<unsigned char>(std::min(255u, (c * 255 + alpha / 2) / alpha));
+}
+
+}  // namespace
+
 wxBitmap framedBitmap(const wxBitmap& source) {
     if (!source.IsOk()) return wxBitmap();
     const wxImage picture = source.ConvertToImage();
@@ -182,16 +193,18 @@ wxBitmap framedBitmap(const wxBitmap& source) {
     const int height = picture.GetHeight();
     wxImage framed(width, height, false);
     framed.InitAlpha();
+    // The frame's colours are premultiplied (a translucent steel blue).
+    struct Fill {
+        unsigned red, green, blue, alpha;
+    };
+    const Fill fills[2] = {{6, 11, 20, 31}, {35, 65, 115, 175}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool rim = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-            if (rim) {
-                framed.SetRGB(x, y, 35, 65, 115);
-                framed.SetAlpha(x, y, 175);
-            } else {
-                framed.SetRGB(x, y, 6, 11, 20);
-                framed.SetAlpha(x, y, 31);
-            }
+            const Fill& f = fills[rim ? 1 : 0];
+            framed.SetRGB(x, y, straightChannel(f.red, f.alpha), straightChannel(f.green, f.alpha),
+                          straightChannel(f.blue, f.alpha));
+            framed.SetAlpha(x, y, static_cast<unsigned char>(f.alpha));
         }
     // The source over the frame, with its own transparency.
     const bool hasAlpha = picture.HasAlpha();

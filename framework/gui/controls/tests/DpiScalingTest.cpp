@@ -207,12 +207,41 @@ TEST(FramedBitmapTest, FillsRimsAndKeepsTheSourceOnTop) {
         std::string colour;
         int alpha;
     } pixels[] = {
-        {0, 0, "35,65,115", 175}, {7, 5, "35,65,115", 175}, {4, 0, "35,65,115", 175}, {0, 3, "35,65,115", 175},
-        {1, 1, "6,11,20", 31},    {6, 4, "6,11,20", 31},    {3, 2, "200,100,50", 255},
+        // The image holds straight colour: the frame's premultiplied
+        // (35,65,115) and (6,11,20) divided by their alpha.
+        {0, 0, "51,95,168", 175}, {7, 5, "51,95,168", 175}, {4, 0, "51,95,168", 175}, {0, 3, "51,95,168", 175},
+        {1, 1, "49,90,165", 31},  {6, 4, "49,90,165", 31},  {3, 2, "200,100,50", 255},
     };
     for (const Pixel& p : pixels) {
         EXPECT_EQ(rgb(image, p.x, p.y), p.colour) << p.x << "," << p.y;
         EXPECT_EQ(image.GetAlpha(p.x, p.y), p.alpha) << p.x << "," << p.y;
+    }
+}
+
+TEST(FramedBitmapTest, OverWhiteShowsTheFramesPremultipliedColours) {
+    wxImage source(8, 6);
+    source.InitAlpha();
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) source.SetAlpha(x, y, 0);
+    const wxBitmap framed = framedBitmap(wxBitmap(source, 32));
+    wxBitmap canvas(8, 6, 24);
+    {
+        wxMemoryDC dc(canvas);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.DrawBitmap(framed, 0, 0, true);
+    }
+    const wxImage shown = canvas.ConvertToImage();
+    // Premultiplied c over white: c + 255 - alpha.
+    const struct {
+        int x, y;
+        int red, green, blue;
+    } pixels[] = {{0, 0, 115, 145, 195}, {7, 5, 115, 145, 195}, {1, 1, 230, 235, 244}, {4, 3, 230, 235, 244}};
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y << " is " << rgb(shown, p.x, p.y));
+        EXPECT_NEAR(shown.GetRed(p.x, p.y), p.red, 2);
+        EXPECT_NEAR(shown.GetGreen(p.x, p.y), p.green, 2);
+        EXPECT_NEAR(shown.GetBlue(p.x, p.y), p.blue, 2);
     }
 }
 
