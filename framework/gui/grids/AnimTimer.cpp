@@ -4,6 +4,7 @@
 
 #include <wx/evtloop.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -163,8 +164,10 @@ RefCountedGuardedPtr<AnimTimer> AnimTimer::fastInstance() {
 int AnimTimer::defaultFramesPerSecond() { return g_defaultFramesPerSecond; }
 
 void AnimTimer::setDefaultFramesPerSecond(int framesPerSecond) {
-    if (framesPerSecond <= 0) return;
-    g_defaultFramesPerSecond = framesPerSecond;
+    if (framesPerSecond == 0) return;
+    // Read as unsigned, so a negative rate is limited like a huge one.
+    constexpr unsigned kLimit = 1000;
+    g_defaultFramesPerSecond = int(std::min(static_cast<unsigned>(framesPerSecond), kLimit));
     if (AnimTimer* timer = g_instance.get()) timer->restartInterval();
 }
 

@@ -36,6 +36,20 @@ TEST(AnimTimer, RatesAndInstances) {
     EXPECT_EQ(normal->thread().periodMicros(), 20000);
     AnimTimer::setDefaultFramesPerSecond(24);
 
+    // 0 changes nothing; any other rate is limited to 1000 frames per second,
+    // a negative one read as unsigned.
+    const struct {
+        int requested;
+        int rate;
+    } rates[] = {{5000, 1000}, {1000, 1000}, {999, 999}, {0, 999}, {-1, 1000}, {-24, 1000}, {30, 30}};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(r.requested);
+        AnimTimer::setDefaultFramesPerSecond(r.requested);
+        EXPECT_EQ(AnimTimer::defaultFramesPerSecond(), r.rate);
+        EXPECT_EQ(normal->thread().periodMicros(), 1000000 / r.rate);
+    }
+    AnimTimer::setDefaultFramesPerSecond(24);
+
     AnimTimer::shutdownAll();
     // Our references keep the old ones alive; the holders start anew.
     RefCountedGuardedPtr<AnimTimer> fresh = AnimTimer::fastInstance();
