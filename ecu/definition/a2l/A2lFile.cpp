@@ -1,7 +1,8 @@
 #include "ecu/definition/a2l/A2lFile.h"
 
 #include "framework/core/SourceText.h"
-#include "framework/services/streams/MemoryMappedFile.h"
+#include "framework/core/String.h"
+#include "framework/services/streams/WholeFile.h"
 
 #include <algorithm>
 #include <array>
@@ -113,14 +114,13 @@ std::string_view File::keepDecoded(std::string text) {
 }
 
 std::string_view File::keepText(const std::string& utf8Path) {
-    auto file = std::make_unique<vorn::MemoryMappedFile>(std::filesystem::path(utf8Path).wstring(),
-                                                         vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
-    if (!file->size()) return std::string_view();
-    const char* data = static_cast<const char*>(file->mapWhole(false));
-    if (!data) throw std::runtime_error("the file could not be mapped");
-    const std::string_view text(data, static_cast<std::size_t>(file->size()));
+    auto bytes = std::make_unique<std::vector<uint8_t>>();
+    if (!vorn::readWholeFile(vorn::String(std::filesystem::path(utf8Path).wstring()), *bytes))
+        throw std::runtime_error("the file could not be read");
+    if (bytes->empty()) return std::string_view();
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (startsWithWideByteOrderMark(text)) return keepDecoded(decodeWideText(text));
-    m_maps.push_back(std::move(file));
+    m_read.push_back(std::move(bytes));
     return text;
 }
 
@@ -139,7 +139,7 @@ void File::reset() {
     m_blocks.clear();
     m_tokens.clear();
     m_pending.clear();
-    m_maps.clear();
+    m_read.clear();
     m_decoded.clear();
     m_fileBegin.clear();
     m_fileBase.clear();

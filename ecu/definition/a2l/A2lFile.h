@@ -1,16 +1,18 @@
 #pragma once
 // The first A2L (ASAM MCD-2 MC) reader: reads a file and its includes in one
-// pass over mapped memory, checks that every /end closes the block its
+// pass over its text in memory, checks that every /end closes the block its
 // /begin opened, and keeps the blocks that identify the file and that later
 // conversion needs (MODULE, MOD_PAR, MOD_COMMON, MEMORY_SEGMENT,
 // CHARACTERISTIC, MEASUREMENT, COMPU_METHOD, RECORD_LAYOUT, PROJECT, HEADER)
 // with their own tokens; IF_DATA blocks are kept as the extent of their
 // balanced text. Messages carry file, line and column (from 1).
 //
-// The file keeps the text it read (the mapped files, or the decoded text of
-// files that start with a UTF-16 or UTF-32 byte-order mark) and its tokens
-// are places in that text, so a parse costs the mapping and a few bytes per
-// kept token, not a copy of every token.
+// The file keeps the text it read (each file read whole into memory, or the
+// decoded text of files that start with a UTF-16 or UTF-32 byte-order mark)
+// and its tokens are places in that text, so a parse costs one copy of the
+// text and a few bytes per kept token, not a copy of every token. Read, not
+// mapped: a file rewritten while it is parsed then ends early instead of
+// faulting.
 //
 // Result codes: 0 success, 1 to 3999 failure, 4000 and up success with
 // remarks.
@@ -23,10 +25,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace vorn {
-class MemoryMappedFile;
-}
 
 namespace A2L {
 
@@ -144,7 +142,7 @@ private:
     int finish(int code);
     int parseSource(const char* begin, const char* end, const std::string& path, int depth);
     void message(int code, const std::string& text, int file, int line, int column);
-    // The text of a file: mapped, or decoded to UTF-8 when it starts with a
+    // The text of a file: as read, or decoded to UTF-8 when it starts with a
     // UTF-16 or UTF-32 byte-order mark. Kept until the next parse.
     std::string_view keepText(const std::string& utf8Path);
     std::string_view keepDecoded(std::string text);
@@ -157,7 +155,7 @@ private:
     // Deques: a growing vector would hold its old and new storage at once.
     std::deque<Block> m_blocks;
     std::deque<TokenRef> m_tokens;
-    std::vector<std::unique_ptr<vorn::MemoryMappedFile>> m_maps;
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> m_read;
     std::vector<std::unique_ptr<std::string>> m_decoded;
     std::vector<const char*> m_fileBegin;  // per file index
     std::vector<uint32_t> m_fileBase;      // its first offset

@@ -1,5 +1,6 @@
 #include "ecu/definition/a2l/A2lFile.h"
 
+#include "framework/testsupport/RewrittenFile.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,41 @@ TEST(A2lFileTest, NullOptionalErrorCarriesItsCode) {
     } catch (const A2L::Error& e) {
         EXPECT_EQ(e.code(), 3003);
         EXPECT_STREQ(e.what(), "A2L::NullOptionalError");
+    }
+}
+
+// A file rewritten in place while it is parsed (the main file, a wide one or
+// an include) gives the result of the text that was there: whole, cut short,
+// or empty; never a crash.
+TEST(A2lFileTest, FilesRewrittenWhileTheyAreParsedGiveTheResultOfSomePrefix) {
+    vorn::testing_support::TempFolder folder;
+    std::ofstream(folder.path() / "main.a2l") << "/begin PROJECT p \"\"\n/include \"part.a2l\"\n/end PROJECT\n";
+    const std::string module = "/begin MODULE m \"\" /begin MOD_PAR \"\" ECU \"INCLUDED\" /end MOD_PAR /end MODULE\n";
+    const struct {
+        const char* name;
+        const char* rewritten;
+        const char* parsed;
+        std::string content;
+        const char* ecu;
+    } cases[] = {
+        {"plain", "plain.a2l", "plain.a2l", kValid, "ENGINE"},
+        {"wide", "wide.a2l", "wide.a2l", wideText(kValid, 2, false), "ENGINE"},
+        {"include", "part.a2l", "main.a2l", module, "INCLUDED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parsed = (folder.path() / c.parsed).string();
+        A2L::File file;
+        const auto race = vorn::testing_support::expectReadsSurviveRewrites(
+            (folder.path() / c.rewritten).string(), c.content, [&](const std::string&) {
+                const int code = file.parse(parsed);
+                std::string outcome = std::to_string(code);
+                if (!file.messages().empty()) outcome += " " + file.messages()[0].text;
+                for (const auto& [key, value] : file.identity()) outcome += " " + key + "=" + value;
+                return outcome;
+            });
+        EXPECT_EQ(race.whole.substr(0, 2), "0 ") << race.whole;
+        EXPECT_NE(race.whole.find(std::string("ECU=") + c.ecu), std::string::npos) << race.whole;
     }
 }
 
