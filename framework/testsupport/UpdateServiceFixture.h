@@ -8,7 +8,7 @@
 #include "framework/core/Variant.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/services/net/InstallerSignature.h"
-#include "framework/services/net/tests/LoopbackServer.h"
+#include "framework/testsupport/LoopbackServer.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestCrypto.h"
 

@@ -82,7 +82,7 @@ struct CMakeCall {
 // The calls of interest in a CMake file, with the line of each argument.
 std::vector<CMakeCall> cmakeCalls(const std::string& text) {
     static const std::set<std::string> wanted = {"calvix_library", "calvix_tests", "add_library", "add_executable",
-                                                 "target_link_libraries"};
+                                                 "target_link_libraries", "set", "list"};
     std::vector<CMakeCall> calls;
     int line = 1;
     size_t i = 0;
@@ -161,10 +161,164 @@ std::vector<CMakeCall> cmakeCalls(const std::string& text) {
     return calls;
 }
 
+bool definesTarget(const CMakeCall& call) {
+    return !call.args.empty() && (call.command == "calvix_library" || call.command == "calvix_tests" ||
+                                  call.command == "add_library" || call.command == "add_executable");
+}
+
 struct TargetInfo {
     const Layer* layer = nullptr;
     bool test = false;
 };
+
+using Variables = std::map<std::string, std::vector<Token>>;
+
+// What set() and list(APPEND) give each variable, over all CMake files: a
+// link named through a variable is still a link.
+Variables collectVariables(const std::vector<std::vector<CMakeCall>>& files) {
+    static const std::set<std::string> setKeywords = {"CACHE", "PARENT_SCOPE", "FORCE", "STRING", "INTERNAL", "BOOL",
+                                                      "PATH", "FILEPATH"};
+    Variables variables;
+    for (const auto& calls : files)
+        for (const CMakeCall& call : calls) {
+            size_t first = 0;
+            if (call.command == "set" && !call.args.empty())
+                first = 1;
+            else if (call.command == "list" && call.args.size() >= 2 && call.args[0].text == "APPEND")
+                first = 2;
+            else
+                continue;
+            const std::string& name = call.args[first - 1].text;
+            auto& values = variables[name];
+            for (size_t i = first; i < call.args.size(); ++i) {
+                if (setKeywords.count(call.args[i].text))
+                    break;
+                values.push_back(call.args[i]);
+            }
+        }
+    return variables;
+}
+
+// The arguments with each ${NAME} replaced by the variable's values (at the
+// line of the use); names of variables that are not ours stay as they are.
+std::vector<Token> expand(const std::vector<Token>& args, const Variables& variables, int depth = 0) {
+    static const std::regex reference(R"(^\$\{(\w+)\}$)");
+    std::vector<Token> out;
+    for (const Token& t : args) {
+        std::smatch m;
+        auto found = variables.end();
+        if (depth < 8 && std::regex_match(t.text, m, reference))
+            found = variables.find(m[1].str());
+        if (found == variables.end()) {
+            out.push_back(t);
+            continue;
+        }
+        std::vector<Token> values = expand(found->second, variables, depth + 1);
+        for (Token& v : values)
+            v.line = t.line;
+        out.insert(out.end(), values.begin(), values.end());
+    }
+    return out;
+}
+
+bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The classes and structs a source defines (a body or a base list follows
+// the name): forward declarations, friends and scoped enums are left out.
+std::vector<std::string> definedClasses(const std::string& text) {
+    std::vector<std::string> out;
+    std::string previous;
+    size_t i = 0;
+    const size_t n = text.size();
+    auto skipSpace = [&](size_t j) {
+        while (j < n && std::isspace(static_cast<unsigned char>(text[j])))
+            ++j;
+        return j;
+    };
+    auto word = [&](size_t j, size_t& end) {
+        end = j;
+        while (end < n && isIdentifierChar(text[end]))
+            ++end;
+        return text.substr(j, end - j);
+    };
+    while (i < n) {
+        if (text.compare(i, 2, "//") == 0) {
+            while (i < n && text[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (text.compare(i, 2, "/*") == 0) {
+            const size_t e = text.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+            continue;
+        }
+        if (text[i] == '"') {
+            ++i;
+            while (i < n && text[i] != '"' && text[i] != '\n')
+                i += text[i] == '\\' ? 2 : 1;
+            ++i;
+            continue;
+        }
+        if (!isIdentifierChar(text[i]) || (i > 0 && isIdentifierChar(text[i - 1]))) {
+            ++i;
+            continue;
+        }
+        size_t end;
+        const std::string w = word(i, end);
+        if ((w == "class" || w == "struct") && previous != "enum" && previous != "friend") {
+            size_t j = skipSpace(end);
+            size_t nameEnd;
+            std::string name = word(j, nameEnd);
+            // An export macro between the keyword and the name.
+            size_t k = skipSpace(nameEnd);
+            if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+                    return std::isupper(static_cast<unsigned char>(c)) || c == '_' || std::isdigit(static_cast<unsigned char>(c));
+                }) && k < n && isIdentifierChar(text[k])) {
+                name = word(k, nameEnd);
+                k = skipSpace(nameEnd);
+            }
+            size_t finalEnd;
+            if (word(k, finalEnd) == "final")
+                k = skipSpace(finalEnd);
+            const bool body = k < n && (text[k] == '{' || (text[k] == ':' && (k + 1 >= n || text[k + 1] != ':')));
+            if (!name.empty() && body)
+                out.push_back(name);
+        }
+        previous = w;
+        i = end;
+    }
+    return out;
+}
+
+// The class of an out-of-line member definition that begins this line
+// ("wxColour SmartColour::toColour() const {"), or empty.
+std::string memberDefinitionClass(const std::string& line) {
+    if (line.empty() || std::isspace(static_cast<unsigned char>(line[0])) || line[0] == '#' || line[0] == '}' ||
+        line.compare(0, 2, "//") == 0)
+        return {};
+    const size_t paren = line.find('(');
+    if (paren == std::string::npos)
+        return {};
+    const std::string head = line.substr(0, paren);
+    if (head.find('=') != std::string::npos || head.rfind("using ", 0) == 0 || head.rfind("return ", 0) == 0 ||
+        head.rfind("namespace", 0) == 0)
+        return {};
+    // The qualifiers before the member; the outermost class among them
+    // (classes here are capitalised, namespaces are not) is the one whose
+    // layer counts, so that "Outer::Writer::Writer" is Outer's.
+    static const std::regex member(R"(((?:\w+::)+)~?(\w+|operator\s*\S+)\s*$)");
+    std::smatch m;
+    if (!std::regex_search(head, m, member))
+        return {};
+    const std::string chain = m[1].str();
+    for (size_t b = 0, e; (e = chain.find("::", b)) != std::string::npos; b = e + 2) {
+        const std::string part = chain.substr(b, e - b);
+        if (!part.empty() && std::isupper(static_cast<unsigned char>(part[0])))
+            return part;
+    }
+    return {};
+}
+
 
 }  // namespace
 
@@ -239,6 +393,31 @@ LayerMap parseLayerTable(const std::string& markdown) {
     }
     if (!sawHeader)
         throw std::runtime_error("docs/architecture.md: no layer table (| Layer | Folders | Targets | May use |)");
+    static const std::regex namespaceHeader(R"(^\|\s*Namespace\s*\|\s*Layer\s*\|\s*$)");
+    std::istringstream again(markdown);
+    lineNo = 0;
+    inTable = false;
+    while (std::getline(again, row)) {
+        ++lineNo;
+        if (!row.empty() && row.back() == '\r')
+            row.pop_back();
+        if (!inTable) {
+            if (std::regex_match(row, namespaceHeader)) {
+                inTable = true;
+                std::getline(again, row);
+                ++lineNo;
+            }
+            continue;
+        }
+        if (trim(row).empty() || trim(row)[0] != '|')
+            break;
+        std::vector<std::string> c = cells(row);
+        const std::vector<std::string> name = c.size() == 2 ? names(c[0]) : std::vector<std::string>{};
+        if (name.size() != 1 || !map.find(trim(c[1])))
+            throw std::runtime_error("docs/architecture.md:" + std::to_string(lineNo) +
+                                     ": a namespace row needs one namespace and a layer of the map");
+        map.namespaces.push_back({name[0], trim(c[1])});
+    }
     for (const Layer& l : map.layers)
         for (const std::string& u : l.mayUse)
             if (!map.find(u))
@@ -267,7 +446,51 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
     std::sort(sources.begin(), sources.end());
     std::sort(cmakeFiles.begin(), cmakeFiles.end());
 
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    // Where each class is defined (outside tests): the layers, and one file
+    // of each for the message.
+    std::map<std::string, std::map<const Layer*, std::string>> classLayers;
+    std::map<fs::path, std::string> texts;
+    for (const fs::path& p : sources) {
+        const std::string rel = fs::relative(p, root).generic_string();
+        texts[p] = readFile(p);
+        const Layer* layer = map.layerOfPath(rel);
+        if (!layer || isTestPath(rel))
+            continue;
+        for (const std::string& name : definedClasses(texts[p]))
+            classLayers[name].emplace(layer, rel);
+    }
+    struct NamespacePattern {
+        const OwnedNamespace* owned;
+        const Layer* layer;
+        std::regex pattern;
+    };
+    std::vector<NamespacePattern> namespacePatterns;
+    for (const OwnedNamespace& owned : map.namespaces) {
+        // Every trailing part of the name, longest first: "vorn::gui" is
+        // also named "gui::..." inside namespace vorn.
+        std::vector<std::string> parts;
+        for (size_t b = 0, e; b <= owned.name.size(); b = e + 2) {
+            e = owned.name.find("::", b);
+            if (e == std::string::npos)
+                e = owned.name.size();
+            parts.push_back(owned.name.substr(b, e - b));
+        }
+        std::string suffixes;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            std::string suffix;
+            for (size_t j = k; j < parts.size(); ++j)
+                suffix += (j > k ? "::" : "") + parts[j];
+            suffixes += (k ? "|" : "") + suffix;
+        }
+        const std::string full = std::regex_replace(owned.name, std::regex("::"), "::");
+        namespacePatterns.push_back(
+            {&owned, map.find(owned.layer),
+             std::regex("(^|[^\\w:])(" + suffixes + ")::\\w|\\bnamespace\\s+(\\w+::)*(" + suffixes +
+                        ")\\b|(^|[^\\w:])" + full + "\\b")});
+    }
+    static const std::regex stringsAndComments(R"re("([^"\\]|\\.)*"|//.*$)re");
+
+    static const std::regex include(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
     for (const fs::path& p : sources) {
         const std::string rel = fs::relative(p, root).generic_string();
         const Layer* from = map.layerOfPath(rel);
@@ -276,19 +499,42 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
             continue;
         }
         const bool test = isTestPath(rel);
-        std::ifstream in(p);
+        const bool header = p.extension() == ".h" || p.extension() == ".hpp";
+        std::istringstream in(texts[p]);
         std::string line;
         int lineNo = 0;
         std::smatch m;
         while (std::getline(in, line)) {
             ++lineNo;
+            if (!header && !test) {
+                const std::string cls = memberDefinitionClass(line);
+                auto defined = cls.empty() ? classLayers.end() : classLayers.find(cls);
+                if (defined != classLayers.end() && !defined->second.count(from))
+                    findings.push_back({rel, lineNo,
+                                        "a member of " + cls + " is defined in " + from->name + ", but " + cls +
+                                            " is declared in " + defined->second.begin()->first->name + " (" +
+                                            defined->second.begin()->second + ")"});
+            }
+            if (!namespacePatterns.empty() &&
+                (line.find("::") != std::string::npos || line.find("namespace") != std::string::npos)) {
+                const std::string code = std::regex_replace(line, stringsAndComments, "");
+                for (const NamespacePattern& n : namespacePatterns)
+                    if (n.layer && !map.allows(*from, *n.layer, test) && std::regex_search(code, n.pattern))
+                        findings.push_back({rel, lineNo,
+                                            from->name + " may not name " + n.owned->name + ", which belongs to " +
+                                                n.layer->name});
+            }
             if (!std::regex_search(line, m, include))
                 continue;
-            const std::string name = m[1].str();
+            // A project header named in angle brackets or as "./..." is an
+            // edge like any other; only the root is searched for <...>, as
+            // the compiler does.
+            const bool quoted = m[1].matched;
+            const std::string name = quoted ? m[1].str() : m[2].str();
             std::string target;
-            if (fs::exists(root / name))
-                target = name;
-            else if (fs::exists(p.parent_path() / name))
+            if (fs::is_regular_file(root / name))
+                target = fs::path(name).lexically_normal().generic_string();
+            else if (quoted && fs::is_regular_file(p.parent_path() / name))
                 target = fs::relative(fs::weakly_canonical(p.parent_path() / name), fs::weakly_canonical(root))
                              .generic_string();
             else
@@ -296,6 +542,10 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
             const Layer* to = map.layerOfPath(target);
             if (to && !map.allows(*from, *to, test))
                 findings.push_back({rel, lineNo, from->name + " may not use " + to->name + " (" + name + ")"});
+            // Shared test code lives in the test-support folder, not in
+            // another folder's tests.
+            if (from->name == "testsupport" && !test && isTestPath(target))
+                findings.push_back({rel, lineNo, "testsupport may not use a folder's tests (" + name + ")"});
         }
     }
 
@@ -311,7 +561,7 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
         const std::string rel = fs::relative(p, root).generic_string();
         Parsed file{rel, map.layerOfPath(rel), cmakeCalls(readFile(p))};
         for (const CMakeCall& call : file.calls) {
-            if (call.command == "target_link_libraries" || call.args.empty())
+            if (!definesTarget(call))
                 continue;
             const std::string& name = call.args[0].text;
             if (name.find("${") != std::string::npos)
@@ -340,7 +590,7 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
     // stem and a unity-build slot, and readers cannot tell them apart.
     for (const Parsed& file : parsed) {
         for (const CMakeCall& call : file.calls) {
-            if (call.command == "target_link_libraries" || call.args.empty())
+            if (!definesTarget(call))
                 continue;
             std::map<std::string, std::string> seen;
             for (size_t i = 1; i < call.args.size(); ++i) {
@@ -360,8 +610,15 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
             }
         }
     }
+    std::vector<std::vector<CMakeCall>> allCalls;
+    for (const Parsed& file : parsed)
+        allCalls.push_back(file.calls);
+    const Variables variables = collectVariables(allCalls);
     for (const Parsed& file : parsed) {
-        for (const CMakeCall& call : file.calls) {
+        for (const CMakeCall& original : file.calls) {
+            if (original.args.empty() || original.command == "set" || original.command == "list")
+                continue;
+            const CMakeCall call{original.command, expand(original.args, variables)};
             if (call.args.empty())
                 continue;
             const std::string& name = call.args[0].text;

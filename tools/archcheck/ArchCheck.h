@@ -18,8 +18,16 @@ struct Layer {
     std::set<std::string> mayUse;
 };
 
+// A namespace that belongs to one layer: code of a layer that may not use
+// that layer does not name it, neither as a qualifier nor by opening it.
+struct OwnedNamespace {
+    std::string name;  // "vorn::gui"
+    std::string layer;
+};
+
 struct LayerMap {
     std::vector<Layer> layers;
+    std::vector<OwnedNamespace> namespaces;
 
     // The layer of a path relative to the root (longest folder prefix wins);
     // null when no folder covers it.
@@ -37,11 +45,15 @@ struct Finding {
 };
 
 // Reads the first table whose header starts "| Layer | Folders | Targets |
-// May use |". Throws std::runtime_error naming the line of a malformed row.
+// May use |", and the table "| Namespace | Layer |" when there is one.
+// Throws std::runtime_error naming the line of a malformed row.
 LayerMap parseLayerTable(const std::string& markdown);
 
-// Checks the tree below root against the map. Folders named build*, .git and
-// third_party are skipped.
+// Checks the tree below root against the map: includes (quoted, in angle
+// brackets or relative), links (also through CMake variables), members of a
+// class defined in another layer than the class, the owned namespaces, and
+// test support that reaches into a folder's tests. Folders named build*,
+// .git and third_party are skipped.
 std::vector<Finding> checkTree(const std::filesystem::path& root, const LayerMap& map);
 
 }  // namespace archcheck

@@ -22,6 +22,10 @@ const char* const kMap = R"(# Map
 | testsupport | `lib/testsupport` | | base |
 
 Text after the table.
+
+| Namespace | Layer |
+|---|---|
+| `top::upper` | upper |
 )";
 
 class ArchCheckTree : public vorn::testing_support::TempFolderTest {
@@ -123,4 +127,84 @@ TEST_F(ArchCheckTree, BuildFoldersAreNotScanned) {
     write("build-x/gen/G.cpp", "#include \"lib/upper/U.h\"\n");
     write("lib/upper/U.h", "#pragma once\n");
     EXPECT_TRUE(check().empty()) << describe(check());
+}
+
+TEST_F(ArchCheckTree, EdgesHiddenInOtherIncludeFormsAndLinkVariablesAreFound) {
+    write("lib/upper/U.h", "#pragma once\n");
+    write("lib/base/B.h", "#pragma once\n");
+    write("lib/base/sub/S.h", "#pragma once\n");
+    write("lib/base/A.cpp", "#include <lib/upper/U.h>\n#include <vector>\n#include \"./lib/upper/U.h\"\n"
+                            "#include \"sub/../../upper/U.h\"\n#include <lib/base/B.h>\n#include \"./sub/S.h\"\n");
+    write("lib/base/CMakeLists.txt", "set(BASE_DEPS other upper_lib)\nlist(APPEND MORE_DEPS ${BASE_DEPS})\n"
+                                     "calvix_library(base_lib SOURCES A.cpp\n  DEPS ${MORE_DEPS})\n"
+                                     "target_link_libraries(base_lib PRIVATE ${BASE_DEPS} ${UNKNOWN})\n");
+    const auto findings = check();
+    const std::string text = describe(findings);
+    for (const char* expected : {"lib/base/A.cpp:1: base may not use upper (lib/upper/U.h)",
+                                 "lib/base/A.cpp:3: base may not use upper (./lib/upper/U.h)",
+                                 "lib/base/A.cpp:4: base may not use upper (sub/../../upper/U.h)",
+                                 "lib/base/CMakeLists.txt:4: base may not link upper (upper_lib)",
+                                 "lib/base/CMakeLists.txt:5: base may not link upper (upper_lib)"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(findings.size(), 5u) << text;
+}
+
+TEST_F(ArchCheckTree, MembersDefinedAboveTheirClassAreFound) {
+    write("lib/base/Colour.h", "#pragma once\nnamespace top {\nclass EXPORTED Colour final : public Thing {\n"
+                               "public:\n    int toWindowColour() const;\n    Colour(int);\n};\n"
+                               "enum class Mode : int { A };\nclass Forward;\n}\n");
+    write("lib/base/Colour.cpp", "#include \"lib/base/Colour.h\"\nint top::Colour::toWindowColour() const { return 0; }\n");
+    write("lib/upper/Bad.cpp", "#include \"lib/base/Colour.h\"\n"
+                               "// Colour::toWindowColour() in a comment is fine\n"
+                               "Colour::Colour(int) {}\n"
+                               "static const int kX = Colour::make(1);\n"
+                               "void Mode::run() {}\nvoid Forward::go() {}\n"
+                               "    int indented = Colour::call(2);\n"
+                               "int top::Colour::toWindowColour() const {\n");
+    // A class the upper layer defines itself may share a name below.
+    write("lib/upper/Local.cpp", "struct Helper {\n    void f();\n};\nvoid Helper::f() {}\n");
+    const auto findings = check();
+    const std::string text = describe(findings);
+    EXPECT_NE(text.find("lib/upper/Bad.cpp:3: a member of Colour is defined in upper, but Colour is declared in base "
+                        "(lib/base/Colour.h)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("lib/upper/Bad.cpp:8: a member of Colour"), std::string::npos) << text;
+    EXPECT_EQ(findings.size(), 2u) << text;
+}
+
+TEST_F(ArchCheckTree, NamespacesOfAHigherLayerAreNotNamedBelowIt) {
+    write("lib/base/B.h", "#pragma once\nnamespace top::upper {\nclass Window;\n}\n"
+                          "namespace top {\nnamespace upper {\n}\nint f(upper::Window*);\n"
+                          "// upper::Window in a comment\nconst char* k = \"top::upper::x\";\nint uppermost::y;\n}\n");
+    write("lib/base/tests/BTest.cpp", "using top::upper::Window;\n");
+    write("lib/upper/U.cpp", "namespace top::upper {\n}\nusing top::upper::Window;\n");
+    const auto findings = check();
+    const std::string text = describe(findings);
+    for (int line : {2, 6, 8})
+        EXPECT_NE(text.find("lib/base/B.h:" + std::to_string(line) +
+                            ": base may not name top::upper, which belongs to upper"),
+                  std::string::npos)
+            << line << "\n" << text;
+    EXPECT_NE(text.find("lib/base/tests/BTest.cpp:1: base may not name top::upper"), std::string::npos) << text;
+    EXPECT_EQ(findings.size(), 4u) << text;
+}
+
+TEST_F(ArchCheckTree, TestSupportDoesNotReachIntoAFoldersTests) {
+    write("lib/base/tests/Fixture.h", "#pragma once\n");
+    write("lib/testsupport/Shared.h", "#pragma once\n#include \"lib/base/tests/Fixture.h\"\n");
+    write("lib/testsupport/Own.h", "#pragma once\n");
+    write("lib/base/tests/BTest.cpp", "#include \"lib/base/tests/Fixture.h\"\n#include \"lib/testsupport/Own.h\"\n");
+    const auto findings = check();
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(describe(findings),
+              "lib/testsupport/Shared.h:2: testsupport may not use a folder's tests (lib/base/tests/Fixture.h)\n");
+}
+
+TEST(ArchCheckTable, NamespaceRowsNameALayer) {
+    EXPECT_EQ(parseLayerTable(kMap).namespaces.size(), 1u);
+    const std::string layers = "| Layer | Folders | Targets | May use |\n|---|---|---|---|\n| a | x | | |\n\n";
+    EXPECT_EQ(parseLayerTable(layers + "| Namespace | Layer |\n|---|---|\n| `x::y` | a |\n").namespaces[0].name, "x::y");
+    EXPECT_THROW(parseLayerTable(layers + "| Namespace | Layer |\n|---|---|\n| `x::y` | nowhere |\n"),
+                 std::runtime_error);
 }

@@ -5,7 +5,7 @@
 #include "framework/gui/controls/HtmlView.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/services/net/InstallerSignature.h"
-#include "framework/services/net/tests/LoopbackServer.h"
+#include "framework/testsupport/LoopbackServer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"

@@ -4,7 +4,7 @@
 #include "framework/core/MemoryStream.h"
 #include "framework/platform/HttpTransfer.h"
 #include "framework/services/net/HttpForm.h"
-#include "framework/services/net/tests/LoopbackServer.h"
+#include "framework/testsupport/LoopbackServer.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
