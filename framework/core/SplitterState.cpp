@@ -12,11 +12,15 @@ bool readSplitterState(const String& text, int& first, int& second) {
     StringList pieces;
     String::split(pieces, text, L',', true);
     auto piece = pieces.begin();
+    // Numbers in any base the text tells ("0x20"); a piece that is no
+    // number reads as 0, a missing or empty one as -1.
     auto extent = [&pieces, &piece] {
         if (piece == pieces.end()) return -1;
-        bool ok = false;  // an empty piece leaves it false
-        const int value = fromString<int>(*piece++, &ok, 10);
-        return ok ? value : -1;
+        const String text = (piece++)->trimmed();
+        if (text.isEmpty()) return -1;
+        bool ok = true;
+        const int value = fromString<int>(text, &ok, -1);
+        return ok ? value : 0;
     };
     first = extent();
     second = extent();

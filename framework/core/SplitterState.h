@@ -15,9 +15,10 @@ namespace vorn::gui::wx {
 
 String splitterStateText(int first, int second);
 
-// The two extents of a stored text: pieces split at ",", a missing piece or
-// one that is not a whole number being -1 (free). False when the text asks
-// for nothing: empty, or both sides free.
+// The two extents of a stored text: pieces split at ",", each a whole number
+// in the base its text tells ("0x20" is 32); a piece that is not a number
+// is 0, a missing or empty one -1 (free). False when the text asks for
+// nothing: empty, or both sides free.
 bool readSplitterState(const String& text, int& first, int& second);
 
 // A settings property named key whose getter formats extents() and whose

@@ -39,8 +39,13 @@ TEST(SplitterStateTest, StoredTextRestoresTheExtents) {
         {L"120,80", true, 120, 80},
         {L"-1,-1", false, -1, -1},    // both free: nothing to do
         {L"", false, -1, -1},
-        {L"abc,200", true, -1, 200},  // a piece that is no number is free
-        {L",200", true, -1, 200},
+        {L"abc,200", true, 0, 200},  // a piece that is no number reads as 0
+        {L"abc,-1", true, 0, -1},
+        {L",200", true, -1, 200},     // an empty piece is free
+        {L"0x20,-1", true, 32, -1},   // the text tells the base
+        {L"-1,0x1F", true, -1, 31},
+        {L"$10,b101", true, 16, 5},
+        {L" 240, -1", true, 240, -1},  // white space around a number
         {L"10,20,30", true, 10, 20},  // pieces past the second are ignored
     };
     for (const auto& c : cases) {
