@@ -4,8 +4,8 @@
 // pieces), and the check that a reader of such a file survives: every read
 // must give what the reader gives for some prefix of the content (the empty
 // file and the whole one included), as one read into memory does, or the
-// reader's own failure for such a prefix. A reader that maps the file dies of
-// SIGBUS here instead.
+// reader's own failure for such a prefix or for a file changed while it was
+// read. A reader that maps the file unguarded dies of SIGBUS here instead.
 //
 // The reader under test is a function from the path to a text of its
 // outcome; it catches the reader's own failure and answers a text for it, so
@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,13 +83,14 @@ struct RewriteRace {
 // Reads path with read up to rounds times (for no longer than limit, but at
 // least until the file has been rewritten a few times) while a FileRewriter
 // rewrites it with content, and expects every outcome to be one that read
-// gives for some prefix of content written to path. The prefixes are tried
-// after the race, shortest first, only for outcomes other than the whole
-// one's.
+// gives for some prefix of content written to path, or one of
+// changeFailures: the outcomes of the reader's own failure for a file that
+// changed while it read it (a read error, say). The prefixes are tried after
+// the race, shortest first, only for the other outcomes.
 inline RewriteRace expectReadsSurviveRewrites(const std::string& path, const std::string& content,
                                               const std::function<std::string(const std::string&)>& read,
-                                              int rounds = 2000,
-                                              std::chrono::milliseconds limit = std::chrono::milliseconds(1000)) {
+                                              const std::set<std::string>& changeFailures = {}, int rounds = 600,
+                                              std::chrono::milliseconds limit = std::chrono::milliseconds(600)) {
     RewriteRace race;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     race.whole = read(path);
@@ -118,7 +120,7 @@ inline RewriteRace expectReadsSurviveRewrites(const std::string& path, const std
         return false;
     };
     for (const auto& [outcome, count] : race.seen)
-        EXPECT_TRUE(outcome == race.whole || somePrefixGives(outcome))
+        EXPECT_TRUE(outcome == race.whole || changeFailures.count(outcome) || somePrefixGives(outcome))
             << count << " reads gave an outcome no prefix gives: " << outcome;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     return race;

@@ -16,7 +16,7 @@
 #include "framework/platform/FileSystem.h"
 #include "framework/platform/FolderWatch.h"
 #include "framework/platform/SystemRandom.h"
-#include "framework/services/streams/MemoryMappedFile.h"
+#include "framework/services/streams/WholeFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -763,11 +763,10 @@ bool fileMatchesIdentity(const vorn::String& path, const EcuIdentity& identity) 
         if (values.empty()) return false;
         // A cheap look for any identifying text before the full parse; text
         // in UTF-16 or UTF-32 is looked at in its UTF-8 form.
-        vorn::MemoryMappedFile file(toPath(path).wstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
-        if (file.size() <= 3) return false;
-        const char* data = static_cast<const char*>(file.mapWhole(false));
-        if (!data) throw vorn::Exception(vorn::String(vorn::tr("Failed to read file")));
-        std::string_view bytes(data, static_cast<std::size_t>(file.size()));
+        std::vector<uint8_t> read;
+        if (!vorn::readWholeFile(path, read)) throw vorn::Exception(vorn::String(vorn::tr("Failed to read file")));
+        if (read.size() <= 3) return false;
+        std::string_view bytes(reinterpret_cast<const char*>(read.data()), read.size());
         std::string decoded;
         if (A2L::startsWithWideByteOrderMark(bytes)) {
             decoded = A2L::decodeWideText(bytes);

@@ -4,7 +4,7 @@
 #include "framework/core/FileStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
-#include "framework/services/streams/MemoryMappedFile.h"
+#include "framework/services/streams/WholeFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,10 +72,10 @@ bool readFirmwareIdentity(const vorn::String& path, EcuIdentity* identity,
         return handOut(packaged);
     }
 
-    vorn::MemoryMappedFile file(vorn::toStdWString(path), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
-    const std::size_t size = static_cast<std::size_t>(file.size());
-    const auto* data = size ? static_cast<const uint8_t*>(file.mapWhole(false)) : nullptr;
-    if (size && !data) throw vorn::Exception(vorn::String(vorn::tr("Cannot open \"%1\"").arg(path)));
+    std::vector<uint8_t> bytes;
+    if (!vorn::readWholeFile(path, bytes)) throw vorn::Exception(vorn::String(vorn::tr("Cannot open \"%1\"").arg(path)));
+    const std::size_t size = bytes.size();
+    const uint8_t* data = bytes.data();
     EcuIdentity found;
     if (size && findIdentityObject(data, data + size, found)) return handOut(found);
     if (ext == ".bin") return false;

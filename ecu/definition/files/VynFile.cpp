@@ -20,6 +20,7 @@
 #include "framework/services/crypto/Blowfish.h"
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/File.h"
+#include "framework/services/streams/WholeFile.h"
 
 #include <algorithm>
 #include <array>
@@ -1585,22 +1586,15 @@ void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t
         throw vorn::ArchiveInvalidFileException(path + L": " + String(pf::systemErrorMessage(pf::lastError())));
     struct Closer {
         pf::NativeFile file;
-        void* view = nullptr;
-        std::size_t size = 0;
-        ~Closer() {
-            if (view) pf::unmapView(view, size);
-            pf::closeFile(file);
-        }
+        ~Closer() { pf::closeFile(file); }
     } closer{file};
-    uint64_t size = 0;
-    if (!pf::fileSize(file, size) || size > uint64_t(SIZE_MAX))
+    // Read, not mapped: a file rewritten in place while we read it then
+    // comes back short instead of faulting.
+    std::vector<uint8_t> bytes;
+    if (!vorn::readWholeFile(file, bytes))
         throw vorn::ArchiveInvalidFileException(path + L": " + String(pf::systemErrorMessage(pf::lastError())));
-    if (size == 0) throw vorn::ArchiveReadFailException();
-    closer.size = std::size_t(size);
-    closer.view = pf::mapView(file, 0, closer.size, pf::MapAccess::Read);
-    if (!closer.view)
-        throw vorn::ArchiveInvalidFileException(path + L": " + String(pf::systemErrorMessage(pf::lastError())));
-    readVyn({static_cast<const uint8_t*>(closer.view), closer.size}, vyn, data, mode);
+    if (bytes.empty()) throw vorn::ArchiveReadFailException();
+    readVyn(bytes, vyn, data, mode);
 }
 
 void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, int version,
