@@ -4,7 +4,7 @@
 #include "framework/core/Translator.h"
 #include "framework/services/json/JsonValue.h"
 #include "framework/services/parsers/ErrorRecord.h"
-#include "framework/services/streams/MemoryMappedFile.h"
+#include "framework/services/streams/WholeFile.h"
 #include "framework/services/streams/ZipReader.h"
 
 
@@ -293,11 +293,10 @@ PgmFile::PgmFile(const vorn::String& path) : m_path(path) {
 
 FirmwareBinHeader::FirmwareBinHeader(const vorn::String& path,
                                      const std::function<bool(const EcuIdentity&)>& isInstalled) {
-    vorn::MemoryMappedFile file(vorn::toStdWString(path), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
-    if (!file.size()) return;
-    const auto* data = static_cast<const uint8_t*>(file.mapWhole(false));
-    if (!data) throw vorn::Exception(vorn::String(vorn::tr("Cannot open \"%1\"").arg(path)));
-    read(data, data + file.size(), isInstalled);
+    std::vector<uint8_t> bytes;
+    if (!vorn::readWholeFile(path, bytes)) throw vorn::Exception(vorn::String(vorn::tr("Cannot open \"%1\"").arg(path)));
+    if (bytes.empty()) return;
+    read(bytes.data(), bytes.data() + bytes.size(), isInstalled);
 }
 
 FirmwareBinHeader::FirmwareBinHeader(const uint8_t* begin, const uint8_t* end,

@@ -120,7 +120,7 @@ public:
     // isInstalled tells whether an installed definition exists for an
     // identity (the definition store is above this layer); without one
     // hasInstalledDefinition stays false. Throws when the file cannot be
-    // opened or mapped.
+    // opened or read.
     explicit FirmwareBinHeader(const vorn::String& path,
                                const std::function<bool(const EcuIdentity&)>& isInstalled = {});
     // The same over bytes held by the caller.
