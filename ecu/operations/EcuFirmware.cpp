@@ -12,7 +12,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
-#include "framework/services/streams/MemoryMappedFile.h"
+#include "framework/services/streams/WholeFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -104,12 +104,11 @@ EcuIdentity firmwareFileIdentity(const vorn::String& path) {
         if (!identityReader()(path, identity)) return EcuIdentity();
         return identity;
     }
-    vorn::MemoryMappedFile file(vorn::toStdWString(path), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
+    std::vector<uint8_t> bytes;
+    if (!vorn::readWholeFile(path, bytes)) throw vorn::Exception(vorn::tr("Cannot open \"%1\"").arg(path));
     EcuIdentity identity;
-    if (!file.size()) return identity;
-    const auto* data = static_cast<const uint8_t*>(file.mapWhole(false));
-    if (!data) throw vorn::Exception(vorn::tr("Cannot open \"%1\"").arg(path));
-    if (!findIdentityObject(data, data + file.size(), identity)) identity = EcuIdentity();
+    if (bytes.empty()) return identity;
+    if (!findIdentityObject(bytes.data(), bytes.data() + bytes.size(), identity)) identity = EcuIdentity();
     return identity;
 }
 
