@@ -430,7 +430,13 @@ bool parseHexColour(const String& text, ColourRgba& out) {
         return true;
     }
     if (pairs == 4) {
-        out = ColourRgba{bytes[1], bytes[2], bytes[3], bytes[0]};
+        // Eight digits are written only for a colour that is not opaque, so
+        // FF first and not last cannot be alpha first: it is the older
+        // alpha-last text. Every other text reads alpha first.
+        if (bytes[0] == 0xFF && bytes[3] != 0xFF)
+            out = ColourRgba{bytes[0], bytes[1], bytes[2], bytes[3]};
+        else
+            out = ColourRgba{bytes[1], bytes[2], bytes[3], bytes[0]};
         return true;
     }
     return false;

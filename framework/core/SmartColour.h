@@ -333,7 +333,9 @@ private:
 // "#RRGGBB" for opaque colours, else "#AARRGGBB", upper-case digits.
 String colourHexText(const ColourRgba& value);
 // The "#" form of a numeric colour: three pairs of hexadecimal digits (red,
-// green, blue) or four (alpha first). False for anything else.
+// green, blue) or four (alpha first). Four pairs that only alpha last can
+// have written ("#RRGGBBAA" with red FF and alpha not, as colour fields once
+// showed it) read alpha last. False for anything else.
 bool parseHexColour(const String& text, ColourRgba& out);
 // A numeric colour: the "#" form, or three or four decimal numbers separated
 // by commas (red, green, blue, alpha; each keeps its low eight bits).

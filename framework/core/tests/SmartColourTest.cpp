@@ -60,6 +60,12 @@ TEST(ColourText, NumericFormsReadAsThePartsOfTheColour) {
     } cases[] = {
         {L"#FF8000", true, rgba(255, 128, 0)},
         {L"#80FF8000", true, rgba(255, 128, 0, 128)},
+        // Alpha last only where alpha first cannot have written it.
+        {L"#FF1E64DC", true, rgba(0xFF, 0x1E, 0x64, 0xDC)},
+        {L"#ff1e64dc", true, rgba(0xFF, 0x1E, 0x64, 0xDC)},
+        {L"#801E64FF", true, rgba(0x1E, 0x64, 0xFF, 0x80)},
+        {L"#FF1E64FF", true, rgba(0x1E, 0x64, 0xFF, 0xFF)},
+        {L"#1E64DC80", true, rgba(0x64, 0xDC, 0x80, 0x1E)},  // either: alpha first
         {L"#ff8000", true, rgba(255, 128, 0)},
         {L"#FF80", false, {}},
         {L"#FF800", false, {}},
@@ -90,7 +96,7 @@ TEST(ColourText, NumericFormsReadAsThePartsOfTheColour) {
 }
 
 TEST(ColourText, FixedColoursWriteSixOrEightDigitsAndReadBack) {
-    for (ColourRgba value : {rgba(255, 128, 0), rgba(1, 2, 3, 0), rgba(0xAB, 0xCD, 0xEF, 0x80)}) {
+    for (ColourRgba value : {rgba(255, 128, 0), rgba(1, 2, 3, 0), rgba(0xAB, 0xCD, 0xEF, 0x80), rgba(255, 16, 32, 128)}) {
         SmartColour colour(value);
         const String text = colour.text();
         EXPECT_EQ(text.length(), value.alpha == 255 ? 7 : 9) << text;

@@ -1,6 +1,7 @@
 #include "framework/gui/colour/ColourPicker.h"
 #include "framework/gui/colour/PickerField.h"
 
+#include "framework/core/SmartColour.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/colour/ColourRenderers.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
@@ -15,11 +16,6 @@
 #include <wx/tooltip.h>
 
 namespace vorn::gui::wx {
-
-String hexColourText(const ColourRgba& c) {
-    if (c.alpha == 255) return String(wxString::Format("#%02X%02X%02X", c.red, c.green, c.blue));
-    return String(wxString::Format("#%02X%02X%02X%02X", c.red, c.green, c.blue, c.alpha));
-}
 
 // ---- ColourPicker -----------------------------------------------------------------
 
@@ -112,10 +108,12 @@ void ColourPicker::apply(const SmartColour& colour) {
 }
 
 void ColourPicker::refreshText() {
+    // The colour's own hexadecimal form, alpha first, which the field reads
+    // back as it is.
     if (m_showHex)
-        setText(hexColourText(m_colour.value()));
+        setText(colourHexText(m_colour.value()));
     else
-        setText(m_colour.isFixed() ? hexColourText(m_colour.value()) : m_colour.text());
+        setText(m_colour.isFixed() ? colourHexText(m_colour.value()) : m_colour.text());
 }
 
 void ColourPicker::setText(const String& text) { m_textEdit->ChangeValue(text); }

@@ -110,7 +110,4 @@ private:
     SmartColour m_colour;
 };
 
-// "#RRGGBB", or "#RRGGBBAA" when the colour is not opaque.
-String hexColourText(const ColourRgba& colour);
-
 }  // namespace vorn::gui::wx

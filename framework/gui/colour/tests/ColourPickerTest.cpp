@@ -75,7 +75,42 @@ TEST_F(ColourPickerTest, FixedColourOfANamedValueBecomesTheNamedOne) {
     EXPECT_EQ(recentColours().size(), 1u);
 
     picker->setShowHex(true);
-    EXPECT_EQ(text(), hexColourText(red));
+    EXPECT_EQ(text(), colourHexText(red));
+}
+
+TEST_F(ColourPickerTest, TranslucentColoursShowTheColoursOwnTextAlphaFirst) {
+    const ColourRgba blue{0x1E, 0x64, 0xDC, 0x80};
+    picker->setColour(SmartColour(blue));
+    ColourPickerDialog dialog(frame, "recent");
+    const auto& recent = *dialog.groupTabs().groupModels().front();
+    ASSERT_TRUE(recent.group()->isRecent());
+    ASSERT_GE(recent.rowCount(ModelIndex()), 1);
+    const String listed = recent.text(recent.index(0, 0, ModelIndex()), DisplayRole);
+    for (bool hex : {false, true}) {
+        SCOPED_TRACE(hex ? "hex" : "own text");
+        picker->setShowHex(hex);
+        EXPECT_EQ(text(), String(L"#801E64DC"));
+        EXPECT_EQ(text(), listed);
+        EXPECT_EQ(text(), picker->colour().text());
+    }
+
+    // What the field shows reads back as it is; the alpha-last text older
+    // fields showed reads too where nothing else can have written it.
+    struct Case {
+        const wchar_t* typed;
+        ColourRgba value;
+    } cases[] = {
+        {L"#801E64DC", blue},
+        {L"#40FF8000", {0xFF, 0x80, 0x00, 0x40}},
+        {L"#FF8000C0", {0xFF, 0x80, 0x00, 0xC0}},
+    };
+    for (const Case& c : cases) {
+        picker->textEdit()->ChangeValue(String(c.typed));
+        picker->textEdit()->committed(String(c.typed));
+        EXPECT_TRUE(picker->colour().isFixed()) << String(c.typed);
+        EXPECT_EQ(packRgba(picker->colour().value()), packRgba(c.value)) << String(c.typed);
+    }
+    EXPECT_EQ(text(), String(L"#C0FF8000"));
 }
 
 TEST_F(ColourPickerTest, TextCommitReadsHexAndNames) {
@@ -95,7 +130,6 @@ TEST_F(ColourPickerTest, TextCommitReadsHexAndNames) {
         EXPECT_EQ(packRgba(picker->colour().value()), packRgba(c.value)) << String(c.typed);
     }
     EXPECT_EQ(text(), picker->colour().text());
-    EXPECT_EQ(hexColourText({0x12, 0x34, 0x56, 0x80}), String(L"#12345680"));
 }
 
 TEST_F(ColourPickerTest, EscapeRestoresTheTextAndKeysOpenTheDialog) {
