@@ -95,20 +95,39 @@ private:
 
 bool single(Property& property) { return property.hasUniformValue(); }
 
+// Keeps an editor with a several-values display in step with its property:
+// `show` puts a single value in, several values show as such, and so does an
+// editor asked not to show the value at first.
+template <class Editor, class Show>
+void followProperty(const PropertyEditorRequest& r, Editor* editor, Show show) {
+    new EditorBinding(r.property, editor, [editor, show](Property& p) {
+        if (single(p))
+            show(p);
+        else
+            editor->showMultiple();
+    });
+    if (!r.showValue) editor->showMultiple();
+}
+
+// What an editor sends goes into the property while the property lives:
+// a text through its text form, any other value as a variant.
+auto textInto(Property* property) {
+    return [target = GuardedPtr<Property>(property)](const String& text) {
+        if (Property* p = target.get()) p->setValue(text);
+    };
+}
+
+auto valueInto(Property* property) {
+    return [target = GuardedPtr<Property>(property)](auto value) {
+        if (Property* p = target.get()) p->setValueVariant(Variant(value));
+    };
+}
+
 wxWindow* makeText(const PropertyEditorRequest& r) {
     Property* property = r.property;
     auto* edit = new TextEdit(r.parent, r.showValue ? property->valueText() : String(), r.style);
-    GuardedPtr<Property> target(property);
-    edit->committed.connect([target](const String& text) {
-        if (Property* p = target.get()) p->setValue(text);
-    });
-    new EditorBinding(property, edit, [edit](Property& p) {
-        if (single(p))
-            edit->setText(p.valueText());
-        else
-            edit->showMultiple();
-    });
-    if (!r.showValue) edit->showMultiple();
+    edit->committed.connect(textInto(property));
+    followProperty(r, edit, [edit](Property& p) { edit->setText(p.valueText()); });
     return edit;
 }
 
@@ -117,17 +136,8 @@ wxWindow* makeReal(const PropertyEditorRequest& r) {
     auto* edit = new DoubleEdit(r.parent, r.style | wxTE_PROCESS_ENTER, property->valueVariant().toDouble());
     edit->setMaximumDecimals(r.decimals);
     if (r.showValue) edit->setText(property->valueText());
-    GuardedPtr<Property> target(property);
-    edit->numberChanged.connect([target](double v) {
-        if (Property* p = target.get()) p->setValueVariant(Variant(v));
-    });
-    new EditorBinding(property, edit, [edit](Property& p) {
-        if (single(p))
-            edit->setText(p.valueText());
-        else
-            edit->showMultiple();
-    });
-    if (!r.showValue) edit->showMultiple();
+    edit->numberChanged.connect([into = valueInto(property)](double v) { into(v); });
+    followProperty(r, edit, [edit](Property& p) { edit->setText(p.valueText()); });
     return edit;
 }
 
@@ -138,13 +148,7 @@ wxWindow* makeSpinKnob(const PropertyEditorRequest& r) {
     edit->setScale(r.range);
     edit->setEditValue(EditValuePtr(new RealKnobValue(property, r.minimum, r.range, r.decimals)));
     edit->setValidator(ValidatorPtr(new DoubleValidator()));
-    new EditorBinding(property, edit, [edit](Property& p) {
-        if (single(p))
-            edit->setNumber(p.valueVariant().toDouble());
-        else
-            edit->showMultiple();
-    });
-    if (!r.showValue) edit->showMultiple();
+    followProperty(r, edit, [edit](Property& p) { edit->setNumber(p.valueVariant().toDouble()); });
     return edit;
 }
 
@@ -159,10 +163,7 @@ wxWindow* makeCheckBox(const PropertyEditorRequest& r) {
     };
     show(*property);
     if (!r.showValue) box->Set3StateValue(wxCHK_UNDETERMINED);
-    GuardedPtr<Property> target(property);
-    box->toggled.connect([target](bool on) {
-        if (Property* p = target.get()) p->setValueVariant(Variant(on));
-    });
+    box->toggled.connect([into = valueInto(property)](bool on) { into(on); });
     new EditorBinding(property, box, show);
     return box;
 }
@@ -179,40 +180,23 @@ wxWindow* makeCombo(const PropertyEditorRequest& r, bool yesNo) {
         combo = bound;
     }
     combo->selectString(property->valueText());
-    GuardedPtr<Property> target(property);
-    combo->textChanged.connect([target](const String& text) {
-        if (text.isEmpty()) return;
-        if (Property* p = target.get()) p->setValue(text);
+    combo->textChanged.connect([into = textInto(property)](const String& text) {
+        if (!text.isEmpty()) into(text);
     });
     if (yesNo) {
         combo->enableDoubleClickCycling();
         // Shows what the property gives until the next change notice.
         return combo;
     }
-    new EditorBinding(property, combo, [combo](Property& p) {
-        if (single(p))
-            combo->selectString(p.valueText());
-        else
-            combo->showMultiple();
-    });
-    if (!r.showValue) combo->showMultiple();
+    followProperty(r, combo, [combo](Property& p) { combo->selectString(p.valueText()); });
     return combo;
 }
 
 wxWindow* makeInteger(const PropertyEditorRequest& r) {
     Property* property = r.property;
     auto* edit = new IntEdit(r.parent, property->valueVariant().toInt64(), 10, r.style);
-    GuardedPtr<Property> target(property);
-    edit->numberChanged.connect([target](int64_t n) {
-        if (Property* p = target.get()) p->setValueVariant(Variant(n));
-    });
-    new EditorBinding(property, edit, [edit](Property& p) {
-        if (single(p))
-            edit->setIntValue(p.valueVariant().toInt64());
-        else
-            edit->showMultiple();
-    });
-    if (!r.showValue) edit->showMultiple();
+    edit->numberChanged.connect([into = valueInto(property)](int64_t n) { into(n); });
+    followProperty(r, edit, [edit](Property& p) { edit->setIntValue(p.valueVariant().toInt64()); });
     return edit;
 }
 
@@ -224,10 +208,7 @@ wxWindow* makeFile(const PropertyEditorRequest& r) {
     edit->setMessage(r.title);
     edit->setDialogStyle(r.flags);
     edit->setPath(property->valueText());
-    GuardedPtr<Property> target(property);
-    edit->pathChanged.connect([target](const String& path) {
-        if (Property* p = target.get()) p->setValue(path);
-    });
+    edit->pathChanged.connect(textInto(property));
     new EditorBinding(property, edit, [edit](Property& p) { edit->setPath(p.valueText()); });
     return edit;
 }
@@ -241,10 +222,7 @@ wxWindow* makeFolder(const PropertyEditorRequest& r) {
     edit->setDefaultPath(r.startFolder);
     edit->setDialogStyle(r.flags);
     edit->textField()->setText(property->valueText());
-    GuardedPtr<Property> target(property);
-    edit->textField()->committed.connect([target](const String& text) {
-        if (Property* p = target.get()) p->setValue(text);
-    });
+    edit->textField()->committed.connect(textInto(property));
     new EditorBinding(property, edit, [edit](Property& p) { edit->textField()->setText(p.valueText()); });
     return edit;
 }
