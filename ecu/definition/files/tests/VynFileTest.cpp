@@ -750,7 +750,7 @@ TEST(VynFile, V200FilesReadFromTheirShortRecords) {
     EXPECT_THROW(writeVyn(vyn, d, 0), VynArchiveVersionNotSupportedException);
 }
 
-TEST(VynFile, FilesOnDiskAreMappedForReadingAndReplacedWhole) {
+TEST(VynFile, FilesOnDiskAreReadWholeAndReplacedWhole) {
     vorn::testing_support::TempFolder folder("vynfile");
     Vyn vyn;
     VynFileData data;
