@@ -105,6 +105,19 @@ private:
         m_failed = true;
         if (!m_lexer->fail(code, message)) vorn::parsers::throwErrorRecord(m_lexer->firstError());
     }
+    // Whether the current symbol is the one the grammar needs here; if not,
+    // the error says what was expected.
+    bool expect(Symbol symbol) {
+        if (sym() == symbol) return true;
+        expected(symbol);
+        return false;
+    }
+    // A whole expression, which must be there.
+    bool expression() {
+        if (conditional()) return true;
+        expected(Expression);
+        return false;
+    }
     void expected(Symbol symbol) {
         if (m_failed) return;
         m_failed = true;
@@ -154,22 +167,13 @@ private:
         next();
         const std::size_t jumpIfZero = m_program.m_instructions.size();
         emitOp(JumpIfZero);
-        if (!conditional()) {
-            expected(Expression);
-            return false;
-        }
+        if (!expression()) return false;
         const std::size_t jump = m_program.m_instructions.size();
         emitOp(Jump);
-        if (sym() != Colon) {
-            expected(Colon);
-            return false;
-        }
+        if (!expect(Colon)) return false;
         next();
         const std::size_t elseStart = m_program.m_instructions.size();
-        if (!conditional()) {
-            expected(Expression);
-            return false;
-        }
+        if (!expression()) return false;
         m_program.m_instructions[jumpIfZero].index = elseStart;
         m_program.m_instructions[jump].index = m_program.m_instructions.size();
         return true;
@@ -206,14 +210,8 @@ private:
         }
         if (op == LeftParen) {
             next();
-            if (!conditional()) {
-                expected(Expression);
-                return false;
-            }
-            if (sym() != RightParen) {
-                expected(RightParen);
-                return false;
-            }
+            if (!expression()) return false;
+            if (!expect(RightParen)) return false;
             next();
             return true;
         }
@@ -240,21 +238,12 @@ private:
         const int kindSymbol = sym();
         listReference(0);
         next();
-        if (sym() != LeftParen) {
-            expected(LeftParen);
-            return false;
-        }
+        if (!expect(LeftParen)) return false;
         next();
-        if (sym() != StringLiteral) {
-            expected(StringLiteral);
-            return false;
-        }
+        if (!expect(StringLiteral)) return false;
         name = std::string(tokenText());
         next();
-        if (sym() != RightParen) {
-            expected(RightParen);
-            return false;
-        }
+        if (!expect(RightParen)) return false;
         next();
         object = nullptr;
         if (Vyn* vyn = m_context ? m_context->vyn() : nullptr)
@@ -301,15 +290,9 @@ private:
     bool systemConstant() {
         listReference(1);
         next();
-        if (sym() != LeftParen) {
-            expected(LeftParen);
-            return false;
-        }
+        if (!expect(LeftParen)) return false;
         next();
-        if (sym() != Identifier) {
-            expected(Identifier);
-            return false;
-        }
+        if (!expect(Identifier)) return false;
         const std::string name(tokenText());
         if (++m_inclusions > kMaxSystemConstants || m_includeDepth >= kMaxNesting / 4) {
             error(vorn::parsers::kExecutionError, "Too many system constants included, possible infinite recursion");
@@ -338,10 +321,7 @@ private:
             if (!ok || m_failed) return false;
         }
         next();  // past the constant's name
-        if (sym() != RightParen) {
-            expected(RightParen);
-            return false;
-        }
+        if (!expect(RightParen)) return false;
         next();
         return true;
     }
@@ -349,21 +329,12 @@ private:
     bool versionTest(const std::string& which) {
         listReference(0);
         next();
-        if (sym() != LeftParen) {
-            expected(LeftParen);
-            return false;
-        }
+        if (!expect(LeftParen)) return false;
         next();
-        if (sym() != StringLiteral) {
-            expected(StringLiteral);
-            return false;
-        }
+        if (!expect(StringLiteral)) return false;
         const std::string pattern(tokenText());
         next();
-        if (sym() != RightParen) {
-            expected(RightParen);
-            return false;
-        }
+        if (!expect(RightParen)) return false;
         next();
         if (!m_context || !m_context->vyn()) {
             emit(FormulaValue::makeNumber(0.0));
@@ -397,10 +368,7 @@ private:
         int count = 0;
         if (sym() != RightParen) {
             for (;;) {
-                if (!conditional()) {
-                    expected(Expression);
-                    return false;
-                }
+                if (!expression()) return false;
                 ++count;
                 if (sym() == Comma) {
                     next();
@@ -408,10 +376,7 @@ private:
                 }
                 break;
             }
-            if (sym() != RightParen) {
-                expected(RightParen);
-                return false;
-            }
+            if (!expect(RightParen)) return false;
         }
         int arguments = 0;
         const int number = builtinFunction(name, &arguments);
