@@ -773,9 +773,28 @@ void VornComms::returnStrandedOperations() {
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (m_queues[kCompleted].m_items.empty()) return;
+            if (m_queues[kCompleted].m_items.empty()) break;
         }
         drainCompleted();
+        if (!self.get()) return;
+    }
+    // A request that retries its failed pieces would wait for a link that
+    // is gone, and whatever waits on it with it.
+    endPendingRequests(ecu_error::kDisconnected);
+}
+
+void VornComms::endPendingRequests(EcuError code) {
+    vorn::GuardedPtr<VornComms> self(this);
+    std::vector<vorn::GuardedPtr<VornCommsRequest>> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (RequestList* list : {&m_identifyList, &m_priorityList, &m_normalList})
+            for (const auto& r : list->requests)
+                if (!r->isComplete()) pending.emplace_back(r.get());
+    }
+    // A completion handler may queue further requests or close the engine.
+    for (const auto& p : pending) {
+        if (VornCommsRequest* r = p.get(); r && !r->isComplete()) r->connectionEnded(code);
         if (!self.get()) return;
     }
 }

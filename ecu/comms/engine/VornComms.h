@@ -326,6 +326,8 @@ private:
     // request as failed with "Disconnected", since nothing will send it any
     // more (pieces of the write cache would otherwise stay pending).
     void returnStrandedOperations();
+    // Completes every listed request that is still pending with the code.
+    void endPendingRequests(EcuError code);
     void serveRequests();
     void serveList(RequestList& list, OperationQueue& queue);
     bool serveRequest(Request& request, OperationQueue& queue, bool ignoreExclusive);

@@ -35,10 +35,30 @@ BlobRequest::BlobRequest(RequestEngine* engine, uint64_t id, const Vyn::Blob& bl
       m_chunkSource(std::move(chunk)) {
     if (m_direction == kWrite) m_total = uint32_t(m_buffer->size());
     if (m_direction == kRead) m_buffer->clear();
+    m_chunk = m_chunkSource ? m_chunkSource(m_direction) : 0;
+    // The comms thread may ask for the first frame before the GUI side
+    // serves the request, so what dooms the transfer is settled here.
+    if (m_direction == kWrite && uint64_t(m_size) < uint64_t(m_total.load()) + 4) {
+        m_refusal = "Attempting to write more data than will fit into the blob.";
+        m_refusalCode = kAborted;
+    } else if (m_chunk == 0) {
+        // Without a frame size nothing can move; an empty end frame would
+        // pass for a completed transfer.
+        m_refusal = m_direction == kRead ? "Blob read size (BLOB_RW_SIZE) is not defined for this ECU"
+                                         : "Blob write size (BLOB_RW_SIZE) is not defined for this ECU";
+        m_refusalCode = ecu_error::kOperationNotSupported;
+    }
+    if (m_refusal) m_active = 0;
 }
 
 bool BlobRequest::nextOperation(Operation&) {
     if (isComplete()) return false;
+    if (m_refusal) {
+        reportMessage(vorn::tr(m_refusal), MsgError);
+        finish(m_refusalCode);
+        return false;
+    }
+    // A read whose length header claims more than the blob holds.
     if (m_active.load() && uint64_t(m_size) < uint64_t(m_total.load()) + 4) {
         reportMessage(vorn::tr("Attempting to write more data than will fit into the blob."), MsgError);
         m_active = 0;
@@ -52,7 +72,6 @@ bool BlobRequest::nextOperation(Operation&) {
 
 bool BlobRequest::nextThreadOperation(Operation& op) {
     if (m_busy.load() || !m_active.load()) return false;
-    if (m_chunk == 0) m_chunk = m_chunkSource ? m_chunkSource(m_direction) : 0;
     uint32_t offset, remaining;
     const bool header = m_headerDone < 4;
     if (header) {
@@ -162,6 +181,12 @@ void BlobRequest::onReply(Operation& op, bool& retry) {
         reportMessage(vorn::tr("%1 of %2 KiB").arg(std::string(a)).arg(std::string(b)), MsgStatus);
         reportProgress(done / all);
     }
+}
+
+void BlobRequest::connectionEnded(EcuError code) {
+    if (isComplete()) return;
+    m_active = 0;
+    finish(code);
 }
 
 void BlobRequest::end(EcuError lastError) {

@@ -19,7 +19,8 @@ class BlobRequest : public VornCommsRequest {
 public:
     enum Direction { kRead = 0, kWrite = 1 };
     static constexpr EcuError kAborted = 0x01000000;
-    // The largest data bytes a frame carries for the direction (0: none).
+    // The largest data bytes a frame carries for the direction (0: none);
+    // asked once, when the request is made.
     using ChunkSource = std::function<uint32_t(Direction)>;
 
     BlobRequest(RequestEngine* engine, uint64_t id, const Vyn::Blob& blob, Direction direction,
@@ -33,6 +34,7 @@ public:
     bool hasThreadWork() override { return m_active.load() != 0; }
     bool nextThreadOperation(Operation& op) override;
     void threadNotify(Operation& op, bool& keep, bool& flush) override;
+    void connectionEnded(EcuError code) override;
 
     uint32_t total() const { return m_total.load(); }
 
@@ -51,9 +53,13 @@ private:
     std::atomic<bool> m_busy{false};
     std::atomic<uint32_t> m_total{0};
     std::atomic<EcuError> m_lastError{0};
+    // A transfer that cannot succeed is refused when it is made, so that the
+    // comms thread never sees it active; the GUI side reports the refusal.
+    const char* m_refusal = nullptr;
+    EcuError m_refusalCode = 0;
+    uint32_t m_chunk = 0;
     // Comms thread only while active.
     uint32_t m_position = 0;
-    uint32_t m_chunk = 0;
     uint32_t m_headerValue = 0;
     uint32_t m_headerDone = 0;
 };

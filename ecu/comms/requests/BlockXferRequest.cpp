@@ -122,6 +122,13 @@ void BlockXferRequest::cancel() {
     VornCommsRequest::cancel();
 }
 
+void BlockXferRequest::connectionEnded(EcuError code) {
+    if (isComplete()) return;
+    m_stopped = true;
+    engine()->dropOperations(*this);
+    completeTransfer(code);
+}
+
 bool BlockXferRequest::start() {
     const KindRow* row = nullptr;
     for (const KindRow& r : kRows)

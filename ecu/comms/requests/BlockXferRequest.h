@@ -48,6 +48,7 @@ public:
     ~BlockXferRequest() override;
 
     void cancel() override;
+    void connectionEnded(EcuError code) override;
     bool nextOperation(Operation& op) override;
     void onReply(Operation& op, bool& retry) override;
     bool hasWork() override;

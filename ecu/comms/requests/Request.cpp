@@ -22,6 +22,12 @@ void VornCommsRequest::cancel() {
     complete(ecu_error::kAborted);
 }
 
+void VornCommsRequest::connectionEnded(EcuError code) {
+    if (m_completed) return;
+    m_engine->dropOperations(*this);
+    complete(code);
+}
+
 void VornCommsRequest::attachObserver(const EcuCommsSignals& observer) {
     if (m_completed) return;
     m_signals = observer;

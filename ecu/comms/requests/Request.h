@@ -79,6 +79,10 @@ public:
 
     // Drops the request's queued operations and completes it as aborted.
     void cancel() override;
+    // The comms thread has ended with the request still pending: nothing
+    // will answer it, so it completes with the code. Requests with texts of
+    // their own for an ending report them.
+    virtual void connectionEnded(EcuError code);
     bool isComplete() override { return m_completed; }
     int kind() override { return 0; }
 

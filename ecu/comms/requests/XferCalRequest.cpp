@@ -86,6 +86,13 @@ void XferCalRequest::cancel() {
     completeTransfer(ecu_error::kAborted);
 }
 
+void XferCalRequest::connectionEnded(EcuError code) {
+    if (isComplete()) return;
+    engine()->dropOperations(*this);
+    m_outstanding = 0;
+    completeTransfer(code);
+}
+
 bool XferCalRequest::hasWork() {
     if (isComplete()) return false;
     if (m_total == 0) return true;

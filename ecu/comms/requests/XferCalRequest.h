@@ -36,6 +36,7 @@ public:
     ~XferCalRequest() override;
 
     void cancel() override;
+    void connectionEnded(EcuError code) override;
     bool nextOperation(Operation& op) override;
     void onReply(Operation& op, bool& retry) override;
     bool hasWork() override;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -393,6 +394,81 @@ TEST_F(VornCommsTest, ChangeBaudRateFixesTheIdentificationRateOnlyWithoutDefinit
     engine->changeBaudRate(57600);
     EXPECT_FALSE(engine->baudSearch());
     EXPECT_EQ(engine->fixedIdentificationRate(), 57600u);
+}
+
+TEST_F(VornCommsTest, BlobTransfersThatCannotSucceedSendNoFrameAndSayWhy) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> sizes;  // the definition's "BLOB_RW_SIZE" row: blob, read, write
+        bool write;
+        std::size_t bytes;
+        EcuError result;
+        std::vector<std::string> texts;  // level and text
+    } cases[] = {
+        {"larger than the blob", {"", "16", "8"}, true, 13, ecu_error::kAborted,
+         {"3 Attempting to write more data than will fit into the blob.", "0 Blob write aborted."}},
+        {"write without frame sizes", {}, true, 4, ecu_error::kOperationNotSupported,
+         {"3 Blob write size (BLOB_RW_SIZE) is not defined for this ECU", "3 Blob write failed with code 0x00000010."}},
+        {"read without frame sizes", {}, false, 0, ecu_error::kOperationNotSupported,
+         {"3 Blob read size (BLOB_RW_SIZE) is not defined for this ECU", "3 Blob read failed with code 0x00000010."}},
+        {"write where the blob has a read size only", {"space", "16", "0"}, true, 4,
+         ecu_error::kOperationNotSupported,
+         {"3 Blob write size (BLOB_RW_SIZE) is not defined for this ECU", "3 Blob write failed with code 0x00000010."}},
+    };
+    const Vyn::Blob blob{vorn::String("space"), 1, 16};
+    // The ECU reports comms OK (COMOK 0) and answers the engine's reads.
+    std::atomic<int> comokAnswers{0};
+    factory->script = [&comokAnswers](const ByteVector& f) {
+        if (f.size() == 2 && (f[0] & 0xC0) == 0xC0 && f[1] == 0x10) return (++comokAnswers, ByteVector{f[0], f[1], 0, 0});
+        return answer13bit(f);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        definition = new Vyn;
+        definition->channels().append(
+            std::make_unique<Parameter>(definition.get(), vorn::String("COMOK"), EcuDataRef{0x10, 1, 0}));
+        definition->finishLoad();
+        if (!c.sizes.empty()) {
+            Vyn::Constant row{vorn::String("BLOB_RW_SIZE")};
+            for (const char* field : c.sizes) row.push_back(vorn::String(field));
+            definition->systemConstants().push_back(row);
+        }
+        factory->last = nullptr;
+        mediator.events.clear();
+        comokAnswers = 0;
+        makeEngine();
+        auto data = std::make_shared<std::vector<uint8_t>>(c.bytes, 0x5A);
+        const uint64_t id = c.write ? engine->writeBlob(blob, data) : engine->readBlob(blob, data);
+        ASSERT_NE(id, 0u);
+        EcuCommsSignals observer;
+        std::vector<std::string> texts;
+        observer.message->connect([&](const vorn::String& text, CommsMsgLevel level, int) {
+            if (level != MsgStatus) texts.push_back(std::to_string(int(level)) + " " + vorn::toStdString(text));
+        });
+        engine->attachSignals(id, observer);
+        // The request becomes the exclusive one before the thread runs; the
+        // thread asks it for a frame in the pass that sends the first COMOK
+        // read, before the GUI side has served it (no event loop runs until
+        // the answer is in).
+        engine->processCompletions();
+        ASSERT_EQ(engine->connect(), 0u);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (comokAnswers.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        ASSERT_GT(comokAnswers.load(), 0);
+        ASSERT_TRUE(runLoopUntil([&] { return finished(id); }));
+        const auto sent = frames();  // the port goes with the disconnect
+        engine->disconnect(true);
+        EXPECT_EQ(mediator.starting("finished " + std::to_string(id) + " "),
+                  std::vector<std::string>{"finished " + std::to_string(id) + " " + std::to_string(c.result)});
+        EXPECT_EQ(texts, c.texts);
+        // Only the engine's own 13-bit reads (COMOK, keep-alive) went out:
+        // no blob frame at all.
+        int blobFrames = 0;
+        for (const auto& f : sent)
+            if (f.empty() || (f[0] & 0xC0) != 0xC0) ++blobFrames;
+        EXPECT_EQ(blobFrames, 0);
+        engine.reset();
+    }
 }
 
 TEST(CommsApi, FacadeForwardsAndGuardsItsEngine) {

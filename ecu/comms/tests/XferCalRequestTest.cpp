@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -205,12 +207,16 @@ TEST(DownloadUnsecureData, ReadsPagesAndLogRateAndGivesUpOnADeadPieceAfterSixTri
 
 class Mediator : public IEcuMediator {
 public:
-    void onRequestFinished(uint64_t id, EcuError e) override { results[id] = e; }
+    void onRequestFinished(uint64_t id, EcuError e) override {
+        results[id] = e;
+        ++ends[id];
+    }
     void statusMessage(uint64_t id, const vorn::String& text, CommsMsgLevel level) override {
         (level == MsgStatus ? status : texts)[id].push_back(vorn::toUtf8(text));
     }
     uint64_t nextRequestId() override { return ++last; }
     std::map<uint64_t, EcuError> results;
+    std::map<uint64_t, int> ends;
     std::map<uint64_t, std::vector<std::string>> texts, status;
     uint64_t last = 0;
 };
@@ -258,6 +264,59 @@ TEST(XferCalScripted, ReadsRegionByRegionInTwoByteReadsAndSendsFailedChunksAgain
     calibration->peek(EcuDataRef{0x40, 6, 0}, got, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(got, got + 6), (std::vector<uint8_t>{0x40, 0x40, 0x42, 0x42, 0x44, 0x44}));
     engine.disconnect(true);
+}
+
+TEST(XferCalScripted, ATransferCutOffWhenTheLinkEndsCompletesWithDisconnected) {
+    // The ECU answers the engine's keep-alive probes but none of the
+    // transfer's pieces, which go out again and again; then the link ends:
+    // the comms thread stops on a failing port, or the session is
+    // disconnected without waiting.
+    struct Case {
+        bool write;
+        bool portFails;
+        const char* ending;
+    } cases[] = {
+        {false, true, "Read calibration completed with error code 00000015."},
+        {true, true, "Write calibration completed with error code 00000015."},
+        {false, false, "Read calibration completed with error code 00000015."},
+        {true, false, "Write calibration completed with error code 00000015."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.write) + std::to_string(c.portFails));
+        std::atomic<int> unanswered{0};
+        std::atomic<bool> fail{false};
+        auto factory = std::make_shared<ScriptedFactory>();
+        factory->script = [&](const std::vector<uint8_t>& frame) -> std::vector<uint8_t> {
+            if (fail.load()) throw std::runtime_error("port failed");
+            if (frame.size() == 2 && (frame[0] & 0x1F) == 0x1F && frame[1] == 0x00) return answer13bit(frame);
+            ++unanswered;
+            return {};
+        };
+        Mediator mediator;
+        EngineSettings settings;
+        settings.mediator = &mediator;
+        comms::VornComms engine(settings, factory);
+        ASSERT_EQ(engine.connect(), 0u);
+        auto definition = smallRegionDefinition();
+        engine.onEcuDefinitionLoaded(definition.get());
+        auto calibration = Calibration::create(definition.get());
+        const uint64_t id = c.write ? engine.writeCalibration(calibration.get(), false)
+                                    : engine.readCalibration(calibration.get());
+        ASSERT_TRUE(runLoopUntil([&] { return unanswered.load() >= 2; }, 20s));
+        EXPECT_EQ(mediator.results.count(id), 0u);
+        if (c.portFails)
+            fail = true;
+        else
+            engine.disconnect(false);
+        ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(0) != 0; }, 20s)) << "the link did not end";
+        ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 5s)) << "the transfer never ended";
+        EXPECT_EQ(mediator.results[id], ecu_error::kDisconnected);
+        EXPECT_EQ(mediator.ends[id], 1);
+        ASSERT_FALSE(mediator.texts[id].empty());
+        EXPECT_EQ(mediator.texts[id].back(), c.ending);
+        EXPECT_EQ(mediator.results[0], ecu_error::kDisconnected);
+        EXPECT_FALSE(engine.status() & comms_status::kConnected);
+    }
 }
 
 TEST(XferCalScripted, RegionsBeyondTheProtocolsAddressesAreRefusedBeforeAnythingIsSent) {
