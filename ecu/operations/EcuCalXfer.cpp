@@ -230,8 +230,14 @@ EcuVerifyCal::EcuVerifyCal() : EcuCalXfer(vorn::tr("Verify Calibration")) {}
 
 bool EcuVerifyCal::onStart() {
     if (!isEcuReady()) {
+        // A refused start: the mediator reports the 17 to the observer, so
+        // the transaction only ends itself here; finishing as well would
+        // report the end twice.
+        vorn::GuardedPtr<EcuTransaction> self(this);
         postMessage(vorn::tr("Cannot verify when disconnected."), MsgError);
-        finish(ecu_error::kOperationFailed);
+        if (!self) return false;
+        result = ecu_error::kOperationFailed;
+        emitCompleted(result);
         return false;
     }
     return prepareTransfer();

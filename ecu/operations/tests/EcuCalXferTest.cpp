@@ -135,6 +135,21 @@ TEST_F(EcuCalXferTest, TheEeWaitPollsTheStatusUntilItReadsZero) {
     EXPECT_TRUE(failed.said("EE commit failed.", 3));
 }
 
+TEST_F(EcuCalXferTest, AVerifyWhileDisconnectedIsRefusedAndEndsOnce) {
+    comms->status = 0;
+    vorn::RefCountedGuardedPtr<EcuVerifyCal> v(new EcuVerifyCal);
+    std::vector<EcuError> completed;
+    v->completed.connect([&](EcuError code, EcuTransaction*) { completed.push_back(code); });
+    EXPECT_FALSE(mediator.runImmediately(v.get(), observer.signals));
+    EXPECT_TRUE(observer.said("Cannot verify when disconnected.", 3));
+    EXPECT_EQ(observer.finished, std::vector<EcuError>{ecu_error::kOperationFailed});
+    EXPECT_EQ(completed, std::vector<EcuError>{ecu_error::kOperationFailed});
+    EXPECT_EQ(v->result, ecu_error::kOperationFailed);
+    EXPECT_TRUE(comms->kinds().empty()) << "nothing is asked of the ECU";
+    EXPECT_TRUE(mediator.running().empty());
+    EXPECT_EQ(mediator.count("compareWithEcu"), 0);
+}
+
 TEST_F(EcuCalXferTest, BlockTransferEcusAreCheckedForARunningEngineOnce) {
     definition->ecuRegister(2)->setDataRef({0x17, 1, 0});
     comms->ecuIdentity.setHasCalBlockTransfer(true);
