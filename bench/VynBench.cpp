@@ -33,9 +33,9 @@ void fill(ComType& o, int i) {
     o.setDescription(String(L"Generated object number ") + String::number(unsigned(i)));
 }
 
-void generate(Vyn& vyn, VynFileData& data, int objects) {
-    data.ecuName = String(L"BENCH");
-    data.firmwareVersion = String(L"1.00");
+void generate(Vyn& vyn, int objects) {
+    vyn.setName(String(L"BENCH"));
+    vyn.setVersion(String(L"1.00"));
     vyn.regions().append(std::make_unique<Region>(&vyn, 0x80000, EcuDataRef{0x10000, 1, 0},
                                                   EcuDataRef{0x90000, 1, 0}, String(L"Cal"), 1));
     for (int i = 0; i < objects; ++i) {
@@ -64,7 +64,7 @@ struct Fixture {
     Fixture() {
         Vyn vyn;
         VynFileData data;
-        generate(vyn, data, 50000);
+        generate(vyn, 50000);
         const auto bytes = writeVyn(vyn, data);
         size = bytes.size();
         path = "/tmp/vyn_bench_" + std::to_string(::getpid()) + ".vyn";
@@ -89,7 +89,7 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 void BM_WriteDefinition(benchmark::State& state) {
     Vyn vyn;
     VynFileData data;
-    generate(vyn, data, 50000);
+    generate(vyn, 50000);
     for (auto _ : state) benchmark::DoNotOptimize(writeVyn(vyn, data));
 }
 BENCHMARK(BM_WriteDefinition)->Unit(benchmark::kMillisecond);
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--write-seed=", 13) == 0) {
             Vyn vyn;
             VynFileData data;
-            generate(vyn, data, 8);
+            generate(vyn, 8);
             const auto bytes = writeVyn(vyn, data);
             std::ofstream(argv[i] + 13, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

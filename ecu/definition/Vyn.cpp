@@ -8,6 +8,7 @@
 #include "ecu/definition/MemoryRanges.h"
 #include "ecu/definition/EcuString.h"
 #include "ecu/definition/Enumeration.h"
+#include "ecu/definition/FirmwarePackage.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Parameter.h"
@@ -18,10 +19,13 @@
 #include "framework/core/BytePack.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FromString.h"
+#include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <string>
 
 namespace vorncom {
 
@@ -50,6 +54,8 @@ Vyn::Vyn() : m_fixed(std::make_unique<FixedObjects>(this)) {
 Vyn::Vyn(const Vyn& other)
     : vorn::RefCountedGuardedObject(other),
       m_name(other.m_name),
+      m_version(other.m_version),
+      m_identity(other.m_identity),
       m_endianMode(other.m_endianMode),
       m_fixed(std::make_unique<FixedObjects>(*other.m_fixed)),
       m_dataStream(other.m_dataStream ? static_cast<DataStream*>(other.m_dataStream->clone()) : nullptr),
@@ -75,6 +81,59 @@ Vyn::Vyn(const Vyn& other)
     for (const auto& [mine, theirs] : lists) mine->copyFrom(*theirs, this);
     bindFixedObjects();
     if (m_dataStream) m_dataStream->setVyn(this);
+}
+
+namespace {
+
+vorn::String fromUtf8Text(const std::string& utf8) { return vorn::String(wxString::FromUTF8(utf8.data(), utf8.size())); }
+
+vorn::String identityKey() { return vorn::String(L"IDENTITY"); }
+
+}  // namespace
+
+void Vyn::setName(const vorn::String& name) {
+    m_name = name;
+    if (!m_identity.empty()) m_identity.setName(name);
+}
+
+void Vyn::setVersion(const vorn::String& version) {
+    m_version = version;
+    if (!m_identity.empty()) m_identity.setVersion(version);
+}
+
+void Vyn::storeIdentity(const EcuIdentity& identity) {
+    m_identity = identity;
+    setConstant(identityKey(), fromUtf8Text(identity.toJson()));
+}
+
+void Vyn::updateIdentity() {
+    const vorn::String stored = constantValue(identityKey());
+    if (!stored.isEmpty()) m_identity.parseJson(vorn::toUtf8(stored));
+    m_identity.setName(m_name);
+    m_identity.setVersion(m_version);
+    if (isCustomerDefinition()) m_identity.set("RestrictedAccess", true);
+    if (!m_identity.has("DefinitionType")) m_identity.set("DefinitionType", "vyn");
+    const vorn::String text = fromUtf8Text(m_identity.toJson());
+    if (text != stored) setConstant(identityKey(), text);
+}
+
+bool Vyn::scanIdentity(std::span<const uint8_t> file) {
+    static const char kMarker[] = "IDENTITY";
+    const uint8_t* const end = file.data() + file.size();
+    const vorn::String name = m_name.trimmed(), version = m_version.trimmed();
+    for (const uint8_t* from = file.data(); end - from >= 8;) {
+        const uint8_t* marker = std::search(from, end, kMarker, kMarker + 8);
+        if (marker == end) return false;
+        from = marker + 8;
+        EcuIdentity pairs;
+        if (!findIdentityObject(from, end, pairs) || pairs.empty()) continue;
+        // Files pad both texts with spaces, so they are compared trimmed.
+        if (fromUtf8Text(pairs.text("Name").value_or("")).trimmed() != name) continue;
+        if (fromUtf8Text(pairs.text("Version").value_or("")).trimmed() != version) continue;
+        storeIdentity(pairs);
+        return true;
+    }
+    return false;
 }
 
 void Vyn::bindFixedObjects() {
@@ -612,6 +671,7 @@ int Vyn::constantFlag(const vorn::String& key) const {
 }
 
 void Vyn::finishLoad() {
+    updateIdentity();
     for (EcuItemCollection* list : {&m_options, &m_channels, &m_tables, &m_maps, &m_regions, &m_userScalars,
                                     &m_ecuStrings, &m_logMaps, &m_enumerations, &m_channelTables, &m_profiles,
                                     &m_categories})

@@ -7,6 +7,7 @@
 
 #include "ecu/definition/AddressIndex.h"
 #include "ecu/definition/EcuItemCollection.h"
+#include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <map>
 #include <unordered_map>
@@ -68,8 +70,32 @@ public:
 
     vorn::Signal<Vyn*> destroyed;
 
+    // The ECU name and the firmware version as the file holds them (up to 8
+    // and 5 characters). Once the definition has an identity, each change is
+    // also written into it ("Name", "Version").
     const vorn::String& name() const { return m_name; }
-    void setName(const vorn::String& name) { m_name = name; }
+    void setName(const vorn::String& name);
+    const vorn::String& version() const { return m_version; }
+    void setVersion(const vorn::String& version);
+
+    // ---- identity ----
+    // The identity the definition was read with; empty until a reader or
+    // storeIdentity records one.
+    const EcuIdentity& identity() const { return m_identity; }
+    // Replaces the identity and keeps its JSON text as the constant
+    // "IDENTITY", so that a written file carries it.
+    void storeIdentity(const EcuIdentity& identity);
+    // The identity from what the definition holds: the constant "IDENTITY"
+    // (when it has a value) with "Name" and "Version" set from the
+    // definition, "RestrictedAccess" true for a customer definition,
+    // "DefinitionType" "vyn" when it has none. The constant is rewritten
+    // when its text changed.
+    void updateIdentity();
+    // Looks through a whole definition file for the stored identity of this
+    // definition: an "IDENTITY" marker followed by a JSON object whose
+    // "Name" and "Version" equal the definition's (both trimmed). Stores
+    // the first such identity; false when there is none.
+    bool scanIdentity(std::span<const uint8_t> file);
 
     // 1 little-endian, 2 big-endian (the default).
     int endianMode() const { return m_endianMode; }
@@ -281,10 +307,11 @@ public:
 
     // ---- after loading ----
     // The fix-ups that turn freshly read objects into a working definition;
-    // running them again gives the same result (the revision apart):
-    // list positions become indices, the unsecure pages are read from their
-    // constant, user scalars are switched on, each ECU object learns
-    // whether a stored region holds it, options that lend items their names
+    // running them again gives the same result (the revision apart): the
+    // identity is brought up to date (updateIdentity), list positions become
+    // indices, the unsecure pages are read from their constant, user
+    // scalars are switched on, each ECU object learns whether a stored
+    // region holds it, options that lend items their names
     // are marked, the log-code flag is worked out, and regions and objects
     // hear of a (null) calibration. References that point nowhere stay as
     // they are and look up as null.
@@ -394,6 +421,8 @@ private:
     void bindFixedObjects();
 
     vorn::String m_name;
+    vorn::String m_version;
+    EcuIdentity m_identity;
     int m_endianMode = 2;
     std::unique_ptr<FixedObjects> m_fixed;
     std::unique_ptr<DataStream> m_dataStream;

@@ -5,7 +5,6 @@
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Exception.h"
 
-#include <map>
 #include <mutex>
 
 namespace vorncom {
@@ -14,7 +13,6 @@ namespace {
 
 struct Registry {
     std::mutex lock;
-    std::map<const Vyn*, EcuIdentity> identities;
     VynOpener opener;
 };
 
@@ -27,31 +25,12 @@ Registry& registry() {
 
 EcuIdentity definitionIdentity(const Vyn* definition) {
     if (!definition) return EcuIdentity();
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> hold(r.lock);
-        const auto it = r.identities.find(definition);
-        if (it != r.identities.end()) return it->second;
-    }
-    return EcuIdentity::fromNameAndVersion(definition->name(), vorn::String());
+    if (!definition->identity().empty()) return definition->identity();
+    return EcuIdentity::fromNameAndVersion(definition->name(), definition->version());
 }
 
 void setDefinitionIdentity(Vyn* definition, const EcuIdentity& identity) {
-    if (!definition) return;
-    Registry& r = registry();
-    bool first = false;
-    {
-        std::lock_guard<std::mutex> hold(r.lock);
-        first = r.identities.find(definition) == r.identities.end();
-        r.identities[definition] = identity;
-    }
-    // A later definition at the same address must not inherit the identity.
-    if (first)
-        definition->destroyed.connect([](Vyn* gone) {
-            Registry& reg = registry();
-            std::lock_guard<std::mutex> hold(reg.lock);
-            reg.identities.erase(gone);
-        });
+    if (definition) definition->storeIdentity(identity);
 }
 
 void setVynOpener(VynOpener opener) {

@@ -15,11 +15,11 @@ namespace vorncom {
 class ICalibration;
 class Vyn;
 
-// The identity recorded for the definition; without one, a VYN identity of
-// the definition's name and an empty version.
+// The identity the definition carries; without one, a VYN identity of the
+// definition's name and version.
 EcuIdentity definitionIdentity(const Vyn* definition);
-// Records the identity of a definition (the readers of definition files
-// call it); forgotten when the definition is destroyed.
+// Gives the definition the identity (Vyn::storeIdentity: it is also kept
+// for the definition's file).
 void setDefinitionIdentity(Vyn* definition, const EcuIdentity& identity);
 
 // Finds (and may install) the definition of an identity; empty when none.

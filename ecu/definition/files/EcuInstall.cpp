@@ -741,7 +741,7 @@ EcuIdentity readIdentityFromFile(const vorn::String& path) {
         Vyn vyn;
         VynFileData data;
         readVynFile(path, vyn, data, VynArchive::kRead | VynArchive::kIdentifyOnly);
-        return EcuIdentity::fromNameAndVersion(data.ecuName, data.firmwareVersion);
+        return vyn.identity();
     } catch (const vorn::Exception&) {
         throw;
     } catch (const std::exception&) {
@@ -795,7 +795,7 @@ bool packEcuDefinition(const vorn::String& source, const vorn::String& destinati
         Vyn vyn;
         VynFileData data;
         readVynFile(source, vyn, data, VynArchive::kRead | VynArchive::kIdentifyOnly);
-        identity = EcuIdentity::fromNameAndVersion(data.ecuName, data.firmwareVersion);
+        identity = vyn.identity();
     }
     vorn::TFileStream stream(toPath(source).wstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
     writeDefinitionArchive(destination, identity, stream);

@@ -1134,12 +1134,21 @@ void genBCounted(VynArchive& ar, ComType& o, int& number) {
     genBFunctionTable(ar, o, hasFunctionTable);
 }
 
+// The ECU name and firmware version that open every body.
+void nameAndVersion(VynArchive& ar, Vyn& vyn) {
+    String name = vyn.name(), version = vyn.version();
+    ar.fixedText(name, 8);
+    ar.fixedText(version, 5);
+    if (ar.isReading()) {
+        vyn.setName(name);
+        vyn.setVersion(version);
+    }
+}
+
 void serializeGenBBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     const int v = ar.version();
     const bool reading = ar.isReading();
-    ar.fixedText(data.ecuName, 8);
-    ar.fixedText(data.firmwareVersion, 5);
-    if (reading) vyn.setName(data.ecuName);
+    nameAndVersion(ar, vyn);
     if (ar.isIdentifyOnly()) return;
     for (int i = 0; i < 4; ++i) {
         EcuObject* o = i < 3 ? static_cast<EcuObject*>(vyn.ecuRegister(i)) : vyn.logBuffer();
@@ -1279,9 +1288,8 @@ void genAAxis(const uint8_t* r, Axis& a, std::size_t count, std::size_t start, s
 void readGenABody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     uint8_t head[20];
     ar.raw(head, sizeof head);
-    data.ecuName = fixedAt(head, 8);
-    data.firmwareVersion = fixedAt(head + 8, 5);
-    vyn.setName(data.ecuName);
+    vyn.setName(fixedAt(head, 8));
+    vyn.setVersion(fixedAt(head + 8, 5));
     if (ar.isIdentifyOnly()) return;
     uint8_t b[66];
     ar.raw(b, sizeof b);
@@ -1352,9 +1360,7 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
         return;
     }
     ar.signatureBlock();
-    ar.fixedText(data.ecuName, 8);
-    ar.fixedText(data.firmwareVersion, 5);
-    if (reading) vyn.setName(data.ecuName);
+    nameAndVersion(ar, vyn);
     if (ar.isIdentifyOnly()) return;
     if (v >= 32) entryLists(ar, data);
 
@@ -1530,9 +1536,11 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
         const uint32_t n = ar.count(uint32_t(data.connections.size()), v >= 25 ? 24 : 4);
         if (reading) data.connections.assign(n, VynConnection());
         for (auto& c : data.connections) connectionRecord(ar, c);
-        const uint32_t lists = ar.count(uint32_t(data.textLists.size()), 4);
-        if (reading) data.textLists.assign(lists, {});
-        for (auto& l : data.textLists) ar.textList(l);
+        // The system constants, each its key and its values.
+        std::vector<Vyn::Constant>& constants = vyn.systemConstants();
+        const uint32_t lists = ar.count(uint32_t(constants.size()), 4);
+        if (reading) constants.assign(lists, {});
+        for (Vyn::Constant& c : constants) ar.textList(c);
     } else if (!reading && !data.connections.empty()) {
         ar.addWarning(String(L"Connection protocols cannot be stored in vyn files before version 3.24"));
     }
@@ -1558,7 +1566,14 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
     if (v < 0 || v == kVynVersionNoText || v > kVynVersionNewest)
         throw VynArchiveVersionNotSupportedException(vynHeaderDisplayText(bytes.data(), kVynHeaderSize));
     serializeVynBody(ar, vyn, data);
-    if (!ar.isIdentifyOnly()) vyn.finishLoad();
+    if (!ar.isIdentifyOnly()) {
+        vyn.finishLoad();
+        return;
+    }
+    // The body was not read: the identity comes from the name and version,
+    // and the stored identity is looked for in the bytes.
+    vyn.updateIdentity();
+    vyn.scanIdentity(bytes);
 }
 
 std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, std::vector<vorn::String>* warnings,

@@ -28,15 +28,12 @@ struct VynConnection {
 };
 
 struct VynFileData {
-    vorn::String ecuName;          // fixed 8 bytes
-    vorn::String firmwareVersion;  // fixed 5 bytes
     // Two lists of byte-string pairs kept as read.
     std::vector<std::pair<std::string, std::string>> entries[2];
     uint64_t keptValues[2] = {0, 0};
     vorn::String keptText;
     uint64_t loggingSize = 0;
     std::vector<VynConnection> connections;
-    std::vector<std::vector<vorn::String>> textLists;
     // The default protocol selection (index 0: its write length also
     // travels as a byte in every version).
     ConnectionProtocol protocol = ConnectionProtocol::fromCode(-1);
@@ -54,8 +51,10 @@ void serializeProtocolSelection(VynArchive& archive, ConnectionProtocol& selecti
 // The header, signature check and body into an empty definition; then the
 // definition's post-load fix-ups. Throws the definition-file exceptions for
 // versions it cannot read and vorn::ArchiveException (or its read-fail
-// kind) for damaged files. In identify-only mode only data.ecuName and
-// data.firmwareVersion are filled.
+// kind) for damaged files. In identify-only mode only the definition's
+// name, version and identity are filled: the identity stored in the file
+// when one for that name and version is found in it, else the identity of
+// the name and version.
 void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32_t mode = VynArchive::kRead,
              const std::vector<uint8_t>& key = {});
 // The signed file of a definition at a version; warnings of fields the

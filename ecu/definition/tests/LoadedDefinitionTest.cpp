@@ -8,6 +8,7 @@
 #include "ecu/definition/tests/TestObjects.h"
 #include "framework/core/BytePack.h"
 #include "framework/core/Exception.h"
+#include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -212,11 +213,15 @@ TEST(LoadedDefinition, CopyIsDeepAndDetached) {
     vyn.securityChar(1)->setDataRef({0x1010, 1, 0});
     vyn.setDataStream(std::make_unique<DataStream>(&vyn));
     vyn.setConstant(vorn::String(L"K"), vorn::String(L"V"));
+    vyn.setVersion(vorn::String(L"1.00"));
+    vyn.storeIdentity(EcuIdentity::fromPairs({{"Name", "ECU"}, {"Version", "1.00"}, {"ModelBuildID", "B-1"}}));
     MemoryCalibration cal(&vyn);
     vyn.setCalibration(&cal);
 
     Vyn copy(vyn);
     EXPECT_EQ(copy.name(), vorn::String(L"ECU"));
+    EXPECT_EQ(copy.version(), vorn::String(L"1.00"));
+    EXPECT_EQ(copy.identity(), vyn.identity());
     EXPECT_EQ(copy.endianMode(), 1);
     EXPECT_EQ(copy.calibration(), nullptr) << "a copy starts detached";
     EXPECT_EQ(copy.constantValue(vorn::String(L"K")), vorn::String(L"V"));
@@ -234,6 +239,62 @@ TEST(LoadedDefinition, CopyIsDeepAndDetached) {
     EXPECT_EQ(copy.findChannelByName(vorn::String(L"boost")), copy.channel(0));
     EXPECT_EQ(copy.channelAt({0x1000, 2, 0}), copy.channel(0));
     vyn.setCalibration(nullptr);
+}
+
+TEST(LoadedDefinition, TheIdentityIsTheStoredOneWithTheDefinitionsNameAndVersion) {
+    const struct {
+        const char* what;
+        std::vector<Vyn::Constant> constants;
+        const char* json;
+    } cases[] = {
+        {"nothing stored", {}, R"({"Name":"RX36    ","Version":"3.10 ","DefinitionType":"vyn"})"},
+        {"stored keys kept, name and version the definition's",
+         {{L"IDENTITY", LR"({"ModelBuildID":"B-42","Name":"OLD","DefinitionType":"A2L"})"}},
+         R"({"ModelBuildID":"B-42","Name":"RX36    ","DefinitionType":"A2L","Version":"3.10 "})"},
+        {"a customer definition", {{L"CUSTOMER_VYN"}},
+         R"({"Name":"RX36    ","Version":"3.10 ","RestrictedAccess":true,"DefinitionType":"vyn"})"},
+        {"a stored text that is no identity", {{L"IDENTITY", L"not json"}},
+         R"({"Name":"RX36    ","Version":"3.10 ","DefinitionType":"vyn"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vyn vyn;
+        vyn.setName(vorn::String(L"RX36    "));
+        vyn.setVersion(vorn::String(L"3.10 "));
+        vyn.systemConstants() = c.constants;
+        vyn.finishLoad();
+        EXPECT_EQ(vyn.identity().toJson(), c.json);
+        EXPECT_EQ(vorn::toUtf8(vyn.constantValue(vorn::String(L"IDENTITY"))), c.json) << "kept for the file";
+        vyn.setVersion(vorn::String(L"3.11 "));
+        EXPECT_EQ(vyn.identity().text("Version").value_or(""), "3.11 ");
+    }
+}
+
+TEST(LoadedDefinition, TheIdentityScanTakesTheFirstObjectOfThisNameAndVersion) {
+    const std::string other = R"(IDENTITY {"Name":"RX37","Version":"3.10"})";
+    const std::string mine = R"(IDENTITY {"Version":"3.10 ","Name":" RX36 ","ModelBuildID":"B-42"})";
+    const std::string later = R"(IDENTITY {"Name":"RX36","Version":"3.10","ModelBuildID":"B-43"})";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* found;  // the build id stored, null when none is
+    } cases[] = {
+        {"after one of another definition", "\x01" + other + "\x02" + mine + later, "B-42"},
+        {"a name before the marker is not taken", R"({"Name":"RX36","Version":"3.10 ",IDENTITY})", nullptr},
+        {"an object cut short", R"(IDENTITY {"Name":"RX36","Version":"3.10")", nullptr},
+        {"only other definitions", other + other, nullptr},
+        {"no marker", R"({"Name":"RX36","Version":"3.10"})", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vyn vyn;
+        vyn.setName(vorn::String(L"RX36    "));
+        vyn.setVersion(vorn::String(L"3.10 "));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(vyn.scanIdentity({bytes, c.bytes.size()}), c.found != nullptr);
+        EXPECT_EQ(vyn.identity().text("ModelBuildID").value_or(""), c.found ? c.found : "");
+        EXPECT_EQ(vyn.findConstant(vorn::String(L"IDENTITY")) != nullptr, c.found != nullptr);
+    }
 }
 
 TEST(LoadedDefinition, RenumberingHooksReachTheReferringObjects) {

@@ -27,8 +27,8 @@ using vorncom::EcuInstallHandler;
 std::string vynBytes(const char* name, const char* version, int extra = 0) {
     vorncom::Vyn vyn;
     vorncom::VynFileData data;
-    data.ecuName = name;
-    data.firmwareVersion = version;
+    vyn.setName(vorn::String(name));
+    vyn.setVersion(vorn::String(version));
     data.keptText = vorn::String(std::to_wstring(extra));
     const auto bytes = vorncom::writeVyn(vyn, data);
     return std::string(bytes.begin(), bytes.end());

@@ -12,6 +12,8 @@
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
 #include "framework/testsupport/TempFolder.h"
@@ -29,15 +31,17 @@ namespace {
 
 // One definition with an object of every kind the files hold here.
 void build(Vyn& vyn, VynFileData& data) {
-    data.ecuName = String(L"ECU88");
-    data.firmwareVersion = String(L"1.02");
+    vyn.setName(String(L"ECU88"));
+    vyn.setVersion(String(L"1.02"));
+    // As a definition this program has read: it carries its identity.
+    vyn.storeIdentity(EcuIdentity::fromNameAndVersion(vyn.name(), vyn.version()));
     data.entries[0] = {{"k", "v"}, {"x", ""}};
     data.keptValues[0] = 7;
     data.keptText = String(L"kept");
     data.loggingSize = 4096;
     data.connections.push_back(VynConnection{String(L"PCAN"), 3, {String(L"a")}, ConnectionProtocol::fromCode(2)});
     data.connections.back().protocol.readLength = 64;
-    data.textLists = {{String(L"_srcfiles"), String(L"x.vyn")}};
+    vyn.systemConstants().push_back({String(L"_srcfiles"), String(L"x.vyn")});
     data.protocol = ConnectionProtocol::fromCode(1);
     data.protocol.readLength = 64;
     data.protocol.writeLength = 32;
@@ -196,8 +200,9 @@ TEST(VynFile, ACurrentFileReadsBackObjectByObject) {
     Vyn back;
     VynFileData d;
     readVyn(file, back, d);
-    EXPECT_EQ(d.ecuName, data.ecuName);
-    EXPECT_EQ(d.firmwareVersion, data.firmwareVersion);
+    EXPECT_EQ(back.name(), vyn.name());
+    EXPECT_EQ(back.version(), vyn.version());
+    EXPECT_EQ(back.identity(), vyn.identity());
     EXPECT_EQ(d.entries[0], data.entries[0]);
     EXPECT_EQ(d.keptValues[0], 7u);
     EXPECT_EQ(d.keptText, data.keptText);
@@ -207,7 +212,7 @@ TEST(VynFile, ACurrentFileReadsBackObjectByObject) {
     EXPECT_EQ(d.connections[0].number, 3u);
     EXPECT_EQ(d.connections[0].protocol.code(), 2);
     EXPECT_EQ(d.connections[0].protocol.readLength, 64);
-    EXPECT_EQ(d.textLists, data.textLists);
+    EXPECT_EQ(back.systemConstants(), vyn.systemConstants());
     EXPECT_EQ(d.protocol.code(), 1);
     EXPECT_EQ(d.protocol.readLength, 64);
     EXPECT_EQ(d.protocol.writeLength, 32);
@@ -449,7 +454,7 @@ TEST(VynFile, IdentifyOnlyStopsAfterTheIdentityAndSkipsTheSignature) {
     Vyn idOnly;
     VynFileData id;
     readVyn(file, idOnly, id, VynArchive::kRead | VynArchive::kIdentifyOnly);
-    EXPECT_EQ(id.ecuName, String(L"ECU88"));
+    EXPECT_EQ(idOnly.name(), String(L"ECU88"));
     EXPECT_EQ(idOnly.channels().count(), 0);
 }
 
@@ -714,8 +719,8 @@ TEST(VynFile, V200FilesReadFromTheirShortRecords) {
     Vyn vyn;
     VynFileData d;
     readVyn(f, vyn, d);
-    EXPECT_EQ(d.ecuName, String(L"OLDECU"));
-    EXPECT_EQ(d.firmwareVersion, String(L"V1.0"));
+    EXPECT_EQ(vyn.name(), String(L"OLDECU"));
+    EXPECT_EQ(vyn.version(), String(L"V1.0"));
     EXPECT_EQ(vyn.ecuRegister(0)->baseDataRef().address, 0x140u);
     EXPECT_EQ(vyn.ecuRegister(0)->baseDataRef().size, 2u);
     EXPECT_EQ(vyn.logBufferSize(), 8);
@@ -762,7 +767,7 @@ TEST(VynFile, FilesOnDiskAreReadWholeAndReplacedWhole) {
     VynFileData d;
     readVynFile(path, back, d);
     EXPECT_EQ(back.channels().count(), 3);
-    EXPECT_EQ(d.ecuName, String(L"ECU88"));
+    EXPECT_EQ(back.name(), String(L"ECU88"));
 
     Vyn none;
     VynFileData nd;
@@ -786,7 +791,7 @@ TEST(VynFile, EncipheredCopiesReadBackOnlyUnderTheirKey) {
     VynFileData d;
     ASSERT_TRUE(decipherVyn(copy, back, d));
     EXPECT_EQ(back.channels().count(), 3);
-    EXPECT_EQ(d.ecuName, String(L"ECU88"));
+    EXPECT_EQ(back.name(), String(L"ECU88"));
 
     Vyn other;
     VynFileData od;
@@ -798,4 +803,96 @@ TEST(VynFile, EncipheredCopiesReadBackOnlyUnderTheirKey) {
     std::vector<uint8_t> none;
     EXPECT_FALSE(encipherVyn(vyn, data, none, 15));
     EXPECT_TRUE(none.empty());
+}
+
+namespace {
+
+// The constants of a definition without the identity row that every reader
+// records.
+std::vector<Vyn::Constant> constantsBesideTheIdentity(const Vyn& vyn) {
+    std::vector<Vyn::Constant> out;
+    for (const Vyn::Constant& c : vyn.systemConstants())
+        if (c.empty() || c.front() != String(L"IDENTITY")) out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+TEST(VynFile, SystemConstantsAreWrittenAndReadBack) {
+    const std::vector<std::pair<const char*, std::vector<Vyn::Constant>>> cases = {
+        {"none", {}},
+        {"one page", {{L"UNSECURE_PAGES", L"", L"0x10"}}},
+        {"several rows",
+         {{L"SYSTEM_CONSTANTS", L"a", L"1", L"\u00e9", L"2"},
+          {L"UNSECURE_PAGES", L"", L"6", L"0x20"},
+          {L"CUSTOMER_VYN"},
+          {L""},
+          {L"BLOB", L"cal", L"1", L"256"}}},
+    };
+    for (const auto& [what, constants] : cases)
+        for (int version : {24, 35}) {
+            SCOPED_TRACE(std::string(what) + " at " + std::to_string(version));
+            Vyn vyn;
+            VynFileData data;
+            vyn.systemConstants() = constants;
+            std::vector<String> warnings;
+            const auto file = writeVyn(vyn, data, version, &warnings);
+            EXPECT_TRUE(warnings.empty());
+            Vyn back;
+            VynFileData d;
+            readVyn(file, back, d);
+            EXPECT_EQ(constantsBesideTheIdentity(back), constants);
+            const bool hasPages = !constants.empty() && constants[0].front() == String(L"UNSECURE_PAGES");
+            EXPECT_EQ(back.isInUnsecurePage(0x1000), hasPages) << "the pages are read from the constant";
+        }
+}
+
+TEST(VynFile, TheIdentityReadBackCarriesTheFilesVersionAndItsBuildId) {
+    vorn::testing_support::TempFolder folder("vynidentity");
+    enum Reader { kFull, kIdentifyOnly, kFileIdentity };
+    struct Case {
+        const char* what;
+        int version;
+        bool buildId;
+        Reader reader;
+        const char* json;
+    };
+    const char* plain = R"({"Name":"RX36    ","Version":"3.10 ","DefinitionType":"vyn"})";
+    const char* built = R"({"Name":"RX36    ","Version":"3.10 ","DefinitionType":"vyn","ModelBuildID":"B-42"})";
+    const Case cases[] = {
+        {"V3.34", 35, false, kFull, plain},
+        {"V3.34 with a build id", 35, true, kFull, built},
+        {"V3.34 identity only", 35, true, kIdentifyOnly, built},
+        {"V3.34 identity of the file", 35, true, kFileIdentity, built},
+        {"V3.23, the first with constants", 24, true, kFull, built},
+        {"V3.22 holds no constants", 23, true, kFull, plain},
+        {"V3.22 identity of the file", 23, true, kFileIdentity, plain},
+        {"V3.06", 7, false, kFull, plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vyn vyn;
+        VynFileData data;
+        vyn.setName(String(L"RX36    "));
+        vyn.setVersion(String(L"3.10 "));
+        if (c.buildId) {
+            EcuIdentity identity = definitionIdentity(&vyn);
+            identity.set("ModelBuildID", "B-42");
+            setDefinitionIdentity(&vyn, identity);
+        }
+        const auto file = writeVyn(vyn, data, c.version);
+        Vyn back;
+        VynFileData d;
+        EcuIdentity got;
+        if (c.reader == kFileIdentity) {
+            const std::string name = "rx36_" + std::to_string(c.version) + ".vyn";
+            folder.put(name, std::string(file.begin(), file.end()));
+            got = readIdentityFromFile(String(wxString::FromUTF8(folder.file(name).c_str())));
+        } else {
+            readVyn(file, back, d, c.reader == kFull ? VynArchive::kRead : VynArchive::kRead | VynArchive::kIdentifyOnly);
+            got = definitionIdentity(&back);
+        }
+        EXPECT_EQ(got.toJson(), c.json);
+        EXPECT_EQ(got.version(), "3.10 ");
+    }
 }
