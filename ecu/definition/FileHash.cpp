@@ -5,15 +5,13 @@
 #include "framework/core/StreamErrors.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/ErrorText.h"
+#include "framework/platform/MappedViewGuard.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/services/crypto/Sha1.h"
 #include "framework/services/streams/MemoryMappedFile.h"
 
 #include <algorithm>
-#include <csetjmp>
-#include <csignal>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace vorncom {
@@ -43,64 +41,16 @@ struct Sha256Hasher {
     }
 };
 
-// A bus error inside the view being hashed (the file shrank under us, or the
-// disk failed) jumps back to the hashing loop; any other fault goes on to the
-// handler that was there before.
-struct PageGuard {
-    const uint8_t* start = nullptr;
-    std::size_t length = 0;
-    sigjmp_buf jump;
-};
-thread_local PageGuard* t_guard = nullptr;
-struct sigaction g_previousBus;
-std::once_flag g_installOnce;
-
-void onBusError(int signal, siginfo_t* info, void* context) {
-    PageGuard* guard = t_guard;
-    if (guard && vorn::MemoryMappedFile::isInPageError(guard->start, guard->length, info->si_addr))
-        siglongjmp(guard->jump, 1);
-    if (g_previousBus.sa_flags & SA_SIGINFO) {
-        if (g_previousBus.sa_sigaction) {
-            g_previousBus.sa_sigaction(signal, info, context);
-            return;
-        }
-    } else if (g_previousBus.sa_handler != SIG_DFL && g_previousBus.sa_handler != SIG_IGN) {
-        g_previousBus.sa_handler(signal);
-        return;
-    }
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-void installBusHandler() {
-    std::call_once(g_installOnce, [] {
-        struct sigaction action {};
-        action.sa_sigaction = &onBusError;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGBUS, &action, &g_previousBus);
-    });
-}
-
-// Feeds one mapped view to the digest; false when a page of it faulted.
+// Feeds one mapped view to the digest; false when a page of it faulted (the
+// file shrank under us, or the disk failed).
 template <class Hasher>
 bool hashView(Hasher& hasher, const uint8_t* view, std::size_t length) {
-    PageGuard guard;
-    guard.start = view;
-    guard.length = length;
-    if (sigsetjmp(guard.jump, 1) != 0) {
-        t_guard = nullptr;
-        return false;
-    }
-    t_guard = &guard;
-    hasher.update(view, length);
-    t_guard = nullptr;
-    return true;
+    auto work = [&] { hasher.update(view, length); };
+    return vorn::platform::runOverMappedView(view, length, work);
 }
 
 template <class Hasher>
 typename Hasher::Digest hashFile(const vorn::String& path) {
-    installBusHandler();
     vorn::MemoryMappedFile file(vorn::toStdWString(path), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
     Hasher hasher;
     const uint64_t size = file.size();

@@ -8,10 +8,10 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/SiteLocking.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/LocalTime.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -24,11 +24,10 @@ namespace {
 std::atomic<bool> g_helpGeneration{false};
 
 int32_t localTimeOfDayMs() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const int64_t micros = vorn::platform::nowUnixMicroseconds();
     std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    vorn::platform::localCalendar(micros / 1000000, local);
+    const auto ms = (micros / 1000) % 1000;
     return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + int32_t(ms);
 }
 

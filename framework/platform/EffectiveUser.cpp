@@ -6,4 +6,6 @@ namespace vorn::platform {
 
 bool effectiveUserIsRoot() { return ::geteuid() == 0; }
 
+uint32_t effectiveUserId() { return static_cast<uint32_t>(::geteuid()); }
+
 }  // namespace vorn::platform

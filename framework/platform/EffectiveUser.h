@@ -3,8 +3,12 @@
 // effective user is root, the counterpart of an elevated Windows token.
 // Nothing here can fail.
 
+#include <cstdint>
+
 namespace vorn::platform {
 
 bool effectiveUserIsRoot();
+// The effective user id, which owns what the process creates.
+uint32_t effectiveUserId();
 
 }  // namespace vorn::platform

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn::platform {
@@ -18,7 +19,7 @@ int systemOpen(const char* path, int flags, mode_t mode) { return ::open(path, f
 int systemMkstemp(char* pattern, int suffixLength) { return ::mkstemps(pattern, suffixLength); }
 
 const FileCallTable kSystemCalls = {
-    systemOpen, ::read, ::pread, ::write, ::fsync, ::rename, ::unlink, ::mmap, systemMkstemp,
+    systemOpen, ::read, ::pread, ::write, ::fsync, ::rename, ::unlink, ::mmap, systemMkstemp, ::mkdir,
 };
 
 // The table in force, entry by entry, so that a thread calling through it
@@ -33,6 +34,7 @@ struct CurrentCalls {
     std::atomic<decltype(FileCallTable::unlink)> unlink{kSystemCalls.unlink};
     std::atomic<decltype(FileCallTable::mmap)> mmap{kSystemCalls.mmap};
     std::atomic<decltype(FileCallTable::mkstemp)> mkstemp{kSystemCalls.mkstemp};
+    std::atomic<decltype(FileCallTable::mkdir)> mkdir{kSystemCalls.mkdir};
 };
 CurrentCalls g_current;
 
@@ -81,9 +83,12 @@ void* gateMmap(void* address, size_t length, int protection, int flags, int fd, 
 int gateMkstemp(char* pattern, int suffixLength) {
     return failsNow(FileCall::Open) ? -1 : g_current.mkstemp.load()(pattern, suffixLength);
 }
+int gateMkdir(const char* path, mode_t mode) {
+    return failsNow(FileCall::Mkdir) ? -1 : g_current.mkdir.load()(path, mode);
+}
 
 const FileCallTable kGate = {
-    gateOpen, gateRead, gatePread, gateWrite, gateFsync, gateRename, gateUnlink, gateMmap, gateMkstemp,
+    gateOpen, gateRead, gatePread, gateWrite, gateFsync, gateRename, gateUnlink, gateMmap, gateMkstemp, gateMkdir,
 };
 
 template <class F>
@@ -98,7 +103,8 @@ const FileCallTable& systemFileCalls() { return kSystemCalls; }
 FileCallTable fileCalls() {
     return {g_current.open.load(),   g_current.read.load(),   g_current.pread.load(),
             g_current.write.load(),  g_current.fsync.load(),  g_current.rename.load(),
-            g_current.unlink.load(), g_current.mmap.load(),   g_current.mkstemp.load()};
+            g_current.unlink.load(), g_current.mmap.load(),   g_current.mkstemp.load(),
+            g_current.mkdir.load()};
 }
 
 FileCallTable setFileCalls(const FileCallTable& calls) {
@@ -112,6 +118,7 @@ FileCallTable setFileCalls(const FileCallTable& calls) {
     g_current.unlink = orSystem(calls.unlink, kSystemCalls.unlink);
     g_current.mmap = orSystem(calls.mmap, kSystemCalls.mmap);
     g_current.mkstemp = orSystem(calls.mkstemp, kSystemCalls.mkstemp);
+    g_current.mkdir = orSystem(calls.mkdir, kSystemCalls.mkdir);
     return previous;
 }
 

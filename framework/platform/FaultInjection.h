@@ -1,7 +1,7 @@
 #pragma once
 // Fault injection at the operating-system seam, for tests. In builds with
 // CALVIX_FAULT_INJECTION (test builds), every file call this layer makes
-// (open, read, write, fsync, rename, unlink, mmap) goes through a table that
+// (open, read, write, fsync, rename, unlink, mmap, mkdir) goes through a table that
 // a test can replace entry by entry, as SQLite's xSetSystemCall swaps its
 // system calls, and any kind of call can be made to fail at its Nth use with
 // a chosen errno. The failure looks to the caller exactly as the system's
@@ -24,8 +24,8 @@ namespace vorn::platform {
 
 // The kinds of call a fault can be armed on. Read counts read and pread,
 // Open counts open and the creation of temporary files.
-enum class FileCall : int { Open, Read, Write, Fsync, Rename, Unlink, Mmap };
-inline constexpr int kFileCallKinds = 7;
+enum class FileCall : int { Open, Read, Write, Fsync, Rename, Unlink, Mmap, Mkdir };
+inline constexpr int kFileCallKinds = 8;
 
 // The replaceable calls. Every entry is set; the system's table holds the
 // C library's own functions (mkstemp takes the length of a suffix after the
@@ -40,6 +40,7 @@ struct FileCallTable {
     int (*unlink)(const char* path);
     void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
     int (*mkstemp)(char* pattern, int suffixLength);
+    int (*mkdir)(const char* path, mode_t mode);
 };
 
 // The system's own calls.

@@ -83,14 +83,12 @@ int createFileBeside(const std::string& target, std::string* temp) {
 
 }  // namespace
 
-bool fileStatus(const std::string& path, FileStatus& out) {
-    struct stat st {};
-    if (path.empty()) {
-        errno = ENOENT;
-        return fail();
-    }
-    if (::stat(path.c_str(), &st) != 0) return fail();
+namespace {
+
+void describe(const struct stat& st, FileStatus& out) {
     out.directory = S_ISDIR(st.st_mode);
+    out.symbolicLink = S_ISLNK(st.st_mode);
+    out.owner = static_cast<uint32_t>(st.st_uid);
     out.regular = S_ISREG(st.st_mode);
     out.mode = st.st_mode;
     out.size = static_cast<uint64_t>(st.st_size);
@@ -99,7 +97,45 @@ bool fileStatus(const std::string& path, FileStatus& out) {
     out.changeTime = nanoseconds(st.st_ctim);
     out.writeTime = nanoseconds(st.st_mtim);
     out.accessTime = nanoseconds(st.st_atim);
+}
+
+}  // namespace
+
+bool fileStatus(const std::string& path, FileStatus& out) {
+    struct stat st {};
+    if (path.empty()) {
+        errno = ENOENT;
+        return fail();
+    }
+    if (::stat(path.c_str(), &st) != 0) return fail();
+    describe(st, out);
     return true;
+}
+
+bool linkStatus(const std::string& path, FileStatus& out) {
+    struct stat st {};
+    if (path.empty()) {
+        errno = ENOENT;
+        return fail();
+    }
+    if (::lstat(path.c_str(), &st) != 0) return fail();
+    describe(st, out);
+    return true;
+}
+
+bool entryExists(const std::string& path) {
+    FileStatus ignored;
+    return linkStatus(path, ignored);
+}
+
+bool createFolder(const std::string& path, uint32_t mode) {
+    if (sys::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return true;
+    // A folder's name that is taken, as CreateDirectory reports it.
+    if (errno == EEXIST) {
+        setLastError(183);
+        return false;
+    }
+    return fail();
 }
 
 bool isSymbolicLink(const std::string& path) {

@@ -23,6 +23,8 @@ struct FileStatus {
     uint64_t size = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
+    bool symbolicLink = false;  // only from linkStatus
+    uint32_t owner = 0;         // user id
     // Nanoseconds since 1970-01-01 UTC.
     int64_t changeTime = 0;  // status change; Linux keeps no creation time
     int64_t writeTime = 0;
@@ -33,6 +35,13 @@ struct FileStatus {
 bool fileStatus(const std::string& path, FileStatus& out);
 // Whether the path itself is a symbolic link (not followed).
 bool isSymbolicLink(const std::string& path);
+// lstat of the path: a symbolic link is described itself, not followed.
+bool linkStatus(const std::string& path, FileStatus& out);
+// Whether anything, a dangling symbolic link too, has this name.
+bool entryExists(const std::string& path);
+// Creates one folder with the permission bits (masked by umask). A name that
+// is taken fails with error 183 (ERROR_ALREADY_EXISTS).
+bool createFolder(const std::string& path, uint32_t mode);
 // Whether this process may create and delete entries in the folder
 // (write and search permission; nothing is written).
 bool canWriteFolder(const std::string& folder);

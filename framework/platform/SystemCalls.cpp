@@ -64,6 +64,11 @@ int mkstemp(char* pattern, int suffixLength) {
     return t ? t->mkstemp(pattern, suffixLength) : ::mkstemps(pattern, suffixLength);
 }
 
+int mkdir(const char* path, mode_t mode) {
+    const FileCallTable* t = table();
+    return t ? t->mkdir(path, mode) : ::mkdir(path, mode);
+}
+
 }  // namespace vorn::platform::sys
 
 #endif  // CALVIX_FAULT_INJECTION

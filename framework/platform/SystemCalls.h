@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ int unlink(const char* path);
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset);
 // mkstemps: the pattern ends in "XXXXXX" followed by suffixLength bytes.
 int mkstemp(char* pattern, int suffixLength = 0);
+int mkdir(const char* path, mode_t mode);
 
 #else
 
@@ -42,6 +44,7 @@ inline void* mmap(void* address, size_t length, int protection, int flags, int f
     return ::mmap(address, length, protection, flags, fd, offset);
 }
 inline int mkstemp(char* pattern, int suffixLength = 0) { return ::mkstemps(pattern, suffixLength); }
+inline int mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 
 #endif
 

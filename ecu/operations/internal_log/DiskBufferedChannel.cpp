@@ -4,13 +4,13 @@
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/EffectiveUser.h"
+#include "framework/platform/ErrorText.h"
+#include "framework/platform/FileSystem.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <utility>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vorncom {
 
@@ -26,14 +26,15 @@ vorn::String tempFolder() {
     // The folder has a fixed name in a folder everyone may write to: make it
     // ours alone, and never follow a link someone else put there.
     const std::string native = std::string(folder.utf8_str());
-    if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
+    namespace pf = vorn::platform;
+    if (!pf::createFolder(native, 0700) && pf::lastError() != 183)
         throw vorn::Exception(vorn::tr("Failed to create temporary folder %0").arg(folder));
-    struct stat info {};
-    if (::lstat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    pf::FileStatus info;
+    if (!pf::linkStatus(native, info) || !info.directory)
         throw vorn::Exception(vorn::tr("Temporary folder %0 is not a folder").arg(folder));
-    if (info.st_uid != ::geteuid())
+    if (info.owner != pf::effectiveUserId())
         throw vorn::Exception(vorn::tr("Temporary folder %0 belongs to another user").arg(folder));
-    if ((info.st_mode & 077) != 0 && ::chmod(native.c_str(), 0700) != 0)
+    if ((info.mode & 077) != 0 && !pf::setMode(native, 0700))
         throw vorn::Exception(vorn::tr("Failed to make temporary folder %0 private").arg(folder));
     return folder;
 }

@@ -11,6 +11,7 @@
 #include "framework/core/Files.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/LocalTime.h"
 #include "framework/services/crypto/Blowfish.h"
 
 #include <cmath>
@@ -307,9 +308,8 @@ private:
 
     vorn::String descriptionText() const {
         if (!(p.describeDownload & 1)) return p.notes;
-        const std::time_t now = std::time(nullptr);
         std::tm local{};
-        localtime_r(&now, &local);
+        vorn::platform::localCalendar(vorn::platform::nowUnixSeconds(), local);
         const vorn::String typeName = p.vyn ? definitionIdentity(p.vyn).displayNameOrUnknown() : vorn::String();
         const vorn::String date = vorn::String(L"%1 %2 %3").arg(local.tm_mday).arg(kMonths[local.tm_mon]).arg(local.tm_year + 1900);
         const vorn::String time =

@@ -16,8 +16,6 @@
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
-#include <cerrno>
-#include <sys/stat.h>
 #include <utility>
 
 namespace vorn::gui::wx {
@@ -46,10 +44,7 @@ void showFailure(wxWindow* window, const char* what, uint32_t error) {
     showMessage(window, String(what).arg(hresultText(hresultFromError(error))), String("Message"));
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return platform::entryExists(path); }
 
 std::string parentOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -225,8 +220,8 @@ std::string createChildFolder(const std::string& parent, const String& name) {
         return std::string();
     }
     const std::string path = joinPath(parent, bytes);
-    if (::mkdir(path.c_str(), 0777) != 0) {
-        platform::setLastError(errno == EEXIST ? 183 : 3);
+    if (!platform::createFolder(path, 0777)) {
+        platform::setLastError(platform::lastError() == 183 ? 183 : 3);
         return std::string();
     }
     return path;

@@ -2,7 +2,9 @@
 
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/File.h"
+#include "framework/platform/EffectiveUser.h"
 #include "framework/platform/FileSystem.h"
+#include "framework/platform/MappedViewGuard.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,57 @@ TEST_F(FaultInjectionTest, EveryKindReachesItsCaller) {
     }
     EXPECT_EQ(get("source"), "bytes");
     EXPECT_FALSE(exists("moved"));
+}
+
+TEST_F(FaultInjectionTest, FoldersAreMadeThroughTheTableAndLinksAreDescribedThemselves) {
+    EXPECT_TRUE(createFolder(pathOf("made"), 0700));
+    FileStatus status;
+    ASSERT_TRUE(linkStatus(pathOf("made"), status));
+    EXPECT_TRUE(status.directory);
+    EXPECT_FALSE(status.symbolicLink);
+    EXPECT_EQ(status.owner, effectiveUserId());
+    EXPECT_EQ(status.mode & 0777, 0700u);
+    // A taken name, as a folder's creation reports it.
+    EXPECT_FALSE(createFolder(pathOf("made"), 0700));
+    EXPECT_EQ(lastError(), 183u);
+    {
+        ScopedFileFault fault(FileCall::Mkdir, 1, EACCES);
+        EXPECT_FALSE(createFolder(pathOf("refused"), 0700));
+        EXPECT_EQ(lastError(), 5u);
+        EXPECT_TRUE(fault.fired());
+    }
+    EXPECT_FALSE(exists("refused"));
+
+    // A dangling link is an entry, though nothing stands behind it.
+    std::filesystem::create_symlink(pathOf("nowhere"), pathOf("link"));
+    EXPECT_TRUE(entryExists(pathOf("link")));
+    EXPECT_FALSE(fileStatus(pathOf("link"), status));
+    ASSERT_TRUE(linkStatus(pathOf("link"), status));
+    EXPECT_TRUE(status.symbolicLink);
+    EXPECT_FALSE(entryExists(pathOf("nowhere")));
+}
+
+TEST_F(FaultInjectionTest, AViewOfAFileCutShortEndsItsWorkInsteadOfTheProcess) {
+    const std::size_t page = allocationGranularity();
+    put("shrinking", std::string(page * 2, 'x'));
+    const NativeFile file = createFile(pathOf("shrinking"), kGenericRead | kGenericWrite, kShareRead | kShareWrite,
+                                       kOpenExisting, 0);
+    ASSERT_TRUE(file.isValid());
+    const auto* view = static_cast<const char*>(mapView(file, 0, page * 2, MapAccess::Read));
+    ASSERT_NE(view, nullptr);
+    int sum = 0;
+    auto readAll = [&] {
+        for (std::size_t i = 0; i < page * 2; i += 64) sum += view[i];
+    };
+    EXPECT_TRUE(runOverMappedView(view, page * 2, readAll));
+    EXPECT_EQ(sum, int(page * 2 / 64) * 'x');
+    ASSERT_TRUE(fileTruncate(file, 10));
+    sum = 0;
+    EXPECT_FALSE(runOverMappedView(view, page * 2, readAll));
+    // The guard is gone once its work ends: the first page still reads.
+    EXPECT_EQ(view[0], 'x');
+    unmapView(const_cast<char*>(view), page * 2);
+    closeFile(file);
 }
 
 // A replacement table of our own, as SQLite's xSetSystemCall allows.
