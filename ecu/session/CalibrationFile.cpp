@@ -12,6 +12,7 @@
 #include "framework/platform/File.h"
 #include "framework/platform/FileSystem.h"
 #include "framework/services/crypto/Blowfish.h"
+#include "framework/services/streams/WholeFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -699,20 +700,15 @@ bool Calibration::saveEncrypted(const vorn::String& path, const void* key, std::
 namespace {
 
 // Calibration files are read whole: the store keeps the document in memory
-// anyway, and a file cut short by another program then fails cleanly.
-bool readWholeFile(const vorn::String& path, std::vector<uint8_t>& out) {
+// anyway, and a file cut short by another program meanwhile gives only what
+// was read, which then fails to decipher or open instead of faulting.
+bool readCipherFile(const vorn::String& path, std::vector<uint8_t>& out) {
     out.clear();
     const pf::NativeFile file =
         pf::createFile(narrowPath(path), pf::kGenericRead, pf::kShareRead, pf::kOpenExisting, pf::kFlagSequentialScan);
     if (!file.isValid()) return false;
-    uint64_t size = 0;
-    bool ok = pf::fileSize(file, size) && size <= SIZE_MAX;
-    if (ok) {
-        out.resize(std::size_t(size));
-        ok = pf::fileRead(file, out.data(), out.size()) == int64_t(out.size());
-    }
+    const bool ok = vorn::readWholeFile(file, out);
     pf::closeFile(file);
-    if (!ok) out.clear();
     return ok;
 }
 
@@ -782,7 +778,7 @@ vorn::RefCountedGuardedPtr<Calibration> Calibration::loadEncrypted(const vorn::S
                                                                    CalibrationMessages& messages) {
     CalibrationFileContext context(path);
     std::vector<uint8_t> cipherText;
-    if (!readWholeFile(path, cipherText)) throw BadCalibration::failedToOpen(path);
+    if (!readCipherFile(path, cipherText)) throw BadCalibration::failedToOpen(path);
     if (cipherText.empty() || cipherText.size() % 8 != 0 || !key || keyLength == 0)
         throw BadCalibration::failedToLoad(path);
     context.bytes = decipherCalibrationImage(cipherText, key, keyLength);
