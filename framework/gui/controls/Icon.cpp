@@ -7,8 +7,11 @@
 #include "framework/gui/svg/SvgDocument.h"
 
 #include <wx/app.h>
+#include <wx/bmpbndl.h>
 #include <wx/log.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vorn::gui::wx {
@@ -42,15 +45,63 @@ wxBitmap Icon::bitmap(int scalePercent) const {
     return m_source ? m_source->createBitmap(scalePercent) : wxBitmap();
 }
 
+namespace {
+
+// The toolkit picks a bundle's bitmap by its own scale, GTK's integer one,
+// which stays 1 under a fractional font scale (GDK_DPI_SCALE, Xft.dpi): at
+// 144 DPI every icon would stay at its 96-DPI size while the text grows.
+// This bundle's size at the toolkit's scale 1 is the icon's size at the
+// program's DPI scale, and a size none of the made bitmaps has is drawn
+// anew, so icons grow with the text.
+class IconBundle final : public wxBitmapBundleImpl {
+public:
+    // base: the icon's size in pixels at 100 percent.
+    IconBundle(IconSourcePtr source, std::vector<wxBitmap> bitmaps, const wxSize& base)
+        : m_source(std::move(source)), m_bitmaps(std::move(bitmaps)), m_base(base) {}
+
+    wxSize GetDefaultSize() const override { return sizeAt(screenScalePercent()); }
+
+    wxSize GetPreferredBitmapSizeAtScale(double scale) const override {
+        return sizeAt(int(std::lround(screenScalePercent() * scale)));
+    }
+
+    wxBitmap GetBitmap(const wxSize& size) override {
+        for (const wxBitmap& b : m_bitmaps)
+            if (b.GetSize() == size) return b;
+        if (m_other.IsOk() && m_other.GetSize() == size) return m_other;
+        const int percent = std::max(1, int(std::lround(size.y * 100.0 / std::max(1, m_base.y))));
+        wxBitmap b = m_source->createBitmap(percent);
+        if (b.IsOk() && b.GetSize() != size) b = resizeBitmap(b, size.x, size.y);
+        m_other = b;
+        return b;
+    }
+
+private:
+    wxSize sizeAt(int percent) const {
+        return wxSize(std::max(1, m_base.x * percent / 100), std::max(1, m_base.y * percent / 100));
+    }
+
+    IconSourcePtr m_source;
+    std::vector<wxBitmap> m_bitmaps;  // those made at kIconScalePercents
+    wxSize m_base;
+    wxBitmap m_other;  // the last one drawn for another size
+};
+
+}  // namespace
+
 wxBitmapBundle Icon::bundle() const {
     if (!m_source) return wxBitmapBundle();
-    wxVector<wxBitmap> bitmaps;
+    std::vector<wxBitmap> bitmaps;
+    wxSize base;
     for (int percent : kIconScalePercents) {
         const wxBitmap b = m_source->createBitmap(percent);
+        if (!b.IsOk()) continue;
+        if (bitmaps.empty()) base = wxSize(b.GetWidth() * 100 / percent, b.GetHeight() * 100 / percent);
         // Setting the factor on a copy leaves the source's own bitmap alone.
-        if (b.IsOk()) bitmaps.push_back(withScaleFactor(b, percent / 100.0));
+        bitmaps.push_back(withScaleFactor(b, percent / 100.0));
     }
-    return bitmaps.empty() ? wxBitmapBundle() : wxBitmapBundle::FromBitmaps(bitmaps);
+    if (bitmaps.empty()) return wxBitmapBundle();
+    return wxBitmapBundle::FromImpl(new IconBundle(m_source, std::move(bitmaps), base));
 }
 
 bool Icon::loadFile(const String& path) {

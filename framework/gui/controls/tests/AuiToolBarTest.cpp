@@ -3,6 +3,8 @@
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Icon.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +224,44 @@ TEST(AuiToolBar, PaintsActionTools) {
     const wxImage image = canvas.ConvertToImage();
     EXPECT_TRUE(pixelIs(image, rect.x + 2, rect.y + 2, static_cast<AuiToolbarArt*>(bar->GetArtProvider())->checkedColour()));
     EXPECT_TRUE(pixelIs(image, rect.x + rect.width / 2, rect.y + rect.height / 2, *wxGREEN));
+    ActionHandler::instance().unregisterAuiToolBar(bar);
+    detachActionHandler(frame);
+    frame->Destroy();
+}
+
+// In the DpiScaling suite, which CI runs once more at 144 DPI: GTK's own
+// scale stays 1 there, and the icons must still grow with the text.
+TEST(DpiScaling, ToolBarIconsGrowWithTheText) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "icon sizes", wxDefaultPosition, wxSize(400, 200));
+    attachActionHandler(frame);
+    auto* bar = new AuiToolBar(frame, wxAUI_TB_PLAIN_BACKGROUND);
+    bar->SetArtProvider(new AuiToolbarArt);
+    Action action;
+    action.set(frame, L"Square", L"", makePathIcon("M 0,0 16,0 16,16 0,16 z", *wxGREEN));
+    action.addTo(*bar);
+    ActionHandler::instance().update();
+    bar->Realize();
+    frame->Show();
+    wxAuiToolBarItem* tool = bar->FindTool(action.id());
+    ASSERT_NE(tool, nullptr);
+
+    const int side = scaleInt(bar, 16);
+    const wxBitmap bitmap = tool->GetBitmapFor(bar);
+    ASSERT_TRUE(bitmap.IsOk());
+    EXPECT_EQ(bitmap.GetLogicalSize(), wxSize(side, side));
+    const wxRect rect = bar->GetToolRect(action.id());
+    EXPECT_GE(rect.width, side);
+    EXPECT_GE(rect.height, side);
+
+    // Drawn, the square fills side x side pixels around the tool's centre.
+    const wxRect cell(0, 0, side + 20, side + 20);
+    const wxImage image = render(cell.width, cell.height, [&](wxDC& dc) { bar->GetArtProvider()->DrawButton(dc, bar, *tool, cell); });
+    const int first = cell.width / 2 - side / 2;
+    const int last = first + side - 1;
+    EXPECT_TRUE(pixelIs(image, first + 1, first + 1, *wxGREEN));
+    EXPECT_TRUE(pixelIs(image, last - 1, last - 1, *wxGREEN));
+    EXPECT_TRUE(pixelIs(image, first - 2, cell.height / 2, kCanvas));
+    EXPECT_TRUE(pixelIs(image, last + 2, cell.height / 2, kCanvas));
     ActionHandler::instance().unregisterAuiToolBar(bar);
     detachActionHandler(frame);
     frame->Destroy();
