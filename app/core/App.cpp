@@ -11,6 +11,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/AppUpdater.h"
@@ -167,6 +168,8 @@ void App::applyColourTheme() {
         Settings theme(appDataPath(String("theme.xml")));
         const bool dark = theme.value(String("theme/dark"), Variant(true)).toBool();
         setColourThemeMode(dark ? DarkColourTheme : NoColourTheme);
+        // Before the first window: what the setting says is what they show.
+        vorn::gui::wx::applyDarkThemeColours();
         theme.saveIfModified();
     } catch (const std::runtime_error& e) {
         logging::warning(String("Theme settings: ") + String(e.what()));

@@ -1,12 +1,16 @@
 #include "framework/gui/controls/Colours.h"
 
 #include "framework/core/ModelProxyFold.h"
+#include "framework/gui/shell/App.h"
 
 #include <wx/dc.h>
 #include <wx/pen.h>
 #include <wx/settings.h>
 
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
+#include <cstdint>
 
 namespace vorn::gui::wx {
 
@@ -66,6 +70,29 @@ uint32_t modelThemeColour(int id) { return packRgba(toRgba(themeColour(id))); }
 void installColourServices() {
     setSystemColourReader(&readPlatformColour);
     setThemeColourLookup(&modelThemeColour);
+}
+
+void applyDarkThemeColours() {
+    const bool dark = App::isDarkTheme();
+    struct Entry {
+        int id;
+        uint32_t rgb;
+    };
+    static constexpr Entry kDark[] = {
+        {4, 0x252526},  {5, 0x252526},  {7, 0xF1F1F1},  {8, 0xF1F1F1},  {18, 0xF1F1F1},
+        {19, 0xF1F1F1}, {9, 0xFFFFFF},  {12, 0x1E1E1E}, {22, 0x1E1E1E}, {15, 0x2D2D30},
+        {16, 0x3F3F46}, {20, 0x696972},
+    };
+    for (const Entry& e : kDark) {
+        // An override with alpha 0 is none: the platform's colour shows.
+        const ColourRgba value{static_cast<unsigned char>(e.rgb >> 16), static_cast<unsigned char>(e.rgb >> 8),
+                               static_cast<unsigned char>(e.rgb), 255};
+        setSystemColourOverride(e.id, dark ? value : ColourRgba{0, 0, 0, 0});
+    }
+    // The native controls (text fields, scroll bars, check marks) follow
+    // GTK's theme, which has a dark variant of its own.
+    if (GtkSettings* settings = gdk_display_get_default() ? gtk_settings_get_default() : nullptr)
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
 // ---- gradients ---------------------------------------------------------------------------------

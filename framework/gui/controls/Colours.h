@@ -34,6 +34,14 @@ wxColour namedColour(const String& name);
 // application object calls it when it is created.
 void installColourServices();
 
+// Makes the colour theme of the application object (App::isDarkTheme) what
+// the windows show, before the first of them is made: in the dark theme the
+// System entries the controls paint with take the dark colours and GTK
+// draws the native controls in its dark variant; otherwise the entries show
+// the platform's colours and GTK its light variant. Start-up calls it once
+// the theme setting is read.
+void applyDarkThemeColours();
+
 // One line per column (orientations 1 left to right, 3 right to left) or
 // row (0 bottom to top, 2 top to bottom), line i of n coloured colourAt(i / n).
 void drawGradient(wxDC& dc, const wxRect& rect, const Gradient& gradient, int orientation);

@@ -3,6 +3,9 @@
 #include "framework/core/ColourGroups.h"
 #include "framework/core/ModelProxyFold.h"
 #include "framework/core/SmartGradient.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Panel.h"
 #include "framework/gui/shell/App.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +15,10 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 // The program's environment (shell/tests/CallAfterTest.cpp) runs a
@@ -108,6 +114,57 @@ TEST(ColourTheme, FollowsTheApplicationsMode) {
         EXPECT_EQ(App::isDarkTheme(), c.dark) << c.mode;
     }
     app().setColourThemeMode(App::NoColourTheme);
+}
+
+bool gtkPrefersDark() {
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark != FALSE;
+}
+
+std::string html(const wxColour& colour) { return colour.GetAsString(wxC2S_HTML_SYNTAX).ToStdString(); }
+
+std::string pixelOf(const wxImage& image, const wxPoint& at) {
+    return html(wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y)));
+}
+
+// The theme the setting chose, applied at start, is what the windows show:
+// the owner-drawn controls in the dark table's colours, the native ones in
+// GTK's dark variant; in the light theme the platform's own colours.
+TEST(ColourTheme, StartUpColoursAreWhatTheControlsShow) {
+    const wxColour darkFace(0x2D, 0x2D, 0x30), darkWindow(0x25, 0x25, 0x26), darkText(0xF1, 0xF1, 0xF1);
+    struct Case {
+        const char* name;
+        int mode;
+        bool dark;
+    } cases[] = {{"dark", App::DarkColourTheme, true}, {"light", App::NoColourTheme, false}, {"dark again", App::DarkColourTheme, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().setColourThemeMode(c.mode);
+        applyDarkThemeColours();
+        EXPECT_EQ(gtkPrefersDark(), c.dark);
+        const std::pair<int, wxColour> entries[] = {{15, darkFace}, {5, darkWindow}, {18, darkText}, {8, darkText}};
+        for (const auto& [id, dark] : entries) {
+            const wxColour platform = wxSystemSettings::GetColour(static_cast<wxSystemColour>(id));
+            EXPECT_EQ(html(themeColour(id)), html(c.dark ? dark : platform)) << id;
+        }
+
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "theme", wxDefaultPosition, wxSize(200, 120));
+        auto* panel = new Panel(frame);
+        panel->SetSize(0, 0, 200, 120);
+        auto* button = new Button(panel, "");
+        button->SetSize(20, 20, 80, 30);
+        frame->Show();
+        wxBitmap shot;
+        snapshotWindow(frame, shot, 24);
+        const wxImage image = shot.ConvertToImage();
+        const std::string face = html(c.dark ? darkFace : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+        EXPECT_EQ(pixelOf(image, frame->ScreenToClient(panel->ClientToScreen(wxPoint(150, 90)))), face);
+        if (c.dark) EXPECT_EQ(pixelOf(image, frame->ScreenToClient(button->ClientToScreen(wxPoint(40, 15)))), face);
+        frame->Destroy();
+    }
+    app().setColourThemeMode(App::NoColourTheme);
+    applyDarkThemeColours();
 }
 
 TEST(ColourHelpers, BlendContrastAndConvert) {
