@@ -54,7 +54,7 @@ CommsApi::~CommsApi() {
     if (m_engine) {
         try {
             m_engine->disconnect(true);
-        } catch (...) {
+        } catch (...) {  // destructor: the engine is deleted in any case
         }
         m_engine.reset();
     }
@@ -184,111 +184,8 @@ bool CommsApi::anyHandlerActive() const {
     return std::any_of(m_handlers.begin(), m_handlers.end(), [](ICommsHandler* h) { return h->isActive(); });
 }
 
-Comms& CommsApi::checkedEngine() const {
-    if (!m_engine) throw vorn::InternalException(vorn::tr("Comms protocol layer not created"));
-    return *m_engine;
-}
-
-EcuCommsSignals* CommsApi::attachSignals(uint64_t id, const EcuCommsSignals& signals) {
-    return checkedEngine().attachSignals(id, signals);
-}
-
-uint64_t CommsApi::queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) {
-    return checkedEngine().queueMessage(message, maxRetries, chunkLimit);
-}
-
-void CommsApi::changeBaudRate(unsigned rate) {
-    checkedEngine().changeBaudRate(rate);
-}
-
-uint64_t CommsApi::identify() { return checkedEngine().identify(); }
-uint64_t CommsApi::programEe() { return checkedEngine().programEe(); }
-uint64_t CommsApi::setTransferRate(unsigned rate) { return checkedEngine().setTransferRate(rate); }
-uint64_t CommsApi::writeBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) {
-    return checkedEngine().writeBlob(blob, std::move(data));
-}
-uint64_t CommsApi::readBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data) {
-    return checkedEngine().readBlob(blob, std::move(data));
-}
-uint64_t CommsApi::readSecurityStatus() { return checkedEngine().readSecurityStatus(); }
-uint64_t CommsApi::sendPassword(const std::string& password) { return checkedEngine().sendPassword(password); }
-uint64_t CommsApi::clearPassword() { return checkedEngine().clearPassword(); }
-uint64_t CommsApi::destroySecureCalibration() { return checkedEngine().destroySecureCalibration(); }
-uint64_t CommsApi::programFirmwareFin(const vorn::String& path, bool unused) {
-    return checkedEngine().programFirmwareFin(path, unused);
-}
-uint64_t CommsApi::programFirmwareBin(const vorn::String& path) { return checkedEngine().programFirmwareBin(path); }
-uint64_t CommsApi::downloadInternalLog(const vorn::String& path, bool option) {
-    return checkedEngine().downloadInternalLog(path, option);
-}
-uint64_t CommsApi::eraseLog() { return checkedEngine().eraseLog(); }
-
-uint64_t CommsApi::readCalibration(ICalibration* calibration) { return checkedEngine().readCalibration(calibration); }
-
-uint64_t CommsApi::writeCalibration(ICalibration* calibration, bool afterClear) {
-    return checkedEngine().writeCalibration(calibration, afterClear);
-}
-
-uint64_t CommsApi::clearCalibration(ICalibration* calibration) { return checkedEngine().clearCalibration(calibration); }
-
-uint64_t CommsApi::downloadUnsecureData(ICalibration* calibration) {
-    return checkedEngine().downloadUnsecureData(calibration);
-}
-uint64_t CommsApi::downloadBootloaderFin(const vorn::String& path) {
-    return checkedEngine().downloadBootloaderFin(path);
-}
-uint64_t CommsApi::downloadApplicationFin(const vorn::String& path) {
-    return checkedEngine().downloadApplicationFin(path);
-}
-uint64_t CommsApi::downloadCoProcessorBootloader(const vorn::String& path) {
-    return checkedEngine().downloadCoProcessorBootloader(path);
-}
-uint64_t CommsApi::downloadCoProcessorApplication(const vorn::String& path) {
-    return checkedEngine().downloadCoProcessorApplication(path);
-}
-uint64_t CommsApi::uploadEngineHistoryLog(const vorn::String& path) {
-    return checkedEngine().uploadEngineHistoryLog(path);
-}
-uint64_t CommsApi::downloadEngineHistoryLog(const vorn::String& path) {
-    return checkedEngine().downloadEngineHistoryLog(path);
-}
-uint64_t CommsApi::writeEcuFile(int fileType, const vorn::String& path) {
-    return checkedEngine().writeEcuFile(fileType, path);
-}
-uint64_t CommsApi::readEcuFile(int fileType, const vorn::String& path) {
-    return checkedEngine().readEcuFile(fileType, path);
-}
-uint64_t CommsApi::readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) {
-    return checkedEngine().readEcuFileRange(fileType, path, offset, length);
-}
-uint64_t CommsApi::controlCommand(int fileType) { return checkedEngine().controlCommand(fileType); }
-
 uint64_t CommsApi::resumeOpenConnection() {
     return m_engine ? m_engine->resumeOpenConnection() : 0;
-}
-
-unsigned CommsApi::definitionTransferRate() {
-    return m_engine ? m_engine->definitionTransferRate() : 0;
-}
-
-unsigned CommsApi::transferRate() {
-    return m_engine ? m_engine->transferRate() : 0;
-}
-
-double CommsApi::operationsPerSecond() {
-    return m_engine ? m_engine->operationsPerSecond() : 0;
-}
-
-void CommsApi::cancelRequest(uint64_t id) {
-    if (m_engine) m_engine->cancelRequest(id);
-}
-
-void CommsApi::setBatching(bool on) {
-    if (m_engine) m_engine->setBatching(on);
-}
-
-bool CommsApi::isPassive() {
-    return m_engine ? m_engine->isPassive() : false;
 }
 
 void CommsApi::requestPump() {

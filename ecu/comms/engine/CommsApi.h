@@ -80,45 +80,11 @@ public:
     void removeCommsHandler(ICommsHandler* handler);
     bool anyHandlerActive() const;
 
-    // ---- checked forwarding: throws without an engine ----
-    EcuCommsSignals* attachSignals(uint64_t id, const EcuCommsSignals& signals) override;
-    uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) override;
-    void changeBaudRate(unsigned rate);
-    uint64_t identify() override;
-    uint64_t programEe();
-    uint64_t setTransferRate(unsigned rate);
-    uint64_t writeBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data);
-    uint64_t readBlob(const Vyn::Blob& blob, std::shared_ptr<std::vector<uint8_t>> data);
-    uint64_t readSecurityStatus() override;
-    uint64_t sendPassword(const std::string& password) override;
-    uint64_t clearPassword() override;
-    uint64_t destroySecureCalibration() override;
-    uint64_t programFirmwareFin(const vorn::String& path, bool unused) override;
-    uint64_t programFirmwareBin(const vorn::String& path) override;
-    uint64_t downloadInternalLog(const vorn::String& path, bool option) override;
-    uint64_t eraseLog() override;
-    uint64_t downloadBootloaderFin(const vorn::String& path) override;
-    uint64_t downloadApplicationFin(const vorn::String& path) override;
-    uint64_t downloadCoProcessorBootloader(const vorn::String& path) override;
-    uint64_t downloadCoProcessorApplication(const vorn::String& path) override;
-    uint64_t uploadEngineHistoryLog(const vorn::String& path) override;
-    uint64_t downloadEngineHistoryLog(const vorn::String& path) override;
-    uint64_t writeEcuFile(int fileType, const vorn::String& path) override;
-    uint64_t readEcuFile(int fileType, const vorn::String& path) override;
-    uint64_t readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) override;
-    uint64_t controlCommand(int fileType) override;
-    uint64_t readCalibration(ICalibration* calibration) override;
-    uint64_t writeCalibration(ICalibration* calibration, bool afterClear) override;
-    uint64_t clearCalibration(ICalibration* calibration) override;
-    uint64_t downloadUnsecureData(ICalibration* calibration) override;
-    // ---- quiet forwarding: nothing without an engine ----
+    // ---- forwarding ----
+    // The session's requests (EcuRequests) go to the engine; without one
+    // they throw vorn::InternalException "Comms protocol layer not
+    // created", and the quiet ones do nothing. Quiet too:
     uint64_t resumeOpenConnection();
-    unsigned definitionTransferRate();
-    unsigned transferRate();
-    double operationsPerSecond();
-    void cancelRequest(uint64_t id) override;
-    void setBatching(bool on);
-    bool isPassive();
 
     // ---- process-wide ----
     static void requestPump();
@@ -136,8 +102,10 @@ public:
     // pump.
     static void markPumpRequested();
 
+protected:
+    EcuRequests* requestTarget() const override { return m_engine.get(); }
+
 private:
-    Comms& checkedEngine() const;
     std::shared_ptr<CommsFactory> factoryFor(const EcuPortDescription& port) const;
 
     std::unique_ptr<Comms> m_engine;

@@ -18,6 +18,7 @@
 #include "ecu/comms/requests/RwRequest.h"
 #include "ecu/comms/requests/SecurityRequest.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/session/EcuComms.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/services/system/DeviceChangeWatcher.h"
@@ -70,8 +71,10 @@ namespace comms {
 void narrowConnectionLengths(ConnectionProtocol& protocol, uint32_t maxPacketSize);
 }  // namespace comms
 
-// The engine interface the facade forwards to.
-class Comms : public vorn::GuardedObject {
+// The engine interface the facade forwards to: the session's requests
+// (EcuRequests, which the engine implements) and what only the engine's
+// owner and the connect transaction ask of it.
+class Comms : public vorn::GuardedObject, public EcuRequests {
 public:
     ~Comms() override;
 
@@ -80,20 +83,11 @@ public:
     virtual void onEcuDefinitionLoaded(Vyn* definition) = 0;
     virtual ConnectionProtocol protocol() = 0;
     virtual void setBaudRateDetection(bool on) = 0;
-    virtual void changeBaudRate(unsigned rate) = 0;
-    virtual unsigned transferRate() = 0;
-    virtual unsigned definitionTransferRate() = 0;
     virtual void resetThrottle() = 0;
-    virtual double operationsPerSecond() = 0;
-    virtual void cancelRequest(uint64_t id) = 0;
-    virtual EcuCommsSignals* attachSignals(uint64_t id, const EcuCommsSignals& signals) = 0;
     virtual uint64_t resumeOpenConnection() { return 0; }
     virtual uint64_t queuePriorityMessage(const CommsMessage& message, int32_t maxRetries) = 0;
-    virtual uint64_t queueMessage(const CommsMessage& message, int32_t maxRetries, int32_t chunkLimit) = 0;
     virtual void refreshDataListeners() = 0;
     virtual void processCompletions() = 0;
-    virtual void setBatching(bool on) = 0;
-    virtual bool isPassive() = 0;
     virtual void setFastestMeasurementRate(unsigned ms) = 0;
     // The write cache; without one writes are dropped and nothing is pending.
     virtual void writeCached(const EcuDataRef&, const uint8_t*) {}
@@ -103,44 +97,8 @@ public:
     virtual void setWriteCaching(bool) {}
     // Whether the data listeners' adjacent ranges may be read together.
     virtual void setReadOptimisation(bool) {}
-    // Commits the ECU's non-volatile storage; the request's id, 0 for none.
-    virtual uint64_t programEe() { return 0; }
-    // Moves the link to a new transfer rate; the request's id, 0 for none.
-    virtual uint64_t setTransferRate(unsigned) { return 0; }
-    // Moves a blob between the buffer and the ECU; the request's id, 0 for none.
-    virtual uint64_t writeBlob(const Vyn::Blob&, std::shared_ptr<std::vector<uint8_t>>) { return 0; }
-    virtual uint64_t readBlob(const Vyn::Blob&, std::shared_ptr<std::vector<uint8_t>>) { return 0; }
-    // Whole-calibration transfers and the unsecure-data read into a
-    // calibration; the request's id, 0 for none.
-    virtual uint64_t readCalibration(ICalibration*) { return 0; }
-    virtual uint64_t writeCalibration(ICalibration*, bool) { return 0; }
-    virtual uint64_t clearCalibration(ICalibration*) { return 0; }
-    virtual uint64_t downloadUnsecureData(ICalibration*) { return 0; }
-
-    // ---- identification, security and block transfers ----
-    virtual uint64_t identify() = 0;
-    virtual uint64_t readSecurityStatus() = 0;
-    // The password as the user typed it, in narrow text.
-    virtual uint64_t sendPassword(const std::string& password) = 0;
-    virtual uint64_t clearPassword() = 0;
-    virtual uint64_t destroySecureCalibration() = 0;
-    // The second argument is ignored.
-    virtual uint64_t programFirmwareFin(const vorn::String& path, bool unused) = 0;
+    // programFirmwareFin on an engine made for the recovery of an ECU.
     virtual uint64_t programFirmwareFinForRecovery(const vorn::String& path, bool flag) = 0;
-    virtual uint64_t programFirmwareBin(const vorn::String& path) = 0;
-    virtual uint64_t downloadInternalLog(const vorn::String& path, bool option) = 0;
-    virtual uint64_t eraseLog() = 0;
-    virtual uint64_t downloadBootloaderFin(const vorn::String& path) = 0;
-    virtual uint64_t downloadApplicationFin(const vorn::String& path) = 0;
-    virtual uint64_t downloadCoProcessorBootloader(const vorn::String& path) = 0;
-    virtual uint64_t downloadCoProcessorApplication(const vorn::String& path) = 0;
-    virtual uint64_t uploadEngineHistoryLog(const vorn::String& path) = 0;
-    virtual uint64_t downloadEngineHistoryLog(const vorn::String& path) = 0;
-    virtual uint64_t writeEcuFile(int fileType, const vorn::String& path) = 0;
-    virtual uint64_t readEcuFile(int fileType, const vorn::String& path) = 0;
-    virtual uint64_t readEcuFileRange(int fileType, const vorn::String& path, uint64_t offset, uint64_t length) = 0;
-    // Erases the ECU file of the type.
-    virtual uint64_t controlCommand(int fileType) = 0;
 
     uint32_t status() const { return m_status; }
     const EcuIdentity& identity() const { return m_identity; }
