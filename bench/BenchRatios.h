@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <unistd.h>
 
 namespace bench {
 
@@ -21,9 +22,15 @@ struct RatioRow {
     double goal = 0;    // the most the ratio may be; 0 for none
 };
 
+// Colour codes only on a terminal: a file or a pipe gets plain text.
+inline benchmark::ConsoleReporter::OutputOptions consoleOptions() {
+    return isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                  : benchmark::ConsoleReporter::OO_Tabular;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<RatioRow> rows) : m_rows(std::move(rows)) {}
+    explicit RatioReporter(std::vector<RatioRow> rows) : ConsoleReporter(consoleOptions()), m_rows(std::move(rows)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         benchmark::ConsoleReporter::ReportRuns(runs);
