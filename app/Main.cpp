@@ -9,6 +9,9 @@ wxIMPLEMENT_APP_NO_MAIN(App);
 
 int main(int argc, char** argv) {
     wxSetAssertHandler(nullptr);
+    // A start that only packs a definition needs no display: it ends here,
+    // before the toolkit opens one.
+    if (const std::optional<int> status = App::runWithoutToolkit(argc, argv)) return *status;
     wxLog::SetLogLevel(wxLOG_Info);
     return wxEntry(argc, argv);
 }

@@ -4,8 +4,11 @@
 #include "app/core/LogFiles.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StartUpSplash.h"
+#include "ecu/definition/DefinitionArchive.h"
+#include "ecu/definition/VynFileVersion.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Logger.h"
@@ -20,12 +23,21 @@
 #include "framework/platform/TerminationRequests.h"
 #include "framework/services/shell/Elevation.h"
 
+#include <wx/filename.h>
+#include <wx/init.h>
 #include <wx/log.h>
 #include <wx/tooltip.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
+#include <string>
+
+#include <strings.h>
 
 using namespace vorn;
 namespace crashreporter = vorn::platform::crashreporter;
@@ -94,13 +106,14 @@ bool App::OnInit() {
     m_interactive = !switches.automation();
     g_comAutomationMode = switches.automation();
     // The desktop's end-of-session request closes the main frame as its
-    // close box would. Installed before the frame is shown, so that a
-    // request arriving as soon as the window appears is not the default,
-    // fatal one; the close runs from the event loop, once the frame exists.
+    // close box would, after ending any box it shows. Installed before the
+    // frame is shown, so that a request arriving as soon as the window
+    // appears is not the default, fatal one; the close runs from the event
+    // loop, once the frame exists.
     platform::installTerminationHandler([](int signal) {
         postDelegate([signal] {
             logging::info(String::Format("Close requested by signal %d", signal));
-            if (AppMainFrame* frame = AppMainFrame::instance()) frame->Close(false);
+            if (App* app = App::instance()) app->requestClose();
         });
     });
     try {
@@ -125,14 +138,8 @@ bool App::OnInit() {
 }
 
 bool App::runSwitches(const StartSwitches& switches) {
-    if (switches.packEcuDefinition) {
-        if (!switches.packArguments) {
-            writeError("Invalid number of arguments");
-            return false;
-        }
-        packEcuDefinition(switches.packSource, switches.packDestination);
-        return false;
-    }
+    // Packing ran, and the process ended, before the toolkit started.
+    if (switches.packEcuDefinition) return false;
     if (switches.embedding) logging::info(String("COM Embedding"));
     if (switches.automated) logging::info(String("COM Automated"));
     // The automation server is not part of this program yet: the
@@ -150,17 +157,120 @@ bool App::runSwitches(const StartSwitches& switches) {
     return true;
 }
 
+std::optional<int> App::runWithoutToolkit(int argc, char** argv) {
+    bool packing = false;
+    for (int i = 1; i < argc && !packing; ++i) packing = strncasecmp(argv[i], "--pack-ecudef", 13) == 0;
+    if (!packing) return std::nullopt;
+    // File names are in the user's encoding, which the toolkit would have
+    // taken from the environment when it started.
+    std::setlocale(LC_CTYPE, "");
+    std::vector<String> arguments;
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    const StartSwitches switches = parseStartSwitches(arguments);
+
+    // The toolkit's base alone, which opens no display.
+    wxApp::SetInstance(new wxAppConsole);
+    int toolkitArgc = argc;
+    if (!wxEntryStart(toolkitArgc, argv)) {
+        writeError("The toolkit could not be initialised");
+        return 255;
+    }
+    crashreporter::setFlushHook(&flushLog);
+    crashreporter::install();
+    initAppFolder();
+    try {
+        setUpLogging([] { vorn::gui::wx::App::logSystemInfo(String(displayName()), versionText()); });
+    } catch (const std::exception& e) {
+        // The archive does not need the log.
+        writeError((std::string("No diagnostic log: ") + e.what()).c_str());
+    }
+    installUnhandledExceptionLogging();
+    int status = 255;
+    if (!switches.packArguments)
+        writeError("Invalid number of arguments");
+    else if (packEcuDefinition(switches.packSource, switches.packDestination))
+        status = 0;
+    logging::flush();
+    crashreporter::uninstall();
+    wxEntryCleanup();
+    return status;
+}
+
+namespace {
+
+// An error text as a terminal can show it: control characters and bytes
+// that are not UTF-8 text (what a binary file fed to a reader may leave
+// in its message) become "?".
+std::string printable(const std::string& text) {
+    const std::wstring decoded = String::FromUTF8(text.c_str(), text.size()).ToStdWstring();
+    std::string out;
+    if (decoded.empty() && !text.empty()) {
+        for (unsigned char c : text) out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+        return out;
+    }
+    std::wstring clean;
+    for (wchar_t c : decoded) clean += c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD ? L'?' : c;
+    return String(clean).utf8_string();
+}
+
+// A definition archive is recognised by its header, whatever its name.
+bool isDefinitionArchiveFile(const String& path) {
+    try {
+        TFileStream stream(path.ToStdWstring(), StreamOpenMode::Read | StreamOpenMode::Share);
+        vorncom::EcuDefArchiveReader reader(stream, false);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// An A2L file by its name, or a VYN definition by its header: anything else
+// would only make the reader quote the file's first bytes back.
+bool looksLikeDefinitionSource(const String& path) {
+    if (wxFileName(path).GetExt().Lower() == "a2l") return true;
+    try {
+        TFileStream stream(path.ToStdWstring(), StreamOpenMode::Read | StreamOpenMode::Share);
+        uint8_t header[vorncom::kVynHeaderSize] = {};
+        const uint64_t size = std::min<uint64_t>(stream.size(), sizeof header);
+        if (size > 0) stream.read(header, static_cast<uint32_t>(size));
+        // A header naming a version that cannot be read is still a VYN
+        // file: the reader says which version it names.
+        static const char kVynStart[] = "VORN INI File";
+        return vorncom::detectVynVersion(header, size) != vorncom::kVynVersionUnknown ||
+               (size >= sizeof kVynStart - 1 && std::memcmp(header, kVynStart, sizeof kVynStart - 1) == 0);
+    } catch (const std::exception&) {
+        return true;  // the reader reports what it cannot open
+    }
+}
+
+}  // namespace
+
 bool App::packEcuDefinition(const String& source, const String& destination) {
     if (fileExists(destination)) {
         writeError("Destination file already exists!");
         return false;
     }
-    try {
-        return vorncom::packEcuDefinition(source, destination);
-    } catch (const std::exception& e) {
-        writeError((std::string("Packing the ECU definition failed: ") + e.what()).c_str());
+    const std::string failed = "Packing the ECU definition failed: '" + source.utf8_string() + "'";
+    if (!fileExists(source)) {
+        writeError((failed + " does not exist.").c_str());
         return false;
     }
+    if (isDefinitionArchiveFile(source)) {
+        writeError((failed + " is already an ECU definition archive.").c_str());
+        return false;
+    }
+    if (!looksLikeDefinitionSource(source)) {
+        writeError((failed + " is neither a VYN definition nor an A2L file.").c_str());
+        return false;
+    }
+    try {
+        if (vorncom::packEcuDefinition(source, destination)) return true;
+        // Another program made the destination meanwhile.
+        writeError("Destination file already exists!");
+    } catch (const std::exception& e) {
+        writeError((failed + " cannot be read as an ECU definition: " + printable(e.what())).c_str());
+    }
+    return false;
 }
 
 void App::applyColourTheme() {

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -65,8 +66,13 @@ public:
     static bool isHelpGenRun();
     static bool comAutomationMode();
 
-    // The "--pack-ecudef" action; false when nothing was packed.
-    bool packEcuDefinition(const vorn::String& source, const vorn::String& destination);
+    // A start that ends before the toolkit opens a display: "--pack-ecudef"
+    // sets up the log as every start does, packs and gives the exit status
+    // (0 when the archive was written). Nothing for any other start.
+    static std::optional<int> runWithoutToolkit(int argc, char** argv);
+    // The "--pack-ecudef" action; false, with the reason on the standard
+    // error stream, when nothing was packed.
+    static bool packEcuDefinition(const vorn::String& source, const vorn::String& destination);
     void createMainFrame();
 
 private:

@@ -30,20 +30,21 @@ std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx
 
 String& lastAutomationError() { return gui::wx::automationLastError(); }
 
-int appMessageBox(const String& text, long style, wxWindow* parent) {
+int appMessageBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (inAutomationCall()) {
         lastAutomationError() = text;
         return wxID_CANCEL;
     }
-    return gui::wx::AppMessageBox(text, style | wxICON_EXCLAMATION, parent);
+    return gui::wx::AppMessageBox(text, style | wxICON_EXCLAMATION, parent, title);
 }
 
-int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons) {
+int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons,
+                const String& title) {
     if (inAutomationCall()) {
         lastAutomationError() = text;
         return wxID_CANCEL;
     }
-    return gui::wx::AppDetailedMessageBox(text, detail, wxICON_ERROR, dialogButtons(buttons));
+    return gui::wx::AppDetailedMessageBox(text, detail, wxICON_ERROR, dialogButtons(buttons), title);
 }
 
 int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskDialogButton>& buttons) {
@@ -56,9 +57,11 @@ int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskD
 
 namespace {
 
-void warnOfException(const String& message) { appMessageBox(message, wxOK); }
+// The boxes of escaping exceptions carry their own titles, not the
+// program's name alone: they say what kind of failure they report.
+void warnOfException(const String& title, const String& message) { appMessageBox(message, wxOK, nullptr, title); }
 
-int askAfterException(const String& text) {
+int askAfterException(const String& title, const String& text) {
     std::vector<gui::wx::TaskDialogButton> buttons(3);
     buttons[0].id = wxID_ABORT;
     buttons[0].label = tr("&Abort");
@@ -67,7 +70,7 @@ int askAfterException(const String& text) {
     buttons[2].id = wxID_IGNORE;
     buttons[2].label = tr("&Ignore");
     buttons[2].flags = gui::wx::TaskDialogButton::Default;
-    switch (appErrorBox(text, String(), buttons)) {
+    switch (appErrorBox(text, String(), buttons, title)) {
     case wxID_ABORT: return wxID_ABORT;
     case wxID_RETRY: return wxID_RETRY;
     // Closing the box, or a suppressed box during an automation call, tries

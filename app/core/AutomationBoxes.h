@@ -16,8 +16,10 @@ namespace vorn {
 // framework's automation error text: one string for the whole process).
 String& lastAutomationError();
 
-int appMessageBox(const String& text, long style, wxWindow* parent = nullptr);
-int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons);
+// The title is the program's name unless one is given.
+int appMessageBox(const String& text, long style, wxWindow* parent = nullptr, const String& title = String());
+int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons,
+                const String& title = String());
 int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskDialogButton>& buttons);
 
 // ResourceNotFoundException and SendDelegateFailure are the core's

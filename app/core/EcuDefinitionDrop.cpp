@@ -50,8 +50,11 @@ bool installEcuDefinitionPackage(const vorn::String& path, wxWindow* parent, boo
         return false;
     }
     if (reportSuccess) {
-        const vorn::String text =
-            vorn::String(vorn::tr("Installed ECU Definition<br/>%0")).arg(vorn::String(wxFileName(path).GetFullName()));
+        // The text is written for the notification's rich text; a message
+        // box shows plain text, so its line break becomes a plain one.
+        vorn::String pattern(vorn::tr("Installed ECU Definition<br/>%0"));
+        pattern.Replace("<br/>", "\n");
+        const vorn::String text = pattern.arg(vorn::String(wxFileName(path).GetFullName()));
         AppCustomMessageBox(text, findThemedPng(vorn::String("tick.png")), messageBoxButtons(wxOK), parent);
     }
     return true;

@@ -97,6 +97,11 @@ void setUpLogging(const std::function<void()>& systemInfo) {
     logFilePath = newLogFilePath();
     auto policy = std::make_unique<logging::FileLoggerPolicy>(logFilePath.ToStdWstring());
     logging::Logger::install(std::make_unique<logging::Logger>(std::move(policy)));
+    // Only error lines reach the file at once: whatever way the process
+    // ends normally (a start that ends early never runs the exit handling),
+    // the rest is written out when it exits.
+    static const bool flushAtExit = [] { return std::atexit([] { logging::flush(); }) == 0; }();
+    (void)flushAtExit;
     platform::crashreporter::addFile("Log File", logFilePath.utf8_string());
     if (systemInfo) systemInfo();
     delete wxLog::SetActiveTarget(new AppWxLog);

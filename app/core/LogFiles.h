@@ -37,8 +37,8 @@ protected:
 
 // The start-up's log set-up: a new file and its logger, the file attached
 // to crash reports, the toolkit's messages routed here, old files removed.
-// systemInfo writes the start-up lines between. Throws when the file cannot
-// be opened.
+// systemInfo writes the start-up lines between. The log is flushed when the
+// process exits. Throws when the file cannot be opened.
 void setUpLogging(const std::function<void()>& systemInfo);
 
 // From now on an exception that nothing caught (on any thread) writes

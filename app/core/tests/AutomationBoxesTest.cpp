@@ -15,6 +15,8 @@
 
 #include <wx/frame.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -149,6 +151,39 @@ TEST(AutomationBoxesInput, ANonFatalExceptionFromAnEventHandlerShowsItsBoxAndThe
     wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU));
     EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return after; })) << "the loop went on";
     frame->Destroy();
+    app.rethrowMainLoopExceptions = rethrow;
+}
+
+TEST(AutomationBoxesInput, TheBoxesOfEscapingExceptionsAreTitledByTheirKind) {
+    installStartUpHooks();
+    vorn::testing_support::ColourThemeMode dark(vorn::gui::wx::App::DarkColourTheme);
+    auto& app = *static_cast<vorn::gui::wx::App*>(wxTheApp);
+    const bool rethrow = app.rethrowMainLoopExceptions;
+    app.rethrowMainLoopExceptions = false;
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        int answer;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"non-fatal", [] { throw vorn::NonFatalException(String("The map is locked")); }, wxID_OK, "Error"},
+        {"standard", [] { throw std::runtime_error("index out of range"); }, wxID_IGNORE, "Unhandled exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "handler");
+        frame->Bind(wxEVT_THREAD, [&c](wxThreadEvent&) { c.raise(); });
+        String title;
+        std::vector<BoxDriver::Step> steps{[&](CustomDialog* box) { title = box->GetTitle(); }};
+        for (auto& s : BoxDriver::clickId(c.answer)) steps.push_back(s);
+        BoxDriver driver(steps);
+        wxQueueEvent(frame, new wxThreadEvent);
+        EXPECT_TRUE(vorn::testing_support::runLoopUntil(
+            [&] { return !title.empty() && BoxDriver::running() == nullptr; }, std::chrono::seconds(10)));
+        EXPECT_EQ(title, String(c.title));
+        frame->Destroy();
+    }
     app.rethrowMainLoopExceptions = rethrow;
 }
 

@@ -14,14 +14,17 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -191,6 +194,22 @@ public:
         return wxRect(x, y, attributes.width, attributes.height);
     }
 
+    // A click of the first button at a point of the window, made as the
+    // user's pointer makes it.
+    void click(Window window, int x, int y) {
+        const wxRect r = geometry(window);
+        XTestFakeMotionEvent(m_display, -1, r.x + x, r.y + y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    bool viewable(Window window) {
+        XSync(m_display, False);
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+    }
+
     wxImage capture(Window window) {
         const wxRect r = geometry(window);
         XImage* image = XGetImage(m_display, window, 0, 0, r.width, r.height, AllPlanes, ZPixmap);
@@ -217,14 +236,14 @@ class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_x.ok()) << "Xvfb did not start"; }
 
-    std::vector<std::string> environment() const {
+    std::vector<std::string> environment(bool withDisplay = true) const {
         std::vector<std::string> env;
         for (const std::string& e : VirtualDisplay::environment()) {
             const std::string name = e.substr(0, e.find('='));
             if (name == "DISPLAY" || name == "HOME" || name.rfind("XDG_", 0) == 0 || name == "ASAN_OPTIONS") continue;
             env.push_back(e);
         }
-        env.push_back("DISPLAY=" + m_x.name());
+        if (withDisplay) env.push_back("DISPLAY=" + m_x.name());
         env.push_back("HOME=" + m_home.str());
         env.push_back("XDG_CONFIG_HOME=" + m_home.file("config"));
         env.push_back("XDG_DATA_HOME=" + m_home.file("data"));
@@ -234,12 +253,12 @@ protected:
         return env;
     }
 
-    pid_t start(const std::vector<std::string>& args = {}) {
+    pid_t start(const std::vector<std::string>& args = {}, bool withDisplay = true) {
         fs::create_directories(m_home.file("run"));
         std::vector<std::string> argv{CALVIX_EXECUTABLE};
         argv.insert(argv.end(), args.begin(), args.end());
         const int err = open(m_home.file("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const pid_t pid = spawn(argv, environment(), err);
+        const pid_t pid = spawn(argv, environment(withDisplay), err);
         close(err);
         return pid;
     }
@@ -268,6 +287,47 @@ protected:
         for (std::string line; std::getline(in, line);)
             if (!line.empty()) lines.push_back(line);
         return lines;
+    }
+
+    // The whole newest log file.
+    std::string logText() const {
+        std::ifstream in(newestLog(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The program's box (a window titled with its name that belongs to
+    // another one) other than notThis; 0 when none shows within the limit.
+    Window waitForBox(Window notThis = 0, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            for (Window w : m_x.dialogsTitled("Calvix"))
+                if (w != notThis) return w;
+            std::this_thread::sleep_for(50ms);
+        }
+        return 0;
+    }
+
+    // Clicks the install prompt's command link until the prompt goes; a
+    // click that reaches the prompt before it takes input is made again.
+    bool chooseInstall(Window prompt) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!m_x.viewable(prompt)) return true;
+            const wxRect r = m_x.geometry(prompt);
+            m_x.click(prompt, r.width * 35 / 100, r.height * 43 / 100);
+            const auto end = std::chrono::steady_clock::now() + 2s;
+            while (m_x.viewable(prompt) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+        }
+        return !m_x.viewable(prompt);
+    }
+
+    // A definition package made from a small A2L file.
+    std::string makePackage(const std::string& name) {
+        m_home.put("engine.a2l", "/begin PROJECT P \"\" /begin MODULE M \"\" /begin MOD_PAR \"\" ECU \"OFFERED\" "
+                                 "/end MOD_PAR /end MODULE /end PROJECT");
+        const std::string package = m_home.file(name);
+        EXPECT_TRUE(vorncom::packEcuDefinition(vorn::String(m_home.file("engine.a2l").c_str()),
+                                               vorn::String(package.c_str())));
+        return package;
     }
 
     void setRuntimeDir() const {
@@ -357,7 +417,7 @@ TEST_F(ProgramRunTest, PackEcudefWritesTheArchiveAndIgnoresAThirdArgument) {
     const std::string destination = m_home.file("out/engine.ZolEcudef");
     const pid_t pid = start({"--pack-ecudef", m_home.file("engine.a2l"), destination, "ignored"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(255));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
     EXPECT_EQ(stderrText(), "");
     EXPECT_TRUE(m_x.mainWindows().empty());
     const vorncom::EcuIdentity identity =
@@ -518,4 +578,164 @@ TEST_F(ProgramRunTest, APackageNamedOnTheCommandLineIsOfferedForInstallation) {
     bool installing = false;
     for (const std::string& line : logLines()) installing = installing || line.find("Installing ECU definition") != std::string::npos;
     EXPECT_FALSE(installing);
+}
+
+// The desktop's close request (SIGTERM) while a box of the definition
+// install is open: the box ends as its Cancel would and the program closes
+// as usual.
+TEST_F(ProgramRunTest, SigtermWhileABoxIsOpenEndsTheBoxAndTheRunEndsWithZero) {
+    const std::string good = makePackage("engine.ecudef");
+    m_home.put("corrupt.ecudef", "not an archive at all");
+    struct Case {
+        const char* name;
+        std::string package;
+        bool install;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"the install question", good, false, nullptr},
+        {"the installed box", good, true, "Installed ECU Definition"},
+        {"the failure box", m_home.file("corrupt.ecudef"), true, "Installation Failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = start({c.package});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window";
+        const Window prompt = waitForBox();
+        ASSERT_NE(prompt, 0u) << "no install prompt";
+        if (c.install) {
+            ASSERT_TRUE(chooseInstall(prompt)) << "the prompt took no click";
+            ASSERT_NE(waitForBox(prompt), 0u) << "no box after the installation";
+        }
+        kill(pid, SIGTERM);
+        EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+        const std::vector<std::string> lines = logLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
+        const std::string log = logText();
+        EXPECT_NE(log.find("Close requested by signal 15"), std::string::npos);
+        if (c.logged)
+            EXPECT_NE(log.find(c.logged), std::string::npos);
+        else
+            EXPECT_EQ(log.find("Installing ECU definition"), std::string::npos) << "the question ended as Cancel";
+    }
+}
+
+TEST_F(ProgramRunTest, TheInstalledBoxShowsTheFileNameOnALineOfItsOwn) {
+    const std::string package = makePackage("Engine.ECUDEF");
+    const pid_t pid = start({package});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window";
+    const Window prompt = waitForBox();
+    ASSERT_NE(prompt, 0u) << "no install prompt";
+    ASSERT_TRUE(chooseInstall(prompt));
+    const Window box = waitForBox(prompt);
+    ASSERT_NE(box, 0u) << "no box after the installation";
+    m_x.sendDeleteMessage(box);
+    const auto gone = std::chrono::steady_clock::now() + 10s;
+    while (m_x.viewable(box) && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(m_x.mainWindows().size(), 1u);
+    m_x.sendDeleteMessage(m_x.mainWindows().front());
+    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    // The box logs the text it shows.
+    const std::string log = logText();
+    EXPECT_NE(log.find("Installed ECU Definition\nEngine.ECUDEF"), std::string::npos) << log;
+    EXPECT_EQ(log.find("<br/>"), std::string::npos) << "markup reached a plain box";
+}
+
+// A start that ends before the main frame still leaves its log: the
+// start-up lines and the line of its switch.
+TEST_F(ProgramRunTest, StartsThatEndEarlyWriteTheirLinesToTheLog) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"-regserver"}, "COM Regserver"},
+        {{"/unregister"}, "COM Unregister"},
+        {{"--pack-ecudef", "only-one"}, "done."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const pid_t pid = start(c.args);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(255));
+        const std::string log = logText();
+        for (const char* line : {"Calvix Version: ", "SSE2 Supported: ", "Deleting old log files...", c.line})
+            EXPECT_NE(log.find(line), std::string::npos) << line << " missing from:\n" << log;
+    }
+}
+
+// Packing runs without a display, and its exit status and message say
+// whether the archive was written.
+TEST_F(ProgramRunTest, PackingNeedsNoDisplayAndItsStatusTellsTheOutcome) {
+    fs::create_directories(m_home.file("out"));
+    m_home.put("engine.a2l", "/begin PROJECT P \"\" /begin MODULE M \"\" /begin MOD_PAR \"\" ECU \"HEADLESS\" "
+                             "/end MOD_PAR /end MODULE /end PROJECT");
+    std::string noise(4096, '\0');
+    std::mt19937 random(7);
+    for (char& c : noise) c = static_cast<char>(random());
+    m_home.put("noise.vyn", noise);
+    const std::string archive = makePackage("packed.ecudef");
+    struct Case {
+        const char* name;
+        std::string source;
+        bool packed;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"an A2L file", m_home.file("engine.a2l"), true, ""},
+        {"random bytes", m_home.file("noise.vyn"), false, "is neither a VYN definition nor an A2L file"},
+        {"an archive", archive, false, "is already an ECU definition archive"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string destination = m_home.file("out/" + std::to_string(n++) + ".ecudef");
+        const pid_t pid = start({"--pack-ecudef", c.source, destination}, false);
+        ASSERT_GT(pid, 0);
+        const std::optional<int> status = waitExit(pid, kExitLimit);
+        ASSERT_TRUE(status.has_value());
+        const std::string error = stderrText();
+        if (c.packed) {
+            EXPECT_EQ(*status, 0) << error;
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(fs::exists(destination));
+        } else {
+            EXPECT_NE(*status, 0);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_NE(error.find(c.source), std::string::npos) << "the file is named: " << error;
+            for (unsigned char b : error) EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F)) << "raw byte " << int(b);
+            EXPECT_FALSE(fs::exists(destination));
+        }
+    }
+}
+
+// Every picture a plain run shows is shipped.
+TEST_F(ProgramRunTest, ARunFindsEveryPictureItShows) {
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1));
+    const Window window = m_x.mainWindows().front();
+    // The communication state, the status bar's last pane with its
+    // picture, has been drawn once its corner shows more than one colour.
+    auto drawn = [&] {
+        const wxImage shot = m_x.capture(window);
+        if (!shot.IsOk()) return false;
+        const int w = shot.GetWidth(), h = shot.GetHeight();
+        std::set<unsigned long> colours;
+        for (int y = h - 20; y < h; ++y)
+            for (int x = w - 150; x < w; ++x)
+                colours.insert((shot.GetRed(x, y) << 16) | (shot.GetGreen(x, y) << 8) | shot.GetBlue(x, y));
+        return colours.size() > 2;
+    };
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!drawn() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(drawn()) << "the status bar was not drawn";
+    m_x.sendDeleteMessage(window);
+    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    const std::string log = logText();
+    EXPECT_NE(log.find("App::OnExit"), std::string::npos);
+    EXPECT_EQ(log.find("Resource not found"), std::string::npos) << log;
 }

@@ -21,7 +21,7 @@ target_link_libraries(calvix_icon_render PRIVATE vorn_core calvix::wx calvix::ag
 
 set(gui_icons
   arrow-down arrow-up close collapse-left cross dark-close delete error expand-right folder folder-open info plus save
-  lock search tick warning warning-overlay)
+  lock search tick warning warning-overlay connect disconnect channels go app-update)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
@@ -36,7 +36,7 @@ calvix_render_svg_icons(gui_resource_rows
 # The message-box pictures, drawn on the same view box at 48 pixels and
 # named "<name>.48x48.png".
 set(box_icon_files "")
-foreach(icon IN ITEMS warning error question info lock)
+foreach(icon IN ITEMS warning error question info lock app-update folder-open)
   list(APPEND box_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
 endforeach()
 set(box_resource_rows "")

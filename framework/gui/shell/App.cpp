@@ -16,12 +16,19 @@
 #include "framework/services/system/Registry.h"
 #include "framework/services/threads/RunnableThread.h"
 
+#include <wx/dialog.h>
 #include <wx/event.h>
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
 #include <wx/platinfo.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <gtk/gtk.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <typeinfo>
@@ -43,12 +50,12 @@ std::atomic<App*> g_app{nullptr};
 std::atomic<bool> g_relaunch{false};
 std::atomic<bool> g_relaunchElevated{false};
 
-void showWarning(const String& message) {
-    wxMessageBox(message, tr("Error"), wxOK | wxICON_WARNING, nullptr);
+void showWarning(const String& title, const String& message) {
+    wxMessageBox(message, title, wxOK | wxICON_WARNING, nullptr);
 }
 
-int askAbortRetryIgnore(const String& text) {
-    wxMessageDialog box(nullptr, text, tr("Unhandled exception"), wxYES_NO | wxCANCEL | wxICON_ERROR);
+int askAbortRetryIgnore(const String& title, const String& text) {
+    wxMessageDialog box(nullptr, text, title, wxYES_NO | wxCANCEL | wxICON_ERROR);
     box.SetYesNoCancelLabels(tr("&Abort"), tr("&Retry"), tr("&Ignore"));
     switch (box.ShowModal()) {
     case wxID_NO: return wxID_RETRY;
@@ -62,7 +69,75 @@ App::ErrorPrompt g_errorPrompt = &askAbortRetryIgnore;
 
 }  // namespace
 
-App::App() : m_signalWindow(std::make_unique<wxEvtHandler>()) {
+// Knows the modal boxes shown (the toolkit tells every hook), and carries out
+// a close request step by step from a timer, which also runs inside the
+// boxes' loops.
+class App::CloseRequest : public wxTimer, public wxModalDialogHook {
+public:
+    explicit CloseRequest(App& app) : m_app(app) { Register(); }
+    ~CloseRequest() override {
+        Stop();
+        Unregister();
+    }
+
+    void request() {
+        m_pending = true;
+        step();
+        if (m_pending && !IsRunning()) Start(50);
+    }
+
+    void Notify() override { step(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        m_boxes.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        std::erase(m_boxes, dialog);
+        if (m_asked == dialog) m_asked = nullptr;
+    }
+
+private:
+    void step() {
+        if (!m_pending) {
+            Stop();
+            return;
+        }
+        if (!m_boxes.empty()) {
+            // Each box is asked once; its loop then returns to the one below.
+            wxDialog* box = m_boxes.back();
+            if (box != m_asked) {
+                m_asked = box;
+                endBox(box);
+            }
+            return;
+        }
+        if (wxEventLoopBase::GetActive() != m_app.GetMainLoop()) return;
+        m_pending = false;
+        Stop();
+        if (wxWindow* top = m_app.GetTopWindow()) top->Close(false);
+    }
+
+    static void endBox(wxDialog* box) {
+        // GTK runs its own message dialog, which a toolkit close does not
+        // reach: it is answered as its close button would answer it.
+        if (dynamic_cast<wxMessageDialog*>(box)) {
+            if (box->m_widget && GTK_IS_DIALOG(box->m_widget))
+                gtk_dialog_response(GTK_DIALOG(box->m_widget), GTK_RESPONSE_DELETE_EVENT);
+            return;
+        }
+        box->Close(false);
+    }
+
+    App& m_app;
+    bool m_pending = false;
+    // The modal boxes shown, innermost last, and the one asked to end.
+    std::vector<wxDialog*> m_boxes;
+    wxDialog* m_asked = nullptr;
+};
+
+App::App() : m_signalWindow(std::make_unique<wxEvtHandler>()), m_closeRequest(std::make_unique<CloseRequest>(*this)) {
     installColourServices();
     m_pool.resize(kPoolGrowth);
     m_signalWindow->Bind(VORN_EVT_CALL_QUEUE, [this](wxThreadEvent&) { runCallQueue(); });
@@ -71,6 +146,7 @@ App::App() : m_signalWindow(std::make_unique<wxEvtHandler>()) {
 }
 
 App::~App() {
+    m_closeRequest.reset();
     App* self = this;
     g_app.compare_exchange_strong(self, nullptr);
     stopRunnableThread();
@@ -201,6 +277,10 @@ void App::stopRunnableThread() {
     if (m_worker) m_worker->requestStop();
 }
 
+void App::requestClose() {
+    if (m_closeRequest) m_closeRequest->request();
+}
+
 void App::requestRestart() {
     wxWindow* top = GetTopWindow();
     if (top && top->Close(false)) g_relaunch.store(true);
@@ -232,10 +312,12 @@ void App::relaunchIfRequested() {
     }
 }
 
-void App::logSystemInfo() {
+void App::logSystemInfo() { logSystemInfo(String(GetAppDisplayName()), m_currentVersion); }
+
+void App::logSystemInfo(const String& productName, const String& version) {
     if (!logging::Logger::isInstalled()) return;
     const char* bits = sizeof(void*) == 8 ? " (64 Bit)" : " (32 Bit)";
-    logging::info(String(GetAppDisplayName()) + " Version: " + m_currentVersion + bits);
+    logging::info(productName + " Version: " + version + bits);
     const wxPlatformInfo& platform = wxPlatformInfo::Get();
     logging::info(String(platform.GetOperatingSystemFamilyName()) + " " +
                   wxString::Format("%d.%d.%d", platform.GetOSMajorVersion(), platform.GetOSMinorVersion(),
@@ -277,6 +359,8 @@ void App::saveSettings() {
 }
 
 void App::CleanUp() {
+    // Its timer must not outlive the toolkit.
+    m_closeRequest.reset();
     wxApp::CleanUp();
     AnimTimer::shutdownAll();
 }
@@ -300,7 +384,7 @@ void App::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEve
     try {
         wxApp::CallEventHandler(handler, functor, event);
     } catch (const NonFatalException& e) {
-        g_warningPrompt(e.message());
+        g_warningPrompt(tr("Error"), e.message());
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -309,7 +393,7 @@ void App::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEve
                                "Ignore tries to continue.")
                                 .arg(String(e.what()))
                                 .arg(String(typeid(e).name()));
-        switch (g_errorPrompt(text)) {
+        switch (g_errorPrompt(tr("Unhandled exception"), text)) {
         case wxID_RETRY:
             if (wxWindow* top = GetTopWindow()) top->Destroy();
             break;
@@ -322,9 +406,12 @@ void App::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEve
 }
 
 int App::FilterEvent(wxEvent& event) {
-    // The list may change while a listener runs.
+    // The list may change while a listener runs: a listener removed meanwhile
+    // (a popup dismissed by an earlier one) may already be gone and is not
+    // asked; one added meanwhile waits for the next event.
     const std::vector<Listener> listeners = m_listeners;
     for (const Listener& listener : listeners) {
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) continue;
         const int result = listener.handler(listener.context, event);
         if (result != -1) return result;
     }

@@ -87,6 +87,13 @@ public:
     // Asks the worker thread, when there is one, to stop.
     void stopRunnableThread();
 
+    // Asks the top window to close as its close box would (a close it may
+    // veto), as the desktop does at the end of a session. A modal box runs a
+    // loop of its own inside the main one and would be destroyed under it:
+    // the boxes shown are ended first, innermost first, each as its Cancel
+    // would end it, and the top window is asked once control is back in the
+    // main loop.
+    void requestClose();
     // Asks the top window to close; when it agrees, the program is started
     // again once this object is destroyed.
     void requestRestart();
@@ -97,8 +104,10 @@ public:
     static bool relaunchElevatedRequested();
 
     // The start-up lines of the diagnostic log (product, version, system,
-    // processor features).
+    // processor features). The static form serves a run that ends before
+    // the application object exists.
     void logSystemInfo();
+    static void logSystemInfo(const String& productName, const String& version);
 
     // Slots for the program's application class.
     virtual void closeSplash() {}
@@ -114,11 +123,13 @@ public:
     const String& lastRunVersion() const { return m_lastRunVersion; }
     const String& currentVersion() const { return m_currentVersion; }
 
-    // How an escaping exception is shown. The warning answers nothing; the
-    // error prompt answers wxID_ABORT, wxID_RETRY or wxID_IGNORE. Tests
-    // replace them; null puts the message boxes back.
-    using WarningPrompt = void (*)(const String& message);
-    using ErrorPrompt = int (*)(const String& text);
+    // How an escaping exception is shown, with the box's title ("Error" for
+    // the warning, "Unhandled exception" for the error). The warning answers
+    // nothing; the error prompt answers wxID_ABORT, wxID_RETRY or
+    // wxID_IGNORE. The program and tests replace them; null puts the
+    // toolkit's message boxes back.
+    using WarningPrompt = void (*)(const String& title, const String& message);
+    using ErrorPrompt = int (*)(const String& title, const String& text);
     static void setExceptionPrompts(WarningPrompt warning, ErrorPrompt error);
 
     // Rethrown by OnExceptionInMainLoop (the program ends) unless cleared.
@@ -141,6 +152,7 @@ protected:
     void onTopWindowEvent(wxEvent& event);
 
 private:
+    class CloseRequest;
     struct QueuedCall {
         SignalProxy<> signal;
         // The signal's identity while it lives.
@@ -169,6 +181,7 @@ private:
     String m_currentVersion;
     int m_colourThemeMode = NoColourTheme;
     std::unique_ptr<RunnableThread> m_worker;
+    std::unique_ptr<CloseRequest> m_closeRequest;
 };
 
 }  // namespace vorn::gui::wx

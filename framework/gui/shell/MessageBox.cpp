@@ -121,7 +121,24 @@ Icon messageBoxArt(long iconKind) {
     return bitmap.IsOk() ? Icon(bitmap) : Icon();
 }
 
-int AppMessageBox(const String& text, long style, wxWindow* parent) {
+namespace {
+
+int showCustomBox(const String& text, const Icon& icon, const std::vector<CustomDialogButton>& buttons,
+                  wxWindow* parent, const String& shownTitle) {
+    closeSplash();
+    if (!parent) parent = topWindow();
+    auto* dialog = new CustomDialog(parent, shownTitle, text);
+    if (icon.hasSource()) dialog->addImage(icon);
+    dialog->addButtons(buttons);
+    dialog->CentreOnParent(wxBOTH);
+    const int result = dialog->ShowModal();
+    dialog->Destroy();
+    return result;
+}
+
+}  // namespace
+
+int AppMessageBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (hasBit(style, wxICON_ERROR))
         logging::error(String("AppMessageBox: Error: ") + text);
     else if (hasBit(style, wxICON_EXCLAMATION))
@@ -132,11 +149,13 @@ int AppMessageBox(const String& text, long style, wxWindow* parent) {
     if (App::isDarkTheme()) {
         const String iconName = messageBoxIconName(style);
         const Icon icon = iconName.empty() ? Icon() : findThemedPng(iconName);
-        return AppCustomMessageBox(text, icon, messageBoxButtons(style), parent, appName());
+        if (title.empty()) return AppCustomMessageBox(text, icon, messageBoxButtons(style), parent, appName());
+        logging::info(String("AppCustomMessageBox: ") + title + ": " + text);
+        return showCustomBox(text, icon, messageBoxButtons(style), parent, title);
     }
     closeSplash();
     if (!parent) parent = topWindow();
-    wxMessageDialog dialog(parent, text, appName(), style);
+    wxMessageDialog dialog(parent, text, title.empty() ? appName() : title, style);
     // Disabling every other window keeps clicks away from them while the
     // box waits, as a modal box does on every platform; the parent stays
     // enabled so the box can be owned by it.
@@ -147,15 +166,7 @@ int AppMessageBox(const String& text, long style, wxWindow* parent) {
 int AppCustomMessageBox(const String& text, const Icon& icon, const std::vector<CustomDialogButton>& buttons,
                         wxWindow* parent, const String& title) {
     logging::info(String("AppCustomMessageBox: ") + title + ": " + text);
-    closeSplash();
-    if (!parent) parent = topWindow();
-    auto* dialog = new CustomDialog(parent, messageBoxTitle(title), text);
-    if (icon.hasSource()) dialog->addImage(icon);
-    dialog->addButtons(buttons);
-    dialog->CentreOnParent(wxBOTH);
-    const int result = dialog->ShowModal();
-    dialog->Destroy();
-    return result;
+    return showCustomBox(text, icon, buttons, parent, messageBoxTitle(title));
 }
 
 int AppCustomMessageBox(const String& text, long iconKind, const std::vector<CustomDialogButton>& buttons) {
@@ -163,11 +174,11 @@ int AppCustomMessageBox(const String& text, long iconKind, const std::vector<Cus
 }
 
 int AppDetailedMessageBox(const String& text, const String& details, const Icon& icon,
-                          const std::vector<CustomDialogButton>& buttons) {
+                          const std::vector<CustomDialogButton>& buttons, const String& title) {
     logging::info(String("AppDetailedMessageBox: ") + text);
     closeSplash();
     wxWindow* parent = topWindow();
-    auto* dialog = new CustomDialog(parent, appName(), text);
+    auto* dialog = new CustomDialog(parent, title.empty() ? appName() : title, text);
     if (icon.hasSource()) dialog->addImage(icon);
     if (!details.empty()) {
         dialog->addContentSizer(1, wxEXPAND | wxALL);
@@ -187,8 +198,8 @@ int AppDetailedMessageBox(const String& text, const String& details, const Icon&
 }
 
 int AppDetailedMessageBox(const String& text, const String& details, long iconKind,
-                          const std::vector<CustomDialogButton>& buttons) {
-    return AppDetailedMessageBox(text, details, messageBoxArt(iconKind), buttons);
+                          const std::vector<CustomDialogButton>& buttons, const String& title) {
+    return AppDetailedMessageBox(text, details, messageBoxArt(iconKind), buttons, title);
 }
 
 namespace msgbox {

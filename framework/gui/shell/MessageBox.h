@@ -26,17 +26,20 @@ std::vector<CustomDialogButton> messageBoxButtons(long style);
 String messageBoxIconName(long style);
 
 // Logs the text, then shows it: in the dark theme as a custom dialog, else
-// as the toolkit's message dialog with every other window disabled.
-int AppMessageBox(const String& text, long style, wxWindow* parent = nullptr);
+// as the toolkit's message dialog with every other window disabled. The
+// title is the application's name unless one is given, which is then shown
+// as it stands.
+int AppMessageBox(const String& text, long style, wxWindow* parent = nullptr, const String& title = String());
 int AppCustomMessageBox(const String& text, const Icon& icon, const std::vector<CustomDialogButton>& buttons,
                         wxWindow* parent = nullptr, const String& title = String());
 // The toolkit's art for the icon kind (wxICON_ERROR, ...), the top window
 // as parent, no title of its own.
 int AppCustomMessageBox(const String& text, long iconKind, const std::vector<CustomDialogButton>& buttons);
+// Titled as AppMessageBox is.
 int AppDetailedMessageBox(const String& text, const String& details, const Icon& icon,
-                          const std::vector<CustomDialogButton>& buttons);
+                          const std::vector<CustomDialogButton>& buttons, const String& title = String());
 int AppDetailedMessageBox(const String& text, const String& details, long iconKind,
-                          const std::vector<CustomDialogButton>& buttons);
+                          const std::vector<CustomDialogButton>& buttons, const String& title = String());
 
 // The title a box shows for the given title.
 String messageBoxTitle(const String& title);

@@ -119,7 +119,7 @@ struct HandOffCase {
 };
 
 String g_lastError;
-int answerIgnore(const String& text) {
+int answerIgnore(const String&, const String& text) {
     g_lastError = text;
     return wxID_IGNORE;
 }
@@ -210,6 +210,46 @@ TEST(AppListeners, NewestFirstHeldOnceAndTheFirstAnswerWins) {
     EXPECT_TRUE(log.empty());
 }
 
+// A listener that removes another one as it runs, as a popup's dismissal
+// destroys a window whose listener comes later in the same pass.
+struct Dismissing {
+    std::vector<std::string> log;
+    std::unique_ptr<std::string> victimState = std::make_unique<std::string>("alive");
+    App::Listener victim{};
+    App::Listener self{};
+};
+int dismissingListener(void* context, wxEvent&) {
+    auto* d = static_cast<Dismissing*>(context);
+    d->log.push_back("dismiss");
+    app().removeListener(d->victim);
+    d->victimState.reset();  // what the removed listener's context pointed to is gone
+    return -1;
+}
+int victimListener(void* context, wxEvent&) {
+    auto* d = static_cast<Dismissing*>(context);
+    d->log.push_back(d->victimState ? "victim " + *d->victimState : "victim called after its removal");
+    return -1;
+}
+int trailingListener(void* context, wxEvent&) {
+    static_cast<Dismissing*>(context)->log.push_back("trailing");
+    return -1;
+}
+
+TEST(AppListeners, AListenerRemovedDuringAPassIsNotAskedInThatPass) {
+    Dismissing d;
+    d.victim = {&d, &victimListener};
+    d.self = {&d, &dismissingListener};
+    const App::Listener trailing{&d, &trailingListener};
+    app().addListener(trailing);
+    app().addListener(d.victim);
+    app().addListener(d.self);  // asked first
+    wxCommandEvent event(wxEVT_BUTTON);
+    EXPECT_EQ(app().FilterEvent(event), -1);
+    EXPECT_EQ(d.log, (std::vector<std::string>{"dismiss", "trailing"}));
+    app().removeListener(d.self);
+    app().removeListener(trailing);
+}
+
 TEST(AppFocus, FocusChangedCarriesThePreviousWindowFirst) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "focus");
     auto* one = new wxWindow(frame, wxID_ANY);
@@ -258,10 +298,16 @@ TEST(AppTheme, BordersFollowTheTheme) {
     app().setColourThemeMode(before);
 }
 
-String g_warning;
-void recordWarning(const String& message) { g_warning = message; }
+String g_warning, g_warningTitle, g_errorTitle;
+void recordWarning(const String& title, const String& message) {
+    g_warningTitle = title;
+    g_warning = message;
+}
 int g_answer = wxID_IGNORE;
-int answer(const String&) { return g_answer; }
+int answer(const String& title, const String&) {
+    g_errorTitle = title;
+    return g_answer;
+}
 
 TEST(AppExceptions, HandlersThrowingAreShownOrPassedOnByKind) {
     App::setExceptionPrompts(&recordWarning, &answer);
@@ -273,8 +319,10 @@ TEST(AppExceptions, HandlersThrowingAreShownOrPassedOnByKind) {
     };
     EXPECT_NO_THROW(call([] { throw NonFatalException(String("Disk is full")); }));
     EXPECT_EQ(g_warning, String("Disk is full"));
+    EXPECT_EQ(g_warningTitle, String("Error"));
     g_answer = wxID_IGNORE;
     EXPECT_NO_THROW(call([] { throw std::runtime_error("ignored"); }));
+    EXPECT_EQ(g_errorTitle, String("Unhandled exception"));
     EXPECT_THROW(call([] { throw std::bad_alloc(); }), std::bad_alloc);
     EXPECT_THROW(call([] { throw 42; }), int);
     App::setExceptionPrompts(nullptr, nullptr);
