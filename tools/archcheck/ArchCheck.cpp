@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -64,6 +65,35 @@ std::string readFile(const fs::path& p) {
 
 bool isTestPath(const std::string& rel) { return rel.rfind("tests/", 0) == 0 || rel.find("/tests/") != std::string::npos; }
 
+// The folder whose tests a test path belongs to ("lib/base" for
+// "lib/base/tests/Fixture.h").
+std::string testOwner(const std::string& rel) {
+    if (rel.rfind("tests/", 0) == 0)
+        return {};
+    return rel.substr(0, rel.find("/tests/"));
+}
+
+// The folder of the test program that a folder's tests belong to: the
+// nearest folder at or above it with a CMakeLists.txt (a parent's file
+// compiles the tests of its sub-folders that have none).
+std::string programFolder(const fs::path& root, const std::string& owner, std::map<std::string, std::string>& cache) {
+    auto known = cache.find(owner);
+    if (known != cache.end())
+        return known->second;
+    std::string folder = owner;
+    while (!folder.empty() && !fs::is_regular_file(root / folder / "CMakeLists.txt")) {
+        const size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+    }
+    return cache[owner] = folder;
+}
+
+bool isTestSupport(const Layer& layer) {
+    const std::string suffix = "testsupport";
+    return layer.name.size() >= suffix.size() &&
+           layer.name.compare(layer.name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 bool skippedFolder(const fs::path& p) {
     const std::string name = p.filename().string();
     return name.rfind("build", 0) == 0 || name == ".git" || name == "third_party";
@@ -82,7 +112,7 @@ struct CMakeCall {
 // The calls of interest in a CMake file, with the line of each argument.
 std::vector<CMakeCall> cmakeCalls(const std::string& text) {
     static const std::set<std::string> wanted = {"calvix_library", "calvix_tests", "add_library", "add_executable",
-                                                 "target_link_libraries", "set", "list"};
+                                                 "target_link_libraries", "target_sources", "set", "list"};
     std::vector<CMakeCall> calls;
     int line = 1;
     size_t i = 0;
@@ -351,7 +381,26 @@ const Layer* LayerMap::find(const std::string& name) const {
 bool LayerMap::allows(const Layer& from, const Layer& to, bool test) const {
     if (from.name == to.name || from.mayUse.count(to.name))
         return true;
-    return test && to.name == "testsupport";
+    if (!test)
+        return false;
+    if (to.name == "testsupport")
+        return true;
+    // A test-support layer of its own (the shared fixtures of some layers)
+    // serves the tests that could use everything it uses themselves; the
+    // depth bounds a map whose support layers use each other in a circle.
+    std::function<bool(const Layer&, int)> withinReach = [&](const Layer& support, int depth) {
+        if (depth > 16)
+            return false;
+        for (const std::string& used : support.mayUse) {
+            if (used == from.name || used == "testsupport" || from.mayUse.count(used))
+                continue;
+            const Layer* next = find(used);
+            if (!next || !isTestSupport(*next) || !withinReach(*next, depth + 1))
+                return false;
+        }
+        return true;
+    };
+    return isTestSupport(to) && withinReach(to, 0);
 }
 
 LayerMap parseLayerTable(const std::string& markdown) {
@@ -491,6 +540,7 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
     static const std::regex stringsAndComments(R"re("([^"\\]|\\.)*"|//.*$)re");
 
     static const std::regex include(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
+    std::map<std::string, std::string> programs;
     for (const fs::path& p : sources) {
         const std::string rel = fs::relative(p, root).generic_string();
         const Layer* from = map.layerOfPath(rel);
@@ -542,10 +592,13 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
             const Layer* to = map.layerOfPath(target);
             if (to && !map.allows(*from, *to, test))
                 findings.push_back({rel, lineNo, from->name + " may not use " + to->name + " (" + name + ")"});
-            // Shared test code lives in the test-support folder, not in
+            // Shared test code lives in the test-support folders, not in
             // another folder's tests.
-            if (from->name == "testsupport" && !test && isTestPath(target))
-                findings.push_back({rel, lineNo, "testsupport may not use a folder's tests (" + name + ")"});
+            if (isTestSupport(*from) && !test && isTestPath(target))
+                findings.push_back({rel, lineNo, from->name + " may not use a folder's tests (" + name + ")"});
+            if (test && isTestPath(target) && testOwner(target) != testOwner(rel) &&
+                programFolder(root, testOwner(target), programs) != programFolder(root, testOwner(rel), programs))
+                findings.push_back({rel, lineNo, "a test may not use another folder's tests (" + name + ")"});
         }
     }
 
@@ -607,6 +660,34 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
                     findings.push_back({file.rel, call.args[i].line,
                                         "target " + call.args[0].text + " has two sources named " + stem + " (" +
                                             it->second + ", " + a + ")"});
+            }
+        }
+    }
+    // A program compiles its own folder's test sources (with those of
+    // sub-folders that have no CMake file); what several share is a
+    // test-support target it links.
+    for (const Parsed& file : parsed) {
+        const fs::path folder = fs::path(file.rel).parent_path();
+        for (const CMakeCall& call : file.calls) {
+            if (call.args.empty() || (!definesTarget(call) && call.command != "target_sources"))
+                continue;
+            for (size_t i = 1; i < call.args.size(); ++i) {
+                std::string a = call.args[i].text;
+                const std::string ext = fs::path(a).extension().string();
+                if (ext != ".cpp" && ext != ".c" && ext != ".cc")
+                    continue;
+                fs::path source;
+                if (a.rfind("${CMAKE_SOURCE_DIR}/", 0) == 0)
+                    source = fs::path(a.substr(std::string("${CMAKE_SOURCE_DIR}/").size()));
+                else if (a.rfind("${CMAKE_CURRENT_SOURCE_DIR}/", 0) == 0)
+                    source = folder / a.substr(std::string("${CMAKE_CURRENT_SOURCE_DIR}/").size());
+                else
+                    source = folder / a;
+                const std::string path = source.lexically_normal().generic_string();
+                if (isTestPath(path) && programFolder(root, testOwner(path), programs) != folder.generic_string())
+                    findings.push_back({file.rel, call.args[i].line,
+                                        "target " + call.args[0].text + " compiles another folder's test source (" +
+                                            a + ")"});
             }
         }
     }

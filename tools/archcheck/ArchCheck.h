@@ -34,7 +34,9 @@ struct LayerMap {
     const Layer* layerOfPath(const std::string& relativePath) const;
     const Layer* layerOfTarget(const std::string& target) const;
     const Layer* find(const std::string& name) const;
-    // Whether code of `from` may use `to`; tests may also use "testsupport".
+    // Whether code of `from` may use `to`. Tests may also use "testsupport",
+    // and a test-support layer (a name ending in "testsupport") when
+    // everything it may use is within their own reach.
     bool allows(const Layer& from, const Layer& to, bool test) const;
 };
 
@@ -51,9 +53,10 @@ LayerMap parseLayerTable(const std::string& markdown);
 
 // Checks the tree below root against the map: includes (quoted, in angle
 // brackets or relative), links (also through CMake variables), members of a
-// class defined in another layer than the class, the owned namespaces, and
-// test support that reaches into a folder's tests. Folders named build*,
-// .git and third_party are skipped.
+// class defined in another layer than the class, the owned namespaces,
+// test support that reaches into a folder's tests, and tests that include or
+// compile another folder's tests. Folders named build*, .git and third_party
+// are skipped.
 std::vector<Finding> checkTree(const std::filesystem::path& root, const LayerMap& map);
 
 }  // namespace archcheck

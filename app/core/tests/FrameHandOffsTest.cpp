@@ -11,7 +11,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Command.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"

@@ -8,7 +8,7 @@
 #include "ecu/definition/extension/EcuDefExtension.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/PropertyEditorHost.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"

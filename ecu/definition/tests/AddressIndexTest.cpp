@@ -2,7 +2,7 @@
 #include "ecu/definition/EcuComCodeResolver.h"
 #include "ecu/definition/MemoryRanges.h"
 #include "ecu/definition/Parameter.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/Exception.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ecu/definition/Axis.h"
 #include "ecu/definition/AxisPosition.h"
 #include "ecu/definition/Enumeration.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/Exception.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/UserScalar.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "ecu/definition/EcuString.h"
 #include "ecu/definition/LegacyComString.h"
 #include "ecu/definition/TypeDisplayName.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 
 #include <gtest/gtest.h>
 

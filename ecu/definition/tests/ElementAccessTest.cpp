@@ -1,5 +1,5 @@
 #include "ecu/definition/EcuComCode.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "ecu/session/base/SiteLocking.h"
 #include "framework/core/Exception.h"
 

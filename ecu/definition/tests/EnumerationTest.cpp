@@ -2,7 +2,7 @@
 #include "ecu/definition/FunctionString.h"
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/ArchiveXml.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 
 #include <gtest/gtest.h>
 

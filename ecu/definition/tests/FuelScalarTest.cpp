@@ -1,7 +1,7 @@
 #include "ecu/definition/FuelScalar.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Table.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/UserScalar.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/BytePack.h"
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"

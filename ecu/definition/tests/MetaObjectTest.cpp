@@ -1,7 +1,7 @@
 #include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/Visitor.h"
 #include "ecu/definition/VynObjectId.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
 

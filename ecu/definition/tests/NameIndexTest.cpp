@@ -1,6 +1,6 @@
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/NameIndex.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/Exception.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ecu/definition/PinModel.h"
 
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ecu/definition/PinoutModel.h"
 
 #include "ecu/definition/Vyn.h"
-#include "ecu/definition/tests/PinoutTestPins.h"
+#include "ecu/testsupport/definition/PinoutTestPins.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Variant.h"
 

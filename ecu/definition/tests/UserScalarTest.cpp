@@ -1,6 +1,6 @@
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/UserScalar.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/services/units/Units.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ecu/definition/WriteRawCommand.h"
 #include "ecu/definition/Parameter.h"
-#include "ecu/definition/tests/MemoryCalibration.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/MemoryCalibration.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "ecu/session/base/SiteLocking.h"
 #include "framework/core/Command.h"
 

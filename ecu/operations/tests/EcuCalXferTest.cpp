@@ -6,7 +6,7 @@
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/operations/EcuCalXfer.h"
-#include "ecu/operations/tests/FakeEcu.h"
+#include "ecu/testsupport/operations/FakeEcu.h"
 #include "ecu/session/Calibration.h"
 
 #include <gtest/gtest.h>

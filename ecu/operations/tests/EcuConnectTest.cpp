@@ -6,7 +6,7 @@
 
 #include "ecu/comms/ports/EthernetDiscovery.h"
 #include "ecu/operations/EcuConnect.h"
-#include "ecu/operations/tests/FakeEcu.h"
+#include "ecu/testsupport/operations/FakeEcu.h"
 #include "framework/core/Exception.h"
 #include "framework/services/parsers/VersionCode.h"
 

@@ -9,7 +9,7 @@
 #include "ecu/operations/EcuFiles.h"
 #include "ecu/operations/EcuFirmware.h"
 #include "ecu/operations/EcuValueOps.h"
-#include "ecu/operations/tests/FakeEcu.h"
+#include "ecu/testsupport/operations/FakeEcu.h"
 #include "ecu/session/Calibration.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"

@@ -3,7 +3,7 @@
 // report, failures that release the waiting one, abort through the chain,
 // the connection-closing flag, refused starts and exceptions.
 
-#include "ecu/operations/tests/FakeEcu.h"
+#include "ecu/testsupport/operations/FakeEcu.h"
 #include "framework/core/Exception.h"
 
 #include <gtest/gtest.h>

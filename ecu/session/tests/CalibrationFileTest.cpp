@@ -7,7 +7,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/CalibrationExceptions.h"
 #include "ecu/session/base/Corvane5.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/SaveFaults.h"
 #include "framework/testsupport/TempFolder.h"

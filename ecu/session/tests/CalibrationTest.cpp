@@ -8,7 +8,7 @@
 #include "ecu/session/CalibrationAspect.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/SiteLocking.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Exception.h"
 
 #include <gtest/gtest.h>

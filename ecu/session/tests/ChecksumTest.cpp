@@ -4,7 +4,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/CalibrationMemory.h"
 #include "ecu/session/RegionChecksumSequence.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Exception.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Exception.h"
 
 #include <gtest/gtest.h>

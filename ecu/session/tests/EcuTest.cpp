@@ -4,7 +4,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/base/CalibrationExceptions.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
 #include "framework/testsupport/TempFolder.h"

@@ -2,7 +2,7 @@
 // filter-type names.
 
 #include "ecu/session/LogMap.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "ecu/definition/KindRegistry.h"
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/definition/Visitor.h"

@@ -3,7 +3,7 @@
 #include "ecu/definition/Option.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/Corvane5.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 

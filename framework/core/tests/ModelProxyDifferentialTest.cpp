@@ -28,7 +28,7 @@
 #include "framework/core/ModelProxyHide.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/ModelProxyTree.h"
-#include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/testsupport/ProxyTestSupport.h"
 #include "framework/testsupport/DifferentialCorpus.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "framework/core/ModelProxyHide.h"
 #include "framework/core/ModelProxySort.h"
-#include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/testsupport/ProxyTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "framework/core/ModelProxyReflow.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/ModelProxyTree.h"
-#include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/testsupport/ProxyTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "framework/core/KeyboardFind.h"
 #include "framework/core/ModelProxyReflow.h"
-#include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/testsupport/ProxyTestSupport.h"
 
 #include <gtest/gtest.h>
 

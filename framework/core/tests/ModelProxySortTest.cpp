@@ -1,7 +1,7 @@
 #include "framework/core/ModelProxyHide.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/Settings.h"
-#include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/testsupport/ProxyTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "framework/core/ModelProxyTree.h"
-#include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/testsupport/ProxyTestSupport.h"
 
 #include <gtest/gtest.h>
 

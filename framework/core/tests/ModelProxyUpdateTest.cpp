@@ -7,7 +7,7 @@
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/ModelProxyTree.h"
 #include "framework/core/ProxyRowMap.h"
-#include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/testsupport/ProxyTestSupport.h"
 #include "framework/testsupport/DifferentialCorpus.h"
 
 #include <gtest/gtest.h>

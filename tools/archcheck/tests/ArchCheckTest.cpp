@@ -208,3 +208,86 @@ TEST(ArchCheckTable, NamespaceRowsNameALayer) {
     EXPECT_THROW(parseLayerTable(layers + "| Namespace | Layer |\n|---|---|\n| `x::y` | nowhere |\n"),
                  std::runtime_error);
 }
+
+// Shared fixtures of some layers: a support layer per level, the upper one
+// building on the lower one.
+const char* const kSupportMap = R"(| Layer | Folders | Targets | May use |
+|---|---|---|---|
+| base | `lib/base` | `base_lib` | |
+| upper | `lib/upper` | `upper_lib` | base |
+| top | `lib/top` | `top_lib` | upper, base |
+| testsupport | `lib/testsupport` | | base |
+| low-testsupport | `lib/support/low` | `low_support` | base, testsupport |
+| upper-testsupport | `lib/support` | `upper_support` | low-testsupport, upper, base, testsupport |
+)";
+
+TEST_F(ArchCheckTree, TestsUseASupportLayerOnlyWhenEverythingItUsesIsWithinTheirReach) {
+    write("lib/base/B.h", "#pragma once\n");
+    write("lib/upper/U.h", "#pragma once\n");
+    write("lib/upper/tests/Fixture.h", "#pragma once\n");
+    write("lib/support/low/Low.h", "#pragma once\n#include \"lib/base/B.h\"\n#include \"lib/upper/U.h\"\n");
+    write("lib/support/Upper.h", "#pragma once\n#include \"lib/support/low/Low.h\"\n#include \"lib/upper/U.h\"\n"
+                                 "#include \"lib/upper/tests/Fixture.h\"\n");
+    // Allowed: the upper and top tests reach everything the upper support
+    // uses; the base tests reach the low support.
+    write("lib/upper/tests/UTest.cpp", "#include \"lib/support/Upper.h\"\n#include \"lib/support/low/Low.h\"\n");
+    write("lib/top/tests/TTest.cpp", "#include \"lib/support/Upper.h\"\n");
+    write("lib/base/tests/BTest.cpp", "#include \"lib/support/low/Low.h\"\n#include \"lib/support/Upper.h\"\n");
+    // Product code uses no test support, not even of its own reach.
+    write("lib/upper/U.cpp", "#include \"lib/upper/U.h\"\n#include \"lib/support/Upper.h\"\n");
+    write("lib/upper/CMakeLists.txt", "calvix_library(upper_lib SOURCES U.cpp DEPS base_lib upper_support)\n"
+                                      "calvix_tests(upper_tests SOURCES tests/UTest.cpp DEPS upper_lib upper_support)\n");
+    write("lib/base/CMakeLists.txt", "calvix_tests(base_tests SOURCES tests/BTest.cpp\n  DEPS low_support upper_support)\n");
+    const auto findings = checkTree(m_dir, parseLayerTable(kSupportMap));
+    const std::string text = describe(findings);
+    for (const char* expected : {
+             "lib/base/tests/BTest.cpp:2: base may not use upper-testsupport (lib/support/Upper.h)",
+             "lib/upper/U.cpp:2: upper may not use upper-testsupport (lib/support/Upper.h)",
+             "lib/upper/CMakeLists.txt:1: upper may not link upper-testsupport (upper_support)",
+             "lib/base/CMakeLists.txt:2: base may not link upper-testsupport (upper_support)",
+             // The support's own code keeps to its row, and to no folder's tests.
+             "lib/support/low/Low.h:3: low-testsupport may not use upper (lib/upper/U.h)",
+             "lib/support/Upper.h:4: upper-testsupport may not use a folder's tests (lib/upper/tests/Fixture.h)",
+         })
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(findings.size(), 6u) << text;
+
+    const LayerMap map = parseLayerTable(kSupportMap);
+    const Layer& upperSupport = *map.find("upper-testsupport");
+    EXPECT_TRUE(map.allows(*map.find("top"), upperSupport, true));
+    EXPECT_FALSE(map.allows(*map.find("top"), upperSupport, false));
+    EXPECT_FALSE(map.allows(*map.find("base"), upperSupport, true));
+    EXPECT_TRUE(map.allows(*map.find("base"), *map.find("low-testsupport"), true));
+}
+
+TEST_F(ArchCheckTree, TestsNeitherIncludeNorCompileAnotherFoldersTests) {
+    write("lib/base/CMakeLists.txt", "calvix_library(base_lib SOURCES B.cpp)\n");
+    write("lib/base/tests/Fixture.h", "#pragma once\n");
+    write("lib/upper/tests/Own.h", "#pragma once\n");
+    write("lib/upper/tests/UTest.cpp", "#include \"lib/upper/tests/Own.h\"\n#include \"lib/base/tests/Fixture.h\"\n"
+                                       "#include \"../../base/tests/Fixture.h\"\n");
+    // A sub-folder without a CMake file is part of the folder's program; one
+    // with its own is another program.
+    write("lib/upper/part/tests/PTest.cpp", "#include \"lib/upper/tests/Own.h\"\n");
+    write("lib/upper/sub/tests/STest.cpp", "#include \"lib/upper/tests/Own.h\"\n");
+    write("lib/upper/sub/CMakeLists.txt", "calvix_tests(sub_tests SOURCES tests/STest.cpp DEPS upper_lib)\n");
+    write("lib/upper/CMakeLists.txt",
+          "calvix_tests(upper_tests SOURCES tests/UTest.cpp\n  ${CMAKE_CURRENT_SOURCE_DIR}/tests/Extra.cpp\n"
+          "  ../base/tests/Shared.cpp part/tests/PTest.cpp\n  DEPS upper_lib)\n"
+          "target_sources(upper_tests PRIVATE sub/tests/STest.cpp ${CMAKE_SOURCE_DIR}/lib/base/tests/More.cpp)\n");
+    const auto findings = check();
+    const std::string text = describe(findings);
+    for (const char* expected : {
+             "lib/upper/tests/UTest.cpp:2: a test may not use another folder's tests (lib/base/tests/Fixture.h)",
+             "lib/upper/tests/UTest.cpp:3: a test may not use another folder's tests (../../base/tests/Fixture.h)",
+             "lib/upper/sub/tests/STest.cpp:1: a test may not use another folder's tests (lib/upper/tests/Own.h)",
+             "lib/upper/CMakeLists.txt:3: target upper_tests compiles another folder's test source "
+             "(../base/tests/Shared.cpp)",
+             "lib/upper/CMakeLists.txt:5: target upper_tests compiles another folder's test source "
+             "(sub/tests/STest.cpp)",
+             "lib/upper/CMakeLists.txt:5: target upper_tests compiles another folder's test source "
+             "(${CMAKE_SOURCE_DIR}/lib/base/tests/More.cpp)",
+         })
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(findings.size(), 6u) << text;
+}

@@ -20,7 +20,7 @@
 #include "ecu/operations/EcuValueOps.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/testsupport/TempFolder.h"
-#include "ecu/operations/tests/FakeEcu.h"
+#include "ecu/testsupport/operations/FakeEcu.h"
 #include "ecu/session/Calibration.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"

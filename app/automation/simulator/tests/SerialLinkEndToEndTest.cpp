@@ -15,7 +15,7 @@
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/operations/EcuValueOps.h"
-#include "ecu/operations/tests/FakeEcu.h"
+#include "ecu/testsupport/operations/FakeEcu.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"

@@ -1,6 +1,6 @@
 #include "ecu/definition/extension/DefinitionFormula.h"
 
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/parsers/ListReporter.h"
 #include "framework/services/parsers/ParseError.h"

@@ -1,6 +1,6 @@
 #include "ecu/definition/extension/EcuDefExtension.h"
 
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"

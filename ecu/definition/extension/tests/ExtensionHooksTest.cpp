@@ -2,7 +2,7 @@
 
 #include "ecu/definition/extension/EcuDefExtension.h"
 #include "ecu/definition/extension/RuntimeFunctions.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/services/parsers/ListReporter.h"

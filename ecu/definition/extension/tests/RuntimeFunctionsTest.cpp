@@ -1,6 +1,6 @@
 #include "ecu/definition/extension/RuntimeFunctions.h"
 
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "ecu/definition/EngineHistoryLog.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Exception.h"
 #include "framework/testsupport/TempFolder.h"
 

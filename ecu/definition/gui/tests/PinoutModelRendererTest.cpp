@@ -1,7 +1,7 @@
 #include "ecu/definition/gui/PinoutModelRenderer.h"
 
 #include "ecu/definition/Vyn.h"
-#include "ecu/definition/tests/PinoutTestPins.h"
+#include "ecu/testsupport/definition/PinoutTestPins.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/GuiTestGuards.h"

@@ -2,7 +2,7 @@
 
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/Option.h"
-#include "ecu/definition/tests/TestObjects.h"
+#include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/ComboBoxNative.h"
 

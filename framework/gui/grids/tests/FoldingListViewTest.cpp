@@ -4,7 +4,7 @@
 #include "framework/gui/grids/FoldingListView.h"
 
 #include "framework/core/ModelSelection.h"
-#include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/testsupport/ProxyTestSupport.h"
 #include "framework/gui/grids/TreeGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 

@@ -6,7 +6,7 @@
 #include "framework/gui/grids/TreeGrid.h"
 
 #include "framework/core/ModelProxyHide.h"
-#include "framework/core/tests/ProxyTestSupport.h"
+#include "framework/testsupport/ProxyTestSupport.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/testsupport/EventLoopSupport.h"
 

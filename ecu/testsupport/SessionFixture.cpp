@@ -1,4 +1,4 @@
-#include "ecu/session/tests/SessionFixture.h"
+#include "ecu/testsupport/SessionFixture.h"
 
 #include "ecu/session/DefinitionIdentity.h"
 

@@ -9,7 +9,7 @@
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynObjectId.h"
-#include "ecu/definition/tests/MemoryCalibration.h"
+#include "ecu/testsupport/definition/MemoryCalibration.h"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ecu/definition/tests/MemoryCalibration.h"
+#include "ecu/testsupport/definition/MemoryCalibration.h"
 
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"

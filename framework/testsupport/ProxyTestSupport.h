@@ -1,5 +1,6 @@
 #pragma once
-// Source models and a signal log shared by the proxy tests.
+// Source models and a signal log shared by the tests of the model proxies
+// and of the grids that show them.
 
 #include "framework/core/Model.h"
 #include "framework/core/TreeModel.h"

@@ -1,9 +1,10 @@
 #pragma once
-// A calibration held in memory for the tests of the definition objects: one
-// data image, state image and stored image per region of its definition,
-// volatile memory outside the regions, change batches and delivery, notes,
-// texts, text properties and keyed settings, as the calibration interface
-// specifies them. Checksums are byte sums over [start, checksum).
+// A calibration held in memory for the tests of the definition objects and
+// of the layers above them: one data image, state image and stored image
+// per region of its definition, volatile memory outside the regions, change
+// batches and delivery, notes, texts, text properties and keyed settings, as
+// the calibration interface specifies them. Checksums are byte sums over
+// [start, checksum).
 
 #include "ecu/definition/ICalibration.h"
 
