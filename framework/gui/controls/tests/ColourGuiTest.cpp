@@ -160,7 +160,10 @@ TEST(ColourTheme, StartUpColoursAreWhatTheControlsShow) {
         const wxImage image = shot.ConvertToImage();
         const std::string face = html(c.dark ? darkFace : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
         EXPECT_EQ(pixelOf(image, frame->ScreenToClient(panel->ClientToScreen(wxPoint(150, 90)))), face);
-        if (c.dark) EXPECT_EQ(pixelOf(image, frame->ScreenToClient(button->ClientToScreen(wxPoint(40, 15)))), face);
+        // Without a theme the button keeps GTK's own face colour.
+        if (c.dark) {
+            EXPECT_EQ(pixelOf(image, frame->ScreenToClient(button->ClientToScreen(wxPoint(40, 15)))), face);
+        }
         frame->Destroy();
     }
     app().setColourThemeMode(App::NoColourTheme);
