@@ -34,9 +34,8 @@ TEST(BlobEndToEnd, WritesAndReadsBackABlobInTheAddressSpace) {
     Mediator mediator;
     fx::SimRig rig(definition, mediator);
     auto& engine = rig.engine;
-    ASSERT_EQ(engine->connect(), 0u);
-    engine->onEcuDefinitionLoaded(definition.get());
-    auto finished = [&](uint64_t id) { return runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s); };
+    ASSERT_EQ(rig.connect(), 0u);
+    auto finished = [&](uint64_t id) { return runLoopUntil([&] { return mediator.finished(id); }, 20s); };
 
     const uint64_t empty = engine->readBlob(blobs[0], std::make_shared<std::vector<uint8_t>>());
     ASSERT_TRUE(finished(empty));

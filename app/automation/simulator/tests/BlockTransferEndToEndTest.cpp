@@ -89,11 +89,11 @@ protected:
         return engine->enqueueRequest(std::move(request), comms::VornComms::ListKind::Normal);
     }
     EcuError finish(uint64_t id) {
-        const bool ended = runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s);
+        const bool ended = runLoopUntil([&] { return mediator.finished(id); }, 30s);
         EXPECT_TRUE(ended);
         if (!ended)
             for (const auto& m : mediator.messages[id]) ADD_FAILURE() << "said: " << m.first << " (" << m.second << ")";
-        return mediator.results.count(id) ? mediator.results[id].front() : 0xFFFFFFFFu;
+        return mediator.finished(id) ? mediator.results[id].front() : 0xFFFFFFFFu;
     }
 
     vorn::testing_support::TempFolder folder;
@@ -346,11 +346,11 @@ protected:
     void TearDown() override { CommsApi::setPortFactory(comms::port_type::kSimulator, {}); }
     EcuError finish(uint64_t id) {
         EXPECT_NE(id, 0u);
-        const bool ended = runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s);
+        const bool ended = runLoopUntil([&] { return mediator.finished(id); }, 30s);
         EXPECT_TRUE(ended);
         if (!ended)
             for (const auto& m : mediator.messages[id]) ADD_FAILURE() << "said: " << m.first << " (" << m.second << ")";
-        return mediator.results.count(id) ? mediator.results[id].front() : 0xFFFFFFFFu;
+        return mediator.finished(id) ? mediator.results[id].front() : 0xFFFFFFFFu;
     }
 
     vorn::testing_support::TempFolder folder;

@@ -50,15 +50,14 @@ struct Session {
 
     explicit Session(vorn::RefCountedGuardedPtr<Vyn> definition) : rig(definition, mediator) {
         engine = rig.engine.get();
-        EXPECT_EQ(engine->connect(), 0u);
-        engine->onEcuDefinitionLoaded(definition.get());
+        EXPECT_EQ(rig.connect(), 0u);
         // The comms thread makes the port, and with it starts the simulation.
         EXPECT_TRUE(runLoopUntil([&] { return rig.starter.started() != nullptr; }, 10s));
         sim = rig.starter.started();
     }
     ~Session() { engine->disconnect(true); }
     bool finished(uint64_t id) {
-        return id != 0 && runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s);
+        return id != 0 && runLoopUntil([&] { return mediator.finished(id); }, 30s);
     }
 };
 

@@ -28,12 +28,8 @@ using vorn::testing_support::runLoopUntil;
 
 class Mediator : public fx::RecordingMediator {
 public:
-    void onRequestOperation(uint64_t id, const EcuOperation& op) override {
-        data[id].assign(op.reply.data(), op.reply.data() + op.reply.size());
-    }
     void onRequestError(uint64_t id, EcuError) override { ++errors[id]; }
 
-    std::map<uint64_t, std::vector<uint8_t>> data;
     std::map<uint64_t, int> errors;
 };
 
@@ -53,7 +49,7 @@ protected:
         msg.data.assign(bytes.data(), uint32_t(bytes.size()));
         return msg;
     }
-    bool done(uint64_t id) { return mediator.results.count(id) != 0; }
+    bool done(uint64_t id) { return mediator.finished(id); }
 
     vorn::RefCountedGuardedPtr<Vyn> definition;
     Mediator mediator;

@@ -73,8 +73,7 @@ TEST(DataListenerEndToEnd, ListenedRangesAreReadRepeatedlyAndFollowTheEcu) {
     const uint32_t ranges[][2] = {{fx::kMapValue, 2}, {fx::kRegion0 + 4, 4}, {fx::kRegion1 + 8, 1}};
     Heard heard;
     auto callback = listen(listeners, ranges, heard);
-    ASSERT_EQ(engine->connect(), 0u);
-    engine->onEcuDefinitionLoaded(definition.get());
+    ASSERT_EQ(rig.connect(), 0u);
     engine->refreshDataListeners();
 
     ASSERT_TRUE(runLoopUntil(heardTimes(heard, ranges, 2), 10s));
@@ -92,7 +91,7 @@ TEST(DataListenerEndToEnd, ListenedRangesAreReadRepeatedlyAndFollowTheEcu) {
     const uint8_t bytes[] = {0x5A, 0xA5};
     write.data.assign(bytes, 2);
     const uint64_t id = engine->queueMessage(write, -1, -1);
-    ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 10s));
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.finished(id); }, 10s));
     ASSERT_TRUE(runLoopUntil([&] { return heard[fx::kMapValue].back() == "5A A5"; }, 10s));
 
     engine->disconnect(true);
@@ -118,8 +117,7 @@ TEST(DataListenerEndToEnd, SmallLowValuesComeThroughStreamReadsOfTheTableTheEngi
                                   {fx::kRegion1 + 0x20, 3}};
     Heard heard;
     auto callback = listen(listeners, ranges, heard);
-    ASSERT_EQ(engine->connect(), 0u);
-    engine->onEcuDefinitionLoaded(definition.get());
+    ASSERT_EQ(rig.connect(), 0u);
     engine->refreshDataListeners();
     comms::DataListenerHandler* handler = engine->listenerHandler();
     ASSERT_NE(handler, nullptr);

@@ -33,12 +33,11 @@ TEST(EeCommitEndToEnd, ThePctlHandshakeCommitsThroughTheFixedRegisters) {
     Mediator mediator;
     fx::SimRig rig(definition, mediator);
     auto& engine = rig.engine;
-    ASSERT_EQ(engine->connect(), 0u);
-    engine->onEcuDefinitionLoaded(definition.get());
+    ASSERT_EQ(rig.connect(), 0u);
 
     const uint64_t id = engine->programEe();
     ASSERT_NE(id, 0u);
-    ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s));
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.finished(id); }, 20s));
     EXPECT_EQ(mediator.results[id], std::vector<EcuError>{0});
     EXPECT_EQ(mediator.progress[id], (std::vector<int>{25, 50, 75, 100}));
 

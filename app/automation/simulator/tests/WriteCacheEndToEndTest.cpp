@@ -24,12 +24,8 @@ using vorn::testing_support::runLoopUntil;
 
 class Mediator : public fx::RecordingMediator {
 public:
-    void onRequestOperation(uint64_t id, const EcuOperation& op) override {
-        data[id].assign(op.reply.data(), op.reply.data() + op.reply.size());
-    }
     void onOperationError(uint64_t, const Operation&) override { ++operationErrors; }
 
-    std::map<uint64_t, std::vector<uint8_t>> data;
     int operationErrors = 0;
 };
 
@@ -38,8 +34,7 @@ TEST(WriteCacheEndToEnd, ABurstOfEditsLandsWithTheNewestBytes) {
     Mediator mediator;
     fx::SimRig rig(definition, mediator);
     auto& engine = rig.engine;
-    ASSERT_EQ(engine->connect(), 0u);
-    engine->onEcuDefinitionLoaded(definition.get());
+    ASSERT_EQ(rig.connect(), 0u);
 
     int confirmed = 0;
     engine->writeCache().written.connect([&](const EcuDataRef&, const uint8_t*) { ++confirmed; });
@@ -70,7 +65,7 @@ TEST(WriteCacheEndToEnd, ABurstOfEditsLandsWithTheNewestBytes) {
     read.type = message_type::kRead;
     read.dataRef = EcuDataRef{base, span, 0};
     const uint64_t id = engine->queueMessage(read, -1, -1);
-    ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 10s));
+    ASSERT_TRUE(runLoopUntil([&] { return mediator.finished(id); }, 10s));
     EXPECT_EQ(mediator.data[id], expected);
 
     engine->disconnect(true);
