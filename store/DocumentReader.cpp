@@ -231,7 +231,7 @@ public:
                 const uint64_t valueBytes = readEntries(child);
                 m_stack.push_back({child, firstCount, valueBytes});
             }
-        } catch (...) {
+        } catch (...) {  // rethrown once the half-read document is released
             for (ValueHandle* v : m_values)
                 s->releaseValue(v);
             for (ItemGroup* g : m_groups)

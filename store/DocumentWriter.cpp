@@ -333,7 +333,7 @@ int saveOverSource(SessionImpl* s, Item* root, const SaveMode& m, bool noSignatu
         Writer w(*sink, m.encipher && !noSignature);
         writeDocument(w, root, m, noSignature, &written);
         w.finish();
-    } catch (...) {
+    } catch (...) {  // rethrown once the temporary file is gone
         vorn::platform::removeFile(temp);
         throw;
     }

@@ -433,7 +433,7 @@ int importLegacyFile(SessionImpl* session, FileContext& source, uint16_t fileTyp
     Item* root = session->newItem(nullptr);
     try {
         legacy::build(in, root, fileType);
-    } catch (...) {
+    } catch (...) {  // rethrown without the half-built root
         session->destroyItem(root);
         throw;
     }

@@ -39,7 +39,7 @@ public:
         }
         try {
             return new (slot->storage) T(std::forward<Args>(args)...);
-        } catch (...) {
+        } catch (...) {  // rethrown with the slot back in the free list
             slot->next = m_free;
             m_free = slot;
             poison(slot, sizeof(Slot));

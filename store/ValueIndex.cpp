@@ -234,7 +234,7 @@ void ValueIndex::require(uint16_t vid) {
             if (ValueHandle* v = item->findValue(vid))
                 entry.tids[tidOf(item)].insert(item, valueHash(item, v));
         });
-    } catch (...) {
+    } catch (...) {  // rethrown without the half-built index
         m_vids.erase(vid); // half an index would answer wrongly
         throw;
     }

@@ -44,7 +44,7 @@ int put(Item* item, uint16_t vid, const uint8_t* stored, uint32_t size, Fill fil
             std::memcpy(bytes, stored, size);
         else if (fill == Fill::Zero && size)
             std::memset(bytes, 0, size);
-    } catch (...) {
+    } catch (...) {  // rethrown without the new value
         if (isNew)
             s->releaseValue(v);
         throw;

@@ -428,7 +428,7 @@ void writeDefinitionArchive(const vorn::String& path, const EcuIdentity& identit
         const uint32_t error = vorn::platform::moveFile(temporary, target.string(), vorn::platform::MoveOptions{});
         if (error != 0)
             throw vorn::EWriteError(vorn::String(vorn::tr("Could not write '%0'").arg(path)), static_cast<int32_t>(error));
-    } catch (...) {
+    } catch (...) {  // rethrown once the temporary file is gone
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         throw;

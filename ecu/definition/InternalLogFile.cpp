@@ -106,7 +106,7 @@ ProcessLogResult runProcessLogJob(const ProcessLogJob& job, IProcessLogDelegate&
         result.text = message;
         try {
             delegate.logMessage(message);
-        } catch (...) {
+        } catch (...) {  // callback boundary: the delegate cannot end the job
             // The message is in the result; a failing log line changes nothing.
         }
     };

@@ -536,7 +536,7 @@ void EcuUploadCoProcessorFirmware::onBootloaderIdentified(EcuError code) {
         vorn::RefCountedGuardedPtr<Vyn> found;
         try {
             if (m) found = m->definitionForIdentity(identity);
-        } catch (...) {
+        } catch (const std::exception&) {
             found.reset();
         }
         if (!self) return;

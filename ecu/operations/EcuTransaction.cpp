@@ -497,7 +497,7 @@ bool EcuTransaction::checkDefinitionVersion() {
         const std::string wanted = vorn::toUtf8(info.version);
         if (!loaded.empty() && !wanted.empty() && loaded != wanted) return resolveDefinition(identity) == 0;
         return false;
-    } catch (...) {
+    } catch (const std::exception&) {
         return false;
     }
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <set>
 
 namespace vorncom {
@@ -827,7 +828,7 @@ int Calibration::loadFile(const vorn::String& path, int flags) {
         rebuildSystemConstants();
         rebuildExtension();
         if (!(flags & kFlagKeepFileName)) m_fileName = path;
-    } catch (...) {
+    } catch (const std::exception&) {
         return kCalibrationLoadFailed;
     }
     touchAll();

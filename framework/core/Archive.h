@@ -379,7 +379,7 @@ void Archive::serializeList(Archive& archive, std::vector<T>& items) {
             items.emplace_back();
             try {
                 archive.transferElement(items.back());
-            } catch (...) {
+            } catch (...) {  // rethrown without the half-read item
                 items.pop_back();
                 throw;
             }

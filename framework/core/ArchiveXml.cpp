@@ -175,7 +175,7 @@ ArchiveXml::ArchiveXml(const String& path, uint32_t flags)
         openForLoading();
     try {
         open();
-    } catch (...) {
+    } catch (...) {  // rethrown once the archive is abandoned
         abandon();
         throw;
     }
@@ -287,7 +287,7 @@ void ArchiveXml::finish() {
             temp.write(text.data(), static_cast<uint32_t>(text.size()));
             written = platform::fileFlush(temp.handle());
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         out = releaseOutputStream();
         written = false;
     }

@@ -133,7 +133,7 @@ public:
         if (std::uncaught_exceptions() > m_uncaught) {
             try {
                 m_history.endNotifyScope();
-            } catch (...) {
+            } catch (...) {  // already unwinding: a second exception would terminate
             }
         } else {
             m_history.endNotifyScope();
@@ -163,7 +163,7 @@ CommandHistory::CommandHistory() : m_originalLabel(tr("Original State")) {}
 CommandHistory::~CommandHistory() {
     try {
         clear();
-    } catch (...) {
+    } catch (...) {  // destructor
     }
 }
 

@@ -249,7 +249,7 @@ void CompoundFile::close() {
     auto attempt = [&failure](auto&& step) {
         try {
             step();
-        } catch (...) {
+        } catch (...) {  // kept, and rethrown once the file is closed
             if (!failure) failure = std::current_exception();
         }
     };

@@ -6,6 +6,7 @@
 #include "framework/core/TextConversion.h"
 
 #include <climits>
+#include <exception>
 
 namespace vorn {
 
@@ -161,7 +162,7 @@ bool TFileStream::tryOpen(const std::wstring& path, int32_t mode) noexcept {
     try {
         open(path, mode);
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {
         return false;
     }
 }

@@ -113,7 +113,7 @@ bool createDirectories(const String& path) {
     try {
         bfs::create_directories(toPath(path));
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {
         return false;
     }
 }

@@ -214,7 +214,7 @@ private:
         if (m_guard && m_guard != unguardedMarker()) {
             try {
                 addGuardRef(m_guard);
-            } catch (...) {
+            } catch (...) {  // rethrown with the pointer emptied
                 m_guard = nullptr;
                 m_target = nullptr;
                 throw;

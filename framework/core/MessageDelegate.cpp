@@ -74,7 +74,7 @@ bool MessageDelegateServer::send(MessageDelegate* delegate, std::chrono::millise
     waiter->abandoned = false;
     try {
         registerLocked(delegate);
-    } catch (...) {
+    } catch (...) {  // rethrown with the waiter back in the free list
         m_freeWaiters.splice(m_freeWaiters.end(), m_usedWaiters, std::prev(m_usedWaiters.end()));
         throw;
     }
@@ -126,7 +126,7 @@ bool MessageDelegateServer::ProcessEvent(wxEvent& event) {
     bool ran = false;
     try {
         ran = run(delegateEvent.delegate());
-    } catch (...) {
+    } catch (...) {  // rethrown once the sender is told
         // The sender learns of the failure at once instead of timing out.
         if (waiter) finish(waiter, false);
         throw;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -54,7 +55,7 @@ String ModelProxySort::sortState() const {
         String text;
         archive.toString(text, false);
         return text;
-    } catch (...) {
+    } catch (const std::exception&) {
         return String();
     }
 }
@@ -70,7 +71,7 @@ void ModelProxySort::setSortState(const String& text) {
         const bool haveColumn = archiveIntAttribute(archive, L"col", column);
         const bool haveMode = archiveIntAttribute(archive, L"mode", mode);
         if (!haveColumn || !haveMode) return;
-    } catch (...) {
+    } catch (const std::exception&) {
         return;
     }
     // A mode outside the three known ones would sort nothing sensible.

@@ -111,7 +111,7 @@ void RecentFiles::saveToFile(const String& path) {
         ArchiveXml archive(path, Archive::Save);
         serialize(archive);
         archive.finish();
-    } catch (...) {
+    } catch (...) {  // rethrown, still marked modified
         modified = true;
         throw;
     }
@@ -226,7 +226,7 @@ void Settings::saveToFile(const String& path) {
         serialize(archive);
         m_filePath = path;
         archive.finish();
-    } catch (...) {
+    } catch (...) {  // rethrown, still marked modified
         m_modified = true;
         throw;
     }

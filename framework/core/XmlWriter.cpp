@@ -50,7 +50,7 @@ XmlByteOutput::~XmlByteOutput() {
     // may be lost silently here either.
     try {
         flush();
-    } catch (...) {
+    } catch (...) {  // destructor: the writer's own flush reports failures
     }
 }
 

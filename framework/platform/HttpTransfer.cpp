@@ -95,7 +95,7 @@ template <class F>
 uint32_t guarded(F f) {
     try {
         return f();
-    } catch (...) {
+    } catch (...) {  // callback boundary: nothing may unwind through curl
         return kHttpErrorInternal;
     }
 }
@@ -244,7 +244,7 @@ private:
         if (t.cancelled) return;
         try {
             t.events->onEnd(code);
-        } catch (...) {
+        } catch (...) {  // callback boundary: nothing may unwind through curl
         }
     }
 

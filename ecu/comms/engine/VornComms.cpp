@@ -84,8 +84,7 @@ VornComms::VornComms(const EngineSettings& settings, std::shared_ptr<CommsFactor
 VornComms::~VornComms() {
     try {
         disconnect(true);
-    } catch (...) {
-        // Logged only: the engine goes away in any case.
+    } catch (...) {  // destructor: the engine goes away in any case
     }
     m_thread.reset();
     // Requests still listed are deleted unreported.
@@ -704,7 +703,7 @@ void VornComms::processCompletions() {
             returnStrandedOperations();
         else if (self.get())
             serveRequests();
-    } catch (...) {
+    } catch (...) {  // rethrown once the pass is finished
         finish();
         throw;
     }
@@ -984,12 +983,11 @@ void VornComms::run() {
     vorn::Thread::setName(vorn::String("VornComms Thread"));
     try {
         runImpl();
-    } catch (...) {
-        // An exception ends the session, never the process.
+    } catch (...) {  // thread boundary: an exception ends the session, never the process
     }
     try {
         m_gateway.close();
-    } catch (...) {
+    } catch (...) {  // thread boundary: the thread ends whatever the port says
     }
     m_running = false;
     m_gateway.setCanRun(false);

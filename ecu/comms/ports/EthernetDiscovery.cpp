@@ -166,7 +166,7 @@ protected:
             m_io.run();
         } catch (const std::exception& e) {
             fail(vorn::String("Vorncom ethernet listener thread exception: ") + vorn::String::FromUTF8(e.what()));
-        } catch (...) {
+        } catch (...) {  // thread boundary: reported through fail
             fail(vorn::String("Vorncom ethernet listener thread exception"));
         }
     }

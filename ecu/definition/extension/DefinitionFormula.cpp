@@ -482,7 +482,7 @@ bool FormulaA2LVM::compile(ICalibration* context, std::string_view text, vorn::p
     try {
         FormulaA2LCompiler compiler(*this, context, reporter, listing, versions);
         ok = compiler.run(m_text);
-    } catch (...) {
+    } catch (...) {  // rethrown without a half-compiled program
         m_instructions.clear();
         throw;
     }

@@ -733,7 +733,7 @@ bool EcuDefExtension::loadSource(std::string_view text, std::string_view path) {
         const bool ok = parseSource(*source);
         fileStack.pop_back();
         return ok;
-    } catch (...) {
+    } catch (...) {  // rethrown with the file stack balanced
         fileStack.pop_back();
         throw;
     }
@@ -825,7 +825,7 @@ bool EcuDefExtension::openFile(const vorn::String& path) {
         const bool ok = parseSource(*file);
         fileStack.pop_back();
         return ok;
-    } catch (...) {
+    } catch (...) {  // rethrown with the file stack balanced
         fileStack.pop_back();
         throw;
     }

@@ -3,6 +3,7 @@
 #include "framework/core/TextConversion.h"
 #include "framework/services/system/Registry.h"
 
+#include <exception>
 #include <vector>
 
 namespace vorncom {
@@ -82,7 +83,7 @@ vorn::String legacyDefinitionFolder() {
         bool ok = false;
         const vorn::String folder = key.queryValue(typeFolderName(3), &ok).toString(vorn::String(), &ok);
         return ok ? folder : vorn::String();
-    } catch (...) {
+    } catch (const std::exception&) {
         return vorn::String();
     }
 }

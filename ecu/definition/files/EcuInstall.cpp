@@ -339,6 +339,18 @@ void EcuInstallHandler::commit(Change change, const EcuInstallation& record) {
     auto held = lock();
     reloadIfChanged();
     bool anyChange = false;
+    // A change that does not reach the file is not kept in memory either.
+    struct Rollback {
+        EcuInstallHandler& handler;
+        EcuInstallManifest manifest;
+        std::string digest;
+        bool armed = true;
+        ~Rollback() {
+            if (!armed) return;
+            handler.m_manifest = std::move(manifest);
+            handler.m_manifestDigest = digest;
+        }
+    } rollback{*this, m_manifest, m_manifestDigest};
     for (int tries = 0;; ++tries) {
         if (tries >= kCommitTries)
             throw SetupFailure(vorn::String(vorn::tr("Could not write ECU installations file %0: ").arg(m_manifestPath)) +
@@ -389,6 +401,7 @@ void EcuInstallHandler::commit(Change change, const EcuInstallation& record) {
             break;
         }
     }
+    rollback.armed = false;
     if (anyChange) changed(this);
 }
 
@@ -597,7 +610,7 @@ private:
         } catch (const std::exception& e) {
             m_handler.log(vorn::String("ECU definition installer exited due to exception: ") + vorn::String(e.what()),
                           vorn::logging::Level::Info);
-        } catch (...) {
+        } catch (...) {  // thread boundary: logged, and the installer thread ends
             m_handler.log("ECU definition installer exited due to exception", vorn::logging::Level::Info);
         }
     }
@@ -607,7 +620,7 @@ private:
             EcuInstallation record;
             record.originalPath = path;
             m_handler.install(InstallRequest{&record, skipIfInstalled, {}});
-        } catch (...) {
+        } catch (...) {  // thread boundary: one bad file must not end the watcher
             // The install logged its own failure; a bad file costs one line.
         }
     }
@@ -643,6 +656,7 @@ private:
             if (seen.count(path)) continue;
             m_handler.log(vorn::String(vorn::tr("Uninstalling deleted ECU definition: %0").arg(path)),
                           vorn::logging::Level::Info);
+            bool failed = false;
             try {
                 auto held = m_handler.lock();
                 m_handler.reloadIfChanged();
@@ -658,9 +672,16 @@ private:
                     }
                     if (done) break;
                 }
-            } catch (...) {
+            } catch (const std::exception& e) {
+                // Still installed: the path stays known, so a later scan
+                // tries again.
+                m_handler.log(vorn::String(vorn::tr("Could not uninstall deleted ECU definition %0: %1")
+                                               .arg(path)
+                                               .arg(vorn::String(e.what()))),
+                              vorn::logging::Level::Warning);
+                failed = true;
             }
-            m_times.erase(path);
+            if (!failed) m_times.erase(path);
         }
     }
 

@@ -64,7 +64,7 @@ DiskBufferedChannel::~DiskBufferedChannel() { release(); }
 void DiskBufferedChannel::release() noexcept {
     try {
         closeFile();
-    } catch (...) {
+    } catch (...) {  // noexcept: release runs from the destructor
         // Leaving: the file goes below whatever its content.
     }
     m_file.reset();

@@ -85,7 +85,7 @@ bool Exporter::run() {
         }
         writeFoot();
         return completed;
-    } catch (...) {
+    } catch (...) {  // rethrown once the output is closed
         m_output.close();
         throw;
     }

@@ -423,7 +423,7 @@ void File::saveCopy(const String& path) {
         if (piece == nullptr) throw Exception(tr("vcap: memory mapping failure"));
         try {
             target.write(piece, length);
-        } catch (...) {
+        } catch (...) {  // rethrown once the piece is unmapped
             m_mapped.unmap(piece);
             throw;
         }
@@ -445,7 +445,7 @@ void File::saveCopyCompressed(const String& path) {
     try {
         TConstMemRefStream source(whole, static_cast<uint32_t>(size));
         xzCompress(source, target, 3);
-    } catch (...) {
+    } catch (...) {  // rethrown once the file is unmapped
         m_mapped.unmap(whole);
         throw;
     }

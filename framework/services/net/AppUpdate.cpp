@@ -57,7 +57,7 @@ void FileDownloadRequest::complete(const Error& error) {
     try {
         m_stream->flush();
         m_stream->close();
-    } catch (...) {
+    } catch (const std::exception&) {
         if (!outcome.isSet()) outcome = Error{kErrorSinkFailed, 0};
     }
     Request::complete(outcome);
@@ -149,7 +149,7 @@ void AppUpdateCheckerPrivate::onCheckFinished(winhttp::Error error, winhttp::Req
             item.error = e.message();
         } catch (const std::exception& e) {
             item.error = fromAnsi(std::string(e.what()));
-        } catch (...) {
+        } catch (...) {  // callback boundary: the item carries the error
             item.error = tr("Unexpected exception type");
         }
     }
@@ -188,7 +188,7 @@ std::shared_ptr<AppUpdateProgressShared> AppUpdateCheckerPrivate::downloadAndChe
         if (error.isSet()) throw WinApiException(String(L"Failed to open HTTP request to download update."), error.code);
         postMessage(progress, tr("Downloading update..."));
         return progress;
-    } catch (...) {
+    } catch (...) {  // rethrown once the download is dropped
         // Nothing runs for this update, so it may be asked for again.
         if (progress->request) progress->request->close();
         downloads.erase(key);

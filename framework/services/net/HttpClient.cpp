@@ -69,7 +69,7 @@ public:
             m_request.complete(error);
         } catch (const std::runtime_error& e) {
             logging::error(String(L"winhttp::staticCallback exception in completion handler: ") + String(e.what()));
-        } catch (...) {
+        } catch (...) {  // callback boundary: logged
             logging::error(String(L"winhttp::staticCallback exception in completion handler"));
         }
     }
@@ -81,7 +81,7 @@ private:
             return f();
         } catch (const std::runtime_error& e) {
             logging::error(String(L"winhttp::staticCallback exception in callback: ") + String(e.what()));
-        } catch (...) {
+        } catch (...) {  // callback boundary: logged, the transfer ends with an error
             logging::error(String(L"winhttp::staticCallback exception in callback"));
         }
         return Error{kErrorInHandler, 0};
@@ -139,7 +139,7 @@ Error Request::open(const char* verb, const String& url, const RequestOptions& o
     } catch (const WinApiException& e) {
         logging::error(String(L"WinHttpOpenRequest:") + String::number(e.code()));
         return Error{e.code(), 0};
-    } catch (...) {
+    } catch (const std::exception&) {
         return Error{kErrorUnexpected, 0};
     }
 }
@@ -231,7 +231,7 @@ Error Request::onData(const char* data, std::size_t length) {
     try {
         m_sink->write(data, static_cast<uint32_t>(length));
         return Error{};
-    } catch (...) {
+    } catch (...) {  // callback boundary: the transfer ends with the sink's error
         return Error{kErrorSinkFailed, 0};
     }
 }

@@ -233,7 +233,7 @@ DateTime parseIsoDateTime(const String& text, bool* ok) {
         const DateTime result = DateTime::fromPtime(bpt::from_iso_string(text.toAnsi()));
         if (ok) *ok = true;
         return result;
-    } catch (...) {
+    } catch (const std::exception&) {
         if (!ok) throw;
         *ok = false;
         return DateTime();

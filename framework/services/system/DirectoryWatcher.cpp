@@ -106,7 +106,7 @@ void DirectoryWatcherThread::stop() {
             if (entry->handle) m_watch.removeTree(entry->handle);
         }
         m_entries.clear();
-    } catch (...) {
+    } catch (...) {  // destructor: stop runs from the watcher's destructor
     }
 }
 

@@ -118,7 +118,7 @@ void Process::start(const std::vector<String>& arguments) {
     m_status = ProcessStatus::Starting;
     try {
         startChild(arguments);
-    } catch (...) {
+    } catch (...) {  // rethrown, the process marked as failed to start
         m_status = ProcessStatus::FailedToStart;
         throw;
     }
@@ -175,7 +175,7 @@ void Process::startChild(const std::vector<String>& arguments) {
         monitor->finished.connect(this, &Process::onFinished);
         m_monitor = std::move(monitor);
         m_monitor->start();
-    } catch (...) {
+    } catch (...) {  // rethrown once the child is gone
         // No monitor: nobody would see the child end.
         m_monitor.reset();
         platform::killProcess(m_pid);

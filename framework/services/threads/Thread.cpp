@@ -49,7 +49,7 @@ void Thread::entry() {
         }
         crash::uninstallThread();
         throw;  // out of the thread: the runtime ends the process
-    } catch (...) {
+    } catch (...) {  // rethrown out of the thread
         crash::uninstallThread();
         throw;
     }

@@ -510,7 +510,7 @@ void UnitSystem::setDefaults(const UnitsModel& defaults) {
     m_defaults.assign(defaults);
     try {
         setUserUnits(UnitsModel(m_user));
-    } catch (...) {
+    } catch (...) {  // rethrown with the old defaults back
         m_defaults.assign(previous);
         throw;
     }

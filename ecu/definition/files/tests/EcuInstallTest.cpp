@@ -7,11 +7,13 @@
 #include "framework/core/FileStream.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
+#include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -208,6 +210,29 @@ TEST_F(EcuInstallTest, WatcherInstallsCopiedFilesAndForgetsDeletedOnes) {
     EXPECT_TRUE(eventually([&] { return !handler->findByNameAndVersion("NEWECU01", "3.00"); }));
     handler.reset();  // stops the thread
 }
+
+#if CALVIX_FAULT_INJECTION
+// A deleted file whose uninstall fails (the manifest cannot be written)
+// stays installed, and the scan after the next change in the folder
+// uninstalls it once it can.
+TEST_F(EcuInstallTest, WatcherTriesAFailedUninstallAgain) {
+    auto handler = makeHandler();
+    handler->setCompressOnInstall(false);
+    handler->startAutoInstall();
+    const vorn::String copied = write("defs/retry.vyn", vynBytes("RETRY001", "1.00"));
+    ASSERT_TRUE(eventually([&] { return handler->findByNameAndVersion("RETRY001", "1.00"); }));
+    {
+        vorn::platform::ScopedFileFault unwritable(vorn::platform::FileCall::Fsync, 1, EIO, true);
+        fs::remove(vorn::toUtf8(copied));
+        ASSERT_TRUE(eventually([&] { return unwritable.fired(); }));
+        EXPECT_TRUE(handler->findByNameAndVersion("RETRY001", "1.00"));
+    }
+    write("defs/next.vyn", vynBytes("NEXT0001", "1.00"));
+    ASSERT_TRUE(eventually([&] { return handler->findByNameAndVersion("NEXT0001", "1.00"); }));
+    EXPECT_TRUE(eventually([&] { return !handler->findByNameAndVersion("RETRY001", "1.00"); }));
+    handler.reset();
+}
+#endif
 
 }  // namespace
 
