@@ -13,7 +13,7 @@
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/VornComms.h"
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 #include "ecu/definition/Region.h"
 #include "ecu/session/Calibration.h"
 

@@ -17,7 +17,7 @@
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

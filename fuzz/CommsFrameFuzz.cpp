@@ -7,7 +7,7 @@
 // is negative or inconsistent, or when the stream hands out more than asked.
 
 #include "ecu/comms/ports/ECCStream.h"
-#include "ecu/comms/protocol/ProtocolExtended.h"
+#include "ecu/protocol/ProtocolExtended.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MemoryStream.h"
 

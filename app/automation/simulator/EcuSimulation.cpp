@@ -1,6 +1,6 @@
 #include "app/automation/simulator/EcuSimulation.h"
 
-#include "ecu/comms/protocol/ProtocolFrames.h"
+#include "ecu/protocol/ProtocolFrames.h"
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/EcuRegister.h"

@@ -10,7 +10,7 @@
 
 #include "app/automation/simulator/EcuSimCal.h"
 #include "ecu/comms/ports/PortAdapter.h"
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/FunctionTable.h"
 #include "ecu/definition/RationalFunction.h"

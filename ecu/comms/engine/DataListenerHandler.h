@@ -10,7 +10,7 @@
 // hands out the periodic reads. The handler's mutex guards the snapshot, the
 // schedule, the state and the table between them.
 
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 #include "ecu/comms/requests/Request.h"
 #include "ecu/definition/EcuRaw.h"
 #include "framework/services/threads/Timer.h"

@@ -8,7 +8,7 @@
 
 #include "ecu/comms/engine/CommsFactory.h"
 #include "ecu/comms/ports/Port.h"
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 #include "ecu/definition/EcuRaw.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/services/ports/PortBase.h"

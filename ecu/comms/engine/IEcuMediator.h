@@ -4,7 +4,7 @@
 // their own operations; these are the ones the comms layer calls.
 
 #include "ecu/comms/requests/EcuCommsSignals.h"
-#include "ecu/comms/requests/Operation.h"
+#include "ecu/protocol/Operation.h"
 #include "ecu/session/base/EcuError.h"
 #include "framework/core/String.h"
 #include "framework/services/capture/CaptureSink.h"

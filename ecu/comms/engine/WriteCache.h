@@ -10,7 +10,7 @@
 // (bits 0 to 31), so ranges of different extensions never merge, each write
 // carries its own extension, and isPending answers per extension.
 
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 #include "ecu/comms/requests/Request.h"
 #include "framework/core/Signal.h"
 

@@ -3,7 +3,7 @@
 // operations to open, read, write, drain and describe it. Ports never throw;
 // every result is an EcuError (0 success).
 
-#include "ecu/comms/requests/Operation.h"
+#include "ecu/protocol/Operation.h"
 #include "ecu/session/base/EcuError.h"
 #include "framework/core/String.h"
 #include "framework/services/capture/CaptureSink.h"

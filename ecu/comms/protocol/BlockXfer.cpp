@@ -4,7 +4,7 @@
 #include "ecu/definition/Vyn.h"
 
 #include "ecu/comms/engine/VornComms.h"
-#include "ecu/comms/protocol/ProtocolFrames.h"
+#include "ecu/protocol/ProtocolFrames.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/MessageDelegate.h"

@@ -6,7 +6,7 @@
 // owns the handler forwards the engine's calls to it; the handler completes
 // the request when the transfer ends.
 
-#include "ecu/comms/requests/Operation.h"
+#include "ecu/protocol/Operation.h"
 #include "ecu/comms/requests/EcuCommsSignals.h"
 #include "ecu/definition/ICalibration.h"
 #include "framework/core/GuardedPtr.h"

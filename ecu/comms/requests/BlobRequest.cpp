@@ -1,6 +1,6 @@
 #include "ecu/comms/requests/BlobRequest.h"
 
-#include "ecu/comms/protocol/ProtocolFrames.h"
+#include "ecu/protocol/ProtocolFrames.h"
 #include "framework/core/Translator.h"
 
 #include <algorithm>

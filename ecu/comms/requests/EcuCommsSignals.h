@@ -3,7 +3,7 @@
 // observer id and six signals. Copying the record shares the signals, so a
 // request given an observer's record reaches the observer's receivers.
 
-#include "ecu/comms/requests/Operation.h"
+#include "ecu/protocol/Operation.h"
 #include "ecu/session/base/EcuError.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"

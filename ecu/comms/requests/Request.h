@@ -5,7 +5,7 @@
 // messages, errors and data, and it completes once with one result code.
 
 #include "ecu/comms/requests/EcuCommsSignals.h"
-#include "ecu/comms/requests/Operation.h"
+#include "ecu/protocol/Operation.h"
 #include "ecu/session/base/EcuError.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"

@@ -11,7 +11,7 @@
 // tried six times and then reported and counted as done.
 
 #include "ecu/comms/protocol/BlockXfer.h"
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 #include "ecu/comms/requests/Request.h"
 #include "ecu/definition/ICalibration.h"
 #include "framework/core/GuardedPtr.h"

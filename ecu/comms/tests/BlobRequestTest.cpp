@@ -1,4 +1,4 @@
-#include "ecu/comms/protocol/ProtocolFrames.h"
+#include "ecu/protocol/ProtocolFrames.h"
 #include "ecu/comms/requests/BlobRequest.h"
 #include "ecu/comms/tests/ProtocolTestSupport.h"
 

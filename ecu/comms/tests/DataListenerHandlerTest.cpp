@@ -1,6 +1,6 @@
 #include "ecu/comms/engine/DataListenerHandler.h"
-#include "ecu/comms/protocol/Protocol13bit.h"
-#include "ecu/comms/protocol/ProtocolExtended.h"
+#include "ecu/protocol/Protocol13bit.h"
+#include "ecu/protocol/ProtocolExtended.h"
 #include "ecu/comms/requests/RwRequest.h"
 #include "ecu/comms/tests/ProtocolTestSupport.h"
 #include "ecu/definition/DataListeners.h"

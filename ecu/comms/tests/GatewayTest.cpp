@@ -1,6 +1,6 @@
 #include "ecu/comms/engine/Gateway.h"
 #include "ecu/comms/engine/VornComms.h"
-#include "ecu/comms/protocol/Protocol13bit.h"
+#include "ecu/protocol/Protocol13bit.h"
 #include "ecu/comms/tests/ProtocolTestSupport.h"
 #include "ecu/comms/tests/ScriptedPort.h"
 

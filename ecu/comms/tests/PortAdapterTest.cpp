@@ -1,6 +1,6 @@
 #include "ecu/comms/ports/PortAdapter.h"
 #include "ecu/comms/ports/PortProxy.h"
-#include "ecu/comms/protocol/Protocol13bit.h"
+#include "ecu/protocol/Protocol13bit.h"
 #include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/RecordingSink.h"
 

@@ -1,6 +1,6 @@
-#include "ecu/comms/protocol/Protocol13bit.h"
-#include "ecu/comms/protocol/ProtocolExtended.h"
-#include "ecu/comms/protocol/ProtocolPlaceholders.h"
+#include "ecu/protocol/Protocol13bit.h"
+#include "ecu/protocol/ProtocolExtended.h"
+#include "ecu/protocol/ProtocolPlaceholders.h"
 #include "ecu/comms/tests/ProtocolTestSupport.h"
 #include "framework/services/crypto/Crc16.h"
 

@@ -1,4 +1,4 @@
-#include "ecu/comms/protocol/ProtocolExtended.h"
+#include "ecu/protocol/ProtocolExtended.h"
 #include "ecu/comms/tests/ProtocolTestSupport.h"
 
 #include <gtest/gtest.h>

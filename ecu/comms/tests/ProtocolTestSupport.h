@@ -1,7 +1,7 @@
 #pragma once
 // Messages and byte strings for the protocol tests.
 
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 #include "framework/testsupport/ByteText.h"
 
 #include <initializer_list>

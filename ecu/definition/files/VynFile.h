@@ -4,8 +4,8 @@
 // in both directions. What the file holds that the loaded definition has no
 // place for travels in a VynFileData beside it and is written back unchanged.
 
-#include "ecu/comms/protocol/IProtocol.h"
 #include "ecu/definition/files/VynArchive.h"
+#include "ecu/protocol/ConnectionProtocol.h"
 #include "framework/core/String.h"
 
 #include <cstdint>

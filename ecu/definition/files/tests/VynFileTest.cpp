@@ -1,6 +1,5 @@
 #include "ecu/definition/files/VynFile.h"
 
-#include "ecu/comms/protocol/ProtocolPlaceholders.h"
 #include "ecu/definition/Category.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
@@ -13,6 +12,7 @@
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
+#include "ecu/protocol/ProtocolPlaceholders.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"

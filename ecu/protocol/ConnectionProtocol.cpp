@@ -1,7 +1,8 @@
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/ConnectionProtocol.h"
 
-#include "ecu/comms/protocol/ProtocolExtended.h"
-#include "ecu/comms/protocol/ProtocolPlaceholders.h"
+#include "ecu/protocol/IProtocol.h"
+#include "ecu/protocol/ProtocolExtended.h"
+#include "ecu/protocol/ProtocolPlaceholders.h"
 
 namespace vorncom {
 

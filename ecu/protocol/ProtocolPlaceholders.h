@@ -3,7 +3,7 @@
 // and the invalid protocol of a connection without one. They encode empty
 // frames, expect no reply and never fail.
 
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 
 namespace vorncom {
 

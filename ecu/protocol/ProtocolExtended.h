@@ -3,7 +3,7 @@
 // reads and writes of power-of-two blocks at 16-bit addresses with an XOR
 // check byte, and blob frames with a 32-bit address and a channel number.
 
-#include "ecu/comms/protocol/Protocol13bit.h"
+#include "ecu/protocol/Protocol13bit.h"
 
 namespace vorncom {
 

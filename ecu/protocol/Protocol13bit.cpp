@@ -1,6 +1,6 @@
-#include "ecu/comms/protocol/Protocol13bit.h"
+#include "ecu/protocol/Protocol13bit.h"
 
-#include "ecu/comms/protocol/ProtocolFrames.h"
+#include "ecu/protocol/ProtocolFrames.h"
 
 namespace vorncom {
 

@@ -2,6 +2,8 @@
 // The engine's unit of work: one message with its reply, result and the
 // bookkeeping the engine and the owning request keep on it; and the record a
 // request reports once data are complete.
+// It lives with the protocols, which fill its reply, so that they need
+// nothing of the engine.
 
 #include "ecu/session/base/EcuError.h"
 #include "framework/services/records/EcuValueRecords.h"

@@ -1,4 +1,4 @@
-#include "ecu/comms/protocol/ProtocolFrames.h"
+#include "ecu/protocol/ProtocolFrames.h"
 
 #include "framework/services/crypto/Crc16.h"
 

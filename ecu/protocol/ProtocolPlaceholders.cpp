@@ -1,4 +1,4 @@
-#include "ecu/comms/protocol/ProtocolPlaceholders.h"
+#include "ecu/protocol/ProtocolPlaceholders.h"
 
 namespace vorncom {
 

@@ -3,7 +3,7 @@
 // read and write frames, control commands, block commands, blob frames and
 // raw frames; their lengths, reply checks and parsing.
 
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // 16-bit values at 13-bit addresses, plus the shared control, block and raw
 // frames.
 
-#include "ecu/comms/protocol/IProtocol.h"
+#include "ecu/protocol/IProtocol.h"
 
 namespace vorncom {
 

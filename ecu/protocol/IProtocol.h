@@ -6,8 +6,8 @@
 // connection travels beside it in a ConnectionProtocol. The in-process
 // simulator parses request frames with the same objects.
 
-#include "ecu/comms/requests/Operation.h"
-#include "framework/core/Exception.h"
+#include "ecu/protocol/ConnectionProtocol.h"
+#include "ecu/protocol/Operation.h"
 #include "framework/services/records/EcuValueRecords.h"
 
 #include <cstdint>
@@ -17,39 +17,11 @@
 
 namespace vorncom {
 
-class IProtocol;
-
 using ByteVector = std::vector<uint8_t>;
 using ByteSpan = std::span<const uint8_t>;
 
 // (request frame as sent, reply) -> acceptable; an empty check accepts all.
 using ReplyCheck = std::function<bool(ByteSpan request, ByteSpan reply)>;
-
-class InvalidProtocolException : public vorn::Exception {
-public:
-    InvalidProtocolException();
-};
-
-// The protocol of a connection with the largest read and write of one
-// message.
-struct ConnectionProtocol {
-    // A definition's new entry: the invalid protocol, lengths 2 and 2.
-    ConnectionProtocol();
-    ConnectionProtocol(const IProtocol* protocol, int32_t readLength, int32_t writeLength, bool shortReads)
-        : protocol(protocol), readLength(readLength), writeLength(writeLength), shortReads(shortReads) {}
-
-    // -1 invalid, 0 13-bit, 1 extended, 2 XCP; InvalidProtocolException
-    // "Invalid VornComms Protocol" for any other code.
-    static ConnectionProtocol fromCode(int code);
-    // The code of the protocol object; -1 when it is none of the four.
-    int code() const;
-
-    const IProtocol* protocol;  // shared, never owned
-    int32_t readLength;
-    int32_t writeLength;
-    // Reads of low addresses may go out as 13-bit frames (extended protocol).
-    bool shortReads;
-};
 
 class IProtocol {
 public:

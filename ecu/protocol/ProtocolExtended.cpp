@@ -1,6 +1,6 @@
-#include "ecu/comms/protocol/ProtocolExtended.h"
+#include "ecu/protocol/ProtocolExtended.h"
 
-#include "ecu/comms/protocol/ProtocolFrames.h"
+#include "ecu/protocol/ProtocolFrames.h"
 
 #include <algorithm>
 #include <climits>
