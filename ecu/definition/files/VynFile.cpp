@@ -938,6 +938,133 @@ void entryLists(VynArchive& ar, VynFileData& data) {
     }
 }
 
+// ---- Sections both generations of the body share ----
+
+// Each object of a list section: appended when reading, the list's own
+// when writing.
+template <class T, class Record>
+void eachRecord(VynArchive& ar, Vyn& vyn, EcuItemCollection& list, int n, Record record) {
+    for (int i = 0; i < n; ++i) record(ar.isReading() ? *append<T>(list, vyn) : at<T>(list, i));
+}
+
+// A data reference of the body: the old-style form before V3.09. A missing
+// object writes an empty reference and takes none.
+void bodyRef(VynArchive& ar, EcuObject* o) {
+    EcuDataRef ref = o ? o->baseDataRef() : EcuDataRef{};
+    if (ar.version() < 10)
+        ar.legacyDataRef(ref);
+    else
+        ar.dataRef(ref);
+    if (ar.isReading() && o) o->setDataRef(ref);
+}
+
+// Registers 1 to 3, the log buffer, from index 27 "ProdID"; then the log
+// buffer's count.
+void registerSection(VynArchive& ar, Vyn& vyn) {
+    for (EcuObject* o : {static_cast<EcuObject*>(vyn.ecuRegister(0)), static_cast<EcuObject*>(vyn.ecuRegister(1)),
+                         static_cast<EcuObject*>(vyn.ecuRegister(2)), static_cast<EcuObject*>(vyn.logBuffer())})
+        bodyRef(ar, o);
+    if (ar.version() >= 27) bodyRef(ar, vyn.ecuRegister(5));
+    int logCount = vyn.logBuffer() ? vyn.logBuffer()->count() : 0;
+    ar.u16Field(logCount);
+    if (ar.isReading() && vyn.logBuffer()) vyn.logBuffer()->setCount(logCount);
+}
+
+// The references of the fixed strings and the calibration name's length;
+// V3.00 has the title only.
+void fixedStringRefs(VynArchive& ar, Vyn& vyn) {
+    const bool titleOnly = ar.version() < 2;
+    std::vector<Vyn::FixedString> strings = {Vyn::kTitle};
+    if (!titleOnly) strings = {Vyn::kTitle, Vyn::kAuthor, Vyn::kSerialNumber, Vyn::kCalibrationName};
+    for (Vyn::FixedString which : strings) bodyRef(ar, vyn.fixedString(which));
+    EcuString* calName = vyn.fixedString(Vyn::kCalibrationName);
+    if (titleOnly) {
+        if (ar.isReading()) calName->setLength(0);
+        return;
+    }
+    int length = calName->length();
+    ar.u16Field(length);
+    if (ar.isReading()) calName->setLength(length);
+}
+
+// How many objects each list section holds, in the order of the counts;
+// the lists a version has no count for hold none.
+struct SectionCounts {
+    int regions = 0, channels = 0, options = 0, tables = 0, maps = 0, userScalars = 0, strings = 0,
+        enumerations = 0, parameterTables = 0;
+    bool hasDataStream = false;
+};
+
+// The counts with the modifier and data stream flags: user scalars from
+// V3.05, ECU strings from V3.06, enumerations from V3.09, the flags from
+// V3.02 and V3.03, parameter tables from V3.13.
+SectionCounts sectionCounts(VynArchive& ar, Vyn& vyn) {
+    const int v = ar.version();
+    const bool reading = ar.isReading();
+    SectionCounts n;
+    n.regions = vyn.regions().count();
+    n.channels = vyn.channels().count();
+    n.options = vyn.options().count();
+    n.tables = vyn.tables().count();
+    n.maps = vyn.maps().count();
+    n.userScalars = vyn.userScalars().count();
+    n.strings = vyn.ecuStrings().count();
+    n.enumerations = vyn.enumerations().count();
+    n.parameterTables = vyn.channelTables().count();
+    for (int* count : {&n.regions, &n.channels, &n.options, &n.tables, &n.maps}) ar.u16Field(*count);
+    if (v >= 6) ar.u16Field(n.userScalars);
+    if (v >= 7) ar.u16Field(n.strings);
+    if (v >= 10) ar.u16Field(n.enumerations);
+    bool newModifiers = vyn.usesNewModifiers();
+    n.hasDataStream = vyn.hasDataStream() && v >= 4;
+    if (v >= 3) ar.flag(newModifiers);
+    if (v >= 4) ar.flag(n.hasDataStream);
+    if (v >= 14) ar.u16Field(n.parameterTables);
+    if (reading) {
+        if (v < 6) n.userScalars = 0;
+        if (v < 7) n.strings = 0;
+        if (v < 10) n.enumerations = 0;
+        if (v < 14) n.parameterTables = 0;
+        vyn.setUsesNewModifiers(newModifiers);
+    }
+    return n;
+}
+
+// An ECU string through the record of a typed object that older versions
+// keep it in.
+template <class Record>
+void viaComString(VynArchive& ar, Vyn& vyn, EcuString& s, Record record) {
+    legacy::ComString carrier(&vyn);
+    if (!ar.isReading()) carrier.takeFrom(s);
+    record(carrier);
+    if (ar.isReading()) carrier.giveTo(s);
+}
+
+// The data stream, made first when reading.
+DataStream& dataStreamSection(VynArchive& ar, Vyn& vyn) {
+    if (ar.isReading()) vyn.setDataStream(std::make_unique<DataStream>(&vyn));
+    return *vyn.dataStream();
+}
+
+// The securable flag with the six password characters, then the log maps
+// with the target index each record holds.
+void securityAndLogMaps(VynArchive& ar, Vyn& vyn, VynFileData& data) {
+    const bool reading = ar.isReading();
+    bool securable = vyn.isSecurable();
+    ar.flag(securable);
+    if (reading) vyn.setSecurable(securable);
+    if (securable)
+        for (int i = 0; i < 6; ++i) bodyRef(ar, vyn.securityChar(i));
+    uint8_t logMaps = uint8_t(std::min(vyn.logMaps().count(), 255));
+    ar.u8(logMaps);
+    if (reading) data.logMapTargets.assign(logMaps, -1);
+    data.logMapTargets.resize(logMaps, -1);
+    for (int i = 0; i < logMaps; ++i) {
+        LogMap* m = reading ? static_cast<LogMap*>(vyn.logMaps().append(newLogMap(&vyn))) : &at<LogMap>(vyn.logMaps(), i);
+        logMapRecord(ar, *m, data.logMapTargets[std::size_t(i)]);
+    }
+}
+
 // ---- V3.00 to V3.08: fixed records of 78 bytes and more ----
 
 // The typed part common to every kind: 78 bytes, the user scalar index and
@@ -1150,70 +1277,25 @@ void serializeGenBBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     const bool reading = ar.isReading();
     nameAndVersion(ar, vyn);
     if (ar.isIdentifyOnly()) return;
-    for (int i = 0; i < 4; ++i) {
-        EcuObject* o = i < 3 ? static_cast<EcuObject*>(vyn.ecuRegister(i)) : vyn.logBuffer();
-        EcuDataRef ref = o->baseDataRef();
-        ar.legacyDataRef(ref);
-        if (reading) o->setDataRef(ref);
-    }
-    int logCount = vyn.logBuffer()->count();
-    ar.u16Field(logCount);
-    if (reading) vyn.logBuffer()->setCount(logCount);
-    std::vector<Vyn::FixedString> strings = {Vyn::kTitle};
-    if (v >= 2) strings = {Vyn::kTitle, Vyn::kAuthor, Vyn::kSerialNumber, Vyn::kCalibrationName};
-    for (Vyn::FixedString which : strings) {
-        EcuString* s = vyn.fixedString(which);
-        EcuDataRef ref = s->baseDataRef();
-        ar.legacyDataRef(ref);
-        if (reading) s->setDataRef(ref);
-    }
-    if (v >= 2) {
-        EcuString* calName = vyn.fixedString(Vyn::kCalibrationName);
-        int length = calName->length();
-        ar.u16Field(length);
-        if (reading) calName->setLength(length);
-    } else if (reading) {
-        vyn.fixedString(Vyn::kCalibrationName)->setLength(0);
-    }
-    int nRegions = vyn.regions().count(), nChannels = vyn.channels().count(), nOptions = vyn.options().count(),
-        nTables = vyn.tables().count(), nMaps = vyn.maps().count(), nUserScalars = vyn.userScalars().count(),
-        nStrings = vyn.ecuStrings().count();
-    for (int* n : {&nRegions, &nChannels, &nOptions, &nTables, &nMaps}) ar.u16Field(*n);
-    if (v >= 6) ar.u16Field(nUserScalars);
-    if (v >= 7) ar.u16Field(nStrings);
-    if (reading) {
-        if (v < 6) nUserScalars = 0;
-        if (v < 7) nStrings = 0;
-    }
-    bool newModifiers = vyn.usesNewModifiers(), hasDataStream = vyn.hasDataStream() && v >= 4;
-    if (v >= 3) ar.flag(newModifiers);
-    if (v >= 4) ar.flag(hasDataStream);
-    if (reading) vyn.setUsesNewModifiers(newModifiers);
+    registerSection(ar, vyn);
+    fixedStringRefs(ar, vyn);
+    const SectionCounts n = sectionCounts(ar, vyn);
 
-    for (int i = 0; i < nRegions; ++i)
-        regionRecord(ar, reading ? *append<Region>(vyn.regions(), vyn) : at<Region>(vyn.regions(), i));
-    for (int i = 0; i < nUserScalars; ++i)
-        genBUserScalar(ar, reading ? *append<UserScalar>(vyn.userScalars(), vyn) : at<UserScalar>(vyn.userScalars(), i));
-    for (int i = 0; i < nStrings; ++i) {
-        EcuString& s = reading ? *append<EcuString>(vyn.ecuStrings(), vyn) : at<EcuString>(vyn.ecuStrings(), i);
-        legacy::ComString carrier(&vyn);
-        if (!reading) carrier.takeFrom(s);
-        int length = carrier.length();
-        genBCounted(ar, carrier, length);
-        carrier.setLength(uint16_t(length));
-        if (reading) carrier.giveTo(s);
-    }
-    for (int i = 0; i < nChannels; ++i)
-        genBRecord(ar, reading ? *append<Parameter>(vyn.channels(), vyn) : at<Parameter>(vyn.channels(), i), kObjChannel);
-    for (int i = 0; i < nOptions; ++i)
-        genBRecord(ar, reading ? *append<Option>(vyn.options(), vyn) : at<Option>(vyn.options(), i), kObjOption);
-    for (int i = 0; i < nTables; ++i)
-        genBRecord(ar, reading ? *append<Table>(vyn.tables(), vyn) : at<Table>(vyn.tables(), i), kObjTable);
-    for (int i = 0; i < nMaps; ++i)
-        genBRecord(ar, reading ? *append<Map>(vyn.maps(), vyn) : at<Map>(vyn.maps(), i), kObjMap);
-    if (hasDataStream) {
-        if (reading) vyn.setDataStream(std::make_unique<DataStream>(&vyn));
-        DataStream& stream = *vyn.dataStream();
+    eachRecord<Region>(ar, vyn, vyn.regions(), n.regions, [&](Region& r) { regionRecord(ar, r); });
+    eachRecord<UserScalar>(ar, vyn, vyn.userScalars(), n.userScalars, [&](UserScalar& u) { genBUserScalar(ar, u); });
+    eachRecord<EcuString>(ar, vyn, vyn.ecuStrings(), n.strings, [&](EcuString& s) {
+        viaComString(ar, vyn, s, [&](legacy::ComString& carrier) {
+            int length = carrier.length();
+            genBCounted(ar, carrier, length);
+            carrier.setLength(uint16_t(length));
+        });
+    });
+    eachRecord<Parameter>(ar, vyn, vyn.channels(), n.channels, [&](Parameter& p) { genBRecord(ar, p, kObjChannel); });
+    eachRecord<Option>(ar, vyn, vyn.options(), n.options, [&](Option& o) { genBRecord(ar, o, kObjOption); });
+    eachRecord<Table>(ar, vyn, vyn.tables(), n.tables, [&](Table& t) { genBRecord(ar, t, kObjTable); });
+    eachRecord<Map>(ar, vyn, vyn.maps(), n.maps, [&](Map& m) { genBRecord(ar, m, kObjMap); });
+    if (n.hasDataStream) {
+        DataStream& stream = dataStreamSection(ar, vyn);
         int samples = stream.sampleCount();
         genBCounted(ar, stream, samples);
         if (reading) {
@@ -1223,26 +1305,7 @@ void serializeGenBBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
             stream.setDataRef(EcuDataRef{stream.baseDataRef().address, 2, 0});
         }
     }
-    if (v >= 9) {
-        bool securable = vyn.isSecurable();
-        ar.flag(securable);
-        if (reading) vyn.setSecurable(securable);
-        if (securable) {
-            for (int i = 0; i < 6; ++i) {
-                SecurityChar* c = vyn.securityChar(i);
-                EcuDataRef ref = c->baseDataRef();
-                ar.legacyDataRef(ref);
-                if (reading) c->setDataRef(ref);
-            }
-        }
-        uint8_t logMaps = uint8_t(std::min(vyn.logMaps().count(), 255));
-        ar.u8(logMaps);
-        data.logMapTargets.resize(logMaps, -1);
-        for (int i = 0; i < logMaps; ++i) {
-            LogMap* m = reading ? static_cast<LogMap*>(vyn.logMaps().append(newLogMap(&vyn))) : &at<LogMap>(vyn.logMaps(), i);
-            logMapRecord(ar, *m, data.logMapTargets[std::size_t(i)]);
-        }
-    }
+    if (v >= 9) securityAndLogMaps(ar, vyn, data);
     if (reading && v >= 7 && vyn.usesNewModifiers()) vyn.applyLegacyModifierKinds();
 }
 
@@ -1364,34 +1427,9 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     if (ar.isIdentifyOnly()) return;
     if (v >= 32) entryLists(ar, data);
 
-    // Registers 1 to 3, the log buffer and (from index 27) "ProdID".
-    const int registerCount = v >= 27 ? 4 : 3;
-    for (int i = 0; i < 5; ++i) {
-        EcuObject* o = i < 3 ? static_cast<EcuObject*>(vyn.ecuRegister(i)) : nullptr;
-        if (i == 3) o = vyn.logBuffer();
-        if (i == 4) {
-            if (registerCount < 4) break;
-            o = vyn.ecuRegister(5);
-        }
-        EcuDataRef ref = o ? o->baseDataRef() : EcuDataRef{};
-        ar.dataRef(ref);
-        if (reading && o) o->setDataRef(ref);
-    }
-    int logCount = vyn.logBuffer() ? vyn.logBuffer()->count() : 0;
-    ar.u16Field(logCount);
-    if (reading && vyn.logBuffer()) vyn.logBuffer()->setCount(logCount);
-
+    registerSection(ar, vyn);
     if (v < 27) {
-        for (Vyn::FixedString which : {Vyn::kTitle, Vyn::kAuthor, Vyn::kSerialNumber, Vyn::kCalibrationName}) {
-            EcuString* s = vyn.fixedString(which);
-            EcuDataRef ref = s->baseDataRef();
-            ar.dataRef(ref);
-            if (reading) s->setDataRef(ref);
-        }
-        EcuString* calName = vyn.fixedString(Vyn::kCalibrationName);
-        int length = calName->length();
-        ar.u16Field(length);
-        if (reading) calName->setLength(length);
+        fixedStringRefs(ar, vyn);
     } else {
         for (Vyn::FixedString which : {Vyn::kTitle, Vyn::kAuthor, Vyn::kSerialNumber, Vyn::kCalibrationName,
                                        Vyn::kFeatureStatus, Vyn::kFeatureControl})
@@ -1404,57 +1442,33 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
     if (v >= 14) ar.flag(bigEndian);
     if (reading && v >= 14) vyn.setEndianMode(bigEndian ? 2 : 1);
 
-    auto countOf = [](const EcuItemCollection& list) { return list.count(); };
-    int nRegions = countOf(vyn.regions()), nChannels = countOf(vyn.channels()), nOptions = countOf(vyn.options()),
-        nTables = countOf(vyn.tables()), nMaps = countOf(vyn.maps()), nUserScalars = countOf(vyn.userScalars()),
-        nStrings = countOf(vyn.ecuStrings()), nEnumerations = countOf(vyn.enumerations()),
-        nParameterTables = countOf(vyn.channelTables());
-    for (int* n : {&nRegions, &nChannels, &nOptions, &nTables, &nMaps, &nUserScalars, &nStrings, &nEnumerations})
-        ar.u16Field(*n);
-    bool newModifiers = vyn.usesNewModifiers(), hasDataStream = vyn.hasDataStream();
-    ar.flag(newModifiers);
-    ar.flag(hasDataStream);
-    if (v >= 14) ar.u16Field(nParameterTables);
-    if (reading && v < 14) nParameterTables = 0;
-    if (reading) vyn.setUsesNewModifiers(newModifiers);
-
-    for (int i = 0; i < nRegions; ++i)
-        regionRecord(ar, reading ? *append<Region>(vyn.regions(), vyn) : at<Region>(vyn.regions(), i));
-    for (int i = 0; i < nUserScalars; ++i)
-        userScalarRecord(ar, reading ? *append<UserScalar>(vyn.userScalars(), vyn)
-                                     : at<UserScalar>(vyn.userScalars(), i));
-    for (int i = 0; i < nEnumerations; ++i)
-        enumerationRecord(ar, reading ? *append<Enumeration>(vyn.enumerations(), vyn)
-                                      : at<Enumeration>(vyn.enumerations(), i));
-    for (int i = 0; i < nStrings; ++i) {
-        EcuString& s = reading ? *append<EcuString>(vyn.ecuStrings(), vyn) : at<EcuString>(vyn.ecuStrings(), i);
+    const SectionCounts n = sectionCounts(ar, vyn);
+    eachRecord<Region>(ar, vyn, vyn.regions(), n.regions, [&](Region& r) { regionRecord(ar, r); });
+    eachRecord<UserScalar>(ar, vyn, vyn.userScalars(), n.userScalars, [&](UserScalar& u) { userScalarRecord(ar, u); });
+    eachRecord<Enumeration>(ar, vyn, vyn.enumerations(), n.enumerations,
+                            [&](Enumeration& e) { enumerationRecord(ar, e); });
+    eachRecord<EcuString>(ar, vyn, vyn.ecuStrings(), n.strings, [&](EcuString& s) {
         if (v >= 27) {
             stringRecord(ar, s);
         } else if (v <= 14) {
             // The old readers take the length from the enumeration index's
             // place; our writers put it there too.
-            legacy::ComString carrier(&vyn);
-            if (!reading) {
-                carrier.takeFrom(s);
-                carrier.setEnumerationIndex(s.length());
-            }
-            comTypeRecord(ar, carrier);
-            carrier.setLength(uint16_t(carrier.enumerationIndex() < 0 ? 0xFFFF : carrier.enumerationIndex()));
-            if (reading) carrier.giveTo(s);
+            viaComString(ar, vyn, s, [&](legacy::ComString& carrier) {
+                if (!reading) carrier.setEnumerationIndex(s.length());
+                comTypeRecord(ar, carrier);
+                carrier.setLength(uint16_t(carrier.enumerationIndex() < 0 ? 0xFFFF : carrier.enumerationIndex()));
+            });
         } else {
-            legacy::ComString carrier(&vyn);
-            if (!reading) carrier.takeFrom(s);
-            comTypeRecord(ar, carrier);
-            int length = carrier.length();
-            ar.u16Field(length);
-            carrier.setLength(uint16_t(length));
-            if (reading) carrier.giveTo(s);
+            viaComString(ar, vyn, s, [&](legacy::ComString& carrier) {
+                comTypeRecord(ar, carrier);
+                int length = carrier.length();
+                ar.u16Field(length);
+                carrier.setLength(uint16_t(length));
+            });
         }
-    }
-    for (int i = 0; i < nChannels; ++i)
-        channelRecord(ar, reading ? *append<Parameter>(vyn.channels(), vyn) : at<Parameter>(vyn.channels(), i));
-    for (int i = 0; i < nOptions; ++i)
-        comTypeRecord(ar, reading ? *append<Option>(vyn.options(), vyn) : at<Option>(vyn.options(), i));
+    });
+    eachRecord<Parameter>(ar, vyn, vyn.channels(), n.channels, [&](Parameter& p) { channelRecord(ar, p); });
+    eachRecord<Option>(ar, vyn, vyn.options(), n.options, [&](Option& o) { comTypeRecord(ar, o); });
     if (reading && v < 14) {
         // Before V3.13 only options (from V3.12) keep the comm-code flag.
         for (int i = 0; i < vyn.channels().count(); ++i) vyn.channel(i)->setCommCode(false);
@@ -1462,42 +1476,20 @@ void serializeVynBody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
             for (int i = 0; i < vyn.options().count(); ++i) vyn.option(i)->setCommCode(false);
     }
 
-    for (int i = 0; i < nTables; ++i)
-        tableRecord(ar, reading ? *append<Table>(vyn.tables(), vyn) : at<Table>(vyn.tables(), i));
-    for (int i = 0; i < nMaps; ++i)
-        mapRecord(ar, reading ? *append<Map>(vyn.maps(), vyn) : at<Map>(vyn.maps(), i));
+    eachRecord<Table>(ar, vyn, vyn.tables(), n.tables, [&](Table& t) { tableRecord(ar, t); });
+    eachRecord<Map>(ar, vyn, vyn.maps(), n.maps, [&](Map& m) { mapRecord(ar, m); });
 
-    if (hasDataStream) {
-        if (reading) vyn.setDataStream(std::make_unique<DataStream>(&vyn));
-        DataStream& stream = *vyn.dataStream();
+    if (n.hasDataStream) {
+        DataStream& stream = dataStreamSection(ar, vyn);
         comTypeRecord(ar, stream);
         int samples = stream.sampleCount();
         ar.u16Field(samples);
         if (reading) stream.setSampleCount(samples);
     }
 
-    bool securable = vyn.isSecurable();
-    ar.flag(securable);
-    if (reading) vyn.setSecurable(securable);
-    if (securable) {
-        for (int i = 0; i < 6; ++i) {
-            SecurityChar* c = vyn.securityChar(i);
-            EcuDataRef ref = c->baseDataRef();
-            ar.dataRef(ref);
-            if (reading) c->setDataRef(ref);
-        }
-    }
-    uint8_t logMaps = uint8_t(std::min(vyn.logMaps().count(), 255));
-    ar.u8(logMaps);
-    if (reading) data.logMapTargets.assign(logMaps, -1);
-    data.logMapTargets.resize(logMaps, -1);
-    for (int i = 0; i < logMaps; ++i) {
-        LogMap* m = reading ? static_cast<LogMap*>(vyn.logMaps().append(newLogMap(&vyn))) : &at<LogMap>(vyn.logMaps(), i);
-        logMapRecord(ar, *m, data.logMapTargets[std::size_t(i)]);
-    }
-    for (int i = 0; i < nParameterTables; ++i)
-        parameterTableRecord(ar, reading ? *append<ParameterTable>(vyn.channelTables(), vyn)
-                                         : at<ParameterTable>(vyn.channelTables(), i));
+    securityAndLogMaps(ar, vyn, data);
+    eachRecord<ParameterTable>(ar, vyn, vyn.channelTables(), n.parameterTables,
+                               [&](ParameterTable& t) { parameterTableRecord(ar, t); });
 
     if (reading && v >= 7 && v <= 12 && vyn.usesNewModifiers()) vyn.applyLegacyModifierKinds();
 
