@@ -19,6 +19,7 @@
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/AppUpdater.h"
 #include "framework/gui/shell/SplashFrame.h"
+#include "framework/platform/CurrentProcess.h"
 #include "framework/platform/CrashReporter.h"
 #include "framework/platform/TerminationRequests.h"
 #include "framework/services/shell/Elevation.h"
@@ -64,8 +65,8 @@ App::App() : m_instanceMutex("CalvixMutex") {
     // The mutex tells other programs that Calvix runs; a second instance
     // holds it as well and starts normally.
     if (!m_instanceMutex.valid()) logging::warning(String("CalvixMutex could not be created"));
-    if (const char* helpGen = std::getenv("VORN_HELPGEN_AUTOMATED"))
-        g_helpGenRun = toBool(String(helpGen));
+    if (const auto helpGen = platform::environmentVariable("VORN_HELPGEN_AUTOMATED"))
+        g_helpGenRun = toBool(String::FromUTF8(helpGen->c_str()));
     else
         g_helpGenRun = platform::isNamedMutexHeld("VORN_HELPGEN_AUTOMATED");
 }
@@ -85,6 +86,14 @@ String App::versionText() { return String("%0.%1.%2").arg(4).arg(5).arg(27); }
 
 bool App::isHelpGenRun() { return g_helpGenRun; }
 bool App::comAutomationMode() { return g_comAutomationMode; }
+
+AppMainFrameContext App::mainFrameContext() {
+    AppMainFrameContext context;
+    context.title = String(displayName()) + " " + versionText();
+    context.helpGenRun = g_helpGenRun;
+    context.automationMode = g_comAutomationMode;
+    return context;
+}
 
 bool App::OnInit() {
     crashreporter::setFlushHook(&flushLog);
@@ -298,7 +307,7 @@ void App::loadUserSettings() {
 }
 
 void App::createMainFrame() {
-    auto* frame = new AppMainFrame;
+    auto* frame = new AppMainFrame(mainFrameContext());
     if (m_interactive) {
         // Once the splash has gone the main frame comes to the front again.
         if (m_splash) {
@@ -336,8 +345,8 @@ String App::updateCheckUrl() {
 }
 
 String App::updateCheckUrlOverride() {
-    const char* url = std::getenv("QV_UPDATES_TESTING_URL");
-    return url ? String::FromUTF8(url) : String();
+    const auto url = platform::environmentVariable("QV_UPDATES_TESTING_URL");
+    return url ? String::FromUTF8(url->c_str()) : String();
 }
 
 vorn::gui::wx::AppUpdater& App::updater() {

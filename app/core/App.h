@@ -23,6 +23,7 @@ class SplashFrame;
 }  // namespace vorn
 
 class AppMainFrame;
+struct AppMainFrameContext;
 
 class App : public vorn::gui::wx::App {
 public:
@@ -65,6 +66,8 @@ public:
     bool layoutTest() const { return m_layoutTest; }
     static bool isHelpGenRun();
     static bool comAutomationMode();
+    // What the main frame of this run is told at construction.
+    static AppMainFrameContext mainFrameContext();
 
     // A start that ends before the toolkit opens a display: "--pack-ecudef"
     // sets up the log as every start does, packs and gives the exit status

@@ -1,6 +1,5 @@
 #include "app/core/AppMainFrame.h"
 
-#include "app/core/App.h"
 #include "app/core/AutomationBoxes.h"
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/FrameHandOffs.h"
@@ -18,8 +17,11 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/AnimTimer.h"
+#include "framework/gui/shell/App.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/HelpIds.h"
+
+#include <utility>
 
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -54,9 +56,10 @@ String pairText(int first, int second) { return String::Format("%d,%d", first, s
 
 }  // namespace
 
-AppMainFrame::AppMainFrame()
-    : Frame(nullptr, wxEmptyString, wxDEFAULT_FRAME_STYLE, "AppMainFrame", wxSize(500, 430)) {
-    if (App::isHelpGenRun()) m_helpGenRun = true;
+AppMainFrame::AppMainFrame(AppMainFrameContext context)
+    : Frame(nullptr, wxEmptyString, wxDEFAULT_FRAME_STYLE, "AppMainFrame", wxSize(500, 430)),
+      m_context(std::move(context)) {
+    if (m_context.helpGenRun) m_helpGenRun = true;
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     SetBackgroundColour(vorn::gui::wx::themeColour(12));
     g_mainFrame = this;
@@ -131,8 +134,7 @@ void AppMainFrame::buildMenuBar() {
 
 void AppMainFrame::updateTitle() {
     // No calibration is open yet: the title is the program's name and version.
-    const String title = String(App::displayName()) + " " + App::versionText();
-    if (String(GetTitle()) != title) SetTitle(title);
+    if (String(GetTitle()) != m_context.title) SetTitle(m_context.title);
 }
 
 void AppMainFrame::onClose(wxCloseEvent& event) {
@@ -145,7 +147,7 @@ void AppMainFrame::shutDown() { m_closing = true; }
 
 void AppMainFrame::reportSettingsFailure(const char* logPattern, const char* message, const String& detail) {
     logging::error(String(logPattern).arg(detail));
-    if (App::comAutomationMode() || !IsShown()) return;
+    if (m_context.automationMode || !IsShown()) return;
     vorn::gui::wx::TaskDialogButton ok;
     ok.id = wxID_OK;
     ok.flags = vorn::gui::wx::TaskDialogButton::Default;

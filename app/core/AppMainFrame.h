@@ -68,9 +68,20 @@ private:
     vorn::GuardedPtr<AppMainFrame> m_frame;
 };
 
+// What the main frame needs to know of the run that makes it, handed over
+// at construction so that the frame does not reach back into the
+// application object.
+struct AppMainFrameContext {
+    // The program's name and version, as the title shows them.
+    vorn::String title;
+    // Runs that make help pages and automation runs show no boxes of their own.
+    bool helpGenRun = false;
+    bool automationMode = false;
+};
+
 class AppMainFrame : public vorn::gui::wx::Frame {
 public:
-    AppMainFrame();
+    explicit AppMainFrame(AppMainFrameContext context);
     ~AppMainFrame() override;
 
     // The main frame, or null.
@@ -196,6 +207,7 @@ private:
     vorn::gui::wx::Action m_exit;
     vorn::gui::wx::MenuBar* m_menuBar = nullptr;
     vorn::gui::wx::MenuPopup* m_fileMenu = nullptr;
+    AppMainFrameContext m_context;
     bool m_helpGenRun = false;
     bool m_closing = false;
     // Bit 0 keeps the status bar, 1 the menu bar, 2 the tool bar, 3 the

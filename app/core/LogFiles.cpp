@@ -6,6 +6,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
 #include "framework/platform/CrashReporter.h"
+#include "framework/platform/CurrentProcess.h"
 #include "framework/services/system/DateTime.h"
 
 #include <cstdlib>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-#include <unistd.h>
 
 using namespace vorn;
 
@@ -40,7 +40,7 @@ String newLogFilePath() {
     // Two starts in one second draw different numbers; the seed keeps two
     // processes started together from drawing the same sequence.
     static const bool seeded = [] {
-        std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::getpid()) * 2654435761u);
+        std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(platform::currentProcessId()) * 2654435761u);
         return true;
     }();
     (void)seeded;

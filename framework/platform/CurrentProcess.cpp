@@ -2,12 +2,20 @@
 
 #include "framework/platform/ErrorText.h"
 
+#include <cstdlib>
+
 #include <pthread.h>
 #include <unistd.h>
 
 namespace vorn::platform {
 
 uint32_t currentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+std::optional<std::string> environmentVariable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
 
 bool setCurrentThreadName(const std::string& name) {
     const std::string cut = name.size() > 15 ? name.substr(0, 15) : name;

@@ -2,6 +2,7 @@
 // prompt that comes after the drop, one installation into a temporary store
 // when the user accepts, nothing once the frame is gone.
 
+#include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/StartUpHooks.h"
@@ -135,7 +136,7 @@ TEST_F(EcuDefinitionDrop, OnlyDefinitionPackagesAreTaken) {
                  {"/x/engine.wuxecudef", true},       {"/x/engine.vyn", false},        {"/x/engine.a2l", false},
                  {"/x/engine.ecudef.bak", false},     {"/x/ecudef", false},            {"/x/engine.xecudef", false},
                  {"/x.ecudef/engine", false}};
-    m_frame = new AppMainFrame;
+    m_frame = new AppMainFrame(App::mainFrameContext());
     DialogWatch watch;
     for (const Case& c : cases) {
         EXPECT_EQ(qvcore::isEcuDefinitionPackage(String(c.path)), c.taken) << c.path;
@@ -150,7 +151,7 @@ TEST_F(EcuDefinitionDrop, OnlyDefinitionPackagesAreTaken) {
 
 TEST_F(EcuDefinitionDropInput, ThePromptComesAfterTheDropAndAcceptingInstallsOnce) {
     const String path = package("engine.ecudef");
-    m_frame = new AppMainFrame;
+    m_frame = new AppMainFrame(App::mainFrameContext());
     m_frame->Show();
     ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
 
@@ -192,7 +193,7 @@ TEST_F(EcuDefinitionDropInput, ThePromptComesAfterTheDropAndAcceptingInstallsOnc
 
 TEST_F(EcuDefinitionDropInput, ChoosingCancelInstallsNothing) {
     const String path = package("engine.ZolEcudef");
-    m_frame = new AppMainFrame;
+    m_frame = new AppMainFrame(App::mainFrameContext());
     m_frame->Show();
     ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
     bool shown = false;
@@ -208,7 +209,7 @@ TEST_F(EcuDefinitionDropInput, ChoosingCancelInstallsNothing) {
 TEST_F(EcuDefinitionDropInput, ACorruptPackageIsReportedAndNothingIsInstalled) {
     const std::string path = m_folder.file("broken.ecudef");
     std::ofstream(path, std::ios::binary) << "this is no definition archive";
-    m_frame = new AppMainFrame;
+    m_frame = new AppMainFrame(App::mainFrameContext());
     m_frame->Show();
     ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
     ModalDriver<TaskDialog> prompt(ModalDriver<TaskDialog>::clickId(wxID_OK));

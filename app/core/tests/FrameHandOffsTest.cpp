@@ -4,6 +4,7 @@
 // beat that flushes the log, the nested window-update lock and undo inside
 // one calibration change batch.
 
+#include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/FrameHandOffs.h"
 #include "app/core/Session.h"
@@ -77,6 +78,7 @@ private:
 
 class HandOffFrame : public AppMainFrame {
 public:
+    HandOffFrame() : AppMainFrame(App::mainFrameContext()) {}
     void frameUpdate() override { ++updates; }
     int updates = 0;
 };

@@ -1,5 +1,6 @@
 // Full-screen options in text and archives, the main frame in full screen
 // with chosen options, and its tab buttons.
+#include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/core/StatusBar.h"
@@ -133,7 +134,7 @@ protected:
         vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
         m_settings = std::make_unique<vorn::Settings>();
         vorn::gui::wx::setAppSettings(m_settings.get());
-        m_frame = new AppMainFrame;
+        m_frame = new AppMainFrame(App::mainFrameContext());
     }
     void TearDown() override {
         if (m_frame) m_frame->Destroy();

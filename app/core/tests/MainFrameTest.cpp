@@ -1,3 +1,4 @@
+#include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 
 #include "framework/core/Settings.h"
@@ -72,7 +73,7 @@ protected:
 };
 
 TEST_F(MainFrameTest, TitleFileMenuAndStatusBarOfAFrameWithoutCalibration) {
-    m_frame = new AppMainFrame;
+    m_frame = new AppMainFrame(App::mainFrameContext());
     EXPECT_EQ(AppMainFrame::instance(), m_frame.get());
     EXPECT_EQ(m_frame->GetTitle(), "Calvix 4.5.27");
     EXPECT_EQ(m_frame->GetName(), "AppMainFrame");
@@ -93,7 +94,7 @@ TEST_F(MainFrameTest, TitleFileMenuAndStatusBarOfAFrameWithoutCalibration) {
 }
 
 TEST_F(MainFrameTest, FileExitClosesTheFrameAndSavesItsGeometry) {
-    m_frame = new AppMainFrame;
+    m_frame = new AppMainFrame(App::mainFrameContext());
     m_frame->Show();
     m_frame->Raise();
     m_frame->SetFocus();
@@ -129,7 +130,7 @@ TEST_F(MainFrameTest, StoredGeometryIsRestoredAndKeptOnItsDisplay) {
         store("frame/pos", Variant(String(c.pos)));
         store("frame/size", Variant(String(c.size)));
         store("frame/display_index", Variant(int32_t(0)));
-        m_frame = new AppMainFrame;
+        m_frame = new AppMainFrame(App::mainFrameContext());
         if (c.expectedPos != wxDefaultPosition) {
             EXPECT_EQ(m_frame->GetPosition(), c.expectedPos);
         }

@@ -2,6 +2,7 @@
 // changes in the layer that exposes it.
 #include "app/core/StartUpHooks.h"
 
+#include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "ecu/definition/EngineHistoryLog.h"
 #include "ecu/definition/InternalLogFile.h"
@@ -115,7 +116,7 @@ TEST(StartUpHooks, HelpTextsAndPicturesAreLoaded) {
     vorn::Settings::setDefaultPath(String(folder.file("user_settings.xml").c_str()));
     vorn::Settings settings;
     vorn::gui::wx::setAppSettings(&settings);
-    auto* frame = new AppMainFrame;
+    auto* frame = new AppMainFrame(App::mainFrameContext());
     EXPECT_EQ(frame->exitAction().tip(), exit.tip);
     EXPECT_EQ(frame->exitAction().statusText(), exit.status);
     EXPECT_EQ(frame->exitAction().helpId(), "actions/exit");
