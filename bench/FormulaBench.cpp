@@ -1,8 +1,14 @@
 // A definition formula of 50 operators over an input, compiled once and
-// evaluated one million times; peers in the same run: the same arithmetic
-// written in C++ (the floor) and the framework's older one-variable
-// evaluator, which reads the text again at every evaluation.
-//   build/bench/formula_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+// evaluated one million times; peers in the same run: muParser compiled once
+// over the same expression (the yardstick), the same arithmetic written in
+// C++ (the floor) and the framework's older one-variable evaluator, which
+// reads the text again at every evaluation. "time/eval" is the time of one
+// evaluation.
+//   build/bench/formula_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+
+// First: the toolkit's headers define _UNICODE, which would switch muParser's
+// headers to the wide strings Debian's library was not built with.
+#include <muParser.h>
 
 #include "bench/BenchRatios.h"
 #include "ecu/definition/extension/DefinitionFormula.h"
@@ -45,9 +51,16 @@ double native(double x) {
 
 constexpr int64_t kEvaluations = 1000000;
 
+// Seconds per iteration, which the console prints with its SI prefix and
+// unit ("361.2ns").
 void perEvaluation(benchmark::State& state) {
-    state.counters["ns/eval"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time/eval"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+bool sameResult(double ours, double theirs) {
+    const double tolerance = 1e-9 * (1 + (theirs < 0 ? -theirs : theirs));
+    return ours - theirs <= tolerance && theirs - ours <= tolerance;
 }
 
 void BM_DefinitionFormula(benchmark::State& state) {
@@ -63,9 +76,21 @@ void BM_DefinitionFormula(benchmark::State& state) {
         x += 0.25;
     }
     input[0].number = x;
-    const double ours = formula.evaluate(), theirs = native(x);
-    if (ours - theirs > 1e-9 * (1 + (theirs < 0 ? -theirs : theirs)) || theirs - ours > 1e-9 * (1 + (theirs < 0 ? -theirs : theirs)))
-        throw std::runtime_error("results differ");
+    if (!sameResult(formula.evaluate(), native(x))) throw std::runtime_error("results differ");
+    perEvaluation(state);
+}
+
+void BM_MuParser(benchmark::State& state) {
+    double x = 0.5;
+    mu::Parser parser;
+    parser.DefineVar("x", &x);
+    parser.SetExpr(formulaText("x"));
+    parser.Eval();  // compiles the expression to its bytecode
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parser.Eval());
+        x += 0.25;
+    }
+    if (!sameResult(parser.Eval(), native(x))) throw std::runtime_error("results differ");
     perEvaluation(state);
 }
 
@@ -95,12 +120,14 @@ void BM_TextEvaluator(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DefinitionFormula)->Iterations(kEvaluations)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_MuParser)->Iterations(kEvaluations)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_NativeCode)->Iterations(kEvaluations)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_TextEvaluator)->Iterations(kEvaluations)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
     return bench::runWithRatios(
         argc, argv,
-        {{"1M evaluations, 50 operators: machine / native C++", "BM_DefinitionFormula", "BM_NativeCode", 0},
+        {{"1M evaluations, 50 operators: machine / muParser", "BM_DefinitionFormula", "BM_MuParser", 2},
+         {"1M evaluations, 50 operators: machine / native C++", "BM_DefinitionFormula", "BM_NativeCode", 0},
          {"1M evaluations, 50 operators: machine / text evaluator", "BM_DefinitionFormula", "BM_TextEvaluator", 0}});
 }

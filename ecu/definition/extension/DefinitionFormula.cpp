@@ -15,10 +15,12 @@
 #include "framework/services/parsers/SourceFiles.h"
 #include "framework/services/parsers/VersionRange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace vorncom {
 
@@ -473,6 +475,7 @@ bool FormulaA2LVM::compile(ICalibration* context, std::string_view text, vorn::p
                            FormulaReferenceListing* listing, const DefinitionVersionTexts* versions) {
     m_context = context;
     m_instructions.clear();
+    m_steps.clear();
     m_referenced.clear();
     for (const FormulaValue& input : inputs)
         if (input.kind == ObjectReference) addReferenced(input.object);
@@ -487,6 +490,7 @@ bool FormulaA2LVM::compile(ICalibration* context, std::string_view text, vorn::p
         throw;
     }
     if (!ok) m_instructions.clear();
+    lower();
     return ok;
 }
 
@@ -527,99 +531,261 @@ void FormulaA2LVM::pop() {
     --m_depth;
 }
 
-void FormulaA2LVM::push(const FormulaValue& value) {
-    // The stack keeps its size between evaluations: it grows only past the
-    // deepest point an earlier evaluation reached.
-    if (m_depth == m_stack.size())
-        m_stack.push_back(value);
-    else
-        m_stack[m_depth] = value;
-    ++m_depth;
+namespace {
+
+// The operators other than the logical ones, on their operands' numbers.
+double binaryResult(int kind, double a, double b) {
+    switch (kind) {
+    case Plus: return a + b;
+    case Minus: return a - b;
+    case Star: return a * b;
+    case Slash: return a / b;
+    case Percent: return std::fmod(a, b);
+    case LtOp: return a < b;
+    case LeOp: return a <= b;
+    case GtOp: return a > b;
+    case GeOp: return a >= b;
+    case EqOp: return a == b;
+    case NeOp: return a != b;
+    case And: return static_cast<double>(truncate64(a) & truncate64(b));
+    case Xor: return static_cast<double>(truncate64(a) ^ truncate64(b));
+    case BitOr: return static_cast<double>(truncate64(a) | truncate64(b));
+    case ShiftLeft:
+    case ShiftRight: {
+        const int64_t value = truncate64(a);
+        const unsigned shift = static_cast<unsigned>(truncate64(b)) & 0xFFu;
+        if (kind == ShiftLeft)
+            return shift >= 64 ? 0.0 : static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(value) << shift));
+        return static_cast<double>(shift >= 64 ? (value < 0 ? -1 : 0) : value >> shift);
+    }
+    default: return 0.0;
+    }
 }
 
-double FormulaA2LVM::evaluate() {
-    if (m_instructions.empty()) return kNaN;
-    m_depth = 0;
-    const FormulaValue* const code = m_instructions.data();
+[[noreturn]] void malformedProgram() { throw std::logic_error("Malformed formula program"); }
+
+}  // namespace
+
+// The register form: the stack program's places become registers, and a
+// pushed constant, input or object becomes a register of its own that the
+// step popping it reads, exactly where the stack program read it: inputs and
+// objects give their number only when an operator needs it ("0 && X9" never
+// reads X9). Before a jump, and where paths meet, every place is stored in
+// its register, so that all paths into a step leave the same layout.
+void FormulaA2LVM::lower() {
+    m_steps.clear();
+    m_stack.clear();
+    m_inputRegisters.clear();
     const std::size_t count = m_instructions.size();
-    auto number = [this](const FormulaValue& v) { return v.kind == Number ? v.number : valueOf(v); };
-    for (std::size_t pc = 0; pc < count; ++pc) {
-        const FormulaValue& in = code[pc];
+    if (count == 0) return;
+    // The registers past the places, numbered from kPool until the places
+    // are counted.
+    constexpr uint32_t kPool = 0x80000000u;
+    std::vector<FormulaValue> pool;
+    std::vector<uint32_t> stack;  // the register of each place's value
+    std::size_t deepest = 0;
+    std::vector<std::size_t> stepOf(count + 1, 0);
+    std::unordered_map<std::size_t, std::size_t> entries;      // a jump's target: the depth there
+    std::vector<std::pair<std::size_t, std::size_t>> jumps;  // step, target instruction
+    auto emit = [this](Step::Code code, int32_t kind, std::size_t slot) -> Step& {
+        Step& step = m_steps.emplace_back();
+        step.code = code;
+        step.kind = kind;
+        step.slot = static_cast<uint32_t>(slot);
+        return step;
+    };
+    auto settle = [&](std::size_t from) {
+        for (std::size_t place = from; place < stack.size(); ++place) {
+            if (stack[place] == place) continue;
+            emit(Step::Store, 0, place).a = stack[place];
+            stack[place] = static_cast<uint32_t>(place);
+        }
+    };
+    auto pop = [&] {
+        if (stack.empty()) malformedProgram();
+        const uint32_t r = stack.back();
+        stack.pop_back();
+        return r;
+    };
+    auto place = [&] { return static_cast<uint32_t>(stack.size()); };
+    bool live = true;
+    for (std::size_t pc = 0; pc <= count; ++pc) {
+        if (const auto it = entries.find(pc); it != entries.end()) {
+            if (live) settle(0);
+            if (live && stack.size() != it->second) malformedProgram();
+            stack.resize(it->second);
+            for (std::size_t i = 0; i < stack.size(); ++i) stack[i] = static_cast<uint32_t>(i);
+            entries.erase(it);
+            live = true;
+        }
+        stepOf[pc] = m_steps.size();
+        if (pc == count || !live) continue;  // past the end, or after a jump and no target
+        const FormulaValue& in = m_instructions[pc];
+        auto jumpTo = [&](Step& step) {
+            if (in.index <= pc || in.index > count) malformedProgram();
+            jumps.emplace_back(static_cast<std::size_t>(&step - m_steps.data()), static_cast<std::size_t>(in.index));
+            const auto [it, added] = entries.try_emplace(static_cast<std::size_t>(in.index), stack.size());
+            if (!added && it->second != stack.size()) malformedProgram();
+        };
         switch (in.kind) {
         case Number:
         case InputVariable:
-        case ObjectReference: push(in); break;
-        case Negate: {
-            FormulaValue& t = top();
-            t = FormulaValue::makeNumber(-number(t));
+        case ObjectReference: {
+            uint32_t r = kPool + static_cast<uint32_t>(pool.size());
+            if (in.kind == InputVariable) {
+                for (const auto& [slot, index] : m_inputRegisters)
+                    if (index == in.index) r = slot;
+                if (r == kPool + pool.size()) m_inputRegisters.emplace_back(r, in.index);
+            }
+            if (r == kPool + pool.size()) pool.push_back(in);
+            stack.push_back(r);
+            deepest = std::max(deepest, stack.size());
             break;
         }
+        case Negate:
         case LogicalNot: {
-            FormulaValue& t = top();
-            t = FormulaValue::makeNumber(number(t) == 0.0 ? 1.0 : 0.0);
+            const uint32_t a = pop();
+            emit(Step::Unary, in.kind, place()).a = a;
+            stack.push_back(place());
             break;
         }
-        case FunctionCall:
-            m_pc = pc;
-            callFunction(in.call.function, in.call.argumentCount);
+        case FunctionCall: {
+            const int32_t n = in.call.argumentCount;
+            if (n < 1 || static_cast<std::size_t>(n) > stack.size() || in.call.function < 0 || in.call.function > 24)
+                malformedProgram();
+            // The function reads its arguments from the places, as the stack
+            // program's did.
+            const std::size_t first = stack.size() - static_cast<std::size_t>(n);
+            settle(first);
+            emit(Step::Call, in.call.function, first).target = static_cast<uint32_t>(n);
+            stack.resize(first);
+            stack.push_back(place());
             break;
+        }
         case JumpIfZero: {
-            const double v = number(top());
-            pop();
-            if (v == 0.0) pc = static_cast<std::size_t>(in.index) - 1;
+            const uint32_t condition = pop();
+            settle(0);
+            Step& step = emit(Step::JumpIfZero, 0, 0);
+            step.a = condition;
+            jumpTo(step);
             break;
         }
-        case Jump: pc = static_cast<std::size_t>(in.index) - 1; break;
+        case Jump: {
+            settle(0);
+            jumpTo(emit(Step::Jump, 0, 0));
+            live = false;
+            break;
+        }
         default: {
             if (in.kind < ShiftRight || in.kind > BitOr) break;
-            if (m_depth < 2) throw FormulaA2LVMException("Expected value");
-            const FormulaValue& rightValue = m_stack[m_depth - 1];
-            FormulaValue& left = m_stack[m_depth - 2];
-            double result = 0.0;
-            if (in.kind == LogicalAnd) {
-                result = number(left) != 0.0 && number(rightValue) != 0.0 ? 1.0 : 0.0;
-            } else if (in.kind == LogicalOr) {
-                result = number(left) != 0.0 || number(rightValue) != 0.0 ? 1.0 : 0.0;
-            } else {
-                const double a = number(left);
-                const double b = number(rightValue);
-                switch (in.kind) {
-                case Plus: result = a + b; break;
-                case Minus: result = a - b; break;
-                case Star: result = a * b; break;
-                case Slash: result = a / b; break;
-                case Percent: result = std::fmod(a, b); break;
-                case LtOp: result = a < b; break;
-                case LeOp: result = a <= b; break;
-                case GtOp: result = a > b; break;
-                case GeOp: result = a >= b; break;
-                case EqOp: result = a == b; break;
-                case NeOp: result = a != b; break;
-                case And: result = static_cast<double>(truncate64(a) & truncate64(b)); break;
-                case Xor: result = static_cast<double>(truncate64(a) ^ truncate64(b)); break;
-                case BitOr: result = static_cast<double>(truncate64(a) | truncate64(b)); break;
-                case ShiftLeft:
-                case ShiftRight: {
-                    const int64_t value = truncate64(a);
-                    const unsigned shift = static_cast<unsigned>(truncate64(b)) & 0xFFu;
-                    if (in.kind == ShiftLeft)
-                        result = shift >= 64 ? 0.0 : static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(value) << shift));
-                    else
-                        result = static_cast<double>(shift >= 64 ? (value < 0 ? -1 : 0) : value >> shift);
-                    break;
-                }
-                default: break;
-                }
-            }
-            --m_depth;
-            left = FormulaValue::makeNumber(result);
+            const uint32_t b = pop();
+            const uint32_t a = pop();
+            const Step::Code code = in.kind == Plus    ? Step::Add
+                                    : in.kind == Minus ? Step::Subtract
+                                    : in.kind == Star  ? Step::Multiply
+                                    : in.kind == Slash ? Step::Divide
+                                                       : Step::Binary;
+            Step& step = emit(code, in.kind, place());
+            step.a = a;
+            step.b = b;
+            stack.push_back(place());
             break;
         }
         }
     }
-    m_pc = count;
-    if (m_depth == 0) return kNaN;
-    return number(m_stack[m_depth - 1]);
+    if (!entries.empty()) malformedProgram();
+    Step& result = emit(Step::Result, 0, 0);
+    if (stack.empty()) {
+        result.a = kPool + static_cast<uint32_t>(pool.size());
+        pool.push_back(FormulaValue::makeNumber(kNaN));
+    } else {
+        result.a = stack.back();
+    }
+    // The pool follows the places.
+    const auto registerOf = [&](uint32_t r) { return r >= kPool ? r - kPool + static_cast<uint32_t>(deepest) : r; };
+    for (Step& step : m_steps) {
+        step.a = registerOf(step.a);
+        step.b = registerOf(step.b);
+    }
+    for (auto& input : m_inputRegisters) input.first = registerOf(input.first);
+    for (const auto& [step, target] : jumps) m_steps[step].target = static_cast<uint32_t>(stepOf[target]);
+    m_stack.assign(deepest, FormulaValue());
+    m_stack.insert(m_stack.end(), pool.begin(), pool.end());
+}
+
+double FormulaA2LVM::evaluate() {
+    if (m_steps.empty()) return kNaN;
+    FormulaValue* const registers = m_stack.data();
+    // An input that is a number is read once; any other stays the reference
+    // the stack program pushed, resolved where a step needs it.
+    for (const auto& [slot, index] : m_inputRegisters) {
+        if (index < inputs.size() && inputs[static_cast<std::size_t>(index)].kind == Number)
+            registers[slot] = inputs[static_cast<std::size_t>(index)];
+        else
+            registers[slot] = FormulaValue::makeInput(index);
+    }
+    auto number = [this, registers](uint32_t slot) {
+        const FormulaValue& v = registers[slot];
+        return v.kind == Number ? v.number : valueOf(v);
+    };
+    auto write = [registers](uint32_t slot, double value) {
+        registers[slot].kind = Number;
+        registers[slot].number = value;
+    };
+    const Step* const steps = m_steps.data();
+    for (std::size_t pc = 0;; ++pc) {
+        const Step& step = steps[pc];
+        switch (step.code) {
+        case Step::Add: {
+            const double a = number(step.a);
+            write(step.slot, a + number(step.b));
+            break;
+        }
+        case Step::Subtract: {
+            const double a = number(step.a);
+            write(step.slot, a - number(step.b));
+            break;
+        }
+        case Step::Multiply: {
+            const double a = number(step.a);
+            write(step.slot, a * number(step.b));
+            break;
+        }
+        case Step::Divide: {
+            const double a = number(step.a);
+            write(step.slot, a / number(step.b));
+            break;
+        }
+        case Step::Binary: {
+            double result = 0.0;
+            if (step.kind == LogicalAnd) {
+                result = number(step.a) != 0.0 && number(step.b) != 0.0 ? 1.0 : 0.0;
+            } else if (step.kind == LogicalOr) {
+                result = number(step.a) != 0.0 || number(step.b) != 0.0 ? 1.0 : 0.0;
+            } else {
+                const double a = number(step.a);
+                result = binaryResult(step.kind, a, number(step.b));
+            }
+            write(step.slot, result);
+            break;
+        }
+        case Step::Unary: {
+            const double a = number(step.a);
+            write(step.slot, step.kind == Negate ? -a : a == 0.0 ? 1.0 : 0.0);
+            break;
+        }
+        case Step::Store: registers[step.slot] = registers[step.a]; break;
+        case Step::Call:
+            m_depth = step.slot + step.target;
+            callFunction(step.kind, static_cast<int32_t>(step.target));
+            break;
+        case Step::JumpIfZero:
+            if (number(step.a) == 0.0) pc = step.target - 1;
+            break;
+        case Step::Jump: pc = step.target - 1; break;
+        case Step::Result: return number(step.a);
+        }
+    }
 }
 
 void FormulaA2LVM::callFunction(int32_t function, int32_t argumentCount) {

@@ -2,8 +2,8 @@
 // Definition formulas: short C-like expressions of definition texts and
 // their extensions (conditions, enabling rules, system constants, pin
 // formulas), compiled once against a calibration into a flat stack program
-// and evaluated to a double as often as needed. Evaluation allocates only
-// when the stack grows beyond its earlier size.
+// and evaluated to a double as often as needed. Evaluation runs a register
+// form of that program and allocates nothing of its own.
 
 #include "framework/core/Exception.h"
 #include "framework/services/parsers/ErrorRecord.h"
@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorncom {
@@ -111,21 +112,39 @@ public:
 private:
     friend class FormulaA2LCompiler;
 
+    // One step of the register form: an operator or function of the stack
+    // program with the registers of its operands and the register it writes,
+    // or a jump. The registers are the program's stack places, then its
+    // constants, inputs and objects, one register each.
+    struct Step {
+        enum Code : int32_t { Add, Subtract, Multiply, Divide, Binary, Unary, Store, Call, JumpIfZero, Jump, Result };
+        Code code = Result;
+        int32_t kind = 0;  // Binary, Unary: the operator; Call: the function
+        uint32_t slot = 0;  // the register written; Call: the first argument's
+        uint32_t target = 0;  // JumpIfZero, Jump: the step; Call: the argument count
+        uint32_t a = 0, b = 0;
+    };
+
+    // Builds the register form of m_instructions.
+    void lower();
     double valueOf(const FormulaValue& value) const;
     MetaObject* objectOf(const FormulaValue& value) const;
     const FormulaValue& resolveInput(const FormulaValue& value) const;
     FormulaValue& top();
     void pop();
-    void push(const FormulaValue& value);
     void callFunction(int32_t function, int32_t argumentCount);
     void addReferenced(MetaObject* object);
 
     ICalibration* m_context = nullptr;
     std::vector<FormulaValue> m_instructions;
+    std::vector<Step> m_steps;
+    // The registers, sized by compilation.
     std::vector<FormulaValue> m_stack;
-    std::size_t m_depth = 0;  // the values in use at the bottom of m_stack
+    // The register of each input the program reads: set from the inputs as
+    // each evaluation starts.
+    std::vector<std::pair<uint32_t, uint64_t>> m_inputRegisters;
+    std::size_t m_depth = 0;  // the places a function call sees in use
     std::vector<MetaObject*> m_referenced;
-    std::size_t m_pc = 0;
     std::string m_text;
 };
 
