@@ -139,7 +139,7 @@ bool App::OnInit() {
             m_splash->fade(true);
         }
         createMainFrame();
-    } catch (...) {
+    } catch (...) {  // clean up and rethrow
         closeSplash();
         throw;
     }

@@ -62,7 +62,7 @@ int showParserMessages(wxWindow* parent, const std::vector<vorn::gui::wx::Parser
     };
     try {
         dialog->ShowModal();
-    } catch (...) {
+    } catch (...) {  // clean up and rethrow
         cleanUp();
         throw;
     }

@@ -118,7 +118,7 @@ namespace {
             std::rethrow_exception(current);
         } catch (const std::exception& e) {
             logging::error(String("Unhandled thread exception:") + String(e.what()));
-        } catch (...) {
+        } catch (...) {  // the terminate handler names whatever ended the program
             logging::error(String("Unhandled thread exception:"));
         }
     }

@@ -85,7 +85,7 @@ wxWindow* createEditor(const PropertyEditorRequest& request) {
     }
     try {
         bind<K>(picker, property);
-    } catch (...) {
+    } catch (...) {  // clean up and rethrow
         if (lent)
             releaseSharedColourPicker(picker);
         else

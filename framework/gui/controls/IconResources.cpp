@@ -128,9 +128,9 @@ std::shared_ptr<IconSourceSvg> FindSvg(const String& name) {
         document->parse(std::string(reinterpret_cast<const char*>(entry->data), entry->size));
         return std::make_shared<IconSourceSvg>(std::move(document), -1);
     } catch (const std::exception& e) {
+        // The SVG reader's errors are std::exception too: a picture that
+        // does not read is logged and missing, as a picture not shipped.
         if (mayLogNotFound()) logging::error(String("FindSvg(") + name + "): " + String(e.what()));
-    } catch (...) {
-        if (mayLogNotFound()) logging::error(String("FindSvg(") + name + "): <catch all>");
     }
     return nullptr;
 }

@@ -314,7 +314,7 @@ std::shared_ptr<SettingsProperty> GenericModelEditor::stateSetting(const String&
                 String text;
                 archive.toString(text, false);
                 return Variant(text);
-            } catch (...) {
+            } catch (const std::exception&) {
                 return Variant(String());
             }
         },
@@ -326,7 +326,7 @@ std::shared_ptr<SettingsProperty> GenericModelEditor::stateSetting(const String&
                 if (!element) return;
                 applyState(archive);
                 if (m_grid) m_grid->relayout();
-            } catch (...) {
+            } catch (const std::exception&) {
                 // A text that does not read changes nothing further.
             }
         });

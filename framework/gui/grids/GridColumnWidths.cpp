@@ -66,7 +66,7 @@ String widthArchiveText(Fill fill) {
         String text;
         archive.toString(text, false);
         return text;
-    } catch (...) {
+    } catch (const std::exception&) {
         return String();
     }
 }
@@ -77,7 +77,7 @@ void readWidthArchiveText(const Variant& value, Read read) {
         ArchiveXml archive(Archive::Load);
         archive.fromString(value.toString());
         read(archive);
-    } catch (...) {
+    } catch (const std::exception&) {
         // A text that does not read changes nothing.
     }
 }

@@ -163,7 +163,7 @@ void PropertyForm::buildControls() {
             const ModelIndex index = m->index(r, 0, ModelIndex());
             if (Property* p = m->propertyAt(index); p && p->isCategory()) addGroup(p->asCategory(), index);
         }
-    } catch (...) {
+    } catch (...) {  // clean up and rethrow
         // A model that changed under the build (the guard) or an editor
         // that failed: nothing half-built stays behind.
         discardGroups();
@@ -312,7 +312,7 @@ void PropertyForm::layoutControls() {
             throw std::runtime_error("layout failure");
         }
         setFormSizer(sizer);
-    } catch (...) {
+    } catch (const std::exception&) {
         // An empty form is better than a half laid out one, and the
         // failure goes no further.
         discardGroups();

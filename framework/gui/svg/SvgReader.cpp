@@ -346,7 +346,7 @@ void reader::parse_path() {
             m_tokenizer.set_text(data.c_str());
             try {
                 m_renderer->parse_path(m_tokenizer);
-            } catch (...) {
+            } catch (...) {  // clean up and rethrow
                 m_tokenizer.set_text(nullptr);
                 throw;
             }
@@ -445,7 +445,7 @@ void reader::parse_shape(const std::string& name) {
                 py = m_tokenizer.number();
                 pr.lineto(px, py);
             }
-        } catch (...) {
+        } catch (...) {  // clean up and rethrow
             m_tokenizer.set_text(nullptr);
             throw;
         }
