@@ -113,13 +113,27 @@ void openFile(const uint8_t* data, size_t size, uint32_t flags, bool password) {
     ref.options = password ? &list : nullptr;
     QX5_Session* s = QX5_newSession();
     QX5_addRefCount(s);
-    if (QX5_open(s, &ref) == 0) {
+    const int code = QX5_open(s, &ref);
+    // From memory the document is read whole at the open; from the file its
+    // items are read as they are reached. Both must be the same document.
+    std::vector<uint8_t> bytes(data, data + size);
+    QX5_FileRef fromMemory = ref;
+    fromMemory.flags = QX5_FILE_MEMORY | flags;
+    fromMemory.target.buffer = bytes.data();
+    fromMemory.lengthLow = uint32_t(bytes.size());
+    QX5_Session* whole = QX5_newSession();
+    QX5_addRefCount(whole);
+    if (QX5_open(whole, &fromMemory) != code)
+        std::abort();
+    if (code == 0) {
         walk(s, QX5_getRoot(s), 0);
-        QX5_getRootHash(s);
+        if (QX5_getRootHash(s) != QX5_getRootHash(whole) || save(s, false) != save(whole, false))
+            std::abort();
         roundTrip(s, false);
         roundTrip(s, true);
         QX5_moveToRam(s);
     }
+    QX5_remRefCount(whole);
     QX5_remRefCount(s);
 }
 

@@ -123,7 +123,7 @@ QX5_API uint16_t QX5_groupTid(QX5_Group* group) {
 QX5_API uint64_t QX5_groupIndex(QX5_Group* group) {
     if (!group)
         return 0;
-    const auto& list = group->parent->groups;
+    const auto& list = group->parent->groups();
     if (group->spareIndex >= 0)
         return uint64_t(list.size()) << 32 | 0xFFFFFFFFu;
     auto pos = uint64_t(list.indexOf(group));
@@ -137,18 +137,18 @@ QX5_API QX5_Group* QX5_itemParentGroup(QX5_Item* item) {
 QX5_API uint16_t QX5_getTypeList(QX5_Item* item, uint16_t* buffer, uint32_t capacity) {
     if (!item)
         return 0;
-    return listIds(item->session, item->groups, [](ItemGroup* g) { return g->tid; }, buffer, capacity);
+    return listIds(item->session, item->groups(), [](ItemGroup* g) { return g->tid; }, buffer, capacity);
 }
 
 QX5_API uint16_t QX5_getTypeListItem(QX5_Item* item, uint32_t index) {
     if (!item)
         return 0;
-    if (index >= item->groups.size()) {
+    if (index >= item->groups().size()) {
         item->session->setError(QX5_INVALID_PARAMETER);
         return 0;
     }
     item->session->setError(0);
-    return item->groups[index]->tid;
+    return item->groups()[index]->tid;
 }
 
 QX5_API bool QX5_isItemDetached(QX5_Item* item) {

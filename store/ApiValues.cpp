@@ -111,18 +111,18 @@ QX5_API int QX5_deleteValue(QX5_Item* item, int vid) {
 QX5_API uint16_t QX5_getValueList(QX5_Item* item, uint16_t* buffer, uint32_t capacity) {
     if (!item)
         return 0;
-    return listIds(item->session, item->values, [](ValueHandle* v) { return v->vid(); }, buffer, capacity);
+    return listIds(item->session, item->values(), [](ValueHandle* v) { return v->vid(); }, buffer, capacity);
 }
 
 QX5_API uint16_t QX5_getValueListItem(QX5_Item* item, uint32_t index) {
     if (!item)
         return 0;
-    if (index >= item->values.size()) {
+    if (index >= item->values().size()) {
         item->session->setError(QX5_INVALID_PARAMETER);
         return 0;
     }
     item->session->setError(0);
-    return item->values[index]->vid();
+    return item->values()[index]->vid();
 }
 
 QX5_API int QX5_setUtf8(QX5_Item* item, int vid, const char* text) {

@@ -192,21 +192,27 @@ private:
 // list (a file's nesting must not become the stack's). Values of up to 4
 // bytes, and all values unless they are to stay in the file, are read into
 // memory. Throws on any failure, leaving nothing behind.
+//
+// A document read at one address can instead be checked in a pass that
+// builds nothing (regular()) and then be read item by item as the items are
+// reached (readUnread()): the root first, any other item when its values or
+// groups are first asked for.
 template <class Cursor>
 class TreeReader {
 public:
-    TreeReader(SessionImpl* session, Cursor& cursor, bool keepInSource)
+    TreeReader(SessionImpl* session, Cursor& cursor, bool keepInSource, ReadScratch& scratch)
         : s(session), m_arena(session->arena()), c(cursor), m_keep(keepInSource), m_codes(entryCodes()),
-          m_seen(65536 / 64) {}
+          m_seen(scratch.seen), m_ids(scratch.ids), m_values(scratch.values), m_groups(scratch.groups),
+          m_counts(scratch.counts) {}
 
     Item* read() {
         Item* root = s->newItem(nullptr);
         try {
             root->storedBlockSize = c.u32();
-            m_stack.push_back({root, 0, readEntries(root)});
+            m_stack.push_back({root, 0, readEntries<true>(root)});
             while (!m_stack.empty()) {
                 Frame& f = m_stack.back();
-                if (f.group == f.item->groups.size()) {
+                if (f.group == f.item->heldGroups().size()) {
                     settleBodySize(f);
                     m_counts.resize(f.firstCount);
                     m_stack.pop_back();
@@ -218,7 +224,7 @@ public:
                     continue;
                 }
                 ++f.index;
-                ItemGroup* g = f.item->groups[f.group];
+                ItemGroup* g = f.item->heldGroups()[f.group];
                 uint32_t size = c.u32();
                 g->items.roomForOne(m_arena);
                 Item* child = s->newItem(g);
@@ -228,7 +234,7 @@ public:
                 if (g->tid == TID_REFERENCE)
                     references.push_back(child);
                 const size_t firstCount = m_counts.size();
-                const uint64_t valueBytes = readEntries(child);
+                const uint64_t valueBytes = readEntries<true>(child);
                 m_stack.push_back({child, firstCount, valueBytes});
             }
         } catch (...) {  // rethrown once the half-read document is released
@@ -236,11 +242,97 @@ public:
                 s->releaseValue(v);
             for (ItemGroup* g : m_groups)
                 s->releaseGroup(g);
-            forgetIds();
+            clearScratch();
             s->destroyItem(root);
             throw;
         }
         return root;
+    }
+
+    // Walks the whole document as read() would and tells whether it can be
+    // read item by item instead with the same result: it reads without a
+    // failure, every item's block ends where its size says (so that a
+    // child's block is found from its elder sibling's), and there are no
+    // reference items (which the value index enters at once).
+    bool regular() {
+        try {
+            c.u32();
+            readEntries<false>(nullptr);
+            if (m_sawReference)
+                return fail();
+            m_checks.push_back({0, UINT64_MAX});
+            while (!m_checks.empty()) {
+                Check& f = m_checks.back();
+                if (f.group == m_counts.size() - f.firstCount) {
+                    if (f.end != UINT64_MAX && c.position() != f.end)
+                        return fail();
+                    m_counts.resize(f.firstCount);
+                    m_checks.pop_back();
+                    continue;
+                }
+                if (f.index == m_counts[f.firstCount + f.group]) {
+                    ++f.group;
+                    f.index = 0;
+                    continue;
+                }
+                ++f.index;
+                const uint32_t size = c.u32();
+                const uint64_t end = c.position() + size;
+                const size_t firstCount = m_counts.size();
+                readEntries<false>(nullptr);
+                if (m_sawReference)
+                    return fail();
+                m_checks.push_back({firstCount, end});
+            }
+        } catch (const FileError&) {
+            return fail();
+        }
+        return !m_sawReference;
+    }
+
+    // Reads the entries of an item whose body starts at the cursor, and
+    // makes its children as unread records of their blocks, counted in u.
+    // On a failure the item is left with nothing, as it was.
+    void readUnread(Item* item, UnreadDocument& u) {
+        try {
+            readEntries<true>(item);
+            size_t group = 0;
+            for (ItemGroup* g : item->heldGroups()) {
+                const uint16_t count = m_counts[group++];
+                g->items.reserve(m_arena, count);
+                for (uint16_t i = 0; i < count; ++i) {
+                    const uint32_t size = c.u32();
+                    Item* child = s->newItem(g);
+                    g->items.push_back(m_arena, child);
+                    child->blockPosition = c.position();
+                    child->storedBlockSize = size;
+                    child->unread = true;
+                    ++u.items;
+                    c.skip(size);
+                }
+            }
+            m_counts.clear();
+        } catch (...) {  // rethrown with the item emptied again
+            for (ValueHandle* v : m_values)
+                s->releaseValue(v);
+            for (ItemGroup* g : m_groups)
+                s->releaseGroup(g);
+            clearScratch();
+            for (ItemGroup* g : item->heldGroups()) {
+                for (Item* child : g->items) {
+                    u.items -= child->unread ? 1 : 0;
+                    child->unread = false;
+                    s->destroyItem(child);
+                }
+                g->items.clear();
+                s->releaseGroup(g);
+            }
+            item->heldGroups().release(m_arena);
+            for (ValueHandle* v : item->heldValues())
+                s->releaseValue(v);
+            item->heldValues().release(m_arena);
+            throw;
+        }
     }
 
     // The reference items read, for the value index.
@@ -254,13 +346,30 @@ private:
         size_t group = 0;
         uint32_t index = 0;
     };
+    struct Check {
+        size_t firstCount;
+        uint64_t end; // where the item's block must end
+        size_t group = 0;
+        uint32_t index = 0;
+    };
+
+    bool fail() {
+        clearScratch();
+        return false;
+    }
+    void clearScratch() {
+        forgetIds();
+        m_values.clear();
+        m_groups.clear();
+        m_counts.clear();
+    }
 
     // The item's body size as the writer lays it out, from its values and
     // its children's sizes; left to be computed later (0) when a child's is
     // or when it does not fit 32 bits.
     static void settleBodySize(const Frame& f) {
         uint64_t body = 2 + f.valueBytes;
-        for (ItemGroup* g : f.item->groups) {
+        for (ItemGroup* g : f.item->heldGroups()) {
             body += 4;
             for (Item* child : g->items) {
                 if (!child->bodySize)
@@ -273,13 +382,15 @@ private:
     }
 
     // An item's own entries; its values and groups are gathered aside and
-    // given to the item in arrays of their exact size. Returns what the
-    // values take in the item's body: each its id and its stored bytes, a
-    // data block as many bytes as the item's size value says.
+    // given to the item in arrays of their exact size (Build), or only
+    // checked and passed over. Returns what the values take in the item's
+    // body: each its id and its stored bytes, a data block as many bytes as
+    // the item's size value says.
+    template <bool Build>
     uint64_t readEntries(Item* item) {
         uint32_t dataSize = 0;
         uint64_t valueBytes = 0;
-        const ValueHandle* dataSizeValue = nullptr;
+        bool hasDataSize = false;
         bool hasDataBlock = false;
         for (;;) {
             const uint16_t id = c.u16();
@@ -294,9 +405,13 @@ private:
             m_ids.push_back(id);
             if (code == kGroup) {
                 uint16_t count = c.u16();
-                roomForOne(m_groups);
                 roomForOne(m_counts);
-                m_groups.push_back(s->newGroup(item, id));
+                if constexpr (Build) {
+                    roomForOne(m_groups);
+                    m_groups.push_back(s->newGroup(item, id));
+                } else if (id == TID_REFERENCE) {
+                    m_sawReference = true;
+                }
                 m_counts.push_back(count);
                 continue;
             }
@@ -317,32 +432,15 @@ private:
             }
             if (size > c.remaining())
                 pastTheEnd();
-            roomForOne(m_values);
-            ValueHandle* v = s->newValue(id);
-            m_values.push_back(v);
-            if (size > 4 && m_keep) {
-                v->holdStreamed(int64_t(offset), size);
-                c.advance(size);
-            } else if (size <= 8) {
-                if (c.ensure(8)) {
-                    // A whole word is there to read: no copy of a variable length.
-                    uint64_t word;
-                    std::memcpy(&word, c.data(), sizeof word);
-                    v->holdInlineWord(word, size);
-                } else if (size) {
-                    c.ensure(size);
-                    v->holdInline(c.data(), size);
-                }
-                c.advance(size);
-            } else {
-                size_t capacity = 0;
-                auto* bytes = static_cast<uint8_t*>(m_arena.allocate(size, &capacity));
-                v->holdBuffer(bytes, size, capacity);
-                c.read(bytes, size);
-            }
             if (id == VID_DATA_SIZE && size == 4) {
-                dataSize = le32(v->bytes());
-                dataSizeValue = v;
+                c.ensure(4);
+                dataSize = le32(c.data());
+                hasDataSize = true;
+            }
+            if constexpr (Build) {
+                readValue(id, offset, size);
+            } else {
+                c.advance(size);
             }
             if (id == VID_DATA)
                 hasDataBlock = true;
@@ -350,11 +448,40 @@ private:
                 valueBytes += 2 + size;
         }
         if (hasDataBlock)
-            valueBytes += 2 + uint64_t(dataSizeValue ? le32(dataSizeValue->bytes()) : 0);
+            valueBytes += 2 + uint64_t(hasDataSize ? dataSize : 0);
         forgetIds();
-        give(item->values, m_values);
-        give(item->groups, m_groups);
+        if constexpr (Build) {
+            give(item->heldValues(), m_values);
+            give(item->heldGroups(), m_groups);
+        }
         return valueBytes;
+    }
+
+    // One value's record, its stored bytes at the cursor (size of them).
+    void readValue(uint16_t id, uint64_t offset, uint32_t size) {
+        roomForOne(m_values);
+        ValueHandle* v = s->newValue(id);
+        m_values.push_back(v);
+        if (size > 4 && m_keep) {
+            v->holdStreamed(int64_t(offset), size);
+            c.advance(size);
+        } else if (size <= 8) {
+            if (c.ensure(8)) {
+                // A whole word is there to read: no copy of a variable length.
+                uint64_t word;
+                std::memcpy(&word, c.data(), sizeof word);
+                v->holdInlineWord(word, size);
+            } else if (size) {
+                c.ensure(size);
+                v->holdInline(c.data(), size);
+            }
+            c.advance(size);
+        } else {
+            size_t capacity = 0;
+            auto* bytes = static_cast<uint8_t*>(m_arena.allocate(size, &capacity));
+            v->holdBuffer(bytes, size, capacity);
+            c.read(bytes, size);
+        }
     }
 
     // Grows a list geometrically so that one more element fits: the
@@ -387,12 +514,14 @@ private:
     Cursor& c;
     bool m_keep;
     const uint8_t* m_codes;
-    std::vector<uint64_t> m_seen; // ids met in the item being read, one bit each
-    std::vector<uint16_t> m_ids;  // which bits to clear again
-    std::vector<ValueHandle*> m_values;
-    std::vector<ItemGroup*> m_groups;
-    std::vector<uint16_t> m_counts; // declared item counts of the groups on the stack
+    std::vector<uint64_t>& m_seen;
+    std::vector<uint16_t>& m_ids;
+    std::vector<ValueHandle*>& m_values;
+    std::vector<ItemGroup*>& m_groups;
+    std::vector<uint16_t>& m_counts; // declared item counts of the groups on the stack
     std::vector<Frame> m_stack;
+    std::vector<Check> m_checks;
+    bool m_sawReference = false;
 };
 
 struct Opened {
@@ -484,6 +613,16 @@ bool isLegacyLogger(uint16_t type) {
 
 } // namespace
 
+void readUnreadItem(Item* item) {
+    SessionImpl* s = item->session;
+    UnreadDocument& u = *s->unread;
+    // The open checked that the block lies within the bytes.
+    SpanCursor cursor(u.bytes->bytes(), item->blockPosition, item->blockPosition + item->storedBlockSize);
+    TreeReader<SpanCursor>(s, cursor, u.keepInSource, u.scratch).readUnread(item, u);
+    item->unread = false;
+    s->forgetUnread();
+}
+
 int openDocument(SessionImpl* s, const QX5_FileRef& ref) {
     if ((ref.flags & ~kKnownFileFlags) || ref.rootItem)
         return QX5_INVALID_PARAMETER;
@@ -522,20 +661,47 @@ int openDocument(SessionImpl* s, const QX5_FileRef& ref) {
         bool keep = (ref.flags & QX5_FILE_KEEP_IN_SOURCE) != 0;
         Item* root = nullptr;
         std::vector<Item*> references;
+        std::unique_ptr<UnreadDocument> unread;
         // One pass over the bytes where they can be had at one address;
         // through the file context (and its cipher) in windows otherwise.
+        // A file's bytes, ours to keep, that pass a check are read as their
+        // items are reached; a caller's memory may be gone after the open.
         if (std::unique_ptr<SourceView> view = file->cipher() ? nullptr : file->source().view()) {
-            SpanCursor cursor(view->bytes(), opened.start, opened.limit);
-            TreeReader<SpanCursor> reader(s, cursor, keep);
-            root = reader.read();
-            references.swap(reader.references);
+            ReadScratch scratch;
+            bool regular = false;
+            if (view->owned()) {
+                SpanCursor check(view->bytes(), opened.start, opened.limit);
+                regular = TreeReader<SpanCursor>(s, check, keep, scratch).regular();
+            }
+            if (regular) {
+                unread = std::make_unique<UnreadDocument>();
+                unread->bytes = std::move(view);
+                unread->keepInSource = keep;
+                SpanCursor cursor(unread->bytes->bytes(), opened.start, opened.limit);
+                root = s->newItem(nullptr);
+                try {
+                    root->storedBlockSize = cursor.u32();
+                    TreeReader<SpanCursor>(s, cursor, keep, unread->scratch).readUnread(root, *unread);
+                } catch (...) {  // rethrown once the new root is released
+                    s->destroyItem(root);
+                    throw;
+                }
+            } else {
+                SpanCursor cursor(view->bytes(), opened.start, opened.limit);
+                TreeReader<SpanCursor> reader(s, cursor, keep, scratch);
+                root = reader.read();
+                references.swap(reader.references);
+            }
         } else {
+            ReadScratch scratch;
             WindowCursor cursor(*file, opened.start, opened.limit);
-            TreeReader<WindowCursor> reader(s, cursor, keep);
+            TreeReader<WindowCursor> reader(s, cursor, keep, scratch);
             root = reader.read();
             references.swap(reader.references);
         }
+        // The old tree goes first: its unread items count in the old bytes.
         s->adoptRoot(root, &references);
+        s->unread = unread && unread->items ? std::move(unread) : nullptr;
         s->file = keep ? std::move(file) : nullptr;
         renewStreams(s);
         s->encipherment = std::move(opened.encipherment);

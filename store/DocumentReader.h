@@ -7,10 +7,16 @@
 
 namespace corvane {
 
+class Item;
 class SessionImpl;
 
 // QX5_open: reads into a new tree and replaces the session's only when the
 // whole document was read, so a failed open leaves the session as it was.
 int openDocument(SessionImpl* session, const QX5_FileRef& source);
+
+// Reads the entries of an item the open left unread: its values, its groups
+// and its children, which are left unread in turn. The open checked every
+// block, so only memory can run short (std::bad_alloc; the item stays unread).
+void readUnreadItem(Item* item);
 
 } // namespace corvane

@@ -145,7 +145,7 @@ uint32_t writtenSize(const Item* item, const ValueHandle* v) {
 template <class F>
 void forEachWrittenValue(const Item* item, F&& f) {
     bool sizeDone = false;
-    for (ValueHandle* v : item->values) {
+    for (ValueHandle* v : item->values()) {
         if (v->vid() == VID_DATA_SIZE) {
             if (!sizeDone)
                 f(v, v);
@@ -217,7 +217,7 @@ void writeValueBytes(Writer& w, Item* item, ValueHandle* v, const ValueHandle* d
 
 void writeItemHead(Writer& w, Item* item, WrittenValues* written) {
     w.put32(item->bodySize);
-    for (ItemGroup* g : item->groups) {
+    for (ItemGroup* g : item->groups()) {
         w.put16(g->tid);
         w.put16(g->count());
     }
@@ -241,11 +241,11 @@ void writeTree(Writer& w, Item* top, WrittenValues* written) {
     stack.push_back({top});
     while (!stack.empty()) {
         Frame& f = stack.back();
-        if (f.group == f.item->groups.size()) {
+        if (f.group == f.item->groups().size()) {
             stack.pop_back();
             continue;
         }
-        ItemGroup* g = f.item->groups[f.group];
+        ItemGroup* g = f.item->groups()[f.group];
         if (f.index == g->items.size()) {
             ++f.group;
             f.index = 0;
@@ -341,7 +341,7 @@ int saveOverSource(SessionImpl* s, Item* root, const SaveMode& m, bool noSignatu
     // set aside) must not depend on the old file once it is replaced.
     bool loaded = true;
     forEachOwnedItem(s, [&](Item* item) {
-        for (ValueHandle* v : item->values)
+        for (ValueHandle* v : item->values())
             if (v->isStreamed() && !v->written())
                 loaded = loadValue(s, v) && loaded;
     });
@@ -390,19 +390,19 @@ uint32_t bodySizeOf(Item* top) {
     // there, and working the list off in reverse puts children first.
     std::vector<Item*> order{top};
     for (size_t i = 0; i < order.size(); ++i)
-        for (ItemGroup* g : order[i]->groups)
+        for (ItemGroup* g : order[i]->groups())
             for (Item* child : g->items)
                 if (!child->bodySize)
                     order.push_back(child);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Item* item = *it;
         uint64_t body = 2;
-        for (ItemGroup* g : item->groups) {
+        for (ItemGroup* g : item->groups()) {
             body += 4;
             for (Item* child : g->items)
                 body += 4 + uint64_t(child->bodySize);
         }
-        for (ValueHandle* v : item->values)
+        for (ValueHandle* v : item->values())
             body += 2 + uint64_t(writtenSize(item, v));
         if (body > UINT32_MAX)
             throw FileError(kErrorArithmeticOverflow);

@@ -29,6 +29,8 @@ public:
     SourceView(const SourceView&) = delete;
     SourceView& operator=(const SourceView&) = delete;
     const uint8_t* bytes() const { return m_bytes; }
+    // The bytes are the view's own, not the caller's memory.
+    bool owned() const { return m_owned != nullptr; }
 
 private:
     const uint8_t* m_bytes;

@@ -77,11 +77,11 @@ Item* findDeep(Item* item, const FindQuery& query) {
     std::vector<Frame> stack{{item, 0, 0}};
     while (!stack.empty()) {
         Frame& f = stack.back();
-        if (f.group >= f.item->groups.size()) {
+        if (f.group >= f.item->groups().size()) {
             stack.pop_back();
             continue;
         }
-        ItemGroup* g = f.item->groups[f.group];
+        ItemGroup* g = f.item->groups()[f.group];
         if (f.index >= g->items.size()) {
             ++f.group;
             f.index = 0;

@@ -112,7 +112,7 @@ uint64_t valuesHash(Item* item) {
     if (item->valuesHash)
         return item->valuesHash;
     Hasher h;
-    for (ValueHandle* v : item->values) {
+    for (ValueHandle* v : item->values()) {
         uint64_t one = valueHash(item, v);
         if (!one)
             return 0;
@@ -144,7 +144,7 @@ uint64_t treeHash(Item* top) {
     // children come first and nothing recurses.
     std::vector<Item*> order{top};
     for (size_t i = 0; i < order.size(); ++i)
-        for (ItemGroup* g : order[i]->groups)
+        for (ItemGroup* g : order[i]->groups())
             if (!g->treeHash)
                 for (Item* child : g->items)
                     if (!child->treeHash)
@@ -156,7 +156,7 @@ uint64_t treeHash(Item* top) {
             return 0;
         Hasher h;
         h.add64(values);
-        for (ItemGroup* g : item->groups) {
+        for (ItemGroup* g : item->groups()) {
             uint64_t one = groupTreeHash(g);
             if (!one)
                 return 0;

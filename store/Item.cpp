@@ -1,5 +1,6 @@
 #include "store/Item.h"
 
+#include "store/DocumentReader.h"
 #include "store/Value.h"
 
 namespace corvane {
@@ -20,7 +21,7 @@ uint16_t Item::tid() const {
 }
 
 ItemGroup* Item::findGroup(uint16_t tid) const {
-    for (ItemGroup* g : groups)
+    for (ItemGroup* g : groups())
         if (g->tid == tid)
             return g;
     return nullptr;
@@ -34,15 +35,15 @@ ItemGroup* Item::findSpareGroup(uint16_t tid) const {
 }
 
 ValueHandle* Item::findValue(uint16_t vid) const {
-    for (ValueHandle* v : values)
+    for (ValueHandle* v : values())
         if (v->vid() == vid)
             return v;
     return nullptr;
 }
 
 int Item::valuePosition(uint16_t vid) const {
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i]->vid() == vid)
+    for (size_t i = 0; i < values().size(); ++i)
+        if (values()[i]->vid() == vid)
             return int(i);
     return -1;
 }
@@ -63,6 +64,10 @@ bool Item::contains(const Item* other) const {
 
 const PtrArray<ItemGroup>& Item::spareGroups() const {
     return extras ? extras->spareGroups : kNoGroups;
+}
+
+void Item::readEntries() const {
+    readUnreadItem(const_cast<Item*>(this));
 }
 
 ItemExtras& Item::ensureExtras() {

@@ -32,8 +32,6 @@ public:
     // Kept first, so that the owner is a single read.
     SessionImpl* session;
     ItemGroup* parentGroup; // null only for the root; kept while detached
-    PtrArray<ItemGroup> groups;   // in list order
-    PtrArray<ValueHandle> values; // in the order they were added
     uint64_t valuesHash = 0;
     uint64_t treeHash = 0;
     uint64_t blockPosition = 0;
@@ -44,6 +42,25 @@ public:
     uint32_t storedBlockSize = 0;
     int32_t detachedIndex = -1; // position it had, while detached
     bool bookmarked = false;    // some bookmark may point here
+    // The entries are still in the bytes of the opened file, at
+    // blockPosition: read on first reach of the values or groups.
+    bool unread = false;
+
+    // In list order.
+    PtrArray<ItemGroup>& groups() const {
+        if (unread)
+            readEntries();
+        return m_groups;
+    }
+    // In the order they were added.
+    PtrArray<ValueHandle>& values() const {
+        if (unread)
+            readEntries();
+        return m_values;
+    }
+    // The arrays as they are, unread or not: for taking the item apart.
+    PtrArray<ItemGroup>& heldGroups() { return m_groups; }
+    PtrArray<ValueHandle>& heldValues() { return m_values; }
 
     bool isRoot() const { return parentGroup == nullptr; }
     // The tid of the item's group; 0 for the root.
@@ -62,6 +79,12 @@ public:
     ReferenceCache* referenceCache() const { return extras ? extras->referenceCache : nullptr; }
     // Made on first use (throws std::bad_alloc).
     ItemExtras& ensureExtras();
+
+private:
+    void readEntries() const;
+
+    mutable PtrArray<ItemGroup> m_groups;
+    mutable PtrArray<ValueHandle> m_values;
 };
 
 class ItemGroup {

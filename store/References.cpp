@@ -36,7 +36,7 @@ Item* nearestCandidate(SessionImpl* s, Item* from, Item* top, const std::vector<
             index.queue.pop_front();
             if (index.candidates.count(item))
                 return item;
-            for (ItemGroup* g : item->groups)
+            for (ItemGroup* g : item->groups())
                 for (Item* child : g->items)
                     if (index.marked.erase(child))
                         index.queue.push_back(child);
@@ -92,7 +92,7 @@ Item* findReferenceItem(Item* item, uint16_t id) {
 }
 
 uint16_t referenceKeyVid(const Item* reference) {
-    for (const ValueHandle* v : reference->values)
+    for (const ValueHandle* v : reference->values())
         if (v->vid() != VID_REFERENCE_TID && v->vid() != VID_REFERENCE_ID)
             return v->vid();
     return 0;
@@ -206,7 +206,7 @@ int checkIntegrity(SessionImpl* s, int* resolved) {
                 ++*resolved;
         }
         // Children go on in reverse so that they come off in list order.
-        for (auto g = item->groups.rbegin(); g != item->groups.rend(); ++g)
+        for (auto g = item->groups().rbegin(); g != item->groups().rend(); ++g)
             for (auto c = (*g)->items.rbegin(); c != (*g)->items.rend(); ++c)
                 work.push_back(*c);
     }

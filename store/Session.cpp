@@ -27,6 +27,11 @@ void SessionImpl::adoptRoot(Item* root, const std::vector<Item*>* referenceItems
     destroyItem(old);
 }
 
+void SessionImpl::forgetUnread() {
+    if (unread && --unread->items == 0)
+        unread.reset();
+}
+
 void SessionImpl::closeFile() {
     file.reset();
 }
@@ -82,7 +87,7 @@ void SessionImpl::destroyItem(Item* top) {
         auto [item, expanded] = work.back();
         if (!expanded) {
             work.back().second = true;
-            for (const PtrArray<ItemGroup>* groups : {&std::as_const(item->groups), &item->spareGroups()})
+            for (const PtrArray<ItemGroup>* groups : {&std::as_const(item->heldGroups()), &item->spareGroups()})
                 for (ItemGroup* g : *groups) {
                     for (Item* child : g->items)
                         work.emplace_back(child, false);
@@ -96,9 +101,11 @@ void SessionImpl::destroyItem(Item* top) {
             for (auto& [id, target] : m_bookmarks)
                 if (target == item)
                     target = nullptr;
-        for (ItemGroup* g : item->groups)
+        if (item->unread)
+            forgetUnread();
+        for (ItemGroup* g : item->heldGroups())
             releaseGroup(g);
-        item->groups.release(m_arena);
+        item->heldGroups().release(m_arena);
         if (ItemExtras* extras = item->extras) {
             for (ItemGroup* g : extras->spareGroups)
                 releaseGroup(g);
@@ -107,9 +114,9 @@ void SessionImpl::destroyItem(Item* top) {
             delete extras;
             item->extras = nullptr;
         }
-        for (ValueHandle* v : item->values)
+        for (ValueHandle* v : item->heldValues())
             releaseValue(v);
-        item->values.release(m_arena);
+        item->heldValues().release(m_arena);
         m_items.release(item);
     }
 }

@@ -22,6 +22,24 @@ namespace corvane {
 
 class StreamHandle;
 
+// What the reading of items' entries works in, kept from item to item.
+struct ReadScratch {
+    std::vector<uint64_t> seen = std::vector<uint64_t>(65536 / 64); // ids met in the item, one bit each
+    std::vector<uint16_t> ids;                                       // which bits to clear again
+    std::vector<ValueHandle*> values;
+    std::vector<ItemGroup*> groups;
+    std::vector<uint16_t> counts; // declared item counts of the groups being read
+};
+
+// An opened file's bytes (our own copy) from which the items not reached yet
+// are read.
+struct UnreadDocument {
+    std::unique_ptr<SourceView> bytes;
+    bool keepInSource = false;
+    size_t items = 0; // items still unread
+    ReadScratch scratch;
+};
+
 using UndoHook = QX5_UndoHook;
 
 class SessionImpl {
@@ -69,6 +87,11 @@ public:
     // from (or was last saved over its own) enciphered file.
     std::unique_ptr<Encipherment> encipherment;
     std::string headerText;
+
+    // The bytes of the opened file while some of its items are unread.
+    std::unique_ptr<UnreadDocument> unread;
+    // One unread item is gone or read: the bytes go with the last.
+    void forgetUnread();
 
     // Replaces the tree by one built apart (opening a file). The reader
     // names the new tree's reference items; otherwise they are looked for.

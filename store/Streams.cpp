@@ -43,10 +43,10 @@ bool loadSubtree(Item* top) {
     while (!work.empty()) {
         Item* item = work.back();
         work.pop_back();
-        for (ValueHandle* v : item->values)
+        for (ValueHandle* v : item->values())
             ok = loadValue(s, v) && ok;
         // Reversed, so that children come off the stack in list order.
-        for (auto g = item->groups.rbegin(); g != item->groups.rend(); ++g)
+        for (auto g = item->groups().rbegin(); g != item->groups().rend(); ++g)
             for (auto i = (*g)->items.rbegin(); i != (*g)->items.rend(); ++i)
                 work.push_back(*i);
     }
@@ -59,7 +59,7 @@ void forEachOwnedItem(SessionImpl* session, const std::function<void(Item*)>& vi
         Item* item = work.back();
         work.pop_back();
         visit(item);
-        for (const PtrArray<ItemGroup>* groups : {&std::as_const(item->groups), &item->spareGroups()})
+        for (const PtrArray<ItemGroup>* groups : {&std::as_const(item->groups()), &item->spareGroups()})
             for (ItemGroup* g : *groups) {
                 work.insert(work.end(), g->items.begin(), g->items.end());
                 work.insert(work.end(), g->detached.begin(), g->detached.end());
@@ -72,7 +72,7 @@ int moveSessionToRam(SessionImpl* session) {
         return 0;
     bool ok = true;
     forEachOwnedItem(session, [&](Item* item) {
-        for (ValueHandle* v : item->values)
+        for (ValueHandle* v : item->values())
             ok = loadValue(session, v) && ok;
     });
     if (!ok)

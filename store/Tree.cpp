@@ -34,8 +34,8 @@ void takeOutOfList(ItemGroup* g, bool setAside) {
         // Room first, so that a failure leaves the group where it was.
         parent->ensureExtras().spareGroups.roomForOne(s->arena());
     }
-    int32_t index = parent->groups.indexOf(g);
-    parent->groups.erase(size_t(index));
+    int32_t index = parent->groups().indexOf(g);
+    parent->groups().erase(size_t(index));
     if (setAside) {
         g->spareIndex = index;
         parent->extras->spareGroups.push_back(s->arena(), g);
@@ -47,9 +47,9 @@ void takeOutOfList(ItemGroup* g, bool setAside) {
 // A set-aside group returns to the end of the list.
 void revive(ItemGroup* g) {
     Item* parent = g->parent;
-    parent->groups.roomForOne(parent->session->arena());
+    parent->groups().roomForOne(parent->session->arena());
     parent->extras->spareGroups.eraseOne(g);
-    parent->groups.push_back(parent->session->arena(), g);
+    parent->groups().push_back(parent->session->arena(), g);
     g->spareIndex = -1;
 }
 
@@ -69,9 +69,9 @@ ItemGroup* groupForAppend(Item* item, uint16_t tid) {
         return g;
     }
     SessionImpl* s = item->session;
-    item->groups.roomForOne(s->arena());
+    item->groups().roomForOne(s->arena());
     ItemGroup* g = s->newGroup(item, tid);
-    item->groups.push_back(s->arena(), g);
+    item->groups().push_back(s->arena(), g);
     return g;
 }
 
@@ -106,11 +106,11 @@ int copyContentsDirect(Item* source, Item* target) {
     work.push_back({source, target});
     while (!work.empty()) {
         Frame& f = work.back();
-        if (f.group == f.from->groups.size()) {
+        if (f.group == f.from->groups().size()) {
             work.pop_back();
             continue;
         }
-        ItemGroup* g = f.from->groups[f.group];
+        ItemGroup* g = f.from->groups()[f.group];
         if (!f.into) {
             f.first = attachedCount(f.to, g->tid);
             if (int code = appendCopies(f.to, g->tid, g->items.size()))
@@ -302,13 +302,13 @@ int moveItem(Item* item, uint32_t index) {
 
 int moveGroupIndex(ItemGroup* group, uint32_t index) {
     Item* parent = group->parent;
-    if (group->spareIndex >= 0 || index >= parent->groups.size())
+    if (group->spareIndex >= 0 || index >= parent->groups().size())
         return QX5_INVALID_PARAMETER;
-    size_t pos = size_t(parent->groups.indexOf(group));
+    size_t pos = size_t(parent->groups().indexOf(group));
     if (pos == index)
         return 0;
-    parent->groups.erase(pos);
-    parent->groups.insert(parent->session->arena(), index, group);
+    parent->groups().erase(pos);
+    parent->groups().insert(parent->session->arena(), index, group);
     childrenChanged(parent, nullptr);
     return 0;
 }
@@ -355,7 +355,7 @@ int copyValues(Item* source, Item* target) {
     if (source == target)
         return 0;
     // The source's list as it stands when the copy starts.
-    std::vector<ValueHandle*> values(source->values.begin(), source->values.end());
+    std::vector<ValueHandle*> values(source->values().begin(), source->values().end());
     for (ValueHandle* v : values)
         if (int code = copyValue(v->vid(), source, target))
             return code;

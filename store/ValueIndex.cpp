@@ -70,7 +70,7 @@ void ValueIndex::forSubtree(Item* top, F&& f) {
         Item* item = work.back();
         work.pop_back();
         f(item);
-        for (ItemGroup* g : item->groups)
+        for (ItemGroup* g : item->groups())
             work.insert(work.end(), g->items.begin(), g->items.end());
     }
 }
@@ -164,7 +164,7 @@ void ValueIndex::subtreeRemoved(Item* top) {
     forSubtree(top, [&](Item* item) {
         leaveReference(item);
         uint16_t tid = tidOf(item);
-        for (ValueHandle* v : item->values) {
+        for (ValueHandle* v : item->values()) {
             auto entry = m_vids.find(v->vid());
             if (entry != m_vids.end())
                 leave(entry->second, item, tid);
@@ -181,7 +181,7 @@ void ValueIndex::subtreeAdded(Item* top) {
             enterReference(item);
         if (m_vids.empty())
             return;
-        for (ValueHandle* v : item->values) {
+        for (ValueHandle* v : item->values()) {
             auto entry = m_vids.find(v->vid());
             if (entry != m_vids.end())
                 enter(entry->second, item, v->vid(), tid);
@@ -193,7 +193,7 @@ void ValueIndex::tidChanged(Item* item, uint16_t oldTid) {
     uint16_t tid = tidOf(item);
     if (oldTid == TID_REFERENCE)
         leaveReference(item);
-    for (ValueHandle* v : item->values) {
+    for (ValueHandle* v : item->values()) {
         auto entry = m_vids.find(v->vid());
         if (entry != m_vids.end())
             leave(entry->second, item, oldTid);
@@ -202,7 +202,7 @@ void ValueIndex::tidChanged(Item* item, uint16_t oldTid) {
         return;
     if (tid == TID_REFERENCE)
         enterReference(item);
-    for (ValueHandle* v : item->values) {
+    for (ValueHandle* v : item->values()) {
         auto entry = m_vids.find(v->vid());
         if (entry != m_vids.end())
             enter(entry->second, item, v->vid(), tid);

@@ -33,7 +33,7 @@ int put(Item* item, uint16_t vid, const uint8_t* stored, uint32_t size, Fill fil
     valuesChanged(item);
     bool isNew = !v;
     if (isNew) {
-        item->values.roomForOne(s->arena());
+        item->values().roomForOne(s->arena());
         v = s->newValue(vid);
     } else {
         s->index.valueAboutToChange(item, vid);
@@ -51,7 +51,7 @@ int put(Item* item, uint16_t vid, const uint8_t* stored, uint32_t size, Fill fil
     }
     v->hash = 0;
     if (isNew)
-        item->values.push_back(s->arena(), v);
+        item->values().push_back(s->arena(), v);
     s->index.valueChanged(item, vid);
     return 0;
 }
@@ -62,7 +62,7 @@ int putRegion(Item* item, uint16_t vid, std::unique_ptr<FileRegion> region, uint
     valuesChanged(item);
     bool isNew = !v;
     if (isNew) {
-        item->values.roomForOne(s->arena());
+        item->values().roomForOne(s->arena());
         v = s->newValue(vid);
     } else {
         s->index.valueAboutToChange(item, vid);
@@ -70,7 +70,7 @@ int putRegion(Item* item, uint16_t vid, std::unique_ptr<FileRegion> region, uint
     v->setRegion(s->arena(), std::move(region), size);
     v->hash = 0;
     if (isNew)
-        item->values.push_back(s->arena(), v);
+        item->values().push_back(s->arena(), v);
     s->index.valueChanged(item, vid);
     return 0;
 }
@@ -211,8 +211,8 @@ int deleteValue(Item* item, uint16_t vid) {
     SessionImpl* s = item->session;
     valuesChanged(item);
     s->index.valueAboutToChange(item, vid);
-    ValueHandle* v = item->values[size_t(pos)];
-    item->values.erase(size_t(pos));
+    ValueHandle* v = item->values()[size_t(pos)];
+    item->values().erase(size_t(pos));
     s->releaseValue(v);
     return 0;
 }
@@ -384,9 +384,9 @@ bool isValueEquivalent(uint16_t vid, Item* a, Item* b) {
 }
 
 bool areValuesEqual(Item* a, Item* b, bool equivalent) {
-    if (a->values.size() != b->values.size())
+    if (a->values().size() != b->values().size())
         return false;
-    for (ValueHandle* v : a->values) {
+    for (ValueHandle* v : a->values()) {
         bool same = equivalent ? isValueEquivalent(v->vid(), a, b) : isValueEqual(v->vid(), a, b);
         if (!same)
             return false;

@@ -888,3 +888,286 @@ TEST_F(StoreDifferentialTest, ValueIndexOverManyEqualValues) {
 }
 
 } // namespace
+
+// ---- items read as they are reached ----------------------------------------
+// A document opened from a path is read item by item as the items are first
+// reached; from memory it is read whole at the open. Both must be the same
+// document whatever is done to it while part of it is still unread, so the
+// same seeded edits, lookups and saves run on both side by side and every
+// result goes into each side's digest.
+
+// The same random choices made for both sides.
+class Twin {
+public:
+    Twin(CorpusRandom& random, QX5_Session* whole, QX5_Session* reached)
+        : r(random), a(whole), b(reached) {}
+
+    // A random descent from the root, taken alike in both trees; reaches
+    // only the items on the way.
+    std::pair<QX5_Item*, QX5_Item*> pick() {
+        QX5_Item* x = QX5_getRoot(a);
+        QX5_Item* y = QX5_getRoot(b);
+        while (r.percent(75)) {
+            const std::vector<uint16_t> tids = typesOf(x);
+            EXPECT_EQ(tids, typesOf(y));
+            if (tids.empty())
+                break;
+            const uint16_t tid = tids[r.below(uint32_t(tids.size()))];
+            const uint32_t n = QX5_getItemCount(x, tid);
+            EXPECT_EQ(n, QX5_getItemCount(y, tid));
+            if (n == 0 || n != QX5_getItemCount(y, tid))
+                break;
+            const uint32_t at = r.below(n);
+            x = QX5_getItem(x, tid, at);
+            y = QX5_getItem(y, tid, at);
+        }
+        return {x, y};
+    }
+
+    // One step, the same on both sides.
+    void step(CorpusDigest& da, CorpusDigest& db) {
+        auto [x, y] = pick();
+        auto [x2, y2] = pick();
+        const int tid = r.pick(kTids);
+        switch (r.below(16)) {
+        case 0:
+            digestItem(da, a, x);
+            digestItem(db, b, y);
+            break;
+        case 1:
+            if (QX5_getParent(x)) {
+                da.number(uint64_t(QX5_deleteItem(x)));
+                db.number(uint64_t(QX5_deleteItem(y)));
+            }
+            break;
+        case 2:
+            da.number(uint64_t(QX5_deleteItems(x, tid)));
+            db.number(uint64_t(QX5_deleteItems(y, tid)));
+            break;
+        case 3:
+            if (QX5_getParent(x)) {
+                const uint32_t n = QX5_getItemCount(QX5_getParent(x), QX5_getTid(x, nullptr));
+                const uint32_t to = r.below(n + 1);
+                da.number(uint64_t(QX5_moveItem(x, to)));
+                db.number(uint64_t(QX5_moveItem(y, to)));
+            }
+            break;
+        case 4:
+            if (!QX5_isItemDetached(x2)) {
+                da.add(pathOf(QX5_copyItem(x, x2)));
+                db.add(pathOf(QX5_copyItem(y, y2)));
+            }
+            break;
+        case 5: {
+            CorpusRandom same = r;
+            TreeBuilder(r, a).setValue(x);
+            TreeBuilder(same, b).setValue(y);
+            break;
+        }
+        case 6:
+            da.number(QX5_getTreeHash(x));
+            db.number(QX5_getTreeHash(y));
+            da.number(QX5_getTreeHashForTid(x, tid));
+            db.number(QX5_getTreeHashForTid(y, tid));
+            break;
+        case 7: {
+            const char* text = r.percent(50) ? "shared" : "common key";
+            const int anyTid = r.percent(50) ? tid : 0;
+            da.add(pathOf(QX5_findUtf8(x, anyTid, 2000, text)));
+            db.add(pathOf(QX5_findUtf8(y, anyTid, 2000, text)));
+            da.add(pathOf(QX5_findShallowUtf8(x, tid, 2000, text)));
+            db.add(pathOf(QX5_findShallowUtf8(y, tid, 2000, text)));
+            break;
+        }
+        case 8:
+            da.number(QX5_containsUtf8ForTidAndVid(a, tid, 2000, "shared"));
+            db.number(QX5_containsUtf8ForTidAndVid(b, tid, 2000, "shared"));
+            break;
+        case 9: {
+            const std::vector<uint8_t> pa = savedPart(a, x), pb = savedPart(b, y);
+            da.bytes(pa.data(), pa.size());
+            db.bytes(pb.data(), pb.size());
+            break;
+        }
+        case 10:
+            da.number(uint64_t(QX5_moveItemToRam(x)));
+            db.number(uint64_t(QX5_moveItemToRam(y)));
+            break;
+        case 11:
+            if (QX5_getParent(x)) {
+                da.number(uint64_t(QX5_changeTid(x, tid)));
+                db.number(uint64_t(QX5_changeTid(y, tid)));
+            }
+            break;
+        case 12: {
+            const uint32_t count = 1 + r.below(3);
+            da.number(uint64_t(QX5_appendItems(x, tid, count)));
+            db.number(uint64_t(QX5_appendItems(y, tid, count)));
+            break;
+        }
+        case 13:
+            if (QX5_getParent(x) && !QX5_isItemDetached(x)) {
+                da.number(uint64_t(QX5_detachItem(x)));
+                db.number(uint64_t(QX5_detachItem(y)));
+                if (r.percent(50)) {
+                    da.number(uint64_t(QX5_restoreItem(x)));
+                    db.number(uint64_t(QX5_restoreItem(y)));
+                }
+            }
+            break;
+        case 14:
+            m_bookmarks.emplace_back(QX5_createBookmark(x), QX5_createBookmark(y));
+            break;
+        default:
+            da.number(uint64_t(QX5_copyContents(x, x2)));
+            db.number(uint64_t(QX5_copyContents(y, y2)));
+            break;
+        }
+    }
+
+    void digestBookmarks(CorpusDigest& da, CorpusDigest& db) {
+        for (auto [ia, ib] : m_bookmarks) {
+            da.add(pathOf(QX5_getBookmark(a, ia)));
+            db.add(pathOf(QX5_getBookmark(b, ib)));
+        }
+    }
+
+private:
+    static std::vector<uint8_t> savedPart(QX5_Session* s, QX5_Item* item) {
+        QX5_FileRef ref{};
+        ref.flags = QX5_FILE_MEMORY;
+        ref.rootItem = item;
+        std::vector<uint8_t> out(size_t(QX5_saveSize(s, &ref)));
+        ref.target.buffer = out.data();
+        ref.lengthLow = uint32_t(out.size());
+        const int code = QX5_save(s, &ref);
+        out.push_back(uint8_t(code));
+        return out;
+    }
+
+    CorpusRandom& r;
+    QX5_Session* a;
+    QX5_Session* b;
+    std::vector<std::pair<int, int>> m_bookmarks;
+};
+
+TEST_F(StoreDifferentialTest, ItemsReadAsReachedMatchTheWholeRead) {
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        CorpusRandom r(seed * 6151);
+        QX5_Session* built = newSession();
+        TreeBuilder builder(r, built);
+        const size_t items = seed % 15 == 0 ? 5000 : 20 + r.below(400);
+        ASSERT_NO_FATAL_FAILURE(builder.build(items, seed % 10 == 0 ? 2000 : seed % 3 == 0 ? 30 : 0));
+        builder.edit(10 + r.below(60));
+        const std::string file = path("reached" + std::to_string(seed) + ".cvx");
+        PathRef target(file);
+        ASSERT_EQ(QX5_save(built, &target), 0);
+        std::vector<uint8_t> bytes = readFile(file);
+
+        for (uint32_t mode : {0u, uint32_t(QX5_FILE_KEEP_IN_SOURCE)}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode);
+            QX5_Session* whole = newSession();
+            ASSERT_EQ(openMemory(whole, bytes, mode), 0);
+            int code = -1;
+            QX5_Session* reached = openPath(file, mode, nullptr, &code);
+            ASSERT_EQ(code, 0);
+            CorpusDigest da, db;
+            Twin twin(r, whole, reached);
+            const uint32_t steps = 5 + r.below(60);
+            for (uint32_t i = 0; i < steps; ++i)
+                twin.step(da, db);
+            if (mode && r.percent(50)) {
+                // Saved over its own file while part of it is unread; the
+                // other side saves to a file of its own.
+                PathRef over(file, QX5_FILE_KEEP_IN_SOURCE);
+                PathRef elsewhere(path("whole" + std::to_string(seed) + ".cvx"));
+                da.number(uint64_t(QX5_save(whole, &elsewhere)));
+                db.number(uint64_t(QX5_save(reached, &over)));
+                for (uint32_t i = 0; i < 10; ++i)
+                    twin.step(da, db);
+            }
+            twin.digestBookmarks(da, db);
+            digestSession(da, whole);
+            digestSession(db, reached);
+            std::vector<uint8_t> sa = saveToMemory(whole);
+            std::vector<uint8_t> sb = saveToMemory(reached);
+            EXPECT_EQ(sa, sb);
+            EXPECT_EQ(da.hex(), db.hex());
+            // Written back for the next mode: the file may have been saved over.
+            writeFile(file, bytes);
+        }
+        releaseOthers();
+    }
+}
+
+// The hand-made, damaged and cut files of the test above, opened from a
+// path (where a document that passes the check is read as it is reached)
+// and from memory (read whole): the same code and the same tree.
+TEST_F(StoreDifferentialTest, HandMadeDamagedAndCutFilesFromAPath) {
+    const std::string file = path("made.cvx");
+    auto compare = [&](std::vector<uint8_t> bytes, uint32_t flags, CorpusRandom& r) {
+        QX5_Session* whole = newSession();
+        const int wholeCode = openMemory(whole, bytes, flags);
+        writeFile(file, bytes);
+        int code = -1;
+        QX5_Session* reached = openPath(file, flags, nullptr, &code);
+        EXPECT_EQ(code, wholeCode);
+        CorpusDigest da, db;
+        if (code == 0 && wholeCode == 0) {
+            Twin twin(r, whole, reached);
+            for (int i = 0; i < 4; ++i)
+                twin.step(da, db);
+        }
+        digestSession(da, whole);
+        digestSession(db, reached);
+        digestReferences(da, whole);
+        digestReferences(db, reached);
+        EXPECT_EQ(da.hex(), db.hex());
+        EXPECT_EQ(saveToMemory(whole), saveToMemory(reached));
+        releaseOthers();
+    };
+    for (uint64_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        CorpusRandom r(seed * 104729);
+        int budget = r.percent(10) ? 2500 : 60;
+        std::vector<uint8_t> body;
+        rawBlock(r, body, 0, budget);
+        const bool bare = r.percent(15);
+        const std::vector<uint8_t> bytes = bare ? body : withSignature(r, body);
+        const uint32_t flags = bare ? QX5_FILE_NO_SIGNATURE : 0;
+        for (uint32_t mode : {0u, uint32_t(QX5_FILE_KEEP_IN_SOURCE)})
+            compare(bytes, flags | mode, r);
+        for (int k = 0; k < 3; ++k) {
+            std::vector<uint8_t> broken = bytes;
+            if (r.percent(50))
+                broken.resize(r.below(uint32_t(broken.size()) + 1));
+            else
+                broken[r.below(uint32_t(broken.size()))] = uint8_t(r.below(256));
+            compare(broken, flags | (r.percent(50) ? QX5_FILE_KEEP_IN_SOURCE : 0), r);
+        }
+        // A failed open over a document opened from a path, part of it
+        // unread, leaves that document.
+        {
+            QX5_Session* whole = newSession();
+            QX5_Session* reached = newSession();
+            std::vector<uint8_t> good = bytes;
+            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + r.below(uint32_t(bytes.size())));
+            const uint32_t mode = flags | (r.percent(50) ? QX5_FILE_KEEP_IN_SOURCE : 0);
+            const int first = openMemory(whole, good, mode);
+            writeFile(file, good);
+            PathRef ref(file, mode);
+            EXPECT_EQ(QX5_open(reached, &ref), first);
+            const int second = openMemory(whole, cut, mode);
+            const std::string cutFile = path("cut.cvx");
+            writeFile(cutFile, cut);
+            PathRef cutRef(cutFile, mode);
+            EXPECT_EQ(QX5_open(reached, &cutRef), second);
+            CorpusDigest da, db;
+            digestSession(da, whole);
+            digestSession(db, reached);
+            EXPECT_EQ(da.hex(), db.hex());
+            releaseOthers();
+        }
+    }
+}
