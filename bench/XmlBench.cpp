@@ -1,26 +1,33 @@
-// The XML reader against expat on the same generated document of a few MB.
-// OurReader decodes the bytes and builds the whole Dom; OurCallbacks is the
-// same reading (encoding, decoding, tokenizing) with handlers that, like
-// expat's, only copy element names, attribute values and text into strings,
-// the least a caller does. The table at the end gives each over expat.
-//   build/bench/xml_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+// The XML reader against expat and pugixml on the same generated document of
+// 50 MB. OurReader decodes the bytes and builds the whole Dom; ExpatTree has
+// expat build the same tree (elements with their attributes, text and CDATA
+// nodes, whitespace-only text dropped as our reader drops it) out of
+// std::strings; Pugixml is pugixml's own DOM. OurCallbacks is our reading
+// (encoding, decoding, tokenizing) with handlers that, like ExpatCallbacks',
+// only copy element names, attribute values and text into strings, the least
+// a caller does. The table at the end gives each over its peer.
+//   build/bench/xml_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "framework/core/Dom.h"
 #include "framework/core/XmlReader.h"
 #include "bench/BenchRatios.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <pugixml.hpp>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const std::string& document() {
     static const std::string text = [] {
         std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<calibration version=\"3\">\n";
-        for (int i = 0; s.size() < 4 * 1024 * 1024; ++i) {
+        for (int i = 0; s.size() < 50 * 1000 * 1000; ++i) {
             const std::string n = std::to_string(i);
             s += "  <map name=\"MAP_" + n + "\" address=\"0x" + n + "\" unit=\"km/h &amp; \xC2\xB0" "C\">\n";
             s += "    <description>Ignition timing map " + n + " &lt;base&gt; for cylinder bank A</description>\n";
@@ -39,6 +46,13 @@ const std::string& document() {
 void rewind(std::istringstream& in) {
     in.clear();
     in.seekg(0);
+}
+
+std::size_t countNodes(const vorn::DomNode& node) {
+    std::size_t n = 1;
+    if (const vorn::DomComposite* c = node.asComposite())
+        for (const vorn::DomNode* child = c->firstChild(); child; child = child->nextSibling()) n += countNodes(*child);
+    return n;
 }
 
 void OurReader(benchmark::State& state) {
@@ -63,6 +77,8 @@ void OurDomCopy(benchmark::State& state) {
     std::istringstream in(text);
     vorn::RCPtr<vorn::Dom> dom(new vorn::Dom);
     vorn::XmlFormat().read(*dom, in);
+    // The same count as ExpatTree's shows that both build the same tree.
+    state.counters["nodes"] = double(countNodes(dom->documentNode()));
     for (auto _ : state) {
         std::unique_ptr<vorn::DomNode> copy(dom->documentNode().clone());
         benchmark::DoNotOptimize(copy.get());
@@ -103,7 +119,7 @@ struct ExpatSink {
     std::size_t elements = 0;
 };
 
-void Expat(benchmark::State& state) {
+void ExpatCallbacks(benchmark::State& state) {
     const std::string& text = document();
     for (auto _ : state) {
         ExpatSink sink;
@@ -128,13 +144,145 @@ void Expat(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(Expat)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpatCallbacks)->Unit(benchmark::kMillisecond);
+
+// The tree a caller of expat builds: linked nodes as the Dom has them, each
+// owning its strings.
+struct ExpatNode {
+    enum Kind { Root, Element, Text, CData } kind = Root;
+    std::string name;  // an element's
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string text;  // a text's or CDATA's
+    ExpatNode* parent = nullptr;
+    std::unique_ptr<ExpatNode> firstChild;
+    ExpatNode* lastChild = nullptr;
+    std::unique_ptr<ExpatNode> next;
+
+    ExpatNode* append(std::unique_ptr<ExpatNode> node) {
+        node->parent = this;
+        ExpatNode* added = node.get();
+        if (lastChild)
+            lastChild->next = std::move(node);
+        else
+            firstChild = std::move(node);
+        lastChild = added;
+        return added;
+    }
+    // Without recursion, as the Dom deletes, so that depth costs no stack.
+    ~ExpatNode() {
+        std::vector<std::unique_ptr<ExpatNode>> pending;
+        if (firstChild) pending.push_back(std::move(firstChild));
+        while (!pending.empty()) {
+            std::unique_ptr<ExpatNode> node = std::move(pending.back());
+            pending.pop_back();
+            if (node->next) pending.push_back(std::move(node->next));
+            if (node->firstChild) pending.push_back(std::move(node->firstChild));
+        }
+    }
+    std::size_t count() const {
+        std::size_t n = 1;
+        for (const ExpatNode* c = firstChild.get(); c; c = c->next.get()) n += c->count();
+        return n;
+    }
+};
+
+struct ExpatBuilder {
+    ExpatNode root;
+    ExpatNode* current = &root;
+    bool inCData = false;
+    // A text run comes in pieces; it becomes a node when it ends, unless it
+    // is whitespace only.
+    std::string pending;
+
+    void endText() {
+        if (pending.empty()) return;
+        if (pending.find_first_not_of(" \t\r\n") != std::string::npos) {
+            auto node = std::make_unique<ExpatNode>();
+            node->kind = ExpatNode::Text;
+            node->text = pending;
+            current->append(std::move(node));
+        }
+        pending.clear();
+    }
+
+    static void start(void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto* b = static_cast<ExpatBuilder*>(data);
+        b->endText();
+        auto node = std::make_unique<ExpatNode>();
+        node->kind = ExpatNode::Element;
+        node->name = name;
+        std::size_t n = 0;
+        while (attributes[n]) n += 2;
+        node->attributes.reserve(n / 2);
+        for (const XML_Char** a = attributes; *a; a += 2) node->attributes.emplace_back(a[0], a[1]);
+        b->current = b->current->append(std::move(node));
+    }
+    static void end(void* data, const XML_Char*) {
+        auto* b = static_cast<ExpatBuilder*>(data);
+        b->endText();
+        b->current = b->current->parent;
+    }
+    static void characters(void* data, const XML_Char* chars, int length) {
+        auto* b = static_cast<ExpatBuilder*>(data);
+        if (b->inCData)
+            b->current->lastChild->text.append(chars, static_cast<std::size_t>(length));
+        else
+            b->pending.append(chars, static_cast<std::size_t>(length));
+    }
+    static void startCData(void* data) {
+        auto* b = static_cast<ExpatBuilder*>(data);
+        b->endText();
+        b->inCData = true;
+        b->current->append(std::make_unique<ExpatNode>())->kind = ExpatNode::CData;
+    }
+    static void endCData(void* data) { static_cast<ExpatBuilder*>(data)->inCData = false; }
+};
+
+// False when expat fails.
+bool expatTree(const std::string& text, ExpatBuilder& builder) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &builder);
+    XML_SetElementHandler(parser, &ExpatBuilder::start, &ExpatBuilder::end);
+    XML_SetCharacterDataHandler(parser, &ExpatBuilder::characters);
+    XML_SetCdataSectionHandler(parser, &ExpatBuilder::startCData, &ExpatBuilder::endCData);
+    const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
+void ExpatTree(benchmark::State& state) {
+    const std::string& text = document();
+    {
+        ExpatBuilder builder;
+        expatTree(text, builder);
+        state.counters["nodes"] = double(builder.root.count());
+    }
+    for (auto _ : state) {
+        ExpatBuilder builder;
+        if (!expatTree(text, builder)) state.SkipWithError("expat failed");
+        benchmark::DoNotOptimize(builder.root.firstChild.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(ExpatTree)->Unit(benchmark::kMillisecond);
+
+void Pugixml(benchmark::State& state) {
+    const std::string& text = document();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_buffer(text.data(), text.size())) state.SkipWithError("pugixml failed");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(Pugixml)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
-                                {{"XML reader building the Dom / expat callbacks", "OurReader", "Expat", 2.5},
-                                 {"XML reader, callbacks only / expat callbacks", "OurCallbacks", "Expat", 1.5},
-                                 {"Copy and free the Dom / expat callbacks", "OurDomCopy", "Expat", 0}});
+                                {{"XML reader building the Dom / expat building it", "OurReader", "ExpatTree", 2},
+                                 {"XML reader building the Dom / pugixml DOM", "OurReader", "Pugixml", 0},
+                                 {"XML reader, callbacks only / expat callbacks", "OurCallbacks", "ExpatCallbacks", 1.5},
+                                 {"Copy and free the Dom / expat building it", "OurDomCopy", "ExpatTree", 0}});
 }
