@@ -1,7 +1,7 @@
 // Reads and writes a JSON document of a few megabytes with the framework's
 // readers and writers and, in the same run, with RapidJSON as a yardstick;
 // the table at the end gives each of ours over RapidJSON's.
-//   build/bench/json_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//   build/bench/json_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include "framework/services/json/JsonValue.h"
 #include "framework/services/json/JsonxParser.h"
@@ -139,8 +139,8 @@ BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
                                 {{"Parse JSON into vorn::Variant / RapidJSON DOM", "BM_VariantRead", "BM_RapidJsonRead", 3},
-                                 {"Write vorn::Variant as JSON / RapidJSON writer", "BM_VariantWrite", "BM_RapidJsonWrite", 2},
-                                 {"JSONX parse into JsonValue / RapidJSON DOM", "BM_JsonValueRead", "BM_RapidJsonRead", 3},
+                                 {"Write vorn::Variant as JSON / RapidJSON writer", "BM_VariantWrite", "BM_RapidJsonWrite", 1.5},
+                                 {"JSONX parse into JsonValue / RapidJSON DOM", "BM_JsonValueRead", "BM_RapidJsonRead", 2},
                                  {"Write JsonValue / RapidJSON writer", "BM_JsonValueWrite", "BM_RapidJsonWrite", 0},
                                  {"Copy and free the Variant tree / RapidJSON DOM", "BM_VariantCopy", "BM_RapidJsonRead", 0},
                                  {"Copy and free the JsonValue tree / RapidJSON DOM", "BM_JsonValueCopy", "BM_RapidJsonRead", 0}});
