@@ -1,6 +1,8 @@
 // A generated definition of 50,000 objects (channels, options, tables and
 // maps with attributes and descriptions) written to a signed V3.34 file and
-// read back, against reading the file's bytes alone.
+// read back. The read is held against reading the file's bytes and the
+// signature's HMAC-SHA-256 over them (and the bytes alone), the file write
+// against one plain write of the same bytes.
 //   build-perf/bench/vyn_bench --benchmark_repetitions=5
 //   build-perf/bench/vyn_bench --write-seed=FILE   (a fuzzing seed)
 
@@ -11,12 +13,14 @@
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
+#include "framework/services/crypto/Digests.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +109,9 @@ void BM_ReadDefinition(benchmark::State& state) {
     }
     state.counters["objects"] = 50000;
     state.counters["bytes"] = double(fixture().size);
+    // Seconds per object, printed with its SI prefix (u for microseconds).
+    state.counters["per_object"] =
+        benchmark::Counter(50000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadDefinition)->Unit(benchmark::kMillisecond);
 
@@ -113,6 +120,46 @@ void BM_ReadFileBytes(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(readBytes(path));
 }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+
+// What a signed read cannot do without: the bytes and the keyed hash over
+// them.
+void BM_ReadFileBytesAndHash(benchmark::State& state) {
+    const std::string& path = fixture().path;
+    const std::vector<uint8_t> key = vynSigningKey();
+    for (auto _ : state) {
+        const auto bytes = readBytes(path);
+        uint8_t digest[vorn::kSha256Size];
+        vorn::hmacSha256(key.data(), key.size(), bytes.data(), bytes.size(), digest);
+        benchmark::DoNotOptimize(digest);
+    }
+}
+BENCHMARK(BM_ReadFileBytesAndHash)->Unit(benchmark::kMillisecond);
+
+std::string writePath() { return "/tmp/vyn_bench_write_" + std::to_string(::getpid()) + ".vyn"; }
+
+void BM_WriteDefinitionFile(benchmark::State& state) {
+    Vyn vyn;
+    VynFileData data;
+    generate(vyn, 50000);
+    const std::string path = writePath();
+    const String target(wxString::FromUTF8(path.c_str()));
+    for (auto _ : state) writeVynFile(target, vyn, data);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_WriteDefinitionFile)->Unit(benchmark::kMillisecond);
+
+void BM_WriteFileBytes(benchmark::State& state) {
+    const auto bytes = readBytes(fixture().path);
+    const std::string path = writePath();
+    for (auto _ : state) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.flush();
+        benchmark::DoNotOptimize(out.good());
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_WriteFileBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -128,6 +175,9 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    return bench::runWithRatios(argc, argv,
-                                {{"read a 50,000-object definition file", "BM_ReadDefinition", "BM_ReadFileBytes", 0}});
+    return bench::runWithRatios(
+        argc, argv,
+        {{"read a 50,000-object definition file", "BM_ReadDefinition", "BM_ReadFileBytesAndHash", 5},
+         {"  the same against its bytes alone", "BM_ReadDefinition", "BM_ReadFileBytes", 0},
+         {"write the definition's file", "BM_WriteDefinitionFile", "BM_WriteFileBytes", 3}});
 }
