@@ -39,10 +39,20 @@ bool startsWithBytes(std::string_view bytes, std::initializer_list<unsigned char
     return true;
 }
 
-bool isWordChar(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '[' || c == ']' || c == '+' || c == '-' || c >= 0x80;
-}
+// What each byte is to the scanner, looked up once per byte.
+enum ByteClass : unsigned char { OtherByte, SpaceByte, WordByte };
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+    std::array<unsigned char, 256> table{};
+    for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '\v'}) table[c] = SpaceByte;
+    for (int c = 0; c < 256; ++c)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+            c == '[' || c == ']' || c == '+' || c == '-' || c >= 0x80)
+            table[static_cast<std::size_t>(c)] = WordByte;
+    return table;
+}();
+
+bool isWordChar(unsigned char c) { return kByteClass[c] == WordByte; }
+bool isSpace(unsigned char c) { return kByteClass[c] == SpaceByte; }
 
 std::string lineText(int line) { return std::to_string(line); }
 
@@ -222,7 +232,7 @@ int File::parseSource(const char* begin, const char* end, const std::string& pat
     int code = 0;
     auto next = [&](Token& token) -> bool {
         for (;;) {
-            while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v')) {
+            while (p < end && isSpace(static_cast<unsigned char>(*p))) {
                 if (*p == '\n') {
                     ++line;
                     lineStart = p + 1;
