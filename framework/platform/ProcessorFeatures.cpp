@@ -14,6 +14,7 @@ ProcessorFeatureWords processorFeatures() {
         words.ecx = ecx;
         words.edx = edx;
     }
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) words.extendedEbx = ebx;
 #endif
     return words;
 }

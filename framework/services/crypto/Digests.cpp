@@ -1,6 +1,7 @@
 #include "framework/services/crypto/Digests.h"
 
 #include "framework/core/String.h"
+#include "framework/platform/ProcessorFeatures.h"
 
 #include <bit>
 #include <algorithm>
@@ -8,6 +9,11 @@
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VORN_SHA256_HARDWARE 1
+#endif
 
 namespace vorn {
 namespace {
@@ -40,7 +46,7 @@ void storeBig32(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v);
 }
 
-void sha256Compress(uint32_t H[8], const uint8_t block[64]) {
+void compressPortable(uint32_t H[8], const uint8_t block[64]) {
     uint32_t w[64];
     for (int t = 0; t < 16; ++t) w[t] = loadBig32(block + 4 * t);
     for (int t = 16; t < 64; ++t) {
@@ -70,6 +76,76 @@ void sha256Compress(uint32_t H[8], const uint8_t block[64]) {
     H[6] += g;
     H[7] += h;
 }
+
+#ifdef VORN_SHA256_HARDWARE
+// The processor's SHA-256 instructions over whole blocks: the state travels
+// as the ABEF and CDGH halves the round instruction takes, and the message
+// schedule is four words a step.
+__attribute__((target("sha,sse4.1,ssse3"))) void compressHardware(uint32_t H[8], const uint8_t* blocks,
+                                                                  std::size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(H));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(H + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abefBefore = abef, cdghBefore = cdgh;
+        __m128i w[4];
+        for (int g = 0; g < 16; ++g) {
+            __m128i& words = w[g & 3];
+            if (g < 4) {
+                words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * g)), byteSwap);
+            } else {
+                // W[t-16] + s0(W[t-15]) + W[t-7], then the s1 terms.
+                const __m128i& last = w[(g - 1) & 3];
+                __m128i next = _mm_sha256msg1_epu32(words, w[(g - 3) & 3]);
+                next = _mm_add_epi32(next, _mm_alignr_epi8(last, w[(g - 2) & 3], 4));
+                words = _mm_sha256msg2_epu32(next, last);
+            }
+            __m128i k = _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256Rounds + 4 * g)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, k);
+            k = _mm_shuffle_epi32(k, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, k);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(H), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(H + 4), hgfe);
+}
+
+bool detectHardware() {
+    const auto words = platform::processorFeatures();
+    return platform::hasShaExtensions(words) && platform::hasSse41(words) && platform::hasSsse3(words);
+}
+#endif
+
+bool useHardware() {
+#ifdef VORN_SHA256_HARDWARE
+    static const bool available = detectHardware();
+    return available;
+#else
+    return false;
+#endif
+}
+
+void sha256Blocks(uint32_t H[8], const uint8_t* blocks, std::size_t count) {
+#ifdef VORN_SHA256_HARDWARE
+    if (useHardware()) {
+        compressHardware(H, blocks, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, blocks += 64) compressPortable(H, blocks);
+}
+
+void sha256Compress(uint32_t H[8], const uint8_t block[64]) { sha256Blocks(H, block, 1); }
 
 // The chaining value after compressing one 64-byte block from the start.
 void chainAfterBlock(const uint8_t block[64], uint8_t saved[32]) {
@@ -206,6 +282,21 @@ void gostCompress(uint32_t hash[8], const uint32_t message[8]) {
 
 // ---- SHA-256 ----
 
+void detail::sha256BlocksPortable(uint32_t H[8], const uint8_t* blocks, std::size_t count) {
+    for (; count > 0; --count, blocks += 64) compressPortable(H, blocks);
+}
+
+bool detail::sha256BlocksHardware(uint32_t H[8], const uint8_t* blocks, std::size_t count) {
+#ifdef VORN_SHA256_HARDWARE
+    if (!useHardware()) return false;
+    compressHardware(H, blocks, count);
+    return true;
+#else
+    (void)H, (void)blocks, (void)count;
+    return false;
+#endif
+}
+
 void sha256Init(Sha256Context& context) {
     std::memcpy(context.H, kSha256Initial, sizeof context.H);
     context.compressedBytes = 0;
@@ -215,16 +306,21 @@ void sha256Init(Sha256Context& context) {
 void sha256Update(Sha256Context& context, const void* bytes, std::size_t length) {
     const auto* in = static_cast<const uint8_t*>(bytes);
     while (length > 0) {
-        const std::size_t take = std::min<std::size_t>(length, 64 - context.buffered);
-        if (context.buffered == 0 && take == 64) {
-            sha256Compress(context.H, in);
-        } else {
-            std::memcpy(context.buffer + context.buffered, in, take);
-            context.buffered = static_cast<uint8_t>(context.buffered + take);
-            if (context.buffered < 64) return;
-            sha256Compress(context.H, context.buffer);
-            context.buffered = 0;
+        if (context.buffered == 0 && length >= 64) {
+            // Every whole block left in one call.
+            const std::size_t whole = length / 64;
+            sha256Blocks(context.H, in, whole);
+            context.compressedBytes += 64 * whole;
+            in += 64 * whole;
+            length -= 64 * whole;
+            continue;
         }
+        const std::size_t take = std::min<std::size_t>(length, 64 - context.buffered);
+        std::memcpy(context.buffer + context.buffered, in, take);
+        context.buffered = static_cast<uint8_t>(context.buffered + take);
+        if (context.buffered < 64) return;
+        sha256Compress(context.H, context.buffer);
+        context.buffered = 0;
         context.compressedBytes += 64;
         in += take;
         length -= take;

@@ -27,6 +27,16 @@ void sha256Update(Sha256Context& context, const void* bytes, std::size_t length)
 void sha256Final(Sha256Context& context, uint8_t digest[kSha256Size]);
 void sha256(const void* bytes, std::size_t length, uint8_t digest[kSha256Size]);
 
+namespace detail {
+
+// The compression of whole 64-byte blocks into the state H: in portable
+// code, and with the processor's SHA instructions (false, H untouched, on a
+// processor without them). The digests above use the second where it runs.
+void sha256BlocksPortable(uint32_t H[8], const uint8_t* blocks, std::size_t count);
+bool sha256BlocksHardware(uint32_t H[8], const uint8_t* blocks, std::size_t count);
+
+}  // namespace detail
+
 // RFC 2104 HMAC with SHA-256: the standard keyed digest (any key length).
 void hmacSha256(const void* key, std::size_t keyLength, const void* message, std::size_t messageLength,
                 uint8_t digest[kSha256Size]);

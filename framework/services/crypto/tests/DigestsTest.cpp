@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,26 @@ TEST(Sha256Test, PiecewiseUpdatesGiveTheSameDigest) {
         uint8_t digest[vorn::kSha256Size];
         vorn::sha256Final(context, digest);
         EXPECT_EQ(digestHex(digest, sizeof digest), whole);
+    }
+}
+
+// The processor's instructions and the portable code agree on every state
+// and run of blocks of a seeded random corpus.
+TEST(Sha256Test, HardwareBlocksMatchThePortableCompression) {
+    std::vector<uint8_t> probe(64, 0);
+    uint32_t state[8] = {};
+    if (!vorn::detail::sha256BlocksHardware(state, probe.data(), 1)) GTEST_SKIP() << "no SHA instructions";
+    std::mt19937 random(20261219);
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t blocks = 1 + random() % 40;
+        std::vector<uint8_t> message(64 * blocks);
+        for (auto& b : message) b = uint8_t(random());
+        uint32_t portable[8], hardware[8];
+        for (int i = 0; i < 8; ++i) portable[i] = hardware[i] = uint32_t(random());
+        vorn::detail::sha256BlocksPortable(portable, message.data(), blocks);
+        ASSERT_TRUE(vorn::detail::sha256BlocksHardware(hardware, message.data(), blocks));
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(std::equal(std::begin(portable), std::end(portable), std::begin(hardware)));
     }
 }
 
