@@ -1,6 +1,7 @@
 #include "framework/gui/controls/ComboBoxNative.h"
 
 #include "framework/gui/controls/DataBoundComboBox.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,8 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-struct Frame {
-    Frame() {
-        frame = new wxFrame(nullptr, wxID_ANY, "native combo", wxPoint(40, 40), wxSize(360, 240));
-        frame->Show();
-    }
-    ~Frame() { delete frame; }
-    wxFrame* frame;
+struct Frame : vorn::testing_support::TestFrame {
+    Frame() : TestFrame("native combo", wxSize(360, 240)) {}
 };
 
 void record(ComboBoxNative* combo, Log& log) {

@@ -6,6 +6,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,8 @@ using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 using Log = std::vector<std::string>;
 
-struct Frame {
-    Frame() {
-        frame = new wxFrame(nullptr, wxID_ANY, "combo", wxPoint(40, 40), wxSize(360, 240));
-        frame->Show();
-    }
-    ~Frame() { delete frame; }
-    wxFrame* frame;
+struct Frame : vorn::testing_support::TestFrame {
+    Frame() : TestFrame("combo", wxSize(360, 240)) {}
 };
 
 void record(ComboBox* combo, Log& log) {

@@ -1,6 +1,7 @@
 #include "framework/gui/controls/DataBoundComboBox.h"
 
 #include "framework/core/Translator.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,8 @@
 namespace vorn::gui::wx {
 namespace {
 
-struct Frame {
-    Frame() { frame = new wxFrame(nullptr, wxID_ANY, "bound", wxPoint(40, 40), wxSize(300, 200)); }
-    ~Frame() { delete frame; }
-    wxFrame* frame;
+struct Frame : vorn::testing_support::TestFrame {
+    Frame() : TestFrame("bound", wxSize(300, 200), false) {}
 };
 
 TEST(DataBoundComboBox, ValuesSelectAndReportOnce) {

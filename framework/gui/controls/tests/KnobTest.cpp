@@ -5,6 +5,7 @@
 #include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
 
-struct Frame {
-    Frame() {
-        frame = new wxFrame(nullptr, wxID_ANY, "knob", wxPoint(40, 40), wxSize(360, 240));
-        frame->Show();
-    }
-    ~Frame() { delete frame; }
-    wxFrame* frame;
+struct Frame : vorn::testing_support::TestFrame {
+    Frame() : TestFrame("knob", wxSize(360, 240)) {}
 };
 
 bool mouse(wxWindow* window, wxEventType type, int x, int y, bool ctrl = false) {

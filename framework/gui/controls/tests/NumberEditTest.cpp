@@ -2,6 +2,7 @@
 
 #include "framework/core/Translator.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,8 @@ using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 
-struct Frame {
-    Frame() {
-        frame = new wxFrame(nullptr, wxID_ANY, "numbers", wxPoint(40, 40), wxSize(360, 200));
-        frame->Show();
-    }
-    ~Frame() { delete frame; }
-    wxFrame* frame;
+struct Frame : vorn::testing_support::TestFrame {
+    Frame() : TestFrame("numbers", wxSize(360, 200)) {}
 };
 
 // What the user's typing leaves behind: the text, marked as the user's, then

@@ -3,6 +3,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,8 @@ using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 using Log = std::vector<std::string>;
 
-struct Frame {
-    Frame() {
-        frame = new wxFrame(nullptr, wxID_ANY, "spin", wxPoint(40, 40), wxSize(360, 200));
-        frame->Show();
-    }
-    ~Frame() { delete frame; }
-    wxFrame* frame;
+struct Frame : vorn::testing_support::TestFrame {
+    Frame() : TestFrame("spin", wxSize(360, 200)) {}
 };
 
 template <class Box>

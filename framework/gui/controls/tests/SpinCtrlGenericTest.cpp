@@ -1,6 +1,7 @@
 #include "framework/gui/controls/SpinCtrlGeneric.h"
 
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,8 @@ public:
     int announced = 0;
 };
 
-struct Frame {
-    Frame() {
-        frame = new wxFrame(nullptr, wxID_ANY, "spin", wxPoint(40, 40), wxSize(360, 200));
-        frame->Show();
-    }
-    ~Frame() { delete frame; }
-    wxFrame* frame;
+struct Frame : vorn::testing_support::TestFrame {
+    Frame() : TestFrame("spin", wxSize(360, 200)) {}
 };
 
 // Collects the toolkit's assertion reports instead of showing them.

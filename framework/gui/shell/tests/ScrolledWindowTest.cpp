@@ -4,6 +4,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/ScrollBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
 
-struct Frame {
-    Frame() {
-        frame = new wxFrame(nullptr, wxID_ANY, "scrolled", wxPoint(30, 30), wxSize(300, 240));
-        frame->Show();
-    }
-    ~Frame() { delete frame; }
-    wxFrame* frame;
+struct Frame : vorn::testing_support::TestFrame {
+    Frame() : TestFrame("scrolled", wxSize(300, 240), true, wxPoint(30, 30)) {}
 };
 
 // A panel made straight through its creation (as wxScrolled does), to see
