@@ -1,11 +1,15 @@
 // Processing a type-5 internal log of about 64 MiB into a log document,
-// against reading the same file's bytes alone in the same run.
-//   build-c07perf/bench/internal_log_bench --benchmark_repetitions=3
+// against copying the file (reading its bytes and writing as many, written
+// through to the disk and renamed into place as the document's save does;
+// the document holds about as many bytes as the log), and against reading
+// its bytes alone, in the same run.
+//   build-rel/bench/internal_log_bench --benchmark_repetitions=5
 //   (add --benchmark_enable_random_interleaving=true on a busy machine)
 #include "bench/BenchRatios.h"
 #include "ecu/definition/InternalLogFile.h"
 #include "ecu/operations/internal_log/LogProcessor.h"
 #include "ecu/operations/internal_log/tests/LogFixtures.h"
+#include "framework/platform/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,12 +31,13 @@ struct QuietDelegate : vorncom::IProcessLogDelegate {
 };
 
 struct Setup {
-    std::filesystem::path folder, log, output;
+    std::filesystem::path folder, log, output, copy;
     Setup() {
         folder = std::filesystem::temp_directory_path() / "calvix-internal-log-bench";
         std::filesystem::create_directories(folder);
         log = folder / "log.bin";
         output = folder / "log.vrn";
+        copy = folder / "copy.bin";
         // 24 fast and 8 slow 2-byte channels: 8 x (48 + 2) + 2 = 402 bytes a
         // frame, one session.
         vorncom::log_fixtures::FrameLog fixture;
@@ -77,11 +82,24 @@ void BM_ReadBytes(benchmark::State& state) {
     }
 }
 
+void BM_CopyBytes(benchmark::State& state) {
+    Setup& s = Setup::get();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (vorn::platform::copyFileWithProgress(s.log.string(), s.copy.string(), true, true, {}) != 0)
+            state.SkipWithError("copy failed");
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ProcessLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_CopyBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv) {
-    return bench::runWithRatios(argc, argv, {{"process a 64 MiB type-5 log / read its bytes", "BM_ProcessLog", "BM_ReadBytes"}});
+    return bench::runWithRatios(argc, argv,
+                                {{"process a 64 MiB type-5 log / copy the file", "BM_ProcessLog", "BM_CopyBytes", 5.0},
+                                 {"process a 64 MiB type-5 log / read its bytes", "BM_ProcessLog", "BM_ReadBytes"}});
 }

@@ -304,27 +304,110 @@ void LogProcessor::copySlots(const std::vector<Slot>& slots, const uint8_t* byte
     }
 }
 
-void LogProcessor::decodeFrame(const uint8_t* frame) { copySlots(layout, frame, 0); }
+namespace {
+
+// Serves the frames of a stream from reads of many frames at a time, so
+// that a frame costs no call into the file; position is where the stream
+// would stand had each frame been read alone.
+class FrameChunks {
+public:
+    FrameChunks(vorn::TStream& stream, uint32_t frameSize, uint32_t frames, std::vector<uint8_t>& buffer)
+        : position(stream.position()), m_stream(stream), m_frameSize(frameSize), m_end(stream.size()),
+          m_framesLeft(frames), m_buffer(buffer) {
+        m_chunkFrames = std::max<uint64_t>(1, (uint64_t(1) << 20) / frameSize);
+        m_buffer.resize(std::size_t(std::min<uint64_t>(m_chunkFrames, std::max<uint32_t>(frames, 1)) * frameSize));
+    }
+
+    bool haveFrame() const { return position <= m_end && m_end - position >= m_frameSize; }
+
+    const uint8_t* next() {
+        if (m_at == m_count) refill();
+        const uint8_t* frame = m_buffer.data() + std::size_t(m_at) * m_frameSize;
+        ++m_at;
+        position += m_frameSize;
+        return frame;
+    }
+
+    // Leaves the stream after the frames served.
+    void settle() { m_stream.seek(int64_t(position), vorn::TStream::FromStart); }
+
+    uint64_t position;
+
+private:
+    void refill() {
+        const uint64_t whole = haveFrame() ? (m_end - position) / m_frameSize : 0;
+        uint64_t n = std::min<uint64_t>({m_framesLeft, m_chunkFrames, whole});
+        // Past the last whole frame the stream's own read of one frame
+        // fails the run as reading frame by frame does.
+        if (n == 0) n = 1;
+        m_stream.read(m_buffer.data(), uint32_t(n * m_frameSize));
+        m_count = uint32_t(n);
+        m_at = 0;
+        m_framesLeft -= std::min<uint64_t>(m_framesLeft, n);
+    }
+
+    vorn::TStream& m_stream;
+    uint32_t m_frameSize;
+    uint64_t m_end;
+    uint64_t m_framesLeft;
+    uint64_t m_chunkFrames = 1;
+    std::vector<uint8_t>& m_buffer;
+    uint32_t m_at = 0, m_count = 0;
+};
+
+}  // namespace
+
+// Each slot of the layout writes at a fixed place of its channel's share of
+// a frame, so a decoded frame moves every slot's cursor on by that share.
+void LogProcessor::compileLayout() {
+    std::vector<uint32_t> perFrame(channels.size(), 0);
+    cursors.clear();
+    for (const Slot& slot : layout) {
+        cursors.push_back(Cursor{channels[slot.channel].raw.data() + channels[slot.channel].bytesWritten +
+                                     perFrame[slot.channel],
+                                 slot.offset, slot.size, 0});
+        perFrame[slot.channel] += slot.size;
+    }
+    for (std::size_t i = 0; i < layout.size(); ++i) cursors[i].stride = perFrame[layout[i].channel];
+    shares.clear();
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        if (perFrame[c]) shares.push_back(Share{uint32_t(c), perFrame[c]});
+}
+
+// The buffers hold a share for every counted frame (sizeRawBuffers), and at
+// most the counted frames are decoded.
+void LogProcessor::decodeFrame(const uint8_t* frame) {
+    for (Cursor& cursor : cursors) {
+        const uint8_t* in = frame + cursor.offset;
+        if (cursor.size == 2) {
+            cursor.out[0] = in[0];
+            cursor.out[1] = in[1];
+        } else if (cursor.size == 1) {
+            cursor.out[0] = in[0];
+        }
+        cursor.out += cursor.stride;
+    }
+    for (const Share& share : shares) channels[share.channel].bytesWritten += share.bytes;
+}
 
 void LogProcessor::readFrames(vorn::TStream& stream) {
-    frameBuffer.assign(frameSize, 0);
-    uint8_t* frame = frameBuffer.data();
-    auto haveFrame = [&]() { return stream.position() <= stream.size() && stream.size() - stream.position() >= frameSize; };
+    compileLayout();
     auto frameProgress = [&](uint32_t index) { progress(0.2 + 0.8 * double(index) / double(frameCount)); };
     // Progress calls cost a cross-thread post; keep them to a few hundred.
     const uint32_t step = std::max<uint32_t>(1, frameCount / 500);
 
     if (!hasMarkers && fileType != 7) {
+        FrameChunks frames(stream, frameSize, frameCount, frameBuffer);
         for (uint32_t i = 0; i < frameCount; ++i) {
             if (i % step == 0)
                 frameProgress(i);
             else
                 checkAbort();
-            stream.read(frame, frameSize);
-            decodeFrame(frame);
+            decodeFrame(frames.next());
             ++framesDecoded;
-            checkCorrupt(stream.position());
+            checkCorrupt(frames.position);
         }
+        frames.settle();
         if (fileType == 3) {
             for (const auto& group : type3Groups) {
                 uint32_t size = 0;
@@ -357,13 +440,14 @@ void LogProcessor::readFrames(vorn::TStream& stream) {
         wrapOffsets.clear();
         for (const auto& channel : channels) wrapOffsets.push_back(channel.bytesWritten);
     };
+    FrameChunks frames(stream, frameSize, frameCount, frameBuffer);
     for (uint32_t i = 0; i < frameCount; ++i) {
         if (i % step == 0)
-                frameProgress(i);
-            else
-                checkAbort();
-        if (!haveFrame()) break;
-        stream.read(frame, frameSize);
+            frameProgress(i);
+        else
+            checkAbort();
+        if (!frames.haveFrame()) break;
+        const uint8_t* frame = frames.next();
         const uint16_t m = be16(frame + frameSize - 2);
         if (twoOrFour) {
             if (m == 0xFFFF) {
@@ -407,8 +491,9 @@ void LogProcessor::readFrames(vorn::TStream& stream) {
                 }
             }
         }
-        if (fileType != 7) checkCorrupt(stream.position());
+        if (fileType != 7) checkCorrupt(frames.position);
     }
+    frames.settle();
     const uint32_t lastSession = twoOrFour ? previous : (previous & 0xFF);
     finishSegments(wrapKnown, wrapIndex, m0, lastSession, wrapOffsets);
 }

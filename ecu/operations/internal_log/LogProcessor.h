@@ -106,6 +106,7 @@ private:
     void decodeRx36Setup(vorn::TStream& stream, uint64_t dataStart);
     void buildLayout();
     void readFrames(vorn::TStream& stream);
+    void compileLayout();
     void decodeFrame(const uint8_t* frame);
     void copySlots(const std::vector<Slot>& slots, const uint8_t* bytes, uint32_t base);
     void sizeRawBuffers();
@@ -143,6 +144,20 @@ private:
     uint32_t nextCorrupt = 0;
     bool hasMarkers = false;
     std::vector<Slot> layout;
+    // The layout as write positions in the channels' buffers, and each
+    // channel's bytes of a frame.
+    struct Cursor {
+        uint8_t* out;
+        uint32_t offset;
+        uint32_t size;
+        uint32_t stride;
+    };
+    struct Share {
+        uint32_t channel;
+        uint32_t bytes;
+    };
+    std::vector<Cursor> cursors;
+    std::vector<Share> shares;
     // Type 3: the layout of one group of C pairs, read again past the
     // counted frames.
     std::vector<std::vector<Slot>> type3Groups;
