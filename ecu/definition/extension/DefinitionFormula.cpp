@@ -574,6 +574,7 @@ double binaryResult(int kind, double a, double b) {
 // its register, so that all paths into a step leave the same layout.
 void FormulaA2LVM::lower() {
     m_steps.clear();
+    m_numberSteps.clear();
     m_stack.clear();
     m_inputRegisters.clear();
     const std::size_t count = m_instructions.size();
@@ -581,12 +582,20 @@ void FormulaA2LVM::lower() {
     // The registers past the places, numbered from kPool until the places
     // are counted.
     constexpr uint32_t kPool = 0x80000000u;
+    // Whether a register surely holds a number where it is read.
+    enum Sure : uint8_t { Never, WhenInputsAreNumbers, Always };
+    struct Entry {
+        uint32_t reg;
+        Sure sure;
+    };
     std::vector<FormulaValue> pool;
-    std::vector<uint32_t> stack;  // the register of each place's value
+    std::vector<Entry> stack;  // the register of each place's value
     std::size_t deepest = 0;
     std::vector<std::size_t> stepOf(count + 1, 0);
-    std::unordered_map<std::size_t, std::size_t> entries;      // a jump's target: the depth there
-    std::vector<std::pair<std::size_t, std::size_t>> jumps;  // step, target instruction
+    std::unordered_map<std::size_t, std::vector<Entry>> entries;  // the layout at a jump's target
+    std::vector<std::pair<std::size_t, std::size_t>> jumps;      // step, target instruction
+    // Per arithmetic step: how sure each operand is.
+    std::vector<std::pair<std::size_t, std::pair<Sure, Sure>>> arithmetic;
     auto emit = [this](Step::Code code, int32_t kind, std::size_t slot) -> Step& {
         Step& step = m_steps.emplace_back();
         step.code = code;
@@ -596,25 +605,31 @@ void FormulaA2LVM::lower() {
     };
     auto settle = [&](std::size_t from) {
         for (std::size_t place = from; place < stack.size(); ++place) {
-            if (stack[place] == place) continue;
-            emit(Step::Store, 0, place).a = stack[place];
-            stack[place] = static_cast<uint32_t>(place);
+            if (stack[place].reg == place) continue;
+            emit(Step::Store, 0, place).a = stack[place].reg;
+            stack[place].reg = static_cast<uint32_t>(place);
         }
+    };
+    // Both layouts have every place in its register.
+    auto merge = [](std::vector<Entry>& into, const std::vector<Entry>& other) {
+        if (into.size() != other.size()) malformedProgram();
+        for (std::size_t i = 0; i < into.size(); ++i) into[i].sure = std::min(into[i].sure, other[i].sure);
     };
     auto pop = [&] {
         if (stack.empty()) malformedProgram();
-        const uint32_t r = stack.back();
+        const Entry e = stack.back();
         stack.pop_back();
-        return r;
+        return e;
     };
     auto place = [&] { return static_cast<uint32_t>(stack.size()); };
     bool live = true;
     for (std::size_t pc = 0; pc <= count; ++pc) {
         if (const auto it = entries.find(pc); it != entries.end()) {
-            if (live) settle(0);
-            if (live && stack.size() != it->second) malformedProgram();
-            stack.resize(it->second);
-            for (std::size_t i = 0; i < stack.size(); ++i) stack[i] = static_cast<uint32_t>(i);
+            if (live) {
+                settle(0);
+                merge(it->second, stack);
+            }
+            stack = std::move(it->second);
             entries.erase(it);
             live = true;
         }
@@ -624,29 +639,34 @@ void FormulaA2LVM::lower() {
         auto jumpTo = [&](Step& step) {
             if (in.index <= pc || in.index > count) malformedProgram();
             jumps.emplace_back(static_cast<std::size_t>(&step - m_steps.data()), static_cast<std::size_t>(in.index));
-            const auto [it, added] = entries.try_emplace(static_cast<std::size_t>(in.index), stack.size());
-            if (!added && it->second != stack.size()) malformedProgram();
+            const auto [it, added] = entries.try_emplace(static_cast<std::size_t>(in.index), stack);
+            if (!added) merge(it->second, stack);
         };
         switch (in.kind) {
         case Number:
         case InputVariable:
         case ObjectReference: {
-            uint32_t r = kPool + static_cast<uint32_t>(pool.size());
+            Entry e{kPool + static_cast<uint32_t>(pool.size()),
+                    in.kind == Number ? Always : in.kind == InputVariable ? WhenInputsAreNumbers : Never};
+            bool known = false;
             if (in.kind == InputVariable) {
                 for (const auto& [slot, index] : m_inputRegisters)
-                    if (index == in.index) r = slot;
-                if (r == kPool + pool.size()) m_inputRegisters.emplace_back(r, in.index);
+                    if (index == in.index) {
+                        e.reg = slot;
+                        known = true;
+                    }
+                if (!known) m_inputRegisters.emplace_back(e.reg, in.index);
             }
-            if (r == kPool + pool.size()) pool.push_back(in);
-            stack.push_back(r);
+            if (!known) pool.push_back(in);
+            stack.push_back(e);
             deepest = std::max(deepest, stack.size());
             break;
         }
         case Negate:
         case LogicalNot: {
-            const uint32_t a = pop();
-            emit(Step::Unary, in.kind, place()).a = a;
-            stack.push_back(place());
+            const Entry a = pop();
+            emit(Step::Unary, in.kind, place()).a = a.reg;
+            stack.push_back({place(), Always});
             break;
         }
         case FunctionCall: {
@@ -659,14 +679,14 @@ void FormulaA2LVM::lower() {
             settle(first);
             emit(Step::Call, in.call.function, first).target = static_cast<uint32_t>(n);
             stack.resize(first);
-            stack.push_back(place());
+            stack.push_back({place(), in.call.function == 23 ? Never : Always});  // arg() gives the input as it is
             break;
         }
         case JumpIfZero: {
-            const uint32_t condition = pop();
+            const Entry condition = pop();
             settle(0);
             Step& step = emit(Step::JumpIfZero, 0, 0);
-            step.a = condition;
+            step.a = condition.reg;
             jumpTo(step);
             break;
         }
@@ -678,17 +698,18 @@ void FormulaA2LVM::lower() {
         }
         default: {
             if (in.kind < ShiftRight || in.kind > BitOr) break;
-            const uint32_t b = pop();
-            const uint32_t a = pop();
+            const Entry b = pop();
+            const Entry a = pop();
             const Step::Code code = in.kind == Plus    ? Step::Add
                                     : in.kind == Minus ? Step::Subtract
                                     : in.kind == Star  ? Step::Multiply
                                     : in.kind == Slash ? Step::Divide
                                                        : Step::Binary;
+            if (code != Step::Binary) arithmetic.push_back({m_steps.size(), {a.sure, b.sure}});
             Step& step = emit(code, in.kind, place());
-            step.a = a;
-            step.b = b;
-            stack.push_back(place());
+            step.a = a.reg;
+            step.b = b.reg;
+            stack.push_back({place(), Always});
             break;
         }
         }
@@ -699,7 +720,7 @@ void FormulaA2LVM::lower() {
         result.a = kPool + static_cast<uint32_t>(pool.size());
         pool.push_back(FormulaValue::makeNumber(kNaN));
     } else {
-        result.a = stack.back();
+        result.a = stack.back().reg;
     }
     // The pool follows the places.
     const auto registerOf = [&](uint32_t r) { return r >= kPool ? r - kPool + static_cast<uint32_t>(deepest) : r; };
@@ -709,6 +730,12 @@ void FormulaA2LVM::lower() {
     }
     for (auto& input : m_inputRegisters) input.first = registerOf(input.first);
     for (const auto& [step, target] : jumps) m_steps[step].target = static_cast<uint32_t>(stepOf[target]);
+    m_numberSteps = m_steps;
+    for (const auto& [step, sure] : arithmetic) {
+        const auto flags = [&](Sure least) { return (sure.first >= least ? 1 : 0) + (sure.second >= least ? 2 : 0); };
+        m_steps[step].code = static_cast<Step::Code>(m_steps[step].code + flags(Always));
+        m_numberSteps[step].code = static_cast<Step::Code>(m_numberSteps[step].code + flags(WhenInputsAreNumbers));
+    }
     m_stack.assign(deepest, FormulaValue());
     m_stack.insert(m_stack.end(), pool.begin(), pool.end());
 }
@@ -718,11 +745,14 @@ double FormulaA2LVM::evaluate() {
     FormulaValue* const registers = m_stack.data();
     // An input that is a number is read once; any other stays the reference
     // the stack program pushed, resolved where a step needs it.
+    bool numbers = true;
     for (const auto& [slot, index] : m_inputRegisters) {
-        if (index < inputs.size() && inputs[static_cast<std::size_t>(index)].kind == Number)
+        if (index < inputs.size() && inputs[static_cast<std::size_t>(index)].kind == Number) {
             registers[slot] = inputs[static_cast<std::size_t>(index)];
-        else
+        } else {
             registers[slot] = FormulaValue::makeInput(index);
+            numbers = false;
+        }
     }
     auto number = [this, registers](uint32_t slot) {
         const FormulaValue& v = registers[slot];
@@ -732,30 +762,29 @@ double FormulaA2LVM::evaluate() {
         registers[slot].kind = Number;
         registers[slot].number = value;
     };
-    const Step* const steps = m_steps.data();
+    const Step* const steps = numbers ? m_numberSteps.data() : m_steps.data();
+    // An arithmetic step in its four forms: the first operand read first, as
+    // the stack program did.
+#define CALVIX_FORMULA_ARITHMETIC(code, op)                                  \
+    case code: {                                                             \
+        const double a = number(step.a);                                     \
+        write(step.slot, a op number(step.b));                               \
+        break;                                                               \
+    }                                                                        \
+    case code + 1: {                                                         \
+        const double a = registers[step.a].number;                           \
+        write(step.slot, a op number(step.b));                               \
+        break;                                                               \
+    }                                                                        \
+    case code + 2: write(step.slot, number(step.a) op registers[step.b].number); break; \
+    case code + 3: write(step.slot, registers[step.a].number op registers[step.b].number); break;
     for (std::size_t pc = 0;; ++pc) {
         const Step& step = steps[pc];
-        switch (step.code) {
-        case Step::Add: {
-            const double a = number(step.a);
-            write(step.slot, a + number(step.b));
-            break;
-        }
-        case Step::Subtract: {
-            const double a = number(step.a);
-            write(step.slot, a - number(step.b));
-            break;
-        }
-        case Step::Multiply: {
-            const double a = number(step.a);
-            write(step.slot, a * number(step.b));
-            break;
-        }
-        case Step::Divide: {
-            const double a = number(step.a);
-            write(step.slot, a / number(step.b));
-            break;
-        }
+        switch (static_cast<int32_t>(step.code)) {
+        CALVIX_FORMULA_ARITHMETIC(Step::Add, +)
+        CALVIX_FORMULA_ARITHMETIC(Step::Subtract, -)
+        CALVIX_FORMULA_ARITHMETIC(Step::Multiply, *)
+        CALVIX_FORMULA_ARITHMETIC(Step::Divide, /)
         case Step::Binary: {
             double result = 0.0;
             if (step.kind == LogicalAnd) {
@@ -784,8 +813,10 @@ double FormulaA2LVM::evaluate() {
             break;
         case Step::Jump: pc = step.target - 1; break;
         case Step::Result: return number(step.a);
+        default: __builtin_unreachable();  // lower() writes no other code
         }
     }
+#undef CALVIX_FORMULA_ARITHMETIC
 }
 
 void FormulaA2LVM::callFunction(int32_t function, int32_t argumentCount) {

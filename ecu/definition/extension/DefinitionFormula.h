@@ -115,9 +115,14 @@ private:
     // One step of the register form: an operator or function of the stack
     // program with the registers of its operands and the register it writes,
     // or a jump. The registers are the program's stack places, then its
-    // constants, inputs and objects, one register each.
+    // constants, inputs and objects, one register each. The four arithmetic
+    // codes take four values each: plus 1 when a's register surely holds a
+    // number there, plus 2 for b's, so that such a read checks nothing.
     struct Step {
-        enum Code : int32_t { Add, Subtract, Multiply, Divide, Binary, Unary, Store, Call, JumpIfZero, Jump, Result };
+        enum Code : int32_t {
+            Add = 0, Subtract = 4, Multiply = 8, Divide = 12,
+            Binary = 16, Unary, Store, Call, JumpIfZero, Jump, Result
+        };
         Code code = Result;
         int32_t kind = 0;  // Binary, Unary: the operator; Call: the function
         uint32_t slot = 0;  // the register written; Call: the first argument's
@@ -138,6 +143,8 @@ private:
     ICalibration* m_context = nullptr;
     std::vector<FormulaValue> m_instructions;
     std::vector<Step> m_steps;
+    // The same program for when every input it reads is a number.
+    std::vector<Step> m_numberSteps;
     // The registers, sized by compilation.
     std::vector<FormulaValue> m_stack;
     // The register of each input the program reads: set from the inputs as
