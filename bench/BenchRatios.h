@@ -48,7 +48,7 @@ public:
 
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
-        std::printf("\n%-52s %10s %10s %8s %8s\n", "Work", "ours ms", "peer ms", "ratio", "goal");
+        std::printf("\n%-52s %12s %12s %8s %8s\n", "Work", "ours", "peer", "ratio", "goal");
         for (const RatioRow& row : m_rows) {
             const double ours = time(row.ours), peer = time(row.peer);
             if (ours <= 0 || peer <= 0) continue;
@@ -56,12 +56,26 @@ public:
             char goal[32] = "";
             if (row.goal > 0)
                 std::snprintf(goal, sizeof goal, "%.1fx %s", row.goal, ratio <= row.goal ? "met" : "missed");
-            std::printf("%-52s %10.2f %10.2f %7.2fx %s\n", row.work.c_str(), ours, peer, ratio, goal);
+            std::printf("%-52s %12s %12s %7.2fx %s\n", row.work.c_str(), timeText(ours).c_str(),
+                        timeText(peer).c_str(), ratio, goal);
         }
         std::fflush(stdout);
     }
 
 private:
+    // A time given in milliseconds, in the unit that shows its digits: rows
+    // of nanoseconds would otherwise all read 0.00 ms.
+    static std::string timeText(double ms) {
+        char text[32];
+        if (ms >= 1.0)
+            std::snprintf(text, sizeof text, "%.2f ms", ms);
+        else if (ms >= 1e-3)
+            std::snprintf(text, sizeof text, "%.2f us", ms * 1e3);
+        else
+            std::snprintf(text, sizeof text, "%.1f ns", ms * 1e6);
+        return text;
+    }
+
     double time(const std::string& name) const {
         if (auto it = m_median.find(name); it != m_median.end()) return it->second;
         if (auto it = m_single.find(name); it != m_single.end()) return it->second;

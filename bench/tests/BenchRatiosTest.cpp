@@ -53,6 +53,9 @@ TEST(BenchRatios, OutputToAFileIsPlainTextWithTheRatioTable) {
     EXPECT_NE(text.find("BM_TrivialPeer"), std::string::npos) << text;
     EXPECT_NE(text.find("Trivial over its peer"), std::string::npos) << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << "colour codes in: " << text;
+    // Nanosecond rows keep their digits instead of reading 0.00 ms.
+    const std::string row = text.substr(text.find("Trivial over its peer"));
+    EXPECT_NE(row.substr(0, row.find('\n')).find(" ns"), std::string::npos) << row;
 }
 
 }  // namespace
