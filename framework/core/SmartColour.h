@@ -9,8 +9,9 @@
 // The colour model has no toolkit in it, so that properties, list models and
 // gradients below the GUI layer can hold colours. What needs the toolkit's
 // colours lives in the GUI controls: the platform's system colours reach the
-// System entries through a reader that the controls install, and the wxColour
-// conversions of SmartColour are defined there (framework/gui/controls).
+// System entries through a reader that the controls install, and the
+// conversions between a SmartColour and a wxColour are functions there
+// (framework/gui/controls/Colours.h).
 //
 // Everything here belongs to the GUI thread; nothing is locked.
 
@@ -21,8 +22,6 @@
 
 #include <cstdint>
 #include <vector>
-
-class wxColour;
 
 namespace vorn {
 class Archive;
@@ -169,9 +168,7 @@ public:
     explicit SmartColour(int id);
     // Follows source, also as default; null gives the unset colour.
     explicit SmartColour(IColourSource* source);
-    // Fixed; the default value is the same. The wxColour form is defined by
-    // the GUI controls.
-    explicit SmartColour(const wxColour& colour);
+    // Fixed; the default value is the same.
     explicit SmartColour(const ColourRgba& colour);
     // A numeric colour is fixed (value and default); any other text is read
     // as a reference, and a text that does not read gives the unset colour.
@@ -213,8 +210,6 @@ public:
     bool isFixed() const { return m_source == nullptr; }
     // The reference text (see IColourSource::reference).
     String text() const;
-    // Defined by the GUI controls.
-    wxColour toColour() const;
 
     // One element "value" holding the reference text; reading also takes the
     // older attribute "value" of the current element. Loading returns false

@@ -1,5 +1,7 @@
 #include "framework/gui/chart/AxisRenderer.h"
 
+#include "framework/gui/controls/Colours.h"
+
 #include <wx/dc.h>
 #include <wx/pen.h>
 
@@ -8,8 +10,8 @@
 namespace vorn::gui::wx {
 
 AxisRendererStyle::AxisRendererStyle()
-    : minorGridColour(wxColour(240, 240, 240)), majorGridColour(wxColour(224, 224, 224)),
-      tickColour(*wxBLACK) {}
+    : minorGridColour(toRgba(wxColour(240, 240, 240))), majorGridColour(toRgba(wxColour(224, 224, 224))),
+      tickColour(toRgba(*wxBLACK)) {}
 
 AxisRenderer::AxisRenderer() {
     range.min = 0;
@@ -35,7 +37,7 @@ bool AxisRenderer::configureTicks(wxDC& dc, const wxRect& plot) {
 
 void AxisRenderer::drawGrid(wxDC& dc, const wxRect& plot, bool minorPass) {
     if (!configureTicks(dc, plot)) return;
-    dc.SetPen(wxPen((minorPass ? style.minorGridColour : style.majorGridColour).toColour(), 1, wxPENSTYLE_SOLID));
+    dc.SetPen(wxPen(toWxColour(minorPass ? style.minorGridColour : style.majorGridColour), 1, wxPENSTYLE_SOLID));
     bool minor, labelled;
     int p;
     while (ticks.next(minor, labelled, p)) {
@@ -57,7 +59,7 @@ void AxisRenderer::drawMajorGrid(wxDC& dc, const wxRect& plot) { drawGrid(dc, pl
 
 void AxisRenderer::walk(wxDC& dc, const wxRect& plot, const std::function<void(const WalkedTick&)>& visit) {
     if (!configureTicks(dc, plot)) return;
-    dc.SetPen(wxPen(style.tickColour.toColour(), 1, wxPENSTYLE_SOLID));
+    dc.SetPen(wxPen(toWxColour(style.tickColour), 1, wxPENSTYLE_SOLID));
     const bool opposite = style.oppositeSide;
     bool minor, labelled;
     int p;
@@ -101,7 +103,7 @@ void AxisRenderer::drawTicks(wxDC& dc, const wxRect& plot) {
         else
             dc.DrawLine(t.x0 - t.length, t.y, t.x0, t.y);
         if (t.labelled && style.showLabels) {
-            dc.SetTextForeground(style.tickColour.toColour());
+            dc.SetTextForeground(toWxColour(style.tickColour));
             dc.DrawText(scratch, t.label.x, t.label.y);
         }
     });

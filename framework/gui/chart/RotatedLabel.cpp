@@ -12,9 +12,9 @@ namespace vorn::gui::wx {
 
 RotatedLabel::RotatedLabel(wxWindow* parent, const String& text)
     : wxControl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "control"),
-      m_text(text), m_colour(*wxBLACK) {
+      m_text(text), m_colour(toRgba(*wxBLACK)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetForegroundColour(m_colour.toColour());
+    SetForegroundColour(toWxColour(m_colour));
     m_colour.addObserver(this);
     Bind(wxEVT_PAINT, &RotatedLabel::onPaint, this);
     SetSize(-1, -1, -1, -1, wxSIZE_AUTO);
@@ -48,8 +48,8 @@ void RotatedLabel::setColour(const SmartColour& colour) {
     Refresh(true);
 }
 
-void RotatedLabel::colourChanged(IColourSource*) { SetForegroundColour(m_colour.toColour()); }
-void RotatedLabel::sourceReplaced(IColourSource*, IColourSource*) { SetForegroundColour(m_colour.toColour()); }
+void RotatedLabel::colourChanged(IColourSource*) { SetForegroundColour(toWxColour(m_colour)); }
+void RotatedLabel::sourceReplaced(IColourSource*, IColourSource*) { SetForegroundColour(toWxColour(m_colour)); }
 
 void RotatedLabel::refit() {
     InvalidateBestSize();

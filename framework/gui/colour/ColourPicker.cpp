@@ -6,6 +6,7 @@
 #include "framework/gui/colour/ColourRenderers.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/TextEdit.h"
@@ -145,7 +146,7 @@ void ColourPicker::openDialog() { PickerField<FieldTraits>::openDialog(*this, wx
 void ColourPicker::paintSwatch(void* context, wxDC& dc) {
     auto* self = static_cast<ColourPicker*>(context);
     if (self->m_colour.isSet())
-        dc.SetBrush(wxBrush(self->m_colour.toColour()));
+        dc.SetBrush(wxBrush(toWxColour(self->m_colour)));
     else
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(*wxBLACK, 1));

@@ -115,7 +115,7 @@ void GradientEditor::drawMarkers(wxDC& dc, const wxRect& strip, bool indexColour
         }
         dc.DrawPolygon(4, triangle, x - k3, y);
         if (!indexColours) {
-            dc.SetBrush(wxBrush(m_gradient.stop(i).colour.toColour()));
+            dc.SetBrush(wxBrush(toWxColour(m_gradient.stop(i).colour)));
             dc.SetPen(wxPen(themeColour(i == m_currentNode ? 13 : 18), 1));
         }
         dc.DrawRectangle(x - k3, y + g, k7, inner.height - g);
@@ -299,7 +299,7 @@ void GradientEditorPanel::paintSwatch(void* context, wxDC& dc) {
     auto* self = static_cast<GradientEditorPanel*>(context);
     const Gradient& g = self->m_editor->gradient();
     const int n = std::clamp(self->m_editor->currentNode(), 0, g.stopCount() - 1);
-    dc.SetBrush(wxBrush(g.stop(n).colour.toColour()));
+    dc.SetBrush(wxBrush(toWxColour(g.stop(n).colour)));
     dc.SetPen(wxPen(*wxBLACK, 1));
     wxCoord w = 0, h = 0;
     dc.GetSize(&w, &h);

@@ -292,8 +292,8 @@ void Action::markStateChanged() {
 }
 
 Icon iconOnHighlight(const Icon& icon) {
-    const SmartColour fill(blendThemeColours(15, 13, 0.5));
-    const SmartColour border(themeColour(13));
+    const SmartColour fill(toRgba(blendThemeColours(15, 13, 0.5)));
+    const SmartColour border(toRgba(themeColour(13)));
     return Icon(std::make_shared<IconSourceBackground>(icon.source(), fill, border, 0));
 }
 

@@ -157,8 +157,8 @@ void ButtonBase::setForeground(const SmartColour& c) {
 
 void ButtonBase::applyColours() {
     // An unset colour would read as black: it leaves the window colour alone.
-    if (m_background.isSet()) wxControl::SetBackgroundColour(m_background.toColour());
-    if (m_foreground.isSet()) wxControl::SetForegroundColour(m_foreground.toColour());
+    if (m_background.isSet()) wxControl::SetBackgroundColour(toWxColour(m_background));
+    if (m_foreground.isSet()) wxControl::SetForegroundColour(toWxColour(m_foreground));
     Refresh();
 }
 
@@ -403,27 +403,27 @@ void ButtonBase::draw(wxDC& dc, bool hover, bool focus) {
     wxColour bg = GetBackgroundColour();
     wxColour fg = GetForegroundColour();
     if (disabled) {
-        if (m_disabledBackground.isSet()) bg = m_disabledBackground.toColour();
-        fg = m_disabledForeground.isSet() ? m_disabledForeground.toColour()
+        if (m_disabledBackground.isSet()) bg = toWxColour(m_disabledBackground);
+        fg = m_disabledForeground.isSet() ? toWxColour(m_disabledForeground)
                                           : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
     } else if (hover) {
         if (colourTheme) bg = themeColour(16);
         if (pressed) {
             if (m_pressedHoverBackground.isSet())
-                bg = m_pressedHoverBackground.toColour();
+                bg = toWxColour(m_pressedHoverBackground);
             else if (m_hoverBackground.isSet())
-                bg = m_hoverBackground.toColour();
+                bg = toWxColour(m_hoverBackground);
             if (m_pressedHoverForeground.isSet())
-                fg = m_pressedHoverForeground.toColour();
+                fg = toWxColour(m_pressedHoverForeground);
             else if (m_hoverForeground.isSet())
-                fg = m_hoverForeground.toColour();
+                fg = toWxColour(m_hoverForeground);
         } else {
-            if (m_hoverBackground.isSet()) bg = m_hoverBackground.toColour();
-            if (m_hoverForeground.isSet()) fg = m_hoverForeground.toColour();
+            if (m_hoverBackground.isSet()) bg = toWxColour(m_hoverBackground);
+            if (m_hoverForeground.isSet()) fg = toWxColour(m_hoverForeground);
         }
     } else if (pressed) {
-        if (m_pressedBackground.isSet()) bg = m_pressedBackground.toColour();
-        if (m_pressedForeground.isSet()) fg = m_pressedForeground.toColour();
+        if (m_pressedBackground.isSet()) bg = toWxColour(m_pressedBackground);
+        if (m_pressedForeground.isSet()) fg = toWxColour(m_pressedForeground);
     }
 
     const long border = GetWindowStyleFlag() & kBorderMask;

@@ -1,6 +1,7 @@
 #include "framework/gui/controls/CodeEditor.h"
 
 #include "framework/gui/controls/AutoCompleteHandler.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/grids/TransientFrame.h"
@@ -247,7 +248,7 @@ void CodeEditor::configure() {
 }
 
 void CodeEditor::applyColours() {
-    const auto colour = [this](int slot) { return m_scheme->activeColour(slot).toColour(); };
+    const auto colour = [this](int slot) { return toWxColour(m_scheme->activeColour(slot)); };
     const wxColour background = colour(0);
     const wxColour text = colour(2);
     StyleSetBackground(wxSTC_STYLE_DEFAULT, background);

@@ -14,11 +14,7 @@
 
 namespace vorn::gui::wx {
 
-// ---- SmartColour's toolkit conversions ----------------------------------------------
-
-SmartColour::SmartColour(const wxColour& colour) : SmartColour(toRgba(colour)) {}
-
-wxColour SmartColour::toColour() const { return toWxColour(m_value); }
+// ---- toolkit conversions ------------------------------------------------------------
 
 ColourRgba toRgba(const wxColour& colour) {
     if (!colour.IsOk()) return kOpaqueBlack;
@@ -27,9 +23,11 @@ ColourRgba toRgba(const wxColour& colour) {
 
 wxColour toWxColour(const ColourRgba& colour) { return wxColour(colour.red, colour.green, colour.blue, colour.alpha); }
 
+wxColour toWxColour(const SmartColour& colour) { return toWxColour(colour.value()); }
+
 // ---- theme colours ------------------------------------------------------------------------
 
-wxColour themeColour(int id) { return SmartColour(id).toColour(); }
+wxColour themeColour(int id) { return toWxColour(SmartColour(id)); }
 
 wxColour blendThemeColours(int idA, int idB, double t) { return blendColours(themeColour(idA), themeColour(idB), t); }
 

@@ -18,6 +18,9 @@ namespace vorn::gui::wx {
 // The colour's red, green, blue and alpha.
 ColourRgba toRgba(const wxColour& colour);
 wxColour toWxColour(const ColourRgba& colour);
+// The colour's current value; a fixed colour of a wxColour is
+// SmartColour(toRgba(colour)).
+wxColour toWxColour(const SmartColour& colour);
 
 // The current colour of System entry id (through the theme's overrides).
 wxColour themeColour(int id);

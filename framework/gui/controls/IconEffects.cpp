@@ -252,7 +252,7 @@ Icon makeDisabledIcon(const Icon& icon) {
 }
 
 Icon makeBackgroundIcon(const Icon& icon, const wxColour& colour) {
-    const SmartColour c(colour);
+    const SmartColour c(toRgba(colour));
     return Icon(std::make_shared<IconSourceBackground>(icon.source(), c, c, 0));
 }
 

@@ -37,7 +37,7 @@ wxBitmap IconSourceText::scaledInside(const wxSize& size) {
     // GTK has no negative (character-height) pixel sizes; its pixel size is
     // the character height already.
     font.SetPixelSize(wxSize(0, std::max(1, fontPixelHeightFor(h))));
-    const wxColour ink = textColour.toColour();
+    const wxColour ink = toWxColour(textColour);
 
     // The text once on white and once on black: where they differ, the
     // difference is the coverage.

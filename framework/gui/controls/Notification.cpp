@@ -265,7 +265,7 @@ NotificationPanel::NotificationPanel(wxWindow* parent, NotificationController* c
     Layout();
 
     HtmlColourText page;
-    page.background = SmartColour(background);
+    page.background = SmartColour(toRgba(background));
     page.body = notification->message;
     m_html->setPage(page.toHtml());
     int contentWidth = 0;

@@ -50,8 +50,8 @@ void Panel::construct(wxWindow* parent, long style, const wxString& name) {
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, m_drawsFrame ? (style & ~kBorderMask) : style, name);
     if (m_drawsFrame) SetWindowStyleFlag(style);
     // Fixed copies of the theme's colours at this moment.
-    SetBackgroundColour(m_background.toColour());
-    SetForegroundColour(m_text.toColour());
+    SetBackgroundColour(toWxColour(m_background));
+    SetForegroundColour(toWxColour(m_text));
     m_background.addObserver(this);
     m_text.addObserver(this);
     Bind(wxEVT_PAINT, &Panel::onPaint, this);
@@ -67,34 +67,34 @@ Panel::~Panel() {
 }
 
 bool Panel::SetBackgroundColour(const wxColour& colour) {
-    m_background = SmartColour(colour);
-    const bool result = wxPanel::SetBackgroundColour(m_background.toColour());
+    m_background = SmartColour(toRgba(colour));
+    const bool result = wxPanel::SetBackgroundColour(toWxColour(m_background));
     Refresh();
     return result;
 }
 
 bool Panel::SetForegroundColour(const wxColour& colour) {
-    m_text = SmartColour(colour);
-    const bool result = wxPanel::SetForegroundColour(m_text.toColour());
+    m_text = SmartColour(toRgba(colour));
+    const bool result = wxPanel::SetForegroundColour(toWxColour(m_text));
     Refresh();
     return result;
 }
 
 void Panel::setBackgroundSmartColour(const SmartColour& colour) {
     m_background = colour;
-    wxPanel::SetBackgroundColour(m_background.toColour());
+    wxPanel::SetBackgroundColour(toWxColour(m_background));
     Refresh();
 }
 
 void Panel::setTextSmartColour(const SmartColour& colour) {
     m_text = colour;
-    wxPanel::SetForegroundColour(m_text.toColour());
+    wxPanel::SetForegroundColour(toWxColour(m_text));
     Refresh();
 }
 
 void Panel::applyColours() {
-    wxPanel::SetBackgroundColour(m_background.toColour());
-    wxPanel::SetForegroundColour(m_text.toColour());
+    wxPanel::SetBackgroundColour(toWxColour(m_background));
+    wxPanel::SetForegroundColour(toWxColour(m_text));
     Refresh();
 }
 
@@ -103,7 +103,7 @@ void Panel::sourceReplaced(IColourSource*, IColourSource*) { applyColours(); }
 
 wxColour Panel::paintBackgroundColour() const {
     if (m_inheritBackground && GetParent()) return GetParent()->GetBackgroundColour();
-    return m_background.toColour();
+    return toWxColour(m_background);
 }
 
 void Panel::inheritParentBackground() {

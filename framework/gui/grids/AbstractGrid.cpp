@@ -323,7 +323,7 @@ void AbstractGrid::setTextColour(const SmartColour& colour) {
 
 void AbstractGrid::setBackgroundColour(const SmartColour& colour) {
     if (&colour != &m_backgroundColour) m_backgroundColour = colour;
-    const wxColour value = m_backgroundColour.toColour();
+    const wxColour value = toWxColour(m_backgroundColour);
     wxWindow::SetBackgroundColour(value);
     if (m_viewport) m_viewport->wxWindow::SetBackgroundColour(value);
     refresh();
@@ -342,12 +342,12 @@ bool AbstractGrid::SetFont(const wxFont& font) {
 }
 
 bool AbstractGrid::SetForegroundColour(const wxColour& colour) {
-    setTextColour(SmartColour(colour));
+    setTextColour(SmartColour(toRgba(colour)));
     return true;
 }
 
 bool AbstractGrid::SetBackgroundColour(const wxColour& colour) {
-    setBackgroundColour(SmartColour(colour));
+    setBackgroundColour(SmartColour(toRgba(colour)));
     return true;
 }
 
@@ -687,30 +687,30 @@ void AbstractGrid::cellColours(GridCellRenderInfo& info, wxColour* background, w
     wxColour bg, fg;
     if (greyingApplies()) {
         if (selected && !m_hideSelectionUnfocused) {
-            bg = m_greyedSelectedColour.toColour();
-            fg = m_greyedSelectedTextColour.toColour();
+            bg = toWxColour(m_greyedSelectedColour);
+            fg = toWxColour(m_greyedSelectedTextColour);
         } else {
-            bg = m_greyedColour.toColour();
-            fg = m_greyedTextColour.toColour();
+            bg = toWxColour(m_greyedColour);
+            fg = toWxColour(m_greyedTextColour);
         }
     } else {
         const wxColour base =
-            (m_alternateRows && (info.row & 1)) ? m_alternateColour.toColour() : m_backgroundColour.toColour();
+            (m_alternateRows && (info.row & 1)) ? toWxColour(m_alternateColour) : toWxColour(m_backgroundColour);
         bg = base;
-        fg = m_textColour.toColour();
+        fg = toWxColour(m_textColour);
         if (selected) {
-            fg = m_selectedTextColour.toColour();
+            fg = toWxColour(m_selectedTextColour);
             if (m_hasFocus || !m_dimSelectionUnfocused) {
-                bg = m_selectedColour.toColour();
+                bg = toWxColour(m_selectedColour);
             } else if (m_hideSelectionUnfocused) {
-                bg = m_backgroundColour.toColour();
-                fg = m_textColour.toColour();
+                bg = toWxColour(m_backgroundColour);
+                fg = toWxColour(m_textColour);
             } else {
-                bg = mix(m_backgroundColour.toColour(), m_selectedColour.toColour());
+                bg = mix(toWxColour(m_backgroundColour), toWxColour(m_selectedColour));
             }
         }
-        if (disabled) fg = selected ? m_greyedSelectedTextColour.toColour() : m_greyedTextColour.toColour();
-        if (hot) bg = bg == base ? mix(bg, m_selectedColour.toColour()) : mix(bg, base);
+        if (disabled) fg = selected ? toWxColour(m_greyedSelectedTextColour) : toWxColour(m_greyedTextColour);
+        if (hot) bg = bg == base ? mix(bg, toWxColour(m_selectedColour)) : mix(bg, base);
     }
     if (background) *background = opaque(bg);
     if (text) *text = opaque(fg);
@@ -758,8 +758,8 @@ void AbstractGrid::selectBitmap(wxMemoryDC& dc) {
     dc.SelectObject(m_backingBitmap);
     if (!dc.IsOk()) return;
     const bool grey = greyingApplies();
-    dc.SetBackground(wxBrush(grey ? m_greyedColour.toColour() : m_backgroundColour.toColour()));
-    dc.SetTextForeground(grey ? m_greyedTextColour.toColour() : m_textColour.toColour());
+    dc.SetBackground(wxBrush(grey ? toWxColour(m_greyedColour) : toWxColour(m_backgroundColour)));
+    dc.SetTextForeground(grey ? toWxColour(m_greyedTextColour) : toWxColour(m_textColour));
     dc.SetFont(m_viewport->GetFont());
 }
 
@@ -838,7 +838,7 @@ void AbstractGrid::paintGridLines(wxDC& dc, const wxRect& rect) {
     GridAxis* rows = rowAxis();
     if (columns->count() == 0 || rows->count() == 0) return;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(m_lineColour.toColour()));
+    dc.SetBrush(wxBrush(toWxColour(m_lineColour)));
     const int columnTotal = columns->totalSize();
     const int rowTotal = rows->totalSize();
     if (const int line = columns->lineWidth(); line > 0) {

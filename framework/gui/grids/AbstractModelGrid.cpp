@@ -575,11 +575,11 @@ void AbstractModelGrid::cellColours(GridCellRenderInfo& info, wxColour* backgrou
     uint32_t packed = 0;
     if (background && m->colour(i, BackgroundColourRole, packed)) {
         const wxColour c = toWxColour(unpackRgba(packed));
-        *background = mixDisabled ? halfMix(c, m_greyedColour.toColour()) : wxColour(c.Red(), c.Green(), c.Blue());
+        *background = mixDisabled ? halfMix(c, toWxColour(m_greyedColour)) : wxColour(c.Red(), c.Green(), c.Blue());
     }
     if (text && m->colour(i, TextColourRole, packed)) {
         const wxColour c = toWxColour(unpackRgba(packed));
-        *text = mixDisabled ? halfMix(c, m_greyedTextColour.toColour()) : wxColour(c.Red(), c.Green(), c.Blue());
+        *text = mixDisabled ? halfMix(c, toWxColour(m_greyedTextColour)) : wxColour(c.Red(), c.Green(), c.Blue());
     }
 }
 

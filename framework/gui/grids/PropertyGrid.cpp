@@ -209,7 +209,7 @@ void PropertyGrid::fillIndent(GridCellRenderInfo& info, const wxRect& rect) {
     wxDC& dc = *info.dc;
     const int side = info.cellRect.height;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(m_lineColour.toColour()));
+    dc.SetBrush(wxBrush(toWxColour(m_lineColour)));
     dc.DrawRectangle(rect.x, info.cellRect.y, side, side);
 }
 

@@ -236,7 +236,7 @@ void AbstractToaster::onOwnerPaint(wxPaintEvent& event) {
 SimpleToaster::SimpleToaster(wxWindow* owner) : AbstractToaster(owner) {
     m_closeButton = new Button(this, makePathIcon(kCloseCross, themeColour(18)), wxString(), wxBORDER_NONE, wxID_ANY);
     m_closeButton->SetBackgroundColour(themeColour(15));
-    m_closeButton->setHoverBackground(SmartColour(wxColour(255, 0, 0)));
+    m_closeButton->setHoverBackground(SmartColour(toRgba(wxColour(255, 0, 0))));
     const wxSize closeSize = scaleSize(this, 32, 20);
     m_closeButton->SetMinSize(closeSize);
     m_closeButton->SetSize(closeSize);

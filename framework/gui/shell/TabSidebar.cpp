@@ -3,6 +3,7 @@
 #include "framework/core/MessageDelegate.h"
 #include "framework/gui/controls/AppEventFilter.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/AnimTimer.h"
@@ -292,7 +293,7 @@ void TabSidebar::updateLayout() {
         b->SetMaxSize(wxSize(r, r));
     }
     m_expandButton->setIcon(findThemedPng(m_expanded ? "collapse-left" : "expand-right"));
-    m_lockButton->SetBackgroundColour(m_locked ? SmartColour(16).toColour() : m_grid->GetBackgroundColour());
+    m_lockButton->SetBackgroundColour(m_locked ? toWxColour(SmartColour(16)) : m_grid->GetBackgroundColour());
     if (wxWindow* corner = m_expandButton->GetParent()) corner->Layout();
     if (GetParent()) GetParent()->Layout();
     placeOverlay();

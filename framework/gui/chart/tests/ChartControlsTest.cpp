@@ -2,6 +2,7 @@
 #include "framework/gui/chart/RotatedLabel.h"
 #include "framework/gui/chart/RotatedText.h"
 #include "framework/gui/chart/Slider.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -274,8 +275,8 @@ TEST_F(RotatedLabelTest, BestSizeBordersAndVerticalDrawing) {
     EXPECT_GT(ink.height, ink.width);
 
     // The colour follows setColour.
-    label->setColour(SmartColour(wxColour(200, 0, 0)));
-    EXPECT_EQ(label->colour().toColour(), wxColour(200, 0, 0));
+    label->setColour(SmartColour(toRgba(wxColour(200, 0, 0))));
+    EXPECT_EQ(toWxColour(label->colour()), wxColour(200, 0, 0));
 }
 
 }  // namespace

@@ -107,16 +107,16 @@ TEST(Button, ColoursPerStateUnderAColourTheme) {
     EXPECT_TRUE(button->hasDefaultStyle());
     EXPECT_FALSE(other->hasDefaultStyle());
 
-    button->setHoverBackground(SmartColour(hoverColour));
-    button->setPressedBackground(SmartColour(pressedColour));
+    button->setHoverBackground(SmartColour(toRgba(hoverColour)));
+    button->setPressedBackground(SmartColour(toRgba(pressedColour)));
     EXPECT_EQ(pixel(drawn(button, true), 40, 15), hoverColour);
     button->pressed = true;
     EXPECT_EQ(pixel(drawn(button, false), 40, 15), pressedColour);
     EXPECT_EQ(pixel(drawn(button, true), 40, 15), hoverColour);  // no pressed-hover colour: the hover one
-    button->setPressedHoverBackground(SmartColour(wxColour(7, 8, 9)));
+    button->setPressedHoverBackground(SmartColour(toRgba(wxColour(7, 8, 9))));
     EXPECT_EQ(pixel(drawn(button, true), 40, 15), wxColour(7, 8, 9));
     button->pressed = false;
-    button->setDisabledBackground(SmartColour(wxColour(20, 30, 40)));
+    button->setDisabledBackground(SmartColour(toRgba(wxColour(20, 30, 40))));
     button->Disable();
     EXPECT_EQ(pixel(drawn(button, true), 40, 15), wxColour(20, 30, 40));
     delete frame;
@@ -129,7 +129,7 @@ TEST(Button, FlatButtonWithoutThemeFillsWithItsStateColours) {
     button->SetBackgroundColour(wxColour(100, 110, 120));
     EXPECT_EQ(pixel(drawn(button, false), 0, 0), wxColour(100, 110, 120));
     EXPECT_EQ(pixel(drawn(button, true), 30, 12), wxColour(100, 110, 120));  // hover keeps it
-    button->setHoverBackground(SmartColour(wxColour(9, 9, 9)));
+    button->setHoverBackground(SmartColour(toRgba(wxColour(9, 9, 9))));
     EXPECT_EQ(pixel(drawn(button, true), 0, 0), wxColour(9, 9, 9));
     // The native face otherwise: the centre is not the parent's white.
     auto* themed = new TestButton(frame, "");

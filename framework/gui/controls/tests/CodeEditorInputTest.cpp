@@ -6,6 +6,7 @@
 
 #include "framework/core/StandardItemModel.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/App.h"
@@ -35,7 +36,7 @@ using vorn::testing_support::ColourThemeMode;
 using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 
-wxColour schemeColour(const char* reference) { return SmartColour(reference).toColour(); }
+wxColour schemeColour(const char* reference) { return toWxColour(SmartColour(reference)); }
 
 class CodeEditorInput : public ::testing::Test {
 protected:
@@ -80,8 +81,8 @@ TEST_F(CodeEditorInput, ColoursFollowTheThemeAndTheScheme) {
         ColourThemeMode theme(c.mode);
         makeFrame();
         const CodeEditorColourScheme& scheme = editor->colourScheme();
-        EXPECT_EQ(scheme.activeColour(3).toColour(), schemeColour(c.syntax3));
-        EXPECT_EQ(scheme.activeColour(14).toColour(), schemeColour(c.guides));
+        EXPECT_EQ(toWxColour(scheme.activeColour(3)), schemeColour(c.syntax3));
+        EXPECT_EQ(toWxColour(scheme.activeColour(14)), schemeColour(c.guides));
         // Slot 0 behind every text style and slot 2 in front of it.
         for (int style : {0, 17, 31, int(wxSTC_STYLE_DEFAULT), int(wxSTC_STYLE_LINENUMBER)}) {
             EXPECT_EQ(editor->StyleGetBackground(style), schemeColour("System/Window")) << style;
@@ -364,8 +365,8 @@ TEST_F(CodeEditorInput, ReservedKeysBeatMenuAccelerators) {
 
 TEST_F(CodeEditorInput, ContainerLexerColoursTheText) {
     // An owner's colouring: numbers in syntax colour 3, names in colour 4.
-    editor->StyleSetForeground(1, editor->colourScheme().activeColour(3).toColour());
-    editor->StyleSetForeground(2, editor->colourScheme().activeColour(4).toColour());
+    editor->StyleSetForeground(1, toWxColour(editor->colourScheme().activeColour(3)));
+    editor->StyleSetForeground(2, toWxColour(editor->colourScheme().activeColour(4)));
     int ranges = 0;
     editor->setContainerLexer([&](CodeEditor& e, int start, int end) {
         ++ranges;
@@ -407,8 +408,8 @@ TEST_F(CodeEditorInput, ContainerLexerColoursTheText) {
                     return true;
         return false;
     };
-    EXPECT_TRUE(shows(editor->colourScheme().activeColour(3).toColour()));
-    EXPECT_TRUE(shows(editor->colourScheme().activeColour(4).toColour()));
+    EXPECT_TRUE(shows(toWxColour(editor->colourScheme().activeColour(3))));
+    EXPECT_TRUE(shows(toWxColour(editor->colourScheme().activeColour(4))));
 
     editor->setContainerLexer({});
     EXPECT_EQ(editor->GetLexer(), wxSTC_LEX_NULL);

@@ -184,10 +184,10 @@ TEST(ColourHelpers, BlendContrastAndConvert) {
     EXPECT_EQ(namedColour(String(L"NoSuchColour")), *wxBLACK);
 
     const wxColour translucent(1, 2, 3, 4);
-    SmartColour fromToolkit(translucent);
+    SmartColour fromToolkit(toRgba(translucent));
     EXPECT_TRUE(fromToolkit.isFixed());
     EXPECT_EQ(text(fromToolkit.value()), text(rgba(1, 2, 3, 4)));
-    EXPECT_EQ(fromToolkit.toColour(), translucent);
+    EXPECT_EQ(toWxColour(fromToolkit), translucent);
     EXPECT_EQ(fromToolkit.text(), String(L"#04010203"));
 }
 

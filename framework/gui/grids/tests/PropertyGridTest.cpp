@@ -3,6 +3,7 @@
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/PropertyEditorBindings.h"
@@ -180,7 +181,7 @@ TEST(PropertyGrid, KeyboardFocusSelectsTheFirstRow) {
 class ProbeGrid : public PropertyGrid {
 public:
     using PropertyGrid::PropertyGrid;
-    wxColour lineColour() const { return m_lineColour.toColour(); }
+    wxColour lineColour() const { return toWxColour(m_lineColour); }
 };
 
 TEST(PropertyGrid, EveryRowHasAGutterSquareInTheLineColour) {

@@ -1,6 +1,7 @@
 #include "framework/gui/shell/TabSidebar.h"
 
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Resources.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
@@ -122,8 +123,8 @@ TEST_F(TabSidebarTest, RowsShowIconSquareWarningOverlayAndLabel) {
     ASSERT_EQ(sidebar->grid()->rowCount(), 4);
 
     // Plain colours: the sidebar's own follow preferences this program does not register.
-    sidebar->grid()->setBackgroundColour(SmartColour(wxColour(250, 250, 250)));
-    sidebar->grid()->setTextColour(SmartColour(wxColour(0, 0, 0)));
+    sidebar->grid()->setBackgroundColour(SmartColour(toRgba(wxColour(250, 250, 250))));
+    sidebar->grid()->setTextColour(SmartColour(toRgba(wxColour(0, 0, 0))));
     RCPtr<TabSidebarItemRenderer> renderer(new TabSidebarItemRenderer(&widget->ownModel()));
     ASSERT_TRUE(renderer->warningOverlay().hasSource());
     const int h = renderer->preferredHeight(sidebar->grid());
