@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace vorncom {
@@ -357,37 +358,47 @@ private:
 
 }  // namespace
 
-// Each slot of the layout writes at a fixed place of its channel's share of
-// a frame, so a decoded frame moves every slot's cursor on by that share.
+// A frame adds each channel's slots, in layout order, at the end of its
+// buffer: the decoder walks the slots channel by channel, so that each
+// channel's share of a frame is written in one run.
 void LogProcessor::compileLayout() {
-    std::vector<uint32_t> perFrame(channels.size(), 0);
-    cursors.clear();
-    for (const Slot& slot : layout) {
-        cursors.push_back(Cursor{channels[slot.channel].raw.data() + channels[slot.channel].bytesWritten +
-                                     perFrame[slot.channel],
-                                 slot.offset, slot.size, 0});
-        perFrame[slot.channel] += slot.size;
+    std::vector<std::vector<Piece>> byChannel(channels.size());
+    for (const Slot& slot : layout)
+        if (slot.size) byChannel[slot.channel].push_back(Piece{slot.offset, slot.size});
+    pieces.clear();
+    runs.clear();
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        if (byChannel[c].empty()) continue;
+        Run run{channels[c].raw.data() + channels[c].bytesWritten, uint32_t(c), 0, uint32_t(pieces.size()),
+                uint32_t(byChannel[c].size())};
+        for (const Piece& piece : byChannel[c]) run.bytes += piece.size;
+        pieces.insert(pieces.end(), byChannel[c].begin(), byChannel[c].end());
+        runs.push_back(run);
     }
-    for (std::size_t i = 0; i < layout.size(); ++i) cursors[i].stride = perFrame[layout[i].channel];
-    shares.clear();
-    for (std::size_t c = 0; c < channels.size(); ++c)
-        if (perFrame[c]) shares.push_back(Share{uint32_t(c), perFrame[c]});
 }
 
 // The buffers hold a share for every counted frame (sizeRawBuffers), and at
 // most the counted frames are decoded.
 void LogProcessor::decodeFrame(const uint8_t* frame) {
-    for (Cursor& cursor : cursors) {
-        const uint8_t* in = frame + cursor.offset;
-        if (cursor.size == 2) {
-            cursor.out[0] = in[0];
-            cursor.out[1] = in[1];
-        } else if (cursor.size == 1) {
-            cursor.out[0] = in[0];
+    const Piece* all = pieces.data();
+    for (Run& run : runs) {
+        uint8_t* out = run.out;
+        for (const Piece *piece = all + run.first, *end = piece + run.count; piece != end; ++piece) {
+            const uint8_t* in = frame + piece->offset;
+            if (piece->size == 2) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out += 2;
+            } else if (piece->size == 1) {
+                *out++ = in[0];
+            } else {
+                std::memcpy(out, in, piece->size);
+                out += piece->size;
+            }
         }
-        cursor.out += cursor.stride;
+        run.out += run.bytes;
+        channels[run.channel].bytesWritten += run.bytes;
     }
-    for (const Share& share : shares) channels[share.channel].bytesWritten += share.bytes;
 }
 
 void LogProcessor::readFrames(vorn::TStream& stream) {
@@ -736,17 +747,34 @@ void LogProcessor::resampleChannels() {
                                  .arg(outSize)
                                  .arg(fileSize));
         if (channel.sampleSize == 0 || native[group] <= 0) continue;
-        channel.resampled.assign(std::size_t(outSize), 0);
         const uint64_t sourceSamples = channel.raw.size() / channel.sampleSize;
+        const uint32_t size = channel.sampleSize;
+        if (native[group] == period) {
+            // Whole periods: k * period / period is k exactly, and k below
+            // outSamples keeps k * period below the run time, so the output
+            // is the samples' front.
+            const uint64_t written = std::min<uint64_t>(sourceSamples, uint64_t(outSamples));
+            channel.resampled.assign(channel.raw.begin(), channel.raw.begin() + std::ptrdiff_t(written * size));
+            continue;
+        }
+        channel.resampled.assign(std::size_t(outSize), 0);
+        const uint8_t* in = channel.raw.data();
+        uint8_t* out = channel.resampled.data();
         uint64_t written = 0;
         for (uint64_t k = 0; double(k) * period < double(runTime); ++k) {
             const uint64_t source = uint64_t(double(k) * period / native[group]);
             if (source >= sourceSamples || k >= uint64_t(outSamples)) break;
-            std::copy_n(channel.raw.begin() + std::ptrdiff_t(source * channel.sampleSize), channel.sampleSize,
-                        channel.resampled.begin() + std::ptrdiff_t(k * channel.sampleSize));
+            if (size == 2) {
+                out[2 * k] = in[2 * source];
+                out[2 * k + 1] = in[2 * source + 1];
+            } else if (size == 1) {
+                out[k] = in[source];
+            } else {
+                std::memcpy(out + k * size, in + source * size, size);
+            }
             written = k + 1;
         }
-        channel.resampled.resize(std::size_t(written * channel.sampleSize));
+        channel.resampled.resize(std::size_t(written * size));
     }
     if (fileType == 2 || fileType == 4 || fileType == 5 || fileType == 6) {
         const uint32_t fast = uint32_t(kStandardPeriods[codes[0]]);

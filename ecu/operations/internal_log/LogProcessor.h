@@ -144,20 +144,20 @@ private:
     uint32_t nextCorrupt = 0;
     bool hasMarkers = false;
     std::vector<Slot> layout;
-    // The layout as write positions in the channels' buffers, and each
-    // channel's bytes of a frame.
-    struct Cursor {
-        uint8_t* out;
+    // The layout by channel: each channel's slots of a frame, and where
+    // the next frame's share of it goes.
+    struct Piece {
         uint32_t offset;
         uint32_t size;
-        uint32_t stride;
     };
-    struct Share {
+    struct Run {
+        uint8_t* out;
         uint32_t channel;
         uint32_t bytes;
+        uint32_t first, count;  // of pieces
     };
-    std::vector<Cursor> cursors;
-    std::vector<Share> shares;
+    std::vector<Piece> pieces;
+    std::vector<Run> runs;
     // Type 3: the layout of one group of C pairs, read again past the
     // counted frames.
     std::vector<std::vector<Slot>> type3Groups;
