@@ -1,9 +1,10 @@
-// The proxies over large sources: the sort proxy's first sort beside
-// std::stable_sort over the same comparisons, a single-row change of the
-// source followed by the next mapping, mapping every row; the hide proxy;
-// and expanding every branch of a tree proxy over a fold proxy and over a
-// two-level tree at three sizes, whose ratios show how the time grows.
-//   build/bench/proxy_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+// The proxies over large sources: the sort proxy's first sort and its sort
+// after a whole-model change beside std::stable_sort over the same
+// comparisons, a single-row change of the source followed by the next
+// mapping, mapping every row; the hide proxy; and expanding every branch of
+// a tree proxy over a fold proxy and over a two-level tree at three sizes,
+// whose ratios show how the time grows.
+//   build/bench/proxy_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "bench/BenchRatios.h"
 #include "framework/core/ModelProxyFold.h"
 #include "framework/core/ModelProxyHide.h"
@@ -188,6 +189,55 @@ void stableSortPeer(benchmark::State& state, int rows) {
     }
 }
 
+// A whole-model change after which every row holds a new value: the proxy
+// sorts again, from the order it showed. Only the update is timed.
+void BM_SortWholeChange(benchmark::State& state, int rows) {
+    NumberModel source(rows);
+    vorn::ModelProxySort proxy;
+    proxy.setSourceModel(&source);
+    proxy.setSort(0, vorn::SortAscending);
+    proxy.mapToSource(vorn::ModelIndex(0, 0));
+    std::mt19937 random(11);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int64_t& v : source.values) v = static_cast<int64_t>(random() % 1000000);
+        state.ResumeTiming();
+        source.notifyAllChanged();
+        benchmark::DoNotOptimize(proxy.mapToSource(vorn::ModelIndex(0, 0)));
+    }
+}
+
+// Its yardstick: the standard library's stable sort of the same rows from
+// the order shown before, with the proxy's comparison; and, as a floor, with
+// the values compared straight from the source's vector.
+template <bool bare>
+void stableSortAfterWholeChange(benchmark::State& state, int rows) {
+    NumberModel source(rows);
+    auto viaModel = [&source](int a, int b) {
+        return source.compare(source.index(a, 0, vorn::rootIndex()), source.index(b, 0, vorn::rootIndex())) < 0;
+    };
+    auto bareValues = [&source](int a, int b) {
+        return source.values[static_cast<std::size_t>(a)] < source.values[static_cast<std::size_t>(b)];
+    };
+    std::vector<int> order(static_cast<std::size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), bareValues);
+    std::mt19937 random(11);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int64_t& v : source.values) v = static_cast<int64_t>(random() % 1000000);
+        state.ResumeTiming();
+        if constexpr (bare)
+            std::stable_sort(order.begin(), order.end(), bareValues);
+        else
+            std::stable_sort(order.begin(), order.end(), viaModel);
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+
+void BM_StableSortPeerWholeChange(benchmark::State& state, int rows) { stableSortAfterWholeChange<false>(state, rows); }
+void BM_StableSortBareWholeChange(benchmark::State& state, int rows) { stableSortAfterWholeChange<true>(state, rows); }
+
 void BM_SortBuild(benchmark::State& state, int rows) { sortBuild<NumberModel>(state, rows); }
 void BM_StableSortPeer(benchmark::State& state, int rows) { stableSortPeer<NumberModel>(state, rows); }
 void BM_SortBuildTexts(benchmark::State& state, int rows) { sortBuild<NameModel>(state, rows); }
@@ -320,6 +370,9 @@ BENCHMARK_CAPTURE(BM_SortBuild, 1M, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StableSortPeer, 1M, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SortBuildTexts, 200K, 200000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StableSortPeerTexts, 200K, 200000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortWholeChange, 1M, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StableSortPeerWholeChange, 1M, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StableSortBareWholeChange, 1M, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SortChangeThenMap, 100K, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SortChangeThenMap, 1M, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SortInsertRemoveThenMap, 100K, 100000, true)->Unit(benchmark::kMillisecond);
@@ -351,6 +404,10 @@ int main(int argc, char** argv) {
           "BM_StableSortPeer/1M", 2},
          {"First sort, 200K texts / std::stable_sort", "BM_SortBuildTexts/200K",
           "BM_StableSortPeerTexts/200K", 2},
+         {"Whole-model change, 1M numbers / std::stable_sort", "BM_SortWholeChange/1M",
+          "BM_StableSortPeerWholeChange/1M", 1.5},
+         {"Whole-model change, 1M numbers / bare-key stable_sort", "BM_SortWholeChange/1M",
+          "BM_StableSortBareWholeChange/1M", 0},
          // Linear growth gives 10 for ten times the rows.
          {"Expand all, tree over fold: 100K / 10K rows", "BM_TreeExpandAllFold/100K", "BM_TreeExpandAllFold/10K", 12},
          {"Expand all, tree over fold: 1M / 100K rows", "BM_TreeExpandAllFold/1M", "BM_TreeExpandAllFold/100K", 12},

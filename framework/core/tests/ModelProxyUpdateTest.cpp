@@ -447,6 +447,121 @@ TEST(ModelProxySortUpdate, WholeSortsMatchAStableSortWithTheSourcesComparison) {
     }
 }
 
+// Sources that announce most of their changes as whole-model changes: the
+// proxy re-sorts from the order it showed, and must give exactly what a
+// stable sort of that order with the source's comparison gives, for every
+// kind of key, both directions, ties, and single-row changes between.
+TEST(ModelProxySortUpdate, WholeModelChangesResortLikeAStableSortOfTheShownOrder) {
+    CorpusRandom random(1675);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double reals[] = {-0.0, 0.0, inf, -inf, 1e-300, -1e-300, 2.5, -2.5, 1e18, -7.0};
+    struct Case {
+        const char* name;
+        // Gives the row a new value.
+        std::function<void(KeyTable&, int row)> assign;
+        std::function<int(const KeyTable&, int, int)> ownCompare;
+        bool byText = false;
+    };
+    const Case cases[] = {
+        {"signed, many ties",
+         [&](KeyTable& t, int r) { t.keys[static_cast<std::size_t>(r)] = static_cast<int64_t>(random.below(60)) - 30; },
+         {}},
+        {"signed, whole range",
+         [&](KeyTable& t, int r) {
+             const int64_t edge[] = {INT64_MIN, INT64_MAX, -1, 0};
+             t.keys[static_cast<std::size_t>(r)] =
+                 random.percent(10) ? random.pick(edge) : static_cast<int64_t>(random.next());
+         },
+         {}},
+        {"int32 and bool",
+         [&](KeyTable& t, int r) {
+             if (random.percent(30))
+                 t.keys[static_cast<std::size_t>(r)] = random.percent(50);
+             else
+                 t.keys[static_cast<std::size_t>(r)] = static_cast<int32_t>(random.next());
+         },
+         {}},
+        {"unsigned",
+         [&](KeyTable& t, int r) {
+             t.keys[static_cast<std::size_t>(r)] =
+                 random.percent(50) ? UINT64_MAX - random.below(500) : static_cast<uint64_t>(random.below(500));
+         },
+         {}},
+        {"real with signed zeros and infinities",
+         [&](KeyTable& t, int r) {
+             t.keys[static_cast<std::size_t>(r)] =
+                 random.percent(40) ? random.pick(reals) : static_cast<double>(random.below(200)) / 8 - 12;
+         },
+         {}},
+        {"int and real mixed",
+         [&](KeyTable& t, int r) {
+             if (random.percent(50))
+                 t.keys[static_cast<std::size_t>(r)] = static_cast<double>(random.below(40)) / 2;
+             else
+                 t.keys[static_cast<std::size_t>(r)] = static_cast<int64_t>(random.below(20));
+         },
+         {}},
+        {"text keys", [&](KeyTable& t, int r) { t.keys[static_cast<std::size_t>(r)] = String(random.pick(kKeys)); }, {}},
+        {"display texts", [&](KeyTable& t, int r) { t.texts[static_cast<std::size_t>(r)] = random.pick(kWords); }, {},
+         true},
+        {"own comparison",
+         [&](KeyTable& t, int r) { t.keys[static_cast<std::size_t>(r)] = static_cast<int64_t>(random.below(1000)); },
+         [](const KeyTable& t, int a, int b) {
+             const int64_t x = t.keys[static_cast<std::size_t>(a)].toInt64() % 13;
+             const int64_t y = t.keys[static_cast<std::size_t>(b)].toInt64() % 13;
+             return x < y ? 1 : (y < x ? -1 : 0);
+         }},
+    };
+    const int rows = 2000;
+    for (const Case& c : cases) {
+        for (const ModelSortMode mode : {SortAscending, SortDescending}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == SortAscending ? " ascending" : " descending"));
+            KeyTable table;
+            if (c.byText)
+                table.texts.resize(rows);
+            else
+                table.keys.resize(rows);
+            for (int r = 0; r < rows; ++r) c.assign(table, r);
+            if (c.ownCompare) table.ownCompare = [&table, &c](int a, int b) { return c.ownCompare(table, a, b); };
+            auto goesBefore = [&table, mode](int a, int b) {
+                const int x = table.compare(table.index(a, 0, rootIndex()), table.index(b, 0, rootIndex()));
+                return mode == SortAscending ? x < 0 : x > 0;
+            };
+            std::vector<int> expected(rows);
+            std::iota(expected.begin(), expected.end(), 0);
+            ModelProxySort proxy;
+            proxy.setSourceModel(&table);
+            proxy.setSort(0, mode);
+            for (int step = 0; step < 30; ++step) {
+                const uint32_t what = random.below(100);
+                if (what < 30) {
+                    for (int r = 0; r < rows; ++r) c.assign(table, r);
+                    table.notifyAllChanged();
+                } else if (what < 50) {
+                    for (int n = 0; n < rows / 50; ++n) c.assign(table, static_cast<int>(random.below(rows)));
+                    table.notifyAllChanged();
+                } else if (what < 60) {
+                    table.notifyAllChanged();
+                } else {
+                    for (int n = 1 + static_cast<int>(random.below(3)); n > 0; --n) {
+                        const int r = static_cast<int>(random.below(rows));
+                        c.assign(table, r);
+                        // Forwarding the change maps it, which brings the
+                        // order up to date at once.
+                        table.notifyChanged(ModelSelection(ModelIndex(r, 0)));
+                        std::stable_sort(expected.begin(), expected.end(), goesBefore);
+                    }
+                }
+                std::stable_sort(expected.begin(), expected.end(), goesBefore);
+                ASSERT_EQ(proxy.order(), expected) << "step " << step;
+                for (int p = 0; p < rows; ++p)
+                    ASSERT_EQ(proxy.mapFromSource(table.index(expected[static_cast<std::size_t>(p)], 0, rootIndex())).row(),
+                              p);
+            }
+        }
+    }
+}
+
 // ---- Row map --------------------------------------------------------------------
 
 TEST(ModelProxySortUpdate, RowMapReindexesARearrangedRange) {
