@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
+#include <span>
+#include <string>
 
 using namespace vorncom;
 
@@ -102,6 +105,93 @@ TEST(VynArchive, TextsUseTheEncodingOfTheirVersion) {
     vorn::String back;
     r.text(back);
     EXPECT_EQ(back, vorn::String(L"\u20acA"));
+}
+
+// Texts read and write as the toolkit's conversions make them, over a seeded
+// corpus of ASCII, other UTF-8, malformed sequences, NULs and ISO-8859-1; one
+// text object takes every read in turn, as a reader's does.
+TEST(VynArchive, TextsConvertAsTheToolkitDoesOverARandomCorpus) {
+    std::mt19937 random(75);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    auto appendUtf8 = [](std::string& out, uint32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    };
+    vorn::String utf8Back, latinBack, fixedBack;
+    for (int round = 0; round < 20000; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t length = pick(4) == 0 ? pick(200) : pick(24);
+        const uint32_t kind = pick(5);
+        std::string bytes;
+        for (uint32_t i = 0; i < length; ++i) {
+            switch (kind) {
+            case 0: bytes += char(0x20 + pick(0x5F)); break;                          // printable ASCII
+            case 1: bytes += char(pick(5) ? 0x20 + pick(0x5F) : pick(0x20)); break;   // with controls and NULs
+            case 2: appendUtf8(bytes, pick(3) ? 0x20 + pick(0x5F) : 0x80 + pick(0x10FF80 - 0x800)); break;
+            default: bytes += char(pick(3) ? 0x20 + pick(0x5F) : pick(256)); break;    // any byte, malformed UTF-8
+            }
+        }
+        // Length-prefixed as from index 24, as ISO-8859-1 with the narrow
+        // flag before it, then in a fixed field of 24 bytes.
+        std::vector<uint8_t> file;
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> 8 * i));
+        };
+        u32(uint32_t(bytes.size()));
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        const std::size_t latinAt = file.size();
+        u32(uint32_t(bytes.size()));
+        file.push_back(0);
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        const std::size_t fixedAt = file.size();
+        std::string fixed = bytes.substr(0, 24);
+        fixed.resize(24, '\0');
+        file.insert(file.end(), fixed.begin(), fixed.end());
+
+        VynArchive utf8(file);
+        utf8.setVersion(35);
+        utf8.text(utf8Back);
+        EXPECT_EQ(utf8Back, vorn::String(wxString::FromUTF8(bytes.data(), bytes.size())));
+        VynArchive latin(std::span<const uint8_t>(file).subspan(latinAt));
+        latin.setVersion(20);
+        latin.text(latinBack);
+        EXPECT_EQ(latinBack, vorn::String(wxString(bytes.data(), wxConvISO8859_1, bytes.size())));
+        VynArchive fixedField(std::span<const uint8_t>(file).subspan(fixedAt));
+        fixedField.setVersion(35);
+        fixedField.fixedText(fixedBack, 24);
+        EXPECT_EQ(fixedBack, vorn::String(wxString::FromUTF8(fixed.c_str())));
+
+        // Writing: the bytes of the toolkit's UTF-8 behind their count.
+        std::wstring wide;
+        for (uint32_t i = 0; i < length; ++i) {
+            const uint32_t c = kind == 0   ? 0x20 + pick(0x5F)
+                               : kind == 1 ? (pick(5) ? 0x20 + pick(0x5F) : pick(0x20))
+                               : kind == 2 ? (pick(3) ? 0x20 + pick(0x5F) : 0xA0 + pick(0xD800 - 0xA0))
+                                           : (pick(3) ? 0x20 + pick(0x5F) : 0xE000 + pick(0x10FFFF - 0xE000));
+            wide += wchar_t(c);
+        }
+        vorn::String text{wide};
+        VynArchive w(35);
+        w.text(text);
+        const wxScopedCharBuffer expected = text.utf8_str();
+        std::vector<uint8_t> want;
+        for (int i = 0; i < 4; ++i) want.push_back(uint8_t(expected.length() >> 8 * i));
+        want.insert(want.end(), expected.data(), expected.data() + expected.length());
+        EXPECT_EQ(written(w), want);
+    }
 }
 
 TEST(VynArchive, FixedTextsAreCutAndPadded) {

@@ -16,6 +16,8 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
+#include "framework/services/crypto/Digests.h"
+#include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <random>
 
 using namespace vorncom;
 using vorn::String;
@@ -961,5 +965,119 @@ TEST(VynFile, EveryVersionWritesAgainWhatItReadsByteForByte) {
         VynFileData d3;
         readVyn(again, third, d3);
         EXPECT_EQ(anyVersionFile(third, d3, version), again);
+    }
+}
+
+namespace {
+
+// A seeded random definition of every typed kind: names, descriptions,
+// units, attributes, old names and identifiers from ASCII, other Latin-1,
+// the rest of the BMP and beyond it.
+void randomDefinition(Vyn& vyn, std::mt19937& random, int objects) {
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    auto text = [&](uint32_t most, bool asciiOnly = false) {
+        std::wstring w;
+        const uint32_t n = pick(most + 1);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t kind = asciiOnly ? 0 : pick(20);
+            w += wchar_t(kind < 16   ? 0x20 + pick(0x5F)
+                         : kind < 18 ? 0xA0 + pick(0x60)
+                         : kind < 19 ? 0x100 + pick(0xD000)
+                                     : 0x10000 + pick(0x1000));
+        }
+        return String(w);
+    };
+    vyn.setName(String(L"CORPUS") + String::number(pick(100)));
+    vyn.setVersion(String(L"1.") + String::number(pick(100)));
+    vyn.storeIdentity(EcuIdentity::fromNameAndVersion(vyn.name(), vyn.version()));
+    vyn.regions().append(std::make_unique<Region>(&vyn, 0x1000 + pick(0x10000), EcuDataRef{pick(0x8000), 1, 0},
+                                                  EcuDataRef{pick(0x8000), 1, 0}, text(12), 1));
+    for (int i = 0; i < objects; ++i) {
+        ComType* o = nullptr;
+        switch (pick(4)) {
+        case 0: o = vyn.addChannel(); break;
+        case 1: o = static_cast<ComType*>(vyn.options().append(std::make_unique<Option>(&vyn))); break;
+        case 2: {
+            auto* t = static_cast<Table*>(vyn.tables().append(std::make_unique<Table>(&vyn)));
+            t->xAxis().setCount(1 + int(pick(32)));
+            o = t;
+            break;
+        }
+        default: {
+            auto* m = static_cast<Map*>(vyn.maps().append(std::make_unique<Map>(&vyn)));
+            m->xAxis().setCount(1 + int(pick(16)));
+            m->yAxis().setCount(1 + int(pick(16)));
+            o = m;
+        }
+        }
+        o->setName(text(30));
+        o->setDataRef(EcuDataRef{pick(0x8000), 1 + pick(2), 0});
+        o->setUnits(vorn::units::UnitID(text(6), text(10)));
+        o->setMultiplier(Var(double(pick(1000)) / 8));
+        o->setOffset(Var(double(pick(100)) - 50));
+        // The fixed field of the format text may cut a longer UTF-8
+        // sequence, which then reads as no text at all.
+        o->setFormatText(text(14, true));
+        o->setDescription(text(60));
+        for (uint32_t a = pick(4); a > 0; --a) o->setAttribute(text(8), text(12));
+        std::vector<String> aliases;
+        for (uint32_t a = pick(3); a > 0; --a) aliases.push_back(text(20));
+        o->setAliases(std::move(aliases));
+        if (pick(3) == 0) {
+            o->identifier() = text(16);
+            o->longIdentifier() = text(24);
+            o->displayIdentifier() = text(16);
+        }
+    }
+}
+
+}  // namespace
+
+// The writer's bytes and the reader's result stay what they were over a
+// seeded corpus of definitions at versions of each generation of fields:
+// the SHA-256 of every file a version writes of the corpus is the one the
+// writer gave before its texts and records were written without copies,
+// and each file read and written again gives its own bytes.
+TEST(VynFile, ACorpusOfRandomDefinitionsKeepsItsBytesAtEveryVersion) {
+    const std::map<int, std::string> kept = {
+        {10, "6863250015add98f23a31fe09b71c489d52f2393ef43ae8c12ac8107a7a07454"},
+        {17, "e750ff1eee54e63e77ac846e69847fd2365c9c9a6955946e760a7b445422991a"},
+        {22, "18f5ca7fd063a708be8070d38ceb195de7fd39544eb70ab187921ec0f1ce416a"},
+        {24, "b3e91423a44b7164f21b8f0297e1b979a0e4442a05bd1fb48ec094bae63e6a9d"},
+        {27, "fb55e5a030282d891f6398d9c898cadebe3ff4d566f101c578275b5297621d49"},
+        {31, "adc49912ecd5b09c62c8b334f3683016278f6cc62c78d9823da6d564c210f63e"},
+        {33, "2e8ec8f37e0fef0c627bdc7d0fc9d47cc52c958403c1f9d9c38c7bffe2da4e16"},
+        {35, "5a304af025f90757c27b94418060ca7133563a305c19c3cbb76206adea3c1ddd"},
+    };
+    ASSERT_EQ(kVynVersionNewest, 35);
+    for (const auto& [version, digest] : kept) {
+        SCOPED_TRACE(version);
+        std::mt19937 random(uint32_t(7500 + version));
+        vorn::Sha256Context all;
+        vorn::sha256Init(all);
+        for (int definition = 0; definition < 12; ++definition) {
+            Vyn vyn;
+            VynFileData data;
+            randomDefinition(vyn, random, 150);
+            const auto file = writeVyn(vyn, data, version);
+            vorn::sha256Update(all, file.data(), file.size());
+            Vyn back;
+            VynFileData d;
+            readVyn(file, back, d);
+            const auto again = writeVyn(back, d, version);
+            if (version >= 24) {
+                ASSERT_EQ(again, file) << definition;
+                continue;
+            }
+            // Before V3.23 a zero range bound reads as none (and is written
+            // as none): the second read and write keep what the first read.
+            Vyn third;
+            VynFileData d3;
+            readVyn(again, third, d3);
+            ASSERT_EQ(writeVyn(third, d3, version), again) << definition;
+        }
+        uint8_t sum[vorn::kSha256Size];
+        vorn::sha256Final(all, sum);
+        EXPECT_EQ(vorn::testing_support::digestHex(sum, sizeof sum), digest);
     }
 }
