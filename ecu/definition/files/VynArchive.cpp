@@ -25,10 +25,27 @@ int hexDigit(wchar_t c) {
     return -1;
 }
 
-vorn::String fromLatin1(const uint8_t* p, std::size_t n) {
-    std::wstring w(n, L' ');
-    for (std::size_t i = 0; i < n; ++i) w[i] = wchar_t(p[i]);
-    return vorn::String(w);
+// Each byte as the character of its code, into s; wide keeps its room.
+void assignLatin1(vorn::String& s, const uint8_t* p, std::size_t n, std::wstring& wide) {
+    wide.resize(n);
+    for (std::size_t i = 0; i < n; ++i) wide[i] = wchar_t(p[i]);
+    s.assign(wide.data(), n);
+}
+
+// UTF-8 into s as the toolkit converts it (malformed text reads as empty).
+// Printable ASCII and controls other than NUL, nearly every text of a
+// definition, are widened without the conversion.
+void assignUtf8(vorn::String& s, const uint8_t* p, std::size_t n, std::wstring& wide) {
+    wide.resize(n);
+    uint8_t outside = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        outside |= (p[i] | uint8_t(p[i] - 1)) & 0x80;  // 0 and 0x80 to 0xFF
+        wide[i] = wchar_t(p[i]);
+    }
+    if (!outside)
+        s.assign(wide.data(), n);
+    else
+        s = wxString::FromUTF8(reinterpret_cast<const char*>(p), n);
 }
 
 std::string toLatin1(const vorn::String& s) {
@@ -89,8 +106,14 @@ void VynArchive::need(std::size_t n) const {
     if (n > m_size - m_position) throw vorn::ArchiveReadFailException();
 }
 
+std::vector<uint8_t> VynArchive::takeWritten() {
+    m_position = m_size = 0;
+    return std::move(m_out);
+}
+
 uint8_t* VynArchive::grow(std::size_t n) {
     const std::size_t at = m_position;
+    if (m_out.capacity() < at + n) m_out.reserve(std::max({at + n, 2 * m_out.capacity(), std::size_t(65536)}));
     if (m_out.size() < at + n) m_out.resize(at + n);
     m_position += n;
     m_size = std::max(m_size, m_position);
@@ -157,52 +180,77 @@ void VynArchive::f32Field(double& v) {
 }
 
 void VynArchive::text(vorn::String& s) {
-    if (isUtf8()) {
-        if (isReading()) {
-            uint32_t n = 0;
-            u32(n);
-            if (n > kMaxTextBytes) corrupted();
-            need(n);
-            s = n ? vorn::String(wxString::FromUTF8(reinterpret_cast<const char*>(m_read + m_position), n))
-                  : vorn::String();
-            m_position += n;
-        } else {
-            const wxScopedCharBuffer utf8 = s.utf8_str();
-            uint32_t n = uint32_t(utf8.length());
-            u32(n);
-            raw(const_cast<char*>(utf8.data()), n);
-        }
+    if (!isReading()) {
+        writeText(s);
         return;
     }
-    if (isReading()) {
-        uint32_t n = 0;
-        uint8_t wide = 0;
-        u32(n);
-        u8(wide);
+    uint32_t n = 0;
+    u32(n);
+    if (isUtf8()) {
         if (n > kMaxTextBytes) corrupted();
-        const std::size_t bytes = wide ? std::size_t(n) * 2 : n;
-        need(bytes);
-        s = wide ? fromUtf16(m_read + m_position, n) : fromLatin1(m_read + m_position, n);
-        m_position += bytes;
-    } else {
-        std::string narrow = toLatin1(s);
-        uint32_t n = uint32_t(narrow.size());
-        uint8_t wide = 0;
-        u32(n);
-        u8(wide);
-        raw(narrow.data(), n);
+        need(n);
+        if (n)
+            assignUtf8(s, m_read + m_position, n, m_wide);
+        else
+            s.clear();
+        m_position += n;
+        return;
     }
+    uint8_t wide = 0;
+    u8(wide);
+    if (n > kMaxTextBytes) corrupted();
+    const std::size_t bytes = wide ? std::size_t(n) * 2 : n;
+    need(bytes);
+    if (wide)
+        s = fromUtf16(m_read + m_position, n);
+    else
+        assignLatin1(s, m_read + m_position, n, m_wide);
+    m_position += bytes;
+}
+
+void VynArchive::writeText(const vorn::String& s) {
+    if (isUtf8()) {
+        // ASCII without NULs is its own UTF-8.
+        const wchar_t* w = s.wc_str();
+        const std::size_t length = s.length();
+        bool ascii = true;
+        for (std::size_t i = 0; i < length && ascii; ++i) ascii = w[i] > 0 && w[i] < 0x80;
+        if (ascii) {
+            uint32_t n = uint32_t(length);
+            u32(n);
+            if (n) {
+                uint8_t* out = grow(n);
+                for (std::size_t i = 0; i < length; ++i) out[i] = uint8_t(w[i]);
+            }
+            return;
+        }
+        const wxScopedCharBuffer utf8 = s.utf8_str();
+        uint32_t n = uint32_t(utf8.length());
+        u32(n);
+        raw(const_cast<char*>(utf8.data()), n);
+        return;
+    }
+    std::string narrow = toLatin1(s);
+    uint32_t n = uint32_t(narrow.size());
+    uint8_t wide = 0;
+    u32(n);
+    u8(wide);
+    raw(narrow.data(), n);
 }
 
 void VynArchive::fixedText(vorn::String& s, int n) {
     if (n <= 0) return;
-    std::vector<uint8_t> buffer(std::size_t(n) + 1, 0);
     if (isReading()) {
-        raw(buffer.data(), std::size_t(n));
-        const std::size_t len = std::strlen(reinterpret_cast<const char*>(buffer.data()));
-        s = isUtf8() ? vorn::String(wxString::FromUTF8(reinterpret_cast<const char*>(buffer.data()), len))
-                     : fromLatin1(buffer.data(), len);
+        need(std::size_t(n));
+        const uint8_t* field = m_read + m_position;
+        const std::size_t len = std::find(field, field + n, uint8_t(0)) - field;
+        if (isUtf8())
+            assignUtf8(s, field, len, m_wide);
+        else
+            assignLatin1(s, field, len, m_wide);
+        m_position += std::size_t(n);
     } else {
+        std::vector<uint8_t> buffer(std::size_t(n) + 1, 0);
         const std::string bytes = isUtf8() ? std::string(s.utf8_str().data()) : toLatin1(s);
         std::memcpy(buffer.data(), bytes.data(), std::min(bytes.size(), std::size_t(n)));
         raw(buffer.data(), std::size_t(n));

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vorncom {
@@ -49,6 +50,8 @@ public:
     std::size_t remaining() const { return m_size - m_position; }
     // The written file (writing) or the bytes read over (reading).
     std::span<const uint8_t> bytes() const;
+    // The written file, taken out of the archive (which is empty after).
+    std::vector<uint8_t> takeWritten();
 
     // ---- primitives, both directions ----
     void raw(void* data, std::size_t n);
@@ -71,6 +74,8 @@ public:
     void f32Field(double& v);
 
     void text(vorn::String& s);
+    // The writing half of text, for texts the writer only looks at.
+    void writeText(const vorn::String& s);
     void fixedText(vorn::String& s, int n);
     // Fixed text before index 24, else text.
     void nameText(vorn::String& s, int n);
@@ -106,6 +111,11 @@ public:
     // Fills the signature of a finished file of index 32 or later.
     void sign();
 
+    // Texts a reader decodes into before it hands them to an object: each
+    // keeps its room from one field to the next, so that a field costs no
+    // more than the object's own copy.
+    vorn::String& scratchText(int which) { return m_scratch[which]; }
+
     void addWarning(const vorn::String& text) { m_warnings.push_back(text); }
     const std::vector<vorn::String>& warnings() const { return m_warnings; }
 
@@ -122,6 +132,8 @@ private:
     std::vector<uint8_t> m_out;
     std::vector<vorn::String> m_warnings;
     mutable std::vector<uint8_t> m_key;
+    vorn::String m_scratch[2];
+    std::wstring m_wide;
 };
 
 }  // namespace vorncom

@@ -83,16 +83,37 @@ void categories(VynArchive& ar, VynItem& item) {
 }
 
 void aliases(VynArchive& ar, VynItem& item) {
-    std::vector<String> list = item.aliases();
+    if (!ar.isReading()) {
+        const std::vector<String>& list = item.aliases();
+        ar.count(uint32_t(list.size()), 4);
+        for (const String& s : list) ar.writeText(s);
+        return;
+    }
+    std::vector<String> list;
     ar.textList(list);
-    if (ar.isReading()) item.setAliases(std::move(list));
+    item.setAliases(std::move(list));
 }
 
+// Key and value pairs, as textMap holds them; each read pair goes to the
+// item as it comes (a later duplicate key wins, as in the map).
 void attributeMap(VynArchive& ar, VynItem& item) {
-    std::map<String, String> map = item.attributes();
-    ar.textMap(map);
-    if (ar.isReading())
-        for (auto& [k, v] : map) item.setAttribute(k, v);
+    if (!ar.isReading()) {
+        const VynItem::Attributes& map = item.attributes();
+        ar.count(uint32_t(map.size()), 8);
+        for (const auto& [key, value] : map) {
+            ar.writeText(key);
+            ar.writeText(value);
+        }
+        return;
+    }
+    const uint32_t n = ar.count(0, 8);
+    String& key = ar.scratchText(0);
+    String& value = ar.scratchText(1);
+    for (uint32_t i = 0; i < n; ++i) {
+        ar.text(key);
+        ar.text(value);
+        item.setAttribute(key, value);
+    }
 }
 
 void identifiers(VynArchive& ar, VynItem& item) {
@@ -108,16 +129,30 @@ void nameSource(VynArchive& ar, VynItem& item) {
 }
 
 void description(VynArchive& ar, VynItem& item) {
-    String d = item.description();
+    if (!ar.isReading()) {
+        ar.writeText(item.description());
+        return;
+    }
+    String& d = ar.scratchText(0);
     ar.text(d);
-    if (ar.isReading()) item.setDescription(d);
+    item.setDescription(d);
 }
 
 void name(VynArchive& ar, VynItem& item, int n) {
-    String s = item.plainName();
-    fixedNameWarning(ar, s, n, s, L" truncated to ");
+    if (!ar.isReading()) {
+        const String& s = item.plainName();
+        fixedNameWarning(ar, s, n, s, L" truncated to ");
+        if (ar.version() >= 24) {
+            ar.writeText(s);
+            return;
+        }
+        String copy = s;
+        ar.nameText(copy, n);
+        return;
+    }
+    String& s = ar.scratchText(0);
     ar.nameText(s, n);
-    if (ar.isReading()) item.setName(s);
+    item.setName(s);
 }
 
 // The item part of compact records and of newer enumerations and scalars.
@@ -258,9 +293,10 @@ vorn::RCPtr<FunctionTable> functionTableRecord(VynArchive& ar, const FunctionTab
 void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
     const int v = ar.version();
     const std::size_t start = ar.position();
-    const String objectName = o.plainName();
+    // Only the writer's warnings use the name; a read replaces it.
+    const String& objectName = o.plainName();
     name(ar, o, 20);
-    vorn::units::UnitID units = o.nativeUnit();
+    vorn::units::UnitID units = ar.isReading() ? vorn::units::UnitID() : o.nativeUnit();
     if (v < 24) fixedNameWarning(ar, units.unit, 6, objectName, L" units truncated to ");
     ar.units(units);
     if (ar.isReading()) o.setUnits(units);
@@ -1580,8 +1616,7 @@ std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, st
     serializeVynBody(ar, vyn, copy);
     ar.sign();
     if (warnings) *warnings = ar.warnings();
-    const auto out = ar.bytes();
-    return {out.begin(), out.end()};
+    return ar.takeWritten();
 }
 
 void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t mode) {
