@@ -4,10 +4,17 @@
 #include "framework/core/Settings.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cwctype>
 #include <exception>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -106,10 +113,11 @@ public:
     Comparison(Model* source, int column, bool ascending) : source(source), column(column), ascending(ascending) {}
 
     bool operator()(int a, int b) const {
-        const int c = source->compare(source->index(a, column, rootIndex()), source->index(b, column, rootIndex()));
+        const int c = source->compare(source->index(a, column, root), source->index(b, column, root));
         return ascending ? c < 0 : c > 0;
     }
 
+    const ModelIndex& root = rootIndex();
     Model* const source;
     const int column;
     const bool ascending;
@@ -352,28 +360,74 @@ KeyKind kindOf(const Variant& key) {
     }
 }
 
-// The positions 0..n-1 of the order sorted by key (keyOf(position) gives
-// the key of the row at that position), equal keys by position, which is
-// what a stable sort gives. Sorted as (key, position) entries so that the
-// sort runs over contiguous memory.
-template <class Key, class KeyOf, class Less>
-std::vector<int> sortedPositions(int n, bool ascending, KeyOf keyOf, Less keyLess) {
-    struct Entry {
-        Key key;
-        int position;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) entries.push_back({keyOf(i), i});
-    auto less = [ascending, &keyLess](const Entry& a, const Entry& b) {
+// An entry of a whole sort: the row's key, where the row stood in the order
+// before, and the row.
+template <class Key>
+struct SortEntry {
+    Key key;
+    int position;
+    int row;
+};
+
+// The entries of the order's rows, in the order's sequence, the key of row r
+// read from keys[r].
+template <class Key, class Stored, class KeyOf>
+std::vector<SortEntry<Key>> entriesOf(const std::vector<int>& order, const std::vector<Stored>& keys, KeyOf keyOf) {
+    const std::size_t n = order.size();
+    std::vector<SortEntry<Key>> entries(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // The rows are scattered over the keys: asked for ahead, the keys
+        // are there when they are read.
+        if (i + 16 < n) __builtin_prefetch(&keys[static_cast<std::size_t>(order[i + 16])]);
+        const int row = order[i];
+        entries[i] = {keyOf(keys[static_cast<std::size_t>(row)]), static_cast<int>(i), row};
+    }
+    return entries;
+}
+
+// Sorted by key, equal keys by position, which is what a stable sort gives.
+template <class Key, class Less>
+void sortEntries(std::vector<SortEntry<Key>>& entries, bool ascending, Less keyLess) {
+    auto less = [ascending, &keyLess](const SortEntry<Key>& a, const SortEntry<Key>& b) {
         if (ascending ? keyLess(a.key, b.key) : keyLess(b.key, a.key)) return true;
         if (ascending ? keyLess(b.key, a.key) : keyLess(a.key, b.key)) return false;
         return a.position < b.position;
     };
     if (!std::is_sorted(entries.begin(), entries.end(), less)) std::sort(entries.begin(), entries.end(), less);
-    std::vector<int> positions(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) positions[i] = entries[i].position;
-    return positions;
+}
+
+// Numbers as unsigned keys whose order is the numbers' order, so that they
+// sort by their bytes.
+uint64_t orderedBits(int64_t v) { return static_cast<uint64_t>(v) ^ (uint64_t{1} << 63); }
+uint64_t orderedBits(uint64_t v) { return v; }
+uint64_t orderedBits(double v) {
+    // -0 and 0 are equal, so they share a key; NaN never gets here.
+    if (v == 0) v = 0;
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// A stable radix sort by key, byte by byte from the lowest, skipping the
+// bytes that all keys share: the entries come in by position, so equal keys
+// stay in that order. Descending sorts the complements.
+void radixSort(std::vector<SortEntry<uint64_t>>& entries, bool ascending) {
+    const std::size_t n = entries.size();
+    if (!ascending)
+        for (SortEntry<uint64_t>& e : entries) e.key = ~e.key;
+    std::vector<std::array<uint32_t, 256>> counts(8);
+    for (const SortEntry<uint64_t>& e : entries)
+        for (int byte = 0; byte < 8; ++byte) ++counts[static_cast<std::size_t>(byte)][(e.key >> (8 * byte)) & 0xFF];
+    std::vector<SortEntry<uint64_t>> buffer(n);
+    for (int byte = 0; byte < 8; ++byte) {
+        std::array<uint32_t, 256>& count = counts[static_cast<std::size_t>(byte)];
+        if (count[(entries[0].key >> (8 * byte)) & 0xFF] == n) continue;
+        uint32_t next = 0;
+        for (uint32_t& c : count) next += std::exchange(c, next);
+        for (const SortEntry<uint64_t>& e : entries) buffer[count[(e.key >> (8 * byte)) & 0xFF]++] = e;
+        entries.swap(buffer);
+    }
+    if (!ascending)
+        for (SortEntry<uint64_t>& e : entries) e.key = ~e.key;
 }
 
 // Each row's key converted by convert; false when a row's key is of
@@ -381,10 +435,43 @@ std::vector<int> sortedPositions(int n, bool ascending, KeyOf keyOf, Less keyLes
 template <class Key, class Convert>
 bool readKeys(Model* source, int column, int n, KeyKind kind, std::vector<Key>& keys, Convert convert) {
     keys.resize(static_cast<std::size_t>(n));
+    const ModelIndex root = rootIndex();
     for (int row = 0; row < n; ++row) {
-        const Variant key = source->data(source->index(row, column, rootIndex()), SortRole);
+        const Variant key = source->data(source->index(row, column, root), SortRole);
         if (kindOf(key) != kind) return false;
         if (!convert(key, keys[static_cast<std::size_t>(row)])) return false;
+    }
+    return true;
+}
+
+// The numbers of the rows as keys that sort by their bytes; false as
+// readKeys.
+template <class Number>
+bool readNumberKeys(Model* source, int column, int n, KeyKind kind, std::vector<uint64_t>& keys) {
+    return readKeys(source, column, n, kind, keys, [](const Variant& v, uint64_t& k) {
+        Number number;
+        if constexpr (std::is_same_v<Number, int64_t>)
+            number = v.toInt64();
+        else if constexpr (std::is_same_v<Number, uint64_t>)
+            number = v.toUInt64();
+        else
+            number = v.toDouble(nullptr);
+        // A NaN orders nothing consistently.
+        if constexpr (std::is_floating_point_v<Number>)
+            if (std::isnan(number)) return false;
+        k = orderedBits(number);
+        return true;
+    });
+}
+
+// The source's own comparison has the last word.
+template <class Entry, class GoesBefore>
+bool confirmedBySource(const GoesBefore& goesBefore, const std::vector<Entry>& entries) {
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const Entry& a = entries[i - 1];
+        const Entry& b = entries[i];
+        if (goesBefore(b.row, a.row)) return false;
+        if (a.position > b.position && !goesBefore(a.row, b.row)) return false;
     }
     return true;
 }
@@ -394,9 +481,10 @@ bool readKeys(Model* source, int column, int n, KeyKind kind, std::vector<Key>& 
 // Comparing through the source costs two virtual lookups and two variants
 // per comparison, and the rows it touches lie all over the source. The keys
 // are read once instead, in row order, and sorted by the base model's rules
-// for them. The source may compare in a way of its own, though, so the
-// result is accepted only when the source's comparison confirms it entry by
-// entry: in order, and equal neighbours in their earlier order.
+// for them: numbers by their bytes, texts by comparison. The source may
+// compare in a way of its own, though, so the result is accepted only when
+// the source's comparison confirms it entry by entry: in order, and equal
+// neighbours in their earlier order.
 bool ModelProxySort::sortByCachedKeys(const Comparison& goesBefore, std::vector<int>& sorted) const {
     const std::vector<int>& order = m_rows.rows();
     const int n = static_cast<int>(order.size());
@@ -406,46 +494,33 @@ bool ModelProxySort::sortByCachedKeys(const Comparison& goesBefore, std::vector<
     Model* source = goesBefore.source;
     const int column = goesBefore.column;
     const bool ascending = goesBefore.ascending;
-    auto rowAt = [&order](int position) { return order[static_cast<std::size_t>(position)]; };
     const KeyKind kind = kindOf(source->data(source->index(0, column, rootIndex()), SortRole));
-    std::vector<int> positions;
+    auto take = [&sorted, &goesBefore](const auto& entries) {
+        if (!confirmedBySource(goesBefore, entries)) return false;
+        sorted.resize(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = entries[i].row;
+        return true;
+    };
     switch (kind) {
-    case KeyKind::Signed: {
-        std::vector<int64_t> keys;
-        if (!readKeys(source, column, n, kind, keys, [](const Variant& v, int64_t& k) { return k = v.toInt64(), true; }))
-            return false;
-        positions = sortedPositions<int64_t>(
-            n, ascending, [&](int i) { return keys[static_cast<std::size_t>(rowAt(i))]; }, std::less<int64_t>());
-        break;
-    }
-    case KeyKind::Unsigned: {
-        std::vector<uint64_t> keys;
-        if (!readKeys(source, column, n, kind, keys, [](const Variant& v, uint64_t& k) { return k = v.toUInt64(), true; }))
-            return false;
-        positions = sortedPositions<uint64_t>(
-            n, ascending, [&](int i) { return keys[static_cast<std::size_t>(rowAt(i))]; }, std::less<uint64_t>());
-        break;
-    }
+    case KeyKind::Signed:
+    case KeyKind::Unsigned:
     case KeyKind::Real: {
-        std::vector<double> keys;
-        // A NaN orders nothing consistently.
-        if (!readKeys(source, column, n, kind, keys, [](const Variant& v, double& k) {
-                k = v.toDouble(nullptr);
-                return k == k;
-            }))
-            return false;
-        positions = sortedPositions<double>(
-            n, ascending, [&](int i) { return keys[static_cast<std::size_t>(rowAt(i))]; }, std::less<double>());
-        break;
+        std::vector<uint64_t> keys;
+        const bool read = kind == KeyKind::Signed     ? readNumberKeys<int64_t>(source, column, n, kind, keys)
+                          : kind == KeyKind::Unsigned ? readNumberKeys<uint64_t>(source, column, n, kind, keys)
+                                                      : readNumberKeys<double>(source, column, n, kind, keys);
+        if (!read) return false;
+        auto entries = entriesOf<uint64_t>(order, keys, [](const uint64_t& k) { return k; });
+        radixSort(entries, ascending);
+        return take(entries);
     }
     case KeyKind::Text: {
         std::vector<Variant> keys;
         if (!readKeys(source, column, n, kind, keys, [](const Variant& v, Variant& k) { return k = v, true; }))
             return false;
-        positions = sortedPositions<const Variant*>(
-            n, ascending, [&](int i) { return &keys[static_cast<std::size_t>(rowAt(i))]; },
-            [](const Variant* a, const Variant* b) { return Variant::compare(*a, *b) < 0; });
-        break;
+        auto entries = entriesOf<const Variant*>(order, keys, [](const Variant& k) { return &k; });
+        sortEntries(entries, ascending, [](const Variant* a, const Variant* b) { return Variant::compare(*a, *b) < 0; });
+        return take(entries);
     }
     case KeyKind::DisplayText: {
         // Without sort keys the base model compares the display texts,
@@ -459,24 +534,14 @@ bool ModelProxySort::sortByCachedKeys(const Comparison& goesBefore, std::vector<
             key.assign(text.wc_str(), text.wxString::length());
             for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
         }
-        positions = sortedPositions<const std::wstring*>(
-            n, ascending, [&](int i) { return &keys[static_cast<std::size_t>(rowAt(i))]; },
-            [](const std::wstring* a, const std::wstring* b) { return *a < *b; });
-        break;
+        auto entries =
+            entriesOf<const std::wstring*>(order, keys, [](const std::wstring& k) { return &k; });
+        sortEntries(entries, ascending, [](const std::wstring* a, const std::wstring* b) { return *a < *b; });
+        return take(entries);
     }
     case KeyKind::None: return false;
     }
-    // The source's own comparison has the last word.
-    for (int i = 1; i < n; ++i) {
-        const int a = rowAt(positions[static_cast<std::size_t>(i - 1)]);
-        const int b = rowAt(positions[static_cast<std::size_t>(i)]);
-        if (goesBefore(b, a)) return false;
-        if (positions[static_cast<std::size_t>(i - 1)] > positions[static_cast<std::size_t>(i)] && !goesBefore(a, b))
-            return false;
-    }
-    sorted.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = rowAt(positions[static_cast<std::size_t>(i)]);
-    return true;
+    return false;
 }
 
 const std::vector<int>& ModelProxySort::order() const {
