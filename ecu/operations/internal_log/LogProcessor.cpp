@@ -309,13 +309,14 @@ namespace {
 
 // Serves the frames of a stream from reads of many frames at a time, so
 // that a frame costs no call into the file; position is where the stream
-// would stand had each frame been read alone.
+// would stand had each frame been read alone. A read stays small enough
+// (64 KiB) to be still in the cache when its frames are decoded.
 class FrameChunks {
 public:
     FrameChunks(vorn::TStream& stream, uint32_t frameSize, uint32_t frames, std::vector<uint8_t>& buffer)
         : position(stream.position()), m_stream(stream), m_frameSize(frameSize), m_end(stream.size()),
           m_framesLeft(frames), m_buffer(buffer) {
-        m_chunkFrames = std::max<uint64_t>(1, (uint64_t(1) << 20) / frameSize);
+        m_chunkFrames = std::max<uint64_t>(1, (uint64_t(1) << 16) / frameSize);
         m_buffer.resize(std::size_t(std::min<uint64_t>(m_chunkFrames, std::max<uint32_t>(frames, 1)) * frameSize));
     }
 
@@ -382,12 +383,13 @@ void LogProcessor::compileLayout() {
 void LogProcessor::decodeFrame(const uint8_t* frame) {
     const Piece* all = pieces.data();
     for (Run& run : runs) {
-        uint8_t* out = run.out;
+        uint8_t* __restrict out = run.out;
         for (const Piece *piece = all + run.first, *end = piece + run.count; piece != end; ++piece) {
-            const uint8_t* in = frame + piece->offset;
+            const uint8_t* __restrict in = frame + piece->offset;
             if (piece->size == 2) {
-                out[0] = in[0];
-                out[1] = in[1];
+                uint16_t sample;
+                std::memcpy(&sample, in, 2);
+                std::memcpy(out, &sample, 2);
                 out += 2;
             } else if (piece->size == 1) {
                 *out++ = in[0];
