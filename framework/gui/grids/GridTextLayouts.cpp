@@ -68,14 +68,13 @@ double toolkitResolution() {
     return dpi > 0 ? dpi : 96.0;
 }
 
-// The DC's Cairo context, or null when it draws some other way.
-cairo_t* cairoOf(wxDC& dc) {
+}  // namespace
+
+cairo_t* cairoContextOf(wxDC& dc) {
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     if (!gc || gc->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer()) return nullptr;
     return static_cast<cairo_t*>(gc->GetNativeContext());
 }
-
-}  // namespace
 
 GridTextLayouts& GridTextLayouts::shared() {
     static GridTextLayouts layouts;
@@ -159,7 +158,7 @@ bool GridTextLayouts::draw(wxDC& dc, const wxString& text, int x, int y) {
     if (!m_enabled) return false;
     if (text.empty()) return true;
     if (dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) return false;
-    cairo_t* cr = cairoOf(dc);
+    cairo_t* cr = cairoContextOf(dc);
     if (!cr) return false;
     PangoLayout* layout = layoutFor(*m_impl, m_capacity, m_made, dc, cr, text);
     if (!layout) return false;
@@ -176,7 +175,7 @@ bool GridTextLayouts::draw(wxDC& dc, const wxString& text, int x, int y) {
 
 bool GridTextLayouts::extent(wxDC& dc, const wxString& text, wxSize& out) {
     if (!m_enabled || text.empty()) return false;
-    cairo_t* cr = cairoOf(dc);
+    cairo_t* cr = cairoContextOf(dc);
     if (!cr) return false;
     PangoLayout* layout = layoutFor(*m_impl, m_capacity, m_made, dc, cr, text);
     if (!layout) return false;

@@ -12,8 +12,12 @@
 #include <cstddef>
 
 class wxDC;
+typedef struct _cairo cairo_t;
 
 namespace vorn::gui::wx {
+
+// The DC's Cairo context, or null when it draws some other way.
+cairo_t* cairoContextOf(wxDC& dc);
 
 class GridTextLayouts {
 public:
