@@ -18,9 +18,13 @@ namespace bench {
 struct RatioRow {
     std::string work;   // what the row measures
     std::string ours;   // benchmark function names
-    std::string peer;
+    std::string peer;   // empty: the fixed time below is the peer
     double goal = 0;    // the most the ratio may be; 0 for none
+    double peerMs = 0;  // a budget, such as one 60 Hz frame, as the peer
 };
+
+// One frame at 60 Hz, the budget of a repaint.
+constexpr double kFrameMs = 1000.0 / 60;
 
 // Colour codes only on a terminal: a file or a pipe gets plain text.
 inline benchmark::ConsoleReporter::OutputOptions consoleOptions() {
@@ -50,12 +54,12 @@ public:
         benchmark::ConsoleReporter::Finalize();
         std::printf("\n%-52s %12s %12s %8s %8s\n", "Work", "ours", "peer", "ratio", "goal");
         for (const RatioRow& row : m_rows) {
-            const double ours = time(row.ours), peer = time(row.peer);
+            const double ours = time(row.ours), peer = row.peer.empty() ? row.peerMs : time(row.peer);
             if (ours <= 0 || peer <= 0) continue;
             const double ratio = ours / peer;
             char goal[32] = "";
             if (row.goal > 0)
-                std::snprintf(goal, sizeof goal, "%.1fx %s", row.goal, ratio <= row.goal ? "met" : "missed");
+                std::snprintf(goal, sizeof goal, "%.2gx %s", row.goal, ratio <= row.goal ? "met" : "missed");
             std::printf("%-52s %12s %12s %7.2fx %s\n", row.work.c_str(), timeText(ours).c_str(),
                         timeText(peer).c_str(), ratio, goal);
         }

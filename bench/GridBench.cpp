@@ -158,7 +158,11 @@ int main(int argc, char** argv) {
                                             {{"full repaint 1920x1080 vs wxGrid::Render", "BM_GridFullRepaint",
                                               "BM_WxGridRender", 0},
                                              {"full repaint without the layout cache vs wxGrid::Render",
-                                              "BM_GridFullRepaintUncached", "BM_WxGridRender", 0}});
+                                              "BM_GridFullRepaintUncached", "BM_WxGridRender", 0},
+                                             {"full repaint without the layout cache vs a frame",
+                                              "BM_GridFullRepaintUncached", "", 12 / bench::kFrameMs, bench::kFrameMs},
+                                             {"page scroll vs a frame", "BM_GridPageScroll", "", 8 / bench::kFrameMs,
+                                              bench::kFrameMs}});
     g_frame->Destroy();
     wxEntryCleanup();
     return result;

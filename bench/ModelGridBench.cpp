@@ -1,7 +1,8 @@
 // The model grid over a 1,000,000-row, 20-column list model behind the
-// sorting proxy in a 1920x1080 viewport: binding, a full repaint, a line
-// scroll step, one changed cell, 1,000 rows inserted at the top, and 20,000
-// rows and all rows selected and mapped to the root model. The peer is wxGrid over a virtual
+// sorting proxy in a 1920x1080 viewport: binding, a full repaint (also
+// without the text-layout cache), a line and a page scroll step, one changed
+// cell, 1,000 rows inserted at the top, and 20,000 rows and all rows
+// selected and mapped to the root model. The peer is wxGrid over a virtual
 // wxGridTableBase of the same texts, drawn by wxGrid::Render into a memory DC
 // of the same size.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/model_grid_bench
@@ -12,6 +13,7 @@
 #include "framework/core/ModelProxySort.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/GridTextLayouts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +104,18 @@ void BM_ModelGridFullRepaint(benchmark::State& state) {
     }
 }
 
+// The same without the text-layout cache: every text laid out again.
+void BM_ModelGridFullRepaintUncached(benchmark::State& state) {
+    auto& layouts = vorn::gui::wx::GridTextLayouts::shared();
+    layouts.setEnabled(false);
+    g_grid->scrollTo(0, 400000 * 20);
+    for (auto _ : state) {
+        g_grid->refresh();
+        paintOnce();
+    }
+    layouts.setEnabled(true);
+}
+
 void BM_WxGridRender(benchmark::State& state) {
     wxBitmap bitmap(kViewport, 32);
     const int rows = kViewport.y / g_peer->GetDefaultRowSize() + 1;
@@ -119,6 +133,20 @@ void BM_ModelGridScrollStep(benchmark::State& state) {
     int y = 400000 * 20;
     for (auto _ : state) {
         y += direction * 20;
+        direction = -direction;
+        g_grid->scrollTo(0, y);
+        paintOnce();
+    }
+}
+
+// A page down and back up: all but one row of the viewport is new.
+void BM_ModelGridPageScroll(benchmark::State& state) {
+    showMiddle();
+    const int page = (kViewport.y / 20 - 1) * 20;
+    int direction = 1;
+    int y = 400000 * 20;
+    for (auto _ : state) {
+        y += direction * page;
         direction = -direction;
         g_grid->scrollTo(0, y);
         paintOnce();
@@ -164,8 +192,10 @@ void BM_ModelGridSelectRowsToRoot(benchmark::State& state) {
 
 BENCHMARK(BM_ModelGridBind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridFullRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelGridFullRepaintUncached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WxGridRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridScrollStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelGridPageScroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridChangedCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelGridInsert1000AtTop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridSelectRowsToRoot)->Arg(20000)->Arg(kRows)->Unit(benchmark::kMillisecond);
@@ -201,7 +231,11 @@ int main(int argc, char** argv) {
                 g_grid->viewport()->GetClientSize().y, g_grid->rowCount());
 
     const int result = bench::runWithRatios(
-        argc, argv, {{"model grid full repaint 1920x1080 vs wxGrid::Render", "BM_ModelGridFullRepaint", "BM_WxGridRender", 0}});
+        argc, argv,
+        {{"model grid full repaint 1920x1080 vs wxGrid::Render", "BM_ModelGridFullRepaint", "BM_WxGridRender", 0},
+         {"full repaint without the layout cache vs a frame", "BM_ModelGridFullRepaintUncached", "",
+          12 / bench::kFrameMs, bench::kFrameMs},
+         {"page scroll vs a frame", "BM_ModelGridPageScroll", "", 8 / bench::kFrameMs, bench::kFrameMs}});
     g_grid->setModel(nullptr);
     frame->Destroy();
     delete g_proxy;

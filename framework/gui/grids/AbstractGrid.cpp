@@ -2,12 +2,15 @@
 
 #include "framework/core/MessageDelegate.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/grids/GridTextLayouts.h"
 #include "framework/gui/shell/App.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 #include <wx/wupdlock.h>
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -864,6 +867,10 @@ void AbstractGrid::paintCells(wxDC& dc, const wxRect& rect, bool all) {
     GridAxis* columns = columnAxis();
     GridAxis* rows = rowAxis();
     const int rowCount = rows->count(), columnCount = columns->count();
+    // Each cell is clipped to its rectangle inside rect. Through Cairo that is
+    // a saved state around the cell; the toolkit's clipping region would be
+    // torn down and built again (with its pen and brush) for every cell.
+    cairo_t* cr = cairoContextOf(dc);
     for (int r = std::max(0, rows->indexAt(rect.y)); r < rowCount && rows->offset(r) <= rect.GetBottom(); ++r) {
         for (int c = std::max(0, columns->indexAt(rect.x)); c < columnCount && columns->offset(c) <= rect.GetRight();
              ++c) {
@@ -873,10 +880,19 @@ void AbstractGrid::paintCells(wxDC& dc, const wxRect& rect, bool all) {
             }
             if (all || isInvalid(r, c)) {
                 const wxRect cell = cellRect(r, c);
-                dc.DestroyClippingRegion();
-                dc.SetClippingRegion(cell.Intersect(rect));
+                const wxRect clip = cell.Intersect(rect);
+                if (cr) {
+                    cairo_save(cr);
+                    cairo_new_path(cr);
+                    cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
+                    cairo_clip(cr);
+                } else {
+                    dc.DestroyClippingRegion();
+                    dc.SetClippingRegion(clip);
+                }
                 GridCellRenderInfo info(this, &dc, cell, r, c, cellState(r, c));
                 drawCell(info);
+                if (cr) cairo_restore(cr);
                 if (!all) m_invalidCells.remove(ModelIndex(r, c));
             }
         }

@@ -29,6 +29,12 @@ wxSize cellTextExtent(wxDC& dc, const wxString& text) {
     return dc.GetTextExtent(text);
 }
 
+// The toolkit's Cairo DC makes its text font again on every colour set, even
+// the same colour: only a change is passed on.
+void setTextColour(wxDC& dc, const wxColour& colour) {
+    if (dc.GetTextForeground() != colour) dc.SetTextForeground(colour);
+}
+
 }  // namespace
 
 ModelIndex GridCellRenderInfo::index() const { return grid->index(row, column); }
@@ -87,7 +93,7 @@ wxRect IGridCellRenderer::checkBoxRect(const wxRect& cell, int alignment, wxWind
 void IGridCellRenderer::prepare(GridCellRenderInfo& info) {
     info.text = info.grid->cellText(info.row, info.column);
     info.grid->cellColours(info, &info.backgroundColour, &info.textColour);
-    info.dc->SetTextForeground(info.textColour);
+    setTextColour(*info.dc, info.textColour);
 }
 
 void IGridCellRenderer::drawDefault(GridCellRenderInfo&) {
@@ -125,7 +131,7 @@ void BasicGridCellRenderPolicy::drawText(GridCellRenderInfo& info) {
     if (info.bold) dc.SetFont(boldFontOf(previous));
     dc.SetPen(pen);
     dc.SetTextBackground(info.backgroundColour);
-    dc.SetTextForeground(info.textColour);
+    setTextColour(dc, info.textColour);
 
     const int h = info.grid->columnAlignment(info.column);
     const int v = info.grid->verticalAlignment();
