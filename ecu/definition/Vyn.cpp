@@ -691,11 +691,21 @@ void Vyn::finishLoad() {
             const int source = list->at(i)->nameSourceIndex();
             if (Option* o = source >= 0 ? option(source) : nullptr) o->setNamesOtherItems(true);
         }
+    // "log code " in any case of A to Z, looked at in place: a copy of every
+    // option's name costs more than the rest of this pass.
+    static constexpr wchar_t kLogCode[] = L"log code ";
+    constexpr std::size_t kLogCodeLength = sizeof kLogCode / sizeof kLogCode[0] - 1;
     m_hasLogCodes = false;
     for (int i = 0; i < m_options.count() && !m_hasLogCodes; ++i) {
-        vorn::String name = m_options.at(i)->plainName();
-        name.toLower();
-        m_hasLogCodes = name.StartsWith(L"log code ");
+        const vorn::String& name = m_options.at(i)->plainName();
+        if (name.length() < kLogCodeLength) continue;
+        const wchar_t* c = name.wc_str();
+        bool same = true;
+        for (std::size_t k = 0; k < kLogCodeLength && same; ++k) {
+            const wchar_t lower = c[k] >= L'A' && c[k] <= L'Z' ? wchar_t(c[k] + 32) : c[k];
+            same = lower == kLogCode[k];
+        }
+        m_hasLogCodes = same;
     }
     calibrationChanged(nullptr);
 }

@@ -120,7 +120,7 @@ uint8_t* VynArchive::grow(std::size_t n) {
     return m_out.data() + at;
 }
 
-void VynArchive::raw(void* data, std::size_t n) {
+void VynArchive::rawSlow(void* data, std::size_t n) {
     if (n == 0) return;
     if (isReading()) {
         need(n);
@@ -138,21 +138,6 @@ void VynArchive::padding(std::size_t n) {
     } else if (n) {
         std::memset(grow(n), 0, n);
     }
-}
-
-// The wire is little-endian, as is every host we build for.
-void VynArchive::u16(uint16_t& v) { raw(&v, 2); }
-void VynArchive::u32(uint32_t& v) { raw(&v, 4); }
-void VynArchive::u64(uint64_t& v) { raw(&v, 8); }
-void VynArchive::i16(int16_t& v) { raw(&v, 2); }
-void VynArchive::i32(int32_t& v) { raw(&v, 4); }
-void VynArchive::f32(float& v) { raw(&v, 4); }
-void VynArchive::f64(double& v) { raw(&v, 8); }
-
-void VynArchive::flag(bool& v) {
-    uint8_t b = v ? 1 : 0;
-    u8(b);
-    v = b != 0;
 }
 
 void VynArchive::u16Field(int& v) {

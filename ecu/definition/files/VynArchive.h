@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <span>
 #include <string>
@@ -54,17 +55,30 @@ public:
     std::vector<uint8_t> takeWritten();
 
     // ---- primitives, both directions ----
-    void raw(void* data, std::size_t n);
+    // Reading bytes that are there is inline: it is most of what a reader
+    // does. The wire is little-endian, as is every host we build for.
+    void raw(void* data, std::size_t n) {
+        if (n && (m_mode & kRead) && n <= m_size - m_position) {
+            std::memcpy(data, m_read + m_position, n);
+            m_position += n;
+        } else {
+            rawSlow(data, n);
+        }
+    }
     void padding(std::size_t n);
     void u8(uint8_t& v) { raw(&v, 1); }
-    void u16(uint16_t& v);
-    void u32(uint32_t& v);
-    void u64(uint64_t& v);
-    void i16(int16_t& v);
-    void i32(int32_t& v);
-    void f32(float& v);
-    void f64(double& v);
-    void flag(bool& v);
+    void u16(uint16_t& v) { raw(&v, 2); }
+    void u32(uint32_t& v) { raw(&v, 4); }
+    void u64(uint64_t& v) { raw(&v, 8); }
+    void i16(int16_t& v) { raw(&v, 2); }
+    void i32(int32_t& v) { raw(&v, 4); }
+    void f32(float& v) { raw(&v, 4); }
+    void f64(double& v) { raw(&v, 8); }
+    void flag(bool& v) {
+        uint8_t b = v ? 1 : 0;
+        u8(b);
+        v = b != 0;
+    }
     // uint16 / int16 on the wire for a 32-bit field (zero- or sign-extended).
     void u16Field(int& v);
     void i16Field(int& v);
@@ -120,6 +134,8 @@ public:
     const std::vector<vorn::String>& warnings() const { return m_warnings; }
 
 private:
+    // Writing, and reading past the end (which throws).
+    void rawSlow(void* data, std::size_t n);
     void need(std::size_t n) const;
     uint8_t* grow(std::size_t n);
     const std::vector<uint8_t>& key() const;

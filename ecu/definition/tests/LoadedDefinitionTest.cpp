@@ -362,3 +362,24 @@ TEST(LoadedDefinition, StringsPairsAndLegacyModifiers) {
     for (Parameter* c : channels) kinds.push_back(c->modifierKind());
     EXPECT_EQ(kinds, (std::vector<int>{1, 2, 1, 7, 7})) << "names compare with case; no map, no change";
 }
+
+// An option whose name starts with "log code " in any case of A to Z marks
+// the definition as one with log codes; any other start does not.
+TEST(LoadedDefinition, LogCodesAreOptionsNamedLogCode) {
+    const struct {
+        const wchar_t* name;
+        bool logCodes;
+    } cases[] = {
+        {L"log code 1", true},   {L"LOG CODE 12", true}, {L"Log Code ", true},     {L"lOg cOdE x", true},
+        {L"log code", false},    {L"log  code 1", false}, {L" log code 1", false}, {L"log_code 1", false},
+        {L"l\u00d6g code 1", false}, {L"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vorn::String(c.name));
+        Vyn vyn;
+        vyn.options().append(std::make_unique<Option>(&vyn, vorn::String(L"first"), EcuDataRef{0x1000, 1, 0}));
+        vyn.options().append(std::make_unique<Option>(&vyn, vorn::String(c.name), EcuDataRef{0x1001, 1, 0}));
+        vyn.finishLoad();
+        EXPECT_EQ(vyn.hasLogCodes(), c.logCodes);
+    }
+}
