@@ -698,7 +698,7 @@ void Vyn::finishLoad() {
     m_hasLogCodes = false;
     for (int i = 0; i < m_options.count() && !m_hasLogCodes; ++i) {
         const vorn::String& name = m_options.at(i)->plainName();
-        if (name.length() < kLogCodeLength) continue;
+        if (std::size_t(name.length()) < kLogCodeLength) continue;
         const wchar_t* c = name.wc_str();
         bool same = true;
         for (std::size_t k = 0; k < kLogCodeLength && same; ++k) {

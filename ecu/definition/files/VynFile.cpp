@@ -444,6 +444,13 @@ void comTypeRecord(VynArchive& ar, ComType& o) {
     if (ar.isReading()) o.setFunctionTable(table.get());
 }
 
+// An axis start or offset that names an option: its whole part, or -1 (no
+// option) for a stored value out of the range of an index or not a number.
+double optionIndexValue(double stored) {
+    if (!(stored > -2147483649.0 && stored < 2147483648.0)) return -1.0;
+    return double(int32_t(stored));
+}
+
 // The table form (16-bit count and kind) or the map form (32-bit).
 void axisRecord(VynArchive& ar, Axis& a, bool mapForm) {
     const int v = ar.version();
@@ -464,8 +471,8 @@ void axisRecord(VynArchive& ar, Axis& a, bool mapForm) {
     ar.f32Field(offset);
     if (ar.isReading()) {
         // Option indices are whole numbers.
-        a.setStoredStart(a.startFromOption() ? double(int32_t(start)) : start);
-        a.setStoredOffset(a.offsetFromOption() ? double(int32_t(offset)) : offset);
+        a.setStoredStart(a.startFromOption() ? optionIndexValue(start) : start);
+        a.setStoredOffset(a.offsetFromOption() ? optionIndexValue(offset) : offset);
     }
     int source = a.sourceIndex();
     indexU16(ar, source);
@@ -1189,8 +1196,8 @@ void genBAxis(VynArchive& ar, Axis& a, bool mapForm) {
     if (!ar.isReading()) return;
     a.setCount(count);
     a.setKind(kind & 0xFF);  // only the low byte names the kind
-    a.setStoredStart(a.startFromOption() ? double(int32_t(start)) : start);
-    a.setStoredOffset(a.offsetFromOption() ? double(int32_t(offset)) : offset);
+    a.setStoredStart(a.startFromOption() ? optionIndexValue(start) : start);
+    a.setStoredOffset(a.offsetFromOption() ? optionIndexValue(offset) : offset);
     a.setSourceIndex(source);
 }
 

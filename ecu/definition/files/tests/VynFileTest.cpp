@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -1079,5 +1080,36 @@ TEST(VynFile, ACorpusOfRandomDefinitionsKeepsItsBytesAtEveryVersion) {
         uint8_t sum[vorn::kSha256Size];
         vorn::sha256Final(all, sum);
         EXPECT_EQ(vorn::testing_support::digestHex(sum, sizeof sum), digest);
+    }
+}
+
+// An axis start or offset taken from an option is an option index: a stored
+// value that is no whole number in the range of an index (out of range, not
+// a number) reads as no option instead of an undefined conversion.
+TEST(VynFile, AxisOptionIndicesOutOfRangeReadAsNoOption) {
+    const struct {
+        double stored;
+        int index;
+    } cases[] = {
+        {3.0, 3}, {7.9, 7}, {-1.0, -1}, {4.3e24, -1}, {-4.3e24, -1}, {3.0e9, -1}, {std::nan(""), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Vyn vyn;
+        VynFileData data;
+        auto* table = static_cast<Table*>(vyn.tables().append(std::make_unique<Table>(&vyn)));
+        table->setName(String(L"T"));
+        table->xAxis().setCount(4);
+        table->xAxis().setKind(Axis::kFlagged | Axis::kStartFromOption | Axis::kOffsetFromOption);
+        table->xAxis().setStoredStart(c.stored);
+        table->xAxis().setStoredOffset(c.stored);
+        const auto file = writeVyn(vyn, data);
+        Vyn back;
+        VynFileData d;
+        readVyn(file, back, d);
+        ASSERT_EQ(back.tables().count(), 1);
+        const Axis& axis = static_cast<Table*>(back.tables().at(0))->xAxis();
+        EXPECT_EQ(axis.startOptionIndex(), c.index);
+        EXPECT_EQ(axis.offsetOptionIndex(), c.index);
     }
 }
