@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace vorn::gui::wx;
+using namespace vorn;
 
 constexpr int kColours = 10000;
 constexpr int kButtonFace = 15;

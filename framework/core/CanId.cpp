@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 uint32_t CanIdFormat::canIdNumberFromText(const String& text, bool* ok) const {
     bool read = false;
@@ -21,7 +21,7 @@ uint32_t CanIdFormat::canIdNumberFromText(const String& text, bool* ok) const {
     return n;
 }
 
-String CanIdFormat::formatCanId(uint32_t value) const { return wx::formatCanId(value, *this); }
+String CanIdFormat::formatCanId(uint32_t value) const { return vorn::formatCanId(value, *this); }
 
 String formatCanId(uint32_t value, CanIdFormat format) {
     const uint32_t id = value & 0x1FFFFFFFu;
@@ -41,4 +41,4 @@ String formatCanId(uint32_t value, CanIdFormat format) {
     return String(L"0x" + digits);
 }
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

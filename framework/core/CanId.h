@@ -29,8 +29,6 @@ private:
     uint32_t m_word = kNone;
 };
 
-namespace gui::wx {
-
 // How an identifier is written: in hexadecimal ("0x123") or decimal, and
 // either as the identifier itself or as it sits in a controller register
 // (shifted left by 5 bits for a standard identifier, by 3 for an extended one).
@@ -77,5 +75,4 @@ private:
 // identifier, else 4 in register layout and 3 otherwise.
 String formatCanId(uint32_t value, CanIdFormat format);
 
-}  // namespace gui::wx
 }  // namespace vorn

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 namespace {
 
@@ -402,4 +402,4 @@ void setDefaultFromText(const String& text, SmartColour& colour) {
     colour.makeDefault();
 }
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

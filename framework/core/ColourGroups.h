@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 class ColourGroup : public GuardedObject {
 public:
@@ -129,4 +129,4 @@ void setDefaultFromNamedOrHex(SmartColour& colour, const String& text);
 void setDefaultRgb(SmartColour& colour, unsigned char r, unsigned char g, unsigned char b);
 void setDefaultFromText(const String& text, SmartColour& colour);
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 namespace {
 
@@ -249,4 +249,4 @@ bool Gradient::serialize(Archive& archive) {
     return ok;
 }
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

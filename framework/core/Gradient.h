@@ -11,10 +11,8 @@
 #include <vector>
 
 namespace vorn {
-class Archive;
-}
 
-namespace vorn::gui::wx {
+class Archive;
 
 class Gradient {
 public:
@@ -93,4 +91,4 @@ private:
     RCPtr<Data> m_data;
 };
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

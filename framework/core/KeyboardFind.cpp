@@ -1,6 +1,6 @@
 #include "framework/core/KeyboardFind.h"
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 GridKbdFindController::~GridKbdFindController() {
     if (KbdFindGrid* grid = m_grid.get()) grid->unbindCharKeys(this);
@@ -36,4 +36,4 @@ bool GridKbdFindController::find(const String& text) {
     return start != 0 && grid->findAndSelect(text, searchColumn, 0);
 }
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

@@ -11,7 +11,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 class GridKbdFindController;
 
@@ -56,4 +56,4 @@ private:
     GuardedPtr<KbdFindGrid> m_grid;
 };
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

@@ -199,7 +199,7 @@ struct FieldTraits {
 
     std::vector<Column> columns;
     // Background of disabled items (flag 0x40); unset by default.
-    gui::wx::SmartColour disabledColour;
+    SmartColour disabledColour;
 
     Column& addColumn(const String& title, const String& description = String()) {
         columns.emplace_back();
@@ -431,7 +431,7 @@ public:
         auto it = col->roleColours.find(role);
         if (it != col->roleColours.end()) return it->second(item(index), out);
         if (role == BackgroundColourRole && traits.disabledColour.isSet() && (flags(index) & ItemDisabled)) {
-            out = gui::wx::packRgba(traits.disabledColour.value());
+            out = packRgba(traits.disabledColour.value());
             return true;
         }
         return false;

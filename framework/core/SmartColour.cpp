@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cwchar>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 // ---- the fixed sources -----------------------------------------------------------
 
@@ -523,4 +523,4 @@ SmartColour preferenceColour(const String& name) {
     return entry ? SmartColour(entry) : SmartColour();
 }
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

@@ -24,10 +24,8 @@
 #include <vector>
 
 namespace vorn {
-class Archive;
-}
 
-namespace vorn::gui::wx {
+class Archive;
 
 inline constexpr ColourRgba kOpaqueBlack{0, 0, 0, 255};
 
@@ -353,4 +351,4 @@ IColourSource* namedSourceForColour(const ColourRgba& value);
 // A colour following the Preferences entry of that name, else unset.
 SmartColour preferenceColour(const String& name);
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

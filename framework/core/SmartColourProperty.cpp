@@ -7,10 +7,6 @@
 
 namespace vorn {
 
-using gui::wx::CircularReferenceError;
-using gui::wx::SmartColour;
-using gui::wx::SmartGradient;
-
 namespace {
 
 // The archive step both properties share: the element "value" holds the

@@ -11,18 +11,18 @@
 
 namespace vorn {
 
-class SmartColourProperty : public TPropertyBase<const gui::wx::SmartColour&> {
+class SmartColourProperty : public TPropertyBase<const SmartColour&> {
 public:
-    using Base = TPropertyBase<const gui::wx::SmartColour&>;
+    using Base = TPropertyBase<const SmartColour&>;
 
     // colour is the caller's and must outlive the property; an empty help
     // text becomes the label.
-    SmartColourProperty(const String& name, const String& label, gui::wx::SmartColour* colour,
+    SmartColourProperty(const String& name, const String& label, SmartColour* colour,
                         const String& help = String());
 
-    const gui::wx::SmartColour& ownValue() const override { return *colour; }
+    const SmartColour& ownValue() const override { return *colour; }
     // Value and sources.
-    void setOwnValue(const gui::wx::SmartColour& value) override;
+    void setOwnValue(const SmartColour& value) override;
     bool isDefault() const override;
     // Follows the default source again.
     bool resetToDefault() override;
@@ -42,18 +42,18 @@ public:
     // element the property inherits.
     void serialize(Archive& archive) override;
 
-    gui::wx::SmartColour* colour;
+    SmartColour* colour;
 };
 
-class SmartGradientProperty : public TPropertyBase<const gui::wx::SmartGradient&> {
+class SmartGradientProperty : public TPropertyBase<const SmartGradient&> {
 public:
-    using Base = TPropertyBase<const gui::wx::SmartGradient&>;
+    using Base = TPropertyBase<const SmartGradient&>;
 
-    SmartGradientProperty(const String& name, const String& label, gui::wx::SmartGradient* gradient,
+    SmartGradientProperty(const String& name, const String& label, SmartGradient* gradient,
                           const String& help = String());
 
-    const gui::wx::SmartGradient& ownValue() const override { return *gradient; }
-    void setOwnValue(const gui::wx::SmartGradient& value) override;
+    const SmartGradient& ownValue() const override { return *gradient; }
+    void setOwnValue(const SmartGradient& value) override;
     bool isDefault() const override;
     bool resetToDefault() override;
     void setMaster(Base* master) override;
@@ -66,7 +66,7 @@ public:
     wxWindow* createEditor(Model* model, wxWindow* parent) override;
     void serialize(Archive& archive) override;
 
-    gui::wx::SmartGradient* gradient;
+    SmartGradient* gradient;
 };
 
 }  // namespace vorn

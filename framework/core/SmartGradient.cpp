@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 // ---- invalid source --------------------------------------------------------------
 
@@ -494,4 +494,4 @@ void definePredefinedGradients() {
     }
 }
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

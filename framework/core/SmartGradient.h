@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 class IGradientSource;
 
@@ -253,4 +253,4 @@ void definePreferenceGradient(SmartGradient& gradient, const wchar_t* name);
 // Adds the group "Predefined" and, when it is new, its gradients.
 void definePredefinedGradients();
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

@@ -3,7 +3,7 @@
 #include "framework/core/FromString.h"
 #include "framework/core/Variant.h"
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 String splitterStateText(int first, int second) { return String(L"%0,%1").arg(first).arg(second); }
 
@@ -41,4 +41,4 @@ std::shared_ptr<SettingsProperty> splitterStateSetting(const String& key, std::f
         });
 }
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

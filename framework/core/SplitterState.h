@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 String splitterStateText(int first, int second);
 
@@ -27,4 +27,4 @@ bool readSplitterState(const String& text, int& first, int& second);
 std::shared_ptr<SettingsProperty> splitterStateSetting(const String& key, std::function<std::pair<int, int>()> extents,
                                                        std::function<void(int, int)> setSashPosition);
 
-}  // namespace vorn::gui::wx
+}  // namespace vorn

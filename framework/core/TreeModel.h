@@ -231,7 +231,7 @@ public:
         auto it = col->roleColours.find(role);
         if (it != col->roleColours.end()) return it->second(item->value, out);
         if (role == BackgroundColourRole && traits.disabledColour.isSet() && (flags(index) & ItemDisabled)) {
-            out = gui::wx::packRgba(traits.disabledColour.value());
+            out = packRgba(traits.disabledColour.value());
             return true;
         }
         return false;

@@ -7,7 +7,8 @@
 // Bitmaps, fonts and icons belong to the GUI layer; their kinds are held
 // through a type-erased box so that this header needs none of their headers.
 // The accessors for them are templates that instantiate where the caller has
-// the complete type.
+// the complete type; the kind a type is boxed as is VariantObjectKind, which
+// the GUI layer specialises for its icon.
 
 #include "framework/core/Exception.h"
 #include "framework/core/String.h"
@@ -22,9 +23,6 @@
 
 class wxBitmap;
 class wxFont;
-namespace vorn::gui::wx {
-class Icon;
-}
 
 namespace vorn {
 
@@ -52,6 +50,14 @@ class ComparisonException : public Exception {
 public:
     ComparisonException();
 };
+
+// The kind (Variant::Type) a toolkit object is boxed as; defined for the
+// bitmap and the font below, and by the GUI layer for its icon.
+template <class T>
+struct VariantObjectKind;
+
+template <class T>
+concept VariantToolkitObject = requires { VariantObjectKind<T>::type; };
 
 namespace detail {
 
@@ -137,8 +143,7 @@ public:
     template <class T>
     Variant(const T*) = delete;
 
-    template <class T>
-        requires std::same_as<T, wxBitmap> || std::same_as<T, wxFont> || std::same_as<T, gui::wx::Icon>
+    template <VariantToolkitObject T>
     Variant(const T& value) {
         set(value);
     }
@@ -171,12 +176,11 @@ public:
     void set(vorn::CanId id);
     template <class T>
     void set(const T*) = delete;
-    template <class T>
-        requires std::same_as<T, wxBitmap> || std::same_as<T, wxFont> || std::same_as<T, gui::wx::Icon>
+    template <VariantToolkitObject T>
     void set(const T& value) {
         auto* box = new detail::VariantBox<T>(value);
         release();
-        m_type = std::same_as<T, wxBitmap> ? Bitmap : std::same_as<T, wxFont> ? Font : Icon;
+        m_type = VariantObjectKind<T>::type;
         m_value.object = box;
     }
 
@@ -196,7 +200,7 @@ public:
     T toBitmap() const {
         return m_type == Bitmap ? boxed<T>() : T();
     }
-    template <class T = gui::wx::Icon>
+    template <class T>
     T toIcon() const {
         return m_type == Icon ? boxed<T>() : T();
     }
@@ -206,7 +210,7 @@ public:
         out = boxed<T>();
         return true;
     }
-    template <class T = gui::wx::Icon>
+    template <class T>
     bool getIcon(T& out) const {
         if (m_type != Icon) return false;
         out = boxed<T>();
@@ -282,6 +286,15 @@ private:
         VariantArray* array;
         detail::VariantObject* object;
     } m_value{.u64 = 0};
+};
+
+template <>
+struct VariantObjectKind<wxBitmap> {
+    static constexpr Variant::Type type = Variant::Bitmap;
+};
+template <>
+struct VariantObjectKind<wxFont> {
+    static constexpr Variant::Type type = Variant::Font;
 };
 
 }  // namespace vorn

@@ -5,9 +5,9 @@
 #include "app/core/AppConstants.h"
 #include "app/core/StartUpConstants.h"
 #include "ecu/comms/engine/CommsApi.h"
-#include "framework/core/ColourGroups.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/services/system/Registry.h"
 
 #include <gtest/gtest.h>

@@ -118,8 +118,8 @@ TEST(TabButtons, LabelsAndRows) {
     ASSERT_TRUE(rows.column(0)->showIcon);
     const vorn::Variant icon = rows.data(rows.index(1, 0, vorn::rootIndex()), vorn::IconRole);
     ASSERT_EQ(icon.type(), vorn::Variant::Icon);
-    EXPECT_EQ(icon.toIcon().bitmap(100).GetWidth(), 16);
-    EXPECT_FALSE(rows.data(rows.index(0, 0, vorn::rootIndex()), vorn::IconRole).toIcon().hasSource());
+    EXPECT_EQ(icon.toIcon<vorn::gui::wx::Icon>().bitmap(100).GetWidth(), 16);
+    EXPECT_FALSE(rows.data(rows.index(0, 0, vorn::rootIndex()), vorn::IconRole).toIcon<vorn::gui::wx::Icon>().hasSource());
     // Moving the first row up or the last row down changes nothing.
     EXPECT_FALSE(rows.moveRowsBy(vorn::ModelSelection(rows.index(0, 0, vorn::rootIndex())), -1));
     EXPECT_FALSE(rows.moveRowsBy(vorn::ModelSelection(rows.index(1, 0, vorn::rootIndex())), 1));

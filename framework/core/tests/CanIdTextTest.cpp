@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorn::gui::wx {
+namespace vorn {
 namespace {
 
 constexpr uint32_t kExt = CanId::kExtended;
@@ -99,4 +99,4 @@ TEST(CanIdTextTest, HexadecimalTextReadsBackInEveryLayout) {
 }
 
 }  // namespace
-}  // namespace vorn::gui::wx
+}  // namespace vorn

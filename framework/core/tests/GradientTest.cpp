@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 void PrintTo(const ColourRgba& c, std::ostream* os);
 
@@ -164,4 +164,4 @@ TEST(GradientArchive, ReadsTheOlderFormAndKeepsWhatItCouldRead) {
 }
 
 }  // namespace
-}  // namespace vorn::gui::wx
+}  // namespace vorn

@@ -27,7 +27,7 @@ struct PortTraits : FieldTraits<PortTraits, Port> {
             c = p.baud > 100000 ? 0xFF0000u : 0u;
             return p.baud > 100000;
         };
-        disabledColour = gui::wx::SmartColour("#808080");
+        disabledColour = SmartColour("#808080");
     }
     String getDisplayText(const Port& p, int column) const {
         return column == 0 ? p.name : String::number(static_cast<unsigned>(p.baud));

@@ -85,11 +85,11 @@ TEST(ModelProxyBackInserter, WritingIntoTheAppendRowAppendsASourceRow) {
 }
 
 // A grid of texts that finds rows by prefix, case ignored.
-class FakeGrid : public gui::wx::KbdFindGrid {
+class FakeGrid : public KbdFindGrid {
 public:
     std::vector<String> rows;
     int current = -1;
-    gui::wx::GridKbdFindController* bound = nullptr;
+    GridKbdFindController* bound = nullptr;
     std::vector<std::pair<String, int>> searches;
 
     int currentRow() const override { return current; }
@@ -103,8 +103,8 @@ public:
         }
         return false;
     }
-    void bindCharKeys(gui::wx::GridKbdFindController* controller) override { bound = controller; }
-    void unbindCharKeys(gui::wx::GridKbdFindController* controller) override {
+    void bindCharKeys(GridKbdFindController* controller) override { bound = controller; }
+    void unbindCharKeys(GridKbdFindController* controller) override {
         if (bound == controller) bound = nullptr;
     }
 };
@@ -112,7 +112,7 @@ public:
 TEST(GridKbdFindController, TypedKeysBuildTheSearchUntilAPause) {
     FakeGrid grid;
     grid.rows = texts({L"alpha", L"bravo", L"boost", L"beta", L"bob"});
-    gui::wx::GridKbdFindController find;
+    GridKbdFindController find;
     find.setGrid(&grid);
     EXPECT_EQ(grid.bound, &find);
 
@@ -136,7 +136,7 @@ TEST(GridKbdFindController, TypedKeysBuildTheSearchUntilAPause) {
 TEST(GridKbdFindController, TheSameLetterTwiceStepsThroughItsItems) {
     FakeGrid grid;
     grid.rows = texts({L"alpha", L"bravo", L"beta", L"bob", L"charlie"});
-    gui::wx::GridKbdFindController find;
+    GridKbdFindController find;
     find.setGrid(&grid);
     find.onCharKey('b', 1000);
     EXPECT_EQ(grid.current, 1);

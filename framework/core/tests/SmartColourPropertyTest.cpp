@@ -11,11 +11,6 @@
 namespace vorn {
 namespace {
 
-
-using gui::wx::Gradient;
-using gui::wx::SmartColour;
-using gui::wx::SmartGradient;
-
 ColourRgba rgba(int r, int g, int b) { return ColourRgba{uint8_t(r), uint8_t(g), uint8_t(b), 255}; }
 
 String save(Property& property) {
@@ -92,7 +87,7 @@ TEST(SmartColourPropertyTest, InheritsFromItsMasterUntilItGetsItsOwnValue) {
     // A master whose colour follows the slave's would close a circle.
     SmartColour loop(&viewColour);
     RCPtr<SmartColourProperty> looping(new SmartColourProperty(String(L"Loop"), String(L"Loop"), &loop));
-    EXPECT_THROW(slave->setMaster(looping.get()), gui::wx::CircularReferenceError);
+    EXPECT_THROW(slave->setMaster(looping.get()), CircularReferenceError);
     EXPECT_EQ(slave->master(), master.get());
 }
 
@@ -118,14 +113,14 @@ TEST(SmartColourPropertyTest, ArchivesItsColourAndInheritsWithoutOne) {
 }
 
 TEST(SmartGradientPropertyTest, BehavesLikeTheColourProperty) {
-    gui::wx::definePredefinedGradients();
+    definePredefinedGradients();
     SmartGradient scale{Gradient{SmartColour(rgba(0, 0, 0)), SmartColour(rgba(255, 255, 255))}};
     RCPtr<SmartGradientProperty> property(new SmartGradientProperty(String(L"Scale"), String(L"Scale"), &scale));
     EXPECT_TRUE(property->isDefault());
     EXPECT_EQ(property->valueText(), String());
 
     SmartGradient temperature;
-    ASSERT_TRUE(gui::wx::parseSmartGradient(String(L"Predefined/Temperature"), temperature));
+    ASSERT_TRUE(parseSmartGradient(String(L"Predefined/Temperature"), temperature));
     property->setOwnValue(temperature);
     EXPECT_EQ(property->valueText(), String(L"Predefined/Temperature"));
     EXPECT_FALSE(property->isDefault());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 void PrintTo(const ColourRgba& c, std::ostream* os) {
     *os << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", " << int(c.alpha) << ")";
@@ -487,4 +487,4 @@ TEST(ModelColours, PackRedInTheLowByteAndAlphaInTheHighByte) {
 }
 
 }  // namespace
-}  // namespace vorn::gui::wx
+}  // namespace vorn

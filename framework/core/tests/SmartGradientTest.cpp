@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn::gui::wx {
+namespace vorn {
 
 void PrintTo(const ColourRgba& c, std::ostream* os);
 
@@ -248,4 +248,4 @@ TEST(SmartGradientArchive, FollowingWritesItsReferenceAndFixedItsGradient) {
 }
 
 }  // namespace
-}  // namespace vorn::gui::wx
+}  // namespace vorn

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorn::gui::wx {
+namespace vorn {
 namespace {
 
 // Stands in for the splitter window: its two extents and the calls made.
@@ -83,4 +83,4 @@ TEST(SplitterStateTest, GetterWritesBothExtentsAndReadsBack) {
 }
 
 }  // namespace
-}  // namespace vorn::gui::wx
+}  // namespace vorn

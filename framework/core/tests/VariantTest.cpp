@@ -8,18 +8,24 @@
 #include <limits>
 
 // The GUI layer's icon value: a name and a shared source. The variant holds
-// icons without knowing their type; this stand-in lets the tests put one in.
-namespace vorn::gui::wx {
-class Icon {
+// icons without knowing their type; this stand-in, boxed as the Icon kind as
+// the GUI layer's icon is, lets the tests put one in.
+namespace {
+class StandInIcon {
 public:
-    Icon() = default;
-    explicit Icon(const char* name) : m_name(name) {}
+    StandInIcon() = default;
+    explicit StandInIcon(const char* name) : m_name(name) {}
     const std::string& name() const { return m_name; }
 
 private:
     std::string m_name;
 };
-}  // namespace vorn::gui::wx
+}  // namespace
+
+template <>
+struct vorn::VariantObjectKind<StandInIcon> {
+    static constexpr vorn::Variant::Type type = vorn::Variant::Icon;
+};
 
 using namespace vorn;
 
@@ -27,7 +33,7 @@ namespace {
 
 Variant map(std::initializer_list<std::pair<const String, Variant>> entries) { return Variant(VariantMap(entries)); }
 Variant array(std::initializer_list<Variant> elements) { return Variant(VariantArray(elements)); }
-Variant icon() { return Variant(gui::wx::Icon("save")); }
+Variant icon() { return Variant(StandInIcon("save")); }
 
 }  // namespace
 
@@ -237,12 +243,12 @@ TEST(Variant, ToolkitObjectsNeverCompareOrEqual) {
     const Variant a = icon();
     const Variant copy(a);
     EXPECT_EQ(copy.type(), Variant::Icon);
-    EXPECT_EQ(copy.toIcon<gui::wx::Icon>().name(), "save");
-    gui::wx::Icon out;
+    EXPECT_EQ(copy.toIcon<StandInIcon>().name(), "save");
+    StandInIcon out;
     EXPECT_TRUE(copy.getIcon(out));
     EXPECT_EQ(out.name(), "save");
     EXPECT_FALSE(Variant(int32_t(1)).getIcon(out));
-    EXPECT_TRUE(Variant().toIcon<gui::wx::Icon>().name().empty());
+    EXPECT_TRUE(Variant().toIcon<StandInIcon>().name().empty());
     EXPECT_FALSE(a == a);
     EXPECT_THROW(Variant::compare(a, copy), ComparisonException);
     EXPECT_THROW(Variant::compare(a, Variant(int32_t(1))), ComparisonException);

@@ -2,9 +2,9 @@
 // One axis of a plot drawn with a plain wxDC: grid lines across the plot,
 // tick marks just outside it, labels beyond the ticks; and the space the
 // labels and ticks take, so the owner can shrink its plot rectangle.
-#include "framework/core/SmartColour.h"
 #include "framework/core/String.h"
 #include "framework/gui/chart/AxisTickGen.h"
+#include "framework/gui/controls/CoreTypes.h"
 
 #include <wx/gdicmn.h>
 

@@ -2,8 +2,8 @@
 // A static text that can be drawn turned by 90, 180 or 270 degrees: the
 // vertical captions beside graphs and grids.
 #include "framework/core/GuardedPtr.h"
-#include "framework/core/SmartColour.h"
 #include "framework/core/String.h"
+#include "framework/gui/controls/CoreTypes.h"
 
 #include <wx/control.h>
 

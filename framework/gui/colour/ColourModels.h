@@ -7,9 +7,8 @@
 //
 // Colours and gradients share the code: ValueModel... templates over a
 // traits type, named for each side below. GUI thread only.
-#include "framework/core/ColourGroups.h"
 #include "framework/core/Model.h"
-#include "framework/core/SmartGradient.h"
+#include "framework/gui/controls/CoreTypes.h"
 
 #include <deque>
 #include <functional>

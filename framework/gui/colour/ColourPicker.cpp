@@ -1,12 +1,12 @@
 #include "framework/gui/colour/ColourPicker.h"
 #include "framework/gui/colour/PickerField.h"
 
-#include "framework/core/SmartColour.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/colour/ColourRenderers.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/TextEdit.h"

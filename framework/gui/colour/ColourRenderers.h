@@ -3,8 +3,7 @@
 // left of a cell, then the cell's text after it: the tabs and pop-ups of the
 // colour and gradient pickers and the colour properties of property grids.
 // The value comes from a callback, which may report that a cell has none.
-#include "framework/core/Gradient.h"
-#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/grids/GridCellRenderer.h"
 
 #include <functional>

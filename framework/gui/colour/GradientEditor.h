@@ -4,7 +4,7 @@
 // (GradientEditorPanel) and the modal dialog around them. Markers are hit
 // tested through an index image drawn with every paint, so the cost does not
 // grow with the number of nodes.
-#include "framework/core/Gradient.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/Canvas.h"
 #include "framework/gui/shell/Dialog.h"

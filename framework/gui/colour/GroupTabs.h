@@ -4,11 +4,11 @@
 // A selection or a tab change hands the chosen value to the dialog; Enter and
 // a double click accept it; Left and Right step through the tabs. Shared by
 // the two dialogs, which differ only in the value type and the sample drawn.
-#include "framework/core/KeyboardFind.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/Signal.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/colour/ColourModels.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/Dialog.h"

@@ -1,8 +1,8 @@
 #include "framework/gui/controls/Action.h"
 
-#include "framework/core/SmartColour.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/Menu.h"
 

@@ -7,7 +7,7 @@
 // on the default button, Escape on Cancel, mnemonics) and focus.
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
-#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Icon.h"
 
 #include <wx/anybutton.h>

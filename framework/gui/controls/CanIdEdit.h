@@ -3,9 +3,9 @@
 // The text follows the user's hexadecimal or decimal preference; a suffix
 // button marks the form (S or E) and switches between the two, keeping the
 // upper bits of an extended identifier across a switch to standard and back.
-#include "framework/core/CanId.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Panel.h"
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/Signal.h"
-#include "framework/core/SmartColour.h"
 #include "framework/core/String.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Panel.h"
 
 #include <wx/stc/stc.h>

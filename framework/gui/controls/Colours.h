@@ -4,9 +4,7 @@
 // HTML colours of rich tips, gradient drawing, and the installation of the
 // platform's system colours into the colour model (framework/core).
 
-#include "framework/core/ColourGroups.h"
-#include "framework/core/Gradient.h"
-#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/CoreTypes.h"
 
 #include <wx/colour.h>
 #include <wx/gdicmn.h>

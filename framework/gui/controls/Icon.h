@@ -10,6 +10,7 @@
 // thread.
 
 #include "framework/core/String.h"
+#include "framework/core/Variant.h"
 
 #include <wx/bitmap.h>
 #include <wx/bmpbndl.h>
@@ -107,3 +108,9 @@ Icon makePathIcon(const char* pathData, const wxColour& colour);
 Icon makePathIcon(const char* pathData);
 
 }  // namespace vorn::gui::wx
+
+// Variants hold icons as their Icon kind.
+template <>
+struct vorn::VariantObjectKind<vorn::gui::wx::Icon> {
+    static constexpr Variant::Type type = Variant::Icon;
+};

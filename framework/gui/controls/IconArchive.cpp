@@ -8,6 +8,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/IconBitmaps.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconIco.h"
@@ -15,7 +16,6 @@
 #include "framework/gui/controls/IconSources.h"
 #include "framework/gui/svg/SvgDocument.h"
 #include "framework/services/text/Base64.h"
-#include "framework/core/SmartColour.h"
 
 #include <wx/image.h>
 #include <wx/log.h>

@@ -5,7 +5,7 @@
 // around another source; a bitmap it made stays as made (a new colour needs
 // a new icon).
 
-#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Icon.h"
 
 #include <wx/colour.h>

@@ -2,7 +2,7 @@
 // An icon that is a short text (a unit symbol, a letter), drawn in the panel
 // text colour on a transparent ground at any scale.
 
-#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Icon.h"
 
 namespace vorn::gui::wx {

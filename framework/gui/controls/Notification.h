@@ -6,8 +6,8 @@
 // lists the notifications and places their pop-ups.
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
-#include "framework/core/SmartColour.h"
 #include "framework/core/String.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Icon.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/ShadowFrame.h"

@@ -3,7 +3,7 @@
 // the framework's check box and radio button.
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
-#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/CoreTypes.h"
 
 #include <wx/checkbox.h>
 #include <wx/panel.h>

@@ -10,12 +10,11 @@
 // marked invalid are painted alone; everything else is a full redraw.
 
 #include "framework/core/GuardedPtr.h"
-#include "framework/core/KeyboardFind.h"
 #include "framework/core/ListModel.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Signal.h"
-#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/AutoScroller.h"
 #include "framework/gui/grids/GridAxis.h"

@@ -1,8 +1,8 @@
 // The model grid's binding, selection, cells, check boxes and drop indicators.
 #include "framework/gui/grids/AbstractModelGrid.h"
 
-#include "framework/core/SmartColour.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/shell/App.h"
 
 #include <wx/dc.h>

@@ -153,7 +153,7 @@ wxBitmap BitmapGridCellRenderer::modelBitmap(GridCellRenderInfo& info) {
     Variant value;
     if (model->isExpanded(index)) value = model->data(index, ExpandedIconRole);
     if (value.type() == Variant::Empty || value.type() == Variant::Null) value = model->data(index, IconRole);
-    if (value.type() == Variant::Icon) return value.toIcon().bitmap(static_cast<wxWindow*>(info.grid));
+    if (value.type() == Variant::Icon) return value.toIcon<Icon>().bitmap(static_cast<wxWindow*>(info.grid));
     if (value.type() == Variant::Bitmap) return value.toBitmap();
     return wxBitmap();
 }

@@ -10,11 +10,11 @@
 
 #include "framework/core/Archive.h"
 #include "framework/core/GuardedPtr.h"
-#include "framework/core/KeyboardFind.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Icon.h"
 #include "framework/gui/grids/GridColumnWidths.h"
 

@@ -93,7 +93,7 @@ private:
         const auto& item = m.items[static_cast<std::size_t>(index.row())];
         const Variant icon = column->data(item, index, IconRole);
         if (icon.type() == Variant::Bitmap) return icon.toBitmap();
-        if (icon.type() == Variant::Icon) return icon.toIcon().bitmap(static_cast<wxWindow*>(info.grid));
+        if (icon.type() == Variant::Icon) return icon.toIcon<gui::wx::Icon>().bitmap(static_cast<wxWindow*>(info.grid));
         return wxBitmap();
     }
 };

@@ -1,12 +1,12 @@
 #include "framework/gui/shell/App.h"
 
-#include "framework/core/ColourGroups.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/platform/ProcessorFeatures.h"

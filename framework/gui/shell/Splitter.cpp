@@ -2,9 +2,9 @@
 
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Settings.h"
-#include "framework/core/SplitterState.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Layout.h"
 
 #include <wx/dcclient.h>

@@ -7,8 +7,8 @@
 // kept in the settings as "A,B".
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
-#include "framework/core/SplitterState.h"
 #include "framework/core/String.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/Panel.h"
 
 #include <wx/frame.h>

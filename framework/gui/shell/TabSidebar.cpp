@@ -76,7 +76,7 @@ void TabSidebarItemRenderer::render(GridCellRenderInfo& info) {
     bool warning = false;
     if (Model* shown = info.grid->model()) {
         const ModelIndex index = info.index();
-        icon = shown->data(index, TabSidebarIconRole).toIcon();
+        icon = shown->data(index, TabSidebarIconRole).toIcon<Icon>();
         warning = shown->data(index, TabSidebarWarningRole).toBool();
     }
     const int square = info.cellRect.height;

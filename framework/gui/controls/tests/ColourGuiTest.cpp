@@ -1,9 +1,8 @@
 #include "framework/gui/controls/Colours.h"
 
-#include "framework/core/ColourGroups.h"
 #include "framework/core/ModelProxyFold.h"
-#include "framework/core/SmartGradient.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/shell/App.h"

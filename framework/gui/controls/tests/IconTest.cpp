@@ -283,7 +283,7 @@ TEST(Icon, VariantsCarryIconsWithTheirSources) {
     const Variant value(icon);
     ASSERT_EQ(value.type(), Variant::Icon);
     const Variant copy = value;
-    const Icon back = copy.toIcon();
+    const Icon back = copy.toIcon<Icon>();
     EXPECT_EQ(back.source(), icon.source()) << "copies share the source";
     EXPECT_TRUE(back == makeScaledIcon(sample(8, 8)));
     EXPECT_FALSE(back == makeScaledIcon(sample(8, 8, 1, 2, 3)));
