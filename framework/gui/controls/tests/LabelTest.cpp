@@ -5,6 +5,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -31,6 +32,7 @@ namespace vorn::gui::wx {
 namespace {
 
 using namespace std::chrono_literals;
+using vorn::testing_support::focusAndWait;
 using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 
@@ -187,22 +189,20 @@ TEST(RichTextEdit, ProgramChangesStayQuietAndUserEditsCommitOnce) {
     frame->Show();
     runLoopFor(150ms);
 
-    edit->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s));
+    // The focus events come from the X server later than the toolkit says
+    // the focus moved: wait for the events themselves.
+    ASSERT_TRUE(focusAndWait(edit));
     edit->SetValue("program");
     EXPECT_FALSE(edit->isDirty());
-    other->SetFocus();
-    runLoopUntil([&] { return wxWindow::FindFocus() == other; }, 2s);
+    ASSERT_TRUE(focusAndWait(other));
     EXPECT_EQ(log, (std::vector<std::string>{"focusLost"}));
 
     log.clear();
-    edit->SetFocus();
-    runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s);
+    ASSERT_TRUE(focusAndWait(edit));
     edit->SetInsertionPointEnd();
     edit->WriteText("!");
     EXPECT_TRUE(edit->isDirty());
-    other->SetFocus();
-    runLoopUntil([&] { return wxWindow::FindFocus() == other; }, 2s);
+    ASSERT_TRUE(focusAndWait(other));
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "focusLost");
     EXPECT_EQ(std::count(log.begin(), log.end(), "committed program!"), 1);
