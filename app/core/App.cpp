@@ -1,7 +1,7 @@
 #include "app/core/App.h"
 
 #include "app/core/AppMainFrame.h"
-#include "app/core/LogFiles.h"
+#include "app/core/base/LogFiles.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StartUpSplash.h"
 #include "ecu/definition/DefinitionArchive.h"

@@ -1,6 +1,6 @@
 #include "app/core/AppMainFrame.h"
 
-#include "app/core/AutomationBoxes.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/FrameHandOffs.h"
 #include "app/core/FullScreenOptions.h"

@@ -1,6 +1,6 @@
 #include "app/core/MeasurementRate.h"
 
-#include "app/core/AppConstants.h"
+#include "app/core/base/AppConstants.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"

@@ -1,6 +1,6 @@
 #include "app/core/StartUpHooks.h"
 
-#include "app/core/AutomationBoxes.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "ecu/comms/ports/CanDriverLibraries.h"
 #include "ecu/definition/extension/ExtensionHooks.h"
 #include "ecu/definition/gui/CalibrationImageLoader.h"

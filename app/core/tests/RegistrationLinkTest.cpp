@@ -1,4 +1,4 @@
-#include "app/core/ClassRegistries.h"
+#include "app/core/base/ClassRegistries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/core/LogFiles.h"
+#include "app/core/base/LogFiles.h"
 
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"

@@ -1,4 +1,4 @@
-#include "app/core/StartUpConstants.h"
+#include "app/core/base/StartUpConstants.h"
 
 namespace vorn {
 
@@ -21,7 +21,7 @@ const EthernetEndpoint& defaultEthernetEndpoint() {
 }
 
 namespace {
-[[maybe_unused]] const StartUpTexts& g_texts = startUpTexts();
+[[maybe_unused]] const StartUpTexts& g_startUpTexts = startUpTexts();
 [[maybe_unused]] const Uuid& g_ungrouped = ungroupedTabGroupId();
 }  // namespace
 

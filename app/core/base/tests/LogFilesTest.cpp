@@ -1,4 +1,4 @@
-#include "app/core/LogFiles.h"
+#include "app/core/base/LogFiles.h"
 
 #include "framework/core/Logger.h"
 #include "framework/testsupport/ScopedEnvironment.h"

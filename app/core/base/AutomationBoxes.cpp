@@ -1,4 +1,4 @@
-#include "app/core/AutomationBoxes.h"
+#include "app/core/base/AutomationBoxes.h"
 
 #include "framework/core/Translator.h"
 #include "framework/gui/shell/App.h"

@@ -1,4 +1,4 @@
-#include "app/core/AppConstants.h"
+#include "app/core/base/AppConstants.h"
 
 #include "framework/core/Translator.h"
 

@@ -2,8 +2,8 @@
 // trace colour cycle, identity and fixed texts, unit tables, start-up texts
 // and values, and the named and system colour groups.
 
-#include "app/core/AppConstants.h"
-#include "app/core/StartUpConstants.h"
+#include "app/core/base/AppConstants.h"
+#include "app/core/base/StartUpConstants.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
