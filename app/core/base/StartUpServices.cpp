@@ -1,0 +1,45 @@
+#include "app/core/base/StartUpServices.h"
+
+#include "framework/core/Logger.h"
+
+#include <atomic>
+
+namespace {
+
+// Set before the event loop starts and read on the GUI thread; atomic so
+// that a test swapping a fake in is not a data race with nothing.
+std::atomic<ScriptPlatform*> g_scriptPlatform{nullptr};
+std::atomic<HardwareControllers*> g_controllers{nullptr};
+std::atomic<AutomationClassFactory*> g_classFactory{nullptr};
+
+}  // namespace
+
+void setScriptPlatform(ScriptPlatform* platform) { g_scriptPlatform = platform; }
+void setHardwareControllers(HardwareControllers* controllers) { g_controllers = controllers; }
+void setAutomationClassFactory(AutomationClassFactory* factory) { g_classFactory = factory; }
+
+void initScriptPlatform() {
+    vorn::logging::info(vorn::String("JSInitialize"));
+    if (ScriptPlatform* platform = g_scriptPlatform) platform->initialize();
+}
+
+bool pumpScriptPlatform() {
+    ScriptPlatform* platform = g_scriptPlatform;
+    return platform && platform->pump();
+}
+
+void shutdownScriptPlatform() {
+    if (ScriptPlatform* platform = g_scriptPlatform) platform->shutdown();
+}
+
+void closeHardwareControllers() {
+    if (HardwareControllers* controllers = g_controllers) controllers->closeAll();
+}
+
+void registerClassFactory() {
+    if (AutomationClassFactory* factory = g_classFactory) factory->registerClassFactory();
+}
+
+void createApplicationAutomationObject() {
+    if (AutomationClassFactory* factory = g_classFactory) factory->createApplicationObject();
+}
