@@ -1,11 +1,11 @@
 #include "app/core/base/LogFiles.h"
 
+#include "app/core/base/CrashReporting.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/FolderScan.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
-#include "framework/platform/CrashReporter.h"
 #include "framework/platform/CurrentProcess.h"
 #include "framework/services/system/DateTime.h"
 
@@ -102,7 +102,7 @@ void setUpLogging(const std::function<void()>& systemInfo) {
     // the rest is written out when it exits.
     static const bool flushAtExit = [] { return std::atexit([] { logging::flush(); }) == 0; }();
     (void)flushAtExit;
-    platform::crashreporter::addFile("Log File", logFilePath.utf8_string());
+    attachLogFile();
     if (systemInfo) systemInfo();
     delete wxLog::SetActiveTarget(new AppWxLog);
     wxLog::EnableLogging(true);

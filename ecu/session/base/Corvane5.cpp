@@ -615,4 +615,9 @@ bool LegacySession::gotoReference(bool* found, int refId) {
     return true;
 }
 
+void setGlobalTempFolder(const vorn::String& folder) {
+    const std::u16string units = toUtf16(folder);
+    QX5_setGlobalTempDir(units.c_str());
+}
+
 }  // namespace Corvane5

@@ -409,4 +409,8 @@ private:
     Item m_cursor;
 };
 
+// The store's process-wide folder for temporary files, through which a save
+// onto a document's own file goes; empty gives back the system's folder.
+void setGlobalTempFolder(const vorn::String& folder);
+
 }  // namespace Corvane5
