@@ -89,7 +89,9 @@ public:
 
     const std::vector<vorn::RefCountedGuardedPtr<EcuTransaction>>& running() const { return m_running; }
 
-private:
+protected:
+    // The running transactions; a mediator that keeps them its own way
+    // keeps them here, so that running() answers for it too.
     std::vector<vorn::RefCountedGuardedPtr<EcuTransaction>> m_running;
 };
 

@@ -31,6 +31,12 @@ void setPermittedBaudRates(const std::vector<uint32_t>& rates) {
     g_permittedRates = rates;
 }
 
+void addPermittedBaudRate(uint32_t rate) {
+    std::lock_guard<std::mutex> lock(g_rateLock);
+    if (std::find(g_permittedRates.begin(), g_permittedRates.end(), rate) == g_permittedRates.end())
+        g_permittedRates.push_back(rate);
+}
+
 bool isBaudRatePermitted(uint32_t rate) {
     std::lock_guard<std::mutex> lock(g_rateLock);
     return g_permittedRates.empty() ||

@@ -20,6 +20,8 @@ namespace vorncom {
 // The process-wide list of baud rates the user allows; an empty list allows
 // every rate. The session mediator fills it.
 void setPermittedBaudRates(const std::vector<uint32_t>& rates);
+// Adds the rate unless it is listed already.
+void addPermittedBaudRate(uint32_t rate);
 bool isBaudRatePermitted(uint32_t rate);
 
 namespace comms {

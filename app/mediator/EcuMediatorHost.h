@@ -1,0 +1,20 @@
+#pragma once
+// What the ECU session mediator asks of the window that owns it (the main
+// frame): refreshes after changes of the calibration, the connection and the
+// running transactions, and the parent of the mediator's dialogs.
+
+class wxWindow;
+
+class IEcuMediatorHost {
+public:
+    virtual ~IEcuMediatorHost() = default;
+
+    // The title rebuilt and the current work page repainted.
+    virtual void refreshTitleAndPage() = 0;
+    // The title alone (the unsaved-changes mark, the connection).
+    virtual void refreshTitle() = 0;
+    // The enabled and checked states of the commands evaluated again.
+    virtual void updateActionStates() = 0;
+    // The parent of the mediator's dialogs; null: the application's top window.
+    virtual wxWindow* dialogParent() = 0;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// The progress dialog of one ECU transaction: the transaction's title as
+// window title, the lines it posts in the log, its status lines on the
+// status label, its progress on the bar. Abort reaches the transaction and
+// every one chained to it through the control the dialog hands over. When
+// the transaction ends the dialog shows the result and waits for OK, or
+// closes at once after a clean success or an abort. GUI thread only.
+
+#include "ecu/comms/requests/EcuCommsSignals.h"
+#include "ecu/session/base/EcuError.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/String.h"
+#include "framework/gui/shell/ProgressDialog.h"
+
+namespace vorncom {
+class EcuTransaction;
+class EcuTxnControl;
+}  // namespace vorncom
+
+class EcuProgressDialog : public vorn::gui::wx::ProgressDialog {
+public:
+    using TransactionPtr = vorn::RefCountedGuardedPtr<vorncom::EcuTransaction>;
+
+    EcuProgressDialog(wxWindow* parent, const vorn::String& title, const TransactionPtr& transaction);
+    ~EcuProgressDialog() override;
+
+    // The dialog of the transaction, unshown, following the signals record,
+    // with the first line in its log; Abort asks the transaction to abort.
+    // A null parent: the application's top window.
+    static EcuProgressDialog* create(const vorn::String& firstLine, const TransactionPtr& transaction,
+                                     const vorncom::EcuCommsSignals& signals, wxWindow* parent = nullptr);
+    // Progress, messages and the end of the record reach the dialog while
+    // it lives.
+    void connectSignals(const vorncom::EcuCommsSignals& signals);
+
+    void onFinished(vorncom::EcuError code);
+    void onMessage(const vorn::String& text, vorncom::CommsMsgLevel level);
+
+    // An end that came before the dialog was shown is the end of its first
+    // showing.
+    int ShowModal() override;
+    bool Show(bool show = true) override;
+
+    const vorn::RefCountedGuardedPtr<vorncom::EcuTxnControl>& control() const { return m_control; }
+    bool hadErrors() const { return m_hadErrors; }
+    bool hadWarnings() const { return m_hadWarnings; }
+    // While set the dialog stays open when the comms report the disconnect.
+    bool keepOpenOnDisconnect() const { return m_keepOpenOnDisconnect; }
+    void setKeepOpenOnDisconnect(bool keep) { m_keepOpenOnDisconnect = keep; }
+
+private:
+    // Ends the dialog as the transaction's end asks: a modal showing with
+    // the code, a modeless one closed as by the user.
+    void endAtOnce(int code);
+
+    vorn::RefCountedGuardedPtr<vorncom::EcuTxnControl> m_control;
+    bool m_hadErrors = false;
+    bool m_hadWarnings = false;
+    bool m_keepOpenOnDisconnect = true;
+    // The code a dialog that ended before it was shown ends its showing
+    // with; 0 for none.
+    int m_earlyEnd = 0;
+};
