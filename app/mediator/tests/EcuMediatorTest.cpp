@@ -27,6 +27,7 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/AppSettings.h"
+#include "framework/services/capture/CaptureLogger.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -213,6 +214,8 @@ TEST(EcuMediatorLife, SetsUpTheSessionFromTheSettingsAndLogsItsLife) {
             ASSERT_NE(api, nullptr) << "the session reaches the ECU through a comms facade";
             EXPECT_EQ(api->fastestMeasurementRate(), c.commsRate);
             EXPECT_EQ(log.count("<Info> :EcuMediator::EcuMediator"), 1);
+            EXPECT_EQ(mediator.trafficMonitor().get(), static_cast<vorn::vcap::Sink*>(commsCapture().logger.get()))
+                << "the session's traffic goes to the comms capture";
         }
         EXPECT_EQ(log.count("<Info> :EcuMediator::~EcuMediator"), 1);
     }
@@ -309,6 +312,34 @@ TEST_F(EcuMediatorTest, OnlyAFailureOfATransactionThatAsksForItClosesTheConnecti
     HeldPtr restricted = held("restricted");
     mediator->transactionComplete(restricted.get(), vorncom::kIspRestricted);
     EXPECT_EQ(log.count("<Info> :EcuMediator::autoFirmwareUpgrade"), 1);
+}
+
+TEST(EcuMediatorCompletion, TheCompletionSlotRunsWhileTheMediatorLives) {
+    class Completing : public EcuMediator {
+    public:
+        Completing() : EcuMediator(nullptr) {}
+        void done(EcuError code, EcuTransaction* t) { ends.push_back({code, t}); }
+        std::vector<std::pair<EcuError, EcuTransaction*>> ends;
+    };
+    auto mediator = std::make_unique<Completing>();
+    HeldPtr first = held("first"), second = held("second");
+    const auto slot = static_cast<EcuMediator::CompletionSlot>(&Completing::done);
+    ASSERT_TRUE(mediator->runWithCompletion(first, String("One"), slot));
+    ASSERT_TRUE(mediator->runWithCompletion(second, String("Two"), slot));
+    first->finish(18);
+    EXPECT_EQ(mediator->ends, (std::vector<std::pair<EcuError, EcuTransaction*>>{{18, first.get()}}));
+    // A transaction that outlives the mediator ends without calling it.
+    mediator.reset();
+    second->finish(0);
+    EXPECT_EQ(second->result, 0u);
+    std::vector<wxWindow*> dialogs;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<EcuProgressDialog*>(w) && !wxTheApp->IsScheduledForDestruction(w)) dialogs.push_back(w);
+    for (wxWindow* w : dialogs) w->Destroy();
+    EXPECT_TRUE(runLoopUntil([] {
+        return std::none_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
+                            [](wxWindow* w) { return dynamic_cast<EcuProgressDialog*>(w) != nullptr; });
+    }));
 }
 
 TEST_F(EcuMediatorTest, AbortAsksEveryRunningTransactionAndTheOpenDialogs) {
@@ -631,8 +662,10 @@ TEST_F(EcuMediatorEndToEnd, AReadWithProgressIsListedWhileItRunsAndLeavesTheCali
     EXPECT_GE(host.actionUpdates, 2) << "after the connect and after the read";
     EXPECT_EQ(disconnects, 0);
 
-    mediator->closeConnectionAndWait();
-    EXPECT_FALSE(mediator->isClosing());
+    // Closing returns at once; the comms report the end later.
+    mediator->closeConnection();
+    EXPECT_TRUE(mediator->isClosing());
+    ASSERT_TRUE(runLoopUntil([&] { return !mediator->isClosing(); }, 20s));
     EXPECT_EQ(mediator->commsStatus() & 1, 0u);
     EXPECT_EQ(disconnects, 1);
 }
@@ -676,6 +709,14 @@ TEST_F(EcuMediatorEndToEnd, ALinkFaultAddsOneErrorMessagePerDistinctCode) {
     for (const std::string& text : runs) expected.push_back("Error: " + text);
     EXPECT_EQ(added, expected);
     EXPECT_LT(added.size(), 3u) << "repeats of one error add nothing";
+
+    // Closing and waiting returns with the connection gone.
+    int disconnects = 0;
+    mediator->disconnected.connect([&] { ++disconnects; });
+    mediator->closeConnectionAndWait();
+    EXPECT_FALSE(mediator->isClosing());
+    EXPECT_EQ(mediator->commsStatus() & 1, 0u);
+    EXPECT_EQ(disconnects, 1);
 }
 
 }  // namespace
