@@ -5,7 +5,7 @@
 #include "app/core/FrameHandOffs.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/core/StatusBar.h"
-#include "app/core/Session.h"
+#include "app/mediator/Session.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/Command.h"
@@ -289,7 +289,9 @@ void AppMainFrame::showStatusMessage(const String& text, int level, bool flag) {
 void AppMainFrame::newSession() {
     vorncom::Ecu* calibration = m_mediator ? m_mediator->calibration() : nullptr;
     m_sessionConnections.clear();
-    m_session = std::make_shared<Session>(calibration, m_mediator, nullptr);
+    // The frame knows its mediator by the comms interface only; the session
+    // gets the ECU session mediator once the frame holds one.
+    m_session = std::make_shared<Session>(calibration, nullptr, 0);
     if (m_statusBar) m_statusBar->setEcu(m_session.get());
     connectSignals(m_session.get());
     sessionChanged(m_session.get());
@@ -298,9 +300,7 @@ void AppMainFrame::newSession() {
 void AppMainFrame::connectSignals(Session* session) {
     if (!session) return;
     m_sessionConnections.emplace_back(
-        session->currentObject.currentChanged.connect([this](vorncom::MetaObject*) { rebuildObjectMenus(); }, this));
-    m_sessionConnections.emplace_back(
-        session->currentObject.followedChanged.connect([this](vorncom::MetaObject*) { rebuildObjectMenus(); }, this));
+        session->currentObjectChanged.connect([this](vorncom::MetaObject*) { rebuildObjectMenus(); }, this));
 }
 
 void AppMainFrame::rebuildObjectMenus() {

@@ -1,6 +1,6 @@
 #include "app/core/StatusBar.h"
 
-#include "app/core/Session.h"
+#include "app/mediator/Session.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"
@@ -187,7 +187,7 @@ void StatusBar::releaseClock() {
 }
 
 void StatusBar::setEcu(Session* holder) {
-    vorncom::Ecu* ecu = holder ? holder->calibration() : nullptr;
+    vorncom::Ecu* ecu = holder ? holder->ecu() : nullptr;
     if (!ecu) return;
     m_commsConnections.clear();
     m_autoStoreConnections.clear();

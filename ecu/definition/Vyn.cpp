@@ -67,6 +67,8 @@ Vyn::Vyn(const Vyn& other)
       m_stringLists(other.m_stringLists),
       m_unitTexts(other.m_unitTexts),
       m_unitsModel(other.m_unitsModel),
+      m_unitSelection(other.m_unitSelection),
+      m_ownUnits(other.m_ownUnits),
       m_newModifiers(other.m_newModifiers),
       m_constants(other.m_constants),
       m_hasLogCodes(other.m_hasLogCodes) {
@@ -744,6 +746,15 @@ vorn::String Vyn::unitsText(const vorn::units::UnitID& unit) const {
 
 void Vyn::setUnitsText(const vorn::units::UnitID& unit, const vorn::String& text) {
     m_unitTexts[unit.toString()] = text;
+}
+
+void Vyn::setUnitSelection(std::shared_ptr<const vorn::units::UnitsModel> selection) {
+    m_unitSelection = std::move(selection);
+    m_unitsModel = m_unitSelection.get();
+    // The scalings cached before convert with the previous units.
+    for (int i = 0; i < m_userScalars.count(); ++i)
+        if (const UserScalar* scalar = userScalar(i)) scalar->invalidateCache();
+    bumpRevision();
 }
 
 }  // namespace vorncom

@@ -400,6 +400,15 @@ public:
     // scalars' display units); null when none is set. Not owned.
     const vorn::units::UnitsModel* unitsModel() const { return m_unitsModel; }
     void setUnitsModel(const vorn::units::UnitsModel* model) { m_unitsModel = model; }
+    // The unit selection handed over by the session of the open
+    // calibration: kept by the definition (and its copies), it becomes the
+    // units model the objects convert with, and the user scalars work out
+    // their scaling again.
+    void setUnitSelection(std::shared_ptr<const vorn::units::UnitsModel> selection);
+    // The quantities and units the definition declares itself; null when it
+    // declares none.
+    const vorn::units::UnitsModel* ownUnits() const { return m_ownUnits.get(); }
+    void setOwnUnits(std::shared_ptr<const vorn::units::UnitsModel> units) { m_ownUnits = std::move(units); }
     // Whether channels name the map they modify by a 1-based index (else a
     // channel modifies the map with its own index).
     bool usesNewModifiers() const { return m_newModifiers; }
@@ -439,6 +448,8 @@ private:
     std::map<vorn::String, std::vector<vorn::String>> m_stringLists;
     std::map<vorn::String, vorn::String> m_unitTexts;
     const vorn::units::UnitsModel* m_unitsModel = nullptr;
+    std::shared_ptr<const vorn::units::UnitsModel> m_unitSelection;
+    std::shared_ptr<const vorn::units::UnitsModel> m_ownUnits;
     bool m_newModifiers = false;
     std::vector<Constant> m_constants;
     bool m_hasLogCodes = false;

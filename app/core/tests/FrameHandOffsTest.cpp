@@ -7,7 +7,7 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/FrameHandOffs.h"
-#include "app/core/Session.h"
+#include "app/mediator/Session.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
@@ -308,24 +308,25 @@ TEST_F(FrameHandOffs, WindowUpdateLocksNestAndOnlyTheOutermostThaws) {
     EXPECT_FALSE(m_frame->IsFrozen());
     EXPECT_EQ(WindowUpdateLock::depth(), 0);
 
-    // The session's current-object signals rebuild the object menus under it.
+    // The session's current-object signal rebuilds the object menus under it.
+    vorncom::Ecu ecu;
     TestMediator mediator;
+    mediator.ecu = &ecu;
     m_frame->setMediator(&mediator);
     Session* announced = nullptr;
     m_frame->sessionChanged.connect([&](Session* s) { announced = s; });
     m_frame->newSession();
     ASSERT_NE(m_frame->session(), nullptr);
     EXPECT_EQ(announced, m_frame->session());
-    EXPECT_EQ(m_frame->session()->mediator(), &mediator);
+    EXPECT_EQ(m_frame->session()->ecu(), &ecu);
     int rebuilds = 0;
     bool frozen = false;
     m_frame->objectMenusRebuilt.connect([&] {
         ++rebuilds;
         frozen = m_frame->IsFrozen();
     });
-    m_frame->session()->currentObject.currentChanged(nullptr);
-    m_frame->session()->currentObject.followedChanged(nullptr);
-    EXPECT_EQ(rebuilds, 2);
+    m_frame->session()->currentObjectChanged(nullptr);
+    EXPECT_EQ(rebuilds, 1);
     EXPECT_TRUE(frozen);
     // A new session replaces the old one; the old one's signals are let go.
     vorn::GuardedPtr<Session> first(m_frame->session());

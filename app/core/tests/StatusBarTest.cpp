@@ -3,7 +3,7 @@
 #include "app/core/MeasurementRate.h"
 #include "app/core/StatusBar.h"
 
-#include "app/core/Session.h"
+#include "app/mediator/Session.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Settings.h"
@@ -105,8 +105,8 @@ TEST(StatusBarTest, CommsStatusMapsToTheFiveStates) {
 TEST(StatusBarTest, EachEcuHookUpReplacesThePreviousOneAndDeadPanesAreSkipped) {
     StatusFrame f;
     vorncom::Ecu firstEcu, secondEcu;
-    Session first(&firstEcu, nullptr, nullptr), second(&secondEcu, nullptr, nullptr);
-    Session empty(nullptr, nullptr, nullptr);
+    Session first(&firstEcu, nullptr, 0), second(&secondEcu, nullptr, 0);
+    Session empty(nullptr, nullptr, 0);
     const CommsStatus online{CommsStatus::kConnected | CommsStatus::kIdentified};
     const CommsStatus connecting{CommsStatus::kConnected};
 

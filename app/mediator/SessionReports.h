@@ -1,0 +1,10 @@
+#pragma once
+// Where a session's reports reach the user: the window-bound half of the
+// session, apart so that Session.cpp stays free of windows.
+
+#include "framework/core/String.h"
+
+// An error box with an OK button over the active top-level window, else the
+// application's top window; during an automation call the text becomes the
+// automation's last error instead.
+void showSessionErrorBox(const vorn::String& text);
