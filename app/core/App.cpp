@@ -1,19 +1,27 @@
 #include "app/core/App.h"
 
 #include "app/core/AppMainFrame.h"
+#include "app/core/base/AutomationBoxes.h"
+#include "app/core/base/CrashReporting.h"
+#include "app/core/base/ModuleLog.h"
+#include "app/core/base/StartUpServices.h"
+#include "app/core/base/TemporaryFiles.h"
 #include "app/core/base/LogFiles.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StartUpSplash.h"
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/VynFileVersion.h"
 #include "ecu/definition/files/EcuInstall.h"
+#include "ecu/session/base/DefinitionVendors.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
+#include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
+#include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -25,6 +33,8 @@
 #include "framework/services/shell/Elevation.h"
 
 #include <wx/filename.h>
+#include <wx/font.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/tooltip.h>
@@ -72,12 +82,17 @@ App::App() : m_instanceMutex("CalvixMutex") {
 }
 
 App::~App() {
-    m_updater.reset();
     platform::uninstallTerminationHandler();
-    if (!g_exceptionInMainLoop) crashreporter::uninstall();
+    // After an escaped exception the platform and the crash layer stay: the
+    // crash is still being reported.
+    if (!g_exceptionInMainLoop) {
+        shutdownScriptPlatform();
+        crashreporter::uninstall();
+    }
+    if (g_instance == this) g_instance = nullptr;
+    m_updater.reset();
     vorn::gui::wx::setAppSettings(nullptr);
     m_settings.reset();
-    if (g_instance == this) g_instance = nullptr;
 }
 
 App* App::instance() { return g_instance; }
@@ -97,7 +112,11 @@ AppMainFrameContext App::mainFrameContext() {
 
 bool App::OnInit() {
     crashreporter::setFlushHook(&flushLog);
-    crashreporter::install();
+    if (!checkCrashReporterVersion()) {
+        appErrorBox(tr("The version of CrashRpt.dll is invalid.\n"), String(), {gui::wx::TaskDialogButton{}});
+        return false;
+    }
+    if (!installCrashReporter()) return false;
 
     std::vector<String> arguments;
     for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -107,13 +126,13 @@ bool App::OnInit() {
     initAppFolder();
     SetAppDisplayName(displayName());
     setUpLogging([this] { logSystemInfo(); });
+    registerModuleNotifications();
+    listLoadedModules();
     installUnhandledExceptionLogging();
     if (!runSwitches(switches)) return false;
 
     m_layoutTest = switches.layoutTest;
     m_startFiles = switches.files;
-    m_interactive = !switches.automation();
-    g_comAutomationMode = switches.automation();
     // The desktop's end-of-session request closes the main frame as its
     // close box would, after ending any box it shows. Installed before the
     // frame is shown, so that a request arriving as soon as the window
@@ -126,24 +145,78 @@ bool App::OnInit() {
         });
     });
     try {
+        m_interactive = !switches.automation();
+        g_comAutomationMode = switches.automation();
+        ::registerClassFactory();
+        initScriptPlatform();
         SetVendorName("ZOL");
+        setDefinitionStoreNames();
         installStartUpHooks();
-        loadStartUpResources();
         applyColourTheme();
+        createInstallHandler();
         loadUserSettings();
         applyThemeToWindowClasses();
-        wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
-        wxUpdateUIEvent::SetUpdateInterval(100);
+        registerArt();
         if (m_interactive) {
             m_splash = createStartUpSplash(settingsStore(), versionText());
             m_splash->fade(true);
         }
+        registerPrivateFonts();
+        wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+        wxUpdateUIEvent::SetUpdateInterval(100);
         createMainFrame();
-    } catch (...) {  // clean up and rethrow
+    } catch (...) {  // rethrown: the start ends with the exception
         closeSplash();
         throw;
     }
     return true;
+}
+
+void App::setDefinitionStoreNames() {
+    vorncom::EcuInstallNames& names = vorncom::ecuInstallNames();
+    names.makerFolder = String("ZOL");
+    names.definitionsFolder = String("Ecudef");
+    names.installationsFolder = String("EcuInstalls");
+}
+
+void App::createInstallHandler() {
+    try {
+        vorncom::EcuInstallHandler::instance();
+    } catch (const Exception& e) {
+        // The program runs on without installed definitions.
+        appExceptionBox(e, {gui::wx::TaskDialogButton{}});
+    }
+}
+
+void App::registerImageHandlers() {
+    const std::pair<wxBitmapType, wxImageHandler* (*)()> handlers[] = {
+        {wxBITMAP_TYPE_PNG, [] { return static_cast<wxImageHandler*>(new wxPNGHandler); }},
+        {wxBITMAP_TYPE_JPEG, [] { return static_cast<wxImageHandler*>(new wxJPEGHandler); }},
+        {wxBITMAP_TYPE_GIF, [] { return static_cast<wxImageHandler*>(new wxGIFHandler); }},
+        {wxBITMAP_TYPE_BMP, [] { return static_cast<wxImageHandler*>(new wxBMPHandler); }},
+    };
+    for (const auto& [type, make] : handlers)
+        if (!wxImage::FindHandler(type)) wxImage::AddHandler(make());
+}
+
+void App::registerArt() {
+    registerImageHandlers();
+    loadStartUpResources();
+    vorncom::ecuInstallNames().makerFolder = String("ZOL");
+}
+
+void App::registerPrivateFonts() {
+    // A missing font leaves the process without it; the start goes on.
+    const String fonts = joinPath(applicationFolder(), String("fonts"));
+    for (const char* name : {"visitor1.ttf", "wendy.ttf"}) {
+        const String path = joinPath(fonts, String(name));
+        if (fileExists(path)) wxFont::AddPrivateFont(path);
+    }
+}
+
+bool App::ProcessIdle() {
+    const bool toolkit = vorn::gui::wx::App::ProcessIdle();
+    return pumpScriptPlatform() || toolkit;
 }
 
 bool App::runSwitches(const StartSwitches& switches) {
@@ -308,6 +381,8 @@ void App::loadUserSettings() {
 
 void App::createMainFrame() {
     auto* frame = new AppMainFrame(mainFrameContext());
+    vorncom::setAcceptedDefinitionVendors({String("ZOL"), String("VORN")});
+    if (!g_comAutomationMode) createApplicationAutomationObject();
     if (m_interactive) {
         // Once the splash has gone the main frame comes to the front again.
         if (m_splash) {
@@ -387,7 +462,7 @@ ISettings& App::settingsStore() {
     return vorn::gui::wx::App::settingsStore();
 }
 
-String App::temporaryFileName(const String& prefix) { return GenerateTemporaryFileName(prefix, String()); }
+String App::temporaryFileName(const String& prefix) { return ::temporaryFileName(prefix); }
 
 int App::OnExit() {
     logging::info(String("App::OnExit"));
@@ -398,6 +473,8 @@ int App::OnExit() {
         logging::flush();
         std::rethrow_exception(m_mainLoopException);
     }
+    closeHardwareControllers();
+    if (AppMainFrame* frame = AppMainFrame::instance()) frame->closeConnectionAndWait();
     platform::uninstallTerminationHandler();
     delete wxLog::SetActiveTarget(nullptr);
     const int result = vorn::gui::wx::App::OnExit();

@@ -40,6 +40,9 @@ public:
     bool OnInit() override;
     int OnExit() override;
     bool OnExceptionInMainLoop() override;
+    // The toolkit's idle work, then the script platform's queued tasks:
+    // more idle time is asked for while either had work.
+    bool ProcessIdle() override;
 
     // Every box closes the splash first: fades it out and destroys it now.
     void closeSplash() override;
@@ -77,12 +80,21 @@ public:
     // error stream, when nothing was packed.
     static bool packEcuDefinition(const vorn::String& source, const vorn::String& destination);
     void createMainFrame();
+    // The image handlers, the built-in resources, the help texts and the
+    // definition store's maker name; a missing help resource throws.
+    static void registerArt();
+    static void registerImageHandlers();
+    // "visitor1.ttf" and "wendy.ttf" from the program's "fonts" folder.
+    static void registerPrivateFonts();
 
 private:
     // The start-up steps after the log exists; false ends the start.
     bool runSwitches(const StartSwitches& switches);
     void applyColourTheme();
     void loadUserSettings();
+    static void setDefinitionStoreNames();
+    // A failure is shown and the start goes on without installed definitions.
+    static void createInstallHandler();
 
     vorn::platform::NamedMutex m_instanceMutex;
     bool m_interactive = true;

@@ -5,6 +5,8 @@
 #include "app/core/FrameHandOffs.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/core/StatusBar.h"
+#include "app/core/base/TemporaryFiles.h"
+#include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -78,6 +80,9 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     m_connections.emplace_back(statusSignal.connect(
         [this](String text, int level, bool flag) { showStatusMessage(text, level, flag); }, this));
     m_connections.emplace_back(packageOpenSignal.connect([this](String path) { openPackage(path); }, this));
+    m_ecuMediator = std::make_unique<EcuMediator>(this);
+    m_mediator = m_ecuMediator.get();
+    newSession();
     m_dropTarget = new AppMainFrameFileDropTarget(this);
     m_connections.emplace_back(m_dropTarget->filesDropped.connect(
         [this](int x, int y, const wxArrayString& files) { openFiles(x, y, files); }, this));
@@ -96,10 +101,14 @@ AppMainFrame::~AppMainFrame() {
     m_sessionConnections.clear();
     m_connections.clear();
     m_animTimer = {};
+    // The session points at the mediator; the mediator owns the ECU session.
     m_session.reset();
+    m_ecuMediator.reset();
+    m_mediator = nullptr;
     if (auto* app = vorn::gui::wx::App::instancePointer()) app->stopRunnableThread();
     if (!m_closing) shutDown();
     vorn::gui::wx::detachActionHandler(this);
+    removeTemporaryFolder();
     if (g_mainFrame == this) g_mainFrame = nullptr;
 }
 
@@ -286,16 +295,39 @@ void AppMainFrame::showStatusMessage(const String& text, int level, bool flag) {
 
 // ---- session -------------------------------------------------------------------
 
+std::shared_ptr<Session> makeSession(EcuMediator* mediator) {
+    return std::make_shared<Session>(mediator ? mediator->calibration() : nullptr, mediator, 0);
+}
+
+void AppMainFrame::setMediator(vorncom::IEcuMediator* mediator) {
+    m_mediator = mediator ? mediator : m_ecuMediator.get();
+}
+
 void AppMainFrame::newSession() {
-    vorncom::Ecu* calibration = m_mediator ? m_mediator->calibration() : nullptr;
     m_sessionConnections.clear();
-    // The frame knows its mediator by the comms interface only; the session
-    // gets the ECU session mediator once the frame holds one.
-    m_session = std::make_shared<Session>(calibration, nullptr, 0);
+    // Another mediator (one a test sets) lends its calibration only: the
+    // session's mediator is the ECU session mediator.
+    if (m_mediator == m_ecuMediator.get())
+        m_session = makeSession(m_ecuMediator.get());
+    else
+        m_session = std::make_shared<Session>(m_mediator ? m_mediator->calibration() : nullptr, nullptr, 0);
     if (m_statusBar) m_statusBar->setEcu(m_session.get());
     connectSignals(m_session.get());
     sessionChanged(m_session.get());
 }
+
+void AppMainFrame::closeConnectionAndWait() {
+    if (m_ecuMediator) m_ecuMediator->closeConnectionAndWait();
+}
+
+void AppMainFrame::refreshTitleAndPage() {
+    updateTitle();
+    Refresh();
+}
+
+void AppMainFrame::refreshTitle() { updateTitle(); }
+
+void AppMainFrame::updateActionStates() { updateUndoActions(); }
 
 void AppMainFrame::connectSignals(Session* session) {
     if (!session) return;

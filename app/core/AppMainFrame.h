@@ -11,6 +11,7 @@
 // go through one file-open dispatch.
 
 #include "app/core/TabButtons.h"
+#include "app/mediator/EcuMediatorHost.h"
 #include "ecu/comms/requests/EcuCommsSignals.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"
@@ -43,6 +44,7 @@ class IEcuMediator;
 }
 
 class AppMainFrame;
+class EcuMediator;
 class Session;
 class StatusBar;
 
@@ -79,7 +81,7 @@ struct AppMainFrameContext {
     bool automationMode = false;
 };
 
-class AppMainFrame : public vorn::gui::wx::Frame {
+class AppMainFrame : public vorn::gui::wx::Frame, public IEcuMediatorHost {
 public:
     explicit AppMainFrame(AppMainFrameContext context);
     ~AppMainFrame() override;
@@ -141,11 +143,23 @@ public:
     void setStatusSink(IStatusMessageSink* sink) { m_statusSink = sink; }
 
     // ---- session ----
-    void setMediator(vorncom::IEcuMediator* mediator) { m_mediator = mediator; }
+    // The ECU session mediator the frame made and owns for its whole life.
+    EcuMediator* ecuMediator() const { return m_ecuMediator.get(); }
+    // The mediator the frame's session and commands use: its own unless
+    // another is set (null puts its own back).
+    void setMediator(vorncom::IEcuMediator* mediator);
     vorncom::IEcuMediator* mediator() const { return m_mediator; }
     // A new session from the mediator's current calibration; it replaces
     // and releases the previous one.
     void newSession();
+    // The mediator closes the ECU connection and waits for the close.
+    void closeConnectionAndWait();
+
+    // ---- the mediator's requests ----
+    void refreshTitleAndPage() override;
+    void refreshTitle() override;
+    void updateActionStates() override;
+    wxWindow* dialogParent() override { return this; }
     Session* session() const { return m_session.get(); }
     void connectSignals(Session* session);
     void rebuildObjectMenus();
@@ -221,6 +235,7 @@ private:
     vorn::gui::wx::Action m_undo;
     vorn::gui::wx::Action m_redo;
     AppMainFrameFileDropTarget* m_dropTarget = nullptr;
+    std::unique_ptr<EcuMediator> m_ecuMediator;
     vorncom::IEcuMediator* m_mediator = nullptr;
     IStatusMessageSink* m_statusSink = nullptr;
     std::shared_ptr<Session> m_session;
@@ -232,3 +247,7 @@ private:
     std::vector<vorn::SignalConnection> m_connections;
     std::vector<vorn::SignalConnection> m_sessionConnections;
 };
+
+// A new main session over the mediator's ECU session object.
+std::shared_ptr<Session> makeSession(EcuMediator* mediator);
+

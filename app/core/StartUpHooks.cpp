@@ -8,10 +8,19 @@
 #include "ecu/operations/internal_log/ProcessLogThread.h"
 #include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/controls/Resources.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Files.h"
+#include "framework/core/Paths.h"
+#include "framework/core/Translator.h"
 #include "framework/gui/shell/HelpIds.h"
+#include "framework/services/streams/WholeFile.h"
 #include "framework/services/parsers/ScriptErrors.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 void registerAppResources(vorn::gui::wx::ResourceCollection& collection);
 
@@ -36,17 +45,50 @@ void installStartUpHooks() {
     });
 }
 
+namespace {
+
+// Test builds can make a built-in resource look absent, so that a run of the
+// real program meets the failure a broken build would give.
+bool resourceHidden(const char* name) {
+#if CALVIX_FAULT_INJECTION
+    const char* hidden = std::getenv("CALVIX_FAULT_HIDDEN_RESOURCES");
+    if (!hidden) return false;
+    std::string list = std::string(",") + hidden + ",";
+    return list.find(std::string(",") + name + ",") != std::string::npos;
+#else
+    (void)name;
+    return false;
+#endif
+}
+
+}  // namespace
+
+void loadHelpResources(const vorn::String& programFolder) {
+    vorn::gui::wx::ResourceCollection& resources = vorn::gui::wx::resourceCollection();
+    vorn::HelpIds& help = vorn::HelpIds::instance();
+    const vorn::gui::wx::ResourceEntry* entry =
+        vorn::gui::wx::ResourceCollection::pick(resources.entries("xml", "help-default.xml"), 0);
+    if (!entry || !entry->data || resourceHidden("help-default.xml"))
+        throw vorn::ResourceNotFoundException(vorn::tr("Could not load help resource"));
+    const char* text = reinterpret_cast<const char*>(entry->data);
+    help.load(text, text + entry->size);
+    // The optional file beside the program replaces built-in texts and may
+    // add entries.
+    const vorn::String overrides = vorn::joinPath(programFolder, vorn::String("help.xml"));
+    if (!vorn::fileExists(overrides)) return;
+    std::vector<uint8_t> bytes;
+    if (!vorn::readWholeFile(overrides, bytes))
+        throw vorn::Exception(vorn::tr("Could not read help file %0").arg(overrides));
+    if (bytes.empty()) return;
+    const char* begin = reinterpret_cast<const char*>(bytes.data());
+    help.load(begin, begin + bytes.size());
+}
+
 void loadStartUpResources() {
     vorn::gui::wx::ResourceCollection& resources = vorn::gui::wx::resourceCollection();
     vorn::gui::wx::registerGuiResources(resources);
     registerAppResources(resources);
     vorn::HelpIds& help = vorn::HelpIds::instance();
     for (const char* key : kDeclaredHelpKeys) help.ensure(key);
-    for (const char* name : {"help-default.xml", "help.xml"}) {
-        const vorn::gui::wx::ResourceEntry* entry =
-            vorn::gui::wx::ResourceCollection::pick(resources.entries("xml", name), 0);
-        if (!entry || !entry->data) throw vorn::ResourceNotFoundException(vorn::String("Could not load help resource"));
-        const char* text = reinterpret_cast<const char*>(entry->data);
-        help.load(text, text + entry->size);
-    }
+    loadHelpResources(vorn::applicationFolder());
 }

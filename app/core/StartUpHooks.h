@@ -6,11 +6,18 @@
 // slot of the script-error statics. The application object calls it once at
 // start-up; a second call changes nothing.
 
+#include "framework/core/String.h"
+
 void installStartUpHooks();
 
 // Registers the embedded resources (the framework's pictures, the program's
-// help texts), declares the program's help keys and loads "help-default.xml"
-// then "help.xml" into the help table. A help resource that is missing
-// throws ResourceNotFoundException "Could not load help resource"; a
-// malformed one throws with the help reader's message.
+// help texts), declares the program's help keys and loads the help texts
+// (loadHelpResources with the program's folder).
 void loadStartUpResources();
+
+// Loads the built-in "help-default.xml" into the help table, then the file
+// "help.xml" in programFolder when it exists and is not empty: its items
+// replace the built-in texts of their ids and add new ids. A missing
+// built-in resource throws ResourceNotFoundException "Could not load help
+// resource"; a malformed text throws with the help reader's message.
+void loadHelpResources(const vorn::String& programFolder);

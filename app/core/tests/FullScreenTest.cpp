@@ -204,11 +204,9 @@ TEST_F(MainFrameOptionsTest, TabButtonsAreRebuiltFromTheRowsAndOpenTheirFile) {
     EXPECT_EQ(m_frame->tabButtonActions()[1]->label(), String("Idle"));
     EXPECT_EQ(m_frame->tabButtonMenu()->GetMenuItemCount(), 2u);
 
-    // Without a session nothing is loaded.
+    // The frame holds its main session from its construction on.
+    ASSERT_NE(m_frame->session(), nullptr);
     vorn::gui::wx::ActionEventArgs args;
-    m_frame->tabButtonActions()[1]->trigger(args);
-    EXPECT_TRUE(opened.empty());
-    m_frame->newSession();
     m_frame->tabButtonActions()[1]->trigger(args);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::vector<String>{String("/tabs/Idle.tab")});

@@ -2,6 +2,7 @@
 // folders and X server (an Xvfb of its own), watched and driven through
 // Xlib as a window manager would: mapping, WM_DELETE_WINDOW, moves.
 
+#include "app/core/base/TemporaryFiles.h"
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/platform/NamedMutex.h"
@@ -250,6 +251,7 @@ protected:
         env.push_back("XDG_RUNTIME_DIR=" + m_home.file("run"));
         // GTK keeps allocations until exit that the leak checker reports.
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        env.insert(env.end(), m_extraEnvironment.begin(), m_extraEnvironment.end());
         return env;
     }
 
@@ -337,6 +339,8 @@ protected:
 
     VirtualDisplay m_x;
     TempFolder m_home{"calvix-run"};
+    // Added to the environment of the runs started from now on.
+    std::vector<std::string> m_extraEnvironment;
 };
 
 TEST_F(ProgramRunTest, MapsTheMainWindowAndClosesCleanlyOnTheWindowManagersDeleteMessage) {
@@ -738,4 +742,69 @@ TEST_F(ProgramRunTest, ARunFindsEveryPictureItShows) {
     const std::string log = logText();
     EXPECT_NE(log.find("App::OnExit"), std::string::npos);
     EXPECT_EQ(log.find("Resource not found"), std::string::npos) << log;
+}
+
+// The start-up writes its steps in their order; the window is titled with
+// the program's name and version (mainWindows looks for that title).
+TEST_F(ProgramRunTest, TheStartUpLinesComeInTheirOrderAndTheCloseEndsTheLog) {
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+    m_x.sendDeleteMessage(m_x.mainWindows().front());
+    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    const std::vector<std::string> lines = logLines();
+    const char* const steps[] = {"Calvix Version: ",
+                                 "Deleting old log files...",
+                                 "done.",
+                                 "Registered for DLL loader notifications.",
+                                 "Listing currently loaded modules...",
+                                 "Module: ",
+                                 "JSInitialize",
+                                 "EcuMediator::EcuMediator",
+                                 "No update address in this build",
+                                 "App::OnExit"};
+    std::size_t at = 0;
+    for (const char* step : steps) {
+        while (at < lines.size() && lines[at].find(step) == std::string::npos) ++at;
+        ASSERT_LT(at, lines.size()) << "\"" << step << "\" missing or out of order in:\n" << logText();
+    }
+    EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
+}
+
+// Without its help texts the program does not start.
+TEST_F(ProgramRunTest, AHelpResourceThatFailsToLoadEndsTheStartWith255AndShowsNoWindow) {
+    m_extraEnvironment.push_back("CALVIX_FAULT_HIDDEN_RESOURCES=help-default.xml");
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(255));
+    EXPECT_TRUE(m_x.mainWindows().empty());
+    EXPECT_EQ(logText().find("App::OnExit"), std::string::npos) << "the main loop never ran";
+}
+
+// Each instance keeps its temporary files in a folder of its own: closing
+// one removes its folder and leaves the other's.
+TEST_F(ProgramRunTest, ClosingOneOfTwoInstancesLeavesTheOthersTemporaryFiles) {
+    setRuntimeDir();
+    fs::create_directories(m_home.file("tmp"));
+    m_extraEnvironment.push_back("TMPDIR=" + m_home.file("tmp"));
+    const pid_t first = start();
+    const pid_t second = start();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(m_x.waitForWindows(2));
+    const auto folderOf = [&](pid_t pid) {
+        return m_home.file("tmp/" + tempFolderName(static_cast<uint32_t>(pid)).utf8_string());
+    };
+    for (pid_t pid : {first, second}) {
+        fs::create_directories(folderOf(pid));
+        std::ofstream(folderOf(pid) + "/capture.tmp") << "in use";
+    }
+    kill(first, SIGTERM);
+    EXPECT_EQ(waitExit(first, kExitLimit), std::optional<int>(0));
+    EXPECT_FALSE(fs::exists(folderOf(first))) << "the closed instance leaves its own folder";
+    EXPECT_TRUE(fs::exists(folderOf(second) + "/capture.tmp")) << "the running instance lost its files";
+    kill(second, SIGTERM);
+    EXPECT_EQ(waitExit(second, kExitLimit), std::optional<int>(0));
+    EXPECT_FALSE(fs::exists(folderOf(second)));
+    unsetenv("XDG_RUNTIME_DIR");
 }

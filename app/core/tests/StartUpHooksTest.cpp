@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -123,6 +124,35 @@ TEST(StartUpHooks, HelpTextsAndPicturesAreLoaded) {
     frame->Destroy();
     vorn::testing_support::runLoopFor(std::chrono::milliseconds(20));
     vorn::gui::wx::setAppSettings(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The file beside the program replaces built-in texts and adds entries; an
+// empty or missing one changes nothing; a malformed one stops the load.
+TEST(StartUpHooks, HelpBesideTheProgramOverridesTheBuiltInTexts) {
+    loadStartUpResources();
+    vorn::testing_support::TempFolder folder;
+    const String programFolder(folder.path().c_str());
+    const auto loadWith = [&](const char* text) {
+        if (text) folder.put("help.xml", text);
+        loadHelpResources(programFolder);
+    };
+    loadWith(nullptr);
+    EXPECT_EQ(vorn::HelpIds::instance().get("actions/exit").tip, "Exit Calvix");
+    loadWith("");
+    EXPECT_EQ(vorn::HelpIds::instance().get("actions/exit").tip, "Exit Calvix");
+    loadWith("<resources><item id=\"actions/exit\"><tip>Leave</tip></item>"
+             "<item id=\"Test/extraKey\"><tip>Extra</tip></item></resources>");
+    EXPECT_EQ(vorn::HelpIds::instance().get("actions/exit").tip, "Leave");
+    EXPECT_EQ(vorn::HelpIds::instance().get("Test/extraKey").tip, "Extra");
+    EXPECT_THROW(loadWith("<resources><item id="), vorn::Exception);
+    // The built-in texts come back with the next load without the file.
+    std::filesystem::remove(folder.file("help.xml"));
+    loadWith(nullptr);
+    EXPECT_EQ(vorn::HelpIds::instance().get("actions/exit").tip, "Exit Calvix");
 }
 
 }  // namespace
