@@ -2,6 +2,7 @@
 
 #include "app/mediator/EcuMediatorHost.h"
 #include "app/mediator/EcuProgressDialog.h"
+#include "app/mediator/Session.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -349,3 +350,5 @@ void EcuMediator::onEcuVynBeforeReset() { logging::info(String("EcuMediator::onE
 void EcuMediator::onEcuCalReset() { logging::info(String("EcuMediator::onEcuCalReset")); }
 
 void EcuMediator::onEcuVynReset() { logging::info(String("EcuMediator::onEcuVynReset")); }
+
+EcuMediator* Session::mediator() const { return dynamic_cast<EcuMediator*>(m_mediator); }

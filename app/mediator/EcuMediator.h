@@ -11,6 +11,7 @@
 
 #include "app/core/base/StatusMessages.h"
 #include "app/mediator/CommsErrorThrottle.h"
+#include "app/mediator/SessionParts.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "ecu/session/base/ChangeDetail.h"
 #include "framework/core/GuardedPtr.h"
@@ -35,7 +36,7 @@ class CommsApi;
 class Ecu;
 }  // namespace vorncom
 
-class EcuMediator : public vorncom::IEcuTxnMediator {
+class EcuMediator : public vorncom::IEcuTxnMediator, public SessionMediator {
 public:
     using TransactionPtr = vorn::RefCountedGuardedPtr<vorncom::EcuTransaction>;
     // A completion slot of the mediator (code, transaction).
@@ -130,7 +131,7 @@ public:
     void setModified(bool modified);
     double fastestMeasurementRate() const { return m_fastestMeasurementRate; }
     // Kept inline: the window-free session reaches the messages through it.
-    StatusMessageModel& statusMessages() { return *m_statusMessages; }
+    StatusMessageModel& statusMessages() override { return *m_statusMessages; }
     const CommsErrorThrottle& commsErrorThrottle() const { return m_throttle; }
 
 protected:

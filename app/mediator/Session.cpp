@@ -1,7 +1,6 @@
 #include "app/mediator/Session.h"
 
 #include "app/core/base/StatusMessages.h"
-#include "app/mediator/EcuMediator.h"
 #include "app/mediator/SessionReports.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
@@ -115,7 +114,7 @@ void setSessionErrorReporter(SessionErrorReporter reporter) { errorReporter() = 
 
 // ---- construction ------------------------------------------------------------------------------
 
-Session::Session(vorncom::Ecu* ecu, EcuMediator* mediator, uint32_t flags)
+Session::Session(vorncom::Ecu* ecu, SessionMediator* mediator, uint32_t flags)
     : m_ecu(ecu), m_mediator(mediator), m_flags(flags) {
     m_unitsModel = std::make_shared<vorn::units::UnitSystem>();
     m_connections.emplace_back(m_unitsModel->changed->connect(this, &Session::onUnitsChanged));
@@ -209,11 +208,7 @@ void Session::setLastWorkingLayout(const vorn::String& path) {
     settings->setValue(key, vorn::Variant(path));
 }
 
-// The mediator's type information lives in the library of its windows,
-// above this one; the undefined-behaviour sanitizer's type check of the call
-// would make every program of this library link that one. The accessor is
-// inline and needs nothing of it.
-__attribute__((no_sanitize("vptr"))) void Session::postStatusMessage(const vorn::String& text) {
+void Session::postStatusMessage(const vorn::String& text) {
     // Level 2: a warning.
     if (m_mediator) m_mediator->statusMessages().addMessage(text, 2);
 }

@@ -43,13 +43,15 @@ public:
     static constexpr uint32_t kPrivate = 0x01;  // no views catalogue, no views archived
 
     // ecu and mediator are not owned; either may be null.
-    Session(vorncom::Ecu* ecu, EcuMediator* mediator, uint32_t flags);
+    Session(vorncom::Ecu* ecu, SessionMediator* mediator, uint32_t flags);
     ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     vorncom::Ecu* ecu() const { return m_ecu; }
-    EcuMediator* mediator() const { return m_mediator; }
+    // The ECU session mediator; null in a private session (defined with the
+    // mediator, whose library every user of it links).
+    EcuMediator* mediator() const;
     // Null when no factory was registered, and in a private session.
     SessionViewsCatalogue* viewItemModel() const { return m_viewItemModel.get(); }
     // The session's unit system, which the definition's unit selection
@@ -112,7 +114,7 @@ private:
     void reloadUnitPreferences();
 
     vorncom::Ecu* m_ecu;
-    EcuMediator* m_mediator;
+    SessionMediator* m_mediator;
     std::unique_ptr<SessionViewsCatalogue> m_viewItemModel;
     std::shared_ptr<vorn::units::UnitSystem> m_unitsModel;
     std::unique_ptr<SessionUnitPreferences> m_unitPreferences;

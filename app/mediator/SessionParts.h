@@ -15,11 +15,22 @@
 #include <memory>
 
 class Session;
+class StatusMessageModel;
 
 namespace vorncom {
 class Ecu;
 class Vyn;
 }  // namespace vorncom
+
+// What a session asks of its mediator. The ECU session mediator implements
+// it; the session holds it by this window-free interface.
+class SessionMediator {
+public:
+    virtual StatusMessageModel& statusMessages() = 0;
+
+protected:
+    ~SessionMediator() = default;
+};
 
 // The catalogue model of the session's views. A private session has none.
 class SessionViewsCatalogue {

@@ -5,6 +5,7 @@
 // fault through the real comms engine against the simulated ECU.
 
 #include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
@@ -229,6 +230,17 @@ TEST_F(EcuMediatorTest, HandsOutRequestIdsFromOne) {
     EXPECT_EQ(ids, (std::vector<uint64_t>{1, 2, 3, 4}));
     EcuMediator other(nullptr);
     EXPECT_EQ(other.nextRequestId(), 1u) << "each mediator counts for itself";
+}
+
+// The main session reaches the mediator and its status messages.
+TEST_F(EcuMediatorTest, AMainSessionOverTheMediatorPostsItsWarningsThere) {
+    Session session(mediator->calibration(), &*mediator, 0);
+    EXPECT_EQ(session.mediator(), &*mediator);
+    EXPECT_EQ(session.ecu(), mediator->calibration());
+    session.postStatusMessage(vorn::String("Working layout missing"));
+    ASSERT_NE(mediator->statusMessages().lastMessage(), nullptr);
+    EXPECT_EQ(mediator->statusMessages().lastMessage()->level, 2);
+    EXPECT_EQ(Session(nullptr, nullptr, Session::kPrivate).mediator(), nullptr);
 }
 
 // ---- running transactions ----

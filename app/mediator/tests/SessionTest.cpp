@@ -1,5 +1,7 @@
 #include "app/mediator/Session.h"
 
+#include "app/core/base/StatusMessages.h"
+
 #include "app/mediator/SessionParts.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
@@ -324,8 +326,26 @@ TEST_F(SessionTest, PrivateSessionHasNoViewsAndArchivesOnlyTheModelElement) {
     EXPECT_EQ(utf8(written(main)), header + "<layout><models_ex/><views/></layout>");
     EXPECT_EQ(utf8(written(own)), header + "<layout><models_ex/></layout>");
 
-    EXPECT_EQ(own.mediator(), nullptr);
     own.postStatusMessage(String(L"not shown anywhere"));
+}
+
+// The mediator's status messages take a session's warnings; a session
+// without a mediator drops them.
+TEST_F(SessionTest, PostedMessagesBecomeWarningsAmongTheMediatorsStatusMessages) {
+    struct Mediator : SessionMediator {
+        StatusMessageModel& statusMessages() override { return *model; }
+        std::unique_ptr<StatusMessageModel> model = createStatusMessageModel();
+    } mediator;
+    Ecu ecu;
+    Session main(&ecu, &mediator, 0);
+    main.postStatusMessage(String(L"Layout file not found"));
+    const StatusMessage* last = mediator.model->lastMessage();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(utf8(last->text), "Layout file not found");
+    EXPECT_EQ(last->level, 2);
+    Session detached(&ecu, nullptr, 0);
+    detached.postStatusMessage(String(L"dropped"));
+    EXPECT_EQ(utf8(mediator.model->lastMessage()->text), "Layout file not found");
 }
 
 TEST_F(SessionTest, ReadingTakesTheModelElementTheLayoutHas) {
