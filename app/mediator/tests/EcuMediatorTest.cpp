@@ -29,6 +29,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/services/capture/CaptureLogger.h"
+#include "framework/testsupport/ModelTexts.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -153,14 +154,7 @@ using HeldPtr = vorn::RefCountedGuardedPtr<HeldTxn>;
 
 HeldPtr held(const char* name) { return HeldPtr(new HeldTxn(name)); }
 
-std::vector<std::string> statusRows(StatusMessageModel& messages) {
-    vorn::Model& model = messages.model();
-    std::vector<std::string> out;
-    const int count = model.rowCount(vorn::rootIndex());
-    for (int row = 0; row < count; ++row)
-        out.push_back(model.text(model.index(row, 0, vorn::rootIndex()), vorn::DisplayRole).utf8_string());
-    return out;
-}
+std::vector<std::string> statusRows(StatusMessageModel& messages) { return vorn::testing_support::columnTexts(messages.model()); }
 
 std::vector<EcuTransaction*> listed(const EcuMediator& mediator) {
     std::vector<EcuTransaction*> out;

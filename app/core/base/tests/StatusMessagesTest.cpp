@@ -13,6 +13,7 @@
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/services/capture/CaptureFile.h"
 #include "framework/services/capture/CaptureLogger.h"
+#include "framework/testsupport/ModelTexts.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -37,14 +38,7 @@ using vorn::testing_support::TempFolder;
 namespace fs = std::filesystem;
 
 // The texts the grids show, in row order.
-std::vector<std::string> rows(StatusMessageModel& messages) {
-    vorn::Model& model = messages.model();
-    std::vector<std::string> out;
-    const int count = model.rowCount(vorn::rootIndex());
-    for (int row = 0; row < count; ++row)
-        out.push_back(model.text(model.index(row, 0, vorn::rootIndex()), vorn::DisplayRole).utf8_string());
-    return out;
-}
+std::vector<std::string> rows(StatusMessageModel& messages) { return vorn::testing_support::columnTexts(messages.model()); }
 
 class LinePolicy : public vorn::logging::LoggerPolicy {
 public:
