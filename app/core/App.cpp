@@ -60,8 +60,6 @@ bool g_helpGenRun = false;
 bool g_comAutomationMode = false;
 bool g_exceptionInMainLoop = false;
 
-void flushLog() { logging::flush(); }
-
 void writeError(const char* text) {
     std::fputs(text, stderr);
     std::fputs("\n", stderr);
@@ -111,7 +109,6 @@ AppMainFrameContext App::mainFrameContext() {
 }
 
 bool App::OnInit() {
-    crashreporter::setFlushHook(&flushLog);
     if (!checkCrashReporterVersion()) {
         appErrorBox(tr("The version of CrashRpt.dll is invalid.\n"), String(), {gui::wx::TaskDialogButton{}});
         return false;
@@ -257,8 +254,7 @@ std::optional<int> App::runWithoutToolkit(int argc, char** argv) {
         writeError("The toolkit could not be initialised");
         return 255;
     }
-    crashreporter::setFlushHook(&flushLog);
-    crashreporter::install();
+    installCrashReporter();
     initAppFolder();
     try {
         setUpLogging([] { vorn::gui::wx::App::logSystemInfo(String(displayName()), versionText()); });
