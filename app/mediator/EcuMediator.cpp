@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -87,19 +88,24 @@ EcuMediator::EcuMediator(IEcuMediatorHost* host) : m_host(host) {
         ecu.logMapChanged.connect([this](vorncom::LogMap*, int, int) { setModified(true); }, this));
 
     // The installer's threads log too; the messages belong to the GUI thread.
-    m_installConnection = vorncom::EcuInstallHandler::instance().logged.connect(
-        [this](const String& text, logging::Level level) {
-            if (wxThread::IsMain()) {
-                onInstallMessage(text, int(level));
-                return;
-            }
-            vorn::postDelegate(
-                [self = vorn::GuardedPtr<EcuMediator>(this)](const String& t, int l) {
-                    if (EcuMediator* m = self.get()) m->onInstallMessage(t, l);
-                },
-                text, int(level));
-        },
-        this);
+    // Without an installation handler (start-up showed why) there are none.
+    try {
+        m_installConnection = vorncom::EcuInstallHandler::instance().logged.connect(
+            [this](const String& text, logging::Level level) {
+                if (wxThread::IsMain()) {
+                    onInstallMessage(text, int(level));
+                    return;
+                }
+                vorn::postDelegate(
+                    [self = vorn::GuardedPtr<EcuMediator>(this)](const String& t, int l) {
+                        if (EcuMediator* m = self.get()) m->onInstallMessage(t, l);
+                    },
+                    text, int(level));
+            },
+            this);
+    } catch (const std::exception& e) {
+        logging::warning(String("EcuMediator: no definition installer messages: ") + String(e.what()));
+    }
 
     m_statusMessages = createStatusMessageModel();
 }
