@@ -30,10 +30,14 @@ public:
             if (entry.first == value) return entry.second;
         return String();
     }
-    // The default value for an unknown text.
+    // The default value for an unknown text. Case is ignored: stored
+    // settings written by hand keep their value.
     E parse(const String& text) const {
         for (const auto& entry : m_entries)
             if (entry.second == text) return entry.first;
+        const String lowered = toLower(text);
+        for (const auto& entry : m_entries)
+            if (toLower(entry.second) == lowered) return entry.first;
         return m_default;
     }
     // Translated texts with their values, in the order of the untranslated texts.

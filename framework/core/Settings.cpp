@@ -241,13 +241,22 @@ void Settings::loadFromFile(const String& path) {
 
 void Settings::serialize(Archive& archive) {
     ArchiveElement root(archive, L"settings");
+    if (!archive.isLoading() || root) {
+        serializeValues(archive);
+        return;
+    }
+    m_values.clear();
+    m_changes.clear();
+}
+
+void Settings::serializeValues(Archive& archive) {
     if (!archive.isLoading()) {
         String text = valuesToJson(m_values);
         Archive::serializeNamed(archive, L"kvp", text);
         return;
     }
     String text;
-    if (root) Archive::serializeNamed(archive, L"kvp", text);
+    Archive::serializeNamed(archive, L"kvp", text);
     m_values.clear();
     m_changes.clear();
     bool ok = false;

@@ -125,8 +125,16 @@ public:
     // that file exists.
     RecentFiles& recentFiles(const String& name, const String& path);
 
-private:
+protected:
+    // For stores with a file layout of their own: the first change of a
+    // burst queues the deferred save; the flag alone, without queueing.
     void markModified();
+    void setModified(bool on) { m_modified = on; }
+    // The "kvp" element: the value map as one JSON object. Reading replaces
+    // the map (empty unless the text is an object) and forgets the changes.
+    void serializeValues(Archive& archive);
+
+private:
     void onAutoSave();
 
     String m_filePath;

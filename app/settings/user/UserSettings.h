@@ -251,6 +251,7 @@ private:
     std::unique_ptr<vorn::ColourSettings> m_colours;
     std::unique_ptr<vorn::GradientSettings> m_gradients;
     int m_uiFps = 24;
+    bool m_deferLoadSave = false;
     // A password whose bytes could not be deciphered is kept as it was read,
     // so that a save does not lose it.
     std::vector<uint8_t> m_unreadablePassword;
