@@ -65,6 +65,12 @@ const CanRateCode& nearestCanRate(std::span<const CanRateCode> table, uint64_t w
     return table.back();
 }
 
+const CanRateCode* canRateOfCode(std::span<const CanRateCode> table, int32_t code) {
+    for (const CanRateCode& row : table)
+        if (row.code == code) return &row;
+    return nullptr;
+}
+
 CanBitRates nearestTableRates(std::span<const CanRateCode> table, const CanBitRates& wanted) {
     const uint64_t rate = nearestCanRate(table, wanted.nominal).rate;
     return {rate, rate};

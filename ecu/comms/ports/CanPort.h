@@ -84,6 +84,8 @@ std::span<const CanRateCode> zeravidRateTable();
 // The table row nearest to wanted: an exact match, else the nearer of its
 // two neighbours (the lower on a tie), clamped to the table's ends.
 const CanRateCode& nearestCanRate(std::span<const CanRateCode> table, uint64_t wanted);
+// The row of a code, or null when the table has none.
+const CanRateCode* canRateOfCode(std::span<const CanRateCode> table, int32_t code);
 
 class CanPort : public MonitoredPort {
 public:
