@@ -303,6 +303,15 @@ void ColourGroupCustomBase::append(ColourSourceCustomBase* entry) {
     m_entries.emplace_back(entry);
 }
 
+bool ColourGroupCustomBase::removeEntry(ColourSourceCustomBase* entry) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->get() != entry) continue;
+        m_entries.erase(it);
+        return true;
+    }
+    return false;
+}
+
 ColourSourcePreference* ColourGroupPreferences::findFollowing(IColourSource* source) const {
     for (int i = 0; i < count(); ++i)
         if (customEntry(i)->source() == source) return static_cast<ColourSourcePreference*>(customEntry(i));

@@ -74,6 +74,8 @@ public:
 protected:
     // Takes ownership; a null entry throws "Null pointer in 'push_back()'".
     void append(ColourSourceCustomBase* entry);
+    // Destroys the entry; false when it is not in the group.
+    bool removeEntry(ColourSourceCustomBase* entry);
     ColourSourceCustomBase* customEntry(int index) const { return m_entries[std::size_t(index)].get(); }
 
 private:
@@ -84,6 +86,9 @@ class ColourGroupPreferences final : public ColourGroupCustomBase {
 public:
     ColourGroupPreferences() : ColourGroupCustomBase(String(L"Preferences")) {}
     void add(ColourSourcePreference* entry) { append(entry); }
+    // For tables that go before the process ends: their names resolve to
+    // nothing again, or to a table registered after them.
+    bool remove(ColourSourcePreference* entry) { return removeEntry(entry); }
     // The first entry whose source() is exactly source, else null.
     ColourSourcePreference* findFollowing(IColourSource* source) const;
 };

@@ -277,6 +277,15 @@ void GradientGroupCustomBase::add(GradientSourceCustomBase* entry) {
     m_entries.emplace_back(entry);
 }
 
+bool GradientGroupCustomBase::remove(GradientSourceCustomBase* entry) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->get() != entry) continue;
+        m_entries.erase(it);
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 struct GradientRegistry {

@@ -200,6 +200,8 @@ public:
     IGradientSource* entry(int index) const override { return m_entries[std::size_t(index)].get(); }
     // Takes ownership; a null entry throws "Null pointer in 'push_back()'".
     void add(GradientSourceCustomBase* entry);
+    // Destroys the entry; false when it is not in the group.
+    bool remove(GradientSourceCustomBase* entry);
 
 private:
     std::vector<std::unique_ptr<GradientSourceCustomBase>> m_entries;

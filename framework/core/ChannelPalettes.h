@@ -1,0 +1,27 @@
+#pragma once
+// The two default channel palettes of graphs and charts, 30 colours each
+// (0xRRGGBB): one for the dark theme, one for the light. The preference
+// colours and the log views take their defaults from the same lists.
+
+#include <array>
+#include <cstdint>
+
+namespace vorn {
+
+inline constexpr std::array<uint32_t, 30> kDarkChannelPalette = {
+    0x33BBEE, 0xEE7733, 0x009988, 0xEE3377, 0xBBCC33, 0xEEDD88, 0xBBBBBB, 0x0077BB, 0xAA4499, 0x77AADD,
+    0x99DDFF, 0xEE8866, 0x44BB99, 0xFFAABB, 0xAAAA00, 0xEEEEBB, 0xDDDDDD, 0xCCEEFF, 0xBBCCEE, 0xCCDDAA,
+    0x88CCEE, 0xCC3311, 0x117733, 0xFFCCCC, 0x999933, 0xDDCC77, 0xCC6677, 0x6699CC, 0x882255, 0x44AA99,
+};
+
+inline constexpr std::array<uint32_t, 30> kLightChannelPalette = {
+    0x3366CC, 0x999933, 0x99CCFF, 0x666699, 0xCC9933, 0x006666, 0x3399FF, 0x993300, 0xCCCC99, 0x666666,
+    0xFFCC66, 0x6699CC, 0x663366, 0x9999CC, 0xCCCCCC, 0x669999, 0xCCCC66, 0xCC6600, 0x9999FF, 0x0066CC,
+    0x99CCCC, 0x999999, 0xFFCC00, 0x009999, 0x99CC33, 0xFF9900, 0x999966, 0x66CCCC, 0x339966, 0xCCCC33,
+};
+
+inline constexpr const std::array<uint32_t, 30>& channelPalette(bool dark) {
+    return dark ? kDarkChannelPalette : kLightChannelPalette;
+}
+
+}  // namespace vorn
