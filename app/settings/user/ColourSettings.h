@@ -81,6 +81,7 @@ public:
 private:
     class Quiet;
     void build();
+    void resetEntries();
     void broadcast();
     IColourSource* preference(const String& name) const;
 

@@ -22,7 +22,9 @@ class GradientSettings : public IGradientObserver, public ItemSettingsBase<Gradi
 public:
     static constexpr int kCount = 12;
 
-    GradientSettings();
+    // The same defaults hold in both themes; the flag keeps the colour
+    // table's shape.
+    explicit GradientSettings(bool dark = false);
     ~GradientSettings() override;
 
     // The store's settings-changed broadcast (see ColourSettings).
