@@ -6,6 +6,7 @@
 #include "app/core/base/ModuleLog.h"
 #include "app/core/base/StartUpServices.h"
 #include "app/core/base/TemporaryFiles.h"
+#include "app/settings/user/AppSettings.h"
 #include "app/core/base/LogFiles.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StartUpSplash.h"
@@ -24,6 +25,7 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ToolTip.h"
+#include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/AppUpdater.h"
 #include "framework/gui/shell/SplashFrame.h"
@@ -90,7 +92,6 @@ App::~App() {
     if (g_instance == this) g_instance = nullptr;
     m_updater.reset();
     vorn::gui::wx::setAppSettings(nullptr);
-    m_settings.reset();
 }
 
 App* App::instance() { return g_instance; }
@@ -351,13 +352,33 @@ bool App::packEcuDefinition(const String& source, const String& destination) {
     return false;
 }
 
+namespace {
+
+void applyDarkTheme(bool dark) {
+    if (App* app = App::instance()) app->setColourThemeMode(dark ? App::DarkColourTheme : App::NoColourTheme);
+    // Before the first window: what the setting says is what they show.
+    vorn::gui::wx::applyDarkThemeColours();
+}
+
+void broadcastSettingsChanged() {
+    if (wxTheApp && wxTheApp->GetTopWindow()) vorn::gui::wx::SettingsChangedEvent::broadcast(wxTheApp->GetTopWindow());
+}
+
+void freezeMainWindow(bool freeze) {
+    AppMainFrame* frame = AppMainFrame::instance();
+    if (!frame) return;
+    if (freeze)
+        frame->Freeze();
+    else if (frame->IsFrozen())
+        frame->Thaw();
+}
+
+}  // namespace
+
 void App::applyColourTheme() {
     try {
-        Settings theme(appDataPath(String("theme.xml")));
-        const bool dark = theme.value(String("theme/dark"), Variant(true)).toBool();
-        setColourThemeMode(dark ? DarkColourTheme : NoColourTheme);
-        // Before the first window: what the setting says is what they show.
-        vorn::gui::wx::applyDarkThemeColours();
+        Settings theme(themeSettingsPath());
+        applyThemeSetting(theme, &applyDarkTheme);
         theme.saveIfModified();
     } catch (const std::runtime_error& e) {
         logging::warning(String("Theme settings: ") + String(e.what()));
@@ -365,14 +386,28 @@ void App::applyColourTheme() {
 }
 
 void App::loadUserSettings() {
+    // The hooks first: the colour tables take the theme's defaults when the
+    // store is built.
+    UserSettingsHooks hooks;
+    hooks.broadcast = &broadcastSettingsChanged;
+    hooks.isDarkTheme = &vorn::gui::wx::App::isDarkTheme;
+    hooks.freezeMainWindow = &freezeMainWindow;
+    hooks.animationRate = &vorn::gui::wx::AnimTimer::defaultFramesPerSecond;
+    hooks.setAnimationRate = &vorn::gui::wx::AnimTimer::setDefaultFramesPerSecond;
+    setUserSettingsHooks(hooks);
+    UserSettings& user = ::appSettings().user;
+    vorn::gui::wx::setAppSettings(&user);
+    vorn::gui::wx::installSettingsServices();
     try {
-        m_settings = std::make_unique<Settings>(Settings::defaultPath());
+        user.load();
     } catch (const std::runtime_error& e) {
         logging::warning(String("User settings: ") + String(e.what()));
-        m_settings = std::make_unique<Settings>();
     }
-    vorn::gui::wx::setAppSettings(m_settings.get());
-    vorn::gui::wx::installSettingsServices();
+    try {
+        user.ensureUserFolders();
+    } catch (const std::runtime_error& e) {
+        logging::warning(String("User folders: ") + String(e.what()));
+    }
 }
 
 void App::createMainFrame() {
@@ -454,7 +489,7 @@ void App::closeSplash() {
 }
 
 ISettings& App::settingsStore() {
-    if (m_settings) return *m_settings;
+    if (vorn::gui::wx::appSettingsObject()) return ::appSettings().user;
     return vorn::gui::wx::App::settingsStore();
 }
 

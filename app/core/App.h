@@ -99,7 +99,6 @@ private:
     vorn::platform::NamedMutex m_instanceMutex;
     bool m_interactive = true;
     bool m_layoutTest = false;
-    std::unique_ptr<vorn::Settings> m_settings;
     vorn::GuardedPtr<vorn::gui::wx::SplashFrame> m_splash;
     std::unique_ptr<vorn::gui::wx::AppUpdater> m_updater;
     std::exception_ptr m_mainLoopException;

@@ -808,3 +808,21 @@ TEST_F(ProgramRunTest, ClosingOneOfTwoInstancesLeavesTheOthersTemporaryFiles) {
     EXPECT_FALSE(fs::exists(folderOf(second)));
     unsetenv("XDG_RUNTIME_DIR");
 }
+
+// A first start makes the user's documents tree and writes the settings file
+// in the store's own form.
+TEST_F(ProgramRunTest, AFirstStartMakesTheDocumentsTreeAndKeepsItsFolders) {
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1));
+    m_x.sendDeleteMessage(m_x.mainWindows().front());
+    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    const fs::path documents = m_home.path() / "Documents" / "Zol" / "Calvix";
+    for (const char* folder : {"Calibrations", "Aspects", "Layouts", "Telemetry setups", "Wizards", "Working Layouts",
+                               "Logging Setups", "Logs"})
+        EXPECT_TRUE(fs::is_directory(documents / folder)) << folder;
+    const std::string settings = m_home.get("config/Zol/Calvix/user_settings.xml");
+    EXPECT_NE(settings.find("<user_settings>"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("<last_cal path=\"" + (documents / "Calibrations").string() + "\""), std::string::npos)
+        << settings;
+}

@@ -154,6 +154,38 @@ void UserSettings::saveToFile(const String& path) {
     }
 }
 
+uint32_t UserSettings::stateColour(int code) const { return colours().stateColour(code); }
+uint32_t UserSettings::stateTextColour(int code) const { return colours().stateTextColour(code); }
+
+void UserSettings::serializeTables(Archive& archive) {
+    {
+        ArchiveElement colours(archive, L"colours");
+        if (colours) m_colours->serialize(archive);
+    }
+    ArchiveElement gradients(archive, L"gradients");
+    if (gradients) m_gradients->serialize(archive);
+}
+
+void UserSettings::serializeColourScheme(Archive& archive) {
+    ArchiveElement root(archive, L"user_colours");
+    if (root) serializeTables(archive);
+}
+
+void UserSettings::saveColourScheme(const String& path) {
+    vorn::ArchiveXml archive(path, Archive::Save);
+    archive.setPrettyPrint(true);
+    serializeColourScheme(archive);
+    archive.finish();
+}
+
+void UserSettings::loadColourScheme(const String& path) {
+    {
+        vorn::ArchiveXml archive(path, Archive::Load);
+        serializeColourScheme(archive);
+    }
+    broadcastChange();
+}
+
 void UserSettings::serialize(Archive& archive) {
     const bool loading = archive.isLoading();
     {
@@ -163,14 +195,7 @@ void UserSettings::serialize(Archive& archive) {
             serializeValues(archive);
             serializeFrame(archive);
             serializeOptions(archive);
-            {
-                ArchiveElement colours(archive, L"colours");
-                if (colours) m_colours->serialize(archive);
-            }
-            {
-                ArchiveElement gradients(archive, L"gradients");
-                if (gradients) m_gradients->serialize(archive);
-            }
+            serializeTables(archive);
             serializeFolders(archive);
             serializeScript(archive);
             if (loading) vorn::migrateLegacyPortSettings(archive, *this);

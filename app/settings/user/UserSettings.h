@@ -124,6 +124,16 @@ public:
     const vorn::ColourSettings& colours() const { return *m_colours; }
     const vorn::GradientSettings& gradients() const { return *m_gradients; }
 
+    // The cell-state background and text colours of a state code.
+    uint32_t stateColour(int code) const;
+    uint32_t stateTextColour(int code) const;
+    // A colour scheme file: root "user_colours" holding the colour and the
+    // gradient tables. Loading ends with the settings-changed broadcast;
+    // an unreadable file throws the archive's exception.
+    void saveColourScheme(const vorn::String& path);
+    void loadColourScheme(const vorn::String& path);
+    void serializeColourScheme(vorn::Archive& archive);
+
     // The settings-changed broadcast, unless an archive pass of the store is
     // running.
     static void broadcastChange();
@@ -236,6 +246,8 @@ public:
     int uiFramesPerSecond() const;
 
 private:
+    // The elements "colours" and "gradients" with their tables.
+    void serializeTables(vorn::Archive& archive);
     void serializeFrame(vorn::Archive& archive);
     void serializeOptions(vorn::Archive& archive);
     void serializePassword(vorn::Archive& archive);

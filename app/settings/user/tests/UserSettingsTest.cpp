@@ -1,4 +1,5 @@
 #include "app/settings/user/UserSettings.h"
+#include "app/settings/user/ColourSettings.h"
 
 #include "app/settings/user/tests/UserSettingsFixture.h"
 #include "framework/core/Archive.h"
@@ -399,4 +400,34 @@ TEST_F(UserSettingsTest, AFileThatCannotBeWrittenLeavesTheStoreModified) {
 }
 
 }  // namespace
+}  // namespace user_settings_test
+
+namespace user_settings_test {
+
+// A colour scheme carries the colour and gradient tables alone; loading one
+// replaces the colours and tells the windows once.
+TEST_F(UserSettingsTest, AColourSchemeRoundTripsItsColoursAndBroadcastsOnLoad) {
+    const String scheme(m_home.file("dusk.ZolColours").c_str());
+    {
+        UserSettings store(false);
+        store.colours().colour(L"BaseBackground").setColour(vorn::ColourRgba{10, 20, 30, 255});
+        store.setValue(String("not/in/a/scheme"), Variant(true));
+        store.saveColourScheme(scheme);
+    }
+    const std::string text = read(scheme);
+    EXPECT_NE(text.find("<user_colours>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<colours>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<gradients"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not/in/a/scheme"), std::string::npos) << text;
+
+    UserSettings store(false);
+    g_broadcasts = 0;
+    store.loadColourScheme(scheme);
+    EXPECT_EQ(store.colours().colour(L"BaseBackground").value(), (vorn::ColourRgba{10, 20, 30, 255}));
+    EXPECT_GE(g_broadcasts, 1);
+    EXPECT_EQ(store.stateColour(33), store.colours().stateColour(1)) << "codes count modulo 32";
+    write(String(m_home.file("broken.ZolColours").c_str()), "<user_colours><colours>");
+    EXPECT_THROW(store.loadColourScheme(String(m_home.file("broken.ZolColours").c_str())), vorn::Exception);
+}
+
 }  // namespace user_settings_test
