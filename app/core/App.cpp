@@ -385,9 +385,7 @@ void App::applyColourTheme() {
     }
 }
 
-void App::loadUserSettings() {
-    // The hooks first: the colour tables take the theme's defaults when the
-    // store is built.
+void App::installUserSettingsHooks() {
     UserSettingsHooks hooks;
     hooks.broadcast = &broadcastSettingsChanged;
     hooks.isDarkTheme = &vorn::gui::wx::App::isDarkTheme;
@@ -395,6 +393,12 @@ void App::loadUserSettings() {
     hooks.animationRate = &vorn::gui::wx::AnimTimer::defaultFramesPerSecond;
     hooks.setAnimationRate = &vorn::gui::wx::AnimTimer::setDefaultFramesPerSecond;
     setUserSettingsHooks(hooks);
+}
+
+void App::loadUserSettings() {
+    // The hooks first: the colour tables take the theme's defaults when the
+    // store is built.
+    installUserSettingsHooks();
     UserSettings& user = ::appSettings().user;
     vorn::gui::wx::setAppSettings(&user);
     vorn::gui::wx::installSettingsServices();

@@ -86,6 +86,10 @@ public:
     static void registerImageHandlers();
     // "visitor1.ttf" and "wendy.ttf" from the program's "fonts" folder.
     static void registerPrivateFonts();
+    // What the user settings store takes from the GUI: the settings-changed
+    // broadcast to the top window's tree, the dark flag, the main window's
+    // freeze and the animation rate.
+    static void installUserSettingsHooks();
 
 private:
     // The start-up steps after the log exists; false ends the start.

@@ -1,5 +1,6 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/settings/user/AppSettings.h"
 
 #include "framework/core/Settings.h"
 #include "framework/gui/shell/App.h"
@@ -15,6 +16,7 @@
 #include <wx/filefn.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -153,6 +155,41 @@ TEST(MainLoopException, AnExceptionOfAnotherKindLeavesTheEventLoop) {
     EXPECT_THROW(runLoopFor(std::chrono::milliseconds(200)), int);
     frame->Destroy();
     runLoopFor(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+namespace {
+
+// Reading the user settings tells every window of the top window's tree,
+// the deepest included, once at the end of the read.
+TEST(UserSettingsStartUp, AReadTellsAWindowThreeLevelsDeepOnce) {
+    TempFolder home;
+    vorn::testing_support::ScopedEnvironment env;
+    env.set("HOME", home.str());
+    env.set("XDG_CONFIG_HOME", home.file("config"));
+    env.set("XDG_DATA_HOME", home.file("data"));
+    App::installUserSettingsHooks();
+    auto* top = new wxFrame(nullptr, wxID_ANY, "top");
+    auto* outer = new wxPanel(top);
+    auto* inner = new wxPanel(outer);
+    auto* deepest = new wxWindow(inner, wxID_ANY);
+    int told = 0;
+    deepest->Bind(vorn::gui::wx::VORN_EVT_SETTINGS_CHANGED, [&](vorn::gui::wx::SettingsChangedEvent&) { ++told; });
+    wxWindow* previousTop = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(top);
+    home.put("user_settings.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<user_settings>"
+                                  "<options safety_warning=\"0\" enable_grid_trails=\"1\"/>"
+                                  "<folders><last_cal path=\"/cal\"/><last_tabs path=\"/tabs\"/></folders>"
+                                  "</user_settings>\n");
+    UserSettings& user = ::appSettings().user;
+    user.loadFromFile(String(home.file("user_settings.xml").c_str()));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(user.safetyWarning);
+    wxTheApp->SetTopWindow(previousTop);
+    top->Destroy();
+    runLoopFor(std::chrono::milliseconds(20));
+    setUserSettingsHooks(UserSettingsHooks());
 }
 
 }  // namespace
