@@ -10,8 +10,11 @@
 
 namespace vorn {
 
+enum class EnumNameMatch { Exact, IgnoreCase };
+
 template <class E>
-void archiveEnumByName(Archive& archive, E& value, const EnumTable<E>& table = EnumRegistry<E>::instance()) {
+void archiveEnumByName(Archive& archive, E& value, const EnumTable<E>& table = EnumRegistry<E>::instance(),
+                       EnumNameMatch match = EnumNameMatch::Exact) {
     if (archive.isBinary()) {
         int32_t number = static_cast<int32_t>(value);
         Archive::transferValue(archive, number);
@@ -21,7 +24,7 @@ void archiveEnumByName(Archive& archive, E& value, const EnumTable<E>& table = E
     if (archive.isLoading()) {
         String name;
         archive.readString(name);
-        value = table.parse(name);
+        value = match == EnumNameMatch::IgnoreCase ? table.parseIgnoringCase(name) : table.parse(name);
     } else {
         // An unknown value is written as the empty name, which reads back as
         // the default.

@@ -30,9 +30,14 @@ public:
             if (entry.first == value) return entry.second;
         return String();
     }
-    // The default value for an unknown text. Case is ignored: stored
-    // settings written by hand keep their value.
+    // The default value for an unknown text.
     E parse(const String& text) const {
+        for (const auto& entry : m_entries)
+            if (entry.second == text) return entry.first;
+        return m_default;
+    }
+    // The same, a name in another case matching too (the exact name first).
+    E parseIgnoringCase(const String& text) const {
         for (const auto& entry : m_entries)
             if (entry.second == text) return entry.first;
         const String lowered = toLower(text);

@@ -53,7 +53,8 @@ constexpr unsigned kStoreMaxAutoHideFrames = 64;
 template <class E>
 void enumAttribute(Archive& archive, const wchar_t* name, E& value) {
     vorn::ArchiveAttribute attribute(archive, String(name));
-    if (attribute) vorn::archiveEnumByName(archive, value);
+    // Names in the user's file match in any case.
+    if (attribute) vorn::archiveEnumByName(archive, value, vorn::EnumRegistry<E>::instance(), vorn::EnumNameMatch::IgnoreCase);
 }
 
 void sizeElement(Archive& archive, int32_t& width, int32_t& height) {
