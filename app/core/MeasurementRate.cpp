@@ -1,5 +1,7 @@
 #include "app/core/MeasurementRate.h"
 
+#include "app/settings/user/PortSettings.h"
+
 #include "app/core/base/AppConstants.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
@@ -20,7 +22,7 @@ using vorn::String;
 using vorn::tr;
 namespace gw = vorn::gui::wx;
 
-const char* const MeasurementRateDialog::kSettingKey = "port/fastest_measurement_rate";
+const wchar_t* const MeasurementRateDialog::kSettingKey = vorn::port_keys::kFastestMeasurementRate.name;
 
 MeasurementRateDialog::MeasurementRateDialog(wxWindow* button)
     : gw::Dialog(button, String(tr("%0: Measurement Rate")).arg(vorn::appDisplayName())) {
@@ -61,7 +63,7 @@ double MeasurementRateDialog::storedInterval() {
     vorn::Settings* settings = gw::appSettingsObject();
     if (!settings) return kDefaultInterval;
     bool ok = false;
-    const double value = settings->value(kSettingKey, vorn::Variant(kDefaultInterval)).toDouble(&ok);
+    const double value = settings->value(vorn::String(kSettingKey), vorn::Variant(kDefaultInterval)).toDouble(&ok);
     return ok && std::isfinite(value) ? value : kDefaultInterval;
 }
 
@@ -83,7 +85,7 @@ void MeasurementRateDialog::showValue(double intervalMs) {
 void MeasurementRateDialog::onValueChanged() {
     if (m_updating) return;
     const double interval = m_spin->doubleValue();
-    if (vorn::Settings* settings = gw::appSettingsObject()) settings->setValue(kSettingKey, vorn::Variant(interval));
+    if (vorn::Settings* settings = gw::appSettingsObject()) settings->setValue(vorn::String(kSettingKey), vorn::Variant(interval));
     m_rate->SetLabel(rateText(interval));
 }
 

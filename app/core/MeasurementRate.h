@@ -4,6 +4,7 @@
 // while it is open brings it forward. The dialog edits the fastest
 // measurement interval kept in the setting "port/fastest_measurement_rate".
 
+#include "app/settings/user/PortSettings.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 #include "framework/gui/chart/AxisTickGen.h"
@@ -20,8 +21,8 @@ class MeasurementRateDialog : public vorn::gui::wx::Dialog {
 public:
     static constexpr double kMinimumInterval = 1.0;
     static constexpr double kMaximumInterval = 100.0;
-    static constexpr double kDefaultInterval = 10.0;
-    static const char* const kSettingKey;
+    static constexpr double kDefaultInterval = vorn::port_keys::kFastestMeasurementRate.defaultValue;
+    static const wchar_t* const kSettingKey;
 
     explicit MeasurementRateDialog(wxWindow* button);
 

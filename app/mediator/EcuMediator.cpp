@@ -3,6 +3,7 @@
 #include "app/mediator/EcuMediatorHost.h"
 #include "app/mediator/EcuProgressDialog.h"
 #include "app/mediator/Session.h"
+#include "app/settings/user/PortSettings.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -48,14 +49,13 @@ String transactionText(const EcuTransaction* transaction) {
 // number, so a negative, non-finite or oversized value (a hand-edited
 // settings file) falls back to the default rather than convert undefinedly.
 double readFastestMeasurementRate() {
+    const vorn::PortRealKey& key = vorn::port_keys::kFastestMeasurementRate;
     vorn::Settings* settings = vorn::gui::wx::appSettingsObject();
-    if (!settings) return EcuMediator::kDefaultFastestMeasurementRate;
+    if (!settings) return key.defaultValue;
     bool ok = false;
-    const double value =
-        settings->value(EcuMediator::kFastestMeasurementRateKey, vorn::Variant(EcuMediator::kDefaultFastestMeasurementRate))
-            .toDouble(&ok);
+    const double value = settings->value(String(key.name), vorn::Variant(key.defaultValue)).toDouble(&ok);
     if (!ok || !std::isfinite(value) || value < 0 || value > double(std::numeric_limits<uint32_t>::max()))
-        return EcuMediator::kDefaultFastestMeasurementRate;
+        return key.defaultValue;
     return value;
 }
 

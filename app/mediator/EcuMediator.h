@@ -12,6 +12,7 @@
 #include "app/core/base/StatusMessages.h"
 #include "app/mediator/CommsErrorThrottle.h"
 #include "app/mediator/SessionParts.h"
+#include "app/settings/user/PortSettings.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "ecu/session/base/ChangeDetail.h"
 #include "framework/core/GuardedPtr.h"
@@ -41,9 +42,6 @@ public:
     using TransactionPtr = vorn::RefCountedGuardedPtr<vorncom::EcuTransaction>;
     // A completion slot of the mediator (code, transaction).
     using CompletionSlot = void (EcuMediator::*)(vorncom::EcuError, vorncom::EcuTransaction*);
-
-    static constexpr const char* kFastestMeasurementRateKey = "port/fastest_measurement_rate";
-    static constexpr double kDefaultFastestMeasurementRate = 10.0;
 
     // The host may be null (nothing is refreshed, dialogs go to the top
     // window); it must outlive the mediator.
@@ -159,7 +157,7 @@ private:
     uint32_t m_commsStatus = 0;
     std::unique_ptr<StatusMessageModel> m_statusMessages;
     CommsErrorThrottle m_throttle;
-    double m_fastestMeasurementRate = kDefaultFastestMeasurementRate;
+    double m_fastestMeasurementRate = vorn::port_keys::kFastestMeasurementRate.defaultValue;
     std::string m_lastCalDataHash;
     std::vector<vorn::SignalConnection> m_ecuConnections;
     vorn::SignalConnection m_installConnection;

@@ -5,6 +5,7 @@
 // fault through the real comms engine against the simulated ECU.
 
 #include "app/mediator/EcuMediator.h"
+#include "app/settings/user/PortSettings.h"
 #include "app/mediator/Session.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
@@ -197,7 +198,7 @@ TEST(EcuMediatorLife, SetsUpTheSessionFromTheSettingsAndLogsItsLife) {
                           Case{vorn::Variant(-4.0), 10.0, 10}, Case{vorn::Variant(String("fast")), 10.0, 10}}) {
         SCOPED_TRACE(c.stored ? vorn::toUtf8(c.stored->toString()) : std::string("no setting"));
         vorn::Settings settings;
-        if (c.stored) settings.setValue(String(EcuMediator::kFastestMeasurementRateKey), *c.stored);
+        if (c.stored) settings.setValue(String(vorn::port_keys::kFastestMeasurementRate.name), *c.stored);
         vorn::gui::wx::setAppSettings(&settings);
         log.clear();
         {
