@@ -15,11 +15,6 @@ const Uuid& ungroupedTabGroupId() {
     return id;
 }
 
-const EthernetEndpoint& defaultEthernetEndpoint() {
-    static const EthernetEndpoint endpoint{String("127.0.0.1"), 37373};
-    return endpoint;
-}
-
 namespace {
 [[maybe_unused]] const StartUpTexts& g_startUpTexts = startUpTexts();
 [[maybe_unused]] const Uuid& g_ungrouped = ungroupedTabGroupId();

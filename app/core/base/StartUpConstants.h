@@ -5,6 +5,7 @@
 // the default endpoint of the Ethernet port. Built once during static
 // initialisation and never changed.
 
+#include "ecu/comms/ports/EthernetEndpoint.h"
 #include "framework/core/String.h"
 #include "framework/services/system/Uuid.h"
 
@@ -41,10 +42,7 @@ const StartUpTexts& startUpTexts();
 const Uuid& ungroupedTabGroupId();
 
 // Where the Ethernet port connects unless the settings say otherwise.
-struct EthernetEndpoint {
-    String host;
-    uint16_t port;
-};
-const EthernetEndpoint& defaultEthernetEndpoint();
+using vorncom::comms::defaultEthernetEndpoint;
+using vorncom::comms::EthernetEndpoint;
 
 }  // namespace vorn

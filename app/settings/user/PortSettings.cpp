@@ -1,7 +1,7 @@
 #include "app/settings/user/PortSettings.h"
 
-#include "app/core/base/StartUpConstants.h"
 #include "ecu/comms/ports/CanPort.h"
+#include "ecu/comms/ports/EthernetEndpoint.h"
 #include "ecu/comms/ports/Port.h"
 #include "framework/core/Archive.h"
 #include "framework/core/CanId.h"
@@ -74,8 +74,8 @@ int portKindFromName(const String& name) {
 
 namespace port_keys {
 
-String defaultEthernetHost() { return defaultEthernetEndpoint().host; }
-uint32_t defaultEthernetPort() { return defaultEthernetEndpoint().port; }
+String defaultEthernetHost() { return vorncom::comms::defaultEthernetEndpoint().host; }
+uint32_t defaultEthernetPort() { return vorncom::comms::defaultEthernetEndpoint().port; }
 
 }  // namespace port_keys
 
@@ -166,7 +166,7 @@ uint32_t legacyCanBitrate(uint32_t rateCode) {
 // ---- the previous format --------------------------------------------------------
 
 LegacyPortSettings::LegacyPortSettings()
-    : ethernetHost(defaultEthernetEndpoint().host.utf8_string()), ethernetPort(defaultEthernetEndpoint().port) {}
+    : ethernetHost(vorncom::comms::defaultEthernetEndpoint().host.utf8_string()), ethernetPort(vorncom::comms::defaultEthernetEndpoint().port) {}
 
 void LegacyPortSettings::serialize(Archive& archive) {
     if (!archive.isLoading()) return;
