@@ -222,6 +222,12 @@ void EcuTransaction::finish(EcuError code) {
     }
     if ((m = mediator.get())) {
         m->transactionComplete(this, code);
+        // The transactions waiting for this one never run now: none of them
+        // may stay listed as running.
+        for (vorn::RefCountedGuardedPtr<EcuTransaction> waiting = next; waiting && (m = mediator.get());
+             waiting = waiting->next)
+            m->removeTransaction(waiting.get());
+        if (!(m = mediator.get())) return;
         if (code == ecu_error::kException && next) {
             // Ended with this chain, which has reported its end already.
             vorn::RefCountedGuardedPtr<EcuTransaction> following = next;

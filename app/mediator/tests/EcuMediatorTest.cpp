@@ -6,6 +6,7 @@
 
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/user/PortSettings.h"
+#include "app/settings/user/UserSettings.h"
 #include "app/mediator/Session.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
@@ -14,6 +15,7 @@
 #include "app/mediator/EcuMediatorHost.h"
 #include "app/mediator/EcuProgressDialog.h"
 #include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/ports/SerialPortAdapters.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -34,6 +36,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -596,13 +600,12 @@ TEST_F(EcuMediatorTest, AModalRunIsTrueOnlyForAStartedTransactionThatEndsWithOk)
 class SimulatedMediator : public EcuMediator {
 public:
     using EcuMediator::EcuMediator;
-    std::optional<vorncom::EcuPortDescription> connectionPort() override {
-        return vorncom::EcuPortDescription{vorncom::comms::port_type::kSimulator, String("Simulator"), 0};
-    }
+    std::optional<vorncom::EcuPortDescription> connectionPort() override { return port; }
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definitionForIdentity(const vorncom::EcuIdentity&) override {
         return definition;
     }
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+    vorncom::EcuPortDescription port{vorncom::comms::port_type::kSimulator, String("Simulator"), 0};
 };
 
 class EcuMediatorEndToEnd : public ::testing::Test {
@@ -727,3 +730,50 @@ TEST_F(EcuMediatorEndToEnd, ALinkFaultAddsOneErrorMessagePerDistinctCode) {
 }
 
 }  // namespace
+
+// A load of the user settings hands its port flags to the comms engine:
+// without hot-plugging, a serial device that is not there is told once, and
+// the simulated ECU still connects after the load.
+TEST_F(EcuMediatorEndToEnd, ALoadWithoutHotplugTellsAMissingDeviceOnceAndTheSimulatorStillConnects) {
+    vorn::testing_support::TempFolder folder{"calvix-port-flags"};
+    const std::filesystem::path file = folder.path() / "user_settings.xml";
+    std::ofstream(file) << "<?xml version=\"1.0\"?><user_settings><kvp><![CDATA[{\"port/hotplug\":false}]]></kvp>"
+                           "</user_settings>";
+    struct RestoreHotplug {
+        ~RestoreHotplug() { vorncom::CommsApi::setHotplug(true); }
+    } restore;
+    vorncom::CommsApi::setHotplug(true);
+    UserSettings store(false);
+    store.loadFromFile(String(file.string().c_str()));
+    ASSERT_FALSE(vorncom::CommsApi::hotplugEnabled());
+
+    const std::string device = (folder.path() / "ttyMissing0").string();
+    vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSerial, [](const vorncom::EcuPortDescription& port) {
+        return std::make_shared<vorncom::comms::SerialPortFactory>(port.name, 115200);
+    });
+    mediator->port = vorncom::EcuPortDescription{vorncom::comms::port_type::kSerial, String(device.c_str()), 115200};
+    {
+        vorn::RefCountedGuardedPtr<vorncom::EcuDownloadCal> read(new vorncom::EcuDownloadCal(0));
+        Observer o;
+        mediator->runImmediately(read.get(), o.signals);
+        // Two failed opens at least: the second is not told again.
+        ASSERT_TRUE(runLoopUntil([&] { return std::count(o.progress.begin(), o.progress.end(), -1.0) >= 2; }, 10s));
+        const std::string told = "Cannot open port " + device +
+                                 ".\nNot retrying since hotplugging is disabled in the port settings.";
+        EXPECT_EQ(std::count(o.messages.begin(), o.messages.end(), std::pair<std::string, int>{told, 1}), 1)
+            << (o.messages.empty() ? std::string("no message") : o.messages.front().first);
+        EXPECT_FALSE(o.mentions("Retrying..."));
+        mediator->closeConnectionAndWait();
+        // The read that waited for the connect never runs, and is not left
+        // listed as running.
+        EXPECT_TRUE(runLoopUntil([&] { return mediator->transactions().empty(); }, 5s));
+    }
+    vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSerial, {});
+
+    mediator->port = vorncom::EcuPortDescription{vorncom::comms::port_type::kSimulator, String("Simulator"), 0};
+    vorn::RefCountedGuardedPtr<vorncom::EcuDownloadCal> read(new vorncom::EcuDownloadCal(0));
+    ASSERT_TRUE(mediator->runWithProgress(read, String("Reading calibration")));
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s));
+    EXPECT_EQ(read->result, 0u);
+    EXPECT_EQ(mediator->commsStatus() & 0x13, 3u) << "online and identified";
+}
