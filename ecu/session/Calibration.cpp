@@ -12,7 +12,9 @@
 #include "framework/services/crypto/Digests.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace vorncom {
@@ -48,6 +50,15 @@ CalibrationExtensionHooks& hooks() {
 CalibrationExtensionHooks currentHooks() {
     std::lock_guard<std::mutex> hold(hooksLock());
     return hooks();
+}
+
+// A cell's sample count from its stored weight, which a file holds as any
+// float: its whole part, held to the range of int, and none for not a number.
+int sampleCount(float weight) {
+    if (std::isnan(weight)) return 0;
+    if (weight >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (weight <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return int(weight);
 }
 
 }  // namespace
@@ -494,7 +505,7 @@ bool Calibration::getLogMapCell(LogMap* map, int x, int y, float* value, int* co
     if (!cells || !cells->contains(x, y)) return false;
     const std::size_t k = cells->index(x, y);
     if (value) *value = cells->value[k];
-    if (count) *count = int(cells->weight[k]);
+    if (count) *count = sampleCount(cells->weight[k]);
     if (stateOut) *stateOut = cells->state[k];
     return true;
 }

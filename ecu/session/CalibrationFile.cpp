@@ -163,8 +163,12 @@ vorn::String readText(const Corvane5::Item& block, const Corvane5::Session* sess
     const std::string text(bytes.begin(), bytes.end());
     uint8_t utf8 = 1;
     block.getByte(kVidTextUtf8, &utf8);
+    // A text ends at its first NUL in either encoding (the UTF-8 decoder
+    // stops there as well), so that what was read saves and reads back the
+    // same; NULs kept from an ANSI text would cut the UTF-8 form it is saved
+    // in.
     if (utf8 == 1) return fromUtf8(text);
-    return vorn::String(text.c_str(), text.size());
+    return vorn::String(text.c_str());
 }
 
 // The child 135 of a role; the first 135 answers role 0 when it has no role.

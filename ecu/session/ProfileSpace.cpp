@@ -40,7 +40,9 @@ vorn::String readNotes(const Corvane5::Item& block) {
     uint8_t utf8 = 0;
     block.getValue(kVidTextUtf8, &utf8);
     const std::string text(bytes.begin(), bytes.end());
-    return utf8 ? vorn::DecodeString(text, 65001) : vorn::String(text.c_str(), text.size());
+    // The notes end at their first NUL in either encoding, as calibration
+    // files read them.
+    return utf8 ? vorn::DecodeString(text, 65001) : vorn::String(text.c_str());
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -270,6 +273,112 @@ TEST_F(CalibrationFileTest, DamagedFilesGiveClearErrors) {
     } catch (const BadCalibration& e) {
         EXPECT_EQ(e.message(), vorn::String(L"This file does not appear to be a Calvix calibration file"));
     }
+}
+
+// A stored text ends at its first NUL in both encodings, so that what was
+// read saves and opens again the same; an ANSI text that held NULs once
+// came back from a save and open cut, or empty when it began with one.
+TEST_F(CalibrationFileTest, StoredTextsEndAtTheirFirstNulAndSurviveASave) {
+    using namespace std::string_literals;
+    auto cal = full();
+    std::vector<uint8_t> image;
+    ASSERT_EQ(cal->saveToMemory(image, 0), kCalibrationOk);
+    const struct {
+        const char* what;
+        uint8_t utf8;
+        std::string stored;
+        const wchar_t* read;
+    } cases[] = {
+        {"ANSI, a NUL inside", 0, "ab\0cd"s, L"ab"},
+        {"ANSI, a NUL first", 0, "\0notes after a NUL"s, L""},
+        {"ANSI, NULs at the end", 0, "Gr\xFCn\0\0"s, L"Gr\u00fcn"},
+        {"ANSI, no NUL", 0, "caf\xE9"s, L"caf\u00e9"},
+        {"UTF-8, a NUL inside", 1, "Gr\xC3\xBCn\0x"s, L"Gr\u00fcn"},
+        {"UTF-8, a NUL first", 1, "\0x"s, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Corvane5::Session session;
+        ASSERT_EQ(session.open(image.data(), image.size()), 0);
+        // The notes, and the user text (read the same way).
+        const Corvane5::Item blocks[] = {
+            session.root().firstChild(208).firstChild(138).firstChild(135),
+            session.root().firstChild(306).firstChild(135),
+        };
+        for (Corvane5::Item block : blocks) {
+            ASSERT_TRUE(block);
+            ASSERT_EQ(block.setData(c.stored.data(), uint32_t(c.stored.size())), 0);
+            ASSERT_TRUE(block.setValue<uint32_t>(1066, uint32_t(c.stored.size())));
+            ASSERT_TRUE(block.setValue<uint8_t>(6053, c.utf8));
+        }
+        std::vector<uint8_t> edited(session.saveSize());
+        ASSERT_EQ(session.save(edited.data(), edited.size()), 0);
+
+        CalibrationMessages messages;
+        auto read = Calibration::fromMemory(edited.data(), edited.size(), def.get(), messages);
+        EXPECT_EQ(read->notes(), vorn::String(c.read));
+        EXPECT_EQ(read->userText(), vorn::String(c.read));
+        std::vector<uint8_t> saved;
+        ASSERT_EQ(read->saveToMemory(saved, 0), kCalibrationOk);
+        auto again = Calibration::fromMemory(saved.data(), saved.size(), def.get(), messages);
+        EXPECT_EQ(again->notes(), read->notes());
+        EXPECT_EQ(again->userText(), read->userText());
+    }
+}
+
+// A log map cell's weight is a float in the file; its sample count is the
+// whole part held to the range of int (none for not a number), and the
+// stored weight itself saves again unchanged.
+TEST_F(CalibrationFileTest, LogMapWeightsOfAnyFloatGiveSampleCountsInRange) {
+    auto cal = full();
+    std::vector<uint8_t> image;
+    ASSERT_EQ(cal->saveToMemory(image, 0), kCalibrationOk);
+    const struct {
+        float weight;
+        int count;
+    } cases[] = {
+        {7.9f, 7},
+        {-3.5f, -3},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<int>::max()},
+        {-std::numeric_limits<float>::infinity(), std::numeric_limits<int>::min()},
+        {3.0e9f, std::numeric_limits<int>::max()},
+        {-1.0e30f, std::numeric_limits<int>::min()},
+    };
+    Corvane5::Session session;
+    ASSERT_EQ(session.open(image.data(), image.size()), 0);
+    Corvane5::Item weights;
+    for (const Corvane5::Item& block : session.root().firstChild(301).children(135)) {
+        uint8_t role = 0;
+        if (block.getByte(6202, &role) && role == 17) weights = block;
+    }
+    ASSERT_TRUE(weights);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(weights.getData(bytes));
+    ASSERT_GE(bytes.size(), sizeof cases / sizeof cases[0] * sizeof(float));
+    for (std::size_t k = 0; k < std::size(cases); ++k) std::memcpy(&bytes[k * sizeof(float)], &cases[k].weight, sizeof(float));
+    ASSERT_EQ(weights.setData(bytes), 0);
+    std::vector<uint8_t> edited(session.saveSize());
+    ASSERT_EQ(session.save(edited.data(), edited.size()), 0);
+
+    CalibrationMessages messages;
+    auto read = Calibration::fromMemory(edited.data(), edited.size(), def.get(), messages);
+    const LogMapCells* cells = read->logMapCells(0);
+    ASSERT_NE(cells, nullptr);
+    ASSERT_GT(cells->rows, 0u);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].weight);
+        int count = -12345;
+        ASSERT_TRUE(read->getLogMapCell(def.logMap(), int(k / cells->rows), int(k % cells->rows), nullptr, &count,
+                                        nullptr));
+        EXPECT_EQ(count, cases[k].count);
+    }
+    std::vector<uint8_t> saved;
+    ASSERT_EQ(read->saveToMemory(saved, 0), kCalibrationOk);
+    auto again = Calibration::fromMemory(saved.data(), saved.size(), def.get(), messages);
+    ASSERT_NE(again->logMapCells(0), nullptr);
+    EXPECT_EQ(std::memcmp(again->logMapCells(0)->weight.data(), cells->weight.data(), cells->weight.size() * sizeof(float)),
+              0);
 }
 
 TEST_F(CalibrationFileTest, RegionsAtOtherAddressesAreMatchedByAddress) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace vorncom;
 
 namespace {
@@ -20,6 +22,7 @@ struct ProfileFile {
     std::string notes;
     // Region 0's stored bytes; region 1 is left out.
     std::vector<uint8_t> main;
+    uint8_t utf8 = 1;
 };
 
 void writeProfileFile(const std::string& path, const EcuIdentity& identity, const ProfileFile& file) {
@@ -33,7 +36,7 @@ void writeProfileFile(const std::string& path, const EcuIdentity& identity, cons
     const std::string stored = file.notes + "-not-part";
     ASSERT_EQ(text.setData(stored.data(), uint32_t(stored.size())), 0);
     ASSERT_TRUE(text.setValue<uint32_t>(1066, uint32_t(file.notes.size())));
-    ASSERT_TRUE(text.setValue<uint8_t>(6053, 1));
+    ASSERT_TRUE(text.setValue<uint8_t>(6053, file.utf8));
     for (const std::string& name : file.profileNames) ASSERT_EQ(notes.appendChild(208).setUtf8(1002, name), 0);
     Corvane5::Item region = root.appendChild(146).appendChild(135);
     ASSERT_EQ(region.setData(file.main), 0);
@@ -103,4 +106,36 @@ TEST(ProfileSpace, FailsWithoutAMatchingDefinitionOrReadableFile) {
     setVynOpener(nullptr);
     EXPECT_EQ(ProfileSpace::profileIndexOf(def.get(), wide("__GLOBAL_PROFILE__")), -1);
     EXPECT_EQ(ProfileSpace::profileIndexOf(def.get(), wide("__global_profile__")), -3);
+}
+
+// Notes end at their first NUL in either encoding, as calibration files read
+// them.
+TEST(ProfileSpace, NotesEndAtTheirFirstNul) {
+    using namespace std::string_literals;
+    test::Definition def;
+    vorn::testing_support::TempFolder folder{"calvix-profile"};
+    const std::string path = (folder.path() / "p.prof").string();
+    const struct {
+        uint8_t utf8;
+        std::string stored;
+        const wchar_t* notes;
+    } cases[] = {
+        {0, "ab\0cd"s, L"ab"},
+        {0, "\0ab"s, L""},
+        {0, "Gr\xFCn"s, L"Gr\u00fcn"},
+        {1, "Gr\xC3\xBCn\0x"s, L"Gr\u00fcn"},
+    };
+    setVynOpener([&](const EcuIdentity& id) {
+        return id.matches(def.identity) ? vorn::RefCountedGuardedPtr<Vyn>(def.get()) : vorn::RefCountedGuardedPtr<Vyn>();
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ProfileFile file{{}, c.stored, {1}};
+        file.utf8 = c.utf8;
+        writeProfileFile(path, def.identity, file);
+        vorn::RefCountedGuardedPtr<ProfileSpace> space(new ProfileSpace);
+        EXPECT_TRUE(space->open(wide(path)));
+        EXPECT_EQ(space->notes(), vorn::String(c.notes));
+    }
+    setVynOpener(nullptr);
 }
