@@ -732,7 +732,8 @@ void FormulaA2LVM::lower() {
     for (const auto& [step, target] : jumps) m_steps[step].target = static_cast<uint32_t>(stepOf[target]);
     m_numberSteps = m_steps;
     for (const auto& [step, sure] : arithmetic) {
-        const auto flags = [&](Sure least) { return (sure.first >= least ? 1 : 0) + (sure.second >= least ? 2 : 0); };
+        // Named in the capture: clang before 16 cannot capture a structured binding.
+        const auto flags = [&s = sure](Sure least) { return (s.first >= least ? 1 : 0) + (s.second >= least ? 2 : 0); };
         m_steps[step].code = static_cast<Step::Code>(m_steps[step].code + flags(Always));
         m_numberSteps[step].code = static_cast<Step::Code>(m_numberSteps[step].code + flags(WhenInputsAreNumbers));
     }
