@@ -1,6 +1,10 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/settings/user/ColourSettings.h"
+#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/Panel.h"
 
 #include "framework/core/Settings.h"
 #include "framework/gui/shell/App.h"
@@ -8,6 +12,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +192,52 @@ TEST(UserSettingsStartUp, AReadTellsAWindowThreeLevelsDeepOnce) {
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(user.safetyWarning);
     wxTheApp->SetTopWindow(previousTop);
+    top->Destroy();
+    runLoopFor(std::chrono::milliseconds(20));
+    setUserSettingsHooks(UserSettingsHooks());
+}
+
+
+// The colour a window shows at its centre, read back from the screen.
+wxColour shownColour(wxWindow* window) { return vorn::testing_support::ScreenPixels(window).centre(); }
+
+// A panel drawn in "Preferences/BaseBackground", and one in an entry that
+// follows it, repaint when the user's table changes that colour; setting
+// the following entry itself breaks the link.
+TEST(UserSettingsStartUp, ChangingTheBaseBackgroundRepaintsTheBoundPanels) {
+    using vorn::gui::wx::Panel;
+    App::installUserSettingsHooks();
+    vorn::ColourSettings& colours = ::appSettings().user.colours();
+    auto* top = new wxFrame(nullptr, wxID_ANY, "colours", wxPoint(300, 200), wxSize(240, 120));
+    auto* base = new Panel(top);
+    auto* gauge = new Panel(top);
+    base->setBackgroundSmartColour(vorn::SmartColour("Preferences/BaseBackground"));
+    gauge->setBackgroundSmartColour(vorn::SmartColour("Preferences/GaugeBackground"));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(base, 1, wxEXPAND);
+    row->Add(gauge, 1, wxEXPAND);
+    top->SetSizer(row);
+    top->Show();
+    top->Layout();
+    const auto showing = [&](wxWindow* w, const wxColour& c) {
+        return runLoopUntil([&] { return shownColour(w) == c; }, std::chrono::seconds(5));
+    };
+    const wxColour before = vorn::gui::wx::toWxColour(colours.colour(L"BaseBackground"));
+    ASSERT_TRUE(showing(base, before));
+
+    const wxColour red(200, 30, 40);
+    colours.colour(L"BaseBackground").setColour(vorn::ColourRgba{200, 30, 40, 255});
+    EXPECT_TRUE(showing(base, red)) << shownColour(base).GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_TRUE(showing(gauge, red)) << "the gauge background follows the base background";
+
+    const wxColour green(20, 180, 60);
+    colours.colour(L"GaugeBackground").setColour(vorn::ColourRgba{20, 180, 60, 255});
+    colours.colour(L"BaseBackground").setColour(vorn::ColourRgba{10, 10, 120, 255});
+    EXPECT_TRUE(showing(base, wxColour(10, 10, 120)));
+    EXPECT_TRUE(showing(gauge, green)) << "set itself, the gauge background no longer follows";
+
+    colours.reset();
+    EXPECT_TRUE(showing(base, before)) << "a reset repaints with the default";
     top->Destroy();
     runLoopFor(std::chrono::milliseconds(20));
     setUserSettingsHooks(UserSettingsHooks());

@@ -1,0 +1,73 @@
+#pragma once
+// Pixels as the X server shows them, for GUI tests that check what was
+// really painted. The toolkit's own screen device context cannot read the
+// screen back under GTK 3, so this asks the server directly. Test programs
+// only; they run under their own Xvfb with no compositor, where the root
+// window's image is the screen.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
+#include <wx/window.h>
+
+#include <memory>
+
+namespace vorn::testing_support {
+
+class ScreenPixels {
+public:
+    // The screen's pixels under the rectangle, in screen coordinates.
+    explicit ScreenPixels(const wxRect& screen) : m_rect(screen) {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display) return;
+        m_image = XGetImage(m_display, DefaultRootWindow(m_display), screen.x, screen.y, unsigned(screen.width),
+                            unsigned(screen.height), AllPlanes, ZPixmap);
+    }
+    // The pixels a window covers on the screen.
+    explicit ScreenPixels(const wxWindow* window) : ScreenPixels(window->GetScreenRect()) {}
+    ~ScreenPixels() {
+        if (m_image) XDestroyImage(m_image);
+        if (m_display) XCloseDisplay(m_display);
+    }
+    ScreenPixels(const ScreenPixels&) = delete;
+    ScreenPixels& operator=(const ScreenPixels&) = delete;
+
+    bool ok() const { return m_image != nullptr; }
+    // The colour at x, y relative to the rectangle; invalid outside it.
+    wxColour at(int x, int y) const {
+        if (!m_image || x < 0 || y < 0 || x >= m_rect.width || y >= m_rect.height) return wxColour();
+        const unsigned long p = XGetPixel(m_image, x, y);
+        return wxColour(channel(p, m_image->red_mask), channel(p, m_image->green_mask),
+                        channel(p, m_image->blue_mask));
+    }
+    wxColour centre() const { return at(m_rect.width / 2, m_rect.height / 2); }
+
+private:
+    static unsigned char channel(unsigned long pixel, unsigned long mask) {
+        if (!mask) return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        const unsigned long bits = mask >> shift;
+        const unsigned long value = (pixel & mask) >> shift;
+        return static_cast<unsigned char>(bits == 0xFF ? value : value * 255 / bits);
+    }
+
+    wxRect m_rect;
+    Display* m_display = nullptr;
+    XImage* m_image = nullptr;
+};
+
+}  // namespace vorn::testing_support
+
+// Xlib's short macro names would clash with the code that includes this.
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef Success
+#undef Always
+#undef Above
+#undef Below
+#undef Expose
