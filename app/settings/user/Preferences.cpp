@@ -1,4 +1,3 @@
-#include "app/settings/user/Preferences.h"
 
 #include "app/settings/user/UserSettings.h"
 #include "framework/core/EnumPolicy.h"
@@ -256,10 +255,6 @@ void defineFolders(UserSettings& settings, vorn::PropertyModel& model) {
 
 }  // namespace preferences_detail
 
-void defineGeneralProperties(UserSettings& settings, vorn::PropertyModel& model) {
-    preferences_detail::defineGeneral(settings, model);
-}
+void UserSettings::defineGeneralProperties(vorn::PropertyModel& model) { preferences_detail::defineGeneral(*this, model); }
 
-void defineFolderProperties(UserSettings& settings, vorn::PropertyModel& model) {
-    preferences_detail::defineFolders(settings, model);
-}
+void UserSettings::defineFolderProperties(vorn::PropertyModel& model) { preferences_detail::defineFolders(*this, model); }

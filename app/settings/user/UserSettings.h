@@ -118,6 +118,15 @@ public:
     // The comms layer's process-wide port flags from the port keys.
     void applyPortFlags();
 
+    // ---- preferences pages ------------------------------------------------
+    // The General page's options and the Folders page's remembered folders,
+    // at the root of the model, bound to this store so that an edit in the
+    // grid changes it at once (Preferences.cpp). The properties hold the
+    // store through a guarded pointer: once it is gone reading throws
+    // vorn::ObjectExpiredException and writing does nothing.
+    void defineGeneralProperties(vorn::PropertyModel& model);
+    void defineFolderProperties(vorn::PropertyModel& model);
+
     // ---- tables ---------------------------------------------------------
     vorn::ColourSettings& colours() { return *m_colours; }
     vorn::GradientSettings& gradients() { return *m_gradients; }

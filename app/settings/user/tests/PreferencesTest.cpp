@@ -1,4 +1,4 @@
-#include "app/settings/user/Preferences.h"
+#include "app/settings/user/UserSettings.h"
 
 #include "app/settings/user/UserSettings.h"
 #include "app/settings/user/tests/UserSettingsFixture.h"
@@ -72,7 +72,7 @@ protected:
 }  // namespace
 
 TEST_F(PreferencesTest, GeneralPageListsItsOptionsInOrderWithTheirKinds) {
-    defineGeneralProperties(*m_settings, m_general);
+    m_settings->defineGeneralProperties(m_general);
     struct Row {
         const char* name;
         const char* label;
@@ -133,7 +133,7 @@ TEST_F(PreferencesTest, TextFormsAndGridDefaultsFollowTheKinds) {
     m_settings->autoSizeParamLists = vorn::YesNoDefaultDefault;
     m_settings->tabsSaveMode = vorn::TabsSaveAlwaysSave;
     m_settings->autoHideFrames = 12;
-    defineGeneralProperties(*m_settings, m_general);
+    m_settings->defineGeneralProperties(m_general);
 
     struct Row {
         const char* name;
@@ -165,7 +165,7 @@ TEST_F(PreferencesTest, TextFormsAndGridDefaultsFollowTheKinds) {
 }
 
 TEST_F(PreferencesTest, MemberEditsBroadcastOnceAndFunctionEditsReachTheStore) {
-    defineGeneralProperties(*m_settings, m_general);
+    m_settings->defineGeneralProperties(m_general);
     general("safety_warning").setValue(String("0"));
     EXPECT_FALSE(m_settings->safetyWarning);
     EXPECT_EQ(String("0"), general("safety_warning").valueText());
@@ -189,7 +189,7 @@ TEST_F(PreferencesTest, MemberEditsBroadcastOnceAndFunctionEditsReachTheStore) {
 }
 
 TEST_F(PreferencesTest, OpacityIsRoundedToTwoDecimalsOnAKnobFromTenthToOne) {
-    defineGeneralProperties(*m_settings, m_general);
+    m_settings->defineGeneralProperties(m_general);
     vorn::Property& opacity = general("grid_selection_opacity");
     const vorn::PropertyEditorRequest knob = m_host.request(opacity);
     EXPECT_DOUBLE_EQ(0.1, knob.minimum);
@@ -216,7 +216,7 @@ TEST_F(PreferencesTest, TextThatIsNoNumberLeavesTheValue) {
     m_settings->setMinFontPointSize(8.0);
     m_settings->gridSelectionOpacity = 0.5;
     m_settings->autoHideFrames = 3;
-    defineGeneralProperties(*m_settings, m_general);
+    m_settings->defineGeneralProperties(m_general);
     const int broadcasts = user_settings_test::g_broadcasts;
     for (const char* bad : {"", "abc", "x1.5", "--2", "."}) {
         SCOPED_TRACE(bad);
@@ -240,7 +240,7 @@ TEST_F(PreferencesTest, FrameRatesAreLimited) {
     hooks.setAnimationRate = [](int rate) { g_animationRate = rate; };
     setUserSettingsHooks(hooks);
     g_animationRate = 24;
-    defineGeneralProperties(*m_settings, m_general);
+    m_settings->defineGeneralProperties(m_general);
 
     vorn::Property& rate = general("ui_update_rate");
     EXPECT_EQ(String("24"), rate.valueText());
@@ -261,7 +261,7 @@ TEST_F(PreferencesTest, FrameRatesAreLimited) {
 
 TEST_F(PreferencesTest, FolderPageBindsTheRememberedFolders) {
     vorn::PropertyModel folders;
-    defineFolderProperties(*m_settings, folders);
+    m_settings->defineFolderProperties(folders);
     struct Row {
         const char* name;
         const char* label;
@@ -330,7 +330,7 @@ public:
 TEST_F(PreferencesTest, SetterThatThrowsIsReportedAndTheOldValueStays) {
     RefusingSettings settings;
     vorn::PropertyModel folders;
-    defineFolderProperties(settings, folders);
+    settings.defineFolderProperties(folders);
     vorn::Property& working = *rootProperties(folders)[6];
     const String before = working.valueText();
     int changes = 0;
@@ -352,9 +352,9 @@ TEST_F(PreferencesTest, SetterThatThrowsIsReportedAndTheOldValueStays) {
 }
 
 TEST_F(PreferencesTest, PropertiesOutlivingTheStoreThrowOnReadAndIgnoreWrites) {
-    defineGeneralProperties(*m_settings, m_general);
+    m_settings->defineGeneralProperties(m_general);
     vorn::PropertyModel folders;
-    defineFolderProperties(*m_settings, folders);
+    m_settings->defineFolderProperties(folders);
     m_settings.reset();
 
     EXPECT_THROW(general("safety_warning").valueText(), vorn::ObjectExpiredException);
