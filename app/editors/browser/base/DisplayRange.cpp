@@ -1,0 +1,110 @@
+#include "app/editors/browser/base/DisplayRange.h"
+
+#include "ecu/definition/MetaObject.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const wchar_t* const kModeTexts[] = {L"Default", L"Preferred", L"None", L"Auto", L"Fixed", L"User"};
+
+RangePair ordered(double a, double b) { return a <= b ? RangePair{a, b} : RangePair{b, a}; }
+
+double attributeOr(const vorncom::MetaObject& object, const wchar_t* key, double fallback) {
+    const vorn::String& text = object.getAttribute(vorn::String(key));
+    double value = 0.0;
+    if (!text.IsEmpty() && text.ToCDouble(&value)) return value;
+    return fallback;
+}
+
+}  // namespace
+
+vorn::String rangeModeText(int mode) {
+    if (mode < 0 || mode > kRangeUser) return vorn::String();
+    return vorn::String(kModeTexts[mode]);
+}
+
+int rangeModeFromText(const vorn::String& text) {
+    for (int mode = 0; mode <= kRangeUser; ++mode)
+        if (text == kModeTexts[mode]) return mode;
+    return kRangeDefault;
+}
+
+void DisplayRange::setMode(int mode) {
+    m_mode = mode;
+    m_dirty = true;
+}
+
+void DisplayRange::setDefaultMode(int mode) {
+    m_defaultMode = mode;
+    m_dirty = true;
+}
+
+void DisplayRange::setUserMinimum(double value) {
+    m_userMinimum = value;
+    m_dirty = true;
+}
+
+void DisplayRange::setUserMaximum(double value) {
+    m_userMaximum = value;
+    m_dirty = true;
+}
+
+void DisplayRange::setLimits(double a, double b) {
+    m_limits = ordered(a, b);
+    m_dirty = true;
+}
+
+void DisplayRange::setDefined(double a, double b) {
+    m_defined = ordered(a, b);
+    m_dirty = true;
+}
+
+void DisplayRange::setValues(double a, double b) {
+    m_values = ordered(a, b);
+    m_dirty = true;
+}
+
+void DisplayRange::takeStepData(const vorncom::MetaObject& object) {
+    m_smallStep = attributeOr(object, L"small_inc", 1.0);
+    m_largeStep = attributeOr(object, L"large_inc", 16.0);
+    m_decimalPlaces = object.decimalPlaces();
+}
+
+int DisplayRange::effectiveMode(int userSetting) const {
+    if (m_mode != kRangeDefault) return m_mode;
+    if (userSetting != kRangeDefault) return userSetting;
+    if (m_defaultMode != kRangeDefault) return m_defaultMode;
+    return kRangeFixed;
+}
+
+const RangePair& DisplayRange::shown(int userSetting) const {
+    const int mode = effectiveMode(userSetting);
+    if (!m_dirty && m_shownFor == mode) return m_shown;
+    switch (mode) {
+        case kRangePreferred: {
+            RangePair r = m_values;
+            if (m_defined.lower > m_limits.lower && m_defined.lower < m_values.lower) r.lower = m_defined.lower;
+            if (m_defined.upper < m_limits.upper && m_defined.upper > m_values.upper) r.upper = m_defined.upper;
+            m_shown = r;
+            break;
+        }
+        case kRangeNone:
+            m_shown = m_limits;
+            break;
+        case kRangeAuto:
+            m_shown = m_values;
+            break;
+        case kRangeUser:
+            m_shown = RangePair{m_userMinimum, m_userMaximum};
+            break;
+        case kRangeFixed:
+        default:
+            m_shown = RangePair{std::max(m_defined.lower, m_limits.lower), std::min(m_defined.upper, m_limits.upper)};
+            break;
+    }
+    m_shownFor = mode;
+    m_dirty = false;
+    return m_shown;
+}
