@@ -69,6 +69,12 @@ bool entryWildcardMatch(std::string_view pattern, std::string_view name) {
 
 // A JSON value as an unsigned or signed number: numbers, booleans and
 // strings that convert with base detection ("0x8000"); none otherwise.
+// A number whose whole part does not fit (a negative one for an unsigned
+// field included) is an error of the description, named by its key.
+struct PgmNumberOutOfRange {
+    std::string key;
+};
+
 std::optional<uint64_t> pgmUnsignedOf(const vorn::JsonValue& value) {
     switch (value.kind()) {
     case vorn::JsonValue::Number: return value.asUInt64();
@@ -102,21 +108,31 @@ std::optional<int64_t> pgmSignedOf(const vorn::JsonValue& value) {
     }
 }
 
+// The value as a number of the field's signedness; JSON numbers that do not
+// fit 64 bits throw PgmNumberOutOfRange.
+template <bool Unsigned>
+auto pgmNumberOf(const vorn::JsonValue& value, std::string_view key) {
+    try {
+        if constexpr (Unsigned)
+            return pgmUnsignedOf(value);
+        else
+            return pgmSignedOf(value);
+    } catch (const vorn::JsonInvalidType&) {
+        throw PgmNumberOutOfRange{std::string(key)};
+    }
+}
+
 template <class T>
 void pgmReadNumber(const vorn::JsonObject& object, const char* key, std::optional<T>& field) {
     const auto it = object.find(key);
     if (it == object.end()) return;
-    if constexpr (std::is_unsigned_v<T>) {
-        if (const auto n = pgmUnsignedOf(it->value)) field = static_cast<T>(*n);
-    } else {
-        if (const auto n = pgmSignedOf(it->value)) field = static_cast<T>(*n);
-    }
+    if (const auto n = pgmNumberOf<std::is_unsigned_v<T>>(it->value, key)) field = static_cast<T>(*n);
 }
 
 bool pgmReadFlag(const vorn::JsonObject& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end()) return false;
-    const auto n = pgmSignedOf(it->value);
+    const auto n = pgmNumberOf<false>(it->value, key);
     return n && *n != 0;
 }
 
@@ -245,50 +261,57 @@ PgmFile::PgmFile(const vorn::String& path) : m_path(path) {
     autoClearsCal = identity.name() == "RAL_WOX";
     programsCalFile = false;
     if (root.kind() != vorn::JsonValue::Object) return;
-    const vorn::JsonObject& description = root.asObject();
-    if (const vorn::JsonObject* properties = description.findObject("properties")) {
-        for (auto [key, flag] : {std::pair{"auto_clears_cal", &autoClearsCal}, {"programs_cal_file", &programsCalFile}})
-            if (const auto it = properties->find(key); it != properties->end()) {
-                if (const auto n = pgmSignedOf(it->value)) *flag = *n != 0;
-            }
-    }
-    auto readImage = [&](const vorn::JsonObject& object) {
-        PgmImage image;
-        image.name = pgmReadText(object, "name");
-        image.file = pgmReadText(object, "file");
-        image.ignore = pgmReadFlag(object, "ignore");
-        image.clearOnly = pgmReadFlag(object, "clear_only");
-        pgmReadNumber(object, "address", image.address);
-        pgmReadNumber(object, "file_address_offset", image.fileAddressOffset);
-        pgmReadNumber(object, "sector_number", image.sectorNumber);
-        pgmReadNumber(object, "entry_point", image.entryPoint);
-        pgmReadNumber(object, "clear_address", image.clearAddress);
-        pgmReadNumber(object, "clear_size", image.clearSize);
-        pgmReadNumber(object, "compression_method", image.compressionMethod);
-        pgmReadNumber(object, "encryption_method", image.encryptionMethod);
-        pgmReadNumber(object, "program_method", image.programMethod);
-        pgmReadNumber(object, "clear_sequence", image.clearSequence);
-        pgmReadNumber(object, "program_sequence", image.programSequence);
-        image.entryIndex = image.file.empty() ? -1 : findEntry(image.file);
-        if (image.entryIndex < 0)
-            throw vorn::Exception(vorn::String(vorn::tr("Failed to find file %0 in PGM file").arg(image.file)));
-        image.entrySize = m_archive->size(image.entryIndex);
-        return image;
-    };
-    if (const vorn::JsonArray* images = description.findArray("firmware"))
-        for (const vorn::JsonValue& element : *images)
-            if (element.kind() == vorn::JsonValue::Object) firmware.push_back(readImage(element.asObject()));
-    if (const vorn::JsonObject* loaderImage = description.findObject("loader")) loader.push_back(readImage(*loaderImage));
-    if (const vorn::JsonArray* items = description.findArray("verify"))
-        for (const vorn::JsonValue& element : *items) {
-            if (element.kind() != vorn::JsonValue::Object) continue;
-            const vorn::JsonObject& object = element.asObject();
-            PgmVerifyItem item;
-            item.name = pgmReadText(object, "name");
-            pgmReadNumber(object, "type", item.type);
-            pgmReadNumber(object, "verify_value", item.verifyValue);
-            verify.push_back(std::move(item));
+    try {
+        const vorn::JsonObject& description = root.asObject();
+        if (const vorn::JsonObject* properties = description.findObject("properties")) {
+            for (auto [key, flag] : {std::pair{"auto_clears_cal", &autoClearsCal}, {"programs_cal_file", &programsCalFile}})
+                if (const auto it = properties->find(key); it != properties->end()) {
+                    if (const auto n = pgmNumberOf<false>(it->value, key)) *flag = *n != 0;
+                }
         }
+        auto readImage = [&](const vorn::JsonObject& object) {
+            PgmImage image;
+            image.name = pgmReadText(object, "name");
+            image.file = pgmReadText(object, "file");
+            image.ignore = pgmReadFlag(object, "ignore");
+            image.clearOnly = pgmReadFlag(object, "clear_only");
+            pgmReadNumber(object, "address", image.address);
+            pgmReadNumber(object, "file_address_offset", image.fileAddressOffset);
+            pgmReadNumber(object, "sector_number", image.sectorNumber);
+            pgmReadNumber(object, "entry_point", image.entryPoint);
+            pgmReadNumber(object, "clear_address", image.clearAddress);
+            pgmReadNumber(object, "clear_size", image.clearSize);
+            pgmReadNumber(object, "compression_method", image.compressionMethod);
+            pgmReadNumber(object, "encryption_method", image.encryptionMethod);
+            pgmReadNumber(object, "program_method", image.programMethod);
+            pgmReadNumber(object, "clear_sequence", image.clearSequence);
+            pgmReadNumber(object, "program_sequence", image.programSequence);
+            image.entryIndex = image.file.empty() ? -1 : findEntry(image.file);
+            if (image.entryIndex < 0)
+                throw vorn::Exception(vorn::String(vorn::tr("Failed to find file %0 in PGM file").arg(image.file)));
+            image.entrySize = m_archive->size(image.entryIndex);
+            return image;
+        };
+        if (const vorn::JsonArray* images = description.findArray("firmware"))
+            for (const vorn::JsonValue& element : *images)
+                if (element.kind() == vorn::JsonValue::Object) firmware.push_back(readImage(element.asObject()));
+        if (const vorn::JsonObject* loaderImage = description.findObject("loader")) loader.push_back(readImage(*loaderImage));
+        if (const vorn::JsonArray* items = description.findArray("verify"))
+            for (const vorn::JsonValue& element : *items) {
+                if (element.kind() != vorn::JsonValue::Object) continue;
+                const vorn::JsonObject& object = element.asObject();
+                PgmVerifyItem item;
+                item.name = pgmReadText(object, "name");
+                pgmReadNumber(object, "type", item.type);
+                pgmReadNumber(object, "verify_value", item.verifyValue);
+                verify.push_back(std::move(item));
+            }
+    } catch (const PgmNumberOutOfRange& e) {
+        throw vorn::Exception(vorn::String(vorn::tr("Failed to parse firmware.json in PGM file %0; %1")
+                                               .arg(path)
+                                               .arg(vorn::String(vorn::tr("the number of \"%0\" is out of range"))
+                                                        .arg(vorn::DecodeString(e.key, 65001)))));
+    }
 }
 
 FirmwareBinHeader::FirmwareBinHeader(const vorn::String& path,

@@ -719,7 +719,7 @@ void parameterAxisRecord(VynArchive& ar, Axis& a) {
         const bool fromOption = which == 0 ? a.startFromOption() : a.offsetFromOption();
         double value = which == 0 ? a.storedStart() : a.storedOffset();
         if (fromOption) {
-            int32_t index = int32_t(value);
+            int32_t index = int32_t(optionIndexValue(value));
             ar.i32(index);
             value = index;
         } else {

@@ -143,6 +143,40 @@ TEST_F(FirmwarePackageTest, FailuresNameThePackageOrTheMissingImage) {
     EXPECT_EQ(failure(damaged), "Failed to find firmware.json in PGM file " + vorn::toUtf8(damaged));
 }
 
+// A JSON number is taken by its whole part; one whose whole part does not
+// fit 64 bits, or a negative one for an unsigned field, is an error of the
+// package that names the field, never an undefined conversion or an
+// exception of the JSON layer.
+TEST_F(FirmwarePackageTest, NumbersOutOfRangeAreErrorsOfThePackage) {
+    const struct {
+        const char* description;
+        const char* fault;  // null: the package opens
+    } cases[] = {
+        {R"({"firmware":[{"file":"a.bin","address":32768.75,"clear_size":-2.5}]})", nullptr},
+        {R"({"firmware":[{"file":"a.bin","address":1e30}]})", "the number of \"address\" is out of range"},
+        {R"({"firmware":[{"file":"a.bin","address":-1.5}]})", "the number of \"address\" is out of range"},
+        {R"({"firmware":[{"file":"a.bin","clear_size":-1e19}]})", "the number of \"clear_size\" is out of range"},
+        {R"({"firmware":[{"file":"a.bin","ignore":9.3e18}]})", "the number of \"ignore\" is out of range"},
+        {R"({"loader":{"file":"a.bin","entry_point":1.8446744073709552e19}})",
+         "the number of \"entry_point\" is out of range"},
+        {R"({"verify":[{"name":"crc","verify_value":-1e300}]})", "the number of \"verify_value\" is out of range"},
+        {R"({"properties":{"auto_clears_cal":1e20}})", "the number of \"auto_clears_cal\" is out of range"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        const vorn::String path = make("n" + std::to_string(n++) + ".finx", {{"firmware.json", c.description}, {"a.bin", "x"}});
+        if (!c.fault) {
+            const vorncom::PgmFile package(path);
+            ASSERT_EQ(package.firmware.size(), 1u);
+            EXPECT_EQ(package.firmware[0].address, std::optional<uint64_t>(32768));
+            EXPECT_EQ(package.firmware[0].clearSize, std::optional<int32_t>(-2));
+            continue;
+        }
+        EXPECT_EQ(failure(path), "Failed to parse firmware.json in PGM file " + vorn::toUtf8(path) + "; " + c.fault);
+    }
+}
+
 TEST(FirmwareEntryPatternTest, WildcardsAlternativesAndCase) {
     struct Case {
         const char* patterns;

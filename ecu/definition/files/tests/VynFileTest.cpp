@@ -28,6 +28,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace vorncom;
 using vorn::String;
@@ -1111,5 +1113,74 @@ TEST(VynFile, AxisOptionIndicesOutOfRangeReadAsNoOption) {
         const Axis& axis = static_cast<Table*>(back.tables().at(0))->xAxis();
         EXPECT_EQ(axis.startOptionIndex(), c.index);
         EXPECT_EQ(axis.offsetOptionIndex(), c.index);
+    }
+}
+
+// Two files a fuzzer drove into the undefined conversion: one table whose
+// axis start (not a number) and offset (4.3e24) are taken from options, in
+// V3.16 (the current record form) and in V3.06 (the older one).
+TEST(VynFile, AxisOptionIndicesThatAreNoIndexReadAsNoOptionFromFiles) {
+    const struct {
+        const char* version;
+        const char* hex;
+    } files[] = {
+        {"V3.16",
+         "564f524e20494e492046696c652056332e313620202020202020202020202020"
+         "2020202020202020202020202020202020202020202020202020202020202020"
+         "00000000000000000000000000ffffffff01000000ffffffff01000000ffffff"
+         "ff01000000ffffffff010000000000ffffffff01000000ffffffff01000000ff"
+         "ffffff01000000ffffffff010000000000000100000000000001000000000000"
+         "0000000000000054000000000000000000000000000000000000000000000000"
+         "00ffffffff010000000000803f00000000000000000000000000000000000000"
+         "0000000000000000000000000000f03fffff00ffff0000000000000000000000"
+         "000000000000040000160000c07fdea36368ffffffff00000000000000000000"
+         "0000000000000000000000000000000000"},
+        {"V3.06",
+         "564f524e20494e492046696c652056332e303620202020202020202020202020"
+         "2020202020202020202020202020202020202020202020202020202020202020"
+         "00000000000000000000000000ff00ff00000001000100ff00ff000000010001"
+         "00ff00ff00000001000100ff00ff000000010001000000ff00ff000000010001"
+         "00ff00ff00000001000100ff00ff00000001000100ff00ff0000000100010000"
+         "0000000000000001000000000000000000540000000000000000000000000000"
+         "0000000000000000000000ff00ff000000010001000000803f00000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000004"
+         "0000160000c07fdea36368ffffffffffffffffffff"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.version);
+        const std::string hex = f.hex;
+        std::vector<uint8_t> bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        Vyn vyn;
+        VynFileData data;
+        readVyn(bytes, vyn, data);
+        ASSERT_EQ(vyn.tables().count(), 1);
+        const Axis& axis = static_cast<Table*>(vyn.tables().at(0))->xAxis();
+        EXPECT_EQ(axis.count(), 4);
+        EXPECT_EQ(axis.startOptionIndex(), -1);
+        EXPECT_EQ(axis.offsetOptionIndex(), -1);
+    }
+}
+
+// A parameter table's axis writes option indices as 32-bit integers: a held
+// start or offset that is no index in that range is written as no option.
+TEST(VynFile, ParameterTableAxisIndicesOutOfRangeAreWrittenAsNoOption) {
+    for (double stored : {std::nan(""), 4.3e24, -3.0e9, 5.9}) {
+        SCOPED_TRACE(stored);
+        Vyn vyn;
+        VynFileData data;
+        auto* pt = static_cast<ParameterTable*>(vyn.channelTables().append(std::make_unique<ParameterTable>(&vyn)));
+        pt->setName(String(L"P"));
+        pt->axis().setKind(Axis::kFlagged | Axis::kStartFromOption | Axis::kOffsetFromOption);
+        pt->axis().setStoredStart(stored);
+        pt->axis().setStoredOffset(stored);
+        Vyn back;
+        VynFileData d;
+        readVyn(writeVyn(vyn, data), back, d);
+        ASSERT_EQ(back.channelTables().count(), 1);
+        const Axis& axis = static_cast<ParameterTable*>(back.channelTables().at(0))->axis();
+        const int expected = stored == 5.9 ? 5 : -1;
+        EXPECT_EQ(axis.startOptionIndex(), expected);
+        EXPECT_EQ(axis.offsetOptionIndex(), expected);
     }
 }
