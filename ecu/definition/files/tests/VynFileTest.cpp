@@ -1116,9 +1116,10 @@ TEST(VynFile, AxisOptionIndicesOutOfRangeReadAsNoOption) {
     }
 }
 
-// Two files a fuzzer drove into the undefined conversion: one table whose
-// axis start (not a number) and offset (4.3e24) are taken from options, in
-// V3.16 (the current record form) and in V3.06 (the older one).
+// Small files of the shape fuzzing found: one table whose axis start (not a
+// number) and offset (4.3e24) are taken from options, in V3.16 (the current
+// record form) and in V3.06 (the older one). Fixed bytes, so that the reader
+// is held to them whatever the writer does.
 TEST(VynFile, AxisOptionIndicesThatAreNoIndexReadAsNoOptionFromFiles) {
     const struct {
         const char* version;
