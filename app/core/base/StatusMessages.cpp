@@ -90,6 +90,16 @@ public:
         append(StatusMessage{text, level});
     }
 
+    void post(const String& text, int level) override {
+        switch (level) {
+        case 0: vorn::logging::info(text); break;
+        case kLevelWarning: vorn::logging::warning(text); break;
+        case kLevelError: vorn::logging::error(text); break;
+        default: break;
+        }
+        addMessage(text, level);
+    }
+
     void postCommsError(int code) override {
         if (code == m_lastCode) return;
         m_lastCode = code;

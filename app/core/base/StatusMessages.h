@@ -29,6 +29,10 @@ public:
     // Appends the message; the next comms error is reported even when it
     // repeats the previous one.
     virtual void addMessage(const vorn::String& text, int level) = 0;
+    // Writes the text to the diagnostic log at its level (info, warning,
+    // error; status messages, level 1, and unknown levels are not logged),
+    // then appends it as addMessage does.
+    virtual void post(const vorn::String& text, int level) = 0;
     // "Error: " and the error's text, once per distinct code in a row; a
     // timeout makes it a warning; a closed connection (55) alone adds nothing.
     virtual void postCommsError(int code) = 0;

@@ -209,7 +209,9 @@ SerialPortFactory::SerialPortFactory(const vorn::String& portName, uint32_t baud
 vorn::SerialPortBase::Settings SerialPortFactory::portSettings(uint32_t baud) { return factorySettings(baud, 10); }
 
 std::unique_ptr<Port> SerialPortFactory::createPort() {
-    return std::make_unique<PortAdapterSerial>(m_portName, portSettings(m_baud));
+    vorn::SerialPortBase::Settings settings = portSettings(m_baud);
+    settings.pulseRts = m_pulseRts ? 1 : 0;
+    return std::make_unique<PortAdapterSerial>(m_portName, settings);
 }
 
 FtdiPortFactory::FtdiPortFactory(const std::string& serialNumber, uint32_t baud, double timeoutMultiplier)

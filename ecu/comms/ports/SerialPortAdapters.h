@@ -115,11 +115,15 @@ public:
     std::unique_ptr<Port> createPort() override;
     // The record the ports are made with.
     static vorn::SerialPortBase::Settings portSettings(uint32_t baud);
+    // Whether the ports pulse RTS; off until set.
+    void setPulseRts(bool on) { m_pulseRts = on; }
+    bool pulseRts() const { return m_pulseRts; }
 
 private:
     vorn::String m_portName;
     uint32_t m_baud;
     double m_multiplier;
+    bool m_pulseRts = false;
 };
 
 // Makes a PortAdapterFtdi for the adapter with the given serial number.

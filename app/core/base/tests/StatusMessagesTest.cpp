@@ -126,6 +126,21 @@ TEST(StatusMessageModel, CommsErrorsAreLoggedAtTheirLevelAndMessagesAreNot) {
                                                "<Error> :Error: Operation failed"}));
 }
 
+TEST(StatusMessageModel, PostedMessagesAreLoggedAtTheirLevelExceptStatusOnes) {
+    std::vector<std::string> lines;
+    vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<LinePolicy>(lines)));
+    std::unique_ptr<StatusMessageModel> messages = createStatusMessageModel();
+    messages->post(String("note"), 0);
+    messages->post(String("plain"), 1);
+    messages->post(String("careful"), 2);
+    messages->post(String("broken"), 3);
+    messages->post(String("odd"), 7);
+    vorn::logging::Logger::install(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"<Info> :note", "<Warning> :careful", "<Error> :broken"}));
+    // Every one is listed, the unlogged ones too.
+    EXPECT_EQ(rows(*messages), (std::vector<std::string>{"note", "plain", "careful", "broken", "odd"}));
+}
+
 TEST(StatusMessageModel, AnnouncesEachNewLastRowAndTheRemovalOfAll) {
     std::vector<std::pair<int, int>> inserted;
     std::vector<std::pair<int, int>> removed;

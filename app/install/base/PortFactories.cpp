@@ -1,0 +1,68 @@
+#include "app/install/base/PortFactories.h"
+
+#include "app/automation/simulator/EcuSimPortFactory.h"
+#include "app/settings/user/PortSettings.h"
+#include "ecu/comms/ports/SerialPortAdapters.h"
+#include "framework/core/Settings.h"
+#include "framework/core/TextConversion.h"
+
+namespace vorncom {
+
+namespace keys = vorn::port_keys;
+using vorn::portSetting;
+
+PortCommsSettings readPortCommsSettings(const vorn::ISettings& settings) {
+    PortCommsSettings record;
+    record.selectedType = portSetting(settings, keys::kSelectedType);
+    record.selectedName = portSetting(settings, keys::kSelectedName);
+    record.timeoutMultiplier =
+        portSetting(settings, keys::kTimeoutMultiplierEnable) ? portSetting(settings, keys::kTimeoutMultiplier) : 0.0;
+    return record;
+}
+
+std::shared_ptr<CommsFactory> makeSerialPortFactory(const PortCommsSettings& record, const vorn::ISettings& settings,
+                                                    const vorn::PortTextKey& nameKey) {
+    return std::make_shared<comms::SerialPortFactory>(portSetting(settings, nameKey), record.baud,
+                                                      record.timeoutMultiplier);
+}
+
+std::shared_ptr<CommsFactory> makeFtdiPortFactory(const PortCommsSettings& record, const vorn::ISettings& settings,
+                                                  const vorn::PortTextKey& nameKey) {
+    return std::make_shared<comms::FtdiPortFactory>(vorn::toUtf8(portSetting(settings, nameKey)), record.baud,
+                                                    record.timeoutMultiplier);
+}
+
+std::shared_ptr<CommsFactory> makeEcuSimPortFactory(const PortCommsSettings& record) {
+    return std::make_shared<EcuSimCommsFactory>(record);
+}
+
+std::unique_ptr<comms::Port> EcuSimCommsFactory::createPort() { return EcuSimPortFactory().createPort(); }
+
+std::shared_ptr<CommsFactory> makeSerialOrFtdiPortFactory(const vorn::ISettings& settings) {
+    PortCommsSettings record = readPortCommsSettings(settings);
+    switch (record.selectedType) {
+    case vorn::PortKindCom: {
+        record.baud = portSetting(settings, keys::kComBaud);
+        auto factory = makeSerialPortFactory(record, settings, keys::kComName);
+        static_cast<comms::SerialPortFactory&>(*factory).setPulseRts(portSetting(settings, keys::kPulseRts));
+        return factory;
+    }
+    case vorn::PortKindFtdi:
+        record.baud = portSetting(settings, keys::kFtdiBaud);
+        return makeFtdiPortFactory(record, settings, keys::kFtdiSerial);
+    default: return nullptr;
+    }
+}
+
+std::shared_ptr<CommsFactory> makePortFactory(const vorn::ISettings& settings, bool* cancelled) {
+    std::shared_ptr<CommsFactory> factory;
+    const int type = portSetting(settings, keys::kSelectedType);
+    if (type == vorn::PortKindSimulator)
+        factory = makeEcuSimPortFactory(readPortCommsSettings(settings));
+    else if (type >= 0 && type <= 12 && type != 9 && type != 10 && type != 11)
+        factory = makeSerialOrFtdiPortFactory(settings);
+    if (cancelled) *cancelled = false;
+    return factory;
+}
+
+}  // namespace vorncom
