@@ -1,0 +1,331 @@
+#include "app/mediator/CalibrationComparer.h"
+
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/UserScalar.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/CalibrationAspect.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/testsupport/definition/MemoryCalibration.h"
+#include "framework/core/Exception.h"
+#include "framework/core/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorncom::CalibrationComparer;
+using vorncom::CalibrationComparison;
+using vorncom::EcuDataRef;
+using vorncom::MetaObject;
+using vorncom::Vyn;
+using vorncom::kNoEcuAddress;
+
+constexpr uint32_t kBase = 0x1000;
+
+class SizedAxis : public vorncom::VynItem {
+public:
+    explicit SizedAxis(int sites) : VynItem(nullptr, vorn::String(L"axis")), m_sites(sites) {}
+    MetaObject* clone() const override { return new SizedAxis(*this); }
+    int objectId() const override { return 0; }
+    int siteCount(vorncom::ICalibration* = nullptr) const override { return m_sites; }
+
+private:
+    int m_sites;
+};
+
+// A map over two fixed axes (or one, to stand for an object of another
+// shape in the maps' list).
+class FixedMap : public vorncom::Map {
+public:
+    FixedMap(Vyn* definition, const wchar_t* name, uint32_t address, const MetaObject* x, const MetaObject* y)
+        : Map(definition, vorn::String(name), EcuDataRef{address, 1, 0}), m_x(x), m_y(y) {}
+    MetaObject* clone() const override { return new FixedMap(*this); }
+    int axisCount(vorncom::ICalibration* = nullptr) const override { return m_y ? 2 : 1; }
+    MetaObject* axis(int index, vorncom::ICalibration* = nullptr) const override {
+        return const_cast<MetaObject*>(index == 0 ? m_x : index == 1 ? m_y : nullptr);
+    }
+
+private:
+    const MetaObject* m_x;
+    const MetaObject* m_y;
+};
+
+class FixedTable : public vorncom::Table {
+public:
+    FixedTable(Vyn* definition, const wchar_t* name, uint32_t address, const MetaObject* x)
+        : Table(definition, vorn::String(name), EcuDataRef{address, 1, 0}), m_x(x) {}
+    MetaObject* clone() const override { return new FixedTable(*this); }
+    MetaObject* axis(int index, vorncom::ICalibration* = nullptr) const override {
+        return const_cast<MetaObject*>(index == 0 ? m_x : nullptr);
+    }
+
+private:
+    const MetaObject* m_x;
+};
+
+// A calibration whose aspects and reads a test can shape: the read of one
+// element (a single byte, as the objects here read them; the region check
+// reads eight at a time) can announce a change, another can throw.
+class ShapedCalibration : public vorncom::test::MemoryCalibration {
+public:
+    using MemoryCalibration::MemoryCalibration;
+    vorncom::CalibrationAspectSet* aspects() override { return &aspectSet; }
+    vorncom::EcuRaw read(vorncom::EcuRaw& out, const EcuDataRef& ref) override {
+        if (ref.size == 1 && ref.address == throwAt) throw vorn::Exception(vorn::String(L"read failed"));
+        if (ref.size == 1 && ref.address == changeAt) dataChanged(Changes{});
+        return MemoryCalibration::read(out, ref);
+    }
+    // A byte of the first region, as the objects read it.
+    void set(uint32_t offset, uint8_t value) {
+        data(0)[offset] = value;
+        stored(0)[offset] = value;
+    }
+    vorncom::CalibrationAspectSet aspectSet;
+    uint32_t changeAt = kNoEcuAddress;
+    uint32_t throwAt = kNoEcuAddress;
+};
+
+// A definition with one region over the objects, three options, two tables
+// of four and a 4 x 3 map; the axis sizes can differ per definition.
+struct Definition {
+    explicit Definition(const char* name = "RX36", int tableSites = 4, int options = 3)
+        : vyn(new Vyn()), tableAxis(tableSites) {
+        vyn->setName(vorn::String(name));
+        vyn->regions().append(new vorncom::Region(vyn.get(), 64, EcuDataRef{kBase, 1, 0},
+                                                  EcuDataRef{kNoEcuAddress, 1, 0}, vorn::String(L"Main"), 0));
+        const wchar_t* optionNames[] = {L"Idle", L"Limiter", L"Launch"};
+        for (int i = 0; i < options; ++i)
+            vyn->options().append(
+                new vorncom::Option(vyn.get(), vorn::String(optionNames[i]), EcuDataRef{kBase + uint32_t(i), 1, 0}));
+        vyn->tables().append(new FixedTable(vyn.get(), L"Warmup", kBase + 0x08, &tableAxis));
+        vyn->tables().append(new FixedTable(vyn.get(), L"Cranking", kBase + 0x10, &tableAxis));
+        vyn->maps().append(new FixedMap(vyn.get(), L"Fuel", kBase + 0x20, &x, &y));
+        setDefinitionIdentity(vyn.get(), vorncom::EcuIdentity::fromNameAndVersion(vorn::String(name), vorn::String("3.10")));
+    }
+    vorncom::VynItem* option(int i) const { return vyn->options().at(i); }
+    vorncom::VynItem* table(int i) const { return vyn->tables().at(i); }
+    vorncom::VynItem* map() const { return vyn->maps().at(0); }
+
+    vorn::RefCountedGuardedPtr<Vyn> vyn;
+    SizedAxis tableAxis;
+    SizedAxis x{4}, y{3};
+};
+
+std::vector<std::string> names(const std::vector<MetaObject*>& list) {
+    std::vector<std::string> out;
+    for (const MetaObject* o : list) out.push_back(vorn::toUtf8(o->name()));
+    return out;
+}
+
+std::vector<std::string> pairs(const CalibrationComparison& result) {
+    std::vector<std::string> out;
+    for (const auto& [a, b] : result.objects) out.push_back(vorn::toUtf8(a->name()) + "=" + vorn::toUtf8(b->name()));
+    return out;
+}
+
+}  // namespace
+
+TEST(CalibrationComparer, FindsTheDifferingObjectsByIndexAndListsWhatHadNoCounterpart) {
+    Definition a, b("RX36", 4, 2);
+    ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
+    // A different value in the second option, the table and the map's last
+    // cell; the first option and the second table are equal.
+    first.set(1, 7);
+    first.set(0x08 + 3, 9);
+    second.set(0x20 + 11, 5);
+    CalibrationComparer comparer;
+    CalibrationComparison result;
+    EXPECT_TRUE(comparer.compareByIndex(&first, &second, &result));
+    EXPECT_EQ(pairs(result), (std::vector<std::string>{"Limiter=Limiter", "Warmup=Warmup", "Fuel=Fuel"}));
+    EXPECT_EQ(names(comparer.unmatchedSources), std::vector<std::string>{"Launch"}) << "no third option to match";
+    EXPECT_TRUE(comparer.unmatchedTargets.empty());
+    EXPECT_EQ(names(comparer.matchedSources),
+              (std::vector<std::string>{"Idle", "Limiter", "Warmup", "Cranking", "Fuel"}));
+    EXPECT_EQ(comparer.matchedTargets.size(), 5u);
+    EXPECT_EQ(result.regions.size(), 1u) << "the region's bytes differ";
+
+    // The other way round the extra option is a target nothing matched.
+    CalibrationComparer reverse;
+    CalibrationComparison back;
+    reverse.compareByIndex(&second, &first, &back);
+    EXPECT_EQ(names(reverse.unmatchedTargets), std::vector<std::string>{"Launch"});
+    EXPECT_TRUE(reverse.unmatchedSources.empty());
+}
+
+TEST(CalibrationComparer, ObjectsOfAnotherShapeOrOtherAxisLengthsDifferWithoutAValueRead) {
+    struct Case {
+        const char* what;
+        int secondTableSites;
+        bool secondMapFlat;
+        std::vector<std::string> differing;
+    };
+    const Case cases[] = {
+        {"same shapes", 4, false, {}},
+        {"table axis of 5 against 4", 5, false, {"Warmup=Warmup", "Cranking=Cranking"}},
+        {"a map of one axis against two", 4, true, {"Fuel=Fuel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Definition a, b("RX36", c.secondTableSites);
+        if (c.secondMapFlat) {
+            b.vyn->maps().removeAt(0);
+            b.vyn->maps().append(new FixedMap(b.vyn.get(), L"Fuel", kBase + 0x20, &b.x, nullptr));
+        }
+        ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
+        // A read of any cell would throw: shapes alone must decide.
+        if (!c.differing.empty()) second.throwAt = c.secondMapFlat ? kBase + 0x20 : kBase + 0x08;
+        CalibrationComparer comparer;
+        CalibrationComparison result;
+        EXPECT_NO_THROW(comparer.compareByIndex(&first, &second, &result));
+        EXPECT_EQ(pairs(result), c.differing);
+    }
+}
+
+TEST(CalibrationComparer, PairsOutsideAnAspectOrIgnoredInConversionAreSkipped) {
+    Definition a, b;
+    static_cast<vorncom::EcuObject*>(a.option(0))->setFlag(vorncom::EcuObject::kFlagIgnoreInCompare, true);
+    static_cast<vorncom::EcuObject*>(b.table(1))->setFlag(vorncom::EcuObject::kFlagIgnoreInCompare, true);
+    ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
+    for (uint32_t offset : {0u, 0x10u, 0x20u}) first.set(offset, 1);  // would differ if compared
+    vorncom::CalibrationAspect aspect;
+    aspect.add(b.map()->objectId(), b.map()->name());
+    aspect.add(b.option(0)->objectId(), b.option(0)->name());
+    aspect.add(b.table(1)->objectId(), b.table(1)->name());
+    second.aspectSet.aspects().push_back(aspect);
+
+    CalibrationComparer comparer;
+    CalibrationComparison result;
+    comparer.compareByIndex(&first, &second, &result);
+    EXPECT_EQ(pairs(result), std::vector<std::string>{"Fuel=Fuel"}) << "only the map is in the aspect and not ignored";
+    EXPECT_EQ(names(comparer.skippedSources), (std::vector<std::string>{"Idle", "Limiter", "Launch", "Warmup", "Cranking"}));
+    EXPECT_EQ(names(comparer.skippedTargets), (std::vector<std::string>{"Idle", "Limiter", "Launch", "Warmup", "Cranking"}));
+    EXPECT_TRUE(comparer.unmatchedSources.empty());
+    EXPECT_TRUE(comparer.unmatchedTargets.empty());
+
+    // Without honouring the flags only the aspect decides; an empty aspect
+    // selects nothing and restricts nothing.
+    second.aspectSet.aspects().clear();
+    second.aspectSet.aspects().push_back(vorncom::CalibrationAspect());
+    CalibrationComparer plain;
+    plain.honourIgnoreFlags = false;
+    CalibrationComparison all;
+    plain.compareByIndex(&first, &second, &all);
+    EXPECT_EQ(pairs(all), (std::vector<std::string>{"Idle=Idle", "Cranking=Cranking", "Fuel=Fuel"}));
+    EXPECT_TRUE(plain.skippedSources.empty());
+}
+
+TEST(CalibrationComparer, OnlyComparableRegionsOfBinaryCompatibleCalibrationsAreReported) {
+    struct Case {
+        const char* what;
+        int kind;
+        uint32_t length;
+        uint32_t start;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"a plain region", 0, 64, kBase, true},  {"kind 2", 2, 64, kBase, false},
+        {"kind 3", 3, 64, kBase, false},         {"size 0", 0, 0, kBase, false},
+        {"an all-ones address", 0, 64, kNoEcuAddress, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Definition a, b;
+        for (Definition* d : {&a, &b}) {
+            auto* region = static_cast<vorncom::Region*>(d->vyn->regions().at(0));
+            region->setKind(c.kind);
+            region->setLength(c.length);
+            region->setStart(EcuDataRef{c.start, 1, 0});
+        }
+        ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
+        if (c.length && c.start != kNoEcuAddress) first.set(40, 3);
+        CalibrationComparison result;
+        EXPECT_TRUE(CalibrationComparer::compareRegions(&first, &second, &result));
+        EXPECT_EQ(result.regions.size(), c.reported ? 1u : 0u);
+    }
+
+    // Another name with the same identity text is not binary compatible.
+    Definition a, b("RX37");
+    setDefinitionIdentity(b.vyn.get(), vorncom::definitionIdentity(a.vyn.get()));
+    ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
+    first.set(40, 3);
+    CalibrationComparison result;
+    EXPECT_FALSE(CalibrationComparer::compareRegions(&first, &second, &result));
+    EXPECT_TRUE(result.regions.empty());
+    // A second region makes the counts differ.
+    Definition c;
+    c.vyn->regions().append(new vorncom::Region(c.vyn.get(), 16, EcuDataRef{0x3000, 1, 0},
+                                                EcuDataRef{kNoEcuAddress, 1, 0}, vorn::String(L"More"), 0));
+    ShapedCalibration third(c.vyn.get());
+    EXPECT_FALSE(CalibrationComparer::compareRegions(&first, &third, &result));
+}
+
+TEST(CalibrationComparer, AnAliasConflictIsToldOnlyWhenTheFirstCalibrationChangedDuringThePair) {
+    Definition a, b;
+    // "Launch" overlaps "Idle"'s byte; "Limiter" overlaps nothing.
+    static_cast<vorncom::EcuObject*>(a.option(2))->setDataRef(EcuDataRef{kBase, 1, 0});
+    static_cast<vorncom::EcuObject*>(b.option(2))->setDataRef(EcuDataRef{kBase, 1, 0});
+    struct Case {
+        const char* what;
+        uint32_t changeAt;
+        bool aliasCheck;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"no change while comparing", kNoEcuAddress, true, {}},
+        {"a change while comparing Launch", kBase, true,
+         {"Alias conflict: Option \"Launch\" is aliased with Option \"Idle\", which had different conversion results."}},
+        {"the check switched off", kBase, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
+        first.changeAt = c.changeAt;
+        CalibrationComparer comparer;
+        comparer.aliasCheck = c.aliasCheck;
+        std::vector<std::string> told;
+        comparer.messageSignal.connect([&](const vorn::String& text) { told.push_back(vorn::toUtf8(text)); });
+        comparer.compareByIndex(&first, &second, nullptr);
+        // Idle's own read changes the calibration too, but nothing compared
+        // before it aliases it, and it is never its own alias.
+        EXPECT_EQ(told, c.messages);
+    }
+    EXPECT_FALSE(CalibrationComparer::isAliasedWith(a.option(0), a.option(0), nullptr));
+    EXPECT_FALSE(CalibrationComparer::isAliasedWith(a.option(1), a.option(0), nullptr));
+    // Overlapping objects of disjoint profiles are no aliases.
+    auto* idle = static_cast<vorncom::EcuObject*>(a.option(0));
+    auto* launch = static_cast<vorncom::EcuObject*>(a.option(2));
+    idle->profileList() = {1};
+    launch->profileList() = {2};
+    EXPECT_FALSE(CalibrationComparer::isAliasedWith(launch, idle, nullptr));
+    launch->profileList() = {2, 1};
+    EXPECT_TRUE(CalibrationComparer::isAliasedWith(launch, idle, nullptr));
+    launch->profileList().clear();
+    EXPECT_TRUE(CalibrationComparer::isAliasedWith(launch, idle, nullptr)) << "no profiles: aliased with any overlap";
+}
+
+TEST(CalibrationComparer, AFailedReadEndsTheComparisonWithTheDefinitionsRestored) {
+    Definition a, b;
+    auto* scalar = new vorncom::UserScalar(a.vyn.get());
+    a.vyn->userScalars().append(scalar);
+    scalar->setEnabled(true);
+    ASSERT_TRUE(a.vyn->dynamicNames());
+    b.vyn->setDynamicNames(false);
+    ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
+    bool namesOffWhileComparing = false;
+    first.changeAt = kBase + 0x08;
+    first.dataChanged.connect([&](const vorncom::ICalibration::Changes&) { namesOffWhileComparing = !a.vyn->dynamicNames(); });
+    second.throwAt = kBase + 0x20;
+    CalibrationComparer comparer;
+    EXPECT_THROW(comparer.compareByIndex(&first, &second, nullptr), vorn::Exception);
+    EXPECT_TRUE(namesOffWhileComparing);
+    EXPECT_TRUE(a.vyn->dynamicNames()) << "switched on again";
+    EXPECT_FALSE(b.vyn->dynamicNames()) << "left as it was";
+    EXPECT_TRUE(scalar->isEnabled());
+    EXPECT_EQ(comparer.changeCount, 1u);
+}
