@@ -47,10 +47,6 @@ void CalibrationProcessor::add(MetaObject* object) {
     if (!contains(object)) append(unmatchedSources, object);
 }
 
-bool VynIndexMatcher::matches(const MetaObject* a, const MetaObject* b) const {
-    return a && b && a->vynIndex() == b->vynIndex();
-}
-
 // ---- the passes --------------------------------------------------------------
 
 namespace {

@@ -6,6 +6,7 @@
 // it; the calibration converter shares the processor base and its six
 // object lists.
 
+#include "ecu/definition/VynItemMatcher.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
@@ -58,19 +59,6 @@ public:
     static void append(ObjectList& list, MetaObject* object);
     static bool holds(const ObjectList& list, const MetaObject* object);
     void count() { ++changeCount; }
-};
-
-// Whether two definition objects are counterparts.
-class VynItemMatcher {
-public:
-    virtual ~VynItemMatcher() = default;
-    virtual bool matches(const MetaObject* a, const MetaObject* b) const = 0;
-};
-
-// Counterparts have the same index in their definitions' lists.
-class VynIndexMatcher : public VynItemMatcher {
-public:
-    bool matches(const MetaObject* a, const MetaObject* b) const override;
 };
 
 class CalibrationComparer : public CalibrationProcessor {

@@ -329,3 +329,19 @@ TEST(CalibrationComparer, AFailedReadEndsTheComparisonWithTheDefinitionsRestored
     EXPECT_TRUE(scalar->isEnabled());
     EXPECT_EQ(comparer.changeCount, 1u);
 }
+
+TEST(CalibrationComparer, MatchersPairObjectsByIndexOrByNameAndOldNames) {
+    Definition a, b;
+    auto* renamed = static_cast<vorncom::VynItem*>(b.option(1));
+    renamed->setName(vorn::String(L"RevLimit"));
+    const vorncom::VynIndexMatcher byIndex;
+    const vorncom::VynNameMatcher byName;
+    EXPECT_TRUE(byIndex.matches(a.option(1), renamed)) << "the same index, another name";
+    EXPECT_FALSE(byIndex.matches(a.option(1), b.option(2)));
+    EXPECT_FALSE(byName.matches(a.option(1), renamed));
+    renamed->addAlias(vorn::String(L"Limiter"));
+    EXPECT_TRUE(byName.matches(a.option(1), renamed)) << "the first's name is the second's old name";
+    EXPECT_TRUE(byName.matches(renamed, a.option(1))) << "and the other way round";
+    EXPECT_TRUE(byName.matches(a.option(0), b.option(0)));
+    EXPECT_FALSE(byName.matches(a.option(0), nullptr));
+}
