@@ -1,0 +1,207 @@
+#include "app/settings/layouts/LayoutFileInfo.h"
+
+#include "app/settings/layouts/tests/LayoutHome.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Files.h"
+#include "framework/services/parsers/VersionCode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace layout_test;
+using vorn::layouts::LayoutContentItem;
+using vorn::layouts::LayoutFileInfo;
+
+class LayoutFileInfoTest : public LayoutHome {};
+
+TEST(LayoutVersionTag, TextMustEndAfterTheMinorDigits) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int major, minor;
+        char letter;
+    };
+    const Case cases[] = {
+        {"01B23", true, 1, 23, 'B'},
+        {"V01B23", true, 1, 23, 'B'},
+        {"1.2", true, 1, 2, '.'},
+        {"00X00", true, 0, 0, 'X'},
+        {"1B", false, -1, -1, 0},
+        {"01B23x", false, -1, -1, 0},
+        {"01BB23", false, -1, -1, 0},
+        {"Layout", false, -1, -1, 0},
+        {"", false, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        const vorn::VersionCode tag{std::string(c.text)};
+        EXPECT_EQ(tag.isValid(), c.valid) << c.text;
+        EXPECT_EQ(tag.major, c.major) << c.text;
+        EXPECT_EQ(tag.minor, c.minor) << c.text;
+        if (c.valid) EXPECT_EQ(tag.separator, c.letter) << c.text;
+        EXPECT_EQ(tag.text, c.valid ? std::string(c.text) : std::string()) << c.text;
+    }
+    // Invalid before valid; then major, minor, letter.
+    EXPECT_TRUE(vorn::VersionCode("x") < vorn::VersionCode("00X00"));
+    EXPECT_TRUE(vorn::VersionCode("01B99") < vorn::VersionCode("02A00"));
+    EXPECT_TRUE(vorn::VersionCode("01C10") < vorn::VersionCode("01B11"));
+    EXPECT_TRUE(vorn::VersionCode("01B10") < vorn::VersionCode("01C10"));
+}
+
+TEST_F(LayoutFileInfoTest, FileNamesGiveVariantEcuAndVersion) {
+    struct Case {
+        const char* name;
+        const char* variant;
+        const char* ecu;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"Race.ECU1.01B23.ZolLayout", "Race", "ECU1", "01B23"},
+        {"Race . ECU1 . 01B23 .ZolLayout", "Race ", "ECU1", "01B23"},
+        {"Race.01B23.ZolLayout", "Race", "", "01B23"},
+        {"My.Layout.ZolLayout", "My", "Layout", ""},
+        {"Race.Extra.ZolLayout", "Race", "Extra", ""},
+        {"Plain.ZolLayout", "Plain", "", ""},
+        {"Race.ECU1.1B.ZolLayout", "Race.ECU1", "1B", ""},
+        {"Race.ECU1.01B23x.ZolLayout", "Race.ECU1", "01B23x", ""},
+        {"Race.ECU1.V01B23.ZolLayout", "Race", "ECU1", "V01B23"},
+    };
+    for (const Case& c : cases) {
+        const LayoutFileInfo info(S(m_home.file(std::string("elsewhere/") + c.name)));
+        EXPECT_EQ(u(info.variant), c.variant) << c.name;
+        EXPECT_EQ(u(info.ecuName), c.ecu) << c.name;
+        EXPECT_EQ(u(info.version), c.version) << c.name;
+        EXPECT_FALSE(info.installed) << c.name;
+        EXPECT_EQ(u(info.installType), "") << c.name;
+    }
+}
+
+TEST_F(LayoutFileInfoTest, InstallTypeFollowsTheFolder) {
+    const LayoutFileInfo factory(S(factoryRoot() + "/layouts/ECU1/Race/Race.ECU1.01B23.ZolLayout"));
+    EXPECT_TRUE(factory.installed);
+    EXPECT_TRUE(factory.factory);
+    EXPECT_EQ(u(factory.installType), "Factory");
+    const LayoutFileInfo user(S(userRoot() + "/layouts/ECU1/Race/Race.ZolLayout"));
+    EXPECT_TRUE(user.installed);
+    EXPECT_FALSE(user.factory);
+    EXPECT_EQ(u(user.installType), "User");
+    // A sibling folder whose name merely starts like the data folder.
+    const LayoutFileInfo sibling(S(userRoot() + "2/Race.ZolLayout"));
+    EXPECT_FALSE(sibling.installed);
+}
+
+TEST_F(LayoutFileInfoTest, NormalisedNamesLoseBlanksAroundTheirParts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" Race . ECU1 . 01B23 .ZolLayout", "Race. ECU1. 01B23.ZolLayout"},
+        {"Race.ECU1.01B23.ZolLayout", "Race.ECU1.01B23.ZolLayout"},
+        {"Race .ZolLayout", "Race.ZolLayout"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(u(vorn::layouts::normaliseLayoutFileName(S(name))), expected) << name;
+}
+
+TEST_F(LayoutFileInfoTest, ReadTakesTheSummaryAndTheContentsTree) {
+    const std::string path = write(
+        m_home.file("in/Race.Other.02A00.ZolLayout"),
+        layoutXml(" qvversion=\"3.2.1.77\" timestamp=\"133000000000000000\"",
+                  "<?pi ignored?><!-- a comment --><notes>Line one &amp; two\nsecond line</notes>"
+                  "<identity><![CDATA[{\"Name\":\"ECU1\",\"Version\":\"01B23\"}]]></identity>"
+                  "<tabs><tab name=\"Fuel &lt;main&gt;\" current_tab=\"0\"><page><components>"
+                  "<component class=\"DockedWindow\"><info title=\"Map\"><window/></info></component>"
+                  "</components></page></tab>"
+                  "<tab name=\"Ign\"><sidebar-left><component><info title=\"Side\"/></component></sidebar-left></tab>"
+                  "<wizard title=\"Setup\"><step><tab name=\"inner\"/></step></wizard></tabs>"
+                  "<info title=\"not a window\"/>"));
+    LayoutFileInfo info{S(path)};
+    info.read();
+    EXPECT_EQ(u(info.writerVersion), "3.2.1.77");
+    EXPECT_EQ(info.timestamp, 133000000000000000ull);
+    EXPECT_FALSE(info.date.empty());
+    EXPECT_EQ(u(info.notes), "Line one & two\nsecond line");
+    // The identity wins over the file name.
+    EXPECT_EQ(u(info.ecuName), "ECU1");
+    EXPECT_EQ(u(info.version), "01B23");
+    EXPECT_EQ(u(info.variant), "Race");
+    EXPECT_EQ(u(info.ecuText()), u(info.identity.displayNameOrUnknown()));
+
+    ASSERT_EQ(info.contents.size(), 3u);
+    auto it = info.contents.begin();
+    const LayoutContentItem& fuel = *it++;
+    EXPECT_EQ(u(fuel.text), "Fuel <main>");
+    EXPECT_TRUE(fuel.isTab);
+    EXPECT_TRUE(fuel.current);
+    EXPECT_EQ(u(fuel.icon), "tab.png");
+    ASSERT_EQ(fuel.children.size(), 1u);
+    EXPECT_EQ(u(fuel.children.front().text), "Map");
+    EXPECT_EQ(u(fuel.children.front().icon), "windows.png");
+    const LayoutContentItem& ign = *it++;
+    EXPECT_FALSE(ign.current);
+    ASSERT_EQ(ign.children.size(), 1u);
+    EXPECT_TRUE(ign.children.front().isSidebar);
+    EXPECT_EQ(u(ign.children.front().icon), "view-sidebar.png");
+    EXPECT_EQ(u(ign.children.front().text), "");
+    ASSERT_EQ(ign.children.front().children.size(), 1u);
+    const LayoutContentItem& setup = *it++;
+    EXPECT_TRUE(setup.isWizard);
+    EXPECT_EQ(u(setup.text), "Setup");
+    EXPECT_EQ(u(setup.icon), "wizard.png");
+    ASSERT_EQ(setup.children.size(), 1u);
+}
+
+TEST_F(LayoutFileInfoTest, WithoutIdentityTheNameBuildsOneAndTheFileTimeStandsIn) {
+    const std::string path = write(m_home.file("in/Road.ECU2.01C05.ZolLayout"), layoutXml("", "<tabs/>"));
+    LayoutFileInfo info{S(path)};
+    info.read();
+    EXPECT_EQ(u(info.ecuName), "ECU2");
+    EXPECT_EQ(info.identity.text("Name").value_or(""), "ECU2");
+    EXPECT_EQ(info.identity.text("Version").value_or(""), "01C05");
+    EXPECT_EQ(info.identity.text("DefinitionType").value_or(""), "vyn");
+    EXPECT_EQ(info.timestamp, vorn::lastWriteTime(S(path)));
+    EXPECT_EQ(u(info.date), u(vorn::layouts::layoutDateText(info.timestamp)));
+    EXPECT_FALSE(info.date.empty());
+
+    // A time stamp that is no number counts as none.
+    const std::string bad = write(m_home.file("in/Any.ZolLayout"), layoutXml(" timestamp=\"soon\"", ""));
+    LayoutFileInfo any{S(bad)};
+    any.read();
+    EXPECT_EQ(any.timestamp, vorn::lastWriteTime(S(bad)));
+    EXPECT_TRUE(any.identity.empty());
+    EXPECT_EQ(u(any.ecuText()), "");
+}
+
+TEST_F(LayoutFileInfoTest, BrokenFilesThrowAndKeepWhatTheNameGave) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;  // a prefix; empty: any
+    };
+    const std::string folder = m_home.file("bad");
+    const Case cases[] = {
+        {"Open.ECU1.01B23.ZolLayout", "<template><tabs>", "Failed to parse file: " + folder + "/Open.ECU1.01B23.ZolLayout (1:"},
+        {"Syntax.ZolLayout", "<template>\n<tab name=\"a></template>", "Failed to parse file: "},
+        {"Lines.ZolLayout", "<template>\r\n<tabs>\r\n  <<</tabs></template>", "Failed to parse file: " + folder + "/Lines.ZolLayout (3:"},
+        {"Empty.ZolLayout", "", "MemoryMappedFile::map: File is zero size"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write(folder + "/" + c.name, c.text);
+        LayoutFileInfo info{S(path)};
+        try {
+            info.read();
+            ADD_FAILURE() << c.name << " read without error";
+        } catch (const vorn::Exception& e) {
+            EXPECT_EQ(u(e.message()).substr(0, c.message.size()), c.message) << c.name << ": " << u(e.message());
+        }
+        EXPECT_TRUE(info.date.empty()) << c.name;
+    }
+    LayoutFileInfo open{S(folder + "/Open.ECU1.01B23.ZolLayout")};
+    EXPECT_THROW(open.read(), vorn::Exception);
+    EXPECT_EQ(u(open.variant), "Open");
+    EXPECT_EQ(u(open.version), "01B23");
+    LayoutFileInfo missing{S(folder + "/Missing.ZolLayout")};
+    EXPECT_THROW(missing.read(), std::exception);
+}
+
+}  // namespace
