@@ -13,8 +13,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Exception.h"
-
-#include <unistd.h>
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -56,8 +55,7 @@ struct Fixture {
     Axis x{4}, y{3};
     vorn::RefCountedGuardedPtr<Vyn> vyn{new Vyn()};
     std::string key = Calibration::defaultCipherKey();
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/fuzz_calibration_" +
-                       std::to_string(getpid()) + ".ZolTune";
+    std::string path = vorn::fuzz::ScratchFolder::instance().file("input.ZolTune");
 
     Fixture() {
         vyn->setName(vorn::String(L"RX36"));

@@ -5,12 +5,10 @@
 // file's size.
 
 #include "framework/core/CompoundFile.h"
-
-#include <unistd.h>
+#include "fuzz/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,7 +19,7 @@ void check(bool condition) {
 }
 
 const std::string& scratchPath() {
-    static const std::string path = "/tmp/fuzz_compound_file." + std::to_string(::getpid());
+    static const std::string path = vorn::fuzz::ScratchFolder::instance().file("input.cfb");
     return path;
 }
 
@@ -41,12 +39,7 @@ uint64_t drain(vorn::CompoundFile::Reader& reader, std::size_t piece) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        FILE* out = std::fopen(scratchPath().c_str(), "wb");
-        if (!out) return 0;
-        if (size) std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    }
+    if (!vorn::fuzz::ScratchFolder::instance().put("input.cfb", data, size)) return 0;
     vorn::CompoundFile file;
     if (!file.open(vorn::String(scratchPath().c_str()))) {
         check(file.directory().empty());

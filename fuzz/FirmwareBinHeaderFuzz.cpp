@@ -4,12 +4,11 @@
 
 #include "ecu/definition/FirmwarePackage.h"
 #include "framework/core/Exception.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,11 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (header.identity.empty() && header.headerText.size() > 64) __builtin_trap();
     if (header.hasInstalledDefinition && header.identity.empty()) __builtin_trap();
 
-    static const std::string path = "/tmp/calvix-fuzz-bin-" + std::to_string(::getpid()) + ".bin";
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
+    static const std::string path = folder.file("firmware.bin");
+    if (!folder.put("firmware.bin", data, size)) return 0;
     try {
         const vorncom::FirmwareBinHeader mapped{vorn::String(path.c_str())};
         if (mapped.headerText != header.headerText || mapped.isCoPro != header.isCoPro) __builtin_trap();

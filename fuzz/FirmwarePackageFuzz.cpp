@@ -5,20 +5,18 @@
 
 #include "ecu/definition/FirmwarePackage.h"
 #include "framework/core/Exception.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return 0;
-    static const std::string path = "/tmp/calvix-fuzz-package-" + std::to_string(::getpid()) + ".finx";
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
+    static const std::string path = folder.file("package.finx");
+    if (!folder.put("package.finx", data, size)) return 0;
     try {
         const vorncom::PgmFile package{vorn::String(path.c_str())};
         std::vector<uint8_t> bytes;

@@ -2,12 +2,10 @@
 // input is written to a file and opened. Whatever opens must hold a tree
 // whose references can be checked and that saves and reads back alike.
 
+#include "fuzz/ScratchFolder.h"
 #include "store/corvane5.h"
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,10 +13,7 @@
 namespace {
 
 std::string tempPath() {
-    static std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_legacy_" + std::to_string(getpid()) + ".bin";
-    }();
+    static const std::string path = vorn::fuzz::ScratchFolder::instance().file("legacy.bin");
     return path;
 }
 
@@ -47,12 +42,8 @@ void walk(QX5_Item* item, int depth) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(tempPath().c_str(), "wb");
-    if (!f)
+    if (!vorn::fuzz::ScratchFolder::instance().put("legacy.bin", data, size))
         return 0;
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     QX5_Session* s = QX5_newSession();
     QX5_addRefCount(s);

@@ -3,9 +3,8 @@
 // the file) and as an LZRW1 block. Whatever opens must save and read back to
 // the same tree.
 
+#include "fuzz/ScratchFolder.h"
 #include "store/corvane5.h"
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,10 +19,7 @@ namespace {
 const char kPassword[] = "fuzz";
 
 std::string tempPath() {
-    static std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_store_" + std::to_string(getpid()) + ".cvx";
-    }();
+    static const std::string path = vorn::fuzz::ScratchFolder::instance().file("store.cvx");
     return path;
 }
 
@@ -98,12 +94,9 @@ void roundTrip(QX5_Session* s, bool encipher) {
 }
 
 void openFile(const uint8_t* data, size_t size, uint32_t flags, bool password) {
-    std::string path = tempPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    const std::string path = tempPath();
+    if (!vorn::fuzz::ScratchFolder::instance().put("store.cvx", data, size))
         return;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     std::u16string w = wide(path);
     QX5_FileOption pw{QX5_OPTION_PASSWORD, 4, kPassword};
     QX5_FileOptionList list{1, &pw};
