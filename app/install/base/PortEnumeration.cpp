@@ -37,6 +37,7 @@ bool hasZeravidCanText(const String& description) {
 
 std::mutex g_runnerLock;
 vorn::RunnableThread* g_sharedRunner = nullptr;
+std::shared_ptr<const PortDeviceSources> g_defaultSources;
 
 }  // namespace
 
@@ -95,6 +96,19 @@ std::shared_ptr<const PortDeviceSources> systemPortSources(const vorn::platform:
     sources->vector = [] { return vorn::listVectorChannels(); };
     sources->zeravid = [] { return vorn::listZeravidAdapters(); };
     return sources;
+}
+
+std::shared_ptr<const PortDeviceSources> defaultPortSources() {
+    {
+        std::lock_guard<std::mutex> lock(g_runnerLock);
+        if (g_defaultSources) return g_defaultSources;
+    }
+    return systemPortSources();
+}
+
+void setDefaultPortSources(std::shared_ptr<const PortDeviceSources> sources) {
+    std::lock_guard<std::mutex> lock(g_runnerLock);
+    g_defaultSources = std::move(sources);
 }
 
 // ---- the port list's listener ----
@@ -250,9 +264,9 @@ void PortEnumerator::cancel() {
 void PortEnumerator::enumerate(const std::vector<int>& kinds, vorn::RunnableThread* runner) {
     cancel();
     m_token = new vorn::Cancellation;
-    if (!m_sources) m_sources = systemPortSources();
     vorn::RunnableThread& target = runner ? *runner : sharedPortRunner();
-    auto* request = new PortEnumRequest(vorn::RCPtr<PortEnumListener>(m_listener.get()), kinds, m_token, m_sources);
+    auto* request = new PortEnumRequest(vorn::RCPtr<PortEnumListener>(m_listener.get()), kinds, m_token,
+                                        m_sources ? m_sources : defaultPortSources());
     try {
         target.enqueue(request);
     } catch (...) {

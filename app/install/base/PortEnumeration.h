@@ -62,6 +62,12 @@ struct PortDriverLibraries {
 std::shared_ptr<const PortDeviceSources> systemPortSources(const vorn::platform::SerialDeviceRoots& roots = {},
                                                            const PortDriverLibraries& libraries = {});
 
+// What enumerators without sources of their own list: the system's
+// devices, unless another set is given (the tests' machines). null returns
+// to the system's.
+std::shared_ptr<const PortDeviceSources> defaultPortSources();
+void setDefaultPortSources(std::shared_ptr<const PortDeviceSources> sources);
+
 // The maker's HID devices (vendor kVornUsbVendorId) that open, each opened
 // and closed again before the next, with their product strings.
 std::vector<HidProduct> listVornHidProducts();
@@ -153,7 +159,7 @@ public:
     // Cancels the running request and queues a new one; returns at once.
     void enumerate(const std::vector<int>& kinds, vorn::RunnableThread* runner = nullptr);
 
-    // null: the system's devices.
+    // null: the default sources.
     void setSources(std::shared_ptr<const PortDeviceSources> sources) { m_sources = std::move(sources); }
 
 private:
