@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# ThreadSanitizer run of the port enumeration: its own build folder with
+# -fsanitize=thread (no AddressSanitizer: the two do not mix), only the
+# headless port tests, and the enumeration's thread tests (the posted
+# results, the second enumeration, the thousand re-enumerations with
+# listeners let go on either thread) run under it.
+#
+#   app/install/tests/tsan.sh [build folder]   (default: build-tsan-ports)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+build="${1:-$root/build-tsan-ports}"
+jobs="${CALVIX_JOBS:-$(nproc)}"
+
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+  -DCMAKE_C_FLAGS="-fsanitize=thread" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+  -DCALVIX_SANITIZE=OFF \
+  -DCALVIX_TESTS=ON \
+  -DCMAKE_UNITY_BUILD=ON
+cmake --build "$build" -j "$jobs" --target install_tests
+
+# A report is a failure; the second-run policy of realtime tests does not
+# apply to races.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+"$build/app/install/base/install_tests" --gtest_filter='PortEnumerator.*:PortEnumRequest.*:SystemPortSources.*'
