@@ -52,8 +52,9 @@ ViewCreator existingInstanceView(T** instance) {
     return [instance](wxWindow* parent) -> wxWindow* { return *instance ? adoptView(*instance, parent) : nullptr; };
 }
 
+// Dock component names are matched exactly: layouts spell them one way only.
 using DockComponentCreator = std::function<DockComponent*()>;
-class DockComponentFactory : public ClassRegistry<DockComponent, DockComponentCreator> {
+class DockComponentFactory : public ClassRegistry<DockComponent, DockComponentCreator, false> {
 public:
     static DockComponentFactory& instance();
 };

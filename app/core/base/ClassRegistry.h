@@ -1,7 +1,8 @@
 #pragma once
 // Creation by class name: a registry maps a persistent class name to a
 // creator and a class back to its name. Names are matched without regard to
-// case; the name given for a class keeps the case it was registered with.
+// case unless the registry is made case-sensitive; the name given for a
+// class keeps the case it was registered with.
 // Registrations run as static initialisers (CALVIX_REGISTER below), so the
 // objects that hold them must be linked whole (app/core/CMakeLists.txt).
 #include "framework/core/Exception.h"
@@ -15,7 +16,7 @@
 
 namespace vorn {
 
-template <class Base, class Entry>
+template <class Base, class Entry, bool IgnoreCase = true>
 class ClassRegistry {
 public:
     // Replaces an earlier name of the type and an earlier entry of the key.
@@ -54,7 +55,12 @@ public:
     size_t size() const { return m_entries.size(); }
 
 private:
-    static String key(const String& name) { return String(name.Lower()); }
+    static String key(const String& name) {
+        if constexpr (IgnoreCase)
+            return String(name.Lower());
+        else
+            return name;
+    }
 
     std::unordered_map<std::type_index, String> m_names;
     std::map<String, Entry> m_entries;
@@ -64,8 +70,10 @@ private:
 
 #define CALVIX_REGISTRATION_JOIN2(a, b) a##b
 #define CALVIX_REGISTRATION_JOIN(a, b) CALVIX_REGISTRATION_JOIN2(a, b)
-// One static initialiser that runs call (a registration) before main.
+// One static initialiser that runs call (a registration) before main. Named
+// by a counter, not the line: a unity build joins files whose registrations
+// may stand on the same line.
 #define CALVIX_REGISTER(call)                                                                   \
     namespace {                                                                                 \
-    [[maybe_unused]] const bool CALVIX_REGISTRATION_JOIN(calvixRegistered_, __LINE__) = ((call), true); \
+    [[maybe_unused]] const bool CALVIX_REGISTRATION_JOIN(calvixRegistered_, __COUNTER__) = ((call), true); \
     }
