@@ -1,6 +1,7 @@
 #include "app/mediator/Session.h"
 
 #include "app/core/base/StatusMessages.h"
+#include "app/editors/browser/base/ModelManager.h"
 #include "app/mediator/SessionReports.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
@@ -124,9 +125,14 @@ Session::Session(vorncom::Ecu* ecu, SessionMediator* mediator, uint32_t flags)
     }
     if (!isPrivate() && viewsCatalogueFactory()) m_viewItemModel = viewsCatalogueFactory()(*this);
     if (unitPreferencesFactory()) m_unitPreferences = unitPreferencesFactory()(*this);
+    m_modelManager = std::make_unique<ModelManager>(this);
 }
 
-Session::~Session() = default;
+Session::~Session() { m_modelManager.reset(); }
+
+IMetaObjectModel* Session::metaObjectModel(vorncom::MetaObject* object) const {
+    return m_modelManager ? m_modelManager->model(object) : nullptr;
+}
 
 // ---- the definition and the calibration ----------------------------------------------------------
 
@@ -182,6 +188,10 @@ void Session::serialize(vorn::Archive& archive) {
     const bool old = archive.isLoading() && archive.hasChild(oldName.wc_str());
     {
         vorn::ArchiveElement models(archive, old ? oldName : vorn::String(L"models_ex"));
+        if (models && m_modelManager) {
+            ObjectModelArchiveScope scope(archive, this);
+            m_modelManager->serialize(archive);
+        }
     }
     if (!isPrivate()) {
         vorn::ArchiveElement views(archive, L"views");

@@ -10,6 +10,7 @@
 // GUI thread only, except the ECU session object's calibration-reset
 // signal, which may arrive on any thread and only posts work back.
 
+#include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/mediator/SessionParts.h"
 #include "ecu/session/base/EcuError.h"
 #include "framework/core/GuardedPtr.h"
@@ -21,6 +22,8 @@
 #include <vector>
 
 class EcuMediator;
+class IMetaObjectModel;
+class ModelManager;
 
 namespace vorn {
 class Archive;
@@ -37,7 +40,7 @@ class MetaObject;
 class Vyn;
 }  // namespace vorncom
 
-class Session : public vorn::GuardedObject {
+class Session : public vorn::GuardedObject, public ObjectModelSession {
 public:
     // Construction flags.
     static constexpr uint32_t kPrivate = 0x01;  // no views catalogue, no views archived
@@ -48,7 +51,7 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    vorncom::Ecu* ecu() const { return m_ecu; }
+    vorncom::Ecu* ecu() const override { return m_ecu; }
     // The ECU session mediator; null in a private session (defined with the
     // mediator, whose library every user of it links).
     EcuMediator* mediator() const;
@@ -60,6 +63,10 @@ public:
     // Null when no factory was registered.
     SessionUnitPreferences* unitPreferences() const { return m_unitPreferences.get(); }
     vorncom::MetaObject* currentObject() const { return m_currentObject; }
+    // The model manager: every view of one object shares the object's model.
+    ModelManager* modelManager() const override { return m_modelManager.get(); }
+    // The object's shared model, made on first use; null for null.
+    IMetaObjectModel* metaObjectModel(vorncom::MetaObject* object) const;
     bool isPrivate() const { return (m_flags & kPrivate) != 0; }
 
     // The current definition; null without an ECU session object or while
@@ -85,8 +92,10 @@ public:
     // Bit 0 of the comms status word; false without comms.
     bool isConnected() const;
 
-    // The session's part of a working layout: the model element, then
-    // (unless private) the views element, both empty for now.
+    // The session's part of a working layout: the model element "models_ex"
+    // (an older layout's "models" is read when present) with the model
+    // manager's user objects and display ranges, then (unless private) the
+    // views element, empty for now.
     void serialize(vorn::Archive& archive);
 
     // "LastWorkingLayout/" and the definition's name; empty without a
@@ -124,6 +133,9 @@ private:
     vorncom::MetaObject* m_currentObject = nullptr;
     uint32_t m_flags;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> m_baseCalibration;
+    // Made last and taken apart first: its models follow the session's ECU
+    // session object.
+    std::unique_ptr<ModelManager> m_modelManager;
     // Released first: no signal reaches a session being taken apart.
     std::vector<vorn::SignalConnection> m_connections;
 };

@@ -8,6 +8,7 @@
 #include "app/settings/user/PortSettings.h"
 #include "app/settings/user/UserSettings.h"
 #include "app/mediator/Session.h"
+#include "app/editors/browser/base/IMetaObjectModel.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
@@ -20,6 +21,7 @@
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/operations/EcuCalXfer.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/operations/FakeEcu.h"
 #include "framework/core/Logger.h"
@@ -777,3 +779,82 @@ TEST_F(EcuMediatorEndToEnd, ALoadWithoutHotplugTellsAMissingDeviceOnceAndTheSimu
     EXPECT_EQ(read->result, 0u);
     EXPECT_EQ(mediator->commsStatus() & 0x13, 3u) << "online and identified";
 }
+
+namespace {
+
+// The session's object models over a calibration read from the simulated
+// ECU: two channels whose models keep their ranges on the engine's live
+// list from the first active view to the last, and a value changed in the
+// ECU reaches only the model (and the cell) it belongs to.
+TEST_F(EcuMediatorEndToEnd, ObjectModelsFollowLiveParametersWhileTheirViewsAreActive) {
+    auto* second = static_cast<vorncom::Parameter*>(mediator->definition->channels().append(
+        new vorncom::Parameter(mediator->definition.get(), String("Second"), {fx::kRegion1 + 8, 2, 0})));
+    vorn::RefCountedGuardedPtr<vorncom::EcuDownloadCal> read(new vorncom::EcuDownloadCal(0));
+    ASSERT_TRUE(mediator->runWithProgress(read, String("Reading calibration")));
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s));
+    ASSERT_EQ(read->result, 0u);
+
+    vorncom::Ecu* ecu = mediator->calibration();
+    vorncom::Parameter* first = nullptr;
+    for (int i = 0; i < ecu->vyn()->channels().count(); ++i)
+        if (ecu->vyn()->channel(i)->dataRef().address == fx::kMapValue) first = ecu->vyn()->channel(i);
+    ASSERT_NE(first, nullptr);
+    Session session(ecu, &*mediator, Session::kPrivate);
+    IMetaObjectModel* a = session.metaObjectModel(first);
+    IMetaObjectModel* b = session.metaObjectModel(second);
+    ASSERT_EQ(session.metaObjectModel(first), a) << "one model per object";
+
+    struct View : MetaObjectView {
+        void setStateFlag(uint8_t) override {}
+        void removeFromPage() override {}
+    } viewA, viewB, viewB2;
+    auto* comms = dynamic_cast<vorncom::CommsApi*>(ecu->comms());
+    ASSERT_NE(comms, nullptr);
+    vorncom::AddressIntervalSet& live = comms->listeners();
+    a->addView(&viewA);
+    b->addView(&viewB);
+    b->addView(&viewB2);
+    EXPECT_TRUE(live.isEmpty());
+    a->setViewActive(&viewA, true);
+    b->setViewActive(&viewB, true);
+    b->setViewActive(&viewB2, true);
+    EXPECT_EQ(live.nodeCount(), 2);
+    // Cells of regions are not shown while the ECU is online.
+    EXPECT_EQ(a->text(vorn::ModelIndex(0, 0), vorn::DisplayRole), String());
+
+    std::vector<std::vector<std::pair<int, int>>> heardA, heardB;
+    auto record = [](std::vector<std::vector<std::pair<int, int>>>& into) {
+        return [&into](const vorn::ModelSelection& cells, const vorn::Model*) {
+            std::vector<std::pair<int, int>> list;
+            for (const vorn::ModelIndex& i : cells) list.emplace_back(i.row(), i.column());
+            into.push_back(list);
+        };
+    };
+    vorn::SignalConnection ca = a->dataChanged->connect(record(heardA));
+    vorn::SignalConnection cb = b->dataChanged->connect(record(heardB));
+
+    vorncom::CommsMessage write;
+    write.type = vorncom::message_type::kWrite;
+    write.dataRef = vorncom::EcuDataRef{fx::kMapValue, 2, 0};
+    const uint8_t bytes[] = {0x5A, 0xA5};
+    write.data.assign(bytes, 2);
+    const uint64_t id = comms->engine()->queueMessage(write, -1, -1);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(runLoopUntil([&] { return !heardA.empty(); }, 20s));
+    EXPECT_EQ(heardA.front(), (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_TRUE(heardB.empty()) << "the other channel did not change";
+    EXPECT_EQ(calibrationBytes(fx::kMapValue, 2), (std::vector<uint8_t>{0x5A, 0xA5}));
+
+    // The last active view ends the registration of its model only.
+    b->setViewActive(&viewB, false);
+    EXPECT_EQ(live.nodeCount(), 2);
+    b->setViewActive(&viewB2, false);
+    EXPECT_EQ(live.nodeCount(), 1);
+    a->setViewActive(&viewA, false);
+    EXPECT_TRUE(live.isEmpty());
+    a->removeView(&viewA);
+    b->removeView(&viewB);
+    b->removeView(&viewB2);
+}
+
+}  // namespace

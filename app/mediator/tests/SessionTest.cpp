@@ -323,8 +323,11 @@ TEST_F(SessionTest, PrivateSessionHasNoViewsAndArchivesOnlyTheModelElement) {
     }
 
     const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>";
-    EXPECT_EQ(utf8(written(main)), header + "<layout><models_ex/><views/></layout>");
-    EXPECT_EQ(utf8(written(own)), header + "<layout><models_ex/></layout>");
+    // The model element holds the model manager's user objects and display
+    // ranges: none here.
+    const std::string models = "<models_ex><objects/><model_specific/></models_ex>";
+    EXPECT_EQ(utf8(written(main)), header + "<layout>" + models + "<views/></layout>");
+    EXPECT_EQ(utf8(written(own)), header + "<layout>" + models + "</layout>");
 
     own.postStatusMessage(String(L"not shown anywhere"));
 }
@@ -357,11 +360,15 @@ TEST_F(SessionTest, ReadingTakesTheModelElementTheLayoutHas) {
         Session* session;
         std::vector<std::string> entered;
     } cases[] = {
-        {vorn::Archive::Load, {L"models", L"models_ex", L"views"}, &main, {"models", "views"}},
-        {vorn::Archive::Load, {L"models_ex", L"views"}, &main, {"models_ex", "views"}},
+        // Inside the model element the model manager reads its user objects
+        // and display ranges (absent here).
+        {vorn::Archive::Load, {L"models", L"models_ex", L"views"}, &main,
+         {"models", "absent objects", "absent model_specific", "views"}},
+        {vorn::Archive::Load, {L"models_ex", L"views"}, &main,
+         {"models_ex", "absent objects", "absent model_specific", "views"}},
         {vorn::Archive::Load, {}, &main, {"absent models_ex", "absent views"}},
-        {vorn::Archive::Load, {L"models"}, &own, {"models"}},
-        {vorn::Archive::Save, {L"models"}, &main, {"models_ex", "views"}},
+        {vorn::Archive::Load, {L"models"}, &own, {"models", "absent objects", "absent model_specific"}},
+        {vorn::Archive::Save, {L"models"}, &main, {"models_ex", "objects", "model_specific", "views"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.children.size() << " children, mode " << c.mode);

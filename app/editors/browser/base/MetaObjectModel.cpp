@@ -144,9 +144,21 @@ void MetaObjectModel::rebuild() {
     m_rows = cellsOfAxis(m_object, 1, m_calibration);
     m_realCache.assign(std::size_t(m_rows) * std::size_t(m_columns), 0.0);
     m_objectRanges.addObject(m_object);
+    m_ownRange = m_object->fullDataRef(m_calibration);
+    m_axisRanges.clear();
+    m_axisScalars.clear();
     for (int i = 0; i < m_object->axisCount(m_calibration); ++i) {
-        auto* a = dynamic_cast<vorncom::Axis*>(m_object->axis(i, m_calibration));
-        if (a && a->userScalar()) m_axisScalarRanges.addObject(a->userScalar());
+        MetaObject* axisObject = m_object->axis(i, m_calibration);
+        auto* a = dynamic_cast<vorncom::Axis*>(axisObject);
+        m_axisRanges.emplace_back();
+        m_axisScalars.emplace_back();
+        // The axis's own memory only: its input channel moves with every
+        // reading and does not change what the cells stand for.
+        if (axisObject) m_axisRanges.back().add(axisObject->fullDataRef(m_calibration));
+        if (a && a->userScalar()) {
+            m_axisScalarRanges.addObject(a->userScalar());
+            m_axisScalars.back().addObject(a->userScalar());
+        }
     }
     if (!m_views.empty()) {
         registerLiveData();
@@ -500,11 +512,21 @@ void MetaObjectModel::unregisterLiveData() {
 void MetaObjectModel::storeLiveData(const vorncom::EcuDataRef& range, const uint8_t* bytes) {
     if (!m_calibration || !bytes || range.size == 0) return;
     // Only bytes that differ become a write (and a change notification).
-    std::vector<uint8_t> current(range.size);
-    if (m_calibration->peek(range, current.data(), nullptr) && std::memcmp(current.data(), bytes, range.size) == 0)
-        return;
-    const std::vector<uint8_t> keep(range.size, vorncom::kStateKeep);
-    m_calibration->writeWithStateUnrecorded(range, bytes, keep.data());
+    // Live values are small: they fit the buffers on the stack.
+    constexpr uint32_t kSmall = 64;
+    uint8_t smallCurrent[kSmall], smallKeep[kSmall];
+    std::vector<uint8_t> largeCurrent, largeKeep;
+    uint8_t* current = smallCurrent;
+    uint8_t* keep = smallKeep;
+    if (range.size > kSmall) {
+        largeCurrent.resize(range.size);
+        largeKeep.resize(range.size);
+        current = largeCurrent.data();
+        keep = largeKeep.data();
+    }
+    if (m_calibration->peek(range, current, nullptr) && std::memcmp(current, bytes, range.size) == 0) return;
+    std::memset(keep, vorncom::kStateKeep, range.size);
+    m_calibration->writeWithStateUnrecorded(range, bytes, keep);
 }
 
 // ---- change handling --------------------------------------------------------------------------------------------
@@ -517,7 +539,22 @@ int MetaObjectModel::stride() const {
 
 void MetaObjectModel::onValuesChanged(const std::vector<vorncom::ChangeDetail>& changes) {
     if (!m_object) return;
-    m_changedCells.clear();
+    if (!m_changedCells.isEmpty()) m_changedCells.clear();
+    const vorncom::EcuDataRef& own = m_ownRange;
+    // An object with no memory of its own and none through its dependencies
+    // may change with anything; one whose ranges are known changes only
+    // with them.
+    const bool noMemory = (own.size == 0 || own.address == vorncom::kNoEcuAddress) && m_objectRanges.isEmpty();
+    bool touched = noMemory || changes.empty();
+    for (const vorncom::ChangeDetail& change : changes)
+        if (touched || overlapsAny(m_objectRanges, change) || overlapsAny(m_axisScalarRanges, change)) {
+            touched = true;
+            break;
+        }
+    if (!touched) {
+        forwardToState();
+        return;
+    }
     if (m_variableSize && (cellsOfAxis(m_object, 0, m_calibration) != m_columns ||
                            cellsOfAxis(m_object, 1, m_calibration) != m_rows)) {
         reset();
@@ -526,8 +563,6 @@ void MetaObjectModel::onValuesChanged(const std::vector<vorncom::ChangeDetail>& 
     bool changed = false;
     bool full = changes.empty();
     changed = full;
-    const vorncom::EcuDataRef own = m_object->fullDataRef(m_calibration);
-    const bool noMemory = own.size == 0 || own.address == vorncom::kNoEcuAddress;
     for (const vorncom::ChangeDetail& change : changes) {
         if (!overlapsAny(m_objectRanges, change)) {
             if (noMemory) changed = full = true;
@@ -560,25 +595,15 @@ void MetaObjectModel::onValuesChanged(const std::vector<vorncom::ChangeDetail>& 
         }
     }
     bool resetAfter = false;
-    for (int i = 0; i < m_object->axisCount(m_calibration); ++i) {
-        auto* a = dynamic_cast<vorncom::Axis*>(m_object->axis(i, m_calibration));
-        MetaObject* axisObject = m_object->axis(i, m_calibration);
-        if (a && a->userScalar()) {
-            vorncom::DataRefSet scalar;
-            scalar.addObject(a->userScalar());
-            for (const auto& change : changes)
-                if (scalar.overlaps(change.dataRef())) m_monotonicDirty = true;
-        }
-        if (!axisObject) continue;
-        // A change of the breakpoints changes what every cell stands for.
-        vorncom::DataRefSet breakpoints;
-        breakpoints.addObject(axisObject);
-        for (const auto& change : changes)
-            if (breakpoints.overlaps(change.dataRef())) {
+    for (std::size_t i = 0; i < m_axisRanges.size(); ++i)
+        for (const auto& change : changes) {
+            if (m_axisScalars[i].overlaps(change.dataRef())) m_monotonicDirty = true;
+            // A change of the breakpoints changes what every cell stands for.
+            if (m_axisRanges[i].overlaps(change.dataRef())) {
                 m_monotonicDirty = true;
                 resetAfter = true;
             }
-    }
+        }
     if (resetAfter) {
         reset();
         return;

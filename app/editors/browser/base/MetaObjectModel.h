@@ -149,7 +149,12 @@ private:
     uint8_t m_objectFlag = 0;
     std::vector<MetaObjectView*> m_activeViews;
     vorncom::DataRefSet m_objectRanges;
+    // The object's own memory (all its elements), as of the last rebuild.
+    vorncom::EcuDataRef m_ownRange{vorncom::kNoEcuAddress, 0, 0};
     vorncom::DataRefSet m_axisScalarRanges;
+    // Per axis: the memory of its breakpoints and of its user scalar.
+    std::vector<vorncom::DataRefSet> m_axisRanges;
+    std::vector<vorncom::DataRefSet> m_axisScalars;
     int m_scalingMode = kScalingNormal;
     std::unique_ptr<vorncom::MetaObject> m_scalar;
     std::unique_ptr<LogMapHandler> m_logMapHandler;

@@ -6,6 +6,7 @@
 // session that owns a model manager.
 
 #include "app/editors/browser/base/IMetaObjectModel.h"
+#include "app/editors/browser/base/MetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -40,6 +41,9 @@ private:
     vorncom::Ecu* m_ecu;
     std::unique_ptr<ModelManager> m_manager;
 };
+
+// The model manager's models over objects are MetaObjectModels.
+inline MetaObjectModel& concrete(IMetaObjectModel* model) { return *dynamic_cast<MetaObjectModel*>(model); }
 
 // A view that records what the model tells it.
 class RecordingView : public MetaObjectView {

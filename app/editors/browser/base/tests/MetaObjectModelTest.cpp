@@ -18,8 +18,6 @@ using vorn::ModelIndex;
 using vorncom::Var;
 using Cells = std::vector<std::pair<int, int>>;
 
-MetaObjectModel& concrete(IMetaObjectModel* model) { return *dynamic_cast<MetaObjectModel*>(model); }
-
 TEST(MetaObjectModel, GridsFollowTheObjectsAxes) {
     BrowserWorld world;
     struct Case {

@@ -18,8 +18,6 @@ namespace {
 using vorn::ModelIndex;
 using vorncom::Var;
 
-MetaObjectModel& concrete(IMetaObjectModel* model) { return *dynamic_cast<MetaObjectModel*>(model); }
-
 std::vector<int> rawsOf(IMetaObjectModel& model) {
     std::vector<int> out;
     for (int column = 0; column < model.columnCount(ModelIndex()); ++column) {
