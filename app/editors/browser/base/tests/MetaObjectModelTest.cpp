@@ -79,6 +79,17 @@ TEST(MetaObjectModel, ReadsGiveTheStoredCalibrationsValues) {
     EXPECT_EQ(world.model(world.fuel)->title(), vorn::String(L"Fuel ") + world.fuel->text(2));
 }
 
+TEST(MetaObjectModel, AxisLabelsCarryTheUnitSymbolWhenThereIsOne) {
+    BrowserWorld world;
+    world.fuel->xAxis().setUnits(vorn::units::UnitID(vorn::String(L"rpm")));
+    IMetaObjectModel* fuel = world.model(world.fuel);
+    vorn::String x, y;
+    fuel->axisTitle(x, 0);
+    fuel->axisTitle(y, 1);
+    EXPECT_EQ(fuel->axisLabel(0), x + L" [rpm]");
+    EXPECT_EQ(fuel->axisLabel(1), y) << "no unit, no brackets";
+}
+
 TEST(MetaObjectModel, FailuresCarryTheirTexts) {
     BrowserWorld world;
     MetaObjectModel& fuel = concrete(world.model(world.fuel));
