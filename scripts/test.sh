@@ -96,9 +96,15 @@ run_group "-LE realtime" "-L realtime" env
 run_ctest env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^(DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest)\.' || status=1
 tested=$(date +%s)
+# The port enumeration's thread tests once more under ThreadSanitizer, in a
+# build of their own (the two sanitizers do not mix).
+echo "ThreadSanitizer run of the port enumeration:"
+CALVIX_JOBS="$jobs" bash app/install/tests/tsan.sh "$build-tsan" 2>&1 | tee -a "$test_log" | tail -n 3 ||
+  { echo "The ThreadSanitizer run of the port enumeration failed." >&2; status=1; }
+raced=$(date +%s)
 
 {
-  echo "Seconds: installing $((installed - started)), building $((built - installed)), header check $((checked - built)), testing $((tested - checked))."
+  echo "Seconds: installing $((installed - started)), building $((built - installed)), header check $((checked - built)), testing $((tested - checked)), ThreadSanitizer run $((raced - tested))."
   echo "The 20 slowest test runs (seconds):"
   # ctest's result lines: "  12/345 Test  #67: Suite.Name ....   Passed    1.23 sec"
   awk '/ Test +#[0-9]+: / {

@@ -96,13 +96,6 @@ gw::Label* boldLabel(wxWindow* parent, const String& text) {
 
 }  // namespace
 
-void applyPortFlags(const vorn::ISettings& settings) {
-    vorncom::CommsApi::setHotplug(portSetting(settings, keys::kHotplug));
-    vorncom::CommsApi::setHighBaud(portSetting(settings, keys::kHighBaud));
-    vorncom::CommsApi::setHighBaudOnCom(portSetting(settings, keys::kHighBaudOnCom));
-    vorncom::CommsApi::setCommsThrottling(portSetting(settings, keys::kCommsThrottling));
-}
-
 // ---- the list's columns ----
 
 PortInfoTraits::PortInfoTraits() {
@@ -558,7 +551,7 @@ void PortSettingsPanel::save(vorn::ISettings& target) {
         else
             target.setValue(key, value);
     }
-    applyPortFlags(m_copy);
+    vorn::applyPortFlags(m_copy);
 }
 
 void PortSettingsPanel::refresh() {

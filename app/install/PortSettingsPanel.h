@@ -220,7 +220,4 @@ private:
     vorn::GuardedPtr<PortSettingsAdditional> m_additionalDialog;
 };
 
-// The comms layer's process-wide port flags from a store's port keys.
-void applyPortFlags(const vorn::ISettings& settings);
-
 }  // namespace qvcore

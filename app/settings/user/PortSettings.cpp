@@ -1,5 +1,6 @@
 #include "app/settings/user/PortSettings.h"
 
+#include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/CanPort.h"
 #include "ecu/comms/ports/EthernetEndpoint.h"
 #include "ecu/comms/ports/Port.h"
@@ -297,6 +298,14 @@ void migrateLegacyPortSettings(Archive& archive, ISettings& store) {
     legacy.serialize(archive);
     legacy.writeTo(store);
     setPortSetting(store, port_keys::kMigratedLegacy, true);
+}
+
+void applyPortFlags(const ISettings& store) {
+    using namespace port_keys;
+    vorncom::CommsApi::setHotplug(portSetting(store, kHotplug));
+    vorncom::CommsApi::setHighBaud(portSetting(store, kHighBaud));
+    vorncom::CommsApi::setHighBaudOnCom(portSetting(store, kHighBaudOnCom));
+    vorncom::CommsApi::setCommsThrottling(portSetting(store, kCommsThrottling));
 }
 
 }  // namespace vorn

@@ -273,4 +273,8 @@ uint32_t legacyCanBitrate(uint32_t rateCode);
 // Logs which of the two happened. Does nothing while the archive saves.
 void migrateLegacyPortSettings(Archive& archive, ISettings& store);
 
+// The comms layer's process-wide port flags (hot-plugging, the high baud
+// rates, comms throttling) from a store's port keys.
+void applyPortFlags(const ISettings& store);
+
 }  // namespace vorn

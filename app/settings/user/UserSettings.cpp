@@ -3,7 +3,6 @@
 #include "app/settings/user/ColourSettings.h"
 #include "app/settings/user/GradientSettings.h"
 #include "app/settings/user/PortSettings.h"
-#include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Archive.h"
@@ -573,10 +572,4 @@ void UserSettings::storeDetectedBaud(int portKind, std::optional<uint32_t> baud)
     saveIfModified();
 }
 
-void UserSettings::applyPortFlags() {
-    using namespace vorn::port_keys;
-    vorncom::CommsApi::setHotplug(vorn::portSetting(*this, kHotplug));
-    vorncom::CommsApi::setHighBaud(vorn::portSetting(*this, kHighBaud));
-    vorncom::CommsApi::setHighBaudOnCom(vorn::portSetting(*this, kHighBaudOnCom));
-    vorncom::CommsApi::setCommsThrottling(vorn::portSetting(*this, kCommsThrottling));
-}
+void UserSettings::applyPortFlags() { vorn::applyPortFlags(*this); }
