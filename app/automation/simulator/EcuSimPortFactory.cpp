@@ -2,6 +2,9 @@
 
 #include "app/automation/simulator/EcuSimulation.h"
 #include "ecu/comms/ports/PortProxy.h"
+#include "framework/core/MessageDelegate.h"
+
+#include <wx/thread.h>
 
 #include <mutex>
 
@@ -20,12 +23,29 @@ EcuSimPortFactory::Starter& starterSlot() {
 
 }  // namespace
 
+EcuSimPortFactory::EcuSimPortFactory() : EcuSimPortFactory(Settings()) {}
+
+EcuSimPortFactory::EcuSimPortFactory(const Settings& settings) : m_settings(settings) {
+    m_createRequest.connect([this] { createProxy(); }, this);
+}
+
+EcuSimPortFactory::~EcuSimPortFactory() { release(); }
+
 void EcuSimPortFactory::setStarter(Starter starter) {
     std::lock_guard lock(starterLock());
     starterSlot() = std::move(starter);
 }
 
 std::unique_ptr<comms::Port> EcuSimPortFactory::createPort() {
+    if (wxThread::IsMain())
+        createProxy();
+    else
+        vorn::sendDelegate([this] { m_createRequest(); });
+    return std::unique_ptr<comms::Port>(m_created.exchange(nullptr));
+}
+
+void EcuSimPortFactory::createProxy() {
+    release();
     EcuSimulation* simulation = EcuSimulation::instance(0);
     if (!simulation->isRunning()) {
         Starter starter;
@@ -35,7 +55,9 @@ std::unique_ptr<comms::Port> EcuSimPortFactory::createPort() {
         }
         if (starter) starter(*simulation);
     }
-    return std::make_unique<comms::PortProxy>(simulation);
+    m_created.store(new comms::PortProxy(simulation));
 }
+
+void EcuSimPortFactory::release() { delete m_created.exchange(nullptr); }
 
 }  // namespace vorncom

@@ -33,10 +33,14 @@ std::shared_ptr<CommsFactory> makeFtdiPortFactory(const PortCommsSettings& recor
 }
 
 std::shared_ptr<CommsFactory> makeEcuSimPortFactory(const PortCommsSettings& record) {
-    return std::make_shared<EcuSimCommsFactory>(record);
+    EcuSimPortFactory::Settings settings;
+    settings.portName = record.selectedName;
+    settings.portType = record.selectedType;
+    settings.timeoutMultiplier = record.timeoutMultiplier;
+    settings.word1 = record.spare;
+    settings.word2 = record.baud;
+    return std::make_shared<EcuSimPortFactory>(settings);
 }
-
-std::unique_ptr<comms::Port> EcuSimCommsFactory::createPort() { return EcuSimPortFactory().createPort(); }
 
 std::shared_ptr<CommsFactory> makeSerialOrFtdiPortFactory(const vorn::ISettings& settings) {
     PortCommsSettings record = readPortCommsSettings(settings);

@@ -38,6 +38,7 @@ std::shared_ptr<CommsFactory> makeSerialPortFactory(const PortCommsSettings& rec
                                                     const vorn::PortTextKey& nameKey);
 std::shared_ptr<CommsFactory> makeFtdiPortFactory(const PortCommsSettings& record, const vorn::ISettings& settings,
                                                   const vorn::PortTextKey& nameKey);
+// The simulator's factory (EcuSimPortFactory) with the record's settings.
 std::shared_ptr<CommsFactory> makeEcuSimPortFactory(const PortCommsSettings& record);
 
 // Serial (0) and FTDI (4) with their baud rates and, for serial, the RTS
@@ -48,20 +49,5 @@ std::shared_ptr<CommsFactory> makeSerialOrFtdiPortFactory(const vorn::ISettings&
 // others, which the caller reports. cancelled, when given, is set false: no
 // question is asked here.
 std::shared_ptr<CommsFactory> makePortFactory(const vorn::ISettings& settings, bool* cancelled = nullptr);
-
-// The simulator's comms factory: each port leads to the in-process
-// simulation.
-class EcuSimCommsFactory : public CommsFactory {
-public:
-    explicit EcuSimCommsFactory(const PortCommsSettings& record) : m_record(record) {}
-    int portType() const override { return 3; }
-    double timeoutMultiplier() const override { return m_record.timeoutMultiplier; }
-    vorn::String portName() const override { return m_record.selectedName; }
-    std::unique_ptr<comms::Port> createPort() override;
-    const PortCommsSettings& record() const { return m_record; }
-
-private:
-    PortCommsSettings m_record;
-};
 
 }  // namespace vorncom

@@ -18,7 +18,9 @@
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <wx/thread.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <initializer_list>
@@ -438,6 +440,39 @@ TEST(EcuSimPortFactoryTest, PortsAreProxiesOverTheSerialSimulation) {
     EXPECT_TRUE(EcuSimulation::instance(0)->isRunning());
     factory.createPort();
     EXPECT_EQ(starts, 1);
+    EcuSimPortFactory::setStarter(nullptr);
+    EcuSimulation::destroyInstances();
+}
+
+// The comms thread asks for the port; the simulation is started and the
+// proxy made on the GUI thread, which runs its loop meanwhile.
+TEST(EcuSimPortFactoryTest, APortAskedForOnAnotherThreadIsMadeOnTheGuiThread) {
+    auto definition = fx::makeDefinition();
+    std::atomic<int> startsOnGui{0}, startsElsewhere{0};
+    EcuSimPortFactory::setStarter([&](EcuSimulation& simulation) {
+        (wxThread::IsMain() ? startsOnGui : startsElsewhere)++;
+        simulation.setDefinition("COM", definition.get(), fx::protocol());
+        simulation.start();
+    });
+    EcuSimPortFactory::Settings settings;
+    settings.timeoutMultiplier = 2.5;
+    auto factory = std::make_shared<EcuSimPortFactory>(settings);
+    EXPECT_EQ(factory->portName(), vorn::String("ECU Simulator"));
+    EXPECT_EQ(factory->portType(), 3);
+    EXPECT_EQ(factory->timeoutMultiplier(), 2.5);
+    std::unique_ptr<vorncom::comms::Port> port;
+    std::atomic<bool> done{false};
+    std::thread comms([&] {
+        port = factory->createPort();
+        done = true;
+    });
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return done.load(); }));
+    comms.join();
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->open(), 0u);
+    EXPECT_EQ(startsOnGui.load(), 1);
+    EXPECT_EQ(startsElsewhere.load(), 0);
+    port.reset();
     EcuSimPortFactory::setStarter(nullptr);
     EcuSimulation::destroyInstances();
 }
