@@ -99,11 +99,10 @@ String calBrowserSettingsPath() { return joinPath(appFolder(1, true), String("ca
 
 namespace {
 
-// The settings file as a document; an empty one when it is missing or does
-// not parse.
-void readRules(Dom& document) {
+// The state file as a document; an empty one when it is missing or does not
+// parse.
+void readState(const String& path, Dom& document) {
     document.reset();
-    const String path = calBrowserSettingsPath();
     if (!isRegularFile(path)) return;
     std::ifstream in(path.utf8_string(), std::ios::binary);
     XmlFormat format;
@@ -112,37 +111,47 @@ void readRules(Dom& document) {
 }
 
 bool readRule(const wchar_t* name) {
-    Dom document;
-    readRules(document);
-    const DomElement* settings = document.documentElement();
-    if (!settings || settings->name() != String("settings")) return true;
-    bool found = false;
-    const String& text = settings->attribute(String(name), &found);
-    if (!found) return true;
+    const auto values = readBrowserState(calBrowserSettingsPath());
+    const auto found = values.find(String(name));
+    if (found == values.end()) return true;
     bool ok = false;
-    const bool value = toBool(text, &ok);
+    const bool value = toBool(found->second, &ok);
     return ok ? value : true;
 }
 
 void writeRule(const wchar_t* name, bool on) {
+    writeBrowserState(calBrowserSettingsPath(), {{String(name), String(on ? "1" : "0")}});
+}
+
+}  // namespace
+
+std::map<String, String> readBrowserState(const String& path) {
     Dom document;
-    readRules(document);
+    readState(path, document);
+    std::map<String, String> values;
+    const DomElement* settings = document.documentElement();
+    if (!settings || settings->name() != String("settings")) return values;
+    for (const auto& attribute : settings->attributes()) values[attribute.first] = attribute.second;
+    return values;
+}
+
+void writeBrowserState(const String& path, const std::map<String, String>& values) {
+    Dom document;
+    readState(path, document);
     DomElement* settings = document.documentElement();
     if (settings && settings->name() != String("settings")) {
-        // Some other document: it cannot hold the rules, start afresh.
+        // Some other document: it cannot hold the state, start afresh.
         document.reset();
         settings = nullptr;
     }
     if (!settings) settings = static_cast<DomElement*>(document.documentNode().append(new DomElement(String("settings"))));
-    settings->setAttribute(String(name), String(on ? "1" : "0"));
+    for (const auto& [name, value] : values) settings->setAttribute(name, value);
     std::ostringstream out;
     XmlFormat format;
     format.write(document, out);
     const std::string bytes = out.str();
-    writeFile(calBrowserSettingsPath(), bytes.data(), bytes.size());
+    writeFile(path, bytes.data(), bytes.size());
 }
-
-}  // namespace
 
 bool useEcuFolders() { return readRule(L"use_ecu_folders"); }
 bool useVersionFolders() { return readRule(L"use_version_folders"); }

@@ -9,6 +9,7 @@
 #include "framework/core/String.h"
 
 #include <cstdint>
+#include <map>
 
 namespace vorn::layouts {
 
@@ -56,6 +57,13 @@ struct CalBrowserKindInfo {
     const char* lastKey;        // "last_aspect", "last_profile", "last_cal"
 };
 const CalBrowserKindInfo& calBrowserKind(uint32_t kinds);
+
+// The attributes of the "settings" element of a browser's state file; empty
+// when the file is missing or damaged.
+std::map<String, String> readBrowserState(const String& path);
+// Sets the attributes of that element, keeping the others; a damaged file
+// is replaced. Throws when the file cannot be written.
+void writeBrowserState(const String& path, const std::map<String, String>& values);
 
 // "calbrowser_settings.xml" in the user's application data folder.
 String calBrowserSettingsPath();

@@ -1,0 +1,156 @@
+#include "app/settings/layouts/gui/FileBrowserToolBar.h"
+
+#include "app/settings/layouts/gui/FileBrowserPanel.h"
+#include "app/settings/layouts/gui/tests/LayoutGuiSupport.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/ModelComboBox.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/testsupport/ColourThemeMode.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace layout_gui_test;
+using vorn::layouts::EcuRegister;
+using vorn::layouts::FileBrowserPanel;
+using vorn::layouts::FileBrowserToolBar;
+
+class FileBrowserToolBarTest : public LayoutGuiTest {
+protected:
+    // The tool bar above a panel, as the browsers build them.
+    void build(const std::string& base, EcuRegister ecus) {
+        auto* column = new wxPanel(frame);
+        auto* columnSizer = new wxBoxSizer(wxVERTICAL);
+        bar = new FileBrowserToolBar(column);
+        bar->setExtensions(S(".ZolTune"));
+        bar->setKindWord(S("calibration"));
+        bar->setBaseFolder(S(base));
+        bar->setEcuRegisterSource([ecus] { return ecus; });
+        bar->loadFavourites(S(m_home.file("favourites/cal")));
+        panel = new FileBrowserPanel(column, false);
+        bar->setOwner(panel);
+        bar->build();
+        bar->fillEcuNames();
+        bar->fillEcuVersions();
+        bar->applyEcuFilter();
+        columnSizer->Add(bar, 0, wxEXPAND);
+        columnSizer->Add(panel, 1, wxEXPAND);
+        column->SetSizer(columnSizer);
+        show(column);
+    }
+    static std::vector<std::string> entries(vorn::gui::wx::ComboBox* box) {
+        std::vector<std::string> out;
+        for (int i = 0; i < box->GetCount(); ++i) out.push_back(u(box->itemText(i)));
+        return out;
+    }
+
+    FileBrowserToolBar* bar = nullptr;
+    FileBrowserPanel* panel = nullptr;
+};
+
+TEST_F(FileBrowserToolBarTest, EcuListsAndTheirMasks) {
+    build(folder("cals"), {{S("M1"), {S("02"), S("03")}}, {S("Blank"), {S(""), S("")}}});
+    EXPECT_EQ(entries(bar->ecuNameBox()), (std::vector<std::string>{"(All)", "Blank", "M1"}));
+    EXPECT_EQ(entries(bar->ecuVersionBox()), (std::vector<std::string>{"(All)"}));
+    EXPECT_EQ(u(bar->ecuFileMasks()), "*.ZolTune");
+    bar->selectEcuName(S("M1"));
+    bar->fillEcuVersions();
+    EXPECT_EQ(entries(bar->ecuVersionBox()), (std::vector<std::string>{"(All)", "02", "03"}));
+    bar->selectEcuVersion(S("03"));
+    EXPECT_EQ(u(bar->ecuFileMasks()), "*.M1.03.ZolTune");
+    EXPECT_EQ(u(bar->ecuFileSuffix()), ".M1.03.ZolTune");
+    // Definitions without versions: one empty entry, no "(All)".
+    bar->selectEcuName(S("Blank"));
+    bar->fillEcuVersions();
+    EXPECT_EQ(entries(bar->ecuVersionBox()), (std::vector<std::string>{""}));
+    EXPECT_EQ(u(bar->ecuFileMasks()), "*.Blank.ZolTune");
+}
+
+TEST_F(FileBrowserToolBarTest, EcuAndVersionFolders) {
+    const std::string base = folder("cals");
+    build(base, {{S("M1"), {S("02")}}});
+    bar->setUseEcuFolders(true);
+    bar->setUseEcuVersionFolders(true);
+    bar->updateEcuFolder();
+    EXPECT_EQ(u(panel->currentFolder()), base);  // "(All)": the base folder itself
+    folder("cals/M1");
+    bar->selectEcuName(S("M1"));
+    EXPECT_EQ(u(panel->currentFolder()), base + "/M1");  // version "(All)", even with version folders on
+    folder("cals/M1/02");
+    bar->selectEcuVersion(S("02"));
+    EXPECT_EQ(u(panel->currentFolder()), base + "/M1/02");
+    bar->setUseEcuVersionFolders(false);
+    bar->updateEcuFolder();
+    EXPECT_EQ(u(panel->currentFolder()), base + "/M1");
+}
+
+TEST_F(FileBrowserToolBarTest, WithoutABaseFolderTheQuestionNoTurnsEcuFoldersOff) {
+    vorn::testing_support::ColourThemeMode theme(vorn::gui::wx::App::DarkColourTheme);
+    build("", {});
+    panel->setFolder(false, false, S(folder("current")));
+    std::vector<std::string> chosen;
+    bar->baseFolderChosen.connect([&](const vorn::String& f) { chosen.push_back(u(f)); });
+    {
+        vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog> driver(
+            {[](vorn::gui::wx::CustomDialog* d) { d->EndModal(wxID_NO); }});
+        vorn::gui::wx::ActionEventArgs args;
+        bar->ecuFoldersTool().trigger(args);
+    }
+    EXPECT_FALSE(bar->useEcuFolders());
+    EXPECT_FALSE(bar->ecuFoldersTool().isChecked());
+    EXPECT_FALSE(bar->versionFoldersTool().isEnabled());
+    EXPECT_FALSE(bar->versionFoldersTool().isChecked());
+    EXPECT_TRUE(chosen.empty());
+    {
+        vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog> driver(
+            {[](vorn::gui::wx::CustomDialog* d) { d->EndModal(wxID_YES); }});
+        vorn::gui::wx::ActionEventArgs args;
+        bar->ecuFoldersTool().trigger(args);
+    }
+    EXPECT_TRUE(bar->useEcuFolders());
+    EXPECT_TRUE(bar->versionFoldersTool().isEnabled());
+    EXPECT_EQ(chosen, (std::vector<std::string>{m_home.file("current")}));
+}
+
+TEST_F(FileBrowserToolBarTest, DarkThemeArtPaintsTheFace) {
+    vorn::testing_support::ColourThemeMode theme(vorn::gui::wx::App::DarkColourTheme);
+    build(folder("cals"), {});
+    bar->Refresh();
+    bar->Update();
+    runLoopFor(150ms);
+    // A point past the last control: only the plain background is there.
+    const wxRect screen = bar->GetScreenRect();
+    vorn::testing_support::ScreenPixels pixels(wxRect(screen.GetRight() - 6, screen.y + screen.height / 2, 3, 1));
+    ASSERT_TRUE(pixels.ok());
+    const wxColour face = vorn::gui::wx::themeColour(15);
+    EXPECT_EQ(pixels.at(1, 0), face) << pixels.at(1, 0).GetAsString().ToStdString() << " != " << face.GetAsString().ToStdString();
+}
+
+TEST_F(FileBrowserToolBarTest, FavouritesFollowTheFolderAndBecomePlaces) {
+    const std::string a = folder("fav/a");
+    build(folder("cals"), {});
+    panel->setFolder(false, false, S(a));
+    ASSERT_TRUE(bar->favourites().add(panel->currentFolderPath(), S("A")));
+    bar->syncFavourite(panel->currentFolderPath());
+    EXPECT_EQ(bar->favouritesBox()->currentIndex().row(), 0);
+    bar->syncFavourite(vorn::ShellPath(S(m_home.file("cals"))));
+    EXPECT_LT(bar->favouritesBox()->currentIndex().row(), 0);
+    bar->addFavouritesToPlaces();
+    ASSERT_EQ(panel->places().count(), 1);
+    EXPECT_EQ(u(panel->places().items[0]->name), "A");
+    // Removing deletes the link file first.
+    bar->syncFavourite(panel->currentFolderPath());
+    int changed = 0;
+    bar->favouritesChanged.connect([&] { ++changed; });
+    bar->removeFavourite();
+    EXPECT_EQ(bar->favourites().count(), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(m_home.file("favourites/cal")));
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// 1,000 generated layout files of about 200 KB (tabs of docked windows with
+// saved view states, a wizard, side bars and notes): reading each file's
+// summary against reading the same files' bytes. The budget is under 2x.
+//   build-perf/bench/layout_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+
+#include "app/settings/layouts/LayoutFileInfo.h"
+#include "bench/BenchRatios.h"
+#include "framework/core/TextConversion.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFiles = 1000;
+constexpr std::size_t kFileSize = 200 * 1024;
+
+std::string layoutText(int n) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template qvversion=\"3.2.1.7\" timestamp=\"133000000000000000\">"
+                       "<notes>Generated layout " + std::to_string(n) + "</notes>"
+                       "<identity>{\"Name\":\"ECU1\",\"Version\":\"01B23\"}</identity><tabs>";
+    for (int tab = 0; text.size() < kFileSize - 2000; ++tab) {
+        text += "<tab name=\"Tab " + std::to_string(tab) + "\"><page><components>";
+        for (int w = 0; w < 8; ++w) {
+            text += "<component class=\"DockedWindow\" title=\"W" + std::to_string(w) + "\"><info title=\"Map " +
+                    std::to_string(w) + "\"><window kind=\"grid\" zoom=\"1.25\"><objects>";
+            for (int o = 0; o < 6; ++o) text += "<entry name=\"Fuel &amp; timing " + std::to_string(o) + "\"/>";
+            text += "</objects><state columns=\"16\" rows=\"16\">view state text</state></window></info></component>";
+        }
+        text += "</components></page></tab>";
+    }
+    text += "<sidebar-left><component><info title=\"Side\"/></component></sidebar-left>"
+            "<wizard title=\"Setup\"><step name=\"1\"/></wizard></tabs></template>\n";
+    return text;
+}
+
+struct Fixture {
+    std::filesystem::path folder;
+    std::vector<std::string> paths;
+    std::size_t bytes = 0;
+    Fixture() {
+        folder = std::filesystem::temp_directory_path() / ("layout_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string text = layoutText(i);
+            paths.push_back((folder / ("Race" + std::to_string(i) + ".ECU1.01B23.ZolLayout")).string());
+            std::ofstream(paths.back(), std::ios::binary) << text;
+            bytes += text.size();
+        }
+    }
+    ~Fixture() { std::filesystem::remove_all(folder); }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_ReadLayoutSummaries(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<vorn::String> paths;
+    for (const std::string& p : f.paths) paths.push_back(vorn::DecodeString(p, 65001));
+    for (auto _ : state) {
+        std::size_t items = 0;
+        for (const vorn::String& path : paths) {
+            vorn::layouts::LayoutFileInfo info(path);
+            info.read();
+            items += info.contents.size();
+        }
+        benchmark::DoNotOptimize(items);
+    }
+    state.counters["bytes"] = double(f.bytes);
+}
+BENCHMARK(BM_ReadLayoutSummaries)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLayoutBytes(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<char> buffer;
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const std::string& path : f.paths) {
+            std::ifstream in(path, std::ios::binary | std::ios::ate);
+            buffer.resize(std::size_t(in.tellg()));
+            in.seekg(0);
+            in.read(buffer.data(), std::streamsize(buffer.size()));
+            total += buffer.size() + std::size_t(buffer[buffer.size() / 2]);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ReadLayoutBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::runWithRatios(argc, argv,
+                                {{"summaries of 1,000 layout files of 200 KB", "BM_ReadLayoutSummaries",
+                                  "BM_ReadLayoutBytes", 2}});
+}
