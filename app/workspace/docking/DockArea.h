@@ -51,6 +51,7 @@ public:
     RCPtr<DockedWindowInfo> findInfoByTitle(const String& title) override;
     RCPtr<DockedWindowInfo> findInfoById(const std::string& id) override;
     int indexOfChild(DockComponent* child) const override;
+    void serialize(Archive& ar) override;
     wxWindow* window() const override { return hostWindow(); }
 
     // ---- area ----

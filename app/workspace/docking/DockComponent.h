@@ -26,6 +26,7 @@ class wxWindow;
 
 namespace vorn {
 
+class Archive;
 class PropertyModel;
 class DockArea;
 class DockComponent;
@@ -159,12 +160,18 @@ public:
     virtual void updateLayoutLater();
     // The component lost the active role.
     virtual void deactivated() {}
+    // The component's keys in a layout; every class begins with the shared
+    // ones (serializeCommon), then writes or reads its own.
+    virtual void serialize(Archive& ar);
 
     // ---- properties ----
     bool hasProperties() const override { return true; }
     std::shared_ptr<PropertyModel> propertyModel() override;
 
     // ---- plain operations ----
+    // Geometry, state, state to return to, style and fill flag; reading
+    // applies the state read.
+    void serializeCommon(Archive& ar);
     DockComponent* parent() const { return m_parent.get(); }
     DockArea* area() const { return m_area.get(); }
     // Calls areaChanged, also when the area stays the same.

@@ -52,6 +52,7 @@ public:
     bool showTitleBar() const override;
     bool showBorder() const override;
     void defineProperties(PropertyModel& model) override;
+    void serialize(Archive& ar) override;
 
     // Places every child inside the current rectangle; flags go to each
     // child's setGeometry.

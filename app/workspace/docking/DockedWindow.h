@@ -203,6 +203,7 @@ public:
     RCPtr<DockedWindowInfo> findInfoByTitle(const String& title) override;
     RCPtr<DockedWindowInfo> findInfoById(const std::string& id) override;
     wxSize decorationSize() const override;
+    void serialize(Archive& ar) override;
 
     // ---- drag source ----
     void dragEnded(bool notDropped) override;
