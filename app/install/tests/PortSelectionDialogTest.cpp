@@ -19,6 +19,7 @@
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 
 #include <wx/image.h>
 #include <wx/toplevel.h>
@@ -161,7 +162,10 @@ TEST_F(SelectPort, TheStatusLineIsPaintedInItsBlend) {
     };
     EXPECT_TRUE(runLoopUntil(painted));
     // Kept for the CI artifacts.
-    if (const char* folder = std::getenv("CALVIX_SCREENSHOT_DIR")) {
+    {
+        const wxString folder(VORN_INSTALL_SCREENSHOT_FOLDER);
+        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        wxInitAllImageHandlers();
         vorn::testing_support::ScreenPixels whole(dialog);
         wxImage image(dialog->GetSize());
         for (int y = 0; y < image.GetHeight(); ++y)
@@ -169,7 +173,7 @@ TEST_F(SelectPort, TheStatusLineIsPaintedInItsBlend) {
                 const wxColour c = whole.at(x, y);
                 image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
             }
-        image.SaveFile(wxString(folder) + "/select-port.png", wxBITMAP_TYPE_PNG);
+        EXPECT_TRUE(image.SaveFile(folder + "/select-port.png", wxBITMAP_TYPE_PNG));
     }
     dialog->Destroy();
     runLoopUntil([&] { return !wxTheApp->IsScheduledForDestruction(dialog); });
