@@ -1,6 +1,7 @@
 #include "app/install/base/PortFactories.h"
 
 #include "app/automation/simulator/EcuSimPortFactory.h"
+#include "app/settings/user/AppSettings.h"
 #include "app/settings/user/PortSettings.h"
 #include "ecu/comms/ports/SerialPortAdapters.h"
 #include "framework/core/Settings.h"
@@ -11,7 +12,7 @@ namespace vorncom {
 namespace keys = vorn::port_keys;
 using vorn::portSetting;
 
-PortCommsSettings readPortCommsSettings(const vorn::ISettings& settings) {
+PortCommsSettings readPortSettings(const vorn::ISettings& settings) {
     PortCommsSettings record;
     record.selectedType = portSetting(settings, keys::kSelectedType);
     record.selectedName = portSetting(settings, keys::kSelectedName);
@@ -43,7 +44,7 @@ std::shared_ptr<CommsFactory> makeEcuSimPortFactory(const PortCommsSettings& rec
 }
 
 std::shared_ptr<CommsFactory> makeSerialOrFtdiPortFactory(const vorn::ISettings& settings) {
-    PortCommsSettings record = readPortCommsSettings(settings);
+    PortCommsSettings record = readPortSettings(settings);
     switch (record.selectedType) {
     case vorn::PortKindCom: {
         record.baud = portSetting(settings, keys::kComBaud);
@@ -62,11 +63,23 @@ std::shared_ptr<CommsFactory> makePortFactory(const vorn::ISettings& settings, b
     std::shared_ptr<CommsFactory> factory;
     const int type = portSetting(settings, keys::kSelectedType);
     if (type == vorn::PortKindSimulator)
-        factory = makeEcuSimPortFactory(readPortCommsSettings(settings));
-    else if (type >= 0 && type <= 12 && type != 9 && type != 10 && type != 11)
-        factory = makeSerialOrFtdiPortFactory(settings);
+        factory = makeEcuSimPortFactory(readPortSettings(settings));
+    else if (type >= 0 && type <= 12 && type != 9 && type != 10 && type != 11) {
+        PortFactoryHolder holder{&settings, nullptr};
+        PortFactoryRequest request{0, 100, &holder};
+        request.make();
+        factory = std::move(holder.result);
+    }
     if (cancelled) *cancelled = false;
     return factory;
+}
+
+std::shared_ptr<CommsFactory> makeUserPortFactory(bool* cancelled) { return makePortFactory(::appSettings().user, cancelled); }
+
+bool PortFactoryRequest::make() {
+    if (!holder || !holder->settings) return false;
+    holder->result = makeSerialOrFtdiPortFactory(*holder->settings);
+    return holder->result != nullptr;
 }
 
 }  // namespace vorncom

@@ -30,7 +30,7 @@ struct PortCommsSettings {
 
 // Reads "port/selected_type", "port/selected_name", the multiplier's switch
 // and, only when it is on, the multiplier.
-PortCommsSettings readPortCommsSettings(const vorn::ISettings& settings);
+PortCommsSettings readPortSettings(const vorn::ISettings& settings);
 
 // The factories of the three kinds. The port name is read from the given
 // key ("port/com/name" for serial, "port/ftdi/serial" for FTDI).
@@ -49,5 +49,22 @@ std::shared_ptr<CommsFactory> makeSerialOrFtdiPortFactory(const vorn::ISettings&
 // others, which the caller reports. cancelled, when given, is set false: no
 // question is asked here.
 std::shared_ptr<CommsFactory> makePortFactory(const vorn::ISettings& settings, bool* cancelled = nullptr);
+// makePortFactory over the application's user settings.
+std::shared_ptr<CommsFactory> makeUserPortFactory(bool* cancelled = nullptr);
+
+// A request for a serial or FTDI factory, as the port-settings visitor
+// passes it on: the holder carries the store and receives the factory.
+struct PortFactoryHolder {
+    const vorn::ISettings* settings = nullptr;
+    std::shared_ptr<CommsFactory> result;
+};
+struct PortFactoryRequest {
+    int kind = 0;
+    int code = 100;
+    PortFactoryHolder* holder = nullptr;
+    // makeSerialOrFtdiPortFactory over the holder's store; the result
+    // replaces the holder's (also by nothing). Whether a factory was made.
+    bool make();
+};
 
 }  // namespace vorncom

@@ -4,6 +4,7 @@
 
 #include "app/install/base/PortFactories.h"
 
+#include "app/settings/user/AppSettings.h"
 #include "app/settings/user/PortSettings.h"
 #include "ecu/comms/ports/SerialPortAdapters.h"
 #include "framework/core/Settings.h"
@@ -49,7 +50,7 @@ TEST(PortCommsSettingsRecord, TypeNameAndMultiplierFromTheStore) {
         SCOPED_TRACE(c.what);
         vorn::Settings store;
         fill(store, c.values);
-        const PortCommsSettings record = readPortCommsSettings(store);
+        const PortCommsSettings record = readPortSettings(store);
         EXPECT_EQ(record.selectedType, c.type);
         EXPECT_EQ(record.selectedName, String(c.name));
         EXPECT_DOUBLE_EQ(record.timeoutMultiplier, c.multiplier);
@@ -71,6 +72,31 @@ TEST(PortFactory, OnlySerialFtdiAndTheSimulatorGetAFactory) {
         if (factory) EXPECT_EQ(factory->portType(), type);
         EXPECT_EQ(makeSerialOrFtdiPortFactory(store) != nullptr, type == 0 || type == 4);
     }
+}
+
+// The visitor's request and the application's own store.
+TEST(PortFactory, ARequestFillsItsHolderAndTheUserFactoryReadsTheApplicationsStore) {
+    vorn::Settings store;
+    PortFactoryHolder holder{&store, std::make_shared<comms::SerialPortFactory>(String("COM7"), 9600)};
+    PortFactoryRequest request{0, 100, &holder};
+    vorn::setPortSetting(store, vorn::port_keys::kSelectedType, 1);
+    EXPECT_FALSE(request.make());
+    EXPECT_EQ(holder.result, nullptr) << "an unusable kind replaces what was there by nothing";
+    vorn::setPortSetting(store, vorn::port_keys::kSelectedType, 4);
+    EXPECT_TRUE(request.make());
+    ASSERT_NE(holder.result, nullptr);
+    EXPECT_EQ(holder.result->portType(), 4);
+    EXPECT_FALSE((PortFactoryRequest{0, 100, nullptr}.make()));
+
+    UserSettings& user = ::appSettings().user;
+    vorn::setPortSetting(user, vorn::port_keys::kSelectedType, vorn::PortKindSimulator);
+    bool cancelled = true;
+    const std::shared_ptr<CommsFactory> simulator = makeUserPortFactory(&cancelled);
+    EXPECT_FALSE(cancelled);
+    ASSERT_NE(simulator, nullptr);
+    EXPECT_EQ(simulator->portType(), 3);
+    user.remove(String(vorn::port_keys::kSelectedType.name));
+    EXPECT_EQ(makeUserPortFactory(), nullptr) << "no selected type";
 }
 
 TEST(PortFactory, SerialPortsTakeTheStoredNameRateRtsChoiceAndMultiplier) {
