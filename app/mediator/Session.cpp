@@ -15,6 +15,7 @@
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
+#include "framework/core/Utilities.h"
 #include "framework/core/Variant.h"
 #include "framework/services/units/Units.h"
 
@@ -87,19 +88,6 @@ vorn::units::UnitsModel definitionDefaults(const vorn::units::UnitsModel* own) {
     }
     return defaults;
 }
-
-// Sets a flag for a scope and gives it its previous value back.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_previous(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = m_previous; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_previous;
-};
 
 }  // namespace
 
@@ -228,7 +216,7 @@ void Session::postStatusMessage(const vorn::String& text) {
 void Session::onVynReset() {
     vorncom::Vyn* definition = vyn();
     if (!definition) return;
-    FlagScope syncing(m_syncingUnits);
+    vorn::ScopedFlag syncing(m_syncingUnits, true);
     try {
         // Raises the units' change signal, which does not reach the
         // definition while the flag is set.
@@ -243,7 +231,7 @@ void Session::onUnitsChanged() {
     if (m_syncingUnits) return;
     vorncom::Vyn* definition = vyn();
     if (!definition) return;
-    FlagScope syncing(m_syncingUnits);
+    vorn::ScopedFlag syncing(m_syncingUnits, true);
     definition->setUnitSelection(std::make_shared<const vorn::units::UnitsModel>(m_unitsModel->current()));
 }
 

@@ -14,6 +14,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
+#include "framework/core/Utilities.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,18 +39,6 @@ int cellsOfAxis(const MetaObject* object, int i, vorncom::ICalibration* cal) {
 bool overlapsAny(const vorncom::DataRefSet& set, const vorncom::ChangeDetail& change) {
     return set.overlaps(change.dataRef());
 }
-
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_previous(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = m_previous; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_previous;
-};
 
 }  // namespace
 
@@ -169,7 +158,7 @@ void MetaObjectModel::rebuild() {
 
 void MetaObjectModel::reset() {
     {
-        FlagScope resetting(m_resetting);
+        vorn::ScopedFlag resetting(m_resetting, true);
         rebuild();
         layoutChanged();
         notifyAllChanged();
