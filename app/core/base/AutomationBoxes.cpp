@@ -83,4 +83,16 @@ int askAfterException(const String& title, const String& text) {
 
 void installExceptionPrompts() { gui::wx::App::setExceptionPrompts(&warnOfException, &askAfterException); }
 
+AutomationCallScope::AutomationCallScope() {
+    ++gui::wx::automationCallDepth();
+    lastAutomationError() = String();
+}
+
+AutomationCallScope::~AutomationCallScope() {
+    --gui::wx::automationCallDepth();
+    lastAutomationError() = String();
+}
+
+std::string AutomationCallScope::text() const { return lastAutomationError().utf8_string(); }
+
 }  // namespace vorn

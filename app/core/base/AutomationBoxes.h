@@ -6,6 +6,7 @@
 #include "framework/core/String.h"
 #include "framework/gui/shell/TaskDialog.h"
 
+#include <string>
 #include <vector>
 
 class wxWindow;
@@ -15,6 +16,19 @@ namespace vorn {
 // The text of the last message suppressed during an automation call (the
 // framework's automation error text: one string for the whole process).
 String& lastAutomationError();
+
+// Marks the calling thread as inside an automation call for its lifetime
+// (message boxes are kept as text, not shown), starting with no kept text
+// and leaving none behind.
+class AutomationCallScope {
+public:
+    AutomationCallScope();
+    ~AutomationCallScope();
+    AutomationCallScope(const AutomationCallScope&) = delete;
+    AutomationCallScope& operator=(const AutomationCallScope&) = delete;
+    // What the last suppressed box said.
+    std::string text() const;
+};
 
 // The title is the program's name unless one is given.
 int appMessageBox(const String& text, long style, wxWindow* parent = nullptr, const String& title = String());

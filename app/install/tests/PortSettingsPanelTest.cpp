@@ -23,6 +23,7 @@
 #include "framework/gui/shell/Throbber.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ModelTexts.h"
+#include "framework/testsupport/RunnableGate.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -109,24 +110,6 @@ TEST_F(PortSettingsPage, TheStoredPortIsSelectedOrReportedInBlueWhenAbsent) {
     }
 }
 
-// Holds the application's runnable thread until it is let go.
-class Gate : public vorn::Runnable {
-public:
-    void run() override {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_open; });
-    }
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_wake.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_open = false;
-};
 
 TEST_F(PortSettingsPage, RefreshPressedTwiceListsTheSimulatorOnceAfterTheSecondRequest) {
     makePanel();
@@ -134,7 +117,7 @@ TEST_F(PortSettingsPage, RefreshPressedTwiceListsTheSimulatorOnceAfterTheSecondR
     panel->basic()->busyChanged.connect([&] {
         if (panel->basic()->isBusy()) ++reloads;
     });
-    Gate gate;
+    vorn::testing_support::RunnableGate gate;
     vorn::gui::wx::App::instance().runnableThread().enqueue(&gate);
     runLoopUntil([&] { return panel->refreshButton()->IsShownOnScreen(); });
     test::click(panel->refreshButton());
@@ -234,19 +217,6 @@ TEST_F(PortSettingsPage, SaveWritesTheCopyRemovesEmptyValuesAndSetsTheCommsFlags
     vorncom::CommsApi::setCommsThrottling(true);
 }
 
-// While it lives, message boxes are kept as text instead of being shown.
-class SuppressedBoxes {
-public:
-    SuppressedBoxes() {
-        ++vorn::gui::wx::automationCallDepth();
-        vorn::lastAutomationError() = String();
-    }
-    ~SuppressedBoxes() {
-        --vorn::gui::wx::automationCallDepth();
-        vorn::lastAutomationError() = String();
-    }
-    std::string text() const { return vorn::lastAutomationError().utf8_string(); }
-};
 
 TEST_F(PortSettingsPage, ClearingTheRtsPulseWarnsAndAsksForAReconnectOnlyWhileConnected) {
     const std::string warning =
@@ -272,7 +242,7 @@ TEST_F(PortSettingsPage, ClearingTheRtsPulseWarnsAndAsksForAReconnectOnlyWhileCo
         auto* dialog = new PortSettingsAdditional(frame.frame, copy);
         if (c.ecu) dialog->ecu = &ecu;
         dialog->Show();
-        SuppressedBoxes boxes;
+        vorn::AutomationCallScope boxes;
         ASSERT_TRUE(runLoopUntil([&] { return dialog->pulseRtsBox()->IsShownOnScreen(); }));
         test::click(dialog->pulseRtsBox());
         ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }));

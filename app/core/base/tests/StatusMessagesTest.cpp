@@ -50,20 +50,6 @@ private:
     std::vector<std::string>& m_lines;
 };
 
-// While it lives, the boxes of the model are kept as text, as during an
-// automation call, instead of being shown.
-class SuppressedBoxes {
-public:
-    SuppressedBoxes() {
-        ++vorn::gui::wx::automationCallDepth();
-        vorn::lastAutomationError() = String();
-    }
-    ~SuppressedBoxes() {
-        --vorn::gui::wx::automationCallDepth();
-        vorn::lastAutomationError() = String();
-    }
-    std::string text() const { return vorn::lastAutomationError().utf8_string(); }
-};
 
 TEST(StatusMessageModel, RepeatedCommsErrorsAreReportedOnceUntilSomethingElseArrives) {
     // A step posts a code, or adds a message when text is given.
@@ -276,7 +262,7 @@ TEST_F(StatusMessageSave, AFailedSaveShowsTheErrorAndKeepsTheMessages) {
     messages->addMessage(String("kept"), 0);
     messages->postCommsError(17);
     {
-        SuppressedBoxes boxes;
+        vorn::AutomationCallScope boxes;
         messages->saveToFile(String::FromUTF8(path("missing/messages.txt")));
         EXPECT_EQ(boxes.text().rfind("Failed to open file '", 0), 0u) << boxes.text();
         EXPECT_NE(boxes.text().find("missing/messages.txt"), std::string::npos) << boxes.text();
@@ -284,7 +270,7 @@ TEST_F(StatusMessageSave, AFailedSaveShowsTheErrorAndKeepsTheMessages) {
     EXPECT_FALSE(fs::exists(path("missing")));
     if (fs::exists("/dev/full")) {
         // Opened, but every write fails.
-        SuppressedBoxes boxes;
+        vorn::AutomationCallScope boxes;
         messages->saveToFile(String("/dev/full"));
         EXPECT_FALSE(boxes.text().empty());
     }

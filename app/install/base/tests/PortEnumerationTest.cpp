@@ -8,6 +8,7 @@
 #include "framework/core/Logger.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/RunnableGate.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -151,24 +152,6 @@ void watch(PortEnumerator& enumerator, Seen& seen) {
     enumerator.listener().finished().connect([&seen](bool cancelled) { seen.finished.push_back(cancelled); });
 }
 
-// A runnable that holds the runner until it is let go.
-class Gate : public vorn::Runnable {
-public:
-    void run() override {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_open; });
-    }
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_wake.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_open = false;
-};
 
 TEST(PortEnumerator, PortsArriveOnTheGuiThreadAsRecords) {
     vorn::RunnableThread runner;
@@ -186,7 +169,7 @@ TEST(PortEnumerator, PortsArriveOnTheGuiThreadAsRecords) {
 TEST(PortEnumerator, ASecondEnumerationCancelsTheFirstWhoseEndStillArrives) {
     vorn::RunnableThread runner;
     runner.start();
-    Gate gate;
+    vorn::testing_support::RunnableGate gate;
     runner.enqueue(&gate);
     PortEnumerator enumerator(oneOfEach());
     Seen seen;
