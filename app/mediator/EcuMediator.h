@@ -86,6 +86,10 @@ public:
     uint32_t commsStatus() const { return m_commsStatus; }
     // The comms report that the connection is gone.
     vorn::Signal<> disconnected;
+    // Every view bound to the session listens: the first asks the views to
+    // refresh what they show, the second to take their default titles again.
+    vorn::Signal<> viewsRefresh;
+    vorn::Signal<> viewsRetitle;
 
     // ---- what the comms and the transactions report ----
     // Level 1 (status lines) goes nowhere; other levels are logged as

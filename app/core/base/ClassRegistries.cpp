@@ -1,7 +1,15 @@
 #include "app/core/base/ClassRegistries.h"
 
+#include "framework/core/Archive.h"
+#include "framework/core/Translator.h"
+
 #include <wx/sizer.h>
 #include <wx/window.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace vorn {
 
@@ -35,6 +43,20 @@ AuditNodeFactory& AuditNodeFactory::instance() {
 SeqItemFactory& SeqItemFactory::instance() {
     static SeqItemFactory registry;
     return registry;
+}
+
+String ViewRegistry::classNameForWriting(const wxWindow& window) const {
+    String name = className(window);
+    if (name.empty())
+        throw ArchiveException(tr("Unrecognized type when writing, '%1'").arg(readableTypeName(typeid(window))));
+    return name;
+}
+
+String readableTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     std::free);
+    return String::FromUTF8(status == 0 && demangled ? demangled.get() : type.name());
 }
 
 void registerView(const std::type_info& type, const String& name, ViewCreator creator) {

@@ -29,7 +29,14 @@ using ViewCreator = std::function<wxWindow*(wxWindow* parent)>;
 class ViewRegistry : public ClassRegistry<wxWindow, ViewCreator> {
 public:
     static ViewRegistry& instance();
+    // The name a layout stores for the window; an ArchiveException
+    // "Unrecognized type when writing, '%1'" with the window's readable type
+    // name when its type was never registered.
+    String classNameForWriting(const wxWindow& window) const;
 };
+// The type's name as the source spells it ("vorn::GroupPanel"), or the
+// compiler's own name when it cannot be demangled.
+String readableTypeName(const std::type_info& type);
 void registerView(const std::type_info& type, const String& name, ViewCreator creator);
 
 // Moves a single-instance view under parent (out of the sizer that holds it)

@@ -1,0 +1,371 @@
+// Application views with real windows: sizes, titles mirrored to the docked
+// window, the property model and its geometry rows on placed areas, focus
+// on locked pages and the session's current object, script events, context
+// menus and the dispatch of context actions.
+#include "app/mediator/Session.h"
+#include "app/workspace/views/tests/ViewTestSupport.h"
+#include "ecu/definition/Parameter.h"
+#include "framework/core/Property.h"
+#include "framework/core/SourceText.h"
+#include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/Menu.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::focusAndWait;
+using testing_support::runLoopUntil;
+using testing_support::TestFrame;
+using views_test::CountingView;
+using views_test::dockOnPage;
+using views_test::propertyNames;
+using views_test::TestPage;
+
+void runPending() {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+
+TEST(AppViewSizes, ANewViewIsTwoHundredSquareAndNeverBelowItsMinimum) {
+    TestFrame frame("view sizes");
+    auto* view = new CountingView(frame.frame);
+    EXPECT_EQ(view->GetMinSize(), wxSize(20, 20));
+    EXPECT_EQ(view->GetBestSize(), wxSize(200, 200));
+
+    // The height is stored first: a sheet listener sees it alone.
+    std::vector<bool> widthPresentAtChange;
+    view->defaultStyleSheet()->changed.connect([&] {
+        widthPresentAtChange.push_back(view->defaultStyleSheet()->lookupOwn("best_width") != nullptr);
+    });
+    view->setBestSize(wxSize(120, 80));
+    EXPECT_EQ(widthPresentAtChange, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view->GetBestSize(), wxSize(120, 80));
+    EXPECT_EQ(view->defaultStyleSheet()->lookupOwn("best_height")->text, "80px");
+
+    struct Case {
+        wxSize request, expected;
+    };
+    view->SetSize(100, 100);
+    for (const Case& c : {Case{{10, 50}, {20, 50}}, Case{{50, 5}, {50, 20}}, Case{{-1, 70}, {50, 70}}}) {
+        view->SetSize(-1, -1, c.request.x, c.request.y, wxSIZE_USE_EXISTING);
+        EXPECT_EQ(view->GetSize(), c.expected) << c.request.x << " x " << c.request.y;
+    }
+}
+
+TEST(AppViewSizes, EveryShowIsReportedEvenWhenNothingChanges) {
+    TestFrame frame("view shown");
+    auto* view = new CountingView(frame.frame);
+    std::vector<bool> reports;
+    view->shownChanged.connect([&](bool shown) { reports.push_back(shown); });
+    view->Show(true);
+    view->Show(true);
+    view->Show(false);
+    EXPECT_EQ(reports, (std::vector<bool>{true, true, false}));
+}
+
+TEST(AppViewTitles, TitlesGoToTheDockedWindowAndDefaultsApplyOnlyWhenTheyChange) {
+    TestFrame frame("view titles", wxSize(500, 400));
+    auto* page = new TestPage(frame.frame);
+    auto* view = new CountingView(page);
+    RefCountedGuardedPtr<DockedWindow> docked = dockOnPage(*page, view, "Boost");
+    EXPECT_EQ(view->title(), "Boost");
+
+    std::vector<String> signalled;
+    view->titleChanged.connect([&](const String& text) { signalled.push_back(text); });
+    // The record changed behind the view's back: the same title still goes
+    // to the docked window, but nothing is signalled.
+    docked->activeInfo()->title = "Stale";
+    view->setTitle("Boost");
+    EXPECT_EQ(docked->activeInfo()->title, "Boost");
+    EXPECT_TRUE(signalled.empty());
+
+    struct Step {
+        const char* defaultTitle;
+        const char* title;
+        const char* base;
+    };
+    const Step steps[] = {
+        {"", "Boost", ""},            // an empty default leaves the title
+        {"Rail Pressure", "Rail Pressure", "Rail Pressure"},
+        {"Rail Pressure", "Rail Pressure", "Rail Pressure"},  // unchanged: not applied again
+    };
+    view->setTitle("Boost");
+    for (const Step& s : steps) {
+        view->nextDefault = s.defaultTitle;
+        view->updateTitle();
+        EXPECT_EQ(view->title(), s.title) << s.defaultTitle;
+        EXPECT_EQ(view->baseTitle(), s.base) << s.defaultTitle;
+    }
+    EXPECT_EQ(signalled, std::vector<String>{"Rail Pressure"});
+    EXPECT_EQ(docked->activeInfo()->title, "Rail Pressure");
+    // A user title survives an update whose default did not change.
+    view->setTitle("Mine");
+    view->updateTitle();
+    EXPECT_EQ(view->title(), "Mine");
+    view->resetTitle();
+    EXPECT_EQ(view->title(), "Rail Pressure");
+}
+
+TEST(AppViewScriptIds, IdentifiersAreMadeFromTitlesAndSurrogatesAreRefused) {
+    struct Case {
+        std::wstring text;
+        std::string id;
+    };
+    const Case cases[] = {
+        {L"Boost Pressure", "boost_pressure"},
+        {L"2nd Gear", "_nd_gear"},
+        {L"$rate-1.5", "$rate-1.5"},
+        {L"Überdruck", "\xc3\x9c" "berdruck"},  // only ASCII letters change case
+        {L"a/b", "a_b"},
+        {L"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AppView::makeScriptIdentifier(String(c.text)), c.id);
+    std::wstring raw = L"a";
+    raw.push_back(wchar_t(0xD800));
+    const String surrogate(raw);
+    EXPECT_THROW(AppView::makeScriptIdentifier(surrogate), parsers::EncodingException);
+}
+
+TEST(AppViewProperties, GeometryRowsAppearOnlyOnPlacedAreasBetweenScriptIdAndToolTip) {
+    TestFrame frame("view properties", wxSize(500, 400));
+    auto* workspace = new TestPage(frame.frame, DockArea::Workspace);
+    auto* view = new CountingView(workspace);
+    RefCountedGuardedPtr<DockedWindow> inWorkspace = dockOnPage(*workspace, view, "Gauge");
+    runPending();
+    std::shared_ptr<PropertyModel> model = view->propertyModel();
+    EXPECT_EQ(propertyNames(*model), (std::vector<std::string>{"title", "id", "tooltip"}));
+
+    // Into a new docked window on a work page, as a drop makes one.
+    auto* page = new TestPage(frame.frame);
+    inWorkspace->closeWindow(view);
+    view->Reparent(page);
+    RefCountedGuardedPtr<DockedWindow> docked = dockOnPage(*page, view, "Gauge");
+    ASSERT_TRUE(view->isRedefinePending());
+    const int before = view->definitions;
+    view->redefineProperties();  // a second request before the loop runs
+    ASSERT_TRUE(runLoopUntil([&] { return !view->isRedefinePending(); }, 5s));
+    EXPECT_EQ(view->definitions, before + 1);
+    EXPECT_EQ(view->propertyModel(), model);  // rebuilt in place
+    const std::vector<std::string> names = propertyNames(*model);
+    // The docked window's own rows follow in their own category.
+    ASSERT_GE(names.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 7),
+              (std::vector<std::string>{"title", "id", "width", "height", "x", "y", "tooltip"}));
+
+    view->SetMinSize(wxSize(300, 20));
+    Property* width = model->findProperty("width");
+    ASSERT_NE(width, nullptr);
+    width->setValue("255");
+    EXPECT_EQ(docked->layout().horz.size, 300);
+    const int changes = page->layoutChanges;
+    width->setValue("300");
+    EXPECT_EQ(page->layoutChanges, changes);  // unchanged: not modified
+    model->findProperty("x")->setValue("17");
+    EXPECT_EQ(docked->layout().horz.position, 17);
+    EXPECT_EQ(docked->layout().vert.position, 10);
+    EXPECT_EQ(docked->layout().horz.size, 300);
+    EXPECT_GT(page->layoutChanges, changes);
+}
+
+TEST(AppViewFocus, ALockedPageRefusesTheFocusToViewsThatFollowItsLock) {
+    TestFrame frame("view focus", wxSize(500, 400));
+    auto* page = new TestPage(frame.frame);
+    auto* view = new CountingView(page);
+    RefCountedGuardedPtr<DockedWindow> docked = dockOnPage(*page, view, "Locked");
+    struct Case {
+        AppView::EditMode mode;
+        bool pageLocked, appLocked, editable;
+    };
+    const Case cases[] = {
+        {AppView::EditFollowsPageLock, true, false, false}, {AppView::EditFollowsPageLock, false, true, false},
+        {AppView::EditFollowsPageLock, false, false, true}, {AppView::EditAlways, true, true, true},
+    };
+    for (const Case& c : cases) {
+        view->setEditMode(c.mode);
+        page->locked = c.pageLocked;
+        setApplicationLayoutLocked(c.appLocked);
+        SCOPED_TRACE(testing::Message() << c.mode << c.pageLocked << c.appLocked);
+        EXPECT_EQ(view->isEditable(), c.editable);
+        EXPECT_EQ(view->AcceptsFocus(), c.editable);
+        if (!c.editable) {
+            EXPECT_FALSE(view->AcceptsFocusFromKeyboard());
+            EXPECT_FALSE(view->AcceptsFocusRecursively());
+            EXPECT_FALSE(view->CanBeFocused());
+        } else {
+            EXPECT_TRUE(view->CanBeFocused());
+        }
+    }
+    setApplicationLayoutLocked(false);
+    // A view in follow mode without a page is editable.
+    auto* loose = new CountingView(frame.frame);
+    loose->setEditMode(AppView::EditFollowsPageLock);
+    EXPECT_TRUE(loose->isEditable());
+}
+
+TEST(AppViewFocus, FocusInsideAViewMakesItsObjectTheSessionsCurrentObject) {
+    TestFrame frame("view current object", wxSize(500, 400));
+    Session session(nullptr, nullptr, Session::kPrivate);
+    vorncom::Parameter shown;
+    auto* withObject = new CountingView(frame.frame);
+    withObject->SetPosition(wxPoint(0, 0));
+    withObject->object = &shown;
+    auto* child = new wxTextCtrl(withObject, wxID_ANY, "x");
+    auto* without = new CountingView(frame.frame);
+    without->SetPosition(wxPoint(220, 0));
+    auto* otherChild = new wxTextCtrl(without, wxID_ANY, "y");
+    viewSessionSignal()(&session);
+    EXPECT_EQ(withObject->session(), &session);
+
+    ASSERT_TRUE(focusAndWait(otherChild));
+    EXPECT_EQ(session.currentObject(), nullptr);
+    ASSERT_TRUE(focusAndWait(child));
+    EXPECT_EQ(session.currentObject(), &shown);
+    ASSERT_TRUE(focusAndWait(otherChild));
+    EXPECT_EQ(session.currentObject(), &shown);  // a view without one changes nothing
+    viewSessionSignal()(nullptr);
+}
+
+TEST(AppViewActions, ContextActionsGoToTheFocusedViewOrAreNotHandled) {
+    TestFrame frame("view actions", wxSize(500, 400));
+    auto* view = new CountingView(frame.frame);
+    auto* child = new wxTextCtrl(view, wxID_ANY, "x");
+    auto* outside = new wxTextCtrl(frame.frame, wxID_ANY, "y", wxPoint(250, 0));
+    struct Case {
+        wxWindow* focus;
+        const char* action;
+        bool handled;
+        int configured;
+    };
+    const Case cases[] = {
+        {outside, "actions/context/configure", false, 0},
+        {child, "actions/context/configure", true, 1},
+        {child, "actions/context/interpolate", false, 1},
+        {child, "actions/context/no-such-action", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(focusAndWait(c.focus));
+        gui::wx::ActionEventArgs args;
+        args.handled = true;
+        EXPECT_EQ(dispatchContextAction(c.action, false, args), c.handled);
+        EXPECT_EQ(args.handled, c.handled);
+        EXPECT_EQ(view->configured, c.configured);
+    }
+}
+
+std::vector<std::string> menuLabels(wxMenu& menu) {
+    std::vector<std::string> labels;
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        labels.push_back(std::string(item->GetItemLabelText().utf8_str()));
+        if (wxMenu* sub = item->GetSubMenu())
+            for (const std::string& inner : menuLabels(*sub)) labels.push_back("  " + inner);
+    }
+    return labels;
+}
+
+TEST(AppViewMenus, TheOwnMenuHasTheWindowCommandsAndTheReducedOneOnlyPropertiesAndFloat) {
+    TestFrame frame("view menus", wxSize(500, 400));
+    auto* page = new TestPage(frame.frame);
+    auto* view = new CountingView(page);
+    RefCountedGuardedPtr<DockedWindow> docked = dockOnPage(*page, view, "Menu View");
+    struct Case {
+        MenuStyle style;
+        bool windowCommands;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {MenuStyleOwn, true,
+         {"Menu View", "Window", "  Close", "  Show Title Bar", "  Show Border", "  Select Window", "Rename...",
+          "Float / Un-float Window", "Take Screen Shot"}},
+        {MenuStyleReduced, true, {"Menu View", "Float / Un-float Window"}},
+        {MenuStyleOwn, false, {"Menu View", "Take Screen Shot"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.style));
+        view->setWindowCommandsEnabled(c.windowCommands);
+        gui::wx::MenuPopup menu;
+        view->addContextMenuItems(menu, c.style, nullptr);
+        EXPECT_EQ(menuLabels(menu), c.labels);
+    }
+}
+
+// ---- script events ----
+
+class RecordingCallback : public AppViewScriptCallback {
+public:
+    RecordingCallback(std::vector<std::string>& log, const char* name) : m_log(log), m_name(name) {}
+    void call(AppView&, const std::string& event, const std::vector<Variant>& arguments) override {
+        m_log.push_back(m_name + ":" + event + ":" + std::to_string(arguments.size()));
+        if (action) action();
+    }
+    std::function<void()> action;
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+};
+
+TEST(AppViewScriptEvents, AFiringCallsTheHandlersRegisteredWhenItBegan) {
+    TestFrame frame("script events");
+    auto* view = new CountingView(frame.frame);
+    std::vector<std::string> log;
+    RecordingCallback first(log, "first"), second(log, "second");
+    auto late = std::make_unique<RecordingCallback>(log, "late");
+    auto doomed = std::make_unique<RecordingCallback>(log, "doomed");
+    view->addScriptHandler("click", &first);
+    view->addScriptHandler("click", &second);
+    view->addScriptHandler("click", doomed.get());
+    view->addScriptHandler("change", &second);
+    // The first handler removes the second and adds a new one: the second is
+    // still called in this firing, the new one only from the next.
+    first.action = [&] {
+        view->removeScriptHandler("click", &second);
+        view->addScriptHandler("click", late.get());
+        first.action = nullptr;
+    };
+    view->fireScriptEvent("click", {Variant(1), Variant(2)});
+    EXPECT_EQ(log, (std::vector<std::string>{"first:click:2", "second:click:2", "doomed:click:2"}));
+
+    log.clear();
+    doomed.reset();
+    view->fireScriptEvent("click", {});
+    EXPECT_EQ(log, (std::vector<std::string>{"first:click:0", "late:click:0"}));
+    EXPECT_EQ(view->scriptHandlerCount("click"), 2u);  // the dead one was purged
+
+    log.clear();
+    view->removeScriptHandlerEverywhere(&second);
+    view->fireScriptEvent("change", {});
+    view->fireScriptEvent("unknown", {});
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(view->scriptHandlerCount("change"), 0u);
+}
+
+TEST(AppViewScriptEvents, AHandlerThatDestroysTheViewEndsTheFiring) {
+    TestFrame frame("script events destroy");
+    auto* view = new CountingView(frame.frame);
+    std::vector<std::string> log;
+    RecordingCallback killer(log, "killer"), after(log, "after");
+    killer.action = [&] { delete view; };
+    view->addScriptHandler("click", &killer);
+    view->addScriptHandler("click", &after);
+    view->fireScriptEvent("click", {});
+    EXPECT_EQ(log, std::vector<std::string>{"killer:click:0"});
+}
+
+}  // namespace
+}  // namespace vorn
