@@ -2,6 +2,7 @@
 // Small helpers the layout windows share.
 
 #include "framework/core/FromString.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/core/String.h"
 
 #include <wx/window.h>
@@ -31,6 +32,13 @@ inline bool stateBool(const std::map<String, String>& values, const char* key, b
     bool ok = false;
     const bool value = toBool(found->second, &ok);
     return ok ? value : fallback;
+}
+
+// Gives the window its help topic when the program's help table has it (a
+// test program has none).
+inline void assignHelpTopic(const char* topic, wxWindow* window) {
+    if (!window) return;
+    if (const HelpIdData* record = HelpIds::instance().find(topic)) AssignHelpId(*record, window);
 }
 
 inline String flagText(bool on) { return String(on ? "1" : "0"); }

@@ -64,12 +64,12 @@ CalBrowser::CalBrowser(wxWindow* parent, const String& title, uint32_t kinds, bo
     m_cancel = new Button(this, tr("&Cancel"), 0, wxID_CANCEL);
     m_toolBar->build();
 
-    AssignHelpId("CalBrowser/toolbar", m_toolBar);
-    AssignHelpId("CalBrowser/fileBrowser", m_browser);
-    if (m_notes) AssignHelpId("CalBrowser/notes", m_notes);
-    if (m_osDialog) AssignHelpId("CalBrowser/osFileDialogButton", m_osDialog);
-    AssignHelpId("CalBrowser/acceptButton", m_accept);
-    AssignHelpId("CalBrowser/cancelButton", m_cancel);
+    detail::assignHelpTopic("CalBrowser/toolbar", m_toolBar);
+    detail::assignHelpTopic("CalBrowser/fileBrowser", m_browser);
+    if (m_notes) detail::assignHelpTopic("CalBrowser/notes", m_notes);
+    if (m_osDialog) detail::assignHelpTopic("CalBrowser/osFileDialogButton", m_osDialog);
+    detail::assignHelpTopic("CalBrowser/acceptButton", m_accept);
+    detail::assignHelpTopic("CalBrowser/cancelButton", m_cancel);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     if (m_osDialog) buttons->Add(m_osDialog, 0);

@@ -3,6 +3,7 @@
 #include "app/settings/layouts/DefaultLayouts.h"
 #include "app/settings/layouts/FileNaming.h"
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
+#include "app/settings/layouts/gui/BrowserSupport.h"
 #include "app/settings/layouts/gui/LayoutHooks.h"
 #include "app/settings/user/AppSettings.h"
 #include "framework/core/AppFolders.h"
@@ -175,13 +176,13 @@ DefaultLayoutPanel::DefaultLayoutPanel(wxWindow* parent) : Panel(parent, wxStrin
     sizer->Add(buttons, 0, wxEXPAND | wxTOP, gap);
     SetSizer(sizer);
 
-    AssignHelpId("DefaultLayoutPanel/factoryTabs", m_installed);
-    AssignHelpId("DefaultLayoutPanel/workingLayoutAll", m_allWorking);
-    AssignHelpId("DefaultLayoutPanel/workingLayoutCurrentEcu", m_ecuWorking);
-    AssignHelpId("DefaultLayoutPanel/installButton", m_install);
-    AssignHelpId("DefaultLayoutPanel/removeButton", m_remove);
-    AssignHelpId("DefaultLayoutPanel/showAllInstallations", m_showAll);
-    AssignHelpId("DefaultLayoutPanel/list", m_list);
+    detail::assignHelpTopic("DefaultLayoutPanel/factoryTabs", m_installed);
+    detail::assignHelpTopic("DefaultLayoutPanel/workingLayoutAll", m_allWorking);
+    detail::assignHelpTopic("DefaultLayoutPanel/workingLayoutCurrentEcu", m_ecuWorking);
+    detail::assignHelpTopic("DefaultLayoutPanel/installButton", m_install);
+    detail::assignHelpTopic("DefaultLayoutPanel/removeButton", m_remove);
+    detail::assignHelpTopic("DefaultLayoutPanel/showAllInstallations", m_showAll);
+    detail::assignHelpTopic("DefaultLayoutPanel/list", m_list);
 
     for (wxRadioButton* radio : {m_installed, m_allWorking, m_ecuWorking})
         radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { refresh(); });

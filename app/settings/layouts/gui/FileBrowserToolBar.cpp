@@ -191,11 +191,16 @@ void FileBrowserToolBar::build() {
 
     m_connections.emplace_back(m_ecuName->indexChanged.connect(
         [this](int) {
+            if (m_quiet) return;
             fillEcuVersions();
             applyEcuFilter();
         },
         this));
-    m_connections.emplace_back(m_ecuVersion->indexChanged.connect([this](int) { applyEcuFilter(); }, this));
+    m_connections.emplace_back(m_ecuVersion->indexChanged.connect(
+        [this](int) {
+            if (!m_quiet) applyEcuFilter();
+        },
+        this));
     m_connections.emplace_back(
         m_favouritesBox->currentChanged.connect([this](ModelIndex index) { goToFavourite(index); }, this));
 
@@ -214,12 +219,28 @@ void FileBrowserToolBar::fitBox(wxWindow* box) {
     Realize();
 }
 
+void FileBrowserToolBar::selectEntry(ComboBox* box, const String& text) {
+    int index = -1;
+    for (int i = 0; i < box->GetCount() && index < 0; ++i)
+        if (box->itemText(i) == text) index = i;
+    m_quiet = true;
+    if (index < 0) {
+        box->Append(text);
+        index = box->GetCount() - 1;
+    }
+    // Cleared first: the box ignores a selection of the index it already
+    // holds, even after its entries changed.
+    box->SetSelection(-1);
+    box->SetSelection(index);
+    m_quiet = false;
+}
+
 void FileBrowserToolBar::fillEcuNames() {
     if (!m_ecuName) return;
     m_ecuName->Clear();
     m_ecuName->Append(kAll);
     for (const auto& entry : m_register()) m_ecuName->Append(entry.first);
-    m_ecuName->SetSelection(0);
+    selectEntry(m_ecuName, m_ecuName->itemText(0));
     fitBox(m_ecuName);
 }
 
@@ -243,7 +264,7 @@ void FileBrowserToolBar::fillEcuVersions() {
             m_ecuVersion->Append(String());
         }
     }
-    m_ecuVersion->SetSelection(0);
+    selectEntry(m_ecuVersion, m_ecuVersion->itemText(0));
     fitBox(m_ecuVersion);
 }
 
@@ -269,26 +290,16 @@ void FileBrowserToolBar::applyEcuFilter() {
 void FileBrowserToolBar::setEcuNameText(const String& text) {
     if (!m_ecuName) return;
     if (text.empty()) {
-        m_ecuName->SetSelection(0);
+        selectEntry(m_ecuName, m_ecuName->itemText(0));
         fillEcuVersions();
         return;
     }
-    if (!m_ecuName->selectString(text)) {
-        m_ecuName->Append(text);
-        m_ecuName->selectString(text);
-    }
+    selectEntry(m_ecuName, text);
 }
 
 void FileBrowserToolBar::setEcuVersionText(const String& text) {
     if (!m_ecuVersion) return;
-    if (text.empty()) {
-        m_ecuVersion->SetSelection(0);
-        return;
-    }
-    if (!m_ecuVersion->selectString(text)) {
-        m_ecuVersion->Append(text);
-        m_ecuVersion->selectString(text);
-    }
+    selectEntry(m_ecuVersion, text.empty() ? m_ecuVersion->itemText(0) : text);
 }
 
 void FileBrowserToolBar::selectEcuName(const String& text) {
@@ -304,11 +315,9 @@ void FileBrowserToolBar::selectEcuVersion(const String& text) {
 void FileBrowserToolBar::setSingleEcu(const vorncom::EcuIdentity& identity) {
     if (!m_ecuName || !m_ecuVersion) return;
     m_ecuName->Clear();
-    m_ecuName->Append(identityEcuName(identity));
-    m_ecuName->SetSelection(0);
+    selectEntry(m_ecuName, identityEcuName(identity));
     m_ecuVersion->Clear();
-    m_ecuVersion->Append(identityVersion(identity));
-    m_ecuVersion->SetSelection(0);
+    selectEntry(m_ecuVersion, identityVersion(identity));
     applyEcuFilter();
 }
 

@@ -107,6 +107,9 @@ public:
 
 private:
     void fitBox(wxWindow* box);
+    // Selects the entry of that text (appended when missing) without
+    // running the boxes' own reactions.
+    void selectEntry(gui::wx::ComboBox* box, const String& text);
     String boxText(const gui::wx::ComboBox* box, const char* absent) const;
     void addLabel(const String& text);
 
@@ -124,6 +127,7 @@ private:
     bool m_useEcuFolders = false;
     bool m_useEcuVersionFolders = false;
     bool m_built = false;
+    bool m_quiet = false;
     EcuRegisterSource m_register;
     std::unique_ptr<gui::wx::Action> m_refresh;
     gui::wx::Action m_back, m_forward, m_up, m_newFolder, m_folderTree, m_places, m_ecuFolders, m_versionFolders,

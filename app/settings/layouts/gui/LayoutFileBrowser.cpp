@@ -112,16 +112,16 @@ LayoutFileBrowser::LayoutFileBrowser(wxWindow* parent, const String& title, bool
     column->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetSizer(column);
 
-    AssignHelpId("LayoutFileBrowser/tabs", m_tabs);
-    if (m_installed) AssignHelpId("LayoutFileBrowser/pageDefaultTabs", m_installed);
-    AssignHelpId("LayoutFileBrowser/pageBrowse", m_browsePage);
-    AssignHelpId("LayoutFileBrowser/toolbar", m_toolBar);
-    AssignHelpId("LayoutFileBrowser/fileBrowser", m_browser);
-    if (m_notes) AssignHelpId("LayoutFileBrowser/notesEdit", m_notes);
-    if (m_saveCurrentTab) AssignHelpId("LayoutFileBrowser/saveCurrentTabOnly", m_saveCurrentTab);
-    if (m_replaceTabs) AssignHelpId("LayoutFileBrowser/replaceTabs", m_replaceTabs);
-    AssignHelpId("LayoutFileBrowser/acceptButton", m_accept);
-    AssignHelpId("LayoutFileBrowser/cancelButton", m_cancel);
+    detail::assignHelpTopic("LayoutFileBrowser/tabs", m_tabs);
+    if (m_installed) detail::assignHelpTopic("LayoutFileBrowser/pageDefaultTabs", m_installed);
+    detail::assignHelpTopic("LayoutFileBrowser/pageBrowse", m_browsePage);
+    detail::assignHelpTopic("LayoutFileBrowser/toolbar", m_toolBar);
+    detail::assignHelpTopic("LayoutFileBrowser/fileBrowser", m_browser);
+    if (m_notes) detail::assignHelpTopic("LayoutFileBrowser/notesEdit", m_notes);
+    if (m_saveCurrentTab) detail::assignHelpTopic("LayoutFileBrowser/saveCurrentTabOnly", m_saveCurrentTab);
+    if (m_replaceTabs) detail::assignHelpTopic("LayoutFileBrowser/replaceTabs", m_replaceTabs);
+    detail::assignHelpTopic("LayoutFileBrowser/acceptButton", m_accept);
+    detail::assignHelpTopic("LayoutFileBrowser/cancelButton", m_cancel);
 
     // Start folder: the last layouts folder, else the base folder; an
     // initial path opens its own folder.

@@ -10,6 +10,7 @@
 #include "app/settings/layouts/gui/DefaultLayoutPanel.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/gui/shell/Dialog.h"
+#include "framework/services/shell/ShellPath.h"
 
 class wxCheckBox;
 
