@@ -129,8 +129,10 @@ void RubberBandSelect::start(int button, const wxPoint& screenPoint) {
     gui::wx::startDrag(this, button, screenPoint, nullptr);
 }
 
-void RubberBandSelect::onDragStart(const wxPoint&) {
+void RubberBandSelect::onDragStart(const wxPoint& point) {
     destroyHint();
+    const wxPoint pressed = gui::wx::DragEventHandler::instance().info().startPosition;
+    m_start = pressed.x < 0 && pressed.y < 0 ? point : pressed;
     if (!m_window) return;
     m_hintFrame = new RubberHintFrame(m_window);
     m_hintFrame->Hide();
@@ -139,9 +141,8 @@ void RubberBandSelect::onDragStart(const wxPoint&) {
 
 void RubberBandSelect::onDragMove(const wxPoint& point) {
     if (!m_hintFrame || !m_window) return;
-    const wxPoint start = gui::wx::DragEventHandler::instance().info().startPosition;
     const wxRect onScreen(m_window->GetScreenPosition(), m_window->GetClientSize());
-    const wxRect rect = rubberBandRect(start, point, onScreen);
+    const wxRect rect = rubberBandRect(m_start, point, onScreen);
     m_hintFrame->setHintRect(rect);
     m_hintFrame->Show();
     rectChanged(rect);

@@ -96,6 +96,7 @@ private:
     void destroyHint();
     wxWindow* m_window = nullptr;
     RubberHintFrame* m_hintFrame = nullptr;
+    wxPoint m_start;
 };
 
 // What the selection frame asks of the area that owns the selection.
