@@ -96,18 +96,16 @@ DefaultLayoutModelTraits::DefaultLayoutModelTraits() {
     variant.displayTextFunction = [](const LayoutFileInfo& info) { return info.variant; };
     variant.roleData[IconRole] = [](const LayoutFileInfo& info) {
         static const Icon active = findThemedPng(String("active-layout.png"));
-        if (info.active) return Variant(active);
-        // The same size, empty, so that the texts line up.
-        wxBitmap blank(active.bitmap(100).GetSize(), 32);
-        blank.UseAlpha();
-        {
-            wxImage image = blank.ConvertToImage();
+        // The same size, fully transparent, so that the texts line up.
+        static const wxBitmap blank = [] {
+            const wxSize size = active.bitmap(100).GetSize();
+            wxImage image(size.x > 0 ? size.x : 16, size.y > 0 ? size.y : 16);
             image.InitAlpha();
             for (int y = 0; y < image.GetHeight(); ++y)
                 for (int x = 0; x < image.GetWidth(); ++x) image.SetAlpha(x, y, 0);
-            blank = wxBitmap(image);
-        }
-        return Variant(blank);
+            return wxBitmap(image);
+        }();
+        return info.active ? Variant(active) : Variant(blank);
     };
     Column& version = addColumn(tr("Version"));
     version.displayTextFunction = &DefaultLayoutModelTraits::versionText;
