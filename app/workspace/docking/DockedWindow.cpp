@@ -3,6 +3,7 @@
 #include "app/core/base/ClassRegistry.h"
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockedWindowPanel.h"
+#include "app/workspace/docking/Stacking.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/shell/App.h"
@@ -608,7 +609,7 @@ void DockedWindow::setShowBorder(bool shown) {
 
 void DockedWindow::bringToFront() {
     if (!m_panel) return;
-    m_panel->Raise();
+    restackOnTop(m_panel);
     if (DockArea* dockArea = area()) dockArea->childRaised();
 }
 

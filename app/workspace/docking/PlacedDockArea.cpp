@@ -2,6 +2,7 @@
 
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/Stacking.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
@@ -9,6 +10,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Menu.h"
 
+#include <wx/scrolbar.h>
 #include <wx/settings.h>
 #include <wx/wupdlock.h>
 
@@ -252,8 +254,11 @@ wxRect PlacedDockArea::windowToComponent(const wxRect& rect) const {
 }
 
 void PlacedDockArea::childRaised() {
-    // The placed components are children of the window itself; nothing of
-    // its own must end under them.
+    // The window's own scroll bars stay above the component just raised.
+    std::vector<wxWindow*> bars;
+    for (wxWindow* child : m_window->GetChildren())
+        if (dynamic_cast<wxScrollBar*>(child)) bars.push_back(child);
+    for (wxWindow* bar : bars) restackOnTop(bar);
 }
 
 wxRect PlacedDockArea::screenRect() const { return m_window->GetScreenRect(); }
@@ -705,11 +710,12 @@ void PlacedDockArea::selectInRect(const wxRect& rect) {
     for (RefCountedGuardedPtr<DockComponent>& c : currentPage().components) {
         if (!c) continue;
         const bool hit = c->state() != DockState::Floating && rectOf(c.get()).Intersects(inComponents);
+        const bool was = c->isSelected();
         c->setSelected(hit);
-        if (hit) {
-            c->bringToFront();
-            any = true;
-        }
+        // Raised when the band first reaches it: the band reports every
+        // mouse move, and restacking is not free.
+        if (hit && !was) c->bringToFront();
+        any = any || hit;
     }
     refreshSelection();
     updateSelectionFrames(any);

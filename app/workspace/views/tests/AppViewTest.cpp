@@ -304,6 +304,29 @@ TEST(AppViewMenus, TheOwnMenuHasTheWindowCommandsAndTheReducedOneOnlyPropertiesA
     }
 }
 
+class PrintedView : public CountingView {
+public:
+    using CountingView::CountingView;
+    void beforePrintClient() override {
+        ++prepared;
+        SetBackgroundColour(wxColour(200, 100, 0));
+    }
+    int prepared = 0;
+};
+
+TEST(AppViewScreenshot, TheViewIsPreparedAndThenDrawnIntoTheImage) {
+    TestFrame frame("view screenshot");
+    auto* view = new PrintedView(frame.frame);
+    view->SetSize(120, 90);
+    view->SetBackgroundColour(*wxBLUE);
+    runPending();
+    const wxImage image = view->captureImage().ConvertToImage();
+    EXPECT_EQ(view->prepared, 1);
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_EQ(image.GetSize(), wxSize(120, 90));
+    EXPECT_EQ(wxColour(image.GetRed(60, 45), image.GetGreen(60, 45), image.GetBlue(60, 45)), wxColour(200, 100, 0));
+}
+
 // ---- script events ----
 
 class RecordingCallback : public AppViewScriptCallback {

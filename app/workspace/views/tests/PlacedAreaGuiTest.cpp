@@ -287,6 +287,28 @@ TEST(PlacedArea, ALayoutReadIntoANewPageHasTheSameTreeAndRectangles) {
     EXPECT_EQ(std::string(second.utf8_str()), std::string(text.utf8_str()));
 }
 
+TEST(PlacedArea, OverlappingViewsClipEachOtherByStackingOrder) {
+    PageFixture page;
+    DockedWindow* lower = page.add(wxRect(40, 40, 200, 150), wxColour(0, 160, 0));
+    DockedWindow* upper = page.add(wxRect(140, 90, 200, 150), *wxBLUE);
+    const wxPoint overlap = page.window->ClientToScreen(page.area->componentToWindow(wxRect(190, 140, 1, 1)).GetTopLeft());
+    const auto overlapColour = [&] {
+        settle();
+        ScreenPixels pixels(wxRect(overlap, wxSize(1, 1)));
+        return pixels.at(0, 0);
+    };
+    struct Step {
+        DockedWindow* raise;
+        wxColour shown;
+    };
+    for (const Step& s : {Step{upper, *wxBLUE}, Step{lower, wxColour(0, 160, 0)}, Step{upper, *wxBLUE}}) {
+        s.raise->bringToFront();
+        EXPECT_TRUE(runLoopUntil([&] { return overlapColour() == s.shown; }, 5s)) << s.shown.GetAsString().ToStdString();
+        // The hit test agrees with what the screen shows.
+        EXPECT_EQ(page.area->hitTest(190, 140, nullptr), s.raise);
+    }
+}
+
 TEST(PlacedArea, PagesCascadingAndSnappingFollowTheirRules) {
     PageFixture page(wxSize(700, 430));
     // Components docked by program cascade by 20 and start again once the
