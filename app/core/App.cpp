@@ -6,6 +6,7 @@
 #include "app/core/base/ModuleLog.h"
 #include "app/core/base/StartUpServices.h"
 #include "app/core/base/TemporaryFiles.h"
+#include "app/settings/layouts/gui/LayoutHooks.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/core/base/LogFiles.h"
 #include "app/core/StartUpHooks.h"
@@ -395,10 +396,20 @@ void App::installUserSettingsHooks() {
     setUserSettingsHooks(hooks);
 }
 
+void App::installLayoutHooks() {
+    vorn::layouts::LayoutHooks hooks;
+    hooks.isHelpGenerationRun = &App::isHelpGenRun;
+    hooks.checkForUpdates = [] {
+        if (auto* app = dynamic_cast<App*>(wxTheApp)) app->checkForUpdates();
+    };
+    vorn::layouts::setLayoutHooks(hooks);
+}
+
 void App::loadUserSettings() {
     // The hooks first: the colour tables take the theme's defaults when the
     // store is built.
     installUserSettingsHooks();
+    installLayoutHooks();
     UserSettings& user = ::appSettings().user;
     vorn::gui::wx::setAppSettings(&user);
     vorn::gui::wx::installSettingsServices();

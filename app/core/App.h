@@ -90,6 +90,9 @@ public:
     // broadcast to the top window's tree, the dark flag, the main window's
     // freeze and the animation rate.
     static void installUserSettingsHooks();
+    // Lends the layout windows the help-generation flag and the update
+    // check.
+    static void installLayoutHooks();
 
 private:
     // The start-up steps after the log exists; false ends the start.
