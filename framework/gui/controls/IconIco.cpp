@@ -59,8 +59,8 @@ uint32_t pixelOffset(const uint8_t* dib, uint32_t size) {
 }
 
 // Whether the bitmap's header asks for a picture the bytes can hold: a
-// known depth, at most kMaxIconSide a side, and (uncompressed) every row of
-// the colour image present. The toolkit's reader allocates from the header
+// known depth, at most kMaxIconSide a side, no run-length compression, and
+// every row of the colour image present. The toolkit's reader allocates from the header
 // before it reads a pixel.
 bool dibFits(const uint8_t* dib, uint32_t size, uint32_t pixels) {
     const uint32_t headerSize = le32(dib);
@@ -79,11 +79,12 @@ bool dibFits(const uint8_t* dib, uint32_t size, uint32_t pixels) {
     const int64_t rows = (height < 0 ? -height : height) / 2;
     if (width < 1 || rows < 1 || width > kMaxIconSide || rows > kMaxIconSide) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-    if (compression == 0 || compression == 3 || compression == 6) {
-        const int64_t stride = (width * bits + 31) / 32 * 4;
-        if (int64_t(pixels) + stride * rows > int64_t(size)) return false;
-    }
-    return true;
+    // Icon bitmaps are stored uncompressed (or with bit-field masks): the
+    // toolkit's run-length decoder trusts its data and writes past its
+    // buffer on a crafted one.
+    if (compression != 0 && compression != 3 && compression != 6) return false;
+    const int64_t stride = (width * bits + 31) / 32 * 4;
+    return int64_t(pixels) + stride * rows <= int64_t(size);
 }
 
 }  // namespace

@@ -152,6 +152,14 @@ TEST(IcoReader, RefusesBrokenFilesWithClearErrors) {
     shortBitmap.resize(40 + 16 * 4 * 10);
     Bytes widePng = good;
     widePng[17] = 0x01;
+    // Run-length compressed bitmaps have no place in an icon, and the
+    // toolkit's decoder of them trusts the data.
+    Bytes rle8 = dibImage(16, 1);
+    rle8[14] = 8;
+    rle8[16] = 1;
+    Bytes rle4 = dibImage(16, 1);
+    rle4[14] = 4;
+    rle4[16] = 2;
 
     const struct {
         const char* what;
@@ -168,6 +176,8 @@ TEST(IcoReader, RefusesBrokenFilesWithClearErrors) {
         {"bitmap 100000 wide", icoFile({{wideBitmap, 16}}), "Could not load Icon entry 1"},
         {"bitmap rows missing", icoFile({{shortBitmap, 16}}), "Could not load Icon entry 1"},
         {"png larger than an icon", icoFile({{widePng, 16}}), "Could not load Icon entry 1"},
+        {"RLE8 bitmap", icoFile({{good, 16}, {rle8, 16}}), "Could not load Icon entry 2"},
+        {"RLE4 bitmap", icoFile({{rle4, 16}}), "Could not load Icon entry 1"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.file), String(c.message)) << c.what;
 
