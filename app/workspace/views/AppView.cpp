@@ -20,6 +20,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/textdlg.h>
 #include <wx/window.h>
@@ -622,6 +623,68 @@ bool dispatchContextAction(const std::string& actionId, bool checked, gui::wx::A
     AppView* view = AppView::focusedView();
     args.handled = view ? view->onContextAction(actionId, checked, args) : false;
     return args.handled;
+}
+
+// ---- placing and edit menus ----
+
+wxPoint placeBesideIn(const wxRect& area, const wxSize& windowSize, const wxRect& rect) {
+    const int w = std::max(1, windowSize.x), h = std::max(1, windowSize.y);
+    const int left = rect.x - area.x;
+    const int right = area.x + area.width - rect.x - rect.width;
+    const int above = rect.y - area.y;
+    const int below = area.y + area.height - rect.y - rect.height;
+    int x = rect.x, y = rect.y;
+    if (double(std::max(above, below)) / h > double(std::max(left, right)) / w) {
+        if (rect.width < w) x = (rect.width + 2 * rect.x - 1) / 2 - w / 2;
+        y = below < above ? rect.y - h : rect.y + rect.height - 1;
+    } else {
+        if (rect.height < h) y = (rect.height + 2 * rect.y - 1) / 2 - (h >> 1);
+        x = right < left ? rect.x - w : rect.x + rect.width - 1;
+    }
+    x = std::min(std::max(x, area.x), area.x + area.width - 1 - w);
+    y = std::min(std::max(y, area.y), area.y + area.height - 1 - h);
+    return wxPoint(std::max(x, area.x), std::max(y, area.y));
+}
+
+void placeBeside(wxWindow* window, const wxRect& rect) {
+    if (!window) return;
+    const int index = wxDisplay::GetFromPoint(rect.GetTopLeft());
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetClientArea();
+    window->Move(placeBesideIn(area, window->GetSize(), rect));
+}
+
+namespace {
+
+void addEditItem(gui::wx::MenuPopup& menu, AppView& view, const char* label, const char* status,
+                 void (*call)(AppView&)) {
+    wxWindow* window = view.viewWindow();
+    auto* guard = dynamic_cast<GuardedObject*>(window);
+    GuardedPtr<GuardedObject> alive(guard);
+    AppView* target = &view;
+    menu.append(wxID_ANY, tr(label), tr(status), [alive, target, call, guarded = guard != nullptr] {
+        if (!guarded || alive) call(*target);
+    });
+}
+
+}  // namespace
+
+void addCutMenu(gui::wx::MenuPopup& menu, AppView& view) {
+    addEditItem(menu, view, "Cu&t\tCtrl+X", "Cut selection", [](AppView& v) { v.cut(); });
+}
+void addCopyMenu(gui::wx::MenuPopup& menu, AppView& view) {
+    addEditItem(menu, view, "&Copy\tCtrl+C", "Copy selection", [](AppView& v) { v.copy(); });
+}
+void addPasteMenu(gui::wx::MenuPopup& menu, AppView& view) {
+    addEditItem(menu, view, "&Paste\tCtrl+V", "Paste selection", [](AppView& v) { v.paste(); });
+}
+void addDeleteMenu(gui::wx::MenuPopup& menu, AppView& view) {
+    addEditItem(menu, view, "&Delete\tDel", "Delete selection", [](AppView& v) { v.deleteSelection(); });
+}
+void addSelectAllMenu(gui::wx::MenuPopup& menu, AppView& view) {
+    addEditItem(menu, view, "Select &All\tCtrl+A", "Select All", [](AppView& v) { v.selectAll(); });
+}
+void addSelectNoneMenu(gui::wx::MenuPopup& menu, AppView& view) {
+    addEditItem(menu, view, "Select &None\tEsc", "Select None", [](AppView& v) { v.selectNone(); });
 }
 
 // ---- script events ----

@@ -259,6 +259,22 @@ private:
     gui::wx::StyleSheet m_styleSheet;
 };
 
+// Where a window of that size goes beside rect (a configuration dialog next
+// to its view) inside area: above or below when there is relatively more
+// room there, else left or right, on the side with more room, and kept in
+// the area.
+wxPoint placeBesideIn(const wxRect& area, const wxSize& windowSize, const wxRect& rect);
+// The same on the display that holds the rectangle's top-left corner.
+void placeBeside(wxWindow* window, const wxRect& rect);
+
+// The edit commands of a view's context menu, each calling the view.
+void addCutMenu(gui::wx::MenuPopup& menu, AppView& view);
+void addCopyMenu(gui::wx::MenuPopup& menu, AppView& view);
+void addPasteMenu(gui::wx::MenuPopup& menu, AppView& view);
+void addDeleteMenu(gui::wx::MenuPopup& menu, AppView& view);
+void addSelectAllMenu(gui::wx::MenuPopup& menu, AppView& view);
+void addSelectNoneMenu(gui::wx::MenuPopup& menu, AppView& view);
+
 // The context actions' dispatch: the bound operation of the view that holds
 // the keyboard focus; false (not handled) without one.
 using ViewActionHook = bool (AppView::*)(bool checked, gui::wx::ActionEventArgs& args);

@@ -327,6 +327,51 @@ TEST(AppViewScreenshot, TheViewIsPreparedAndThenDrawnIntoTheImage) {
     EXPECT_EQ(wxColour(image.GetRed(60, 45), image.GetGreen(60, 45), image.GetBlue(60, 45)), wxColour(200, 100, 0));
 }
 
+TEST(AppViewPlacing, AWindowGoesBesideTheRectangleWhereThereIsMoreRoomAndStaysOnTheDisplay) {
+    const wxRect display(0, 0, 1000, 800);
+    struct Case {
+        const char* name;
+        wxRect rect;
+        wxSize window;
+        wxPoint expected;
+    };
+    const Case cases[] = {
+        {"below, centred on a narrow rectangle", {100, 300, 50, 50}, {200, 100}, {24, 349}},
+        {"left of a tall rectangle with less room on its right", {400, 100, 300, 600}, {200, 100}, {200, 100}},
+        {"above, pushed back inside the display", {900, 700, 80, 80}, {300, 200}, {699, 500}},
+        {"right of a rectangle at the left edge", {0, 0, 100, 800}, {200, 100}, {99, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(placeBesideIn(display, c.window, c.rect), c.expected) << c.name;
+}
+
+class EditingView : public CountingView {
+public:
+    using CountingView::CountingView;
+    void cut() override { calls.push_back("cut"); }
+    void copy() override { calls.push_back("copy"); }
+    void paste() override { calls.push_back("paste"); }
+    bool deleteSelection() override {
+        calls.push_back("delete");
+        return true;
+    }
+    void selectAll() override { calls.push_back("all"); }
+    void selectNone() override { calls.push_back("none"); }
+    std::vector<std::string> calls;
+};
+
+TEST(AppViewMenus, TheEditHelpersAddTheirCommandsAndCallTheView) {
+    TestFrame frame("edit menu");
+    auto* view = new EditingView(frame.frame);
+    gui::wx::MenuPopup menu;
+    for (auto add : {&addCutMenu, &addCopyMenu, &addPasteMenu, &addDeleteMenu, &addSelectAllMenu, &addSelectNoneMenu})
+        add(menu, *view);
+    EXPECT_EQ(menuLabels(menu),
+              (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete", "Select All", "Select None"}));
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (auto* own = dynamic_cast<gui::wx::MenuItem*>(item); own && own->callback()) own->callback()();
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"cut", "copy", "paste", "delete", "all", "none"}));
+}
+
 // ---- script events ----
 
 class RecordingCallback : public AppViewScriptCallback {
