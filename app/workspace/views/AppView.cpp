@@ -104,11 +104,14 @@ AppView::AppView(wxWindow* window, GuardedObject* owner) : m_window(window), m_o
     m_scriptHandlers.reserve(8);
     g_lastConstructed = this;
     if (gui::wx::App* app = gui::wx::App::instancePointer())
-        app->focusChanged.connect([this](wxWindow* lost, wxWindow* gained) { focusChanged(lost, gained); }, owner);
-    viewSessionSignal().connect([this](Session* session) { setSession(session); }, owner);
+        m_focusConnection = app->focusChanged.connect(
+            [this](wxWindow* lost, wxWindow* gained) { focusChanged(lost, gained); }, owner);
+    m_frameSessionConnection = viewSessionSignal().connect([this](Session* session) { setSession(session); }, owner);
 }
 
 AppView::~AppView() {
+    m_focusConnection.disconnect();
+    m_frameSessionConnection.disconnect();
     if (g_lastConstructed == this) g_lastConstructed = nullptr;
     m_sessionRefreshConnection.disconnect();
     m_sessionTitleConnection.disconnect();

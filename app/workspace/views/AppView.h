@@ -249,6 +249,10 @@ private:
     bool m_windowCommandsEnabled = true;
     SignalConnection m_sessionRefreshConnection;
     SignalConnection m_sessionTitleConnection;
+    // Cut in the destructor: the window part outlives the view part, and
+    // destroying a window moves the focus.
+    SignalConnection m_focusConnection;
+    SignalConnection m_frameSessionConnection;
     String m_toolTip;
     String m_baseTitle;
     EditMode m_editMode = EditAlways;
