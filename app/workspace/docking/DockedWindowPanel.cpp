@@ -63,4 +63,8 @@ void DockedWindowPanel::paintFrame(wxDC& dc) {
     dc.DrawRectangle(0, 0, size.x, size.y);
 }
 
+void DockedWindowPanel::setArea(DockArea* area) { m_area = area; }
+
+DockArea* DockedWindowPanel::area() const { return m_area.get(); }
+
 }  // namespace vorn

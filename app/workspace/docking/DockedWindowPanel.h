@@ -22,8 +22,8 @@ public:
     // The owner going first cuts the link, so the panel tells nobody.
     void forgetOwner() { m_owner.reset(); }
 
-    void setArea(DockArea* area) { m_area = area; }
-    DockArea* area() const { return m_area.get(); }
+    void setArea(DockArea* area);
+    DockArea* area() const;
 
     // The sizer whose border is the frame.
     void setFrameSizer(wxBoxSizer* sizer);

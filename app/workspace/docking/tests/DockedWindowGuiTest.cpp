@@ -9,12 +9,12 @@
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
@@ -88,15 +88,18 @@ wxRect panelRect(const DockedWindow* window) {
     return window && window->panel() ? window->panel()->GetRect() : wxRect();
 }
 
+// The window's pixels as the X server shows them (the toolkit's screen
+// device context cannot read the screen back under GTK 3).
 wxImage grab(wxWindow* window) {
-    const wxRect area = window->GetScreenRect();
-    wxBitmap shot(area.width, area.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC dc(shot);
-        dc.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
-    }
-    return shot.ConvertToImage();
+    const vorn::testing_support::ScreenPixels pixels(window);
+    const wxSize size = window->GetScreenRect().GetSize();
+    wxImage shot(size);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const wxColour c = pixels.at(x, y);
+            shot.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    return shot;
 }
 
 wxColour pixel(const wxImage& image, int x, int y) {
@@ -148,7 +151,8 @@ TEST(DockedWindowRow, ThreeWindowsShowTheirViewsWhereTheSizerPutsThem) {
     namespace fs = std::filesystem;
     fs::create_directories(VORN_DOCKING_SCREENSHOT_FOLDER);
     shot.SaveFile(std::string(VORN_DOCKING_SCREENSHOT_FOLDER) + "/docking-row.png", wxBITMAP_TYPE_PNG);
-    ASSERT_TRUE(painted);
+    ASSERT_TRUE(painted) << "shown " << f.frame.frame->IsShownOnScreen() << ", the screen at the first view shows "
+                         << pixel(shot, 65, 75).GetAsString(wxC2S_HTML_SYNTAX);
     EXPECT_EQ(pixel(shot, 200, 75), wxColour(0, 160, 0));
     EXPECT_EQ(pixel(shot, 132, 75), *wxWHITE) << "the gap shows the host";
     EXPECT_NE(pixel(shot, 0, 75), *wxRED) << "the frame is drawn around the view";
