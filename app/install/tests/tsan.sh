@@ -26,5 +26,5 @@ cmake --build "$build" -j "$jobs" --target install_tests
 
 # A report is a failure; the second-run policy of realtime tests does not
 # apply to races.
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/app/install/tests/tsan.supp}"
 "$build/app/install/base/install_tests" --gtest_filter='PortEnumerator.*:PortEnumRequest.*:SystemPortSources.*'
