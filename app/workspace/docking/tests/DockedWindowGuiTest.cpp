@@ -144,9 +144,16 @@ TEST(DockedWindowRow, ThreeWindowsShowTheirViewsWhereTheSizerPutsThem) {
     }
 
     wxImage shot;
+    // The screen is read at most every 50 ms: a grab that takes longer than
+    // the loop's 2 ms check would keep GTK from ever getting to its redraw.
+    auto lastGrab = std::chrono::steady_clock::now() - 1s;
+    bool seen = false;
     const bool painted = runLoopUntil([&] {
+        if (seen || std::chrono::steady_clock::now() - lastGrab < 50ms) return seen;
         shot = grab(f.host);
-        return pixel(shot, 65, 75) == *wxRED && pixel(shot, 335, 75) == *wxBLUE;
+        lastGrab = std::chrono::steady_clock::now();
+        seen = pixel(shot, 65, 75) == *wxRED && pixel(shot, 335, 75) == *wxBLUE;
+        return seen;
     }, 5s);
     namespace fs = std::filesystem;
     fs::create_directories(VORN_DOCKING_SCREENSHOT_FOLDER);
