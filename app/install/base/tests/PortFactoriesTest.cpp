@@ -4,14 +4,22 @@
 
 #include "app/install/base/PortFactories.h"
 
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
+#include "ecu/comms/engine/VornComms.h"
+
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/PortSettings.h"
 #include "ecu/comms/ports/SerialPortAdapters.h"
 #include "framework/core/Settings.h"
 #include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -175,6 +183,46 @@ TEST(PortFactory, TheSimulatorFactoryCarriesTheRecord) {
     EXPECT_EQ(factory->portType(), 3);
     EXPECT_EQ(factory->portName(), String("ECU Simulator"));
     EXPECT_DOUBLE_EQ(factory->timeoutMultiplier(), 1.0);
+}
+
+// The default port name is a Windows name that names no device here, so the
+// port refuses to open before any control line (RTS) could move.
+TEST(PortFactory, TheDefaultComPortOpensNoTerminal) {
+    vorn::Settings store;
+    vorn::setPortSetting(store, vorn::port_keys::kSelectedType, vorn::PortKindCom);
+    store.setValue(String("port/com/baud"), Variant(uint32_t(9600)));
+    const std::shared_ptr<CommsFactory> factory = makePortFactory(store);
+    ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(factory->portName(), String("COM1"));
+    ASSERT_FALSE(std::filesystem::exists("/dev/COM1"));
+    const std::unique_ptr<comms::Port> port = factory->createPort();
+    EXPECT_EQ(port->open(), 2u) << "invalid port";
+}
+
+TEST(PortFactory, TheSimulatorFactoryConnectsToTheSimulatedEcuAndReadsItsIdentity) {
+    namespace fx = simfixture;
+    using namespace std::chrono_literals;
+    vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
+    fx::SimStarter starter([&](EcuSimulation& sim) { fx::prepareSimulation(sim, definition.get()); });
+    vorn::Settings store;
+    vorn::setPortSetting(store, vorn::port_keys::kSelectedType, vorn::PortKindSimulator);
+    bool cancelled = true;
+    std::shared_ptr<CommsFactory> factory = makePortFactory(store, &cancelled);
+    ASSERT_NE(factory, nullptr);
+    EXPECT_FALSE(cancelled);
+
+    fx::RecordingMediator mediator;
+    EngineSettings settings;
+    settings.mediator = &mediator;
+    settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
+    auto engine = std::make_unique<comms::VornComms>(settings, factory);
+    ASSERT_EQ(engine->connect(), 0u);
+    engine->onEcuDefinitionLoaded(definition.get());
+    const uint64_t id = engine->identify();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return mediator.finished(id); }, 10s));
+    EXPECT_EQ(mediator.results[id], std::vector<EcuError>{0});
+    EXPECT_EQ(engine->identity().name(), std::string(fx::kDefinitionName, fx::kDefinitionName + 8));
+    engine.reset();
 }
 
 }  // namespace
