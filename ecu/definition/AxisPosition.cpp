@@ -96,6 +96,7 @@ bool positionAlongDimension(const MetaObject& table, int dimension, const Var& v
 AxisPosition positionOnComputedAxis(double start, double step, int count, const Var& value) {
     if (step == 0.0 || count <= 0) return {};
     const double g = (value.toDouble() - start) / step;
+    if (std::isnan(g)) return {};
     if (g < -0.25) return {0, -0.25};
     if (g > count - 0.75) return {count - 1, 0.25};
     const double index = std::round(g);

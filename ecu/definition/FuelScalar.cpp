@@ -54,7 +54,9 @@ double FuelScalarBase::loadFactor(uint32_t i1, ICalibration* cal) const {
     const MetaObject* option = m_ld0mpc.get();
     if (!option) return 1.0;
     const Var raw = option->getRaw(SiteIndex::empty(), nullptr, cal);
-    const int64_t b = raw.isFloating() ? static_cast<int64_t>(raw.toDouble()) : raw.signedPayload();
+    const double d = raw.isFloating() ? raw.toDouble() : 0.0;
+    // A floating option outside the integer range (or NaN) counts as unset.
+    const int64_t b = !raw.isFloating() ? raw.signedPayload() : (std::fabs(d) < 0x1p62 ? static_cast<int64_t>(d) : 0);
     if (b == 0 || b == 255) return 1.0;
     const MetaObject* map = m_map.get();
     const MetaObject* loadAxis = map ? map->axis(1, cal) : nullptr;

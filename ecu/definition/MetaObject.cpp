@@ -254,7 +254,8 @@ int MetaObject::computeDecimalPlaces(ICalibration* cal) const {
     if (r0 == r1) return finish(cap);
     const double w = roundToSignificantDigits(std::fabs(r1.toDouble() - r0.toDouble()), 3);
     int e;
-    if (w > 1 && static_cast<int64_t>(std::ceil(2 * w)) % 2 == 1) {
+    // fmod, not an integer cast: a step past 2^63 would overflow the cast.
+    if (w > 1 && std::fmod(std::ceil(2 * w), 2.0) == 1.0) {
         e = -1;
     } else {
         e = static_cast<int>(std::floor(std::log10(w)));

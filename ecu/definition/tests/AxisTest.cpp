@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vorncom;
 using namespace vorncom::test;
 
@@ -161,6 +163,8 @@ TEST(AxisPosition, ComputedAxis) {
     for (const auto& c : cases)
         expectPosition(positionOnAxis(axis, Var(c.value)), c.index, c.fraction, std::to_string(c.value));
     expectPosition(positionOnComputedAxis(0.0, 0.0, 8, Var(1.0)), -1, 0, "a zero step");
+    expectPosition(positionOnComputedAxis(0.0, 10.0, 8, Var(std::nan(""))), -1, 0, "a NaN value has no position");
+    expectPosition(positionOnComputedAxis(0.0, 10.0, 8, Var(HUGE_VAL)), 7, 0.25, "infinity is past the end");
     expectPosition(rawPositionOnAxis(axis, Var(uint16_t(3))), -1, 0, "no live channel");
 }
 
