@@ -3,6 +3,7 @@
 #include "ecu/definition/MetaObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -66,6 +67,30 @@ void DisplayRange::setValues(double a, double b) {
     m_dirty = true;
 }
 
+void DisplayRange::widenDataRange(const vorncom::MetaObject* object, vorncom::ICalibration* calibration) {
+    RangePair& v = m_values;
+    const double span = std::fabs(v.upper - v.lower);
+    const double d = span * 1.1 - span;
+    v.upper += d;
+    v.lower -= d;
+    if (v.upper > m_limits.upper) v.upper = m_limits.upper;
+    if (v.upper < m_limits.lower) v.upper = m_limits.lower;
+    if (v.lower < m_limits.lower) v.lower = m_limits.lower;
+    if (v.lower > m_limits.upper) v.lower = m_limits.upper;
+    if (object) {
+        const vorncom::Var high = object->realFromRaw(vorncom::Var(uint8_t(255)), vorncom::SiteIndex::empty(), calibration);
+        const vorncom::Var low = object->realFromRaw(vorncom::Var(uint8_t(0)), vorncom::SiteIndex::empty(), calibration);
+        if (high.isDefined() && low.isDefined()) {
+            const double m = std::fabs(high.toDouble() - low.toDouble());
+            v.upper += m;
+            v.lower -= m;
+            if (v.upper > m_limits.upper) v.upper = m_limits.upper;
+            if (v.lower < m_limits.lower) v.lower = m_limits.lower;
+        }
+    }
+    m_dirty = true;
+}
+
 void DisplayRange::takeStepData(const vorncom::MetaObject& object) {
     m_smallStep = attributeOr(object, L"small_inc", 1.0);
     m_largeStep = attributeOr(object, L"large_inc", 16.0);
@@ -100,8 +125,9 @@ const RangePair& DisplayRange::shown(int userSetting) const {
             m_shown = RangePair{m_userMinimum, m_userMaximum};
             break;
         case kRangeFixed:
-        default:
             m_shown = RangePair{std::max(m_defined.lower, m_limits.lower), std::min(m_defined.upper, m_limits.upper)};
+            break;
+        default:
             break;
     }
     m_shownFor = mode;

@@ -12,8 +12,9 @@ namespace vorn {
 class Archive;
 }
 namespace vorncom {
+class ICalibration;
 class MetaObject;
-}
+}  // namespace vorncom
 
 // Range modes, by their stored numbers.
 enum RangeMode : int {
@@ -55,6 +56,12 @@ public:
     void setLimits(double a, double b);
     void setDefined(double a, double b);
     void setValues(double a, double b);
+    // Widens the values' range by a tenth of its span at each end, inside
+    // the full range; with an object also by the real span of
+    // its one-byte raw range (raw 0 to raw 255), again inside the full
+    // range, so that a nearly flat map does not fill the gradient with
+    // noise.
+    void widenDataRange(const vorncom::MetaObject* object, vorncom::ICalibration* calibration = nullptr);
     const RangePair& limits() const { return m_limits; }
     const RangePair& defined() const { return m_defined; }
     const RangePair& values() const { return m_values; }
@@ -73,7 +80,8 @@ public:
     // setting when not Default, else the default mode when not Default,
     // else Fixed.
     int effectiveMode(int userSetting) const;
-    // The shown limits for the mode in force (worked out again when dirty).
+    // The shown limits for the mode in force (worked out again when dirty);
+    // a mode without a rule leaves them as they were.
     const RangePair& shown(int userSetting) const;
 
     // Whether something other than the defaults would be saved: a mode or

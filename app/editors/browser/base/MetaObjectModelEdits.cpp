@@ -285,6 +285,7 @@ void MetaObjectModel::updateDisplayRange() {
         maximum = std::max(maximum, v);
     }
     m_range.setValues(minimum, maximum);
+    m_range.widenDataRange(m_object, m_calibration);
     m_range.takeStepData(*m_object);
 }
 

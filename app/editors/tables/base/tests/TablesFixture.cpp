@@ -42,6 +42,7 @@ TablesWorld::TablesWorld() : definition(new vorncom::Vyn()), ecuObject(std::make
     computedAxis(fuel->yAxis(), 12, 10.0, 10.0);
     fuel->yAxis().setSourceIndex(load->vynIndex());
     fuel->setMultiplier(Var(0.1));
+    fuel->setFloatingPoint(true);
 
     boost = static_cast<vorncom::Table*>(d->tables().append(new vorncom::Table(d, vorn::String(L"Boost"), {0x1200, 1, 0})));
     boost->xAxis().setCount(8);
