@@ -752,6 +752,10 @@ void Vyn::setUnitSelection(std::shared_ptr<const vorn::units::UnitsModel> select
     m_unitSelection = std::move(selection);
     m_unitsModel = m_unitSelection.get();
     // The scalings cached before convert with the previous units.
+    userScalarsChanged();
+}
+
+void Vyn::userScalarsChanged() {
     for (int i = 0; i < m_userScalars.count(); ++i)
         if (const UserScalar* scalar = userScalar(i)) scalar->invalidateCache();
     bumpRevision();

@@ -405,6 +405,9 @@ public:
     // units model the objects convert with, and the user scalars work out
     // their scaling again.
     void setUnitSelection(std::shared_ptr<const vorn::units::UnitsModel> selection);
+    // The user scalars' units or scalings changed from outside (a unit
+    // choice applied): their cached scalings go and the revision moves.
+    void userScalarsChanged();
     // The quantities and units the definition declares itself; null when it
     // declares none.
     const vorn::units::UnitsModel* ownUnits() const { return m_ownUnits.get(); }
