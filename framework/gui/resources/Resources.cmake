@@ -24,7 +24,9 @@ set(gui_icons
   lock search tick warning warning-overlay connect disconnect channels go app-update
   tab view-sidebar windows wizard sizer-column sizer-row port-settings
   active-layout arrow-back arrow-forward folder-ecus folder-places folder-tree folder-versions refresh star
-  star-border star-filled update)
+  star-border star-filled update
+  skip power undo redo fullscreen freeze
+  split-cols split-rows dock_close dock_autohide dock_pinned)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
@@ -39,7 +41,7 @@ calvix_render_svg_icons(gui_resource_rows
 # The message-box pictures, drawn on the same view box at 48 pixels and
 # named "<name>.48x48.png".
 set(box_icon_files "")
-foreach(icon IN ITEMS warning error question info lock app-update folder-open)
+foreach(icon IN ITEMS warning error question info lock app-update folder-open connect power)
   list(APPEND box_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
 endforeach()
 set(box_resource_rows "")

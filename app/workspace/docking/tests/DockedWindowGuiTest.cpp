@@ -6,6 +6,7 @@
 #include "app/workspace/docking/DockSizer.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/DockedWindowPanel.h"
+#include "app/workspace/docking/tests/DockGuiTestSupport.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -32,81 +33,14 @@ using testing_support::focusAndWait;
 using testing_support::runLoopUntil;
 using testing_support::TestFrame;
 
-class HostPanel;
-
-// An area shown by a plain panel that lays its content over the whole
-// client area, once per burst of size changes.
-class HostArea : public DockArea {
-public:
-    HostArea(wxWindow* host, int kind) : DockArea(kind), m_host(host) {}
-    wxWindow* hostWindow() const override { return m_host; }
-    bool dock(IDragDockSource*, DockComponent*, int) override { return false; }
-    int layouts = 0;
-
-protected:
-    void layoutContent() override {
-        ++layouts;
-        DockComponent* c = content();
-        if (!c || !m_host) return;
-        const wxSize size = m_host->GetClientSize();
-        c->setGeometry(0, 0, size.x, size.y, 0);
-        c->applyGeometry();
-    }
-
-private:
-    wxWindow* m_host;
-};
-
-class HostPanel : public wxPanel {
-public:
-    HostPanel(wxWindow* parent, int kind, const wxRect& rect)
-        : wxPanel(parent, wxID_ANY, rect.GetPosition(), rect.GetSize()), area(new HostArea(this, kind)) {
-        SetBackgroundColour(*wxWHITE);
-        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-            area->updateLayoutLater();
-            event.Skip();
-        });
-    }
-    ~HostPanel() override { delete area; }
-
-    HostArea* area;
-};
-
-wxPanel* makeView(wxWindow* parent, const wxColour& colour) {
-    auto* view = new wxPanel(parent, wxID_ANY);
-    view->SetBackgroundColour(colour);
-    return view;
-}
-
-RefCountedGuardedPtr<DockedWindow> dockView(wxWindow* view, const char* title) {
-    RefCountedGuardedPtr<DockedWindow> window(new DockedWindow(view, String(title), gui::wx::Icon(), 0));
-    window->setStyleValue("best_width", "100px");
-    return window;
-}
-
-wxRect panelRect(const DockedWindow* window) {
-    return window && window->panel() ? window->panel()->GetRect() : wxRect();
-}
-
-// The window's pixels as the X server shows them (the toolkit's screen
-// device context cannot read the screen back under GTK 3).
-wxImage grab(wxWindow* window) {
-    const vorn::testing_support::ScreenPixels pixels(window);
-    const wxSize size = window->GetScreenRect().GetSize();
-    wxImage shot(size);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const wxColour c = pixels.at(x, y);
-            shot.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
-    return shot;
-}
-
-wxColour pixel(const wxImage& image, int x, int y) {
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
-
-bool layoutSettled(HostArea* area) { return !area->isLayoutUpdateQueued(); }
+using docking_test::dockView;
+using docking_test::grab;
+using docking_test::HostArea;
+using docking_test::HostPanel;
+using docking_test::layoutSettled;
+using docking_test::makeView;
+using docking_test::panelRect;
+using docking_test::pixel;
 
 struct RowFixture {
     RowFixture() : frame("docking row", wxSize(700, 300)) {
