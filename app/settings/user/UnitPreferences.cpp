@@ -60,38 +60,6 @@ String calibrationUnitText(vorncom::ICalibration* calibration) {
     return String();
 }
 
-// The user-defined units read from a file take the place of units of the
-// same id; quantities the model lacks are added whole.
-void mergeUserUnits(units::UnitsModel& model, const units::UnitsModel& read) {
-    for (int q = 0; q < read.quantityCount(); ++q) {
-        const units::UnitQuantity& quantity = read.quantity(q);
-        units::UnitQuantity* target = model.findQuantity(quantity.id());
-        if (!target) {
-            model.addQuantity(quantity);
-            continue;
-        }
-        for (const units::Unit& unit : quantity.units()) {
-            target->removeUnit(unit.id);
-            target->addUnit(unit);
-        }
-    }
-}
-
-// Only the user-defined units, in their quantities.
-units::UnitsModel userUnitsOf(const units::UnitsModel& model) {
-    units::UnitsModel own;
-    for (int q = 0; q < model.quantityCount(); ++q) {
-        const units::UnitQuantity& quantity = model.quantity(q);
-        units::UnitQuantity* copy = nullptr;
-        for (const units::Unit& unit : quantity.units()) {
-            if (!unit.userDefined) continue;
-            if (!copy) copy = &own.addQuantity(quantity.id(), quantity.name());
-            copy->addUnit(unit);
-        }
-    }
-    return own;
-}
-
 String unitsFileIn(const String& folder) {
     wxFileName name(folder, wxString(UnitPreferences::kFileName));
     return String(name.GetFullPath());
@@ -103,7 +71,7 @@ void UnitSelection::serialize(Archive& archive) {
     archiveUnitAttributes(archive, scalarName, unit);
 }
 
-UnitPreferences::UnitPreferences(DefinitionSource session, units::UnitsModel& units, MessageSink messages)
+UnitPreferences::UnitPreferences(DefinitionSource session, units::UnitSystem& units, MessageSink messages)
     : m_session(std::move(session)), m_units(units), m_messages(std::move(messages)) {}
 
 String UnitPreferences::userFilePath() {
@@ -142,12 +110,7 @@ UnitPreferences::LoadResult UnitPreferences::loadImpl(const String& path, vornco
             readBase(archive);
             {
                 ArchiveElement user(archive, L"user");
-                if (user) {
-                    // Read apart, so that a failure leaves the model as it was.
-                    units::UnitsModel read;
-                    read.archive(archive);
-                    mergeUserUnits(m_units, read);
-                }
+                if (user) m_units.loadUserUnits(archive);
             }
             result = version >= 2 ? Loaded : LoadedOldVersion;
         }
@@ -224,8 +187,7 @@ void UnitPreferences::save(const String& path, std::vector<UnitSelection> list) 
         writeBase(archive);
         {
             ArchiveElement user(archive, L"user");
-            units::UnitsModel own = userUnitsOf(m_units);
-            own.archive(archive);
+            m_units.saveUserUnits(archive);
         }
     }
     archive.finish();
@@ -296,7 +258,7 @@ units::UnitID UnitPreferences::sourceUnit(const vorncom::UserScalar& scalar) con
         source = next->unit();
     else
         source = scalar.declaredUnits();
-    m_units.resolveUnitId(source);
+    m_units.current().resolveUnitId(source);
     return source;
 }
 
@@ -305,7 +267,7 @@ units::UnitID UnitPreferences::baseUnit(const vorncom::UserScalar& scalar) const
         const auto it = m_baseUnits.find(scalar.name());
         if (it != m_baseUnits.end() && !isEmptyUnit(it->second)) return it->second;
     }
-    if (const units::Unit* record = m_units.findUnit(sourceUnit(scalar))) return record->id;
+    if (const units::Unit* record = m_units.current().findUnit(sourceUnit(scalar))) return record->id;
     return units::UnitID();
 }
 
@@ -342,14 +304,14 @@ bool UnitPreferences::isSelectionConvertible(const vorncom::UserScalar& scalar) 
     const units::UnitID base = baseUnit(scalar);
     if (base == entry->unit) return true;
     try {
-        return m_units.canConvert(base, entry->unit);
+        return m_units.current().canConvert(base, entry->unit);
     } catch (...) {  // a conversion test that fails counts as not convertible
         return false;
     }
 }
 
 std::optional<UnitPreferences::UnitRecord> UnitPreferences::findUnitRecord(const units::UnitID& unit) const {
-    const units::Unit* record = m_units.findUnit(unit);
+    const units::Unit* record = m_units.current().findUnit(unit);
     if (!record) return std::nullopt;
     return UnitRecord{record->name, record->unitText};
 }

@@ -19,7 +19,7 @@
 namespace vorn {
 class Archive;
 namespace units {
-class UnitsModel;
+class UnitSystem;
 }
 }  // namespace vorn
 
@@ -62,7 +62,7 @@ public:
     static const wchar_t* const kFileName;  // "units.ZolUnits"
     static const wchar_t* const kBaseUnit;  // "@Base"
 
-    UnitPreferences(DefinitionSource session, units::UnitsModel& units, MessageSink messages = {});
+    UnitPreferences(DefinitionSource session, units::UnitSystem& units, MessageSink messages = {});
 
     // The user's file, else the common one; NotLoaded when neither exists.
     // Archive errors of a file that exists reach the caller.
@@ -114,7 +114,7 @@ private:
     void readCalibrationUnits(vorncom::ICalibration* calibration);
 
     DefinitionSource m_session;
-    units::UnitsModel& m_units;
+    units::UnitSystem& m_units;
     MessageSink m_messages;
     std::vector<UnitSelection> m_selections;
     BaseUnitTable m_baseUnits;

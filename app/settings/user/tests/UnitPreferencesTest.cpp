@@ -30,7 +30,7 @@ std::string unitsXml(const std::string& attributes, const std::string& body) {
 
 class UnitPreferencesTest : public user_settings_test::UserSettingsTest {
 protected:
-    UnitPreferencesTest() : units(vorn::units::builtinUnits()) {
+    UnitPreferencesTest() {
         boost = scalar("Boost", "kPa");
         coolant = scalar("Coolant", "C");
         def.attach();
@@ -60,7 +60,7 @@ protected:
     String temp(const char* name) { return vorn::joinPath(vorn::appFolder(1, true), s(name)); }
 
     vorncom::test::TestDefinition def;
-    vorn::units::UnitsModel units;
+    vorn::units::UnitSystem units;
     UserScalar* boost = nullptr;
     UserScalar* coolant = nullptr;
     std::vector<String> messages;
@@ -262,24 +262,25 @@ TEST_F(UnitPreferencesTest, ConvertibilityAndUnitRecords) {
 
 TEST_F(UnitPreferencesTest, UserDefinedUnitsTravelInTheUserElement) {
     UnitPreferences prefs = make();
-    vorn::units::Unit own(s("Hectopascal"), s("hPa"), s("hPa"), 0.01, 0.0);
-    own.userDefined = 1;
-    units.findQuantity(s("pressure"))->addUnit(own);
+    vorn::units::UnitsModel own;
+    vorn::units::UnitQuantity& pressure = own.addQuantity(s("pressure"), s("Pressure"));
+    pressure.addUnit(vorn::units::Unit(s("Hectopascal"), s("hPa"), s("hPa"), 0.01, 0.0));
+    units.setUserUnits(own);
     const String file = temp("own.ZolUnits");
     prefs.save(file);
     const std::string text = read(file);
     EXPECT_NE(text.find("hPa"), std::string::npos) << text;
     EXPECT_EQ(text.find("Kilopascal"), std::string::npos) << "built-in units are not written";
 
-    vorn::units::UnitsModel fresh(vorn::units::builtinUnits());
+    vorn::units::UnitSystem fresh;
     UnitPreferences other(UnitPreferences::DefinitionSource(), fresh);
     std::vector<vorn::UnitSelection> list;
     ASSERT_EQ(other.loadImpl(file, nullptr, list), UnitPreferences::Loaded);
-    EXPECT_TRUE(fresh.findUnit(UnitID(s("pressure:hPa"))));
-    EXPECT_TRUE(fresh.findUnit(UnitID(s("pressure:kPa")))) << "the built-in units stay";
+    EXPECT_TRUE(fresh.current().findUnit(UnitID(s("pressure:hPa"))));
+    EXPECT_TRUE(fresh.current().findUnit(UnitID(s("pressure:kPa")))) << "the built-in units stay";
     other.loadImpl(file, nullptr, list);
     int hpa = 0;
-    for (const vorn::units::Unit& unit : fresh.findQuantity(s("pressure"))->units())
+    for (const vorn::units::Unit& unit : fresh.current().findQuantity(s("pressure"))->units())
         if (unit.id.unit == s("hPa")) ++hpa;
     EXPECT_EQ(hpa, 1) << "a second load replaces, never duplicates";
 }
