@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+class CorrectionSettings;
 class LogMapHandler;
 class ObjectModelSession;
 
@@ -115,6 +116,9 @@ public:
     virtual void removeView(MetaObjectView* view);
     virtual void setViewActive(MetaObjectView* view, bool active) {}
     virtual LogMapHandler* logMapHandler() const { return nullptr; }
+    // The correction settings of a log map's model, made on first use with
+    // the object's defaults; null for every other model.
+    virtual CorrectionSettings* correctionSettings() { return nullptr; }
     virtual void updateDisplayRange() {}
     virtual const DisplayRange& displayRange() const { return m_range; }
     virtual void setDisplayRangeMode(int mode);

@@ -1,5 +1,6 @@
 #include "app/editors/browser/base/MetaObjectModel.h"
 
+#include "app/editors/browser/base/CorrectionSettings.h"
 #include "app/editors/browser/base/LogMapHandler.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
@@ -30,6 +31,13 @@ vorncom::CommsApi* commsOf(vorncom::Ecu* ecu) { return ecu ? dynamic_cast<vornco
 
 // The cells of one axis: 0 without sites, 1 past the object's axes.
 int cellsOfAxis(const MetaObject* object, int i, vorncom::ICalibration* cal) {
+    // A log map's cells are those of its base map; they live in the
+    // calibration, not in the object.
+    MetaObject* self = const_cast<MetaObject*>(object);
+    if (vorncom::LogMap* map = self ? self->asLogMap() : nullptr; map && static_cast<MetaObject*>(map) == self) {
+        if (i == 0) return int(map->columns());
+        return map->columns() == 0 ? 0 : (i == 1 ? int(map->rows()) : 1);
+    }
     if (!object || object->siteCount(cal) <= 0) return 0;
     if (i >= object->axisCount(cal)) return 1;
     const MetaObject* a = object->axis(i, cal);
@@ -64,6 +72,7 @@ void MetaObjectModel::setObject(MetaObject* object, ObjectModelSession* session)
     if (session == m_session && calibration == m_calibration && object == m_object) return;
     disconnectCalibration();
     m_logMapHandler.reset();
+    if (object != m_object) m_corrections.reset();
     m_session = session;
     m_calibration = calibration;
     m_object = object;
@@ -78,6 +87,10 @@ void MetaObjectModel::setObject(MetaObject* object, ObjectModelSession* session)
                 m_connections.emplace_back(
                     m_logMapHandler->cellChanged.connect([this](int x, int y) { notifyCell(x, y); }, this));
                 if (!m_activeViews.empty()) m_logMapHandler->setActive(true);
+            } else {
+                // Without a handler the logged cells still change in the
+                // calibration.
+                m_connections.emplace_back(m_calibration->logMapChanged.connect(this, &MetaObjectModel::onLogMapCell));
             }
         } else if (m_object->logMap()) {
             m_connections.emplace_back(m_calibration->logMapChanged.connect(this, &MetaObjectModel::onLogMapCell));
@@ -649,7 +662,22 @@ void MetaObjectModel::onVolatileChanged(const std::vector<vorncom::ChangeDetail>
 // ---- archive ---------------------------------------------------------------------------------------------------------
 
 void MetaObjectModel::serializeData(vorn::Archive& archive) {
-    if (!m_logMapHandler) return;
-    vorn::ArchiveElement element(archive, L"log_map_handler");
-    if (element) m_logMapHandler->serialize(archive);
+    if (m_logMapHandler) {
+        vorn::ArchiveElement element(archive, L"log_map_handler");
+        if (element) m_logMapHandler->serialize(archive);
+    }
+    // Saved only once made; read whenever present.
+    if (archive.isLoading() ? !archive.hasChild(L"log_map_corrections") : !m_corrections) return;
+    CorrectionSettings* settings = correctionSettings();
+    if (!settings) return;
+    vorn::ArchiveElement element(archive, L"log_map_corrections");
+    if (element) settings->serialize(archive);
+}
+
+CorrectionSettings* MetaObjectModel::correctionSettings() {
+    if (m_corrections) return m_corrections.get();
+    if (!isLogMapModel()) return nullptr;
+    m_corrections = std::make_unique<CorrectionSettings>();
+    m_corrections->resetDefaults(m_object);
+    return m_corrections.get();
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class CorrectionSettings;
 class LogMapHandler;
 
 namespace vorncom {
@@ -96,6 +97,7 @@ public:
     void removeView(MetaObjectView* view) override;
     void setViewActive(MetaObjectView* view, bool active) override;
     LogMapHandler* logMapHandler() const override;
+    CorrectionSettings* correctionSettings() override;
     void updateDisplayRange() override;
     void setDisplayRangeMode(int mode) override;
     void setDisplayMinimum(const vorncom::Var& value) override;
@@ -158,6 +160,7 @@ private:
     int m_scalingMode = kScalingNormal;
     std::unique_ptr<vorncom::MetaObject> m_scalar;
     std::unique_ptr<LogMapHandler> m_logMapHandler;
+    std::unique_ptr<CorrectionSettings> m_corrections;
     mutable bool m_monotonicDirty = true;
     mutable bool m_monotonicResult = true;
     mutable std::vector<uint8_t> m_statusCache;
