@@ -129,7 +129,9 @@ void MetaObjectModel::notifyCell(int x, int y) {
 }
 
 void MetaObjectModel::onLogMapCell(vorncom::LogMap* map, int x, int y) {
-    if (m_object && map == m_object->logMap()) notifyCell(x, y);
+    if (!m_object || !map) return;
+    // A log map's own model hears its cells as well as the base map's does.
+    if (map == m_object->logMap() || static_cast<MetaObject*>(map) == m_object) notifyCell(x, y);
 }
 
 void MetaObjectModel::rebuild() {

@@ -13,26 +13,6 @@
 using vorn::ModelIndex;
 using vorncom::Var;
 
-namespace {
-
-// Keeps the calibration's changes together and delivers them once.
-class ChangeScope {
-public:
-    explicit ChangeScope(vorncom::ICalibration* calibration) : m_calibration(calibration) {
-        if (m_calibration) m_calibration->beginChanges();
-    }
-    ~ChangeScope() {
-        if (m_calibration) m_calibration->endChanges();
-    }
-    ChangeScope(const ChangeScope&) = delete;
-    ChangeScope& operator=(const ChangeScope&) = delete;
-
-private:
-    vorncom::ICalibration* m_calibration;
-};
-
-}  // namespace
-
 LogMapCorrector::LogMapCorrector(CorrectionSettings* settings, IMetaObjectModel* model)
     : m_settings(settings), m_model(model) {
     vorncom::MetaObject* object = model ? model->object() : nullptr;
@@ -129,7 +109,7 @@ int LogMapCorrector::apply(const WeightedSelection* selection) {
     const int columns = int(m_logMap->columns());
     const bool reset = m_settings->resetAppliedSites();
     int written = 0;
-    ChangeScope batch(cal);
+    vorn::BatchScope<vorncom::ICalibration> batch(cal);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             const ModelIndex site(r, c);
