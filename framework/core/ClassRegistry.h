@@ -1,0 +1,79 @@
+#pragma once
+// Creation by class name: a registry maps a persistent class name to a
+// creator and a class back to its name. Names are matched without regard to
+// case unless the registry is made case-sensitive; the name given for a
+// class keeps the case it was registered with.
+// Registrations run as static initialisers (CALVIX_REGISTER below), so the
+// objects that hold them must be linked whole (see app/core/CMakeLists.txt).
+#include "framework/core/Exception.h"
+#include "framework/core/String.h"
+
+#include <map>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+
+namespace vorn {
+
+template <class Base, class Entry, bool IgnoreCase = true>
+class ClassRegistry {
+public:
+    // Replaces an earlier name of the type and an earlier entry of the key.
+    void registerClass(const std::type_info& type, const String& name, Entry entry) {
+        m_names[std::type_index(type)] = name;
+        m_entries[key(name)] = std::move(entry);
+    }
+
+    // The registered name of the object's dynamic type, or an empty string.
+    String className(const Base& object) const { return nameOfType(typeid(object)); }
+    String nameOfType(const std::type_info& type) const {
+        const auto it = m_names.find(std::type_index(type));
+        return it == m_names.end() ? String() : it->second;
+    }
+    // The name to write as the attribute "class"; a type without one cannot
+    // be written.
+    String classNameForWriting(const Base& object) const {
+        String name = className(object);
+        if (name.empty())
+            throw InternalException(
+                String(wxString::Format("Unrecognized type when writing, '%s'", typeid(object).name())));
+        return name;
+    }
+
+    // Null when the name is not registered.
+    const Entry* entry(const String& name) const {
+        const auto it = m_entries.find(key(name));
+        return it == m_entries.end() ? nullptr : &it->second;
+    }
+    // The creator of the name applied to args; null for an unknown name.
+    template <class... Args>
+    Base* create(const String& name, Args&&... args) const {
+        const Entry* found = entry(name);
+        return found && *found ? (*found)(std::forward<Args>(args)...) : nullptr;
+    }
+    size_t size() const { return m_entries.size(); }
+
+private:
+    static String key(const String& name) {
+        if constexpr (IgnoreCase)
+            return String(name.Lower());
+        else
+            return name;
+    }
+
+    std::unordered_map<std::type_index, String> m_names;
+    std::map<String, Entry> m_entries;
+};
+
+}  // namespace vorn
+
+#define CALVIX_REGISTRATION_JOIN2(a, b) a##b
+#define CALVIX_REGISTRATION_JOIN(a, b) CALVIX_REGISTRATION_JOIN2(a, b)
+// One static initialiser that runs call (a registration) before main. Named
+// by a counter, not the line: a unity build joins files whose registrations
+// may stand on the same line.
+#define CALVIX_REGISTER(call)                                                                   \
+    namespace {                                                                                 \
+    [[maybe_unused]] const bool CALVIX_REGISTRATION_JOIN(calvixRegistered_, __COUNTER__) = ((call), true); \
+    }
