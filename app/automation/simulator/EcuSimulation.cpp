@@ -1,5 +1,8 @@
 #include "app/automation/simulator/EcuSimulation.h"
 
+#include "app/automation/simulator/EcuSimEthernetListener.h"
+#include "app/automation/simulator/SimLogSource.h"
+
 #include "ecu/protocol/ProtocolFrames.h"
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/EcuObject.h"
@@ -140,12 +143,154 @@ EcuSimulation::EcuSimulation(int kind) : m_kind(kind), m_protocol() {
 
 EcuSimulation::~EcuSimulation() {
     stopAndJoin();
+    m_listener.reset();
     for (int k : {0, 1})
         if (slot(k).get() == this) (void)slot(k).release();
 }
 
 void EcuSimulation::start() {
+    // The listener is rebuilt only while no thread uses it.
+    if (isRunning()) stopAndJoin();
+    if (m_kind == 1) {
+        m_listener.reset();
+        m_listener = std::make_unique<EcuSimEthernetListener>(*this);
+        m_listener->status = [this](const vorn::String& text) { showStatus(text); };
+        std::lock_guard lock(m_lock);
+        m_listener->setListenAddressText(m_listenAddress);
+        m_listener->setAnnouncementPort(m_announcementPort);
+        refreshListenerIdentityLocked();
+    }
     vorn::Thread::start();
+}
+
+void EcuSimulation::stopRequest() {
+    if (m_listener) m_listener->stop();
+}
+
+void EcuSimulation::setListenAddress(const vorn::String& text) {
+    std::lock_guard lock(m_lock);
+    m_listenAddress = text;
+}
+
+vorn::String EcuSimulation::listenAddress() const {
+    std::lock_guard lock(m_lock);
+    return m_listenAddress;
+}
+
+void EcuSimulation::setDefinitionFile(const vorn::String& path) {
+    std::lock_guard lock(m_lock);
+    m_definitionFile = path;
+    refreshListenerIdentityLocked();
+}
+
+void EcuSimulation::refreshListenerIdentityLocked() {
+    if (!m_listener) return;
+    const Vyn* definition = m_definition.get();
+    if (!definition) return;
+    std::vector<uint8_t> serial;
+    if (m_serialNumberRef.isValid()) serial = m_image.readRange(m_serialNumberRef.ref);
+    m_listener->setIdentity(definition->name(), definition->version(), definition->identity().has("VlsVersion"),
+                            serial, definition->identity().toJson(), m_definitionFile);
+}
+
+bool EcuSimulation::engineHistoryWriteEnabled() {
+    std::lock_guard lock(m_lock);
+    if (!m_ehlEditEnable.isValid()) return true;
+    return int64_t(m_ehlEditEnable.read(m_image)) == sim::kEhlEditEnableValue;
+}
+
+// ---- raw internal logs ----
+
+void EcuSimulation::setLoggingSetups(std::shared_ptr<const IInternalLoggingSetups> setups) {
+    std::lock_guard lock(m_lock);
+    m_loggingSetups = std::move(setups);
+}
+
+void EcuSimulation::setTemporaryFileNamer(TemporaryFileNamer namer) {
+    std::lock_guard lock(m_lock);
+    m_temporaryFileNamer = std::move(namer);
+}
+
+CreateRawLogResult EcuSimulation::createLog(const CreateRawLogRequest& request) {
+    RawLogSnapshot snapshot;
+    TemporaryFileNamer namer;
+    {
+        std::lock_guard lock(m_lock);
+        namer = m_temporaryFileNamer;
+        snapshot.setups = m_loggingSetups;
+        const Vyn* definition = m_definition.get();
+        snapshot.definitionBigEndian = definition && definition->isBigEndian();
+        const IInternalLoggingSetup* setup = m_loggingSetups ? m_loggingSetups->setup(0) : nullptr;
+        for (int i = 0; setup && definition && i < setup->slotCount(); ++i) {
+            const EcuComCode* code = setup->slot(i);
+            if (!code || *code == EcuComCode()) continue;
+            const Parameter* object = definition->channelAtComCode(*code);
+            if (!object) continue;
+            SimChannelRef ref;
+            ref.take(object);
+            snapshot.objects[i] =
+                RawLogObjectValue{ref.read(m_image), object->effectiveByteOrder() == kByteOrderBig};
+        }
+    }
+    CreateRawLogResult result;
+    // The writers run on a task of their own; the simulation answers
+    // requests meanwhile.
+    std::thread task([&] {
+        RawLogGenerator generator(std::move(snapshot), request.duration, namer);
+        result = generator.run();
+    });
+    task.join();
+    if (request.completion)
+        vorn::postDelegate([completion = request.completion, result] { completion(result); });
+    return result;
+}
+
+// ---- log playback ----
+
+bool EcuSimulation::openLog(const vorn::String& path) {
+    stopLog();
+    auto source = std::make_unique<SimLogSource>();
+    if (!source->open(path)) return false;
+    std::lock_guard lock(m_lock);
+    source->bind(m_definition.get());
+    m_log = std::move(source);
+    m_playing = false;
+    m_paths[kPlaybackLog] = path;
+    return true;
+}
+
+bool EcuSimulation::playLog() {
+    std::lock_guard lock(m_lock);
+    if (!m_log) return false;
+    m_playing = true;
+    m_playStart = Clock::now();
+    m_lastPlayMs = -1;
+    return true;
+}
+
+void EcuSimulation::stopLog() {
+    std::lock_guard lock(m_lock);
+    m_playing = false;
+}
+
+bool EcuSimulation::isPlaying() const {
+    std::lock_guard lock(m_lock);
+    return m_playing;
+}
+
+void EcuSimulation::playbackTick() {
+    std::lock_guard lock(m_lock);
+    if (!m_playing || !m_log) return;
+    const int64_t t = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_playStart).count();
+    if (t == m_lastPlayMs) return;
+    m_lastPlayMs = t;
+    for (const vorn::RCPtr<LogDataOutput>& output : m_log->outputs()) {
+        if (!output->isBound()) continue;
+        const int n = int(output->ref.size);
+        const EcuRaw value(output->codec.encode(output->rawSample(uint64_t(t))), n);
+        const EcuRaw mask(output->codec.encode(output->valueMask), n);
+        m_image.writeMasked(output->ref, value, mask, 0, 0);
+    }
 }
 
 // ---- set-up ----
@@ -245,6 +390,8 @@ void EcuSimulation::setDefinition(const std::string& portName, Vyn* definition, 
     m_serialNumberRef.reset();
     if (serial) m_serialNumberRef.ref = serial->baseDataRef();
     writeSerialNumberLocked();
+    if (m_log) m_log->bind(definition);
+    refreshListenerIdentityLocked();
 }
 
 Vyn* EcuSimulation::definition() const {
@@ -267,6 +414,7 @@ void EcuSimulation::setSerialNumber(uint32_t low, uint32_t high) {
     std::lock_guard lock(m_lock);
     m_serialNumber = (uint64_t(high) << 32) | low;
     writeSerialNumberLocked();
+    refreshListenerIdentityLocked();
 }
 
 void EcuSimulation::writeSerialNumberLocked() {
@@ -296,17 +444,26 @@ void EcuSimulation::setExternalPort(std::unique_ptr<comms::Port> port) {
 }
 
 bool EcuSimulation::takeTransmitted(std::vector<uint8_t>& bytes, uint32_t count) {
+    if (m_listener) return m_listener->takeRequestBytes(bytes, count, [this] { return isRunning(); });
     if (!m_externalPort) return comms::PortAdapter::takeTransmitted(bytes, count);
     RunningCheck canRun(*this);
     return m_externalPort->readAppend(bytes, count, canRun) == ecu_error::kSuccess;
 }
 
 bool EcuSimulation::putReceived(const std::vector<uint8_t>& bytes) {
+    if (m_listener) {
+        m_listener->deliverReplyBytes(bytes);
+        return true;
+    }
     if (!m_externalPort) return comms::PortAdapter::putReceived(bytes);
     return m_externalPort->write(bytes) == ecu_error::kSuccess;
 }
 
 void EcuSimulation::clearTransmitted(uint32_t ms, bool flag, vorn::PortCanRunChecker& canRun) {
+    if (m_listener) {
+        m_listener->discardPending();
+        return;
+    }
     if (!m_externalPort) {
         comms::PortAdapter::clearTransmitted(ms, flag, canRun);
         return;
@@ -567,6 +724,7 @@ void EcuSimulation::onReceive() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         m_paceMark = Clock::now();
     }
+    playbackTick();
 }
 
 // ---- request loop ----
@@ -629,6 +787,7 @@ void EcuSimulation::run() {
     m_runTimeStart = Clock::now();
     m_idleMark = Clock::now();
     try {
+        if (m_listener) m_listener->start();
         while (isRunning()) {
             if (m_externalPort && Clock::now() - m_idleMark > m_baudResetIdle) resetQvBaudEx();
             switch (m_state.load()) {
@@ -675,6 +834,9 @@ void EcuSimulation::idleState() {
     if (!take(1)) {
         if (m_request.empty()) return;
     }
+    // The Ethernet listener and an external port do not pass the in-process
+    // port's read hook: a playing log moves on with every request instead.
+    if (m_listener || m_externalPort) playbackTick();
     if (dropNextByte.load() && !m_request.empty()) {
         m_request.erase(m_request.begin());
         dropNextByte = 0;

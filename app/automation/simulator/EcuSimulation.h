@@ -9,6 +9,8 @@
 // reverse. Signals reach the GUI thread only as posted message delegates.
 
 #include "app/automation/simulator/EcuSimCal.h"
+#include "app/automation/simulator/InternalLoggingSetup.h"
+#include "app/automation/simulator/RawLogGenerator.h"
 #include "ecu/comms/ports/PortAdapter.h"
 #include "ecu/protocol/IProtocol.h"
 #include "ecu/definition/EcuRaw.h"
@@ -31,6 +33,8 @@
 namespace vorncom {
 
 class EcuObject;
+class EcuSimEthernetListener;
+class SimLogSource;
 class Vyn;
 
 namespace sim {
@@ -186,6 +190,43 @@ public:
     // thread again.
     void onIspImageReceived();
 
+    // ---- raw internal logs ----
+    // The definition's internal-logging setups (none: no internal logging).
+    void setLoggingSetups(std::shared_ptr<const IInternalLoggingSetups> setups);
+    // Where the raw-log writers make their temporary files (empty: the
+    // system's temporary folder).
+    void setTemporaryFileNamer(TemporaryFileNamer namer);
+    // Snapshots the setups and the logged objects' values under the
+    // simulation lock, writes the log on a task of its own and returns when
+    // it is done; the request's completion then runs on the GUI thread.
+    CreateRawLogResult createLog(const CreateRawLogRequest& request);
+
+    // ---- log playback ----
+    // Loads a recorded logger file, bound to the definition; playback is
+    // stopped. False (the previous log kept) when it cannot be used.
+    bool openLog(const vorn::String& path);
+    // Plays from time 0; false when no log is loaded.
+    bool playLog();
+    void stopLog();
+    bool isPlaying() const;
+    // Writes every bound output's sample at the playback time into the
+    // image, at most once per millisecond. Every transport's reads run it.
+    void playbackTick();
+
+    // ---- Ethernet kind ----
+    // Four decimal parts; any other text binds the loopback address.
+    void setListenAddress(const vorn::String& text);
+    vorn::String listenAddress() const;
+    // The port the announcements go to (37372; tests pick another).
+    void setAnnouncementPort(uint16_t port) { m_announcementPort = port; }
+    // The file the definition was loaded from, served by the file service.
+    void setDefinitionFile(const vorn::String& path);
+    // The listener of a started Ethernet simulation (null otherwise); only
+    // for reading its port and identity.
+    const EcuSimEthernetListener* ethernetListener() const { return m_listener.get(); }
+    // Whether engine-history-log writes pass the edit-enable gate.
+    bool engineHistoryWriteEnabled();
+
     // ---- thread ----
     void start() override;
 
@@ -207,6 +248,7 @@ public:
 
 protected:
     void run() override;
+    void stopRequest() override;
 
 private:
     // The request loop's steps.
@@ -244,6 +286,7 @@ private:
     void handleQvBaudEx();
     void resetQvBaudEx();
     void writeSerialNumberLocked();
+    void refreshListenerIdentityLocked();
 
     const int m_kind;
     std::atomic<SimState> m_state{SimState::Idle};
@@ -296,6 +339,16 @@ private:
     uint64_t m_serialNumber = 0;
     std::array<vorn::String, kFilePathCount> m_paths;
     std::chrono::steady_clock::time_point m_paceMark;
+    std::shared_ptr<const IInternalLoggingSetups> m_loggingSetups;
+    TemporaryFileNamer m_temporaryFileNamer;
+    std::unique_ptr<SimLogSource> m_log;
+    bool m_playing = false;
+    std::chrono::steady_clock::time_point m_playStart;
+    int64_t m_lastPlayMs = -1;
+    std::unique_ptr<EcuSimEthernetListener> m_listener;
+    vorn::String m_listenAddress;
+    uint16_t m_announcementPort = 37372;
+    vorn::String m_definitionFile;
 };
 
 }  // namespace vorncom
