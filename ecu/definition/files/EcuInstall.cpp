@@ -10,6 +10,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/File.h"
@@ -18,6 +19,11 @@
 #include "framework/platform/SystemRandom.h"
 #include "framework/services/streams/WholeFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +200,12 @@ EcuInstallHandler::EcuInstallHandler(const vorn::String& definitionsFolder, cons
 void EcuInstallHandler::log(const vorn::String& text, vorn::logging::Level level) {
     vorn::logging::write(level, text);
     logged(text, level);
+    vorn::postDelegate(
+        [proxy = vorn::SignalProxy<vorn::String, vorn::logging::Level>(message)](const vorn::String& posted,
+                                                                             vorn::logging::Level postedLevel) {
+            proxy(posted, postedLevel);
+        },
+        text, level);
 }
 
 void EcuInstallHandler::fail(const vorn::String& message, const vorn::String& detail) {
@@ -335,8 +347,41 @@ bool EcuInstallHandler::apply(Change change, const EcuInstallation& record) {
     return changedAny;
 }
 
+namespace {
+
+// An exclusive flock on "<manifest>.lock" for one commit. The read-back check
+// of the loop below only sees writers that replace the manifest after this
+// one; a writer that read the manifest before this commit and replaced it
+// after would silently drop this commit's record. Holding the lock from the
+// reload to the read-back closes that gap for every copy of the program. A
+// folder where no lock file can be made is written without one, as before.
+class ManifestLock {
+public:
+    explicit ManifestLock(const std::string& path) {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) return;
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+    ~ManifestLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    ManifestLock(const ManifestLock&) = delete;
+    ManifestLock& operator=(const ManifestLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace
+
 void EcuInstallHandler::commit(Change change, const EcuInstallation& record) {
     auto held = lock();
+    const ManifestLock processes(toPath(m_manifestPath).string() + ".lock");
     reloadIfChanged();
     bool anyChange = false;
     // A change that does not reach the file is not kept in memory either.
@@ -402,7 +447,13 @@ void EcuInstallHandler::commit(Change change, const EcuInstallation& record) {
         }
     }
     rollback.armed = false;
-    if (anyChange) changed(this);
+    if (anyChange) {
+        changed(this);
+        vorn::postDelegate([proxy = vorn::SignalProxy<EcuInstallHandler*>(installationsChanged),
+                            alive = vorn::GuardedPtr<EcuInstallHandler>(this)] {
+            if (alive) proxy(alive.get());
+        });
+    }
 }
 
 void EcuInstallHandler::commitRecord(const EcuInstallation& record) {

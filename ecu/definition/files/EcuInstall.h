@@ -96,6 +96,11 @@ public:
 
     vorn::Signal<EcuInstallHandler*> changed;
     vorn::Signal<const vorn::String&, vorn::logging::Level> logged;
+    // The same two on the GUI thread, whichever thread made the change (the
+    // auto-install thread among them): posted delegates that hold only weak
+    // references to the signals, so a handler gone meanwhile gets nothing.
+    vorn::Signal<EcuInstallHandler*> installationsChanged;
+    vorn::Signal<vorn::String, vorn::logging::Level> message;
 
     void reloadIfChanged();
     bool findByIdentity(const EcuIdentity& identity, EcuInstallation* out = nullptr);
