@@ -17,6 +17,43 @@ std::vector<std::string> elevatedStartCommand(const std::string& program, const 
     return command;
 }
 
+std::string fileUri(const std::string& absolutePath) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : absolutePath) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+std::vector<std::string> fileManagerShowItemsCommand(const std::string& absolutePath) {
+    return {"gdbus",
+            "call",
+            "--session",
+            "--timeout",
+            "5",
+            "--dest",
+            "org.freedesktop.FileManager1",
+            "--object-path",
+            "/org/freedesktop/FileManager1",
+            "--method",
+            "org.freedesktop.FileManager1.ShowItems",
+            "['" + fileUri(absolutePath) + "']",
+            ""};
+}
+
+std::vector<std::string> defaultApplicationQueryCommand(const std::string& mimeType) {
+    return {"xdg-mime", "query", "default", mimeType};
+}
+
 std::string findProgramOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     if (!name.empty() && name.find('/') == std::string::npos && path) {

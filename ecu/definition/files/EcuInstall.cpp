@@ -567,7 +567,7 @@ void EcuInstallHandler::install(InstallRequest request) {
     if (findByIdentity(identity, &found)) {
         if (request.skipIfInstalled) {
             record.installed = true;
-            vorn::logging::info("ECU Definition already installed for " + identity.displayNameOrUnknown());
+            vorn::logging::info("ECU Definition already installed for " + identity.displayNameOrUnknown() + " - skipped");
             return;
         }
         const vorn::String foundPath = absolutePath(found);
