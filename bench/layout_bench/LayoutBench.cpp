@@ -1,16 +1,25 @@
 // 1,000 generated layout files of about 200 KB (tabs of docked windows with
 // saved view states, a wizard, side bars and notes): reading each file's
 // summary against reading the same files' bytes. The budget is under 2x.
+// Three more rows against the same read say where the time goes: the scan
+// alone over bytes already in memory, mapping the files and touching each
+// page, and mapping them and finding every '<' with memchr (the least any
+// scan that visits every tag does).
 //   build-perf/bench/layout_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include "app/settings/layouts/LayoutFileInfo.h"
+#include "app/settings/layouts/LayoutScan.h"
 #include "bench/BenchRatios.h"
 #include "framework/core/TextConversion.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,10 +102,79 @@ void BM_ReadLayoutBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLayoutBytes)->Unit(benchmark::kMillisecond);
 
+void BM_ScanBytesInMemory(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<std::string> texts;
+    for (const std::string& path : f.paths) {
+        std::ifstream in(path, std::ios::binary);
+        texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (auto _ : state) {
+        std::size_t items = 0;
+        for (const std::string& text : texts) {
+            vorn::layouts::LayoutSummary summary;
+            vorn::layouts::LayoutScan scan(summary);
+            if (!scan.quick(text)) state.SkipWithError("the quick scan declined a generated file");
+            items += summary.contents.size();
+        }
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(BM_ScanBytesInMemory)->Unit(benchmark::kMillisecond);
+
+// Each file mapped, work(bytes, size) run over it, and unmapped.
+template <class Work>
+std::size_t overMappedFiles(const Fixture& f, Work work) {
+    std::size_t total = 0;
+    for (const std::string& path : f.paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        struct stat info {};
+        ::fstat(fd, &info);
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (view != MAP_FAILED) {
+            total += work(static_cast<const char*>(view), size);
+            ::munmap(view, size);
+        }
+        ::close(fd);
+    }
+    return total;
+}
+
+void BM_MapAndTouchPages(benchmark::State& state) {
+    Fixture& f = fixture();
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overMappedFiles(f, [&](const char* bytes, std::size_t size) {
+            std::size_t sum = 0;
+            for (std::size_t at = 0; at < size; at += page) sum += static_cast<unsigned char>(bytes[at]);
+            return sum;
+        }));
+    }
+}
+BENCHMARK(BM_MapAndTouchPages)->Unit(benchmark::kMillisecond);
+
+void BM_MapAndFindEveryTag(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overMappedFiles(f, [](const char* bytes, std::size_t size) {
+            std::size_t tags = 0;
+            for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '<', size - std::size_t(p - bytes))));
+                 ++p)
+                ++tags;
+            return tags;
+        }));
+    }
+}
+BENCHMARK(BM_MapAndFindEveryTag)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
                                 {{"summaries of 1,000 layout files of 200 KB", "BM_ReadLayoutSummaries",
-                                  "BM_ReadLayoutBytes", 2}});
+                                  "BM_ReadLayoutBytes", 2},
+                                 {"  the scan alone, bytes in memory", "BM_ScanBytesInMemory", "BM_ReadLayoutBytes"},
+                                 {"  mapping, every page touched", "BM_MapAndTouchPages", "BM_ReadLayoutBytes"},
+                                 {"  mapping, every '<' found (memchr)", "BM_MapAndFindEveryTag", "BM_ReadLayoutBytes"}});
 }
