@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using tables_test::TablesWorld;
 using vorn::ModelIndex;
 using vorncom::SiteIndex;
