@@ -138,6 +138,9 @@ private:
     std::vector<String> m_names;
 };
 
+// The name the settings import uses for it.
+using RegistrySubkeyIterator = RegistryKeyIterator;
+
 // The normal form of a registry path (RegistryKey::normalisePath); the
 // narrow form takes ANSI text.
 String normaliseRegistryPath(const String& path);

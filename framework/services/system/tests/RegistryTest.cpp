@@ -70,6 +70,12 @@ TEST_F(RegistryTest, TypedValuesReadBackAndConversionsCheckTheType) {
         EXPECT_EQ(e.message().BeforeFirst(L'\r'), String("Incorrect type for conversion"));
     }
     EXPECT_THROW(key.queryValue(String("Name")).toBool(), RegistryException);
+    ok = true;
+    EXPECT_TRUE(key.queryValue(String("Name")).toBool(true, &ok)) << "a text answers the default";
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(RegistryValue(uint32_t(7)).toBool(false, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(RegistryValue(uint32_t(0)).toBool(true, &ok));
 }
 
 TEST_F(RegistryTest, FailuresNameTheKeyAndTheValue) {
@@ -125,6 +131,7 @@ TEST_F(RegistryTest, CopiesSubKeysAndIteration) {
     const RegistryKey copy(child);
     EXPECT_EQ(copy.path(), child.path());
     EXPECT_TRUE(RegistryKeyIterator(child.subKey(String("deep"))) == RegistryKeyIterator());
+    EXPECT_TRUE(RegistrySubkeyIterator(child.subKey(String("deep"))) == RegistrySubkeyIterator()) << "no sub-keys: the end at once";
     EXPECT_TRUE(fs::exists(root + "/config/vorn-registry/classes_root.reg"));
 }
 
