@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 
 using vorn::ModelIndex;
@@ -81,6 +82,12 @@ void WeightedSelection::rebuildWeights() {
     std::fill(m_weights.begin(), m_weights.end(), 0.0f);
     const bool soft = m_softRange > kHardRange;
     const double scale = m_inverseRange * m_normaliser;
+    // The falloff depends only on the distance: one factor per distance.
+    std::vector<double> falloff;
+    if (soft) {
+        falloff.resize(std::max(m_rows, m_columns));
+        for (std::size_t d = 0; d < falloff.size(); ++d) falloff[d] = phi(double(d) * m_inverseRange) * scale;
+    }
     for (const ModelIndex& index : *this) {
         if (index.row() < 0 || index.column() < 0) return;
         const std::size_t at = std::size_t(index.row()) * m_columns + std::size_t(index.column());
@@ -88,11 +95,11 @@ void WeightedSelection::rebuildWeights() {
         m_weights[at] = 1.0f;
         if (!soft) continue;
         for (uint32_t j = 0; j < m_rows; ++j) {
-            const double gy = phi((double(j) - index.row()) * m_inverseRange) * scale;
+            const double gy = falloff[std::size_t(std::abs(int(j) - index.row()))];
             for (uint32_t k = 0; k < m_columns; ++k) {
                 float& weight = m_weights[std::size_t(j) * m_columns + k];
                 if (weight >= 1.0f) continue;
-                const double gx = phi((double(k) - index.column()) * m_inverseRange) * scale;
+                const double gx = falloff[std::size_t(std::abs(int(k) - index.column()))];
                 const float w = float(std::clamp(gx * gy, 0.0, 1.0));
                 weight = std::max(weight, w);
             }
