@@ -8,6 +8,7 @@
 #include "framework/platform/Process.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/ZipFixture.h"
+#include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,50 @@ TEST(Package, EntriesThatLeaveTheTargetAreRefused) {
     EXPECT_FALSE(folder.exists("y"));
     EXPECT_FALSE(package.extractEntryBelow(4, S(folder.file("target"))));
     EXPECT_EQ(folder.get("target/ok/in.txt"), "fine");
+}
+
+}  // namespace
+
+namespace {
+
+class KeySettings : public vorn::ISettings {
+public:
+    bool setValue(const vorn::String&, const vorn::Variant& value) override {
+        key = value;
+        return true;
+    }
+    vorn::Variant value(const vorn::String& name, const vorn::Variant& fallback) const override {
+        return name == vorn::String(qvcore::kPackagePasswordKeySetting) && !key.toString().isEmpty() ? key : fallback;
+    }
+    void remove(const vorn::String&) override { key = vorn::Variant(); }
+    vorn::Variant key;
+};
+
+KeySettings& keySettings() {
+    static KeySettings settings;
+    return settings;
+}
+
+TEST(PackagePasswords, TheKeyIsASettingWithTheBuiltInDefault) {
+    vorn::testing_support::TempFolder folder("package");
+    vorn::setAppSettingsAccessor([]() -> vorn::ISettings* { return &keySettings(); });
+    EXPECT_EQ(qvcore::packagePasswordKey(), vorn::String("{3C71A9D2-5E84-4b17-8A63-E29F04B6C5D1}"));
+    Package written;
+    written.addPassword("under the default key");
+    written.create(S(folder.file("default.zip")));
+
+    keySettings().setValue(vorn::String(qvcore::kPackagePasswordKeySetting), vorn::Variant(vorn::String("{other key}")));
+    Package other;
+    other.open(S(folder.file("default.zip")));
+    const std::vector<std::string> underOtherKey = other.passwords();
+    ASSERT_EQ(underOtherKey.size(), 1u);
+    EXPECT_NE(underOtherKey[0], "under the default key");
+
+    keySettings().remove(vorn::String(qvcore::kPackagePasswordKeySetting));
+    Package back;
+    back.open(S(folder.file("default.zip")));
+    EXPECT_EQ(back.passwords(), (std::vector<std::string>{"under the default key"}));
+    vorn::setAppSettingsAccessor(nullptr);
 }
 
 }  // namespace
