@@ -5,6 +5,8 @@
 #include "app/workspace/docking/DockedWindowPanel.h"
 #include "app/workspace/docking/Stacking.h"
 #include "framework/core/MessageDelegate.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/shell/App.h"
 
@@ -363,6 +365,11 @@ void DockedWindow::buildPanelContents() {
     if (!m_panel || !view || m_contentsBuilt) return;
     view->SetLabel(active->title);
     m_contentSizer = new wxBoxSizer(wxVERTICAL);
+    createCaption(active->title);
+    if (DockCaption* caption = m_caption.get()) {
+        m_contentSizer->Add(caption, 0, wxEXPAND);
+        caption->setExtraButtons(active->captionButtons);
+    }
     m_contentSizer->Add(view, 1, wxEXPAND);
     auto* inner = new wxBoxSizer(wxVERTICAL);
     inner->Add(m_contentSizer, 1, wxEXPAND | wxALL, 1);
@@ -378,6 +385,53 @@ void DockedWindow::buildPanelContents() {
     sendNotify(active);
 }
 
+void DockedWindow::createCaption(const String& title) {
+    auto* caption = new DockCaption(m_panel, title, this);
+    m_caption = caption;
+    GuardedPtr<DockedWindow> self(this);
+    m_closeButton = caption->addButton(
+        gui::wx::FindPng(String("dock_close.png")),
+        [self] {
+            if (DockedWindow* window = self.get()) window->closeActive();
+        },
+        tr("Close"));
+    m_pinButton = caption->addToggleButton(
+        gui::wx::FindPng(String("dock_pinned.png")), gui::wx::FindPng(String("dock_autohide.png")), false,
+        [self](bool on) {
+            DockedWindow* window = self.get();
+            DockArea* dockArea = window ? window->area() : nullptr;
+            if (!dockArea || !dockArea->autoHideAllowed()) return;
+            // A dock area is its own area.
+            DockArea* root = dockArea->area() ? dockArea->area() : dockArea;
+            root->setAutoHide(window, on, true);
+            root->closeAutoHidePanel(true);
+        },
+        tr("Pin / Auto Hide"));
+    updatePinButton();
+    updateCloseButton();
+}
+
+bool DockedWindow::captionShown() const {
+    const DockCaption* caption = m_caption.get();
+    return caption && caption->IsShown() && m_titleBarShown && state() != DockState::Floating;
+}
+
+void DockedWindow::updatePinButton() {
+    DockCaption* caption = m_caption.get();
+    if (!caption || !m_pinButton) return;
+    DockArea* dockArea = area();
+    m_pinButton->setVisible(dockArea && dockArea->autoHideAllowed() && dockArea->kind() != DockArea::Placed);
+    caption->rebuildVisibleButtons();
+}
+
+void DockedWindow::updateCloseButton() {
+    DockCaption* caption = m_caption.get();
+    if (!caption || !m_closeButton) return;
+    DockArea* dockArea = area();
+    m_closeButton->setVisible(dockArea && dockArea->closeAllowed());
+    caption->rebuildVisibleButtons();
+}
+
 void DockedWindow::sendNotify(DockedWindowInfo* info) {
     if (!info) return;
     NotifyDockedWindowEvent event(this, RCPtr<DockedWindowInfo>(info));
@@ -391,9 +445,10 @@ void DockedWindow::updateSizeHints() {
     if (min.x <= 0) min.x = 16;
     if (min.y <= 0) min.y = 16;
     const int frame = m_panel ? m_panel->frameExtent() : 2;
+    const int caption = captionShown() ? m_caption->GetMinSize().y : 0;
     for (wxSize* s : {&min, &max, &best}) {
         if (s->x >= 0) s->x += frame;
-        if (s->y >= 0) s->y += frame;
+        if (s->y >= 0) s->y += frame + caption;
     }
     layout().horz.min = min.x;
     layout().vert.min = min.y;
@@ -431,6 +486,8 @@ void DockedWindow::areaChanged(DockArea* oldArea, DockArea* newArea) {
 }
 
 void DockedWindow::updateFlags() {
+    updatePinButton();
+    updateCloseButton();
     for (const RCPtr<DockedWindowInfo>& info : m_windows.infos()) {
         DockedWindowFlagsEvent flags(this);
         info->flags(flags);
@@ -494,6 +551,7 @@ bool DockedWindow::drop(IDragDockSource* source, int position) {
 void DockedWindow::stateChanged(DockState newState, DockState oldState) {
     GuardedPtr<DockComponent> alive(this);
     const bool shows = newState != DockState::Hidden && newState != DockState::AutoHide;
+    if (m_caption && m_pinButton) m_pinButton->setChecked(newState == DockState::AutoHide);
     if (m_panel) {
         DockArea* dockArea = area();
         wxWindow* host = dockArea ? dockArea->hostWindow() : nullptr;
@@ -569,8 +627,10 @@ bool DockedWindow::activateInfo(DockedWindowInfo* info) {
 void DockedWindow::setWindowTitle(RCPtr<DockedWindowInfo> info, const String& newTitle) {
     if (!info || info->title == newTitle) return;
     info->title = newTitle;
-    if (info.get() == m_windows.active())
+    if (info.get() == m_windows.active()) {
         if (wxWindow* view = info->window()) view->SetLabel(newTitle);
+        if (DockCaption* caption = m_caption.get()) caption->setTitle(newTitle);
+    }
     notifyAreaChanged();
 }
 
@@ -609,6 +669,11 @@ void DockedWindow::setShowBorder(bool shown) {
 
 void DockedWindow::bringToFront() {
     if (!m_panel) return;
+    // Only a placed area lets windows overlap. Restacking moves the native
+    // window, which ends a press under way (a caption button's), so the
+    // workspace, whose windows never overlap, keeps its order.
+    DockArea* dockArea = area();
+    if (dockArea && dockArea->kind() != DockArea::Placed) return;
     restackOnTop(m_panel);
     if (DockArea* dockArea = area()) dockArea->childRaised();
 }
@@ -647,7 +712,7 @@ wxSize DockedWindow::decorationSize() const {
     if (!m_panel) return wxSize(0, 0);
     if (state() == DockState::Floating) return wxSize(0, 0);
     const int frame = m_panel->frameExtent();
-    return wxSize(frame, frame);
+    return wxSize(frame, frame + (captionShown() ? m_caption->GetMinSize().y : 0));
 }
 
 void DockedWindow::dragEnded(bool notDropped) {
@@ -659,7 +724,14 @@ void DockedWindow::dragEnded(bool notDropped) {
         return;
     }
     if (DockArea* dockArea = area()) dockArea->removeAutoHide(this);
+    if (m_caption && m_pinButton) m_pinButton->setChecked(false);
     if (m_panel) m_panel->Show();
+}
+
+void DockedWindow::beginDrag(int button, const wxPoint& screenPoint) {
+    DockArea* dockArea = area();
+    if (!dockArea || !dockArea->dragDockingAllowed() || !canMove()) return;
+    gui::wx::startDrag(dockArea, button, screenPoint, this);
 }
 
 int32_t DockedWindow::dragData() {
@@ -736,6 +808,10 @@ void DockedWindow::applyDecorations() {
     if (!m_panel) return;
     const bool floating = state() == DockState::Floating;
     m_panel->setFrameShown(m_borderShown && !floating);
+    if (DockCaption* caption = m_caption.get(); caption && m_contentSizer) {
+        m_contentSizer->Show(caption, m_titleBarShown && !floating);
+        m_panel->Layout();
+    }
 }
 
 void DockedWindow::updateStyleFallback() {
@@ -786,6 +862,10 @@ void DockedWindow::onActiveChanged(DockedWindowInfo* oldInfo, DockedWindowInfo* 
     }
     if (oldView && oldView != newView) oldInfo->show(false);
     if (newView) newView->SetLabel(newInfo->title);
+    if (DockCaption* caption = m_caption.get()) {
+        caption->setTitle(newInfo->title);
+        caption->setExtraButtons(newInfo->captionButtons);
+    }
     if (state() != DockState::AutoHide) newInfo->focus();
     if (!alive) return;
     if (DockArea* dockArea = area()) dockArea->applyGeometry();

@@ -7,6 +7,7 @@
 // moves it with its state, follows the keyboard focus, and defers its own
 // destruction when its last view closes.
 
+#include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/docking/DockComponent.h"
 #include "app/workspace/docking/DockEvents.h"
 #include "framework/core/Signal.h"
@@ -115,6 +116,8 @@ public:
     bool hidden = false;
     int32_t bestWidth = -1;
     int32_t bestHeight = -1;
+    // Buttons the view adds to the caption while it is the active one.
+    std::vector<RCPtr<DockButton>> captionButtons;
 
 private:
     friend struct DockedWindowMru;
@@ -213,10 +216,22 @@ public:
     // Only a window with exactly one view asks it.
     void querySource(DockSourceQueryEvent& event) override;
 
+    // ---- dragging ----
+    // Starts a docking drag of this window through the area's drag handler,
+    // where the area allows one and the window may move.
+    void beginDrag(int button, const wxPoint& screenPoint);
+
     // ---- own ----
     RCPtr<DockedWindowInfo> activeInfo() const { return RCPtr<DockedWindowInfo>(m_windows.active()); }
     const DockedWindowList& windows() const { return m_windows; }
     DockedWindowPanel* panel() const { return m_panel; }
+    DockCaption* caption() const { return m_caption.get(); }
+    DockButton* closeButton() const { return m_closeButton; }
+    DockButton* pinButton() const { return m_pinButton; }
+    // The pin button shows where auto-hiding is allowed outside placed
+    // areas, the close button where closing is allowed.
+    void updatePinButton();
+    void updateCloseButton();
     bool isFocused() const { return m_focused; }
     // Only while the area exists and allows closing.
     void closeInfo(RCPtr<DockedWindowInfo> info);
@@ -233,13 +248,23 @@ private:
     void setUpPanel();
     void createPanel();
     void buildPanelContents();
-    void panelDestroyed() { m_panel = nullptr; m_contentSizer = nullptr; m_outerSizer = nullptr; }
+    void panelDestroyed() {
+        m_panel = nullptr;
+        m_contentSizer = nullptr;
+        m_outerSizer = nullptr;
+        m_closeButton = m_pinButton = nullptr;
+    }
+    void createCaption(const String& title);
+    bool captionShown() const;
     wxWindow* parentWindowForPanel() const;
     void onFocusChanged(wxWindow* lost, wxWindow* gained);
     void onActiveChanged(DockedWindowInfo* oldInfo, DockedWindowInfo* newInfo);
     void sendNotify(DockedWindowInfo* info);
 
     DockedWindowPanel* m_panel = nullptr;
+    GuardedPtr<DockCaption> m_caption;
+    DockButton* m_closeButton = nullptr;
+    DockButton* m_pinButton = nullptr;
     wxBoxSizer* m_outerSizer = nullptr;
     wxBoxSizer* m_contentSizer = nullptr;
     DockedWindowList m_windows;

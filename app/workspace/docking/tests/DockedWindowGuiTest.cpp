@@ -74,7 +74,9 @@ TEST(DockedWindowRow, ThreeWindowsShowTheirViewsWhereTheSizerPutsThem) {
     EXPECT_EQ(panelRect(f.windows[2].get()), wxRect(270, 0, 130, 150));
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(f.views[i]->GetParent(), f.windows[i]->panel());
-        EXPECT_EQ(f.views[i]->GetRect(), wxRect(1, 1, 128, 148)) << "inside the one-pixel frame";
+        const int caption = f.windows[i]->caption()->GetMinSize().y;
+        EXPECT_EQ(f.windows[i]->caption()->GetRect(), wxRect(1, 1, 128, caption)) << "the caption on top";
+        EXPECT_EQ(f.views[i]->GetRect(), wxRect(1, 1 + caption, 128, 148 - caption)) << "inside the one-pixel frame";
     }
 
     wxImage shot;
@@ -247,13 +249,21 @@ TEST(DockedWindowViews, SizeHintsComeFromTheViewsPlusTheFrame) {
     f.views[1]->SetMinSize(wxSize(60, 40));
     f.target->updateSizeHints();
     const DockLayoutRecord& r = f.target->layout();
+    // The caption above the views counts in the height.
+    ASSERT_NE(f.target->caption(), nullptr);
+    const int caption = f.target->caption()->GetMinSize().y;
+    EXPECT_GE(caption, 16);
     EXPECT_EQ(r.horz.max, 202);
-    EXPECT_EQ(r.vert.max, 202);
+    EXPECT_EQ(r.vert.max, 202 + caption);
     EXPECT_EQ(r.horz.min, 62);
-    EXPECT_EQ(r.vert.min, 42);
-    EXPECT_EQ(f.target->decorationSize(), wxSize(2, 2));
+    EXPECT_EQ(r.vert.min, 42 + caption);
+    EXPECT_EQ(f.target->decorationSize(), wxSize(2, 2 + caption));
     f.target->setShowBorder(false);
+    EXPECT_EQ(f.target->decorationSize(), wxSize(0, caption));
+    f.target->setShowTitleBar(false);
     EXPECT_EQ(f.target->decorationSize(), wxSize(0, 0));
+    f.target->updateSizeHints();
+    EXPECT_EQ(r.vert.min, 40);
 }
 
 // A view that offers drag data and answers insert queries.

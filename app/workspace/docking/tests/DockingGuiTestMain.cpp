@@ -1,5 +1,6 @@
 // The toolkit for the docking tests that open windows, started once for the
 // program with the application object whose focus signal docking follows.
+#include "framework/gui/controls/Resources.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/GuiTestGuards.h"
 
@@ -17,6 +18,8 @@ public:
             << "no display: run under xvfb-run";
         vorn::testing_support::installGuiTestGuards();
         wxInitAllImageHandlers();  // screenshots are saved as PNG
+        // The pictures of the caption buttons, as the program registers them.
+        vorn::gui::wx::registerGuiResources(vorn::gui::wx::resourceCollection());
     }
     void TearDown() override { wxEntryCleanup(); }
 };
