@@ -82,7 +82,9 @@ TEST_F(LayoutFileInfoPanelTest, ShowsTheSummaryWithoutSidebarsAndWithWizardsLast
     wxRichTextCtrl* notes = nullptr;
     for (wxWindow* child : panel->GetChildren()) {
         if (auto* edit = dynamic_cast<wxRichTextCtrl*>(child)) notes = edit;
-        if (auto* value = dynamic_cast<vorn::gui::wx::LabelSelectable*>(child)) EXPECT_FALSE(value->IsEditable());
+        if (auto* value = dynamic_cast<vorn::gui::wx::LabelSelectable*>(child)) {
+            EXPECT_FALSE(value->IsEditable());
+        }
     }
     ASSERT_NE(notes, nullptr);
     EXPECT_FALSE(notes->IsEditable());
