@@ -380,6 +380,8 @@ void DockedWindow::buildPanelContents() {
     m_panel->setFrameSizer(inner);
     m_contentsBuilt = true;
     applyDecorations();
+    // The hints known before the panel had no caption to count.
+    updateSizeHints();
     m_panel->setArea(area());
     m_windows.activeChanged.connect(this, &DockedWindow::onActiveChanged);
     sendNotify(active);
@@ -412,8 +414,7 @@ void DockedWindow::createCaption(const String& title) {
 }
 
 bool DockedWindow::captionShown() const {
-    const DockCaption* caption = m_caption.get();
-    return caption && caption->IsShown() && m_titleBarShown && state() != DockState::Floating;
+    return m_caption && m_titleBarShown && state() != DockState::Floating;
 }
 
 void DockedWindow::updatePinButton() {
