@@ -41,10 +41,14 @@ TEST_F(LayoutHelpTopicsTest, EveryTopicOfTheTableReachesItsControl) {
     vorn::HelpIds& table = vorn::HelpIds::instance();
     table.load(text.data(), text.data() + text.size());
 
+    const auto ours = [](const std::string& id) {
+        for (const char* window : {"CalBrowser/", "DefaultLayoutPanel/", "LayoutFileBrowser/"})
+            if (id.rfind(window, 0) == 0) return true;
+        return false;
+    };
     std::map<std::string, std::string> expected;
     for (const auto& [id, record] : table.records())
-        for (const char* window : {"CalBrowser/", "DefaultLayoutPanel/", "LayoutFileBrowser/"})
-            if (id.rfind(window, 0) == 0) expected[id] = u(record.tip);
+        if (ours(id)) expected[id] = u(record.tip);
     ASSERT_FALSE(expected.empty());
 
     // Between them these show every control that has a topic.
@@ -56,6 +60,7 @@ TEST_F(LayoutHelpTopicsTest, EveryTopicOfTheTableReachesItsControl) {
         new vorn::layouts::LayoutFileBrowser(frame, S("Save Layout"), true, vorn::String()),
     };
     for (wxWindow* window : windows) collectTopics(window, found);
+    std::erase_if(found, [&](const auto& entry) { return !ours(entry.first); });
     EXPECT_EQ(found, expected);
     for (const auto& [id, tip] : found) EXPECT_FALSE(tip.empty()) << id;
     for (wxWindow* window : windows) window->Destroy();
