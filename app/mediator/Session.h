@@ -72,6 +72,9 @@ public:
     // The current definition; null without an ECU session object or while
     // it has none.
     vorncom::Vyn* vyn() const;
+    // The same definition, under the name the layout readers' session
+    // scope asks for.
+    vorncom::Vyn* calibration() const { return vyn(); }
     // The current definition's identity; without a definition an empty
     // identity shared by the whole process.
     const vorncom::EcuIdentity& identity() const;
