@@ -50,6 +50,8 @@ public:
     void load(const char* begin, const char* end);
     // A known id takes only the non-empty texts and a non-negative context.
     void merge(const HelpIdData& record);
+    // Every record, in ascending order of id.
+    const std::map<std::string, HelpIdData>& records() const { return m_records; }
 
     bool strict = false;
 
