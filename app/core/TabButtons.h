@@ -1,27 +1,9 @@
 #pragma once
-// Tab buttons: user-defined buttons of the main frame (mirrored as menu
-// entries) that each open one file, typically a tab of the work area. The
-// list is a deque model edited by the tab-button dialog.
+// The main frame's side of the tab buttons (app/workspace/views/TabButtons.h
+// holds the list): the action slot that opens one button's file.
 
-#include "framework/core/ListModel.h"
+#include "app/workspace/views/TabButtons.h"
 #include "framework/core/String.h"
-#include "framework/gui/controls/Icon.h"
-
-struct TabButtonItem {
-    // The file the button opens.
-    vorn::String path;
-    vorn::gui::wx::Icon icon;
-};
-
-struct TabButtonItemTraits : vorn::FieldTraits<TabButtonItemTraits, TabButtonItem> {
-    TabButtonItemTraits();
-};
-
-using TabButtonList = vorn::DequeModel<TabButtonItem, TabButtonItemTraits>;
-
-// The button's label: the path's file name with every extension removed
-// ("Engine.setup.tab" gives "Engine").
-vorn::String tabButtonLabel(const vorn::String& path);
 
 // The slot of one tab button's action: asks the main frame to open its path.
 class TabButtonActor {

@@ -113,7 +113,7 @@ TEST(TabButtons, LabelsAndRows) {
     rows.insert(-1, TabButtonItem{"/t/a.tab", {}});
     wxBitmap mark(16, 16);
     rows.insert(-1, TabButtonItem{"/t/b.tab", vorn::gui::wx::Icon(mark)});
-    EXPECT_EQ(rows.text(rows.index(1, 0, vorn::rootIndex()), vorn::DisplayRole), String("/t/b.tab"));
+    EXPECT_EQ(rows.text(rows.index(1, 2, vorn::rootIndex()), vorn::DisplayRole), String("/t/b.tab"));
     // The first column carries the row's icon for the traits renderer.
     ASSERT_TRUE(rows.column(0)->showIcon);
     const vorn::Variant icon = rows.data(rows.index(1, 0, vorn::rootIndex()), vorn::IconRole);
