@@ -189,7 +189,9 @@ TEST(ViewCreation, CaptionedControlsTakeTheirCaptionTitleAndScriptIdentifier) {
         ASSERT_TRUE(docked);
         EXPECT_EQ(view->title(), c.title);
         EXPECT_EQ(docked->title(), c.title);
-        if (!c.scriptId.empty()) EXPECT_EQ(view->scriptId(), c.scriptId);
+        if (!c.scriptId.empty()) {
+            EXPECT_EQ(view->scriptId(), c.scriptId);
+        }
         EXPECT_EQ(Fixture::fake(view)->caption, c.shownCaption);
         destroyDockedWindow(docked.get());
     }
