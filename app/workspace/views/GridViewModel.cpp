@@ -74,8 +74,9 @@ void GridViewModel::updateIsolate(const ScriptValuePtr& scriptThis, const Script
 }
 
 void GridViewModel::assignData(const ScriptValuePtr& scriptThis, const ScriptValuePtr& value) {
-    layoutAboutToChange();
+    // Checked before the views hear of a change that then would not come.
     updateIsolate(scriptThis, value);
+    layoutAboutToChange();
     m_dataValue = value;
     m_flagsCache.clear();
     ScriptValuePtr list;
@@ -93,8 +94,8 @@ void GridViewModel::assignData(const ScriptValuePtr& scriptThis, const ScriptVal
 }
 
 void GridViewModel::assignColumns(const ScriptValuePtr& scriptThis, const ScriptValuePtr& value) {
-    layoutAboutToChange();
     updateIsolate(scriptThis, value);
+    layoutAboutToChange();
     m_columnsValue = value;
     m_flagsCache.clear();
     rebuildColumns(value);
@@ -189,13 +190,15 @@ Variant GridViewModel::readVariant(const GridViewModelCell& cell, Key key) const
     return v ? v->toVariant() : Variant::empty();
 }
 
-GridViewModelCell* GridViewModel::cellAt(int row, int column) const {
+GridViewModelCellPtr GridViewModel::cellPtrAt(int row, int column) const {
     if (column < 0) return nullptr;
-    if (row < 0) return column < static_cast<int>(m_columns.size()) ? m_columns[std::size_t(column)].get() : nullptr;
+    if (row < 0) return column < static_cast<int>(m_columns.size()) ? m_columns[std::size_t(column)] : nullptr;
     if (row >= static_cast<int>(m_rows.size())) return nullptr;
     const auto& cells = m_rows[std::size_t(row)].cells;
-    return column < static_cast<int>(cells.size()) ? cells[std::size_t(column)].get() : nullptr;
+    return column < static_cast<int>(cells.size()) ? cells[std::size_t(column)] : nullptr;
 }
+
+GridViewModelCell* GridViewModel::cellAt(int row, int column) const { return cellPtrAt(row, column).get(); }
 
 String GridViewModel::displayText(const GridViewModelCell& cell) const {
     const Variant text = readVariant(cell, Keys::Text);
@@ -341,7 +344,9 @@ bool GridViewModel::setData(const ModelIndex& index, int role, const Variant& va
     return true;
 }
 
-wxWindow* GridViewModel::createDropDown(wxWindow* parent, GridViewModelCell& cell, const ScriptValuePtr& options) {
+wxWindow* GridViewModel::createDropDown(wxWindow* parent, const GridViewModelCellPtr& cellPtr,
+                                        const ScriptValuePtr& options) {
+    GridViewModelCell& cell = *cellPtr;
     auto* combo = new gw::StandardModelComboBox(parent, wxBORDER_NONE);
     StandardItemModel& items = combo->standardModel();
     Variant current = readVariant(cell, Keys::Value);
@@ -377,7 +382,9 @@ wxWindow* GridViewModel::createDropDown(wxWindow* parent, GridViewModelCell& cel
     }
     if (selected >= 0) combo->setCurrentIndex(items.index(selected, 0, ModelIndex()));
     GuardedPtr<GridViewModel> self(this);
-    auto* target = &cell;
+    // The editor holds its cell: a reassignment while it is open leaves the
+    // edit writing to the cell it was made for.
+    GridViewModelCellPtr target = cellPtr;
     combo->currentChanged.connect([self, target, combo](const ModelIndex& index) {
         if (!self || index.isInvalid()) return;
         StandardModelItemPtr item = combo->standardModel().itemAt(index.row());
@@ -391,10 +398,10 @@ wxWindow* GridViewModel::createDropDown(wxWindow* parent, GridViewModelCell& cel
 
 wxWindow* GridViewModel::createEditor(wxWindow* parent, Model&, const ModelIndex& index, const gw::ModelEditorStyle&,
                                       ModelEditorHost*) {
-    GridViewModelCell* cell = cellAt(index.row(), index.column());
+    GridViewModelCellPtr cell = cellPtrAt(index.row(), index.column());
     if (!cell) return nullptr;
     if (ScriptValuePtr options = read(*cell, Keys::EditorOptions); isKind(options, ScriptValue::Array))
-        return createDropDown(parent, *cell, options);
+        return createDropDown(parent, cell, options);
     GuardedPtr<GridViewModel> self(this);
     vorncom::MetaObject* object = cell->boundObject.get();
     const bool hasSetter = isKind(read(*cell, Keys::Setter), ScriptValue::Function);

@@ -107,6 +107,7 @@ public:
     // The cell at (row, column); a negative row gives the header cell of the
     // column; null out of range.
     GridViewModelCell* cellAt(int row, int column) const;
+    GridViewModelCellPtr cellPtrAt(int row, int column) const;
     // The cell's key: a function-valued key is called without arguments
     // (the cell as receiver) and its result used. Null when not there.
     ScriptValuePtr read(const GridViewModelCell& cell, Key key) const;
@@ -126,7 +127,7 @@ private:
     void onCalibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
     Variant cellData(const GridViewModelCell& cell, int role) const;
     Variant checkState(const GridViewModelCell& cell) const;
-    wxWindow* createDropDown(wxWindow* parent, GridViewModelCell& cell, const ScriptValuePtr& options);
+    wxWindow* createDropDown(wxWindow* parent, const GridViewModelCellPtr& cell, const ScriptValuePtr& options);
 
     std::vector<GridViewModelCellPtr> m_columns;
     std::vector<GridViewModelRow> m_rows;

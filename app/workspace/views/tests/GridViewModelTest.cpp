@@ -288,6 +288,8 @@ TEST(GridViewModel, AValueOfAnotherIsolateIsRefusedAndChangesNothing) {
     GridFixture f;
     f.model->assignData(f.view, f.js.arr({f.js.arr({f.js.obj({{"text", f.js.str("kept")}})})}));
     FakeIsolate other;
+    int aboutToChange = 0;
+    f.model->layoutAboutToChange->connect([&] { ++aboutToChange; });
     try {
         f.model->assignData(f.view, other.arr({}));
         FAIL() << "no exception";
@@ -295,6 +297,7 @@ TEST(GridViewModel, AValueOfAnotherIsolateIsRefusedAndChangesNothing) {
         EXPECT_EQ(e.message(), "GridViewModel::updateIsolate: isolate mismatch");
     }
     EXPECT_THROW(f.model->assignColumns(other.obj({}), other.arr({})), Exception);
+    EXPECT_EQ(aboutToChange, 0) << "the views hear of no change";
     EXPECT_EQ(f.model->rowCount(ModelIndex()), 1);
     EXPECT_EQ(f.cellText(0, 0), "kept");
 }
@@ -378,6 +381,14 @@ TEST(GridViewModel, EditorsFollowTheCellsKeys) {
     EXPECT_EQ(dynamic_cast<gui::wx::IntEdit*>(editors[2].get()), nullptr);
     EXPECT_EQ(f.model->createEditor(frame.frame, *f.model, f.at(0, 4), {}, nullptr), nullptr) << "no setter";
     EXPECT_EQ(f.model->createEditor(frame.frame, *f.model, f.at(3, 0), {}, nullptr), nullptr) << "no cell";
+
+    // An editor still open when the script replaces the data writes to the
+    // cell it was made for.
+    f.model->assignData(f.view, f.js.arr({}));
+    written.clear();
+    combo->setCurrentIndex(items.index(1, 0, ModelIndex()));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].toInt64(), 2);
     dropDown->Destroy();
 }
 
