@@ -380,9 +380,9 @@ void DockedWindow::buildPanelContents() {
     m_panel->setFrameSizer(inner);
     m_contentsBuilt = true;
     applyDecorations();
-    // The hints known before the panel had no caption to count.
-    updateSizeHints();
     m_panel->setArea(area());
+    // The hints known before the panel had no caption or frame to count.
+    updateSizeHints();
     m_windows.activeChanged.connect(this, &DockedWindow::onActiveChanged);
     sendNotify(active);
 }
@@ -482,6 +482,8 @@ void DockedWindow::areaChanged(DockArea* oldArea, DockArea* newArea) {
         if (wxWindow* host = newArea->hostWindow())
             gui::wx::reparentWindow(m_panel, host);
         m_panel->setArea(newArea);
+        // The frame comes and goes with a placed area.
+        updateSizeHints();
     }
     updateFlags();
 }

@@ -8,6 +8,8 @@
 #include <wx/dc.h>
 #include <wx/sizer.h>
 
+#include <string_view>
+
 namespace vorn {
 
 namespace {
@@ -23,6 +25,14 @@ const SmartColour& inactiveBorderColour() {
     return colour;
 }
 
+// A preference colour, or the theme colour while it is not bound.
+wxColour boundOr(const char* preference, int fallbackId) {
+    static const SmartColour outer("Preferences/FrameMdiBorderOuter");
+    static const SmartColour inner("Preferences/FrameMdiBorderInner");
+    const SmartColour& smart = std::string_view(preference) == "Preferences/FrameMdiBorderOuter" ? outer : inner;
+    return smart.isSet() ? gui::wx::toWxColour(smart) : gui::wx::themeColour(fallbackId);
+}
+
 // Used while a preference colour is not bound (no user settings loaded).
 wxColour borderColour(bool focused) {
     const SmartColour& smart = focused ? focusedBorderColour() : inactiveBorderColour();
@@ -34,7 +44,11 @@ wxColour borderColour(bool focused) {
 
 DockedWindowPanel::DockedWindowPanel(wxWindow* parent, DockedWindow* owner)
     : gui::wx::Panel(parent, wxString("DockedWindowPanel"), wxTAB_TRAVERSAL | wxNO_BORDER), m_owner(owner) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
     setPaintCallback(this, [](void* context, wxDC& dc) { static_cast<DockedWindowPanel*>(context)->paintFrame(dc); });
+    Bind(wxEVT_LEFT_DOWN, &DockedWindowPanel::onMouse, this);
+    Bind(wxEVT_CONTEXT_MENU, &DockedWindowPanel::onContextMenu, this);
+    applyFrameMode();
 }
 
 DockedWindowPanel::~DockedWindowPanel() {
@@ -43,27 +57,75 @@ DockedWindowPanel::~DockedWindowPanel() {
 
 void DockedWindowPanel::setFrameSizer(wxBoxSizer* sizer) {
     m_frameSizer = sizer;
-    setFrameShown(m_frameShown);
+    applyFrameMode();
 }
 
 void DockedWindowPanel::setFrameShown(bool shown) {
     m_frameShown = shown;
-    if (m_frameSizer)
-        if (wxSizerItem* item = m_frameSizer->GetItem(size_t(0))) item->SetBorder(shown ? 1 : 0);
+    applyFrameMode();
+}
+
+void DockedWindowPanel::applyFrameMode() {
+    if (wxSizer* sizer = GetSizer())
+        if (wxSizerItem* item = sizer->GetItem(size_t(0))) item->SetBorder(frameWidth());
+    setBackgroundSmartColour(SmartColour(m_placed ? 15 : 16));
     Layout();
     Refresh();
 }
 
 void DockedWindowPanel::paintFrame(wxDC& dc) {
-    if (!m_frameShown) return;
-    const DockedWindow* owner = m_owner.get();
-    dc.SetPen(wxPen(borderColour(owner && owner->isFocused())));
+    wxRect r(wxPoint(0, 0), GetClientSize());
+    wxColour fill = paintBackgroundColour();
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    const wxSize size = GetClientSize();
-    dc.DrawRectangle(0, 0, size.x, size.y);
+    if (m_placed && m_frameShown) {
+        const DockedWindow* owner = m_owner.get();
+        dc.SetPen(wxPen(boundOr("Preferences/FrameMdiBorderOuter", 16)));
+        dc.DrawRectangle(r);
+        r.Deflate(1);
+        dc.SetPen(wxPen(borderColour(owner && owner->isFocused())));
+        for (int i = 0; i < 3; ++i) {
+            dc.DrawRectangle(r);
+            r.Deflate(1);
+        }
+        dc.SetPen(wxPen(boundOr("Preferences/FrameMdiBorderInner", 16)));
+        dc.DrawRectangle(r);
+        r.Deflate(1);
+    } else if (m_placed) {
+        const DockArea* dockArea = m_area.get();
+        if (wxWindow* host = dockArea ? dockArea->hostWindow() : nullptr) fill = host->GetBackgroundColour();
+    }
+    dc.SetPen(wxPen(fill));
+    dc.SetBrush(wxBrush(fill));
+    dc.DrawRectangle(r);
 }
 
-void DockedWindowPanel::setArea(DockArea* area) { m_area = area; }
+void DockedWindowPanel::onMouse(wxMouseEvent& event) {
+    event.Skip();
+    DockedWindow* owner = m_owner.get();
+    if (!m_placed || !owner || !event.ControlDown()) return;
+    owner->setSelected(true);
+    if (DockArea* dockArea = owner->area()) dockArea->selectionChanged();
+}
+
+void DockedWindowPanel::onContextMenu(wxContextMenuEvent& event) {
+    DockedWindow* owner = m_owner.get();
+    RCPtr<DockedWindowInfo> active = owner ? owner->activeInfo() : RCPtr<DockedWindowInfo>();
+    // A menu event that comes back while one is forwarded goes on instead.
+    if (m_forwardingMenu || !active || !active->target) {
+        event.Skip();
+        return;
+    }
+    m_forwardingMenu = true;
+    GuardedPtr<DockedWindowPanel> self(this);
+    active->target->handleContextMenu(event);
+    if (self) m_forwardingMenu = false;
+}
+
+void DockedWindowPanel::setArea(DockArea* area) {
+    m_area = area;
+    m_placed = area && area->kind() == DockArea::Placed;
+    applyFrameMode();
+}
 
 DockArea* DockedWindowPanel::area() const { return m_area.get(); }
 

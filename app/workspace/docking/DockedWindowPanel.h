@@ -1,12 +1,16 @@
 #pragma once
-// The window of a docked window: it holds the view windows and draws the
-// one-pixel frame whose colour says whether the keyboard focus is inside.
+// The window of a docked window: it holds the caption and the view windows.
+// In a placed area it also draws a 5-pixel frame (outer line, three pixels
+// whose colour says whether the keyboard focus is inside, inner line);
+// elsewhere it draws none.
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/gui/controls/Panel.h"
 
 class wxBoxSizer;
+class wxContextMenuEvent;
 class wxDC;
+class wxMouseEvent;
 
 namespace vorn {
 
@@ -24,21 +28,30 @@ public:
 
     void setArea(DockArea* area);
     DockArea* area() const;
+    bool isPlaced() const { return m_placed; }
 
-    // The sizer whose border is the frame.
+    // The owner's inner sizer, which the frame surrounds.
     void setFrameSizer(wxBoxSizer* sizer);
     void setFrameShown(bool shown);
     bool isFrameShown() const { return m_frameShown; }
-    // Both sides together, in pixels.
-    int frameExtent() const { return m_frameShown ? 2 : 0; }
+    // 4 in a placed area with the frame shown, else 0.
+    int frameWidth() const { return m_placed && m_frameShown ? 4 : 0; }
+    // Both sides together with the inner line, in pixels; 0 without a frame.
+    int frameExtent() const { return frameWidth() ? 2 * frameWidth() + 2 : 0; }
+    // The border of the panel's sizer and the background follow the frame.
+    void applyFrameMode();
 
 private:
     void paintFrame(wxDC& dc);
+    void onMouse(wxMouseEvent& event);
+    void onContextMenu(wxContextMenuEvent& event);
 
     GuardedPtr<DockedWindow> m_owner;
     GuardedPtr<DockArea> m_area;
     wxBoxSizer* m_frameSizer = nullptr;
     bool m_frameShown = true;
+    bool m_placed = false;
+    bool m_forwardingMenu = false;
 };
 
 }  // namespace vorn

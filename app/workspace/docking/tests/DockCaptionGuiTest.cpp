@@ -55,7 +55,7 @@ struct CaptionFixture {
         second = caption->addToggleButton(gui::wx::Icon(), gui::wx::Icon(), false,
                                           [this](bool on) { toggles.push_back(on); }, String("Second"));
         caption->placeButtons();
-        runLoopUntil([&] { return frame.frame->IsShownOnScreen(); });
+        shown = runLoopUntil([&] { return caption->IsShownOnScreen(); });
     }
     ~CaptionFixture() { wxTheApp->SetTopWindow(nullptr); }
 
@@ -66,10 +66,12 @@ struct CaptionFixture {
     DockButton* second;
     int clicks = 0;
     std::vector<bool> toggles;
+    bool shown = false;
 };
 
 TEST(DockCaptionButtons, StandAtTheRightAndClickOnlyWhenReleasedOnThem) {
     CaptionFixture f;
+    ASSERT_TRUE(f.shown);
     const int y = f.first->rect().y;
     EXPECT_EQ(f.first->rect(), wxRect(181, y, 16, 16));
     EXPECT_EQ(f.second->rect(), wxRect(163, y, 16, 16));
@@ -78,7 +80,7 @@ TEST(DockCaptionButtons, StandAtTheRightAndClickOnlyWhenReleasedOnThem) {
     const wxPoint offButtons = f.caption->ClientToScreen(wxPoint(60, f.caption->GetSize().y / 2));
 
     moveTo(input, onFirst);
-    EXPECT_TRUE(f.first->isHovered());
+    ASSERT_TRUE(runLoopUntil([&] { return f.first->isHovered(); })) << "the caption hears the pointer";
     input.MouseClick();
     ASSERT_TRUE(runLoopUntil([&] { return f.clicks == 1; }));
 

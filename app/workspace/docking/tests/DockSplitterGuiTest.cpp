@@ -90,16 +90,16 @@ TEST(DockSplitterSash, SitsBetweenTheViewsAndStopsAtTheSecondMinimum) {
     EXPECT_EQ(panelRect(f.right.get()), wxRect(202, 0, 198, 200));
 
     pressAndDrag(sash, 180);
-    // The right view needs 120 and its frame 2: the hint stops at 274, and
-    // nothing has moved yet.
-    const int limit = f.host->GetScreenPosition().x + 400 - 122 - 4;
+    // The right view needs 120: the hint stops at 276, and nothing has
+    // moved yet.
+    const int limit = f.host->GetScreenPosition().x + 400 - 120 - 4;
     ASSERT_TRUE(runLoopUntil([&] { return sash->hint() && sash->hint()->GetScreenPosition().x == limit; }));
     EXPECT_EQ(sash->hint()->GetSize(), sash->GetSize());
     EXPECT_EQ(f.splitter->size1(), 198);
     wxUIActionSimulator().MouseUp();
-    ASSERT_TRUE(runLoopUntil([&] { return !sash->hint() && f.splitter->size1() == 274; }));
-    EXPECT_EQ(panelRect(f.left.get()), wxRect(0, 0, 274, 200));
-    EXPECT_EQ(panelRect(f.right.get()), wxRect(278, 0, 122, 200));
+    ASSERT_TRUE(runLoopUntil([&] { return !sash->hint() && f.splitter->size1() == 276; }));
+    EXPECT_EQ(panelRect(f.left.get()), wxRect(0, 0, 276, 200));
+    EXPECT_EQ(panelRect(f.right.get()), wxRect(280, 0, 120, 200));
 }
 
 TEST(DockSplitterSash, EscapeLeavesTheSizesAsTheyWere) {

@@ -249,16 +249,15 @@ TEST(DockedWindowViews, SizeHintsComeFromTheViewsPlusTheFrame) {
     f.views[1]->SetMinSize(wxSize(60, 40));
     f.target->updateSizeHints();
     const DockLayoutRecord& r = f.target->layout();
-    // The caption above the views counts in the height.
+    // The caption above the views counts in the height; outside a placed
+    // area there is no frame to count.
     ASSERT_NE(f.target->caption(), nullptr);
     const int caption = f.target->caption()->GetMinSize().y;
     EXPECT_GE(caption, 16);
-    EXPECT_EQ(r.horz.max, 202);
-    EXPECT_EQ(r.vert.max, 202 + caption);
-    EXPECT_EQ(r.horz.min, 62);
-    EXPECT_EQ(r.vert.min, 42 + caption);
-    EXPECT_EQ(f.target->decorationSize(), wxSize(2, 2 + caption));
-    f.target->setShowBorder(false);
+    EXPECT_EQ(r.horz.max, 200);
+    EXPECT_EQ(r.vert.max, 200 + caption);
+    EXPECT_EQ(r.horz.min, 60);
+    EXPECT_EQ(r.vert.min, 40 + caption);
     EXPECT_EQ(f.target->decorationSize(), wxSize(0, caption));
     f.target->setShowTitleBar(false);
     EXPECT_EQ(f.target->decorationSize(), wxSize(0, 0));
@@ -371,6 +370,66 @@ TEST(DockedWindowFocus, FocusInAnotherWindowsChildMakesItActiveOnce) {
     EXPECT_EQ(DockComponent::activeComponent(), second.get());
     EXPECT_TRUE(second->isFocused());
     EXPECT_EQ(second->deactivations, 0);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+struct FramedFixture {
+    explicit FramedFixture(int kind) : frame("framed", wxSize(300, 200)) {
+        host = new HostPanel(frame.frame, kind, wxRect(0, 0, 100, 50));
+        view = makeView(host, *wxRED);
+        window = dockView(view, "Framed");
+        window->setShowTitleBar(false);
+        host->area->setContent(window);
+        host->area->applyGeometry();
+    }
+    TestFrame frame;
+    HostPanel* host;
+    wxWindow* view;
+    RefCountedGuardedPtr<DockedWindow> window;
+};
+
+TEST(DockedWindowFrame, OnlyAFramedPanelOfAPlacedAreaDrawsTheFrame) {
+    {
+        FramedFixture placed(DockArea::Placed);
+        DockedWindowPanel* panel = placed.window->panel();
+        ASSERT_TRUE(panel->isPlaced());
+        EXPECT_EQ(panel->frameWidth(), 4);
+        EXPECT_EQ(panel->frameExtent(), 10);
+        EXPECT_EQ(panel->GetRect(), wxRect(0, 0, 100, 50));
+        EXPECT_EQ(placed.view->GetRect(), wxRect(5, 5, 90, 40)) << "one outer, three border and one inner pixel";
+        placed.window->updateSizeHints();
+        EXPECT_EQ(placed.window->layout().horz.min, 16 + 10);
+        EXPECT_EQ(placed.window->decorationSize(), wxSize(10, 10));
+        placed.window->setShowBorder(false);
+        EXPECT_EQ(panel->frameExtent(), 0);
+        EXPECT_EQ(placed.window->decorationSize(), wxSize(0, 0));
+        EXPECT_EQ(placed.view->GetRect(), wxRect(1, 1, 98, 48));
+    }
+    FramedFixture workspace(DockArea::Workspace);
+    EXPECT_FALSE(workspace.window->panel()->isPlaced());
+    EXPECT_EQ(workspace.window->panel()->frameWidth(), 0);
+    EXPECT_EQ(workspace.window->panel()->frameExtent(), 0);
+}
+
+TEST(DockedWindowFrame, ForwardsOneContextMenuAtATimeToTheView) {
+    FramedFixture f(DockArea::Placed);
+    int atView = 0, atHost = 0;
+    // The view lets the event go on, so it climbs back to the panel.
+    f.view->Bind(wxEVT_CONTEXT_MENU, [&](wxContextMenuEvent& e) {
+        ++atView;
+        e.Skip();
+    });
+    f.host->Bind(wxEVT_CONTEXT_MENU, [&](wxContextMenuEvent& e) { ++atHost; });
+    wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, f.window->panel()->GetId());
+    menu.SetEventObject(f.window->panel());
+    f.window->panel()->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_EQ(atView, 1);
+    EXPECT_EQ(atHost, 1);
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ TEST(PlacedArea, TheRubberBandSelectsAndOutlinesBothViewsWhichTheArrowKeysThenMo
         ScreenPixels pixels(onScreen);
         EXPECT_EQ(pixels.at(75, 0), highlight);
         EXPECT_EQ(pixels.at(149, 60), highlight);
-        EXPECT_EQ(pixels.at(3, 60), wxColour(0, 160, 0));
+        // The view begins inside the placed window's 5-pixel frame.
+        EXPECT_EQ(pixels.at(5, 60), wxColour(0, 160, 0));
     }
 
     // The arrow keys move the whole selection a step.
