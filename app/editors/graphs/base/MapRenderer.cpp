@@ -1,0 +1,643 @@
+#include "app/editors/graphs/base/MapRenderer.h"
+
+#include "app/editors/browser/base/IMetaObjectModel.h"
+#include "app/editors/graphs/base/MapGraphSettings.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/settings/user/UserSettings.h"
+#include "framework/core/Gradient.h"
+
+#include <agg_basics.h>
+#include <agg_color_rgba.h>
+#include <agg_conv_stroke.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgb.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
+#include <agg_scanline_u.h>
+#include <agg_span_allocator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using vorn::ColourRgba;
+
+namespace {
+
+agg::rgba8 aggColour(const ColourRgba& c) { return agg::rgba8(c.red, c.green, c.blue, c.alpha); }
+
+// The shade of a pixel as a plane over the triangle, turned into a colour
+// through a 256-entry table.
+class ShadeSpan {
+public:
+    using color_type = agg::rgba8;
+
+    void set(double x0, double y0, float s0, double x1, double y1, float s1, double x2, double y2, float s2,
+             const std::array<ColourRgba, 256>* table) {
+        m_table = table;
+        const double det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+        if (std::fabs(det) < 1e-12) {
+            m_a = m_b = 0.0;
+            m_c = (double(s0) + s1 + s2) / 3.0;
+            return;
+        }
+        m_a = ((double(s1) - s0) * (y2 - y0) - (double(s2) - s0) * (y1 - y0)) / det;
+        m_b = ((double(s2) - s0) * (x1 - x0) - (double(s1) - s0) * (x2 - x0)) / det;
+        m_c = s0 - m_a * x0 - m_b * y0;
+    }
+
+    void prepare() {}
+
+    void generate(color_type* span, int x, int y, unsigned len) const {
+        double s = m_a * (x + 0.5) + m_b * (y + 0.5) + m_c;
+        for (unsigned i = 0; i < len; ++i, s += m_a) span[i] = lookup(s);
+    }
+
+    color_type lookup(double s) const {
+        const auto& t = *m_table;
+        const double x = 255.0 * s;
+        if (!(x >= 0.0)) return aggColour(t[0]);
+        if (x >= 255.0) return aggColour(t[255]);
+        const int i = int(x);
+        return aggColour(t[std::size_t(i)]).gradient(aggColour(t[std::size_t(i) + 1]), x - i);
+    }
+
+private:
+    const std::array<ColourRgba, 256>* m_table = nullptr;
+    double m_a = 0.0, m_b = 0.0, m_c = 0.0;
+};
+
+MapMatrix frustum(double left, double right, double bottom, double top, double nearPlane, double farPlane) {
+    MapMatrix p;
+    p.m = {float(2 * nearPlane / (right - left)), 0, float((right + left) / (right - left)), 0,
+           0, float(2 * nearPlane / (top - bottom)), float((top + bottom) / (top - bottom)), 0,
+           0, 0, float(-(farPlane + nearPlane) / (farPlane - nearPlane)), float(-2 * farPlane * nearPlane / (farPlane - nearPlane)),
+           0, 0, -1, 0};
+    return p;
+}
+
+// Unset keys sort farthest, so that a degenerate projection cannot break
+// the ordering.
+double sortKey(double depth) { return std::isnan(depth) ? std::numeric_limits<double>::infinity() : depth; }
+
+constexpr ColourRgba kOpaqueRed{255, 0, 0, 255};
+constexpr ColourRgba kOpaqueWhite{255, 255, 255, 255};
+
+}  // namespace
+
+struct MapRendererAgg::Agg {
+    using PixelFormat = agg::pixfmt_rgb24;
+    using Base = agg::renderer_base<PixelFormat>;
+
+    agg::rendering_buffer buffer;
+    PixelFormat pixels{buffer};
+    Base base{pixels};
+    agg::rasterizer_scanline_aa<> rasterizer;
+    agg::scanline_u8 coverage;
+    agg::scanline_p8 scanline;
+    agg::path_storage path;
+    agg::conv_stroke<agg::path_storage> stroke{path};
+    agg::span_allocator<agg::rgba8> spans;
+    ShadeSpan shade;
+
+    void attach(uint8_t* data, int width, int height, int stride) {
+        buffer.attach(data, unsigned(width), unsigned(height), stride);
+        pixels.attach(buffer);
+        base.attach(pixels);
+        base.reset_clipping(true);
+        rasterizer.clip_box(0, 0, width, height);
+    }
+};
+
+MapMatrix MapMatrix::operator*(const MapMatrix& o) const {
+    MapMatrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k) s += (*this)(i, k) * o(k, j);
+            r.m[std::size_t(i * 4 + j)] = s;
+        }
+    return r;
+}
+
+std::array<float, 3> MapMatrix::apply(float x, float y, float z) const {
+    const float X = m[0] * x + m[1] * y + m[2] * z + m[3];
+    const float Y = m[4] * x + m[5] * y + m[6] * z + m[7];
+    const float Z = m[8] * x + m[9] * y + m[10] * z + m[11];
+    const float W = m[12] * x + m[13] * y + m[14] * z + m[15];
+    return {X / W, Y / W, Z / W};
+}
+
+MapRendererAgg::MapRendererAgg(MapGraphSettings& settings) : m_settings(settings), m_agg(std::make_unique<Agg>()) {}
+
+MapRendererAgg::~MapRendererAgg() = default;
+
+ColourRgba MapRendererAgg::ecuColour(double xFraction, double yFraction) {
+    const double fx = std::fabs(xFraction), fy = std::fabs(yFraction);
+    if (fx <= 0.125 && fy <= 0.125) return ColourRgba{0, 204, 0, 255};
+    if (fx <= 0.25 && fy <= 0.25) return ColourRgba{204, 204, 0, 255};
+    return ColourRgba{204, 0, 0, 255};
+}
+
+ColourRgba MapRendererAgg::contrastColour(const ColourRgba& c) {
+    const int lightness = int(255.0 - (0.299 * c.red + 0.587 * c.green + 0.114 * c.blue));
+    return lightness < 128 ? ColourRgba{0, 0, 0, 255} : kOpaqueWhite;
+}
+
+std::pair<int, int> MapRendererAgg::ecuWedgeSize(int dpiPercent) { return {dpiPercent * 10 / 100, dpiPercent * 30 / 100}; }
+
+MapMatrix MapRendererAgg::frameTransform(int width, int height) const {
+    const double aspect = double(float(width) / float(height));
+    const double top = 1.0 * std::tan(15.0 * M_PI / 180.0);
+    const double right = top * aspect;
+    const MapMatrix perspective = frustum(-right, right, -top, top, 1.0, 500.0);
+
+    // The model matrix is stored by columns.
+    MapMatrix model;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) model.m[std::size_t(r * 4 + c)] = m_settings.modelMatrix[std::size_t(c * 4 + r)];
+
+    MapMatrix translation;
+    translation.m[3] = m_settings.translation[0];
+    translation.m[7] = m_settings.translation[1];
+    translation.m[11] = m_settings.translation[2];
+
+    MapMatrix viewport;
+    viewport.m[0] = float(width) / 2.0f;
+    viewport.m[3] = float(width) / 2.0f;
+    viewport.m[5] = -float(height) / 2.0f;
+    viewport.m[7] = float(height) / 2.0f;
+    return viewport * perspective * translation * model;
+}
+
+void MapRendererAgg::prepareFrame(int width, int height) {
+    m_width = width;
+    m_height = height;
+    m_axesShown = m_settings.renderOption(kRenderShowAxes);
+    m_colourShown = m_settings.renderOption(kRenderColour);
+    m_flatFill = m_gradientFill = m_stateColours = false;
+    switch (m_settings.colourMode) {
+        case kColourGraphSolid:
+            m_flatFill = true;
+            break;
+        case kColourGraphState:
+            m_flatFill = m_stateColours = true;
+            break;
+        case kColourGraphStateAndGradient:
+            m_stateColours = m_gradientFill = true;
+            break;
+        default:
+            m_gradientFill = true;
+            break;
+    }
+    m_fillColour = m_settings.colour(kMapGraphFill);
+    m_wireColour = m_settings.colour(m_colourShown ? kMapGraphWireframe : kMapGraphWireframeNoTexture);
+
+    const vorn::Gradient& gradient = m_settings.gradient.gradient();
+    for (int i = 0; i < 256; ++i) {
+        ColourRgba c = gradient.colourAt(double(i) / 255.0);
+        c.alpha = 255;
+        m_gradientTable[std::size_t(i)] = c;
+    }
+    // White to red, the first stop's bias at 0.4; built once.
+    static const vorn::Gradient trail = [] {
+        vorn::Gradient g{vorn::SmartColour(kOpaqueWhite), vorn::SmartColour(kOpaqueRed)};
+        g.setStopBias(0, 0.4);
+        return g;
+    }();
+    for (int i = 0; i < 256; ++i) {
+        ColourRgba c = trail.colourAt(double(i) / 255.0);
+        c.alpha = 255;
+        m_trailTable[std::size_t(i)] = c;
+    }
+    m_trailsShown = trailsShown(m_settings.trailMode);
+    m_trailsOnFill = m_trailsShown && m_settings.renderOption(kRenderTrailsOnFill);
+    m_trailsOnWire = m_trailsShown && !m_trailsOnFill;
+    m_transform = frameTransform(width, height);
+}
+
+void MapRendererAgg::buildScene(int width, int height) {
+    prepareFrame(width, height);
+    buildPrimitives();
+}
+
+void MapRendererAgg::buildPrimitives() {
+    const MapMeshAgg* mesh = m_mesh;
+    const int R = mesh ? int(mesh->rows()) : 0;
+    const int C = mesh ? int(mesh->columns()) : 0;
+    const bool meshEmpty = !mesh || mesh->empty();
+
+    m_ecuShown = !meshEmpty && m_settings.ecuConnected && m_settings.renderOption(kRenderShowEcuPosition);
+    if (m_ecuShown) {
+        // The ECU's site is in the source's columns and rows: swapped first,
+        // then mirrored in the shown model's counts; mesh rows run upwards.
+        double x = m_settings.ecuXIndex + m_settings.ecuXFraction;
+        double y = m_settings.ecuYIndex + m_settings.ecuYFraction;
+        const uint32_t o = m_settings.orientation;
+        if (o & kModelOrientSwapped) std::swap(x, y);
+        if (o & kModelOrientInvertX) x = C - 1 - x;
+        if (!(o & kModelOrientInvertY)) y = R - 1 - y;
+        m_ecuPoint = mesh->surfacePoint(float(x), float(y));
+        m_ecuWindow = m_transform.apply(m_ecuPoint.x, m_ecuPoint.y, m_ecuPoint.z);
+    }
+
+    const std::size_t vertexCount = meshEmpty ? 0 : std::size_t(R) * std::size_t(C);
+    m_projected.resize(vertexCount);
+    m_projectedBase.resize(vertexCount);
+    m_shade.resize(vertexCount);
+    m_selected.resize(vertexCount);
+    if (m_stateColours) m_stateColour.resize(vertexCount);
+    const std::size_t faces = vertexCount ? std::size_t(R - 1) * std::size_t(C - 1) : 0;
+    const std::size_t rowEdges = vertexCount ? std::size_t(R) * std::size_t(C - 1) : 0;
+    const std::size_t columnEdges = vertexCount ? std::size_t(C) * std::size_t(R - 1) : 0;
+    const std::size_t count = faces + rowEdges + columnEdges + (m_ecuShown ? 1 : 0);
+    m_primitives.resize(count);
+    m_drawOrder.resize(count);
+    if (!vertexCount) return;
+
+    IMetaObjectModel* model = mesh->model();
+    const auto& vertices = mesh->vertices();
+    for (std::size_t k = 0; k < vertexCount; ++k) {
+        const MapVertex& v = vertices[k];
+        m_projected[k] = m_transform.apply(v.x, v.y, v.z);
+        m_projectedBase[k] = m_transform.apply(v.x, v.y, 0.0f);
+        m_shade[k] = m_trailsOnFill ? v.trail : v.shade;
+        const int column = int(k % std::size_t(C));
+        const int row = int(k / std::size_t(C));
+        m_selected[k] = siteSelected(column, row) ? 1 : 0;
+        if (m_stateColours)
+            m_stateColour[k] = vorn::unpackRgba(appSettings().user.stateColour(model ? model->cellStatus(mesh->modelIndex(column, row)) : 7));
+    }
+
+    auto faceIndex = [C](int r, int c) { return int32_t(r * (C - 1) + c); };
+    auto vertexIndex = [C](int r, int c) { return int32_t(r * C + c); };
+    auto baseDepth = [this](int32_t k) { return double(m_projectedBase[std::size_t(k)][2]); };
+    std::size_t n = 0;
+    for (int r = 0; r + 1 < R; ++r)
+        for (int c = 0; c + 1 < C; ++c) {
+            MapPrimitive& p = m_primitives[n++];
+            p.kind = kPrimitiveFace;
+            p.a = vertexIndex(r, c);
+            p.b = vertexIndex(r, c + 1);
+            p.c = vertexIndex(r + 1, c + 1);
+            p.d = vertexIndex(r + 1, c);
+            p.depth = sortKey(std::max({baseDepth(p.a), baseDepth(p.b), baseDepth(p.c), baseDepth(p.d)}));
+        }
+    auto edgeDepth = [this, &baseDepth](const MapPrimitive& e) {
+        if (e.c < 0) return sortKey(std::max(baseDepth(e.a), baseDepth(e.b)));  // a map of one row or column
+        double depth = m_primitives[std::size_t(e.c)].depth;
+        if (e.d >= 0) depth = std::min(depth, m_primitives[std::size_t(e.d)].depth);
+        return depth - 1e-15;
+    };
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c + 1 < C; ++c) {
+            MapPrimitive& p = m_primitives[n++];
+            p.kind = kPrimitiveEdge;
+            p.a = vertexIndex(r, c);
+            p.b = vertexIndex(r, c + 1);
+            if (R == 1) {
+                p.c = p.d = -1;
+            } else if (r == R - 1) {
+                p.c = faceIndex(R - 2, c);
+                p.d = -1;
+            } else {
+                p.c = faceIndex(r, c);
+                p.d = r > 0 ? faceIndex(r - 1, c) : -1;
+            }
+            p.depth = edgeDepth(p);
+        }
+    for (int c = 0; c < C; ++c)
+        for (int r = 0; r + 1 < R; ++r) {
+            MapPrimitive& p = m_primitives[n++];
+            p.kind = kPrimitiveEdge;
+            p.a = vertexIndex(r, c);
+            p.b = vertexIndex(r + 1, c);
+            if (C == 1) {
+                p.c = p.d = -1;
+            } else if (c == C - 1) {
+                p.c = faceIndex(r, C - 2);
+                p.d = -1;
+            } else {
+                p.c = faceIndex(r, c);
+                p.d = c > 0 ? faceIndex(r, c - 1) : -1;
+            }
+            p.depth = edgeDepth(p);
+        }
+    if (m_ecuShown) {
+        MapPrimitive& p = m_primitives[n++];
+        p.kind = kPrimitiveMarker;
+        p.a = p.b = p.c = p.d = -1;
+        p.depth = sortKey(m_ecuWindow[2]);
+    }
+}
+
+void MapRendererAgg::sortScene() {
+    for (std::size_t i = 0; i < m_drawOrder.size(); ++i) m_drawOrder[i] = uint32_t(i);
+    std::sort(m_drawOrder.begin(), m_drawOrder.end(),
+              [this](uint32_t a, uint32_t b) { return m_primitives[a].depth > m_primitives[b].depth; });
+}
+
+bool MapRendererAgg::siteSelected(int column, int row) const {
+    if (!m_mesh || !m_mesh->model()) return false;
+    const vorn::ModelIndex source = m_mesh->model()->mapToSource(m_mesh->modelIndex(column, row));
+    return !source.isInvalid() && m_settings.selection.contains(source);
+}
+
+float MapRendererAgg::siteWeight(int column, int row) const {
+    if (!m_mesh || !m_mesh->model()) return 0.0f;
+    const vorn::ModelIndex source = m_mesh->model()->mapToSource(m_mesh->modelIndex(column, row));
+    if (source.isInvalid()) return 0.0f;
+    return m_settings.selection.weightAt(source.row(), source.column());
+}
+
+void MapRendererAgg::render(const MapFrame& frame) {
+    buildScene(frame.width, frame.height);
+    m_dpiPercent = frame.dpiPercent;
+    m_agg->attach(frame.pixels, frame.width, frame.height, frame.stride);
+    m_agg->base.clear(aggColour(m_settings.colour(kMapGraphBackground)));
+    sortScene();
+    for (uint32_t index : m_drawOrder) {
+        const MapPrimitive& p = m_primitives[index];
+        switch (p.kind) {
+            case kPrimitiveFace:
+                drawFace(p);
+                break;
+            case kPrimitiveEdge:
+                drawEdge(p);
+                break;
+            default:
+                drawMarker(255);
+                break;
+        }
+    }
+    // Again, faint, so that it shows through the surface.
+    if (m_ecuShown) drawMarker(80);
+    drawRangeMarks();
+    if (m_settings.percentChangeActive) drawPreview();
+}
+
+void MapRendererAgg::fillFacesOnly(const MapFrame& frame) {
+    m_agg->attach(frame.pixels, frame.width, frame.height, frame.stride);
+    m_agg->base.clear(aggColour(m_settings.colour(kMapGraphBackground)));
+    for (const MapPrimitive& p : m_primitives) {
+        if (p.kind != kPrimitiveFace) continue;
+        const auto& q0 = m_projected[std::size_t(p.a)];
+        const auto& q1 = m_projected[std::size_t(p.b)];
+        const auto& q2 = m_projected[std::size_t(p.c)];
+        const auto& q3 = m_projected[std::size_t(p.d)];
+        const Corner c0{q0[0], q0[1], 0}, c1{q1[0], q1[1], 0}, c2{q2[0], q2[1], 0}, c3{q3[0], q3[1], 0};
+        const Corner mid{(c0.x + c1.x + c2.x + c3.x) / 4, (c0.y + c1.y + c2.y + c3.y) / 4, 0};
+        flatTriangle(c0, c1, mid, m_fillColour);
+        flatTriangle(c1, c2, mid, m_fillColour);
+        flatTriangle(c2, c3, mid, m_fillColour);
+        flatTriangle(c3, c0, mid, m_fillColour);
+    }
+}
+
+bool MapRendererAgg::triangleVisible(const Corner& a, const Corner& b, const Corner& c) const {
+    const double minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    const double minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    if (!(minX >= -1000.0) || !(minY >= -1000.0) || !(maxX <= m_width + 1000.0) || !(maxY <= m_height + 1000.0))
+        return false;
+    const int x0 = int(std::floor(minX)), x1 = int(std::floor(maxX));
+    const int y0 = int(std::floor(minY)), y1 = int(std::floor(maxY));
+    // Triangles larger than the window are dropped as well.
+    if (x1 - x0 > m_width || y1 - y0 > m_height) return false;
+    return x1 >= 0 && y1 >= 0 && x0 < m_width && y0 < m_height;
+}
+
+bool MapRendererAgg::segmentVisible(double ax, double ay, double bx, double by) const {
+    const double minX = std::min(ax, bx), maxX = std::max(ax, bx);
+    const double minY = std::min(ay, by), maxY = std::max(ay, by);
+    if (!(minX >= -5000.0) || !(minY >= -5000.0) || !(maxX <= m_width + 5000.0) || !(maxY <= m_height + 5000.0))
+        return false;
+    return maxX >= 0 && maxY >= 0 && minX < m_width && minY < m_height;
+}
+
+void MapRendererAgg::flatTriangle(const Corner& a, const Corner& b, const Corner& c, const ColourRgba& colour) {
+    if (!triangleVisible(a, b, c)) return;
+    Agg& g = *m_agg;
+    g.rasterizer.reset();
+    g.rasterizer.move_to_d(a.x, a.y);
+    g.rasterizer.line_to_d(b.x, b.y);
+    g.rasterizer.line_to_d(c.x, c.y);
+    g.rasterizer.close_polygon();
+    const agg::rgba8 fill = aggColour(colour);
+    // The rasteriser keeps its cells after rendering, so the second pass
+    // covers the same pixels fully and closes the seams anti-aliasing
+    // leaves between neighbours.
+    g.rasterizer.rewind_scanlines();
+    agg::render_scanlines_aa_solid(g.rasterizer, g.coverage, g.base, fill);
+    agg::render_scanlines_bin_solid(g.rasterizer, g.scanline, g.base, fill);
+}
+
+void MapRendererAgg::gradientTriangle(const Corner& a, const Corner& b, const Corner& c) {
+    if (!triangleVisible(a, b, c)) return;
+    Agg& g = *m_agg;
+    g.rasterizer.reset();
+    g.rasterizer.move_to_d(a.x, a.y);
+    g.rasterizer.line_to_d(b.x, b.y);
+    g.rasterizer.line_to_d(c.x, c.y);
+    g.rasterizer.close_polygon();
+    g.shade.set(a.x, a.y, a.shade, b.x, b.y, b.shade, c.x, c.y, c.shade, m_trailsOnFill ? &m_trailTable : &m_gradientTable);
+    agg::render_scanlines_bin(g.rasterizer, g.scanline, g.base, g.spans, g.shade);
+}
+
+void MapRendererAgg::line(double ax, double ay, double bx, double by, double width, const ColourRgba& colour) {
+    Agg& g = *m_agg;
+    g.path.remove_all();
+    g.path.move_to(ax, ay);
+    g.path.line_to(bx, by);
+    g.stroke.width(width);
+    g.rasterizer.reset();
+    g.rasterizer.add_path(g.stroke);
+    agg::render_scanlines_aa_solid(g.rasterizer, g.coverage, g.base, aggColour(colour));
+}
+
+void MapRendererAgg::drawFace(const MapPrimitive& p) {
+    auto corner = [this](int32_t k) {
+        const auto& q = m_projected[std::size_t(k)];
+        return Corner{q[0], q[1], m_shade[std::size_t(k)]};
+    };
+    auto mid = [](const Corner& u, const Corner& v) {
+        return Corner{(u.x + v.x) / 2, (u.y + v.y) / 2, (u.shade + v.shade) / 2};
+    };
+    const Corner P0 = corner(p.a), P1 = corner(p.b), P2 = corner(p.c), P3 = corner(p.d);
+    const Corner P4{(P0.x + P1.x + P2.x + P3.x) / 4, (P0.y + P1.y + P2.y + P3.y) / 4,
+                    (P0.shade + P1.shade + P2.shade + P3.shade) / 4};
+    const Corner P5 = mid(P0, P1), P6 = mid(P1, P2), P7 = mid(P2, P3), P8 = mid(P3, P0);
+
+    if (!m_stateColours) {
+        if (m_flatFill) {
+            flatTriangle(P0, P1, P4, m_fillColour);
+            flatTriangle(P1, P2, P4, m_fillColour);
+            flatTriangle(P2, P3, P4, m_fillColour);
+            flatTriangle(P3, P0, P4, m_fillColour);
+        } else {
+            gradientTriangle(P0, P1, P4);
+            gradientTriangle(P1, P2, P4);
+            gradientTriangle(P2, P3, P4);
+            gradientTriangle(P3, P0, P4);
+        }
+        return;
+    }
+    const ColourRgba& s0 = m_stateColour[std::size_t(p.a)];
+    const ColourRgba& s1 = m_stateColour[std::size_t(p.b)];
+    const ColourRgba& s2 = m_stateColour[std::size_t(p.c)];
+    const ColourRgba& s3 = m_stateColour[std::size_t(p.d)];
+    if (!m_gradientFill) {
+        flatTriangle(P0, P5, P8, s0);
+        flatTriangle(P8, P5, P4, s0);
+        flatTriangle(P5, P1, P6, s1);
+        flatTriangle(P6, P4, P5, s1);
+        flatTriangle(P6, P2, P7, s2);
+        flatTriangle(P7, P4, P6, s2);
+        flatTriangle(P7, P3, P8, s3);
+        flatTriangle(P8, P4, P7, s3);
+        return;
+    }
+    flatTriangle(P0, P5, P8, s0);
+    flatTriangle(P5, P1, P6, s1);
+    flatTriangle(P6, P2, P7, s2);
+    flatTriangle(P7, P3, P8, s3);
+    gradientTriangle(P8, P5, P4);
+    gradientTriangle(P5, P6, P4);
+    gradientTriangle(P6, P7, P4);
+    gradientTriangle(P7, P8, P4);
+}
+
+void MapRendererAgg::drawEdge(const MapPrimitive& p) {
+    const auto& A = m_projected[std::size_t(p.a)];
+    const auto& B = m_projected[std::size_t(p.b)];
+    if (!segmentVisible(A[0], A[1], B[0], B[1])) return;
+    const bool selectedA = m_selected[std::size_t(p.a)] != 0;
+    const bool selectedB = m_selected[std::size_t(p.b)] != 0;
+    if (selectedA && selectedB) {
+        line(A[0], A[1], B[0], B[1], 3.0, m_wireColour);
+        return;
+    }
+    const double mx = (double(A[0]) + B[0]) / 2, my = (double(A[1]) + B[1]) / 2;
+    if (m_trailsOnWire) {
+        const auto& vertices = m_mesh->vertices();
+        const float ta = vertices[std::size_t(p.a)].trail, tb = vertices[std::size_t(p.b)].trail;
+        const ColourRgba ca = ta >= 0.1f ? kOpaqueRed : m_wireColour;
+        const ColourRgba cb = tb >= 0.1f ? kOpaqueRed : m_wireColour;
+        if (ta == tb) {
+            line(A[0], A[1], B[0], B[1], 1.0, ca);
+        } else {
+            line(A[0], A[1], mx, my, 1.0, ca);
+            line(mx, my, B[0], B[1], 1.0, cb);
+        }
+    } else {
+        line(A[0], A[1], B[0], B[1], 1.0, m_wireColour);
+    }
+    if (selectedA) line(A[0], A[1], mx, my, 3.0, m_wireColour);
+    if (selectedB) line(mx, my, B[0], B[1], 3.0, m_wireColour);
+}
+
+void MapRendererAgg::drawMarker(uint8_t alpha) {
+    const double px = m_ecuWindow[0], py = m_ecuWindow[1];
+    if (!std::isfinite(px) || !std::isfinite(py)) return;
+    const auto [h, v] = ecuWedgeSize(m_dpiPercent);
+    ColourRgba fill = ecuColour(m_settings.ecuXFraction, m_settings.ecuYFraction);
+    fill.alpha = alpha;
+    ColourRgba outline = m_settings.colour(kMapGraphAxisLine);
+    outline.alpha = alpha;
+    Agg& g = *m_agg;
+    g.rasterizer.reset();
+    g.rasterizer.move_to_d(px, py);
+    g.rasterizer.line_to_d(px - h, py - v);
+    g.rasterizer.line_to_d(px + h, py - v);
+    g.rasterizer.close_polygon();
+    agg::render_scanlines_aa_solid(g.rasterizer, g.coverage, g.base, aggColour(fill));
+    g.path.remove_all();
+    g.path.move_to(px, py);
+    g.path.line_to(px - h, py - v);
+    g.path.line_to(px + h, py - v);
+    g.path.close_polygon();
+    g.stroke.width(1.0);
+    g.rasterizer.reset();
+    g.rasterizer.add_path(g.stroke);
+    agg::render_scanlines_aa_solid(g.rasterizer, g.coverage, g.base, aggColour(outline));
+}
+
+void MapRendererAgg::drawRangeMarks() {
+    const WeightedSelection& s = m_settings.selection;
+    if (!m_mesh || m_mesh->empty() || s.dragStart().isInvalid() || s.cursor().isInvalid()) return;
+    const int R = int(m_mesh->rows()), C = int(m_mesh->columns());
+    // Model rows to mesh rows.
+    const int r0 = R - 1 - s.dragStart().row(), r1 = R - 1 - s.cursor().row();
+    const int c0 = s.dragStart().column(), c1 = s.cursor().column();
+    const agg::rgba8 white(255, 255, 255, 255);
+    for (int r = std::max(0, std::min(r0, r1)); r <= std::min(R - 1, std::max(r0, r1)); ++r)
+        for (int c = std::max(0, std::min(c0, c1)); c <= std::min(C - 1, std::max(c0, c1)); ++c) {
+            const auto& q = m_projected[std::size_t(r) * std::size_t(C) + std::size_t(c)];
+            if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || std::fabs(q[0]) > 1e6 || std::fabs(q[1]) > 1e6) continue;
+            const int x = int(q[0]), y = int(q[1]);
+            // Columns x - 3 .. x + 2 and rows y - 3 .. y + 2.
+            m_agg->base.copy_bar(x - 3, y - 3, x + 2, y + 2, white);
+        }
+}
+
+void MapRendererAgg::drawPreview() {
+    if (!m_mesh || m_mesh->empty()) return;
+    const int R = int(m_mesh->rows()), C = int(m_mesh->columns());
+    m_previewPoints.resize(std::size_t(R) * std::size_t(C));
+    const double percent = m_settings.percentChange;
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+            const std::size_t k = std::size_t(r) * std::size_t(C) + std::size_t(c);
+            MapPreviewPoint& point = m_previewPoints[k];
+            const float w = siteWeight(c, r);
+            point.visible = w > 0.0f;
+            std::array<float, 3> q = m_projected[k];
+            if (point.visible) {
+                const double v = m_mesh->valueAt(c, r);
+                const MapPoint moved = m_mesh->position(c, r, v + v * w * percent);
+                q = m_transform.apply(moved.x, moved.y, moved.z);
+            }
+            point.x = q[0];
+            point.y = q[1];
+            point.depth = q[2];
+        }
+    const ColourRgba passColours[2] = {contrastColour(m_wireColour), m_wireColour};
+    const double passWidths[2] = {4.0, 1.0};
+    for (int pass = 0; pass < 2; ++pass) {
+        auto join = [&](const MapPreviewPoint& a, const MapPreviewPoint& b) {
+            if (!a.visible && !b.visible) return;
+            if (!segmentVisible(a.x, a.y, b.x, b.y)) return;
+            line(a.x, a.y, b.x, b.y, passWidths[pass], passColours[pass]);
+        };
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c + 1 < C; ++c)
+                join(m_previewPoints[std::size_t(r * C + c)], m_previewPoints[std::size_t(r * C + c + 1)]);
+        for (int r = 0; r + 1 < R; ++r)
+            for (int c = 0; c < C; ++c)
+                join(m_previewPoints[std::size_t(r * C + c)], m_previewPoints[std::size_t((r + 1) * C + c)]);
+    }
+}
+
+MapRendererAgg::Hit MapRendererAgg::hitTest(double x, double y) const {
+    Hit hit;
+    if (!m_mesh || m_mesh->empty() || m_width <= 0 || m_height <= 0) return hit;
+    const int C = int(m_mesh->columns());
+    const auto& vertices = m_mesh->vertices();
+    double best = 0.0;
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+        const auto q = m_transform.apply(vertices[k].x, vertices[k].y, vertices[k].z);
+        if (!(q[0] >= 0.0f && q[0] < float(m_width) && q[1] >= 0.0f && q[1] < float(m_height))) continue;
+        const double d2 = (q[0] - x) * (q[0] - x) + (q[1] - y) * (q[1] - y);
+        const double score = double(q[2]) * q[2] + d2;
+        if (!hit.found || score < best) {
+            best = score;
+            hit.found = true;
+            hit.column = int(k % std::size_t(C));
+            hit.row = int(k / std::size_t(C));
+            hit.distance2 = d2;
+        }
+    }
+    return hit;
+}

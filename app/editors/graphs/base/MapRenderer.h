@@ -1,0 +1,161 @@
+#pragma once
+// Draws one frame of the 3D map graph into a plain 24-bit RGB buffer: the
+// mesh projected through a fixed perspective camera, broken into faces,
+// edges and the ECU marker, ordered back to front (a painter's algorithm;
+// there is no depth buffer) and filled with Anti-Grain Geometry. After the
+// surface come the range marks of a rectangle selection and the preview of
+// a percent change. Texts are drawn by the window over the same buffer.
+//
+// Every frame is built from scratch from the settings, the mesh and the
+// model; the working arrays keep their storage from frame to frame, so a
+// frame of the same size allocates nothing. Indices are 32-bit, so maps
+// of any size draw. GUI thread only.
+
+#include "app/editors/graphs/base/MapMesh.h"
+#include "framework/core/Variant.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class MapGraphSettings;
+
+enum MapPrimitiveKind : uint8_t { kPrimitiveFace = 0, kPrimitiveEdge = 1, kPrimitiveMarker = 2 };
+
+struct MapPrimitive {
+    uint8_t kind = kPrimitiveFace;
+    // A face: its corners in order around the quad. An edge: its ends in a
+    // and b, its faces in c and d (-1 for none). Unused by the marker.
+    int32_t a = -1, b = -1, c = -1, d = -1;
+    double depth = 0.0;  // larger is farther
+};
+
+// A 4 x 4 matrix, row-major; points are column vectors (x, y, z, 1).
+struct MapMatrix {
+    std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float operator()(int row, int column) const { return m[std::size_t(row * 4 + column)]; }
+    MapMatrix operator*(const MapMatrix& other) const;
+    // The point transformed and divided by w: window x, y and depth.
+    std::array<float, 3> apply(float x, float y, float z) const;
+};
+
+// The buffer a frame is drawn into: 3 bytes per pixel, red first.
+struct MapFrame {
+    uint8_t* pixels = nullptr;
+    int stride = 0;  // bytes per row
+    int width = 0;
+    int height = 0;
+    int dpiPercent = 100;  // 100 at 96 DPI
+};
+
+struct MapPreviewPoint {
+    float x = 0.0f, y = 0.0f, depth = 0.0f;
+    bool visible = false;
+};
+
+class MapRendererAgg {
+public:
+    explicit MapRendererAgg(MapGraphSettings& settings);
+    virtual ~MapRendererAgg();
+    MapRendererAgg(const MapRendererAgg&) = delete;
+    MapRendererAgg& operator=(const MapRendererAgg&) = delete;
+
+    void setMesh(MapMeshAgg* mesh) { m_mesh = mesh; }
+
+    void render(const MapFrame& frame);
+    // The parts of render that need no pixels: the frame's flags and
+    // tables, the transform, the primitives with their keys, and the
+    // painting order.
+    void buildScene(int width, int height);
+    void sortScene();
+
+    const MapMatrix& transform() const { return m_transform; }
+    // The transform of the perspective camera for a window of that size
+    // and the settings' camera.
+    MapMatrix frameTransform(int width, int height) const;
+
+    // The mesh site nearest to a window point, among the vertices that the
+    // last frame's transform puts inside the window: the smallest depth^2 +
+    // distance^2 wins, the first on a tie. Mesh column and row.
+    struct Hit {
+        bool found = false;
+        int column = -1;
+        int row = -1;
+        double distance2 = 0.0;
+    };
+    Hit hitTest(double x, double y) const;
+
+    const std::vector<MapPrimitive>& primitives() const { return m_primitives; }
+    const std::vector<uint32_t>& drawOrder() const { return m_drawOrder; }
+    const std::vector<std::array<float, 3>>& projected() const { return m_projected; }
+    bool ecuShown() const { return m_ecuShown; }
+    const std::array<float, 3>& ecuWindowPoint() const { return m_ecuWindow; }
+
+    // Red, yellow within a quarter site of a site on both axes, green
+    // within an eighth.
+    static vorn::ColourRgba ecuColour(double xFraction, double yFraction);
+    // Opaque black on light colours, opaque white on dark ones.
+    static vorn::ColourRgba contrastColour(const vorn::ColourRgba& colour);
+    // The wedge's half width and height at a DPI percentage.
+    static std::pair<int, int> ecuWedgeSize(int dpiPercent);
+
+    // Exposed for the benchmark: fills the triangles of every face flat,
+    // without scene or sort, after a clear to the background.
+    void fillFacesOnly(const MapFrame& frame);
+
+private:
+    struct Agg;
+    struct Corner {
+        double x, y;
+        float shade;
+    };
+
+    void prepareFrame(int width, int height);
+    void buildPrimitives();
+    void drawFace(const MapPrimitive& p);
+    void drawEdge(const MapPrimitive& p);
+    void drawMarker(uint8_t alpha);
+    void drawRangeMarks();
+    void drawPreview();
+    bool triangleVisible(const Corner& a, const Corner& b, const Corner& c) const;
+    bool segmentVisible(double ax, double ay, double bx, double by) const;
+    void flatTriangle(const Corner& a, const Corner& b, const Corner& c, const vorn::ColourRgba& colour);
+    void gradientTriangle(const Corner& a, const Corner& b, const Corner& c);
+    void line(double ax, double ay, double bx, double by, double width, const vorn::ColourRgba& colour);
+    bool siteSelected(int column, int row) const;
+    float siteWeight(int column, int row) const;
+
+    MapGraphSettings& m_settings;
+    MapMeshAgg* m_mesh = nullptr;
+    std::unique_ptr<Agg> m_agg;
+
+    int m_width = 0;
+    int m_height = 0;
+    int m_dpiPercent = 100;
+    MapMatrix m_transform;
+    MapPoint m_ecuPoint;
+    std::array<float, 3> m_ecuWindow{0, 0, 0};
+    bool m_ecuShown = false;
+    bool m_axesShown = false;
+    bool m_colourShown = false;
+    bool m_flatFill = false;
+    bool m_gradientFill = false;
+    bool m_stateColours = false;
+    bool m_trailsShown = false;
+    bool m_trailsOnFill = false;
+    bool m_trailsOnWire = false;
+    vorn::ColourRgba m_fillColour{};
+    vorn::ColourRgba m_wireColour{};
+
+    std::vector<std::array<float, 3>> m_projected;
+    std::vector<std::array<float, 3>> m_projectedBase;
+    std::vector<uint32_t> m_drawOrder;
+    std::vector<float> m_shade;
+    std::vector<vorn::ColourRgba> m_stateColour;
+    std::vector<MapPrimitive> m_primitives;
+    std::vector<uint8_t> m_selected;
+    std::vector<MapPreviewPoint> m_previewPoints;
+    std::array<vorn::ColourRgba, 256> m_gradientTable{};
+    std::array<vorn::ColourRgba, 256> m_trailTable{};
+};
