@@ -1,0 +1,114 @@
+// One frame of the 3D map graph at 1920x1080: maps of 8 x 8, 32 x 32 and
+// 100 x 100 sites in the gradient and the state colour modes, with trails
+// on the wire, a soft selection and the percent-change preview on. Beside
+// each frame, the sort of its primitives alone, for the share the painter's
+// order costs. The floor is the same faces filled by AGG alone (four flat
+// triangles each, no scene, no sort, no edges). Headless.
+//   build/bench/graphs_bench
+#include "BenchRatios.h"
+
+#include "app/editors/graphs/base/MapGraphSettings.h"
+#include "app/editors/graphs/base/MapMesh.h"
+#include "app/editors/graphs/base/MapRenderer.h"
+#include "app/editors/graphs/base/tests/FakeMapModel.h"
+#include "app/settings/user/AppSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+struct Scene {
+    Scene(int n, int colourMode) : model(n, n), mesh(settings), renderer(settings), pixels(std::size_t(kWidth) * kHeight * 3) {
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) model.set(r, c, std::sin(r * 6.0 / n) * std::cos(c * 5.0 / n) * 50.0 + 50.0);
+        settings.resetView();
+        settings.colourMode = colourMode;
+        settings.trailMode = kTrailYes;
+        settings.trailValue = [n](int column, int row) { return (column + row) % 7 == 0 ? 1.0 : 0.0; };
+        settings.ecuConnected = true;
+        settings.ecuXIndex = n / 2;
+        settings.ecuYIndex = n / 3;
+        settings.ecuXFraction = 0.2;
+        settings.selection.resize(uint32_t(n), uint32_t(n));
+        settings.selection.setSoftRange(2.0);
+        settings.selection.add(vorn::ModelIndex(n / 2, n / 2));
+        settings.selection.rebuildWeights();
+        settings.percentChangeActive = true;
+        settings.percentChange = 0.2;
+        renderer.setMesh(&mesh);
+        mesh.setModel(&model);
+        renderer.render(frame());  // sizes the working storage
+    }
+    MapFrame frame() { return MapFrame{pixels.data(), kWidth * 3, kWidth, kHeight, 100}; }
+
+    bool ready = (appSettings(), true);
+    MapGraphSettings settings;
+    graphs_test::FakeMapModel model;
+    MapMeshAgg mesh;
+    MapRendererAgg renderer;
+    std::vector<uint8_t> pixels;
+};
+
+void BM_Render(benchmark::State& state, int n, int mode) {
+    Scene scene(n, mode);
+    for (auto _ : state) {
+        scene.renderer.render(scene.frame());
+        benchmark::DoNotOptimize(scene.pixels.data());
+    }
+}
+
+void BM_Sort(benchmark::State& state, int n, int mode) {
+    Scene scene(n, mode);
+    scene.renderer.buildScene(kWidth, kHeight);
+    for (auto _ : state) {
+        scene.renderer.sortScene();
+        benchmark::DoNotOptimize(scene.renderer.drawOrder().data());
+    }
+}
+
+void BM_AggFloor(benchmark::State& state, int n) {
+    Scene scene(n, kColourGraphSolid);
+    scene.renderer.buildScene(kWidth, kHeight);
+    for (auto _ : state) {
+        scene.renderer.fillFacesOnly(scene.frame());
+        benchmark::DoNotOptimize(scene.pixels.data());
+    }
+}
+
+// The ratio table finds rows by name, so every case is named.
+BENCHMARK_CAPTURE(BM_Render, gradient_8, 8, kColourGraphGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, state_8, 8, kColourGraphState)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, gradient_32, 32, kColourGraphGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, state_32, 32, kColourGraphState)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, gradient_100, 100, kColourGraphGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, state_100, 100, kColourGraphState)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sort, gradient_32, 32, kColourGraphGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sort, gradient_100, 100, kColourGraphGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sort, state_100, 100, kColourGraphState)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AggFloor, 8, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AggFloor, 32, 32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AggFloor, 100, 100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string gradient100 = "BM_Render/gradient_100", state100 = "BM_Render/state_100";
+    return bench::runWithRatios(
+        argc, argv,
+        {{"100 x 100, gradient: frame vs the 16 ms budget", gradient100, "", 1.0, 16.0},
+         {"100 x 100, state: frame vs the 16 ms budget", state100, "", 1.0, 16.0},
+         {"100 x 100, gradient: frame vs AGG-only floor", gradient100, "BM_AggFloor/100", 0},
+         {"100 x 100, state: frame vs AGG-only floor", state100, "BM_AggFloor/100", 0},
+         {"32 x 32, gradient: frame vs AGG-only floor", "BM_Render/gradient_32", "BM_AggFloor/32", 0},
+         {"100 x 100, gradient: share spent sorting", "BM_Sort/gradient_100", gradient100, 0},
+         {"100 x 100, state: share spent sorting", "BM_Sort/state_100", state100, 0},
+         {"32 x 32, gradient: share spent sorting", "BM_Sort/gradient_32", "BM_Render/gradient_32", 0}});
+}
