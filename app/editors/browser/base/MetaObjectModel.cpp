@@ -592,7 +592,18 @@ void MetaObjectModel::onValuesChanged(const std::vector<vorncom::ChangeDetail>& 
             const SiteIndex site = siteOf(cell);
             const Var raw = m_object->getRaw(site, nullptr, m_calibration);
             double& cached = m_realCache[std::size_t(p)];
-            if (!unknownBefore && m_object->realToRaw(Var(cached), site, m_calibration) == raw) continue;
+            if (!unknownBefore && m_object->realToRaw(Var(cached), site, m_calibration) == raw) {
+                // The value stayed, but its state or lock may have changed:
+                // the cached status is read again, and a known one that
+                // differs marks the cell.
+                const uint8_t before = m_statusCache[std::size_t(p)];
+                m_statusCache[std::size_t(p)] = 31;
+                if (before != 31 && before != cellStatus(cell)) {
+                    changed = true;
+                    if (!full) m_changedCells.add(cell);
+                }
+                continue;
+            }
             cached = m_object->rawToReal(raw, site, m_calibration).toDouble();
             m_statusCache[std::size_t(p)] = 31;
             if (!full) m_changedCells.add(cell);
