@@ -15,7 +15,7 @@ packages=(
   libwxgtk3.2-dev libwxgtk-media3.2-dev libgtk-3-dev
   libboost-all-dev
   libsqlite3-dev libpcre2-dev libexpat1-dev zlib1g-dev libminizip-dev
-  liblzma-dev libpng-dev libjpeg-dev libagg-dev
+  liblzma-dev libpng-dev libjpeg-dev libagg-dev libfreetype-dev
   portaudio19-dev libportmidi-dev libusb-dev libxxhash-dev
   libcurl4-openssl-dev libssl-dev libhidapi-dev libudev-dev
   libpugixml-dev
