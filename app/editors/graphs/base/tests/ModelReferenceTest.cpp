@@ -2,7 +2,7 @@
 
 #include "app/editors/browser/base/ObjectKinds.h"
 #include "app/editors/browser/base/UserLogMap.h"
-#include "app/editors/browser/base/tests/BrowserFixture.h"
+#include "app/editors/graphs/base/tests/ReferenceWorld.h"
 #include "framework/core/ArchiveXml.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 
 namespace {
 
-using browser_test::BrowserWorld;
+using graphs_test::ReferenceWorld;
 using vorn::String;
 
-String written(BrowserWorld& world, IMetaObjectModel* model) {
+String written(ReferenceWorld& world, IMetaObjectModel* model) {
     vorn::ArchiveXml out(vorn::Archive::Save);
     {
         ObjectModelArchiveScope scope(out, world.session.get());
@@ -32,7 +32,7 @@ struct ReadBack {
     bool present = false;
     String error;
 };
-ReadBack readBack(BrowserWorld* world, const String& text, IMetaObjectModel* start = nullptr) {
+ReadBack readBack(ReferenceWorld* world, const String& text, IMetaObjectModel* start = nullptr) {
     ReadBack r;
     r.model = start;
     vorn::ArchiveXml in(vorn::Archive::Load);
@@ -51,7 +51,7 @@ ReadBack readBack(BrowserWorld* world, const String& text, IMetaObjectModel* sta
 }
 
 TEST(ModelReference, AMapIsFoundAgainByItsName) {
-    BrowserWorld world;
+    ReferenceWorld world;
     IMetaObjectModel* fuel = world.model(world.fuel);
     const String text = written(world, fuel);
     const int object = text.Find(L"<object>"), data = text.Find(L"<data");
@@ -69,7 +69,7 @@ TEST(ModelReference, AMapIsFoundAgainByItsName) {
 }
 
 TEST(ModelReference, TheUuidFindsARenamedObjectAndAMissingOneFailsByName) {
-    BrowserWorld world;
+    ReferenceWorld world;
     auto* map = new UserLogMap(world.session.get());
     map->setName(String(L"Ref"));
     map->setUuid(String(L"uuid-1"));
@@ -89,7 +89,7 @@ TEST(ModelReference, TheUuidFindsARenamedObjectAndAMissingOneFailsByName) {
 }
 
 TEST(ModelReference, ReadingNeedsASessionAndAbsentElementsChangeNothing) {
-    BrowserWorld world;
+    ReferenceWorld world;
     IMetaObjectModel* fuel = world.model(world.fuel);
     const String text = written(world, fuel);
     EXPECT_EQ(readBack(nullptr, text, fuel).error, String(L"Bad Session"));
