@@ -12,6 +12,7 @@
 
 #include <wx/event.h>
 #include <wx/sizer.h>
+#include <wx/wupdlock.h>
 
 #include <algorithm>
 
@@ -729,6 +730,102 @@ void DockedWindow::dragEnded(bool notDropped) {
     if (DockArea* dockArea = area()) dockArea->removeAutoHide(this);
     if (m_caption && m_pinButton) m_pinButton->setChecked(false);
     if (m_panel) m_panel->Show();
+}
+
+wxRect DockedWindow::rect() {
+    DockArea* dockArea = area();
+    wxWindow* host = dockArea ? dockArea->hostWindow() : nullptr;
+    const DockAxis& h = layout().horz;
+    const DockAxis& v = layout().vert;
+    wxRect r(h.position, v.position, h.size, v.size);
+    if (!dockArea || !host) return r;
+    r = dockArea->componentToWindow(r);
+    const wxPoint topLeft = host->ClientToScreen(r.GetTopLeft());
+    const wxPoint bottomRight = host->ClientToScreen(r.GetBottomRight());
+    return wxRect(topLeft, bottomRight);
+}
+
+void DockedWindow::resize(int edges, const wxRect& screenRect) {
+    DockArea* dockArea = area();
+    wxWindow* host = dockArea ? dockArea->hostWindow() : nullptr;
+    if (!dockArea || !host) return;
+    const bool top = edges & ResizeTop, left = edges & ResizeLeft;
+    const bool right = edges & ResizeRight, bottom = edges & ResizeBottom;
+    wxRect r(host->ScreenToClient(screenRect.GetTopLeft()), host->ScreenToClient(screenRect.GetBottomRight()));
+    r = dockArea->windowToComponent(r);
+    updateSizeHints();
+    r = clampSize(r);
+    // Each moved edge is held inside the area, the opposite edge staying.
+    if (top) {
+        int x = r.x, y = r.y;
+        const int bottomEdge = r.GetBottom();
+        dockArea->clampPoint(x, y);
+        r.y = y;
+        r.height = bottomEdge - y + 1;
+    }
+    if (left) {
+        int x = r.x, y = r.y;
+        const int rightEdge = r.GetRight();
+        dockArea->clampPoint(x, y);
+        r.x = x;
+        r.width = rightEdge - x + 1;
+    }
+    if (right) {
+        int x = r.GetRight(), y = r.y;
+        dockArea->clampPoint(x, y);
+        r.width = x - r.x + 1;
+    }
+    if (bottom) {
+        int x = r.x, y = r.GetBottom();
+        dockArea->clampPoint(x, y);
+        r.height = y - r.y + 1;
+    }
+    if (!(edges & ResizeIgnoreConstraints)) r = dockArea->constrainResize(r, edges, this);
+    r = dockArea->constrainMove(r, edges);
+    r = clampSize(r);
+    const DockAxis& h = layout().horz;
+    const DockAxis& v = layout().vert;
+    if (top) {
+        const int oldBottom = v.position + v.size - 1;
+        r.height = oldBottom - r.y + 1;
+        if (v.min != -1 && r.height < v.min) {
+            r.y = oldBottom - v.min + 1;
+            r.height = v.min;
+        }
+    }
+    if (left) {
+        const int oldRight = h.position + h.size - 1;
+        r.width = oldRight - r.x + 1;
+        if (h.min != -1 && r.width < h.min) {
+            r.x = oldRight - h.min + 1;
+            r.width = h.min;
+        }
+    }
+    GuardedPtr<DockComponent> alive(this);
+    {
+        wxWindowUpdateLocker freeze(host);
+        setGeometry(r.x, r.y, r.width, r.height, 0);
+        const wxRect area = dockArea->layoutRect();
+        if (area.width > 1 && area.height > 1) {
+            const double w = area.width - 1.0, hh = area.height - 1.0;
+            DockLayoutRecord& record = layout();
+            if (top) record.vert.frac1 = r.y / hh;
+            if (left) record.horz.frac1 = r.x / w;
+            if (right) record.horz.frac2 = (r.x + r.width - 1) / w;
+            if (bottom) record.vert.frac2 = (r.y + r.height - 1) / hh;
+        }
+        applyGeometry();
+    }
+    if (alive) dockArea->resizeFinished();
+}
+
+void DockedWindow::resizeEnded() {
+    if (DockArea* dockArea = area()) dockArea->applyGeometry();
+}
+
+bool DockedWindow::beginMove(int button, const wxPoint& screenPoint) {
+    beginDrag(button, screenPoint);
+    return true;
 }
 
 void DockedWindow::beginDrag(int button, const wxPoint& screenPoint) {

@@ -10,6 +10,7 @@
 #include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/docking/DockComponent.h"
 #include "app/workspace/docking/DockEvents.h"
+#include "app/workspace/docking/ResizeHandle.h"
 #include "framework/core/Signal.h"
 
 #include <wx/weakref.h>
@@ -163,7 +164,7 @@ private:
     RCPtr<DockedWindowInfo> m_active;
 };
 
-class DockedWindow : public DockComponent, public IDragDockSource {
+class DockedWindow : public DockComponent, public IDragDockSource, public IDragResizable {
 public:
     DockedWindow();
     DockedWindow(wxWindow* view, const String& title, const gui::wx::Icon& icon, int32_t attributes);
@@ -215,6 +216,14 @@ public:
     void dragLayout(DockLayoutRecord& out) override { out = layout(); }
     // Only a window with exactly one view asks it.
     void querySource(DockSourceQueryEvent& event) override;
+
+    // ---- edge resizing (screen rectangles) ----
+    // Takes the edges' new places through the area's clamps and limits
+    // (Alt, ResizeIgnoreConstraints, skips the neighbours' limits).
+    void resize(int edgeFlags, const wxRect& rect) override;
+    wxRect rect() override;
+    void resizeEnded() override;
+    bool beginMove(int button, const wxPoint& screenPoint) override;
 
     // ---- dragging ----
     // Starts a docking drag of this window through the area's drag handler,

@@ -46,7 +46,13 @@ DockedWindowPanel::DockedWindowPanel(wxWindow* parent, DockedWindow* owner)
     : gui::wx::Panel(parent, wxString("DockedWindowPanel"), wxTAB_TRAVERSAL | wxNO_BORDER), m_owner(owner) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     setPaintCallback(this, [](void* context, wxDC& dc) { static_cast<DockedWindowPanel*>(context)->paintFrame(dc); });
-    Bind(wxEVT_LEFT_DOWN, &DockedWindowPanel::onMouse, this);
+    m_tracker.setWindow(this);
+    m_tracker.setTarget(this);
+    for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
+        Bind(type, &DockedWindowPanel::onMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+        if (m_placed) m_tracker.handleCaptureLost();
+    });
     Bind(wxEVT_CONTEXT_MENU, &DockedWindowPanel::onContextMenu, this);
     applyFrameMode();
 }
@@ -102,9 +108,33 @@ void DockedWindowPanel::paintFrame(wxDC& dc) {
 void DockedWindowPanel::onMouse(wxMouseEvent& event) {
     event.Skip();
     DockedWindow* owner = m_owner.get();
-    if (!m_placed || !owner || !event.ControlDown()) return;
-    owner->setSelected(true);
-    if (DockArea* dockArea = owner->area()) dockArea->selectionChanged();
+    if (!m_placed || !owner) return;
+    if (event.LeftDown() && event.ControlDown()) {
+        owner->setSelected(true);
+        if (DockArea* dockArea = owner->area()) dockArea->selectionChanged();
+        return;
+    }
+    if (owner->canMove()) m_tracker.handleMouse(event);
+}
+
+void DockedWindowPanel::resize(int edgeFlags, const wxRect& rect) {
+    if (DockedWindow* owner = m_owner.get()) owner->resize(edgeFlags, rect);
+}
+
+wxRect DockedWindowPanel::rect() {
+    DockedWindow* owner = m_owner.get();
+    return owner ? owner->rect() : GetScreenRect();
+}
+
+void DockedWindowPanel::resizeEnded() {
+    if (DockedWindow* owner = m_owner.get()) owner->resizeEnded();
+}
+
+bool DockedWindowPanel::beginMove(int button, const wxPoint& screenPoint) {
+    DockedWindow* owner = m_owner.get();
+    if (!owner) return false;
+    owner->beginDrag(button, screenPoint);
+    return true;
 }
 
 void DockedWindowPanel::onContextMenu(wxContextMenuEvent& event) {

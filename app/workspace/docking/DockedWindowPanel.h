@@ -5,6 +5,7 @@
 // elsewhere it draws none.
 
 #include "framework/core/GuardedPtr.h"
+#include "app/workspace/docking/ResizeHandle.h"
 #include "framework/gui/controls/Panel.h"
 
 class wxBoxSizer;
@@ -17,7 +18,7 @@ namespace vorn {
 class DockArea;
 class DockedWindow;
 
-class DockedWindowPanel : public gui::wx::Panel {
+class DockedWindowPanel : public gui::wx::Panel, public IDragResizable {
 public:
     DockedWindowPanel(wxWindow* parent, DockedWindow* owner);
     ~DockedWindowPanel() override;
@@ -40,6 +41,13 @@ public:
     int frameExtent() const { return frameWidth() ? 2 * frameWidth() + 2 : 0; }
     // The border of the panel's sizer and the background follow the frame.
     void applyFrameMode();
+    const ResizeDragTracker& tracker() const { return m_tracker; }
+
+    // Edge drags on the frame resize the owner.
+    void resize(int edgeFlags, const wxRect& rect) override;
+    wxRect rect() override;
+    void resizeEnded() override;
+    bool beginMove(int button, const wxPoint& screenPoint) override;
 
 private:
     void paintFrame(wxDC& dc);
@@ -52,6 +60,7 @@ private:
     bool m_frameShown = true;
     bool m_placed = false;
     bool m_forwardingMenu = false;
+    ResizeDragTracker m_tracker;
 };
 
 }  // namespace vorn

@@ -434,3 +434,62 @@ TEST(DockedWindowFrame, ForwardsOneContextMenuAtATimeToTheView) {
 
 }  // namespace
 }  // namespace vorn
+
+#include "app/workspace/docking/PlacedDockArea.h"
+
+#include <wx/uiaction.h>
+
+namespace vorn {
+namespace {
+
+TEST(DockedWindowFrame, DraggingAnEdgeOfTheFrameResizesThePlacedWindow) {
+    struct Case {
+        const char* name;
+        wxPoint grip;  // panel client point on the frame
+        wxPoint by;
+        wxRect expected;
+    };
+    // Away from the area's edges, where a dragged edge would snap.
+    const Case cases[] = {{"the right edge", {148, 50}, {30, 0}, {100, 100, 180, 100}},
+                          {"the top edge", {75, 1}, {0, -12}, {100, 88, 150, 112}},
+                          {"the bottom-left corner", {1, 98}, {-10, 15}, {90, 100, 160, 115}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFrame frame("placed frame", wxSize(500, 400));
+        wxTheApp->SetTopWindow(frame.frame);
+        auto* window = new PlacedDockAreaWindow(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(window, 1, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+        PlacedDockArea* area = window->area();
+        RefCountedGuardedPtr<DockedWindow> docked(dockView(makeView(window, *wxRED), "Placed"));
+        ASSERT_TRUE(area->dockComponent(docked.get(), DockInside, nullptr));
+        docked->setGeometry(100, 100, 150, 100, 3);
+        area->applyGeometry();
+        DockedWindowPanel* panel = docked->panel();
+        ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }));
+        ASSERT_EQ(panel->frameExtent(), 10);
+
+        wxUIActionSimulator input;
+        const wxPoint start = panel->ClientToScreen(c.grip);
+        input.MouseMove(start);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == start && panel->tracker().edges() != 0; }));
+        input.MouseDown();
+        ASSERT_TRUE(runLoopUntil([&] { return panel->tracker().isDragging(); }));
+        const wxPoint end = start + c.by;
+        input.MouseMove(end);
+        ASSERT_TRUE(runLoopUntil([&] {
+            const DockLayoutRecord& r = docked->layout();
+            return wxRect(r.horz.position, r.vert.position, r.horz.size, r.vert.size) == c.expected;
+        })) << docked->layout().horz.position << "," << docked->layout().vert.position << " "
+            << docked->layout().horz.size << "x" << docked->layout().vert.size;
+        input.MouseUp();
+        ASSERT_TRUE(runLoopUntil([&] { return !panel->tracker().isDragging(); }));
+        EXPECT_EQ(panel->GetRect().GetSize(), c.expected.GetSize());
+        wxTheApp->SetTopWindow(nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace vorn
