@@ -1,11 +1,13 @@
 // Docked windows with real view windows under a virtual display: a row of
 // three laid out by a box sizer (checked on screen and after a resize),
 // closing views, several views in one window, the drop queries and the
-// active component following the keyboard focus.
+// active component following the keyboard focus; the frame of placed windows, its
+// context-menu forward and edge drags.
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockSizer.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/DockedWindowPanel.h"
+#include "app/workspace/docking/PlacedDockArea.h"
 #include "app/workspace/docking/tests/DockGuiTestSupport.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -17,7 +19,9 @@
 
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -435,9 +439,6 @@ TEST(DockedWindowFrame, ForwardsOneContextMenuAtATimeToTheView) {
 }  // namespace
 }  // namespace vorn
 
-#include "app/workspace/docking/PlacedDockArea.h"
-
-#include <wx/uiaction.h>
 
 namespace vorn {
 namespace {
