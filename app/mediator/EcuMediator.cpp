@@ -2,6 +2,17 @@
 
 #include "app/mediator/EcuMediatorHost.h"
 #include "app/mediator/EcuProgressDialog.h"
+#include "app/mediator/SafetyWarningDialog.h"
+#include "app/install/base/PortFactories.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/core/base/AutomationBoxes.h"
+#include "ecu/operations/EcuChecks.h"
+#include "ecu/operations/EcuConnect.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/shell/MessageBox.h"
+#include "framework/gui/shell/TaskDialog.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/PortSettings.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -195,6 +206,7 @@ bool EcuMediator::runWithProgress(const TransactionPtr& transaction, const Strin
     const vorncom::EcuCommsSignals signals;
     EcuProgressDialog* dialog =
         EcuProgressDialog::create(firstLine, transaction, signals, m_host ? m_host->dialogParent() : nullptr);
+    dialog->setMediator(this);
     dialog->setDestroyOnClose(true);
     dialog->Show(true);
     vorn::GuardedPtr<EcuProgressDialog> guard(dialog);
@@ -216,6 +228,7 @@ bool EcuMediator::runModal(const TransactionPtr& transaction, const String& firs
     const vorncom::EcuCommsSignals signals;
     EcuProgressDialog* dialog =
         EcuProgressDialog::create(firstLine, transaction, signals, m_host ? m_host->dialogParent() : nullptr);
+    dialog->setMediator(this);
     vorn::GuardedPtr<EcuProgressDialog> guard(dialog);
     const bool started = runImmediately(transaction.get(), signals);
     int result = wxID_CANCEL;
@@ -272,9 +285,76 @@ void EcuMediator::closeConnectionAndWait() {
 
 void EcuMediator::onCommsStatusChanged(uint32_t status) {
     const bool connected = status & vorncom::CommsStatus::kConnected;
+    const bool offline = status & vorncom::CommsStatus::kOffline;
+    if (!connected) {
+        m_serialNumber.clear();
+        m_serialNumberStale = true;
+        m_ignoreEpkFailure = false;
+        m_securedState = -1;
+        disconnected();
+    }
+    // The question sees the status from before the change.
+    if (connected && offline && !(m_commsStatus & vorncom::CommsStatus::kOffline)) onEcuWentOffline(m_commsStatus);
     m_commsStatus = status;
-    if (!connected) disconnected();
     if (m_host) m_host->refreshTitle();
+}
+
+wxWindow* EcuMediator::dialogParent() const {
+    if (m_host)
+        if (wxWindow* parent = m_host->dialogParent()) return parent;
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+void EcuMediator::onEcuWentOffline(uint32_t oldStatus) {
+    if (!m_ecu || !(oldStatus & vorncom::CommsStatus::kIdentified)) return;
+    if (m_dontAskWentOffline || m_wentOfflineDialog) return;
+    logging::info(String("EcuMediator::onEcuWentOffline"));
+    namespace gw = vorn::gui::wx;
+    gw::TaskDialogParams params;
+    params.title = vorn::tr("Warning");
+    params.mainInstruction = vorn::tr("ECU Went Offline");
+    params.content = vorn::tr("The ECU may have been reset.  The calibration working copy\nmay be different to the data stored in the ECU.");
+    params.icon = gw::findThemedPng(String("warning.48x48.png"));
+    auto button = [](int id, const char* label, const char* icon, const char* note) {
+        gw::TaskDialogButton b;
+        b.id = id;
+        b.label = vorn::tr(label);
+        b.icon = gw::findThemedPng(String(icon));
+        b.note = vorn::tr(note);
+        return b;
+    };
+    params.commandButtons = {
+        button(wxID_YES, "Reconnect", "connect.png", "Reconnect to the ECU.  You will be asked to save any changes."),
+        button(wxID_REFRESH, "Verify", "refresh.png", "Run a calibration verification and display any differences."),
+        button(wxID_CLOSE, "Disconnect", "disconnect.png", "Disconnect from the ECU."),
+        button(wxID_CANCEL, "Ignore", "skip.png", "Continue anyway."),
+    };
+    params.commandButtons.front().flags = gw::TaskDialogButton::Default;
+    params.checkBoxText = String(vorn::tr("Don't ask again until restarting %0"))
+                              .arg(String(wxTheApp ? wxTheApp->GetAppDisplayName() : wxString()));
+    auto* dialog = new gw::TaskDialog(dialogParent(), params);
+    dialog->SetName("EcuWentOfflineDialog");
+    m_wentOfflineDialog = dialog;
+    dialog->setDestroyOnClose(true);
+    dialog->closed.connect(
+        [this, guard = vorn::GuardedPtr<gw::TaskDialog>(dialog)] {
+            gw::TaskDialog* d = guard.get();
+            if (!d) return;
+            if (d->isChecked()) m_dontAskWentOffline = true;
+            switch (d->GetReturnCode()) {
+            case wxID_YES:
+                // After the dialog's own close has run.
+                vorn::postDelegate([self = vorn::GuardedPtr<EcuMediator>(this)] {
+                    if (EcuMediator* m = self.get()) m->doConnect();
+                });
+                break;
+            case wxID_REFRESH: logging::info(String("EcuMediator: verify after going offline")); break;
+            case wxID_CLOSE: closeConnection(); break;
+            default: break;
+            }
+        },
+        this);
+    dialog->Show(true);
 }
 
 void EcuMediator::onCommsEvent(uint64_t /*requestId*/, EcuError word) {
@@ -289,9 +369,178 @@ void EcuMediator::onCommsEvent(uint64_t /*requestId*/, EcuError word) {
         for (const vorn::GuardedPtr<EcuProgressDialog>& d : std::vector(m_progressDialogs))
             if (EcuProgressDialog* dialog = d.get(); dialog && !dialog->keepOpenOnDisconnect()) dialog->Close(false);
         m_progressDialogs.clear();
+        if (m_connectWhenClosed) {
+            m_connectWhenClosed = false;
+            // The engine reports the end from inside itself: the new
+            // connection, which replaces the engine, starts once it is out.
+            vorn::postDelegate([self = vorn::GuardedPtr<EcuMediator>(this)] {
+                if (EcuMediator* m = self.get()) m->startConnection();
+            });
+        }
     } else if (vorncom::ecuErrorCode(word) == kEpkVerificationFailed) {
         onEpkVerificationFailure();
     }
+    if (m_host) m_host->showProgress(-1.0);
+}
+
+void EcuMediator::onCommsProgress(uint64_t, double fraction) {
+    if (m_host) m_host->showProgress(fraction);
+}
+
+// ---- connecting ----
+
+bool EcuMediator::checkAndPromptSave(bool force) { return m_savePrompt ? m_savePrompt(force) : true; }
+
+bool EcuMediator::doConnect() {
+    logging::info(String("EcuMediator::doConnect"));
+    if (!checkAndPromptSave(false)) return false;
+    closeConnection();
+    if (m_closing) {
+        m_connectWhenClosed = true;
+        return true;
+    }
+    return startConnection();
+}
+
+bool EcuMediator::startConnection() {
+    logging::info(String("EcuMediator::startConnection"));
+    if (m_statusMessages) m_statusMessages->clear();
+    m_connectWhenClosed = false;
+    vorn::RefCountedGuardedPtr<EcuTransaction> connect(new vorncom::EcuConnect(0));
+    connect->setNext(vorn::RefCountedGuardedPtr<EcuTransaction>(new vorncom::EcuSynchronizeCal(0)));
+    const bool started = runWithProgress(connect, vorn::tr("Connecting to ECU"));
+    if (!m_progressDialogs.empty())
+        if (EcuProgressDialog* dialog = m_progressDialogs.back().get())
+            dialog->addChangeConnectionButton()->clicked.connect([this] { openPortSelection(); }, this);
+    return started;
+}
+
+void EcuMediator::openPortSelection() {
+    logging::info(String("EcuMediator::openPortSelection"));
+    if (!m_portSelection) return;
+    m_portSelection(false, [self = vorn::GuardedPtr<EcuMediator>(this)] {
+        if (EcuMediator* m = self.get()) m->doConnect();
+    });
+}
+
+bool EcuMediator::checkSafetyWarning() {
+    if (!safetyWarningAccepted(m_helpGenRun)) return false;
+    if (m_host) m_host->refreshEcuStatePanes();
+    m_clearIssued = false;
+    return true;
+}
+
+bool EcuMediator::requestEngineStop() {
+    logging::info(String("EcuMediator::requestEngineStop"));
+    namespace gw = vorn::gui::wx;
+    const String text = vorn::tr(
+        "The requested operation cannot be performed safely whilst the system that the ECU controls is active.  "
+        "(e.g. the engine is running with an engine ECU).\n\nPlease put the system into a safe state and then press "
+        "OK to continue.");
+    int result = wxID_CANCEL;
+    if (gw::automationCallDepth() != 0) {
+        vorn::lastAutomationError() = text;
+    } else {
+        gw::CustomDialogButton ok, cancel;
+        ok.id = wxID_OK;
+        ok.label = vorn::tr("&OK");
+        ok.flags = 256;
+        ok.alignment = wxALIGN_RIGHT;
+        cancel.id = wxID_CANCEL;
+        cancel.label = vorn::tr("&Cancel");
+        cancel.flags = 256;
+        cancel.alignment = wxALIGN_RIGHT;
+        result = gw::AppCustomMessageBox(text, gw::findThemedPng(String("warning.png")), {ok, cancel}, dialogParent(),
+                                         String(wxTheApp ? wxTheApp->GetAppDisplayName() : wxString()));
+    }
+    logging::info(String("EcuMediator::requestEngineStop modal result: ") + String::Format("%d", result));
+    return result == wxID_OK;
+}
+
+bool EcuMediator::confirmEcuReset(int reason) {
+    if (reason != 7 && reason != 9) return true;
+    namespace gw = vorn::gui::wx;
+    gw::TaskDialogParams params;
+    params.title = vorn::tr("Reset ECU");
+    params.mainInstruction = vorn::tr("Reset ECU");
+    params.content = vorn::tr("It is recommended to power-down and power-up the ECU.");
+    params.icon = gw::findThemedPng(String("power.48x48.png"));
+    gw::TaskDialogButton done;
+    done.id = wxID_OK;
+    done.label = vorn::tr("I have reset the ECU");
+    done.icon = gw::findThemedPng(String("tick.png"));
+    done.note = vorn::tr("Failure to reset the ECU can lead to unexpected behaviour.");
+    params.commandButtons = {done};
+    gw::TaskDialogButton cancel;
+    cancel.id = wxID_CANCEL;
+    cancel.flags = 2304;
+    params.footerButtons = {cancel};
+    gw::TaskDialog dialog(dialogParent(), params);
+    dialog.SetName("ResetEcuDialog");
+    return dialog.ShowModal() == wxID_OK;
+}
+
+void EcuMediator::onIdentified(const vorncom::EcuIdentity& identity, int portKind, unsigned rate) {
+    if (portKind != -1) storeBaudRate(portKind, rate);
+    if (m_host) m_host->refreshTitleAndPage();
+    vorncom::Vyn* loaded = m_ecu ? m_ecu->vyn() : nullptr;
+    if (loaded && !identity.matches(loaded->identity()) && !identity.has("IsXcpIdentityNotSupported"))
+        reloadDefinitionForIdentity(identity);
+    if (m_host) m_host->refreshTitleAndPage();
+}
+
+void EcuMediator::reloadDefinitionForIdentity(const vorncom::EcuIdentity& identity) {
+    logging::info(String("EcuMediator::reloadDefinitionForIdentity"));
+    if (!checkAndPromptSave(false)) {
+        // The user keeps the calibration: the ECU of another definition
+        // stays offline.
+        abortActiveTransactions();
+        closeConnection();
+        return;
+    }
+    try {
+        if (!identity.empty()) setVyn(definitionForIdentity(identity).get());
+        if (m_host) m_host->refreshTitleAndPage();
+    } catch (const vorncom::EcuInstallationCancelledException&) {
+        closeConnection();
+    } catch (const vorn::Exception& e) {
+        vorn::appMessageBox(e.message(), wxOK | wxICON_WARNING, dialogParent());
+    }
+}
+
+bool EcuMediator::detectBaudRate() {
+    logging::info(String("EcuMediator::detectBaudRate"));
+    // The comms engine offers no detection of the link's rate.
+    return false;
+}
+
+unsigned EcuMediator::currentBaudRate() {
+    vorncom::IEcuComms* comms = m_ecu ? m_ecu->comms() : nullptr;
+    return comms ? comms->transferRate() : 0;
+}
+
+void EcuMediator::storeBaudRate(int portKind, unsigned rate) {
+    UserSettings& user = appSettings().user;
+    namespace keys = vorn::port_keys;
+    switch (portKind) {
+    case vorn::PortKindCom: vorn::setPortSetting(user, keys::kComBaud, rate); break;
+    case vorn::PortKindVsb: vorn::setPortSetting(user, keys::kVsbBaud, rate); break;
+    case vorn::PortKindFtdi: vorn::setPortSetting(user, keys::kFtdiBaud, rate); break;
+    default: break;  // no rate of its own
+    }
+    try {
+        user.save();
+    } catch (const std::exception& e) {
+        logging::error(String("Could not save settings file: ") + String(e.what()));
+    }
+}
+
+void EcuMediator::changeBaudRate(unsigned rate) {
+    logging::info(String("EcuMediator::changeBaudRate: ") + String::Format("%u", rate));
+    // Without a link there is nothing to move; the rate is kept for the
+    // next connection all the same.
+    if (commsConnected()) m_ecu->comms()->changeBaudRate(rate);
+    if (const std::optional<vorncom::EcuPortDescription> port = selectedPort()) storeBaudRate(port->kind, rate);
 }
 
 // ---- reports ----
@@ -317,7 +566,66 @@ void EcuMediator::onInstallMessage(const String& text, int level) {
     if (m_statusMessages) m_statusMessages->addMessage(text, statusLevelOfLogLevel(level));
 }
 
-void EcuMediator::onEpkVerificationFailure() { logging::info(String("EcuMediator::onEpkVerificationFailure")); }
+void EcuMediator::onEpkVerificationFailure() {
+    logging::info(String("EcuMediator::onEpkVerificationFailure"));
+    m_epkFailureSeen = true;
+    if (m_ignoreEpkFailure || m_epkDialog) return;
+    namespace gw = vorn::gui::wx;
+    gw::TaskDialogParams params;
+    params.title = vorn::tr("EPK Verification Failure");
+    params.mainInstruction = vorn::tr("Incorrect ECU Type Detected");
+    params.content = vorn::tr("EPK verification failure: Continued use could corrupt the ECU");
+    params.icon = gw::findThemedPng(String("error.48x48.png"));
+    gw::TaskDialogButton disconnect, stay;
+    disconnect.id = wxID_CANCEL;
+    disconnect.label = vorn::tr("Disconnect");
+    disconnect.icon = gw::findThemedPng(String("disconnect.png"));
+    disconnect.note = vorn::tr("Disconnect from the ECU.");
+    stay.id = wxID_OK;
+    stay.label = vorn::tr("Stay Connected");
+    stay.icon = gw::findThemedPng(String("warning.png"));
+    stay.note = vorn::tr("Stay connected to the ECU (not reccommended).");
+    params.commandButtons = {disconnect, stay};
+    auto* dialog = new gw::TaskDialog(dialogParent(), params);
+    dialog->SetName("EpkVerificationFailureDialog");
+    m_epkDialog = dialog;
+    dialog->setDestroyOnClose(true);
+    dialog->accepted.connect([this] { m_ignoreEpkFailure = true; }, this);
+    dialog->rejected.connect([this] { closeConnection(); }, this);
+    dialog->Show(true);
+}
+
+// ---- what the live channels say ----
+
+void EcuMediator::onSecstatRead(std::optional<int64_t> value) {
+    if (!value) {
+        m_securedState = -1;
+        return;
+    }
+    const int secured = (*value & 0x80) ? 1 : 0;
+    const int before = m_securedState;
+    m_securedState = secured;
+    // The first read after a reset only records the state.
+    if (before != -1 && before != secured) securedChanged(secured == 1);
+}
+
+void EcuMediator::onChecksumErrorRead(std::optional<int64_t> value) {
+    if (!value) {
+        m_checksumErrorState = -1;
+        return;
+    }
+    const int error = *value != 0 ? 1 : 0;
+    const int before = m_checksumErrorState;
+    m_checksumErrorState = error;
+    if (before == -1 || before != error) checksumErrorChanged(error == 1);
+}
+
+void EcuMediator::onReadSerialNumber(const String& serial) {
+    logging::info(String("EcuMediator::onReadSerialNumber"));
+    m_serialNumber = serial;
+    m_serialNumberStale = false;
+    if (m_host) m_host->refreshTitle();
+}
 
 void EcuMediator::autoFirmwareUpgrade() { logging::info(String("EcuMediator::autoFirmwareUpgrade")); }
 
@@ -325,7 +633,18 @@ void EcuMediator::autoFirmwareUpgrade() { logging::info(String("EcuMediator::aut
 
 vorncom::Ecu* EcuMediator::calibration() { return m_ecu.get(); }
 
-std::optional<vorncom::EcuPortDescription> EcuMediator::connectionPort() { return std::nullopt; }
+std::optional<vorncom::EcuPortDescription> EcuMediator::selectedPort() {
+    const vorncom::PortCommsSettings record = vorncom::readPortSettings(appSettings().user);
+    if (record.selectedType < 0) return std::nullopt;
+    return vorncom::EcuPortDescription{record.selectedType, record.selectedName, 0};
+}
+
+std::optional<vorncom::EcuPortDescription> EcuMediator::connectionPort() {
+    std::optional<vorncom::EcuPortDescription> port = selectedPort();
+    // Nothing selected yet: the user is asked once, then the settings again.
+    if (!port && m_portSelection && m_portSelection(true, {})) port = selectedPort();
+    return port;
+}
 
 void EcuMediator::setVyn(vorncom::Vyn* definition) {
     logging::info(String("EcuMediator::setVyn"));
@@ -336,6 +655,12 @@ void EcuMediator::setVyn(vorncom::Vyn* definition) {
 }
 
 EcuError EcuMediator::compareWithEcu(vorncom::ICalibration*) { return vorncom::ecu_error::kOperationNotSupported; }
+
+void EcuMediator::setCalibrationFileName(const String& path) {
+    if (path == m_calibrationFileName) return;
+    m_calibrationFileName = path;
+    if (m_host) m_host->refreshTitle();
+}
 
 void EcuMediator::setModified(bool modified) {
     if (modified == m_modified) return;
@@ -353,8 +678,51 @@ void EcuMediator::onCalibrationChanged(const std::vector<vorncom::ChangeDetail>&
 
 void EcuMediator::onEcuVynBeforeReset() { logging::info(String("EcuMediator::onEcuVynBeforeReset")); }
 
-void EcuMediator::onEcuCalReset() { logging::info(String("EcuMediator::onEcuCalReset")); }
+void EcuMediator::onEcuCalReset() {
+    logging::info(String("EcuMediator::onEcuCalReset"));
+    m_clearIssued = false;
+}
 
-void EcuMediator::onEcuVynReset() { logging::info(String("EcuMediator::onEcuVynReset")); }
+void EcuMediator::onEcuVynReset() {
+    logging::info(String("EcuMediator::onEcuVynReset"));
+    m_clearIssued = false;
+    if (m_secstatWatcher) m_secstatWatcher->unbind();
+    if (m_checksumWatcher) m_checksumWatcher->unbind();
+    vorncom::Vyn* definition = m_ecu ? m_ecu->vyn() : nullptr;
+    if (definition) {
+        if (!m_secstatWatcher) m_secstatWatcher = makeChannelValueWatch();
+        if (!m_checksumWatcher) m_checksumWatcher = makeChannelValueWatch();
+        const vorn::GuardedPtr<EcuMediator> self(this);
+        if (m_secstatWatcher)
+            m_secstatWatcher->bind(*definition, String("secstat"), [self](std::optional<int64_t> v) {
+                if (EcuMediator* m = self.get()) m->onSecstatRead(v);
+            });
+        m_securedState = -1;
+        if (m_checksumWatcher) {
+            auto slot = [self](std::optional<int64_t> v) {
+                if (EcuMediator* m = self.get()) m->onChecksumErrorRead(v);
+            };
+            if (!m_checksumWatcher->bind(*definition, String("error ee checksum"), slot))
+                m_checksumWatcher->bind(*definition, String("error checksum"), slot);
+        }
+        m_checksumErrorState = -1;
+    }
+    m_serialNumber.clear();
+    m_serialNumberStale = true;
+    if (m_host) m_host->refreshTitleAndPage();
+}
+
+namespace {
+ChannelValueWatchFactory& watchFactory() {
+    static ChannelValueWatchFactory factory;
+    return factory;
+}
+}  // namespace
+
+void setChannelValueWatchFactory(ChannelValueWatchFactory factory) { watchFactory() = std::move(factory); }
+
+std::unique_ptr<ChannelValueWatch> makeChannelValueWatch() {
+    return watchFactory() ? watchFactory()() : nullptr;
+}
 
 EcuMediator* Session::mediator() const { return dynamic_cast<EcuMediator*>(m_mediator); }

@@ -10,6 +10,7 @@
 // windows, includes this header; the dialogs are known by name only.
 
 #include "app/core/base/StatusMessages.h"
+#include "app/mediator/ChannelValueWatch.h"
 #include "app/mediator/CommsErrorThrottle.h"
 #include "app/mediator/SessionParts.h"
 #include "app/settings/user/PortSettings.h"
@@ -20,6 +21,7 @@
 #include "framework/core/String.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,10 @@
 class EcuProgressDialog;
 class IEcuMediatorHost;
 class wxWindow;
+
+namespace vorn::gui::wx {
+class TaskDialog;
+}
 
 namespace vorn::vcap {
 class Logger;
@@ -81,6 +87,27 @@ public:
     void closeConnection_i() override { closeConnection(); }
     // The same, returning once the comms thread has stopped.
     void closeConnectionAndWait();
+    // Asks to save (see setSavePrompt), closes an open connection and
+    // connects; while a connection is still closing the connect starts once
+    // the comms report the disconnect. False when the user cancelled.
+    bool doConnect();
+    // The connect transaction with the calibration synchronisation chained
+    // behind it, shown with a progress dialog that offers to change the
+    // connection.
+    bool startConnection();
+    // The port selection (see setPortSelection), modeless; its OK connects.
+    void openPortSelection();
+    // A connect waits for the close that doConnect started.
+    bool connectPending() const { return m_connectWhenClosed; }
+    // Asks the engine to find the link's baud rate; false without an engine
+    // that can.
+    bool detectBaudRate();
+    unsigned currentBaudRate() override;
+    // Moves the link to the rate and keeps it for the selected port's kind.
+    void changeBaudRate(unsigned rate) override;
+    // "port/com/baud", "port/vsb/baud" or "port/ftdi/baud" by port kind;
+    // the settings are saved in any case.
+    static void storeBaudRate(int portKind, unsigned rate);
     // A disconnect was asked for and the comms have not reported it yet.
     bool isClosing() const { return m_closing; }
     uint32_t commsStatus() const { return m_commsStatus; }
@@ -101,6 +128,8 @@ public:
     // An event word of a request, or of the connection (id 0, 21 when the
     // connection has ended).
     void onCommsEvent(uint64_t requestId, vorncom::EcuError word);
+    void onCommsProgress(uint64_t requestId, double fraction);
+    void onRequestProgress(uint64_t id, double progress) override { onCommsProgress(id, progress); }
     // The process-wide comms capture's logger, the session's traffic sink.
     std::shared_ptr<vorn::vcap::Logger> commsCaptureLogger();
 
@@ -120,14 +149,27 @@ public:
     uint64_t nextRequestId() override { return ++m_requestCounter; }
 
     // ---- IEcuTxnMediator ----
-    // The port choice comes with the port selection; until then none.
+    // The port the user settings select; with none selected the port
+    // selection is asked first (modal) and the settings read again.
     std::optional<vorncom::EcuPortDescription> connectionPort() override;
+    // The safety warning before the port opens.
+    bool prepareForConnecting() override { return checkSafetyWarning(); }
+    bool checkSafetyWarning();
+    // Reasons 7 and 9 ask the user to power the ECU down and up; every other
+    // reason is accepted.
+    bool requestEcuReset(int reason) override { return confirmEcuReset(reason); }
+    bool confirmEcuReset(int reason);
+    bool requestEngineStop() override;
+    void onIdentified(const vorncom::EcuIdentity& identity, int portKind, unsigned rate) override;
     void setVyn(vorncom::Vyn* definition) override;
     // Comparing calibrations comes with the calibration operations; until
     // then a verify ends as not supported.
     vorncom::EcuError compareWithEcu(vorncom::ICalibration* read) override;
 
     // ---- state ----
+    // The path of the open calibration file; empty for one never saved.
+    const vorn::String& calibrationFileName() const { return m_calibrationFileName; }
+    void setCalibrationFileName(const vorn::String& path);
     bool isModified() const { return m_modified; }
     // Refreshes the host's title when the value changes.
     void setModified(bool modified);
@@ -136,8 +178,39 @@ public:
     StatusMessageModel& statusMessages() override { return *m_statusMessages; }
     const CommsErrorThrottle& commsErrorThrottle() const { return m_throttle; }
 
+    // ---- questions and seams ----
+    // In a help-generation run no safety warning is shown.
+    void setHelpGenRun(bool on) { m_helpGenRun = on; }
+    // The question whether to save the changes before they would be lost
+    // (true: go on). Without one set nothing is asked.
+    void setSavePrompt(std::function<bool(bool)> prompt) { m_savePrompt = std::move(prompt); }
+    bool checkAndPromptSave(bool force);
+    // Opens the port selection: modal (true) or not; answers whether the
+    // user chose a port. The application gives the dialog; without one,
+    // there is nothing to ask.
+    void setPortSelection(std::function<bool(bool modal, std::function<void()> accepted)> open) {
+        m_portSelection = std::move(open);
+    }
+
+    // ---- ECU state the panes and views follow ----
+    // -1 unknown, 0 open, 1 secured.
+    int securedState() const { return m_securedState; }
+    // -1 unknown, 0 none, 1 an EE checksum error.
+    int checksumErrorState() const { return m_checksumErrorState; }
+    const vorn::String& serialNumber() const { return m_serialNumber; }
+    bool dontAskWentOffline() const { return m_dontAskWentOffline; }
+    bool ignoreEpkFailure() const { return m_ignoreEpkFailure; }
+    vorn::gui::wx::TaskDialog* wentOfflineDialog() const { return m_wentOfflineDialog.get(); }
+    vorn::gui::wx::TaskDialog* epkDialog() const { return m_epkDialog.get(); }
+    vorn::Signal<bool> securedChanged;
+    vorn::Signal<bool> checksumErrorChanged;
+    void onSecstatRead(std::optional<int64_t> value);
+    void onChecksumErrorRead(std::optional<int64_t> value);
+    void onReadSerialNumber(const vorn::String& serial);
+
 protected:
     IEcuMediatorHost* host() const { return m_host; }
+    void onEcuWentOffline(uint32_t oldStatus);
 
 private:
     vorncom::CommsApi* commsApi() const;
@@ -146,6 +219,9 @@ private:
     void closeFinishedDialogs();
     void autoFirmwareUpgrade();
     void onEpkVerificationFailure();
+    wxWindow* dialogParent() const;
+    std::optional<vorncom::EcuPortDescription> selectedPort();
+    void reloadDefinitionForIdentity(const vorncom::EcuIdentity& identity);
     void onCalibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
     void onEcuVynBeforeReset();
     void onEcuCalReset();
@@ -165,4 +241,22 @@ private:
     std::string m_lastCalDataHash;
     std::vector<vorn::SignalConnection> m_ecuConnections;
     vorn::SignalConnection m_installConnection;
+
+    vorn::String m_calibrationFileName;
+    bool m_helpGenRun = false;
+    bool m_connectWhenClosed = false;
+    bool m_dontAskWentOffline = false;
+    bool m_ignoreEpkFailure = false;
+    bool m_epkFailureSeen = false;
+    bool m_clearIssued = false;
+    vorn::GuardedPtr<vorn::gui::wx::TaskDialog> m_wentOfflineDialog;
+    vorn::GuardedPtr<vorn::gui::wx::TaskDialog> m_epkDialog;
+    vorn::String m_serialNumber;
+    bool m_serialNumberStale = true;
+    int m_securedState = -1;
+    int m_checksumErrorState = -1;
+    std::unique_ptr<ChannelValueWatch> m_secstatWatcher;
+    std::unique_ptr<ChannelValueWatch> m_checksumWatcher;
+    std::function<bool(bool)> m_savePrompt;
+    std::function<bool(bool, std::function<void()>)> m_portSelection;
 };

@@ -17,4 +17,9 @@ public:
     virtual void updateActionStates() = 0;
     // The parent of the mediator's dialogs; null: the application's top window.
     virtual wxWindow* dialogParent() = 0;
+    // The progress of the running ECU operation: from 0 up to 1 shows it,
+    // any other value lets the display hide it.
+    virtual void showProgress(double) {}
+    // The ECU state panes (comms, auto store, EE) are drawn again.
+    virtual void refreshEcuStatePanes() {}
 };

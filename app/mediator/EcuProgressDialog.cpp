@@ -1,6 +1,9 @@
 #include "app/mediator/EcuProgressDialog.h"
 
+#include "app/mediator/EcuBaudRate.h"
+#include "app/mediator/EcuMediator.h"
 #include "ecu/operations/EcuTransaction.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Icon.h"
@@ -8,6 +11,8 @@
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/sizer.h>
+#include <wx/wupdlock.h>
 
 using vorn::String;
 using vorn::tr;
@@ -60,6 +65,33 @@ void EcuProgressDialog::connectSignals(const vorncom::EcuCommsSignals& signals) 
     signals.finished->connect([this](vorncom::EcuError code, int) { onFinished(code); }, this);
     signals.message->connect(
         [this](const String& text, vorncom::CommsMsgLevel level, int) { onMessage(text, level); }, this);
+    signals.guiMessage->connect(
+        [this](const String& text, vorncom::CommsMsgGui kind, int) { onGuiMessage(text, kind); }, this);
+}
+
+void EcuProgressDialog::setMediator(EcuMediator* mediator) { m_mediator = mediator; }
+
+void EcuProgressDialog::onGuiMessage(const String&, vorncom::CommsMsgGui kind) {
+    if (kind == 0) addBaudRateControls();
+}
+
+void EcuProgressDialog::addBaudRateControls() {
+    if (m_baudRateControls) return;
+    wxWindowUpdateLocker frozen(this);
+    m_baudRateControls = new EcuBaudRateControls(this, m_mediator.get());
+    GetSizer()->Add(m_baudRateControls, 0, wxEXPAND);
+    const wxSize before = GetSize();
+    GetSizer()->SetSizeHints(this);
+    Layout();
+    if (GetSize().x < before.x) SetSize(before.x, GetSize().y);
+}
+
+gw::Button* EcuProgressDialog::addChangeConnectionButton() {
+    if (m_changeConnectionButton) return m_changeConnectionButton;
+    m_changeConnectionButton = new gw::Button(this, tr("Change Connection..."));
+    buttonSizer()->Insert(0, m_changeConnectionButton, 0, wxEXPAND);
+    Layout();
+    return m_changeConnectionButton;
 }
 
 void EcuProgressDialog::onMessage(const String& text, vorncom::CommsMsgLevel level) {

@@ -16,6 +16,11 @@ namespace vorncom {
 class EcuTransaction;
 class EcuTxnControl;
 }  // namespace vorncom
+namespace vorn::gui::wx {
+class Button;
+}
+class EcuBaudRateControls;
+class EcuMediator;
 
 class EcuProgressDialog : public vorn::gui::wx::ProgressDialog {
 public:
@@ -35,6 +40,19 @@ public:
 
     void onFinished(vorncom::EcuError code);
     void onMessage(const vorn::String& text, vorncom::CommsMsgLevel level);
+    // Kind 0 asks for the baud-rate controls; the text and other kinds are
+    // not shown.
+    void onGuiMessage(const vorn::String& text, vorncom::CommsMsgGui kind);
+
+    // Once: the baud-rate controls below the log, acting on the mediator
+    // set with setMediator. The dialog never gets narrower for them.
+    void addBaudRateControls();
+    EcuBaudRateControls* baudRateControls() const { return m_baudRateControls; }
+    // "Change Connection..." at the left of the button row, made once; the
+    // caller connects its click.
+    vorn::gui::wx::Button* addChangeConnectionButton();
+    vorn::gui::wx::Button* changeConnectionButton() const { return m_changeConnectionButton; }
+    void setMediator(EcuMediator* mediator);
 
     // An end that came before the dialog was shown is the end of its first
     // showing.
@@ -53,6 +71,9 @@ private:
     // the code, a modeless one closed as by the user.
     void endAtOnce(int code);
 
+    EcuBaudRateControls* m_baudRateControls = nullptr;
+    vorn::gui::wx::Button* m_changeConnectionButton = nullptr;
+    vorn::GuardedPtr<EcuMediator> m_mediator;
     vorn::RefCountedGuardedPtr<vorncom::EcuTxnControl> m_control;
     bool m_hadErrors = false;
     bool m_hadWarnings = false;

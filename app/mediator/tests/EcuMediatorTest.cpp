@@ -7,6 +7,7 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/user/PortSettings.h"
 #include "app/settings/user/UserSettings.h"
+#include "app/settings/user/AppSettings.h"
 #include "app/mediator/Session.h"
 #include "app/editors/browser/base/IMetaObjectModel.h"
 
@@ -615,6 +616,8 @@ protected:
     static constexpr uint32_t kStat1 = 0x0017;
 
     void SetUp() override {
+        // These runs connect without the safety warning.
+        appSettings().user.safetyWarning = false;
         frame = new wxFrame(nullptr, wxID_ANY, "main");
         frame->Show();
         host.parent = frame;

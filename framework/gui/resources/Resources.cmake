@@ -26,6 +26,7 @@ set(gui_icons
   tab view-sidebar windows wizard sizer-column sizer-row port-settings
   active-layout arrow-back arrow-forward folder-ecus folder-places folder-tree folder-versions refresh star
   star-border star-filled update
+  skip power undo redo fullscreen freeze
   split-cols split-rows dock_close dock_autohide dock_pinned)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
@@ -41,7 +42,7 @@ calvix_render_svg_icons(gui_resource_rows
 # The message-box pictures, drawn on the same view box at 48 pixels and
 # named "<name>.48x48.png".
 set(box_icon_files "")
-foreach(icon IN ITEMS warning error question info lock app-update folder-open)
+foreach(icon IN ITEMS warning error question info lock app-update folder-open connect power)
   list(APPEND box_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
 endforeach()
 set(box_resource_rows "")

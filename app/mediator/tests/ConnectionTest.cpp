@@ -1,0 +1,652 @@
+// Going online and what follows: the safety warning, the baud-rate dialog and
+// controls, the progress dialog's connection parts, the questions of the
+// mediator when the ECU goes offline, fails its EPK check or asks for a
+// reset, the secured and checksum states of the live channels, the baud
+// rates kept per port kind; and end to end through the real comms engine
+// against the simulated ECU: connecting, going offline, reconnecting.
+
+#include "app/mediator/EcuBaudRate.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/EcuMediatorHost.h"
+#include "app/mediator/EcuProgressDialog.h"
+#include "app/mediator/SafetyWarningDialog.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/settings/user/PortSettings.h"
+
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/ports/Port.h"
+#include "ecu/definition/EcuRegister.h"
+#include "ecu/operations/EcuTransaction.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Logger.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/HtmlView.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/TaskDialog.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::ModalDriver;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::ScreenPixels;
+using vorncom::CommsStatus;
+namespace fx = vorncom::simfixture;
+namespace gw = vorn::gui::wx;
+
+// The user settings of the run live in a folder of the tests' own.
+class SettingsFolder {
+public:
+    SettingsFolder() {
+        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        appSettings().user.safetyWarning = true;
+    }
+    ~SettingsFolder() { vorn::Settings::setDefaultPath(String()); }
+    vorn::testing_support::TempFolder m_folder;
+};
+
+// The stored value of "safety_warning" as the file has it.
+bool storedSafetyWarning() {
+    UserSettings file(false);
+    file.loadFromFile(vorn::Settings::defaultPath());
+    return file.safetyWarning;
+}
+
+// The diagnostic log's lines ("<Warning> :text").
+class LogLines {
+public:
+    LogLines() { vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<Policy>(*this))); }
+    ~LogLines() { vorn::logging::Logger::install(nullptr); }
+    int count(const std::string& entry) const {
+        std::lock_guard lock(m_lock);
+        return int(std::count(m_lines.begin(), m_lines.end(), entry));
+    }
+
+private:
+    class Policy : public vorn::logging::LoggerPolicy {
+    public:
+        explicit Policy(LogLines& owner) : m_owner(owner) {}
+        void write(const std::string& line) override {
+            std::lock_guard lock(m_owner.m_lock);
+            m_owner.m_lines.push_back(line.substr(line.find("> ~ ") + 4));
+        }
+        void flush() override {}
+
+    private:
+        LogLines& m_owner;
+    };
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
+
+// The screen under the window as a picture in the build's artifacts.
+void saveScreenshot(const wxRect& rect, const char* name) {
+    ScreenPixels pixels(rect);
+    ASSERT_TRUE(pixels.ok());
+    wxImage image(rect.width, rect.height);
+    for (int y = 0; y < rect.height; ++y)
+        for (int x = 0; x < rect.width; ++x) {
+            const wxColour c = pixels.at(x, y);
+            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    wxFileName::Mkdir(CALVIX_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    wxInitAllImageHandlers();
+    EXPECT_TRUE(image.SaveFile(wxString(CALVIX_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG));
+}
+
+// Pixels of about that colour inside the rectangle.
+int pixelsNear(const wxRect& rect, const wxColour& colour, int tolerance = 40) {
+    ScreenPixels pixels(rect);
+    int n = 0;
+    for (int y = 0; y < rect.height; ++y)
+        for (int x = 0; x < rect.width; ++x) {
+            const wxColour c = pixels.at(x, y);
+            if (std::abs(c.Red() - colour.Red()) + std::abs(c.Green() - colour.Green()) +
+                    std::abs(c.Blue() - colour.Blue()) <
+                tolerance)
+                ++n;
+        }
+    return n;
+}
+
+void clickCentre(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    wxUIActionSimulator sim;
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    sim.MouseClick();
+}
+
+class CountingHost : public IEcuMediatorHost {
+public:
+    void refreshTitleAndPage() override { ++pageRefreshes; }
+    void refreshTitle() override { ++titleRefreshes; }
+    void updateActionStates() override {}
+    wxWindow* dialogParent() override { return parent; }
+    void showProgress(double fraction) override { progress.push_back(fraction); }
+    void refreshEcuStatePanes() override { ++paneRefreshes; }
+
+    int pageRefreshes = 0, titleRefreshes = 0, paneRefreshes = 0;
+    std::vector<double> progress;
+    wxWindow* parent = nullptr;
+};
+
+// A mediator whose rate changes are recorded, and whose port, definition
+// and save prompt the test gives.
+class TestMediator : public EcuMediator {
+public:
+    using EcuMediator::EcuMediator;
+    using EcuMediator::onEcuWentOffline;
+    void changeBaudRate(unsigned rate) override {
+        rates.push_back(rate);
+        EcuMediator::changeBaudRate(rate);
+    }
+    unsigned currentBaudRate() override { return current ? current : EcuMediator::currentBaudRate(); }
+    std::optional<vorncom::EcuPortDescription> connectionPort() override { return port; }
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definitionForIdentity(const vorncom::EcuIdentity&) override {
+        return definition;
+    }
+
+    std::vector<unsigned> rates;
+    unsigned current = 0;
+    std::optional<vorncom::EcuPortDescription> port;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+};
+
+// ---- the safety warning ----
+
+TEST(SafetyWarning, OkIsEnabledOnlyOnceTheBoxIsTicked) {
+    SettingsFolder settings;
+    std::optional<bool> okBefore, okAfter;
+    int headingRed = 0;
+    using Driver = ModalDriver<SafetyWarningDialog>;
+    Driver driver({[&](SafetyWarningDialog* d) {
+                       d->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+                       okBefore = d->okButton()->IsEnabled();
+                       clickCentre(d->acknowledgeCheck());
+                   },
+                   [&](SafetyWarningDialog* d) {
+                       d->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+                       okAfter = d->okButton()->IsEnabled();
+                       // The red heading of the notice is on the screen.
+                       headingRed = pixelsNear(d->html()->GetScreenRect(), wxColour(0xCC, 0x33, 0x33));
+                       saveScreenshot(d->GetScreenRect(), "safety-warning.png");
+                   },
+                   [](SafetyWarningDialog* d) { clickCentre(d->okButton()); }});
+    EXPECT_TRUE(safetyWarningAccepted(false));
+    EXPECT_EQ(okBefore, std::optional<bool>(false));
+    EXPECT_EQ(okAfter, std::optional<bool>(true));
+    EXPECT_GT(headingRed, 20) << "the heading is drawn in its red";
+    EXPECT_FALSE(appSettings().user.safetyWarning) << "acknowledged: not shown again";
+    EXPECT_FALSE(storedSafetyWarning()) << "saved at once";
+}
+
+TEST(SafetyWarning, TheBoxDecidesWhetherTheWarningComesAgainHoweverTheDialogEnds) {
+    SettingsFolder settings;
+    struct Case {
+        const char* name;
+        bool tick;
+        int end;  // the id the dialog ends with; 0: closed by its title bar
+        bool warnAgain;
+    };
+    for (const Case& c : {Case{"ticked, cancelled", true, wxID_CANCEL, false},
+                          Case{"ticked, closed", true, 0, false},
+                          Case{"unticked, cancelled", false, wxID_CANCEL, true},
+                          Case{"ticked, OK", true, wxID_OK, false}}) {
+        SCOPED_TRACE(c.name);
+        appSettings().user.safetyWarning = true;
+        SafetyWarningDialog dialog;
+        EXPECT_FALSE(dialog.acknowledgeCheck()->GetValue()) << "unticked while the warning is on";
+        dialog.acknowledgeCheck()->SetValue(c.tick);
+        if (c.end == 0) {
+            wxCloseEvent close(wxEVT_CLOSE_WINDOW, dialog.GetId());
+            close.SetEventObject(&dialog);
+            dialog.GetEventHandler()->ProcessEvent(close);
+        } else {
+            ModalDriver<SafetyWarningDialog> driver({[&c](SafetyWarningDialog* d) { d->EndModal(c.end); }});
+            EXPECT_EQ(dialog.ShowModal(), c.end);
+        }
+        EXPECT_EQ(appSettings().user.safetyWarning, c.warnAgain);
+        EXPECT_EQ(storedSafetyWarning(), c.warnAgain);
+    }
+    // Switched off, the box starts ticked.
+    SafetyWarningDialog again;
+    EXPECT_TRUE(again.acknowledgeCheck()->GetValue());
+}
+
+TEST(SafetyWarning, NoDialogInAHelpGenerationRunOrWhileSwitchedOff) {
+    SettingsFolder settings;
+    LogLines log;
+    int shown = 0;
+    ModalDriver<SafetyWarningDialog> driver({[&](SafetyWarningDialog* d) {
+        ++shown;
+        d->EndModal(wxID_CANCEL);
+    }});
+    EXPECT_TRUE(safetyWarningAccepted(true));
+    EXPECT_EQ(log.count("<Warning> :Safety warning skipped in a help-generation run"), 1);
+    appSettings().user.safetyWarning = false;
+    EXPECT_TRUE(safetyWarningAccepted(false));
+    EXPECT_EQ(shown, 0);
+    // On again, a cancelled warning stops the connect.
+    appSettings().user.safetyWarning = true;
+    EXPECT_FALSE(safetyWarningAccepted(false));
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(SafetyWarning, TheNoticeTakesTheThemeColoursOnlyInTheDarkTheme) {
+    const String light = SafetyWarningDialog::noticeHtml(false);
+    EXPECT_TRUE(light.StartsWith("<html><body><h2><font color=\"#CC3333\">WARNING</font></h2><p>"));
+    EXPECT_TRUE(light.EndsWith("</p></body></html>"));
+    size_t paragraphs = 0;
+    for (size_t at = light.find("<p>"); at != String::npos; at = light.find("<p>", at + 1)) ++paragraphs;
+    EXPECT_EQ(paragraphs, 5u);
+    EXPECT_TRUE(light.Contains("mailto:"));
+    const String dark = SafetyWarningDialog::noticeHtml(true);
+    EXPECT_TRUE(dark.StartsWith("<html><body bgcolor=\"#")) << dark.Left(60);
+    EXPECT_TRUE(dark.Contains("\" text=\"#") && dark.Contains("\" link=\"#"));
+}
+
+// ---- the baud rate ----
+
+class BaudRateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "baud", wxPoint(20, 20), wxSize(500, 300));
+        frame->Show();
+        host.parent = frame;
+        mediator.emplace(&host);
+    }
+    void TearDown() override {
+        mediator.reset();
+        frame->Destroy();
+        runLoopUntil([this] { return !wxTheApp->IsScheduledForDestruction(frame); });
+    }
+    SettingsFolder settings;
+    CountingHost host;
+    wxFrame* frame = nullptr;
+    std::optional<TestMediator> mediator;
+};
+
+TEST_F(BaudRateTest, TheListedRowAndTheEditStayInStep) {
+    EcuBaudRateDialog dialog(frame);
+    ASSERT_EQ(dialog.rates().count(), 1);
+    EXPECT_EQ(dialog.rates().items.front(), 115200u);
+    EXPECT_EQ(dialog.GetTitle(), "Change Baud Rate");
+    struct Case {
+        unsigned rate;
+        unsigned selected;
+    };
+    for (const Case& c : {Case{115200, 115200}, Case{57600, 0}, Case{115200, 115200}, Case{0, 0}}) {
+        SCOPED_TRACE(c.rate);
+        dialog.setRate(c.rate);
+        EXPECT_EQ(dialog.selectedRate(), c.selected);
+        EXPECT_EQ(dialog.chosenRate(), c.rate);
+    }
+    // Typing selects the row that holds the typed rate, or none.
+    for (const Case& c : {Case{115200, 115200}, Case{9600, 0}, Case{115200, 115200}}) {
+        SCOPED_TRACE(c.rate);
+        dialog.customRateEdit()->edit()->SetValue(wxString::Format("%u", c.rate));
+        EXPECT_EQ(dialog.selectedRate(), c.selected);
+    }
+    // Selecting the row writes its rate into the edit.
+    dialog.customRateEdit()->edit()->SetValue("300");
+    dialog.grid()->setRootSelection(vorn::ModelSelection(vorn::ModelIndex(0, 0)));
+    EXPECT_EQ(dialog.chosenRate(), 115200u);
+}
+
+TEST_F(BaudRateTest, SetRateAsksTheMediatorForTheTypedRateOnOkOnly) {
+    auto* panel = new gw::Panel(frame);
+    auto* controls = new EcuBaudRateControls(panel, &*mediator);
+    EXPECT_EQ(controls->GetName(), "EcuBaudRateControls");
+    mediator->current = 115200;
+    std::optional<unsigned> shownSelected;
+    {
+        ModalDriver<EcuBaudRateDialog> driver({[&](EcuBaudRateDialog* d) {
+                                                   shownSelected = d->selectedRate();
+                                                   d->customRateEdit()->edit()->SetValue("9600");
+                                               },
+                                               [](EcuBaudRateDialog* d) { clickCentre(d->FindWindow(wxID_OK)); }});
+        controls->changeRate();
+    }
+    EXPECT_EQ(shownSelected, std::optional<unsigned>(115200)) << "opened on the mediator's rate";
+    EXPECT_EQ(mediator->rates, std::vector<unsigned>{9600}) << "the list holds only 115200";
+    {
+        ModalDriver<EcuBaudRateDialog> driver({[](EcuBaudRateDialog* d) { d->customRateEdit()->edit()->SetValue("4800"); },
+                                               [](EcuBaudRateDialog* d) { clickCentre(d->FindWindow(wxID_CANCEL)); }});
+        controls->changeRate();
+    }
+    EXPECT_EQ(mediator->rates, std::vector<unsigned>{9600}) << "Cancel changes nothing";
+    EXPECT_TRUE(runLoopUntil([] { return !ModalDriver<EcuBaudRateDialog>::running(); }));
+}
+
+TEST_F(BaudRateTest, RatesAreKeptUnderTheKeyOfTheirPortKind) {
+    struct Case {
+        int kind;
+        const wchar_t* key;
+    };
+    for (const Case& c : {Case{vorn::PortKindCom, L"port/com/baud"}, Case{vorn::PortKindVsb, L"port/vsb/baud"},
+                          Case{vorn::PortKindFtdi, L"port/ftdi/baud"}}) {
+        SCOPED_TRACE(c.kind);
+        EcuMediator::storeBaudRate(c.kind, 57600 + unsigned(c.kind));
+        UserSettings file(false);
+        file.loadFromFile(vorn::Settings::defaultPath());
+        EXPECT_EQ(file.value(String(c.key)).toUInt(), 57600u + unsigned(c.kind));
+    }
+    // A kind without a rate of its own stores nothing, and the file is
+    // still written.
+    const auto before = appSettings().user.values().size();
+    EcuMediator::storeBaudRate(3, 1200);
+    EXPECT_EQ(appSettings().user.values().size(), before);
+}
+
+// ---- the progress dialog's connection parts ----
+
+class HeldTxn : public vorncom::EcuTransaction {
+public:
+    HeldTxn() : EcuTransaction(String("held")) {}
+    bool onStart() override { return true; }
+};
+
+TEST_F(BaudRateTest, OneBaudPanelOneChangeConnectionButtonAndNeverNarrower) {
+    vorn::RefCountedGuardedPtr<vorncom::EcuTransaction> t(new HeldTxn);
+    ASSERT_TRUE(mediator->runWithProgress(t, String("Connecting to ECU")));
+    vorn::GuardedPtr<EcuProgressDialog> dialog = mediator->progressDialogs().back();
+    ASSERT_TRUE(dialog);
+    const int width = dialog->GetSize().x;
+    (*t->signals.guiMessage)(String("rate?"), 1, 0);
+    EXPECT_EQ(dialog->baudRateControls(), nullptr) << "only kind 0 asks for the controls";
+    (*t->signals.guiMessage)(String("rate?"), 0, 0);
+    EcuBaudRateControls* controls = dialog->baudRateControls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->GetParent(), dialog.get());
+    (*t->signals.guiMessage)(String("again"), 0, 0);
+    EXPECT_EQ(dialog->baudRateControls(), controls);
+    int panels = 0;
+    for (wxWindow* child : dialog->GetChildren()) panels += dynamic_cast<EcuBaudRateControls*>(child) != nullptr;
+    EXPECT_EQ(panels, 1);
+    EXPECT_GE(dialog->GetSize().x, width);
+
+    gw::Button* change = dialog->addChangeConnectionButton();
+    EXPECT_EQ(dialog->addChangeConnectionButton(), change);
+    EXPECT_EQ(change->GetLabel(), "Change Connection...");
+    EXPECT_EQ(dialog->buttonSizer()->GetItem(size_t(0))->GetWindow(), change) << "left of the stretch";
+    t->finish(0);
+}
+
+TEST_F(BaudRateTest, ProgressPulsesForNegativeFractionsAndSetsOnlyChangedValues) {
+    vorn::RefCountedGuardedPtr<vorncom::EcuTransaction> t(new HeldTxn);
+    ASSERT_TRUE(mediator->runWithProgress(t, String("Working")));
+    vorn::GuardedPtr<EcuProgressDialog> dialog = mediator->progressDialogs().back();
+    ASSERT_TRUE(dialog);
+    struct Step {
+        double fraction;
+        int last;
+    };
+    for (const Step& s : {Step{-1.0, -1}, Step{0.5, 50}, Step{0.5, 50}, Step{0.999, 99}}) {
+        (*t->signals.progress)(s.fraction, 0);
+        EXPECT_EQ(dialog->lastValue(), s.last) << s.fraction;
+    }
+    EXPECT_EQ(dialog->gauge()->GetValue(), 99);
+    t->finish(0);
+}
+
+// ---- the mediator's questions ----
+
+// A watch the test feeds: bound names are recorded, reads are delivered by
+// hand.
+struct FakeWatches {
+    struct Watch : ChannelValueWatch {
+        explicit Watch(FakeWatches& owner) : owner(owner) {}
+        bool bind(vorncom::Vyn&, const String& name, ReadSlot slot) override {
+            owner.attempts.push_back(name.ToStdString());
+            if (!owner.channels.count(name.ToStdString())) return false;
+            owner.slots[name.ToStdString()] = std::move(slot);
+            return true;
+        }
+        void unbind() override {}
+        FakeWatches& owner;
+    };
+    FakeWatches() {
+        setChannelValueWatchFactory([this] { return std::make_unique<Watch>(*this); });
+    }
+    ~FakeWatches() { setChannelValueWatchFactory({}); }
+    std::set<std::string> channels;
+    std::vector<std::string> attempts;
+    std::map<std::string, ChannelValueWatch::ReadSlot> slots;
+};
+
+using ConnectionEvents = BaudRateTest;
+
+constexpr uint32_t kIdentified = CommsStatus::kConnected | CommsStatus::kIdentified;
+constexpr uint32_t kOfflineIdentified = kIdentified | CommsStatus::kOffline;
+
+int openTaskDialogs(const char* name) {
+    int n = 0;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w->GetName() == name && !wxTheApp->IsScheduledForDestruction(w)) ++n;
+    return n;
+}
+
+TEST_F(ConnectionEvents, WentOfflineAsksOnceOnlyAfterIdentifiedAndHonoursDontAsk) {
+    // Offline straight after a status without identification: nothing.
+    mediator->onCommsStatusChanged(CommsStatus::kConnected);
+    mediator->onCommsStatusChanged(CommsStatus::kConnected | CommsStatus::kOffline);
+    EXPECT_EQ(mediator->wentOfflineDialog(), nullptr);
+
+    mediator->onCommsStatusChanged(kIdentified);
+    mediator->onCommsStatusChanged(kOfflineIdentified);
+    gw::TaskDialog* dialog = mediator->wentOfflineDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->IsModal());
+    EXPECT_EQ(dialog->mainInstructionLabel()->GetLabel(), "ECU Went Offline");
+    EXPECT_EQ(dialog->checkBox()->GetLabel(), "Don't ask again until restarting " + wxTheApp->GetAppDisplayName());
+    // Back online and offline again while it is open: still one.
+    mediator->onCommsStatusChanged(kIdentified);
+    mediator->onCommsStatusChanged(kOfflineIdentified);
+    EXPECT_EQ(openTaskDialogs("EcuWentOfflineDialog"), 1);
+
+    // "Ignore" with the box ticked: no question until the program restarts,
+    // not even after a disconnect.
+    dialog->checkBox()->SetValue(true);
+    wxWindow* ignore = dialog->FindWindow(wxID_CANCEL);
+    ASSERT_NE(ignore, nullptr);
+    clickCentre(ignore);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->wentOfflineDialog() == nullptr; }, 5s));
+    EXPECT_TRUE(mediator->dontAskWentOffline());
+    mediator->onCommsStatusChanged(0);
+    mediator->onCommsStatusChanged(kIdentified);
+    mediator->onCommsStatusChanged(kOfflineIdentified);
+    EXPECT_EQ(mediator->wentOfflineDialog(), nullptr);
+    EXPECT_TRUE(mediator->dontAskWentOffline());
+}
+
+TEST_F(ConnectionEvents, EpkFailureAsksUntilStayConnectedAndAgainAfterADisconnect) {
+    mediator->onCommsEvent(3, 51);
+    gw::TaskDialog* dialog = mediator->epkDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetTitle(), "EPK Verification Failure");
+    EXPECT_EQ(dialog->mainInstructionLabel()->GetLabel(), "Incorrect ECU Type Detected");
+    mediator->onCommsEvent(4, 51);
+    EXPECT_EQ(openTaskDialogs("EpkVerificationFailureDialog"), 1) << "one at a time";
+    clickCentre(dialog->FindWindow(wxID_OK));  // Stay Connected
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->epkDialog() == nullptr; }, 5s));
+    EXPECT_TRUE(mediator->ignoreEpkFailure());
+    mediator->onCommsEvent(5, 51);
+    EXPECT_EQ(mediator->epkDialog(), nullptr) << "the choice holds while connected";
+    mediator->onCommsStatusChanged(0);
+    EXPECT_FALSE(mediator->ignoreEpkFailure());
+    mediator->onCommsEvent(6, 51);
+    ASSERT_NE(mediator->epkDialog(), nullptr);
+    mediator->epkDialog()->Destroy();
+}
+
+TEST_F(ConnectionEvents, AnEcuResetIsAskedForOnlyForReasonsSevenAndNine) {
+    int asked = 0;
+    ModalDriver<gw::TaskDialog> driver({[&](gw::TaskDialog* d) {
+                                            ++asked;
+                                            EXPECT_EQ(d->GetName(), "ResetEcuDialog");
+                                            EXPECT_EQ(d->mainInstructionLabel()->GetLabel(), "Reset ECU");
+                                        },
+                                        [](gw::TaskDialog* d) { clickCentre(d->FindWindow(wxID_OK)); }});
+    for (const int reason : {0, 2, 5, 8}) EXPECT_TRUE(mediator->confirmEcuReset(reason)) << reason;
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(mediator->confirmEcuReset(7)) << "I have reset the ECU";
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(ConnectionEvents, SecuredAndChecksumStatesFollowTheLiveChannelsAfterADefinitionReset) {
+    FakeWatches watches;
+    watches.channels = {"secstat", "error checksum"};
+    std::vector<bool> secured, checksum;
+    mediator->securedChanged.connect([&](bool on) { secured.push_back(on); });
+    mediator->checksumErrorChanged.connect([&](bool on) { checksum.push_back(on); });
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
+    mediator->calibration()->setVyn(definition.get(), true);
+    EXPECT_EQ(watches.attempts, (std::vector<std::string>{"secstat", "error ee checksum", "error checksum"}))
+        << "the checksum falls back to the older channel name";
+    EXPECT_EQ(mediator->securedState(), -1);
+    ASSERT_TRUE(watches.slots.count("secstat") && watches.slots.count("error checksum"));
+
+    auto& secstat = watches.slots["secstat"];
+    secstat(0x80);
+    EXPECT_TRUE(secured.empty()) << "the first read only records the state";
+    EXPECT_EQ(mediator->securedState(), 1);
+    secstat(0x00);
+    secstat(0x7F);  // the secured bit alone counts
+    secstat(0x180);
+    EXPECT_EQ(secured, (std::vector<bool>{false, true}));
+    secstat(std::nullopt);
+    EXPECT_EQ(mediator->securedState(), -1) << "the channel went";
+
+    auto& error = watches.slots["error checksum"];
+    error(0);
+    error(0);
+    error(3);
+    EXPECT_EQ(checksum, (std::vector<bool>{false, true})) << "the first read after the reset already tells";
+    EXPECT_EQ(mediator->checksumErrorState(), 1);
+    mediator->calibration()->setVyn(nullptr);
+}
+
+TEST_F(ConnectionEvents, ACancelledSavePromptLeavesTheConnectionAsItWas) {
+    int prompts = 0;
+    mediator->setSavePrompt([&](bool) {
+        ++prompts;
+        return false;
+    });
+    EXPECT_FALSE(mediator->doConnect());
+    EXPECT_EQ(prompts, 1);
+    EXPECT_TRUE(mediator->transactions().empty()) << "no connect started";
+    EXPECT_FALSE(mediator->connectPending());
+}
+
+// ---- end to end: the simulated ECU through the real comms engine ----
+
+class ConnectEndToEnd : public BaudRateTest {
+protected:
+    void SetUp() override {
+        BaudRateTest::SetUp();
+        appSettings().user.safetyWarning = false;
+        simDefinition = fx::makeDefinition();
+        vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSimulator,
+                                          [](const vorncom::EcuPortDescription&) {
+                                              return std::make_shared<fx::SimCommsFactory>();
+                                          });
+        vorncom::CommsApi::setProtocolLookup([](const vorncom::Vyn&, const std::string&) { return fx::protocol(); });
+        mediator->definition = fx::makeDefinition();
+        mediator->port = vorncom::EcuPortDescription{vorncom::comms::port_type::kSimulator, String("Simulator"), 0};
+        mediator->setSavePrompt([this](bool) {
+            ++prompts;
+            return true;
+        });
+    }
+    void TearDown() override {
+        if (mediator) mediator->closeConnectionAndWait();
+        vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSimulator, {});
+        vorncom::CommsApi::setProtocolLookup({});
+        BaudRateTest::TearDown();
+    }
+    bool online() const { return (mediator->commsStatus() & 0x13) == 3; }
+    bool connectAndWait() {
+        if (!mediator->doConnect()) return false;
+        return runLoopUntil([&] { return online() && mediator->transactions().empty(); }, 60s);
+    }
+
+    int prompts = 0;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> simDefinition;
+    vorncom::EcuSimulation* sim = nullptr;
+    fx::SimStarter starter{[this](vorncom::EcuSimulation& started) {
+        fx::prepareSimulation(started, simDefinition.get());
+        sim = &started;
+    }};
+};
+
+TEST_F(ConnectEndToEnd, ConnectGoesOnlineAndAnEcuThatStopsAnsweringAsksOnce) {
+    ASSERT_TRUE(connectAndWait());
+    EXPECT_EQ(prompts, 1) << "the save question comes first";
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(mediator->wentOfflineDialog(), nullptr);
+
+    // Every request loses a byte: the engine calls the ECU offline.
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            sim->dropNextByte = 1;
+            return mediator->wentOfflineDialog() != nullptr;
+        },
+        30s));
+    EXPECT_EQ(openTaskDialogs("EcuWentOfflineDialog"), 1);
+    runLoopFor(300ms);
+    EXPECT_EQ(openTaskDialogs("EcuWentOfflineDialog"), 1) << "one question while it is open";
+
+    // Disconnect from the question: the comms report the end.
+    clickCentre(mediator->wentOfflineDialog()->FindWindow(wxID_CLOSE));
+    ASSERT_TRUE(runLoopUntil([&] { return (mediator->commsStatus() & 1) == 0 && !mediator->isClosing(); }, 30s));
+    EXPECT_EQ(mediator->wentOfflineDialog(), nullptr);
+}
+
+TEST_F(ConnectEndToEnd, ConnectWhileConnectedAsksToSaveThenConnectsOnceTheOldLinkHasEnded) {
+    ASSERT_TRUE(connectAndWait());
+    mediator->setModified(true);
+    int disconnects = 0;
+    mediator->disconnected.connect([&] { ++disconnects; });
+    ASSERT_TRUE(mediator->doConnect());
+    EXPECT_EQ(prompts, 2);
+    EXPECT_TRUE(mediator->isClosing());
+    EXPECT_TRUE(mediator->connectPending()) << "the connect waits for the disconnect";
+    ASSERT_TRUE(runLoopUntil([&] { return !mediator->connectPending() && disconnects == 1; }, 30s));
+    ASSERT_TRUE(runLoopUntil([&] { return online() && mediator->transactions().empty(); }, 60s));
+    runLoopFor(200ms);
+    EXPECT_EQ(disconnects, 1) << "connected again, once";
+    EXPECT_TRUE(online());
+}
+
+}  // namespace
