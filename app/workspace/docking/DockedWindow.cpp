@@ -932,6 +932,7 @@ void DockedWindow::onFocusChanged(wxWindow*, wxWindow* gained) {
     if (inside != m_focused) {
         m_focused = inside;
         m_panel->Refresh();
+        m_panel->updateHandles();
         DockArea* dockArea = area();
         if (!inside && dockArea && dockArea->isAutoHidePanelShowing(this)) dockArea->startAutoHideTimer(100);
     }

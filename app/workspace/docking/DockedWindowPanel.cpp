@@ -54,10 +54,17 @@ DockedWindowPanel::DockedWindowPanel(wxWindow* parent, DockedWindow* owner)
         if (m_placed) m_tracker.handleCaptureLost();
     });
     Bind(wxEVT_CONTEXT_MENU, &DockedWindowPanel::onContextMenu, this);
+    const auto follow = [this](auto& event) {
+        event.Skip();
+        if (ResizeHandleWin* handles = m_handles.get()) handles->place();
+    };
+    Bind(wxEVT_MOVE, [follow](wxMoveEvent& event) mutable { follow(event); });
+    Bind(wxEVT_SIZE, [follow](wxSizeEvent& event) mutable { follow(event); });
     applyFrameMode();
 }
 
 DockedWindowPanel::~DockedWindowPanel() {
+    hideHandles();
     if (DockedWindow* owner = m_owner.get()) owner->panelDestroyed();
 }
 
@@ -68,7 +75,59 @@ void DockedWindowPanel::setFrameSizer(wxBoxSizer* sizer) {
 
 void DockedWindowPanel::setFrameShown(bool shown) {
     m_frameShown = shown;
+    if (shown)
+        hideHandles();
+    else
+        updateHandles();
     applyFrameMode();
+}
+
+bool DockedWindowPanel::shouldShowHandles() const {
+    const DockedWindow* owner = m_owner.get();
+    const DockArea* dockArea = m_area.get();
+    if (m_frameShown || !owner || !owner->isFocused() || !m_placed || !dockArea) return false;
+    for (const wxWindow* w = this; w; w = w->GetParent())
+        if (!w->IsShown()) return false;
+    auto* area = const_cast<DockArea*>(dockArea);
+    if (area->hasSelection() || !area->resizeAllowed() || !area->resizeHandlesAllowed()) return false;
+    return owner->state() != DockState::Floating;
+}
+
+void DockedWindowPanel::updateHandles() {
+    if (!shouldShowHandles()) {
+        hideHandles();
+        m_handlesPending = false;
+        return;
+    }
+    if (m_handlesPending) return;
+    m_handlesPending = true;
+    CallAfter([this] { createHandlesLater(); });
+}
+
+void DockedWindowPanel::createHandlesLater() {
+    m_handlesPending = false;
+    if (!shouldShowHandles()) {
+        hideHandles();
+        return;
+    }
+    if (m_handles) return;
+    auto* handles = new ResizeHandleWin(this, nullptr);
+    m_handles = handles;
+    handles->setTarget(this);
+    handles->Show();
+    GuardedPtr<DockedWindow> owner(m_owner.get());
+    handles->deleteRequested.connect(
+        [owner] {
+            if (DockedWindow* window = owner.get()) window->closeActive();
+        },
+        this);
+}
+
+void DockedWindowPanel::hideHandles() {
+    if (ResizeHandleWin* handles = m_handles.get()) {
+        m_handles.reset();
+        handles->Destroy();
+    }
 }
 
 void DockedWindowPanel::applyFrameMode() {

@@ -42,6 +42,12 @@ public:
     // The border of the panel's sizer and the background follow the frame.
     void applyFrameMode();
     const ResizeDragTracker& tracker() const { return m_tracker; }
+    // A frameless window of a placed area shows resize handles while it
+    // has the focus and the area has no selection of its own.
+    bool shouldShowHandles() const;
+    void updateHandles();
+    void hideHandles();
+    ResizeHandleWin* handles() const { return m_handles.get(); }
 
     // Edge drags on the frame resize the owner.
     void resize(int edgeFlags, const wxRect& rect) override;
@@ -61,6 +67,9 @@ private:
     bool m_placed = false;
     bool m_forwardingMenu = false;
     ResizeDragTracker m_tracker;
+    GuardedPtr<ResizeHandleWin> m_handles;
+    bool m_handlesPending = false;
+    void createHandlesLater();
 };
 
 }  // namespace vorn

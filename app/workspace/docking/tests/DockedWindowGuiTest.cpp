@@ -494,3 +494,57 @@ TEST(DockedWindowFrame, DraggingAnEdgeOfTheFrameResizesThePlacedWindow) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(DockedWindowFrame, AFramelessPlacedWindowShowsHandlesWhileFocused) {
+    TestFrame frame("placed handles", wxSize(500, 400));
+    wxTheApp->SetTopWindow(frame.frame);
+    auto* window = new PlacedDockAreaWindow(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    PlacedDockArea* area = window->area();
+    std::vector<RefCountedGuardedPtr<DockedWindow>> docked;
+    std::vector<wxWindow*> views;
+    for (const wxRect& r : {wxRect(100, 100, 150, 100), wxRect(300, 100, 100, 100)}) {
+        views.push_back(new wxTextCtrl(window, wxID_ANY));
+        docked.push_back(dockView(views.back(), "Placed"));
+        ASSERT_TRUE(area->dockComponent(docked.back().get(), DockInside, nullptr));
+        docked.back()->setGeometry(r.x, r.y, r.width, r.height, 3);
+    }
+    area->applyGeometry();
+    DockedWindowPanel* panel = docked[0]->panel();
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }));
+
+    // Framed: never handles.
+    ASSERT_TRUE(focusAndWait(views[0]));
+    EXPECT_FALSE(panel->shouldShowHandles());
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(panel->handles(), nullptr);
+
+    docked[0]->setShowBorder(false);
+    ASSERT_TRUE(runLoopUntil([&] { return panel->handles() != nullptr; }));
+    ResizeHandleWin* handles = panel->handles();
+    EXPECT_EQ(handles->GetScreenRect(), wxRect(docked[0]->rect()).Inflate(6));
+
+    // The focus elsewhere takes them away.
+    ASSERT_TRUE(focusAndWait(views[1]));
+    EXPECT_EQ(panel->handles(), nullptr);
+    ASSERT_TRUE(focusAndWait(views[0]));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->handles() != nullptr; }));
+
+    // Backspace on the handles closes the window.
+    GuardedPtr<DockedWindow> watched(docked[0].get());
+    docked[0].reset();
+    wxKeyEvent backspace(wxEVT_KEY_DOWN);
+    backspace.m_keyCode = WXK_BACK;
+    panel->handles()->GetEventHandler()->ProcessEvent(backspace);
+    ASSERT_TRUE(runLoopUntil([&] { return !watched; }));
+    wxTheApp->SetTopWindow(nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
