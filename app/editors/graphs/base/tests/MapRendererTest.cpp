@@ -293,6 +293,41 @@ TEST(MapRenderer, PixelsOfASolidFaceTheMarkerAndTheRangeMarks) {
     }
 }
 
+TEST(MapRenderer, SelectedHalvesAreThickAndTrailsColourTheirHalfOfTheWire) {
+    constexpr ColourRgba kBlue{0, 0, 255, 255};
+    World w(2, 2);
+    w.model.setAll(1.0);  // flat
+    w.settings.colourMode = kColourGraphSolid;
+    w.settings.colours[kMapGraphWireframe].setColour(kBlue);
+    w.bind();
+    Picture picture(400, 300);
+    // Mesh vertex 0 shows model site (row 1, column 0); edge 0 runs from
+    // vertex 0 to vertex 1 along mesh row 0.
+    w.settings.selection.add(vorn::ModelIndex(1, 0));
+    w.renderer.render(picture.frame());
+    ASSERT_EQ(w.renderer.primitives()[1].a, 0);
+    const auto a = w.renderer.projected()[0], b = w.renderer.projected()[1];
+    ASSERT_NEAR(a[1], b[1], 1e-3) << "the edge runs across the window";
+    const double y0 = a[1];
+    // Of the two pixel rows beside the line's middle row, the one that a
+    // one-pixel line covers least; a three-pixel line covers it fully.
+    const int above = int(std::ceil(y0 - 1.5)), below = int(std::floor(y0 + 0.5));
+    const int side = (above - y0 + 1.5) <= (y0 + 0.5 - below) ? above : below;
+    const int quarter = int(a[0] + (b[0] - a[0]) * 0.25), threeQuarters = int(a[0] + (b[0] - a[0]) * 0.75);
+    EXPECT_EQ(picture.at(quarter, side), kBlue) << "the selected end's half is thick";
+    EXPECT_NE(picture.at(threeQuarters, side), kBlue) << "the other half is thin";
+
+    // Trails on the wire: the end that the ECU passed is red up to the middle.
+    w.settings.selection.clearAll();
+    w.settings.trailMode = kTrailYes;
+    w.settings.trailValue = [](int column, int row) { return column == 0 && row == 1 ? 1.0 : 0.0; };
+    w.mesh.rebuild();
+    w.renderer.render(picture.frame());
+    const ColourRgba nearTrail = picture.at(quarter, int(y0)), farTrail = picture.at(threeQuarters, int(y0));
+    EXPECT_GT(nearTrail.red, nearTrail.blue);
+    EXPECT_GT(farTrail.blue, farTrail.red);
+}
+
 TEST(MapRenderer, GradientFacesShadeThroughTheTable) {
     World w(2, 2);
     w.model.set(0, 0, 0.0);
