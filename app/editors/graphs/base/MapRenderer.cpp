@@ -354,6 +354,8 @@ float MapRendererAgg::siteWeight(int column, int row) const {
 }
 
 void MapRendererAgg::render(const MapFrame& frame) {
+    // A window without a client area has nothing to show (and no aspect).
+    if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) return;
     buildScene(frame.width, frame.height);
     m_dpiPercent = frame.dpiPercent;
     m_agg->attach(frame.pixels, frame.width, frame.height, frame.stride);
@@ -566,11 +568,11 @@ void MapRendererAgg::drawMarker(uint8_t alpha) {
 
 void MapRendererAgg::drawRangeMarks() {
     const WeightedSelection& s = m_settings.selection;
-    if (!m_mesh || m_mesh->empty() || s.dragStart().isInvalid() || s.cursor().isInvalid()) return;
+    if (!m_mesh || m_mesh->empty() || s.anchor().isInvalid() || s.current().isInvalid()) return;
     const int R = int(m_mesh->rows()), C = int(m_mesh->columns());
     // Model rows to mesh rows.
-    const int r0 = R - 1 - s.dragStart().row(), r1 = R - 1 - s.cursor().row();
-    const int c0 = s.dragStart().column(), c1 = s.cursor().column();
+    const int r0 = R - 1 - s.anchor().row(), r1 = R - 1 - s.current().row();
+    const int c0 = s.anchor().column(), c1 = s.current().column();
     const agg::rgba8 white(255, 255, 255, 255);
     for (int r = std::max(0, std::min(r0, r1)); r <= std::min(R - 1, std::max(r0, r1)); ++r)
         for (int c = std::max(0, std::min(c0, c1)); c <= std::min(C - 1, std::max(c0, c1)); ++c) {

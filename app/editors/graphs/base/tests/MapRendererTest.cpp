@@ -257,6 +257,8 @@ TEST(MapRenderer, PixelsOfASolidFaceTheMarkerAndTheRangeMarks) {
     w.renderer.render(picture.frame());
     EXPECT_EQ(picture.at(2, 2), kBackground);
     EXPECT_EQ(picture.at(200, 150), kFill) << "the face's centre";
+    w.renderer.render(MapFrame{picture.pixels.data(), 0, 0, 0, 100});
+    EXPECT_EQ(picture.at(200, 150), kFill) << "a frame without pixels draws nothing";
 
     // The ECU wedge hangs above its point, in the colour of its nearness.
     w.settings.ecuConnected = true;
@@ -280,10 +282,8 @@ TEST(MapRenderer, PixelsOfASolidFaceTheMarkerAndTheRangeMarks) {
     w.renderer.render(picture.frame());
     EXPECT_FALSE(w.renderer.ecuShown());
 
-    // Range marks: a white square on every site between anchor and cursor.
-    w.settings.selection.setPointer(vorn::ModelIndex(0, 0));
-    w.settings.selection.dragStartFromPointer();
-    w.settings.selection.setCursor(vorn::ModelIndex(0, 1));
+    // Range marks: a white square on every site between anchor and current site.
+    w.settings.selection.setRange(vorn::ModelIndex(0, 0), vorn::ModelIndex(0, 1));
     w.renderer.render(picture.frame());
     const ColourRgba white{255, 255, 255, 255};
     for (int mesh = 0; mesh < 2; ++mesh) {
