@@ -24,6 +24,11 @@
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
+#include "app/install/PortSelectionDialog.h"
+#include "app/install/base/PortFactories.h"
+#include "app/mediator/EcuMediator.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/ports/Port.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/grids/AnimTimer.h"
@@ -425,8 +430,39 @@ void App::loadUserSettings() {
     }
 }
 
+namespace {
+
+void registerConnectionPorts(AppMainFrame& frame) {
+    // The engine makes the port of the selected kind from the user's port
+    // settings; a kind without a factory there reports "Invalid port".
+    for (const int kind : {vorncom::comms::port_type::kSerial, vorncom::comms::port_type::kSimulator,
+                           vorncom::comms::port_type::kFtdi})
+        vorncom::CommsApi::setPortFactory(kind, [](const vorncom::EcuPortDescription&) {
+            bool cancelled = false;
+            return vorncom::makeUserPortFactory(&cancelled);
+        });
+    if (!frame.ecuMediator()) return;
+    vorn::GuardedPtr<AppMainFrame> owner(&frame);
+    frame.ecuMediator()->setPortSelection([owner](bool modal, std::function<void()> accepted) {
+        AppMainFrame* parent = owner.get();
+        if (!parent) return false;
+        if (modal) {
+            qvcore::PortSelectionDialog dialog(parent, nullptr);
+            return dialog.ShowModal() == wxID_OK;
+        }
+        auto* dialog = new qvcore::PortSelectionDialog(parent, nullptr);
+        dialog->setDestroyOnClose(true);
+        if (accepted) dialog->accepted.connect(std::move(accepted));
+        dialog->Show(true);
+        return true;
+    });
+}
+
+}  // namespace
+
 void App::createMainFrame() {
     auto* frame = new AppMainFrame(mainFrameContext());
+    registerConnectionPorts(*frame);
     vorncom::setAcceptedDefinitionVendors({String("ZOL"), String("VORN")});
     if (!g_comAutomationMode) createApplicationAutomationObject();
     if (m_interactive) {
@@ -445,11 +481,8 @@ void App::createMainFrame() {
     SetTopWindow(frame);
     // A close request: the splash stays for its minimum time.
     if (m_splash) m_splash->Destroy();
-    if (m_interactive && !m_startFiles.empty()) {
-        wxArrayString files;
-        for (const String& file : m_startFiles) files.Add(file);
-        frame->openFiles(0, 0, files);
-    }
+    // Opened by the frame's deferred start-up, a layout after the others.
+    if (m_interactive) frame->setArguments(m_startFiles);
     if (g_helpGenRun) {
         wxToolTip::Enable(false);
     } else {

@@ -1,5 +1,10 @@
 #include "app/core/AppMainFrame.h"
 
+#include "app/core/AppActions.h"
+#include "app/core/App.h"
+#include "app/settings/user/AppSettings.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Paths.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/FrameHandOffs.h"
@@ -9,7 +14,9 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "ecu/comms/engine/IEcuMediator.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/Command.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
@@ -62,12 +69,17 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     : Frame(nullptr, wxEmptyString, wxDEFAULT_FRAME_STYLE, "AppMainFrame", wxSize(500, 430)),
       m_context(std::move(context)) {
     if (m_context.helpGenRun) m_helpGenRun = true;
+    // The mediator comes first: the commands and the session are bound to it.
+    m_ecuMediator = std::make_unique<EcuMediator>(this);
+    m_ecuMediator->setHelpGenRun(m_helpGenRun);
+    m_mediator = m_ecuMediator.get();
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     SetBackgroundColour(vorn::gui::wx::themeColour(12));
     g_mainFrame = this;
     Bind(wxEVT_CLOSE_WINDOW, &AppMainFrame::onClose, this);
+    m_actions = std::make_unique<AppActions>(this);
     buildMenuBar();
-    m_statusBar = new StatusBar(this);
+    m_statusBar = new StatusBar(this, this);
     SetStatusBar(m_statusBar);
     m_statusBar->SetStatusText(tr("Ready"));
     m_tabButtonMenu = new vorn::gui::wx::MenuPopup();
@@ -80,8 +92,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     m_connections.emplace_back(statusSignal.connect(
         [this](String text, int level, bool flag) { showStatusMessage(text, level, flag); }, this));
     m_connections.emplace_back(packageOpenSignal.connect([this](String path) { openPackage(path); }, this));
-    m_ecuMediator = std::make_unique<EcuMediator>(this);
-    m_mediator = m_ecuMediator.get();
+    m_connections.emplace_back(m_ecuMediator->checksumErrorChanged.connect([this](bool) { eeStateChanged(); }, this));
     newSession();
     m_dropTarget = new AppMainFrameFileDropTarget(this);
     m_connections.emplace_back(m_dropTarget->filesDropped.connect(
@@ -90,9 +101,21 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     if (!m_helpGenRun) {
         m_animTimer = vorn::gui::wx::AnimTimer::instance();
         if (m_animTimer.get())
-            m_connections.emplace_back(m_animTimer->tick.connect([this] { animationTick(); }, this));
+            m_tickConnection = m_animTimer->tick.connect([this] { animationTick(); }, this);
     }
+    m_actions->disconnect.setEnabled(false);
+    m_actions->fullscreenStatusBar.setChecked(m_fullScreenOptions & full_screen::StatusBar);
+    m_actions->fullscreenMenuBar.setChecked(m_fullScreenOptions & full_screen::MenuBar);
+    m_actions->fullscreenToolBar.setChecked(m_fullScreenOptions & full_screen::ToolBar);
+    m_actions->fullscreenDockedWindows.setChecked(m_fullScreenOptions & full_screen::DockedWindows);
+    postDelegate([self = vorn::GuardedPtr<AppMainFrame>(this)] {
+        if (AppMainFrame* frame = self.get()) frame->recoverAfterCrash();
+    });
 }
+
+vorn::gui::wx::Action& AppMainFrame::exitAction() { return m_actions->exit; }
+vorn::gui::wx::Action& AppMainFrame::undoAction() { return m_actions->undo; }
+vorn::gui::wx::Action& AppMainFrame::redoAction() { return m_actions->redo; }
 
 AppMainFrame::~AppMainFrame() {
     m_tabButtons.clear();
@@ -100,11 +123,13 @@ AppMainFrame::~AppMainFrame() {
     m_tabButtonMenu = nullptr;
     m_sessionConnections.clear();
     m_connections.clear();
+    m_tickConnection.disconnect();
     m_animTimer = {};
     // The session points at the mediator; the mediator owns the ECU session.
     m_session.reset();
     m_ecuMediator.reset();
     m_mediator = nullptr;
+    m_actions.reset();
     if (auto* app = vorn::gui::wx::App::instancePointer()) app->stopRunnableThread();
     if (!m_closing) shutDown();
     vorn::gui::wx::detachActionHandler(this);
@@ -122,32 +147,54 @@ void AppMainFrame::buildMenuBar() {
     using namespace vorn::gui::wx;
     m_menuBar = new MenuBar;
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { dispatchMenuBarCallback(*this, event); });
-    m_exit.set(this, tr("E&xit"), String(), Icon());
-    // The help record's tip and status text once the start-up loaded them.
-    if (vorn::HelpIds::instance().find("actions/exit"))
-        applyHelpId("actions/exit", m_exit);
-    else
-        m_exit.setHelpId("actions/exit");
-    m_exit.triggered.connect([this](bool, ActionEventArgs&) { Close(false); }, this);
-    m_undo.set(this, tr("&Undo"), String(), Icon());
-    m_undo.triggered.connect([this](bool, ActionEventArgs&) { undo(); }, this);
-    m_redo.set(this, tr("&Redo"), String(), Icon());
-    m_redo.triggered.connect([this](bool, ActionEventArgs&) { redo(); }, this);
     updateUndoActions();
     m_fileMenu = new MenuPopup;
     m_menuBar->Append(m_fileMenu, tr("&File"));
-    m_exit.appendTo(*m_fileMenu);
+    m_actions->exit.appendTo(*m_fileMenu);
     attachActionHandler(this);
     SetMenuBar(m_menuBar);
 }
 
+String AppMainFrame::titleBase(const String& fileName, bool hasCalibration, const String& definitionName, bool modified,
+                               const String& serialNumber, const String& calibrationName) {
+    String base;
+    if (!fileName.empty()) {
+        base = String(wxFileName(fileName).GetFullName());
+    } else if (hasCalibration) {
+        base = tr("Untitled");
+        if (!definitionName.empty()) base += String(" ") + definitionName;
+    }
+    if (base.empty()) return base;
+    if (modified) base = String(tr("[Modified] ")) + base;
+    if (!serialNumber.empty()) base += String(" - SN:%0").arg(serialNumber);
+    if (!calibrationName.empty()) base += String(" - Cal Name \"") + calibrationName + "\"";
+    return base + " - ";
+}
+
 void AppMainFrame::updateTitle() {
-    // No calibration is open yet: the title is the program's name and version.
-    if (String(GetTitle()) != m_context.title) SetTitle(m_context.title);
+    if (!m_ecuMediator) return;
+    vorncom::Ecu* ecu = m_ecuMediator->calibration();
+    const bool hasCalibration = ecu && ecu->calibration().get();
+    vorncom::Vyn* definition = ecu ? ecu->vyn() : nullptr;
+    const bool modified = m_ecuMediator->isModified();
+    const String base = titleBase(m_ecuMediator->calibrationFileName(), hasCalibration,
+                                  definition ? definition->name() : String(), modified,
+                                  m_ecuMediator->serialNumber(), String());
+    const String title = base + m_context.title;
+    if (String(GetTitle()) != title) SetTitle(title);
 }
 
 void AppMainFrame::onClose(wxCloseEvent& event) {
+    if (m_ecuMediator && event.CanVeto() && !m_ecuMediator->checkAndPromptSave(false)) {
+        event.Veto();
+        return;
+    }
     event.Skip();
+    if (m_ecuMediator) {
+        wxBusyCursor busy;
+        m_tickConnection.disconnect();
+        m_ecuMediator->closeConnectionAndWait();
+    }
     saveWindowState();
     shutDown();
 }
@@ -351,8 +398,9 @@ void AppMainFrame::setUndoHistory(vorn::CommandHistory* history) {
 }
 
 void AppMainFrame::updateUndoActions() {
-    m_undo.setEnabled(m_history && m_history->canUndo());
-    m_redo.setEnabled(m_history && m_history->canRedo());
+    if (!m_actions) return;
+    m_actions->undo.setEnabled(m_history && m_history->canUndo());
+    m_actions->redo.setEnabled(m_history && m_history->canRedo());
 }
 
 void AppMainFrame::undo() { runHistoryStep(true); }
@@ -453,4 +501,126 @@ void AppMainFrame::setFullScreenMode(bool on) {
 
 bool AppMainFrame::archiveFullScreenOptions(vorn::Archive& archive) {
     return full_screen::archiveOptions(archive, m_fullScreenOptions);
+}
+
+// ---- the ECU commands --------------------------------------------------------
+
+void AppMainFrame::connectToEcu() {
+    if (!m_ecuMediator) return;
+    try {
+        m_ecuMediator->doConnect();
+    } catch (const vorn::Exception& e) {
+        vorn::appMessageBox(e.message(), wxOK | wxICON_ERROR, this);
+    } catch (const std::exception& e) {
+        vorn::appMessageBox(String(String::FromUTF8(e.what())), wxOK | wxICON_ERROR, this);
+    }
+}
+
+void AppMainFrame::disconnectFromEcu() {
+    if (m_ecuMediator) m_ecuMediator->closeConnection();
+}
+
+void AppMainFrame::showProgress(double fraction) {
+    if (m_statusBar) m_statusBar->progress(fraction);
+}
+
+bool AppMainFrame::eeChecksumError() const { return m_ecuMediator && m_ecuMediator->checksumErrorState() == 1; }
+
+void AppMainFrame::refreshEcuStatePanes() {
+    if (!m_statusBar) return;
+    m_statusBar->setEcu(m_session.get());
+    m_statusBar->Refresh();
+}
+
+// ---- deferred start-up ---------------------------------------------------------
+
+void AppMainFrame::sortArguments(const std::vector<String>& arguments, std::vector<String>& files, String& layout) {
+    for (const String& argument : arguments) {
+        // Switches begin with "-", or with "/" when no further "/" follows
+        // (an absolute path here begins with "/" too).
+        if (argument.empty() || argument[0] == '-') continue;
+        if (argument[0] == '/' && argument.find('/', 1) == String::npos) continue;
+        const wxString extension = wxFileName(argument).GetExt();
+        if (extension.empty()) continue;
+        logging::info(String("Command line file: ") + argument);
+        if (extension.IsSameAs("vxt", false) || extension.IsSameAs("ZolLayout", false)) {
+            if (layout.empty()) layout = argument;
+        } else {
+            files.push_back(argument);
+        }
+    }
+}
+
+String AppMainFrame::crashRecoveryQuestion() {
+    return String(tr("It looks like %0 crashed when you were last using it.\n\nWould you like to try and recover your "
+                     "calibration and template?"))
+        .arg(String(App::displayName()));
+}
+
+bool AppMainFrame::recoverBackups(const String& folder) {
+    const String calibration = joinPath(folder, String("backup.ZolTune"));
+    const String layout = joinPath(folder, String("backup.ZolLayout"));
+    if (!fileExists(calibration)) return false;
+    bool recovered = false;
+    if (vorn::appMessageBox(crashRecoveryQuestion(), wxYES_NO | wxICON_QUESTION, this) == wxID_YES && m_backupRestorer)
+        recovered = m_backupRestorer(calibration, fileExists(layout) ? layout : String());
+    // Whatever the answer: the question comes once per crash.
+    const auto keepAside = [&folder](const String& backup, const char* copyName) {
+        if (!fileExists(backup)) return;
+        const String copy = joinPath(folder, String(copyName));
+        if (!wxCopyFile(backup, copy, true) || !wxRemoveFile(backup))
+            logging::error(String("Could not move the backup %0 to %1").arg(backup).arg(copy));
+    };
+    keepAside(calibration, "backup_copy.ZolTune");
+    keepAside(layout, "backup_copy.ZolLayout");
+    return recovered;
+}
+
+void AppMainFrame::recoverAfterCrash() {
+    wxBusyCursor busy;
+    // The pending events (and the boxes below) may close the frame.
+    const vorn::GuardedPtr<AppMainFrame> self(this);
+    try {
+        wxSafeYield(this, true);
+        if (!self.get() || m_closing) return;
+        vorn::RecentFiles& recent = ::appSettings().recentCalibrations;
+        const String recentPath = recent.filePath.empty() ? appDataPath(String("recent_files.xml")) : recent.filePath;
+        if (fileExists(recentPath)) recent.loadFromFile(recentPath);
+
+        std::vector<String> files;
+        String layout;
+        sortArguments(m_arguments, files, layout);
+        if (!files.empty()) {
+            wxArrayString paths;
+            for (const String& file : files) paths.Add(file);
+            openFiles(0, 0, paths);
+            if (!self.get()) return;
+        }
+
+        bool recovered = false;
+        if (!m_context.automationMode) recovered = recoverBackups(appDataFolder());
+        if (!self.get()) return;
+
+        if (!recovered && m_ecuMediator && m_ecuMediator->calibrationFileName().empty() &&
+            ::appSettings().user.openLastFileAtStartup && m_lastFileOpener) {
+            const String last = recent.lastFile;
+            if (!last.empty()) {
+                // A file that fails to open is no longer the last one.
+                recent.lastFile.clear();
+                recent.modified = true;
+                recent.saveToFile(recentPath);
+                if (m_lastFileOpener(last)) {
+                    recent.lastFile = last;
+                    recent.modified = true;
+                    recent.saveToFile(recentPath);
+                }
+            }
+        }
+        if (!layout.empty() && self.get()) openFile(layout);
+    } catch (const std::exception& e) {
+        const String text = String(tr("An error occured during startup:\n%1")).arg(String(String::FromUTF8(e.what())));
+        logging::error(text);
+        if (self.get()) vorn::appMessageBox(text, wxOK | wxICON_ERROR, this);
+    }
+    if (self.get()) m_startUpFinished = true;
 }

@@ -10,6 +10,7 @@
 // GUI thread, and files dropped on the frame or named on the command line
 // go through one file-open dispatch.
 
+#include "app/core/StatusBar.h"
 #include "app/core/TabButtons.h"
 #include "app/mediator/EcuMediatorHost.h"
 #include "ecu/comms/requests/EcuCommsSignals.h"
@@ -43,6 +44,7 @@ namespace vorncom {
 class IEcuMediator;
 }
 
+class AppActions;
 class AppMainFrame;
 class EcuMediator;
 class Session;
@@ -81,7 +83,7 @@ struct AppMainFrameContext {
     bool automationMode = false;
 };
 
-class AppMainFrame : public vorn::gui::wx::Frame, public IEcuMediatorHost {
+class AppMainFrame : public vorn::gui::wx::Frame, public IEcuMediatorHost, public StatusBarHost {
 public:
     explicit AppMainFrame(AppMainFrameContext context);
     ~AppMainFrame() override;
@@ -91,18 +93,25 @@ public:
     // Sets the text of status pane 0 when there is a status bar.
     static void setMainStatusText(const vorn::String& text);
 
-    // The title: the calibration's part (none yet), then the program's name
-    // and version.
+    // The title: the calibration's part ("[Modified] ", the file name or
+    // "Untitled" with the definition's name, the serial number, the
+    // calibration's name), then the program's name and version. The window
+    // title is set only when it changes.
     void updateTitle();
+    // The calibration's part of the title; empty without one.
+    static vorn::String titleBase(const vorn::String& fileName, bool hasCalibration, const vorn::String& definitionName,
+                                  bool modified, const vorn::String& serialNumber, const vorn::String& calibrationName);
     // Geometry into the user settings, which are then saved; and back.
     void saveWindowState();
     void restoreWindowState();
     void shutDown();
 
     vorn::gui::wx::MenuPopup* fileMenu() const { return m_fileMenu; }
-    vorn::gui::wx::Action& exitAction() { return m_exit; }
-    vorn::gui::wx::Action& undoAction() { return m_undo; }
-    vorn::gui::wx::Action& redoAction() { return m_redo; }
+    // The command table, from construction to shutdown.
+    AppActions* actions() const { return m_actions.get(); }
+    vorn::gui::wx::Action& exitAction();
+    vorn::gui::wx::Action& undoAction();
+    vorn::gui::wx::Action& redoAction();
     bool closing() const { return m_closing; }
 
     // ---- signals the frame makes for itself ----
@@ -154,18 +163,53 @@ public:
     void newSession();
     // The mediator closes the ECU connection and waits for the close.
     void closeConnectionAndWait();
+    // The ECU commands: connect (the mediator asks to save first) and
+    // disconnect. A failure is shown as an error box.
+    void connectToEcu();
+    void disconnectFromEcu();
+
+    // ---- deferred start-up ----
+    // Posted by the constructor: command-line files, crash recovery and the
+    // last calibration, once the main loop runs.
+    void recoverAfterCrash();
+    bool startUpFinished() const { return m_startUpFinished; }
+    // The command-line arguments (from index 1 on) that name files: those
+    // that begin with "-", those that begin with "/" and hold no further "/"
+    // (switches), and those without an extension are skipped. The first layout file ("vxt" or "ZolLayout", any case) is the
+    // layout; the others are the files.
+    static void sortArguments(const std::vector<vorn::String>& arguments, std::vector<vorn::String>& files,
+                              vorn::String& layout);
+    void setArguments(std::vector<vorn::String> arguments) { m_arguments = std::move(arguments); }
+    // The crash-recovery backups in the folder: asks whether to recover
+    // (the restore is handed to the given function, true when it worked),
+    // then moves both backups to their "backup_copy" names whatever the
+    // answer. True when a calibration was recovered.
+    bool recoverBackups(const vorn::String& folder);
+    void setBackupRestorer(std::function<bool(const vorn::String& calibration, const vorn::String& layout)> restore) {
+        m_backupRestorer = std::move(restore);
+    }
+    // Opens the last calibration at start-up (true when it opened); the
+    // calibration files give it.
+    void setLastFileOpener(std::function<bool(const vorn::String&)> open) { m_lastFileOpener = std::move(open); }
+    // The question of the crash recovery.
+    static vorn::String crashRecoveryQuestion();
 
     // ---- the mediator's requests ----
     void refreshTitleAndPage() override;
     void refreshTitle() override;
     void updateActionStates() override;
     wxWindow* dialogParent() override { return this; }
+    void showProgress(double fraction) override;
+    void refreshEcuStatePanes() override;
     Session* session() const { return m_session.get(); }
     void connectSignals(Session* session);
     void rebuildObjectMenus();
 
     // ---- status bar ----
     StatusBar* statusBar() const { return m_statusBar; }
+    // What its panes show: the EE checksum state comes from the mediator.
+    // The PC-logging state arrives through pcLoggingStateChanged (0 to 2).
+    bool eeChecksumError() const override;
 
     // ---- tab buttons ----
     // Drops the previous tab-button actions, then makes one per row, labelled
@@ -217,8 +261,7 @@ private:
     void updateUndoActions();
     void runHistoryStep(bool undo);
 
-    // The command table's one action so far: File, Exit.
-    vorn::gui::wx::Action m_exit;
+    std::unique_ptr<AppActions> m_actions;
     vorn::gui::wx::MenuBar* m_menuBar = nullptr;
     vorn::gui::wx::MenuPopup* m_fileMenu = nullptr;
     AppMainFrameContext m_context;
@@ -232,9 +275,11 @@ private:
     std::vector<std::unique_ptr<vorn::gui::wx::Action>> m_tabButtons;
     std::function<void(const std::vector<vorn::String>&)> m_tabLoader;
 
-    vorn::gui::wx::Action m_undo;
-    vorn::gui::wx::Action m_redo;
     AppMainFrameFileDropTarget* m_dropTarget = nullptr;
+    bool m_startUpFinished = false;
+    std::vector<vorn::String> m_arguments;
+    std::function<bool(const vorn::String&, const vorn::String&)> m_backupRestorer;
+    std::function<bool(const vorn::String&)> m_lastFileOpener;
     std::unique_ptr<EcuMediator> m_ecuMediator;
     vorncom::IEcuMediator* m_mediator = nullptr;
     IStatusMessageSink* m_statusSink = nullptr;
@@ -246,6 +291,7 @@ private:
     vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_animTimer;
     std::vector<vorn::SignalConnection> m_connections;
     std::vector<vorn::SignalConnection> m_sessionConnections;
+    vorn::SignalConnection m_tickConnection;
 };
 
 // A new main session over the mediator's ECU session object.

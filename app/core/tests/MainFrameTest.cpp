@@ -1,5 +1,10 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/StartUpHooks.h"
+#include "app/core/StatusBar.h"
+#include "app/core/base/AutomationBoxes.h"
+#include "app/mediator/EcuMediator.h"
+#include "framework/gui/controls/Label.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/ColourSettings.h"
 #include "framework/core/SmartColour.h"
@@ -25,9 +30,13 @@
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
+#include <wx/filename.h>
+#include <wx/image.h>
 
 #include <chrono>
 #include <memory>
+#include <set>
+#include <vector>
 
 // GTK and its libraries keep allocations until exit that the leak checker
 // reports; the sanitizer builds check these tests for everything else.
@@ -56,6 +65,11 @@ public:
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        static const bool loaded = [] {
+            loadStartUpResources();
+            return true;
+        }();
+        (void)loaded;
         vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
         m_settings = std::make_unique<vorn::Settings>();
         m_settings->setSaveEnabled(true);
@@ -241,6 +255,151 @@ TEST(UserSettingsStartUp, ChangingTheBaseBackgroundRepaintsTheBoundPanels) {
     top->Destroy();
     runLoopFor(std::chrono::milliseconds(20));
     setUserSettingsHooks(UserSettingsHooks());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainFrameTitle, TheCalibrationsPartComesBeforeTheProgramsName) {
+    struct Case {
+        const char* file;
+        bool calibration;
+        const char* definition;
+        bool modified;
+        const char* serial;
+        const char* calName;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"", false, "", false, "", "", ""},
+        {"", true, "", false, "", "", "Untitled - "},
+        {"", true, "SIMFIXTR", false, "", "", "Untitled SIMFIXTR - "},
+        {"", true, "SIMFIXTR", true, "", "", "[Modified] Untitled SIMFIXTR - "},
+        {"/cal/engine.ZolTune", true, "SIMFIXTR", false, "", "", "engine.ZolTune - "},
+        {"/cal/engine.ZolTune", true, "", true, "1234", "", "[Modified] engine.ZolTune - SN:1234 - "},
+        {"", true, "X", false, "", "base", "Untitled X - Cal Name \"base\" - "},
+        {"", false, "X", true, "99", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(AppMainFrame::titleBase(String(c.file), c.calibration, String(c.definition), c.modified,
+                                          String(c.serial), String(c.calName)),
+                  String(c.title));
+    }
+}
+
+TEST(MainFrameStartUp, CommandLineFilesSkipSwitchesAndNamesWithoutExtension) {
+    const std::vector<String> arguments = {
+        String("-embedding"), String("/automated"), String("notes"),        String("/cal/a.ZolTune"),
+        String("first.vxt"),  String("b.cal"),      String("second.ZOLLAYOUT"), String("-x.ZolTune"),
+    };
+    std::vector<String> files;
+    String layout;
+    AppMainFrame::sortArguments(arguments, files, layout);
+    EXPECT_EQ(files, (std::vector<String>{String("/cal/a.ZolTune"), String("b.cal")}));
+    EXPECT_EQ(layout, String("first.vxt")) << "the first layout wins";
+}
+
+class MainFrameRecovery : public MainFrameTest {};
+
+TEST_F(MainFrameRecovery, TheBackupsMoveAsideWhateverTheAnswer) {
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    int restores = 0;
+    m_frame->setBackupRestorer([&](const String&, const String&) {
+        ++restores;
+        return true;
+    });
+    TempFolder folder;
+    const String dir(folder.str().c_str());
+    // No calibration backup: nothing is asked, a layout backup stays.
+    folder.put("backup.ZolLayout", "layout");
+    EXPECT_FALSE(m_frame->recoverBackups(dir));
+    EXPECT_TRUE(wxFileExists(folder.file("backup.ZolLayout")));
+
+    folder.put("backup.ZolTune", "calibration");
+    bool recovered = true;
+    std::string asked;
+    {
+        // Answered as an automation call answers: not Yes.
+        vorn::AutomationCallScope scope;
+        recovered = m_frame->recoverBackups(dir);
+        asked = scope.text();
+    }
+    EXPECT_FALSE(recovered);
+    EXPECT_EQ(restores, 0);
+    EXPECT_EQ(asked, AppMainFrame::crashRecoveryQuestion().ToStdString());
+    EXPECT_NE(asked.find("It looks like Calvix crashed"), std::string::npos) << "named by the display name";
+    EXPECT_FALSE(wxFileExists(folder.file("backup.ZolTune")));
+    EXPECT_FALSE(wxFileExists(folder.file("backup.ZolLayout")));
+    EXPECT_TRUE(wxFileExists(folder.file("backup_copy.ZolTune")));
+    EXPECT_TRUE(wxFileExists(folder.file("backup_copy.ZolLayout")));
+    EXPECT_FALSE(m_frame->recoverBackups(dir)) << "asked once per crash";
+}
+
+TEST_F(MainFrameRecovery, ACancelledSavePromptVetoesTheClose) {
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    m_frame->Show();
+    int prompts = 0;
+    bool answer = false;
+    m_frame->ecuMediator()->setSavePrompt([&](bool) {
+        ++prompts;
+        return answer;
+    });
+    EXPECT_FALSE(m_frame->Close(false));
+    runLoopFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(m_frame) << "still running with everything intact";
+    EXPECT_EQ(prompts, 1);
+    EXPECT_FALSE(m_frame->closing());
+    answer = true;
+    EXPECT_TRUE(m_frame->Close(false));
+    EXPECT_TRUE(runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(5)));
+}
+
+TEST_F(MainFrameRecovery, TheDeferredStartUpRunsOnceTheLoopRuns) {
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    EXPECT_FALSE(m_frame->startUpFinished());
+    EXPECT_TRUE(runLoopUntil([&] { return m_frame && m_frame->startUpFinished(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(MainFrameRecovery, TheEmptyFrameShowsReadyAndItsPanes) {
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    m_frame->SetSize(40, 40, 900, 500);
+    m_frame->Show();
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+    StatusBar* bar = m_frame->statusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->label()->GetLabel(), "Ready");
+    EXPECT_EQ(bar->commsStatePane()->state(), CommsStatePane::Disconnected);
+    // The coarse/fine pane reads "Fine" on the panel colour; the comms pane
+    // shows its disconnect picture: not all of it is the bar's background.
+    const wxColour panel = vorn::gui::wx::themeColour(15);
+    const auto paneShows = [&](wxWindow* pane, const wxColour& colour) {
+        return runLoopUntil(
+            [&] {
+                runLoopFor(std::chrono::milliseconds(50));
+                return vorn::testing_support::ScreenPixels(pane).at(1, pane->GetClientSize().y / 2) == colour;
+            },
+            std::chrono::seconds(5));
+    };
+    EXPECT_TRUE(paneShows(bar->coarseFineStatePane(), panel));
+    vorn::testing_support::ScreenPixels comms(bar->commsStatePane());
+    std::set<unsigned long> colours;
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < bar->commsStatePane()->GetClientSize().y; ++y) colours.insert(comms.at(x, y).GetRGB());
+    EXPECT_GT(colours.size(), 2u) << "the picture is drawn";
+    // The picture of the whole frame, for the build's artifacts.
+    const wxRect r = m_frame->GetScreenRect();
+    vorn::testing_support::ScreenPixels all(r);
+    wxImage image(r.width, r.height);
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const wxColour c = all.at(x, y);
+            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    wxFileName::Mkdir(CALVIX_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    wxInitAllImageHandlers();
+    EXPECT_TRUE(image.SaveFile(wxString(CALVIX_SCREENSHOT_FOLDER) + "/main-frame-empty.png", wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace

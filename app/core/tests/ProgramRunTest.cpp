@@ -383,7 +383,7 @@ TEST_F(ProgramRunTest, SigtermAsksTheMainFrameToCloseAndTheRunEndsWithZero) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1));
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
     const std::vector<std::string> lines = logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();

@@ -7,9 +7,12 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -256,6 +260,207 @@ TEST_F(MeasurementRateInput, ClickedTwiceClosedAndClickedAgain) {
     click();
     ASSERT_TRUE(runLoopUntil([&] { return button->dialog() != nullptr; }, 2s));
     EXPECT_TRUE(button->dialog()->IsShown());
+}
+
+}  // namespace
+
+namespace {
+
+// The panes' source, set by the test.
+class FakeHost : public StatusBarHost {
+public:
+    bool freezeOn() const override { return frozen; }
+    void toggleFreeze() override { frozen = !frozen; }
+    String freezeShortcutText() const override { return shortcut; }
+    bool coarseEdit() const override { return coarse; }
+    void toggleCoarseEdit() override { coarse = !coarse; }
+    void startPcLogging() override { ++starts; }
+    void stopPcLogging() override { ++stops; }
+    int autoStoreState() const override { return autoStore; }
+    void setAutoStore(bool on) override { autoStore = on ? 1 : 0; }
+    bool eeChecksumError() const override { return eeError; }
+    bool canStoreChanges() const override { return online; }
+    void storeChanges() override { ++stores; }
+
+    bool frozen = false, coarse = false, eeError = false, online = false;
+    int autoStore = -1, starts = 0, stops = 0, stores = 0;
+    String shortcut;
+};
+
+struct HostedStatusFrame {
+    HostedStatusFrame() {
+        frame = new wxFrame(nullptr, wxID_ANY, "status", wxPoint(30, 30), wxSize(900, 200));
+        bar = new StatusBar(frame, &host);
+        frame->SetStatusBar(bar);
+        frame->Show();
+        runLoopUntil([&] { return bar->IsShownOnScreen(); });
+    }
+    ~HostedStatusFrame() {
+        frame->Destroy();
+        runLoopFor(10ms);
+    }
+    FakeHost host;
+    wxFrame* frame;
+    StatusBar* bar;
+};
+
+TEST(StatusBarPanes, EachPaneShowsItsSourcesState) {
+    HostedStatusFrame f;
+    const wxColour panel = vorn::gui::wx::themeColour(15), text = vorn::gui::wx::themeColour(18);
+    struct Case {
+        const char* name;
+        std::function<void(FakeHost&, StatusBar&)> set;
+        std::function<StatePane*(StatusBar&)> pane;
+        wxColour background;
+        const char* text;
+        wxColour textColour;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"fine", [](FakeHost& h, StatusBar&) { h.coarse = false; }, [](StatusBar& b) { return b.coarseFineStatePane(); },
+         panel, "Fine", text, false},
+        {"coarse", [](FakeHost& h, StatusBar&) { h.coarse = true; }, [](StatusBar& b) { return b.coarseFineStatePane(); },
+         *wxRED, "Coarse", *wxWHITE, true},
+        {"logging off", [](FakeHost&, StatusBar& b) { b.pcLoggingStatePane()->setState(0); },
+         [](StatusBar& b) { return b.pcLoggingStatePane(); }, panel, "PC Logging OFF", text, false},
+        {"logging set up", [](FakeHost&, StatusBar& b) { b.pcLoggingStatePane()->setState(1); },
+         [](StatusBar& b) { return b.pcLoggingStatePane(); }, wxColour(255, 119, 0), "PC Logging OFF", *wxWHITE, false},
+        {"logging", [](FakeHost&, StatusBar& b) { b.pcLoggingStatePane()->setState(2); },
+         [](StatusBar& b) { return b.pcLoggingStatePane(); }, wxColour(0, 170, 0), "PC Logging ON", *wxWHITE, true},
+        {"auto store on", [](FakeHost& h, StatusBar&) { h.autoStore = 1; },
+         [](StatusBar& b) { return b.autoStoreStatePane(); }, *wxBLACK, "Auto Store ON", *wxWHITE, true},
+        {"auto store off", [](FakeHost& h, StatusBar&) { h.autoStore = 0; },
+         [](StatusBar& b) { return b.autoStoreStatePane(); }, *wxRED, "Auto Store OFF", *wxWHITE, true},
+        {"EE error", [](FakeHost& h, StatusBar&) { h.eeError = true; }, [](StatusBar& b) { return b.eeStatePane(); },
+         *wxRED, "EE", *wxWHITE, true},
+        {"EE fine", [](FakeHost& h, StatusBar&) { h.eeError = false; }, [](StatusBar& b) { return b.eeStatePane(); },
+         panel, "", text, false},
+        {"frozen", [](FakeHost& h, StatusBar&) { h.frozen = true; }, [](StatusBar& b) { return b.freezeStatePane(); },
+         *wxRED, "", *wxWHITE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(f.host, *f.bar);
+        const PaneLook look = c.pane(*f.bar)->look();
+        EXPECT_EQ(look.background, c.background);
+        EXPECT_EQ(look.text, String(c.text));
+        EXPECT_EQ(look.textColour, c.textColour);
+        EXPECT_EQ(look.bold, c.bold);
+    }
+    // No auto-store object: no text on the pane's own background.
+    f.host.autoStore = -1;
+    EXPECT_TRUE(f.bar->autoStoreStatePane()->look().text.empty());
+    // Window names are the class names; eight fields.
+    for (const char* name : {"FreezeStatePane", "CoarseFineStatePane", "PcLoggingStatePane", "AutoStoreStatePane",
+                             "EEStatePane", "CommsStatePane", "StatusBarProgress", "StatusBarLabel"})
+        EXPECT_NE(f.bar->FindWindow(name), nullptr) << name;
+    EXPECT_EQ(f.bar->GetFieldsCount(), StatusBar::FieldCount);
+}
+
+TEST(StatusBarPanes, DoubleClicksRunThePanesActions) {
+    HostedStatusFrame f;
+    const auto doubleClick = [](wxWindow* pane) {
+        wxMouseEvent event(wxEVT_LEFT_DCLICK);
+        event.SetEventObject(pane);
+        pane->GetEventHandler()->ProcessEvent(event);
+    };
+    doubleClick(f.bar->freezeStatePane());
+    EXPECT_TRUE(f.host.frozen);
+    doubleClick(f.bar->coarseFineStatePane());
+    EXPECT_TRUE(f.host.coarse);
+    // PC logging: started from state 0, stopped from 1 (set up) and 2.
+    doubleClick(f.bar->pcLoggingStatePane());
+    f.host.pcLoggingStateChanged(1);
+    EXPECT_EQ(f.bar->pcLoggingStatePane()->state(), 1) << "the frame's signal reaches the pane";
+    doubleClick(f.bar->pcLoggingStatePane());
+    EXPECT_EQ(f.host.starts, 1);
+    EXPECT_EQ(f.host.stops, 1);
+    // Auto store flips only when there is an auto-store object.
+    doubleClick(f.bar->autoStoreStatePane());
+    EXPECT_EQ(f.host.autoStore, -1);
+    f.host.autoStore = 0;
+    doubleClick(f.bar->autoStoreStatePane());
+    EXPECT_EQ(f.host.autoStore, 1);
+    // Storing needs an online, identified ECU.
+    doubleClick(f.bar->eeStatePane());
+    EXPECT_EQ(f.host.stores, 0);
+    f.host.online = true;
+    doubleClick(f.bar->eeStatePane());
+    EXPECT_EQ(f.host.stores, 1);
+}
+
+TEST(StatusBarPanes, TheFreezeAndEeToolTipsFollowTheirSignals) {
+    HostedStatusFrame f;
+    EXPECT_EQ(f.bar->freezeStatePane()->GetToolTipText(), "Freeze OFF.");
+    f.host.frozen = true;
+    f.host.shortcut = String("F8");
+    f.host.freezeChanged();
+    EXPECT_EQ(f.bar->freezeStatePane()->GetToolTipText(), "Freeze ON. Toggle with F8");
+    EXPECT_EQ(f.bar->eeStatePane()->GetToolTipText(), "Double click to store changes in ECU.\n");
+    f.host.eeError = true;
+    f.host.eeStateChanged();
+    EXPECT_TRUE(f.bar->eeStatePane()->GetToolTipText().StartsWith("EE Checksum Error.\n"));
+}
+
+TEST(StatusBarPanes, OfflineWinsAndBlinksEvery500msWhileTheTimerIsHeld) {
+    StatusFrame f;
+    CommsStatePane* pane = f.bar->commsStatePane();
+    auto now = std::chrono::steady_clock::now();
+    pane->setClock([&] { return now; });
+    EXPECT_EQ(pane->state(), CommsStatePane::Disconnected);
+    EXPECT_FALSE(pane->boxColour().IsOk()) << "no box while disconnected";
+    pane->onCommsStatus(CommsStatus{CommsStatus::kConnected | CommsStatus::kIdentified | CommsStatus::kErrors |
+                                    CommsStatus::kOffline});
+    EXPECT_EQ(pane->state(), CommsStatePane::Offline) << "offline wins over errors and online";
+    ASSERT_TRUE(pane->holdsTimer());
+    EXPECT_TRUE(pane->blinkPhase());
+    EXPECT_EQ(pane->boxColour(), *wxRED);
+    EXPECT_EQ(pane->textColour(), *wxWHITE);
+    struct Step {
+        int advanceMs;
+        bool phase;
+    };
+    for (const Step& s : {Step{499, true}, Step{1, false}, Step{200, false}, Step{300, true}, Step{500, false}}) {
+        now += std::chrono::milliseconds(s.advanceMs);
+        pane->blinkTick();
+        EXPECT_EQ(pane->blinkPhase(), s.phase) << s.advanceMs;
+    }
+    EXPECT_EQ(pane->boxColour(), *wxWHITE);
+    EXPECT_EQ(pane->textColour(), *wxRED);
+    // A second offline status keeps the one timer; back online lets it go.
+    pane->onCommsStatus(CommsStatus{CommsStatus::kConnected | CommsStatus::kOffline});
+    EXPECT_TRUE(pane->holdsTimer());
+    pane->onCommsStatus(CommsStatus{CommsStatus::kConnected | CommsStatus::kIdentified});
+    EXPECT_FALSE(pane->holdsTimer());
+    EXPECT_EQ(pane->boxColour(), wxColour(0, 127, 0));
+    const bool phase = pane->blinkPhase();
+    now += std::chrono::seconds(1);
+    pane->blinkTick();
+    EXPECT_EQ(pane->blinkPhase(), phase) << "no blinking once online";
+    // Errors without identification: errors, not connecting.
+    EXPECT_EQ(CommsStatePane::stateOf(CommsStatus{CommsStatus::kConnected | CommsStatus::kErrors}),
+              CommsStatePane::Errors);
+}
+
+TEST(StatusBarPanes, ThePanesAreDrawnOnTheScreen) {
+    HostedStatusFrame f;
+    f.host.coarse = true;
+    f.bar->pcLoggingStatePane()->setState(1);
+    f.bar->SetStatusText("Ready");
+    f.bar->Refresh();
+    f.bar->Update();
+    const auto shows = [](wxWindow* pane, const wxColour& colour) {
+        return runLoopUntil(
+            [&] {
+                runLoopFor(50ms);  // the screen is read at most every 50 ms
+                const wxSize size = pane->GetClientSize();
+                return vorn::testing_support::ScreenPixels(pane).at(1, size.y / 2) == colour;
+            },
+            5s);
+    };
+    EXPECT_TRUE(shows(f.bar->coarseFineStatePane(), *wxRED));
+    EXPECT_TRUE(shows(f.bar->pcLoggingStatePane(), wxColour(255, 119, 0))) << "orange while set up but off";
+    EXPECT_EQ(f.bar->label()->GetLabel(), "Ready");
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+// The command table of the main frame: each command bound to the help
+// record of its id (label, default shortcut, tip and status text), found by
+// its full help id, named for the shortcut files, and run by its handler; a
+// checkable command is toggled before its handler sees the new state.
+
+#include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/FullScreenOptions.h"
+#include "app/core/StartUpHooks.h"
+#include "app/mediator/EcuMediator.h"
+
+#include "framework/core/Settings.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/HelpIds.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <set>
+
+namespace {
+
+using vorn::String;
+using vorn::testing_support::runLoopFor;
+
+class AppActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool loaded = [] {
+            loadStartUpResources();
+            return true;
+        }();
+        (void)loaded;
+        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        m_settings = std::make_unique<vorn::Settings>();
+        vorn::gui::wx::setAppSettings(m_settings.get());
+        m_frame = new AppMainFrame(App::mainFrameContext());
+    }
+    void TearDown() override {
+        if (m_frame) m_frame->Destroy();
+        runLoopFor(std::chrono::milliseconds(20));
+        vorn::gui::wx::setAppSettings(nullptr);
+    }
+    AppActions& actions() { return *m_frame->actions(); }
+
+    vorn::testing_support::TempFolder m_folder;
+    std::unique_ptr<vorn::Settings> m_settings;
+    wxWeakRef<AppMainFrame> m_frame;
+};
+
+TEST_F(AppActionsTest, EachCommandTakesItsTextsAndShortcutFromItsHelpRecord) {
+    struct Case {
+        const char* helpId;
+        const char* name;
+        const char* label;
+        int modifiers;
+        int key;
+    };
+    const Case cases[] = {
+        {"actions/connect", "ecu_connect_", "&Connect", wxACCEL_SHIFT, WXK_F7},
+        {"actions/disconnect", "ecu_disconnect_", "&Disconnect", 0, 0},
+        {"actions/undo", "edit_undo_", "&Undo", wxACCEL_CTRL, 'Z'},
+        {"actions/redo", "edit_redo_", "&Redo", wxACCEL_CTRL, 'Y'},
+        {"actions/fullscreen", "layout_fullscreen_", "Toggle full screen mode", 0, WXK_F11},
+        {"actions/exit", "file_exit_", "E&xit", 0, 0},
+        {"actions/safetyWarning", "actions/safetyWarning", "Safety &Warning...", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helpId);
+        vorn::gui::wx::Action* action = actions().findAction(c.helpId);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->helpId(), c.helpId);
+        EXPECT_EQ(String(action->label()).BeforeFirst('\t'), String(c.label));
+        EXPECT_EQ(actions().nameOf(*action), String(c.name));
+        const vorn::HelpIdData& record = vorn::HelpIds::instance().get(c.helpId);
+        EXPECT_EQ(action->tip(), record.tip);
+        EXPECT_EQ(action->statusText(), record.status);
+        EXPECT_EQ(action->accelerator().GetKeyCode(), c.key);
+        if (c.key) EXPECT_EQ(action->accelerator().GetFlags(), c.modifiers);
+        EXPECT_EQ(action->defaultAccelerator().GetKeyCode(), c.key) << "the default is the record's shortcut";
+        EXPECT_EQ(action->accelerator().GetCommand(), action->id());
+    }
+    // Every bound command is found under its id, and only those.
+    std::set<const vorn::gui::wx::Action*> distinct;
+    for (const Case& c : cases) distinct.insert(actions().findAction(c.helpId));
+    EXPECT_EQ(distinct.size(), std::size(cases));
+    EXPECT_EQ(actions().findAction("actions/noSuchCommand"), nullptr);
+    EXPECT_EQ(actions().findAction("connect"), nullptr) << "the full help id is the key";
+    EXPECT_EQ(appActions(), m_frame->actions());
+}
+
+TEST_F(AppActionsTest, FullScreenOptionsAreCheckableAndToggledBeforeTheirHandler) {
+    struct Case {
+        vorn::gui::wx::Action* action;
+        uint32_t bit;
+    };
+    const Case cases[] = {{&actions().fullscreenStatusBar, full_screen::StatusBar},
+                          {&actions().fullscreenMenuBar, full_screen::MenuBar},
+                          {&actions().fullscreenToolBar, full_screen::ToolBar},
+                          {&actions().fullscreenDockedWindows, full_screen::DockedWindows}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bit);
+        EXPECT_TRUE(c.action->isCheckable());
+        EXPECT_FALSE(c.action->icon().hasSource()) << "a check mark while checked, nothing otherwise";
+        EXPECT_TRUE(c.action->checkedIcon().hasSource());
+        const bool before = (m_frame->fullScreenOptions() & c.bit) != 0;
+        EXPECT_EQ(c.action->isChecked(), before) << "the frame's options shown";
+        vorn::gui::wx::ActionEventArgs event;
+        c.action->trigger(event);
+        EXPECT_EQ(c.action->isChecked(), !before);
+        EXPECT_EQ((m_frame->fullScreenOptions() & c.bit) != 0, !before) << "the handler got the new state";
+        c.action->trigger(event);
+        EXPECT_EQ((m_frame->fullScreenOptions() & c.bit) != 0, before);
+    }
+}
+
+TEST_F(AppActionsTest, DisconnectWithoutAConnectionDoesNothingAndExitClosesTheFrame) {
+    // Disconnect runs the frame's handler: nothing is connected, so nothing
+    // happens, and the command is disabled until a connection exists.
+    EXPECT_FALSE(actions().disconnect.isEnabled());
+    vorn::gui::wx::ActionEventArgs event;
+    actions().disconnect.trigger(event);
+    EXPECT_FALSE(m_frame->ecuMediator()->isClosing());
+    // Exit closes the frame through its close path.
+    actions().exit.trigger(event);
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(5)));
+}
+
+}  // namespace
