@@ -413,6 +413,14 @@ void DockCaption::onLeftUp(wxMouseEvent& event) {
 void DockCaption::onMotion(wxMouseEvent& event) {
     DockButton* under = buttonAt(event.GetPosition());
     SetToolTip(under ? wxString(under->toolTip()) : wxString());
+    // A pressed button keeps the pointer until the release, wherever it
+    // goes meanwhile: it only shows whether the release would click.
+    if (m_trackedButton && m_trackedButton->isPressed()) {
+        m_trackedButton->setHovered(under == m_trackedButton);
+        Refresh();
+        event.Skip();
+        return;
+    }
     if (m_trackedButton && m_trackedButton != under) m_trackedButton->setHovered(false);
     if (!under) {
         if (HasCapture()) ReleaseMouse();
@@ -426,7 +434,10 @@ void DockCaption::onMotion(wxMouseEvent& event) {
 }
 
 void DockCaption::onLeave(wxMouseEvent& event) {
-    untrack();
+    if (m_trackedButton && m_trackedButton->isPressed() && HasCapture())
+        m_trackedButton->setHovered(false);
+    else
+        untrack();
     event.Skip();
 }
 
