@@ -524,6 +524,10 @@ void AppMainFrame::showProgress(double fraction) {
     if (m_statusBar) m_statusBar->progress(fraction);
 }
 
+void AppMainFrame::commsStatusChanged(uint32_t status) {
+    if (m_session) m_session->commsStatusChanged(vorncom::CommsStatus{status});
+}
+
 bool AppMainFrame::eeChecksumError() const { return m_ecuMediator && m_ecuMediator->checksumErrorState() == 1; }
 
 void AppMainFrame::refreshEcuStatePanes() {

@@ -201,6 +201,8 @@ public:
     wxWindow* dialogParent() override { return this; }
     void showProgress(double fraction) override;
     void refreshEcuStatePanes() override;
+    // Passed on to the session, whose followers (the comms pane) show it.
+    void commsStatusChanged(uint32_t status) override;
     Session* session() const { return m_session.get(); }
     void connectSignals(Session* session);
     void rebuildObjectMenus();

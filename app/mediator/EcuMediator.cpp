@@ -286,6 +286,7 @@ void EcuMediator::closeConnectionAndWait() {
 void EcuMediator::onCommsStatusChanged(uint32_t status) {
     const bool connected = status & vorncom::CommsStatus::kConnected;
     const bool offline = status & vorncom::CommsStatus::kOffline;
+    if (m_host && m_ecu) m_host->commsStatusChanged(status);
     if (!connected) {
         m_serialNumber.clear();
         m_serialNumberStale = true;

@@ -3,6 +3,8 @@
 // frame): refreshes after changes of the calibration, the connection and the
 // running transactions, and the parent of the mediator's dialogs.
 
+#include <cstdint>
+
 class wxWindow;
 
 class IEcuMediatorHost {
@@ -22,4 +24,6 @@ public:
     virtual void showProgress(double) {}
     // The ECU state panes (comms, auto store, EE) are drawn again.
     virtual void refreshEcuStatePanes() {}
+    // The comms engine's new status word, for the session's followers.
+    virtual void commsStatusChanged(uint32_t) {}
 };

@@ -4,6 +4,7 @@
 #include "app/core/StatusBar.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/mediator/EcuMediator.h"
+#include "framework/gui/shell/TaskDialog.h"
 #include "framework/gui/controls/Label.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/ColourSettings.h"
@@ -354,6 +355,22 @@ TEST_F(MainFrameRecovery, ACancelledSavePromptVetoesTheClose) {
     answer = true;
     EXPECT_TRUE(m_frame->Close(false));
     EXPECT_TRUE(runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(5)));
+}
+
+TEST_F(MainFrameRecovery, TheCommsStatusTheEngineReportsReachesTheCommsPane) {
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    CommsStatePane* pane = m_frame->statusBar()->commsStatePane();
+    struct Step {
+        uint32_t word;
+        int state;
+    };
+    for (const Step& s : {Step{1, CommsStatePane::Connecting}, Step{3, CommsStatePane::Online},
+                          Step{0x13, CommsStatePane::Offline}, Step{0, CommsStatePane::Disconnected}}) {
+        m_frame->ecuMediator()->onCommsStatusChanged(s.word);
+        EXPECT_EQ(pane->state(), s.state) << s.word;
+    }
+    // Going offline from an identified state asked its question; close it.
+    if (wxWindow* asked = m_frame->ecuMediator()->wentOfflineDialog()) asked->Destroy();
 }
 
 TEST_F(MainFrameRecovery, TheDeferredStartUpRunsOnceTheLoopRuns) {
