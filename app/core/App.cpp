@@ -27,6 +27,7 @@
 #include "app/install/PortSelectionDialog.h"
 #include "app/install/base/PortFactories.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/mediator/SessionUnits.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
 #include "framework/gui/controls/Colours.h"
@@ -415,6 +416,8 @@ void App::loadUserSettings() {
     // store is built.
     installUserSettingsHooks();
     installLayoutHooks();
+    // Sessions made from now on keep the user's display units.
+    installSessionUnits();
     UserSettings& user = ::appSettings().user;
     vorn::gui::wx::setAppSettings(&user);
     vorn::gui::wx::installSettingsServices();
