@@ -1,7 +1,7 @@
 #include "app/editors/tables/MetaClipboardDataObject.h"
 
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
-#include "app/editors/tables/base/tests/TablesFixture.h"
+#include "app/editors/tables/tests/TableWindowsWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct ClipboardOpen {
 }  // namespace
 
 TEST(MetaClipboardDataObject, RoundTripThroughTheSystemClipboard) {
-    tables_test::TablesWorld world;
+    tables_gui_test::TableWindowsWorld world;
     IMetaObjectModel* fuel = world.model(world.fuel);
     vorn::RefCountedGuardedPtr<MetaObjectModelProxy> proxy(new MetaObjectModelProxy());
     proxy->setSource(fuel, 0);

@@ -2,7 +2,7 @@
 
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "app/editors/tables/base/WeightedSelection.h"
-#include "app/editors/tables/base/tests/TablesFixture.h"
+#include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "app/settings/user/AppSettings.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -103,7 +103,7 @@ TEST(PercentChangeDialog, CancelKeepsTheRememberedMode) {
 }
 
 TEST(PercentChangeDialog, EnterAcceptsRemembersTheModeAndTheViewAppliesIt) {
-    tables_test::TablesWorld world;
+    tables_gui_test::TableWindowsWorld world;
     IMetaObjectModel* fuel = world.model(world.fuel);
     vorn::RefCountedGuardedPtr<MetaObjectModelProxy> proxy(new MetaObjectModelProxy());
     proxy->setSource(fuel, 0);

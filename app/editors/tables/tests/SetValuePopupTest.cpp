@@ -1,7 +1,7 @@
 #include "app/editors/tables/SetValuePopupWindow.h"
 
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
-#include "app/editors/tables/base/tests/TablesFixture.h"
+#include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -23,7 +23,7 @@
 #include <cstdlib>
 #include <memory>
 
-using tables_test::TablesWorld;
+using tables_gui_test::TableWindowsWorld;
 using vorn::ModelIndex;
 using vorn::testing_support::runLoopUntil;
 
@@ -34,7 +34,7 @@ struct TargetView : vorn::GuardedObject {};
 // The fuel map seen through a view's proxy, a frame standing in for the
 // view with its grid window, and a selection of rows 2 to 5, columns 3 to 7.
 struct PopupWorld {
-    TablesWorld world;
+    TableWindowsWorld world;
     vorn::RefCountedGuardedPtr<MetaObjectModelProxy> proxy{new MetaObjectModelProxy()};
     vorn::testing_support::TestFrame frame{"set value", wxSize(400, 300)};
     wxPanel* grid = new wxPanel(frame.frame);
