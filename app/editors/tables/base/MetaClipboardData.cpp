@@ -169,6 +169,7 @@ std::string MetaClipboardData::textUtf8() const { return std::string(text().utf8
 
 void MetaClipboardData::setText(const vorn::String& text) {
     m_columns = m_rows = 0;
+    m_values.clear();
     m_selection.clearAll();
     m_selection.setSoftRange(0.0);
 
