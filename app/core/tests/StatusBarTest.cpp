@@ -1,5 +1,8 @@
 // The main window's status bar driven by progress and by an ECU's signals,
 // and the measurement-rate button with its one modeless dialog.
+// Before the framework label, whose generic text header hides the native one.
+#include <wx/stattext.h>
+
 #include "app/core/MeasurementRate.h"
 #include "app/core/StatusBar.h"
 
@@ -12,7 +15,6 @@
 #include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
-#include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,9 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
+
+// After the toolkit: the X11 headers define names the toolkit uses.
+#include "framework/testsupport/ScreenPixels.h"
 
 #include <chrono>
 #include <functional>
