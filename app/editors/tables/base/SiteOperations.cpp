@@ -31,11 +31,12 @@ void forEachSite(const IMetaObjectModel& model, Visit visit) {
 
 template <class Test>
 void selectSites(const IMetaObjectModel& model, WeightedSelection& selection, Test test) {
-    vorn::ModelSelection found;
+    // The new sites replace the old ones with their weights, current site
+    // and follow point; the soft range stays.
+    selection.clearAll();
     forEachSite(model, [&](int r, int c) {
-        if (test(model.cellStatus(ModelIndex(r, c)))) found.add(ModelIndex(r, c));
+        if (test(model.cellStatus(ModelIndex(r, c)))) selection.add(ModelIndex(r, c));
     });
-    static_cast<vorn::ModelSelection&>(selection) = found;
     selection.rebuildWeights();
 }
 

@@ -105,9 +105,13 @@ TEST(SiteOperations, SelectingByLockOrStateReplacesTheSitesAndKeepsTheWeighting)
     selection.resize(16, 12);
     selection.setSoftRange(2.0);
     selection.add(ModelIndex(0, 0));
+    selection.setCursor(ModelIndex(0, 0));
+    selection.setFollowPoint(0.5, 0.5);
     selection.rebuildWeights();
 
     site_ops::selectSitesWithLock(*w.fuel, true, selection);
+    EXPECT_FALSE(selection.hasFollowPoint()) << "the follow point goes with the old sites";
+    EXPECT_TRUE(selection.cursor().isInvalid()) << "and so does the current site";
     EXPECT_EQ(selection.count(), 2);
     EXPECT_TRUE(selection.contains(ModelIndex(3, 3)));
     EXPECT_TRUE(selection.contains(ModelIndex(3, 4)));
@@ -119,6 +123,8 @@ TEST(SiteOperations, SelectingByLockOrStateReplacesTheSitesAndKeepsTheWeighting)
     site_ops::selectSitesWithState(*w.fuel, 3, selection);
     EXPECT_EQ(selection.count(), 1);
     EXPECT_TRUE(selection.contains(ModelIndex(9, 9)));
+    site_ops::selectSitesWithState(*w.fuel, 5, selection);
+    EXPECT_EQ(selection.count(), 0) << "no site in that state: an empty selection";
 
     site_ops::selectSitesWithLock(*w.fuel, false, selection);
     EXPECT_EQ(selection.count(), 12 * 16 - 2);
