@@ -10,6 +10,9 @@
 #include <wx/bitmap.h>
 #include <wx/hyperlink.h>
 #include <wx/generic/hyperlink.h>
+// The port header first: the generic one included alone makes a later
+// <wx/stattext.h> skip the native wxStaticText.
+#include <wx/stattext.h>
 #include <wx/generic/stattextg.h>
 #include <wx/richtext/richtextctrl.h>
 
