@@ -6,6 +6,7 @@
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/ColourSettings.h"
+#include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/WorkPageLayout.h"
@@ -57,6 +58,15 @@ Session* currentSession() {
 }
 
 gui::wx::Icon pageIcon(const char* name) { return gui::wx::findThemedPng(String(name)); }
+
+// The "Layout" submenu with the docking layout commands for the area's
+// selected components (none: the whole page).
+void appendLayoutSubMenu(gui::wx::MenuPopup& menu, PlacedDockArea& area) {
+    auto selection = std::make_shared<std::list<RefCountedGuardedPtr<DockComponent>>>();
+    for (const GuardedPtr<DockComponent>& c : area.selection())
+        if (DockComponent* live = c.get()) selection->emplace_back(live);
+    AppendComponentLayoutMenu(*menu.appendSubMenu(tr("Layout"), gui::wx::Icon()), &area, std::move(selection));
+}
 
 // What the area's readers and writers find while they run: the session and
 // the page's window.
@@ -525,6 +535,7 @@ void WorkPage::addPageMenuItems(gui::wx::MenuPopup& menu, MenuStyle, wxContextMe
     addLockMenuItems(menu);
     addTitleBorderMenuItems(menu);
     addScriptMenuItems(menu);
+    appendLayoutSubMenu(menu, *m_area);
     menu.appendSeparator();
     addPasteMenuItems(menu);
     addPcLoggingMenuItems(menu);
@@ -535,6 +546,7 @@ void WorkPage::addSelectionMenuItems(gui::wx::MenuPopup& menu) {
         ->setIcon(pageIcon("copy.png"));
     menu.append(wxID_ANY, tr("&Deselect"), tr("Clears the window selection."), [this] { clearSelection(); });
     menu.appendSeparator();
+    appendLayoutSubMenu(menu, *m_area);
     gui::wx::MenuPopup* frames = menu.appendSubMenu(tr("Frames"), gui::wx::Icon());
     frames->append(wxID_ANY, tr("Show Border"), tr("Show border on all the selected windows."),
                    [this] { setSelectedBorders(true); });

@@ -27,7 +27,8 @@ set(gui_icons
   active-layout arrow-back arrow-forward folder-ecus folder-places folder-tree folder-versions refresh star
   star-border star-filled update
   skip power undo redo fullscreen freeze
-  split-cols split-rows dock_close dock_autohide dock_pinned)
+  split-cols split-rows dock_close dock_autohide dock_pinned
+  ungroup)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

@@ -8,6 +8,7 @@
 #include "app/core/base/ClassRegistry.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
+#include "app/workspace/docking/DockSplitter.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Vyn.h"
@@ -213,6 +214,13 @@ TEST(WorkPageLock, TheMenuLocksThePageAndTheLockOfAllTabsOverridesIt) {
                                       "  Enable Scrolling X [x]",
                                       "  Enable Scrolling Y [x]",
                                       "Edit Script...",
+                                      "Layout",
+                                      "  Layout Horizontally",
+                                      "  Layout Vertically",
+                                      "  Split Columns (off)",
+                                      "  Split Rows (off)",
+                                      "  -",
+                                      "  Break Layout (off)",
                                       "-",
                                       "Paste",
                                       "-",
@@ -332,9 +340,12 @@ TEST(WorkPageMenus, TheSelectionMenuHasItsEntriesAndItsFramesChangeOnlyTheSelect
     fixture.page->dockArea().selectComponents({a});
     gui::wx::MenuPopup menu;
     fixture.page->addSelectionMenuItems(menu);
-    EXPECT_EQ(labelsOf(menu), (std::vector<std::string>{"Copy", "Deselect", "-", "Frames", "  Show Border",
-                                                         "  Hide Border", "  Show Title", "  Hide Title",
-                                                         "Group in sub-panel", "-", "Close Selected Windows"}));
+    EXPECT_EQ(labelsOf(menu),
+              (std::vector<std::string>{"Copy", "Deselect", "-", "Layout", "  Layout Horizontally",
+                                        "  Layout Vertically", "  Split Columns (off)", "  Split Rows (off)", "  -",
+                                        "  Break Layout (off)", "Frames", "  Show Border", "  Hide Border",
+                                        "  Show Title", "  Hide Title", "Group in sub-panel", "-",
+                                        "Close Selected Windows"}));
     ASSERT_TRUE(choose(menu, "Hide Border"));
     ASSERT_TRUE(choose(menu, "Hide Title"));
     EXPECT_FALSE(a->showBorder());
@@ -347,6 +358,27 @@ TEST(WorkPageMenus, TheSelectionMenuHasItsEntriesAndItsFramesChangeOnlyTheSelect
     const std::vector<DockComponent*> left = windowsOf(*fixture.page);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], b);
+}
+
+TEST(WorkPageMenus, TheLayoutSubmenuSplitsTheTwoSelectedViews) {
+    PageFixture fixture;
+    DockedWindow* a = fixture.add("A", *wxRED);
+    DockedWindow* b = fixture.add("B", wxColour(0, 160, 0));
+    a->setGeometry(20, 20, 200, 150, 3);
+    b->setGeometry(300, 40, 200, 150, 3);
+    fixture.page->dockArea().selectComponents({b, a});
+    gui::wx::MenuPopup menu;
+    fixture.page->addSelectionMenuItems(menu);
+    ASSERT_TRUE(choose(menu, "Split Columns"));
+    settle();
+    const std::vector<DockComponent*> top = windowsOf(*fixture.page);
+    ASSERT_EQ(top.size(), 1u);
+    auto* splitter = dynamic_cast<DockSplitter*>(top[0]);
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->firstChild(), a);
+    EXPECT_EQ(splitter->secondChild(), b);
+    EXPECT_EQ(a->parent(), splitter);
+    EXPECT_EQ(rectOf(splitter), wxRect(20, 20, 200 + 200 + DockSash::kThickness, 150));
 }
 
 // A group view: a view holding a work page of its own.
