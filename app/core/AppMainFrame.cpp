@@ -13,6 +13,7 @@
 #include "app/core/base/TemporaryFiles.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/views/AppView.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -93,6 +94,8 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
         [this](String text, int level, bool flag) { showStatusMessage(text, level, flag); }, this));
     m_connections.emplace_back(packageOpenSignal.connect([this](String path) { openPackage(path); }, this));
     m_connections.emplace_back(m_ecuMediator->checksumErrorChanged.connect([this](bool) { eeStateChanged(); }, this));
+    // Every view binds itself to the session the frame raises.
+    m_connections.emplace_back(sessionChanged.connect([](Session* session) { vorn::viewSessionSignal()(session); }, this));
     newSession();
     m_dropTarget = new AppMainFrameFileDropTarget(this);
     m_connections.emplace_back(m_dropTarget->filesDropped.connect(

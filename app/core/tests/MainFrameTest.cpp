@@ -1,5 +1,6 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/workspace/views/AppView.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StatusBar.h"
 #include "app/core/base/AutomationBoxes.h"
@@ -114,6 +115,19 @@ TEST_F(MainFrameTest, TitleFileMenuAndStatusBarOfAFrameWithoutCalibration) {
     EXPECT_EQ(last->GetId(), m_frame->exitAction().id()) << "the entry is the Exit command's";
     EXPECT_EQ(m_frame->exitAction().helpId(), "actions/exit");
     EXPECT_GE(m_frame->GetMinSize().x, 200);
+}
+
+TEST_F(MainFrameTest, TheViewsHearEverySessionTheFrameMakes) {
+    std::vector<Session*> heard;
+    vorn::SignalConnection listening =
+        vorn::viewSessionSignal().connect([&heard](Session* session) { heard.push_back(session); });
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.back(), m_frame->session());
+    m_frame->newSession();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard.back(), m_frame->session());
+    listening.disconnect();
 }
 
 TEST_F(MainFrameTest, FileExitClosesTheFrameAndSavesItsGeometry) {
