@@ -1,8 +1,9 @@
 #include "app/workspace/views/IconDialogItem.h"
 
+#include "app/workspace/views/CustomIcons.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
-#include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconResources.h"
 
 #include <wx/filename.h>
@@ -18,6 +19,24 @@ IconDialogItem::IconDialogItem(const gw::Icon& picture, int size) : size(size) {
     image = picture;
 }
 
+gw::Icon IconDialogItem::icon() const {
+    if (kind == Embedded) return image;
+    if (!m_iconResolved) {
+        m_icon = resolveIcon(*this, size);
+        m_iconResolved = true;
+    }
+    return m_icon;
+}
+
+String IconDialogItem::displayName() const {
+    if (m_displayName.empty()) m_displayName = trimIconName(name);
+    return m_displayName;
+}
+
+String IconDialogItem::customFilePath() const {
+    return kind == CustomFile ? String(wxFileName(customIconFolder(size), name).GetFullPath()) : String();
+}
+
 String customIconFolder(int size) {
     wxFileName folder = wxFileName::DirName(appFolder(1, false));
     folder.AppendDir(size == IconSizeDialog ? "custom_dlg_icons" : "custom_icons");
@@ -31,17 +50,15 @@ gw::Icon resolveIcon(const IconDialogItem& item, int size) {
         // The dialog size has its own 48-pixel drawings.
         return gw::findThemedPng(item.name + (size == IconSizeDialog ? String(".48x48") : String()) + ".png");
     case IconDialogItem::CustomFile: {
-        const bool autoTheme = item.name.EndsWith(".autotheme");
-        const String path = wxFileName(customIconFolder(size), item.name).GetFullPath();
-        // The toolkit recognises the picture by its content, so the theming
-        // ending on the file name does not matter to it.
-        gw::Icon icon;
-        if (!wxFileName::FileExists(path) || !icon.loadFile(path)) {
-            logging::warning(String("Could not load the custom icon %0").arg(path));
+        try {
+            gw::Icon icon = loadCustomIcon(wxFileName(customIconFolder(size), item.name).GetFullPath(), false);
+            // The name lets the icon dialog find the file again.
+            icon.setName(item.name);
+            return icon;
+        } catch (const Exception& e) {
+            logging::warning(e.message());
             return gw::Icon();
         }
-        if (autoTheme && icon.hasSource()) icon.setSource(std::make_shared<gw::IconSourceAutoTheme>(icon.source()));
-        return icon;
     }
     case IconDialogItem::Embedded: return item.image;
     default: return gw::Icon();

@@ -27,10 +27,24 @@ struct IconDialogItem {
     // Embedded: the picture itself.
     gui::wx::Icon image;
 
+    // The icon of the reference at its own size, resolved on the first call
+    // and kept; an embedded picture as it is.
+    gui::wx::Icon icon() const;
+    // The name as the icon dialog shows it (trimIconName), kept once asked.
+    String displayName() const;
+    // A custom icon's file in the custom icon folder of the size; empty for
+    // the other kinds.
+    String customFilePath() const;
+
     // Kind, name (exactly) and size; the embedded picture is not compared.
     friend bool operator==(const IconDialogItem& a, const IconDialogItem& b) {
         return a.kind == b.kind && a.name == b.name && a.size == b.size;
     }
+
+private:
+    mutable bool m_iconResolved = false;
+    mutable gui::wx::Icon m_icon;
+    mutable String m_displayName;
 };
 
 // The custom icon folder of a size in the user's application-data folder:

@@ -1,0 +1,322 @@
+#include "app/workspace/views/IconDialog.h"
+
+#include "app/settings/user/AppSettings.h"
+#include "app/workspace/views/CustomIcons.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Files.h"
+#include "framework/core/TextConversion.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Layout.h"
+#include "framework/gui/controls/Resources.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/ModelTraitsRenderer.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/HelpIds.h"
+#include "framework/gui/shell/MessageBox.h"
+
+#include <wx/dc.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace gw = gui::wx;
+
+namespace {
+
+int marginOf(int scalePercent) { return scalePercent * 5 / 100; }
+
+wxSize iconBitmapSize(const wxBitmap& bitmap, int scalePercent) {
+    if (bitmap.IsOk()) return bitmap.GetSize();
+    const int side = 16 * scalePercent / 100;
+    return wxSize(side, side);
+}
+
+void assignHelp(const char* id, wxWindow* window) { AssignHelpId(HelpIds::instance().ensure(id), window); }
+
+}  // namespace
+
+IconDialogItemModelTraits::IconDialogItemModelTraits() {
+    auto& column = addColumn(String());
+    column.displayTextFunction = [](const IconDialogItem& item) { return item.displayName(); };
+    column.roleTexts[ToolTipRole] = [](const IconDialogItem& item) { return item.name; };
+    column.drawFunction = [](const IconDialogItem& item, const DrawRequest& request) {
+        gw::GridCellRenderInfo& info = *request.context;
+        wxDC& dc = *info.dc;
+        const wxRect cell = info.cellRect;
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(info.grid->GetBackgroundColour()));
+        dc.DrawRectangle(cell);
+        if (info.flags & gw::kCellSelected) {
+            dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+            dc.DrawRectangle(cell);
+        }
+        const int scale = gw::dpiScalePercent(info.grid);
+        const int m = marginOf(scale);
+        const wxBitmap bitmap = item.icon().bitmap(scale);
+        const wxSize iconSize = iconBitmapSize(bitmap, scale);
+        int y = cell.y + m;
+        if (bitmap.IsOk()) dc.DrawBitmap(bitmap, cell.x + (cell.width - iconSize.x) / 2, y, true);
+        y += iconSize.y + m;
+        const String text = item.displayName();
+        const wxSize extent = dc.GetTextExtent(text);
+        dc.SetTextForeground(info.flags & gw::kCellSelected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                                            : info.grid->GetForegroundColour());
+        dc.DrawText(text, cell.x + (cell.width - extent.x) / 2, y);
+        return true;
+    };
+}
+
+wxSize iconCellLayout(wxDC& dc, const IconDialogItem& item, int scalePercent) {
+    const int m = marginOf(scalePercent);
+    const wxSize icon = iconBitmapSize(item.icon().bitmap(scalePercent), scalePercent);
+    const wxSize text = dc.GetTextExtent(item.displayName());
+    return wxSize(std::max(icon.x, text.x) + 2 * m, icon.y + m + text.y + 2 * m);
+}
+
+IconDialog::IconDialog(wxWindow* parent, const String& title, int size)
+    : gw::Dialog(parent, title, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
+      m_size(size),
+      m_model(std::make_unique<IconDialogItemModel>()),
+      m_sort(std::make_unique<ModelProxySort>()),
+      m_reflow(std::make_unique<ModelProxyReflow>()) {
+    m_grid = new gw::ModelGridAuto(this, wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+    m_grid->setDefaultRenderer(createTraitsRenderer(m_model.get()).get(), true);
+    m_grid->setSelectionMode(0);
+    m_installTheme = new gw::Button(this, tr("Install Icon..."));
+    m_install = new gw::Button(this, tr("Install Icon (verbatim)..."));
+    m_delete = new gw::Button(this, tr("Delete Icon"));
+    m_ok = gw::createOkButton(this);
+    m_cancel = gw::createCancelButton(this);
+    assignHelp("IconDialog/grid", m_grid);
+    assignHelp("IconDialog/installButtonTheme", m_installTheme);
+    assignHelp("IconDialog/installButton", m_install);
+    assignHelp("IconDialog/deleteButton", m_delete);
+    assignHelp("IconDialog/okButton", m_ok);
+    assignHelp("IconDialog/cancelButton", m_cancel);
+
+    const int gap = gw::defaultSpacing();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_installTheme, 0, wxRIGHT, gap);
+    row->Add(m_install, 0, wxRIGHT, gap);
+    row->Add(m_delete, 0);
+    row->AddStretchSpacer(1);
+    row->Add(m_ok, 0, wxRIGHT, gap);
+    row->Add(m_cancel, 0);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(m_grid, 1, wxEXPAND | wxALL, gap);
+    box->Add(new gw::LabelDivider(this, String()), 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
+    box->Add(row, 0, wxEXPAND | wxALL, gap);
+    SetSizer(box);
+    const int scale = gw::dpiScalePercent(this);
+    SetSize(wxSize(300 * scale / 100, 520 * scale / 100));
+    Centre(wxBOTH);
+
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { reflow(); });
+    });
+    m_grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        reflow();
+    });
+    m_grid->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !m_grid->selection().current().isInvalid()) {
+            accept();
+            return;
+        }
+        event.Skip();
+    });
+    m_grid->activated.connect([this](ModelIndex) { accept(); }, this);
+    m_grid->selectionChanged.connect([this](ModelSelection&) { updateDeleteButton(); }, this);
+    m_installTheme->clicked.connect([this] { install(true); }, this);
+    m_install->clicked.connect([this] { install(false); }, this);
+    m_delete->clicked.connect([this] { deleteSelected(); }, this);
+
+    populate();
+    computeCellSize();
+    m_sort->setSourceModel(m_model.get());
+    m_reflow->setSourceModel(m_sort.get());
+    m_grid->setModel(m_reflow.get());
+    m_grid->setDefaultRowHeight(m_cellHeight);
+    reflow();
+    m_find.setGrid(m_grid->kbdFindGrid());
+    try {
+        geometrySetting(geometryKey())->load(gw::App::settings());
+    } catch (const Exception&) {
+        // Without application settings the dialog keeps its default place.
+    }
+}
+
+IconDialog::~IconDialog() {
+    try {
+        geometrySetting(geometryKey())->save(gw::App::settings());
+    } catch (const Exception&) {
+        // No application settings to keep it in.
+    }
+    m_find.setGrid(nullptr);
+    m_grid->setModel(nullptr);
+}
+
+String IconDialog::geometryKey() const {
+    return m_size == IconSizeDialog ? String("IconDialog/dialog/geometry") : String("IconDialog/small/geometry");
+}
+
+void IconDialog::computeCellSize() {
+    m_cellWidth = 0;
+    m_cellHeight = 0;
+    if (!m_model->items.empty()) {
+        wxClientDC dc(this);
+        dc.SetFont(GetFont());
+        // Every item's layout counts: "[none]" has no picture, so it alone
+        // would cut the names off below the 48-pixel icons.
+        wxSize layout = dc.GetTextExtent(String("Long Icon Text 1234"));
+        const int scale = gw::dpiScalePercent(this);
+        for (const IconDialogItem& item : m_model->items) {
+            const wxSize cell = iconCellLayout(dc, item, scale);
+            layout.x = std::max(layout.x, cell.x);
+            layout.y = std::max(layout.y, cell.y);
+        }
+        m_cellWidth = float(layout.x);
+        m_cellHeight = float(layout.y);
+    }
+    if (m_cellWidth < 1) {
+        m_cellWidth = 48;
+        m_cellHeight = 56;
+    }
+}
+
+void IconDialog::reflow() {
+    if (!m_grid || m_cellWidth < 1) return;
+    const int columns = std::max(1, m_grid->GetClientSize().x / int(m_cellWidth));
+    if (columns == m_reflow->cellsPerRow()) return;
+    const IconDialogItem keep = selected();
+    m_reflow->setColumnCount(columns);
+    select(keep);
+}
+
+IconDialogItem IconDialog::selected() const {
+    const ModelIndex current = m_grid->selection().current();
+    if (!current.isInvalid()) {
+        const ModelIndex index = m_reflow->mapToModel(current, m_model.get());
+        if (m_model->isValid(index)) return m_model->items[std::size_t(index.row())];
+    }
+    return IconDialogItem(m_size);
+}
+
+void IconDialog::select(const IconDialogItem& item) {
+    const auto found = std::find(m_model->items.begin(), m_model->items.end(), item);
+    if (found == m_model->items.end() || m_grid->model() != m_reflow.get()) {
+        m_grid->clearSelection();
+    } else {
+        const ModelIndex source(int(found - m_model->items.begin()), 0);
+        const ModelIndex shown = m_reflow->mapFromModel(m_model.get(), source);
+        m_grid->setSelection(ModelSelection(shown));
+        m_grid->scrollToCurrent();
+    }
+    updateDeleteButton();
+}
+
+void IconDialog::populate() {
+    const IconDialogItem keep = selected();
+    const bool attached = m_grid->model() == m_reflow.get();
+    if (attached) {
+        m_grid->setModel(nullptr);
+        m_reflow->setSourceModel(nullptr);
+        m_sort->setSourceModel(nullptr);
+    }
+    std::vector<IconDialogItem> items;
+    items.emplace_back(IconDialogItem::None, String("[none]"), m_size);
+    const gw::ResourceCollection& resources = gw::resourceCollection();
+    for (const char* base : themedIconBaseNames(m_size)) {
+        // Only the icons the program ships are offered.
+        const String file = String(base) + (m_size == IconSizeDialog ? ".48x48.png" : ".png");
+        if (resources.entries("png", toUtf8(file))) items.emplace_back(IconDialogItem::Themed, String(base), m_size);
+    }
+    for (const String& name : customIconFiles(m_size)) items.emplace_back(IconDialogItem::CustomFile, name, m_size);
+    m_model->items = std::move(items);
+    if (attached) {
+        m_sort->setSourceModel(m_model.get());
+        m_reflow->setSourceModel(m_sort.get());
+        m_grid->setModel(m_reflow.get());
+    }
+    select(keep);
+}
+
+void IconDialog::updateDeleteButton() { m_delete->Enable(selected().kind == IconDialogItem::CustomFile); }
+
+void IconDialog::install(bool autoTheme) {
+    UserSettings& user = ::appSettings().user;
+    String folder = user.lastIconsFolder;
+    if (folder.empty() || !wxFileName::DirExists(folder)) folder = appFolder(4, false);
+    wxFileDialog dialog(this, tr("Select Custom Icon"), folder, String(),
+                        tr("Scalable Icon Files *.ico;*.svg;*.png|*.ico;*.svg;*.png"), wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK) return;
+    const String path = dialog.GetPath();
+    user.lastIconsFolder = wxFileName(path).GetPath();
+    user.save();
+    installFile(path, autoTheme);
+}
+
+bool IconDialog::installFile(const String& path, bool autoTheme) {
+    gw::Icon icon;
+    try {
+        icon = loadCustomIcon(path, autoTheme);
+    } catch (const Exception& e) {
+        gw::AppMessageBox(e.message(), wxOK | wxICON_ERROR, this);
+    }
+    if (!icon.hasSource()) {
+        gw::AppMessageBox(tr("Failed to load %0").arg(path), wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    String installed;
+    if (!installCustomIcon(path, installed, m_size, autoTheme)) {
+        gw::AppMessageBox(tr("Failed to install custom icon.\n") + installed, wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    populate();
+    select(IconDialogItem(IconDialogItem::CustomFile, wxFileName(installed).GetFullName(), m_size));
+    return true;
+}
+
+void IconDialog::deleteSelected() {
+    const IconDialogItem item = selected();
+    if (item.kind != IconDialogItem::CustomFile) return;
+    deleteFile(item.customFilePath());
+    populate();
+}
+
+void IconDialog::preselect(const gw::Icon& image) {
+    IconDialogItem reference(m_size);
+    String name = image.hasSource() ? image.source()->name() : String();
+    if (!name.empty()) {
+        if (!gw::App::instancePointer()) gw::App::instance();  // raises "App pointer invalid"
+        if (name.StartsWith("dark-")) name = name.Mid(5);
+        const gw::ResourceCollection::Entries* variants = gw::resourceCollection().entries("png", toUtf8(name));
+        if (name.EndsWith(".png") && variants && variants->size() > 1) {
+            name = name.Left(name.length() - 4);
+            if (name.EndsWith(".48x48")) name = name.Left(name.length() - 6);
+            reference = IconDialogItem(IconDialogItem::Themed, name, m_size);
+        } else {
+            reference = IconDialogItem(IconDialogItem::Resource, name, m_size);
+        }
+    } else if (!image.name().empty()) {
+        reference = IconDialogItem(IconDialogItem::CustomFile, image.name(), m_size);
+    } else {
+        reference = IconDialogItem(m_size);
+        reference.kind = IconDialogItem::Embedded;
+    }
+    select(reference);
+}
+
+}  // namespace vorn
