@@ -3,6 +3,7 @@
 #include "app/install/base/DefinitionArchives.h"
 #include "app/install/base/InstallRequests.h"
 #include "app/settings/user/AppSettings.h"
+#include "ecu/definition/Vyn.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
