@@ -40,7 +40,9 @@ std::unique_ptr<comms::Port> EcuSimPortFactory::createPort() {
     if (wxThread::IsMain())
         createProxy();
     else
-        vorn::sendDelegate([this] { m_createRequest(); });
+        // A send that times out leaves the delegate queued after this
+        // factory is gone: it reaches the factory only while it lives.
+        vorn::sendDelegate([request = vorn::SignalProxy<>(m_createRequest)] { request(); });
     return std::unique_ptr<comms::Port>(m_created.exchange(nullptr));
 }
 

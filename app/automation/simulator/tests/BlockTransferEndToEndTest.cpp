@@ -71,6 +71,7 @@ protected:
         settings.mediator = &mediator;
         engine = fx::makeEngine(settings);
         ASSERT_EQ(engine->connect(), 0u);
+        ASSERT_TRUE(fx::waitForSimulationStart());
         engine->onEcuDefinitionLoaded(definition.get());
         // The comms thread makes the port, and with it starts the simulation.
         ASSERT_TRUE(runLoopUntil([&] { return starter.started() != nullptr; }, 10s));
@@ -386,6 +387,7 @@ TEST_F(SessionTransfersEndToEnd, IdentifyUnlockAndDownloadTheLogThroughTheSessio
     EXPECT_TRUE(comms.identity().name().empty());
 
     ASSERT_EQ(ecu.open(nullptr, &mediator, port), 0u);
+    ASSERT_TRUE(fx::waitForSimulationStart());
     api.engine()->onEcuDefinitionLoaded(definition.get());  // as the connect transaction does
     EXPECT_EQ(finish(comms.identify()), 0u);
     EXPECT_EQ(comms.identity().name(), std::string(fx::kDefinitionName, fx::kDefinitionName + 8));
@@ -428,6 +430,7 @@ TEST_F(SessionTransfersEndToEnd, AWrongPasswordThenTheRightOneUnlocks) {
     Ecu ecu(std::move(facade));
     ecu.setVyn(definition.get());
     ASSERT_EQ(ecu.open(nullptr, &mediator, port), 0u);
+    ASSERT_TRUE(fx::waitForSimulationStart());
     api.engine()->onEcuDefinitionLoaded(definition.get());
     EXPECT_EQ(finish(ecu.comms()->identify()), 0u);
     EcuSimulation* sim = EcuSimulation::instance(0);

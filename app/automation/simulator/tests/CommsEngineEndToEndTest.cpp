@@ -60,6 +60,7 @@ protected:
 
 TEST_F(CommsEngineEndToEnd, ReadsARegionInChunksAndWritesAfterTheComokPoll) {
     ASSERT_EQ(engine->connect(), 0u);
+    ASSERT_TRUE(fx::waitForSimulationStart());
     engine->onEcuDefinitionLoaded(definition.get());
     const uint64_t read = engine->queueMessage(message(2, fx::kRegion0, fx::kRegion0Size), -1, -1);
     ASSERT_TRUE(runLoopUntil([&] { return done(read); }, 10s));
@@ -101,6 +102,7 @@ TEST_F(CommsEngineEndToEnd, LinkRecoversFromADroppedRequestByte) {
     settings.ticks = &ticks;
     engine = fx::makeEngine(settings);
     ASSERT_EQ(engine->connect(), 0u);
+    ASSERT_TRUE(fx::waitForSimulationStart());
     engine->onEcuDefinitionLoaded(definition.get());
     auto read = [&](uint32_t address, uint32_t size, int retries) {
         const uint64_t id = engine->queueMessage(message(2, address, size), retries, -1);
@@ -158,6 +160,7 @@ TEST_F(CommsEngineEndToEnd, TheSessionReachesTheEcuThroughItsFacade) {
         EXPECT_TRUE(ecu.serialNumber().empty());
         EXPECT_TRUE(api.isConnected());
         ASSERT_NE(api.engine(), nullptr);
+        ASSERT_TRUE(fx::waitForSimulationStart());
         api.engine()->onEcuDefinitionLoaded(definition.get());  // as the connect transaction does
 
         const uint64_t read = ecu.readRaw(EcuDataRef{fx::kRegion0, 16, 0}, 8);

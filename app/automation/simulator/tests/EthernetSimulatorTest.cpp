@@ -367,8 +367,18 @@ TEST_F(EthernetSimulatorTest, APlayingLogMovesValuesReadOverEthernet) {
 }
 
 TEST_F(EthernetSimulatorTest, TheDiscoveryHearsTheAnnouncement) {
-    VEthernetBroadcastListenerSvc::setPort(0);
-    VEthernetBroadcastListenerSvc::setFirewallQuery([] { return VEthernetFirewallStatus(); });
+    // The discovery on a port of its own, its settings back however the
+    // test ends.
+    struct DiscoverySettings {
+        DiscoverySettings() {
+            VEthernetBroadcastListenerSvc::setPort(0);
+            VEthernetBroadcastListenerSvc::setFirewallQuery([] { return VEthernetFirewallStatus(); });
+        }
+        ~DiscoverySettings() {
+            VEthernetBroadcastListenerSvc::setPort(kDiscoveryPort);
+            VEthernetBroadcastListenerSvc::setFirewallQuery({});
+        }
+    } settings;
     {
         VEthernetBroadcastListener listener;
         auto service = VEthernetBroadcastListenerSvc::instance();
@@ -385,8 +395,6 @@ TEST_F(EthernetSimulatorTest, TheDiscoveryHearsTheAnnouncement) {
         EXPECT_EQ(heard.address, "127.0.0.1");
         EXPECT_EQ(heard.port, localPort());
     }
-    VEthernetBroadcastListenerSvc::setPort(kDiscoveryPort);
-    VEthernetBroadcastListenerSvc::setFirewallQuery({});
 }
 
 }  // namespace

@@ -343,14 +343,17 @@ TEST(LogPlaybackEndToEnd, APlayingLogMovesAValueReadThroughComms) {
         const std::vector<uint8_t>& d = mediator.data[id];
         return d.size() == 2 ? d[0] << 8 | d[1] : -1;
     };
-    const int first = read();
-    ASSERT_GE(first, 1);
-    ASSERT_LE(first, 500);
-    int later = first;
+    // A read answered before the first tick still sees the memory's own
+    // value; the samples follow.
+    auto isSample = [](int value) { return value >= 1 && value <= 500; };
     const auto deadline = std::chrono::steady_clock::now() + 10s;
+    int first = read();
+    while (!isSample(first) && std::chrono::steady_clock::now() < deadline) first = read();
+    ASSERT_TRUE(isSample(first)) << first;
+    int later = first;
     while (later == first && std::chrono::steady_clock::now() < deadline) later = read();
     EXPECT_GT(later, first);
-    EXPECT_LE(later, 500);
+    EXPECT_TRUE(isSample(later)) << later;
 }
 
 }  // namespace
