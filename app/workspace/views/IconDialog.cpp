@@ -117,7 +117,10 @@ IconDialog::IconDialog(wxWindow* parent, const String& title, int size)
     box->Add(row, 0, wxEXPAND | wxALL, gap);
     SetSizer(box);
     const int scale = gw::dpiScalePercent(this);
-    SetSize(wxSize(300 * scale / 100, 520 * scale / 100));
+    // At least as wide as the button row, which the toolkit's fonts may
+    // make wider than the 300 pixels meant for it.
+    const int rowWidth = row->CalcMin().x + 2 * gap + GetSize().x - GetClientSize().x;
+    SetSize(wxSize(std::max(300 * scale / 100, rowWidth), 520 * scale / 100));
     Centre(wxBOTH);
 
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

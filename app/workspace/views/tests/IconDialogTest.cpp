@@ -215,6 +215,12 @@ TEST_F(IconDialogTest, TheListStartsWithNoneThenThemedThenCustomIcons) {
     EXPECT_TRUE(listed("lock"));
     EXPECT_EQ(dialog->selected(), IconDialogItem(IconSizeDialog));
     EXPECT_GT(dialog->cellSize().y, 48) << "a cell holds a 48-pixel icon and its name";
+    // The button row fits: every button has room for its label.
+    for (gw::Button* button : {dialog->installThemedButton(), dialog->installVerbatimButton(), dialog->deleteButton(),
+                               dialog->okButton(), dialog->cancelButton()}) {
+        EXPECT_GE(button->GetSize().x, button->GetBestSize().x) << button->GetLabel();
+        EXPECT_LE(button->GetRect().GetRight(), dialog->GetClientSize().x) << button->GetLabel();
+    }
 
     String installed;
     ASSERT_TRUE(installCustomIcon(png("mine.png", 48, 48), installed, IconSizeDialog, false));
