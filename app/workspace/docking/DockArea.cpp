@@ -72,6 +72,7 @@ DockComponent* DockArea::childAt(int index) const {
 }
 
 void DockArea::applyGeometry() {
+    geometryRequested();
     m_layoutRequested = true;
     if (!m_layoutEnabled) return;
     layoutContent();

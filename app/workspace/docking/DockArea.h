@@ -128,6 +128,8 @@ protected:
     // The concrete area's layout of its tree; runs only while layout is
     // enabled, and clears the request afterwards.
     virtual void layoutContent() = 0;
+    // Every request of a layout, also while layout is disabled.
+    virtual void geometryRequested() {}
 
 private:
     RefCountedGuardedPtr<DockComponent> m_content;

@@ -607,6 +607,16 @@ void DockedWindow::show(bool visible) {
     if (!m_panel) return;
     if (DockedWindowInfo* active = m_windows.active()) active->show(visible);
     m_panel->Show(visible);
+    // A hidden panel loses the focus without the focus moving anywhere the
+    // focus signal reports; still counting as focused would keep an
+    // auto-hide flyout open for good.
+    if (!visible && m_focused) {
+        wxWindow* focus = wxWindow::FindFocus();
+        if (!focus || !(focus == m_panel || m_panel->IsDescendant(focus))) {
+            m_focused = false;
+            m_panel->Refresh();
+        }
+    }
 }
 
 void DockedWindow::activate() {
