@@ -35,13 +35,22 @@ EcuError Gateway::open() {
 }
 
 EcuError Gateway::createPort() {
+    return adopt(m_factory->createPort());
+}
+
+EcuError Gateway::openWith(std::unique_ptr<Port> made) {
+    if (m_port) return m_port->reopen();
+    return adopt(std::move(made));
+}
+
+EcuError Gateway::adopt(std::unique_ptr<Port> made) {
     close();
     m_transportChecksData = m_isEthernet = m_allowsBatching = m_supportsStreaming = false;
     m_streamWindow = 1;
     m_multiplier = m_factory->timeoutMultiplier();
     m_readable.clear();
     m_writable.clear();
-    m_port = m_factory->createPort();
+    m_port = std::move(made);
     if (!m_port) throw vorn::Exception(vorn::tr("Failed to create port"));
     m_port->setMonitor(m_traffic);
     const EcuError err = m_port->open();

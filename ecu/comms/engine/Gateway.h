@@ -36,6 +36,10 @@ public:
     // Throws vorn::Exception "Failed to create port" when the factory makes
     // none.
     EcuError createPort();
+    // As open, with the port the caller made from the factory (null: it made
+    // none, which throws as createPort does); an existing port is re-opened
+    // and made is dropped.
+    EcuError openWith(std::unique_ptr<Port> made);
     void close();
     bool hasPort() const { return m_port != nullptr; }
     Port* port() const { return m_port.get(); }
@@ -83,6 +87,9 @@ private:
     const IProtocol& proto() const;
 
     std::shared_ptr<CommsFactory> m_factory;
+    // Closes what is open and opens made in its place.
+    EcuError adopt(std::unique_ptr<Port> made);
+
     std::unique_ptr<Port> m_port;
     // Written under m_protocolLock (and, by the engine, under its send
     // lock, so exchanges read it directly).

@@ -1037,7 +1037,12 @@ void VornComms::initialOpenPort() {
             m_throttleLevel = 0;
             m_throttleCountdown = 0;
         }
-        if (std::lock_guard<std::recursive_mutex> send(m_sendLock); m_gateway.open() == 0) break;
+        // A factory may make its port on the GUI thread, which takes the send
+        // lock itself (a definition handed over): the port is made before
+        // the lock is taken, and only opened under it.
+        std::unique_ptr<Port> made;
+        if (!m_gateway.hasPort()) made = m_factory->createPort();
+        if (std::lock_guard<std::recursive_mutex> send(m_sendLock); m_gateway.openWith(std::move(made)) == 0) break;
         waitFor(500);
         if (m_running.load()) {
             const vorn::String name = m_gateway.portName();

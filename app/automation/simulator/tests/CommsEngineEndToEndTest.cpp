@@ -2,6 +2,7 @@
 // whole road from a queued request through the comms thread, the gateway,
 // the port proxy and the simulation's replies back to the mediator.
 
+#include "app/automation/simulator/EcuSimPortFactory.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace vorncom {
@@ -186,6 +188,56 @@ TEST_F(CommsEngineEndToEnd, TheSessionReachesTheEcuThroughItsFacade) {
     EXPECT_EQ(mediator.results[0], std::vector<EcuError>{ecu_error::kDisconnected});
     CommsApi::setPortFactory(comms::port_type::kSimulator, {});
     CommsApi::setPortFactory(comms::port_type::kSerial, {});
+}
+
+}  // namespace
+}  // namespace vorncom
+
+namespace vorncom {
+namespace {
+
+namespace fx = simfixture;
+using namespace std::chrono_literals;
+
+// The simulator's own factory, which makes its port on the GUI thread, with
+// a flag raised once the comms thread has asked for the port.
+class WatchedSimFactory : public CommsFactory {
+public:
+    int portType() const override { return m_inner.portType(); }
+    vorn::String portName() const override { return m_inner.portName(); }
+    std::unique_ptr<comms::Port> createPort() override {
+        asked = true;
+        return m_inner.createPort();
+    }
+    std::atomic<bool> asked{false};
+
+private:
+    EcuSimPortFactory m_inner;
+};
+
+// The GUI thread hands the engine its definition while the comms thread
+// waits for the GUI thread to make the port: neither may wait for the other.
+TEST(CommsEngineStartUp, ADefinitionHandedOverWhileThePortIsMadeDoesNotWaitForIt) {
+    vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
+    fx::SimStarter starter([&](EcuSimulation& sim) { fx::prepareSimulation(sim, definition.get()); });
+    fx::RecordingMediator mediator;
+    EngineSettings settings;
+    settings.mediator = &mediator;
+    settings.protocolFor = [](const Vyn&, const std::string&) { return fx::protocol(); };
+    auto factory = std::make_shared<WatchedSimFactory>();
+    auto engine = std::make_unique<comms::VornComms>(settings, factory);
+    ASSERT_EQ(engine->connect(), 0u);
+    // Without turning the event loop: the port's request waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!factory->asked && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(factory->asked);
+    const auto handedOver = std::chrono::steady_clock::now();
+    engine->onEcuDefinitionLoaded(definition.get());
+    EXPECT_LT(std::chrono::steady_clock::now() - handedOver, 5s) << "the definition waited for the port";
+    const uint64_t id = engine->identify();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return mediator.finished(id); }, 20s));
+    EXPECT_EQ(mediator.results[id], std::vector<EcuError>{0});
+    engine.reset();
 }
 
 }  // namespace
