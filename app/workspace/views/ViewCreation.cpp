@@ -1,5 +1,6 @@
 #include "app/workspace/views/ViewCreation.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/mediator/Session.h"
@@ -8,6 +9,7 @@
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/Exception.h"
 
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
@@ -47,8 +49,16 @@ DockedViewPtr createModelView(Session* session, wxWindow* parent, IMetaObjectMod
                               const char* mapClass, const char* suffix, AppView** out) {
     if (!model) return DockedViewPtr();
     AppView* view = nullptr;
-    DockedViewPtr docked = createDockedView(String(isTable(model) ? tableClass : mapClass), session, parent,
-                                            objectName(model) + String(suffix), &view);
+    DockedViewPtr docked;
+    // A view of an object that cannot be built is a warning, not a failure
+    // of the command that asked for it.
+    try {
+        docked = createDockedView(String(isTable(model) ? tableClass : mapClass), session, parent,
+                                  objectName(model) + String(suffix), &view);
+    } catch (const Exception& e) {
+        appMessageBox(e.message(), wxOK);
+        return DockedViewPtr();
+    }
     if (!docked) return docked;
     if (ICreatedView* created = createdView(view)) created->setObjectModel(model);
     if (out) *out = view;
@@ -166,7 +176,13 @@ DockedViewPtr createDockedView(const String& className, Session* session, wxWind
     view->setSession(session);
     view->setTitle(title);
     if (out) *out = view;
-    return DockedViewPtr(new DockedWindow(window, view->title(), view->icon(), 0));
+    try {
+        return DockedViewPtr(new DockedWindow(window, view->title(), view->icon(), 0));
+    } catch (...) {
+        if (out) *out = nullptr;
+        window->Destroy();
+        throw;
+    }
 }
 
 const std::vector<ViewKind>& viewKinds() {
