@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
                     buffer.resize(n);
                 } else if (buffer.size() < n) {
                     const size_t at = std::min<size_t>(size_t(head) + 1, buffer.size());
-                    buffer.insert(buffer.begin() + ptrdiff_t(at), n - buffer.size(), Sample{});
+                    buffer.insert(buffer.begin() + std::ptrdiff_t(at), n - buffer.size(), Sample{});
                 }
             }
         } else if (n < capacity) {
@@ -76,11 +77,11 @@ public:
                 const size_t first = std::min<size_t>(size_t(head) + 1, size);
                 const size_t after = size - first;
                 if (excess > after) {
-                    buffer.erase(buffer.begin() + ptrdiff_t(first), buffer.end());
-                    buffer.erase(buffer.begin(), buffer.begin() + ptrdiff_t(excess - after));
+                    buffer.erase(buffer.begin() + std::ptrdiff_t(first), buffer.end());
+                    buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(excess - after));
                     t = originTime + uint64_t(excess - after) * period;
                 } else {
-                    buffer.erase(buffer.begin() + ptrdiff_t(first), buffer.begin() + ptrdiff_t(first + excess));
+                    buffer.erase(buffer.begin() + std::ptrdiff_t(first), buffer.begin() + std::ptrdiff_t(first + excess));
                 }
             }
             originTime = t;
