@@ -2,6 +2,7 @@
 
 #include "app/core/base/ClassRegistry.h"
 #include "app/workspace/docking/DockArea.h"
+#include "app/workspace/docking/DockTabStrip.h"
 #include "app/workspace/docking/DockedWindowPanel.h"
 #include "app/workspace/docking/Stacking.h"
 #include "framework/core/MessageDelegate.h"
@@ -374,6 +375,10 @@ void DockedWindow::buildPanelContents() {
     m_contentSizer->Add(view, 1, wxEXPAND);
     auto* inner = new wxBoxSizer(wxVERTICAL);
     inner->Add(m_contentSizer, 1, wxEXPAND | wxALL, 1);
+    auto* strip = new DockTabStrip(m_panel, this);
+    m_tabStrip = strip;
+    inner->Add(strip, 0, wxEXPAND);
+    strip->Show(tabStripWanted());
     m_outerSizer = new wxBoxSizer(wxVERTICAL);
     m_outerSizer->Add(inner, 1, wxEXPAND | wxALL, 0);
     view->Show();
@@ -448,9 +453,10 @@ void DockedWindow::updateSizeHints() {
     if (min.y <= 0) min.y = 16;
     const int frame = m_panel ? m_panel->frameExtent() : 2;
     const int caption = captionShown() ? m_caption->GetMinSize().y : 0;
+    const int tabs = tabStripWanted() && m_tabStrip ? m_tabStrip->GetMinSize().y : 0;
     for (wxSize* s : {&min, &max, &best}) {
         if (s->x >= 0) s->x += frame;
-        if (s->y >= 0) s->y += frame + caption;
+        if (s->y >= 0) s->y += frame + caption + tabs;
     }
     layout().horz.min = min.x;
     layout().vert.min = min.y;
@@ -460,8 +466,23 @@ void DockedWindow::updateSizeHints() {
     layout().vert.best = best.y;
 }
 
+bool DockedWindow::tabStripWanted() const {
+    return state() != DockState::AutoHide && m_windows.visibleCount() > 1;
+}
+
+void DockedWindow::updateTabStrip() {
+    DockTabStrip* strip = m_tabStrip.get();
+    if (!strip || !m_panel) return;
+    const bool wanted = tabStripWanted();
+    if (strip->IsShown() == wanted) return;
+    strip->Show(wanted);
+    m_panel->Layout();
+    updateSizeHints();
+}
+
 void DockedWindow::applyGeometry() {
     if (!m_panel || state() == DockState::Floating) return;
+    updateTabStrip();
     const DockAxis& h = layout().horz;
     const DockAxis& v = layout().vert;
     wxRect target = state() == DockState::AutoHide ? wxRect(0, 0, h.autohide, v.autohide)
@@ -726,7 +747,9 @@ wxSize DockedWindow::decorationSize() const {
     if (!m_panel) return wxSize(0, 0);
     if (state() == DockState::Floating) return wxSize(0, 0);
     const int frame = m_panel->frameExtent();
-    return wxSize(frame, frame + (captionShown() ? m_caption->GetMinSize().y : 0));
+    const DockTabStrip* strip = m_tabStrip.get();
+    const int tabs = strip && strip->IsShown() ? strip->GetMinSize().y : 0;
+    return wxSize(frame, frame + (captionShown() ? m_caption->GetMinSize().y : 0) + tabs);
 }
 
 void DockedWindow::dragEnded(bool notDropped) {
@@ -979,6 +1002,7 @@ void DockedWindow::onActiveChanged(DockedWindowInfo* oldInfo, DockedWindowInfo* 
     }
     if (state() != DockState::AutoHide) newInfo->focus();
     if (!alive) return;
+    updateTabStrip();
     if (DockArea* dockArea = area()) dockArea->applyGeometry();
     if (m_panel) m_panel->Layout();
     notifyAreaChanged();

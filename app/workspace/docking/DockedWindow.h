@@ -26,6 +26,7 @@ class wxContextMenuEvent;
 namespace vorn {
 
 class DockedWindowPanel;
+class DockTabStrip;
 
 // How a view window is reached from the docking tree.
 class DockedWindowTarget : public RCObject {
@@ -233,6 +234,10 @@ public:
     // ---- own ----
     RCPtr<DockedWindowInfo> activeInfo() const { return RCPtr<DockedWindowInfo>(m_windows.active()); }
     const DockedWindowList& windows() const { return m_windows; }
+    DockedWindowList& windowList() { return m_windows; }
+    DockTabStrip* tabStrip() const { return m_tabStrip.get(); }
+    // Shown while more than one view has a tab, never while auto-hidden.
+    void updateTabStrip();
     DockedWindowPanel* panel() const { return m_panel; }
     DockCaption* caption() const { return m_caption.get(); }
     DockButton* closeButton() const { return m_closeButton; }
@@ -265,6 +270,7 @@ private:
     }
     void createCaption(const String& title);
     bool captionShown() const;
+    bool tabStripWanted() const;
     wxWindow* parentWindowForPanel() const;
     void onFocusChanged(wxWindow* lost, wxWindow* gained);
     void onActiveChanged(DockedWindowInfo* oldInfo, DockedWindowInfo* newInfo);
@@ -272,6 +278,7 @@ private:
 
     DockedWindowPanel* m_panel = nullptr;
     GuardedPtr<DockCaption> m_caption;
+    GuardedPtr<DockTabStrip> m_tabStrip;
     DockButton* m_closeButton = nullptr;
     DockButton* m_pinButton = nullptr;
     wxBoxSizer* m_outerSizer = nullptr;

@@ -5,6 +5,7 @@
 // context-menu forward and edge drags.
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockSizer.h"
+#include "app/workspace/docking/DockTabStrip.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/DockedWindowPanel.h"
 #include "app/workspace/docking/PlacedDockArea.h"
@@ -253,20 +254,24 @@ TEST(DockedWindowViews, SizeHintsComeFromTheViewsPlusTheFrame) {
     f.views[1]->SetMinSize(wxSize(60, 40));
     f.target->updateSizeHints();
     const DockLayoutRecord& r = f.target->layout();
-    // The caption above the views counts in the height; outside a placed
-    // area there is no frame to count.
+    // The caption above the views and the tab strip below them (two views)
+    // count in the height; outside a placed area there is no frame to count.
     ASSERT_NE(f.target->caption(), nullptr);
+    ASSERT_NE(f.target->tabStrip(), nullptr);
+    ASSERT_TRUE(f.target->tabStrip()->IsShown());
     const int caption = f.target->caption()->GetMinSize().y;
+    const int tabs = f.target->tabStrip()->GetMinSize().y;
     EXPECT_GE(caption, 16);
+    EXPECT_GE(tabs, 25);
     EXPECT_EQ(r.horz.max, 200);
-    EXPECT_EQ(r.vert.max, 200 + caption);
+    EXPECT_EQ(r.vert.max, 200 + caption + tabs);
     EXPECT_EQ(r.horz.min, 60);
-    EXPECT_EQ(r.vert.min, 40 + caption);
-    EXPECT_EQ(f.target->decorationSize(), wxSize(0, caption));
+    EXPECT_EQ(r.vert.min, 40 + caption + tabs);
+    EXPECT_EQ(f.target->decorationSize(), wxSize(0, caption + tabs));
     f.target->setShowTitleBar(false);
-    EXPECT_EQ(f.target->decorationSize(), wxSize(0, 0));
+    EXPECT_EQ(f.target->decorationSize(), wxSize(0, tabs));
     f.target->updateSizeHints();
-    EXPECT_EQ(r.vert.min, 40);
+    EXPECT_EQ(r.vert.min, 40 + tabs);
 }
 
 // A view that offers drag data and answers insert queries.

@@ -8,6 +8,7 @@
 #include "app/workspace/docking/DockDocument.h"
 #include "app/workspace/docking/DockSizerAdapter.h"
 #include "app/workspace/docking/DockSplitter.h"
+#include "app/workspace/docking/DockTabStrip.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/docking/tests/DockGuiTestSupport.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -238,6 +239,59 @@ TEST(WorkspaceDockArea, FlyoutSashStaysInsideTheRegionAndWidthsStayAtLeastAHundr
     f.left->layout().horz.autohide = 40;
     flyout->place();
     ASSERT_TRUE(runLoopUntil([&] { return f.left->layout().horz.autohide == 100; }));
+}
+
+TEST(WorkspaceDockArea, TwoViewsShareAWindowAsTabsAndAPageLeavesForAWindowOfItsOwn) {
+    WorkspaceFixture f;
+    wxUIActionSimulator input;
+    ASSERT_TRUE(f.workspace->dockComponent(f.right.get(), DockInside, f.left.get()));
+    // As after every drop: the emptied window and its splitter go.
+    f.workspace->dispose();
+    f.workspace->applyGeometry();
+    DockedWindow* window = f.left->asDockedWindow();
+    ASSERT_EQ(window->windows().size(), 2);
+    DockTabStrip* strip = window->tabStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return strip->IsShownOnScreen() && strip->tabRects().size() == 2; }));
+    EXPECT_EQ(window->windows().active()->window(), f.rightView) << "the dropped view is active";
+    const wxRect first = strip->tabRects()[0];
+    const wxRect second = strip->tabRects()[1];
+    EXPECT_EQ(second.x, first.GetRight()) << "neighbours share one pixel";
+    EXPECT_EQ(first.height + 1, second.height) << "the inactive tab sits one pixel lower";
+    wxImage shot;
+    EXPECT_TRUE(docking_test::waitForScreen(
+        f.frame.frame, [&](const wxImage& image) { return docking_test::pixel(image, 790, 250) == *wxWHITE; }, shot))
+        << "the document took the emptied window's place";
+    docking_test::saveShot(shot, "workspace_tabs.png");
+
+    // A click on the first tab brings its view forward.
+    moveTo(input, screenCentre(strip, first));
+    input.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return window->windows().active()->window() == f.leftView; }));
+    ASSERT_TRUE(runLoopUntil([&] { return f.leftView->IsShownOnScreen() && !f.rightView->IsShownOnScreen(); }));
+
+    // A page taken for a drag leaves its tab; a cancelled drag brings it back.
+    ASSERT_TRUE(strip->takeActivePageForDrag());
+    EXPECT_EQ(window->windows().active()->window(), f.rightView);
+    strip->Update();
+    EXPECT_TRUE(strip->tabRects()[0].IsEmpty());
+    strip->dragEnded(true);
+    EXPECT_EQ(window->windows().active()->window(), f.leftView);
+    EXPECT_EQ(window->windows().size(), 2);
+
+    // Dropped below the document, the page is a window of its own.
+    ASSERT_TRUE(strip->takeActivePageForDrag());
+    ASSERT_TRUE(f.workspace->dock(strip, f.document.get(), DockBottom));
+    strip->dragEnded(false);
+    EXPECT_EQ(window->windows().size(), 1);
+    EXPECT_EQ(window->windows().active()->window(), f.rightView);
+    DockComponent* moved = f.workspace->findComponentOfWindow(f.leftView);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, f.left.get());
+    EXPECT_EQ(moved->dockSide(), DockBottom);
+    ASSERT_TRUE(runLoopUntil([&] { return !strip->IsShown() && f.leftView->IsShownOnScreen(); }))
+        << "one view left: no tabs";
+    EXPECT_GT(f.leftView->GetScreenRect().y, f.page->GetScreenRect().GetBottom());
 }
 
 }  // namespace
