@@ -9,6 +9,7 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/PlacedDockArea.h"
 #include "app/workspace/docking/tests/DockGuiTestSupport.h"
+#include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
@@ -131,6 +132,26 @@ TEST(ComponentLayoutMenu, ItemsHelpIconsAndWhenTheyAreEnabled) {
         }
         EXPECT_TRUE(menu.FindItemByPosition(4)->IsSeparator());
     }
+}
+
+TEST(ComponentLayoutMenu, TheLayoutHierarchyActionComesFirstOnceInstalled) {
+    PlacedFixture f({{10, 10, 100, 80}});
+    gui::wx::Action hierarchy;
+    hierarchy.set(f.frame.frame, String("Layout &Hierarchy..."), String("Shows the layout hierarchy."),
+                  gui::wx::Icon());
+    bool asked = false;
+    setLayoutHierarchyActionHook([&] {
+        asked = true;
+        return &hierarchy;
+    });
+    gui::wx::MenuPopup menu;
+    AppendComponentLayoutMenu(menu, f.area, nullptr);
+    setLayoutHierarchyActionHook(nullptr);
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(menu.GetMenuItemCount(), 8u);
+    EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabel(), wxString("Layout &Hierarchy..."));
+    EXPECT_TRUE(menu.FindItemByPosition(1)->IsSeparator());
+    EXPECT_EQ(menu.FindItemByPosition(2)->GetItemLabel(), wxString("Layout &Horizontally"));
 }
 
 TEST(ComponentLayoutMenu, SplitColumnsPutsTheTwoWindowsSideBySide) {
