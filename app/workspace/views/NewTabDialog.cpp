@@ -20,7 +20,7 @@ namespace gw = gui::wx;
 
 namespace {
 
-void assignHelp(const char* id, wxWindow* window) { AssignHelpId(HelpIds::instance().ensure(id), window); }
+void assignTabDialogHelp(const char* id, wxWindow* window) { AssignHelpId(HelpIds::instance().ensure(id), window); }
 
 }  // namespace
 
@@ -36,13 +36,13 @@ NewTabDialog::NewTabDialog(wxWindow* parent)
     okButton = gw::createOkButton(this);
     cancelButton = gw::createCancelButton(this);
 
-    assignHelp("NewTabDialog/Label", label);
-    assignHelp("NewTabDialog/NameEdit", nameEdit);
-    assignHelp("NewTabDialog/IconWidget", iconWidget);
-    assignHelp("NewTabDialog/PickIcon", pickIconButton);
-    assignHelp("NewTabDialog/InsertBefore", insertBeforeCheck);
-    assignHelp("NewTabDialog/Ok", okButton);
-    assignHelp("NewTabDialog/Cancel", cancelButton);
+    assignTabDialogHelp("NewTabDialog/Label", label);
+    assignTabDialogHelp("NewTabDialog/NameEdit", nameEdit);
+    assignTabDialogHelp("NewTabDialog/IconWidget", iconWidget);
+    assignTabDialogHelp("NewTabDialog/PickIcon", pickIconButton);
+    assignTabDialogHelp("NewTabDialog/InsertBefore", insertBeforeCheck);
+    assignTabDialogHelp("NewTabDialog/Ok", okButton);
+    assignTabDialogHelp("NewTabDialog/Cancel", cancelButton);
 
     const int gap = gw::defaultSpacing();
     auto* iconRow = new wxBoxSizer(wxHORIZONTAL);
