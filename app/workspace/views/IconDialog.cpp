@@ -242,7 +242,7 @@ void IconDialog::populate() {
     const gw::ResourceCollection& resources = gw::resourceCollection();
     for (const char* base : themedIconBaseNames(m_size)) {
         // Only the icons the program ships are offered.
-        const String file = String(base) + (m_size == IconSizeDialog ? ".48x48.png" : ".png");
+        const String file = String(base) + (m_size == IconSizeDialog ? String(".48x48") : String()) + ".png";
         if (resources.entries("png", toUtf8(file))) items.emplace_back(IconDialogItem::Themed, String(base), m_size);
     }
     for (const String& name : customIconFiles(m_size)) items.emplace_back(IconDialogItem::CustomFile, name, m_size);

@@ -8,6 +8,7 @@
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/Resources.h"
 #include "framework/gui/controls/TextEdit.h"
@@ -45,6 +46,7 @@ TEST(NewTabDialog, EnterAtOnceGivesAnUntitledTabWithTheWindowsIconAfterTheSelect
     EXPECT_EQ(dialog.name(), "Untitled");
     EXPECT_EQ(iconName(dialog.icon()), "windows.png");
     EXPECT_FALSE(dialog.insertBefore());
+    EXPECT_EQ(iconName(dialog.label->image()->icon()), "tab.48x48.png") << "the large tab picture is shipped";
 }
 
 TEST(NewTabDialog, TheNameIsSelectedForTypingAndCancelEndsWithoutATab) {
