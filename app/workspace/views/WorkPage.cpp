@@ -9,7 +9,7 @@
 #include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockedWindow.h"
-#include "app/workspace/views/WorkPageLayout.h"
+#include "app/workspace/views/base/WorkPageLayout.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
@@ -210,11 +210,16 @@ void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
     wxBusyCursor busy;
     std::vector<DockComponent*> children;
     area.getChildren(children);
-    std::vector<wxRect> others;
+    std::vector<PageRect> others;
     for (DockComponent* c : children)
-        if (c && c != window) others.push_back(componentRect(*c));
+        if (c && c != window) {
+            const wxRect r = componentRect(*c);
+            others.push_back(PageRect{r.x, r.y, r.width, r.height});
+        }
     const wxRect own = componentRect(*window);
-    const wxPoint at = freeSpacePosition(area.areaWindow()->GetClientSize(), others, own.GetSize());
+    const wxSize client = area.areaWindow()->GetClientSize();
+    const PagePoint at =
+        freeSpacePosition(PageSize{client.x, client.y}, others, PageSize{own.width, own.height});
     window->setGeometry(at.x, at.y, own.width, own.height, 3);
     area.applyGeometry();
 }

@@ -1,25 +1,33 @@
 // Where a new window goes on a work page, and the window titles read from a
 // page kept only as its archive.
-#include "app/workspace/views/WorkPageLayout.h"
+#include "app/workspace/views/base/WorkPageLayout.h"
 
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXmlDoc.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace vorn {
+
+// Readable failure messages for the page geometry.
+void PrintTo(const PagePoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+void PrintTo(const PageRect& r, std::ostream* os) {
+    *os << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+}
+
 namespace {
 
 TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenFallsBack) {
     struct Case {
         const char* name;
-        wxSize client;
-        std::vector<wxRect> others;
-        wxSize window;
-        wxPoint expected;
+        PageSize client;
+        std::vector<PageRect> others;
+        PageSize window;
+        PagePoint expected;
     };
     const Case cases[] = {
         {"an empty page", {800, 600}, {}, {300, 200}, {0, 0}},
@@ -45,8 +53,8 @@ TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenFallsBack) {
 TEST(FreeSpacePlacement, CutsEachFreeRectangleIntoItsFourSidesAndSortsThemByTheLeftEdge) {
     // A window in the middle leaves four parts; the right and bottom ones
     // start on its last column and row.
-    const std::vector<wxRect> free = freeRectangles({100, 80}, {{30, 20, 40, 30}});
-    const std::vector<wxRect> expected = {
+    const std::vector<PageRect> free = freeRectangles({100, 80}, {{30, 20, 40, 30}});
+    const std::vector<PageRect> expected = {
         {0, 0, 30, 80},    // left
         {0, 0, 100, 20},   // top
         {0, 49, 100, 30},  // bottom
@@ -54,9 +62,9 @@ TEST(FreeSpacePlacement, CutsEachFreeRectangleIntoItsFourSidesAndSortsThemByTheL
     };
     EXPECT_EQ(free, expected);
     // A window touching the left and top edges leaves no empty parts.
-    EXPECT_EQ(freeRectangles({100, 80}, {{0, 0, 100, 80}}), std::vector<wxRect>{});
+    EXPECT_EQ(freeRectangles({100, 80}, {{0, 0, 100, 80}}), std::vector<PageRect>{});
     // A rectangle the window misses stays whole.
-    EXPECT_EQ(freeRectangles({100, 80}, {{200, 200, 10, 10}}), std::vector<wxRect>{wxRect(0, 0, 100, 80)});
+    EXPECT_EQ(freeRectangles({100, 80}, {{200, 200, 10, 10}}), (std::vector<PageRect>{PageRect{0, 0, 100, 80}}));
 }
 
 std::vector<std::string> titlesOf(const char* xml) {

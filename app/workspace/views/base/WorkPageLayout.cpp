@@ -1,4 +1,4 @@
-#include "app/workspace/views/WorkPageLayout.h"
+#include "app/workspace/views/base/WorkPageLayout.h"
 
 #include "framework/core/Archive.h"
 
@@ -6,15 +6,15 @@
 
 namespace vorn {
 
-std::vector<wxRect> freeRectangles(const wxSize& client, const std::vector<wxRect>& others) {
-    std::vector<wxRect> free{wxRect(wxPoint(0, 0), client)};
-    for (const wxRect& o : others) {
-        std::vector<wxRect> next;
+std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<PageRect>& others) {
+    std::vector<PageRect> free{PageRect{0, 0, client.width, client.height}};
+    for (const PageRect& o : others) {
+        std::vector<PageRect> next;
         const auto keep = [&next](int x, int y, int width, int height) {
-            if (width > 0 && height > 0) next.emplace_back(x, y, width, height);
+            if (width > 0 && height > 0) next.push_back(PageRect{x, y, width, height});
         };
-        for (const wxRect& f : free) {
-            if (!f.Intersects(o)) {
+        for (const PageRect& f : free) {
+            if (!f.intersects(o)) {
                 next.push_back(f);
                 continue;
             }
@@ -27,19 +27,19 @@ std::vector<wxRect> freeRectangles(const wxSize& client, const std::vector<wxRec
         }
         free = std::move(next);
     }
-    std::stable_sort(free.begin(), free.end(), [](const wxRect& a, const wxRect& b) { return a.x < b.x; });
+    std::stable_sort(free.begin(), free.end(), [](const PageRect& a, const PageRect& b) { return a.x < b.x; });
     return free;
 }
 
-wxPoint freeSpacePosition(const wxSize& client, const std::vector<wxRect>& others, const wxSize& window) {
-    if (others.empty()) return wxPoint(0, 0);
-    const std::vector<wxRect> free = freeRectangles(client, others);
-    const int w = window.x, h = window.y;
-    for (const wxRect& f : free)
-        if ((w == f.width + 1 && h <= f.height + 1) || (h == f.height + 1 && w <= f.width + 1)) return f.GetPosition();
-    for (const wxRect& f : free)
-        if (w <= f.width + 1 && h <= f.height + 1) return f.GetPosition();
-    return wxPoint(20, 20);
+PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window) {
+    if (others.empty()) return PagePoint{0, 0};
+    const std::vector<PageRect> free = freeRectangles(client, others);
+    const int w = window.width, h = window.height;
+    for (const PageRect& f : free)
+        if ((w == f.width + 1 && h <= f.height + 1) || (h == f.height + 1 && w <= f.width + 1)) return f.position();
+    for (const PageRect& f : free)
+        if (w <= f.width + 1 && h <= f.height + 1) return f.position();
+    return PagePoint{20, 20};
 }
 
 namespace {

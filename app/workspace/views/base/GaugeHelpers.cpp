@@ -1,4 +1,4 @@
-#include "app/workspace/views/GaugeHelpers.h"
+#include "app/workspace/views/base/GaugeHelpers.h"
 
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"

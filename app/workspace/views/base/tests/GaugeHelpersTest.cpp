@@ -1,7 +1,7 @@
 // The gauges' shared helpers: threshold defaults and copies, the gradient
 // table, opacity, rounding and clamping tables, and text measurement with
 // AGG's FreeType engine on a fixed Debian font.
-#include "app/workspace/views/GaugeHelpers.h"
+#include "app/workspace/views/base/GaugeHelpers.h"
 
 #include "framework/core/Exception.h"
 #include "framework/core/Gradient.h"
