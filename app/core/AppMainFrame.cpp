@@ -1,5 +1,6 @@
 #include "app/core/AppMainFrame.h"
 
+#include "app/core/base/AppCommandHistory.h"
 #include "app/core/AppActions.h"
 #include "app/core/App.h"
 #include "app/settings/user/AppSettings.h"
@@ -80,6 +81,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     Bind(wxEVT_CLOSE_WINDOW, &AppMainFrame::onClose, this);
     m_actions = std::make_unique<AppActions>(this);
     buildMenuBar();
+    setUndoHistory(&commandHistory());
     m_statusBar = new StatusBar(this, this);
     SetStatusBar(m_statusBar);
     m_statusBar->SetStatusText(tr("Ready"));

@@ -1,5 +1,7 @@
 #include "app/mediator/EcuMediator.h"
 
+#include "app/core/base/AppCommandHistory.h"
+
 #include "app/mediator/EcuMediatorHost.h"
 #include "app/mediator/EcuProgressDialog.h"
 #include "app/mediator/SafetyWarningDialog.h"
@@ -89,6 +91,7 @@ EcuMediator::EcuMediator(IEcuMediatorHost* host) : m_host(host) {
     m_ecu = vorn::RefCountedGuardedPtr<vorncom::Ecu>(new vorncom::Ecu(std::make_unique<vorncom::CommsApi>()));
     commsApi()->setFastestMeasurementRate(m_fastestMeasurementRate);
     vorncom::addPermittedBaudRate(kBaudRate115200);
+    m_ecu->setUndoHandler(&vorn::commandHistory());
 
     vorncom::Ecu& ecu = *m_ecu;
     m_ecuConnections.emplace_back(ecu.calibrationDataChanged.connect(this, &EcuMediator::onCalibrationChanged));
@@ -677,7 +680,11 @@ void EcuMediator::onCalibrationChanged(const std::vector<vorncom::ChangeDetail>&
     setModified(true);
 }
 
-void EcuMediator::onEcuVynBeforeReset() { logging::info(String("EcuMediator::onEcuVynBeforeReset")); }
+void EcuMediator::onEcuVynBeforeReset() {
+    logging::info(String("EcuMediator::onEcuVynBeforeReset"));
+    // The steps name objects of the definition that is going.
+    vorn::commandHistory().clear();
+}
 
 void EcuMediator::onEcuCalReset() {
     logging::info(String("EcuMediator::onEcuCalReset"));

@@ -72,7 +72,13 @@ WriteRawCommand::WriteRawCommand(ICalibration* target, const EcuDataRef& ref, co
             continue;
         }
         m_dataDelta[i] ^= newBytes ? newBytes[i] : 0;
-        m_stateDelta[i] ^= newStates ? newStates[i] : 0;
+        // The difference is taken against the state the write stores: 31
+        // keeps the old one and bit 5 never reaches the image. Taking the
+        // given byte instead would make undo restore a wrong state.
+        const uint8_t given = newStates ? newStates[i] : 0;
+        const uint8_t stored =
+            given == kStateKeep ? m_stateDelta[i] : static_cast<uint8_t>(given & ~kStateClearedBit);
+        m_stateDelta[i] ^= stored;
     }
 }
 

@@ -249,7 +249,15 @@ EcuRaw Ecu::read(EcuRaw& out, const EcuDataRef& ref) {
 }
 
 bool Ecu::writeMasked(const EcuDataRef& ref, const EcuRaw& value, const EcuRaw& mask, int flags, int origin) {
-    return cal() && cal()->writeMasked(ref, value, mask, flags, origin);
+    if (!cal()) return false;
+    if (mask.isEmpty()) return write(ref, value, flags, origin);
+    // Combined here rather than in the calibration, so that the write is
+    // recorded as one step like any other.
+    const int n = value.length();
+    uint8_t bytes[EcuRaw::kMaxSize] = {};
+    peek(EcuDataRef{ref.address, uint32_t(n), ref.extension}, bytes, nullptr);
+    for (int i = 0; i < n; ++i) bytes[i] = uint8_t((value[i] & mask[i]) | (bytes[i] & ~mask[i]));
+    return write(ref, EcuRaw::fromBytes(bytes, n), flags, origin);
 }
 
 void Ecu::beginChanges() {
@@ -275,7 +283,14 @@ bool Ecu::peek(const EcuDataRef& ref, uint8_t* data, uint8_t* state) const {
 bool Ecu::write(const EcuDataRef& ref, const EcuRaw& value, int flags, int origin) {
     // Without comms every write changes the calibration only; the flag
     // keeps the state it stores the same either way.
-    return cal() && cal()->write(ref, value, flags, origin);
+    ICalibration* c = cal();
+    if (!c) return false;
+    if (!m_undo || !vyn()) return c->write(ref, value, flags, origin);
+    // A value write is a raw write whose bytes all take flags as their
+    // state, and is recorded as one.
+    const uint32_t n = std::min<uint32_t>(ref.size, uint32_t(value.length()));
+    const std::vector<uint8_t> states(n, uint8_t(flags));
+    return writeRecorded(this, m_undo, EcuDataRef{ref.address, n, ref.extension}, value.data(), states.data(), origin);
 }
 
 void Ecu::profiles(std::vector<int>& out) const {

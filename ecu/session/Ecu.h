@@ -152,6 +152,9 @@ public:
     void endChanges() override;
     void updateChecksums() override;
     bool peek(const EcuDataRef& ref, uint8_t* data, uint8_t* state) const override;
+    // Value writes: every byte takes flags as its state, and the write is
+    // recorded as writeWithState records it. A masked write is combined
+    // with the current bytes first, then written the same way.
     bool write(const EcuDataRef& ref, const EcuRaw& value, int flags, int origin) override;
     // Recorded: false without a definition. Writes outside every region, or
     // into a region of kind 5 or 8, and sessions without an undo handler,

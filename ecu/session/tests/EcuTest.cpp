@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace vorncom::test {
 namespace {
@@ -162,6 +164,77 @@ TEST(Ecu, AnOriginOfZeroClearsTheUndoHistoryFirst) {
     uint8_t seen = 0;
     ecu.peek(EcuDataRef{0x1001, 1, 0}, &seen, nullptr);
     EXPECT_EQ(seen, 0);
+}
+
+TEST(Ecu, ValueWritesAreUndoStepsToo) {
+    Definition def;
+    Ecu ecu;
+    ecu.setVyn(def.get());
+    ecu.newCalibration();
+    const auto at = [&](uint32_t address) {
+        uint8_t byte = 0, state = 0;
+        ecu.peek(EcuDataRef{address, 1, 0}, &byte, &state);
+        return std::pair<int, int>(byte, state);
+    };
+    // Without an undo handler nothing is kept, and the write still lands.
+    ASSERT_TRUE(ecu.write(EcuDataRef{0x1000, 1, 0}, EcuRaw(0x11, 1), 0x02, 1));
+    EXPECT_EQ(at(0x1000), (std::pair<int, int>(0x11, 0x02)));
+
+    vorn::CommandHistory history;
+    ecu.setUndoHandler(&history);
+    struct Step {
+        const char* name;
+        std::function<bool()> write;
+        uint32_t address;
+        std::pair<int, int> after;
+    };
+    // Each write starts from 0x11 with state 0x02 at its address.
+    ASSERT_TRUE(ecu.write(EcuDataRef{0x1008, 1, 0}, EcuRaw(0x11, 1), 0x02, 1));
+    ASSERT_TRUE(ecu.write(EcuDataRef{0x1010, 1, 0}, EcuRaw(0x11, 1), 0x02, 1));
+    ASSERT_TRUE(ecu.write(EcuDataRef{0x1018, 1, 0}, EcuRaw(0x11, 1), 0x02, 1));
+    history.clear();
+    const Step steps[] = {
+        {"a plain write with its state", [&] { return ecu.write(EcuDataRef{0x1000, 1, 0}, EcuRaw(0x40, 1), 0x04, 1); },
+         0x1000, {0x40, 0x04}},
+        {"a write that keeps the state (31)",
+         [&] { return ecu.write(EcuDataRef{0x1008, 1, 0}, EcuRaw(0x41, 1), kStateKeep, 1); }, 0x1008, {0x41, 0x02}},
+        {"a state with bit 5, which is never stored",
+         [&] { return ecu.write(EcuDataRef{0x1010, 1, 0}, EcuRaw(0x42, 1), 0x24, 1); }, 0x1010, {0x42, 0x04}},
+        {"a masked write changes the masked bits only",
+         [&] { return ecu.writeMasked(EcuDataRef{0x1018, 1, 0}, EcuRaw(0xF0, 1), EcuRaw(0x0F, 1), 0x04, 1); },
+         0x1018, {0x10, 0x04}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = history.position();
+        ASSERT_TRUE(step.write());
+        EXPECT_EQ(at(step.address), step.after);
+        ASSERT_EQ(history.position(), before + 1) << "one undo step per write";
+        history.undo();
+        EXPECT_EQ(at(step.address), (std::pair<int, int>(0x11, 0x02))) << "undo restores the bytes and their states";
+        history.redo();
+        EXPECT_EQ(at(step.address), step.after);
+    }
+    // Two writes of one group merge; undoing the group restores the state
+    // the first write kept, not the one the second set.
+    history.beginUndoMacro(vorn::String(L"group"));
+    ASSERT_TRUE(ecu.write(EcuDataRef{0x1020, 1, 0}, EcuRaw(0x01, 1), 0x02, 1));
+    history.endUndoMacro();
+    history.beginUndoMacro(vorn::String(L"group"));
+    ASSERT_TRUE(ecu.write(EcuDataRef{0x1020, 1, 0}, EcuRaw(0x02, 1), kStateKeep, 1));
+    ASSERT_TRUE(ecu.write(EcuDataRef{0x1020, 1, 0}, EcuRaw(0x03, 1), 0x04, 1));
+    history.endUndoMacro();
+    EXPECT_EQ(at(0x1020), (std::pair<int, int>(0x03, 0x04)));
+    history.undo();
+    EXPECT_EQ(at(0x1020), (std::pair<int, int>(0x01, 0x02)));
+    history.redo();
+    EXPECT_EQ(at(0x1020), (std::pair<int, int>(0x03, 0x04)));
+
+    // Memory the calibration does not keep is written, not recorded.
+    const int before = history.position();
+    ASSERT_TRUE(ecu.write(EcuDataRef{0x8000, 1, 0}, EcuRaw(0x55, 1), 0x04, 1));
+    EXPECT_EQ(history.position(), before);
+    EXPECT_EQ(at(0x8000).first, 0x55);
 }
 
 }  // namespace
