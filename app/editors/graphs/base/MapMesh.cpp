@@ -139,6 +139,14 @@ MapPoint MapMeshAgg::baselinePoint(int column, int row) const {
     return p;
 }
 
+MapPoint MapMeshAgg::rawZeroPoint(int column, int row) const {
+    vorncom::MetaObject* object = m_model ? m_model->object() : nullptr;
+    if (!object) return position(column, row, 0.0);
+    const vorn::ModelIndex index = modelIndex(column, row);
+    const Var real = object->rawToReal(Var(0), m_model->siteOf(index), m_model->calibration());
+    return position(column, row, number(real));
+}
+
 MapPoint MapMeshAgg::surfacePoint(float u, float v) const {
     if (m_vertices.empty()) return MapPoint{};
     const int lastColumn = int(m_columns) - 1;

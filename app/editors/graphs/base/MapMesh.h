@@ -64,6 +64,9 @@ public:
     MapPoint position(int column, int row, double value) const;
     // position at value 0, its height kept inside the box.
     MapPoint baselinePoint(int column, int row) const;
+    // position at the real value that raw 0 has at the site (the object's
+    // own conversion); position at value 0 without an object.
+    MapPoint rawZeroPoint(int column, int row) const;
     // The surface at a fractional site (bilinear; see the .cpp for clamping).
     MapPoint surfacePoint(float column, float row) const;
     // The value the mesh shows at a site: the preview value when the model

@@ -4,6 +4,10 @@
 #include "app/editors/graphs/base/MapGraphSettings.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/UserSettings.h"
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Var.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/Gradient.h"
 
 #include <agg_basics.h>
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using vorn::ColourRgba;
 
@@ -360,6 +365,10 @@ void MapRendererAgg::render(const MapFrame& frame) {
     m_dpiPercent = frame.dpiPercent;
     m_agg->attach(frame.pixels, frame.width, frame.height, frame.stride);
     m_agg->base.clear(aggColour(m_settings.colour(kMapGraphBackground)));
+    m_texts.clear();
+    m_occupied.clear();
+    // The surface covers the axes.
+    if (m_axesShown && m_axisMetrics && m_mesh && !m_mesh->empty()) drawAxes();
     sortScene();
     for (uint32_t index : m_drawOrder) {
         const MapPrimitive& p = m_primitives[index];
@@ -642,4 +651,138 @@ MapRendererAgg::Hit MapRendererAgg::hitTest(double x, double y) const {
         }
     }
     return hit;
+}
+
+// ------------------------------------------------------------------ axes
+
+namespace {
+
+std::array<float, 3> awayFrom(const std::array<float, 3>& from, const std::array<float, 3>& point, float pixels) {
+    const float dx = point[0] - from[0], dy = point[1] - from[1];
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0f)) return point;
+    return {point[0] + dx / length * pixels, point[1] + dy / length * pixels, point[2]};
+}
+
+}  // namespace
+
+void MapRendererAgg::layoutAxis(int axis, int pass, MapAxisLayout& out) {
+    out.ticks.clear();
+    const MapMeshAgg* mesh = m_mesh;
+    if (!mesh || mesh->empty()) return;
+    const IMetaObjectModel* model = mesh->model();
+    const int C = int(mesh->columns()), R = int(mesh->rows());
+    auto project = [this](const MapPoint& p) { return m_transform.apply(p.x, p.y, p.z); };
+    auto addTick = [&](const std::array<float, 3>& at, vorn::String&& label) {
+        MapTick& t = out.ticks.emplace_back();
+        t.x = at[0];
+        t.y = at[1];
+        t.label = std::move(label);
+        if (m_axisMetrics) {
+            t.labelWidth = m_axisMetrics->textExtent(t.label).first;
+            t.labelHeight = m_axisMetrics->charHeight();
+        }
+    };
+
+    if (axis == 0 || axis == 1) {
+        // The labelled side is the nearer one of the box's two edges along
+        // the axis; the far edge is the reference of the labels' direction.
+        std::array<float, 3> first, second;
+        if (axis == 0) {
+            first = project(mesh->baselinePoint(C / 2, 0));
+            second = project(mesh->baselinePoint(C / 2, R - 1));
+        } else {
+            first = project(mesh->baselinePoint(0, R / 2));
+            second = project(mesh->baselinePoint(C - 1, R / 2));
+        }
+        const int last = axis == 0 ? R - 1 : C - 1;
+        int line = first[2] <= second[2] ? 0 : last;
+        if (pass == 1) line = line == 0 ? last : 0;
+        const int other = line == 0 ? last : 0;
+        auto edgePoint = [&](int along, int across) {
+            return axis == 0 ? project(mesh->baselinePoint(along, across))
+                             : project(mesh->baselinePoint(across, along));
+        };
+        const int count = axis == 0 ? C : R;
+        out.start = edgePoint(0, line);
+        out.end = edgePoint(count - 1, line);
+        const std::array<float, 3> startReference = edgePoint(0, other);
+        const std::array<float, 3> endReference = edgePoint(count - 1, other);
+        out.labelDirection = mapLabelDirection(out.start, out.end, startReference);
+        out.labelColour = m_settings.colour(axis == 0 ? kMapGraphTextX : kMapGraphTextY);
+        if (pass == 0) {
+            for (int i = 0; i < count; ++i) {
+                vorn::String label;
+                // Mesh rows run opposite to the model's rows.
+                if (model)
+                    model->axisValueText(label, axis, axis == 0 ? i : R - 1 - i,
+                                         axis == 0 ? m_settings.decimalPlacesX : m_settings.decimalPlacesY);
+                addTick(edgePoint(i, line), std::move(label));
+            }
+            // The line clears the edge of the surface.
+            out.start = awayFrom(startReference, out.start, 2.0f);
+            out.end = awayFrom(endReference, out.end, 2.0f);
+        }
+    } else {
+        const std::array<float, 3> first = project(mesh->rawZeroPoint(0, R - 1));
+        const std::array<float, 3> second = project(mesh->rawZeroPoint(C - 1, R - 1));
+        int column = first[2] <= second[2] ? 0 : C - 1;
+        if (pass == 1) column = column == 0 ? C - 1 : 0;
+        double low = 0.0, high = 1.0;
+        if (model) std::tie(low, high) = mesh->valueRange();
+        out.start = project(mesh->position(column, R - 1, low));
+        out.end = project(mesh->position(column, R - 1, high));
+        out.labelDirection = {-1.0f, 0.0f};
+        out.labelColour = m_settings.colour(kMapGraphTextZ);
+        if (pass == 0) {
+            vorncom::MetaObject* object = model ? model->object() : nullptr;
+            vorncom::Ecu* calibration = model ? model->calibration() : nullptr;
+            int fixedCount = 0;
+            if (object && object->isBit(calibration))
+                fixedCount = 2;
+            else if (vorncom::Enumeration* e = object ? object->enumeration(calibration) : nullptr)
+                fixedCount = e->count();
+            m_valueTicks.clear();
+            if (fixedCount == 1) {
+                // One entry has no spacing: its tick sits in the middle.
+                m_valueTicks.push_back((low + high) / 2.0);
+            } else if (fixedCount > 1) {
+                for (int k = 0; k < fixedCount; ++k) m_valueTicks.push_back(low + k * (high - low) / (fixedCount - 1));
+            } else if (m_axisMetrics) {
+                const float dx = out.end[0] - out.start[0], dy = out.end[1] - out.start[1],
+                            dz = out.end[2] - out.start[2];
+                const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+                m_axisMetrics->valueTicks(length > 0.0f ? unsigned(length) : 0u, low, high, m_valueTicks);
+            }
+            for (double value : m_valueTicks) {
+                if (fixedCount == 0 && value > high) break;
+                vorn::String label;
+                if (model) model->realToText(label, vorncom::Var(value));
+                addTick(project(mesh->position(column, R - 1, value)), std::move(label));
+            }
+        }
+    }
+    for (MapTick& t : out.ticks) placeMapLabel(t, out.labelDirection, m_dpiPercent);
+}
+
+void MapRendererAgg::drawAxis(int axis, int pass) {
+    layoutAxis(axis, pass, m_axis);
+    const ColourRgba& lineColour = m_settings.colour(kMapGraphAxisLine);
+    if (segmentVisible(m_axis.start[0], m_axis.start[1], m_axis.end[0], m_axis.end[1]))
+        line(m_axis.start[0], m_axis.start[1], m_axis.end[0], m_axis.end[1], 1.0, lineColour);
+    thinMapLabels(m_axis.ticks, m_axis.labelColour, m_occupied, m_texts);
+    for (const MapTick& t : m_axis.ticks) {
+        const int length = mapTickMarkLength(t.labelled, m_dpiPercent);
+        const double x2 = t.x + int(float(length) * m_axis.labelDirection[0]);
+        const double y2 = t.y + int(float(length) * m_axis.labelDirection[1]);
+        if (segmentVisible(t.x, t.y, x2, y2)) line(t.x, t.y, x2, y2, 1.0, lineColour);
+    }
+}
+
+void MapRendererAgg::drawAxes() {
+    m_occupied.clear();
+    for (int axis = 0; axis < 3; ++axis) {
+        drawAxis(axis, 0);
+        drawAxis(axis, 1);
+    }
 }

@@ -11,6 +11,7 @@
 // frame of the same size allocates nothing. Indices are 32-bit, so maps
 // of any size draw. GUI thread only.
 
+#include "app/editors/graphs/base/MapAxes.h"
 #include "app/editors/graphs/base/MapMesh.h"
 #include "framework/core/Variant.h"
 
@@ -20,6 +21,28 @@
 #include <vector>
 
 class MapGraphSettings;
+
+// What the axes need of the window that shows the graph: text sizes in its
+// font and the ticks of the value axis (the chart tick generator's).
+class MapAxisMetrics {
+public:
+    virtual ~MapAxisMetrics() = default;
+    // Width and height of the text in the window's font.
+    virtual std::pair<int, int> textExtent(const vorn::String& text) = 0;
+    virtual int charHeight() = 0;
+    // The tick values, in order, of a value axis pixelLength pixels long
+    // over low .. high.
+    virtual void valueTicks(unsigned pixelLength, double low, double high, std::vector<double>& out) = 0;
+};
+
+// One axis as one pass draws it; built and dropped within a frame.
+struct MapAxisLayout {
+    std::array<float, 3> start{0, 0, 0};  // window x, y and depth
+    std::array<float, 3> end{0, 0, 0};
+    std::vector<MapTick> ticks;
+    vorn::ColourRgba labelColour{};
+    std::array<float, 2> labelDirection{0, 1};
+};
 
 enum MapPrimitiveKind : uint8_t { kPrimitiveFace = 0, kPrimitiveEdge = 1, kPrimitiveMarker = 2 };
 
@@ -62,6 +85,8 @@ public:
     MapRendererAgg& operator=(const MapRendererAgg&) = delete;
 
     void setMesh(MapMeshAgg* mesh) { m_mesh = mesh; }
+    // Without metrics no axes are drawn and no labels are laid out.
+    void setAxisMetrics(MapAxisMetrics* metrics) { m_axisMetrics = metrics; }
 
     void render(const MapFrame& frame);
     // The parts of render that need no pixels: the frame's flags and
@@ -85,6 +110,18 @@ public:
         double distance2 = 0.0;
     };
     Hit hitTest(double x, double y) const;
+
+    // The axes of the frame, before the surface: each axis labelled on the
+    // near side of the box (pass 0) and as a bare line on the far side
+    // (pass 1), in the order X, Y, Z; labels placed earlier keep later
+    // ones away. Their texts are left in texts() for the window.
+    void drawAxes();
+    // Axis 0, 1 or 2 as pass 0 or 1 lays it out over the last frame's
+    // transform; needs the metrics for the labels' sizes.
+    void layoutAxis(int axis, int pass, MapAxisLayout& out);
+    // The labels of the last frame's axes, and the rectangles they took.
+    const std::vector<MapTextItem>& texts() const { return m_texts; }
+    const std::vector<MapRect>& occupied() const { return m_occupied; }
 
     const std::vector<MapPrimitive>& primitives() const { return m_primitives; }
     const std::vector<uint32_t>& drawOrder() const { return m_drawOrder; }
@@ -113,6 +150,7 @@ private:
 
     void prepareFrame(int width, int height);
     void buildPrimitives();
+    void drawAxis(int axis, int pass);
     void drawFace(const MapPrimitive& p);
     void drawEdge(const MapPrimitive& p);
     void drawMarker(uint8_t alpha);
@@ -129,6 +167,11 @@ private:
     MapGraphSettings& m_settings;
     MapMeshAgg* m_mesh = nullptr;
     std::unique_ptr<Agg> m_agg;
+    MapAxisMetrics* m_axisMetrics = nullptr;
+    MapAxisLayout m_axis;
+    std::vector<MapTextItem> m_texts;
+    std::vector<MapRect> m_occupied;
+    std::vector<double> m_valueTicks;
 
     int m_width = 0;
     int m_height = 0;

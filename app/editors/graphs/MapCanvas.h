@@ -1,0 +1,141 @@
+#pragma once
+// The window of the 3D map graph in which the map is drawn and turned. It
+// owns the renderer and the mesh, paints through one back buffer that all
+// canvases of the process share, repaints at most once per tick of the
+// animation timer when something changed, and turns mouse and keyboard
+// input into camera moves, site selection and percent-change edits. The
+// camera lives in the view's MapGraphSettings, so the view can save and
+// restore it; the settings' selection is the source model's copy.
+//
+// Zoom is the camera's z translation: tz = z * 60 - 85, kept in -163 .. -7.
+//
+// GUI thread only.
+
+#include "app/editors/graphs/base/MapMesh.h"
+#include "app/editors/graphs/base/MapRenderer.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/gui/controls/Panel.h"
+
+#include <wx/event.h>
+
+#include <functional>
+#include <memory>
+
+class IMetaObjectModel;
+class MapGraphSettings;
+class wxBitmap;
+class wxDC;
+
+namespace vorn::gui::wx {
+class AnimTimer;
+}
+
+class MapCanvasAgg : public vorn::gui::wx::Panel, private MapAxisMetrics {
+public:
+    static constexpr float kZoomNear = -7.0f;
+    static constexpr float kZoomFar = -163.0f;
+    // Farther than this from every site (in pixels, squared) a click hits
+    // nothing.
+    static constexpr double kHitLimit2 = 400.0;
+
+    MapCanvasAgg(wxWindow* parent, MapGraphSettings& settings);
+    ~MapCanvasAgg() override;
+
+    // Shows the model (null for none); sizes the selection to the source
+    // model's grid and follows the model's changes.
+    void setModel(IMetaObjectModel* model);
+    IMetaObjectModel* model() const { return m_model.get(); }
+    void setOverlay(IMetaObjectModel* overlay);
+
+    // Changes only mark the canvas; the next tick of the animation timer
+    // repaints it. A rebuild also rereads the mesh, a trail update the
+    // trail intensities, both lazily at the next paint.
+    void requestRepaint() { m_dirty = true; }
+    void requestRebuild() { m_dirty = m_meshStale = true; }
+    void requestTrailUpdate() { m_dirty = m_trailsStale = true; }
+
+    // After the view restored the rotation from a layout.
+    void applyRotation();
+    void zoomBy(float d);
+    void clampZoom();
+    // a and b in hundredths of a radian: a turn about the map's value axis,
+    // then a tilt about the screen's horizontal axis.
+    void rotateBy(int a, int b);
+    void pan(float dx, float dy);
+    // Sets the selection's hover site to the site nearest to the window
+    // point, or clears it when none lies within 20 pixels.
+    void hitTest(int x, int y);
+
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    bool Show(bool show = true) override;
+
+    // The view's part: passing the selection on to its linked views, and
+    // its own key handling (true when it handled the key). Without a key
+    // handler the keys are left to the toolkit.
+    vorn::Signal<> selectionPassedOn;
+    std::function<bool(wxKeyEvent&)> viewKeyDown;
+    std::function<bool(wxKeyEvent&)> viewKeyUp;
+
+    bool isDirty() const { return m_dirty; }
+    int framesPainted() const { return m_frames; }
+    MapRendererAgg& renderer() { return m_renderer; }
+    MapMeshAgg& mesh() { return m_mesh; }
+    MapGraphSettings& settings() { return m_settings; }
+
+    // The back buffer every canvas paints through, and how often it was
+    // made so far.
+    static const wxBitmap& sharedBuffer();
+    static int sharedBufferAllocations();
+    // Whether the toolkit's 24-bit bitmaps hold red first, as checked on
+    // the first buffer made (true until then).
+    static bool bufferIsRgb();
+
+private:
+    // MapAxisMetrics: the window's font and the chart tick generator.
+    std::pair<int, int> textExtent(const vorn::String& text) override;
+    int charHeight() override;
+    void valueTicks(unsigned pixelLength, double low, double high, std::vector<double>& out) override;
+
+    static void paintCallback(void* context, wxDC& dc);
+    void paint(wxDC& dc);
+    void renderFrame(wxBitmap& bitmap, int width, int height, double scale);
+    void drawTexts(wxDC& dc, int width, int height, int dpiPercent);
+    void drawShadowed(wxDC& dc, const wxString& text, int x, int y, const wxColour& colour);
+    void drawGradientBar(wxDC& dc, int dpiPercent);
+    void drawAxisLegend(wxDC& dc, int width, int height, int dpiPercent);
+    void drawValueLabels(wxDC& dc, int width, int dpiPercent);
+    void drawPercentChange(wxDC& dc, int width, int height);
+
+    void onTimer();
+    void onModelChanged();
+    void onMouse(wxMouseEvent& event);
+    void onCaptureLost(wxMouseCaptureLostEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    void onScroll(wxScrollWinEvent& event);
+    void onSize(wxSizeEvent& event);
+    void releaseCapture();
+    void rebuildModelMatrix();
+    void applyPercentChange();
+
+    MapGraphSettings& m_settings;
+    MapMeshAgg m_mesh;
+    MapRendererAgg m_renderer;
+    vorn::GuardedPtr<IMetaObjectModel> m_model;
+    vorn::SignalConnection m_modelConnection;
+    vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_timer;
+    vorn::SignalConnection m_tickConnection;
+    std::shared_ptr<class MapTickGenMetrics> m_tickMetrics;
+
+    bool m_captured = false;
+    bool m_percentDrag = false;
+    int m_percentStartY = 0;
+    int m_dragMode = 0;  // 0 none, 1 rotate, 2 pan
+    int m_lastX = 0, m_lastY = 0;
+    int m_rotateX = 0, m_rotateY = 0;
+    bool m_dirty = true;
+    bool m_meshStale = true;
+    bool m_trailsStale = true;
+    int m_frames = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The world the graph windows' tests run in: a definition built in code
+// with one map, a calibration in memory, the ECU session object over both
+// and a session with a model manager.
+//
+// Map "Spark" at 0x1000: 8 columns x 6 rows of 2-byte cells (x 0.1), its X
+// axis 1000 .. 8000 by 1000, its Y axis 20 .. 120 by 20; every cell starts
+// at raw 100 + 10 x column + 20 x row, so the surface rises to one corner.
+
+#include "app/editors/browser/base/IMetaObjectModel.h"
+#include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/browser/base/ObjectModelSession.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/GuardedPtr.h"
+
+#include <memory>
+
+namespace graphs_gui_test {
+
+class TestSession : public vorn::GuardedObject, public ObjectModelSession {
+public:
+    explicit TestSession(vorncom::Ecu* ecu) : m_ecu(ecu) { m_manager = std::make_unique<ModelManager>(this); }
+    ~TestSession() override { m_manager.reset(); }
+    vorncom::Ecu* ecu() const override { return m_ecu; }
+    ModelManager* modelManager() const override { return m_manager.get(); }
+
+private:
+    vorncom::Ecu* m_ecu;
+    std::unique_ptr<ModelManager> m_manager;
+};
+
+struct GraphWindowsWorld {
+    static constexpr int kColumns = 8;
+    static constexpr int kRows = 6;
+
+    GraphWindowsWorld();
+    ~GraphWindowsWorld();
+
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+    vorncom::Map* spark = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    std::unique_ptr<vorncom::Ecu> ecuObject;
+    vorncom::Ecu& ecu;
+    std::unique_ptr<TestSession> session;
+
+    IMetaObjectModel* model() const { return session->modelManager()->model(spark); }
+    double real(int column, int row) const;
+};
+
+}  // namespace graphs_gui_test
