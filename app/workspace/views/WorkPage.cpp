@@ -9,6 +9,7 @@
 #include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/WorkPageSupport.h"
 #include "app/workspace/views/base/WorkPageLayout.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
@@ -40,16 +41,6 @@ namespace {
 WorkPageHooks& pageHooks() {
     static WorkPageHooks hooks;
     return hooks;
-}
-
-// Most recently hidden first; used on the GUI thread only.
-std::vector<GuardedPtr<WorkPage>>& hiddenPageList() {
-    static std::vector<GuardedPtr<WorkPage>> list;
-    return list;
-}
-
-void forgetHidden(WorkPage* page) {
-    std::erase_if(hiddenPageList(), [page](const GuardedPtr<WorkPage>& p) { return !p.get() || p.get() == page; });
 }
 
 Session* currentSession() {
@@ -138,7 +129,7 @@ WorkPage::~WorkPage() {
     // The area outlives this part of the page; its last selection changes
     // must not reach a page half taken apart.
     m_area->selectionUpdated.disconnect(this);
-    forgetHidden(this);
+    removeHiddenPage(this);
     m_propertyModel.reset();
     m_script.reset();
     m_deferredContent = nullptr;
@@ -536,7 +527,7 @@ void WorkPage::addPcLoggingMenuItems(gui::wx::MenuPopup& menu) {
 
 void WorkPage::addPageMenuItems(gui::wx::MenuPopup& menu, MenuStyle, wxContextMenuEvent* event) {
     if (event) m_area->setInsertionPoint(event->GetPosition());
-    addStretchMenuItems(menu);
+    if (m_stretchMenuEnabled) addStretchMenuItems(menu);
     addLockMenuItems(menu);
     addTitleBorderMenuItems(menu);
     addScriptMenuItems(menu);
@@ -659,7 +650,7 @@ void WorkPage::load() {
 void WorkPage::unload() {
     if (!m_loaded) return;
     const WorkPageHooks& hooks = pageHooks();
-    logging::info(tr("Unloading tab: ") + (hooks.pageTitle ? hooks.pageTitle(*this) : String()));
+    logUnloadingTab(hooks.pageTitle ? hooks.pageTitle(*this) : String());
     auto writer = RCPtr<ArchiveXmlDoc>(new ArchiveXmlDoc(Archive::Save));
     {
         SessionArchiveScope sessionScope(*writer, currentSession());
@@ -696,31 +687,19 @@ bool WorkPage::Show(bool show) {
     const bool result = PlacedDockAreaWindow::Show(show);
     if (show && IsShownOnScreen()) {
         load();
-        forgetHidden(this);
+        removeHiddenPage(this);
         return result;
     }
     if (m_loaded && wasShown && !m_area->isEmpty()) {
-        forgetHidden(this);
-        auto& list = hiddenPageList();
-        list.insert(list.begin(), GuardedPtr<WorkPage>(this));
         const WorkPageHooks& hooks = pageHooks();
         const bool unloading = hooks.lazyTabLoading && hooks.lazyTabLoading() && hooks.allowTabUnloading &&
                                hooks.allowTabUnloading();
-        while (unloading && list.size() > kMaxHiddenLoadedPages) {
-            GuardedPtr<WorkPage> last = list.back();
-            list.pop_back();
-            if (WorkPage* page = last.get()) page->unload();
-        }
+        hiddenPages().pageHidden(this, unloading, kMaxHiddenLoadedPages, [](WorkPage* page) { page->unload(); });
     }
     return result;
 }
 
-std::vector<WorkPage*> WorkPage::hiddenLoadedPages() {
-    std::vector<WorkPage*> out;
-    for (const GuardedPtr<WorkPage>& p : hiddenPageList())
-        if (WorkPage* page = p.get()) out.push_back(page);
-    return out;
-}
+std::vector<WorkPage*> WorkPage::hiddenLoadedPages() { return hiddenPages().livePages(); }
 
 // ---- script ----
 

@@ -163,6 +163,9 @@ public:
     bool enableScrollX() const { return m_enableScrollX; }
     bool enableScrollY() const { return m_enableScrollY; }
     bool isStretchMode() const;
+    // Off: the page menu offers no stretchable layout (a group's inner page).
+    void setStretchMenuEnabled(bool on) { m_stretchMenuEnabled = on; }
+    bool stretchMenuEnabled() const { return m_stretchMenuEnabled; }
 
     // ---- windows ----
     // Null is ignored.
@@ -252,6 +255,7 @@ private:
     bool m_showTitleBars = true;
     bool m_enableScrollX = true;
     bool m_enableScrollY = true;
+    bool m_stretchMenuEnabled = true;
     // Kept also without a script engine, so that a layout keeps its script.
     String m_scriptText;
     std::unique_ptr<IPageScript> m_script;
