@@ -29,6 +29,7 @@ public:
     void takeComponents(DockArea*, bool, std::vector<RefCountedGuardedPtr<DockComponent>>& out) override {
         if (m_component) out.push_back(m_component);
     }
+    wxWindow* createDragFrame(DockArea*) override { return nullptr; }
     void dragLayout(DockLayoutRecord& out) override {
         if (DockComponent* component = m_component.get()) out = component->layout();
     }
@@ -100,6 +101,7 @@ void DockArea::replaceChild(RefCountedGuardedPtr<DockComponent> oldChild,
     const auto isOld = [old](const RefCountedGuardedPtr<DockComponent>& entry) { return entry.get() == old; };
     if (old && std::any_of(m_floating.begin(), m_floating.end(), isOld)) {
         std::erase_if(m_floating, isOld);
+        if (old != newChild.get() && old->parent() == this) old->setParent(nullptr);
         if (newChild) m_floating.push_back(newChild);
         return;
     }

@@ -57,6 +57,8 @@ const wxColour kPressedHover(102, 153, 204);
 
 }  // namespace
 
+wxColour dockCaptionInactiveBackground() { return colourOf(kBackgroundInactive); }
+
 // ---- tinted icon ----
 
 void TintedIcon::setTint(const wxColour& colour) {

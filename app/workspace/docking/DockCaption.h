@@ -111,6 +111,9 @@ int captionHeightFor(int scalePercent, int textHeight);
 // vertically.
 std::vector<wxRect> captionButtonRects(const wxSize& client, int scalePercent, int count);
 
+// The background of an inactive caption (the drag frame shows one).
+wxColour dockCaptionInactiveBackground();
+
 class DockCaption : public wxWindow, public GuardedObject {
 public:
     DockCaption(wxWindow* parent, const String& title, DockedWindow* owner);

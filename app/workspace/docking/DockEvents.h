@@ -11,6 +11,8 @@
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 
+class wxWindow;
+
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +33,10 @@ public:
     virtual int32_t dragData() = 0;
     // The components the drop moves; with peek they stay where they are.
     virtual void takeComponents(DockArea* area, bool peek, std::vector<RefCountedGuardedPtr<DockComponent>>& out) = 0;
+    // Readies the source for a docking drag over area and gives the frame
+    // that follows the pointer; null refuses docking (the drag then moves
+    // nothing).
+    virtual wxWindow* createDragFrame(DockArea* area) = 0;
     virtual void dragLayout(DockLayoutRecord& out) = 0;
     virtual bool canDockInside(const gui::wx::DragInfo& info) { return true; }
     virtual void querySource(class DockSourceQueryEvent& event) {}

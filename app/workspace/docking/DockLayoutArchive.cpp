@@ -4,10 +4,12 @@
 #include "app/workspace/docking/DockSizer.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/DockedWindowPanel.h"
+#include "app/workspace/docking/FloatFrame.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/shell/Geometry.h"
 
 #include <exception>
 #include <string>
@@ -352,7 +354,10 @@ void DockedWindow::serialize(Archive& ar) {
     } else {
         serializeList(ar, m_windows);
     }
-    if (!loading) return;
+    if (!loading) {
+        serializeFloatGeometry(ar);
+        return;
+    }
     adoptWindows(m_windows);
     applyDecorations();
     updateSizeHints();
@@ -363,7 +368,16 @@ void DockedWindow::serialize(Archive& ar) {
     if (record.vert.min >= 0 && height < record.vert.min) height = record.vert.min;
     if (width != record.horz.size || height != record.vert.size)
         setGeometry(record.horz.position, record.vert.position, width, height, 0);
+    if (state() == DockState::Floating && !m_floatFrame) createFloatFrame();
     updateStyleFallback();
+    serializeFloatGeometry(ar);
+}
+
+void DockedWindow::serializeFloatGeometry(Archive& ar) {
+    FloatFrame* frame = m_floatFrame.get();
+    if (!frame || (ar.isLoading() && !ar.hasChild(L"float_geometry"))) return;
+    ArchiveElement element(ar, L"float_geometry");
+    if (element) gui::wx::archiveGeometry(frame, ar);
 }
 
 }  // namespace vorn

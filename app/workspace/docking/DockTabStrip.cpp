@@ -2,6 +2,7 @@
 
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -98,7 +99,21 @@ void DockTabStrip::onLeftDown(wxMouseEvent& event) {
     DockedWindowList* list = pages();
     if (!page || !list) return;
     if (list->active() != page) list->setActive(RCPtr<DockedWindowInfo>(page));
+    beginDrag(1, ClientToScreen(event.GetPosition()));
     Refresh();
+}
+
+void DockTabStrip::beginDrag(int button, const wxPoint& screenPoint) {
+    DockComponent* component = m_window.get();
+    DockArea* area = component ? component->area() : nullptr;
+    if (!area || !area->dragDockingAllowed()) return;
+    gui::wx::startDrag(area, button, screenPoint, this);
+}
+
+wxWindow* DockTabStrip::createDragFrame(DockArea* area) {
+    if (!area || !takeActivePageForDrag()) return nullptr;
+    DockedWindowInfo* page = m_draggedPage.get();
+    return vorn::createDragFrame(area, page->title, page->icon);
 }
 
 bool DockTabStrip::takeActivePageForDrag() {

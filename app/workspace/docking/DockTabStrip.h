@@ -1,7 +1,8 @@
 #pragma once
 // The row of tabs under a docked window that holds several views in one
 // place: a click on a tab brings its view forward. As a drag source it
-// hands one page over: the page leaves its tab while it is dragged, comes
+// hands one page over (a press on a tab and a drag): the page leaves its tab
+// while it is dragged, comes
 // back as the active page when the drag is cancelled, and on a drop goes
 // into a docked window of its own.
 
@@ -47,7 +48,14 @@ public:
     void dragEnded(bool notDropped) override;
     int32_t dragData() override { return 0; }
     void takeComponents(DockArea* area, bool peek, std::vector<RefCountedGuardedPtr<DockComponent>>& out) override;
+    // Takes the active page out for the drag; null where the area allows
+    // no docking drags.
+    wxWindow* createDragFrame(DockArea* area) override;
     void dragLayout(DockLayoutRecord& out) override;
+
+    // Starts a docking drag of the active page through the area's drag
+    // handler, where the area allows one.
+    void beginDrag(int button, const wxPoint& screenPoint);
 
 private:
     DockedWindowList* pages() const;

@@ -2,11 +2,14 @@
 
 #include "app/core/base/ClassRegistry.h"
 #include "app/workspace/docking/DockArea.h"
+#include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockTabStrip.h"
 #include "app/workspace/docking/DockedWindowPanel.h"
+#include "app/workspace/docking/FloatFrame.h"
 #include "app/workspace/docking/Stacking.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/shell/App.h"
@@ -331,6 +334,60 @@ DockedWindow::~DockedWindow() {
         m_panel = nullptr;
         panel->Destroy();
     }
+    destroyFloatFrame();
+}
+
+FloatFrame* DockedWindow::floatFrame() const { return m_floatFrame.get(); }
+
+void DockedWindow::destroyFloatFrame() {
+    FloatFrame* frame = m_floatFrame.get();
+    m_floatFrame = nullptr;
+    if (frame && !frame->IsBeingDeleted()) frame->Destroy();
+}
+
+FloatFrame* DockedWindow::createFloatFrame() {
+    DockArea* dockArea = area();
+    wxWindow* host = dockArea ? dockArea->hostWindow() : nullptr;
+    if (!host || !m_panel) return nullptr;
+    applyDecorations();
+    auto* frame = new FloatFrame(host, title());
+    m_floatFrame = frame;
+    gui::wx::reparentWindow(m_panel, frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    GuardedPtr<DockComponent> self(this);
+    wxWeakRef<FloatFrame> frameRef(frame);
+    frame->Bind(wxEVT_CLOSE_WINDOW, [self, frameRef](wxCloseEvent&) {
+        // Closing the frame closes the window: it leaves its parent, which
+        // releases it unless someone else holds it.
+        DockComponent* component = self.get();
+        DockedWindow* window = component ? component->asDockedWindow() : nullptr;
+        FloatFrame* closing = frameRef.get();
+        if (window && closing && window->m_panel && window->m_panel->GetParent() == closing) {
+            RefCountedGuardedPtr<DockComponent> keep(window);
+            if (DockComponent* parent = window->parent())
+                parent->replaceChild(keep, RefCountedGuardedPtr<DockComponent>());
+        }
+        if (FloatFrame* still = frameRef.get(); still && !still->IsBeingDeleted()) still->Destroy();
+    });
+    frame->SetSize(gui::wx::scaleSize(host, 400, 400));
+    frame->Layout();
+    if (m_panel->IsShown()) {
+        frame->CentreOnParent(wxBOTH);
+        frame->Show();
+    }
+    applyGeometry();
+    return frame;
+}
+
+wxWindow* DockedWindow::createDragFrame(DockArea* dockArea) {
+    if (!dockArea) return nullptr;
+    dockArea->closeAutoHidePanel(false);
+    setState(DockState::Dragging);
+    if (m_panel) m_panel->Hide();
+    dockArea->applyGeometry();
+    return vorn::createDragFrame(dockArea, title(), icon());
 }
 
 void DockedWindow::setUpPanel() {
@@ -501,8 +558,12 @@ void DockedWindow::applyGeometry() {
 
 void DockedWindow::areaChanged(DockArea* oldArea, DockArea* newArea) {
     if (newArea && m_panel && oldArea != newArea) {
-        if (wxWindow* host = newArea->hostWindow())
-            gui::wx::reparentWindow(m_panel, host);
+        if (wxWindow* host = newArea->hostWindow()) {
+            if (FloatFrame* frame = m_floatFrame.get())
+                frame->Reparent(host);
+            else
+                gui::wx::reparentWindow(m_panel, host);
+        }
         m_panel->setArea(newArea);
         // The frame comes and goes with a placed area.
         updateSizeHints();
@@ -577,10 +638,15 @@ void DockedWindow::stateChanged(DockState newState, DockState oldState) {
     GuardedPtr<DockComponent> alive(this);
     const bool shows = newState != DockState::Hidden && newState != DockState::AutoHide;
     if (m_caption && m_pinButton) m_pinButton->setChecked(newState == DockState::AutoHide);
-    if (m_panel) {
+    if (m_panel && newState == DockState::Floating) {
+        if (!m_floatFrame) createFloatFrame();
+        if (!alive) return;
+        setVisible(true);
+    } else if (m_panel) {
         DockArea* dockArea = area();
         wxWindow* host = dockArea ? dockArea->hostWindow() : nullptr;
         if (host) gui::wx::reparentWindow(m_panel, host);
+        destroyFloatFrame();
         applyDecorations();
         if (shows) setVisible(true);
     } else if (shows) {
@@ -628,6 +694,7 @@ void DockedWindow::show(bool visible) {
     if (!m_panel) return;
     if (DockedWindowInfo* active = m_windows.active()) active->show(visible);
     m_panel->Show(visible);
+    if (FloatFrame* frame = m_floatFrame.get()) frame->Show(visible);
     // A hidden panel loses the focus without the focus moving anywhere the
     // focus signal reports; still counting as focused would keep an
     // auto-hide flyout open for good.

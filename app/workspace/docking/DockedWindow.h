@@ -27,6 +27,7 @@ namespace vorn {
 
 class DockedWindowPanel;
 class DockTabStrip;
+class FloatFrame;
 
 // How a view window is reached from the docking tree.
 class DockedWindowTarget : public RCObject {
@@ -214,6 +215,9 @@ public:
     void dragEnded(bool notDropped) override;
     int32_t dragData() override;
     void takeComponents(DockArea* area, bool peek, std::vector<RefCountedGuardedPtr<DockComponent>>& out) override;
+    // Leaves the layout for the drag (closing an open flyout) and gives the
+    // caption frame that follows the pointer.
+    wxWindow* createDragFrame(DockArea* area) override;
     void dragLayout(DockLayoutRecord& out) override { out = layout(); }
     // Only a window with exactly one view asks it.
     void querySource(DockSourceQueryEvent& event) override;
@@ -239,6 +243,8 @@ public:
     // Shown while more than one view has a tab, never while auto-hidden.
     void updateTabStrip();
     DockedWindowPanel* panel() const { return m_panel; }
+    // The tool window the panel lives in while the window floats.
+    FloatFrame* floatFrame() const;
     DockCaption* caption() const { return m_caption.get(); }
     DockButton* closeButton() const { return m_closeButton; }
     DockButton* pinButton() const { return m_pinButton; }
@@ -269,6 +275,10 @@ private:
         m_closeButton = m_pinButton = nullptr;
     }
     void createCaption(const String& title);
+    FloatFrame* createFloatFrame();
+    // The floating frame's geometry in a layout, while there is a frame.
+    void serializeFloatGeometry(Archive& ar);
+    void destroyFloatFrame();
     bool captionShown() const;
     bool tabStripWanted() const;
     wxWindow* parentWindowForPanel() const;
@@ -277,6 +287,7 @@ private:
     void sendNotify(DockedWindowInfo* info);
 
     DockedWindowPanel* m_panel = nullptr;
+    GuardedPtr<FloatFrame> m_floatFrame;
     GuardedPtr<DockCaption> m_caption;
     GuardedPtr<DockTabStrip> m_tabStrip;
     DockButton* m_closeButton = nullptr;

@@ -3,6 +3,7 @@
 #include "app/workspace/docking/DockAutoHidePanel.h"
 #include "app/workspace/docking/DockAutoHideStrip.h"
 #include "app/workspace/docking/DockDocument.h"
+#include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockEvents.h"
 #include "app/workspace/docking/DockSizerAdapter.h"
 #include "app/workspace/docking/DockSplitter.h"
@@ -91,6 +92,8 @@ WorkspaceDockArea::WorkspaceDockArea(wxWindow* parent)
 }
 
 WorkspaceDockArea::~WorkspaceDockArea() {
+    if (isDragging()) gui::wx::DragEventHandler::instance().finishDrag(true);
+    m_dropController.reset();
     if (m_listenerRegistered)
         if (gui::wx::App* app = gui::wx::App::instancePointer()) app->removeListener(m_appListener);
     m_listenerRegistered = false;
@@ -433,6 +436,45 @@ bool WorkspaceDockArea::showDockedWindow(wxWindow* window, bool activate) {
     if (DockComponent* c = content()) result = c->activateWindow(window);
     applyGeometry();
     return result;
+}
+
+// ---- docking drags ----
+
+void WorkspaceDockArea::onDragStart(const wxPoint& point) {
+    const gui::wx::DragInfo& info = gui::wx::DragEventHandler::instance().info();
+    auto* source = dynamic_cast<IDragDockSource*>(info.source);
+    wxWindow* frame = source ? source->createDragFrame(this) : nullptr;
+    setCurrentDragFrame(frame);
+    if (!frame) return;
+    moveCurrentDragFrame(point);
+    m_dropController = std::make_unique<DockDropController>(this);
+    m_dropController->dragOver(info);
+}
+
+void WorkspaceDockArea::onDragMove(const wxPoint& point) {
+    if (!currentDragFrame()) return;
+    moveCurrentDragFrame(point);
+    if (m_dropController) m_dropController->dragOver(gui::wx::DragEventHandler::instance().info());
+}
+
+bool WorkspaceDockArea::onDrop(bool cancelled, const wxPoint&) {
+    destroyCurrentDragFrame();
+    std::unique_ptr<DockDropController> controller = std::move(m_dropController);
+    if (cancelled || !controller) return false;
+    RefCountedGuardedPtr<DockComponent> target(controller->hintTarget());
+    const int position = controller->hintPosition();
+    controller.reset();
+    DockComponent* into = target.get();
+    auto* source = dynamic_cast<IDragDockSource*>(gui::wx::DragEventHandler::instance().info().source);
+    if (!into || !source) return false;
+    wxWindowUpdateLocker freeze(this);
+    return into->drop(source, position);
+}
+
+void WorkspaceDockArea::onDragEnd(bool, const wxPoint&) {
+    m_dropController.reset();
+    dispose();
+    applyGeometry();
 }
 
 // ---- watching the flyout ----

@@ -14,10 +14,12 @@
 #include <wx/timer.h>
 
 #include <array>
+#include <memory>
 
 namespace vorn {
 
 class DockAutoHidePanel;
+class DockDropController;
 class DockAutoHideStrip;
 class DockWxSizerAdapter;
 
@@ -47,6 +49,14 @@ public:
     bool isAutoHidePanelShowing(DockComponent* component) override;
     void startAutoHideTimer(int ms) override;
     void restoreAutoHide(DockComponent* component);
+
+    // ---- drag handler: docking drags of the area's windows ----
+    void onDragStart(const wxPoint& point) override;
+    void onDragMove(const wxPoint& point) override;
+    bool onDrop(bool cancelled, const wxPoint& point) override;
+    void onDragEnd(bool notDropped, const wxPoint& point) override;
+    // From a docking drag's start to its drop.
+    DockDropController* dropController() const { return m_dropController.get(); }
 
     // ---- toolkit ----
     bool Layout() override;
@@ -89,6 +99,7 @@ private:
     DockWxSizerAdapter* m_sizerAdapter = nullptr;
     std::array<DockAutoHideStrip*, 4> m_strips{};  // left, top, right, bottom
     DockAutoHidePanel* m_flyout = nullptr;
+    std::unique_ptr<DockDropController> m_dropController;
     wxTimer m_autoHideTimer;
     bool m_dockedWindowsShown = true;
     bool m_flyoutUpdateQueued = false;

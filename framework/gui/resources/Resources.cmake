@@ -28,6 +28,8 @@ set(gui_icons
   star-border star-filled update
   skip power undo redo fullscreen freeze
   split-cols split-rows dock_close dock_autohide dock_pinned
+  dock_top dock_top_hover dock_left dock_left_hover dock_right dock_right_hover dock_bottom dock_bottom_hover
+  dock_inside dock_inside_hover dock_insert dock_insert_hover
   ungroup)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
