@@ -163,7 +163,12 @@ void ZolButtonSidebar::rebuild() {
     ++m_rebuilds;
     wxWindowUpdateLocker freeze(this);
     PlacedDockArea& area = dockArea();
-    if (!m_column) {
+    // Held here until the buttons are placed again: those that stay move
+    // into the column, the rest are closed at the end.
+    std::vector<RefCountedGuardedPtr<DockComponent>> old;
+    if (m_column) old = m_column->takeChildren();
+    // A column taken off the page is replaced.
+    if (!m_column || m_column->parent() != &area) {
         m_column = RefCountedGuardedPtr<DockComponent>(createDockVBoxSizer());
         m_column->setArea(&area);
         m_column->setStyleValue("layout_spacing", "10dp");
@@ -173,7 +178,6 @@ void ZolButtonSidebar::rebuild() {
         m_column->setGeometry(0, 0, std::max(1, client.x), std::max(1, client.y), 3);
         area.appendChild(m_column);
     }
-    const std::vector<RefCountedGuardedPtr<DockComponent>> old = m_column->takeChildren();
     m_currentButtons.clear();
     const std::string minHeight = std::to_string(buttonHeight(gui::wx::dpiScalePercent(this))) + "px";
     for (const SidebarButtonEntry& entry : sidebarTopEntries())

@@ -257,6 +257,20 @@ TEST(ZolButtonSidebar, TheLayoutStaysLockedWithoutAPageMenuAndIsNeverUnloaded) {
     f.sidebar->addPageMenuItems(menu, MenuStyleOwn, nullptr);
     EXPECT_EQ(menu.GetMenuItemCount(), 0u);
 
+    // A column taken off the page is made again around the same buttons.
+    DockComponent* help = f.sidebar->buttonFor(String("actions/help"));
+    wxWindow* helpWindow = controlOf(help);
+    f.sidebar->dockArea().closeComponent(RefCountedGuardedPtr<DockComponent>(f.sidebar->column()));
+    EXPECT_EQ(f.sidebar->dockArea().childCount(), 0);
+    f.sidebar->scheduleRebuild();
+    ASSERT_TRUE(runLoopUntil([&f] { return f.sidebar->rebuildCount() >= 2; }));
+    settle();
+    ASSERT_EQ(f.sidebar->dockArea().childCount(), 1);
+    EXPECT_EQ(f.sidebar->dockArea().childAt(0), f.sidebar->column());
+    EXPECT_EQ(f.sidebar->column()->childCount(), 12);
+    EXPECT_EQ(f.sidebar->buttonFor(String("actions/help")), help);
+    EXPECT_EQ(controlOf(help), helpWindow);
+
     // Its buttons are rebuilt, never read back, so hiding it keeps them.
     f.sidebar->Hide();
     for (WorkPage* page : WorkPage::hiddenLoadedPages()) EXPECT_NE(page, f.sidebar);
