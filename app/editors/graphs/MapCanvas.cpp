@@ -648,7 +648,9 @@ void MapCanvasAgg::onKeyUp(wxKeyEvent& event) {
 }
 
 void MapCanvasAgg::onScroll(wxScrollWinEvent& event) {
-    const int p = GetScrollPos(wxHORIZONTAL);
+    // The position is kept here as well: a canvas made without a scroll
+    // bar still zooms by scroll events.
+    const int p = HasScrollbar(wxHORIZONTAL) ? GetScrollPos(wxHORIZONTAL) : m_scrollPosition;
     const wxEventType type = event.GetEventType();
     int next = p;
     if (type == wxEVT_SCROLLWIN_THUMBTRACK || type == wxEVT_SCROLLWIN_THUMBRELEASE)
@@ -667,7 +669,8 @@ void MapCanvasAgg::onScroll(wxScrollWinEvent& event) {
         next = p + 12;
     next = std::clamp(next, 0, 127);
     if (next == p) return;
-    SetScrollbar(wxHORIZONTAL, next, 1, 127);
+    m_scrollPosition = next;
+    if (HasScrollbar(wxHORIZONTAL)) SetScrollbar(wxHORIZONTAL, next, 1, 127);
     m_settings.translation[2] = float(next) / 127.0f * 60.0f - 85.0f;
     clampZoom();
     Refresh();

@@ -138,4 +138,5 @@ private:
     bool m_meshStale = true;
     bool m_trailsStale = true;
     int m_frames = 0;
+    int m_scrollPosition = 0;  // 0 .. 127
 };

@@ -328,3 +328,112 @@ TEST(MapCanvas, ChangesRepaintAtMostOncePerAnimationTick) {
     EXPECT_GT(painted, 0);
     EXPECT_LE(painted, ticked + 1);
 }
+
+namespace {
+
+// Whether the screen shows the colour anywhere in a band of the canvas.
+bool bandShows(wxWindow* window, const wxRect& band, const wxColour& colour) {
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    bool seen = false;
+    runLoopUntil([&] {
+        if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(50)) return false;
+        last = std::chrono::steady_clock::now();
+        ScreenPixels pixels(window);
+        for (int y = band.y; y < band.GetBottom() + 1 && !seen; ++y)
+            for (int x = band.x; x < band.GetRight() + 1 && !seen; ++x) seen = pixels.at(x, y) == colour;
+        return seen;
+    });
+    return seen;
+}
+
+}  // namespace
+
+TEST(MapCanvas, TheTextPassDrawsTheGradientBarTheAxisWarningAndThePercentReadOut) {
+    CanvasWorld w;
+    w.settings.colourMode = kColourGraphDefault;
+    w.settings.colours[kMapGraphTextShadow].setColour(ColourRgba{0, 0, 0, 0});
+    ASSERT_TRUE(w.painted());
+    const wxSize size = w.canvas->GetClientSize();
+    const int h = w.canvas->GetCharHeight();
+    // The bar's frame, one pixel outside the bar at (5, 10) at 96 DPI.
+    EXPECT_TRUE(w.screenShows(wxPoint(4, 10 + 3 * h), ColourRgba{221, 221, 221, 255}));
+    const wxRect bottomLine(1, size.y - h - h / 2, size.x / 2, h);
+    {
+        ScreenPixels pixels(w.canvas);
+        bool red = false;
+        for (int y = bottomLine.y; y <= bottomLine.GetBottom(); ++y)
+            for (int x = bottomLine.x; x <= bottomLine.GetRight(); ++x) red = red || pixels.at(x, y) == *wxRED;
+        EXPECT_FALSE(red) << "monotonic axes: no warning";
+    }
+
+    w.settings.axesValid = false;
+    ASSERT_TRUE(w.painted());
+    EXPECT_TRUE(bandShows(w.canvas, bottomLine, wxColour(255, 0, 0))) << "the warning";
+
+    w.settings.percentChangeActive = true;
+    w.settings.percentChange = 0.125;
+    ASSERT_TRUE(w.painted());
+    const wxColour readOut(247, 206, 0);
+    EXPECT_TRUE(bandShows(w.canvas, bottomLine, readOut)) << "the small read-out over the warning";
+    EXPECT_TRUE(bandShows(w.canvas, wxRect(size.x / 4, 0, size.x / 2, 3 * h), readOut)) << "the large one on top";
+}
+
+TEST(MapCanvas, ArrowKeysTurnWithCtrlAndPanWithAltAndOtherKeysGoToTheView) {
+    CanvasWorld w;
+    ASSERT_TRUE(w.painted());
+    auto key = [&](int code, int modifiers) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.SetEventObject(w.canvas);
+        event.m_keyCode = code;
+        event.SetControlDown(modifiers & wxMOD_CONTROL);
+        event.SetAltDown(modifiers & wxMOD_ALT);
+        event.SetShiftDown(modifiers & wxMOD_SHIFT);
+        w.canvas->GetEventHandler()->ProcessEvent(event);
+    };
+    struct Case {
+        int code, modifiers;
+        float panX, panY;
+    };
+    for (const Case& c : {Case{WXK_LEFT, wxMOD_ALT, -0.05f, 0.0f}, Case{WXK_RIGHT, wxMOD_ALT | wxMOD_SHIFT, 0.5f, 0.0f},
+                          Case{WXK_UP, wxMOD_ALT, 0.0f, 0.05f}, Case{WXK_DOWN, wxMOD_ALT | wxMOD_SHIFT, 0.0f, -0.5f}}) {
+        const float x = w.settings.modelMatrix[12], y = w.settings.modelMatrix[13];
+        key(c.code, c.modifiers);
+        EXPECT_NEAR(w.settings.modelMatrix[12] - x, c.panX, 1e-6) << c.code;
+        EXPECT_NEAR(w.settings.modelMatrix[13] - y, c.panY, 1e-6) << c.code;
+    }
+    // A turn and the opposite turn come back to the start.
+    const std::array<float, 9> start = w.settings.rotation;
+    key(WXK_RIGHT, wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_NEAR(w.settings.rotation[1], std::sin(0.2f), 1e-6) << "Shift turns 0.2 radians";
+    key(WXK_LEFT, wxMOD_CONTROL | wxMOD_SHIFT);
+    for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(w.settings.rotation[k], start[k], 1e-5);
+    key(WXK_DOWN, wxMOD_CONTROL);
+    EXPECT_NEAR(w.settings.rotation[5], std::sin(0.02f), 1e-6) << "a tilt about the screen's horizontal axis";
+
+    int viewKeys = 0;
+    w.canvas->viewKeyDown = [&](wxKeyEvent& event) {
+        viewKeys += event.GetKeyCode() == WXK_LEFT || event.GetKeyCode() == 'A';
+        return true;
+    };
+    const std::array<float, 16> matrix = w.settings.modelMatrix;
+    key(WXK_LEFT, 0);
+    key('A', wxMOD_CONTROL);
+    EXPECT_EQ(viewKeys, 2);
+    EXPECT_EQ(w.settings.modelMatrix, matrix);
+}
+
+TEST(MapCanvas, TheScrollBarSetsTheZoom) {
+    CanvasWorld w;
+    ASSERT_TRUE(w.painted());
+    auto scroll = [&](wxEventType type, int position = 0) {
+        wxScrollWinEvent event(type, position, wxHORIZONTAL);
+        event.SetEventObject(w.canvas);
+        w.canvas->GetEventHandler()->ProcessEvent(event);
+    };
+    scroll(wxEVT_SCROLLWIN_BOTTOM);
+    EXPECT_FLOAT_EQ(w.settings.translation[2], -25.0f);
+    scroll(wxEVT_SCROLLWIN_PAGEUP);
+    EXPECT_NEAR(w.settings.translation[2], 115.0f / 127.0f * 60.0f - 85.0f, 1e-4);
+    scroll(wxEVT_SCROLLWIN_THUMBTRACK, 0);
+    EXPECT_FLOAT_EQ(w.settings.translation[2], -85.0f);
+}
