@@ -227,8 +227,11 @@ void MapCanvasAgg::pan(float dx, float dy) {
 
 void MapCanvasAgg::hitTest(int x, int y) {
     WeightedSelection& selection = m_settings.selection;
-    const MapRendererAgg::Hit hit = m_renderer.hitTest(x, y);
-    if (!hit.found || hit.distance2 > kHitLimit2 || !m_model) {
+    // The frame is drawn in the buffer's pixels, the pointer is in the
+    // window's.
+    const double scale = GetContentScaleFactor();
+    const MapRendererAgg::Hit hit = m_renderer.hitTest(x * scale, y * scale);
+    if (!hit.found || hit.distance2 > kHitLimit2 * scale * scale || !m_model) {
         selection.invalidatePointer();
         return;
     }
