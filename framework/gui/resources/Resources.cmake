@@ -20,6 +20,7 @@ target_include_directories(calvix_icon_render PRIVATE "${CMAKE_SOURCE_DIR}")
 target_link_libraries(calvix_icon_render PRIVATE vorn_core calvix::wx calvix::agg calvix::png)
 
 set(gui_icons
+  rename gauge-image checkbox properties
   arrow-down arrow-up close collapse-left cross dark-close delete error expand-right folder folder-open info plus save
   lock search tick warning warning-overlay connect disconnect channels go app-update
   copy paste script logger layout-lock gauge-group

@@ -1,0 +1,590 @@
+// The document area with a calibration open: tabs added through the new-tab
+// dialog, renamed, locked, numbered, closed after the question, found by key,
+// written, cleared and read back; and the tabs view it keeps them in, with
+// nested views, enabling formulas and the archive's failures.
+#include "app/mediator/Session.h"
+#include "app/core/base/ClassRegistries.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/AppTabInfo.h"
+#include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/NewTabDialog.h"
+#include "app/workspace/views/TabsView.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/testsupport/definition/TestObjects.h"
+#include "framework/core/Archive.h"
+#include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Logger.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+namespace gw = gui::wx;
+using testing_support::ModalDriver;
+
+// A definition with one option, its calibration and a session over them.
+struct OpenCalibration {
+    OpenCalibration() {
+        option = definition.add(new vorncom::test::TestValue(definition.vyn.get(), String("Boost Enable"),
+                                                             {0x1000, 2, 0}, vorncom::kObjOption));
+        definition.attach();
+        option->setReal(vorncom::Var(1.0));
+        ecu.setVyn(definition.vyn.get());
+        ecu.setCalibration(definition.calibration.get());
+        session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
+    }
+    vorncom::test::TestDefinition definition;
+    vorncom::test::TestValue* option;
+    vorncom::Ecu ecu;
+    std::unique_ptr<Session> session;
+};
+
+// The main frame's share: a frame holding the panel, the page hooks with the
+// session, and the status messages the panel shows.
+struct Document {
+    explicit Document(bool withCalibration = true) {
+        WorkPageHooks hooks;
+        hooks.currentSession = [this] { return values.session.get(); };
+        setWorkPageHooks(hooks);
+        MainDocumentHooks documentHooks;
+        documentHooks.statusMessage = [this](const String& text) { statusMessages.push_back(text); };
+        setMainDocumentHooks(documentHooks);
+        frame = new wxFrame(nullptr, wxID_ANY, "document", wxPoint(0, 0), wxSize(900, 640));
+        panel = new MainDocumentPanel(frame);
+        auto* fill = new wxBoxSizer(wxVERTICAL);
+        fill->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(fill);
+        if (withCalibration) panel->setSession(values.session.get());
+        panel->tabsChanged.connect([this] { ++changes; }, panel);
+        frame->Show();
+        frame->Layout();
+    }
+    ~Document() {
+        testing_support::destroyAndWait(frame);
+        setApplicationLayoutLocked(false);
+        setWorkPageHooks(WorkPageHooks());
+        setMainDocumentHooks(MainDocumentHooks());
+        setTabsViewHooks(TabsViewHooks());
+    }
+    std::vector<String> titles() const {
+        std::vector<String> out;
+        for (int i = 0; i < panel->tabCount(); ++i) out.push_back(panel->tabTitle(panel->tabAt(i)));
+        return out;
+    }
+    WorkPage* page(int index) const { return dynamic_cast<WorkPage*>(panel->tabAt(index).window()); }
+    String shownText(int index, int role) const {
+        gw::TabSidebarItemModel* model = panel->tabsView()->model();
+        return model->text(model->index(index, 0, ModelIndex()), role);
+    }
+
+    OpenCalibration values;
+    wxFrame* frame;
+    MainDocumentPanel* panel;
+    std::vector<String> statusMessages;
+    int changes = 0;
+};
+
+class ScriptedView : public AppViewPanel {
+public:
+    explicit ScriptedView(wxWindow* parent) : AppViewPanel(parent, "ScriptedView") {}
+};
+
+}  // namespace
+CALVIX_REGISTER(registerView(typeid(ScriptedView), "DocumentTestView", [](wxWindow* p) { return new ScriptedView(p); }))
+namespace {
+
+String iconName(const gw::Icon& icon) { return icon.hasSource() ? icon.source()->name() : String(); }
+
+// Steps that click the button of that id in the running dialog.
+template <class D>
+std::vector<typename ModalDriver<D>::Step> clickButton(int id) {
+    return ModalDriver<D>::clickId(id);
+}
+
+// The text edit of a text prompt.
+gw::TextEdit* promptEdit(wxWindow* dialog) {
+    for (wxWindow* child : dialog->GetChildren())
+        if (auto* edit = dynamic_cast<gw::TextEdit*>(child)) return edit;
+    return nullptr;
+}
+
+class LogLines : public logging::LoggerPolicy {
+public:
+    explicit LogLines(std::vector<std::string>& lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines.push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>& m_lines;
+};
+
+// ---- adding ----
+
+TEST(MainDocumentPanel, NothingIsAddedWithoutACalibrationAndEnsureTabMakesOneUntitledPage) {
+    {
+        Document closed(false);
+        EXPECT_FALSE(closed.panel->hasCalibration());
+        EXPECT_EQ(closed.panel->addWorkPage(String("Fuel")), nullptr);
+        EXPECT_EQ(closed.panel->newTab(true), nullptr) << "no dialog is shown without a calibration";
+        EXPECT_EQ(closed.panel->ensureTab(), 0);
+        EXPECT_EQ(closed.panel->tabCount(), 0);
+    }
+
+    Document open;
+    EXPECT_TRUE(open.panel->hasCalibration());
+    EXPECT_EQ(open.panel->ensureTab(), 0) << "the count before";
+    ASSERT_EQ(open.titles(), std::vector<String>{String("Untitled")});
+    EXPECT_EQ(iconName(open.panel->tabIcon(open.panel->tabAt(0))), "windows.png");
+    EXPECT_EQ(open.panel->ensureTab(), 1);
+    EXPECT_EQ(open.panel->tabCount(), 1) << "a second call adds nothing";
+    EXPECT_EQ(open.panel->bottomSidebar()->GetMinSize().y, 200 * gw::dpiScalePercent(open.panel) / 100);
+    EXPECT_EQ(open.panel->bottomSidebar()->GetMaxSize().y, open.panel->bottomSidebar()->GetMinSize().y);
+}
+
+TEST(MainDocumentPanel, NewTabThroughTheDialogIsTrimmedAndGoesBeforeTheSelectedTab) {
+    Document doc;
+    for (const char* title : {"A", "B", "C"}) doc.panel->addWorkPage(String(title));
+    ASSERT_TRUE(doc.panel->selectTabIndex(2));
+    std::vector<std::string> lines;
+    logging::Logger::install(std::make_unique<logging::Logger>(std::make_unique<LogLines>(lines)));
+    WorkPage* added = nullptr;
+    {
+        ModalDriver<NewTabDialog> driver({[](NewTabDialog* d) {
+                                              d->nameEdit->SetValue("  Spark  ");
+                                              d->insertBeforeCheck->SetValue(true);
+                                              const wxRect r = d->okButton->GetScreenRect();
+                                              wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                                          },
+                                          [](NewTabDialog*) { wxUIActionSimulator().MouseClick(); }});
+        added = doc.panel->newTab(true);
+    }
+    logging::Logger::install(nullptr);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(doc.titles(), (std::vector<String>{String("A"), String("B"), String("Spark"), String("C")}));
+    EXPECT_EQ(doc.panel->currentTabIndex(), 2);
+    EXPECT_EQ(doc.panel->currentTab().window(), added);
+    EXPECT_EQ(String(added->GetLabel()), "Spark") << "the page carries its title";
+    ASSERT_FALSE(doc.statusMessages.empty());
+    EXPECT_EQ(doc.statusMessages.back(), "Tab Selected: Spark");
+    bool logged = false;
+    for (const std::string& line : lines) logged = logged || line.find("Tab Selected: Spark") != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    // Cancel adds nothing; blanks only make "Untitled" at the end.
+    {
+        ModalDriver<NewTabDialog> driver(clickButton<NewTabDialog>(wxID_CANCEL));
+        EXPECT_EQ(doc.panel->newTab(true), nullptr);
+    }
+    EXPECT_EQ(doc.panel->tabCount(), 4);
+    {
+        ModalDriver<NewTabDialog> driver({[](NewTabDialog* d) {
+                                              d->nameEdit->SetValue("   ");
+                                              const wxRect r = d->okButton->GetScreenRect();
+                                              wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                                          },
+                                          [](NewTabDialog*) { wxUIActionSimulator().MouseClick(); }});
+        ASSERT_NE(doc.panel->newTab(false), nullptr);
+    }
+    EXPECT_EQ(doc.titles().back(), "Untitled");
+    EXPECT_EQ(doc.panel->currentTabIndex(), 2) << "not selected";
+}
+
+// ---- renaming, locking, numbering ----
+
+TEST(MainDocumentPanel, RenameKeepsTheTextAsEnteredAndAnEmptyTextChangesNothing) {
+    Document doc;
+    doc.panel->addWorkPage(String("Fuel"));
+    const gw::TabPage page = doc.panel->tabAt(0);
+    const int before = doc.changes;
+    {
+        ModalDriver<gw::Dialog> driver({[](gw::Dialog* d) { promptEdit(d)->SetValue("  Boost  "); },
+                                        [](gw::Dialog* d) {
+                                            const wxRect r = d->FindWindow(wxID_OK)->GetScreenRect();
+                                            wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                                        },
+                                        [](gw::Dialog*) { wxUIActionSimulator().MouseClick(); }});
+        doc.panel->renameTab(page);
+    }
+    EXPECT_EQ(doc.panel->tabTitle(page), "  Boost  ") << "not trimmed";
+    EXPECT_EQ(String(page.window()->GetLabel()), "  Boost  ");
+    EXPECT_EQ(doc.changes, before + 1);
+    {
+        ModalDriver<gw::Dialog> driver({[](gw::Dialog* d) { promptEdit(d)->SetValue(""); },
+                                        [](gw::Dialog* d) {
+                                            const wxRect r = d->FindWindow(wxID_OK)->GetScreenRect();
+                                            wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                                        },
+                                        [](gw::Dialog*) { wxUIActionSimulator().MouseClick(); }});
+        doc.panel->renameTab(page);
+    }
+    EXPECT_EQ(doc.panel->tabTitle(page), "  Boost  ");
+    EXPECT_EQ(doc.changes, before + 1) << "an empty text is no edit";
+}
+
+// The labels of a menu's entries, "-" for separators, "Label>" for submenus
+// followed by the submenu's entries in brackets; disabled entries end in "~".
+std::string menuText(wxMenu& menu) {
+    std::string out;
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (!out.empty()) out += "|";
+        if (item->IsSeparator()) {
+            out += "-";
+            continue;
+        }
+        out += std::string(item->GetItemLabelText().utf8_str());
+        if (!item->IsEnabled()) out += "~";
+        if (wxMenu* sub = item->GetSubMenu()) out += ">[" + menuText(*sub) + "]";
+    }
+    return out;
+}
+
+bool menuHas(wxMenu& menu, const std::string& label, bool enabled) {
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (std::string(item->GetItemLabelText().utf8_str()) == label) return item->IsEnabled() == enabled;
+        if (wxMenu* sub = item->GetSubMenu(); sub && menuHas(*sub, label, enabled)) return true;
+    }
+    return false;
+}
+
+TEST(MainDocumentPanel, LockingReachesEveryPageNestedAndBottomAndKeepsEachPagesOwnLock) {
+    Document doc;
+    WorkPage* plain = doc.panel->addWorkPage(String("Plain"));
+    WorkPage* ownLock = doc.panel->addWorkPage(String("Own lock"));
+    ownLock->setLayoutLocked(true);
+    TabsView* nested = TabsView::createNested(doc.panel->tabsView());
+    doc.panel->showPage(gw::TabPage::ofSizer(nested), String("Nested"), gw::Icon());
+    auto* inner = new WorkPage(nested->containingWindow());
+    nested->insertTab(gw::TabSidebarItem(String("Inner"), gw::Icon()), -1, gw::TabPage::ofWindow(inner));
+    WorkPage* bottom = doc.panel->bottomSidebar();
+
+    doc.panel->setLocked(true);
+    EXPECT_TRUE(doc.panel->isLocked());
+    for (WorkPage* page : {plain, ownLock, inner, bottom}) {
+        EXPECT_TRUE(page->isLayoutLocked());
+        EXPECT_FALSE(page->dockArea().dragDockingAllowed()) << "the area follows the lock";
+        EXPECT_FALSE(page->dockArea().resizeAllowed());
+        gw::MenuPopup menu;
+        page->addPageMenuItems(menu, MenuStyleOwn, nullptr);
+        EXPECT_TRUE(menuHas(menu, "Enable stretchable layout", false) || menuHas(menu, "Disable stretchable layout", false))
+            << menuText(menu);
+        EXPECT_TRUE(menuHas(menu, "Lock layout (this tab)", false) || menuHas(menu, "Unlock layout (this tab)", false))
+            << "a page's own lock cannot be changed under the lock of all tabs: " << menuText(menu);
+    }
+    doc.panel->setLocked(false);
+    EXPECT_FALSE(plain->isLayoutLocked());
+    EXPECT_TRUE(plain->dockArea().dragDockingAllowed());
+    EXPECT_FALSE(inner->isLayoutLocked());
+    EXPECT_TRUE(ownLock->isLayoutLocked()) << "its own lock stays";
+    EXPECT_FALSE(ownLock->dockArea().dragDockingAllowed());
+}
+
+TEST(MainDocumentPanel, TheFirstTenTabsShowTheirNumberTheTenthZero) {
+    Document doc;
+    for (int i = 1; i <= 11; ++i) doc.panel->addWorkPage(String(String::Format("P%d", i)));
+    struct Case {
+        int index;
+        const char* label;
+        const char* toolTip;
+    };
+    const Case cases[] = {{0, "1: P1", "P1 (Ctrl-1)"}, {8, "9: P9", "P9 (Ctrl-9)"}, {9, "0: P10", "P10 (Ctrl-0)"},
+                          {10, "P11", "P11"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(doc.shownText(c.index, DisplayRole), c.label);
+        EXPECT_EQ(doc.shownText(c.index, ToolTipRole), c.toolTip);
+        EXPECT_EQ(doc.panel->tabTitle(doc.panel->tabAt(c.index)), String(c.label).AfterLast(' '))
+            << "the title itself has no number";
+    }
+    // A page's own tool tip stands in for the title; numbers follow moves.
+    doc.page(0)->SetToolTip("Fuel tables");
+    EXPECT_EQ(doc.shownText(0, ToolTipRole), "Fuel tables (Ctrl-1)");
+    doc.panel->tabsView()->moveTabs({doc.panel->tabAt(10)}, doc.panel->tabAt(0));
+    EXPECT_EQ(doc.shownText(0, DisplayRole), "1: P11");
+    EXPECT_EQ(doc.shownText(10, DisplayRole), "P10");
+}
+
+// ---- the menu, closing, finding ----
+
+TEST(MainDocumentPanel, TheTabBarMenuHasTheTabCommandsThenTheCurrentTabsOwnEntries) {
+    Document doc;
+    {
+        gw::MenuPopup menu;
+        doc.panel->fillTabBarContextMenu(menu, nullptr);
+        EXPECT_EQ(menuText(menu),
+                  "New Tab|New Tabs View|Rename Tab~|Select Tab Icon~|Enable If...~|-|Close Tab~|-")
+            << "no current tab: no submenu and the tab entries disabled";
+    }
+    doc.panel->addWorkPage(String("Fuel"));
+    setTabsViewHooks({[](wxWindow*, const String&, Session*, String&) { return false; }, nullptr});
+    gw::MenuPopup menu;
+    doc.panel->fillTabBarContextMenu(menu, nullptr);
+    const std::string text = menuText(menu);
+    EXPECT_EQ(text.rfind("New Tab|New Tabs View|Rename Tab|Select Tab Icon|Enable If...|-|Close Tab|-|Current Tab>[", 0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("Lock layout (this tab)"), std::string::npos) << "the page's own entries: " << text;
+}
+
+TEST(MainDocumentPanel, CloseAsksFirstAndTheLastTabClosedLeavesAnUntitledOne) {
+    Document doc;
+    doc.panel->addWorkPage(String("Fuel"));
+    doc.panel->addWorkPage(String("Spark"));
+    {
+        ModalDriver<wxDialog> driver(clickButton<wxDialog>(wxID_CANCEL));
+        doc.panel->closeCurrentTab();
+    }
+    EXPECT_EQ(doc.titles(), (std::vector<String>{String("Fuel"), String("Spark")}));
+    {
+        ModalDriver<wxDialog> driver(clickButton<wxDialog>(wxID_OK));
+        doc.panel->closeCurrentTab();
+    }
+    EXPECT_EQ(doc.titles(), std::vector<String>{String("Fuel")});
+    EXPECT_EQ(doc.panel->currentTabIndex(), 0) << "the tab before the closed last one is current";
+    doc.panel->closeTab(doc.panel->tabAt(0));
+    EXPECT_EQ(doc.titles(), std::vector<String>{String("Untitled")});
+}
+
+TEST(MainDocumentPanel, FindTabTakesANumberThenAViewsScriptIdBeforeATitle) {
+    Document doc;
+    doc.panel->addWorkPage(String("boost"));
+    auto* view = new ScriptedView(doc.panel);
+    view->setScriptId("boost");
+    doc.panel->showPage(gw::TabPage::ofWindow(view), String("Boost View"), gw::Icon());
+    EXPECT_EQ(doc.panel->findTab(Variant(String("boost"))).window(), view);
+    EXPECT_EQ(doc.panel->findTab(Variant(int32_t(0))), doc.panel->tabAt(0));
+    EXPECT_EQ(doc.panel->findTab(Variant()), doc.panel->currentTab());
+    EXPECT_EQ(doc.panel->currentTab().window(), view) << "a shown page is selected";
+    doc.panel->showPage(doc.panel->tabAt(0), String("ignored"), gw::Icon());
+    EXPECT_EQ(doc.panel->currentTabIndex(), 0) << "a page already held is selected, not added";
+    EXPECT_EQ(doc.panel->tabCount(), 2);
+}
+
+// ---- layouts ----
+
+String writeLayout(MainDocumentPanel& panel) {
+    ArchiveXmlDoc doc(Archive::Save);
+    {
+        ArchiveElement layout(doc, L"layout");
+        panel.writeTabs(doc);
+    }
+    String text;
+    doc.toString(text);
+    return text;
+}
+
+void readLayout(MainDocumentPanel& panel, const String& xml) {
+    ArchiveXmlDoc doc(Archive::Load);
+    doc.fromUtf8(std::string(xml.utf8_str()));
+    ASSERT_TRUE(doc.openChild(L"layout"));
+    panel.readTabs(doc);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(MainDocumentPanel, WrittenTabsClearedAndReadBackWriteTheSameLayout) {
+    Document doc;
+    WorkPage* fuel = doc.panel->addWorkPage(String("Fuel"));
+    fuel->setScript(String("kept();"));
+    fuel->setLayoutLocked(true);
+    doc.panel->addWorkPage(String("Spark"), gw::findThemedPng(String("lock.png")), false, false);
+    TabsView* nested = TabsView::createNested(doc.panel->tabsView());
+    doc.panel->showPage(gw::TabPage::ofSizer(nested), String("Nested"), gw::Icon());
+    for (const char* title : {"Inner A", "Inner B"}) {
+        auto* inner = new WorkPage(nested->containingWindow());
+        nested->insertTab(gw::TabSidebarItem(String(title), gw::Icon()), -1, gw::TabPage::ofWindow(inner));
+    }
+    nested->selectIndex(1);
+    auto* panelView = new ScriptedView(doc.panel);
+    panelView->setScriptId("compare");
+    doc.panel->showPage(gw::TabPage::ofWindow(panelView), String("Compare"), gw::Icon());
+    setTabEnableFormula(doc.panel->tabsView(), doc.panel->tabAt(1), String("option('Boost Enable')"));
+    setTabEnableFormula(doc.panel->tabsView(), doc.panel->tabAt(0), String());
+    doc.panel->selectTabIndex(1);
+
+    const String first = writeLayout(*doc.panel);
+    const std::string xml(first.utf8_str());
+    EXPECT_EQ(occurrences(xml, "<current_tab"), 2u) << "one in the document, one in the nested view: " << xml;
+    EXPECT_EQ(occurrences(xml, "<enable_if"), 1u) << "an empty formula writes nothing: " << xml;
+    EXPECT_EQ(occurrences(xml, "<workpage"), 4u) << xml;
+    EXPECT_NE(xml.find("sidebar-bottom"), std::string::npos);
+    EXPECT_NE(xml.find("<tabs"), std::string::npos);
+
+    doc.panel->clearTabs();
+    EXPECT_EQ(doc.panel->tabCount(), 0);
+    readLayout(*doc.panel, first);
+    ASSERT_EQ(doc.titles(),
+              (std::vector<String>{String("Fuel"), String("Spark"), String("Nested"), String("Compare")}));
+    auto* readView = dynamic_cast<ScriptedView*>(doc.panel->tabAt(3).window());
+    ASSERT_NE(readView, nullptr) << "a view page comes back by its class name";
+    EXPECT_EQ(readView->scriptId(), "compare");
+    EXPECT_EQ(doc.panel->findTab(Variant(String("compare"))).window(), readView);
+
+    EXPECT_EQ(doc.panel->currentTabIndex(), 1) << "the tab written as current";
+    EXPECT_FALSE(doc.page(0)->IsShown()) << "every other page is hidden";
+    EXPECT_TRUE(doc.page(0)->isTabLayoutLocked());
+    EXPECT_EQ(doc.page(0)->script(), "kept();");
+    EXPECT_EQ(iconName(doc.panel->tabIcon(doc.panel->tabAt(1))), "lock.png");
+    auto* readNested = dynamic_cast<TabsView*>(doc.panel->tabAt(2).sizer());
+    ASSERT_NE(readNested, nullptr);
+    EXPECT_EQ(readNested->currentIndex(), 1);
+    const auto info = findAppTabInfo(doc.panel->tabsView(), doc.panel->tabAt(1));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->formulaText(), "option('Boost Enable')");
+    EXPECT_EQ(std::string(writeLayout(*doc.panel).utf8_str()), xml);
+
+    // A view docked on a page comes back on it.
+    auto* gauge = new ScriptedView(doc.page(0));
+    gauge->setTitle(String("Gauge"));
+    doc.page(0)->addWindowAt(new DockedWindow(gauge, String("Gauge"), gw::Icon(), 0), wxRect(20, 30, 160, 120));
+    const String withView = writeLayout(*doc.panel);
+    doc.panel->clearTabs();
+    readLayout(*doc.panel, withView);
+    std::vector<DockComponent*> windows;
+    doc.page(0)->dockArea().getChildren(windows);
+    ASSERT_EQ(windows.size(), 1u) << "the page's view is read with it";
+    EXPECT_EQ(AppView::viewOfComponent(windows[0])->title(), "Gauge");
+}
+
+TEST(MainDocumentPanel, ArchiveModeAndPageErrorsAreSpelledAsStoredLayoutsExpect) {
+    Document doc;
+    doc.panel->addWorkPage(String("Fuel"));
+    const auto message = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const Exception& error) {
+            return std::string(error.message().utf8_str());
+        }
+        return std::string("no error");
+    };
+    ArchiveXmlDoc reading(Archive::Load);
+    ArchiveXmlDoc writing(Archive::Save);
+    EXPECT_EQ(message([&] { doc.panel->writeTabs(reading); }), "Invalid archive mode (write expected)");
+    EXPECT_EQ(message([&] { doc.panel->serializeTab(reading, doc.panel->tabAt(0)); }),
+              "Inavlid archive mode (write expected)");
+    EXPECT_EQ(message([&] { doc.panel->readTabs(writing); }), "Inavlid archive mode (read expected)");
+    EXPECT_EQ(message([&] { doc.panel->serializeTab(writing, gw::TabPage()); }), "Cannot save invalid tab");
+    EXPECT_EQ(message([&] { doc.panel->tabsView()->readTab(writing); }), "Invalid archive mode (read expected)");
+    auto* foreign = new gw::Panel(doc.panel);
+    doc.panel->showPage(gw::TabPage::ofWindow(foreign), String("Foreign"), gw::Icon());
+    EXPECT_EQ(message([&] { doc.panel->serializeTab(writing, gw::TabPage::ofWindow(foreign)); }),
+              "Unserializable window type");
+    EXPECT_EQ(doc.panel->tabCount(), 2) << "nothing lost";
+}
+
+TEST(MainDocumentPanel, ATabElementWithoutContentAddsNoTabAndAPanelOfAnUnknownClassFails) {
+    Document doc;
+    const String xml(
+        "<layout><tabs locked=\"0\">"
+        "<tab><name>Empty</name></tab>"
+        "<tab><name>Kept</name><workpage/></tab>"
+        "<tab><name>Lost</name><panel><window class=\"NoSuchView\"/></panel></tab>"
+        "</tabs></layout>");
+    std::string error;
+    try {
+        readLayout(*doc.panel, xml);
+    } catch (const Exception& e) {
+        error = std::string(e.message().utf8_str());
+    }
+    EXPECT_EQ(error, "Failed to create tab \"Lost\"");
+    EXPECT_EQ(doc.titles(), std::vector<String>{String("Kept")}) << "the tabs read before the failure stay";
+    EXPECT_FALSE(doc.panel->isLoadingOverlayShown()) << "the overlay goes also on failure";
+    EXPECT_TRUE(doc.panel->IsShown());
+}
+
+// ---- the tabs view's own commands ----
+
+TEST(TabsView, ChangesInANestedWorkPageReachEveryEnclosingViewAndAFormulaDisablesItsTab) {
+    Document doc;
+    TabsView* outer = doc.panel->tabsView();
+    TabsView* middle = TabsView::createNested(outer);
+    doc.panel->showPage(gw::TabPage::ofSizer(middle), String("Middle"), gw::Icon());
+    TabsView* inner = TabsView::createNested(middle);
+    middle->insertTab(gw::TabSidebarItem(String("Inner"), gw::Icon()), -1, gw::TabPage::ofSizer(inner));
+    int outerChanges = 0, middleChanges = 0;
+    outer->changed.connect([&] { ++outerChanges; }, doc.panel);
+    middle->changed.connect([&] { ++middleChanges; }, doc.panel);
+    gw::TabPage page;
+    {
+        ModalDriver<NewTabDialog> driver({[](NewTabDialog* d) {
+                                              d->nameEdit->SetValue("Deep");
+                                              const wxRect r = d->okButton->GetScreenRect();
+                                              wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                                          },
+                                          [](NewTabDialog*) { wxUIActionSimulator().MouseClick(); }});
+        inner->addTab();
+    }
+    ASSERT_EQ(inner->tabCount(), 1);
+    page = inner->tabAt(0);
+    EXPECT_EQ(inner->tabItem(page).label, "Deep");
+    EXPECT_EQ(inner->currentTab(), page);
+    outerChanges = middleChanges = 0;
+    dynamic_cast<WorkPage*>(page.window())->dockArea().emitChanged();
+    EXPECT_EQ(middleChanges, 1);
+    EXPECT_EQ(outerChanges, 1);
+    EXPECT_EQ(inner, middle->tabAt(0).sizer());
+    EXPECT_EQ(outer->currentWorkPage(), nullptr) << "the middle view's current tab is none yet";
+    middle->selectIndex(0);
+    EXPECT_EQ(outer->currentWorkPage(), page.window()) << "found through both nested views";
+
+    // The formula follows the option; the disabled tab keeps its place.
+    gw::TabSidebarItemModel* model = inner->model();
+    setTabEnableFormula(inner, page, String("option('Boost Enable')"));
+    EXPECT_EQ(model->flags(model->index(0, 0, ModelIndex())), 0x05u);
+    doc.values.option->setReal(vorncom::Var(0.0));
+    EXPECT_EQ(model->flags(model->index(0, 0, ModelIndex())), 0x41u);
+    EXPECT_FALSE(page.window()->IsEnabled());
+    EXPECT_EQ(inner->tabCount(), 1);
+    doc.values.option->setReal(vorncom::Var(1.0));
+    EXPECT_TRUE(page.window()->IsEnabled());
+
+    // Closing the middle tab takes the nested views with their pages.
+    doc.panel->closeTab(doc.panel->tabAt(0));
+    EXPECT_EQ(doc.titles(), std::vector<String>{String("Untitled")});
+}
+
+TEST(TabsView, PropertiesShowTheCurrentTabsFormulaAndCollapsedAndLockedReadAlike) {
+    Document doc;
+    TabsView* view = doc.panel->tabsView();
+    std::shared_ptr<PropertyModel> properties = view->propertyModel();
+    Property* enableIf = properties->findProperty(String("enable_if"));
+    ASSERT_NE(enableIf, nullptr);
+    EXPECT_EQ(enableIf->valueText(), "") << "no current tab";
+    doc.panel->addWorkPage(String("Fuel"));
+    enableIf->setValue(String("option('Boost Enable')"));
+    EXPECT_EQ(findAppTabInfo(view, view->currentTab())->formulaText(), "option('Boost Enable')");
+    EXPECT_EQ(enableIf->valueText(), "option('Boost Enable')");
+    Property* collapsed = properties->findProperty(String("collapsed"));
+    Property* locked = properties->findProperty(String("locked"));
+    ASSERT_TRUE(collapsed && locked);
+    const String before = collapsed->valueText();
+    locked->setValue(before == "Yes" ? String("No") : String("Yes"));
+    EXPECT_NE(collapsed->valueText(), before) << "setting \"locked\" sets the collapsed state";
+    EXPECT_EQ(view->sidebar()->isExpanded(), before == "Yes");
+    EXPECT_EQ(properties->findProperty(String("collapsible"))->valueText(), "No") << "made without the buttons";
+}
+
+}  // namespace
+}  // namespace vorn
