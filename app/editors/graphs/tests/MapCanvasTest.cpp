@@ -314,6 +314,8 @@ TEST(MapCanvas, AltDragPansTheCameraAndReleasingAltClearsTheHoverSite) {
 TEST(MapCanvas, ChangesRepaintAtMostOncePerAnimationTick) {
     CanvasWorld w;
     ASSERT_TRUE(w.painted());
+    // The first frame rebuilt the mesh and asked for one more.
+    ASSERT_TRUE(w.painted());
     vorn::gui::wx::AnimTimer& timer = *vorn::gui::wx::AnimTimer::instance();
     // A producer far faster than the animation's beat.
     wxTimer producer;
