@@ -368,6 +368,24 @@ TEST(MapCanvas, TheTextPassDrawsTheGradientBarTheAxisWarningAndThePercentReadOut
         EXPECT_FALSE(red) << "monotonic axes: no warning";
     }
 
+    // The legend at the bottom right; the value labels at the top right
+    // only once a site is current.
+    const wxColour textColour(0, 255, 128);
+    w.settings.colours[kMapGraphText].setColour(ColourRgba{0, 255, 128, 255});
+    ASSERT_TRUE(w.painted());
+    const wxRect topRight(size.x * 2 / 3, 0, size.x / 3, 4 * h);
+    EXPECT_TRUE(bandShows(w.canvas, wxRect(size.x * 3 / 4, size.y - 4 * h, size.x / 4, 4 * h), textColour));
+    {
+        ScreenPixels pixels(w.canvas);
+        bool text = false;
+        for (int y = topRight.y; y <= topRight.GetBottom(); ++y)
+            for (int x = topRight.x; x <= topRight.GetRight(); ++x) text = text || pixels.at(x, y) == textColour;
+        EXPECT_FALSE(text) << "no current site: no value labels";
+    }
+    w.settings.selection.setCursor(ModelIndex(4, 2));
+    ASSERT_TRUE(w.painted());
+    EXPECT_TRUE(bandShows(w.canvas, topRight, textColour)) << "the current site's values";
+
     w.settings.axesValid = false;
     ASSERT_TRUE(w.painted());
     EXPECT_TRUE(bandShows(w.canvas, bottomLine, wxColour(255, 0, 0))) << "the warning";
