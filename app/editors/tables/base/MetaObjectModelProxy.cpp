@@ -474,42 +474,34 @@ Var AbstractMetaObjectModelProxy::derivedValue(const ModelIndex& base) const {
     return Var();
 }
 
-void AbstractMetaObjectModelProxy::getReal(Var& out, const ModelIndex& index, uint8_t* status) const {
+bool AbstractMetaObjectModelProxy::readPassedOn(ValueRead read, Var& out, const ModelIndex& index,
+                                                uint8_t* status) const {
     out = Var();
     IMetaObjectModel* s = m_source.get();
     if (!s) {
         if (status) *status = 7;
-        return;
+        return true;
     }
     if (!isDerived()) {
-        s->getReal(out, mapToSource(index), status);
-        return;
+        (s->*read)(out, mapToSource(index), status);
+        return true;
     }
     if (IMetaObjectModel* mode = m_modeModel.get()) {
-        mode->getReal(out, mapToBase(index), status);
-        return;
+        (mode->*read)(out, mapToBase(index), status);
+        return true;
     }
-    const ModelIndex base = mapToBase(index);
-    if (status) *status = s->cellStatus(mapToSource(index));
-    out = derivedValue(base);
+    return false;
+}
+
+void AbstractMetaObjectModelProxy::getReal(Var& out, const ModelIndex& index, uint8_t* status) const {
+    if (readPassedOn(&IMetaObjectModel::getReal, out, index, status)) return;
+    if (status) *status = m_source.get()->cellStatus(mapToSource(index));
+    out = derivedValue(mapToBase(index));
 }
 
 void AbstractMetaObjectModelProxy::getRaw(Var& out, const ModelIndex& index, uint8_t* status) const {
-    out = Var();
-    IMetaObjectModel* s = m_source.get();
-    if (!s) {
-        if (status) *status = 7;
-        return;
-    }
-    if (!isDerived()) {
-        s->getRaw(out, mapToSource(index), status);
-        return;
-    }
-    if (IMetaObjectModel* mode = m_modeModel.get()) {
-        mode->getRaw(out, mapToBase(index), status);
-        return;
-    }
-    getReal(out, index, status);
+    // A derived value has no raw form of its own.
+    if (!readPassedOn(&IMetaObjectModel::getRaw, out, index, status)) getReal(out, index, status);
 }
 
 void AbstractMetaObjectModelProxy::getCalibrationRaw(Var& out, const ModelIndex& index) const {

@@ -193,6 +193,11 @@ private:
     LogMapCorrector* corrector() const;
     // The derived value of a base site; status 7 without a source.
     vorncom::Var derivedValue(const vorn::ModelIndex& base) const;
+    // The read of a value that is not derived here: from the source in
+    // Value mode, else from the mode's own model. False when the proxy
+    // derives the value itself.
+    using ValueRead = void (IMetaObjectModel::*)(vorncom::Var&, const vorn::ModelIndex&, uint8_t*) const;
+    bool readPassedOn(ValueRead read, vorncom::Var& out, const vorn::ModelIndex& index, uint8_t* status) const;
     void computeText(vorn::String& out, const vorn::ModelIndex& sourceIndex, uint8_t* status) const;
     void changeText(vorn::String& out, const vorncom::Var& current, const vorncom::Var& reference, bool raw,
                     int places) const;
