@@ -1,5 +1,6 @@
 #include "app/workspace/docking/PlacedDockArea.h"
 
+#include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/Stacking.h"
@@ -139,6 +140,7 @@ void PlacedDockArea::replaceChild(RefCountedGuardedPtr<DockComponent> oldChild,
         for (auto* list : lists)
             for (RefCountedGuardedPtr<DockComponent>& e : *list)
                 if (e.get() == old) e = RefCountedGuardedPtr<DockComponent>();
+        if (old && old->parent() == this) old->setParent(nullptr);
     } else {
         for (auto* list : lists) std::erase_if(*list, [old](const auto& e) { return e.get() == old; });
         // A component of another page leaves its page too.
@@ -392,7 +394,9 @@ void PlacedDockArea::beginMove(IDragDockSource* source) { m_dragSource = source;
 
 void PlacedDockArea::onDragStart(const wxPoint& point) {
     m_dragged = RefCountedGuardedPtr<DockComponent>();
-    m_dragMouseStart = gui::wx::DragEventHandler::instance().info().startPosition;
+    const gui::wx::DragInfo& info = gui::wx::DragEventHandler::instance().info();
+    if (!m_dragSource) m_dragSource = dynamic_cast<IDragDockSource*>(info.source);
+    m_dragMouseStart = info.startPosition;
     if (m_dragMouseStart.x < 0 && m_dragMouseStart.y < 0) m_dragMouseStart = point;
     if (!m_dragSource) return;
     DockSourceQueryEvent query(m_dragSource);
@@ -400,37 +404,76 @@ void PlacedDockArea::onDragStart(const wxPoint& point) {
     m_dragSource->querySource(query);
     std::vector<RefCountedGuardedPtr<DockComponent>> list;
     m_dragSource->takeComponents(this, true, list);
-    if (list.empty() || !list.front()) return;
-    m_dragged = list.front();
-    m_dragStart = wxPoint(m_dragged->layout().horz.position, m_dragged->layout().vert.position);
-    m_dragged->bringToFront();
+    if (list.empty() || !list.front()) {
+        // Nothing of this area moves yet (a tab's page): its frame follows
+        // the pointer and the drop makes the component.
+        wxWindow* frame = m_dragSource->createDragFrame(this);
+        setCurrentDragFrame(frame);
+        if (frame) {
+            moveCurrentDragFrame(point);
+            setInsertionPoint(frame->GetScreenPosition());
+        }
+    } else {
+        m_dragged = list.front();
+        m_dragStart = wxPoint(m_dragged->layout().horz.position, m_dragged->layout().vert.position);
+        m_dragged->bringToFront();
+    }
+    m_dropController = std::make_unique<DockDropController>(this);
+    m_dropController->dragOver(info);
 }
 
 void PlacedDockArea::onDragMove(const wxPoint& point) {
-    DockComponent* c = m_dragged.get();
-    if (!c) return;
-    int x = m_dragStart.x + point.x - m_dragMouseStart.x;
-    int y = m_dragStart.y + point.y - m_dragMouseStart.y;
-    clampPoint(x, y);
-    const wxRect moved(x, y, c->layout().horz.size, c->layout().vert.size);
-    const wxRect snapped = constrainResize(moved, 0x1111, c);
-    if (snapped != moved) {
-        if (snapped.x != moved.x) x = snapped.x;
-        else if (snapped.GetRight() != moved.GetRight()) x = snapped.GetRight() - moved.width + 1;
-        if (snapped.y != moved.y) y = snapped.y;
-        else if (snapped.GetBottom() != moved.GetBottom()) y = snapped.GetBottom() - moved.height + 1;
+    if (wxWindow* frame = currentDragFrame()) {
+        moveCurrentDragFrame(point);
+        setInsertionPoint(frame->GetScreenPosition());
+    } else if (DockComponent* c = m_dragged.get()) {
+        int x = m_dragStart.x + point.x - m_dragMouseStart.x;
+        int y = m_dragStart.y + point.y - m_dragMouseStart.y;
+        clampPoint(x, y);
+        const wxRect moved(x, y, c->layout().horz.size, c->layout().vert.size);
+        const wxRect snapped = constrainResize(moved, 0x1111, c);
+        if (snapped != moved) {
+            if (snapped.x != moved.x) x = snapped.x;
+            else if (snapped.GetRight() != moved.GetRight()) x = snapped.GetRight() - moved.width + 1;
+            if (snapped.y != moved.y) y = snapped.y;
+            else if (snapped.GetBottom() != moved.GetBottom()) y = snapped.GetBottom() - moved.height + 1;
+        }
+        c->setGeometry(x, y, moved.width, moved.height, 3);
+        c->applyGeometry();
     }
-    c->setGeometry(x, y, moved.width, moved.height, 3);
-    c->applyGeometry();
+    if (m_dropController) m_dropController->dragOver(gui::wx::DragEventHandler::instance().info());
 }
 
 bool PlacedDockArea::onDrop(bool cancelled, const wxPoint&) {
-    const bool dropped = !cancelled && m_dragged;
+    destroyCurrentDragFrame();
+    std::unique_ptr<DockDropController> controller = std::move(m_dropController);
+    bool dropped = false;
+    if (!cancelled && m_dragSource) {
+        RefCountedGuardedPtr<DockComponent> target(controller ? controller->hintTarget() : nullptr);
+        const int position = controller ? controller->hintPosition() : DockNone;
+        controller.reset();
+        if (DockComponent* into = target.get()) {
+            wxWindowUpdateLocker freeze(m_window);
+            dropped = into->drop(m_dragSource, position);
+            if (dropped) {
+                DockSourceQueryEvent query(m_dragSource);
+                query.dropped = true;
+                query.position = position;
+                m_dragSource->querySource(query);
+            }
+        } else {
+            // A component moved by the drag has its place already.
+            dropped = drop(m_dragSource, DockInside) || m_dragged;
+        }
+    }
+    controller.reset();
     updateVirtualSize();
     return dropped;
 }
 
 void PlacedDockArea::onDragEnd(bool, const wxPoint&) {
+    m_dropController.reset();
+    destroyCurrentDragFrame();
     m_dragged = RefCountedGuardedPtr<DockComponent>();
     m_dragSource = nullptr;
     dispose();

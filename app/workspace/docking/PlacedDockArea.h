@@ -14,11 +14,13 @@
 
 #include <wx/weakref.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vorn {
 
+class DockDropController;
 class PlacedDockAreaWindow;
 
 class PlacedDockArea : public DockArea, public ISelectionOwner {
@@ -79,8 +81,11 @@ public:
     void onDragEnd(bool notDropped, const wxPoint& point) override;
     // The drag of source starts at the screen point.
     void startMoveDrag(IDragDockSource* source, int button, const wxPoint& screenPoint);
-    // The source the next drag moves (startMoveDrag sets it).
+    // The source the next drag moves (startMoveDrag sets it; otherwise the
+    // drag's own source).
     void beginMove(IDragDockSource* source);
+    // From a drag's start to its drop.
+    DockDropController* dropController() const { return m_dropController.get(); }
 
     // ---- pages ----
     // vorn::Exception "Page ID already exists" for an id in use.
@@ -158,6 +163,7 @@ private:
     wxPoint m_dragMouseStart;
     IDragDockSource* m_dragSource = nullptr;
     RefCountedGuardedPtr<DockComponent> m_dragged;
+    std::unique_ptr<DockDropController> m_dropController;
     wxPoint m_insertionPoint{-1, -1};
     wxPoint m_cascadePoint{0, 0};
     bool m_disposing = false;

@@ -1,14 +1,17 @@
-// Docking drags in the workspace with the real mouse: a caption dragged over
-// the document shows the area's sites and the document's, the Left area
-// site docks the window left of everything; Escape puts everything back; a
-// side drop with floating switched on gives the window a frame of its own,
-// whose closing closes it; a floating window docks back; a tab dragged out becomes a window of its own;
-// and the target search looks through the drag frame.
+// Docking drags with the real mouse: a caption dragged over the document
+// shows the area's sites and the document's, and the Left area site docks
+// the window left of everything; Escape or a lost capture puts everything
+// back; a side drop with floating switched on gives the window a frame of
+// its own, whose closing closes it; a floating window docks back and is read
+// back in its frame; a tab dragged out becomes a window of its own; in a
+// placed area only the component under the pointer offers sites; and the
+// target search looks through the drag frame.
 #include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockSplitter.h"
 #include "app/workspace/docking/DockTabStrip.h"
 #include "app/workspace/docking/FloatFrame.h"
+#include "app/workspace/docking/PlacedDockArea.h"
 #include "app/workspace/docking/tests/WorkspaceFixture.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -18,7 +21,9 @@
 
 #include <wx/toplevel.h>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -168,38 +173,53 @@ TEST(DockDrag, CaptionDraggedToTheLeftAreaSiteDocksLeftOfEverything) {
     })) << "left of the former left window";
 }
 
-TEST(DockDrag, EscapeMidwayLeavesTheTreeAsItWas) {
-    WorkspaceFixture f;
-    wxUIActionSimulator input;
-    DockedWindow* left = f.left->asDockedWindow();
-    DockComponent* parent = left->parent();
-    const wxRect where = f.leftView->GetScreenRect();
-    const DockLayoutRecord before = left->layout();
-    startCaptionDrag(input, f, left);
-    DockDropController* controller = f.workspace->dropController();
-    dragTo(input, f.page->GetScreenRect().GetPosition() + wxPoint(60, 60));
-    DockSite* bottom = siteOf(controller, f.document.get(), DockBottom);
-    ASSERT_NE(bottom, nullptr);
-    dragTo(input, screenCentre(bottom, wxRect(bottom->GetClientSize())));
-    ASSERT_EQ(controller->hintTarget(), f.document.get());
-    ASSERT_TRUE(runLoopUntil([&] { return controller->hint()->IsShownOnScreen(); }));
-
+TEST(DockDrag, EscapeOrALostCaptureMidwayLeavesTheTreeAsItWas) {
     // Simulated keys reach no window while the drag holds the mouse: Escape
     // comes as the toolkit hands it to the top window.
-    wxKeyEvent escape(wxEVT_CHAR_HOOK);
-    escape.m_keyCode = WXK_ESCAPE;
-    f.frame.frame->GetEventHandler()->ProcessEvent(escape);
-    ASSERT_TRUE(runLoopUntil([] { return !dragRunning(); }));
-    input.MouseUp();
-    expectNoDragWindows();
-    EXPECT_EQ(f.workspace->dropController(), nullptr);
-    EXPECT_EQ(left->state(), DockState::Docked);
-    EXPECT_EQ(left->parent(), parent);
-    EXPECT_EQ(f.workspace->findComponentOfWindow(f.leftView), f.left.get());
-    EXPECT_EQ(left->layout().horz.size, before.horz.size);
-    EXPECT_EQ(left->layout().horz.position, before.horz.position);
-    ASSERT_TRUE(runLoopUntil([&] { return f.leftView->IsShownOnScreen() && f.leftView->GetScreenRect() == where; }))
-        << "the window is back where it was";
+    const std::pair<const char*, std::function<void(wxWindow*)>> cancels[] = {
+        {"Escape",
+         [](wxWindow* top) {
+             wxKeyEvent escape(wxEVT_CHAR_HOOK);
+             escape.m_keyCode = WXK_ESCAPE;
+             top->GetEventHandler()->ProcessEvent(escape);
+         }},
+        {"lost capture",
+         [](wxWindow* top) {
+             wxMouseCaptureLostEvent lost(top->GetId());
+             lost.SetEventObject(top);
+             top->GetEventHandler()->ProcessEvent(lost);
+         }},
+    };
+    for (const auto& [name, cancel] : cancels) {
+        SCOPED_TRACE(name);
+        WorkspaceFixture f;
+        wxUIActionSimulator input;
+        DockedWindow* left = f.left->asDockedWindow();
+        DockComponent* parent = left->parent();
+        const wxRect where = f.leftView->GetScreenRect();
+        const DockLayoutRecord before = left->layout();
+        startCaptionDrag(input, f, left);
+        DockDropController* controller = f.workspace->dropController();
+        dragTo(input, f.page->GetScreenRect().GetPosition() + wxPoint(60, 60));
+        DockSite* bottom = siteOf(controller, f.document.get(), DockBottom);
+        ASSERT_NE(bottom, nullptr);
+        dragTo(input, screenCentre(bottom, wxRect(bottom->GetClientSize())));
+        ASSERT_EQ(controller->hintTarget(), f.document.get());
+        ASSERT_TRUE(runLoopUntil([&] { return controller->hint()->IsShownOnScreen(); }));
+
+        cancel(f.frame.frame);
+        ASSERT_TRUE(runLoopUntil([] { return !dragRunning(); }));
+        input.MouseUp();
+        expectNoDragWindows();
+        EXPECT_EQ(f.workspace->dropController(), nullptr);
+        EXPECT_EQ(left->state(), DockState::Docked);
+        EXPECT_EQ(left->parent(), parent);
+        EXPECT_EQ(f.workspace->findComponentOfWindow(f.leftView), f.left.get());
+        EXPECT_EQ(left->layout().horz.size, before.horz.size);
+        EXPECT_EQ(left->layout().horz.position, before.horz.position);
+        ASSERT_TRUE(runLoopUntil([&] { return f.leftView->IsShownOnScreen() && f.leftView->GetScreenRect() == where; }))
+            << "the window is back where it was";
+    }
 }
 
 TEST(DockDrag, SideDropFloatsTheWindowInAFrameThatClosesIt) {
@@ -362,6 +382,78 @@ TEST(DockDrag, TabDraggedOutBecomesAWindowOfItsOwn) {
     EXPECT_EQ(moved->dockSide(), DockBottom);
     ASSERT_TRUE(runLoopUntil([&] { return f.leftView->IsShownOnScreen(); }));
     EXPECT_GT(f.leftView->GetScreenRect().y, f.page->GetScreenRect().GetBottom());
+}
+
+TEST(DockDrag, InAPlacedAreaOnlyTheComponentUnderThePointerOffersSites) {
+    testing_support::TestFrame frame("placed drag", wxSize(700, 450));
+    wxTheApp->SetTopWindow(frame.frame);
+    auto* window = new PlacedDockAreaWindow(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    PlacedDockArea* area = window->area();
+    wxPanel* movedView = docking_test::makeView(window, *wxRED);
+    wxPanel* standingView = docking_test::makeView(window, *wxBLUE);
+    RefCountedGuardedPtr<DockedWindow> moved(docking_test::dockView(movedView, "Moved"));
+    RefCountedGuardedPtr<DockedWindow> standing(docking_test::dockView(standingView, "Standing"));
+    for (const auto& [docked, rect] : {std::pair{moved, wxRect(20, 20, 160, 120)}, {standing, wxRect(330, 120, 260, 220)}}) {
+        ASSERT_TRUE(area->dockComponent(docked.get(), DockInside, nullptr));
+        docked->setGeometry(rect.x, rect.y, rect.width, rect.height, 3);
+    }
+    area->applyGeometry();
+    ASSERT_TRUE(runLoopUntil([&] { return movedView->IsShownOnScreen() && standingView->IsShownOnScreen(); }));
+
+    wxUIActionSimulator input;
+    DockCaption* caption = moved->caption();
+    const wxPoint press = caption->ClientToScreen(wxPoint(12, caption->GetSize().y / 2));
+    moveTo(input, press);
+    input.MouseDown();
+    ASSERT_TRUE(runLoopUntil([&] { return DragEventHandler::instance().handler() == area; }));
+    DragEventHandler::instance().addElapsedForTest(DragEventHandler::kStartDelayMs + 50);
+    const wxPoint past = press + wxPoint(DragEventHandler::dragDistance().x + 4, 0);
+    moveTo(input, past);
+    ASSERT_TRUE(runLoopUntil([&] { return area->dropController() != nullptr; }));
+    DockDropController* controller = area->dropController();
+    EXPECT_EQ(currentDragFrame(), nullptr) << "the window itself follows the pointer";
+    EXPECT_TRUE(controller->sites().empty()) << "no sites of the area itself";
+
+    // Over the standing window: its Inside site only (the plain view takes
+    // no insertion); the moved window follows the pointer meanwhile.
+    const wxPoint overStanding = standingView->GetScreenRect().GetPosition() + wxPoint(30, 40);
+    moveTo(input, overStanding);
+    ASSERT_TRUE(runLoopUntil([&] { return controller->siteTarget() == standing.get(); }));
+    ASSERT_EQ(controller->sites().size(), 1u);
+    DockSite* inside = controller->sites().front().get();
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->position(), DockInside);
+    EXPECT_EQ(inside->target(), standing.get());
+    EXPECT_EQ(controller->hintTarget(), nullptr);
+
+    // Over the empty canvas: no sites and never the area as the target.
+    const wxPoint overCanvas = window->ClientToScreen(wxPoint(250, 400));
+    moveTo(input, overCanvas);
+    ASSERT_TRUE(runLoopUntil([&] { return controller->siteTarget() == nullptr; }));
+    EXPECT_TRUE(controller->sites().empty());
+    EXPECT_EQ(controller->hintTarget(), nullptr);
+
+    // Back on the standing window and onto its Inside site: the hint covers
+    // it, and the release stacks both views there.
+    moveTo(input, overStanding);
+    ASSERT_TRUE(runLoopUntil([&] { return !controller->sites().empty() && controller->sites().front(); }));
+    inside = controller->sites().front().get();
+    moveTo(input, screenCentre(inside, wxRect(inside->GetClientSize())));
+    ASSERT_TRUE(runLoopUntil([&] { return controller->hintTarget() == standing.get(); }));
+    EXPECT_EQ(controller->hintPosition(), DockInside);
+    ASSERT_TRUE(runLoopUntil([&] { return controller->hint()->IsShownOnScreen(); }));
+    EXPECT_EQ(controller->hint()->GetScreenRect(), area->componentToScreen(dockComponentRect(standing.get())));
+    release(input);
+    expectNoDragWindows();
+    EXPECT_EQ(area->dropController(), nullptr);
+    EXPECT_EQ(standing->windows().size(), 2);
+    EXPECT_EQ(area->findComponentOfWindow(movedView), standing.get());
+    EXPECT_EQ(moved->parent(), nullptr) << "the emptied window left the area";
+    wxTheApp->SetTopWindow(nullptr);
 }
 
 TEST(DockDrag, TargetSearchLooksThroughTheDragFrameAndStopsAtTheArea) {
