@@ -398,7 +398,11 @@ void TabsView::addContextMenuItems(gw::MenuPopup& menu) {
     menu.append(tr("Enable If..."), tabsMenuIcon("checkbox.png"), command(&TabsView::selectTabEnableIf))
         ->Enable(hasCurrent && bool(hooks.editFormula));
     menu.appendSeparator();
-    menu.append(tr("Close Tab"), tabsMenuIcon("close.png"), command(&TabsView::closeTab))->Enable(hasCurrent);
+    menu.append(tr("Close Tab"), tabsMenuIcon("close.png"), [alive] {
+            if (!alive) return;
+            alive->closeTab(alive->currentTab());
+            if (alive) alive->changed();
+        })->Enable(hasCurrent);
 }
 
 void TabsView::showContextMenu(wxContextMenuEvent& event) {

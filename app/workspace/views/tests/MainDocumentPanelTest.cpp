@@ -7,6 +7,7 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppTabInfo.h"
 #include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/IconDialog.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/NewTabDialog.h"
 #include "app/workspace/views/TabsView.h"
@@ -25,6 +26,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,8 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,9 +108,15 @@ struct Document {
     int changes = 0;
 };
 
+// A view class of the layouts; it notes whether the document area showed
+// its loading overlay while the view was made.
 class ScriptedView : public AppViewPanel {
 public:
-    explicit ScriptedView(wxWindow* parent) : AppViewPanel(parent, "ScriptedView") {}
+    explicit ScriptedView(wxWindow* parent) : AppViewPanel(parent, "ScriptedView") {
+        if (MainDocumentPanel* panel = MainDocumentPanel::instance())
+            madeUnderOverlay = panel->isLoadingOverlayShown() && !panel->IsShown();
+    }
+    bool madeUnderOverlay = false;
 };
 
 }  // namespace
@@ -322,6 +332,99 @@ TEST(MainDocumentPanel, TheFirstTenTabsShowTheirNumberTheTenthZero) {
     EXPECT_EQ(doc.shownText(10, DisplayRole), "P10");
 }
 
+TEST(MainDocumentPanel, TheIconComesFromTheIconDialogAndTheFormulaFromTheFormulaEditor) {
+    Document doc;
+    doc.panel->addWorkPage(String("Fuel"));
+    const gw::TabPage page = doc.panel->tabAt(0);
+    int before = doc.changes;
+    {
+        ModalDriver<IconDialog> cancel({[](IconDialog* d) {
+                                            const wxRect r = d->cancelButton()->GetScreenRect();
+                                            wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                                        },
+                                        [](IconDialog*) { wxUIActionSimulator().MouseClick(); }});
+        doc.panel->selectTabIcon(page);
+    }
+    EXPECT_EQ(iconName(doc.panel->tabIcon(page)), "windows.png");
+    EXPECT_EQ(doc.changes, before) << "a cancelled pick is no edit";
+    {
+        ModalDriver<IconDialog> pick({[](IconDialog* d) {
+                                          d->select(IconDialogItem(IconDialogItem::Themed, String("lock")));
+                                      },
+                                      [](IconDialog* d) { d->accept(); }});
+        doc.panel->selectTabIcon(page);
+    }
+    EXPECT_EQ(iconName(doc.panel->tabIcon(page)), "lock.png");
+    EXPECT_EQ(doc.changes, before + 1);
+
+    // The formula editor is the application's; here one that answers at once.
+    std::vector<String> shown;
+    setTabsViewHooks({[&shown](wxWindow*, const String& title, Session* session, String& text) {
+                          shown.push_back(title + "|" + text + "|" + (session ? "session" : "none"));
+                          if (text.empty()) {
+                              text = String("option('Boost Enable')");
+                              return true;
+                          }
+                          return false;
+                      },
+                      nullptr});
+    before = doc.changes;
+    doc.panel->selectTabEnableIf(page);
+    doc.panel->selectTabEnableIf(page);
+    EXPECT_EQ(shown, (std::vector<String>{String("Enable If...||session"),
+                                          String("Enable If...|option('Boost Enable')|session")}))
+        << "the second edit starts from the first one's text";
+    EXPECT_EQ(doc.changes, before + 1) << "a cancelled edit is no edit";
+    EXPECT_TRUE(page.window()->IsEnabled());
+    doc.values.option->setReal(vorncom::Var(0.0));
+    EXPECT_FALSE(page.window()->IsEnabled()) << "the accepted formula runs on the calibration's values";
+}
+
+// The window's pixels on the screen as an image.
+wxImage screenImage(wxWindow* window) {
+    testing_support::ScreenPixels pixels(window);
+    const wxSize size = window->GetSize();
+    wxImage image(size);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const wxColour c = pixels.at(x, y);
+            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    return image;
+}
+
+TEST(MainDocumentPanel, TenTabsOnTheScreen) {
+    using namespace std::chrono_literals;
+    Document doc;
+    for (int i = 1; i <= 10; ++i) doc.panel->addWorkPage(String(String::Format("Page %d", i)));
+    doc.panel->selectTabIndex(9);
+    gw::TabSidebar* bar = doc.panel->tabsView()->sidebar();
+    bar->setExpanded(true);
+    bar->updateLayout();
+    doc.frame->Layout();
+    // Wait until the sidebar's rows are drawn: more than one colour in the
+    // column (pixels are read at most every 50 ms, so GTK gets to redraw).
+    wxImage shot;
+    auto last = std::chrono::steady_clock::now() - 1s;
+    const bool drawn = testing_support::runLoopUntil([&] {
+        if (std::chrono::steady_clock::now() - last < 50ms) return false;
+        last = std::chrono::steady_clock::now();
+        shot = screenImage(doc.frame);
+        const wxRect column(bar->GetScreenPosition() - doc.frame->GetScreenPosition(), wxSize(60, 300));
+        int differing = 0;
+        const wxColour first(shot.GetRed(column.x + 2, column.y + 2), shot.GetGreen(column.x + 2, column.y + 2),
+                             shot.GetBlue(column.x + 2, column.y + 2));
+        for (int y = column.y; y < std::min(column.GetBottom(), shot.GetHeight() - 1); ++y)
+            for (int x = column.x; x < std::min(column.GetRight(), shot.GetWidth() - 1); ++x)
+                if (wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)) != first) ++differing;
+        return differing > 200;
+    });
+    std::filesystem::create_directories(VORN_VIEWS_SCREENSHOT_FOLDER);
+    shot.SaveFile(std::string(VORN_VIEWS_SCREENSHOT_FOLDER) + "/document-panel-ten-tabs.png", wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(drawn) << "the sidebar shows its tabs";
+    EXPECT_EQ(doc.shownText(9, DisplayRole), "0: Page 10");
+}
+
 // ---- the menu, closing, finding ----
 
 TEST(MainDocumentPanel, TheTabBarMenuHasTheTabCommandsThenTheCurrentTabsOwnEntries) {
@@ -440,6 +543,9 @@ TEST(MainDocumentPanel, WrittenTabsClearedAndReadBackWriteTheSameLayout) {
     auto* readView = dynamic_cast<ScriptedView*>(doc.panel->tabAt(3).window());
     ASSERT_NE(readView, nullptr) << "a view page comes back by its class name";
     EXPECT_EQ(readView->scriptId(), "compare");
+    EXPECT_TRUE(readView->madeUnderOverlay) << "the overlay covers the read";
+    EXPECT_FALSE(doc.panel->isLoadingOverlayShown());
+    EXPECT_TRUE(doc.panel->IsShown());
     EXPECT_EQ(doc.panel->findTab(Variant(String("compare"))).window(), readView);
 
     EXPECT_EQ(doc.panel->currentTabIndex(), 1) << "the tab written as current";
@@ -584,6 +690,73 @@ TEST(TabsView, PropertiesShowTheCurrentTabsFormulaAndCollapsedAndLockedReadAlike
     EXPECT_NE(collapsed->valueText(), before) << "setting \"locked\" sets the collapsed state";
     EXPECT_EQ(view->sidebar()->isExpanded(), before == "Yes");
     EXPECT_EQ(properties->findProperty(String("collapsible"))->valueText(), "No") << "made without the buttons";
+}
+
+// A tabs view of its own in a frame, outside any document area.
+struct LoneTabs {
+    LoneTabs() {
+        frame = new wxFrame(nullptr, wxID_ANY, "tabs", wxPoint(0, 0), wxSize(600, 400));
+        view = new TabsView(frame);
+        frame->SetSizer(view);
+        frame->Show();
+        view->changed.connect([this] { ++changes; }, view);
+    }
+    ~LoneTabs() { testing_support::destroyAndWait(frame); }
+    gw::TabPage add(const char* title) {
+        auto* page = new WorkPage(view->containingWindow());
+        const gw::TabPage tab = gw::TabPage::ofWindow(page);
+        view->insertTab(gw::TabSidebarItem(String(title), gw::Icon()), -1, tab);
+        return tab;
+    }
+    wxFrame* frame;
+    TabsView* view;
+    int changes = 0;
+};
+
+TEST(TabsView, ClosingTheLastTabSelectsTheOneBeforeAndClosingTheOnlyOneShowsThePlaceholder) {
+    LoneTabs tabs;
+    const gw::TabPage a = tabs.add("A");
+    const gw::TabPage b = tabs.add("B");
+    tabs.view->selectTab(b);
+    tabs.view->closeTab(b);
+    EXPECT_EQ(tabs.view->currentTab(), a);
+    EXPECT_TRUE(a.window()->IsShown());
+    // The context menu's close is an edit of the layout.
+    gw::MenuPopup menu;
+    tabs.view->addContextMenuItems(menu);
+    const int before = tabs.changes;
+    wxMenuItem* close = nullptr;
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (item->GetItemLabelText() == "Close Tab") close = item;
+    ASSERT_NE(close, nullptr);
+    wxCommandEvent click(wxEVT_MENU, close->GetId());
+    menu.ProcessEvent(click);
+    EXPECT_EQ(tabs.view->tabCount(), 0);
+    EXPECT_TRUE(tabs.view->currentTab().isNull());
+    EXPECT_EQ(tabs.view->currentIndex(), -1);
+    EXPECT_TRUE(tabs.view->blankPanel()->IsShown()) << "the placeholder stands in";
+    EXPECT_EQ(tabs.changes, before + 1);
+}
+
+TEST(TabsView, InsertBeforeWithoutACurrentTabAppendsAndTheNewTabIsCurrent) {
+    LoneTabs tabs;
+    tabs.add("A");
+    tabs.add("B");
+    ASSERT_EQ(tabs.view->currentIndex(), -1);
+    {
+        ModalDriver<NewTabDialog> driver({[](NewTabDialog* d) {
+                                              d->nameEdit->SetValue("C");
+                                              d->insertBeforeCheck->SetValue(true);
+                                              const wxRect r = d->okButton->GetScreenRect();
+                                              wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                                          },
+                                          [](NewTabDialog*) { wxUIActionSimulator().MouseClick(); }});
+        tabs.view->addNestedTab();
+    }
+    ASSERT_EQ(tabs.view->tabCount(), 3);
+    EXPECT_EQ(tabs.view->tabItem(tabs.view->tabAt(2)).label, "C");
+    EXPECT_EQ(tabs.view->currentIndex(), 2);
+    EXPECT_NE(dynamic_cast<TabsView*>(tabs.view->tabAt(2).sizer()), nullptr) << "a nested tabs view";
 }
 
 }  // namespace
