@@ -2,6 +2,7 @@
 
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/FloatFrame.h"
 #include "framework/core/SmartColour.h"
 #include "framework/gui/controls/Colours.h"
 
@@ -187,6 +188,26 @@ wxRect DockedWindowPanel::rect() {
 
 void DockedWindowPanel::resizeEnded() {
     if (DockedWindow* owner = m_owner.get()) owner->resizeEnded();
+}
+
+void DockedWindowPanel::setOwnerSize(const wxSize& size) {
+    DockedWindow* owner = m_owner.get();
+    if (!owner) return;
+    if (FloatFrame* frame = owner->floatFrame()) {
+        frame->SetSize(size);
+    } else {
+        const DockLayoutRecord& r = owner->layout();
+        owner->setGeometry(r.horz.position, r.vert.position, size.x, size.y, 3);
+    }
+    owner->applyGeometry();
+}
+
+void DockedWindowPanel::setOwnerPosition(const wxPoint& position) {
+    DockedWindow* owner = m_owner.get();
+    if (!owner) return;
+    const DockLayoutRecord& r = owner->layout();
+    owner->setGeometry(position.x, position.y, r.horz.size, r.vert.size, 3);
+    owner->applyGeometry();
 }
 
 bool DockedWindowPanel::beginMove(int button, const wxPoint& screenPoint) {

@@ -48,6 +48,11 @@ public:
     void updateHandles();
     void hideHandles();
     ResizeHandleWin* handles() const { return m_handles.get(); }
+    // The owner's size and place as the automation server sets them: a
+    // floating owner's frame takes the size; otherwise the owner's
+    // rectangle (and its fractions of the area) changes and it lays out.
+    void setOwnerSize(const wxSize& size);
+    void setOwnerPosition(const wxPoint& position);
 
     // Edge drags on the frame resize the owner.
     void resize(int edgeFlags, const wxRect& rect) override;

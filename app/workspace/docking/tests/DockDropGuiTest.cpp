@@ -10,6 +10,7 @@
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockSplitter.h"
 #include "app/workspace/docking/DockTabStrip.h"
+#include "app/workspace/docking/DockedWindowPanel.h"
 #include "app/workspace/docking/FloatFrame.h"
 #include "app/workspace/docking/PlacedDockArea.h"
 #include "app/workspace/docking/tests/WorkspaceFixture.h"
@@ -288,6 +289,10 @@ TEST(DockDrag, FloatingWindowDocksBackIntoTheTree) {
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen() && f.leftView->IsShownOnScreen(); }));
 
+    // Sized as the automation server sizes windows: the frame takes it.
+    left->panel()->setOwnerSize(wxSize(260, 190));
+    EXPECT_TRUE(runLoopUntil([&] { return frame->GetSize() == wxSize(260, 190); }));
+
     // Docked back beside the document: home in the workspace, no frame.
     ASSERT_TRUE(f.workspace->dockComponent(f.left.get(), DockLeft, f.document.get()));
     EXPECT_EQ(left->state(), DockState::Docked);
@@ -454,6 +459,32 @@ TEST(DockDrag, InAPlacedAreaOnlyTheComponentUnderThePointerOffersSites) {
     EXPECT_EQ(area->findComponentOfWindow(movedView), standing.get());
     EXPECT_EQ(moved->parent(), nullptr) << "the emptied window left the area";
     wxTheApp->SetTopWindow(nullptr);
+}
+
+TEST(DockDrag, APlacedWindowIsSizedAndPlacedThroughItsPanel) {
+    testing_support::TestFrame frame("placed automation", wxSize(600, 400));
+    auto* window = new PlacedDockAreaWindow(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    PlacedDockArea* area = window->area();
+    RefCountedGuardedPtr<DockedWindow> docked(docking_test::dockView(docking_test::makeView(window, *wxRED), "Placed"));
+    ASSERT_TRUE(area->dockComponent(docked.get(), DockInside, nullptr));
+    docked->setGeometry(20, 30, 150, 100, 3);
+    area->applyGeometry();
+    DockedWindowPanel* panel = docked->panel();
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }));
+    const wxRect canvas = area->layoutRect();
+
+    panel->setOwnerSize(wxSize(200, 120));
+    EXPECT_EQ(dockComponentRect(docked.get()), wxRect(20, 30, 200, 120));
+    EXPECT_DOUBLE_EQ(docked->layout().horz.frac2, (20 + 200 - 1) / (canvas.width - 1.0));
+    EXPECT_EQ(panel->GetSize(), wxSize(200, 120));
+    panel->setOwnerPosition(wxPoint(90, 60));
+    EXPECT_EQ(dockComponentRect(docked.get()), wxRect(90, 60, 200, 120));
+    EXPECT_DOUBLE_EQ(docked->layout().horz.frac1, 90 / (canvas.width - 1.0));
+    EXPECT_EQ(panel->GetPosition(), area->componentToWindow(wxRect(90, 60, 1, 1)).GetPosition());
 }
 
 TEST(DockDrag, TargetSearchLooksThroughTheDragFrameAndStopsAtTheArea) {
