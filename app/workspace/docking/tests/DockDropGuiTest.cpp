@@ -4,8 +4,9 @@
 // back; a side drop with floating switched on gives the window a frame of
 // its own, whose closing closes it; a floating window docks back and is read
 // back in its frame; a tab dragged out becomes a window of its own; in a
-// placed area only the component under the pointer offers sites; and the
-// target search looks through the drag frame.
+// placed area only the component under the pointer offers sites and a tab's
+// page lands where it was released; and the target search looks through the
+// drag frame.
 #include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockSplitter.h"
@@ -458,6 +459,52 @@ TEST(DockDrag, InAPlacedAreaOnlyTheComponentUnderThePointerOffersSites) {
     EXPECT_EQ(standing->windows().size(), 2);
     EXPECT_EQ(area->findComponentOfWindow(movedView), standing.get());
     EXPECT_EQ(moved->parent(), nullptr) << "the emptied window left the area";
+    wxTheApp->SetTopWindow(nullptr);
+}
+
+TEST(DockDrag, InAPlacedAreaATabsPageLandsWhereItsFrameWasReleased) {
+    testing_support::TestFrame frame("placed tab drag", wxSize(700, 450));
+    wxTheApp->SetTopWindow(frame.frame);
+    auto* window = new PlacedDockAreaWindow(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    PlacedDockArea* area = window->area();
+    wxPanel* firstView = docking_test::makeView(window, *wxRED);
+    wxPanel* secondView = docking_test::makeView(window, *wxBLUE);
+    RefCountedGuardedPtr<DockedWindow> docked(docking_test::dockView(firstView, "First"));
+    RefCountedGuardedPtr<DockedWindow> second(docking_test::dockView(secondView, "Second"));
+    ASSERT_TRUE(area->dockComponent(docked.get(), DockInside, nullptr));
+    docked->setGeometry(20, 20, 260, 180, 3);
+    ASSERT_TRUE(area->dockComponent(second.get(), DockInside, docked.get()));
+    area->dispose();
+    area->applyGeometry();
+    DockTabStrip* strip = docked->tabStrip();
+    ASSERT_TRUE(runLoopUntil([&] { return strip->IsShownOnScreen() && strip->tabRects().size() == 2; }));
+
+    wxUIActionSimulator input;
+    const wxPoint press = screenCentre(strip, strip->tabRects()[0]);
+    moveTo(input, press);
+    input.MouseDown();
+    ASSERT_TRUE(runLoopUntil([&] { return DragEventHandler::instance().handler() == area; }));
+    DragEventHandler::instance().addElapsedForTest(DragEventHandler::kStartDelayMs + 50);
+    moveTo(input, press + wxPoint(DragEventHandler::dragDistance().x + 4, 0));
+    ASSERT_TRUE(runLoopUntil([&] { return area->dropController() != nullptr && currentDragFrame(); }));
+    EXPECT_EQ(strip->draggedPage()->window(), firstView);
+    const wxPoint end = window->ClientToScreen(wxPoint(400, 300));
+    moveTo(input, end);
+    ASSERT_TRUE(runLoopUntil([&] { return currentDragFrame()->GetScreenPosition() == end - wxPoint(1, 1); }));
+    EXPECT_EQ(area->insertionPoint(), wxPoint(399, 299));
+    release(input);
+    expectNoDragWindows();
+
+    EXPECT_EQ(docked->windows().size(), 1);
+    DockComponent* landed = area->findComponentOfWindow(firstView);
+    ASSERT_NE(landed, nullptr);
+    EXPECT_NE(landed, docked.get());
+    EXPECT_EQ(dockComponentRect(landed).GetPosition(), wxPoint(399, 299));
+    ASSERT_TRUE(runLoopUntil([&] { return firstView->IsShownOnScreen() && secondView->IsShownOnScreen(); }));
     wxTheApp->SetTopWindow(nullptr);
 }
 
