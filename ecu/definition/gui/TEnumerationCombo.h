@@ -53,7 +53,10 @@ public:
 
 protected:
     void onSelectionChanged(int index) override {
-        if (m_object) m_object->setText(vorn::String(this->GetValue()), m_valueRef);
+        // Showing the stored value (as the constructor does) is no edit:
+        // only a different choice is written.
+        const vorn::String chosen(this->GetValue());
+        if (m_object && chosen != m_object->getText(m_valueRef)) m_object->setText(chosen, m_valueRef);
         Combo::onSelectionChanged(index);
     }
 

@@ -32,6 +32,8 @@ set(gui_icons
   dock_top dock_top_hover dock_left dock_left_hover dock_right dock_right_hover dock_bottom dock_bottom_hover
   dock_inside dock_inside_hover dock_insert dock_insert_hover
   ungroup)
+# The corner button of the map and table grid.
+list(APPEND gui_icons map-graph)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

@@ -1,0 +1,226 @@
+#include "app/editors/tables/ComTypeEditor.h"
+
+#include "app/editors/tables/base/UndoGroup.h"
+#include "ecu/definition/ComType.h"
+#include "ecu/definition/gui/TEnumerationCombo.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/CanId.h"
+#include "framework/gui/controls/CanIdEdit.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/ComboBoxNative.h"
+#include "framework/gui/controls/TextEdit.h"
+
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <cmath>
+#include <list>
+
+using vorncom::ComType;
+using vorncom::SiteIndex;
+using vorncom::Var;
+using vorn::String;
+
+namespace {
+
+// Tells the caller once, after the current event, while the editor lives:
+// the caller destroys the editor in editFinished.
+void finishLater(wxWindow* editor, IEditorChangeNotify* notify, bool cancelled) {
+    if (!editor || !notify) return;
+    wxWeakRef<wxWindow> alive(editor);
+    editor->CallAfter([alive, notify, cancelled] {
+        if (alive) notify->editFinished(cancelled);
+    });
+}
+
+// Escape in any editor window cancels.
+void bindEscape(wxWindow* window, IEditorChangeNotify* notify) {
+    window->Bind(wxEVT_CHAR_HOOK, [window, notify](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            finishLater(window, notify, true);
+            return;
+        }
+        event.Skip();
+    });
+}
+
+template <class Combo>
+wxWindow* makeEnumerationCombo(ComType* type, wxWindow* parent, const SiteIndex& site, IEditorChangeNotify* notify,
+                               long style) {
+    auto* combo = new vorncom::TEnumerationCombo<Combo>(parent, type, site, style | wxCB_READONLY);
+    combo->indexChanged.connect([combo, notify](int) { finishLater(combo, notify, false); });
+    bindEscape(combo, notify);
+    return combo;
+}
+
+template <class Combo>
+wxWindow* makeTwoStateCombo(ComType* type, wxWindow* parent, const SiteIndex& site, IEditorChangeNotify* notify,
+                            const String& initialText, long style) {
+    String off, on, current;
+    type->rawToText(off, Var(uint32_t(0)), site, -1, nullptr);
+    type->rawToText(on, Var(uint32_t(type->mask() != 0 ? type->mask() : 1)), site, -1, nullptr);
+    type->getText(current, site, nullptr, nullptr);
+    auto* combo = new Combo(parent, current, std::list<String>{off, on}, style | wxCB_READONLY | wxWANTS_CHARS);
+    vorn::GuardedPtr<ComType> object(type);
+    combo->indexChanged.connect([combo, object, site, notify](int) {
+        if (ComType* o = object.get()) writeTextIfChanged(*o, site, String(combo->GetValue()));
+        finishLater(combo, notify, false);
+    });
+    if (!initialText.empty()) combo->selectString(initialText);
+    bindEscape(combo, notify);
+    return combo;
+}
+
+}  // namespace
+
+// ---- the knob's target -----------------------------------------------------------------------------------------
+
+KnobEditorTarget::KnobEditorTarget(ComType* object, const SiteIndex& site, const Var& minimum, const Var& maximum)
+    : m_object(object), m_site(site), m_minimum(minimum.toDouble()), m_maximum(maximum.toDouble()) {}
+
+void KnobEditorTarget::setText(const String& text) {
+    if (ComType* o = m_object.get()) writeTextIfChanged(*o, m_site, text);
+}
+
+void KnobEditorTarget::setNormalized(double fraction) { setValue(m_minimum + fraction * (m_maximum - m_minimum)); }
+
+void KnobEditorTarget::setValue(double value) {
+    ComType* o = m_object.get();
+    if (!o || !std::isfinite(value)) return;
+    writeRawIfChanged(*o, m_site, o->realToRaw(Var(value), m_site));
+}
+
+String KnobEditorTarget::text() {
+    String out;
+    if (ComType* o = m_object.get()) o->getText(out, m_site, nullptr, nullptr);
+    return out;
+}
+
+double KnobEditorTarget::value() {
+    ComType* o = m_object.get();
+    return o ? o->rawToReal(o->getRaw(m_site, nullptr, nullptr), m_site).toDouble() : 0.0;
+}
+
+double KnobEditorTarget::normalized() {
+    if (m_maximum == m_minimum) return 0.0;
+    return (value() - m_minimum) / (m_maximum - m_minimum);
+}
+
+void KnobEditorTarget::step(int n) {
+    ComType* o = m_object.get();
+    if (!o || n == 0) return;
+    const Var raw = o->getRaw(m_site, nullptr, nullptr);
+    writeRawIfChanged(*o, m_site, o->stepRaw(raw, n, m_site, nullptr));
+}
+
+vorn::gui::wx::Buddyable::Range KnobEditorTarget::range() {
+    vorn::gui::wx::Buddyable::Range r;
+    r.minimum = m_minimum;
+    r.maximum = m_maximum;
+    r.step = 0.1;
+    if (ComType* o = m_object.get()) {
+        const Var raw = o->getRaw(m_site, nullptr, nullptr);
+        const double here = o->rawToReal(raw, m_site).toDouble();
+        const double next = o->rawToReal(o->stepRaw(raw, 1, m_site, nullptr), m_site).toDouble();
+        if (std::isfinite(here) && std::isfinite(next) && next != here) r.step = std::fabs(next - here);
+    }
+    return r;
+}
+
+// ---- the factory -----------------------------------------------------------------------------------------------
+
+wxWindow* CreateKnobValueEditor(ComType* type, wxWindow* parent, const SiteIndex& site, IEditorChangeNotify* notify,
+                                uint32_t flags, const String& initialText, long style) {
+    vorn::gui::wx::AbstractKnobEdit* edit = (flags & kEditorKnob) ? new vorn::gui::wx::KnobEdit(parent, style)
+                                                                   : new vorn::gui::wx::SpinKnobEdit(parent, style);
+    Var lower, upper;
+    type->realLimits(&lower, &upper, site, 0, nullptr);
+    edit->setEditValue(vorn::gui::wx::EditValuePtr(new KnobEditorTarget(type, site, lower, upper)));
+    if (flags & kEditorTextOnly) {
+        edit->knob()->Hide();
+        edit->Layout();
+    }
+    edit->SetFont(parent->GetFont());
+    vorn::gui::wx::TextEdit* field = edit->edit();
+    vorn::GuardedPtr<ComType> object(type);
+    // Enter commits what is typed; Escape cancels.
+    field->enterPressed.connect([edit, object, site, notify](const String& text) {
+        if (ComType* o = object.get()) writeTextIfChanged(*o, site, text);
+        finishLater(edit, notify, false);
+    });
+    field->escapePressed.connect([edit, notify] { finishLater(edit, notify, true); });
+    field->Bind(wxEVT_KEY_DOWN, [field, edit, object, site](wxKeyEvent& event) {
+        long from = 0, to = 0;
+        field->GetSelection(&from, &to);
+        const bool whole = from == 0 && to == field->GetLastPosition() && to > 0;
+        const bool atStart = field->GetInsertionPoint() == 0 && from == to;
+        const KnobKeyAction action = knobKeyAction(event.GetKeyCode(), atStart, whole);
+        if (action != KnobKeyAction::StepUp && action != KnobKeyAction::StepDown) {
+            event.Skip();
+            return;
+        }
+        ComType* o = object.get();
+        if (!o) return;
+        const int count = knobStepCount(event.ControlDown(), event.ShiftDown(), false);
+        const int n = action == KnobKeyAction::StepUp ? count : -count;
+        const Var raw = o->getRaw(site, nullptr, nullptr);
+        UndoGroup group(dynamic_cast<vorncom::Ecu*>(o->calibration()), String());
+        if (writeRawIfChanged(*o, site, o->stepRaw(raw, n, site, nullptr))) {
+            String shown;
+            o->getText(shown, site, nullptr, nullptr);
+            field->setText(shown);
+            field->SelectAll();
+            field->SetFocus();
+        }
+        (void)edit;
+    });
+    if (!initialText.empty()) {
+        field->setText(initialText);
+        field->SetInsertionPointEnd();
+        field->setModifiedByUser(true);
+    } else {
+        field->SelectAll();
+    }
+    return edit;
+}
+
+wxWindow* CreateComTypeEditor(ComType* type, wxWindow* parent, const SiteIndex& site, IEditorChangeNotify* notify,
+                              uint32_t flags, const String& initialText, long style) {
+    if (!type || !parent) return nullptr;
+    const bool native = (flags & kEditorNativeCombo) != 0;
+    switch (chooseEditorKind(*type, flags)) {
+    case ComTypeEditorKind::None: return nullptr;
+    case ComTypeEditorKind::Enumeration:
+        return native ? makeEnumerationCombo<vorn::gui::wx::ComboBoxNative>(type, parent, site, notify, style)
+                      : makeEnumerationCombo<vorn::gui::wx::ComboBox>(type, parent, site, notify, style);
+    case ComTypeEditorKind::TwoState:
+        return native ? makeTwoStateCombo<vorn::gui::wx::ComboBoxNative>(type, parent, site, notify, initialText,
+                                                                          style)
+                      : makeTwoStateCombo<vorn::gui::wx::ComboBox>(type, parent, site, notify, initialText, style);
+    case ComTypeEditorKind::CanId: {
+        // The identifier's flag bits are not part of the number shown.
+        const Var raw = type->getRaw(site, nullptr, nullptr);
+        const Var real = type->rawToReal(raw, site);
+        const uint32_t number = uint32_t(int64_t(std::trunc(real.toDouble())));
+        uint8_t displayFlags = 0;
+        vorn::gui::wx::CanIdEdit::flagsFromSettings(displayFlags);
+        auto* edit = new vorn::gui::wx::CanIdEdit(parent, vorn::CanId(number & 0x1FFFFFFFu), displayFlags, style);
+        vorn::GuardedPtr<ComType> object(type);
+        edit->idEntered.connect([edit, object, site, notify](vorn::CanId id) {
+            if (ComType* o = object.get()) writeRawIfChanged(*o, site, Var(uint32_t(id.value())));
+            finishLater(edit, notify, false);
+        });
+        bindEscape(edit, notify);
+        return edit;
+    }
+    case ComTypeEditorKind::ProgrammingKnob:
+    case ComTypeEditorKind::Knob:
+        return CreateKnobValueEditor(type, parent, site, notify, flags, initialText, style);
+    case ComTypeEditorKind::CommCode:
+    case ComTypeEditorKind::SwitchPin:
+    case ComTypeEditorKind::PwmPin:
+    case ComTypeEditorKind::AnalogPin:
+    case ComTypeEditorKind::OutputPin: return nullptr;
+    }
+    return nullptr;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The in-place editors of one value of an ECU object (a cell of a grid, a
+// row of a parameter list): the factory picks the editor that fits the
+// object and wires it so that a committed value is written at the edited site
+// (only when it differs from the stored one) and the caller hears when
+// editing ends.
+//
+// GUI thread only.
+
+#include "app/editors/tables/base/ComTypeEditorRules.h"
+#include "app/editors/tables/base/GridDelegates.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Var.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/String.h"
+#include "framework/gui/controls/Knob.h"
+
+class wxWindow;
+
+namespace vorncom {
+class ComType;
+}
+
+// How a knob edit reads and changes the value at one site: every change is
+// read, compared and written with write mode 2 only when it differs.
+class KnobEditorTarget : public vorn::gui::wx::EditValue {
+public:
+    KnobEditorTarget(vorncom::ComType* object, const vorncom::SiteIndex& site, const vorncom::Var& minimum,
+                     const vorncom::Var& maximum);
+
+    void setText(const vorn::String& text) override;
+    void setNormalized(double fraction) override;
+    void setValue(double value) override;
+    vorn::String text() override;
+    double normalized() override;
+    double value() override;
+    // n of the object's steps from the stored value.
+    void step(int n) override;
+    // Minimum, maximum and the real difference one raw step makes at the
+    // current value (0.1 until it can be worked out).
+    vorn::gui::wx::Buddyable::Range range() override;
+
+private:
+    vorn::GuardedPtr<vorncom::ComType> m_object;
+    vorncom::SiteIndex m_site;
+    double m_minimum;
+    double m_maximum;
+};
+
+// The editor for the value of type at site under parent, or null (a
+// read-only object without kEditorEvenReadOnly, an object without
+// definition or calibration, or a kind this build has no editor for: comm
+// codes and pins). notify hears editFinished when editing ends; a non-empty
+// initialText replaces the shown text as if typed.
+wxWindow* CreateComTypeEditor(vorncom::ComType* type, wxWindow* parent, const vorncom::SiteIndex& site,
+                              IEditorChangeNotify* notify, uint32_t flags, const vorn::String& initialText,
+                              long style);
+
+// The knob value editor: a knob edit (kEditorKnob) or spin-knob edit over a
+// KnobEditorTarget; Enter commits, Escape cancels, the step keys step.
+wxWindow* CreateKnobValueEditor(vorncom::ComType* type, wxWindow* parent, const vorncom::SiteIndex& site,
+                                IEditorChangeNotify* notify, uint32_t flags, const vorn::String& initialText,
+                                long style);

@@ -1,0 +1,285 @@
+#pragma once
+// The custom-drawn cell grid of the map and table grid views. It shows the
+// sites of one calibration object as a block of cells, with the X-axis values
+// as a row above them and the Y-axis values as a column to their left (each
+// block seen through its own model proxy, so the grid's orientation applies),
+// the two axis titles, a corner button that asks for the object's 3D graph,
+// thin scroll indicators, edge shadows, the live position box and in-cell
+// editors. Only one block holds a selection at a time.
+//
+// Repaints are coalesced: a change marks the grid, and the next tick of the
+// process-wide animation timer refreshes it when it is shown. Layout passes
+// are posted to the GUI thread once however often they are asked for.
+//
+// Registered in the view registry as "MetaGrid2". GUI thread only.
+
+#include "app/editors/tables/base/GridDelegates.h"
+#include "app/editors/tables/base/KeyDispatch.h"
+#include "app/editors/tables/base/MetaGridRules.h"
+#include "app/editors/tables/base/MetaObjectModelProxy.h"
+#include "app/editors/tables/base/WeightedSelection.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/SmartColour.h"
+#include "framework/core/SmartGradient.h"
+#include "framework/gui/controls/Panel.h"
+
+#include <wx/weakref.h>
+
+#include <array>
+#include <memory>
+
+class IMetaObjectModel;
+class AxisLookup;
+class wxDC;
+
+namespace vorn::gui::wx {
+class AnimTimer;
+}
+
+namespace vorn {
+class Archive;
+}
+
+class MetaGrid2 : public vorn::gui::wx::Panel,
+                  public IKbdDelegate,
+                  public IFollowEcuDelegate,
+                  public IEditorChangeNotify,
+                  public vorn::IGradientObserver {
+public:
+    using BlockKind = meta_grid::BlockKind;
+
+    explicit MetaGrid2(wxWindow* parent);
+    ~MetaGrid2() override;
+
+    // ---- binding ----
+    void setModel(IMetaObjectModel* model);
+    IMetaObjectModel* model() const { return m_model.get(); }
+    // Bit 0 swap X and Y, bit 1 invert X, bit 2 invert Y.
+    void setOrientation(uint32_t flags);
+    uint32_t orientation() const { return m_orientation; }
+    // The attribute "orient"; reading applies it.
+    void serialize(vorn::Archive& archive);
+
+    // ---- configuration ----
+    // 0 left, 1 centre, 2 right.
+    void setTextAlignment(int alignment);
+    // 0 the user preference, 1 on, other values off.
+    void setTextContrastMode(int mode);
+    // 0 and 1 show the live position box.
+    void setPositionBoxMode(int mode);
+    // 0 Default (the user's preference), 1 Solid, 2 State, 3 StateText,
+    // 4 Gradient, 5 State and Gradient.
+    void setColourMode(int mode);
+    void setFontSize(double points);
+    void setMinimumFontSize(double points);
+    // 0: none.
+    void setMaximumFontSize(double points);
+    void setAutoFontSize(bool on);
+    // -1: none.
+    void setMinimumCellSize(int width, int height);
+    void setMaximumCellSize(int width, int height);
+    // -1: the object's own.
+    void setDecimalPlaces(int places);
+    void setIncrementFactors(double small, double large);
+    void setCellsGradient(const vorn::SmartGradient& gradient);
+    void setAxisGradient(const vorn::SmartGradient& gradient);
+    double fontSize() const { return m_fontSize; }
+    // The font the cells are drawn in (after the automatic fit).
+    double cellFontSize() const;
+
+    // ---- selection ----
+    // Each replaces the selection of that block and clears the others when
+    // not empty.
+    void setCellsSelection(const vorn::ModelSelection& selection);
+    void setXAxisSelection(const vorn::ModelSelection& selection);
+    void setYAxisSelection(const vorn::ModelSelection& selection);
+    const WeightedSelection& selection(BlockKind kind) const { return block(kind).selection; }
+    // The block that holds a selection (the X axis, else the Y axis, else
+    // the cells).
+    BlockKind selectedBlock() const;
+    void selectAll();
+    void clearSelections();
+    bool cornerButtonFocused() const { return m_buttonFocused; }
+
+    // ---- commands ----
+    // Copies the selection of the block that holds it; false when nothing
+    // was copied.
+    bool copySelectionToClipboard();
+    // Pastes at the selection of the block that holds it, as one undoable
+    // edit; false when the clipboard held nothing to paste.
+    bool pasteFromClipboard();
+    // The "Set site value(s)" popup for the selection, placed at the current
+    // cell; null when nothing is selected.
+    wxWindow* openSetValuePopup(const vorn::String& initialText);
+    // Opens the in-cell editor on a cell of a block (nothing for a read-only
+    // object or a site that cannot be edited).
+    void createEditor(BlockKind kind, const vorn::ModelIndex& index);
+    wxWindow* editor() const { return m_editor.get(); }
+    void closeEditor(bool commit);
+
+    // ---- geometry, for the views and the tests ----
+    // Runs a pending layout pass now.
+    void layoutNow();
+    wxRect cellRect(BlockKind kind, int row, int column) const;
+    const meta_grid::LayoutResult& layout() const { return m_layout; }
+    const meta_grid::BlockGeometry& geometry(BlockKind kind) const { return block(kind).geometry; }
+    bool repaintNeeded() const { return m_repaintNeeded; }
+    int paintCount() const { return m_paintCount; }
+    AbstractMetaObjectModelProxy* proxy(BlockKind kind) const { return block(kind).proxy.get(); }
+    wxSize DoGetBestClientSize() const override;
+
+    // The keyboard steps handed to the key dispatch.
+    KeyIncrements keyIncrements();
+
+    vorn::Signal<> cornerButtonActivated;
+    vorn::Signal<> bestSizeChanged;
+    // Any block's selection changed.
+    vorn::Signal<> selectionChanged;
+
+    // ---- IKbdDelegate ----
+    bool extendSelection(int dx, int dy) override;
+    bool moveSelection(int dx, int dy) override;
+    bool stepToNextSite(int dx, int dy) override;
+    bool copySelection(int dx, int dy) override;
+    bool extendSelectionToEdge(int dx, int dy) override;
+    bool moveSelectionToEdge(int dx, int dy) override;
+    bool increment(int steps, int size, bool real) override;
+    bool selectNone() override;
+    bool startEditing(const vorn::String& initialText) override;
+    bool escape() override;
+    bool navigate(bool forward) override;
+
+    // ---- IFollowEcuDelegate ----
+    void followValue(const FollowUpdate& update) override;
+    // ---- IEditorChangeNotify ----
+    void editFinished(bool cancelled) override;
+    // ---- IColourObserver (Panel) and IGradientObserver ----
+    void colourChanged(vorn::IColourSource* source) override;
+    void sourceReplaced(vorn::IColourSource* old, vorn::IColourSource* replacement) override;
+    void gradientChanged(vorn::IGradientSource* source) override;
+    void sourceReplaced(vorn::IGradientSource* old, vorn::IGradientSource* replacement) override;
+
+private:
+    struct Block {
+        BlockKind kind = BlockKind::Cells;
+        meta_grid::BlockGeometry geometry;
+        vorn::RefCountedGuardedPtr<MetaObjectModelProxy> proxy;
+        WeightedSelection selection;
+        std::vector<vorn::SignalConnection> connections;
+    };
+    enum ColourSlot { kLock, kCursor, kCursorOutline, kAxisBackground, kAxisText, kAxisGauge, kLine, kSolid, kColourCount };
+
+    Block& block(BlockKind kind) { return m_blocks[std::size_t(int(kind) + 1)]; }
+    const Block& block(BlockKind kind) const { return m_blocks[std::size_t(int(kind) + 1)]; }
+    Block& activeBlock() { return block(selectedBlock()); }
+    bool hasXAxis() const { return block(BlockKind::XAxis).proxy && block(BlockKind::XAxis).geometry.columns > 0; }
+    bool hasYAxis() const { return block(BlockKind::YAxis).proxy && block(BlockKind::YAxis).geometry.rows > 0; }
+    void rebuildBlocks();
+    void bindBlockModel(Block& b, IMetaObjectModel* source, uint32_t flags);
+    void replaceSelection(Block& b, const vorn::ModelSelection& selection);
+    void selectionEdited(Block& b);
+    void markForRepaint();
+    void requestLayout();
+    void runLayout();
+    void fitFont();
+    void syncAxisScroll();
+    wxFont gridFont(double points, bool bold) const;
+    wxColour colour(ColourSlot slot) const;
+    bool positionBoxShown() const;
+    bool textContrastOn() const;
+    vorn::String blockText(const Block& b, const vorn::ModelIndex& index, uint8_t* status) const;
+    vorn::String longestText() const;
+    vorn::String titleOf(int axis) const;
+    // The block and cell under a window point, cells first.
+    bool hitCell(const wxPoint& point, BlockKind& kind, vorn::ModelIndex& index, bool keepAnchorBlock) const;
+    bool crossFrom(Block& b, int dx, int dy);
+    void focusCornerButton();
+    void setGridFocus();
+
+    void onPaint(wxPaintEvent& event);
+    void paintTitles(wxDC& dc);
+    void paintBlock(wxDC& dc, Block& b);
+    void paintPositionBox(wxDC& dc);
+    void onSize(wxSizeEvent& event);
+    void onTick();
+    void onKeyDown(wxKeyEvent& event);
+    void onCharHook(wxKeyEvent& event);
+    void onMouse(wxMouseEvent& event);
+    void onLeftDown(wxMouseEvent& event);
+    void onLeftUp(wxMouseEvent& event);
+    void onMotion(wxMouseEvent& event);
+    void onWheel(wxMouseEvent& event);
+    void onCaptureLost(wxMouseCaptureLostEvent& event);
+    void dragSelectTo(const wxPoint& point);
+    void endDrags();
+
+    std::array<Block, 3> m_blocks;
+    vorn::GuardedPtr<IMetaObjectModel> m_model;
+    vorn::SignalConnection m_modelConnection;
+    uint32_t m_orientation = 0;
+    std::unique_ptr<AxisLookup> m_xLookup;
+    std::unique_ptr<AxisLookup> m_yLookup;
+    vorncom::Var m_liveX;
+    vorncom::Var m_liveY;
+
+    int m_textAlignment = 1;
+    int m_textContrastMode = 0;
+    int m_positionBoxMode = 0;
+    int m_colourMode = 0;
+    double m_fontSize = 9.0;
+    double m_minimumFontSize = 7.0;
+    double m_maximumFontSize = 0.0;
+    bool m_autoFontSize = true;
+    double m_fittedFontSize = 0.0;
+    int m_minCellWidth = -1;
+    int m_minCellHeight = -1;
+    int m_maxCellWidth = -1;
+    int m_maxCellHeight = -1;
+    int m_decimalPlaces = -1;
+    double m_smallIncrement = 1.0;
+    double m_largeIncrement = 16.0;
+
+    std::array<vorn::SmartColour, kColourCount> m_colours;
+    vorn::SmartGradient m_cellsGradient;
+    vorn::SmartGradient m_axisGradient;
+    double m_selectionTint = 0.75;
+    wxFont m_titleFont;
+
+    wxWeakRef<wxWindow> m_editor;
+    BlockKind m_editBlock = BlockKind::Cells;
+    vorn::ModelIndex m_editIndex;
+    vorn::SignalConnection m_editCommit;
+    bool m_closingEditor = false;
+
+    // Mouse state.
+    wxPoint m_downPoint;
+    double m_downScrollX = 0.0;
+    double m_downScrollY = 0.0;
+    BlockKind m_anchorBlock = BlockKind::Cells;
+    vorn::ModelIndex m_anchorIndex;
+    vorn::ModelIndex m_lastHit;
+    vorn::ModelSelection m_ctrlBase;
+    bool m_ctrlDrag = false;
+    bool m_captured = false;
+    bool m_dragSelecting = false;
+    bool m_dragHorizontalBar = false;
+    bool m_dragVerticalBar = false;
+    bool m_hoverHorizontalBar = false;
+    bool m_hoverVerticalBar = false;
+    bool m_hoverButton = false;
+    bool m_pressButton = false;
+    bool m_buttonFocused = false;
+    uint64_t m_lastDragStep = 0;
+
+    meta_grid::LayoutResult m_layout;
+    int m_titleHeight = 0;
+    vorn::String m_longestText;
+    wxSize m_bestSize;
+    bool m_repaintNeeded = true;
+    bool m_layoutPending = false;
+    bool m_fontFitNeeded = true;
+    int m_paintCount = 0;
+    vorn::SignalConnection m_tickConnection;
+    vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_timer;
+};

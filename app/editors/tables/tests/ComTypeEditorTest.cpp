@@ -1,0 +1,177 @@
+// The in-place value editors on real windows: the editor the factory makes
+// per object kind and flags, what a commit writes (nothing when unchanged),
+// the knob field's step and sign keys, and the end of editing reported to
+// the caller.
+#include "app/editors/tables/ComTypeEditor.h"
+
+#include "app/editors/tables/tests/TableWindowsWorld.h"
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/ICalibration.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/gui/TEnumerationCombo.h"
+#include "framework/gui/controls/CanIdEdit.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/ComboBoxNative.h"
+#include "framework/gui/controls/Knob.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/uiaction.h>
+
+#include <optional>
+
+using tables_gui_test::TableWindowsWorld;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+using vorncom::EcuDataRef;
+using vorncom::Option;
+using vorncom::SiteIndex;
+using vorncom::Var;
+
+namespace {
+
+struct Notify : IEditorChangeNotify {
+    std::optional<bool> cancelled;
+    void editFinished(bool c) override { cancelled = c; }
+};
+
+// The fixture's definition with options of each kind, edited in its stored
+// calibration as the application does, and a frame to hold the editors.
+struct EditorWorld {
+    TableWindowsWorld world;
+    vorn::testing_support::TestFrame frame{"editors", wxSize(300, 120)};
+    Option* mode = nullptr;
+    Option* flag = nullptr;
+    Option* canId = nullptr;
+    Option* level = nullptr;
+    Notify notify;
+    int changes = 0;
+    vorn::SignalConnection counting;
+
+    EditorWorld() {
+        vorncom::Vyn* d = world.definition.get();
+        auto* modes = static_cast<vorncom::Enumeration*>(d->enumerations().append(new vorncom::Enumeration(d)));
+        modes->setName(String(L"Modes"));
+        modes->addEntry(String(L"Off"), Var(uint8_t(0)));
+        modes->addEntry(String(L"Idle"), Var(uint8_t(1)));
+        modes->addEntry(String(L"Run"), Var(uint8_t(2)));
+        mode = add(L"Mode", 0x1380, 1);
+        mode->setEnumerationIndex(0);
+        flag = add(L"Enable", 0x1381, 1);
+        flag->setBitMask(0x01);
+        canId = add(L"Tx Id", 0x1384, 4);
+        canId->setAttribute(String(L"can_id"), String(L"1"));
+        level = add(L"Level", 0x1390, 1);
+        d->setCalibration(world.calibration.get());
+        counting = world.calibration->dataChanged.connect(
+            [this](const vorncom::ICalibration::Changes&) { ++changes; });
+        level->setRaw(Var(uint8_t(40)));
+        changes = 0;
+    }
+    ~EditorWorld() { world.definition->setCalibration(nullptr); }
+
+    Option* add(const wchar_t* name, uint32_t address, uint32_t size) {
+        vorncom::Vyn* d = world.definition.get();
+        return static_cast<Option*>(d->options().append(new Option(d, String(name), EcuDataRef{address, size, 0})));
+    }
+    wxWindow* make(Option* o, uint32_t flags, const char* initial = "") {
+        wxWindow* w = CreateComTypeEditor(o, frame.frame, SiteIndex(), &notify, flags, String(initial), wxBORDER_NONE);
+        if (w) w->SetSize(10, 10, 200, 28);
+        return w;
+    }
+    int raw(Option* o) const { return int(o->getRaw().toInt()); }
+};
+
+}  // namespace
+
+TEST(ComTypeEditor, TheFactoryMakesTheEditorOfTheObjectsKind) {
+    EditorWorld w;
+    wxWindow* combo = w.make(w.mode, 0);
+    EXPECT_EQ(w.changes, 0) << "enum";
+    EXPECT_NE(dynamic_cast<vorncom::TEnumerationCombo<vorn::gui::wx::ComboBox>*>(combo), nullptr);
+    wxWindow* native = w.make(w.mode, kEditorNativeCombo);
+    EXPECT_NE(dynamic_cast<vorncom::TEnumerationCombo<vorn::gui::wx::ComboBoxNative>*>(native), nullptr);
+
+    w.mode->setReadOnly(true);
+    EXPECT_EQ(w.make(w.mode, 0), nullptr) << "no editor for a read-only object";
+    EXPECT_NE(w.make(w.mode, kEditorEvenReadOnly), nullptr);
+    w.mode->setReadOnly(false);
+
+    auto* twoState = dynamic_cast<vorn::gui::wx::ComboBox*>(w.make(w.flag, 0));
+    ASSERT_NE(twoState, nullptr);
+    EXPECT_EQ(twoState->GetCount(), 2u) << "the texts of raw 0 and raw 1";
+
+    EXPECT_EQ(w.changes, 0) << "two";
+    EXPECT_NE(dynamic_cast<vorn::gui::wx::CanIdEdit*>(w.make(w.canId, 0)), nullptr);
+    EXPECT_EQ(w.changes, 0) << "can";
+    EXPECT_NE(dynamic_cast<vorn::gui::wx::SpinKnobEdit*>(w.make(w.level, 0)), nullptr);
+    wxWindow* knob = w.make(w.level, kEditorKnob);
+    EXPECT_NE(dynamic_cast<vorn::gui::wx::KnobEdit*>(knob), nullptr);
+    EXPECT_EQ(dynamic_cast<vorn::gui::wx::SpinKnobEdit*>(knob), nullptr);
+    auto* textOnly = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, kEditorKnob | kEditorTextOnly));
+    ASSERT_NE(textOnly, nullptr);
+    EXPECT_FALSE(textOnly->knob()->IsShown());
+
+    Option orphan(nullptr, String(L"Orphan"), EcuDataRef{0x1000, 1, 0});
+    EXPECT_EQ(w.make(&orphan, kEditorEvenReadOnly), nullptr) << "no definition";
+    EXPECT_EQ(w.changes, 0) << "making editors writes nothing";
+}
+
+TEST(ComTypeEditor, TwoStateChoiceWritesAndEndsEditing) {
+    EditorWorld w;
+    auto* combo = dynamic_cast<vorn::gui::wx::ComboBox*>(w.make(w.flag, 0));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(w.raw(w.flag), 0);
+    combo->SetSelection(1);
+    combo->indexChanged(1);
+    EXPECT_TRUE(runLoopUntil([&] { return w.notify.cancelled.has_value(); }));
+    EXPECT_EQ(w.notify.cancelled, std::optional<bool>(false));
+    EXPECT_EQ(w.raw(w.flag), 1);
+    EXPECT_EQ(w.changes, 1);
+}
+
+TEST(ComTypeEditor, KnobFieldCommitsOnlyAChangeStepsAndCancels) {
+    EditorWorld w;
+    auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
+    ASSERT_NE(edit, nullptr);
+    vorn::gui::wx::TextEdit* field = edit->edit();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(field));
+    wxUIActionSimulator keys;
+
+    // Enter on the shown value writes nothing but ends the edit.
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return w.notify.cancelled.has_value(); }));
+    EXPECT_EQ(w.notify.cancelled, std::optional<bool>(false));
+    EXPECT_EQ(w.changes, 0) << "an unchanged commit records nothing";
+
+    // "-" with the whole text selected steps down; "]" steps up.
+    field->SelectAll();
+    keys.Char('-');
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 39; })) << w.raw(w.level);
+    keys.Char(']');
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 40; })) << w.raw(w.level);
+    keys.Char(']', wxMOD_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 56; })) << "Shift: sixteen steps, " << w.raw(w.level);
+
+    // At the start of an unselected field "-" is typed as a sign.
+    field->setText(String());
+    field->SetInsertionPoint(0);
+    keys.Char('-');
+    ASSERT_TRUE(runLoopUntil([&] { return field->text() == String(L"-"); })) << std::string(field->text().utf8_str());
+    EXPECT_EQ(w.raw(w.level), 56);
+
+    // A typed value is written on Enter; Escape cancels.
+    field->setText(String(L"12"));
+    w.notify.cancelled.reset();
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return w.notify.cancelled.has_value(); }));
+    EXPECT_EQ(w.raw(w.level), 12);
+    w.notify.cancelled.reset();
+    keys.Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([&] { return w.notify.cancelled.has_value(); }));
+    EXPECT_EQ(w.notify.cancelled, std::optional<bool>(true));
+}

@@ -1,0 +1,317 @@
+// The map grid on a real window over the fixture map (16 x 12 cells with
+// both axes): what it draws, selection by mouse and keys, the step keys as one
+// undoable edit, typing into the set-value popup, the in-cell editor's Enter
+// and Escape, and its registration by class name.
+#include "app/editors/tables/MetaGrid2.h"
+
+#include "app/core/base/ClassRegistries.h"
+#include "app/editors/browser/base/DisplayRange.h"
+#include "app/editors/tables/SetValuePopupWindow.h"
+#include "app/editors/tables/tests/TableWindowsWorld.h"
+#include "framework/core/Command.h"
+#include "framework/core/Gradient.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+using tables_gui_test::TableWindowsWorld;
+using vorn::ModelIndex;
+using vorn::testing_support::runLoopUntil;
+using BlockKind = MetaGrid2::BlockKind;
+
+namespace {
+
+constexpr vorn::ColourRgba kLow{0, 0, 255, 255};
+constexpr vorn::ColourRgba kHigh{255, 0, 0, 255};
+
+// The fixture map in a grid that fills a frame, drawn with a blue-to-red
+// gradient and plain colours, with a command history on the calibration.
+struct GridWorld {
+    TableWindowsWorld world;
+    vorn::CommandHistory history;
+    vorn::testing_support::TestFrame frame{"meta grid", wxSize(700, 460)};
+    MetaGrid2* grid = nullptr;
+
+    GridWorld() {
+        world.ecu.setUndoHandler(&history);
+        grid = new MetaGrid2(frame.frame);
+        grid->SetSize(frame.frame->GetClientSize());
+        grid->setColourMode(4);
+        grid->setCellsGradient(vorn::SmartGradient(vorn::Gradient(vorn::SmartColour(kLow), vorn::SmartColour(kHigh))));
+        // The gradient spans the values shown.
+        world.model(world.fuel)->setDisplayRangeMode(kRangeAuto);
+        grid->setModel(world.model(world.fuel));
+        runLoopUntil([this] { return grid->IsShownOnScreen(); });
+        grid->layoutNow();
+    }
+    ~GridWorld() {
+        grid->Destroy();
+        world.ecu.setUndoHandler(nullptr);
+    }
+
+    wxPoint screenCentre(BlockKind kind, int row, int column) const {
+        const wxRect r = grid->cellRect(kind, row, column);
+        return grid->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    }
+    void click(BlockKind kind, int row, int column, int modifier = 0) {
+        wxUIActionSimulator sim;
+        const wxPoint p = screenCentre(kind, row, column);
+        sim.MouseMove(p);
+        runLoopUntil([&] { return wxGetMousePosition() == p; });
+        if (modifier) sim.KeyDown(modifier);
+        sim.MouseClick();
+        if (modifier) sim.KeyUp(modifier);
+        // The press and release have been handled once the capture is gone.
+        runLoopUntil([&] { return !grid->HasCapture() && !wxGetMouseState().LeftIsDown(); });
+        wxYield();
+    }
+    bool cellsSelected(int count) const {
+        return runLoopUntil([&] { return grid->selection(BlockKind::Cells).count() == count; });
+    }
+    double real(int row, int column) const { return world.fuelReal(column, row); }
+};
+
+// Waits for the grid to be painted after the last change, then reads the
+// screen until check holds, spacing the reads so that the toolkit can draw.
+bool screenShows(MetaGrid2* grid, const std::function<bool(const vorn::testing_support::ScreenPixels&)>& check) {
+    if (!runLoopUntil([grid] { return grid->paintCount() > 0 && !grid->repaintNeeded(); })) return false;
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    bool ok = false;
+    runLoopUntil([&] {
+        if (ok || std::chrono::steady_clock::now() - last < std::chrono::milliseconds(50)) return ok;
+        last = std::chrono::steady_clock::now();
+        vorn::testing_support::ScreenPixels pixels(grid);
+        ok = pixels.ok() && check(pixels);
+        return ok;
+    });
+    return ok;
+}
+
+int distance(const wxColour& a, const wxColour& b) {
+    return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue());
+}
+
+wxColour preference(const char* name) {
+    return vorn::gui::wx::toWxColour(vorn::SmartColour(vorn::String(name)));
+}
+
+SetValuePopupWindow* openPopup() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* popup = dynamic_cast<SetValuePopupWindow*>(w); popup && popup->IsShown()) return popup;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(MetaGrid2, DrawsTheMapWithAxesTitlesGradientAndCornerButton) {
+    GridWorld w;
+    EXPECT_EQ(w.grid->geometry(BlockKind::Cells).rows, 12);
+    EXPECT_EQ(w.grid->geometry(BlockKind::Cells).columns, 16);
+    EXPECT_EQ(w.grid->geometry(BlockKind::XAxis).columns, 16);
+    EXPECT_EQ(w.grid->geometry(BlockKind::YAxis).rows, 12);
+    const meta_grid::LayoutResult& layout = w.grid->layout();
+    ASSERT_FALSE(layout.xTitle.isEmpty());
+    ASSERT_FALSE(layout.yTitle.isEmpty());
+    ASSERT_FALSE(layout.cornerButton.isEmpty());
+
+    const wxRect first = w.grid->cellRect(BlockKind::Cells, 0, 0);
+    const wxRect last = w.grid->cellRect(BlockKind::Cells, 11, 15);
+    const wxColour blue = vorn::gui::wx::toWxColour(kLow), red = vorn::gui::wx::toWxColour(kHigh);
+    const wxColour axisBackground = preference("Preferences/GridAxisBackground");
+    const wxColour line = preference("Preferences/GridLineColour");
+    EXPECT_TRUE(screenShows(w.grid, [&](const vorn::testing_support::ScreenPixels& p) {
+        // The smallest value lies toward the low end of the gradient, the
+        // largest toward the high end (the range is widened beyond the values);
+        // the title band is the axis background and the
+        // one-pixel gap above a cell the grid-line colour.
+        const wxColour low = p.at(first.x + 1, first.y + 1);
+        const wxColour high = p.at(last.x + 1, last.y + 1);
+        const wxColour band = p.at(layout.xTitle.x + layout.xTitle.width - 3, layout.xTitle.y + 1);
+        const wxColour gap = p.at(first.x + 2, first.y - 1);
+        const wxColour button = p.at(layout.cornerButton.x + 2, layout.cornerButton.y + 2);
+        return distance(low, blue) + 100 < distance(high, blue) && distance(high, red) + 100 < distance(low, red) &&
+               distance(band, axisBackground) < 10 &&
+               distance(gap, line) < 10 && distance(button, vorn::gui::wx::themeColour(15)) < 10;
+    })) << "cells, title band, grid line and corner button";
+
+    const wxString folder(VORN_TABLES_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    vorn::testing_support::ScreenPixels whole(w.grid);
+    wxImage image(w.grid->GetSize());
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const wxColour c = whole.at(x, y);
+            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    EXPECT_TRUE(image.SaveFile(folder + "/meta-grid.png", wxBITMAP_TYPE_PNG));
+
+    // A change only marks the grid; the next animation tick repaints it.
+    const int painted = w.grid->paintCount();
+    w.world.setFuelReal(0, 0, 25.0);
+    EXPECT_TRUE(w.grid->repaintNeeded());
+    EXPECT_TRUE(runLoopUntil([&] { return w.grid->paintCount() > painted && !w.grid->repaintNeeded(); }));
+}
+
+TEST(MetaGrid2, MouseSelectionWithShiftAndCtrl) {
+    GridWorld w;
+    w.click(BlockKind::Cells, 2, 3);
+    ASSERT_TRUE(w.cellsSelected(1));
+    EXPECT_TRUE(w.grid->selection(BlockKind::Cells).contains(ModelIndex(2, 3)));
+
+    w.click(BlockKind::Cells, 4, 6, WXK_SHIFT);
+    ASSERT_TRUE(w.cellsSelected(3 * 4)) << w.grid->selection(BlockKind::Cells).count();
+    EXPECT_TRUE(w.grid->selection(BlockKind::Cells).contains(ModelIndex(4, 6)));
+    EXPECT_GT(w.grid->selection(BlockKind::Cells).weightAt(3, 5), 0.99f) << "the weights follow the sites";
+
+    w.click(BlockKind::Cells, 3, 4, WXK_CONTROL);
+    ASSERT_TRUE(w.cellsSelected(11)) << "Ctrl on a selected cell removes only that cell";
+    EXPECT_FALSE(w.grid->selection(BlockKind::Cells).contains(ModelIndex(3, 4)));
+
+    // An axis entry takes the selection from the cells.
+    w.click(BlockKind::XAxis, 0, 7);
+    EXPECT_TRUE(runLoopUntil([&] { return w.grid->selectedBlock() == BlockKind::XAxis; }));
+    EXPECT_TRUE(w.grid->selection(BlockKind::Cells).isEmpty());
+}
+
+TEST(MetaGrid2, ArrowKeysMoveAndCrossIntoTheAxes) {
+    GridWorld w;
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(w.grid));
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->selection(BlockKind::Cells).contains(ModelIndex(0, 0)); }))
+        << "with nothing selected, Down selects the first row";
+    keys.Char(WXK_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->selection(BlockKind::Cells).contains(ModelIndex(0, 1)); }));
+    keys.Char(WXK_RIGHT, wxMOD_SHIFT);
+    ASSERT_TRUE(w.cellsSelected(2)) << "Shift extends";
+    keys.Char(WXK_LEFT);
+    keys.Char(WXK_UP);
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->selectedBlock() == BlockKind::XAxis; }))
+        << "up from the first row selects the X-axis entry";
+    EXPECT_TRUE(w.grid->selection(BlockKind::XAxis).contains(ModelIndex(0, 1)))
+        << w.grid->selection(BlockKind::XAxis).front().column();
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->selection(BlockKind::Cells).contains(ModelIndex(0, 1)); }));
+    EXPECT_TRUE(w.grid->selection(BlockKind::XAxis).isEmpty());
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(runLoopUntil([&] { return w.grid->selection(BlockKind::Cells).isEmpty(); }));
+}
+
+TEST(MetaGrid2, BracketRaisesTheSelectionInOneUndoableEdit) {
+    GridWorld w;
+    w.click(BlockKind::Cells, 1, 1);
+    w.click(BlockKind::Cells, 2, 3, WXK_SHIFT);
+    ASSERT_TRUE(w.cellsSelected(2 * 3));
+    double before[12][16];
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 16; ++c) before[r][c] = w.real(r, c);
+    const int undoSteps = w.history.position();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(w.grid));
+    wxUIActionSimulator().Char(']');
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(w.real(2, 3) - before[2][3] - 1.0) < 1e-6; }))
+        << w.real(2, 3) << " from " << before[2][3];
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 16; ++c) {
+            const bool selected = r >= 1 && r <= 2 && c >= 1 && c <= 3;
+            EXPECT_NEAR(w.real(r, c), before[r][c] + (selected ? 1.0 : 0.0), 1e-6) << r << "," << c;
+        }
+    EXPECT_EQ(w.history.position(), undoSteps + 1) << "one undo step for the whole selection";
+    w.history.undo();
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 3; ++c) EXPECT_NEAR(w.real(r, c), before[r][c], 1e-6) << "undone " << r << "," << c;
+}
+
+TEST(MetaGrid2, TypingOpensTheSetValuePopupAndEnterWrites) {
+    GridWorld w;
+    w.click(BlockKind::Cells, 5, 5);
+    w.click(BlockKind::Cells, 6, 6, WXK_SHIFT);
+    ASSERT_TRUE(w.cellsSelected(4));
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(w.grid));
+    wxUIActionSimulator keys;
+    keys.Char('4');
+    ASSERT_TRUE(runLoopUntil([] { return openPopup() != nullptr; })) << "a typed digit opens the popup";
+    SetValuePopupWindow* popup = openPopup();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(popup->edit()));
+    EXPECT_EQ(popup->edit()->text(), vorn::String(L"4"));
+    popup->edit()->SetInsertionPointEnd();
+    keys.Text("2");
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([] { return openPopup() == nullptr; }));
+    for (int r = 5; r <= 6; ++r)
+        for (int c = 5; c <= 6; ++c) EXPECT_NEAR(w.real(r, c), 42.0, 1e-9) << r << "," << c;
+}
+
+TEST(MetaGrid2, InCellEditorWritesOnEnterAndNothingOnEscape) {
+    GridWorld w;
+    w.click(BlockKind::Cells, 3, 8);
+    ASSERT_TRUE(w.cellsSelected(1));
+    wxUIActionSimulator sim;
+    sim.MouseDblClick();
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->editor() != nullptr; })) << "a double click opens the editor";
+    auto* edit = dynamic_cast<vorn::gui::wx::TextEdit*>(w.grid->editor());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(edit));
+    edit->SelectAll();
+    sim.Text("61.5");
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->editor() == nullptr; }));
+    EXPECT_NEAR(w.real(3, 8), 61.5, 1e-9);
+
+    const double before = w.real(4, 9);
+    w.grid->createEditor(BlockKind::Cells, ModelIndex(4, 9));
+    edit = dynamic_cast<vorn::gui::wx::TextEdit*>(w.grid->editor());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(edit));
+    edit->SelectAll();
+    sim.Text("77");
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->editor() == nullptr; }));
+    EXPECT_DOUBLE_EQ(w.real(4, 9), before) << "Escape discards the typed text";
+
+    // No editor on a read-only object.
+    w.world.fuel->setReadOnly(true);
+    w.grid->createEditor(BlockKind::Cells, ModelIndex(4, 9));
+    EXPECT_EQ(w.grid->editor(), nullptr);
+    w.world.fuel->setReadOnly(false);
+}
+
+TEST(MetaGrid2, IsMadeByItsClassNameAndFollowsTheLiveOperatingPoint) {
+    vorn::testing_support::TestFrame frame{"registry", wxSize(300, 200)};
+    wxWindow* made = vorn::ViewRegistry::instance().create(vorn::String(L"MetaGrid2"), frame.frame);
+    ASSERT_NE(dynamic_cast<MetaGrid2*>(made), nullptr);
+    EXPECT_EQ(vorn::ViewRegistry::instance().classNameForWriting(*made), vorn::String(L"MetaGrid2"));
+    made->Destroy();
+
+    GridWorld w;
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->paintCount() > 0 && !w.grid->repaintNeeded(); }));
+    // RPM 2000 is column 3, load 50 row 4: the box is drawn there in the
+    // cursor colours.
+    FollowUpdate x;
+    x.axis = 0;
+    x.value = vorncom::Var(uint16_t(2000));
+    w.grid->followValue(x);
+    FollowUpdate y;
+    y.axis = 1;
+    y.value = vorncom::Var(uint16_t(50));
+    w.grid->followValue(y);
+    EXPECT_TRUE(w.grid->repaintNeeded());
+    const wxRect cell = w.grid->cellRect(BlockKind::Cells, 4, 3);
+    const wxColour cursor = preference("Preferences/GridCursorColour");
+    EXPECT_TRUE(screenShows(w.grid, [&](const vorn::testing_support::ScreenPixels& p) {
+        return distance(p.at(cell.x + cell.width / 2, cell.y + 1), cursor) < 30;
+    })) << "the position box's middle line runs just inside the cell's top";
+}
