@@ -376,6 +376,9 @@ FloatFrame* DockedWindow::createFloatFrame() {
     if (m_panel->IsShown()) {
         frame->CentreOnParent(wxBOTH);
         frame->Show();
+        // Without a window manager nothing keeps a tool frame above its
+        // parent.
+        frame->Raise();
     }
     applyGeometry();
     return frame;
