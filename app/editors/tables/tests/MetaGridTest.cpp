@@ -43,10 +43,10 @@ constexpr vorn::ColourRgba kHigh{255, 0, 0, 255};
 struct GridWorld {
     TableWindowsWorld world;
     vorn::CommandHistory history;
-    vorn::testing_support::TestFrame frame{"meta grid", wxSize(700, 460)};
+    vorn::testing_support::TestFrame frame;
     MetaGrid2* grid = nullptr;
 
-    GridWorld() {
+    explicit GridWorld(wxSize size = wxSize(700, 460)) : frame("meta grid", size) {
         world.ecu.setUndoHandler(&history);
         grid = new MetaGrid2(frame.frame);
         grid->SetSize(frame.frame->GetClientSize());
@@ -314,4 +314,46 @@ TEST(MetaGrid2, IsMadeByItsClassNameAndFollowsTheLiveOperatingPoint) {
     EXPECT_TRUE(screenShows(w.grid, [&](const vorn::testing_support::ScreenPixels& p) {
         return distance(p.at(cell.x + cell.width / 2, cell.y + 1), cursor) < 30;
     })) << "the position box's middle line runs just inside the cell's top";
+}
+
+TEST(MetaGrid2, CopyAndPasteThroughTheClipboardIsOneUndoableEdit) {
+    GridWorld w;
+    w.click(BlockKind::Cells, 0, 0);
+    w.click(BlockKind::Cells, 1, 1, WXK_SHIFT);
+    ASSERT_TRUE(w.cellsSelected(4));
+    const double copied[2][2] = {{w.real(0, 0), w.real(0, 1)}, {w.real(1, 0), w.real(1, 1)}};
+    ASSERT_TRUE(w.grid->copySelectionToClipboard());
+    w.click(BlockKind::Cells, 5, 7);
+    ASSERT_TRUE(w.cellsSelected(1));
+    const int steps = w.history.position();
+    ASSERT_TRUE(w.grid->pasteFromClipboard());
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) EXPECT_NEAR(w.real(5 + r, 7 + c), copied[r][c], 1e-4) << r << "," << c;
+    EXPECT_EQ(w.history.position(), steps + 1);
+    uint8_t status = 0;
+    w.world.fuel->getRaw(vorncom::SiteIndex{8, 6}, &status, &w.world.ecu);
+    EXPECT_EQ(status & 0x1F, 4) << "pasted sites take the pasted state";
+}
+
+TEST(MetaGrid2, HoldingTheButtonPastTheCellsScrollsStepByStep) {
+    GridWorld w(wxSize(420, 460));
+    const meta_grid::BlockGeometry& cells = w.grid->geometry(BlockKind::Cells);
+    ASSERT_GT(cells.maxScrollX(), 3 * cells.cellWidth) << "several columns are hidden";
+    wxUIActionSimulator sim;
+    const wxPoint start = w.screenCentre(BlockKind::Cells, 3, 6);
+    sim.MouseMove(start);
+    runLoopUntil([&] { return wxGetMousePosition() == start; });
+    sim.MouseDown();
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->HasCapture(); }));
+    const wxPoint outside = w.grid->ClientToScreen(wxPoint(w.grid->GetClientSize().x + 20, w.grid->cellRect(BlockKind::Cells, 3, 6).y + 4));
+    sim.MouseMove(outside);
+    const auto pressed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(runLoopUntil([&] { return w.grid->selection(BlockKind::Cells).contains(ModelIndex(3, 15)); }))
+        << "the range follows the pointer into the hidden columns";
+    EXPECT_TRUE(runLoopUntil([&] { return cells.scrollX == cells.maxScrollX(); })) << cells.scrollX;
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(200))
+        << "one step every 250 ms, not at once";
+    sim.MouseUp();
+    EXPECT_TRUE(runLoopUntil([&] { return !w.grid->HasCapture(); }));
+    EXPECT_EQ(w.grid->selection(BlockKind::Cells).count(), 10) << "row 3, columns 6 to 15";
 }
