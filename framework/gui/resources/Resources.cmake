@@ -32,6 +32,8 @@ set(gui_icons
   dock_top dock_top_hover dock_left dock_left_hover dock_right dock_right_hover dock_bottom dock_bottom_hover
   dock_inside dock_inside_hover dock_insert dock_insert_hover
   ungroup)
+# The pictures of the map and table views' tool bar, caption button and pin selectors.
+list(APPEND gui_icons follow-off follow-hard follow-soft soft-select trails select-all rotate-3d not-gate dock_dotdotdot)
 # The corner button of the map and table grid.
 list(APPEND gui_icons map-graph)
 set(gui_icon_files "")
