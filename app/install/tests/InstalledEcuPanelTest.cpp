@@ -390,18 +390,37 @@ TEST_F(InstalledEcus, PickerDialogOkOnlyWithAVersionAndOkReturnsTheChosenOne) {
     install("g.vyn", "GEAR", "1.00");
     auto* dialog = new InstalledEcuPickerDlg(frame.frame, String(), store.get());
     EXPECT_EQ(dialog->GetTitle(), wxString("Select ECU"));
-    std::vector<bool> okEnabled;
+    // What the dialog showed at each look: a name selected, a version
+    // selected, OK enabled (the interface update run first).
+    struct Look {
+        bool name, version, ok;
+    };
+    std::vector<Look> looks;
+    auto look = [&](InstalledEcuPickerDlg* d) {
+        d->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        looks.push_back({!d->panel()->currentSelection().first.empty(), d->panel()->hasSelection(),
+                         d->okButton()->IsEnabled()});
+    };
     PickerDriver driver({
-        [&](InstalledEcuPickerDlg* d) { okEnabled.push_back(d->okButton()->IsEnabled()); },
+        look,
         [&](InstalledEcuPickerDlg* d) { clickRow(d->panel()->namesGrid(), 0); },
-        [&](InstalledEcuPickerDlg* d) { okEnabled.push_back(d->okButton()->IsEnabled()); },
+        look,
         [&](InstalledEcuPickerDlg* d) { clickRow(d->panel()->versionsGrid(), viewRowOf(*d->panel(), "2.00")); },
-        [&](InstalledEcuPickerDlg* d) { okEnabled.push_back(d->okButton()->IsEnabled()); },
+        look,
         [&](InstalledEcuPickerDlg* d) { saveShot(d, "select-ecu"); },
-        [&](InstalledEcuPickerDlg* d) { clickWindow(d->okButton()); },
+        [&](InstalledEcuPickerDlg* d) {
+            if (d->okButton()->IsEnabled()) clickWindow(d->okButton());
+        },
     });
     EXPECT_EQ(dialog->ShowModal(), wxID_OK);
-    EXPECT_EQ(okEnabled, (std::vector<bool>{false, false, true}));
+    ASSERT_FALSE(looks.empty());
+    EXPECT_FALSE(looks.front().ok);
+    bool nameOnlySeen = false;
+    for (const Look& l : looks) {
+        EXPECT_EQ(l.ok, l.version);
+        nameOnlySeen = nameOnlySeen || (l.name && !l.version);
+    }
+    EXPECT_TRUE(nameOnlySeen);
     ASSERT_NE(dialog->selectedEcu(), nullptr);
     EXPECT_EQ(nameAndVersionKey(dialog->selectedEcu()->identity), EcuNameAndVersion(String("ENGINE"), String("2.00")));
     const LoadedVyn loaded = dialog->selectedVyn();
