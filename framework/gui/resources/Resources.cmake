@@ -23,7 +23,7 @@ set(gui_icons
   rename gauge-image checkbox properties
   arrow-down arrow-up close collapse-left cross dark-close delete error expand-right folder folder-open info plus save
   lock search tick warning warning-overlay connect disconnect channels go app-update
-  copy paste script logger layout-lock gauge-group
+  copy paste script logger layout-lock gauge-group icon_image
   tab view-sidebar windows wizard sizer-column sizer-row port-settings
   active-layout arrow-back arrow-forward folder-ecus folder-places folder-tree folder-versions refresh star
   star-border star-filled update
