@@ -832,6 +832,31 @@ void MetaGrid2::selectAll() {
     selectionEdited(b);
 }
 
+void MetaGrid2::selectRow() {
+    Block& cells = block(BlockKind::Cells);
+    const ModelIndex current = cells.selection.current();
+    const Block& y = block(BlockKind::YAxis);
+    const int row = !current.isInvalid() ? current.row() : (y.selection.isEmpty() ? -1 : y.selection.front().row());
+    if (row < 0 || cells.geometry.columns <= 0) return;
+    ModelSelection s;
+    s.selectRange(ModelIndex(row, 0), ModelIndex(row, cells.geometry.columns - 1));
+    s.setCurrent(current.isInvalid() ? ModelIndex(row, 0) : current);
+    replaceSelection(cells, s);
+}
+
+void MetaGrid2::selectColumn() {
+    Block& cells = block(BlockKind::Cells);
+    const ModelIndex current = cells.selection.current();
+    const Block& x = block(BlockKind::XAxis);
+    const int column =
+        !current.isInvalid() ? current.column() : (x.selection.isEmpty() ? -1 : x.selection.front().column());
+    if (column < 0 || cells.geometry.rows <= 0) return;
+    ModelSelection s;
+    s.selectRange(ModelIndex(0, column), ModelIndex(cells.geometry.rows - 1, column));
+    s.setCurrent(current.isInvalid() ? ModelIndex(0, column) : current);
+    replaceSelection(cells, s);
+}
+
 void MetaGrid2::clearSelections() {
     for (Block& b : m_blocks) b.selection.clearAll();
     markForRepaint();
@@ -1160,6 +1185,9 @@ bool MetaGrid2::hitCell(const wxPoint& p, BlockKind& kind, ModelIndex& index, bo
 }
 
 void MetaGrid2::onLeftDown(wxMouseEvent& event) {
+    // A click closes an open editor without committing; taking the focus
+    // first would let the edit commit on losing it.
+    if (m_editor) closeEditor(false);
     SetFocus();
     m_downPoint = event.GetPosition();
     const BlockGeometry& cells = block(BlockKind::Cells).geometry;
@@ -1193,7 +1221,6 @@ void MetaGrid2::onLeftDown(wxMouseEvent& event) {
     BlockKind kind;
     ModelIndex index;
     if (!hitCell(m_downPoint, kind, index, false)) return;
-    if (m_editor) closeEditor(false);
     Block& b = block(kind);
     m_anchorBlock = kind;
     m_anchorIndex = index;

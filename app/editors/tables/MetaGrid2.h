@@ -100,6 +100,11 @@ public:
     BlockKind selectedBlock() const;
     void selectAll();
     void clearSelections();
+    // The row (column) of the current cell, else of the first selected Y-axis
+    // (X-axis) entry, across the whole grid becomes the cells selection; the
+    // current cell is kept.
+    void selectRow();
+    void selectColumn();
     bool cornerButtonFocused() const { return m_buttonFocused; }
 
     // ---- commands ----

@@ -185,6 +185,14 @@ TEST(MetaGrid2, MouseSelectionWithShiftAndCtrl) {
     w.click(BlockKind::XAxis, 0, 7);
     EXPECT_TRUE(runLoopUntil([&] { return w.grid->selectedBlock() == BlockKind::XAxis; }));
     EXPECT_TRUE(w.grid->selection(BlockKind::Cells).isEmpty());
+
+    // Select column from the axis entry: the whole column of cells.
+    w.grid->selectColumn();
+    EXPECT_EQ(w.grid->selectedBlock(), BlockKind::Cells);
+    EXPECT_EQ(w.grid->selection(BlockKind::Cells).count(), 12);
+    EXPECT_TRUE(w.grid->selection(BlockKind::Cells).contains(ModelIndex(11, 7)));
+    w.grid->selectRow();
+    EXPECT_EQ(w.grid->selection(BlockKind::Cells).count(), 16) << "the row of the current cell";
 }
 
 TEST(MetaGrid2, ArrowKeysMoveAndCrossIntoTheAxes) {
