@@ -3,6 +3,8 @@
 // over the fixture's maps, tables and log maps, placed on a work page.
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/MetaModelViewToolBar.h"
+#include "app/editors/tables/SetValuePopupWindow.h"
+#include "framework/gui/controls/TextEdit.h"
 
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/tables/base/tests/TablesFixture.h"
@@ -442,8 +444,28 @@ TEST(MetaModelView, KeysStepTheSelectedSitesAndCtrlPlusIsOneRawUnit) {
     keys.Char(WXK_RIGHT);
     ASSERT_TRUE(runLoopUntil([&] { return view->selection().count() == 1; })) << utf8(view->selectionText());
     EXPECT_EQ(utf8(view->selectionText()), "1,2");
+
+    // A digit opens the value popup with it; Enter there writes the site.
+    keys.Char('7');
+    SetValuePopupWindow* popup = nullptr;
+    ASSERT_TRUE(runLoopUntil([&] {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<SetValuePopupWindow*>(top); found && found->IsShown()) popup = found;
+        return popup != nullptr;
+    }));
+    EXPECT_EQ(utf8(popup->captionLabel()->GetLabel()), "Set site value(s)");
+    EXPECT_EQ(utf8(popup->edit()->GetValue()), "7");
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(popup->edit()));
+    popup->edit()->SetInsertionPointEnd();
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(w.world.fuelReal(2, 1) - 7.0) < 1e-6; }));
+    EXPECT_NEAR(w.world.fuelReal(1, 1), a + 0.1, 1e-6) << "only the selected site";
+
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(view->content()));
     keys.Char(WXK_ESCAPE);
     ASSERT_TRUE(runLoopUntil([&] { return view->selection().isEmpty(); }));
+    // Nothing selected: Enter opens nothing.
+    EXPECT_TRUE(view->startEditing(String()));
 }
 
 TEST(MetaModelView, DefaultLinkingFollowsThePreferenceWhenPropagating) {
