@@ -73,7 +73,7 @@ struct Document {
         MainDocumentHooks documentHooks;
         documentHooks.statusMessage = [this](const String& text) { statusMessages.push_back(text); };
         setMainDocumentHooks(documentHooks);
-        frame = new wxFrame(nullptr, wxID_ANY, "document", wxPoint(0, 0), wxSize(900, 640));
+        frame = new wxFrame(nullptr, wxID_ANY, "document", wxPoint(40, 40), wxSize(900, 640));
         panel = new MainDocumentPanel(frame);
         auto* fill = new wxBoxSizer(wxVERTICAL);
         fill->Add(panel, 1, wxEXPAND);
@@ -402,23 +402,25 @@ TEST(MainDocumentPanel, TenTabsOnTheScreen) {
     bar->setExpanded(true);
     bar->updateLayout();
     doc.frame->Layout();
-    // Wait until the sidebar's rows are drawn: more than one colour in the
-    // column (pixels are read at most every 50 ms, so GTK gets to redraw).
-    wxImage shot;
+    // Wait until the sidebar's rows are drawn: more than one colour in its
+    // column. The toolkit's events run between reads, which come at most
+    // every 50 ms, so that GTK gets to its redraw.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
     auto last = std::chrono::steady_clock::now() - 1s;
-    const bool drawn = testing_support::runLoopUntil([&] {
-        if (std::chrono::steady_clock::now() - last < 50ms) return false;
-        last = std::chrono::steady_clock::now();
-        shot = screenImage(doc.frame);
-        const wxRect column(bar->GetScreenPosition() - doc.frame->GetScreenPosition(), wxSize(60, 300));
+    bool drawn = false;
+    while (!drawn && std::chrono::steady_clock::now() < deadline) {
+        wxTheApp->Yield(true);
+        if (std::chrono::steady_clock::now() - last < 50ms) continue;
+        testing_support::ScreenPixels column(wxRect(bar->GetScreenPosition(), wxSize(60, 300)));
+        const wxColour first = column.at(2, 2);
         int differing = 0;
-        const wxColour first(shot.GetRed(column.x + 2, column.y + 2), shot.GetGreen(column.x + 2, column.y + 2),
-                             shot.GetBlue(column.x + 2, column.y + 2));
-        for (int y = column.y; y < std::min(column.GetBottom(), shot.GetHeight() - 1); ++y)
-            for (int x = column.x; x < std::min(column.GetRight(), shot.GetWidth() - 1); ++x)
-                if (wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)) != first) ++differing;
-        return differing > 200;
-    });
+        for (int y = 0; y < 300 && differing <= 200; y += 2)
+            for (int x = 0; x < 60; x += 2)
+                if (column.at(x, y) != first) ++differing;
+        last = std::chrono::steady_clock::now();
+        drawn = differing > 200;
+    }
+    const wxImage shot = screenImage(doc.frame);
     std::filesystem::create_directories(VORN_VIEWS_SCREENSHOT_FOLDER);
     shot.SaveFile(std::string(VORN_VIEWS_SCREENSHOT_FOLDER) + "/document-panel-ten-tabs.png", wxBITMAP_TYPE_PNG);
     EXPECT_TRUE(drawn) << "the sidebar shows its tabs";
@@ -479,6 +481,18 @@ TEST(MainDocumentPanel, FindTabTakesANumberThenAViewsScriptIdBeforeATitle) {
     doc.panel->showPage(doc.panel->tabAt(0), String("ignored"), gw::Icon());
     EXPECT_EQ(doc.panel->currentTabIndex(), 0) << "a page already held is selected, not added";
     EXPECT_EQ(doc.panel->tabCount(), 2);
+}
+
+TEST(MainDocumentPanel, LayoutsNamingTheDocumentAreaGetTheOnePanelMovedUnderTheirParent) {
+    Document doc;
+    EXPECT_EQ(MainDocumentPanel::instance(), doc.panel);
+    auto* other = new wxPanel(doc.frame);
+    wxWindow* made = ViewRegistry::instance().create(String("MainDocumentPanel"), static_cast<wxWindow*>(other));
+    EXPECT_EQ(made, doc.panel) << "never a second panel";
+    EXPECT_EQ(doc.panel->GetParent(), other);
+    EXPECT_EQ(doc.panel->GetContainingSizer(), nullptr) << "taken out of the sizer that held it";
+    EXPECT_EQ(ViewRegistry::instance().create(String("MainDocumentPanel"), static_cast<wxWindow*>(other)), doc.panel);
+    EXPECT_EQ(ViewRegistry::instance().classNameForWriting(*doc.panel), "MainDocumentPanel");
 }
 
 // ---- layouts ----
