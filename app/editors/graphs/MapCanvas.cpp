@@ -164,6 +164,7 @@ void MapCanvasAgg::setModel(IMetaObjectModel* model) {
 }
 
 void MapCanvasAgg::setOverlay(IMetaObjectModel* overlay) {
+    m_overlay = vorn::GuardedPtr<IMetaObjectModel>(overlay);
     m_mesh.setOverlay(overlay);
     requestRebuild();
     Update();
@@ -285,6 +286,16 @@ void MapCanvasAgg::paint(wxDC& dc) {
         dc.SetBackground(wxBrush(colourOf(m_settings.colour(kMapGraphBackground))));
         dc.Clear();
         return;
+    }
+    // A model or overlay that went before the view told the canvas must
+    // not be read again.
+    if (m_mesh.model() && !m_model) {
+        m_mesh.setModel(nullptr);
+        m_meshStale = true;
+    }
+    if (m_mesh.overlay() && !m_overlay) {
+        m_mesh.setOverlay(nullptr);
+        m_meshStale = true;
     }
     if (m_meshStale) {
         m_mesh.rebuild();
@@ -513,7 +524,7 @@ void MapCanvasAgg::onMouse(wxMouseEvent& event) {
     if (event.GetEventType() == wxEVT_MOUSEWHEEL && event.GetWheelDelta() != 0)
         zoomBy(float(event.GetWheelRotation()) / float(event.GetWheelDelta()) * 0.05f);
     if (press && !m_captured) {
-        CaptureMouse();
+        if (!HasCapture()) CaptureMouse();
         m_captured = true;
     }
     if (release && m_captured && inside) releaseCapture();

@@ -123,6 +123,7 @@ private:
     MapMeshAgg m_mesh;
     MapRendererAgg m_renderer;
     vorn::GuardedPtr<IMetaObjectModel> m_model;
+    vorn::GuardedPtr<IMetaObjectModel> m_overlay;
     vorn::SignalConnection m_modelConnection;
     vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_timer;
     vorn::SignalConnection m_tickConnection;

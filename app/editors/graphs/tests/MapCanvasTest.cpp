@@ -2,6 +2,7 @@
 
 #include "app/editors/graphs/base/MapGraphSettings.h"
 #include "app/editors/graphs/tests/GraphWindowsWorld.h"
+#include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -456,4 +457,25 @@ TEST(MapCanvas, TheScrollBarSetsTheZoom) {
     EXPECT_NEAR(w.settings.translation[2], 115.0f / 127.0f * 60.0f - 85.0f, 1e-4);
     scroll(wxEVT_SCROLLWIN_THUMBTRACK, 0);
     EXPECT_FLOAT_EQ(w.settings.translation[2], -85.0f);
+}
+
+TEST(MapCanvas, ThroughAMirroringProxyAClickSelectsTheSourceSiteAndAProxyThatWentIsNotReadAgain) {
+    CanvasWorld w;
+    vorn::RefCountedGuardedPtr<MetaObjectModelProxy> proxy(new MetaObjectModelProxy());
+    proxy->setSource(w.world.model(), kOrientMirrorColumns);
+    w.canvas->setModel(proxy.get());
+    ASSERT_TRUE(w.painted());
+    wxUIActionSimulator input;
+    input.MouseMove(w.screen(w.site(2, 1)));
+    input.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return w.settings.selection.count() == 1; }));
+    // Mesh column 2 of the mirrored view is source column 8 - 1 - 2.
+    EXPECT_EQ(w.settings.selection.current(), ModelIndex(4, 5));
+
+    const wxPoint face = w.faceCentre(3, 2);
+    proxy = vorn::RefCountedGuardedPtr<MetaObjectModelProxy>();
+    ASSERT_EQ(w.canvas->model(), nullptr) << "the proxy is gone";
+    ASSERT_TRUE(w.painted());
+    EXPECT_TRUE(w.canvas->mesh().empty());
+    EXPECT_TRUE(w.screenShows(face, kBackground));
 }
