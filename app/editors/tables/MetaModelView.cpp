@@ -281,7 +281,8 @@ void MetaModelView::onKey(wxKeyEvent& event) {
         return;
     }
     const KeyPress key{event.GetKeyCode(), event.GetModifiers()};
-    switch (dispatchKey(*m_increments, key, coarseStep(), KeySource::View)) {
+    const KeyOutcome outcome = dispatchKey(*m_increments, key, coarseStep(), KeySource::View);
+    switch (outcome) {
     case KeyOutcome::Handled:
         break;
     case KeyOutcome::PassOn:
@@ -292,7 +293,8 @@ void MetaModelView::onKey(wxKeyEvent& event) {
         break;
     case KeyOutcome::NavigateForward:
     case KeyOutcome::NavigateBackward:
-        Navigate(key.modifiers == wxMOD_SHIFT ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        Navigate(outcome == KeyOutcome::NavigateBackward ? wxNavigationKeyEvent::IsBackward
+                                                         : wxNavigationKeyEvent::IsForward);
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/editors/tables/PinSelector.h"
 
 #include "app/editors/tables/PinSelectorDialog.h"
+#include "app/mediator/Session.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Var.h"
 #include "ecu/session/base/ChangeDetail.h"
