@@ -561,13 +561,15 @@ void DockedWindow::applyGeometry() {
 
 void DockedWindow::areaChanged(DockArea* oldArea, DockArea* newArea) {
     if (newArea && m_panel && oldArea != newArea) {
-        if (wxWindow* host = newArea->hostWindow()) {
-            if (FloatFrame* frame = m_floatFrame.get())
-                frame->Reparent(host);
-            else
-                gui::wx::reparentWindow(m_panel, host);
-        }
+        const bool floating = m_floatFrame.get() != nullptr;
+        if (wxWindow* host = newArea->hostWindow()) gui::wx::reparentWindow(m_panel, host);
         m_panel->setArea(newArea);
+        // A top-level frame cannot move under another parent here: the
+        // floating frame is made again over the new area's window.
+        if (floating) {
+            destroyFloatFrame();
+            createFloatFrame();
+        }
         // The frame comes and goes with a placed area.
         updateSizeHints();
     }

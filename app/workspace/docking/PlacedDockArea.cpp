@@ -64,6 +64,8 @@ int stretchedPixel(int span, double fraction) {
 PlacedDockArea::PlacedDockArea(PlacedDockAreaWindow* window) : DockArea(Placed), m_window(window) { init(); }
 
 PlacedDockArea::~PlacedDockArea() {
+    // The tracker must not call a handler that is gone.
+    if (isDragging()) gui::wx::DragEventHandler::instance().finishDrag(true);
     if (SelectedWindowsFrame* frame = m_selectionFrame.get()) frame->Destroy();
     for (RefCountedGuardedPtr<DockComponent>& c : m_components)
         if (c && c->parent() == this) c->setParent(nullptr);

@@ -356,6 +356,24 @@ TEST(DockDrag, AFloatingWindowIsReadBackInItsFrameWhereItWas) {
     EXPECT_TRUE(readFrame->IsDescendant(f.leftView));
 }
 
+TEST(DockDrag, AFloatingWindowMovedToAnotherAreaFloatsOverThatAreasWindow) {
+    WorkspaceFixture f;
+    floatLeft(f);
+    DockedWindow* left = f.left->asDockedWindow();
+    FloatFrame* before = left->floatFrame();
+    ASSERT_NE(before, nullptr);
+    auto* other = new docking_test::HostPanel(f.frame.frame, DockArea::Workspace, wxRect(0, 0, 200, 100));
+    left->setArea(other->area);
+    FloatFrame* after = left->floatFrame();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetParent(), other);
+    EXPECT_EQ(left->panel()->GetParent(), after);
+    EXPECT_TRUE(runLoopUntil([&] { return liveTopLevels("FloatFrame") == 1 && f.leftView->IsShownOnScreen(); }));
+    // Home again before the other area goes.
+    left->setArea(f.workspace);
+    EXPECT_EQ(left->floatFrame()->GetParent(), f.workspace);
+}
+
 TEST(DockDrag, TabDraggedOutBecomesAWindowOfItsOwn) {
     WorkspaceFixture f;
     wxUIActionSimulator input;
