@@ -40,6 +40,11 @@ DefinitionSearchFlow& searchFlow() {
     return flow;
 }
 
+DefinitionSearchFlow& automaticSearch() {
+    static DefinitionSearchFlow flow;
+    return flow;
+}
+
 vorncom::EcuInstallHandler& storeOf(const VynOpenOptions& options) {
     return options.store ? *options.store : vorncom::EcuInstallHandler::instance();
 }
@@ -102,6 +107,7 @@ struct InstallWork {
 }  // namespace
 
 void setDefinitionSearchFlow(DefinitionSearchFlow flow) { searchFlow() = std::move(flow); }
+void setAutomaticDefinitionSearch(DefinitionSearchFlow flow) { automaticSearch() = std::move(flow); }
 bool hasDefinitionSearchFlow() { return static_cast<bool>(searchFlow()); }
 
 gw::TaskDialogParams definitionPromptParams(const EcuIdentity& identity, bool useBase, bool offerSearch) {
@@ -132,6 +138,10 @@ LoadedVyn obtainEcuDefinition(const VynOpenOptions& options, const EcuIdentity& 
         if (identity.hasModel() && isInstalled(options, base) && isBaseAccepted(identity)) {
             LoadedVyn loaded = loadInstalled(options, base);
             if (loaded) return loaded;
+        }
+        if (const DefinitionSearchFlow automatic = automaticSearch()) {
+            LoadedVyn found = automatic(options, identity);
+            if (found) return found;
         }
         return promptForEcuDefinition(options, identity, 0);
     } catch (const vorncom::EcuInstallationCancelledException&) {

@@ -33,6 +33,10 @@ enum class InstallEcuAccept : int32_t { Silent = 0, Notify = 1 };
 using DefinitionSearchFlow = std::function<LoadedVyn(const VynOpenOptions&, const vorncom::EcuIdentity&)>;
 void setDefinitionSearchFlow(DefinitionSearchFlow flow);
 bool hasDefinitionSearchFlow();
+// The search obtainEcuDefinition runs before it prompts (the install
+// wizard's automatic mode); none while unset. It may throw
+// vorncom::EcuInstallationInProgress, which reaches the caller.
+void setAutomaticDefinitionSearch(DefinitionSearchFlow flow);
 
 // The prompt's dialog for the identity: caption, heading, icon, the main
 // text and the command links in their order, and Cancel.
