@@ -166,7 +166,9 @@ TEST(ZolButtonSidebar, TheColumnHoldsTheButtonsInOrderWithTheGapBeforeTheLastTwo
         EXPECT_EQ(button->title(), String(e.title));
         EXPECT_EQ(control->command, String(e.key));
         EXPECT_EQ(control->captionSet, e.caption != nullptr);
-        if (e.caption) EXPECT_EQ(control->caption, String(e.caption));
+        if (e.caption) {
+            EXPECT_EQ(control->caption, String(e.caption));
+        }
         EXPECT_EQ(control->scriptId(), e.scriptId);
         EXPECT_EQ(ownStyle(button, "min_height"), "48px");
         EXPECT_FALSE(button->showTitleBar());
