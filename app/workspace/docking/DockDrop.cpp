@@ -160,9 +160,20 @@ wxRect predictDropRect(DockComponent* target, int position, const DockLayoutReco
 
 // ---- site ----
 
+namespace {
+
+// The window name of a site, once its position is known to have pictures:
+// an unknown position fails before any window is made.
+const char* siteWindowName(int position) {
+    dockSiteImageNames(position);
+    return "DockSite";
+}
+
+}  // namespace
+
 DockSite::DockSite(wxWindow* parent, DockComponent* target, int position)
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-              wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR, "DockSite"),
+              wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR, siteWindowName(position)),
       m_target(target),
       m_position(position) {
     const DockSiteImageNames& names = dockSiteImageNames(position);

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 namespace vorn {
@@ -576,6 +577,10 @@ TEST(DockDrag, TargetSearchLooksThroughTheDragFrameAndStopsAtTheArea) {
     hint->Destroy();
     destroyCurrentDragFrame();
     EXPECT_EQ(currentDragFrame(), nullptr);
+    // A site of no known position fails before it makes a window.
+    const size_t before = wxTopLevelWindows.size();
+    EXPECT_THROW(new DockSite(f.workspace, f.document.get(), DockInsert + 1), std::out_of_range);
+    EXPECT_EQ(wxTopLevelWindows.size(), before);
 }
 
 }  // namespace
