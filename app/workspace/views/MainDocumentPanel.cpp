@@ -11,6 +11,7 @@
 #include "app/workspace/views/WorkPage.h"
 #include "app/workspace/views/base/TabLabels.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/definition/Vyn.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/Exception.h"

@@ -5,6 +5,7 @@
 #include "app/workspace/views/NewTabDialog.h"
 #include "app/workspace/views/ViewArchive.h"
 #include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Vyn.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/Exception.h"
@@ -68,6 +69,20 @@ TabsView::TabsView(wxWindow* parent) : gw::TabSidebarWidget(parent), m_session(c
         if (m_transformer) m_transformer->transformToolTip(item.page, tip);
         return tip;
     };
+    // Dragging a tab in the sidebar moves the model's rows: that is an edit
+    // of the layout like any other.
+    ownModel().dataChanged->connect([this](const ModelSelection&, const Model*) { noticeReorder(); }, this);
+}
+
+void TabsView::noticeReorder() {
+    const gw::TabSidebarItemModel* m = model();
+    std::vector<TabPage> order;
+    if (m)
+        for (const TabSidebarItem& item : m->items) order.push_back(item.page);
+    const bool reordered = order.size() == m_order.size() && order != m_order &&
+                           std::is_permutation(order.begin(), order.end(), m_order.begin());
+    m_order = std::move(order);
+    if (reordered) changed();
 }
 
 TabsView::~TabsView() {
@@ -95,7 +110,12 @@ wxWindow* TabsView::containingWindow() const {
     return GetContainingWindow();
 }
 
-Session* TabsView::session() const { return m_session.get(); }
+Session* TabsView::session() const {
+    // A view made before any calibration was open (the document's own) works
+    // in the current session.
+    Session* kept = m_session.get();
+    return kept ? kept : currentTabSession();
+}
 
 WorkPage* TabsView::makeWorkPage() {
     auto* page = new WorkPage(containingWindow());
@@ -272,9 +292,9 @@ void TabsView::moveTabs(const std::vector<TabPage>& moved, TabPage target) {
     }
     const int at = indexOfTab(target);
     m->items.insert(m->items.begin() + at, taken.begin(), taken.end());
+    // The model's change notice raises the changed signal.
     m->notifyAllChanged();
     refreshSidebar();
-    changed();
 }
 
 void TabsView::setPageTransformer(TabBarPageTransformer* transformer) {

@@ -69,7 +69,7 @@ public:
     // parent's changes too.
     static TabsView* createNested(TabsView* parent);
     wxWindow* containingWindow() const;
-    // The session current when the view was made.
+    // The session current when the view was made, else the current one.
     Session* session() const;
 
     // ---- tabs ----
@@ -149,7 +149,12 @@ private:
     TabPage readPanelTab(Archive& ar, const String& name, const gui::wx::Icon& icon);
     TabPage readTabsViewTab(Archive& ar, const String& name, const gui::wx::Icon& icon);
 
+    void noticeReorder();
+
     TabPage m_current;
+    // The pages in tab order as last seen, to tell a reorder in the sidebar
+    // from other changes of its rows.
+    std::vector<TabPage> m_order;
     std::shared_ptr<PropertyModel> m_properties;
     GuardedPtr<Session> m_session;
     TabBarPageTransformer* m_transformer = nullptr;

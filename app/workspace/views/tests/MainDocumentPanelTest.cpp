@@ -327,9 +327,20 @@ TEST(MainDocumentPanel, TheFirstTenTabsShowTheirNumberTheTenthZero) {
     // A page's own tool tip stands in for the title; numbers follow moves.
     doc.page(0)->SetToolTip("Fuel tables");
     EXPECT_EQ(doc.shownText(0, ToolTipRole), "Fuel tables (Ctrl-1)");
+    int before = doc.changes;
     doc.panel->tabsView()->moveTabs({doc.panel->tabAt(10)}, doc.panel->tabAt(0));
     EXPECT_EQ(doc.shownText(0, DisplayRole), "1: P11");
     EXPECT_EQ(doc.shownText(10, DisplayRole), "P10");
+    EXPECT_EQ(doc.changes, before + 1) << "a move is one change";
+    // The sidebar's drag moves the model's rows itself.
+    before = doc.changes;
+    gw::TabSidebarItemModel* model = doc.panel->tabsView()->model();
+    model->moveRows(ModelSelection(model->index(0, 0, ModelIndex())), 3);
+    EXPECT_EQ(doc.titles()[2], "P11");
+    EXPECT_EQ(doc.changes, before + 1) << "a dragged tab changes the layout";
+    before = doc.changes;
+    model->notifyAllChanged();
+    EXPECT_EQ(doc.changes, before) << "a repaint notice is no change";
 }
 
 TEST(MainDocumentPanel, TheIconComesFromTheIconDialogAndTheFormulaFromTheFormulaEditor) {
