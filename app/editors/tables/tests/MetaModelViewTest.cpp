@@ -1,13 +1,13 @@
 // The view base of map and table views and its value-mode tool bar, on real
 // windows under Xvfb: a view kind without a grid (a plain content panel)
-// over the fixture's maps, tables and log maps, placed on a work page.
+// over the table windows' maps, tables and log maps, placed on a work page.
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/MetaModelViewToolBar.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
 #include "framework/gui/controls/TextEdit.h"
 
 #include "app/editors/browser/base/ModelManager.h"
-#include "app/editors/tables/base/tests/TablesFixture.h"
+#include "app/editors/tables/tests/TableViewsWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/UserSettings.h"
@@ -38,7 +38,7 @@
 #include <memory>
 #include <string>
 
-using tables_test::TablesWorld;
+using tables_gui_test::TableViewsWorld;
 using vorn::ModelIndex;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
@@ -134,7 +134,7 @@ private:
 // The fixture's calibration with a private session over it, and a work
 // page in a frame.
 struct ViewWorld {
-    TablesWorld world;
+    TableViewsWorld world;
     Session session{&world.ecu, nullptr, Session::kPrivate};
     vorn::testing_support::TestFrame frame{"map views", wxSize(900, 600)};
     vorn::WorkPage* page = nullptr;
@@ -202,7 +202,6 @@ void saveScreenshot(wxWindow* window, const char* name) {
 
 TEST(MetaModelViewToolBar, ClickingAValueModeOfALogMapSwitchesTheProxy) {
     ViewWorld w;
-    w.world.logCell(w.world.lambda, 2, 3, 0.9f, 1.0f, 1.0);
     ProbeView* view = w.addView(w.world.lambda);
     ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen() && view->GetSize().x > 100; }));
     MetaModelViewToolBar* bar = view->toolBar();
@@ -540,7 +539,7 @@ TEST(MetaModelView, AnObjectMissingFromTheDefinitionShowsTheNotice) {
     EXPECT_FALSE(view->content()->IsShown());
     wxStaticText* notice = dynamic_cast<wxStaticText*>(view->noticePanel()->FindWindow(wxT("notice")));
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(utf8(notice->GetLabel()), "Ghost Map is not available for TablesTest");
+    EXPECT_EQ(utf8(notice->GetLabel()), "Ghost Map is not available for TableWindows");
     // Keys do nothing that would need an object, and no popup opens.
     EXPECT_FALSE(view->startEditing(String()));
 

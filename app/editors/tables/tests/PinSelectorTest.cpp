@@ -1,11 +1,11 @@
 // The pin selectors and their dialog on real windows under Xvfb, over an
-// option of the fixture's calibration that holds a pin code, with the
+// option of the table windows' calibration that holds a pin code, with the
 // output pins (codes -128 .. 127, inverted when negative) and the analog
 // inputs (no inverted form) of the definition.
 #include "app/editors/tables/PinSelector.h"
 #include "app/editors/tables/PinSelectorDialog.h"
 
-#include "app/editors/tables/base/tests/TablesFixture.h"
+#include "app/editors/tables/tests/TableViewsWorld.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/Settings.h"
@@ -30,30 +30,22 @@
 #include <memory>
 #include <string>
 
-using tables_test::TablesWorld;
+using tables_gui_test::TableViewsWorld;
 using vorn::ModelIndex;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 
 namespace {
 
-// Two analog inputs, an option that holds a code, and the pin models.
+// The world's option that holds a code, and the pin models over it.
 struct PinWorld {
-    TablesWorld world;
-    vorncom::Option* option = nullptr;
+    TableViewsWorld world;
+    vorncom::Option* option = world.fanOutput;
     std::unique_ptr<vorncom::OutPinModel> outPins;
     std::unique_ptr<vorncom::A2DPinModel> analogPins;
     vorn::testing_support::TestFrame frame{"pins", wxSize(400, 200)};
 
     PinWorld() {
-        vorncom::Vyn* d = world.definition.get();
-        d->channels().append(new vorncom::Parameter(d, String(L"Analog 00"), {0x8004, 2, 0}));
-        d->channels().append(new vorncom::Parameter(d, String(L"Analog 01"), {0x8006, 2, 0}));
-        option = static_cast<vorncom::Option*>(d->options().append(new vorncom::Option(d, String(L"Fan Output"), {0x1320, 1, 0})));
-        option->setSigned(true);
-        // Added after the definition met its calibration: the codec is made
-        // again for the signed byte.
-        option->calibrationChanged(&world.ecu);
         outPins = std::make_unique<vorncom::OutPinModel>(&world.ecu);
         analogPins = std::make_unique<vorncom::A2DPinModel>(&world.ecu);
         setCode(0);
