@@ -250,15 +250,11 @@ bool regionComparable(const Region* region) {
 }
 
 std::vector<uint8_t> regionBytes(ICalibration* calibration, const Region& region) {
+    // The current bytes: read() of a stored calibration answers with the
+    // bytes last exchanged with the ECU, which a fresh read does not fill.
     const EcuDataRef whole = region.fullRef();
-    std::vector<uint8_t> out;
-    out.reserve(whole.size);
-    for (uint32_t offset = 0; offset < whole.size; offset += EcuRaw::kMaxSize) {
-        const uint32_t n = std::min<uint32_t>(EcuRaw::kMaxSize, whole.size - offset);
-        EcuRaw bytes;
-        calibration->read(bytes, EcuDataRef{whole.address + offset, n, whole.extension});
-        for (int i = 0; i < bytes.length(); ++i) out.push_back(bytes.data()[i]);
-    }
+    std::vector<uint8_t> out(whole.size);
+    if (!calibration->peek(whole, out.data(), nullptr)) out.clear();
     return out;
 }
 

@@ -393,8 +393,6 @@ void EcuMediator::onCommsProgress(uint64_t, double fraction) {
 
 // ---- connecting ----
 
-bool EcuMediator::checkAndPromptSave(bool force) { return m_savePrompt ? m_savePrompt(force) : true; }
-
 bool EcuMediator::doConnect() {
     logging::info(String("EcuMediator::doConnect"));
     if (!checkAndPromptSave(false)) return false;
@@ -658,8 +656,6 @@ void EcuMediator::setVyn(vorncom::Vyn* definition) {
     m_ecu->setVyn(definition, true);
 }
 
-EcuError EcuMediator::compareWithEcu(vorncom::ICalibration*) { return vorncom::ecu_error::kOperationNotSupported; }
-
 void EcuMediator::setCalibrationFileName(const String& path) {
     if (path == m_calibrationFileName) return;
     m_calibrationFileName = path;
@@ -689,6 +685,7 @@ void EcuMediator::onEcuVynBeforeReset() {
 void EcuMediator::onEcuCalReset() {
     logging::info(String("EcuMediator::onEcuCalReset"));
     m_clearIssued = false;
+    if (m_host) m_host->calibrationReset();
 }
 
 void EcuMediator::onEcuVynReset() {

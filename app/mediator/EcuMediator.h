@@ -14,13 +14,16 @@
 #include "app/mediator/CommsErrorThrottle.h"
 #include "app/mediator/SessionParts.h"
 #include "app/settings/user/PortSettings.h"
+#include "ecu/definition/ICalibration.h"
 #include "ecu/operations/EcuTransaction.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/session/base/ChangeDetail.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -162,8 +165,10 @@ public:
     bool requestEngineStop() override;
     void onIdentified(const vorncom::EcuIdentity& identity, int portKind, unsigned rate) override;
     void setVyn(vorncom::Vyn* definition) override;
-    // Comparing calibrations comes with the calibration operations; until
-    // then a verify ends as not supported.
+    // The session's calibration against the one read from the ECU: "No
+    // Differences", or "Differences Detected!" with the comparison view
+    // "Verification"; 0, or 19 with differences. Throws "Invalid source ECU"
+    // without a session.
     vorncom::EcuError compareWithEcu(vorncom::ICalibration* read) override;
 
     // ---- state ----
@@ -178,13 +183,91 @@ public:
     StatusMessageModel& statusMessages() override { return *m_statusMessages; }
     const CommsErrorThrottle& commsErrorThrottle() const { return m_throttle; }
 
+    // ---- calibration files ----
+    // What the file dialog is asked: open (1), save (6) or choose for
+    // upload (17), the title, the offered path, the definition whose
+    // identity filters the list (null: none) and, for a save, the
+    // calibration's text the user may edit.
+    struct FileRequest {
+        int mode = 1;
+        vorn::String title;
+        vorn::String defaultPath;
+        vorncom::Vyn* filter = nullptr;
+        vorn::String* text = nullptr;
+    };
+    // The chosen path, empty when cancelled. The application gives the
+    // dialog; without one nothing can be chosen.
+    using FileChooser = std::function<vorn::String(const FileRequest&)>;
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    // Opens the file with the definition its identity names; a restored
+    // file keeps no name. An older ".cal" file takes a ".ZolTune" name
+    // without folder and counts as modified.
+    bool open(const vorn::String& path, bool restore);
+    void openCalibration();
+    // A crash-recovery backup: opened without a file name.
+    bool restoreCal(const vorn::String& path);
+    // The file's values into a calibration of the current definition.
+    bool openIntoCurrentCal(const vorn::String& path);
+    // The calibration's own file, or one the calibration scanner finds.
+    bool openMatchingCal();
+    // Replaces the working calibration after asking to save the old one;
+    // false when the user cancelled.
+    bool setCal(const vorn::String& path, const vorn::RefCountedGuardedPtr<vorncom::ICalibration>& calibration);
+    // Asks to save, then detaches definition and calibration; false when
+    // the user cancelled.
+    bool closeCalibration();
+    // A path whose folder exists is saved as it is; otherwise the file
+    // dialog offers a name in the calibrations folder.
+    bool saveCalibration(const vorn::String& path);
+    bool saveNewVersion();
+    // The save question: true once saved or when the changes may go, false
+    // when cancelled. A failed save asks again.
+    bool promptSave(bool noDiscard);
+    void resetFileName();
+    // The conversion wizard from the first into the second; once it has
+    // saved, a backup of the second goes to "backup" in the calibrations
+    // folder.
+    bool mergeWithConversion(vorncom::ICalibration* first, vorncom::ICalibration* second);
+    // "Log Map" lines become warnings in the status messages, the others
+    // one box.
+    void showLoadWarnings(const vorncom::CalibrationMessages& warnings);
+    // The calibrations folder of the user settings (saved when it had to be
+    // filled).
+    static vorn::String calibrationsFolder();
+    // The clock of the merge backup's name; by default the system's.
+    void setClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
+    // The save question while it is shown (tests answer it).
+    vorn::gui::wx::TaskDialog* savePromptDialog() const { return m_savePromptDialog.get(); }
+
+    // ---- calibration operations ----
+    TransactionPtr readCalibration();
+    TransactionPtr readCalibrationToFile(const vorn::String& path);
+    // The file dialog, then uploadCalibrationFile.
+    void writeCalibration();
+    // Writes the file to the ECU; the file becomes the current one after a
+    // successful write only when its identity matches the definition. Empty
+    // when nothing was started.
+    TransactionPtr uploadCalibrationFile(const vorn::String& path);
+    void uploadCurrentCalibration();
+    TransactionPtr verifyCalibration();
+    // The two compared; with differences "Differences Detected!", the view
+    // "Verification" and 19, else 0 and nothing shown.
+    vorncom::EcuError compareCalibrations(vorncom::ICalibration* first, vorncom::ICalibration* second);
+    // Mode 2 sets the definition's defaults in an automation call; outside
+    // one the user is asked (a box that starts ticked decides). Empty when
+    // cancelled.
+    TransactionPtr clearCalibration(int mode);
+    TransactionPtr commitCalibration();
+
     // ---- questions and seams ----
     // In a help-generation run no safety warning is shown.
     void setHelpGenRun(bool on) { m_helpGenRun = on; }
-    // The question whether to save the changes before they would be lost
-    // (true: go on). Without one set nothing is asked.
+    // A question of the caller's in place of checkAndPromptSave (true: go
+    // on); null puts the built-in one back.
     void setSavePrompt(std::function<bool(bool)> prompt) { m_savePrompt = std::move(prompt); }
-    bool checkAndPromptSave(bool force);
+    // Asks nothing without a calibration or without unsaved changes;
+    // otherwise promptSave.
+    bool checkAndPromptSave(bool noDiscard);
     // Opens the port selection: modal (true) or not; answers whether the
     // user chose a port. The application gives the dialog; without one,
     // there is nothing to ask.
@@ -227,6 +310,13 @@ private:
     void onEcuCalReset();
     void onEcuVynReset();
     void onInstallMessage(const vorn::String& text, int level);
+    // The working copy's regions announced as changed (every view shows
+    // the new data), the unsaved-changes mark kept.
+    void afterTransfer(vorncom::EcuError code, vorncom::EcuTransaction* transaction);
+    void detachCalibration();
+    void addRecentFile(const vorn::String& path);
+    vorn::String chooseFile(const FileRequest& request);
+    vorn::String describeException(const std::exception_ptr& error) const;
 
     IEcuMediatorHost* m_host;
     uint64_t m_requestCounter = 0;
@@ -259,4 +349,7 @@ private:
     std::unique_ptr<ChannelValueWatch> m_checksumWatcher;
     std::function<bool(bool)> m_savePrompt;
     std::function<bool(bool, std::function<void()>)> m_portSelection;
+    FileChooser m_fileChooser;
+    std::function<std::time_t()> m_clock;
+    vorn::GuardedPtr<vorn::gui::wx::TaskDialog> m_savePromptDialog;
 };

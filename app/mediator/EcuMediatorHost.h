@@ -26,4 +26,11 @@ public:
     virtual void refreshEcuStatePanes() {}
     // The comms engine's new status word, for the session's followers.
     virtual void commsStatusChanged(uint32_t) {}
+    // The documents of the calibration that is being replaced are closed,
+    // without a further question.
+    virtual void closeCalibrationDocuments() {}
+    // A new calibration is attached: the calibration's views are made again.
+    virtual void rebuildCalibrationViews() {}
+    // The working calibration was replaced, closed or reloaded.
+    virtual void calibrationReset() {}
 };

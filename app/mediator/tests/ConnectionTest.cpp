@@ -5,6 +5,7 @@
 // rates kept per port kind; and end to end through the real comms engine
 // against the simulated ECU: connecting, going offline, reconnecting.
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/mediator/EcuBaudRate.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/EcuMediatorHost.h"
@@ -20,6 +21,7 @@
 #include "ecu/comms/ports/Port.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/operations/EcuTransaction.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Logger.h"
@@ -31,6 +33,7 @@
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/TaskDialog.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -647,6 +650,120 @@ TEST_F(ConnectEndToEnd, ConnectWhileConnectedAsksToSaveThenConnectsOnceTheOldLin
     runLoopFor(200ms);
     EXPECT_EQ(disconnects, 1) << "connected again, once";
     EXPECT_TRUE(online());
+}
+
+
+// ---- end to end: the calibration operations against the simulated ECU ----
+
+class CalibrationOperationsEndToEnd : public ConnectEndToEnd {
+protected:
+    using BoxDriver = ModalDriver<gw::CustomDialog>;
+    // Runs the operation and waits for its end; the boxes it shows are
+    // answered with OK and their texts kept.
+    bool runAndWait(const std::function<EcuMediator::TransactionPtr()>& operation) {
+        boxTexts.clear();
+        std::vector<BoxDriver::Step> steps{[this](gw::CustomDialog* box) {
+            String text;
+            if (box->headingLabel()) text += box->headingLabel()->unwrappedText();
+            if (box->bodyLabel()) text += box->bodyLabel()->unwrappedText();
+            boxTexts.push_back(text);
+        }};
+        for (auto& step : BoxDriver::clickId(wxID_OK)) steps.push_back(step);
+        BoxDriver driver(steps);
+        transaction = operation();
+        if (!transaction) return false;
+        return runLoopUntil([&] { return mediator->transactions().empty() && !BoxDriver::running(); }, 60s);
+    }
+    std::vector<uint8_t> sessionBytes(uint32_t address, uint32_t size) {
+        std::vector<uint8_t> bytes(size), states(size);
+        mediator->calibration()->peek(vorncom::EcuDataRef{address, size, 0}, bytes.data(), states.data());
+        return bytes;
+    }
+    // The result line of the transaction's progress dialog; empty once it
+    // has closed after a clean success.
+    String resultText() {
+        for (const auto& d : mediator->progressDialogs())
+            if (EcuProgressDialog* dialog = d.get(); dialog && dialog->IsShown() && dialog->isFinished())
+                return String(dialog->detail()->GetLabel());
+        return String();
+    }
+
+    vorn::testing_support::ColourThemeMode dark{gw::App::DarkColourTheme};
+    std::vector<String> boxTexts;
+    EcuMediator::TransactionPtr transaction;
+};
+
+TEST_F(CalibrationOperationsEndToEnd, ReadWriteVerifyCommitAndClearThroughTheEngine) {
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_NE(sim, nullptr);
+
+    // Read: every region holds the simulated ECU's bytes.
+    ASSERT_TRUE(runAndWait([&] { return mediator->readCalibration(); }));
+    EXPECT_EQ(transaction->result, 0u);
+    EXPECT_EQ(resultText(), "") << "a clean read closes its dialog";
+    for (auto [start, size] : {std::pair{fx::kRegion0, fx::kRegion0Size}, std::pair{fx::kRegion1, fx::kRegion1Size}}) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(sessionBytes(start, size), sim->image().readRange(vorncom::EcuDataRef{start, size, 0}));
+    }
+    EXPECT_FALSE(mediator->isModified()) << "a read keeps the mark as it was";
+
+    // Edit the working copy, write it, and the ECU holds the new value.
+    const uint8_t edited[2] = {0x12, 0x34};
+    const uint8_t states[2] = {0, 0};
+    ASSERT_TRUE(mediator->calibration()->writeWithStateUnrecorded(vorncom::EcuDataRef{fx::kMapValue, 2, 0}, edited, states));
+    ASSERT_TRUE(runAndWait([&] {
+        mediator->uploadCurrentCalibration();
+        return mediator->transactions().empty() ? EcuMediator::TransactionPtr() : mediator->transactions().front();
+    }));
+    EXPECT_EQ(transaction->result, 0u) << resultText();
+    EXPECT_EQ(sim->image().readRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}), std::vector<uint8_t>({0x12, 0x34}));
+
+    // Verify: the same bytes on both sides.
+    ASSERT_TRUE(runAndWait([&] { return mediator->verifyCalibration(); }));
+    EXPECT_EQ(boxTexts, std::vector<String>{String("No Differences")});
+    EXPECT_EQ(transaction->result, 0u);
+
+    // The ECU's copy changes behind the program's back.
+    const uint8_t other[2] = {0x55, 0x66};
+    sim->image().writeRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}, other);
+    ASSERT_TRUE(runAndWait([&] { return mediator->verifyCalibration(); }));
+    EXPECT_EQ(boxTexts, std::vector<String>{String("Differences Detected!")});
+    EXPECT_EQ(vorncom::ecuErrorCode(transaction->result), 19u);
+    EXPECT_TRUE(resultText().Contains("Calibration verification failed")) << resultText();
+
+    // Store the changes permanently.
+    ASSERT_TRUE(runAndWait([&] { return mediator->commitCalibration(); }));
+    EXPECT_EQ(transaction->result, 0u) << resultText();
+
+    // Clear with the definition's defaults, as an automation call asks; the
+    // reset question is answered.
+    {
+        ModalDriver<gw::TaskDialog> reset(ModalDriver<gw::TaskDialog>::clickId(wxID_OK));
+        vorn::AutomationCallScope automation;
+        transaction = mediator->clearCalibration(2);
+        ASSERT_TRUE(transaction);
+        ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s));
+    }
+    EXPECT_EQ(transaction->result, 0u) << resultText();
+    EXPECT_TRUE(mediator->calibrationFileName().empty());
+}
+
+TEST_F(CalibrationOperationsEndToEnd, AnUploadedFileBecomesTheCurrentOneOnlyForTheLoadedDefinition) {
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_TRUE(runAndWait([&] { return mediator->readCalibration(); }));
+    vorn::testing_support::TempFolder folder;
+    const String file(folder.file("upload.ZolTune").c_str());
+    auto calibration = fx::makeCalibration(mediator->calibration()->vyn());
+    const uint8_t value[2] = {0x21, 0x43};
+    const uint8_t states[2] = {0, 0};
+    calibration->writeWithState(vorncom::EcuDataRef{fx::kMapValue, 2, 0}, value, states, 1);
+    ASSERT_EQ(calibration->save(file), vorncom::kCalibrationOk);
+    mediator->setModified(true);
+    ASSERT_TRUE(runAndWait([&] { return mediator->uploadCalibrationFile(file); }));
+    EXPECT_EQ(transaction->result, 0u) << resultText();
+    EXPECT_EQ(sim->image().readRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}), std::vector<uint8_t>({0x21, 0x43}));
+    EXPECT_EQ(mediator->calibrationFileName(), file);
+    EXPECT_FALSE(mediator->isModified());
 }
 
 }  // namespace

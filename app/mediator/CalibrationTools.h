@@ -1,0 +1,64 @@
+#pragma once
+// What the mediator and the main frame use of two neighbouring subsystems,
+// as narrow interfaces those subsystems implement and register:
+// - the calibration conversion and comparison tools (conversion wizard,
+//   calibration scanner, comparison view, aspect dialog, default
+//   calibration, template builder);
+// - the ECU capabilities of internal logging and CAN telemetry.
+// Nothing registered: the tools are missing, their commands are disabled and
+// every capability reads false. Window-free: windows are known by name.
+
+#include "framework/core/String.h"
+
+#include <functional>
+#include <memory>
+
+class EcuMediator;
+class wxWindow;
+
+namespace vorncom {
+class Ecu;
+class ICalibration;
+}  // namespace vorncom
+
+class CalibrationTools {
+public:
+    virtual ~CalibrationTools() = default;
+
+    // The conversion wizard, modal. With two calibrations it converts the
+    // content of the first into the second; with none the user chooses.
+    // wxID_OK when a converted calibration was saved.
+    virtual int runConversionWizard(wxWindow* parent, vorncom::ICalibration* source,
+                                    vorncom::ICalibration* target) = 0;
+    // The scanner for calibration files whose identity matches the
+    // calibration, modal: the chosen path, empty when cancelled.
+    virtual vorn::String scanForCalibration(wxWindow* parent, vorncom::ICalibration* current) = 0;
+    // The comparison view of the two under the title ("Comparison",
+    // "Verification").
+    virtual void openComparison(const vorn::String& title, vorncom::ICalibration* first,
+                                vorncom::ICalibration* second) = 0;
+    // A calibration of the definition's default values compared with the
+    // session's in the view "Comparison"; on failure the tool shows
+    // "Failed to create default calibration.".
+    virtual void compareWithDefaults(vorncom::Ecu* session) = 0;
+    // The dialog that saves a calibration aspect.
+    virtual void saveAspect(wxWindow* parent, EcuMediator* mediator) = 0;
+    // The conversion-template builder, modeless.
+    virtual void showTemplateBuilder(wxWindow* parent) = 0;
+};
+
+// Replaces the registered tools (null removes them).
+void setCalibrationTools(std::shared_ptr<CalibrationTools> tools);
+// The registered tools, or null.
+CalibrationTools* calibrationTools();
+
+// What the ECU of the session can do beyond calibrations.
+struct EcuCapabilitySet {
+    bool canTelemetry = false;
+    bool canReceive = false;
+    bool internalLogging = false;
+};
+using EcuCapabilityQuery = std::function<EcuCapabilitySet(vorncom::Ecu&)>;
+void setEcuCapabilityQuery(EcuCapabilityQuery query);
+// All false without a session, without its definition or without a query.
+EcuCapabilitySet ecuCapabilities(vorncom::Ecu* session);

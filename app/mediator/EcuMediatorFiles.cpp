@@ -1,0 +1,402 @@
+// The mediator's calibration files: open, restore, load into the current
+// definition, replace, close, save, the next version, the merge backup and
+// the save question.
+
+#include "app/mediator/EcuMediator.h"
+
+#include "app/core/base/AutomationBoxes.h"
+#include "app/mediator/CalibrationFileNames.h"
+#include "app/mediator/CalibrationTools.h"
+#include "app/mediator/EcuMediatorHost.h"
+#include "app/settings/user/AppSettings.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Files.h"
+#include "framework/core/Paths.h"
+#include "framework/core/Logger.h"
+#include "framework/core/Settings.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/shell/MessageBox.h"
+#include "framework/gui/shell/TaskDialog.h"
+
+#include <wx/app.h>
+#include <wx/control.h>
+#include <wx/dcscreen.h>
+#include <wx/filename.h>
+#include <wx/settings.h>
+#include <wx/wupdlock.h>
+
+#include <optional>
+
+using vorn::String;
+namespace logging = vorn::logging;
+namespace gw = vorn::gui::wx;
+
+namespace {
+
+// The notes of "Save" and "Save New Version" are paths fitted to this width.
+constexpr int kNoteWidth = 360;
+
+String fittedNote(const String& path) {
+    return String(wxControl::Ellipsize(path, wxScreenDC(), wxELLIPSIZE_MIDDLE, kNoteWidth));
+}
+
+void warningBox(const String& text, wxWindow* parent) { vorn::appMessageBox(text, wxOK | wxICON_WARNING, parent); }
+
+bool hasFolder(const String& path) { return !wxFileName(path).GetPath().empty(); }
+
+}  // namespace
+
+String EcuMediator::describeException(const std::exception_ptr& error) const {
+    try {
+        std::rethrow_exception(error);
+    } catch (const vorn::Exception& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return String(String::FromUTF8(e.what()));
+    } catch (...) {
+        return String(vorn::tr("Unspecified Exception"));
+    }
+}
+
+String EcuMediator::calibrationsFolder() {
+    UserSettings& user = appSettings().user;
+    const bool wasModified = user.isModified();
+    const String folder = user.baseCalibrationFolder();
+    if (!wasModified && user.isModified()) {
+        try {
+            user.save();
+        } catch (const std::exception& e) {
+            logging::error(String("Could not save settings file: ") + String(e.what()));
+        }
+    }
+    return folder;
+}
+
+String EcuMediator::chooseFile(const FileRequest& request) { return m_fileChooser ? m_fileChooser(request) : String(); }
+
+void EcuMediator::addRecentFile(const String& path) {
+    if (path.empty()) return;
+    try {
+        appSettings().recentCalibrations.add(path);
+    } catch (const std::exception& e) {
+        // The list stays modified and is saved with the next change.
+        logging::error(String("Could not save the recent files: ") + String(e.what()));
+    }
+}
+
+void EcuMediator::showLoadWarnings(const vorncom::CalibrationMessages& warnings) {
+    std::vector<String> lines;
+    for (const vorncom::CalibrationMessage& m : warnings) {
+        if (m.text.StartsWith("Log Map")) {
+            if (m_statusMessages) m_statusMessages->addMessage(m.text, vorncom::MsgWarning);
+            continue;
+        }
+        lines.push_back(m.text);
+    }
+    if (lines.empty()) return;
+    String joined;
+    for (const String& line : lines) {
+        if (!joined.empty()) joined += "\n";
+        joined += line;
+    }
+    const String text = vorn::tr("There were some potential problems when loading.");
+    if (gw::automationCallDepth() != 0) {
+        vorn::lastAutomationError() = text + "\n" + joined;
+        return;
+    }
+    gw::CustomDialogButton ok;
+    ok.id = wxID_OK;
+    ok.flags = gw::CustomDialogButton::Default;
+    ok.alignment = wxALIGN_RIGHT;
+    gw::AppDetailedMessageBox(text, joined, wxICON_WARNING, {ok});
+}
+
+bool EcuMediator::open(const String& path, bool restore) {
+    logging::info(String("EcuMediator::open: ") + path);
+    if (path.empty()) return false;
+    closeConnection();
+    if (!vorn::fileExists(path)) {
+        warningBox(String(vorn::tr("File does not exist: \"%1\"")).arg(path), dialogParent());
+        return false;
+    }
+    try {
+        vorncom::CalibrationMessages warnings;
+        vorn::RefCountedGuardedPtr<vorncom::Calibration> loaded = vorncom::Calibration::loadFile(path, warnings);
+        if (loaded) showLoadWarnings(warnings);
+        String name = restore ? String() : path;
+        bool converted = false;
+        if (!restore && loaded && calibration_files::isLegacyCalibration(path)) {
+            vorn::appMessageBox(path + String(vorn::tr("\n\nThis calibration file is intended for QVv4.\nThe file "
+                                                        "extension will be converted to %0 if you save the "
+                                                        "calibration."))
+                                           .arg(String(vorn::kCalibrationExtension)),
+                                wxOK | wxICON_INFORMATION, dialogParent());
+            name = calibration_files::convertedName(path);
+            loaded->setFileName(name);
+            converted = true;
+        }
+        const bool set = setCal(name, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(loaded.get()));
+        if (set) {
+            setModified(converted);
+            if (m_host) m_host->refreshTitleAndPage();
+        }
+        return set;
+    } catch (...) {
+        const String reason = describeException(std::current_exception());
+        warningBox(String(vorn::tr("Could not load file \"%1\":\r\n\r\n")).arg(path) + reason, dialogParent());
+        if (m_host) m_host->refreshTitleAndPage();
+        return false;
+    }
+}
+
+void EcuMediator::openCalibration() {
+    logging::info(String("EcuMediator::openCalibration"));
+    closeConnection();
+    FileRequest request;
+    request.mode = 1;
+    request.title = vorn::tr("Open Calibration");
+    open(chooseFile(request), false);
+}
+
+bool EcuMediator::restoreCal(const String& path) {
+    logging::info(String("EcuMediator::restoreCal: ") + path);
+    if (!open(path, true)) return false;
+    m_calibrationFileName.clear();
+    if (m_host) m_host->refreshTitle();
+    return true;
+}
+
+void EcuMediator::detachCalibration() {
+    if (m_ecu) {
+        m_ecu->setVyn(nullptr, true);
+        m_ecu->setCalibration(nullptr);
+    }
+    m_calibrationFileName.clear();
+    setModified(false);
+}
+
+bool EcuMediator::setCal(const String& path, const vorn::RefCountedGuardedPtr<vorncom::ICalibration>& calibration) {
+    logging::info(String("EcuMediator::setCal: ") + path);
+    const bool replacing = m_ecu && m_ecu->calibration().get();
+    if (replacing && !checkAndPromptSave(false)) return false;
+    std::optional<wxWindowUpdateLocker> frozen;
+    if (wxWindow* parent = m_host ? m_host->dialogParent() : nullptr) frozen.emplace(parent);
+    if (replacing && m_host) m_host->closeCalibrationDocuments();
+    detachCalibration();
+    if (calibration.isAlive() && m_ecu) {
+        // The definition comes with the calibration.
+        m_ecu->setVyn(calibration->vyn(), true);
+        m_ecu->setCalibration(calibration.get());
+    }
+    if (m_ecu && m_ecu->calibration().get()) {
+        m_calibrationFileName = path;
+        m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
+        addRecentFile(path);
+        if (m_host) m_host->rebuildCalibrationViews();
+    }
+    if (m_host) m_host->refreshTitleAndPage();
+    return true;
+}
+
+bool EcuMediator::openIntoCurrentCal(const String& path) {
+    logging::info(String("EcuMediator::openIntoCurrentCal: ") + path);
+    if (path.empty()) return false;
+    if (!vorn::fileExists(path)) {
+        warningBox(String(vorn::tr("File does not exist: \"%1\"")).arg(path), dialogParent());
+        return false;
+    }
+    vorncom::Vyn* definition = m_ecu ? m_ecu->vyn() : nullptr;
+    if (!definition) {
+        warningBox(vorn::tr("File is not already open to load into."), dialogParent());
+        return false;
+    }
+    try {
+        vorncom::CalibrationMessages warnings;
+        vorn::RefCountedGuardedPtr<vorncom::Calibration> loaded =
+            vorncom::Calibration::loadIntoVyn(path, definition, warnings);
+        if (loaded) {
+            showLoadWarnings(warnings);
+            m_ecu->setCalibration(loaded.get());
+            m_calibrationFileName = path;
+            m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
+            addRecentFile(path);
+            if (m_host) m_host->rebuildCalibrationViews();
+        }
+        setModified(false);
+        if (m_host) m_host->refreshTitleAndPage();
+        return true;
+    } catch (...) {
+        const String reason = describeException(std::current_exception());
+        warningBox(String(vorn::tr("Could not load file \"%1\":\r\n\r\n")).arg(path) + reason, dialogParent());
+        if (m_host) m_host->refreshTitleAndPage();
+        return false;
+    }
+}
+
+bool EcuMediator::openMatchingCal() {
+    logging::info(String("EcuMediator::openMatchingCal"));
+    if (!m_ecu || !m_ecu->calibration().get()) return false;
+    const String own = m_ecu->calibration()->fileName();
+    if (!own.empty() && vorn::fileExists(own)) return true;
+    CalibrationTools* tools = calibrationTools();
+    if (!tools) return false;
+    const String chosen = tools->scanForCalibration(dialogParent(), m_ecu->calibration().get());
+    return !chosen.empty() && openIntoCurrentCal(chosen);
+}
+
+bool EcuMediator::closeCalibration() {
+    logging::info(String("EcuMediator::closeCalibration"));
+    if (m_ecu && !m_ecu->vyn()) return true;
+    if (!checkAndPromptSave(false)) return false;
+    if (m_host) m_host->closeCalibrationDocuments();
+    resetFileName();
+    detachCalibration();
+    if (m_host) m_host->refreshTitleAndPage();
+    return true;
+}
+
+void EcuMediator::resetFileName() {
+    logging::info(String("EcuMediator::resetFileName"));
+    m_calibrationFileName.clear();
+    if (m_host) m_host->refreshTitle();
+}
+
+bool EcuMediator::checkAndPromptSave(bool noDiscard) {
+    if (m_savePrompt) return m_savePrompt(noDiscard);
+    logging::info(String("EcuMediator::checkAndPromptSave"));
+    if (!m_ecu || !m_ecu->calibration().get() || !m_modified) return true;
+    return promptSave(noDiscard);
+}
+
+bool EcuMediator::promptSave(bool noDiscard) {
+    logging::info(String("EcuMediator::promptSave"));
+    gw::TaskDialogParams params;
+    params.title = vorn::tr("Save Calibration");
+    params.mainInstruction = vorn::tr("Save Calibration?");
+    params.content = vorn::tr("Choose what to do with unsaved changes.");
+    params.icon = gw::findThemedPng(String("question.48x48.png"));
+    auto button = [](int id, const char* label, const char* icon, const String& note) {
+        gw::TaskDialogButton b;
+        b.id = id;
+        b.label = vorn::tr(label);
+        b.icon = gw::findThemedPng(String(icon));
+        b.note = note;
+        b.unused = 1;
+        return b;
+    };
+    const String current = m_calibrationFileName;
+    const String nextVersion = current.empty() ? String() : vorn::nextVersionName(current);
+    params.commandButtons.push_back(
+        button(wxID_YES, "Save As...", "saveas.png", vorn::tr("Save the calibration with a new file name.")));
+    if (!current.empty()) {
+        params.commandButtons.push_back(button(wxID_OK, "Save", "save.png", fittedNote(current)));
+        params.commandButtons.push_back(button(wxID_COPY, "Save New Version", "savenew.png", fittedNote(nextVersion)));
+    }
+    if (!noDiscard)
+        params.commandButtons.push_back(
+            button(wxID_NO, "Discard", "delete.png", vorn::tr("Do not save - any changes will be lost.")));
+    gw::TaskDialogButton cancel;
+    cancel.id = wxID_CANCEL;
+    cancel.label = vorn::tr("&Cancel");
+    cancel.unused = 1;
+    cancel.flags = 2304;
+    params.footerButtons = {cancel};
+
+    auto* dialog = new gw::TaskDialog(dialogParent(), params);
+    dialog->SetName("SaveCalibrationPrompt");
+    m_savePromptDialog = dialog;
+    const vorn::GuardedPtr<gw::TaskDialog> guard(dialog);
+    bool result = false;
+    for (;;) {
+        const int answer = dialog->ShowModal();
+        bool saved = false;
+        if (answer == wxID_YES) {
+            saved = saveCalibration(String());
+        } else if (answer == wxID_OK) {
+            saved = saveCalibration(m_calibrationFileName);
+        } else if (answer == wxID_COPY) {
+            logging::info(String("saveNewVersion from task dialog"));
+            saved = saveCalibration(vorn::nextVersionName(m_calibrationFileName));
+        } else if (answer == wxID_NO) {
+            setModified(false);
+            result = true;
+            break;
+        } else {
+            break;
+        }
+        if (saved) {
+            result = true;
+            break;
+        }
+        if (!guard.get()) break;
+    }
+    if (gw::TaskDialog* d = guard.get()) d->Destroy();
+    m_savePromptDialog = {};
+    return result;
+}
+
+bool EcuMediator::saveNewVersion() {
+    logging::info(String("EcuMediator::saveNewVersion"));
+    return saveCalibration(vorn::nextVersionName(m_calibrationFileName));
+}
+
+bool EcuMediator::saveCalibration(const String& requested) {
+    logging::info(String("EcuMediator::saveCalibration: ") + requested);
+    if (!m_ecu || !m_ecu->calibration().get()) return false;
+    String path = requested;
+    bool ask = true;
+    if (!path.empty() && hasFolder(path) && vorn::directoryExists(String(wxFileName(path).GetPath()))) {
+        ask = false;
+    } else if (!path.empty() && !hasFolder(path)) {
+        path = vorn::joinPath(calibrationsFolder(), path);
+    } else {
+        path = m_calibrationFileName;
+        if (!hasFolder(path) || !vorn::directoryExists(String(wxFileName(path).GetPath())))
+            path = vorn::joinPath(calibrationsFolder(), String(wxFileName(path).GetFullName()));
+    }
+    if (ask) {
+        FileRequest request;
+        request.mode = 6;
+        request.title = vorn::tr("Save Calibration");
+        request.defaultPath = path;
+        request.filter = m_ecu->vyn();
+        String text = m_ecu->userText();
+        request.text = &text;
+        path = chooseFile(request);
+        if (!path.empty() && text != m_ecu->userText()) m_ecu->setUserText(text);
+    }
+    if (path.empty()) return false;
+    vorncom::Calibration* stored = m_ecu->storage();
+    String reason;
+    if (stored && stored->save(path, &reason) == vorncom::kCalibrationOk) {
+        m_calibrationFileName = path;
+        addRecentFile(path);
+        m_modified = true;  // the title follows below
+        setModified(false);
+        return true;
+    }
+    if (reason.empty()) reason = String(wxSysErrorMsgStr());
+    warningBox(String(vorn::tr("Could not save file \"%1\"\n")).arg(path) + reason, dialogParent());
+    if (m_host) m_host->refreshTitle();
+    return false;
+}
+
+bool EcuMediator::mergeWithConversion(vorncom::ICalibration* first, vorncom::ICalibration* second) {
+    logging::info(String("EcuMediator::mergeWithConversion"));
+    if (wxTheApp) wxTheApp->Yield(true);
+    CalibrationTools* tools = calibrationTools();
+    if (!tools || !second) return false;
+    if (tools->runConversionWizard(dialogParent(), first, second) != wxID_OK) return false;
+    const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
+    const String backup = calibration_files::mergeBackupPath(calibrationsFolder(), now);
+    wxFileName::Mkdir(wxFileName(backup).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    vorncom::Calibration* stored = second->storage();
+    String reason;
+    if (!stored || stored->save(backup, &reason) != vorncom::kCalibrationOk) {
+        // The merge itself has succeeded; a missing backup is only logged.
+        logging::warning(String("Could not save the merge backup %0: %1").arg(backup).arg(reason));
+    }
+    return true;
+}
