@@ -61,7 +61,7 @@ public:
 };
 
 CALVIX_REGISTER(registerView(typeid(GraphView), "Graph3D", [](wxWindow* p) { return new GraphView(p); }))
-CALVIX_REGISTER(registerView(typeid(SharedPanel), "MainDocumentPanel", singleInstanceView(&SharedPanel::s_instance)))
+CALVIX_REGISTER(registerView(typeid(SharedPanel), "SharedTestPanel", singleInstanceView(&SharedPanel::s_instance)))
 CALVIX_REGISTER(registerView(typeid(NotAView), "NotAView", [](wxWindow* p) { return new NotAView(p); }))
 
 // Writes under the root with parent published, as a docked window does.
@@ -178,8 +178,8 @@ TEST(ViewArchive, TheSharedWindowIsOneObjectMovedToTheLastPlaceRead) {
     TestFrame frame("view shared");
     auto* first = new wxPanel(frame.frame);
     auto* second = new wxPanel(frame.frame);
-    wxWindow* a = readWindow("<r><window class=\"MainDocumentPanel\"/></r>", first);
-    wxWindow* b = readWindow("<r><window class=\"maindocumentpanel\"/></r>", second);
+    wxWindow* a = readWindow("<r><window class=\"SharedTestPanel\"/></r>", first);
+    wxWindow* b = readWindow("<r><window class=\"sharedtestpanel\"/></r>", second);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     EXPECT_EQ(b->GetParent(), second);
