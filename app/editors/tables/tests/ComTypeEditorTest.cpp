@@ -4,6 +4,7 @@
 // the caller.
 #include "app/editors/tables/ComTypeEditor.h"
 
+#include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/ICalibration.h"
@@ -136,6 +137,7 @@ TEST(ComTypeEditor, TwoStateChoiceWritesAndEndsEditing) {
 
 TEST(ComTypeEditor, KnobFieldCommitsOnlyAChangeStepsAndCancels) {
     EditorWorld w;
+    tables_gui_test::PointerFocus focus(w.frame.frame);
     auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
     ASSERT_NE(edit, nullptr);
     vorn::gui::wx::TextEdit* field = edit->edit();

@@ -7,6 +7,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/DisplayRange.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
+#include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "framework/core/Command.h"
 #include "framework/core/Gradient.h"
@@ -56,12 +57,14 @@ struct GridWorld {
         world.model(world.fuel)->setDisplayRangeMode(kRangeAuto);
         grid->setModel(world.model(world.fuel));
         runLoopUntil([this] { return grid->IsShownOnScreen(); });
+        focus = std::make_unique<tables_gui_test::PointerFocus>(grid);
         grid->layoutNow();
     }
     ~GridWorld() {
         grid->Destroy();
         world.ecu.setUndoHandler(nullptr);
     }
+    std::unique_ptr<tables_gui_test::PointerFocus> focus;
 
     wxPoint screenCentre(BlockKind kind, int row, int column) const {
         const wxRect r = grid->cellRect(kind, row, column);
@@ -364,4 +367,30 @@ TEST(MetaGrid2, HoldingTheButtonPastTheCellsScrollsStepByStep) {
     sim.MouseUp();
     EXPECT_TRUE(runLoopUntil([&] { return !w.grid->HasCapture(); }));
     EXPECT_EQ(w.grid->selection(BlockKind::Cells).count(), 10) << "row 3, columns 6 to 15";
+}
+
+TEST(MetaGrid2, CornerButtonByMouseAndKeyboard) {
+    GridWorld w;
+    int activated = 0;
+    vorn::SignalConnection counting = w.grid->cornerButtonActivated.connect([&activated] { ++activated; });
+    const meta_grid::Rect& button = w.grid->layout().cornerButton;
+    wxUIActionSimulator sim;
+    const wxPoint centre = w.grid->ClientToScreen(wxPoint(button.x + button.width / 2, button.y + button.height / 2));
+    sim.MouseMove(centre);
+    runLoopUntil([&] { return wxGetMousePosition() == centre; });
+    sim.MouseClick();
+    EXPECT_TRUE(runLoopUntil([&] { return activated == 1; })) << "a click on the button";
+
+    // Left from the first Y-axis entry reaches the button; Return presses it;
+    // Right from it selects the first X-axis entry.
+    w.grid->setYAxisSelection(vorn::ModelSelection(ModelIndex(0, 0)));
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(w.grid));
+    sim.Char(WXK_LEFT);
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->cornerButtonFocused(); }));
+    EXPECT_TRUE(w.grid->selection(BlockKind::YAxis).isEmpty()) << "every selection is cleared";
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(runLoopUntil([&] { return activated == 2; }));
+    sim.Char(WXK_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->selection(BlockKind::XAxis).contains(ModelIndex(0, 0)); }));
+    EXPECT_FALSE(w.grid->cornerButtonFocused());
 }

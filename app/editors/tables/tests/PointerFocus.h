@@ -1,0 +1,60 @@
+#pragma once
+// Keyboard focus for the table windows' GUI tests. Without a window manager
+// the X server's keyboard follows the pointer (PointerRoot) until a window
+// takes the focus for itself; a frame that took it and is gone leaves the
+// keyboard nowhere, and the next test's first window never gets it. A test
+// that types puts the pointer over its window with the focus following it,
+// and gives both back at the end: the focus following the pointer, the
+// pointer at the centre of the screen, where the X server starts it.
+
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <wx/display.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tables_gui_test {
+
+inline void keyboardFollowsPointer() {
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XCloseDisplay(display);
+    }
+}
+
+inline void movePointerTo(const wxPoint& point) {
+    wxUIActionSimulator().MouseMove(point);
+    vorn::testing_support::runLoopUntil([point] { return wxGetMousePosition() == point; });
+}
+
+struct PointerFocus {
+    explicit PointerFocus(wxWindow* window) {
+        keyboardFollowsPointer();
+        movePointerTo(window->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    }
+    ~PointerFocus() {
+        keyboardFollowsPointer();
+        const wxRect screen = wxDisplay(0u).GetGeometry();
+        movePointerTo(wxPoint(screen.x + screen.width / 2, screen.y + screen.height / 2));
+    }
+    PointerFocus(const PointerFocus&) = delete;
+    PointerFocus& operator=(const PointerFocus&) = delete;
+};
+
+}  // namespace tables_gui_test
+
+// Xlib's short macro names would clash with the code that includes this.
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef Success
+#undef Always
+#undef Above
+#undef Below
+#undef Expose
