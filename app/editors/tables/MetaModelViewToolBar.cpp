@@ -165,6 +165,14 @@ void MetaModelViewToolBar::onToolClick(wxCommandEvent& event) {
 
 void MetaModelViewToolBar::onToolDropDown(wxAuiToolBarEvent& event) {
     const int id = event.GetId();
+    // The tool bar announces every press as this event first; the plain
+    // tools act on it, as the drop-down tools do, so that a press is one
+    // action whatever the toolkit makes of the release.
+    if (id == kSoftRangeTool || id == kSelectionModeTool || id == kRotationModeTool) {
+        wxCommandEvent click(wxEVT_TOOL, id);
+        onToolClick(click);
+        return;
+    }
     if (id != kFollowTool && id != kTrailsTool) {
         event.Skip();
         return;

@@ -4,6 +4,7 @@
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/MetaModelViewToolBar.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
+#include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/controls/TextEdit.h"
 
 #include "app/editors/browser/base/ModelManager.h"
@@ -49,12 +50,9 @@ namespace {
 // panel, the selection kept here in the proxy's coordinates.
 class ProbeView : public MetaModelView {
 public:
-    explicit ProbeView(wxWindow* parent, uint32_t orientation = 0)
+    explicit ProbeView(wxWindow* parent, uint32_t orientation = 0, bool withToolBar = true)
         : MetaModelView(parent, wxT("probe")), m_orientation(orientation), m_proxy(new MetaObjectModelProxy()) {
         m_sizer = new wxBoxSizer(wxVERTICAL);
-        auto* bar = new MetaModelViewToolBar(this, this);
-        setToolBar(bar);
-        m_sizer->Add(bar, 0, wxEXPAND);
         // The content hands its keys to the view's dispatch, as a grid does.
         m_content = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
         m_content->SetBackgroundColour(wxColour(250, 250, 240));
@@ -62,6 +60,13 @@ public:
         m_sizer->Add(m_content, 1, wxEXPAND);
         SetSizer(m_sizer);
         setBestSize(wxSize(420, 200));
+        if (withToolBar) addToolBar();
+    }
+    // Made by the most derived view, which the tool bar asks what it is.
+    void addToolBar() {
+        auto* bar = new MetaModelViewToolBar(this, this);
+        setToolBar(bar);
+        m_sizer->Insert(0, bar, 0, wxEXPAND);
     }
     ~ProbeView() override { m_proxy->setSource(nullptr, 0); }
 
@@ -129,6 +134,17 @@ private:
     wxPanel* m_content = nullptr;
     int m_follow = kFollowDisabled;
     bool m_trails = false;
+};
+
+// A 3-D graph as the tool bar sees it: its two mouse modes.
+class ProbeGraphView : public ProbeView, public IMapGraphMouseModes {
+public:
+    explicit ProbeGraphView(wxWindow* parent) : ProbeView(parent, 0, false) { addToolBar(); }
+    bool rotationMode() const override { return m_rotating; }
+    void setRotationMode(bool rotate) override { m_rotating = rotate; }
+
+private:
+    bool m_rotating = true;
 };
 
 // The fixture's calibration with a private session over it, and a work
@@ -283,6 +299,45 @@ TEST(MetaModelViewToolBar, FollowAndTrailsButtonsStepTheViewsModes) {
     clickTool(bar, MetaModelViewToolBar::kTrailsTool);
     ASSERT_TRUE(runLoopUntil([&] { return !view->trailsEnabled(); }));
     EXPECT_FALSE(bar->FindTool(MetaModelViewToolBar::kTrailsTool)->IsSticky());
+}
+
+TEST(MetaModelViewToolBar, GraphModeToolsAndTheSoftRangePopup) {
+    ViewWorld w;
+    w.page->Hide();  // the graph lies alone in the frame
+    auto* graph = new ProbeGraphView(w.frame.frame);
+    graph->setSession(&w.session);
+    graph->setMetaObjectModel(w.model(w.world.fuel));
+    graph->SetSize(wxSize(500, 200));
+    graph->Layout();
+    MetaModelViewToolBar* bar = graph->toolBar();
+    ASSERT_TRUE(runLoopUntil([&] { return graph->IsShownOnScreen() && bar->IsShownOnScreen() && bar->GetSize().x > 100; }));
+    ASSERT_NE(bar->FindTool(MetaModelViewToolBar::kSelectionModeTool), nullptr);
+    ASSERT_NE(bar->FindTool(MetaModelViewToolBar::kRotationModeTool), nullptr);
+    EXPECT_TRUE(bar->GetToolToggled(MetaModelViewToolBar::kRotationModeTool));
+    EXPECT_FALSE(bar->GetToolToggled(MetaModelViewToolBar::kSelectionModeTool));
+    clickTool(bar, MetaModelViewToolBar::kSelectionModeTool);
+    ASSERT_TRUE(runLoopUntil([&] { return !graph->rotationMode(); }));
+    EXPECT_TRUE(bar->GetToolToggled(MetaModelViewToolBar::kSelectionModeTool));
+    EXPECT_FALSE(bar->GetToolToggled(MetaModelViewToolBar::kRotationModeTool));
+    clickTool(bar, MetaModelViewToolBar::kRotationModeTool);
+    ASSERT_TRUE(runLoopUntil([&] { return graph->rotationMode(); }));
+    EXPECT_TRUE(bar->GetToolToggled(MetaModelViewToolBar::kRotationModeTool));
+
+    // The soft-selection range: a click opens the popup under the tool, and
+    // each new value reaches the view's selection.
+    graph->select({{3, 3}});
+    clickTool(bar, MetaModelViewToolBar::kSoftRangeTool);
+    ASSERT_TRUE(runLoopUntil([&] { return bar->softRangePopup() && bar->softRangePopup()->IsShown(); }));
+    auto* spin = dynamic_cast<vorn::gui::wx::SpinBoxDouble*>(bar->softRangePopup()->FindWindow(wxT("softRange")));
+    ASSERT_NE(spin, nullptr);
+    const wxRect tool = bar->GetToolRect(MetaModelViewToolBar::kSoftRangeTool);
+    EXPECT_GE(bar->softRangePopup()->GetScreenPosition().y, bar->ClientToScreen(tool.GetBottomLeft()).y)
+        << "under the tool";
+    spin->setDoubleValue(2.0);
+    EXPECT_DOUBLE_EQ(graph->softSelectionRange(), 2.0);
+    EXPECT_GT(graph->selection().weightAt(3, 4), 0.0f) << "a neighbour weighs in";
+    EXPECT_LT(graph->selection().weightAt(3, 4), 1.0f);
+    graph->Destroy();
 }
 
 TEST(MetaModelView, DockedViewTakesTitleCaptionButtonAndObjectFromItsModel) {
