@@ -394,3 +394,23 @@ TEST(MetaGrid2, CornerButtonByMouseAndKeyboard) {
     ASSERT_TRUE(runLoopUntil([&] { return w.grid->selection(BlockKind::XAxis).contains(ModelIndex(0, 0)); }));
     EXPECT_FALSE(w.grid->cornerButtonFocused());
 }
+
+TEST(MetaGrid2, SwappingTheAxesShowsAxisOneAboveTheCells) {
+    GridWorld w;
+    w.grid->setOrientation(1);
+    w.grid->layoutNow();
+    EXPECT_EQ(w.grid->geometry(BlockKind::Cells).rows, 16);
+    EXPECT_EQ(w.grid->geometry(BlockKind::Cells).columns, 12);
+    EXPECT_EQ(w.grid->geometry(BlockKind::XAxis).columns, 12);
+    EXPECT_EQ(w.grid->geometry(BlockKind::YAxis).rows, 16);
+    vorn::String first;
+    w.grid->proxy(BlockKind::XAxis)->valueText(first, ModelIndex(0, 0), -1, nullptr);
+    EXPECT_EQ(std::string(first.utf8_str()), "10") << "the load axis runs above the cells";
+    w.grid->proxy(BlockKind::YAxis)->valueText(first, ModelIndex(15, 0), -1, nullptr);
+    EXPECT_EQ(std::string(first.utf8_str()), "8000") << "the RPM axis runs down the left";
+
+    // Inverting X mirrors the row above the cells.
+    w.grid->setOrientation(1 | 2);
+    w.grid->proxy(BlockKind::XAxis)->valueText(first, ModelIndex(0, 0), -1, nullptr);
+    EXPECT_EQ(std::string(first.utf8_str()), "120");
+}
