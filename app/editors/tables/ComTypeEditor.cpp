@@ -1,6 +1,7 @@
 #include "app/editors/tables/ComTypeEditor.h"
 
 #include "app/editors/tables/base/UndoGroup.h"
+#include "app/settings/user/AppSettings.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/gui/TEnumerationCombo.h"
 #include "ecu/session/Ecu.h"
@@ -9,12 +10,14 @@
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/ComboBoxNative.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/popup/BalloonTip.h"
 
 #include <wx/weakref.h>
 #include <wx/window.h>
 
 #include <cmath>
 #include <list>
+#include <memory>
 
 using vorncom::ComType;
 using vorncom::SiteIndex;
@@ -22,6 +25,11 @@ using vorncom::Var;
 using vorn::String;
 
 namespace {
+
+const wchar_t* const kKnobTipTitle = L"Clear the text or selection to enter negative values.";
+const wchar_t* const kKnobTipText =
+    L"Hold SHIFT for larger increments.\nHold CTRL to adjust at the finest possible precision.\nUse ESC to cancel "
+    L"edits.\nThese tips can be turned off in the preferences.";
 
 // Tells the caller once, after the current event, while the editor lives:
 // the caller destroys the editor in editFinished.
@@ -149,7 +157,9 @@ wxWindow* CreateKnobValueEditor(ComType* type, wxWindow* parent, const SiteIndex
         finishLater(edit, notify, false);
     });
     field->escapePressed.connect([edit, notify] { finishLater(edit, notify, true); });
-    field->Bind(wxEVT_KEY_DOWN, [field, edit, object, site](wxKeyEvent& event) {
+    // One edit tip per editor, shown the first time a sign key steps.
+    auto tip = std::make_shared<vorn::GuardedPtr<vorn::gui::wx::BalloonTip>>();
+    field->Bind(wxEVT_KEY_DOWN, [field, edit, object, site, tip](wxKeyEvent& event) {
         long from = 0, to = 0;
         field->GetSelection(&from, &to);
         const bool whole = from == 0 && to == field->GetLastPosition() && to > 0;
@@ -165,12 +175,15 @@ wxWindow* CreateKnobValueEditor(ComType* type, wxWindow* parent, const SiteIndex
         const int n = action == KnobKeyAction::StepUp ? count : -count;
         const Var raw = o->getRaw(site, nullptr, nullptr);
         UndoGroup group(dynamic_cast<vorncom::Ecu*>(o->calibration()), String());
-        if (writeRawIfChanged(*o, site, o->stepRaw(raw, n, site, nullptr))) {
+        const bool changed = writeRawIfChanged(*o, site, o->stepRaw(raw, n, site, nullptr));
+        if (isKnobSignKey(event.GetKeyCode()) && appSettings().user.balloonTipsEnabled && !tip->get())
+            *tip = vorn::gui::wx::BalloonTip::show(field, String(kKnobTipText), String(kKnobTipTitle), 0, 0);
+        if (changed) {
             String shown;
             o->getText(shown, site, nullptr, nullptr);
             field->setText(shown);
             field->SelectAll();
-            field->SetFocus();
+            if (!tip->get()) field->SetFocus();
         }
         (void)edit;
     });

@@ -15,6 +15,7 @@
 #include "framework/gui/controls/ComboBoxNative.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/popup/BalloonTip.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
@@ -154,6 +155,14 @@ TEST(ComTypeEditor, KnobFieldCommitsOnlyAChangeStepsAndCancels) {
     field->SelectAll();
     keys.Char('-');
     ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 39; })) << w.raw(w.level);
+    vorn::gui::wx::BalloonTip* tip = nullptr;
+    for (wxWindow* child : field->GetChildren())
+        if (auto* b = dynamic_cast<vorn::gui::wx::BalloonTip*>(child)) tip = b;
+    ASSERT_NE(tip, nullptr) << "a sign key that steps shows the edit tip";
+    EXPECT_EQ(tip->title(), String(L"Clear the text or selection to enter negative values."));
+    EXPECT_EQ(tip->text().rfind(String(L"Hold SHIFT for larger increments.\n"), 0), 0u);
+    tip->Destroy();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(field));
     keys.Char(']');
     ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 40; })) << w.raw(w.level);
     keys.Char(']', wxMOD_SHIFT);
