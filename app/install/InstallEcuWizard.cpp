@@ -3,6 +3,7 @@
 #include "app/install/DefinitionPrompts.h"
 #include "app/install/base/InstallRequests.h"
 #include "app/settings/user/AppSettings.h"
+#include "ecu/definition/Vyn.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DirBrowseEdit.h"

@@ -3,6 +3,7 @@
 #include "app/install/DefinitionPrompts.h"
 #include "app/install/base/DefinitionLoading.h"
 #include "app/install/base/DesktopActions.h"
+#include "ecu/definition/Vyn.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/SmartColour.h"
 #include "framework/core/TextConversion.h"
@@ -509,7 +510,8 @@ bool InstalledEcuPanel::getAllVynFiles(wxWindow* parent, vorncom::EcuInstallHand
         wxBusyCursor busy;
         found = task.get();
     }
-    dialog->Destroy();
+    // The dialog went with its parent when that was destroyed meanwhile.
+    if (gw::ProgressDialog* d = shown.get()) d->Destroy();
     if (watchOwner && !owner) return false;
     if (*cancel) return false;
     result.clear();

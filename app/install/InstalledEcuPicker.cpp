@@ -1,6 +1,7 @@
 #include "app/install/InstalledEcuPicker.h"
 
 #include "app/install/DefinitionPrompts.h"
+#include "ecu/definition/Vyn.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,30 +213,37 @@ TEST_F(InstallWizard, TheSettingsPageNeedsAFolderThatExistsAndRemembersItOnce) {
     struct Seen {
         bool pickerEnabled, next;
     };
-    std::vector<Seen> seen;
-    // Steps run again after a pause stop at the settings page's steps once
-    // the results page shows.
+    // Each step acts only when the one before it took effect, so steps run
+    // again after a pause (a click that came too early) change nothing.
+    std::optional<Seen> before, missing, existing;
     auto look = [&](InstallEcuSearchFlow* f) {
-        if (f->currentPage() != settings) return;
         f->updateButtons();
-        seen.push_back({settings->folderPicker()->IsEnabled(), f->nextButton()->IsEnabled()});
+        return Seen{settings->folderPicker()->IsEnabled(), f->nextButton()->IsEnabled()};
     };
     auto type = [&](const fs::path& path) {
-        return [path](InstallEcuSearchFlow* f) {
-            if (f->currentPage() != f->settingsPage()) return;
-            gw::TextEdit* text = f->settingsPage()->folderPicker()->textField();
-            text->SetValue(S(path));
-            text->committed(text->GetValue());
-        };
+        gw::TextEdit* text = settings->folderPicker()->textField();
+        text->SetValue(S(path));
+        text->committed(text->GetValue());
     };
-    Driver driver({look,
-                   [&](InstallEcuSearchFlow* f) {
-                       if (f->currentPage() == settings && settings->useDefaultPaths())
-                           clickWindow(settings->useDefaultPathsBox());
+    auto onSettings = [&](InstallEcuSearchFlow* f) { return f->currentPage() == settings; };
+    Driver driver({[&](InstallEcuSearchFlow* f) {
+                       if (onSettings(f) && !before) before = look(f);
                    },
-                   type(folder.path() / "missing"), look, type(searched), look,
                    [&](InstallEcuSearchFlow* f) {
-                       if (f->currentPage() == settings) clickWindow(f->nextButton());
+                       if (onSettings(f) && settings->useDefaultPaths()) clickWindow(settings->useDefaultPathsBox());
+                   },
+                   [&](InstallEcuSearchFlow* f) {
+                       if (!onSettings(f) || settings->useDefaultPaths()) return;
+                       type(folder.path() / "missing");
+                       missing = look(f);
+                   },
+                   [&](InstallEcuSearchFlow* f) {
+                       if (!onSettings(f) || !missing) return;
+                       type(searched);
+                       existing = look(f);
+                   },
+                   [&](InstallEcuSearchFlow* f) {
+                       if (onSettings(f) && existing) clickWindow(f->nextButton());
                    },
                    [&](InstallEcuSearchFlow* f) {
                        if (f->resultsPage()->selectedPath().empty()) return;
@@ -243,12 +251,12 @@ TEST_F(InstallWizard, TheSettingsPageNeedsAFolderThatExistsAndRemembersItOnce) {
                        clickWindow(f->nextButton());
                    }});
     EXPECT_EQ(flow->run(), int(wxID_OK));
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_FALSE(seen[0].pickerEnabled);
-    EXPECT_TRUE(seen[0].next);
-    EXPECT_TRUE(seen[1].pickerEnabled);
-    EXPECT_FALSE(seen[1].next);
-    EXPECT_TRUE(seen[2].next);
+    ASSERT_TRUE(before && missing && existing);
+    EXPECT_FALSE(before->pickerEnabled);
+    EXPECT_TRUE(before->next);
+    EXPECT_TRUE(missing->pickerEnabled);
+    EXPECT_FALSE(missing->next);
+    EXPECT_TRUE(existing->next);
     EXPECT_EQ(settings->searchFolder(), S(searched));
     EXPECT_EQ(flow->selectedPath(), S(searched / "engine.vyn"));
     const LoadedVyn loaded = flow->install(options);
@@ -280,16 +288,17 @@ TEST_F(InstallWizard, RefreshStopsTheRunningSearchAndEmptiesTheListFirst) {
         made.push_back(search.get());
         return search;
     });
-    std::size_t rowsAfterRefresh = 99;
+    std::optional<std::size_t> rowsAfterRefresh;
     bool firstWasHeld = false;
-    Driver driver({[&](InstallEcuSearchFlow*) {
-                       if (made.size() == 1) firstWasHeld = firstWasHeld || made[0]->waiting;
+    // Refresh is pressed once the first search is held at a file; a step
+    // run before that does nothing and the driver runs the steps again.
+    Driver driver({[&](InstallEcuSearchFlow* f) {
+                       if (made.size() != 1 || !made[0]->waiting) return;
+                       firstWasHeld = true;
+                       clickWindow(f->resultsPage()->refreshButton());
                    },
                    [&](InstallEcuSearchFlow* f) {
-                       if (made.size() == 1) clickWindow(f->resultsPage()->refreshButton());
-                   },
-                   [&](InstallEcuSearchFlow* f) {
-                       if (made.size() < 2) return;
+                       if (made.size() < 2 || rowsAfterRefresh) return;
                        rowsAfterRefresh = f->resultsPage()->results().count();
                        made.back()->release();
                    },
@@ -302,7 +311,7 @@ TEST_F(InstallWizard, RefreshStopsTheRunningSearchAndEmptiesTheListFirst) {
     EXPECT_EQ(flow->ShowModal(), int(wxID_CANCEL));
     EXPECT_TRUE(firstWasHeld);
     ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(rowsAfterRefresh, 0u);
+    EXPECT_EQ(rowsAfterRefresh, std::optional<std::size_t>(0));
     EXPECT_EQ(resultPaths(*flow->resultsPage()).size(), 2u);
     flow->Destroy();
 }

@@ -390,37 +390,49 @@ TEST_F(InstalledEcus, PickerDialogOkOnlyWithAVersionAndOkReturnsTheChosenOne) {
     install("g.vyn", "GEAR", "1.00");
     auto* dialog = new InstalledEcuPickerDlg(frame.frame, String(), store.get());
     EXPECT_EQ(dialog->GetTitle(), wxString("Select ECU"));
-    // What the dialog showed at each look: a name selected, a version
-    // selected, OK enabled (the interface update run first).
+    // What the dialog showed: a name selected, a version selected, OK
+    // enabled (the interface update run first). Each step acts only once
+    // the one before it took effect, so steps the driver runs again after
+    // a pause change nothing.
     struct Look {
         bool name, version, ok;
     };
-    std::vector<Look> looks;
+    std::optional<Look> before, nameOnly, both;
     auto look = [&](InstalledEcuPickerDlg* d) {
         d->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-        looks.push_back({!d->panel()->currentSelection().first.empty(), d->panel()->hasSelection(),
-                         d->okButton()->IsEnabled()});
+        return Look{!d->panel()->currentSelection().first.empty(), d->panel()->hasSelection(),
+                    d->okButton()->IsEnabled()};
     };
+    auto nameSelected = [](InstalledEcuPickerDlg* d) { return !d->panel()->currentSelection().first.empty(); };
     PickerDriver driver({
-        look,
-        [&](InstalledEcuPickerDlg* d) { clickRow(d->panel()->namesGrid(), 0); },
-        look,
-        [&](InstalledEcuPickerDlg* d) { clickRow(d->panel()->versionsGrid(), viewRowOf(*d->panel(), "2.00")); },
-        look,
-        [&](InstalledEcuPickerDlg* d) { saveShot(d, "select-ecu"); },
         [&](InstalledEcuPickerDlg* d) {
-            if (d->okButton()->IsEnabled()) clickWindow(d->okButton());
+            if (!before) before = look(d);
+        },
+        [&](InstalledEcuPickerDlg* d) {
+            if (!nameSelected(d)) clickRow(d->panel()->namesGrid(), 0);
+        },
+        [&](InstalledEcuPickerDlg* d) {
+            if (nameSelected(d) && !d->panel()->hasSelection() && !nameOnly) nameOnly = look(d);
+        },
+        [&](InstalledEcuPickerDlg* d) {
+            if (nameOnly && !d->panel()->hasSelection())
+                clickRow(d->panel()->versionsGrid(), viewRowOf(*d->panel(), "2.00"));
+        },
+        [&](InstalledEcuPickerDlg* d) {
+            if (!d->panel()->hasSelection() || both) return;
+            both = look(d);
+            saveShot(d, "select-ecu");
+        },
+        [&](InstalledEcuPickerDlg* d) {
+            if (both && d->okButton()->IsEnabled()) clickWindow(d->okButton());
         },
     });
     EXPECT_EQ(dialog->ShowModal(), wxID_OK);
-    ASSERT_FALSE(looks.empty());
-    EXPECT_FALSE(looks.front().ok);
-    bool nameOnlySeen = false;
-    for (const Look& l : looks) {
-        EXPECT_EQ(l.ok, l.version);
-        nameOnlySeen = nameOnlySeen || (l.name && !l.version);
-    }
-    EXPECT_TRUE(nameOnlySeen);
+    ASSERT_TRUE(before && nameOnly && both);
+    EXPECT_FALSE(before->name || before->ok);
+    EXPECT_TRUE(nameOnly->name);
+    EXPECT_FALSE(nameOnly->ok);
+    EXPECT_TRUE(both->version && both->ok);
     ASSERT_NE(dialog->selectedEcu(), nullptr);
     EXPECT_EQ(nameAndVersionKey(dialog->selectedEcu()->identity), EcuNameAndVersion(String("ENGINE"), String("2.00")));
     const LoadedVyn loaded = dialog->selectedVyn();
