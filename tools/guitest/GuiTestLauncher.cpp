@@ -248,6 +248,10 @@ int main(int argc, char** argv) {
     ::chmod(runtime.c_str(), 0700);
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("XAUTHORITY", authority.c_str(), 1);
+    // The launcher's own tests check that the server ends with the program:
+    // the display number alone cannot tell, since another launcher may take
+    // it the moment it is free.
+    ::setenv("CALVIX_XVFB_PID", std::to_string(serverPid).c_str(), 1);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);

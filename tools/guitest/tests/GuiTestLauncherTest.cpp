@@ -47,7 +47,7 @@ std::string field(const std::string& text, int index) {
 TEST(GuiTestLauncher, EachProgramHasAServerAndFoldersOfItsOwnThatGoAfterIt) {
     TempFolder folder("launcher");
     const std::string show =
-        launcher() + " sh -c 'echo \"$DISPLAY|$HOME|$XDG_CONFIG_HOME|$XDG_RUNTIME_DIR|$XAUTHORITY\"; "
+        launcher() + " sh -c 'echo \"$DISPLAY|$HOME|$XDG_CONFIG_HOME|$XDG_RUNTIME_DIR|$XAUTHORITY|$CALVIX_XVFB_PID\"; "
                      "test -S /tmp/.X11-unix/X${DISPLAY#:} && test -d \"$HOME\" && test -s \"$XAUTHORITY\"'";
     Outcome first, second;
     std::thread a([&] { first = run(folder, "a", show); });
@@ -62,7 +62,13 @@ TEST(GuiTestLauncher, EachProgramHasAServerAndFoldersOfItsOwnThatGoAfterIt) {
         EXPECT_EQ(field(r->out, 2), field(r->out, 1) + "/.config");
         EXPECT_FALSE(fs::exists(field(r->out, 1))) << "the temporary HOME stays after the program";
         EXPECT_FALSE(fs::exists(field(r->out, 3)));
-        EXPECT_FALSE(fs::exists("/tmp/.X11-unix/X" + field(r->out, 0).substr(1))) << "the server outlives the program";
+        // The server's process, not its socket: another launcher running
+        // beside this test may take the same display number at once.
+        const std::string pid = field(r->out, 5);
+        ASSERT_FALSE(pid.empty());
+        std::string command;
+        std::ifstream(std::string("/proc/") + pid + "/comm") >> command;
+        EXPECT_NE(command, "Xvfb") << "the server outlives the program";
     }
 }
 
