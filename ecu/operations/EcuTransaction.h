@@ -8,6 +8,7 @@
 
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/comms/requests/EcuCommsSignals.h"
+#include "ecu/operations/InstallationExceptions.h"
 #include "ecu/session/EcuComms.h"
 #include "ecu/session/base/EcuError.h"
 #include "ecu/session/base/EcuIdentity.h"
@@ -93,17 +94,6 @@ protected:
     // The running transactions; a mediator that keeps them its own way
     // keeps them here, so that running() answers for it too.
     std::vector<vorn::RefCountedGuardedPtr<EcuTransaction>> m_running;
-};
-
-// A definition installation is still running; the connect does not retry.
-class EcuInstallationInProgress : public std::runtime_error {
-public:
-    EcuInstallationInProgress() : std::runtime_error("ECU installation in progress") {}
-};
-// The user cancelled the installation of the definition.
-class EcuInstallationCancelledException : public std::runtime_error {
-public:
-    EcuInstallationCancelledException() : std::runtime_error("ECU installation cancelled") {}
 };
 
 // Shared by the transactions of one chain: emitting `abortAll` aborts them.

@@ -1,32 +1,16 @@
 #pragma once
 // What an installation request for a missing definition has to go on
-// without windows: the two exceptions that end one, the process's list of
+// without windows: the two exceptions that end one (they are the ECU
+// transactions', in ecu/operations), the process's list of
 // ECUs whose user chose the base definition, and the texts of the prompt
 // that asks how to get the definition.
 
+#include "ecu/operations/InstallationExceptions.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Exception.h"
 #include "framework/core/String.h"
 
 #include <vector>
-
-namespace vorncom {
-
-// A second request while the install wizard is open.
-class EcuInstallationInProgress : public vorn::Exception {
-public:
-    EcuInstallationInProgress();
-};
-
-// The user declined to provide a definition for the identity; callers stop
-// connecting or opening.
-class EcuInstallationCancelledException : public vorn::Exception {
-public:
-    explicit EcuInstallationCancelledException(const EcuIdentity& identity);
-    EcuIdentity identity;
-};
-
-}  // namespace vorncom
 
 namespace qvcore {
 

@@ -207,7 +207,7 @@ TEST_F(EcuConnectTest, DefinitionResolutionFailuresAndRetries) {
         {"busy", [](const EcuIdentity&) -> vorn::RefCountedGuardedPtr<Vyn> { throw EcuInstallationInProgress(); },
          1, ecu_error::kNoCommandExecuted, 0},
         {"cancelled",
-         [](const EcuIdentity&) -> vorn::RefCountedGuardedPtr<Vyn> { throw EcuInstallationCancelledException(); }, 1,
+         [](const EcuIdentity&) -> vorn::RefCountedGuardedPtr<Vyn> { throw EcuInstallationCancelledException(EcuIdentity()); }, 1,
          ecu_error::kAbortedByUser, 1},
         {"broken",
          [](const EcuIdentity&) -> vorn::RefCountedGuardedPtr<Vyn> { throw vorn::Exception(vorn::String("bad")); },
