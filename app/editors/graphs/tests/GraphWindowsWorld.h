@@ -10,6 +10,7 @@
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
@@ -20,17 +21,7 @@
 
 namespace graphs_gui_test {
 
-class TestSession : public vorn::GuardedObject, public ObjectModelSession {
-public:
-    explicit TestSession(vorncom::Ecu* ecu) : m_ecu(ecu) { m_manager = std::make_unique<ModelManager>(this); }
-    ~TestSession() override { m_manager.reset(); }
-    vorncom::Ecu* ecu() const override { return m_ecu; }
-    ModelManager* modelManager() const override { return m_manager.get(); }
-
-private:
-    vorncom::Ecu* m_ecu;
-    std::unique_ptr<ModelManager> m_manager;
-};
+using TestSession = editors_test::TestSession;
 
 struct GraphWindowsWorld {
     static constexpr int kColumns = 8;

@@ -9,6 +9,7 @@
 #include "app/editors/browser/base/MetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
@@ -25,22 +26,7 @@
 
 namespace browser_test {
 
-class TestSession : public vorn::GuardedObject, public ObjectModelSession {
-public:
-    explicit TestSession(vorncom::Ecu* ecu) : m_ecu(ecu) { m_manager = std::make_unique<ModelManager>(this); }
-    ~TestSession() override { m_manager.reset(); }
-    vorncom::Ecu* ecu() const override { return m_ecu; }
-    ModelManager* modelManager() const override { return m_manager.get(); }
-    // For the layout-archive tests: a second manager over the same session.
-    void replaceManager() {
-        m_manager.reset();
-        m_manager = std::make_unique<ModelManager>(this);
-    }
-
-private:
-    vorncom::Ecu* m_ecu;
-    std::unique_ptr<ModelManager> m_manager;
-};
+using TestSession = editors_test::TestSession;
 
 // The model manager's models over objects are MetaObjectModels.
 inline MetaObjectModel& concrete(IMetaObjectModel* model) { return *dynamic_cast<MetaObjectModel*>(model); }

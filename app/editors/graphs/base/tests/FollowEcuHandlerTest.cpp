@@ -4,13 +4,11 @@
 // selection from them.
 #include "app/editors/graphs/base/FollowEcuHandler.h"
 
-#include "app/editors/browser/base/ModelManager.h"
-#include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/graphs/base/FollowSelection.h"
 #include "app/editors/tables/base/WeightedSelection.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Parameter.h"
-#include "ecu/definition/Region.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
@@ -26,46 +24,21 @@ namespace {
 using vorncom::EcuDataRef;
 using vorncom::Var;
 
-class Session : public vorn::GuardedObject, public ObjectModelSession {
-public:
-    explicit Session(vorncom::Ecu* ecu) : m_ecu(ecu), m_manager(std::make_unique<ModelManager>(this)) {}
-    ~Session() override { m_manager.reset(); }
-    vorncom::Ecu* ecu() const override { return m_ecu; }
-    ModelManager* modelManager() const override { return m_manager.get(); }
-
-private:
-    vorncom::Ecu* m_ecu;
-    std::unique_ptr<ModelManager> m_manager;
-};
-
-// "Fuel": 16 x 12 over RPM (500 .. 8000 by 500, 2 bytes at 0x8000) and Load
-// (10 .. 120 by 10, 2 bytes at 0x8002, x 0.5).
+// "Fuel" over RPM and Load, with Load scaled x 0.5.
 struct FollowWorld {
     FollowWorld() : definition(new vorncom::Vyn()) {
         vorncom::Vyn* d = definition.get();
         d->setName(vorn::String(L"FollowTest"));
-        d->regions().append(new vorncom::Region(d, 1024, EcuDataRef{0x1000, 1, 0},
-                                                EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, vorn::String(L"Main"), 0));
-        d->regions().append(new vorncom::Region(d, 64, EcuDataRef{0x8000, 1, 0},
-                                                EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, vorn::String(L"Ram"), 5));
-        rpm = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, vorn::String(L"RPM"), {0x8000, 2, 0})));
-        load = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, vorn::String(L"Load"), {0x8002, 2, 0})));
+        editors_test::addMainAndRam(*d);
+        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
+        rpm = inputs.rpm;
+        load = inputs.load;
         load->setMultiplier(Var(0.5));
-        fuel = static_cast<vorncom::Map*>(d->maps().append(new vorncom::Map(d, vorn::String(L"Fuel"), {0x1000, 2, 0})));
-        fuel->xAxis().setCount(16);
-        fuel->xAxis().setFixedStart(Var(500.0));
-        fuel->xAxis().setFixedOffset(Var(500.0));
-        fuel->xAxis().setSourceIndex(rpm->vynIndex());
-        fuel->yAxis().setCount(12);
-        fuel->yAxis().setFixedStart(Var(10.0));
-        fuel->yAxis().setFixedOffset(Var(10.0));
-        fuel->yAxis().setSourceIndex(load->vynIndex());
+        fuel = editors_test::addFuelMap(*d, inputs);
         calibration = vorncom::Calibration::create(d);
         ecu.setVyn(d);
         ecu.setCalibration(calibration.get());
-        session = std::make_unique<Session>(&ecu);
+        session = std::make_unique<editors_test::TestSession>(&ecu);
     }
     ~FollowWorld() {
         session.reset();
@@ -85,7 +58,7 @@ struct FollowWorld {
     vorncom::Map* fuel = nullptr;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
     vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
-    std::unique_ptr<Session> session;
+    std::unique_ptr<editors_test::TestSession> session;
 };
 
 struct Delegate : IFollowEcuDelegate {

@@ -5,6 +5,7 @@
 
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
@@ -16,17 +17,7 @@
 
 namespace graphs_test {
 
-class ReferenceSession : public vorn::GuardedObject, public ObjectModelSession {
-public:
-    explicit ReferenceSession(vorncom::Ecu* ecu) : m_ecu(ecu), m_manager(std::make_unique<ModelManager>(this)) {}
-    ~ReferenceSession() override { m_manager.reset(); }
-    vorncom::Ecu* ecu() const override { return m_ecu; }
-    ModelManager* modelManager() const override { return m_manager.get(); }
-
-private:
-    vorncom::Ecu* m_ecu;
-    std::unique_ptr<ModelManager> m_manager;
-};
+using ReferenceSession = editors_test::TestSession;
 
 struct ReferenceWorld {
     ReferenceWorld() : definition(new vorncom::Vyn()) {

@@ -15,34 +15,18 @@ namespace {
 
 vorn::String pathText(const std::string& path) { return vorn::String(wxString::FromUTF8(path.c_str())); }
 
-void computedAxis(vorncom::Axis& axis, int count, double start, double step) {
-    axis.setCount(count);
-    axis.setFixedStart(Var(start));
-    axis.setFixedOffset(Var(step));
-}
+using editors_test::computedAxis;
 
 }  // namespace
 
 TablesWorld::TablesWorld() : definition(new vorncom::Vyn()), ecuObject(std::make_unique<vorncom::Ecu>()), ecu(*ecuObject) {
     vorncom::Vyn* d = definition.get();
     d->setName(vorn::String(L"TablesTest"));
-    d->regions().append(new vorncom::Region(d, 1024, EcuDataRef{0x1000, 1, 0}, EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
-                                            vorn::String(L"Main"), 0));
-    d->regions().append(new vorncom::Region(d, 64, EcuDataRef{0x8000, 1, 0}, EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
-                                            vorn::String(L"Ram"), 5));
-
-    rpm = static_cast<vorncom::Parameter*>(
-        d->channels().append(new vorncom::Parameter(d, vorn::String(L"RPM"), {0x8000, 2, 0})));
-    load = static_cast<vorncom::Parameter*>(
-        d->channels().append(new vorncom::Parameter(d, vorn::String(L"Load"), {0x8002, 2, 0})));
-
-    fuel = static_cast<vorncom::Map*>(d->maps().append(new vorncom::Map(d, vorn::String(L"Fuel"), {0x1000, 2, 0})));
-    computedAxis(fuel->xAxis(), 16, 500.0, 500.0);
-    fuel->xAxis().setSourceIndex(rpm->vynIndex());
-    computedAxis(fuel->yAxis(), 12, 10.0, 10.0);
-    fuel->yAxis().setSourceIndex(load->vynIndex());
-    fuel->setMultiplier(Var(0.1));
-    fuel->setFloatingPoint(true);
+    editors_test::addMainAndRam(*d);
+    const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
+    rpm = inputs.rpm;
+    load = inputs.load;
+    fuel = editors_test::addFuelMap(*d, inputs);
 
     boost = static_cast<vorncom::Table*>(d->tables().append(new vorncom::Table(d, vorn::String(L"Boost"), {0x1200, 1, 0})));
     boost->xAxis().setCount(8);
@@ -70,11 +54,7 @@ TablesWorld::TablesWorld() : definition(new vorncom::Vyn()), ecuObject(std::make
     // The values are written through the objects into a calibration that is
     // stored and read back, so the tests read what the store library kept.
     vorn::RefCountedGuardedPtr<vorncom::Calibration> written = vorncom::Calibration::create(d);
-    std::vector<uint8_t> blank(1024, 0);
-    written->writeWithState(EcuDataRef{0x1000, 1024, 0}, blank.data(), nullptr, 1);
-    for (int r = 0; r < 12; ++r)
-        for (int c = 0; c < 16; ++c)
-            fuel->setRaw(Var(uint16_t(100 + c + 16 * r)), SiteIndex{uint32_t(c), uint32_t(r)}, 1, written.get());
+    editors_test::fillFuelMap(*fuel, *written);
     for (int i = 0; i < 8; ++i) boost->setRaw(Var(uint8_t(10 * i)), SiteIndex{uint32_t(i)}, 1, written.get());
     for (int i = 0; i < 8; ++i) flow->setRaw(Var(uint8_t(30 * i)), SiteIndex{uint32_t(i)}, 1, written.get());
     for (int r = 0; r < 3; ++r)
@@ -107,14 +87,10 @@ void TablesWorld::setTarget(vorncom::LogMap* map, int x, int y, double target) {
     ASSERT_TRUE(calibration->setLogMapTarget(map, x, y, Var(target)));
 }
 
-double TablesWorld::fuelReal(int column, int row) const {
-    Var v;
-    fuel->getReal(v, SiteIndex{uint32_t(column), uint32_t(row)}, nullptr, &ecu);
-    return v.toDouble();
-}
+double TablesWorld::fuelReal(int column, int row) const { return editors_test::realAt(*fuel, column, row, &ecu); }
 
 void TablesWorld::setFuelReal(int column, int row, double value) {
-    ASSERT_TRUE(fuel->setReal(Var(value), SiteIndex{uint32_t(column), uint32_t(row)}, 1, &ecu));
+    ASSERT_TRUE(editors_test::setRealAt(*fuel, column, row, value, &ecu));
 }
 
 }  // namespace tables_test
