@@ -7,6 +7,7 @@
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/gui/shell/App.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,10 @@ TEST(PercentChangeDialog, SwitchingTheModeTurnsOnlyTheNeutralValues) {
     setMode(vorn::PercentageChangeAdditive);
     PercentChangeDialog dialog(nullptr);
     dialog.Show();
+    // The dialog takes the keyboard from whatever an earlier test left
+    // focused, so that the switch below can hand the focus on inside it.
+    dialog.Raise();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(dialog.absoluteButton()));
     // As a click does: the button checks, then tells its handlers.
     auto choose = [&dialog](wxRadioButton* button) {
         button->SetValue(true);
