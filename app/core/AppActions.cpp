@@ -2,6 +2,7 @@
 
 #include "app/core/AppMainFrame.h"
 #include "app/core/FullScreenOptions.h"
+#include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconEffects.h"
@@ -24,12 +25,50 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
         return [frame, option](bool checked, gw::ActionEventArgs&) { frame->setFullScreenOption(option, checked); };
     };
 
+    // The calibration files.
+    setupAction(openCalibration, "actions/openCalibration", "&Open Calibration...", "file_open_", "folder-open.png",
+                frameCommand(&AppMainFrame::openCalibration));
+    setupAction(saveCalibration, "actions/saveCalibration", "&Save", "file_save_", "save.png",
+                frameCommand(&AppMainFrame::saveCalibration));
+    setupAction(saveCalibrationAs, "actions/saveCalibrationAs", "Save &As...", "file_save_as_", "saveas.png",
+                frameCommand(&AppMainFrame::saveCalibrationAs));
+    setupAction(saveCalibrationNewVersion, "actions/saveCalibrationNewVersion", "Save New &Version",
+                "file_save_new_version_", "savenew.png", frameCommand(&AppMainFrame::saveCalibrationNewVersion));
+    setupAction(saveAspect, "actions/saveAspect", "Save Calibration &Aspect...", "file_save_aspect_", nullptr,
+                frameCommand(&AppMainFrame::saveAspect));
+    setupAction(closeCalibration, "actions/closeCalibration", "&Close Calibration", "file_close_", nullptr,
+                frameCommand(&AppMainFrame::closeCalibration));
+    setupAction(compareCalibration, "actions/compareCalibration", "Com&pare Calibration...", "file_quick_compare_",
+                "compare.png", frameCommand(&AppMainFrame::compareCalibration));
+    setupAction(compareCalibrationDefaults, "actions/compareCalibrationDefaults",
+                "Com&pare Calibration with Defaults...", "file_compare_defaults_", nullptr,
+                frameCommand(&AppMainFrame::compareCalibrationDefaults));
+    setupAction(convertCalibration, "actions/convertCalibration", "Con&vert...", "file_convert_", "convert.png",
+                frameCommand(&AppMainFrame::convertCalibration));
+    setupAction(editConversionTemplate, "actions/editConversionTemplate", "Build Conversion &Template...",
+                "file_conv_template_", nullptr, frameCommand(&AppMainFrame::editConversionTemplate));
     setupAction(exit, "actions/exit", "E&xit", "file_exit_", nullptr, [frame](bool, gw::ActionEventArgs&) { frame->Close(false); });
     setupAction(undo, "actions/undo", "&Undo", "edit_undo_", "undo.png", frameCommand(&AppMainFrame::undo));
     setupAction(redo, "actions/redo", "&Redo", "edit_redo_", "redo.png", frameCommand(&AppMainFrame::redo));
     setupAction(connect, "actions/connect", "&Connect", "ecu_connect_", "connect.png", frameCommand(&AppMainFrame::connectToEcu));
     setupAction(disconnect, "actions/disconnect", "&Disconnect", "ecu_disconnect_", "disconnect.png",
                 frameCommand(&AppMainFrame::disconnectFromEcu));
+    setupAction(sendCalibration, "actions/sendCalibration", "&Send Calibration to ECU...", "ecu_upload_cal_",
+                "upload-file.png", frameCommand(&AppMainFrame::sendCalibration));
+    setupAction(sendCurrentCalibration, "actions/sendCurrentCalibration", "Send Cu&rrent Calibration",
+                "ecu_upload_current_", "upload-go.png", [frame](bool, gw::ActionEventArgs&) {
+                    if (EcuMediator* m = frame->ecuMediator()) m->uploadCurrentCalibration();
+                });
+    setupAction(receiveCalibration, "actions/receiveCalibration", "Rea&d Calibration", "ecu_download_cal_",
+                "download.png", frameCommand(&AppMainFrame::receiveCalibration));
+    setupAction(clearCalibration, "actions/clearCalibration", "C&lear Calibration", "ecu_clear_cal_", "delete.png",
+                frameCommand(&AppMainFrame::clearEcuCalibration));
+    setupAction(verifyCalibration, "actions/verifyCalibration", "Verif&y Calibration...", "ecu_verify_", "tick.png",
+                frameCommand(&AppMainFrame::verifyCalibration));
+    setupAction(ecuStoreChanges, "actions/ecuStoreChanges", "Store &Changes in ECU", "ecu_program_checksum_",
+                "store-flash.png", [frame](bool, gw::ActionEventArgs&) {
+                    if (EcuMediator* m = frame->ecuMediator()) m->commitCalibration();
+                });
     setupAction(fullscreen, "actions/fullscreen", "Toggle full screen mode", "layout_fullscreen_", "fullscreen.png",
                 [frame](bool, gw::ActionEventArgs&) { frame->setFullScreenMode(!frame->isFullScreenMode()); });
     setupAction(fullscreenStatusBar, "actions/fullscreenStatusBar", "Status Bar", "layout_fullscreen_opt_statusbar_", nullptr,

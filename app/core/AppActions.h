@@ -24,6 +24,16 @@ public:
     AppActions& operator=(const AppActions&) = delete;
 
     // File
+    vorn::gui::wx::Action openCalibration;
+    vorn::gui::wx::Action saveCalibration;
+    vorn::gui::wx::Action saveCalibrationAs;
+    vorn::gui::wx::Action saveCalibrationNewVersion;
+    vorn::gui::wx::Action saveAspect;
+    vorn::gui::wx::Action closeCalibration;
+    vorn::gui::wx::Action compareCalibration;
+    vorn::gui::wx::Action compareCalibrationDefaults;
+    vorn::gui::wx::Action convertCalibration;
+    vorn::gui::wx::Action editConversionTemplate;
     vorn::gui::wx::Action exit;
     // Edit
     vorn::gui::wx::Action undo;
@@ -31,6 +41,12 @@ public:
     // ECU
     vorn::gui::wx::Action connect;
     vorn::gui::wx::Action disconnect;
+    vorn::gui::wx::Action sendCalibration;
+    vorn::gui::wx::Action sendCurrentCalibration;
+    vorn::gui::wx::Action receiveCalibration;
+    vorn::gui::wx::Action clearCalibration;
+    vorn::gui::wx::Action verifyCalibration;
+    vorn::gui::wx::Action ecuStoreChanges;
     // Layout: full screen and what stays in it
     vorn::gui::wx::Action fullscreen;
     vorn::gui::wx::Action fullscreenStatusBar;

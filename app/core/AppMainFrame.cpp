@@ -12,12 +12,17 @@
 #include "app/core/FullScreenOptions.h"
 #include "app/core/StatusBar.h"
 #include "app/core/base/TemporaryFiles.h"
+#include "app/mediator/CalibrationTools.h"
+#include "app/mediator/CommandStates.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/settings/layouts/gui/CalBrowser.h"
+#include "app/settings/user/PortSettings.h"
 #include "app/workspace/views/AppView.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Command.h"
 #include "framework/core/Files.h"
@@ -74,6 +79,14 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     // The mediator comes first: the commands and the session are bound to it.
     m_ecuMediator = std::make_unique<EcuMediator>(this);
     m_ecuMediator->setHelpGenRun(m_helpGenRun);
+    m_ecuMediator->setFileChooser([this](const EcuMediator::FileRequest& r) {
+        return chooseCalibrationFile(r.mode, r.title, r.defaultPath, r.filter, r.text);
+    });
+    // Crash recovery and the last file open through the calibration files.
+    m_backupRestorer = [this](const String& calibration, const String&) {
+        return m_ecuMediator && m_ecuMediator->restoreCal(calibration);
+    };
+    m_lastFileOpener = [this](const String& path) { return m_ecuMediator && m_ecuMediator->open(path, false); };
     m_mediator = m_ecuMediator.get();
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     SetBackgroundColour(vorn::gui::wx::themeColour(12));
@@ -109,6 +122,8 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
             m_tickConnection = m_animTimer->tick.connect([this] { animationTick(); }, this);
     }
     m_actions->disconnect.setEnabled(false);
+    definitionReset();
+    calibrationReset();
     m_actions->fullscreenStatusBar.setChecked(m_fullScreenOptions & full_screen::StatusBar);
     m_actions->fullscreenMenuBar.setChecked(m_fullScreenOptions & full_screen::MenuBar);
     m_actions->fullscreenToolBar.setChecked(m_fullScreenOptions & full_screen::ToolBar);
@@ -155,7 +170,24 @@ void AppMainFrame::buildMenuBar() {
     updateUndoActions();
     m_fileMenu = new MenuPopup;
     m_menuBar->Append(m_fileMenu, tr("&File"));
+    AppActions& a = *m_actions;
+    for (Action* action : {&a.openCalibration, &a.saveCalibration, &a.saveCalibrationAs, &a.saveCalibrationNewVersion,
+                           &a.saveAspect, &a.closeCalibration})
+        action->appendTo(*m_fileMenu);
+    m_fileMenu->AppendSeparator();
+    for (Action* action : {&a.compareCalibration, &a.compareCalibrationDefaults, &a.convertCalibration,
+                           &a.editConversionTemplate})
+        action->appendTo(*m_fileMenu);
+    m_fileMenu->AppendSeparator();
     m_actions->exit.appendTo(*m_fileMenu);
+    auto* ecuMenu = new MenuPopup;
+    m_menuBar->Append(ecuMenu, tr("&ECU"));
+    for (Action* action : {&a.connect, &a.disconnect})
+        action->appendTo(*ecuMenu);
+    ecuMenu->AppendSeparator();
+    for (Action* action : {&a.sendCalibration, &a.sendCurrentCalibration, &a.receiveCalibration, &a.clearCalibration,
+                           &a.verifyCalibration, &a.ecuStoreChanges})
+        action->appendTo(*ecuMenu);
     attachActionHandler(this);
     SetMenuBar(m_menuBar);
 }
@@ -296,6 +328,9 @@ bool AppMainFrame::openFile(const String& path) {
         postDelegate([proxy = SignalProxy<String>(packageOpenSignal), copy] { proxy(copy); });
         return true;
     }
+    const wxString extension = wxFileName(path).GetExt();
+    if (m_ecuMediator && (extension.IsSameAs("ZolTune", false) || extension.IsSameAs("cal", false)))
+        return m_ecuMediator->open(path, false);
     logging::info(String("No handler for the file: ") + path);
     return false;
 }
@@ -379,7 +414,16 @@ void AppMainFrame::refreshTitleAndPage() {
 
 void AppMainFrame::refreshTitle() { updateTitle(); }
 
-void AppMainFrame::updateActionStates() { updateUndoActions(); }
+void AppMainFrame::updateActionStates() {
+    updateUndoActions();
+    if (!m_actions) return;
+    // The tools of the conversion and comparison subsystem, when there.
+    const bool tools = calibrationTools() != nullptr;
+    for (vorn::gui::wx::Action* action : {&m_actions->saveAspect, &m_actions->compareCalibration,
+                                          &m_actions->compareCalibrationDefaults, &m_actions->convertCalibration,
+                                          &m_actions->editConversionTemplate})
+        action->setEnabled(tools);
+}
 
 void AppMainFrame::connectSignals(Session* session) {
     if (!session) return;
@@ -632,4 +676,121 @@ void AppMainFrame::recoverAfterCrash() {
         if (self.get()) vorn::appMessageBox(text, wxOK | wxICON_ERROR, this);
     }
     if (self.get()) m_startUpFinished = true;
+}
+
+// ---- calibration and ECU commands --------------------------------------------------
+
+String AppMainFrame::chooseCalibrationFile(int mode, const String& title, const String& defaultPath,
+                                           vorncom::Vyn* filter, String* text) {
+    const bool save = mode == 6;
+    vorn::layouts::CalBrowser browser(this, title, vorn::layouts::CalBrowserCalibration, save, defaultPath);
+    if (filter) browser.setIdentityFilters(filter->identity());
+    if (text) browser.setNotes(*text);
+    if (browser.ShowModal() != wxID_OK) return String();
+    if (text) *text = browser.notes();
+    return browser.selectedPath();
+}
+
+void AppMainFrame::openCalibration() {
+    if (m_ecuMediator) m_ecuMediator->openCalibration();
+}
+
+void AppMainFrame::saveCalibration() {
+    if (m_ecuMediator) m_ecuMediator->saveCalibration(m_ecuMediator->calibrationFileName());
+}
+
+void AppMainFrame::saveCalibrationAs() {
+    if (m_ecuMediator) m_ecuMediator->saveCalibration(String());
+}
+
+void AppMainFrame::saveCalibrationNewVersion() {
+    if (m_ecuMediator) m_ecuMediator->saveNewVersion();
+}
+
+void AppMainFrame::saveAspect() {
+    if (CalibrationTools* tools = calibrationTools()) tools->saveAspect(this, m_ecuMediator.get());
+}
+
+void AppMainFrame::closeCalibration() { closeCalibrationSession(true); }
+
+bool AppMainFrame::closeCalibrationSession(bool prompt) {
+    if (!m_ecuMediator) return false;
+    if (!prompt) m_ecuMediator->setModified(false);
+    if (!m_ecuMediator->closeCalibration()) return false;
+    newSession();
+    return true;
+}
+
+void AppMainFrame::compareCalibration() {
+    vorncom::Ecu* ecu = m_session ? m_session->ecu() : nullptr;
+    CalibrationTools* tools = calibrationTools();
+    if (!ecu || !tools) return;
+    const String path =
+        chooseCalibrationFile(1, tr("Compare Calibration (Source)"), String(), ecu->vyn(), nullptr);
+    if (path.empty()) return;
+    vorncom::CalibrationMessages messages;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> loaded;
+    try {
+        loaded = vorncom::Calibration::loadFile(path, messages);
+    } catch (const std::exception& e) {
+        logging::warning(String("Compare: ") + String(String::FromUTF8(e.what())));
+    }
+    if (!loaded) {
+        vorn::appMessageBox(tr("Failed to Load Calibration."), wxOK | wxICON_ERROR, this);
+        return;
+    }
+    tools->openComparison(tr("Comparison"), loaded.get(), ecu);
+}
+
+void AppMainFrame::compareCalibrationDefaults() {
+    if (CalibrationTools* tools = calibrationTools()) tools->compareWithDefaults(m_session ? m_session->ecu() : nullptr);
+}
+
+void AppMainFrame::convertCalibration() {
+    if (CalibrationTools* tools = calibrationTools()) tools->runConversionWizard(this, nullptr, nullptr);
+}
+
+void AppMainFrame::editConversionTemplate() {
+    if (CalibrationTools* tools = calibrationTools()) tools->showTemplateBuilder(this);
+}
+
+void AppMainFrame::sendCalibration() {
+    if (m_ecuMediator) m_ecuMediator->writeCalibration();
+}
+
+void AppMainFrame::receiveCalibration() {
+    if (m_ecuMediator) m_ecuMediator->readCalibration();
+}
+
+void AppMainFrame::clearEcuCalibration() {
+    if (m_ecuMediator) m_ecuMediator->clearCalibration(0);
+}
+
+void AppMainFrame::verifyCalibration() {
+    if (m_ecuMediator) m_ecuMediator->verifyCalibration();
+}
+
+void AppMainFrame::calibrationReset() {
+    if (m_documentTabCount && m_workingLayoutLoader && m_documentTabCount() == 0) m_workingLayoutLoader();
+    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
+    const bool open = ecu && ecu->calibration().isAlive();
+    if (m_actions) {
+        for (const char* id : {"actions/openMatchingCalibration", "actions/closeCalibration"})
+            if (vorn::gui::wx::Action* action = m_actions->findAction(id)) action->setEnabled(open);
+    }
+    updateActionStates();
+}
+
+void AppMainFrame::definitionReset() {
+    if (!m_actions) return;
+    const DefinitionCommandStates states = definitionCommandStates(
+        m_ecuMediator ? m_ecuMediator->calibration() : nullptr,
+        vorn::portSetting(::appSettings().user, vorn::port_keys::kSelectedType));
+    // Commands not in the table yet are skipped; they follow once they join.
+    const std::pair<const char*, bool> rows[] = {
+        {"actions/canTelemetrySetup", states.canTelemetrySetup}, {"actions/canRxSetup", states.canRxSetup},
+        {"actions/setupInternalLogging", states.setupInternalLogging}, {"actions/setPassword", states.setPassword},
+        {"actions/clearPassword", states.clearPassword}, {"actions/ecuSimulator", states.ecuSimulator}};
+    for (const auto& [id, on] : rows)
+        if (vorn::gui::wx::Action* action = m_actions->findAction(id)) action->setEnabled(on);
 }

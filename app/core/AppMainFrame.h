@@ -42,6 +42,7 @@ class MenuPopup;
 }  // namespace vorn::gui::wx
 namespace vorncom {
 class IEcuMediator;
+class Vyn;
 }
 
 class AppActions;
@@ -168,6 +169,45 @@ public:
     void connectToEcu();
     void disconnectFromEcu();
 
+    // ---- calibration and ECU commands ----
+    void openCalibration();
+    // The current file name (the mediator asks when it is empty).
+    void saveCalibration();
+    // Always an empty name: the mediator asks for one.
+    void saveCalibrationAs();
+    void saveCalibrationNewVersion();
+    void saveAspect();
+    void closeCalibration();
+    // The mediator's save question and close, then a new empty session;
+    // false when the user cancelled.
+    bool closeCalibrationSession(bool prompt);
+    // A file chosen in the calibration browser compared with the current
+    // calibration; nothing without an ECU session object.
+    void compareCalibration();
+    void compareCalibrationDefaults();
+    void convertCalibration();
+    void editConversionTemplate();
+    void sendCalibration();
+    void receiveCalibration();
+    // Without setting defaults (mode 0).
+    void clearEcuCalibration();
+    void verifyCalibration();
+    // The working calibration was replaced, closed or reloaded: with no
+    // document tab open the working layout is loaded; the commands that
+    // need a calibration follow.
+    void calibrationReset() override;
+    // The definition changed (and at construction): the commands that
+    // follow the definition and the port are enabled by their rules.
+    void definitionReset() override;
+    // The document area's tab count and the working layout's loader, given
+    // by the document area; without them no layout is loaded.
+    void setDocumentTabCount(std::function<int()> count) { m_documentTabCount = std::move(count); }
+    void setWorkingLayoutLoader(std::function<void()> load) { m_workingLayoutLoader = std::move(load); }
+    // The chooser of calibration files the mediator and the compare command
+    // use; by default the calibration browser.
+    vorn::String chooseCalibrationFile(int mode, const vorn::String& title, const vorn::String& defaultPath,
+                                       vorncom::Vyn* filter, vorn::String* text);
+
     // ---- deferred start-up ----
     // Posted by the constructor: command-line files, crash recovery and the
     // last calibration, once the main loop runs.
@@ -289,6 +329,8 @@ private:
     vorn::CommandHistory* m_history = nullptr;
     std::function<void(const vorn::String&)> m_packageOpener;
     std::function<bool(const vorncom::EcuIdentity&)> m_vynOpener;
+    std::function<int()> m_documentTabCount;
+    std::function<void()> m_workingLayoutLoader;
     bool m_wizardUpdatePending = false;
     vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_animTimer;
     std::vector<vorn::SignalConnection> m_connections;

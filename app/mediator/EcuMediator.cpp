@@ -714,6 +714,7 @@ void EcuMediator::onEcuVynReset() {
     }
     m_serialNumber.clear();
     m_serialNumberStale = true;
+    if (m_host) m_host->definitionReset();
     if (m_host) m_host->refreshTitleAndPage();
 }
 

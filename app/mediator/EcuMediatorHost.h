@@ -33,4 +33,6 @@ public:
     virtual void rebuildCalibrationViews() {}
     // The working calibration was replaced, closed or reloaded.
     virtual void calibrationReset() {}
+    // The definition of the ECU session object was replaced.
+    virtual void definitionReset() {}
 };

@@ -36,6 +36,8 @@ set(gui_icons
 list(APPEND gui_icons follow-off follow-hard follow-soft soft-select trails select-all rotate-3d not-gate dock_dotdotdot)
 # The corner button of the map and table grid.
 list(APPEND gui_icons map-graph)
+# The calibration and ECU commands and the save question.
+list(APPEND gui_icons saveas savenew compare convert upload-file upload-go download store-flash)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
