@@ -128,9 +128,12 @@ bool EcuMediator::open(const String& path, bool restore) {
         String name = restore ? String() : path;
         bool converted = false;
         if (!restore && loaded && calibration_files::isLegacyCalibration(path)) {
-            vorn::appMessageBox(path + String(vorn::tr("\n\nThis calibration file is intended for QVv4.\nThe file "
-                                                        "extension will be converted to %0 if you save the "
+            // The note names this program (the application's display name).
+            const String program(wxTheApp ? wxTheApp->GetAppDisplayName() : wxString());
+            vorn::appMessageBox(path + String(vorn::tr("\n\nThis calibration file is intended for %0.\nThe file "
+                                                        "extension will be converted to %1 if you save the "
                                                         "calibration."))
+                                           .arg(program)
                                            .arg(String(vorn::kCalibrationExtension)),
                                 wxOK | wxICON_INFORMATION, dialogParent());
             name = calibration_files::convertedName(path);

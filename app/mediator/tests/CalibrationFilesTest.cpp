@@ -255,7 +255,8 @@ TEST_F(CalibrationFiles, AnOlderCalFileOpensWithTheNoteUnderANewNameAndCountsAsM
     BoxDriver driver(steps);
     ASSERT_TRUE(mediator->open(old, false));
     note.Replace("\n", " ");
-    EXPECT_TRUE(note.Contains("This calibration file is intended for QVv4.")) << note;
+    EXPECT_TRUE(note.Contains(String("This calibration file is intended for ") + wxTheApp->GetAppDisplayName() + "."))
+        << note;
     EXPECT_TRUE(note.Contains(".ZolTune if you save the calibration.")) << note;
     EXPECT_EQ(mediator->calibrationFileName(), "old.ZolTune");
     EXPECT_EQ(mediator->calibration()->calibration()->fileName(), "old.ZolTune");
