@@ -28,6 +28,7 @@
 #include "app/install/base/PortFactories.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SessionUnits.h"
+#include "app/editors/tables/ComTypeEditor.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
 #include "framework/gui/controls/Colours.h"
@@ -418,6 +419,7 @@ void App::loadUserSettings() {
     installLayoutHooks();
     // Sessions made from now on keep the user's display units.
     installSessionUnits();
+    installGridViewComTypeEditor();
     UserSettings& user = ::appSettings().user;
     vorn::gui::wx::setAppSettings(&user);
     vorn::gui::wx::installSettingsServices();

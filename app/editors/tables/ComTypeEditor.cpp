@@ -2,6 +2,7 @@
 
 #include "app/editors/tables/base/UndoGroup.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/workspace/views/GridViewModel.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/gui/TEnumerationCombo.h"
 #include "ecu/session/Ecu.h"
@@ -236,4 +237,13 @@ wxWindow* CreateComTypeEditor(ComType* type, wxWindow* parent, const SiteIndex& 
     case ComTypeEditorKind::OutputPin: return nullptr;
     }
     return nullptr;
+}
+
+void installGridViewComTypeEditor() {
+    vorn::setComTypeEditorFactory([](wxWindow* parent, vorncom::MetaObject& object) -> wxWindow* {
+        vorncom::ComType* type = object.asComType();
+        return type ? CreateComTypeEditor(type, parent, vorncom::SiteIndex::empty(), nullptr, 0, vorn::String(),
+                                          wxBORDER_NONE)
+                    : nullptr;
+    });
 }

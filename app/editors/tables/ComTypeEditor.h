@@ -61,3 +61,7 @@ wxWindow* CreateComTypeEditor(vorncom::ComType* type, wxWindow* parent, const vo
 wxWindow* CreateKnobValueEditor(vorncom::ComType* type, wxWindow* parent, const vorncom::SiteIndex& site,
                                 IEditorChangeNotify* notify, uint32_t flags, const vorn::String& initialText,
                                 long style);
+
+// Makes the grid views' cells bound to an object with a communication type
+// edit it with CreateComTypeEditor (at the object's only site).
+void installGridViewComTypeEditor();

@@ -396,6 +396,17 @@ wxWindow* GridViewModel::createDropDown(wxWindow* parent, const GridViewModelCel
     return combo;
 }
 
+namespace {
+
+ComTypeEditorFactory& comTypeEditorFactory() {
+    static ComTypeEditorFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void setComTypeEditorFactory(ComTypeEditorFactory factory) { comTypeEditorFactory() = std::move(factory); }
+
 wxWindow* GridViewModel::createEditor(wxWindow* parent, Model&, const ModelIndex& index, const gw::ModelEditorStyle&,
                                       ModelEditorHost*) {
     GridViewModelCellPtr cell = cellPtrAt(index.row(), index.column());
@@ -404,6 +415,7 @@ wxWindow* GridViewModel::createEditor(wxWindow* parent, Model&, const ModelIndex
         return createDropDown(parent, cell, options);
     GuardedPtr<GridViewModel> self(this);
     vorncom::MetaObject* object = cell->boundObject.get();
+    if (object && object->asComType() && comTypeEditorFactory()) return comTypeEditorFactory()(parent, *object);
     const bool hasSetter = isKind(read(*cell, Keys::Setter), ScriptValue::Function);
     if (object && !hasSetter) {
         // A bound cell edits the object's text form.

@@ -17,11 +17,13 @@
 
 #include <array>
 #include <memory>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 class Session;
+class wxWindow;
 
 namespace vorncom {
 class MetaObject;
@@ -31,6 +33,12 @@ class Vyn;
 namespace vorn {
 
 class GridViewModel;
+
+// The editor of a cell bound to an object with a communication type: the
+// meta-object grids' comm-type editor, which lives above this layer and is
+// installed by the program. Null without one.
+using ComTypeEditorFactory = std::function<wxWindow*(wxWindow* parent, vorncom::MetaObject& object)>;
+void setComTypeEditorFactory(ComTypeEditorFactory factory);
 
 // The key names as persistent strings of one isolate, in this order.
 struct GridViewModelKeys {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/panel.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -334,6 +336,26 @@ TEST(GridViewModel, ACellBoundToAnOptionShowsAndWritesItAndItsChangesRefresh) {
     EXPECT_TRUE(f.option->setText(String("7"), vorncom::SiteIndex::empty(), 0, f.def.calibration.get()));
     EXPECT_GT(f.changes, again);
     EXPECT_EQ(f.cellText(0, 0), "7");
+}
+
+TEST(GridViewModel, ACellBoundToAnObjectWithACommunicationTypeTakesTheInstalledEditor) {
+    testing_support::TestFrame frame("comm-type editor");
+    BoundFixture f;
+    f.model->assignData(f.view, f.js.arr({f.js.arr({f.js.obj({{"option", f.js.str("mode")}})})}));
+    ASSERT_NE(f.option->asComType(), nullptr);
+    // Without the grids' editor the cell edits the object's text.
+    std::unique_ptr<wxWindow> plain(f.model->createEditor(frame.frame, *f.model, f.at(0, 0), {}, nullptr));
+    EXPECT_NE(dynamic_cast<gui::wx::TextEdit*>(plain.get()), nullptr);
+
+    vorncom::MetaObject* asked = nullptr;
+    setComTypeEditorFactory([&](wxWindow* parent, vorncom::MetaObject& object) -> wxWindow* {
+        asked = &object;
+        return new wxPanel(parent);
+    });
+    std::unique_ptr<wxWindow> installed(f.model->createEditor(frame.frame, *f.model, f.at(0, 0), {}, nullptr));
+    setComTypeEditorFactory({});
+    EXPECT_NE(dynamic_cast<wxPanel*>(installed.get()), nullptr);
+    EXPECT_EQ(asked, f.option);
 }
 
 TEST(GridViewModel, EditorsFollowTheCellsKeys) {
