@@ -13,6 +13,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
+#include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/shell/Dialog.h"

@@ -15,6 +15,7 @@
 #include "framework/core/Paths.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
+#include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/shell/MessageBox.h"
