@@ -1,6 +1,9 @@
 #include "app/core/AppMainFrame.h"
 
 #include "app/core/base/AppCommandHistory.h"
+#include "app/workspace/docking/WorkspaceDockArea.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/ZolButtonSidebar.h"
 #include "app/core/AppActions.h"
 #include "app/core/App.h"
 #include "app/settings/user/AppSettings.h"
@@ -39,6 +42,7 @@
 
 #include <utility>
 
+#include <wx/sizer.h>
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/thread.h>
@@ -92,8 +96,12 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     SetBackgroundColour(vorn::gui::wx::themeColour(12));
     g_mainFrame = this;
     Bind(wxEVT_CLOSE_WINDOW, &AppMainFrame::onClose, this);
+    m_dockArea = new vorn::WorkspaceDockArea(this);
     m_actions = std::make_unique<AppActions>(this);
     buildMenuBar();
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_dockArea.get(), 1, wxEXPAND);
+    SetSizer(sizer);
     setUndoHistory(&commandHistory());
     m_statusBar = new StatusBar(this, this);
     SetStatusBar(m_statusBar);
@@ -400,7 +408,24 @@ void AppMainFrame::newSession() {
         m_session = std::make_shared<Session>(m_mediator ? m_mediator->calibration() : nullptr, nullptr, 0);
     if (m_statusBar) m_statusBar->setEcu(m_session.get());
     connectSignals(m_session.get());
+    ensureDocumentArea();
     sessionChanged(m_session.get());
+    if (m_documentArea) m_documentArea->clearTabs();
+    if (m_dockArea) m_dockArea->Layout();
+}
+
+void AppMainFrame::ensureDocumentArea() {
+    if (m_documentArea || !m_dockArea) return;
+    vorn::setMainDocumentHooks({[self = vorn::GuardedPtr<AppMainFrame>(this)](const String& text) {
+        if (AppMainFrame* frame = self.get()) frame->showStatusMessage(text, 0, false);
+    }});
+    auto* panel = new vorn::MainDocumentPanel(this);
+    m_documentArea = panel;
+    panel->installInWorkspace(*m_dockArea);
+    auto* sidebar = new vorn::ZolButtonSidebar(panel);
+    m_buttonSidebar = sidebar;
+    panel->setButtonSidebar(sidebar);
+    m_documentTabCount = [area = wxWeakRef<vorn::MainDocumentPanel>(panel)] { return area ? area->tabCount() : 0; };
 }
 
 void AppMainFrame::closeConnectionAndWait() {

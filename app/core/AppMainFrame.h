@@ -25,6 +25,7 @@
 
 #include <wx/dnd.h>
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +36,9 @@
 namespace vorn {
 class Archive;
 class CommandHistory;
+class MainDocumentPanel;
+class WorkspaceDockArea;
+class ZolButtonSidebar;
 }
 namespace vorn::gui::wx {
 class MenuBar;
@@ -245,6 +249,14 @@ public:
     void commsStatusChanged(uint32_t status) override;
     Session* session() const { return m_session.get(); }
     void connectSignals(Session* session);
+
+    // ---- workspace ----
+    // The docking workspace that fills the client area, the tabbed document
+    // area docked in it (made with the first session) and the tab button
+    // sidebar beside the tabs.
+    vorn::WorkspaceDockArea* dockArea() const { return m_dockArea; }
+    vorn::MainDocumentPanel* documentArea() const { return m_documentArea; }
+    vorn::ZolButtonSidebar* buttonSidebar() const { return m_buttonSidebar; }
     void rebuildObjectMenus();
 
     // ---- status bar ----
@@ -302,6 +314,8 @@ private:
     void showStatusMessage(const vorn::String& text, int level, bool flag);
     void updateUndoActions();
     void runHistoryStep(bool undo);
+    // Makes the document area and its sidebar in the workspace, once.
+    void ensureDocumentArea();
 
     std::unique_ptr<AppActions> m_actions;
     vorn::gui::wx::MenuBar* m_menuBar = nullptr;
@@ -318,6 +332,9 @@ private:
     std::function<void(const std::vector<vorn::String>&)> m_tabLoader;
 
     AppMainFrameFileDropTarget* m_dropTarget = nullptr;
+    wxWeakRef<vorn::WorkspaceDockArea> m_dockArea;
+    wxWeakRef<vorn::MainDocumentPanel> m_documentArea;
+    wxWeakRef<vorn::ZolButtonSidebar> m_buttonSidebar;
     bool m_startUpFinished = false;
     std::vector<vorn::String> m_arguments;
     std::function<bool(const vorn::String&, const vorn::String&)> m_backupRestorer;

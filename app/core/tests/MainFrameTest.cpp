@@ -20,6 +20,9 @@
 #include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "app/workspace/docking/WorkspaceDockArea.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/ZolButtonSidebar.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +118,26 @@ TEST_F(MainFrameTest, TitleFileMenuAndStatusBarOfAFrameWithoutCalibration) {
     EXPECT_EQ(last->GetId(), m_frame->exitAction().id()) << "the entry is the Exit command's";
     EXPECT_EQ(m_frame->exitAction().helpId(), "actions/exit");
     EXPECT_GE(m_frame->GetMinSize().x, 200);
+}
+
+TEST_F(MainFrameTest, TheWorkspaceFillsTheFrameWithTheDocumentAreaAndItsSidebar) {
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    vorn::WorkspaceDockArea* area = m_frame->dockArea();
+    ASSERT_NE(area, nullptr);
+    vorn::MainDocumentPanel* documents = m_frame->documentArea();
+    ASSERT_NE(documents, nullptr);
+    EXPECT_EQ(vorn::MainDocumentPanel::instance(), documents);
+    EXPECT_TRUE(area->IsDescendant(documents)) << "docked in the workspace";
+    EXPECT_EQ(documents->buttonSidebar(), static_cast<vorn::WorkPage*>(m_frame->buttonSidebar()));
+    EXPECT_NE(m_frame->buttonSidebar(), nullptr);
+    EXPECT_EQ(documents->tabCount(), 0) << "no tabs without a calibration";
+    m_frame->Show();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return area->IsShownOnScreen(); }));
+    const wxSize client = m_frame->GetClientSize();
+    EXPECT_EQ(area->GetSize(), client) << "the workspace fills the client area";
+    // A new session keeps the one document area.
+    m_frame->newSession();
+    EXPECT_EQ(m_frame->documentArea(), documents);
 }
 
 TEST_F(MainFrameTest, TheViewsHearEverySessionTheFrameMakes) {
