@@ -26,6 +26,9 @@
 #include "framework/core/Translator.h"
 #include "app/install/PortSelectionDialog.h"
 #include "app/install/base/PortFactories.h"
+#include "app/install/DefinitionPrompts.h"
+#include "app/install/base/DefinitionLoading.h"
+#include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SessionUnits.h"
 #include "app/editors/tables/ComTypeEditor.h"
@@ -47,12 +50,14 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 #include <wx/tooltip.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <exception>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -412,6 +417,33 @@ void App::installLayoutHooks() {
     vorn::layouts::setLayoutHooks(hooks);
 }
 
+void App::installDefinitionOpener() {
+    vorncom::setVynOpener([](const vorncom::EcuIdentity& identity) -> vorn::RefCountedGuardedPtr<vorncom::Vyn> {
+        const auto open = [identity] {
+            qvcore::VynOpenOptions options;
+            options.parent = AppMainFrame::instance();
+            qvcore::installDefinitionWindows(options);
+            return qvcore::loadVynForIdentity(options, identity).vyn;
+        };
+        if (wxThread::IsMain()) return open();
+        // The prompts and the loading belong to the GUI thread; what they
+        // throw is thrown here.
+        auto found = std::make_shared<vorn::RefCountedGuardedPtr<vorncom::Vyn>>();
+        auto failure = std::make_shared<std::exception_ptr>();
+        auto run = [open, found, failure] {
+            try {
+                *found = open();
+            } catch (...) {
+                *failure = std::current_exception();
+            }
+        };
+        if (!MessageDelegateServer::instance().send(makeMessageDelegate(run), std::chrono::minutes(30)))
+            throw vorn::Exception(vorn::tr("The ECU definition could not be opened"));
+        if (*failure) std::rethrow_exception(*failure);
+        return *found;
+    });
+}
+
 void App::loadUserSettings() {
     // The hooks first: the colour tables take the theme's defaults when the
     // store is built.
@@ -420,6 +452,7 @@ void App::loadUserSettings() {
     // Sessions made from now on keep the user's display units.
     installSessionUnits();
     installGridViewComTypeEditor();
+    installDefinitionOpener();
     UserSettings& user = ::appSettings().user;
     vorn::gui::wx::setAppSettings(&user);
     vorn::gui::wx::installSettingsServices();

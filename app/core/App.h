@@ -93,6 +93,11 @@ public:
     // Lends the layout windows the help-generation flag and the update
     // check.
     static void installLayoutHooks();
+    // Makes the ECU definition of an identity come from the installed
+    // definitions, asking the user (prompt, search, file) for one that is
+    // missing; the prompts stand over the main frame. Asked from another
+    // thread, the GUI thread answers.
+    static void installDefinitionOpener();
 
 private:
     // The start-up steps after the log exists; false ends the start.

@@ -23,7 +23,10 @@
 #include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/ZolButtonSidebar.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
+#include "ecu/operations/InstallationExceptions.h"
+#include "ecu/session/DefinitionIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,22 @@ TEST_F(MainFrameTest, TheWorkspaceFillsTheFrameWithTheDocumentAreaAndItsSidebar)
     // A new session keeps the one document area.
     m_frame->newSession();
     EXPECT_EQ(m_frame->documentArea(), documents);
+}
+
+TEST_F(MainFrameTest, AnIdentityWithoutAnInstalledDefinitionAsksTheUserOverTheFrame) {
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    App::installDefinitionOpener();
+    const auto identity = vorncom::EcuIdentity::fromNameAndVersion(String("NOSUCH"), String("1.00"));
+    wxWindow* parent = nullptr;
+    {
+        vorn::testing_support::ModalDriver<vorn::gui::wx::TaskDialog> driver({[&](vorn::gui::wx::TaskDialog* d) {
+            parent = d->GetParent();
+            d->EndModal(wxID_CANCEL);
+        }});
+        EXPECT_THROW(vorncom::openVyn(identity), vorncom::EcuInstallationCancelledException);
+    }
+    EXPECT_EQ(parent, m_frame.get()) << "the prompt stands over the main frame";
+    vorncom::setVynOpener({});
 }
 
 TEST_F(MainFrameTest, TheViewsHearEverySessionTheFrameMakes) {
