@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/window.h>
 
 #include <memory>
@@ -42,6 +43,16 @@ public:
                         channel(p, m_image->blue_mask));
     }
     wxColour centre() const { return at(m_rect.width / 2, m_rect.height / 2); }
+    // The whole rectangle as a picture (for the screenshots tests keep).
+    wxImage image() const {
+        wxImage picture(m_rect.width, m_rect.height);
+        for (int y = 0; y < m_rect.height; ++y)
+            for (int x = 0; x < m_rect.width; ++x) {
+                const wxColour c = at(x, y);
+                picture.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+            }
+        return picture;
+    }
 
 private:
     static unsigned char channel(unsigned long pixel, unsigned long mask) {

@@ -465,12 +465,7 @@ TEST_F(MainFrameRecovery, TheEmptyFrameShowsReadyAndItsPanes) {
     // The picture of the whole frame, for the build's artifacts.
     const wxRect r = m_frame->GetScreenRect();
     vorn::testing_support::ScreenPixels all(r);
-    wxImage image(r.width, r.height);
-    for (int y = 0; y < r.height; ++y)
-        for (int x = 0; x < r.width; ++x) {
-            const wxColour c = all.at(x, y);
-            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage image = all.image();
     wxFileName::Mkdir(CALVIX_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     wxInitAllImageHandlers();
     EXPECT_TRUE(image.SaveFile(wxString(CALVIX_SCREENSHOT_FOLDER) + "/main-frame-empty.png", wxBITMAP_TYPE_PNG));

@@ -68,13 +68,7 @@ void saveShot(wxWindow* window, const std::string& name) {
     const wxString folder(VORN_INSTALL_SCREENSHOT_FOLDER);
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     wxInitAllImageHandlers();
-    vorn::testing_support::ScreenPixels whole(window);
-    wxImage image(window->GetSize());
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            const wxColour c = whole.at(x, y);
-            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage image = vorn::testing_support::ScreenPixels(window).image();
     EXPECT_TRUE(image.SaveFile(folder + "/" + name + ".png", wxBITMAP_TYPE_PNG));
 }
 

@@ -166,13 +166,7 @@ TEST_F(SelectPort, TheStatusLineIsPaintedInItsBlend) {
         const wxString folder(VORN_INSTALL_SCREENSHOT_FOLDER);
         wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         wxInitAllImageHandlers();
-        vorn::testing_support::ScreenPixels whole(dialog);
-        wxImage image(dialog->GetSize());
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x) {
-                const wxColour c = whole.at(x, y);
-                image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-            }
+        const wxImage image = vorn::testing_support::ScreenPixels(dialog).image();
         EXPECT_TRUE(image.SaveFile(folder + "/select-port.png", wxBITMAP_TYPE_PNG));
     }
     dialog->Destroy();

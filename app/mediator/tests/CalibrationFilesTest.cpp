@@ -68,12 +68,7 @@ void addClick(std::vector<typename ModalDriver<D>::Step>& steps, int id) {
 void saveScreenshot(const wxRect& rect, const char* name) {
     vorn::testing_support::ScreenPixels pixels(rect);
     ASSERT_TRUE(pixels.ok());
-    wxImage image(rect.width, rect.height);
-    for (int y = 0; y < rect.height; ++y)
-        for (int x = 0; x < rect.width; ++x) {
-            const wxColour c = pixels.at(x, y);
-            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage image = pixels.image();
     wxFileName::Mkdir(CALVIX_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     wxInitAllImageHandlers();
     EXPECT_TRUE(image.SaveFile(wxString(CALVIX_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG));

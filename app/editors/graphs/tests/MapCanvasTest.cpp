@@ -91,13 +91,7 @@ std::string text(const vorn::String& s) { return std::string(s.utf8_str()); }
 void saveScreenshot(wxWindow* window, const char* name) {
     const wxString folder(VORN_GRAPHS_SCREENSHOT_FOLDER);
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    ScreenPixels whole(window);
-    wxImage image(window->GetSize());
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            const wxColour c = whole.at(x, y);
-            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage image = ScreenPixels(window).image();
     EXPECT_TRUE(image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG));
 }
 

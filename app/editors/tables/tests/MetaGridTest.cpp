@@ -153,13 +153,7 @@ TEST(MetaGrid2, DrawsTheMapWithAxesTitlesGradientAndCornerButton) {
 
     const wxString folder(VORN_TABLES_SCREENSHOT_FOLDER);
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    vorn::testing_support::ScreenPixels whole(w.grid);
-    wxImage image(w.grid->GetSize());
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            const wxColour c = whole.at(x, y);
-            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage image = vorn::testing_support::ScreenPixels(w.grid).image();
     EXPECT_TRUE(image.SaveFile(folder + "/meta-grid.png", wxBITMAP_TYPE_PNG));
 
     // A change only marks the grid; the next animation tick repaints it.

@@ -204,13 +204,7 @@ std::string utf8(const wxString& text) { return std::string(text.utf8_str()); }
 void saveScreenshot(wxWindow* window, const char* name) {
     const wxString folder(VORN_TABLES_SCREENSHOT_FOLDER);
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    vorn::testing_support::ScreenPixels pixels(window);
-    wxImage image(window->GetSize());
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            const wxColour c = pixels.at(x, y);
-            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage image = vorn::testing_support::ScreenPixels(window).image();
     EXPECT_TRUE(image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG));
 }
 

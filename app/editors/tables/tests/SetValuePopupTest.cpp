@@ -121,13 +121,7 @@ TEST(SetValuePopupWindow, ShowsCaptionSitesAndTheInitialTextSelected) {
     EXPECT_GE(popup->captionLabel()->GetSize().x, popup->captionLabel()->GetBestSize().x) << "the caption is whole";
     const wxString folder(VORN_TABLES_SCREENSHOT_FOLDER);
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    vorn::testing_support::ScreenPixels whole(popup.get());
-    wxImage image(popup->GetSize());
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            const wxColour c = whole.at(x, y);
-            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage image = vorn::testing_support::ScreenPixels(popup.get()).image();
     EXPECT_TRUE(image.SaveFile(folder + "/set-value-popup.png", wxBITMAP_TYPE_PNG));
 
     popup->close();

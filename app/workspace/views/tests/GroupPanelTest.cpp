@@ -116,13 +116,7 @@ bool screenShowsAt(WorkPage& page, const wxRect& rect, const wxColour& colour) {
 
 void saveScreenshot(wxWindow* window, const char* name) {
     testing_support::ScreenPixels pixels(window);
-    const wxSize size = window->GetSize();
-    wxImage image(size);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const wxColour c = pixels.at(x, y);
-            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage image = pixels.image();
     std::filesystem::create_directories(VORN_VIEWS_SCREENSHOT_FOLDER);
     image.SaveFile(std::string(VORN_VIEWS_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG);
 }

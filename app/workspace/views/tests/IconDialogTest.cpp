@@ -286,12 +286,7 @@ TEST_F(IconDialogTest, EnterOnTheGridAcceptsTheCurrentIconAndTheGridShowsIt) {
             // The grid is painted: some pixel of it differs from its background.
             testing_support::ScreenPixels pixels(d->grid());
             const wxSize size = d->grid()->GetSize();
-            wxImage image(size);
-            for (int y = 0; y < size.y; ++y)
-                for (int x = 0; x < size.x; ++x) {
-                    const wxColour c = pixels.at(x, y);
-                    image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-                }
+            const wxImage image = pixels.image();
             fs::create_directories(VORN_VIEWS_SCREENSHOT_FOLDER);
             image.SaveFile(std::string(VORN_VIEWS_SCREENSHOT_FOLDER) + "/icon-dialog.png", wxBITMAP_TYPE_PNG);
             const wxColour background = pixels.at(size.x - 3, size.y - 3);

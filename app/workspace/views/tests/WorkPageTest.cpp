@@ -264,12 +264,7 @@ TEST(WorkPageLock, TheMenuLocksThePageAndTheLockOfAllTabsOverridesIt) {
 wxImage screenImage(wxWindow* window) {
     testing_support::ScreenPixels pixels(window);
     const wxSize size = window->GetSize();
-    wxImage image(size);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const wxColour c = pixels.at(x, y);
-            image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage image = pixels.image();
     return image;
 }
 
