@@ -27,6 +27,8 @@
 #include "app/install/PortSelectionDialog.h"
 #include "app/install/base/PortFactories.h"
 #include "app/install/DefinitionPrompts.h"
+#include "app/install/InstallEcuWizard.h"
+#include "app/install/base/InstalledEcus.h"
 #include "app/install/base/DefinitionLoading.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
@@ -418,6 +420,10 @@ void App::installLayoutHooks() {
 }
 
 void App::installDefinitionOpener() {
+    // The prompt offers the Install ECU wizard's search, and runs its
+    // automatic search first.
+    qvcore::registerInstallEcuWizard();
+    qvcore::setHelpGenerationRunCheck(&App::isHelpGenRun);
     vorncom::setVynOpener([](const vorncom::EcuIdentity& identity) -> vorn::RefCountedGuardedPtr<vorncom::Vyn> {
         const auto open = [identity] {
             qvcore::VynOpenOptions options;
