@@ -7,7 +7,7 @@
 // the starter the simulator window registers; without one the port's open
 // reports "Port settings error".
 
-#include "ecu/comms/engine/CommsFactory.h"
+#include "app/automation/simulator/VornCommsFactory.h"
 #include "ecu/comms/ports/Port.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
@@ -22,7 +22,7 @@ namespace vorncom {
 
 class EcuSimulation;
 
-class EcuSimPortFactory : public CommsFactory, public vorn::GuardedObject {
+class EcuSimPortFactory : public VornCommsFactory, public vorn::GuardedObject {
 public:
     using Starter = std::function<void(EcuSimulation&)>;
 
@@ -52,9 +52,10 @@ public:
     vorn::String portName() const override { return m_settings.portName; }
     const Settings& settings() const { return m_settings; }
 
-    // A new, closed port over EcuSimulation::instance(0), made on the GUI
-    // thread: from any other thread through a synchronous message delegate
-    // (vorn::SendDelegateFailure when it does not run).
+    // A new, closed port over EcuSimulation::instance(0), owned by the
+    // caller and made on the GUI thread: from any other thread through a
+    // synchronous message delegate (vorn::SendDelegateFailure, naming the
+    // delegate's type, when it does not run or the start failed).
     std::unique_ptr<comms::Port> createPort() override;
     // GUI thread only: makes the proxy (starting the simulation first) and
     // keeps it until createPort hands it over.
