@@ -45,19 +45,38 @@ int shareOf(int available, double proportion) {
 
 // ---- names ----
 
-String splitOrientationName(int orientation) {
-    switch (orientation) {
-    case DockSplitter::Rows: return String("Rows");
-    case DockSplitter::Columns: return String("Columns");
-    default: return String("None");
-    }
+void SplitOrientationNames::add(const String& word, int value) {
+    wordToValue.emplace(word, value);
+    valueToWord[value] = word;
 }
 
-int splitOrientationFromName(const String& name) {
-    if (name == "Vertical" || name == "Rows") return DockSplitter::Rows;
-    if (name == "Horizontal" || name == "Columns") return DockSplitter::Columns;
-    return DockSplitter::None;
+int SplitOrientationNames::valueOf(const String& word) const {
+    const auto it = wordToValue.find(word);
+    return it == wordToValue.end() ? defaultValue : it->second;
 }
+
+String SplitOrientationNames::wordOf(int value) const {
+    const auto it = valueToWord.find(value);
+    return it == valueToWord.end() ? String() : it->second;
+}
+
+SplitOrientationNames& splitOrientationNames() {
+    // Made once, also when two threads ask first; destroyed at exit.
+    static SplitOrientationNames table;
+    if (table.wordToValue.empty()) {
+        table.defaultValue = DockSplitter::None;
+        table.add(String("None"), DockSplitter::None);
+        table.add(String("Vertical"), DockSplitter::Rows);
+        table.add(String("Horizontal"), DockSplitter::Columns);
+        table.add(String("Rows"), DockSplitter::Rows);
+        table.add(String("Columns"), DockSplitter::Columns);
+    }
+    return table;
+}
+
+String splitOrientationName(int orientation) { return splitOrientationNames().wordOf(orientation); }
+
+int splitOrientationFromName(const String& name) { return splitOrientationNames().valueOf(name); }
 
 // ---- hint ----
 

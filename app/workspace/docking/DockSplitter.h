@@ -15,6 +15,8 @@
 
 #include <wx/frame.h>
 
+#include <map>
+
 namespace vorn {
 
 // What a sash reports to (the splitter, the auto-hide panel).
@@ -72,8 +74,31 @@ private:
     wxPoint m_sashStart;
 };
 
-// The names of the split orientations in layouts. Reading also takes the
-// older "Vertical" (rows) and "Horizontal" (columns); an unknown name is 0.
+// The words of the split orientations in layouts (0 none, 1 rows, 2
+// columns). Words compare without regard to case; reading also takes the
+// older "Vertical" (rows) and "Horizontal" (columns), writing gives the last
+// word added for a value: "None", "Rows" and "Columns".
+struct SplitOrientationNames {
+    struct NoCase {
+        bool operator()(const String& a, const String& b) const { return a.CmpNoCase(b) < 0; }
+    };
+    // What a word the table lacks reads as.
+    int defaultValue = 0;
+    std::map<String, int, NoCase> wordToValue;
+    std::map<int, String> valueToWord;
+
+    // Inserts the word (a word already held keeps its value) and makes it
+    // the value's word.
+    void add(const String& word, int value);
+    int valueOf(const String& word) const;
+    // Empty for a value without a word.
+    String wordOf(int value) const;
+};
+
+// The process-wide table, made once and filled whenever its words are
+// missing. GUI thread for the filling.
+SplitOrientationNames& splitOrientationNames();
+
 String splitOrientationName(int orientation);
 int splitOrientationFromName(const String& name);
 

@@ -209,10 +209,8 @@ ResizeHandleWin::ResizeHandleWin(wxWindow* parent, const int* options)
     if (CanSetTransparent()) SetTransparent(kAlpha);
     wxFrame::Show(false);
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-        followParent();
-        event.Skip();
-    });
+    // The event is only the tick of the check.
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent&) { followTarget(); });
     Bind(wxEVT_KEY_DOWN, &ResizeHandleWin::onKey, this);
     Bind(wxEVT_PAINT, &ResizeHandleWin::onPaint, this);
     Bind(wxEVT_LEFT_DOWN, &ResizeHandleWin::onMouse, this);
@@ -264,13 +262,17 @@ bool ResizeHandleWin::Show(bool show) {
     return true;
 }
 
-void ResizeHandleWin::followParent() {
+void ResizeHandleWin::followTarget() {
     if (!m_target || !m_shown) return;
     wxWindow* parent = GetParent();
-    const wxPoint at = parent ? parent->GetScreenPosition() : wxPoint();
-    if (at == m_parentPosition && m_target->rect() == m_targetRect) return;
-    m_parentPosition = at;
-    place();
+    if (!parent) return;
+    const wxPoint at = parent->GetScreenPosition();
+    if (at != m_parentPosition) {
+        m_parentPosition = at;
+        place();
+        return;
+    }
+    if (m_target->rect() != m_targetRect) place();
 }
 
 void ResizeHandleWin::resize(int edgeFlags, const wxRect& rect) {

@@ -112,8 +112,15 @@ public:
     bool isMovable() const { return (m_options & Movable) != 0; }
     bool Show(bool show = true) override;
     const ResizeDragTracker& tracker() const { return m_tracker; }
-    // Places the window again when its parent or the target moved.
-    void followParent();
+    // The UI-update check that keeps the handle around its target: nothing
+    // tells the handle that its target or the window holding it moved, so
+    // every idle pass compares the parent's screen position and the
+    // target's rectangle with what it last saw and places the handle again
+    // when either changed. Without a target, hidden or without a parent it
+    // does nothing.
+    void followTarget();
+    // The parent's screen position as the check last saw it change.
+    wxPoint lastParentPosition() const { return m_parentPosition; }
 
     // ---- what the tracker resizes ----
     void resize(int edgeFlags, const wxRect& rect) override;
@@ -136,7 +143,7 @@ private:
     IDragResizable* m_target = nullptr;
     wxRegion m_region;
     int m_options = 0;
-    wxPoint m_parentPosition{-1, -1};
+    wxPoint m_parentPosition{0, 0};
     bool m_shown = false;
     bool m_showing = false;
 };

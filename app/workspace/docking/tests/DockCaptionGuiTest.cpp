@@ -289,5 +289,114 @@ TEST(ResizeHandleWindow, ResizesItsTargetByTheCornerHandle) {
     wxTheApp->SetTopWindow(nullptr);
 }
 
+// A target that is a child window: its rectangle is the window's on the
+// screen, so it moves with the frame; the queries are counted.
+class ChildTarget : public IDragResizable {
+public:
+    explicit ChildTarget(wxWindow* window) : window(window) {}
+    void resize(int, const wxRect& rect) override {
+        window->SetSize(wxRect(window->GetParent()->ScreenToClient(rect.GetPosition()), rect.GetSize()));
+    }
+    wxRect rect() override {
+        ++queries;
+        return window->GetScreenRect();
+    }
+    void resizeEnded() override {}
+    bool beginMove(int, const wxPoint&) override { return false; }
+
+    wxWindow* window;
+    int queries = 0;
+};
+
+void tick(ResizeHandleWin* handles) {
+    wxUpdateUIEvent event(handles->GetId());
+    event.SetEventObject(handles);
+    handles->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST(ResizeHandleWindow, FollowsItsTargetAndTheWindowHoldingIt) {
+    TestFrame frame("follow", wxSize(500, 400));
+    wxTheApp->SetTopWindow(frame.frame);
+    ASSERT_TRUE(runLoopUntil([&] { return frame.frame->IsShownOnScreen(); }));
+    auto* panel = new wxPanel(frame.frame, wxID_ANY, wxPoint(100, 80), wxSize(150, 100));
+    ChildTarget target(panel);
+    auto* handles = new ResizeHandleWin(frame.frame, nullptr);
+    handles->setTarget(&target);
+    const wxRect placed = handles->GetScreenRect();
+    EXPECT_EQ(placed, wxRect(panel->GetScreenRect()).Inflate(6));
+
+    // Hidden, the handle does not follow.
+    panel->SetSize(150, 120);
+    tick(handles);
+    EXPECT_EQ(handles->GetScreenRect(), placed);
+    EXPECT_EQ(handles->lastParentPosition(), wxPoint(0, 0));
+
+    handles->Show();
+    ASSERT_TRUE(runLoopUntil([&] { return handles->IsShownOnScreen(); }));
+    // The first tick sees the parent for the first time and places.
+    tick(handles);
+    EXPECT_EQ(handles->lastParentPosition(), frame.frame->GetScreenPosition());
+    EXPECT_EQ(handles->GetScreenRect(), wxRect(panel->GetScreenRect()).Inflate(6));
+
+    // Nothing moved: one rectangle query per tick, the window untouched.
+    int sizeEvents = 0;
+    handles->Bind(wxEVT_SIZE, [&](wxSizeEvent& e) {
+        ++sizeEvents;
+        e.Skip();
+    });
+    target.queries = 0;
+    for (int i = 0; i < 3; ++i) tick(handles);
+    EXPECT_EQ(target.queries, 3);
+    EXPECT_EQ(sizeEvents, 0);
+
+    // The target grows while its window stays still.
+    panel->SetSize(200, 90);
+    tick(handles);
+    EXPECT_EQ(handles->GetScreenRect(), wxRect(panel->GetScreenRect()).Inflate(6));
+
+    // The frame moves and the target with it: the idle pass alone follows.
+    const wxPoint before = frame.frame->GetScreenPosition();
+    frame.frame->Move(frame.frame->GetPosition() + wxPoint(40, 30));
+    ASSERT_TRUE(runLoopUntil([&] { return frame.frame->GetScreenPosition() != before; }));
+    ASSERT_TRUE(runLoopUntil([&] {
+        return handles->GetScreenRect() == wxRect(panel->GetScreenRect()).Inflate(6) &&
+               handles->lastParentPosition() == frame.frame->GetScreenPosition();
+    }));
+
+    // The parent moves but the target's rectangle is the one placed (a
+    // target that does not move with it): only the position is noted.
+    RectTarget still(target.rect());
+    handles->setTarget(&still);
+    const wxRect stillPlaced = handles->GetScreenRect();
+    const wxPoint moved = frame.frame->GetScreenPosition();
+    frame.frame->Move(frame.frame->GetPosition() + wxPoint(-20, 10));
+    ASSERT_TRUE(runLoopUntil([&] { return frame.frame->GetScreenPosition() != moved; }));
+    tick(handles);
+    EXPECT_EQ(handles->lastParentPosition(), frame.frame->GetScreenPosition());
+    EXPECT_EQ(handles->GetScreenRect(), stillPlaced);
+
+    // Without a target nothing is looked at.
+    handles->setTarget(nullptr);
+    const wxPoint noted = handles->lastParentPosition();
+    frame.frame->Move(frame.frame->GetPosition() + wxPoint(15, 15));
+    ASSERT_TRUE(runLoopUntil([&] { return frame.frame->GetScreenPosition() != noted; }));
+    tick(handles);
+    EXPECT_EQ(handles->lastParentPosition(), noted);
+    EXPECT_EQ(handles->GetScreenRect(), stillPlaced);
+    handles->Destroy();
+
+    // A handle without a parent window never moves.
+    auto* orphan = new ResizeHandleWin(nullptr, nullptr);
+    RectTarget away(wxRect(50, 50, 40, 40));
+    orphan->setTarget(&away);
+    orphan->Show();
+    const wxRect orphanRect = orphan->GetScreenRect();
+    away.current = wxRect(60, 60, 80, 80);
+    tick(orphan);
+    EXPECT_EQ(orphan->GetScreenRect(), orphanRect);
+    orphan->Destroy();
+    wxTheApp->SetTopWindow(nullptr);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -153,6 +153,39 @@ TEST(DockSplitterNames, ReadsOldAndNewNamesAndWritesNewOnes) {
     EXPECT_EQ(splitOrientationName(2), String("Columns"));
 }
 
+TEST(DockSplitterNames, WordsReadInAnyCaseAndEachValueWritesItsLastWord) {
+    const struct {
+        const char* word;
+        int value;
+    } cases[] = {{"rows", 1}, {"ROWS", 1}, {"Rows", 1}, {"vertical", 1}, {"HORIZONTAL", 2}, {"columns", 2},
+                 {"none", 0}, {"nOnE", 0}, {"Row", 0}, {"Vertical ", 0}, {"", 0}};
+    SplitOrientationNames& names = splitOrientationNames();
+    for (const auto& c : cases) EXPECT_EQ(names.valueOf(String(c.word)), c.value) << c.word;
+    EXPECT_EQ(names.wordOf(0), String("None"));
+    EXPECT_EQ(names.wordOf(1), String("Rows"));
+    EXPECT_EQ(names.wordOf(2), String("Columns"));
+    EXPECT_EQ(names.wordOf(3), String());
+    EXPECT_EQ(names.wordOf(-1), String());
+    EXPECT_EQ(splitOrientationName(7), String());
+    EXPECT_EQ(names.defaultValue, 0);
+}
+
+TEST(DockSplitterNames, TheTableIsOneAndFilledOnlyWhenItsWordsAreMissing) {
+    SplitOrientationNames& names = splitOrientationNames();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(&splitOrientationNames(), &names);
+    EXPECT_EQ(names.wordToValue.size(), 5u);
+    EXPECT_EQ(names.valueToWord.size(), 3u);
+    // A word added later stays until the table is emptied; emptied, the
+    // next use fills it again with the five words only.
+    names.add(String("Diagonal"), 9);
+    EXPECT_EQ(splitOrientationNames().valueOf(String("diagonal")), 9);
+    names.wordToValue.clear();
+    names.valueToWord.clear();
+    EXPECT_EQ(splitOrientationNames().wordToValue.size(), 5u);
+    EXPECT_EQ(names.valueToWord.size(), 3u);
+    EXPECT_EQ(names.valueOf(String("Diagonal")), 0);
+}
+
 TEST(DockSplitterTree, CollapsesIntoItsParentWhenOneChildGoes) {
     TestArea area;
     Ptr column(createDockVBoxSizer());
