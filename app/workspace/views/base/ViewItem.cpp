@@ -1,0 +1,361 @@
+#include "app/workspace/views/base/ViewItem.h"
+#include "app/workspace/views/base/ViewItemModel.h"
+#include "ecu/definition/EcuObject.h"
+#include "ecu/definition/MetaObject.h"
+#include "framework/core/Archive.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyAccessor.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/core/Translator.h"
+
+#include <exception>
+
+namespace vorn {
+
+namespace {
+
+ViewItemServices& serviceStore() {
+    static ViewItemServices services;
+    return services;
+}
+
+}  // namespace
+
+void setViewItemServices(ViewItemServices services) { serviceStore() = std::move(services); }
+const ViewItemServices& viewItemServices() { return serviceStore(); }
+
+// ---- icon references ----
+
+void ViewItemIcon::serialize(Archive& archive) {
+    archiveIntAttribute(archive, L"kind", kind);
+    archiveIntAttribute(archive, L"size", size);
+    archiveStringAttribute(archive, L"name", name);
+}
+
+// ---- the tree node ----
+
+ViewItemItemBase::ViewItemItemBase(const ViewItemItemBase& other) : ModelPrivate(other), GuardedObject(other) {}
+
+ViewItemItemBase::~ViewItemItemBase() {
+    for (const ViewItemPtr& child : m_children)
+        if (child->m_parent == this) child->m_parent = nullptr;
+}
+
+int ViewItemItemBase::indexOfChild(const AbstractViewItem* child) const {
+    for (std::size_t i = 0; i < m_children.size(); ++i)
+        if (m_children[i].get() == child) return static_cast<int>(i);
+    return -1;
+}
+
+AbstractViewItem* ViewItemItemBase::childAt(int row) const {
+    return row >= 0 && row < static_cast<int>(m_children.size()) ? m_children[std::size_t(row)].get() : nullptr;
+}
+
+void ViewItemItemBase::appendChild(const ViewItemPtr& child) {
+    child->m_parent = static_cast<AbstractViewItem*>(this);
+    m_children.push_back(child);
+}
+
+ViewItemPtr ViewItemItemBase::takeChildAt(int row) {
+    ViewItemPtr child = m_children[std::size_t(row)];
+    m_children.erase(m_children.begin() + row);
+    child->m_parent = nullptr;
+    return child;
+}
+
+void ViewItemItemBase::takeAllChildren(ViewItemList& out) {
+    out = std::move(m_children);
+    m_children.clear();
+    for (const ViewItemPtr& child : out) child->m_parent = nullptr;
+}
+
+// ---- the entry base ----
+
+AbstractViewItem::AbstractViewItem(const AbstractViewItem& other)
+    : ViewItemItemBase(other),
+      m_name(other.m_name),
+      m_icon(other.m_icon),
+      m_expandedIcon(other.m_expandedIcon),
+      m_flags(other.m_flags),
+      m_object(other.m_object),
+      m_expanded(other.m_expanded) {
+    m_children.reserve(other.m_children.size());
+    for (const ViewItemPtr& child : other.m_children) {
+        ViewItemPtr copy(child->clone());
+        copy->m_parent = this;
+        m_children.push_back(std::move(copy));
+    }
+}
+
+bool AbstractViewItem::activate(Session* session) {
+    const ViewItemServices& services = viewItemServices();
+    wxWindow* page = services.currentPage ? services.currentPage() : nullptr;
+    return page && openInPage(session, page);
+}
+
+bool AbstractViewItem::openInPage(Session* session, wxWindow* page) {
+    const ViewItemServices& services = viewItemServices();
+    if (!page || !services.addToPage) return false;
+    wxWindow* window = createView(session, page);
+    return window && services.addToPage(page, window);
+}
+
+wxWindow* AbstractViewItem::createView(Session* session, wxWindow* parent) {
+    const ViewItemServices& services = viewItemServices();
+    return services.createView ? services.createView(*this, session, parent) : nullptr;
+}
+
+void AbstractViewItem::setName(const String& text) {
+    m_name = text;
+    if (ViewItemModel* model = owningModel()) model->signalLayoutChanged();
+}
+
+ViewItemModel* AbstractViewItem::owningModel() const {
+    const AbstractViewItem* top = this;
+    while (top->m_parent) top = top->m_parent;
+    auto* root = dynamic_cast<const ViewItemRoot*>(top);
+    return root ? root->model() : nullptr;
+}
+
+bool AbstractViewItem::isAncestorOf(const AbstractViewItem* other) const {
+    for (const AbstractViewItem* item = other; item; item = item->m_parent)
+        if (item == this) return true;
+    return false;
+}
+
+void AbstractViewItem::markUserEntry() {
+    m_flags |= kRemovable | kNameEditable;
+    for (const ViewItemPtr& child : m_children) child->markUserEntry();
+}
+
+String AbstractViewItem::toolTip() const {
+    if (!m_object) return String();
+    const String description = m_object->text(1);
+    const vorncom::EcuObject* ecuObject = const_cast<vorncom::MetaObject*>(m_object)->asEcuObject();
+    const bool scalar = m_object->axisCount() == 0;
+    if (!ecuObject || !scalar || ecuObject->baseDataRef().address == vorncom::kNoEcuAddress || !ecuObject->region())
+        return description;
+    String text = m_object->name() + L": " + m_object->getText() + L" " + m_object->units();
+    if (!description.empty()) text += L"\n\n" + description;
+    return text;
+}
+
+namespace {
+
+// The "Name" row: editable only for entries whose names the user may edit.
+template <class Accessor>
+class EntryNameProperty : public Property2<Accessor, StringPropertyPolicy> {
+public:
+    EntryNameProperty(Accessor accessor, GuardedPtr<AbstractViewItem> entry)
+        : Property2<Accessor, StringPropertyPolicy>(
+              makePropertyDescription(String(L"name"), tr("Name"), String()), StringPropertyPolicy(),
+              std::move(accessor)),
+          m_entry(std::move(entry)) {}
+    bool isEditable() const override { return m_entry && m_entry->hasFlag(AbstractViewItem::kNameEditable); }
+
+private:
+    GuardedPtr<AbstractViewItem> m_entry;
+};
+
+}  // namespace
+
+void AbstractViewItem::defineProperties(PropertyModel& model) {
+    PropertyCategory* category = model.findOrAddCategory(String(L"item"), tr("Item"));
+    GuardedPtr<AbstractViewItem> self(this);
+    auto accessor = makePropertyAccessor([self] { return self ? self->name() : String(); },
+                                         [self](const String& text) {
+                                             if (self && self->hasFlag(kNameEditable)) self->setName(text);
+                                         });
+    model.addProperty(RCPtr<Property>(new EntryNameProperty<decltype(accessor)>(std::move(accessor), self)),
+                      category);
+}
+
+void AbstractViewItem::serialize(Archive& archive) {
+    String text = m_name;
+    Archive::serializeNamed(archive, L"name", text);
+    {
+        ArchiveElement element(archive, L"flags");
+        if (element) Archive::transferValue(archive, m_flags);
+    }
+    const bool loading = archive.isLoading();
+    if (loading || !m_icon.isEmpty()) Archive::serializeChildObject(archive, L"icon", m_icon);
+    if (loading || !m_expandedIcon.isEmpty()) Archive::serializeChildObject(archive, L"icon_exp", m_expandedIcon);
+    if (loading) setName(text);
+
+    const ViewItemServices& services = viewItemServices();
+    if (!loading) {
+        if (!archivesChildren() || m_children.empty() || !services.className) return;
+        ArchiveElement items(archive, L"items");
+        if (!items) return;
+        int length = static_cast<int>(m_children.size());
+        {
+            ArchiveElement count(archive, L"length");
+            if (count) Archive::transferValue(archive, length);
+        }
+        ArchiveElementIterator each(archive, String(L"item"));
+        for (const ViewItemPtr& child : m_children) {
+            if (!each.next()) break;
+            String className = services.className(*child);
+            archiveStringAttribute(archive, L"class", className);
+            child->serialize(archive);
+        }
+        return;
+    }
+
+    ArchiveElement items(archive, L"items");
+    if (!items) return;
+    ArchiveElementIterator each(archive, String(L"item"));
+    while (each.next()) {
+        try {
+            String className;
+            archiveStringAttribute(archive, L"class", className);
+            ViewItemPtr child(services.createEntry ? services.createEntry(className) : nullptr);
+            if (!child) throw ArchiveException(String(L"Unknown view item class '") + className + L"'");
+            child->serialize(archive);
+            appendChild(child);
+        } catch (const std::exception& error) {
+            archive.reportWarning(String(wxString::FromUTF8(error.what())));
+        }
+    }
+}
+
+// ---- entry kinds ----
+
+ViewItemIcon ViewItemFolder::icon() const {
+    return m_icon.isEmpty() ? ViewItemIcon(String(L"folder.png")) : m_icon;
+}
+
+ViewItemIcon ViewItemFolder::expandedIcon() const {
+    return m_expandedIcon.isEmpty() ? ViewItemIcon(String(L"folder-expanded.png")) : m_expandedIcon;
+}
+
+ViewItemMetaObject::ViewItemMetaObject(vorncom::MetaObject* object) {
+    m_object = object;
+    if (object) m_name = object->name();
+}
+
+ViewItemIcon ViewItemMetaObject::icon() const {
+    if (!m_icon.isEmpty()) return m_icon;
+    if (m_object && m_object->asLogMap()) return ViewItemIcon(String(L"logmap-graph.png"));
+    return ViewItemIcon(String(dimension() == 1 ? L"table-graph.png" : L"map-graph.png"));
+}
+
+int ViewItemMetaObject::dimension() const {
+    if (!m_object) return 0;
+    if (const_cast<vorncom::MetaObject*>(m_object)->asLogMap()) return 2;
+    const int axes = m_object->axisCount();
+    return axes > 2 ? 2 : axes;
+}
+
+const wchar_t* ViewItemParameterList::kDragFormat = L"ParameterList";
+const wchar_t* ViewItemOptionSelectionList::kDragFormat = L"OptionSelectionList";
+
+ViewItemParameterList::ViewItemParameterList(const String& name, vorncom::MetaObject* channel)
+    : AbstractViewItem(name) {
+    if (channel) m_objects.push_back(channel);
+}
+
+bool ViewItemParameterList::canMerge(const AbstractViewItem* other) const {
+    return other && other != this && typeid(*other) == typeid(ViewItemParameterList) &&
+           typeid(*this) == typeid(ViewItemParameterList);
+}
+
+bool ViewItemParameterList::merge(const AbstractViewItem* other) {
+    auto* list = dynamic_cast<const ViewItemParameterList*>(other);
+    if (!list || !canMerge(other)) return false;
+    m_objects.insert(m_objects.end(), list->m_objects.begin(), list->m_objects.end());
+    return true;
+}
+
+ViewItemIcon ViewItemParameterList::icon() const {
+    return m_icon.isEmpty() ? ViewItemIcon(String(L"parameter.png")) : m_icon;
+}
+
+bool ViewItemParameterList::refersTo(const vorncom::MetaObject* object) const {
+    if (!object) return false;
+    for (vorncom::MetaObject* own : m_objects)
+        if (own == object) return true;
+    return object == m_object;
+}
+
+void ViewItemParameterList::collectObjects(std::vector<vorncom::MetaObject*>& out) const {
+    out.insert(out.end(), m_objects.begin(), m_objects.end());
+}
+
+void ViewItemParameterList::addDragData(std::vector<std::pair<String, std::vector<String>>>& out) const {
+    std::vector<String> names;
+    for (vorncom::MetaObject* object : m_objects)
+        if (object) names.push_back(object->name());
+    for (auto& format : out)
+        if (format.first == kDragFormat) {
+            format.second.insert(format.second.end(), names.begin(), names.end());
+            return;
+        }
+    out.emplace_back(String(kDragFormat), std::move(names));
+}
+
+String ViewItemParameterList::toolTip() const {
+    String text;
+    for (vorncom::MetaObject* object : m_objects) {
+        if (!object) continue;
+        ViewItem line;
+        line.setObject(object);
+        const String one = line.toolTip();
+        if (one.empty()) continue;
+        if (!text.empty()) text += L"\n";
+        text += one;
+    }
+    return text;
+}
+
+bool ViewItemOptionSelectionList::canMerge(const AbstractViewItem* other) const {
+    return other && other != this && typeid(*other) == typeid(ViewItemOptionSelectionList);
+}
+
+ViewItemIcon ViewItemOptionSelectionList::icon() const {
+    return m_icon.isEmpty() ? ViewItemIcon(String(L"option.png")) : m_icon;
+}
+
+void ViewItemOptionSelectionList::addDragData(std::vector<std::pair<String, std::vector<String>>>& out) const {
+    std::vector<String> names;
+    for (vorncom::MetaObject* object : m_objects)
+        if (object) names.push_back(object->name());
+    for (auto& format : out)
+        if (format.first == kDragFormat) {
+            format.second.insert(format.second.end(), names.begin(), names.end());
+            return;
+        }
+    out.emplace_back(String(kDragFormat), std::move(names));
+}
+
+ViewItemIcon ViewItemOptionsFullList::icon() const {
+    return m_icon.isEmpty() ? ViewItemIcon(String(L"options-all.png")) : m_icon;
+}
+
+ViewItemCategory::ViewItemCategory(vorncom::MetaObject* category)
+    : m_channels(new ViewItemParameterList(String(L"Channels"))),
+      m_options(new ViewItemOptionSelectionList(String(L"Options"))) {
+    m_object = category;
+    if (category) m_name = category->name();
+}
+
+ViewItemCategory::ViewItemCategory(const ViewItemCategory& other)
+    : AbstractViewItem(other),
+      m_channels(static_cast<ViewItemParameterList*>(other.m_channels->clone())),
+      m_options(static_cast<ViewItemOptionSelectionList*>(other.m_options->clone())) {}
+
+ViewItemIcon ViewItemCategory::icon() const {
+    return m_icon.isEmpty() ? ViewItemIcon(String(L"folder.png")) : m_icon;
+}
+
+ViewItemIcon ViewItemCategory::expandedIcon() const {
+    return m_expandedIcon.isEmpty() ? ViewItemIcon(String(L"folder-expanded.png")) : m_expandedIcon;
+}
+
+ViewItemIcon ViewItemViewKind::icon() const {
+    return m_icon.isEmpty() ? ViewItemIcon(String(m_defaultIcon)) : m_icon;
+}
+
+}  // namespace vorn
