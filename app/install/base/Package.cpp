@@ -5,6 +5,8 @@
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/CodePage.h"
+#include "framework/services/crypto/Aes.h"
 #include "framework/services/crypto/Blowfish.h"
 #include "framework/services/text/Base64.h"
 
@@ -36,11 +38,11 @@ vorn::Blowfish passwordCipher() {
     return cipher;
 }
 
-bool addText(vorn::ZipWriter& archive, const std::string& text, const wchar_t* name) {
-    vorn::ZipWriteInfo info;
-    info.setTimeNow();
+bool addText(vorn::ZipWriter& archive, const std::string& text, const wchar_t* name, const vorn::ZipWriteInfo& info) {
     return archive.addBuffer(text.data(), text.size(), vorn::String(name), info);
 }
+
+constexpr std::size_t kPasswordSalt = 32;
 
 vorn::String utf8Text(const std::vector<uint8_t>& bytes) {
     return vorn::fromUtf8(std::vector<char>(bytes.begin(), bytes.end()));
@@ -64,7 +66,18 @@ bool Package::flag(const wchar_t* key) const {
     return found != m_properties.end() && found->second.toBool();
 }
 
+vorn::ZipWriteInfo Package::entryInfo(const vorn::String* source) const {
+    vorn::ZipWriteInfo info;
+    if (m_zeroDates) return info;
+    if (source)
+        info.setFromFile(*source);
+    else
+        info.setTimeNow();
+    return info;
+}
+
 void Package::create(const vorn::String& path) {
+    m_closeSucceeded = false;
     vorn::ZipWriter archive;
     if (!archive.open(path))
         throw PackageException(vorn::tr("Package: Failed to create file: ") + path);
@@ -77,16 +90,14 @@ void Package::create(const vorn::String& path) {
         archive.close();
         throw;
     }
-    archive.close();
+    m_closeSucceeded = archive.close();
 }
 
 bool Package::addFile(vorn::ZipWriter& archive, const vorn::String& source, const vorn::String& entryName) {
     if (m_added.count(source)) return true;
     std::ifstream in(toPath(source), std::ios::binary);
     if (!in) return false;
-    vorn::ZipWriteInfo info;
-    info.setFromFile(source);
-    if (!archive.addStream(in, entryName, info)) return false;
+    if (!archive.addStream(in, entryName, entryInfo(&source))) return false;
     m_added.insert(source);
     return true;
 }
@@ -98,18 +109,18 @@ void Package::addFolder(vorn::ZipWriter& archive, const std::vector<vorn::String
 
 void Package::write(vorn::ZipWriter& archive) {
     if (!m_identity.empty()) {
-        if (!addText(archive, m_identity.toJson(), L"identity"))
+        if (!addText(archive, m_identity.toJson(), L"identity", entryInfo(nullptr)))
             throw PackageException(vorn::tr("Failed to add ecu version to the package."));
-        if (!addText(archive, m_identity.name(), L"name"))
+        if (!addText(archive, m_identity.name(), L"name", entryInfo(nullptr)))
             throw PackageException(vorn::tr("Failed to add ecu name to the package."));
-        if (!addText(archive, m_identity.version(), L"version"))
+        if (!addText(archive, m_identity.version(), L"version", entryInfo(nullptr)))
             throw PackageException(vorn::tr("Failed to add ecu version to the package."));
     }
     if (!m_properties.empty()) {
         bool ok = false;
         const vorn::String json = vorn::Variant(m_properties).toJson(&ok);
         if (!ok) throw PackageException(vorn::tr("Failed to serialize properties."));
-        if (!addText(archive, vorn::toUtf8(json), L"properties"))
+        if (!addText(archive, vorn::toUtf8(json), L"properties", entryInfo(nullptr)))
             throw PackageException(vorn::tr("Failed to add properties to the package."));
     }
     addFolder(archive, m_definitions, L"vyn");
@@ -120,7 +131,7 @@ void Package::write(vorn::ZipWriter& archive) {
     addFolder(archive, m_defaultTabs, L"default_tabs");
     addFolder(archive, m_vcsFiles, L"vcs");
     addFolder(archive, m_aspects, L"aspect");
-    if (!m_control.empty() && !addText(archive, m_control, L"control"))
+    if (!m_control.empty() && !addText(archive, m_control, L"control", entryInfo(nullptr)))
         throw PackageException(vorn::tr("Failed to add passwords to the package."));
 }
 
@@ -203,11 +214,50 @@ bool Package::hasMatch(const wchar_t* pattern) {
 }
 
 void Package::addPassword(const std::string& password) {
-    std::vector<uint8_t> cipher;
-    passwordCipher().encryptSalted(vorn::fromUtf8(std::vector<char>(password.begin(), password.end())), cipher);
+    const std::wstring wide = vorn::toStdWString(vorn::fromUtf8(std::vector<char>(password.begin(), password.end())));
+    std::vector<uint8_t> plain(kPasswordSalt);
+    vorn::randomBytes(plain);
+    for (wchar_t ch : wide) {
+        bool mapped = false;
+        const char byte = vorn::platform::wideToWindows1252(ch, &mapped);
+        if (!mapped)
+            throw PackageException(vorn::tr("A package password may only hold characters of the Windows-1252 code page."));
+        plain.push_back(static_cast<uint8_t>(byte));
+    }
+    // PKCS#7: 1 to 8 bytes, each the count, so every length comes back.
+    const std::size_t pad = vorn::Blowfish::kBlockSize - plain.size() % vorn::Blowfish::kBlockSize;
+    plain.insert(plain.end(), pad, static_cast<uint8_t>(pad));
+    std::vector<uint8_t> cipher(plain.size());
+    passwordCipher().encrypt(plain.data(), cipher.data(), plain.size());
     m_control += vorn::base64Encode(cipher);
     m_control += '\n';
 }
+
+namespace {
+
+// The password of one enciphered line; empty when the line is damaged.
+std::string decipherPassword(const vorn::Blowfish& cipher, const std::string& line) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = vorn::base64Decode(line);
+    } catch (const vorn::Exception&) {
+        return {};
+    }
+    if (bytes.size() < kPasswordSalt + vorn::Blowfish::kBlockSize || bytes.size() % vorn::Blowfish::kBlockSize != 0)
+        return {};
+    std::vector<uint8_t> plain(bytes.size());
+    cipher.decrypt(bytes.data(), plain.data(), bytes.size());
+    const std::size_t pad = plain.back();
+    if (pad < 1 || pad > vorn::Blowfish::kBlockSize || plain.size() < kPasswordSalt + pad) return {};
+    for (std::size_t i = plain.size() - pad; i < plain.size(); ++i)
+        if (plain[i] != pad) return {};
+    std::wstring wide;
+    for (std::size_t i = kPasswordSalt; i < plain.size() - pad; ++i)
+        wide.push_back(vorn::platform::windows1252ToWide(plain[i]));
+    return vorn::toUtf8(vorn::String(wide));
+}
+
+}  // namespace
 
 std::vector<std::string> Package::passwords() {
     std::vector<std::string> out;
@@ -215,16 +265,7 @@ std::vector<std::string> Package::passwords() {
     if (text.isEmpty()) return out;
     const vorn::Blowfish cipher = passwordCipher();
     std::istringstream lines(vorn::toUtf8(text));
-    for (std::string line; std::getline(lines, line);) {
-        vorn::String plain;
-        try {
-            const std::vector<uint8_t> bytes = vorn::base64Decode(line);
-            if (!bytes.empty() && bytes.size() % vorn::Blowfish::kBlockSize == 0) cipher.decryptSalted(bytes, plain);
-        } catch (const vorn::Exception&) {
-            // A damaged line keeps its place as an empty password.
-        }
-        out.push_back(vorn::toUtf8(plain));
-    }
+    for (std::string line; std::getline(lines, line);) out.push_back(decipherPassword(cipher, line));
     return out;
 }
 

@@ -10,7 +10,8 @@
 // The passwords are obfuscated, not protected: Blowfish under a key that
 // every copy of the program knows (the setting "packages/password_key",
 // with the built-in key as its default, so that packages stay readable
-// between installations).
+// between installations). Each is enciphered as 32 random bytes, the
+// password in Windows-1252 and PKCS#7 padding to whole blocks.
 
 #include "app/install/base/PackageSupport.h"
 #include "ecu/session/base/EcuIdentity.h"
@@ -76,12 +77,15 @@ public:
     int32_t option = 0;
 
     // ---- passwords ----
-    // Obfuscates the text and appends its Base64 line (ended by LF) to the
-    // control text.
+    // Obfuscates the text (UTF-8) and appends its Base64 line (ended by LF)
+    // to the control text. Throws PackageException when the text holds a
+    // character that Windows-1252 cannot store; the control text is then
+    // unchanged.
     void addPassword(const std::string& password);
     const std::string& control() const { return m_control; }
-    // The passwords of the open archive's "control" entry, in order; empty
-    // without that entry. A line that does not decode gives an empty text.
+    // The passwords of the open archive's "control" entry, in order, as
+    // UTF-8; empty without that entry. A line that does not decode gives an
+    // empty text.
     std::vector<std::string> passwords();
 
     // ---- reading the open archive ----
@@ -117,6 +121,17 @@ protected:
     bool addFile(vorn::ZipWriter& archive, const vorn::String& source, const vorn::String& entryName);
     void addFolder(vorn::ZipWriter& archive, const std::vector<vorn::String>& files, const wchar_t* folder);
     vorn::ZipReader& reader() { return m_reader; }
+    // Sets the path and starts a new run of addFile, for derived packages
+    // that write an archive of their own.
+    void beginWriting(const vorn::String& path) {
+        m_path = path;
+        m_added.clear();
+    }
+    // Whether the last create closed its archive without an error.
+    bool lastCloseSucceeded() const { return m_closeSucceeded; }
+    // Entries dated zero instead of by the source file or the clock.
+    void setZeroDates(bool on) { m_zeroDates = on; }
+    vorn::ZipWriteInfo entryInfo(const vorn::String* source) const;
 
 private:
     bool flag(const wchar_t* key) const;
@@ -133,6 +148,8 @@ private:
         m_defaultTabs, m_derived, m_vcsFiles, m_aspects;
     std::string m_control;
     vorn::VariantMap m_properties;
+    bool m_closeSucceeded = false;
+    bool m_zeroDates = false;
 };
 
 }  // namespace qvcore

@@ -248,4 +248,33 @@ TEST(PackagePasswords, TheKeyIsASettingWithTheBuiltInDefault) {
     vorn::setAppSettingsAccessor(nullptr);
 }
 
+TEST(PackagePasswords, EveryLengthAndEveryWindows1252CharacterComesBackAndOthersAreRefused) {
+    vorn::testing_support::TempFolder folder("package");
+    // Lengths around the block size (the salt is four blocks), an empty one,
+    // and characters of the upper half of the code page.
+    const std::vector<std::string> passwords{"a", "12345678", "thirteen char", "sixteen chars!!!", "", "\xC3\xA4\xE2\x82\xAC\xC3\xBF"};
+    Package written;
+    for (const std::string& password : passwords) written.addPassword(password);
+    const std::string before = written.control();
+    // Greek omega has no Windows-1252 byte: refused, nothing added.
+    EXPECT_THROW(written.addPassword("\xCE\xA9"), PackageException);
+    EXPECT_EQ(written.control(), before);
+    written.create(S(folder.file("p.zip")));
+
+    Package back;
+    back.open(S(folder.file("p.zip")));
+    EXPECT_EQ(back.passwords(), passwords);
+
+    // The random salt makes one password encipher differently each time.
+    Package twice;
+    twice.addPassword("same");
+    twice.addPassword("same");
+    const std::string control = twice.control();
+    const std::size_t split = control.find('\n');
+    ASSERT_NE(split, std::string::npos);
+    EXPECT_NE(control.substr(0, split), control.substr(split + 1, control.size() - split - 2));
+    // 32 salt bytes, 4 text bytes, 4 padding bytes: five blocks, 40 bytes, 56 Base64 characters.
+    EXPECT_EQ(split, 56u);
+}
+
 }  // namespace
