@@ -8,6 +8,7 @@
 #include "framework/gui/shell/App.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/settings.h>
@@ -341,14 +342,46 @@ void SimpleToaster::onPaint(wxPaintEvent&) {
     paint(dc);
 }
 
-void SimpleToaster::onLinkErase(wxEraseEvent& event) {
-    // The link shows the toaster's own background through it.
-    wxDC* dc = event.GetDC();
-    if (!dc || !m_link) return;
-    const wxPoint at = m_link->GetPosition();
-    dc->SetDeviceOrigin(-at.x, -at.y);
-    paint(*dc);
-    dc->SetDeviceOrigin(0, 0);
+void SimpleToaster::shareFaceWith(wxWindow* child) {
+    if (child) child->Bind(wxEVT_ERASE_BACKGROUND, &SimpleToaster::onChildEraseBackground, this);
+}
+
+void SimpleToaster::onChildEraseBackground(wxEraseEvent& event) {
+    // Consumed either way: the child's own background is never erased.
+    auto* child = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (!child) return;
+    if (wxDC* dc = event.GetDC()) {
+        paintFaceOn(*dc, child);
+    } else {
+        wxClientDC client(child);
+        paintFaceOn(client, child);
+    }
+}
+
+void SimpleToaster::paintFaceOn(wxDC& dc, wxWindow* child) {
+    const wxPoint at = child->GetPosition();
+    const wxPoint origin = dc.GetDeviceOrigin();
+    dc.SetDeviceOrigin(-at.x, -at.y);
+    paint(dc);
+    dc.SetDeviceOrigin(origin.x, origin.y);
+}
+
+int SimpleToaster::iconWidth() {
+    const wxBitmap icon = m_icon.hasSource() ? m_icon.bitmap(static_cast<wxWindow*>(this)) : wxBitmap();
+    return icon.IsOk() ? icon.GetLogicalWidth() : 0;
+}
+
+wxRect SimpleToaster::linkRect(int scalePercent, int iconWidth, const wxSize& client, int linkHeight) {
+    const int m = scalePercent * 5 / 100;
+    return wxRect(iconWidth + 2 * m, client.y - m - linkHeight, client.x - 3 * m - iconWidth, linkHeight);
+}
+
+void SimpleToaster::layoutLink() {
+    if (!m_link) return;
+    const wxRect r = linkRect(dpiScalePercent(this), iconWidth(), GetClientSize(), m_link->GetClientSize().y);
+    m_link->SetMinSize(r.GetSize());
+    m_link->SetSize(r.GetSize());
+    m_link->Move(r.GetPosition());
 }
 
 void SimpleToaster::updateLayout() {
@@ -384,15 +417,12 @@ void SimpleToaster::setLink(const String& text) {
         m_link->SetLabel(text);
         return;
     }
-    updateLayout();
     m_link = new Hyperlink(this, text, wxString());
-    m_link->Bind(wxEVT_ERASE_BACKGROUND, &SimpleToaster::onLinkErase, this);
-    const int m = margin();
-    const wxBitmap icon = m_icon.hasSource() ? m_icon.bitmap(static_cast<wxWindow*>(this)) : wxBitmap();
-    const int iconWidth = icon.IsOk() ? icon.GetLogicalWidth() : 0;
-    const int height = m_link->GetClientSize().y;
-    m_link->SetSize(GetClientSize().x - 3 * m - iconWidth, height);
-    m_link->Move(iconWidth + 2 * m, GetClientSize().y - m - height);
+    // Sized for the text and the link first: the link goes one margin above
+    // the bottom edge.
+    updateLayout();
+    shareFaceWith(m_link);
+    layoutLink();
     m_link->clicked.connect([this] { linkClicked(); }, this);
 }
 

@@ -128,6 +128,20 @@ public:
     // Paints the toaster as its paint handler does.
     void paint(wxDC& dc);
 
+    // The link shows the toaster's face behind its text: the child's
+    // erase-background events paint the part of the face it covers.
+    void shareFaceWith(wxWindow* child);
+    // Paints the part of the face that lies behind child (a window of the
+    // toaster) into child's device context; the context's origin is the
+    // same afterwards.
+    void paintFaceOn(wxDC& dc, wxWindow* child);
+    // Gives the link its width and puts it under the text, lined up with
+    // the title and message, one margin off the right and bottom edges.
+    void layoutLink();
+    // Where the link goes for a scale (percent of 96 DPI), an icon width
+    // (0: none), the toaster's client size and the link's height.
+    static wxRect linkRect(int scalePercent, int iconWidth, const wxSize& client, int linkHeight);
+
     // The first valid of: 12-point light "Segoe UI", the same in the
     // application's face, the fallback one point larger and bold.
     static wxFont titleFontFor(const wxFont& fallback);
@@ -135,7 +149,8 @@ public:
 private:
     void onPaint(wxPaintEvent& event);
     void onCloseClicked();
-    void onLinkErase(wxEraseEvent& event);
+    void onChildEraseBackground(wxEraseEvent& event);
+    int iconWidth();
 
     Icon m_icon;
     String m_title;

@@ -2,6 +2,7 @@
 
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/FontSelection.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -257,6 +258,7 @@ TEST_F(Toasters, LayoutAndPainting) {
     toaster->setLink("Download");
     Hyperlink* link = toaster->link();
     ASSERT_NE(link, nullptr);
+    EXPECT_EQ(toaster->GetSize().y, size.y + link->GetSize().y + m);
     toaster->updateLayout();
     EXPECT_EQ(toaster->GetSize().y, size.y + link->GetSize().y + m);
     EXPECT_EQ(link->GetPosition(), wxPoint(2 * m, toaster->GetClientSize().y - m - link->GetClientSize().y));
@@ -303,6 +305,70 @@ TEST(ToasterFonts, TitleFallsBackWhenTheFacesAreMissing) {
         EXPECT_EQ(title.GetPointSize(), 11);
         EXPECT_EQ(title.GetWeight(), wxFONTWEIGHT_BOLD);
     }
+}
+
+TEST(ToasterLink, SitsUnderTheTextLinedUpWithItAtEveryScale) {
+    struct Case {
+        int scale, icon;
+        wxSize client;
+        int height;
+        wxRect link;
+    } cases[] = {
+        {100, 0, {300, 100}, 20, {10, 75, 285, 20}},    // 96 DPI, no icon: two margins in
+        {125, 32, {300, 100}, 20, {44, 74, 250, 20}},   // 120 DPI
+        {150, 48, {400, 120}, 22, {62, 91, 331, 22}},   // 144 DPI: 400 - 21 - 48
+        {200, 64, {500, 150}, 30, {84, 110, 406, 30}},  // 192 DPI
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SimpleToaster::linkRect(c.scale, c.icon, c.client, c.height), c.link) << c.scale;
+}
+
+TEST_F(Toasters, TheLinkShowsTheFaceBehindIt) {
+    SimpleToaster* toaster = makeToaster();
+    toaster->setLink("Download");
+    Hyperlink* link = toaster->link();
+    ASSERT_NE(link, nullptr);
+    const wxRect expected =
+        SimpleToaster::linkRect(dpiScalePercent(toaster), 0, toaster->GetClientSize(), link->GetClientSize().y);
+    EXPECT_EQ(link->GetRect(), expected);
+    EXPECT_EQ(link->GetMinSize(), expected.GetSize());
+    // The link lies below the message.
+    EXPECT_GE(link->GetPosition().y, toaster->GetClientSize().y - toaster->margin() - link->GetSize().y);
+
+    // The face behind the link is the toaster's own face at that place,
+    // whatever origin the context had; the origin is the same afterwards.
+    wxBitmap whole(toaster->GetClientSize());
+    {
+        wxMemoryDC dc(whole);
+        toaster->paint(dc);
+    }
+    wxBitmap behind(link->GetSize());
+    {
+        wxMemoryDC dc(behind);
+        dc.SetDeviceOrigin(3, 4);
+        toaster->paintFaceOn(dc, link);
+        EXPECT_EQ(dc.GetDeviceOrigin(), wxPoint(3, 4));
+    }
+    const wxImage face = whole.ConvertToImage().GetSubImage(link->GetRect());
+    const wxImage painted = behind.ConvertToImage();
+    ASSERT_EQ(face.GetSize(), painted.GetSize());
+    int differing = 0;
+    for (int y = 0; y < face.GetHeight(); ++y)
+        for (int x = 0; x < face.GetWidth(); ++x)
+            if (face.GetRed(x, y) != painted.GetRed(x, y) || face.GetGreen(x, y) != painted.GetGreen(x, y) ||
+                face.GetBlue(x, y) != painted.GetBlue(x, y))
+                ++differing;
+    EXPECT_EQ(differing, 0);
+
+    // An erase without a context paints through one of the link's own and
+    // is consumed, so the link's background is never erased.
+    toaster->showToaster(0, AbstractToaster::TransitionFade);
+    ASSERT_TRUE(runLoopUntil([&] { return link->IsShownOnScreen(); }, 2s));
+    wxEraseEvent erase(link->GetId(), nullptr);
+    erase.SetEventObject(link);
+    EXPECT_TRUE(link->GetEventHandler()->ProcessEvent(erase));
+    EXPECT_FALSE(erase.GetSkipped());
+    toaster->frame()->Destroy();
 }
 
 }  // namespace
