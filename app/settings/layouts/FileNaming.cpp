@@ -182,4 +182,17 @@ String completeCalibrationPath(const String& path, const vorncom::EcuIdentity& i
     return path + String(".") + vorncom::taggedExtension(name.trimmed(), version.trimmed(), String("ZolTune"));
 }
 
+String tabFileNameForEcu(const String& path, const String& extension, const String& name, const String& version) {
+    const std::wstring p = path.ToStdWstring();
+    const std::wstring e = extension.ToStdWstring();
+    std::wstring base = p;
+    if (p.size() > e.size() + 15 && p[p.size() - e.size() - 15] == L'.') {
+        base = p.substr(0, p.size() - e.size() - 15);
+    } else {
+        const std::size_t dot = p.rfind(L'.');
+        if (dot != std::wstring::npos && String(p.substr(dot)).CmpNoCase(extension) == 0) base = p.substr(0, dot);
+    }
+    return String(base) + String(L".") + name + String(L".") + version + extension;
+}
+
 }  // namespace vorn::layouts

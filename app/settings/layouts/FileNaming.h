@@ -35,6 +35,11 @@ String completeFileName(const String& path, const String& defaultExtension);
 // left out; ".ZolLayout" alone when either part is "(All)".
 String layoutSaveSuffix(const String& ecuPart, const String& versionPart);
 
+// The name an installed tab file takes for another ECU: path without a
+// ".name.version" part of 15 characters added before (with its dot), or else
+// without its extension ext, then ".name.version" and ext.
+String tabFileNameForEcu(const String& path, const String& extension, const String& name, const String& version);
+
 // ---- calibration files ------------------------------------------------------
 
 enum CalBrowserKind : uint32_t {

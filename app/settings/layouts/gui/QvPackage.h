@@ -10,13 +10,40 @@
 #include "framework/core/String.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vorn::layouts {
 
-// What packages need of the main frame, lent at start-up; unset means no
-// definition is open.
+// What installing a firmware package hands to firmware programming.
+struct FirmwareUpgradeRequest {
+    String firmware;
+    String coprocessorFirmware;
+    String calibration;
+    std::vector<std::string> passwords;
+    bool convertCal = false;
+    bool eraseCal = false;
+    bool forceVerifyEcuInfo = false;
+};
+
+// What packages need of the main frame and the stores above this layer, lent
+// at start-up. Unset hooks mean: no definition is open, no programming is
+// running or can start, nothing to reload, and a restore may go ahead.
 struct PackageHooks {
     std::function<vorncom::EcuIdentity()> openDefinitionIdentity;
+    std::function<bool()> firmwareProgrammingAlive;
+    std::function<void(const FirmwareUpgradeRequest&)> startFirmwareProgramming;
+    // After tab buttons or default tabs were installed.
+    std::function<void()> reloadTabButtonsAndLayouts;
+    // Closes the open calibration and its pages, asking to save; false when
+    // the user cancels.
+    std::function<bool()> closeCalibrationForRestore;
+    // After a backup was restored: settings reloaded, commands and workspace
+    // refreshed.
+    std::function<void()> afterRestore;
+    // Installs a definition file in the definition store; the store's own
+    // installer when unset. False when it failed.
+    std::function<bool(const String& path)> installDefinition;
 };
 void setPackageHooks(PackageHooks hooks);
 const PackageHooks& packageHooks();

@@ -151,4 +151,24 @@ TEST(FileNaming, SavedCalibrationPathsGetTheIdentitySuffix) {
     EXPECT_EQ(u(layouts::completeCalibrationPath(S(""), identity)), "");
 }
 
+TEST(FileNaming, TabFilesForAnotherEcuDropAnEarlierNameAndVersionPart) {
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"/t/Road.ZolLayout", ".ZolLayout", "/t/Road.M1.1.00.ZolLayout"},
+        // ".EcuName.v12345" is 15 characters with its dot: replaced.
+        {"/t/Road.EcuName.v12345.ZolLayout", ".ZolLayout", "/t/Road.M1.1.00.ZolLayout"},
+        // 14 characters: only the extension goes.
+        {"/t/Road.EcuName.v1234.ZolLayout", ".ZolLayout", "/t/Road.EcuName.v1234.M1.1.00.ZolLayout"},
+        {"/t/Road.zollayout", ".ZolLayout", "/t/Road.M1.1.00.ZolLayout"},
+        {"/t/buttons.txt", ".vtb", "/t/buttons.txt.M1.1.00.vtb"},
+        {"x", ".vtb", "x.M1.1.00.vtb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(u(layouts::tabFileNameForEcu(S(c.path), S(c.extension), S("M1"), S("1.00"))), c.result) << c.path;
+}
+
 }  // namespace
