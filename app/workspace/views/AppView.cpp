@@ -4,6 +4,10 @@
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockEvents.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/PropertiesPanel.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Property2.h"
@@ -12,6 +16,8 @@
 #include "framework/core/SourceText.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
@@ -112,6 +118,7 @@ AppView::AppView(wxWindow* window, GuardedObject* owner) : m_window(window), m_o
 AppView::~AppView() {
     m_focusConnection.disconnect();
     m_frameSessionConnection.disconnect();
+    forgetPropertiesPanelProvider(*this);
     if (g_lastConstructed == this) g_lastConstructed = nullptr;
     m_sessionRefreshConnection.disconnect();
     m_sessionTitleConnection.disconnect();
@@ -158,10 +165,24 @@ RCPtr<DockedWindowInfo> AppView::ownInfo() const {
 // ---- dock operations ----
 
 void AppView::closeInDock() {
+    // The record whose window holds the view's: a view may sit inside a
+    // window that was docked for it.
     DockedWindow* docked = dockedWindow();
-    if (!docked) return;
-    RCPtr<DockedWindowInfo> info = ownInfo();
-    if (wxWindow* view = info ? info->window() : nullptr) docked->closeWindow(view);
+    if (!docked || !m_window) return;
+    for (const RCPtr<DockedWindowInfo>& info : docked->windows().infos()) {
+        wxWindow* held = info->window();
+        if (held && (held == m_window || held->IsDescendant(m_window))) {
+            docked->closeInfo(info);
+            return;
+        }
+    }
+}
+
+bool closeViewOfWindow(wxWindow* window) {
+    AppView* view = AppView::viewOfWindow(window);
+    if (!view) return false;
+    view->closeInDock();
+    return true;
 }
 
 void AppView::activate() {
@@ -308,11 +329,26 @@ void AppView::redefineProperties() {
         if (!m_propertyModel) return;
         m_propertyModel->clear();
         defineProperties(*m_propertyModel);
+        // Forms that show the model rebuild their rows from it.
+        m_propertyModel->changed();
     };
     if (m_window)
         m_window->CallAfter(run);
     else
         postDelegate(run);
+}
+
+ScriptClassTemplatePtr cachedClassTemplate(IScriptClassEngine& engine, const std::string& className,
+                                           int internalFieldCount, const std::vector<std::string>& members) {
+    if (auto it = engine.classTemplates.find(className); it != engine.classTemplates.end() && it->second)
+        return it->second;
+    ScriptClassTemplatePtr made = engine.buildClassTemplate(className, internalFieldCount, members);
+    if (made) engine.classTemplates[className] = made;
+    return made;
+}
+
+ScriptClassTemplatePtr AppView::scriptTemplate(IScriptClassEngine& engine) {
+    return cachedClassTemplate(engine, kGenericViewScriptClass, 2, {});
 }
 
 void AppView::defineProperties(PropertyModel& model) {
@@ -502,7 +538,23 @@ void AppView::onContextMenu(wxContextMenuEvent& event) {
     m_window->PopupMenu(&menu);
 }
 
-void AppView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent*) {
+namespace {
+
+// The document area's current tab adds its own entries to submenu, unless
+// that tab is the asking view itself.
+void addCurrentTabItems(gui::wx::MenuPopup& submenu, wxWindow* asking, wxContextMenuEvent* event) {
+    MainDocumentPanel* document = MainDocumentPanel::instance();
+    wxWindow* page = document ? document->currentTab().window() : nullptr;
+    if (!page || page == asking) return;
+    if (auto* workPage = dynamic_cast<WorkPage*>(page))
+        workPage->addPageMenuItems(submenu, MenuStyleOwn, event);
+    else if (AppView* view = AppView::viewOfWindow(page); view && view->viewWindow() == page)
+        view->addContextMenuItems(submenu, MenuStyleOwn, event);
+}
+
+}  // namespace
+
+void AppView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) {
     menu.setTitle(title());
     IViewPage* page = workPage();
     DockedWindow* docked = dockedWindow();
@@ -530,8 +582,18 @@ void AppView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxC
             dockedAlive->setSelected(true);
             if (DockArea* area = dockedAlive->area()) area->selectionChanged();
         });
+        if (style == MenuStyleOwn) {
+            gui::wx::MenuItem* item = nullptr;
+            gui::wx::MenuPopup* current =
+                menu.appendSubMenu(tr("Current Tab"), gui::wx::findThemedPng(String("tab.png")), &item);
+            addCurrentTabItems(*current, m_window, event);
+            if (current->GetMenuItemCount() == 0 && item) menu.Destroy(item);
+        }
     }
     if (m_windowCommandsEnabled) {
+        menu.append(wxID_ANY, tr("&Properties\tAlt+Enter"), tr("Display the properties panel."), [this, alive] {
+                if (alive) showInPropertiesPanel();
+            })->setIcon(gui::wx::findThemedPng(String("properties.png")));
         if (page && style != MenuStyleReduced)
             menu.append(tr("Rename..."), [this, alive] {
                 if (alive) renameInteractively();
@@ -545,6 +607,21 @@ void AppView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxC
                     gui::wx::Icon(), [this, alive] {
                         if (alive) takeScreenshot();
                     });
+}
+
+void AppView::showInPropertiesPanel() {
+    if (m_window) m_window->SetFocus();
+    showPropertiesPanelFor(*this);
+    if (PropertiesPanel* panel = PropertiesPanel::existing()) panel->SetFocus();
+}
+
+wxWindow* showNotAvailableNotice(wxWindow* parent, const String& objectName, Session* session) {
+    String ecu = session ? session->identity().displayName() : String();
+    if (ecu.empty()) ecu = tr("Unknown");
+    auto* notice = new gui::wx::IconLabel(parent, gui::wx::findThemedPng(String("info.png")),
+                                          tr("%0 is not available for %1").arg(objectName).arg(ecu));
+    notice->SetForegroundColour(gui::wx::themeColour(12));
+    return notice;
 }
 
 void AppView::toggleFloat() {

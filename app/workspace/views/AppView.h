@@ -12,6 +12,7 @@
 
 #include "app/workspace/docking/DockComponent.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/ViewScriptClass.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
@@ -99,6 +100,9 @@ public:
 
     // ---- overridable behaviour ----
     virtual void defineProperties(PropertyModel& model);
+    // The view's class in that script engine instance: the generic view
+    // class unless the kind has its own.
+    virtual ScriptClassTemplatePtr scriptTemplate(IScriptClassEngine& engine);
     virtual void setSession(Session* session);
     // Every view calls this body first, then writes or reads its own keys.
     virtual void serialize(Archive& ar);
@@ -164,7 +168,8 @@ public:
     bool windowCommandsEnabled() const { return m_windowCommandsEnabled; }
 
     // ---- dock operations ----
-    // Closes the view in its docked window (only where the area allows it).
+    // Closes the view in its docked window (only where the area allows it);
+    // the automation's "close a window" comes here.
     void closeInDock();
     void activate();
     bool isInDockedWindow() const;
@@ -221,6 +226,9 @@ public:
     void takeScreenshot();
     // Asks for a new title; Cancel changes nothing.
     void renameInteractively();
+    // Focuses the view, then shows it in the properties panel and focuses
+    // the panel.
+    void showInPropertiesPanel();
 
     Signal<AppView*> destroyed;
     Signal<const String&> titleChanged;
@@ -270,6 +278,15 @@ private:
 wxPoint placeBesideIn(const wxRect& area, const wxSize& windowSize, const wxRect& rect);
 // The same on the display that holds the rectangle's top-left corner.
 void placeBeside(wxWindow* window, const wxRect& rect);
+
+// The notice a view shows in place of an ECU object missing from the open
+// definition: "info.png" and "<object> is not available for <ECU>" ("Unknown"
+// without an identity), in the theme's notice colour.
+wxWindow* showNotAvailableNotice(wxWindow* parent, const String& objectName, Session* session);
+
+// The automation's way to close a window: the view holding it closes in its
+// dock. False when the window belongs to no view.
+bool closeViewOfWindow(wxWindow* window);
 
 // The edit commands of a view's context menu, each calling the view.
 void addCutMenu(gui::wx::MenuPopup& menu, AppView& view);

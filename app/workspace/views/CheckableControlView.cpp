@@ -15,11 +15,7 @@ const char* checkableScriptClassName(CheckableKind kind) {
 }
 
 ScriptClassTemplatePtr checkableClassTemplate(IScriptClassEngine& engine, CheckableKind kind) {
-    const std::string name = checkableScriptClassName(kind);
-    if (auto it = engine.classTemplates.find(name); it != engine.classTemplates.end() && it->second) return it->second;
-    ScriptClassTemplatePtr made = engine.buildClassTemplate(name, 2, {"text", "checked", "value"});
-    if (made) engine.classTemplates[name] = made;
-    return made;
+    return cachedClassTemplate(engine, checkableScriptClassName(kind), 2, {"text", "checked", "value"});
 }
 
 void CheckableControlView::setExclusionGroup(const String& group) {

@@ -7,6 +7,7 @@
 // thread only.
 
 #include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/ViewScriptClass.h"
 #include "framework/core/Archive.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Panel.h"
@@ -24,24 +25,6 @@ namespace vorn {
 class DockComponent;
 
 // ---- script classes ----
-
-// A class template of the script engine, opaque to views.
-class ScriptClassTemplate {
-public:
-    virtual ~ScriptClassTemplate() = default;
-};
-using ScriptClassTemplatePtr = std::shared_ptr<ScriptClassTemplate>;
-
-// What a view asks of one script engine instance to get its class.
-class IScriptClassEngine {
-public:
-    virtual ~IScriptClassEngine() = default;
-    // Null when the engine cannot build it.
-    virtual ScriptClassTemplatePtr buildClassTemplate(const std::string& className, int internalFieldCount,
-                                                      const std::vector<std::string>& members) = 0;
-    // The templates built in this instance, by class name.
-    std::map<std::string, ScriptClassTemplatePtr> classTemplates;
-};
 
 // The three kinds and their script class names.
 enum class CheckableKind : int { CheckBox = 0, RadioButton = 1, ToggleButton = 2 };
@@ -76,6 +59,7 @@ public:
     ScriptClassTemplatePtr scriptClassTemplate(IScriptClassEngine& engine) const {
         return checkableClassTemplate(engine, kind());
     }
+    ScriptClassTemplatePtr scriptTemplate(IScriptClassEngine& engine) override { return scriptClassTemplate(engine); }
 
     // Makes view the only checked member of its group on its work page.
     static void uncheckGroupPeers(CheckableControlView& view);

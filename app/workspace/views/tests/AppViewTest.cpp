@@ -8,6 +8,9 @@
 #include "framework/core/Property.h"
 #include "framework/core/SourceText.h"
 #include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/IconLabel.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -290,9 +293,9 @@ TEST(AppViewMenus, TheOwnMenuHasTheWindowCommandsAndTheReducedOneOnlyPropertiesA
     };
     const Case cases[] = {
         {MenuStyleOwn, true,
-         {"Menu View", "Window", "  Close", "  Show Title Bar", "  Show Border", "  Select Window", "Rename...",
-          "Float / Un-float Window", "Take Screen Shot"}},
-        {MenuStyleReduced, true, {"Menu View", "Float / Un-float Window"}},
+         {"Menu View", "Window", "  Close", "  Show Title Bar", "  Show Border", "  Select Window", "Properties",
+          "Rename...", "Float / Un-float Window", "Take Screen Shot"}},
+        {MenuStyleReduced, true, {"Menu View", "Properties", "Float / Un-float Window"}},
         {MenuStyleOwn, false, {"Menu View", "Take Screen Shot"}},
     };
     for (const Case& c : cases) {
@@ -421,6 +424,36 @@ TEST(AppViewScriptEvents, AFiringCallsTheHandlersRegisteredWhenItBegan) {
     view->fireScriptEvent("unknown", {});
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(view->scriptHandlerCount("change"), 0u);
+}
+
+TEST(AppViewDock, ClosingInTheDockFindsTheRecordThatHoldsTheViewAndOtherWindowsAreRefused) {
+    TestFrame frame("close in dock", wxSize(500, 400));
+    auto* page = new TestPage(frame.frame, DockArea::Workspace);
+    // The record's window is a wrapper that the view sits in.
+    auto* wrapper = new wxPanel(page);
+    auto* view = new CountingView(wrapper);
+    auto* inner = new wxTextCtrl(view, wxID_ANY, "x");
+    RefCountedGuardedPtr<DockedWindow> docked = dockOnPage(*page, wrapper, "Wrapped");
+    ASSERT_EQ(view->dockedWindow(), docked.get());
+    EXPECT_FALSE(closeViewOfWindow(page)) << "a window of no view";
+    EXPECT_TRUE(docked->findInfo(wrapper));
+    EXPECT_TRUE(closeViewOfWindow(inner));
+    EXPECT_FALSE(docked->findInfo(wrapper)) << "the wrapper's record is closed";
+    runPending();
+}
+
+TEST(AppViewNotices, TheMissingObjectNoticeNamesTheObjectAndTheEcuOrUnknown) {
+    TestFrame frame("not available");
+    Session session(nullptr, nullptr, Session::kPrivate);
+    for (Session* s : {&session, static_cast<Session*>(nullptr)}) {
+        wxWindow* notice = showNotAvailableNotice(frame.frame, String("Boost Map"), s);
+        auto* label = dynamic_cast<gui::wx::IconLabel*>(notice);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(notice->GetParent(), frame.frame);
+        EXPECT_EQ(String(label->label()->GetLabel()), String("Boost Map is not available for Unknown"));
+        EXPECT_EQ(notice->GetForegroundColour(), gui::wx::themeColour(12));
+        notice->Destroy();
+    }
 }
 
 TEST(AppViewScriptEvents, AHandlerThatDestroysTheViewEndsTheFiring) {

@@ -248,5 +248,24 @@ TEST(CheckableScriptClasses, EachKindBuildsItsClassOncePerEngine) {
     EXPECT_TRUE(broken.classTemplates.empty());
 }
 
+TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
+    TwoPages f;
+    auto* plain = new AppViewPanel(f.pages[0], "PlainView");
+    auto* other = new AppViewPanel(f.pages[0], "OtherView");
+    AppView* box = f.add<CheckBoxView>(0, "", {10, 10, 100, 40});
+    FakeEngine engine, second;
+    ScriptClassTemplatePtr generic = static_cast<AppView*>(plain)->scriptTemplate(engine);
+    auto* made = dynamic_cast<FakeEngine::Template*>(generic.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name, kGenericViewScriptClass);
+    EXPECT_EQ(made->fields, 2);
+    EXPECT_EQ(static_cast<AppView*>(other)->scriptTemplate(engine), generic) << "one class per engine instance";
+    EXPECT_NE(static_cast<AppView*>(plain)->scriptTemplate(second), generic);
+    auto* own = dynamic_cast<FakeEngine::Template*>(box->scriptTemplate(engine).get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->name, "CheckBoxView") << "asked through the view base";
+    EXPECT_EQ(engine.builds, 2);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -34,6 +34,7 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -641,6 +642,53 @@ TEST(MainDocumentPanel, ATabElementWithoutContentAddsNoTabAndAPanelOfAnUnknownCl
 }
 
 // ---- the tabs view's own commands ----
+
+std::vector<std::string> itemLabels(wxMenu& menu) {
+    std::vector<std::string> labels;
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        labels.push_back(std::string(item->GetItemLabelText().utf8_str()));
+        if (wxMenu* sub = item->GetSubMenu())
+            for (const std::string& inner : itemLabels(*sub)) labels.push_back("  " + inner);
+    }
+    return labels;
+}
+
+TEST(MainDocumentPanel, AViewsOwnMenuCarriesTheCurrentTabsEntriesInACurrentTabSubmenu) {
+    Document doc;
+    WorkPage* fuel = doc.panel->addWorkPage(String("Fuel"));
+    WorkPage* spark = doc.panel->addWorkPage(String("Spark"));
+    ASSERT_NE(fuel, nullptr);
+    ASSERT_NE(spark, nullptr);
+    doc.panel->selectTab(gw::TabPage::ofWindow(spark));
+    auto* view = new ScriptedView(fuel);
+    RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String("Lambda"), gw::Icon(), 0));
+    fuel->addWindow(docked.get());
+    const auto submenuOf = [](wxMenu& menu, const char* label) -> wxMenu* {
+        for (wxMenuItem* item : menu.GetMenuItems())
+            if (item->GetItemLabelText() == label) return item->GetSubMenu();
+        return nullptr;
+    };
+
+    gw::MenuPopup own;
+    view->addContextMenuItems(own, MenuStyleOwn, nullptr);
+    wxMenu* current = submenuOf(own, "Current Tab");
+    ASSERT_NE(current, nullptr);
+    gw::MenuPopup expected;
+    spark->addPageMenuItems(expected, MenuStyleOwn, nullptr);
+    ASSERT_FALSE(itemLabels(expected).empty());
+    EXPECT_EQ(itemLabels(*current), itemLabels(expected)) << "the current tab's own entries, not the view's page";
+    const std::vector<std::string> top = itemLabels(own);
+    const auto at = [&top](const char* label) { return std::find(top.begin(), top.end(), label) - top.begin(); };
+    EXPECT_LT(at("Window"), at("Current Tab"));
+    EXPECT_LT(at("Current Tab"), at("Properties"));
+
+    // Style 1 leaves the submenu out.
+    gw::MenuPopup noTab;
+    view->addContextMenuItems(noTab, MenuStyleNoCurrentTab, nullptr);
+    EXPECT_EQ(submenuOf(noTab, "Current Tab"), nullptr);
+    EXPECT_NE(submenuOf(noTab, "Window"), nullptr);
+}
 
 TEST(TabsView, ChangesInANestedWorkPageReachEveryEnclosingViewAndAFormulaDisablesItsTab) {
     Document doc;

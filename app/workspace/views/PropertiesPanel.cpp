@@ -1,0 +1,169 @@
+#include "app/workspace/views/PropertiesPanel.h"
+
+#include "app/core/base/ClassRegistries.h"
+#include "app/workspace/docking/FloatFrame.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/gui/grids/PropertyForm.h"
+#include "framework/gui/shell/App.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+#include <wx/wupdlock.h>
+
+namespace vorn {
+
+namespace {
+
+PropertiesPanel* g_propertiesPanel = nullptr;
+
+PropertiesPanelHooks& propertiesHookStore() {
+    static PropertiesPanelHooks hooks;
+    return hooks;
+}
+
+bool liesInPanel(wxWindow* window, wxWindow* ancestor) {
+    for (wxWindow* w = window; w; w = w->GetParent())
+        if (w == ancestor) return true;
+    return false;
+}
+
+}  // namespace
+
+void setPropertiesPanelHooks(PropertiesPanelHooks hooks) { propertiesHookStore() = std::move(hooks); }
+
+Signal<>& PropertiesPanel::providerChanged() {
+    static Signal<> signal;
+    return signal;
+}
+
+PropertiesPanel::PropertiesPanel(wxWindow* parent) : AppViewPanel(parent, "PropertiesPanel") {
+    if (!g_propertiesPanel) g_propertiesPanel = this;
+    m_form = new gui::wx::PropertyForm(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_form, 1, wxEXPAND);
+    SetSizer(sizer);
+    if (gui::wx::App* app = gui::wx::App::instancePointer())
+        m_focusConnection =
+            app->focusChanged.connect([this](wxWindow*, wxWindow* gained) { onFocusChanged(gained); }, this);
+    m_deferredUpdate.connect([this] { updateFromFocus(); }, this);
+}
+
+PropertiesPanel::~PropertiesPanel() {
+    m_focusConnection.disconnect();
+    if (g_propertiesPanel == this) g_propertiesPanel = nullptr;
+    m_form->setModel(GuardedPtr<PropertyModel>());
+    m_current = nullptr;
+    m_currentWindow = nullptr;
+    m_guard = nullptr;
+    m_model.reset();
+}
+
+PropertiesPanel* PropertiesPanel::instance(wxWindow* parent) {
+    if (!g_propertiesPanel) return new PropertiesPanel(parent);
+    if (parent && g_propertiesPanel->GetParent() != parent) adoptView(g_propertiesPanel, parent);
+    return g_propertiesPanel;
+}
+
+PropertiesPanel* PropertiesPanel::instance() {
+    if (g_propertiesPanel) return g_propertiesPanel;
+    return instance(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+}
+
+PropertiesPanel* PropertiesPanel::existing() { return g_propertiesPanel; }
+
+IPropertyProvider* PropertiesPanel::currentProvider() const {
+    if (m_guarded && !m_guard) return nullptr;
+    return m_current;
+}
+
+void PropertiesPanel::showPropertiesFor(IPropertyProvider* provider, bool force) {
+    if (!force && provider == currentProvider()) return;
+    wxWindowUpdateLocker frozen(m_form);
+    const bool refresh = provider && provider == currentProvider();
+    const wxPoint scrolled = m_form->GetViewStart();
+    std::shared_ptr<PropertyModel> model = provider ? provider->propertyModel() : nullptr;
+    m_current = provider;
+    m_currentWindow = dynamic_cast<wxWindow*>(provider);
+    auto* guarded = dynamic_cast<GuardedObject*>(provider);
+    m_guard = guarded;
+    m_guarded = guarded != nullptr;
+    m_model = model;
+    m_form->setModel(GuardedPtr<PropertyModel>(model.get()));
+    if (model) model->updateEnabled();
+    providerChanged()();
+    // The rebuilt form has its virtual size only after a layout. Another
+    // provider's list starts at its top.
+    m_form->Layout();
+    m_form->FitInside();
+    m_form->Scroll(refresh ? scrolled : wxPoint(0, 0));
+}
+
+void PropertiesPanel::clear() {
+    m_current = nullptr;
+    m_currentWindow = nullptr;
+    m_guard = nullptr;
+    m_guarded = false;
+    providerChanged()();
+    m_form->setModel(GuardedPtr<PropertyModel>());
+    m_model.reset();
+}
+
+void PropertiesPanel::onFocusChanged(wxWindow* window) {
+    if (!window || m_updatePending) return;
+    if (liesInPanel(window, this)) return;
+    if (dynamic_cast<FloatFrame*>(window) && liesInPanel(this, window)) return;
+    if (currentProvider() && window == m_currentWindow) return;
+    m_updatePending = true;
+    if (gui::wx::App* app = gui::wx::App::instancePointer())
+        app->callAfter(m_deferredUpdate);
+    else
+        m_updatePending = false;
+}
+
+void PropertiesPanel::updateFromFocus() {
+    m_updatePending = false;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus || liesInPanel(focus, this)) return;
+    for (wxWindow* w = focus; w; w = w->GetParent()) {
+        auto* provider = dynamic_cast<IPropertyProvider*>(w);
+        if (!provider || !provider->hasProperties()) continue;
+        if (provider != currentProvider()) showPropertiesFor(provider, true);
+        return;
+    }
+}
+
+void PropertiesPanel::SetFocus() {
+    if (m_form)
+        m_form->SetFocus();
+    else
+        AppViewPanel::SetFocus();
+}
+
+void showPropertiesPanelFor(IPropertyProvider& provider) {
+    PropertiesPanel* panel = PropertiesPanel::instance();
+    if (!panel) return;
+    GuardedPtr<GuardedObject> alive(panel);
+    if (const PropertiesPanelHooks& hooks = propertiesHookStore(); hooks.showPanel) hooks.showPanel(*panel);
+    if (!alive) return;
+    panel->Show();
+    panel->showPropertiesFor(&provider, false);
+    panel->Raise();
+}
+
+void refreshPropertiesPanelFor(IPropertyProvider& provider) {
+    if (PropertiesPanel* panel = PropertiesPanel::existing(); panel && panel->currentProvider() == &provider)
+        panel->showPropertiesFor(&provider, true);
+}
+
+void forgetPropertiesPanelProvider(IPropertyProvider& provider) {
+    if (PropertiesPanel* panel = PropertiesPanel::existing(); panel && panel->currentProvider() == &provider)
+        panel->clear();
+}
+
+}  // namespace vorn
+
+// Layouts that name the panel get the one panel, moved under their parent.
+CALVIX_REGISTER(vorn::registerView(typeid(vorn::PropertiesPanel), "PropertiesPanel",
+                                   [](wxWindow* parent) -> wxWindow* {
+                                       return vorn::PropertiesPanel::instance(parent);
+                                   }))
