@@ -13,6 +13,7 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Notification.h"
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "app/mediator/Session.h"
@@ -70,6 +71,13 @@ double readFastestMeasurementRate() {
     if (!ok || !std::isfinite(value) || value < 0 || value > double(std::numeric_limits<uint32_t>::max()))
         return key.defaultValue;
     return value;
+}
+
+// The connection state "Online": connected, identified, neither offline
+// nor seeing comms errors.
+bool connectionStateOnline(uint32_t word) {
+    const vorncom::CommsStatus status{word};
+    return status.isOnline() && !status.hasErrors();
 }
 
 // Installation log levels as status-message levels.
@@ -139,6 +147,9 @@ EcuMediator::~EcuMediator() {
         m_ecu->setUndoHandler(nullptr);
     }
     m_installConnection.disconnect();
+    // Their actions reach a mediator that is gone.
+    vorn::gui::wx::closeNotification(m_notOnlineNotice);
+    vorn::gui::wx::closeNotification(m_securedNotice);
     for (vorn::SignalConnection& c : m_ecuConnections) c.disconnect();
     m_ecuConnections.clear();
     if (m_ecu) m_ecu->setVyn(nullptr);
@@ -290,10 +301,17 @@ void EcuMediator::onCommsStatusChanged(uint32_t status) {
     const bool connected = status & vorncom::CommsStatus::kConnected;
     const bool offline = status & vorncom::CommsStatus::kOffline;
     if (m_host && m_ecu) m_host->commsStatusChanged(status);
+    // Writes reach the ECU again.
+    if (m_notOnlineNotice && connectionStateOnline(status)) {
+        vorn::gui::wx::closeNotification(m_notOnlineNotice);
+        m_notOnlineNotice.reset();
+    }
     if (!connected) {
         m_serialNumber.clear();
         m_serialNumberStale = true;
         m_ignoreEpkFailure = false;
+        vorn::gui::wx::closeNotification(m_securedNotice);
+        m_securedNotice.reset();
         m_securedState = -1;
         disconnected();
     }
@@ -608,7 +626,30 @@ void EcuMediator::onSecstatRead(std::optional<int64_t> value) {
     const int before = m_securedState;
     m_securedState = secured;
     // The first read after a reset only records the state.
-    if (before != -1 && before != secured) securedChanged(secured == 1);
+    if (before != -1 && before != secured) updateSecured(secured == 1);
+}
+
+void EcuMediator::updateSecured(bool secured) {
+    securedChanged(secured);
+    namespace gw = vorn::gui::wx;
+    if (!secured) {
+        gw::closeNotification(m_securedNotice);
+        m_securedNotice.reset();
+        return;
+    }
+    const auto& shown = gw::NotificationController::instance().notifications();
+    if (m_securedNotice && std::find(shown.begin(), shown.end(), m_securedNotice) != shown.end()) return;
+    gw::NotificationAction reconnect;
+    reconnect.label = vorn::tr("Reconnect");
+    reconnect.closesNotification = true;
+    reconnect.callback = [self = vorn::GuardedPtr<EcuMediator>(this)] {
+        EcuMediator* m = self.get();
+        if (!m) return;
+        logging::info(String("EcuMediator::reconnect"));
+        m->runWithProgress(TransactionPtr(new vorncom::EcuConnect(0)), vorn::tr("Reconnect"));
+    };
+    m_securedNotice = gw::notifyWarning(
+        vorn::tr("<b>ECU Is Secured</b><br/>Some data in the ECU will not be read/write enabled."), {reconnect});
 }
 
 void EcuMediator::onChecksumErrorRead(std::optional<int64_t> value) {
@@ -671,13 +712,22 @@ void EcuMediator::setModified(bool modified) {
 void EcuMediator::onCalibrationChanged(const std::vector<vorncom::ChangeDetail>& changes) {
     if (changes.empty() || !m_ecu) return;
     std::string hash = vorn::toUtf8(m_ecu->getCalDataHash());
-    if (hash == m_lastCalDataHash) return;
-    m_lastCalDataHash = std::move(hash);
-    setModified(true);
+    if (hash != m_lastCalDataHash) {
+        m_lastCalDataHash = std::move(hash);
+        setModified(true);
+    }
+    checkAutoStore(changes);
+    if (vorncom::IEcuComms* comms = m_ecu->comms()) {
+        const uint32_t word = comms->statusWord();
+        if ((word & vorncom::CommsStatus::kConnected) && !connectionStateOnline(word)) showNotOnlineNotice();
+    }
 }
 
 void EcuMediator::onEcuVynBeforeReset() {
     logging::info(String("EcuMediator::onEcuVynBeforeReset"));
+    // The option belongs to the definition that is going.
+    m_autoEeObject = nullptr;
+    m_autoEeLookedUp = false;
     // The steps name objects of the definition that is going.
     vorn::commandHistory().clear();
 }
@@ -690,6 +740,8 @@ void EcuMediator::onEcuCalReset() {
 
 void EcuMediator::onEcuVynReset() {
     logging::info(String("EcuMediator::onEcuVynReset"));
+    m_autoEeObject = nullptr;
+    m_autoEeLookedUp = false;
     m_clearIssued = false;
     if (m_secstatWatcher) m_secstatWatcher->unbind();
     if (m_checksumWatcher) m_checksumWatcher->unbind();

@@ -18,6 +18,7 @@
 #include "ecu/operations/EcuTransaction.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/base/ChangeDetail.h"
+#include "app/mediator/LimitsValidator.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
@@ -35,6 +36,7 @@ class IEcuMediatorHost;
 class wxWindow;
 
 namespace vorn::gui::wx {
+class Notification;
 class TaskDialog;
 }
 
@@ -44,6 +46,9 @@ class Logger;
 namespace vorncom {
 class CommsApi;
 class Ecu;
+class EcuObject;
+class Option;
+
 }  // namespace vorncom
 
 class EcuMediator : public vorncom::IEcuTxnMediator, public SessionMediator {
@@ -239,6 +244,66 @@ public:
     // The save question while it is shown (tests answer it).
     vorn::gui::wx::TaskDialog* savePromptDialog() const { return m_savePromptDialog.get(); }
 
+    // ---- new calibration ----
+    // The new-calibration wizard, given by the application: made over the
+    // parent and shown modeless, it reports once how it ended (true with
+    // the calibration made on Finish, false on Cancel). It throws when it
+    // cannot be made.
+    using NewCalibrationFinished =
+        std::function<void(bool success, const vorn::RefCountedGuardedPtr<vorncom::ICalibration>& calibration)>;
+    using NewCalibrationWizardMaker = std::function<void(wxWindow* parent, NewCalibrationFinished finished)>;
+    void setNewCalibrationWizard(NewCalibrationWizardMaker maker) { m_newCalibrationWizard = std::move(maker); }
+    // Closes the connection, then the wizard; its calibration becomes the
+    // working one (without a file name) once it finished.
+    void newCalibration();
+
+    // ---- auto store (the ECU's "Auto EE" option) ----
+    // The definition's "Auto EE" (else "Auto EE wrt") option, looked up once
+    // per definition; null without one.
+    vorncom::Option* autoEeObject();
+    bool hasAutoStore() { return autoEeObject() != nullptr; }
+    bool autoStoreState();
+    // Writes the option to the ECU while connected (or before it was ever
+    // looked up), then sets it in the working copy; whether the write
+    // started.
+    bool setAutoStore(bool on);
+    void toggleAutoStore();
+    bool autoStoreAsked() const { return m_autoStoreAsked; }
+    // The "Turn on Auto Store?" question while it is shown.
+    vorn::gui::wx::TaskDialog* autoStoreDialog() const { return m_autoStoreDialog.get(); }
+    // The question's "Don't ask again" tick, for the rest of the run.
+    static bool& autoStoreNeverAsk();
+
+    // ---- limits ----
+    // The requested raw value of the object against its limits: the hard
+    // ones always, the normal ones unless extended limits are on; a clamp
+    // shows the "Limits Exceeded" notification.
+    vorncom::LimitsValidatorResult validateLimits(const vorncom::Var& requested, const vorncom::EcuObject& object);
+    bool extendedLimits() const { return m_extendedLimits; }
+    void enableExtendedLimits();
+    vorn::Signal<bool> extendedLimitsChanged;
+    // "Dismiss Until Restart" on the notification, for the rest of the run.
+    static bool& limitsNoticeDismissed();
+    // The "Limits Exceeded" notification while it is listed.
+    static std::shared_ptr<vorn::gui::wx::Notification> limitsNotice();
+
+    // ---- synchronisation ----
+    // The synchronisation has finished: the auto-store state is taken
+    // again; unless handled, the session counts as synchronised and its
+    // calibration file is looked for. The engine reports a clean
+    // synchronisation as not handled, a failed one as handled.
+    bool calibrationSynchronized(bool handled);
+    void onCalibrationSynchronised(vorncom::EcuError code) override;
+    // "ECU Not Online" while it is listed.
+    const std::shared_ptr<vorn::gui::wx::Notification>& notOnlineNotice() const { return m_notOnlineNotice; }
+
+    // ---- automation ----
+    // The file options of the running automation call: 8 shows the save
+    // question anyway, 4 discards, 2 saves to the current file, anything
+    // else saves under a new name.
+    void setAutomationFileOptions(int options) { m_automationFileOptions = options; }
+    int automationFileOptions() const { return m_automationFileOptions; }
+
     // ---- calibration operations ----
     TransactionPtr readCalibration();
     TransactionPtr readCalibrationToFile(const vorn::String& path);
@@ -288,6 +353,10 @@ public:
     vorn::Signal<bool> securedChanged;
     vorn::Signal<bool> checksumErrorChanged;
     void onSecstatRead(std::optional<int64_t> value);
+    // Raises securedChanged; while secured the "ECU Is Secured"
+    // notification offers to reconnect.
+    void updateSecured(bool secured);
+    const std::shared_ptr<vorn::gui::wx::Notification>& securedNotice() const { return m_securedNotice; }
     void onChecksumErrorRead(std::optional<int64_t> value);
     void onReadSerialNumber(const vorn::String& serial);
 
@@ -306,6 +375,11 @@ private:
     std::optional<vorncom::EcuPortDescription> selectedPort();
     void reloadDefinitionForIdentity(const vorncom::EcuIdentity& identity);
     void onCalibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
+    void checkAutoStore(const std::vector<vorncom::ChangeDetail>& changes);
+    void askToTurnOnAutoEE();
+    void showNotOnlineNotice();
+    void showLimitsViolationNotification();
+    void onCalibrationRead(vorncom::EcuError code, vorncom::EcuTransaction* transaction);
     void onEcuVynBeforeReset();
     void onEcuCalReset();
     void onEcuVynReset();
@@ -352,4 +426,14 @@ private:
     FileChooser m_fileChooser;
     std::function<std::time_t()> m_clock;
     vorn::GuardedPtr<vorn::gui::wx::TaskDialog> m_savePromptDialog;
+    NewCalibrationWizardMaker m_newCalibrationWizard;
+    vorncom::Option* m_autoEeObject = nullptr;
+    bool m_autoEeLookedUp = false;
+    bool m_autoStoreOn = false;
+    bool m_autoStoreAsked = false;
+    vorn::GuardedPtr<vorn::gui::wx::TaskDialog> m_autoStoreDialog;
+    std::shared_ptr<vorn::gui::wx::Notification> m_notOnlineNotice;
+    std::shared_ptr<vorn::gui::wx::Notification> m_securedNotice;
+    bool m_extendedLimits = false;
+    int m_automationFileOptions = 0;
 };

@@ -39,7 +39,7 @@ bool inAutomation() { return gw::automationCallDepth() != 0; }
 EcuMediator::TransactionPtr EcuMediator::readCalibration() {
     TransactionPtr read(new vorncom::EcuDownloadCal(String(), 0));
     logging::info(String("EcuMediator::readCalibration"));
-    runWithCompletion(read, vorn::tr("Downloading calibration from ECU"), &EcuMediator::afterTransfer);
+    runWithCompletion(read, vorn::tr("Downloading calibration from ECU"), &EcuMediator::onCalibrationRead);
     return read;
 }
 
@@ -47,8 +47,13 @@ EcuMediator::TransactionPtr EcuMediator::readCalibrationToFile(const String& pat
     TransactionPtr read(new vorncom::EcuDownloadCal(path, 0));
     logging::info(String("EcuMediator::readCalibrationToFile: ") + path);
     runWithCompletion(read, vorn::tr("Downloading calibration from ECU and saving to file"),
-                      &EcuMediator::afterTransfer);
+                      &EcuMediator::onCalibrationRead);
     return read;
+}
+
+void EcuMediator::onCalibrationRead(EcuError code, vorncom::EcuTransaction* transaction) {
+    m_autoStoreOn = autoStoreState();
+    afterTransfer(code, transaction);
 }
 
 void EcuMediator::afterTransfer(EcuError, vorncom::EcuTransaction*) {

@@ -313,8 +313,17 @@ bool EcuMediator::promptSave(bool noDiscard) {
     m_savePromptDialog = dialog;
     const vorn::GuardedPtr<gw::TaskDialog> guard(dialog);
     bool result = false;
+    // An automation call answers from its file options unless they ask for
+    // the question itself.
+    const bool fromOptions = gw::automationCallDepth() != 0 && !(m_automationFileOptions & 8);
     for (;;) {
-        const int answer = dialog->ShowModal();
+        int answer = wxID_YES;
+        if (!fromOptions)
+            answer = dialog->ShowModal();
+        else if (m_automationFileOptions & 4)
+            answer = wxID_NO;
+        else if (m_automationFileOptions & 2)
+            answer = wxID_OK;
         bool saved = false;
         if (answer == wxID_YES) {
             saved = saveCalibration(String());
@@ -334,7 +343,8 @@ bool EcuMediator::promptSave(bool noDiscard) {
             result = true;
             break;
         }
-        if (!guard.get()) break;
+        // Options give the same answer every time: asking again would loop.
+        if (fromOptions || !guard.get()) break;
     }
     if (gw::TaskDialog* d = guard.get()) d->Destroy();
     m_savePromptDialog = {};

@@ -20,6 +20,7 @@
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
 #include "ecu/definition/EcuRegister.h"
+#include "ecu/definition/Option.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -27,6 +28,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Notification.h"
 #include "framework/gui/controls/HtmlView.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -759,6 +761,197 @@ TEST_F(CalibrationOperationsEndToEnd, AnUploadedFileBecomesTheCurrentOneOnlyForT
     EXPECT_EQ(sim->image().readRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}), std::vector<uint8_t>({0x21, 0x43}));
     EXPECT_EQ(mediator->calibrationFileName(), file);
     EXPECT_FALSE(mediator->isModified());
+}
+
+
+// ---- the watches on the working calibration ----
+
+// The notifications stack from the test's frame while it lives.
+void useAsNotificationWindow(wxWindow* frame) {
+    if (!gw::notificationsReady()) gw::NotificationController::instance().setMainWindow(frame);
+}
+
+gw::Button* actionButton(const std::shared_ptr<gw::Notification>& notice, const char* label) {
+    if (!notice || !notice->panel()) return nullptr;
+    for (gw::Button* button : notice->panel()->actionButtons())
+        if (button->GetLabel() == label) return button;
+    return nullptr;
+}
+
+// Real value = raw / 2.
+class HalfOption : public vorncom::Option {
+public:
+    using Option::Option;
+    MetaObject* clone() const override { return new HalfOption(*this); }
+    vorncom::Var realFromRaw(const vorncom::Var& raw, const vorncom::SiteIndex&, vorncom::ICalibration*) const override {
+        return vorncom::Var(raw.toDouble() / 2.0);
+    }
+};
+
+class LimitsNotice : public BaudRateTest {
+protected:
+    void SetUp() override {
+        BaudRateTest::SetUp();
+        useAsNotificationWindow(frame);
+        EcuMediator::limitsNoticeDismissed() = false;
+        object.setLimits(vorncom::Var(uint16_t(20)), vorncom::Var(uint16_t(80)));
+        object.setExtendedLimits(vorncom::Var(uint16_t(10)), vorncom::Var(uint16_t(90)));
+    }
+    void TearDown() override {
+        gw::closeNotification(EcuMediator::limitsNotice());
+        EcuMediator::limitsNoticeDismissed() = false;
+        BaudRateTest::TearDown();
+    }
+    double validated(int raw) { return mediator->validateLimits(vorncom::Var(uint16_t(raw)), object).value.toDouble(); }
+    // Clicks the notice's action and waits for the notice to go.
+    void clickAction(const char* label) {
+        std::shared_ptr<gw::Notification> notice = EcuMediator::limitsNotice();
+        ASSERT_TRUE(notice);
+        ASSERT_TRUE(runLoopUntil([&] {
+            gw::Button* b = actionButton(notice, label);
+            return b && b->IsShownOnScreen() && notice->panel()->appliedAlpha() > 200;
+        }));
+        clickCentre(actionButton(notice, label));
+        ASSERT_TRUE(runLoopUntil([] { return !EcuMediator::limitsNotice(); }));
+    }
+    HalfOption object{nullptr, String("Idle Target"), vorncom::EcuDataRef{0x1000, 2, 0}};
+};
+
+TEST_F(LimitsNotice, DismissUntilRestartStillClampsButShowsNothingMore) {
+    EXPECT_EQ(validated(50), 50.0);
+    EXPECT_FALSE(EcuMediator::limitsNotice()) << "nothing to tell";
+    EXPECT_EQ(validated(15), 20.0);
+    const std::shared_ptr<gw::Notification> notice = EcuMediator::limitsNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->message.Contains("<b>Limits Exceeded</b>")) << notice->message;
+    EXPECT_EQ(validated(95), 80.0);
+    EXPECT_EQ(EcuMediator::limitsNotice(), notice) << "one notice while it is shown";
+    EXPECT_EQ(std::count(gw::NotificationController::instance().notifications().begin(),
+                         gw::NotificationController::instance().notifications().end(), notice),
+              1);
+
+    clickAction("Dismiss Until Restart");
+    EXPECT_TRUE(EcuMediator::limitsNoticeDismissed());
+    EXPECT_EQ(validated(15), 20.0) << "still clamped";
+    EXPECT_FALSE(EcuMediator::limitsNotice()) << "but not told again";
+    EXPECT_FALSE(mediator->extendedLimits());
+}
+
+TEST_F(LimitsNotice, EnableExtendedLimitsLetsTheNormalRangeGo) {
+    std::vector<bool> changes;
+    mediator->extendedLimitsChanged.connect([&](bool on) { changes.push_back(on); });
+    EXPECT_EQ(validated(15), 20.0);
+    clickAction("Enable Extended Limits");
+    EXPECT_TRUE(mediator->extendedLimits());
+    EXPECT_EQ(changes, std::vector<bool>{true});
+    EXPECT_EQ(validated(15), 15.0);
+    EXPECT_FALSE(EcuMediator::limitsNotice());
+    EXPECT_EQ(validated(5), 10.0) << "the hard limits hold";
+    mediator->enableExtendedLimits();
+    EXPECT_EQ(changes.size(), 1u) << "once";
+}
+
+// The fixture's definition with an "Auto EE" option in the second region,
+// at a byte the simulated ECU holds as 0.
+class AutoStoreEndToEnd : public ConnectEndToEnd {
+protected:
+    void SetUp() override {
+        ConnectEndToEnd::SetUp();
+        useAsNotificationWindow(frame);
+        EcuMediator::autoStoreNeverAsk() = false;
+        for (uint32_t a = fx::kRegion1; a + 1 < fx::kRegion1 + fx::kRegion1Size && !autoEe; ++a)
+            if (fx::patternByte(a) == 0) autoEe = a;
+        ASSERT_NE(autoEe, 0u);
+        auto option = std::make_unique<vorncom::Option>(mediator->definition.get(), String("Auto EE"),
+                                                        vorncom::EcuDataRef{autoEe, 1, 0});
+        mediator->definition->options().append(std::move(option));
+        mediator->definition->finishLoad();
+    }
+    void TearDown() override {
+        EcuMediator::autoStoreNeverAsk() = false;
+        ConnectEndToEnd::TearDown();
+    }
+    // A change of the working copy away from the option.
+    void changeMapValue(uint8_t value) {
+        const uint8_t bytes[2] = {value, value};
+        const uint8_t states[2] = {0, 0};
+        mediator->calibration()->writeWithStateUnrecorded(vorncom::EcuDataRef{fx::kMapValue, 2, 0}, bytes, states);
+    }
+    uint8_t ecuAutoEe() { return sim->image().readRange(vorncom::EcuDataRef{autoEe, 1, 0}).at(0); }
+    uint32_t autoEe = 0;
+};
+
+TEST_F(AutoStoreEndToEnd, TheQuestionComesOncePerConnectionAndTurnsAutoStoreOnInTheEcu) {
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_TRUE(mediator->hasAutoStore());
+    EXPECT_FALSE(mediator->autoStoreState());
+
+    changeMapValue(0x11);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->autoStoreDialog() != nullptr; }));
+    gw::TaskDialog* question = mediator->autoStoreDialog();
+    EXPECT_EQ(String(question->GetTitle()), String("Auto Store is off - ") + String(wxTheApp->GetAppDisplayName()));
+    EXPECT_EQ(String(question->mainInstructionLabel()->unwrappedText()), String("Turn on Auto Store?"));
+    ASSERT_NE(question->checkBox(), nullptr);
+    // In the frame's bottom-right corner.
+    const wxRect frameRect = frame->GetScreenRect(), rect = question->GetScreenRect();
+    EXPECT_NEAR(rect.GetRight(), frameRect.GetRight() - 11, 2);
+    EXPECT_NEAR(rect.GetBottom(), frameRect.GetBottom() - 11, 2);
+    ASSERT_TRUE(runLoopUntil([&] { return question->FindWindow(wxID_OK)->IsShownOnScreen(); }));
+    runLoopFor(100ms);
+    saveScreenshot(question->GetScreenRect(), "auto-store-question.png");
+    changeMapValue(0x12);
+    runLoopFor(200ms);
+    EXPECT_EQ(openTaskDialogs("AutoStoreQuestion"), 1) << "one question while it is open";
+
+    clickCentre(question->FindWindow(wxID_OK));
+    ASSERT_TRUE(runLoopUntil([&] { return !mediator->autoStoreDialog() && mediator->transactions().empty(); }, 30s));
+    ASSERT_TRUE(runLoopUntil([&] { return ecuAutoEe() == 1; }, 30s)) << "written to the ECU";
+    EXPECT_TRUE(mediator->autoStoreState());
+
+    changeMapValue(0x13);
+    runLoopFor(300ms);
+    EXPECT_EQ(mediator->autoStoreDialog(), nullptr) << "Auto Store is on: nothing to ask";
+
+    // Off again: the next change asks once more; ticked, never again.
+    mediator->setAutoStore(false);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty() && ecuAutoEe() == 0; }, 30s));
+    runLoopFor(300ms);
+    EXPECT_EQ(mediator->autoStoreDialog(), nullptr) << "a change of the option itself asks nothing";
+    changeMapValue(0x14);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->autoStoreDialog() != nullptr; }));
+    question = mediator->autoStoreDialog();
+    ASSERT_TRUE(runLoopUntil([&] { return question->checkBox()->IsShownOnScreen(); }));
+    clickCentre(question->checkBox());
+    ASSERT_TRUE(runLoopUntil([&] { return question->isChecked(); }));
+    clickCentre(question->FindWindow(wxID_CANCEL));
+    ASSERT_TRUE(runLoopUntil([&] { return !mediator->autoStoreDialog(); }));
+    EXPECT_TRUE(EcuMediator::autoStoreNeverAsk());
+    EXPECT_EQ(ecuAutoEe(), 0) << "left off";
+}
+
+TEST_F(AutoStoreEndToEnd, AChangeWhileTheEcuIsOfflineTellsThatWritesCannotReachIt) {
+    ASSERT_TRUE(connectAndWait());
+    EcuMediator::autoStoreNeverAsk() = true;
+    changeMapValue(0x21);
+    runLoopFor(100ms);
+    EXPECT_FALSE(mediator->notOnlineNotice()) << "online: nothing to tell";
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            sim->dropNextByte = 1;
+            return mediator->wentOfflineDialog() != nullptr;
+        },
+        30s));
+    changeMapValue(0x22);
+    const std::shared_ptr<gw::Notification> notice = mediator->notOnlineNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->message,
+              String("<b>ECU Not Online</b><br/>Writes to the ECU can't be performed if the ECU is offline."));
+    EXPECT_TRUE(notice->actions.empty());
+    changeMapValue(0x23);
+    EXPECT_EQ(mediator->notOnlineNotice(), notice) << "one notice while it is shown";
+    clickCentre(mediator->wentOfflineDialog()->FindWindow(wxID_CLOSE));
+    ASSERT_TRUE(runLoopUntil([&] { return (mediator->commsStatus() & 1) == 0 && !mediator->isClosing(); }, 30s));
+    gw::closeNotification(notice);
 }
 
 }  // namespace
