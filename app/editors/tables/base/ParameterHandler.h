@@ -1,0 +1,110 @@
+#pragma once
+// What instrument views (number, bar and tacho gauges) and the channel grid
+// keep per displayed channel:
+//
+// - ParameterHandler binds a view to one channel, watches it for
+//   calibration edits and live data and tells the view, on its idle hook,
+//   when the value changed; an unchanged live value is not reported again.
+// - ParamEntryBase is the entry of one displayed channel with its optional
+//   channel script (IScriptable).
+//
+// GUI thread only.
+
+#include "app/editors/tables/base/EcuObjectWatch.h"
+#include "ecu/definition/Var.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ObjectModelSession;
+
+namespace vorncom {
+class MetaObject;
+}
+
+// An object that owns a script the script editor can edit.
+class IScriptable {
+public:
+    virtual ~IScriptable() = default;
+    virtual void setScript(const vorn::String& text) = 0;
+    virtual vorn::String scriptText() const = 0;
+    virtual vorn::String scriptTitle() const = 0;
+    // None here: null.
+    virtual IScriptable* secondaryScript() { return nullptr; }
+};
+
+struct ParamEntryScriptData {
+    vorn::String text;
+};
+
+class ParamEntryBase : public vorn::RefCountedGuardedObject, public IScriptable {
+public:
+    ParamEntryBase() = default;
+    ~ParamEntryBase() override = default;
+
+    // A text makes the script data on first use; an empty one removes it.
+    // The owner is told either way.
+    void setScript(const vorn::String& text) override;
+    vorn::String scriptText() const override { return m_script ? m_script->text : vorn::String(); }
+    vorn::String scriptTitle() const override;
+    bool hasScriptData() const { return m_script != nullptr; }
+
+    // Told after every change of the script.
+    std::function<void()> scriptsChanged;
+
+private:
+    std::unique_ptr<ParamEntryScriptData> m_script;
+};
+
+class ParameterHandler : public vorn::GuardedObject {
+public:
+    // Called on the idle hook with the handler when it changed; answers
+    // whether the view used the change.
+    using PanelCallback = std::function<bool(ParameterHandler&)>;
+
+    explicit ParameterHandler(PanelCallback callback = {});
+    ~ParameterHandler() override;
+    ParameterHandler(const ParameterHandler&) = delete;
+    ParameterHandler& operator=(const ParameterHandler&) = delete;
+
+    void setEnabled(bool on);
+    bool isEnabled() const { return m_enabled; }
+    // Re-targets the watch; a different object re-binds.
+    void setObject(vorncom::MetaObject* object);
+    // Stops listening, re-targets the watch, clears the cached values.
+    void setSession(ObjectModelSession* session);
+    // Called when the object is replaced (after re-binding).
+    void setNotification(std::function<void()> notify) { m_notify = std::move(notify); }
+
+    void limits(vorncom::Var& minimum, vorncom::Var& maximum) const;
+    bool isLive() const { return m_watch.isLive(); }
+    void units(vorn::String& out) const;
+    bool isFloatingPoint() const;
+    vorncom::MetaObject* object() const { return m_watch.object(); }
+    void value(vorncom::Var& out) const;
+    vorncom::Var lastLiveValue() const { return m_lastLive; }
+
+    bool isChanged() const { return m_changed; }
+    // The idle hook (connected while enabled): calls the panel callback
+    // when changed and clears the flag when the panel used it; whether the
+    // callback ran.
+    bool onIdle();
+
+private:
+    void rebind();
+    void startWatch();
+    void heard(const uint8_t* bytes, uint32_t size);
+
+    PanelCallback m_callback;
+    std::function<void()> m_notify;
+    vorncom::Var m_lastLive;
+    bool m_changed = true;
+    EcuObjectWatch m_watch;
+    vorn::SignalConnection m_calibrationConnection;
+    bool m_enabled = true;
+    std::vector<vorncom::EcuDataRef> m_refs;
+};
