@@ -1,5 +1,6 @@
 // The item grids' column rules, row flags, insertion row and sort order.
 
+#include "app/editors/tables/base/ItemGridEdits.h"
 #include "app/editors/tables/base/ParameterGridModel.h"
 #include "app/editors/tables/base/VynItemGridModel.h"
 
@@ -8,6 +9,8 @@
 #include "framework/core/ArchiveXml.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/defs.h>
 
 using vorn::ModelIndex;
 using vorn::String;
@@ -124,4 +127,56 @@ TEST(ItemGridModel, FlagsInsertionRowAndListOrder) {
     model.removeObjectRows({1, 0});
     EXPECT_EQ(model.entryCount(), 0);
     EXPECT_EQ(changes, 1);
+}
+
+TEST(ItemGridEdits, EditorMovesByTabShiftTabAndPageKeys) {
+    const struct {
+        int key;
+        bool shift;
+        int row, column;
+        int toRow, toColumn;
+    } cases[] = {
+        {WXK_TAB, true, 3, 0, 2, 1},   // first column: second column of the previous row
+        {WXK_TAB, false, 3, 2, 4, 0},  // later column: first column of the next row
+        {WXK_TAB, false, 3, 0, 3, 1},
+        {WXK_TAB, true, 3, 2, 3, 1},
+        {WXK_PAGEUP, false, 3, 2, 2, 2},
+        {WXK_PAGEDOWN, false, 9, 1, 9, 1},  // clamped to the last row
+        {WXK_TAB, true, 0, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        int row = -1, column = -1;
+        ASSERT_TRUE(editorMoveTarget(c.key, c.shift, c.row, c.column, 10, 3, row, column));
+        EXPECT_EQ(row, c.toRow) << c.key << " " << c.shift << " from " << c.row << "," << c.column;
+        EXPECT_EQ(column, c.toColumn) << c.key << " " << c.shift << " from " << c.row << "," << c.column;
+    }
+    int r, col;
+    EXPECT_FALSE(editorMoveTarget('A', false, 1, 1, 10, 3, r, col));
+}
+
+TEST(ItemGridEdits, StepsPercentAndAbsoluteChangesOnWritableObjects) {
+    tables_test::ItemGridWorld w;
+    auto value = [&](vorncom::MetaObject* o) {
+        vorncom::Var v;
+        o->getReal(v, vorncom::SiteIndex::empty(), nullptr, &w.ecu);
+        return v.toDouble();
+    };
+    w.idle->setReal(vorncom::Var(50.0), vorncom::SiteIndex::empty(), 1, &w.ecu);
+    w.boost->setReal(vorncom::Var(50.0), vorncom::SiteIndex::empty(), 1, &w.ecu);
+    EXPECT_EQ(percentChange({w.idle, w.launch, nullptr}, 10.0, true, &w.ecu), 1);
+    EXPECT_DOUBLE_EQ(value(w.idle), 5.0);
+    EXPECT_EQ(percentChange({w.boost}, 10.0, false, &w.ecu), 1);
+    EXPECT_DOUBLE_EQ(value(w.boost), 55.0);
+    EXPECT_EQ(absoluteChange({w.boost, w.boost}, -5.0, &w.ecu), 1) << "an object listed twice changes once";
+    EXPECT_DOUBLE_EQ(value(w.boost), 50.0);
+
+    w.boost->setAttribute(String(L"large_inc"), String(L"5"));
+    w.idle->setAttribute(String(L"large_inc"), String(L"five"));
+    stepObjects({w.boost, w.idle}, 1, 1, false, &w.ecu);
+    EXPECT_DOUBLE_EQ(value(w.boost), 55.0);
+    EXPECT_DOUBLE_EQ(value(w.idle), 21.0) << "not numeric: by 16";
+    stepObjects({w.boost}, -2, 0, true, &w.ecu);
+    EXPECT_DOUBLE_EQ(value(w.boost), 53.0);
+    EXPECT_DOUBLE_EQ(absoluteChangeRange({w.idle, w.launch}, &w.ecu), 255.0);
+    EXPECT_DOUBLE_EQ(absoluteChangeRange({w.launch}, &w.ecu), 0.0);
 }
