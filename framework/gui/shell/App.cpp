@@ -44,7 +44,6 @@ constexpr std::size_t kPoolGrowth = 64;
 constexpr long kBorderMask = 0x1F200000;
 constexpr long kThemeBorder = 0x10000000;
 constexpr long kSimpleBorder = 0x02000000;
-const char* const kVersionKey = "Software\\VORN\\Vorncom";
 
 std::atomic<App*> g_app{nullptr};
 std::atomic<bool> g_relaunch{false};
@@ -142,7 +141,7 @@ App::App() : m_signalWindow(std::make_unique<wxEvtHandler>()), m_closeRequest(st
     m_pool.resize(kPoolGrowth);
     m_signalWindow->Bind(VORN_EVT_CALL_QUEUE, [this](wxThreadEvent&) { runCallQueue(); });
     g_app.store(this);
-    loadSettings();
+    readVersionRecord();
 }
 
 App::~App() {
@@ -157,11 +156,7 @@ App::~App() {
         m_pool.splice(m_pool.end(), m_runList);
     }
     m_signalWindow.reset();
-    try {
-        saveSettings();
-    } catch (const std::exception& e) {
-        logging::error(String("App: cannot store the version: ") + String(e.what()));
-    }
+    storeVersionRecord();
     if (m_worker) m_worker->stopAndJoin();
     relaunchIfRequested();
     m_worker.reset();
@@ -328,7 +323,13 @@ void App::logSystemInfo(const String& productName, const String& version) {
     logging::info(String("SSE2 Supported: ") + (platform::hasSse2(words) ? "Yes" : "No"));
 }
 
-void App::loadSettings() {
+const String& App::versionRecordKey() {
+    static const String key = joinRegistryPath(
+        joinRegistryPath(joinRegistryPath(String("Software"), String("ZOL")), String("Calvix")), String("version"));
+    return key;
+}
+
+void App::readVersionRecord() {
     FileVersionInfo info;
     if (info.loadModule(nullptr)) {
         const auto& fixed = info.fixedInfo();
@@ -338,10 +339,11 @@ void App::loadSettings() {
                                .arg(fixed.fileVersionLS >> 16)
                                .arg(fixed.fileVersionLS & 0xFFFF);
     }
+    m_lastRunVersion.clear();
     try {
         RegistryKey key(HKEY_CURRENT_USER);
-        if (key.openSubKey(String(kVersionKey))) {
-            key.open(String(kVersionKey), KEY_READ);
+        if (key.openSubKey(versionRecordKey())) {
+            key.open(versionRecordKey(), KEY_READ | KEY_WRITE);
             bool ok = false;
             String stored = key.queryValue(String("current"), &ok).toString(String(), &ok);
             if (ok) m_lastRunVersion = stored;
@@ -351,11 +353,16 @@ void App::loadSettings() {
     }
 }
 
-void App::saveSettings() {
+void App::storeVersionRecord() {
     if (m_currentVersion.empty() || m_currentVersion == m_lastRunVersion) return;
-    RegistryKey key(HKEY_CURRENT_USER);
-    key.create(String(kVersionKey));
-    key.setValue(String("current"), RegistryValue(m_currentVersion));
+    try {
+        RegistryKey key(HKEY_CURRENT_USER);
+        key.create(versionRecordKey(), KEY_READ | KEY_WRITE);
+        key.setValue(String("current"), RegistryValue(m_currentVersion));
+    } catch (const std::exception&) {
+        // The record is a courtesy: a registry that cannot be written costs
+        // nothing but the note of this run.
+    }
 }
 
 void App::CleanUp() {
@@ -381,6 +388,16 @@ void App::setExceptionPrompts(WarningPrompt warning, ErrorPrompt error) {
 }
 
 void App::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const {
+    // Slots repaint, and a repaint may make the toolkit send the notice again.
+    static bool checking = false;
+    if (!checking && event.GetEventType() == wxEVT_SYS_COLOUR_CHANGED) {
+        checking = true;
+        struct Clear {
+            ~Clear() { checking = false; }
+        } clear;
+        const wxWindow* top = GetTopWindow();
+        if (top && handler == static_cast<const wxEvtHandler*>(top)) systemColoursChanged()();
+    }
     try {
         wxApp::CallEventHandler(handler, functor, event);
     } catch (const NonFatalException& e) {
@@ -416,7 +433,7 @@ int App::FilterEvent(wxEvent& event) {
         if (result != -1) return result;
     }
     trackFocus(event);
-    onTopWindowEvent(event);
+    if (event.GetEventType() == wxEVT_ACTIVATE_APP) activeChanged(static_cast<wxActivateEvent&>(event).GetActive());
     return wxApp::FilterEvent(event);
 }
 
@@ -431,20 +448,6 @@ void App::trackFocus(wxEvent& event) {
     m_focusWindow = gained;
     m_previousFocusWindow = lost;
     focusChanged(lost, gained);
-}
-
-void App::onTopWindowEvent(wxEvent& event) {
-    if (event.GetEventType() != wxEVT_SYS_COLOUR_CHANGED) return;
-    wxWindow* top = GetTopWindow();
-    if (!top || event.GetEventObject() != top) return;
-    // Slots repaint, and a repaint may make the toolkit send the notice again.
-    static bool raising = false;
-    if (raising) return;
-    raising = true;
-    struct Clear {
-        ~Clear() { raising = false; }
-    } clear;
-    systemColoursChanged()();
 }
 
 }  // namespace vorn::gui::wx

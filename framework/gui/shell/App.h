@@ -37,8 +37,8 @@ public:
     Signal<> exitSignal;
     // The previous focus window, then the new one.
     Signal<wxWindow*, wxWindow*> focusChanged;
-    // For components that follow the application's active state; the base
-    // never raises it.
+    // Raised for every application activation event the event filter sees
+    // (true: activated), unless a listener answered for the event.
     Signal<bool> activeChanged;
 
     // The running application: null, or throwing InternalException
@@ -117,11 +117,19 @@ public:
     virtual void checkForUpdates() {}
     virtual void checkForUpdatesNotify() {}
     virtual void checkForUpdatesSilently() {}
-    // The last-run version kept in the registry and the program's own.
-    virtual void loadSettings();
-    virtual void saveSettings();
+    // The version that last ran for the user, kept in the registry under
+    // HKEY_CURRENT_USER "Software\ZOL\Calvix\version", value "current".
+    // Read by the constructor: the program's own version from its version
+    // resource, the stored one (empty when missing or unreadable). Stored
+    // by the destructor when the program has a version and it differs from
+    // the stored one. Neither throws.
+    virtual void readVersionRecord();
+    virtual void storeVersionRecord();
     const String& lastRunVersion() const { return m_lastRunVersion; }
     const String& currentVersion() const { return m_currentVersion; }
+    // For a program without a version resource.
+    void setCurrentVersion(const String& version) { m_currentVersion = version; }
+    static const String& versionRecordKey();
 
     // How an escaping exception is shown, with the box's title ("Error" for
     // the warning, "Unhandled exception" for the error). The warning answers
@@ -141,15 +149,14 @@ public:
     // before its destructor runs, and a post in between would find none.
     void CleanUp() override;
     bool OnExceptionInMainLoop() override;
+    // Every handler call: a system-colours-changed event handled by the top
+    // window raises systemColoursChanged (framework/core/ColourGroups.h)
+    // once per call, not again from inside its slots.
     void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
+    // Every event: the listeners first (the first answer other than -1 is
+    // the result and ends the filtering), then the focus tracking and the
+    // activation signal; -1 otherwise.
     int FilterEvent(wxEvent& event) override;
-
-protected:
-    // For a program without a version resource.
-    void setCurrentVersion(const String& version) { m_currentVersion = version; }
-    // Raises systemColoursChanged (framework/core/ColourGroups.h) when the
-    // platform tells the top window that the system colours changed.
-    void onTopWindowEvent(wxEvent& event);
 
 private:
     class CloseRequest;

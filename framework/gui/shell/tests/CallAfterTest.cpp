@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/ColourGroups.h"
 #include "framework/core/Exception.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/GuiTestGuards.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+#include "framework/services/system/Registry.h"
 
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -15,6 +19,7 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -348,6 +353,141 @@ TEST(AppRestart, ARestartIsRequestedOnlyWhenTheTopWindowAgreesToClose) {
         if (veto) frame->Destroy();
         runLoopFor(std::chrono::milliseconds(10));
     }
+}
+
+// The top window hears of the system colours first and passes the notice
+// to its children: only the top window's own handling counts, once, and a
+// notice sent again from inside a slot adds nothing.
+TEST(AppHooks, ASystemColourChangeIsRaisedOnlyForTheTopWindow) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "colours");
+    auto* child = new wxWindow(frame, wxID_ANY);
+    wxWindow* top = app().GetTopWindow();
+    app().SetTopWindow(frame);
+    int raised = 0;
+    bool resend = false;
+    GuardedObject receiver;
+    systemColoursChanged().connect(
+        [&] {
+            ++raised;
+            if (!resend) return;
+            wxSysColourChangedEvent again;
+            again.SetEventObject(frame);
+            frame->GetEventHandler()->ProcessEvent(again);
+        },
+        &receiver);
+    auto send = [](wxWindow* window) {
+        wxSysColourChangedEvent event;
+        event.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(event);
+    };
+    send(child);
+    EXPECT_EQ(raised, 0);
+    send(frame);
+    EXPECT_EQ(raised, 1);
+    resend = true;
+    send(frame);
+    EXPECT_EQ(raised, 2);
+    app().SetTopWindow(top);
+    frame->Destroy();
+    runLoopFor(std::chrono::milliseconds(10));
+}
+
+int answerOne(void*, wxEvent&) { return 1; }
+
+TEST(AppHooks, AListenersAnswerStopsFocusTrackingAndTheActivationSignal) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "filter");
+    auto* one = new wxWindow(frame, wxID_ANY);
+    auto* two = new wxWindow(frame, wxID_ANY);
+    std::vector<bool> activations;
+    int focusChanges = 0;
+    GuardedObject receiver;
+    app().activeChanged.connect([&](bool active) { activations.push_back(active); }, &receiver);
+    app().focusChanged.connect([&](wxWindow*, wxWindow*) { ++focusChanges; }, &receiver);
+    wxFocusEvent gained(wxEVT_SET_FOCUS);
+    gained.SetEventObject(two);
+    gained.SetWindow(one);
+    wxActivateEvent inactive(wxEVT_ACTIVATE_APP, false);
+    wxActivateEvent active(wxEVT_ACTIVATE_APP, true);
+
+    const App::Listener stopper{nullptr, &answerOne};
+    app().addListener(stopper);
+    wxWindow* const focusBefore = app().focusWindow();
+    EXPECT_EQ(app().FilterEvent(gained), 1);
+    EXPECT_EQ(app().FilterEvent(inactive), 1);
+    EXPECT_EQ(focusChanges, 0);
+    EXPECT_EQ(app().focusWindow(), focusBefore);
+    EXPECT_TRUE(activations.empty());
+    app().removeListener(stopper);
+
+    EXPECT_EQ(app().FilterEvent(gained), -1);
+    EXPECT_EQ(focusChanges, 1);
+    EXPECT_EQ(app().focusWindow(), two);
+    EXPECT_EQ(app().FilterEvent(inactive), -1);
+    EXPECT_EQ(app().FilterEvent(active), -1);
+    EXPECT_EQ(activations, (std::vector<bool>{false, true}));
+    frame->Destroy();
+    runLoopFor(std::chrono::milliseconds(10));
+}
+
+String storedVersion() {
+    try {
+        RegistryKey key(HKEY_CURRENT_USER);
+        if (!key.openSubKey(App::versionRecordKey())) return String("<no key>");
+        key.open(App::versionRecordKey(), KEY_READ);
+        bool ok = false;
+        const String value = key.queryValue(String("current"), &ok).toString(String(), &ok);
+        return ok ? value : String("<no value>");
+    } catch (const std::exception&) {
+        return String("<unreadable>");
+    }
+}
+
+void storeByHand(const String& version) {
+    RegistryKey key(HKEY_CURRENT_USER);
+    key.create(App::versionRecordKey());
+    key.setValue(String("current"), RegistryValue(version));
+}
+
+TEST(AppHooks, TheVersionIsRecordedOncePerNewVersionAndNeverWithoutOne) {
+    vorn::testing_support::TempFolder home("calvix-version");
+    vorn::testing_support::ScopedEnvironment environment;
+    const char* const previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string before = previous ? previous : "";
+    environment.set("XDG_CONFIG_HOME", home.str());
+    const String running = app().currentVersion();
+    EXPECT_EQ(App::versionRecordKey(), String("Software\\ZOL\\Calvix\\version"));
+
+    // A program without a version writes nothing.
+    app().setCurrentVersion(String());
+    app().readVersionRecord();
+    app().storeVersionRecord();
+    EXPECT_EQ(storedVersion(), String("<no key>"));
+
+    // The first run of a version writes it.
+    app().setCurrentVersion(String("4.5.27"));
+    app().readVersionRecord();
+    EXPECT_EQ(app().lastRunVersion(), String());
+    app().storeVersionRecord();
+    EXPECT_EQ(storedVersion(), String("4.5.27"));
+
+    // The second run of it reads it and leaves the record alone: a value
+    // changed meanwhile stays.
+    app().readVersionRecord();
+    EXPECT_EQ(app().lastRunVersion(), String("4.5.27"));
+    storeByHand(String("changed meanwhile"));
+    app().storeVersionRecord();
+    EXPECT_EQ(storedVersion(), String("changed meanwhile"));
+
+    // A new version is written again.
+    app().setCurrentVersion(String("4.5.28"));
+    app().readVersionRecord();
+    EXPECT_EQ(app().lastRunVersion(), String("changed meanwhile"));
+    app().storeVersionRecord();
+    EXPECT_EQ(storedVersion(), String("4.5.28"));
+
+    app().setCurrentVersion(running);
+    environment.set("XDG_CONFIG_HOME", before);
+    app().readVersionRecord();
 }
 
 }  // namespace
