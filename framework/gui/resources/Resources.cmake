@@ -38,6 +38,11 @@ list(APPEND gui_icons follow-off follow-hard follow-soft soft-select trails sele
 list(APPEND gui_icons map-graph)
 # The calibration and ECU commands and the save question.
 list(APPEND gui_icons saveas savenew compare convert upload-file upload-go download store-flash)
+# The views catalogue: its entries' pictures, the caption buttons of its
+# panel and the commands of its menu.
+list(APPEND gui_icons parameter option options-all table-graph logmap-graph view-explorer dock_config dock_split
+  dock_nosplit cut map-slice map-target calculate logmap-slice aspect audit gauge-bar potbox gauge-text play notes
+  numberedit gauge-value radio-checked scope sequencer generator gauge-needle toggle-button)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

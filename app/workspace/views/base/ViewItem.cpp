@@ -98,13 +98,13 @@ bool AbstractViewItem::activate(Session* session) {
 bool AbstractViewItem::openInPage(Session* session, wxWindow* page) {
     const ViewItemServices& services = viewItemServices();
     if (!page || !services.addToPage) return false;
-    wxWindow* window = createView(session, page);
-    return window && services.addToPage(page, window);
+    ViewItemViewRef view = createView(session, page);
+    return view && services.addToPage(page, view.get());
 }
 
-wxWindow* AbstractViewItem::createView(Session* session, wxWindow* parent) {
+ViewItemViewRef AbstractViewItem::createView(Session* session, wxWindow* parent) {
     const ViewItemServices& services = viewItemServices();
-    return services.createView ? services.createView(*this, session, parent) : nullptr;
+    return services.createView ? services.createView(*this, session, parent) : ViewItemViewRef();
 }
 
 void AbstractViewItem::setName(const String& text) {

@@ -35,6 +35,9 @@ class PropertyModel;
 class ViewItemModel;
 
 using ViewItemPtr = RCPtr<AbstractViewItem>;
+// A created view: its docked window (a window of the views layer), held by
+// reference so that it lives until it is placed.
+using ViewItemViewRef = RCPtr<RefCountedGuardedObject>;
 using ViewItemList = std::vector<ViewItemPtr>;
 
 // An icon by reference: a kind, a size and a name such as "folder.png".
@@ -106,9 +109,9 @@ public:
     // Creates the view under the page's dock area, docks and activates it;
     // false when no view came. page is a work page of the views layer.
     virtual bool openInPage(Session* session, wxWindow* page);
-    // The view's docked window (a window of the views layer), null when the
-    // entry makes none. Reaches the views layer through the services.
-    virtual wxWindow* createView(Session* session, wxWindow* parent);
+    // The view's docked window, null when the entry makes none. Reaches the
+    // views layer through the services.
+    virtual ViewItemViewRef createView(Session* session, wxWindow* parent);
     virtual bool canDrag() const { return true; }
     virtual String name() const { return m_name; }
     // Stores the name and tells the owning model that its layout changed.
@@ -323,9 +326,10 @@ VORN_VIEW_ITEM_KIND(ViewItemToggleButton, L"Toggle Button", "createToggleButtonV
 // What the views layer lends the entries.
 struct ViewItemServices {
     // The entry's view as a docked window under parent; null when none.
-    std::function<wxWindow*(AbstractViewItem& entry, Session* session, wxWindow* parent)> createView;
-    // Docks the created window in the page's dock area and activates it.
-    std::function<bool(wxWindow* page, wxWindow* dockedWindow)> addToPage;
+    std::function<ViewItemViewRef(AbstractViewItem& entry, Session* session, wxWindow* parent)> createView;
+    // Docks the created window in the page's dock area and activates it;
+    // false when it is not alive.
+    std::function<bool(wxWindow* page, RefCountedGuardedObject* dockedWindow)> addToPage;
     // The main frame's current work page; null when there is none.
     std::function<wxWindow*()> currentPage;
     // The registered class name of an entry (empty when it has none), and a

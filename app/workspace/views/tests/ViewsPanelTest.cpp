@@ -1,0 +1,478 @@
+// The views catalogue panel in real windows over fake view classes
+// registered under the real class names: merged additions to the current
+// tab, the question before large ones, the refusals of locked layouts,
+// Cancel while a new tab fills, drags of several entries onto a page, the
+// split view and the expansion state kept per definition.
+#include "app/core/base/ClassRegistries.h"
+#include "app/mediator/Session.h"
+#include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/docking/DockDrop.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/ViewCatalogue.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "app/workspace/views/ViewsPanel.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Category.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/testsupport/SessionFixture.h"
+#include "framework/gui/shell/DragDrop.h"
+#include "framework/gui/shell/Splitter.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+namespace gw = gui::wx;
+
+int g_created = 0;
+std::function<void()> g_onCreate;
+
+// A view of any class name that keeps the objects handed to it.
+class CatalogueFakeView : public AppViewPanel, public ICreatedView {
+public:
+    CatalogueFakeView(wxWindow* parent, const String& name) : AppViewPanel(parent, "CatalogueFakeView"), className(name) {
+        SetMinSize(wxSize(120, 80));
+        ++g_created;
+        if (g_onCreate) g_onCreate();
+    }
+    void setChannel(vorncom::MetaObject* object) override { objects.push_back(object); }
+    void setObjectModel(IMetaObjectModel* m) override { model = m; }
+    IMetaObjectModel* objectModel() const override { return model; }
+
+    String className;
+    std::vector<vorncom::MetaObject*> objects;
+    IMetaObjectModel* model = nullptr;
+};
+
+void registerFakes() {
+    std::set<std::string> names;
+    for (const ViewKind& kind : viewKinds()) names.insert(kind.className);
+    for (const char* name : {"MapGridPanel", "TableGridPanel", "MapGraphWin", "TableGraphView", "MapSliceView",
+                             "MapSiteTargetView", "LogMapControlView"})
+        names.insert(name);
+    for (const std::string& name : names) {
+        const String className = String::FromUTF8(name);
+        ViewRegistry::instance().registerClass(typeid(void), className,
+                                               [className](wxWindow* p) { return new CatalogueFakeView(p, className); });
+    }
+}
+
+// The definition (ten channels, two tables, a map with its log map), its
+// calibration and a main session, whose catalogue the panel shows.
+struct World {
+    World() {
+        for (int i = 0; i < 25; ++i) {
+            auto* channel = new vorncom::Parameter(definition.get(), String::Format("Channel %02d", i),
+                                                   vorncom::EcuDataRef{uint32_t(0x40 + i), 1, 0});
+            definition->channels().append(channel);
+        }
+        definition->tables().append(
+            new vorncom::Table(definition.get(), String("Warmup"), vorncom::EcuDataRef{0x80, 1, 0}));
+        definition->tables().append(
+            new vorncom::Table(definition.get(), String("Cranking"), vorncom::EcuDataRef{0x90, 1, 0}));
+        definition->setVersion(String("1.0"));
+        vorncom::Category* engine = definition->addCategory();
+        engine->setName(String("Engine"));
+        static_cast<vorncom::VynItem*>(definition->channels().at(0))->addCategory(0);
+        calibration = vorncom::Calibration::create(definition.get());
+        ecu.setVyn(definition.get());
+        ecu.setCalibration(calibration.get());
+        session = std::make_unique<Session>(&ecu, nullptr, 0);
+    }
+    vorncom::test::Definition definition{"Catalogue", "1.0"};
+    RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorncom::Ecu ecu;
+    std::unique_ptr<Session> session;
+};
+
+struct Fixture {
+    Fixture() {
+        environment.set("HOME", home.str());
+        environment.set("XDG_CONFIG_HOME", home.file("config"));
+        environment.set("XDG_DATA_HOME", home.file("data"));
+        registerFakes();
+        g_created = 0;
+        WorkPageHooks pageHooks;
+        pageHooks.currentSession = [this] { return world.session.get(); };
+        setWorkPageHooks(pageHooks);
+        ViewCreationHooks hooks;
+        hooks.currentWorkPage = [this] { return noPage ? nullptr : document->currentWorkPage(); };
+        setViewCreationHooks(hooks);
+        ViewsPanelHooks panelHooks;
+        panelHooks.messageBox = [this](const String& text, long style) {
+            boxes.push_back(text);
+            styles.push_back(style);
+            return answer;
+        };
+        setViewsPanelHooks(panelHooks);
+
+        frame = new wxFrame(nullptr, wxID_ANY, "views panel", wxPoint(20, 20), wxSize(1000, 700));
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        panel = new ViewsPanel(frame);
+        document = new MainDocumentPanel(frame);
+        row->Add(panel, 0, wxEXPAND);
+        row->Add(document, 1, wxEXPAND);
+        panel->SetMinSize(wxSize(260, 400));
+        frame->SetSizer(row);
+        document->setSession(world.session.get());
+        document->ensureTab();
+        document->selectTabIndex(0);
+        panel->setSession(world.session.get());
+        frame->Show();
+        frame->Layout();
+        testing_support::runLoopFor(std::chrono::milliseconds(50));
+    }
+    ~Fixture() {
+        g_onCreate = nullptr;
+        testing_support::destroyAndWait(frame);
+        setApplicationLayoutLocked(false);
+        setWorkPageHooks(WorkPageHooks());
+        setViewCreationHooks(ViewCreationHooks());
+        setViewsPanelHooks(ViewsPanelHooks());
+    }
+
+    ViewItemModel& model() { return *viewItemModelOf(world.session.get()); }
+    AbstractViewItem* child(AbstractViewItem* parent, const wchar_t* name) {
+        for (const ViewItemPtr& entry : parent->children())
+            if (entry->name() == name) return entry.get();
+        return nullptr;
+    }
+    // Selects the entries in the main tree, which takes the focus.
+    void select(const std::vector<AbstractViewItem*>& entries) {
+        ModelSelection selection;
+        for (AbstractViewItem* entry : entries) {
+            panel->mainTree()->rowOfEntry(entry);
+            selection.add(model().indexOf(entry));
+        }
+        panel->mainTree()->setRootSelection(selection);
+        panel->mainTree()->SetFocus();
+        testing_support::runLoopUntil([&] { return panel->currentEntry() != nullptr; }, std::chrono::seconds(5));
+    }
+    std::vector<CatalogueFakeView*> viewsOn(WorkPage* page) {
+        std::vector<CatalogueFakeView*> out;
+        std::vector<DockComponent*> windows;
+        page->dockArea().getChildren(windows);
+        for (DockComponent* component : windows)
+            if (auto* docked = dynamic_cast<DockedWindow*>(component))
+                if (RCPtr<DockedWindowInfo> info = docked->activeInfo())
+                    if (auto* view = dynamic_cast<CatalogueFakeView*>(info->window())) out.push_back(view);
+        return out;
+    }
+    AbstractViewItem* channels() { return child(model().allFolder(), L"Channels"); }
+
+    testing_support::TempFolder home;
+    testing_support::ScopedEnvironment environment;
+    World world;
+    wxFrame* frame = nullptr;
+    ViewsPanel* panel = nullptr;
+    MainDocumentPanel* document = nullptr;
+    bool noPage = false;
+    int answer = wxID_NO;
+    std::vector<String> boxes;
+    std::vector<long> styles;
+};
+
+TEST(ViewsPanel, FiveChannelsAndTwoTablesMakeOneChannelListAndTwoGraphViews) {
+    Fixture f;
+    std::vector<AbstractViewItem*> chosen;
+    for (int i = 0; i < 5; ++i) chosen.push_back(f.channels()->childAt(i));
+    AbstractViewItem* tables = f.child(f.model().allFolder(), L"Tables");
+    ASSERT_NE(tables, nullptr);
+    chosen.push_back(tables->childAt(0));
+    chosen.push_back(tables->childAt(1));
+    f.select(chosen);
+    ASSERT_EQ(f.panel->selectedEntries().size(), 3u);
+
+    f.panel->openSelectedInCurrentTab();
+    EXPECT_TRUE(f.boxes.empty());
+    const auto views = f.viewsOn(f.document->currentWorkPage());
+    ASSERT_EQ(views.size(), 3u);
+    int lists = 0, graphs = 0;
+    for (CatalogueFakeView* view : views) {
+        if (view->className == L"ParameterGridPanel") {
+            ++lists;
+            EXPECT_EQ(view->objects.size(), 5u);
+        }
+        if (view->className == L"TableGraphView") ++graphs;
+    }
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(graphs, 2);
+    // The catalogue's own channel entries were not merged into each other.
+    EXPECT_EQ(static_cast<ViewItemParameterList*>(f.channels()->childAt(0))->objects().size(), 1u);
+}
+
+TEST(ViewsPanel, MoreThanTwentyViewsAskFirstAndNoAddsNothing) {
+    Fixture f;
+    AbstractViewItem* kinds = f.model().viewsFolder();
+    std::vector<AbstractViewItem*> chosen;
+    // Twenty distinct kinds that make a view without asking for anything.
+    for (const ViewItemPtr& entry : kinds->children()) {
+        auto* kind = dynamic_cast<ViewItemViewKind*>(entry.get());
+        if (kind && std::strstr("createBarGaugeView createTachoView createScopeView createNumberGaugeView",
+                                kind->creator()))
+            continue;
+        chosen.push_back(entry.get());
+    }
+    AbstractViewItem* tables = f.child(f.model().allFolder(), L"Tables");
+    chosen.push_back(tables->childAt(0));
+    chosen.push_back(tables->childAt(1));
+    ASSERT_EQ(chosen.size(), 21u);
+    const std::vector<AbstractViewItem*> many = chosen;
+    chosen.resize(20);
+    f.select(chosen);
+    f.panel->openSelectedInCurrentTab();
+    EXPECT_TRUE(f.boxes.empty());
+    EXPECT_EQ(f.viewsOn(f.document->currentWorkPage()).size(), 20u);
+
+    f.select(many);
+    ASSERT_EQ(f.panel->selectedEntries().size(), 21u);
+    const int before = g_created;
+    f.answer = wxID_NO;
+    f.panel->openSelectedInCurrentTab();
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0],
+              String("This will add 21 views, which could take some time.\r\n\r\nAre you sure you wish to continue?"));
+    EXPECT_EQ(f.styles[0] & (wxYES_NO | wxNO_DEFAULT), wxYES_NO | wxNO_DEFAULT);
+    EXPECT_EQ(g_created, before);
+
+    // A group folder of channels ("All (Grouped)" gathers the 25 channels
+    // under "Channel") stands for one list of all of them.
+    AbstractViewItem* grouped = f.child(f.model().allGroupedFolder(), L"Channels");
+    ASSERT_NE(grouped, nullptr);
+    AbstractViewItem* folder = f.child(grouped, L"Channel");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->isFolder());
+    f.select({folder});
+    const ViewItemList merged = f.panel->selectedEntries();
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(static_cast<ViewItemParameterList*>(merged[0].get())->objects().size(), 25u);
+}
+
+TEST(ViewsPanel, NoPageOrALockedLayoutAddsNothing) {
+    Fixture f;
+    f.select({f.channels()->childAt(0)});
+    f.noPage = true;
+    f.panel->openSelectedInCurrentTab();
+    f.noPage = false;
+    f.document->currentWorkPage()->setLayoutLocked(true);
+    f.panel->openSelectedInCurrentTab();
+    f.document->currentWorkPage()->setLayoutLocked(false);
+    const int tabs = f.document->tabCount();
+    f.document->setLocked(true);
+    f.panel->openSelectedInNewTab();
+    f.document->setLocked(false);
+    EXPECT_EQ(f.boxes, (std::vector<String>{String("Cannot add views to this tab"),
+                                            String("Cannot add views to this tab, the layout is locked."),
+                                            String("Cannot add views, the layout is locked.")}));
+    for (long style : f.styles) EXPECT_EQ(style, wxOK);
+    EXPECT_EQ(g_created, 0);
+    EXPECT_EQ(f.document->tabCount(), tabs);
+}
+
+TEST(ViewsPanel, ANewTabIsNamedAfterTheEntryAndCancelLeavesNoTabBehind) {
+    Fixture f;
+    AbstractViewItem* tables = f.child(f.model().allFolder(), L"Tables");
+    f.select({tables->childAt(0), tables->childAt(1), f.model().viewsFolder()->childAt(9)});
+    const int tabs = f.document->tabCount();
+    f.panel->openSelectedInNewTab();
+    ASSERT_EQ(f.document->tabCount(), tabs + 1);
+    EXPECT_EQ(f.document->tabTitle(f.document->currentTab()), tables->childAt(0)->name());
+    EXPECT_EQ(f.viewsOn(f.document->currentWorkPage()).size(), 3u);
+
+    // The user presses Cancel while the second view is made.
+    int made = 0;
+    g_onCreate = [&made] {
+        if (++made != 2) return;
+        CancelDialog* dialog = CancelDialog::running();
+        ASSERT_NE(dialog, nullptr);
+        dialog->addElapsedForTest(1000);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(dialog->cancelButton());
+        dialog->cancelButton()->GetEventHandler()->AddPendingEvent(click);
+    };
+    f.select({tables->childAt(0), tables->childAt(1), f.model().viewsFolder()->childAt(9)});
+    f.panel->openSelectedInNewTab();
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(f.document->tabCount(), tabs + 1);
+    EXPECT_EQ(CancelDialog::running(), nullptr);
+}
+
+TEST(ViewsPanel, CancelOnTheCurrentTabTakesTheAddedViewsAway) {
+    Fixture f;
+    AbstractViewItem* tables = f.child(f.model().allFolder(), L"Tables");
+    g_onCreate = [] {
+        CancelDialog* dialog = CancelDialog::running();
+        if (!dialog) return;
+        dialog->addElapsedForTest(1000);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(dialog->cancelButton());
+        dialog->cancelButton()->GetEventHandler()->AddPendingEvent(click);
+    };
+    f.select({tables->childAt(0), tables->childAt(1)});
+    f.panel->openSelectedInCurrentTab();
+    testing_support::runLoopFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_created, 1);
+    EXPECT_TRUE(f.viewsOn(f.document->currentWorkPage()).empty());
+}
+
+TEST(ViewsPanel, FoldersExpandOnDoubleClickAndMakeNoViewOnEnter) {
+    Fixture f;
+    AbstractViewItem* maps = f.child(f.model().allFolder(), L"Maps");
+    ASSERT_NE(maps, nullptr);
+    f.select({f.model().allGroupedFolder()});
+    f.panel->activateEntry(f.model().allGroupedFolder());
+    EXPECT_EQ(g_created, 0);
+    const int row = f.panel->mainTree()->rowOfEntry(f.model().allGroupedFolder());
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(f.panel->mainTree()->isRootExpanded(f.model().indexOf(f.model().allGroupedFolder())));
+    gw::GridCellEvent event;
+    event.row = row;
+    f.panel->mainTree()->onCellDoubleClick(event);
+    EXPECT_TRUE(f.panel->mainTree()->isRootExpanded(f.model().indexOf(f.model().allGroupedFolder())));
+    EXPECT_EQ(g_created, 0);
+    // A leaf opens its view on the current page.
+    f.panel->mainTree()->rowOfEntry(maps->childAt(0));
+    gw::GridCellEvent leaf;
+    leaf.row = f.panel->mainTree()->rowOfEntry(maps->childAt(0));
+    f.panel->mainTree()->onCellDoubleClick(leaf);
+    EXPECT_EQ(g_created, 1);
+}
+
+TEST(ViewsPanel, SplittingShowsTheSelectedEntrysChildrenAndFollowsTheCaptionAndTheDialog) {
+    Fixture f;
+    EXPECT_FALSE(f.panel->isSplitView());
+    EXPECT_FALSE(f.panel->splitter()->isSplit());
+    f.panel->configure();
+    ViewsPanelConfigDialog* dialog = f.panel->configDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetTitle(), "View Explorer Configuration");
+    EXPECT_FALSE(dialog->splitCheck()->GetValue());
+    dialog->splitCheck()->SetValue(true);
+    wxCommandEvent toggled(wxEVT_CHECKBOX, dialog->splitCheck()->GetId());
+    toggled.SetInt(1);
+    toggled.SetEventObject(dialog->splitCheck());
+    dialog->splitCheck()->GetEventHandler()->ProcessEvent(toggled);
+    EXPECT_TRUE(f.panel->isSplitView());
+    EXPECT_TRUE(f.panel->splitter()->isSplit());
+    f.panel->setSplitView(false);
+    EXPECT_FALSE(dialog->splitCheck()->GetValue());
+    f.panel->configure();
+    EXPECT_EQ(f.panel->configDialog(), dialog);
+    f.panel->setSplitView(true);
+
+    f.select({f.model().viewsFolder()});
+    ViewItemTreeGrid* sub = f.panel->subTree();
+    ASSERT_EQ(sub->rowCount(), f.model().viewsFolder()->childCount());
+    EXPECT_EQ(sub->entryAtRow(0)->name(), String("Aspect Selector"));
+}
+
+TEST(ViewsPanel, TheSplitButtonOfTheCaptionShowsTheSplit) {
+    Fixture f;
+    RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(f.panel, String("Views"), gw::Icon(), 0));
+    RCPtr<DockedWindowInfo> info = docked->activeInfo();
+    ASSERT_TRUE(info);
+    f.panel->dockedWindowChanged(docked.get(), info.get());
+    ASSERT_EQ(info->captionButtons.size(), 2u);
+    EXPECT_EQ(info->captionButtons[0]->toolTip(), String("Configure..."));
+    EXPECT_EQ(info->captionButtons[1]->toolTip(), String("Split view"));
+    EXPECT_TRUE(info->captionButtons[1]->isToggle());
+    EXPECT_FALSE(info->captionButtons[1]->isChecked());
+}
+
+TEST(ViewsPanel, TheExpansionIsKeptPerDefinition) {
+    Fixture f;
+    ViewItemTreeGrid* tree = f.panel->mainTree();
+    ViewItemModel& model = f.model();
+    // First opened: the definition's entry, "Categorised" and "All".
+    EXPECT_TRUE(tree->isRootExpanded(model.indexOf(model.top())));
+    EXPECT_TRUE(tree->isRootExpanded(model.indexOf(model.allFolder())));
+    EXPECT_TRUE(tree->isRootExpanded(model.indexOf(model.categorisedFolder())));
+    EXPECT_FALSE(tree->isRootExpanded(model.indexOf(model.allGroupedFolder())));
+
+    tree->setRootExpanded(model.indexOf(model.allFolder()), false);
+    AbstractViewItem* maps = f.child(model.allGroupedFolder(), L"Maps");
+    ASSERT_NE(maps, nullptr);
+    f.select({maps->childAt(0)});
+    const String path = f.panel->expandStatePath();
+    EXPECT_TRUE(path.EndsWith(L"/views_state/Catalogue.1.0.xml")) << path;
+    f.panel->setSession(nullptr);  // saves
+    f.panel->setSession(f.world.session.get());
+    ViewItemModel& again = f.model();
+    EXPECT_FALSE(tree->isRootExpanded(again.indexOf(again.allFolder())));
+    EXPECT_TRUE(tree->isRootExpanded(again.indexOf(again.allGroupedFolder())));
+    const std::vector<AbstractViewItem*> selected = tree->selectedEntries();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], f.child(again.allGroupedFolder(), L"Maps")->childAt(0));
+}
+
+// Drags the entries from the main tree to the page point with the system's
+// pointer; gives the title of the frame that followed the pointer.
+String dragTo(Fixture& f, const std::vector<AbstractViewItem*>& entries, WorkPage* page, const wxPoint& point) {
+    f.select(entries);
+    ViewItemTreeGrid* tree = f.panel->mainTree();
+    const int row = tree->rowOfEntry(entries.front());
+    const wxRect cell = tree->clientCellRect(row, 0);
+    const wxPoint start = tree->ClientToScreen(cell.GetPosition() + wxPoint(10, cell.height / 2));
+    const wxPoint target = page->ClientToScreen(point);
+    wxUIActionSimulator sim;
+    sim.MouseMove(start);
+    testing_support::runLoopFor(std::chrono::milliseconds(50));
+    f.panel->startEntryDrag(tree, 1, start);
+    sim.MouseDown();
+    String frameTitle;
+    for (int step = 1; step <= 10; ++step) {
+        sim.MouseMove(start + (target - start) * step / 10);
+        testing_support::runLoopFor(std::chrono::milliseconds(40));
+        if (auto* frame = dynamic_cast<DragFrame*>(currentDragFrame()))
+            if (frame->caption()) frameTitle = frame->caption()->title();
+    }
+    sim.MouseUp();
+    testing_support::runLoopUntil([&] { return !gw::DragEventHandler::instance().handler(); },
+                                  std::chrono::seconds(5));
+    return frameTitle;
+}
+
+TEST(ViewsPanel, DraggedEntriesDropTheirViewsOnThePage) {
+    Fixture f;
+    AbstractViewItem* tables = f.child(f.model().allFolder(), L"Tables");
+    WorkPage* page = f.document->currentWorkPage();
+    ASSERT_NE(page, nullptr);
+    testing_support::runLoopFor(std::chrono::milliseconds(100));
+
+    EXPECT_EQ(dragTo(f, {tables->childAt(0)}, page, wxPoint(220, 160)), tables->childAt(0)->name());
+    auto views = f.viewsOn(page);
+    ASSERT_EQ(views.size(), 1u);
+    // The window lands where the frame that followed the pointer was.
+    const wxPoint at = page->ScreenToClient(views[0]->GetScreenPosition());
+    EXPECT_NEAR(at.x, 220, 40);
+    EXPECT_NEAR(at.y, 160, 60);
+
+    EXPECT_EQ(dragTo(f, {tables->childAt(0), tables->childAt(1)}, page, wxPoint(300, 300)),
+              String("Multiple Items"));
+    EXPECT_EQ(f.viewsOn(page).size(), 3u);
+    EXPECT_TRUE(f.panel->dragItems().empty());
+}
+
+}  // namespace
+}  // namespace vorn
