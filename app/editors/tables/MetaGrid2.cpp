@@ -5,6 +5,7 @@
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/graphs/base/ModelReference.h"
 #include "app/editors/tables/ComTypeEditor.h"
 #include "app/editors/tables/MetaClipboardDataObject.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
@@ -239,7 +240,23 @@ void MetaGrid2::rebuildBlocks() {
 void MetaGrid2::serialize(vorn::Archive& archive) {
     unsigned int flags = m_orientation;
     vorn::archiveUnsignedAttribute(archive, L"orient", flags);
-    if (archive.isLoading()) setOrientation(flags);
+    if (!archive.isLoading()) {
+        IMetaObjectModel* shown = m_model.get();
+        if (shown) archiveModelReference(archive, L"model", shown);
+        return;
+    }
+    IMetaObjectModel* read = m_model.get();
+    bool found = false;
+    try {
+        found = archiveModelReference(archive, L"model", read);
+    } catch (const ArchiveMissingObjectException&) {
+        // The object is gone from the definition: the grid shows nothing.
+        found = true;
+        read = nullptr;
+    }
+    m_orientation = flags & 7u;
+    if (found) setModel(read);
+    else setOrientation(flags);
 }
 
 // ---- configuration ------------------------------------------------------------------------------------------
@@ -311,8 +328,15 @@ void MetaGrid2::setDecimalPlaces(int places) {
 }
 
 void MetaGrid2::setIncrementFactors(double small, double large) {
-    m_smallIncrement = small;
-    m_largeIncrement = large;
+    m_increments.small = small;
+    m_increments.large = large;
+}
+
+void MetaGrid2::setSoftSelectionRange(double range) {
+    Block& cells = block(BlockKind::Cells);
+    cells.selection.setSoftRange(range);
+    cells.selection.rebuildWeights();
+    markForRepaint();
 }
 
 void MetaGrid2::setCellsGradient(const vorn::SmartGradient& gradient) {
@@ -522,6 +546,13 @@ void MetaGrid2::onPaint(wxPaintEvent&) {
     vorn::gui::wx::BufferBitmap& buffer = sharedBuffer();
     buffer.ensureSize(size.x, size.y, 24);
     wxMemoryDC dc(buffer.bitmap());
+    render(dc);
+    paintDc.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+    dc.SelectObject(wxNullBitmap);
+}
+
+void MetaGrid2::render(wxDC& dc) {
+    if (m_layoutPending) runLayout();
     dc.SetFont(gridFont(cellFontSize(), false));
     dc.SetBackground(wxBrush(colour(kLine)));
     dc.Clear();
@@ -530,8 +561,6 @@ void MetaGrid2::onPaint(wxPaintEvent&) {
     paintBlock(dc, block(BlockKind::YAxis));
     paintBlock(dc, block(BlockKind::Cells));
     paintPositionBox(dc);
-    paintDc.Blit(0, 0, size.x, size.y, &dc, 0, 0);
-    dc.SelectObject(wxNullBitmap);
     m_repaintNeeded = false;
     ++m_paintCount;
 }
@@ -866,10 +895,8 @@ void MetaGrid2::clearSelections() {
 // ---- keyboard ------------------------------------------------------------------------------------------------
 
 KeyIncrements MetaGrid2::keyIncrements() {
-    KeyIncrements k;
+    KeyIncrements k = m_increments;
     k.delegate = this;
-    k.small = m_smallIncrement;
-    k.large = m_largeIncrement;
     return k;
 }
 
@@ -1015,7 +1042,7 @@ bool MetaGrid2::moveSelectionToEdge(int dx, int dy) {
 bool MetaGrid2::increment(int steps, int size, bool real) {
     Block& b = activeBlock();
     if (!b.proxy || b.selection.isEmpty()) return false;
-    const double factor = size == kSmallStep ? m_smallIncrement : (size == kLargeStep ? m_largeIncrement : 1.0);
+    const double factor = size == kSmallStep ? m_increments.small : (size == kLargeStep ? m_increments.large : 1.0);
     vorncom::MetaObject* object = b.proxy->object();
     const bool floating = object && object->isFloatingPoint();
     {

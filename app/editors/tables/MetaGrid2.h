@@ -58,7 +58,9 @@ public:
     // Bit 0 swap X and Y, bit 1 invert X, bit 2 invert Y.
     void setOrientation(uint32_t flags);
     uint32_t orientation() const { return m_orientation; }
-    // The attribute "orient"; reading applies it.
+    // The attribute "orient", then the element "model" (a reference to the
+    // shown model, written when there is one); reading applies both. A
+    // model whose object cannot be found leaves the grid without one.
     void serialize(vorn::Archive& archive);
 
     // ---- configuration ----
@@ -84,7 +86,24 @@ public:
     void setIncrementFactors(double small, double large);
     void setCellsGradient(const vorn::SmartGradient& gradient);
     void setAxisGradient(const vorn::SmartGradient& gradient);
+    // Whether the axis blocks may stretch (kept for the views' setting).
+    void setStretchAxes(bool on) { m_stretchAxes = on; }
+    bool stretchAxes() const { return m_stretchAxes; }
     double fontSize() const { return m_fontSize; }
+    double minimumFontSize() const { return m_minimumFontSize; }
+    bool autoFontSize() const { return m_autoFontSize; }
+    int textAlignment() const { return m_textAlignment; }
+    int textContrastMode() const { return m_textContrastMode; }
+    int positionBoxMode() const { return m_positionBoxMode; }
+    int colourMode() const { return m_colourMode; }
+    wxSize minimumCellSize() const { return wxSize(m_minCellWidth, m_minCellHeight); }
+    wxSize maximumCellSize() const { return wxSize(m_maxCellWidth, m_maxCellHeight); }
+    int decimalPlaces() const { return m_decimalPlaces; }
+    const vorn::SmartGradient& cellsGradient() const { return m_cellsGradient; }
+    const vorn::SmartGradient& axisGradient() const { return m_axisGradient; }
+    // The soft-selection range of the cells block, in sites.
+    void setSoftSelectionRange(double range);
+    double softSelectionRange() const { return block(BlockKind::Cells).selection.softRange(); }
     // The font the cells are drawn in (after the automatic fit).
     double cellFontSize() const;
 
@@ -126,6 +145,9 @@ public:
     // ---- geometry, for the views and the tests ----
     // Runs a pending layout pass now.
     void layoutNow();
+    // Draws the whole grid into dc, which covers the client area (what a
+    // paint event shows).
+    void render(wxDC& dc);
     wxRect cellRect(BlockKind kind, int row, int column) const;
     const meta_grid::LayoutResult& layout() const { return m_layout; }
     const meta_grid::BlockGeometry& geometry(BlockKind kind) const { return block(kind).geometry; }
@@ -134,8 +156,10 @@ public:
     AbstractMetaObjectModelProxy* proxy(BlockKind kind) const { return block(kind).proxy.get(); }
     wxSize DoGetBestClientSize() const override;
 
-    // The keyboard steps handed to the key dispatch.
+    // The keyboard steps handed to the key dispatch (the grid delegates).
     KeyIncrements keyIncrements();
+    // The record of the steps, which a view edits as its own.
+    KeyIncrements& incrementsRecord() { return m_increments; }
 
     vorn::Signal<> cornerButtonActivated;
     vorn::Signal<> bestSizeChanged;
@@ -242,8 +266,8 @@ private:
     int m_maxCellWidth = -1;
     int m_maxCellHeight = -1;
     int m_decimalPlaces = -1;
-    double m_smallIncrement = 1.0;
-    double m_largeIncrement = 16.0;
+    KeyIncrements m_increments;
+    bool m_stretchAxes = true;
 
     std::array<vorn::SmartColour, kColourCount> m_colours;
     vorn::SmartGradient m_cellsGradient;

@@ -189,6 +189,10 @@ public:
     vorn::Signal<> changeSignal;
     vorn::Signal<> overlayChanged;
 
+protected:
+    // Rebuilds the shown properties (once, at the next turn of the loop).
+    void refreshProperties();
+
 private:
     class KeyDelegate : public IKbdDelegate {
     public:
@@ -218,7 +222,7 @@ private:
     bool hasScaling() const;
     double realIncrement(double rawStep) const;
     double rawIncrement(double realAmount) const;
-    void refreshProperties();
+
 
     SelectionLinkMode m_linkMode = kSelectionLinkDefault;
     vorn::GuardedPtr<IMetaObjectModel> m_model;

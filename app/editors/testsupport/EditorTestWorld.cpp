@@ -58,6 +58,27 @@ vorncom::Map* addFuelMap(vorncom::Vyn& d, const RpmAndLoad& inputs, uint32_t add
     return fuel;
 }
 
+vorncom::Map* addSizedMap(vorncom::Vyn& d, const RpmAndLoad& inputs, const wchar_t* name, uint32_t address,
+                          int columns, int rows) {
+    auto* map =
+        static_cast<vorncom::Map*>(d.maps().append(new vorncom::Map(&d, vorn::String(name), {address, 2, 0})));
+    computedAxis(map->xAxis(), columns, 500.0, 500.0);
+    if (inputs.rpm) map->xAxis().setSourceIndex(inputs.rpm->vynIndex());
+    computedAxis(map->yAxis(), rows, 10.0, 10.0);
+    if (inputs.load) map->yAxis().setSourceIndex(inputs.load->vynIndex());
+    map->setMultiplier(Var(0.1));
+    map->setFloatingPoint(true);
+    return map;
+}
+
+void fillSizedMap(vorncom::Map& map, vorncom::ICalibration& calibration) {
+    const int columns = map.xAxis().count();
+    const int rows = map.yAxis().count();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            map.setRaw(Var(uint16_t((7 * c + 13 * r) % 1000)), SiteIndex{uint32_t(c), uint32_t(r)}, 1, &calibration);
+}
+
 void fillFuelMap(vorncom::Map& fuel, vorncom::ICalibration& calibration, uint32_t mainSize) {
     std::vector<uint8_t> blank(mainSize, 0);
     calibration.writeWithState(EcuDataRef{0x1000, mainSize, 0}, blank.data(), nullptr, 1);

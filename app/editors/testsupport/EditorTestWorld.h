@@ -57,6 +57,13 @@ void computedAxis(vorncom::Axis& axis, int count, double start, double step);
 // following Load.
 vorncom::Map* addFuelMap(vorncom::Vyn& definition, const RpmAndLoad& inputs, uint32_t address = 0x1000);
 
+// A map of columns x rows 2-byte cells (x 0.1) at the address, its X axis
+// 500 by 500 following RPM and its Y axis 10 by 10 following Load.
+vorncom::Map* addSizedMap(vorncom::Vyn& definition, const RpmAndLoad& inputs, const wchar_t* name, uint32_t address,
+                          int columns, int rows);
+// Sets every cell of a map to raw (7 x column + 13 x row) modulo 1000.
+void fillSizedMap(vorncom::Map& map, vorncom::ICalibration& calibration);
+
 // Zeros mainSize bytes from 0x1000, then sets every Fuel cell to raw
 // 100 + column + 16 x row.
 void fillFuelMap(vorncom::Map& fuel, vorncom::ICalibration& calibration, uint32_t mainSize = 1024);

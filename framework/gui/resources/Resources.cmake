@@ -36,6 +36,8 @@ set(gui_icons
 list(APPEND gui_icons follow-off follow-hard follow-soft soft-select trails select-all rotate-3d not-gate dock_dotdotdot)
 # The corner button of the map and table grid.
 list(APPEND gui_icons map-graph)
+# The map and table grid views: their view icons and caption buttons.
+list(APPEND gui_icons map-grid table-grid dock_arrow_right dock_arrow_down)
 # The calibration and ECU commands and the save question.
 list(APPEND gui_icons saveas savenew compare convert upload-file upload-go download store-flash)
 # The views catalogue: its entries' pictures, the caption buttons of its

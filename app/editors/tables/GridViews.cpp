@@ -1,0 +1,746 @@
+#include "app/editors/tables/GridViews.h"
+
+#include "app/core/base/ClassRegistries.h"
+#include "app/core/base/ClassRegistry.h"
+#include "app/editors/graphs/base/ModelReference.h"
+#include "app/editors/tables/MetaGrid2.h"
+#include "app/editors/tables/MetaModelViewToolBar.h"
+#include "app/mediator/Session.h"
+#include "app/workspace/docking/DockCaption.h"
+#include "ecu/definition/Table.h"
+#include "framework/core/Archive.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyAccessor.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/core/SettingEnums.h"
+#include "framework/core/SmartGradient.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/IconResources.h"
+
+#include <wx/sizer.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+using vorn::PropertyPolicy;
+using vorn::String;
+using vorn::tr;
+
+CALVIX_REGISTER(vorn::registerView(typeid(MapGridPanel), "MapGridPanel", [](wxWindow* parent) -> wxWindow* {
+    return new MapGridPanel(parent);
+}))
+CALVIX_REGISTER(vorn::registerView(typeid(TableGridPanel), "TableGridPanel", [](wxWindow* parent) -> wxWindow* {
+    return new TableGridPanel(parent);
+}))
+
+namespace {
+
+template <class T, class Policy>
+vorn::RCPtr<vorn::Property> gridProperty(const char* key, const String& label, const String& help,
+                                         const Policy& policy, std::function<T()> getter,
+                                         std::function<void(const T&)> setter) {
+    using Accessor = vorn::PropertyAccessor<std::function<T()>, std::function<void(const T&)>>;
+    return vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
+        vorn::makePropertyDescription(String(key), label, help), policy, Accessor{std::move(getter), std::move(setter)}));
+}
+
+vorn::RealPropertyPolicy realPolicy(double defaultValue, double minimum, double maximum, int decimals) {
+    vorn::RealPropertyPolicy policy(defaultValue, PropertyPolicy::SaveIfChanged);
+    policy.minimum = minimum;
+    policy.range = maximum - minimum;
+    policy.maxDecimals = decimals;
+    return policy;
+}
+
+template <class E>
+vorn::PropertyPolicyWithDefault<E, vorn::EnumPolicy<E>> enumPolicy(E defaultValue) {
+    return vorn::PropertyPolicyWithDefault<E, vorn::EnumPolicy<E>>(defaultValue, PropertyPolicy::SaveIfChanged);
+}
+
+// The grid switch of a three-way setting: Default takes the preference, and
+// a preference that itself reads Default counts as on.
+bool yesNoFlag(vorn::YesNoDefault value, bool (*preference)(int)) { return preference(int(value)); }
+
+// "Preferences/<entry>" as a following gradient.
+vorn::SmartGradient preferenceGradient(const wchar_t* entry) {
+    vorn::SmartGradient gradient;
+    parseSmartGradient(String(L"Preferences/") + entry, gradient);
+    return gradient;
+}
+
+template <class View>
+std::vector<View*>& registry() {
+    static std::vector<View*> views;
+    return views;
+}
+
+}  // namespace
+
+// ---- construction ----------------------------------------------------------------------------------------------
+
+CommonGridPanel::CommonGridPanel(wxWindow* parent, uint32_t initialOrientation)
+    : MetaModelView(parent, wxT("MetaModelView")), m_initialOrientation(initialOrientation) {
+    // The grid first: the tool bar asks the view for its value model.
+    m_grid = new MetaGrid2(this);
+    m_grid->setOrientation(initialOrientation);
+    auto* bar = new MetaModelViewToolBar(this, this);
+    setToolBar(bar);
+    m_selectionConnection = m_grid->selectionChanged.connect([this] { updateStatus(); });
+    setIncrementsRecord(&m_grid->incrementsRecord());
+
+    m_sizer = new wxBoxSizer(wxVERTICAL);
+    m_sizer->Add(bar, 0, wxEXPAND);
+    m_sizer->Add(m_grid, 1, wxEXPAND);
+    SetSizer(m_sizer);
+    applyGridPreferences();
+    bar->updateTools();
+    // Shown state starts apart from the stored flag, so the first call lays
+    // the view out without it.
+    m_showToolbar = true;
+    setShowToolbar(false);
+}
+
+CommonGridPanel::~CommonGridPanel() {
+    m_selectionConnection.disconnect();
+    // The base unbinds the model after the grid is gone; the grid must not
+    // hear it.
+    if (m_grid) m_grid->setModel(nullptr);
+}
+
+void CommonGridPanel::applyGridPreferences() {
+    m_grid->setAutoFontSize(yesNoFlag(m_autoFontSize, autoSizeGridsOn));
+    m_grid->setStretchAxes(yesNoFlag(m_stretchAxes, autoStretchGridAxesOn));
+}
+
+void CommonGridPanel::setShowToolbar(bool show) {
+    const bool changed = show != m_showToolbar;
+    m_showToolbar = show;
+    MetaModelViewToolBar* bar = toolBar();
+    if (bar && bar->IsShown() != show) {
+        m_sizer->Show(bar, show);
+        Layout();
+    }
+    if (m_toolbarButton) m_toolbarButton->setChecked(show);
+    if (changed) markLayoutModified();
+}
+
+void CommonGridPanel::setAutoFontSize(vorn::YesNoDefault value) {
+    m_autoFontSize = value;
+    applyGridPreferences();
+    settingChanged(false);
+}
+
+void CommonGridPanel::setStretchAxes(vorn::YesNoDefault value) {
+    m_stretchAxes = value;
+    applyGridPreferences();
+    settingChanged(false);
+}
+
+void CommonGridPanel::setOrientation(uint32_t flags) {
+    if ((flags & 7u) == orientation()) return;
+    m_grid->setOrientation(flags);
+    orientationChanged();
+    settingChanged(false);
+}
+
+void CommonGridPanel::updateStatus() {
+    const WeightedSelection& cells = m_grid->selection(MetaGrid2::BlockKind::Cells);
+    const MetaGrid2::BlockKind kind = m_grid->selectedBlock();
+    const WeightedSelection& shown = m_grid->selection(kind);
+    String text;
+    if (!shown.isEmpty()) {
+        const vorn::ModelIndex current = shown.current().isInvalid() ? *shown.begin() : shown.current();
+        if (kind == MetaGrid2::BlockKind::Cells) {
+            text = String::Format(L"%d selected (row %d, column %d)", cells.count(), current.row() + 1,
+                                  current.column() + 1);
+        } else {
+            text = String::Format(kind == MetaGrid2::BlockKind::XAxis ? L"%d selected on the X axis"
+                                                                    : L"%d selected on the Y axis",
+                                  shown.count());
+        }
+    }
+    m_status = text;
+}
+
+void CommonGridPanel::settingChanged(bool resetToolBar) {
+    markLayoutModified();
+    refreshProperties();
+    if (resetToolBar && toolBar()) toolBar()->updateTools();
+}
+
+void CommonGridPanel::setTrailTime(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
+    m_trailTimeMicroseconds = std::llround(seconds * 1000000.0);
+    settingChanged(true);
+}
+
+void CommonGridPanel::setTrailsInfinite(bool on) {
+    m_trailsInfinite = on;
+    settingChanged(true);
+}
+
+void CommonGridPanel::setColourMode(int mode) {
+    m_grid->setColourMode(mode);
+    settingChanged(true);
+}
+
+// ---- binding ----------------------------------------------------------------------------------------------------
+
+void CommonGridPanel::setMetaObjectModel(IMetaObjectModel* model) {
+    attachModel(model);
+    m_gridModel = model;
+    if (m_sizer) showNotAvailable(model && !model->object(), m_grid, m_sizer, model);
+    markLayoutModified();
+    if (toolBar()) toolBar()->updateTools();
+}
+
+void CommonGridPanel::bindGridModel(IMetaObjectModel* model) {
+    m_grid->setModel(model);
+    updateStatus();
+}
+
+// ---- the operations of the view base, on the grid ------------------------------------------------------------------
+
+WeightedSelection CommonGridPanel::selection() const { return m_grid->selection(MetaGrid2::BlockKind::Cells); }
+
+void CommonGridPanel::setSelection(const WeightedSelection& selection) {
+    if (!m_grid->model()) return;
+    m_grid->setCellsSelection(selection);
+}
+
+bool CommonGridPanel::moveSelection(int dx, int dy) { return m_grid->moveSelection(dx, dy); }
+bool CommonGridPanel::extendSelection(int dx, int dy) { return m_grid->extendSelection(dx, dy); }
+
+void CommonGridPanel::collapseSelection() {
+    const WeightedSelection& cells = m_grid->selection(MetaGrid2::BlockKind::Cells);
+    if (cells.isEmpty()) return;
+    const vorn::ModelIndex keep = cells.current().isInvalid() ? *cells.begin() : cells.current();
+    m_grid->setCellsSelection(vorn::ModelSelection(keep));
+}
+
+bool CommonGridPanel::moveSelectionToEdge(int dx, int dy) { return m_grid->moveSelectionToEdge(dx, dy); }
+bool CommonGridPanel::extendSelectionToEdge(int dx, int dy) { return m_grid->extendSelectionToEdge(dx, dy); }
+
+AbstractMetaObjectModelProxy* CommonGridPanel::valueModel() {
+    return m_grid ? m_grid->proxy(MetaGrid2::BlockKind::Cells) : nullptr;
+}
+
+void CommonGridPanel::onModelDataChanged() {
+    m_grid->Refresh(false);
+    MetaModelView::onModelDataChanged();
+}
+
+void CommonGridPanel::interpolate(int kind) {
+    // Rows and columns on screen are the object's columns and rows when the
+    // axes are swapped.
+    if (orientation() & kOrientTransposed) {
+        if (kind == 1) kind = 2;
+        else if (kind == 2) kind = 1;
+    }
+    MetaModelView::interpolate(kind);
+}
+
+uint32_t CommonGridPanel::orientation() const { return m_grid ? m_grid->orientation() : m_initialOrientation; }
+
+void CommonGridPanel::refreshAppearance() {
+    // Rebinding at the same orientation re-reads the axis lookups.
+    m_grid->setOrientation(m_grid->orientation());
+}
+
+void CommonGridPanel::setSoftSelectionRange(double range) {
+    if (!std::isfinite(range) || range < 0.0) range = 0.0;
+    m_grid->setSoftSelectionRange(std::min(range, 16.0));
+    settingChanged(false);
+}
+
+double CommonGridPanel::softSelectionRange() const { return m_grid->softSelectionRange(); }
+
+void CommonGridPanel::setFollowMode(int mode) {
+    m_followMode = mode >= kFollowDisabled && mode <= kFollowSoftSelection ? mode : kFollowDisabled;
+    settingChanged(true);
+}
+
+void CommonGridPanel::toggleTrails() { setTrailMode(trailsEnabled() ? kTrailNo : kTrailYes); }
+
+void CommonGridPanel::resetTrails() { m_grid->Refresh(false); }
+
+bool CommonGridPanel::trailsEnabled() const { return trailsShown(m_trailMode); }
+
+void CommonGridPanel::setTrailMode(int mode) {
+    m_trailMode = mode >= kTrailDefault && mode <= kTrailNo ? mode : kTrailDefault;
+    settingChanged(true);
+}
+
+String CommonGridPanel::selectionText() const {
+    AbstractMetaObjectModelProxy* proxy = m_grid->proxy(MetaGrid2::BlockKind::Cells);
+    return m_grid->selection(MetaGrid2::BlockKind::Cells).toJson(proxy);
+}
+
+void CommonGridPanel::setSelectionText(const String& text) {
+    AbstractMetaObjectModelProxy* proxy = m_grid->proxy(MetaGrid2::BlockKind::Cells);
+    if (!proxy || !m_grid->model()) return;
+    vorn::ModelSelection parsed;
+    if (!parsed.fromJson(text.ToStdString(wxConvUTF8), proxy).ok) return;
+    m_grid->setCellsSelection(parsed);
+    propagateSelection();
+}
+
+String CommonGridPanel::axisSelectionText(int axis) const {
+    if (axis != 0 && axis != 1) return String();
+    const MetaGrid2::BlockKind kind = axis == 0 ? MetaGrid2::BlockKind::XAxis : MetaGrid2::BlockKind::YAxis;
+    return m_grid->selection(kind).toJson(m_grid->proxy(kind));
+}
+
+void CommonGridPanel::setAxisSelectionText(const String& text, int axis) {
+    if (axis != 0 && axis != 1) return;
+    const MetaGrid2::BlockKind kind = axis == 0 ? MetaGrid2::BlockKind::XAxis : MetaGrid2::BlockKind::YAxis;
+    AbstractMetaObjectModelProxy* proxy = m_grid->proxy(kind);
+    if (!proxy) return;
+    vorn::ModelSelection parsed;
+    if (!parsed.fromJson(text.ToStdString(wxConvUTF8), proxy).ok) return;
+    if (axis == 0) m_grid->setXAxisSelection(parsed);
+    else m_grid->setYAxisSelection(parsed);
+}
+
+// ---- the host's operations ----------------------------------------------------------------------------------------
+
+void CommonGridPanel::refresh() {
+    MetaModelView::refresh();
+    applyGridPreferences();
+}
+
+void CommonGridPanel::copy() { m_grid->copySelectionToClipboard(); }
+void CommonGridPanel::paste() { m_grid->pasteFromClipboard(); }
+void CommonGridPanel::selectAll() { m_grid->selectAll(); }
+void CommonGridPanel::selectNone() { m_grid->clearSelections(); }
+
+void CommonGridPanel::dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) {
+    MetaModelView::dockedWindowChanged(dockedWindow, info);
+    if (!info) return;
+    if (!m_toolbarButton) {
+        vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+        m_toolbarButton = vorn::RCPtr<vorn::DockButton>(new vorn::DockButton(
+            vorn::gui::wx::findThemedPng("dock_arrow_right"), vorn::gui::wx::findThemedPng("dock_arrow_down"),
+            m_showToolbar, [this, alive](bool checked) {
+                if (alive) setShowToolbar(checked);
+            }));
+        m_toolbarButton->setToolTip(tr("Show/hide the toolbar"));
+    }
+    for (const vorn::RCPtr<vorn::DockButton>& button : info->captionButtons)
+        if (button.get() == m_toolbarButton.get()) return;
+    info->captionButtons.push_back(m_toolbarButton);
+}
+
+const std::vector<std::string>& CommonGridPanel::gridActionIds() {
+    static const std::vector<std::string> ids{
+        "actions/context/showRawValues",         "actions/context/followHard",
+        "actions/context/followSoft",            "actions/context/resetTrails",
+        "actions/context/configureTrails",       "actions/context/selectSiteAtCursor",
+        "actions/context/colourModeDefault",     "actions/context/colourModeNone",
+        "actions/context/colourModeState",       "actions/context/colourModeStateText",
+        "actions/context/colourModeGradient",    "actions/context/colourModeStateAndGradient",
+        "actions/selectAll",                     "actions/selectNone",
+        "actions/selectRow",                     "actions/selectColumn"};
+    return ids;
+}
+
+bool CommonGridPanel::onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) {
+    static const std::vector<std::string> colourIds{
+        "actions/context/colourModeDefault",  "actions/context/colourModeNone",     "actions/context/colourModeState",
+        "actions/context/colourModeStateText", "actions/context/colourModeGradient",
+        "actions/context/colourModeStateAndGradient"};
+    const auto colour = std::find(colourIds.begin(), colourIds.end(), actionId);
+    if (colour != colourIds.end()) {
+        setColourMode(int(colour - colourIds.begin()));
+        return true;
+    }
+    if (actionId == "actions/context/showRawValues") {
+        if (AbstractMetaObjectModelProxy* proxy = valueModel()) {
+            proxy->setShowRaw(!proxy->showRaw());
+            m_grid->Refresh(false);
+        }
+    } else if (actionId == "actions/context/followHard") {
+        setFollowMode(m_followMode == kFollowHardSelection ? kFollowDisabled : kFollowHardSelection);
+    } else if (actionId == "actions/context/followSoft") {
+        setFollowMode(m_followMode == kFollowSoftSelection ? kFollowDisabled : kFollowSoftSelection);
+    } else if (actionId == "actions/context/resetTrails") {
+        if (trailsEnabled()) resetTrails();
+    } else if (actionId == "actions/context/configureTrails") {
+        configureTrails();
+    } else if (actionId == "actions/selectAll") {
+        m_grid->selectAll();
+    } else if (actionId == "actions/selectNone") {
+        m_grid->clearSelections();
+    } else if (actionId == "actions/selectRow") {
+        m_grid->selectRow();
+    } else if (actionId == "actions/selectColumn") {
+        m_grid->selectColumn();
+    } else {
+        return MetaModelView::onContextAction(actionId, checked, args);
+    }
+    return true;
+}
+
+// ---- properties and archive ----------------------------------------------------------------------------------------
+
+void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
+    MetaModelView::defineProperties(model);
+    vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+    MetaGrid2* g = m_grid;
+    auto live = [alive] { return bool(alive); };
+
+    vorn::PropertyCategory* appearance = model.findOrAddCategory(String("appearance"), tr("Appearance"));
+    const String fontHelp = tr("Automatically determine the font size based on the size of the grid.");
+    const double guiFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize();
+    model.addProperty(gridProperty<double>(
+                          "font_size", tr("Font Size"), tr("Size of the text used in the grid."),
+                          realPolicy(guiFont, 7.0, 24.0, 2), [g, live] { return live() ? g->fontSize() : 0.0; },
+                          [this, g, live](const double& v) {
+                              if (!live()) return;
+                              g->setFontSize(std::clamp(v, 7.0, 24.0));
+                              settingChanged(false);
+                          }),
+                      appearance);
+    model.addProperty(gridProperty<double>(
+                          "min_font_size", tr("Minimum Font Size"),
+                          tr("Minimum size of the text used in the grid with auto font size."),
+                          realPolicy(7.0, 7.0, 24.0, 2), [g, live] { return live() ? g->minimumFontSize() : 7.0; },
+                          [this, g, live](const double& v) {
+                              if (!live()) return;
+                              g->setMinimumFontSize(std::clamp(v, 7.0, 24.0));
+                              settingChanged(false);
+                          }),
+                      appearance);
+    model.addProperty(gridProperty<vorn::YesNoDefault>(
+                          "auto_font_size", tr("Auto Font Size"), fontHelp, enumPolicy(vorn::YesNoDefaultDefault),
+                          [this, live] { return live() ? m_autoFontSize : vorn::YesNoDefaultDefault; },
+                          [this, live](const vorn::YesNoDefault& v) {
+                              if (live()) setAutoFontSize(v);
+                          }),
+                      appearance);
+    model.addProperty(gridProperty<UserTextAlign>(
+                          "text_align", tr("Text Align"), fontHelp, enumPolicy(kTextAlignCenter),
+                          [g, live] { return live() ? UserTextAlign(g->textAlignment()) : kTextAlignCenter; },
+                          [this, g, live](const UserTextAlign& v) {
+                              if (!live()) return;
+                              g->setTextAlignment(int(v));
+                              settingChanged(false);
+                          }),
+                      appearance);
+    model.addProperty(gridProperty<vorn::YesNoDefault>(
+                          "stretch_axes", tr("Stretch Axes"), fontHelp, enumPolicy(vorn::YesNoDefaultDefault),
+                          [this, live] { return live() ? m_stretchAxes : vorn::YesNoDefaultDefault; },
+                          [this, live](const vorn::YesNoDefault& v) {
+                              if (live()) setStretchAxes(v);
+                          }),
+                      appearance);
+    const String cellHelp = tr("Cell size control.");
+    struct CellSize {
+        const char* key;
+        const char* label;
+        bool maximum;
+        bool height;
+    };
+    static const CellSize sizes[] = {{"min_cell_w", "Min Cell Width", false, false},
+                                     {"min_cell_h", "Min Cell Height", false, true},
+                                     {"max_cell_w", "Max Cell Width", true, false},
+                                     {"max_cell_h", "Max Cell Height", true, true}};
+    for (const CellSize& s : sizes) {
+        model.addProperty(gridProperty<int>(
+                              s.key, tr(s.label), cellHelp,
+                              vorn::PropertyPolicyWithDefault<int, vorn::SignedIntPolicy>(-1, PropertyPolicy::SaveIfChanged),
+                              [g, live, s] {
+                                  if (!live()) return -1;
+                                  const wxSize size = s.maximum ? g->maximumCellSize() : g->minimumCellSize();
+                                  return s.height ? size.y : size.x;
+                              },
+                              [this, g, live, s](const int& v) {
+                                  if (!live()) return;
+                                  wxSize size = s.maximum ? g->maximumCellSize() : g->minimumCellSize();
+                                  (s.height ? size.y : size.x) = v;
+                                  if (s.maximum) g->setMaximumCellSize(size.x, size.y);
+                                  else g->setMinimumCellSize(size.x, size.y);
+                                  settingChanged(false);
+                              }),
+                          appearance);
+    }
+    IMetaObjectModel* shown = m_gridModel.get();
+    auto* fuelMap = shown ? dynamic_cast<vorncom::Map*>(shown->object()) : nullptr;
+    if (fuelMap && fuelMap->isFuelMap()) {
+        model.addProperty(gridProperty<ScalingMode>(
+                              "scaling_mode", tr("Scaling Mode"), tr("Scaling mode of the fuel map."),
+                              enumPolicy(kScalingNormal),
+                              [this, live] {
+                                  IMetaObjectModel* m = live() ? m_gridModel.get() : nullptr;
+                                  return m ? ScalingMode(m->scalingMode()) : kScalingNormal;
+                              },
+                              [this, live](const ScalingMode& v) {
+                                  IMetaObjectModel* m = live() ? m_gridModel.get() : nullptr;
+                                  if (!m) return;
+                                  m->setScalingMode(int(v));
+                                  settingChanged(false);
+                              }),
+                          appearance);
+    }
+    model.addProperty(gridProperty<vorn::ColourMode>(
+                          "colour_mode", tr("Colour Mode"), tr("Control how colours are displayed for this object."),
+                          enumPolicy(vorn::ColourModeDefault),
+                          [g, live] { return live() ? vorn::ColourMode(g->colourMode()) : vorn::ColourModeDefault; },
+                          [this, live](const vorn::ColourMode& v) {
+                              if (live()) setColourMode(int(v));
+                          }),
+                      appearance);
+    model.addProperty(gridProperty<TextContrastMode>(
+                          "auto_text_contrast", tr("Auto Text Contrast"),
+                          tr("Picks an appropriate text colour based upon the background colour automatically."),
+                          enumPolicy(kTextContrastDefault),
+                          [g, live] { return live() ? TextContrastMode(g->textContrastMode()) : kTextContrastDefault; },
+                          [this, g, live](const TextContrastMode& v) {
+                              if (!live()) return;
+                              g->setTextContrastMode(int(v));
+                              settingChanged(false);
+                          }),
+                      appearance);
+    model.addProperty(gridProperty<PositionBoxMode>(
+                          "position_box", tr("Position Box"), tr("Box displaying the current site location when online."),
+                          enumPolicy(kPositionBoxDefault),
+                          [g, live] { return live() ? PositionBoxMode(g->positionBoxMode()) : kPositionBoxDefault; },
+                          [this, g, live](const PositionBoxMode& v) {
+                              if (!live()) return;
+                              g->setPositionBoxMode(int(v));
+                              settingChanged(false);
+                          }),
+                      appearance);
+    model.addProperty(gridProperty<TrailMode>(
+                          "motion_trails", tr("Show Trails"),
+                          tr("Display trails of where the site position has been over time when online."),
+                          enumPolicy(kTrailDefault), [this, live] { return live() ? TrailMode(m_trailMode) : kTrailDefault; },
+                          [this, live](const TrailMode& v) {
+                              if (live()) setTrailMode(int(v));
+                          }),
+                      appearance);
+    vorn::RealPropertyPolicy timePolicy(2.0, PropertyPolicy::SaveIfChanged);
+    timePolicy.maxDecimals = 2;
+    model.addProperty(gridProperty<double>(
+                          "motion_trail_time", tr("Trail Time [s]"),
+                          tr("Time that motion trails display for when online, in seconds."), timePolicy,
+                          [this, live] { return live() ? trailTime() : 2.0; },
+                          [this, live](const double& v) {
+                              if (live()) setTrailTime(v);
+                          }),
+                      appearance);
+    model.addProperty(gridProperty<bool>(
+                          "motion_trail_infinite", tr("Trails Infinite Time"), tr("Motion trails set to infinite time."),
+                          vorn::PropertyPolicyWithDefault<bool, vorn::YesNoPolicy>(false, PropertyPolicy::SaveIfChanged),
+                          [this, live] { return live() && m_trailsInfinite; },
+                          [this, live](const bool& v) {
+                              if (live()) setTrailsInfinite(v);
+                          }),
+                      appearance);
+
+    vorn::PropertyCategory* value = model.findOrAddCategory(String("value"), tr("Value"));
+    model.addProperty(gridProperty<vorn::DecimalPlaces>(
+                          "decimal_places", tr("Decimal Places"), tr("Overrides automatic decimal places."),
+                          enumPolicy(vorn::DecimalPlacesAuto),
+                          [g, live] { return live() ? vorn::DecimalPlaces(g->decimalPlaces()) : vorn::DecimalPlacesAuto; },
+                          [this, g, live](const vorn::DecimalPlaces& v) {
+                              if (!live()) return;
+                              g->setDecimalPlaces(int(v));
+                              settingChanged(false);
+                          }),
+                      value);
+
+    vorn::PropertyCategory* selectionCategory = model.findOrAddCategory(String("selection"), tr("Selection"));
+    vorn::RealPropertyPolicy rangePolicy = realPolicy(0.0, 0.0, 16.0, -1);
+    model.addProperty(gridProperty<double>(
+                          "range", tr("Soft Selection Range"), tr("Sets the 'soft' range of partially selected points."),
+                          rangePolicy, [this, live] { return live() ? softSelectionRange() : 0.0; },
+                          [this, live](const double& v) {
+                              if (live()) setSoftSelectionRange(v);
+                          }),
+                      selectionCategory);
+    model.addProperty(gridProperty<FollowMode>(
+                          "follow_mode", tr("Follow ECU Mode"), tr("Follows the current site with the selection."),
+                          enumPolicy(kFollowDisabled),
+                          [this, live] { return live() ? FollowMode(m_followMode) : kFollowDisabled; },
+                          [this, live](const FollowMode& v) {
+                              if (live()) setFollowMode(int(v));
+                          }),
+                      selectionCategory);
+
+    vorn::PropertyCategory* orientationCategory = model.findOrAddCategory(String("orientation"), tr("Orientation"));
+    struct Bit {
+        const char* key;
+        const char* label;
+        const char* help;
+        uint32_t bit;
+    };
+    static const Bit bits[] = {{"swap_xy", "Swap X and Y", "Swaps X and Y axes.", kOrientTransposed},
+                               {"invert_x", "Invert X", "Inverts the X axis.", kOrientMirrorColumns},
+                               {"invert_y", "Invert Y", "Inverts the Y axis.", kOrientMirrorRows}};
+    for (const Bit& b : bits) {
+        const bool initial = (m_initialOrientation & b.bit) != 0;
+        model.addProperty(gridProperty<bool>(
+                              b.key, tr(b.label), tr(b.help),
+                              vorn::PropertyPolicyWithDefault<bool, vorn::YesNoPolicy>(initial, PropertyPolicy::SaveIfChanged),
+                              [this, live, b] { return live() && (orientation() & b.bit) != 0; },
+                              [this, live, b](const bool& on) {
+                                  if (live()) setOrientation(on ? (orientation() | b.bit) : (orientation() & ~b.bit));
+                              }),
+                          orientationCategory);
+    }
+
+    vorn::PropertyCategory* colours = model.findOrAddCategory(String("colours"), tr("Colours"));
+    auto gradientProperty = [&](const char* key, const String& label, const String& help, bool cells) {
+        model.addProperty(gridProperty<String>(
+                              key, label, help, vorn::StringPropertyPolicy(PropertyPolicy::SaveIfChanged),
+                              [g, live, cells] {
+                                  if (!live()) return String();
+                                  return cells ? g->cellsGradient().text() : g->axisGradient().text();
+                              },
+                              [this, g, live, cells](const String& text) {
+                                  if (!live()) return;
+                                  vorn::SmartGradient gradient;
+                                  if (!parseSmartGradient(text, gradient)) return;
+                                  if (cells) g->setCellsGradient(gradient);
+                                  else g->setAxisGradient(gradient);
+                                  settingChanged(false);
+                              }),
+                          colours);
+    };
+    gradientProperty("gradient_fill", tr("Fill Gradient"), tr("Gradient used for the fill depending upon value"), true);
+    gradientProperty("gradient_axis", tr("Axis Gradient"), tr("Gradient used for the axis fill depending upon value"),
+                     false);
+
+    vorn::PropertyCategory* range = model.findOrAddCategory(String("range"), tr("Range"));
+    model.addProperty(gridProperty<vorn::RangeMode>(
+                          "range_mode", tr("Range Mode"), String(), enumPolicy(vorn::RangeModeDefault),
+                          [this, live] {
+                              IMetaObjectModel* m = live() ? m_gridModel.get() : nullptr;
+                              return m ? vorn::RangeMode(m->displayRange().mode()) : vorn::RangeModeDefault;
+                          },
+                          [this, live](const vorn::RangeMode& v) {
+                              IMetaObjectModel* m = live() ? m_gridModel.get() : nullptr;
+                              if (!m) return;
+                              m->setDisplayRangeMode(int(v));
+                              m_grid->Refresh(false);
+                              settingChanged(false);
+                          }),
+                      range);
+    const String userHelp = tr("Range Mode must be set to \"User\".");
+    model.addProperty(gridProperty<double>(
+                          "range_min", tr("Minimum"), tr("Minimum for user defined range.") + L"\n" + userHelp,
+                          vorn::RealPropertyPolicy(0.0, PropertyPolicy::SaveIfChanged),
+                          [this, live] {
+                              IMetaObjectModel* m = live() ? m_gridModel.get() : nullptr;
+                              return m ? m->displayRange().userMinimum() : 0.0;
+                          },
+                          [this, live](const double& v) {
+                              IMetaObjectModel* m = live() ? m_gridModel.get() : nullptr;
+                              if (!m) return;
+                              m->setDisplayMinimum(vorncom::Var(v));
+                              m_grid->Refresh(false);
+                              settingChanged(false);
+                          }),
+                      range);
+    model.addProperty(gridProperty<double>(
+                          "range_max", tr("Maximum"), tr("Maximum for user defined range.") + L"\n" + userHelp,
+                          vorn::RealPropertyPolicy(0.0, PropertyPolicy::SaveIfChanged),
+                          [this, live] {
+                              IMetaObjectModel* m = live() ? m_gridModel.get() : nullptr;
+                              return m ? m->displayRange().userMaximum() : 0.0;
+                          },
+                          [this, live](const double& v) {
+                              IMetaObjectModel* m = live() ? m_gridModel.get() : nullptr;
+                              if (!m) return;
+                              m->setDisplayMaximum(vorncom::Var(v));
+                              m_grid->Refresh(false);
+                              settingChanged(false);
+                          }),
+                      range);
+}
+
+void CommonGridPanel::serialize(vorn::Archive& archive) {
+    const bool loading = archive.isLoading();
+    m_grid->serialize(archive);
+    bool show = m_showToolbar;
+    vorn::archiveBoolAttribute(archive, L"show_toolbar", show);
+    if (loading) {
+        setShowToolbar(show);
+        setMetaObjectModel(m_grid->model());
+    }
+    MetaModelView::serialize(archive);
+
+    IMetaObjectModel* overlay = nullptr;
+    if (!loading) {
+        if (vorncom::MetaObject* object = overlayObject())
+            if (Session* bound = session()) overlay = bound->metaObjectModel(object);
+        if (overlay) archiveModelReference(archive, L"overlay_model", overlay);
+    } else {
+        bool found = false;
+        try {
+            found = archiveModelReference(archive, L"overlay_model", overlay);
+        } catch (const ArchiveMissingObjectException&) {
+            found = true;
+            overlay = nullptr;
+        }
+        if (found) {
+            setOverlayModel(overlay);
+            if (toolBar()) toolBar()->updateTools();
+        }
+    }
+    updateStatus();
+}
+
+// ---- the two kinds -----------------------------------------------------------------------------------------------
+
+TableGridPanel::TableGridPanel(wxWindow* parent) : CommonGridPanel(parent, 0) {
+    grid()->setCellsGradient(preferenceGradient(L"TableGrid"));
+    grid()->setAxisGradient(preferenceGradient(L"TableGridAxis"));
+    updateStatus();
+    registry<TableGridPanel>().push_back(this);
+    setShowToolbar(false);
+}
+
+TableGridPanel::~TableGridPanel() {
+    auto& views = registry<TableGridPanel>();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+}
+
+void TableGridPanel::setMetaObjectModel(IMetaObjectModel* model) {
+    CommonGridPanel::setMetaObjectModel(model);
+    bindGridModel(model);
+}
+
+String TableGridPanel::titleSuffix() const { return String(L" Grid"); }
+
+vorn::gui::wx::Icon TableGridPanel::icon() const { return vorn::gui::wx::findThemedPng("table-grid"); }
+
+const std::vector<TableGridPanel*>& TableGridPanel::openViews() { return registry<TableGridPanel>(); }
+
+MapGridPanel::MapGridPanel(wxWindow* parent) : CommonGridPanel(parent, kOrientTransposed) {
+    grid()->setCellsGradient(preferenceGradient(L"MapGrid"));
+    grid()->setAxisGradient(preferenceGradient(L"MapGridAxis"));
+    updateStatus();
+    registry<MapGridPanel>().push_back(this);
+}
+
+MapGridPanel::~MapGridPanel() {
+    auto& views = registry<MapGridPanel>();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+}
+
+void MapGridPanel::setMetaObjectModel(IMetaObjectModel* model) {
+    CommonGridPanel::setMetaObjectModel(model);
+    bindGridModel(model);
+}
+
+String MapGridPanel::titleSuffix() const { return String(L" Graph"); }
+
+vorn::gui::wx::Icon MapGridPanel::icon() const { return vorn::gui::wx::findThemedPng("map-grid"); }
+
+const std::vector<MapGridPanel*>& MapGridPanel::openViews() { return registry<MapGridPanel>(); }

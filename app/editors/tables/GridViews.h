@@ -1,0 +1,157 @@
+#pragma once
+// The map and table views that edit an object in a cell grid: the value-mode
+// tool bar over a MetaGrid2, inside the map and table view base. The view
+// forwards the selection, movement, orientation and appearance operations
+// of the base to its grid, shows the grid's settings as its properties and
+// archives them with the tool bar's state and the colour overlay.
+//
+// TableGridPanel shows 1D tables unrotated; MapGridPanel shows 2D maps with
+// X and Y swapped (the object's second axis along X). Each kind keeps a
+// process-wide list of its open views, so that the functions that open
+// views find the one that already shows an object.
+//
+// Registered in the view registry as "MapGridPanel" and "TableGridPanel".
+// GUI thread only.
+
+#include "app/editors/graphs/base/DisplayModes.h"
+#include "app/editors/tables/MetaModelView.h"
+#include "framework/core/EnumPolicy.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+
+#include <vector>
+
+class MetaGrid2;
+class wxBoxSizer;
+
+class CommonGridPanel : public MetaModelView {
+public:
+    ~CommonGridPanel() override;
+
+    MetaGrid2* grid() const { return m_grid; }
+    IMetaObjectModel* gridModel() const { return m_gridModel.get(); }
+
+    // The tool bar above the grid; hidden at first.
+    void setShowToolbar(bool show);
+    bool showToolbar() const { return m_showToolbar; }
+
+    // 0 No, 1 Yes, 2 the user preference.
+    void setAutoFontSize(vorn::YesNoDefault value);
+    vorn::YesNoDefault autoFontSizeSetting() const { return m_autoFontSize; }
+    void setStretchAxes(vorn::YesNoDefault value);
+    vorn::YesNoDefault stretchAxesSetting() const { return m_stretchAxes; }
+
+    // Does nothing for the flags in force; else the grid takes them and
+    // orientationChanged is raised.
+    void setOrientation(uint32_t flags);
+
+    // The grid's selection as the view's status text.
+    void updateStatus();
+    const vorn::String& statusText() const { return m_status; }
+
+    // Settings kept for the live display (the trails themselves are drawn
+    // by the grid's trail tracker when there is one).
+    void setTrailTime(double seconds);
+    double trailTime() const { return double(m_trailTimeMicroseconds) / 1000000.0; }
+    void setTrailsInfinite(bool on);
+    bool trailsInfinite() const { return m_trailsInfinite; }
+    void setColourMode(int mode);
+
+    // ---- MetaModelView ----
+    WeightedSelection selection() const override;
+    void setSelection(const WeightedSelection& selection) override;
+    bool moveSelection(int dx, int dy) override;
+    bool extendSelection(int dx, int dy) override;
+    void collapseSelection() override;
+    bool moveSelectionToEdge(int dx, int dy) override;
+    bool extendSelectionToEdge(int dx, int dy) override;
+    void setMetaObjectModel(IMetaObjectModel* model) override;
+    AbstractMetaObjectModelProxy* valueModel() override;
+    void onModelDataChanged() override;
+    void interpolate(int kind) override;
+    uint32_t orientation() const override;
+    void refreshAppearance() override;
+    void setSoftSelectionRange(double range) override;
+    double softSelectionRange() const override;
+    void setFollowMode(int mode) override;
+    int followMode() const override { return m_followMode; }
+    void toggleTrails() override;
+    void resetTrails() override;
+    bool trailsEnabled() const override;
+    void setTrailMode(int mode) override;
+    int trailMode() const override { return m_trailMode; }
+    vorn::String selectionText() const override;
+    void setSelectionText(const vorn::String& text) override;
+    vorn::String axisSelectionText(int axis) const override;
+    void setAxisSelectionText(const vorn::String& text, int axis) override;
+    bool isGridView() const override { return true; }
+
+    // ---- AppView ----
+    void defineProperties(vorn::PropertyModel& model) override;
+    void serialize(vorn::Archive& archive) override;
+    void refresh() override;
+    void copy() override;
+    void paste() override;
+    void selectAll() override;
+    void selectNone() override;
+    void dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) override;
+    bool onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) override;
+
+    // The command ids the grid views handle besides the base's.
+    static const std::vector<std::string>& gridActionIds();
+
+    vorn::Signal<> orientationChanged;
+
+protected:
+    CommonGridPanel(wxWindow* parent, uint32_t initialOrientation);
+    // The kinds give the model to the grid after the common part.
+    void bindGridModel(IMetaObjectModel* model);
+    void applyGridPreferences();
+    void settingChanged(bool resetToolBar);
+
+private:
+    vorn::GuardedPtr<IMetaObjectModel> m_gridModel;
+    MetaGrid2* m_grid = nullptr;
+    wxBoxSizer* m_sizer = nullptr;
+    vorn::YesNoDefault m_autoFontSize = vorn::YesNoDefaultDefault;
+    vorn::YesNoDefault m_stretchAxes = vorn::YesNoDefaultDefault;
+    bool m_showToolbar = false;
+    uint32_t m_initialOrientation = 0;
+    int m_followMode = kFollowDisabled;
+    int m_trailMode = kTrailDefault;
+    long long m_trailTimeMicroseconds = 2000000;
+    bool m_trailsInfinite = false;
+    vorn::String m_status;
+    vorn::RCPtr<vorn::DockButton> m_toolbarButton;
+    vorn::SignalConnection m_selectionConnection;
+};
+
+class TableGridPanel : public CommonGridPanel {
+public:
+    explicit TableGridPanel(wxWindow* parent);
+    ~TableGridPanel() override;
+
+    void setMetaObjectModel(IMetaObjectModel* model) override;
+    bool isTableView() const override { return true; }
+    vorn::String titleSuffix() const override;
+    vorn::gui::wx::Icon icon() const override;
+
+    // The open table grid views, oldest first.
+    static const std::vector<TableGridPanel*>& openViews();
+};
+
+class MapGridPanel : public CommonGridPanel {
+public:
+    explicit MapGridPanel(wxWindow* parent);
+    ~MapGridPanel() override;
+
+    void setMetaObjectModel(IMetaObjectModel* model) override;
+    bool isTableView() const override { return false; }
+    // " Graph", as the 3D graph of the object: layouts and scripts find the
+    // views by their titles.
+    vorn::String titleSuffix() const override;
+    vorn::gui::wx::Icon icon() const override;
+
+    // The open map grid views, oldest first.
+    static const std::vector<MapGridPanel*>& openViews();
+};

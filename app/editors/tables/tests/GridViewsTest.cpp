@@ -1,0 +1,361 @@
+// The map and table grid views on a work page over the fixture objects:
+// their kinds (orientation, title, icon, registry, open-view lists), edits by
+// keyboard on a docked view, the orientation and preference settings, the
+// commands, and the archive round trip.
+#include "app/editors/tables/GridViews.h"
+
+#include "app/core/base/ClassRegistries.h"
+#include "app/editors/tables/MetaGrid2.h"
+#include "app/editors/tables/MetaModelViewToolBar.h"
+#include "app/editors/tables/SetValuePopupWindow.h"
+#include "app/editors/tables/tests/PointerFocus.h"
+#include "app/editors/tables/tests/TableViewsWorld.h"
+#include "app/mediator/Session.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/WorkPage.h"
+#include "framework/core/ArchiveTracked.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/core/Command.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <memory>
+#include <string>
+
+using tables_gui_test::TableViewsWorld;
+using vorn::ModelIndex;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+using BlockKind = MetaGrid2::BlockKind;
+
+namespace {
+
+std::string utf8(const String& text) { return text.ToStdString(wxConvUTF8); }
+
+struct GridViewWorld {
+    TableViewsWorld world;
+    vorn::CommandHistory history;
+    Session session{&world.ecu, nullptr, Session::kPrivate};
+    vorn::testing_support::TestFrame frame{"grid views", wxSize(900, 640)};
+    vorn::WorkPage* page = nullptr;
+
+    GridViewWorld() {
+        world.ecu.setUndoHandler(&history);
+        page = new vorn::WorkPage(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(page, 1, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+    }
+    ~GridViewWorld() {
+        frame.frame->DestroyChildren();
+        world.ecu.setUndoHandler(nullptr);
+    }
+
+    IMetaObjectModel* model(vorncom::MetaObject* object) { return session.metaObjectModel(object); }
+
+    template <class View>
+    View* dock(vorncom::MetaObject* object) {
+        auto* view = new View(page);
+        view->setSession(&session);
+        if (object) view->setMetaObjectModel(model(object));
+        view->setBestSize(wxSize(640, 420));
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+            new vorn::DockedWindow(view, view->buildTitle(), vorn::gui::wx::Icon(), 0));
+        page->addWindow(docked.get());
+        frame.frame->Layout();
+        return view;
+    }
+    template <class View>
+    std::unique_ptr<View> loose(vorncom::MetaObject* object) {
+        auto view = std::make_unique<View>(frame.frame);
+        view->setSession(&session);
+        if (object) view->setMetaObjectModel(model(object));
+        return view;
+    }
+};
+
+void clickCell(MetaGrid2* grid, int row, int column, int modifier = 0) {
+    grid->layoutNow();
+    const wxRect r = grid->cellRect(BlockKind::Cells, row, column);
+    const wxPoint p = grid->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(p);
+    runLoopUntil([&] { return wxGetMousePosition() == p; });
+    if (modifier) sim.KeyDown(modifier);
+    sim.MouseClick();
+    if (modifier) sim.KeyUp(modifier);
+    runLoopUntil([&] { return !grid->HasCapture() && !wxGetMouseState().LeftIsDown(); });
+    wxYield();
+}
+
+SetValuePopupWindow* openPopup() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* popup = dynamic_cast<SetValuePopupWindow*>(w); popup && popup->IsShown()) return popup;
+    return nullptr;
+}
+
+String xmlOf(vorn::AppView& view, Session& session) {
+    vorn::ArchiveXml writer(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(writer, L"view");
+        vorn::SessionArchiveScope scope(writer, &session);
+        view.serialize(writer);
+    }
+    String xml;
+    writer.toString(xml, false);
+    return xml;
+}
+
+void readInto(vorn::AppView& view, Session& session, const String& xml) {
+    vorn::ArchiveXml reader(vorn::Archive::Load);
+    reader.fromString(xml);
+    vorn::ArchiveElement root(reader, L"view");
+    vorn::SessionArchiveScope scope(reader, &session);
+    view.serialize(reader);
+}
+
+bool settle(vorn::AppView& view) {
+    view.redefineProperties();
+    return runLoopUntil([&] { return !view.isRedefinePending(); });
+}
+
+}  // namespace
+
+TEST(GridViews, TheTwoKindsDifferInOrientationTitleIconAndList) {
+    GridViewWorld w;
+    MapGridPanel* map = w.dock<MapGridPanel>(w.world.fuel);
+    TableGridPanel* table = w.dock<TableGridPanel>(w.world.boost);
+
+    // The map shows the object's second axis (Load, 12 sites) along X.
+    EXPECT_EQ(map->orientation(), uint32_t(kOrientTransposed));
+    EXPECT_EQ(map->grid()->proxy(BlockKind::Cells)->columnCount(ModelIndex()), 12);
+    EXPECT_EQ(map->grid()->proxy(BlockKind::Cells)->rowCount(ModelIndex()), 16);
+    EXPECT_EQ(table->orientation(), 0u);
+    EXPECT_EQ(table->grid()->proxy(BlockKind::Cells)->columnCount(ModelIndex()), 8);
+
+    EXPECT_EQ(utf8(map->buildTitle()), "Fuel Graph") << "the 3D graph's suffix, not \" Grid\"";
+    EXPECT_EQ(utf8(table->buildTitle()), "Boost Grid");
+    EXPECT_FALSE(map->isTableView());
+    EXPECT_TRUE(table->isTableView());
+    EXPECT_TRUE(map->isGridView());
+    EXPECT_TRUE(map->icon().bitmap(100).IsOk());
+    EXPECT_TRUE(table->icon().bitmap(100).IsOk());
+    EXPECT_EQ(map->GetName(), wxString("MetaModelView"));
+    EXPECT_FALSE(map->toolBar()->IsShown()) << "the tool bar starts hidden";
+    EXPECT_EQ(&map->increments(), &map->grid()->incrementsRecord()) << "the view edits the grid's steps";
+
+    ASSERT_EQ(MapGridPanel::openViews().size(), 1u);
+    EXPECT_EQ(MapGridPanel::openViews()[0], map);
+    ASSERT_EQ(TableGridPanel::openViews().size(), 1u);
+    EXPECT_EQ(TableGridPanel::openViews()[0], table);
+
+    wxWindow* made = vorn::ViewRegistry::instance().create(String(L"TableGridPanel"), w.frame.frame);
+    ASSERT_NE(dynamic_cast<TableGridPanel*>(made), nullptr);
+    EXPECT_EQ(TableGridPanel::openViews().size(), 2u);
+    delete made;
+    EXPECT_EQ(TableGridPanel::openViews().size(), 1u) << "a destroyed view leaves the list";
+    made = vorn::ViewRegistry::instance().create(String(L"MapGridPanel"), w.frame.frame);
+    EXPECT_NE(dynamic_cast<MapGridPanel*>(made), nullptr);
+    delete made;
+    EXPECT_EQ(MapGridPanel::openViews().size(), 1u);
+}
+
+// Keys go to a view in the frame itself: docked on a work page, simulated
+// key presses reach no window of the frame (not even its char hook), with the
+// grid focused and the frame active; see docs/decisions.md.
+TEST(GridViews, KeysOnAMapGridStepAndSetValuesAsOneUndoableEditEach) {
+    GridViewWorld w;
+    std::unique_ptr<MapGridPanel> owned = w.loose<MapGridPanel>(w.world.fuel);
+    MapGridPanel* view = owned.get();
+    view->SetSize(w.frame.frame->GetClientSize());
+    w.page->Hide();
+    MetaGrid2* grid = view->grid();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen(); }));
+    tables_gui_test::PointerFocus focus(grid);
+    // Swapped: the grid's cell (row r, column c) is the object's column r, row c.
+    clickCell(grid, 2, 1);
+    clickCell(grid, 3, 2, WXK_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] { return view->selection().count() == 4; }));
+    EXPECT_FALSE(view->statusText().empty());
+    const double before = w.world.fuelReal(2, 1);
+    const double outside = w.world.fuelReal(0, 0);
+    const int steps = w.history.position();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(grid));
+    wxUIActionSimulator keys;
+    keys.Char(']');
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(w.world.fuelReal(2, 1) - before - 1.0) < 1e-6; }))
+        << w.world.fuelReal(2, 1);
+    EXPECT_NEAR(w.world.fuelReal(3, 2), before + 0.1 * (1 + 16) + 1.0, 1e-6);
+    EXPECT_DOUBLE_EQ(w.world.fuelReal(0, 0), outside);
+    EXPECT_EQ(w.history.position(), steps + 1);
+    w.history.undo();
+    EXPECT_NEAR(w.world.fuelReal(2, 1), before, 1e-6);
+
+    // A typed value goes into the popup; Enter writes every selected site.
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(grid));
+    keys.Char('7');
+    ASSERT_TRUE(runLoopUntil([] { return openPopup() != nullptr; }));
+    SetValuePopupWindow* popup = openPopup();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(popup->edit()));
+    popup->edit()->SetInsertionPointEnd();
+    keys.Text("5");
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([] { return openPopup() == nullptr; }));
+    for (int c = 2; c <= 3; ++c)
+        for (int r = 1; r <= 2; ++r) EXPECT_NEAR(w.world.fuelReal(c, r), 75.0, 1e-9) << c << "," << r;
+    EXPECT_DOUBLE_EQ(w.world.fuelReal(0, 0), outside);
+}
+
+TEST(GridViews, OrientationAndPreferenceSettings) {
+    GridViewWorld w;
+    std::unique_ptr<MapGridPanel> view = w.loose<MapGridPanel>(w.world.fuel);
+    int raised = 0;
+    vorn::SignalConnection c = view->orientationChanged.connect([&] { ++raised; });
+    ASSERT_TRUE(settle(*view));
+    std::shared_ptr<vorn::PropertyModel> properties = view->propertyModel();
+    vorn::Property* swap = properties->findProperty(String("swap_xy"));
+    vorn::Property* invertY = properties->findProperty(String("invert_y"));
+    ASSERT_NE(swap, nullptr);
+    ASSERT_NE(invertY, nullptr);
+    swap->setValue(String("Yes"));
+    EXPECT_EQ(raised, 0) << "the flags already in force change nothing";
+    invertY->setValue(String("Yes"));
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(view->orientation(), uint32_t(kOrientTransposed | kOrientMirrorRows));
+    swap->setValue(String("No"));
+    EXPECT_EQ(view->orientation(), uint32_t(kOrientMirrorRows));
+    EXPECT_EQ(view->grid()->proxy(BlockKind::Cells)->columnCount(ModelIndex()), 16);
+    c.disconnect();
+
+    // Auto font size at Default follows the preference when it is applied.
+    UserSettings& user = appSettings().user;
+    const vorn::YesNoDefault saved = user.autoSizeGrids;
+    user.autoSizeGrids = vorn::YesNoDefaultNo;
+    view->refresh();
+    EXPECT_FALSE(view->grid()->autoFontSize());
+    user.autoSizeGrids = vorn::YesNoDefaultDefault;
+    view->refresh();
+    EXPECT_TRUE(view->grid()->autoFontSize()) << "a preference of Default counts as Yes";
+    view->setAutoFontSize(vorn::YesNoDefaultNo);
+    EXPECT_FALSE(view->grid()->autoFontSize());
+    user.autoSizeGrids = saved;
+
+    // Range limits write the model's user range; trail time shows seconds.
+    properties->findProperty(String("range_min"))->setValue(String("12.5"));
+    EXPECT_DOUBLE_EQ(w.model(w.world.fuel)->displayRange().userMinimum(), 12.5);
+    properties->findProperty(String("motion_trail_time"))->setValue(String("3.25"));
+    EXPECT_DOUBLE_EQ(view->trailTime(), 3.25);
+    properties->findProperty(String("range"))->setValue(String("40"));
+    EXPECT_DOUBLE_EQ(view->softSelectionRange(), 16.0) << "at most 16 sites";
+    EXPECT_NE(properties->findProperty(String("scaling_mode")), nullptr) << "a fuel map by its name";
+    std::unique_ptr<MapGridPanel> trim = w.loose<MapGridPanel>(w.world.trim);
+    ASSERT_TRUE(settle(*trim));
+    EXPECT_EQ(trim->propertyModel()->findProperty(String("scaling_mode")), nullptr) << "not a fuel map";
+}
+
+TEST(GridViews, CommandsReachTheGrid) {
+    GridViewWorld w;
+    std::unique_ptr<MapGridPanel> view = w.loose<MapGridPanel>(w.world.fuel);
+    vorn::gui::wx::ActionEventArgs args;
+    struct Case {
+        const char* id;
+        int colourMode;
+    };
+    for (const Case& c : {Case{"actions/context/colourModeNone", 1}, Case{"actions/context/colourModeStateText", 3},
+                          Case{"actions/context/colourModeStateAndGradient", 5},
+                          Case{"actions/context/colourModeDefault", 0}}) {
+        EXPECT_TRUE(view->onContextAction(c.id, false, args)) << c.id;
+        EXPECT_EQ(view->grid()->colourMode(), c.colourMode) << c.id;
+    }
+    EXPECT_TRUE(view->onContextAction("actions/context/followHard", false, args));
+    EXPECT_EQ(view->followMode(), kFollowHardSelection);
+    EXPECT_TRUE(view->onContextAction("actions/context/followSoft", false, args));
+    EXPECT_EQ(view->followMode(), kFollowSoftSelection);
+    EXPECT_TRUE(view->onContextAction("actions/context/followSoft", false, args));
+    EXPECT_EQ(view->followMode(), kFollowDisabled) << "the same mode again turns following off";
+
+    AbstractMetaObjectModelProxy* proxy = view->valueModel();
+    EXPECT_TRUE(view->onContextAction("actions/context/showRawValues", false, args));
+    EXPECT_TRUE(proxy->showRaw());
+
+    view->grid()->setCellsSelection(vorn::ModelSelection(ModelIndex(4, 2)));
+    EXPECT_TRUE(view->onContextAction("actions/selectRow", false, args));
+    EXPECT_EQ(view->selection().count(), 12) << "the whole row of the swapped grid";
+    EXPECT_TRUE(view->onContextAction("actions/selectAll", false, args));
+    EXPECT_EQ(view->selection().count(), 16 * 12);
+    EXPECT_TRUE(view->onContextAction("actions/selectNone", false, args));
+    EXPECT_TRUE(view->selection().isEmpty());
+
+    view->toggleTrails();
+    EXPECT_EQ(view->trailMode(), kTrailYes);
+    EXPECT_TRUE(view->trailsEnabled());
+    view->toggleTrails();
+    EXPECT_EQ(view->trailMode(), kTrailNo);
+}
+
+TEST(GridViews, ArchiveRoundTripKeepsGridToolBarSettingsAndOverlay) {
+    GridViewWorld w;
+    std::unique_ptr<MapGridPanel> view = w.loose<MapGridPanel>(w.world.fuel);
+    view->setOrientation(kOrientTransposed | kOrientMirrorColumns);
+    view->setShowToolbar(true);
+    view->setColourMode(2);
+    view->setFollowMode(kFollowSoftSelection);
+    view->setSoftSelectionRange(2.5);
+    view->setTrailTime(4.0);
+    view->grid()->setFontSize(13.0);
+    view->setOverlayModel(w.model(w.world.trim));
+    view->grid()->setCellsSelection(vorn::ModelSelection(ModelIndex(3, 4), ModelIndex(4, 5)));
+    ASSERT_EQ(view->selection().count(), 4);
+    ASSERT_TRUE(settle(*view));
+
+    const String xml = xmlOf(*view, w.session);
+    const std::string text = utf8(xml);
+    EXPECT_NE(text.find("orient=\"3\""), std::string::npos) << text;
+    EXPECT_NE(text.find("show_toolbar=\"1\""), std::string::npos) << text;
+    const size_t model = text.find("<model>");
+    const size_t properties = text.find("<properties>");
+    const size_t overlay = text.find("<overlay_model>");
+    ASSERT_NE(model, std::string::npos) << text;
+    ASSERT_NE(properties, std::string::npos) << text;
+    ASSERT_NE(overlay, std::string::npos) << text;
+    EXPECT_LT(model, properties);
+    EXPECT_LT(properties, overlay);
+
+    std::unique_ptr<MapGridPanel> again = w.loose<MapGridPanel>(nullptr);
+    readInto(*again, w.session, xml);
+    EXPECT_EQ(again->model(), view->model());
+    EXPECT_EQ(again->grid()->model(), view->model());
+    EXPECT_EQ(again->orientation(), uint32_t(kOrientTransposed | kOrientMirrorColumns));
+    EXPECT_TRUE(again->showToolbar());
+    EXPECT_TRUE(again->toolBar()->IsShown());
+    EXPECT_EQ(again->grid()->colourMode(), 2);
+    EXPECT_EQ(again->followMode(), kFollowSoftSelection);
+    EXPECT_DOUBLE_EQ(again->softSelectionRange(), 2.5);
+    EXPECT_DOUBLE_EQ(again->trailTime(), 4.0);
+    EXPECT_DOUBLE_EQ(again->grid()->fontSize(), 13.0);
+    EXPECT_EQ(again->overlayObject(), w.world.trim);
+    EXPECT_EQ(again->selection().count(), 4);
+    EXPECT_TRUE(again->selection().contains(ModelIndex(4, 5)));
+
+    // A view without an overlay writes none; a missing object leaves the
+    // grid empty instead of failing the read.
+    std::unique_ptr<TableGridPanel> table = w.loose<TableGridPanel>(w.world.boost);
+    const std::string tableText = utf8(xmlOf(*table, w.session));
+    EXPECT_EQ(tableText.find("overlay_model"), std::string::npos) << tableText;
+    String lost = xmlOf(*table, w.session);
+    ASSERT_GE(lost.Replace(L"Boost", L"Nowhere"), 1u);
+    std::unique_ptr<TableGridPanel> empty = w.loose<TableGridPanel>(nullptr);
+    readInto(*empty, w.session, lost);
+    EXPECT_EQ(empty->grid()->model(), nullptr);
+}

@@ -1,0 +1,190 @@
+// The map grid of the map and table views over a 64 x 64 map filling a
+// 1920x1080 window: a full repaint with the cell texts cached (the budget
+// is one 60 Hz frame), and the first paint after the texts were dropped
+// (the grid bound anew, so every text is made again). The peer is the
+// framework's model grid painting the same 4,096 texts from a plain model
+// in the same viewport.
+//   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/map_grid_bench
+#include "BenchRatios.h"
+#include "BenchToolkit.h"
+
+#include "app/editors/browser/base/IMetaObjectModel.h"
+#include "app/editors/tables/MetaGrid2.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/settings/user/AppSettings.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Model.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/Resources.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 64;
+const wxSize kViewport(1920, 1080);
+
+// The texts the map grid shows, read once from its cells proxy.
+class TextTableModel : public vorn::Model {
+public:
+    std::vector<vorn::String> texts;
+
+    int rowCount(const vorn::ModelIndex& parent) const override { return parent.isInvalid() ? kSide : 0; }
+    int columnCount(const vorn::ModelIndex&) const override { return kSide; }
+    vorn::String text(const vorn::ModelIndex& index, int role) const override {
+        if (role != vorn::DisplayRole || index.row() < 0 || index.row() >= kSide || index.column() < 0 ||
+            index.column() >= kSide)
+            return {};
+        return texts[std::size_t(index.row() * kSide + index.column())];
+    }
+    uint32_t flags(const vorn::ModelIndex&) const override { return 7; }
+};
+
+class BenchModelGrid : public vorn::gui::wx::ModelGrid {
+public:
+    using ModelGrid::ModelGrid;
+    using ModelGrid::paintBuffer;
+};
+
+struct World {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn()};
+    vorncom::Map* map = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorncom::Ecu ecu;
+    std::unique_ptr<editors_test::TestSession> session;
+
+    World() {
+        vorncom::Vyn* d = definition.get();
+        d->setName(vorn::String(L"MapGridBench"));
+        editors_test::addMainAndRam(*d, 2 * kSide * kSide + 64);
+        map = editors_test::addSizedMap(*d, editors_test::addRpmAndLoad(*d), L"Big", 0x1000, kSide, kSide);
+        calibration = vorncom::Calibration::create(d);
+        editors_test::fillSizedMap(*map, *calibration);
+        ecu.setVyn(d);
+        ecu.setCalibration(calibration.get());
+        session = std::make_unique<editors_test::TestSession>(&ecu);
+    }
+    ~World() {
+        session.reset();
+        ecu.setCalibration(nullptr);
+    }
+    IMetaObjectModel* model() const { return session->modelManager()->model(map); }
+};
+
+World* g_world = nullptr;
+MetaGrid2* g_grid = nullptr;
+TextTableModel* g_texts = nullptr;
+BenchModelGrid* g_peer = nullptr;
+wxBitmap* g_bitmap = nullptr;
+
+void renderGrid() {
+    wxMemoryDC dc(*g_bitmap);
+    g_grid->render(dc);
+}
+
+void BM_MapGridFullRepaintCached(benchmark::State& state) {
+    renderGrid();
+    for (auto _ : state) renderGrid();
+}
+
+// The grid bound anew before each paint: fresh proxies with empty text
+// caches, a layout pass, and every text made again from the values.
+void BM_MapGridFirstPaintEmptyCache(benchmark::State& state) {
+    for (auto _ : state) {
+        g_grid->setModel(nullptr);
+        g_grid->setModel(g_world->model());
+        renderGrid();
+    }
+}
+
+void BM_ModelGridSameTexts(benchmark::State& state) {
+    wxMemoryDC warm;
+    g_peer->paintBuffer(warm);
+    for (auto _ : state) {
+        g_peer->refresh();
+        wxMemoryDC dc;
+        g_peer->paintBuffer(dc);
+    }
+}
+
+BENCHMARK(BM_MapGridFullRepaintCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapGridFirstPaintEmptyCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelGridSameTexts)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!bench::startBareApp(argv)) return 1;
+    vorn::gui::wx::installColourServices();
+    vorn::gui::wx::registerGuiResources(vorn::gui::wx::resourceCollection());
+    (void)appSettings();
+
+    g_world = new World;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "map grid bench");
+    g_grid = new MetaGrid2(frame);
+    g_grid->setColourMode(4);
+    g_grid->setModel(g_world->model());
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(g_grid, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    bench::showLaidOut(frame, kViewport);
+    g_grid->layoutNow();
+    g_bitmap = new wxBitmap(g_grid->GetClientSize(), 24);
+
+    AbstractMetaObjectModelProxy* cells = g_grid->proxy(MetaGrid2::BlockKind::Cells);
+    g_texts = new TextTableModel;
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) {
+            vorn::String text;
+            cells->cellText(text, vorn::ModelIndex(r, c));
+            g_texts->texts.push_back(text);
+        }
+    const meta_grid::LayoutResult& layout = g_grid->layout();
+    const meta_grid::BlockGeometry& g = g_grid->geometry(MetaGrid2::BlockKind::Cells);
+    std::printf("grid client %dx%d, cells %.1fx%.1f px, cells area %dx%d, scroll range %.0fx%.0f, font %.1f pt\n",
+                g_grid->GetClientSize().x, g_grid->GetClientSize().y, layout.cellWidth, layout.cellHeight,
+                layout.cells.width, layout.cells.height, g.maxScrollX(), g.maxScrollY(), g_grid->cellFontSize());
+
+    // The peer in a window of its own at the same size, columns and rows
+    // sized so that the 4,096 texts fill the viewport as well.
+    auto* peerFrame = new wxFrame(nullptr, wxID_ANY, "model grid peer");
+    g_peer = new BenchModelGrid(peerFrame);
+    g_peer->setDefaultRowHeight(float(kViewport.y) / kSide);
+    g_peer->setModel(g_texts);
+    for (int i = 0; i < kSide; ++i) g_peer->setColWidth(i, float(kViewport.x) / kSide);
+    auto* peerSizer = new wxBoxSizer(wxVERTICAL);
+    peerSizer->Add(g_peer, 1, wxEXPAND);
+    peerFrame->SetSizer(peerSizer);
+    bench::showLaidOut(peerFrame, kViewport);
+
+    const int result = bench::runWithRatios(
+        argc, argv,
+        {{"map grid full repaint, texts cached, vs the model grid on the same texts", "BM_MapGridFullRepaintCached",
+          "BM_ModelGridSameTexts", 0},
+         {"map grid full repaint, texts cached, vs a frame", "BM_MapGridFullRepaintCached", "", 16 / bench::kFrameMs,
+          bench::kFrameMs},
+         {"map grid first paint, empty text cache, vs the model grid", "BM_MapGridFirstPaintEmptyCache",
+          "BM_ModelGridSameTexts", 0}});
+    g_grid->setModel(nullptr);
+    g_peer->setModel(nullptr);
+    frame->Destroy();
+    peerFrame->Destroy();
+    wxTheApp->Yield();
+    delete g_bitmap;
+    delete g_texts;
+    delete g_world;
+    wxEntryCleanup();
+    return result;
+}
