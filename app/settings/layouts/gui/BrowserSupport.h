@@ -43,4 +43,7 @@ inline void assignHelpTopic(const char* topic, wxWindow* window) {
 
 inline String flagText(bool on) { return String(on ? "1" : "0"); }
 
+// The package dialogs' window style: resizable, with a close box.
+inline constexpr long kPackageDialogStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
+
 }  // namespace vorn::layouts::detail

@@ -40,8 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kPackageDialogStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
-
 String utf8(const std::string& text) { return DecodeString(text, 65001); }
 
 fs::path nativePath(const String& path) { return fs::path(toStdWString(path)); }
@@ -84,7 +82,7 @@ wxStaticText* boldLabel(wxWindow* parent, const String& text, int larger) {
 // ---- FileConflictDialog -----------------------------------------------------
 
 FileConflictDialog::FileConflictDialog(wxWindow* parent, const qvcore::FileConflict& conflict, int remaining)
-    : Dialog(parent, tr("Copy File"), kPackageDialogStyle) {
+    : Dialog(parent, tr("Copy File"), detail::kPackageDialogStyle) {
     const int wrap = 350 * GetDPIScaleFactor();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* heading = boldLabel(this, tr("There is already a file with the same name in this location."), 2);
@@ -155,7 +153,7 @@ gw::Button* FileConflictDialog::choiceButton(int code) const {
 
 QvPackageInstallDialog::QvPackageInstallDialog(wxWindow* parent, std::unique_ptr<QvPackage> package,
                                                const vorncom::EcuIdentity& target)
-    : Dialog(parent, tr("Install Package"), kPackageDialogStyle), m_package(std::move(package)), m_target(target) {
+    : Dialog(parent, tr("Install Package"), detail::kPackageDialogStyle), m_package(std::move(package)), m_target(target) {
     m_backup = m_package->hasUserFiles();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_pages = new gw::PageContainer(this);

@@ -10,8 +10,11 @@
 #include "framework/core/String.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+class wxWindow;
 
 namespace vorn::layouts {
 
@@ -44,6 +47,34 @@ struct PackageHooks {
     // Installs a definition file in the definition store; the store's own
     // installer when unset. False when it failed.
     std::function<bool(const String& path)> installDefinition;
+
+    // ---- making packages ----
+    // The file of the open definition; empty when none.
+    std::function<String()> openDefinitionPath;
+    // Whether a calibration is open, its file (empty while unsaved), and a
+    // copy of it saved at a path with its own path kept (false on failure).
+    std::function<bool()> calibrationOpen;
+    std::function<String()> openCalibrationPath;
+    std::function<bool(const String& path)> saveCalibrationCopy;
+    // The current work-page layout and the tab buttons written to a path;
+    // false when there was nothing to write.
+    std::function<bool(const String& path)> writeCurrentLayout;
+    std::function<bool(const String& path)> writeTabButtons;
+    // Opens a calibration file with its definition (key: the calibration
+    // cipher key of an enciphered file) and answers that definition's
+    // identity; none when it could not be opened; throws vorn::Exception.
+    std::function<std::optional<vorncom::EcuIdentity>(const String& path, const std::string& key)> calibrationIdentity;
+    // The identity a conversion template converts to; throws vorn::Exception
+    // when the template cannot be read.
+    std::function<vorncom::EcuIdentity(const String& path)> conversionTarget;
+    // Asks where to save (title, wildcard, start folder); empty on cancel.
+    // The toolkit's save dialog when unset.
+    std::function<String(wxWindow* parent, const String& title, const String& wildcard, const String& folder)> chooseSaveFile;
+    // Whether a definition is installed for an identity; the store's answer
+    // when unset.
+    std::function<bool(const vorncom::EcuIdentity&)> definitionInstalled;
+    // Opens a folder in the file manager; the desktop's opener when unset.
+    std::function<void(const String& folder)> exploreFolder;
 };
 void setPackageHooks(PackageHooks hooks);
 const PackageHooks& packageHooks();
