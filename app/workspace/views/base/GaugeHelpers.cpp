@@ -11,6 +11,8 @@
 
 namespace vorn {
 
+ValueEntryOptions::ValueEntryOptions() : emptyText(tr("Not Set")) {}
+
 GaugeThreshold::GaugeThreshold() : colour("Named/Red") {
     // The predefined group is filled on first need; a threshold made before
     // the settings defined it still gets its gradient.

@@ -14,6 +14,7 @@
 #include <agg_color_rgba.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,20 @@ double truncateTowardZero(double x);
 // upper when value > upper, else lower when value < lower, else value, by
 // the typed comparisons; the upper test comes first.
 vorncom::Var clampVar(const vorncom::Var& value, const vorncom::Var& lower, const vorncom::Var& upper);
+
+// The options a value-entry field carries: the value fields of a gauge's
+// properties (its minimum, its maximum) and the general value edit control.
+struct ValueEntryOptions {
+    ValueEntryOptions();
+
+    uint32_t flags = 0x10000000;
+    int32_t decimals = 0;
+    int32_t width = 0;
+    bool allowEmpty = true;
+    bool showUnits = true;
+    // Shown while the field holds no value.
+    String emptyText;
+};
 
 // The text style of a text context.
 struct GaugeTextStyle {

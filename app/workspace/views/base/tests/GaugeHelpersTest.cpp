@@ -50,6 +50,16 @@ TEST(GaugeThreshold, StartsSolidRedWithTheGreenOrangeRedGradientAndCopiesAllFiel
     }
 }
 
+TEST(GaugeHelpers, ValueEntryOptionsStartWithTheirFixedWordBothSwitchesOnAndNotSet) {
+    const ValueEntryOptions options;
+    EXPECT_EQ(options.flags, 0x10000000u);
+    EXPECT_EQ(options.decimals, 0);
+    EXPECT_EQ(options.width, 0);
+    EXPECT_TRUE(options.allowEmpty);
+    EXPECT_TRUE(options.showUnits);
+    EXPECT_EQ(options.emptyText, String("Not Set"));
+}
+
 TEST(GaugeHelpers, GradientTableTakesEntryIAtIOver256) {
     const ColourRgba black{0, 0, 0, 255};
     const ColourRgba white{255, 255, 255, 255};
