@@ -46,7 +46,7 @@ namespace {
 ViewsPanel* g_instance = nullptr;
 constexpr const char* kConfigGeometryKey = "ViewsPanelConfigDialog/geometry";
 
-ViewsPanelHooks& hookStore() {
+ViewsPanelHooks& viewsPanelHookStore() {
     static ViewsPanelHooks hooks;
     return hooks;
 }
@@ -73,7 +73,7 @@ void iconOfCell(void* object, gw::GridCellRenderInfo& info, wxBitmap& out) {
 
 }  // namespace
 
-void setViewsPanelHooks(ViewsPanelHooks hooks) { hookStore() = std::move(hooks); }
+void setViewsPanelHooks(ViewsPanelHooks hooks) { viewsPanelHookStore() = std::move(hooks); }
 
 // ---- drag payload ----
 
@@ -311,7 +311,7 @@ ViewsPanel::~ViewsPanel() {
 ViewsPanel* ViewsPanel::instance() { return g_instance; }
 
 int ViewsPanel::messageBox(const String& text, long style) {
-    const ViewsPanelHooks& hooks = hookStore();
+    const ViewsPanelHooks& hooks = viewsPanelHookStore();
     if (hooks.messageBox) return hooks.messageBox(text, style);
     return gw::AppMessageBox(text, style, wxGetTopLevelParent(this));
 }

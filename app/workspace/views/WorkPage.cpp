@@ -9,6 +9,7 @@
 #include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/WorkPageSupport.h"
 #include "app/workspace/views/base/WorkPageLayout.h"
 #include "ecu/definition/Vyn.h"
@@ -535,6 +536,11 @@ void WorkPage::addPageMenuItems(gui::wx::MenuPopup& menu, MenuStyle, wxContextMe
     menu.appendSeparator();
     addPasteMenuItems(menu);
     addPcLoggingMenuItems(menu);
+    if (!isLayoutLocked()) {
+        if (menu.GetMenuItemCount() > 0) menu.appendSeparator();
+        addAddViewMenuItems(*this, *menu.appendSubMenu(tr("Add View"), gui::wx::Icon()));
+        addAddCommonViewMenuItems(*this, menu);
+    }
 }
 
 void WorkPage::addSelectionMenuItems(gui::wx::MenuPopup& menu) {

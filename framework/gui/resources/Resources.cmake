@@ -45,6 +45,8 @@ list(APPEND gui_icons saveas savenew compare convert upload-file upload-go downl
 list(APPEND gui_icons parameter option options-all table-graph logmap-graph view-explorer dock_config dock_split
   dock_nosplit cut map-slice map-target calculate logmap-slice aspect audit gauge-bar potbox gauge-text play notes
   numberedit gauge-value radio-checked scope sequencer generator gauge-needle toggle-button)
+# The work page's "Add View" entries.
+list(APPEND gui_icons can-bus can-signal drop-down logmap-grid ecu sensor units)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

@@ -1,0 +1,57 @@
+#pragma once
+// The work page's "Add View" submenu and its seven common "Add ..." entries:
+// each entry creates one or more views through the view creation functions
+// and places them on the page. Entries that need objects ask for them with
+// the object picker first; labelled controls ask for their text. Nothing is
+// offered while the page's layout is locked, and a cancelled question adds
+// nothing.
+//
+// GUI thread only.
+
+#include "app/workspace/views/AddButtonDialog.h"
+#include "framework/core/String.h"
+
+#include <functional>
+#include <vector>
+
+class wxWindow;
+
+namespace vorncom {
+class MetaObject;
+class Vyn;
+}  // namespace vorncom
+
+namespace vorn {
+
+namespace gui::wx {
+class MenuPopup;
+}
+
+class WorkPage;
+
+// What the object picker is asked for.
+enum class AddViewPick : int { Channels, Maps, Tables, LogMaps, LogMapTargets, OneTable };
+
+struct AddViewHooks {
+    // The object picker with the title ("Pick Map(s)" ...) over the
+    // definition; the chosen objects, empty when cancelled. Unset, nothing
+    // can be picked.
+    std::function<std::vector<vorncom::MetaObject*>(wxWindow* parent, vorncom::Vyn* definition, const String& title,
+                                                    AddViewPick what)>
+        pickObjects;
+    // The text prompt (caption, message); empty when cancelled. Unset, the
+    // shell's prompt.
+    std::function<String(wxWindow* parent, const String& caption, const String& message)> promptText;
+    // The commands the add-button dialog offers.
+    std::function<AddButtonCommands()> buttonCommands;
+    // Runs the add-button dialog modally; true on OK. Unset, it is shown.
+    std::function<bool(AddButtonDialog& dialog)> runButtonDialog;
+};
+void setAddViewHooks(AddViewHooks hooks);
+
+// Fills the menu (the "Add View" submenu); nothing while the page is locked.
+void addAddViewMenuItems(WorkPage& page, gui::wx::MenuPopup& menu);
+// Appends the seven common entries; nothing while the page is locked.
+void addAddCommonViewMenuItems(WorkPage& page, gui::wx::MenuPopup& menu);
+
+}  // namespace vorn
