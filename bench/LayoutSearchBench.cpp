@@ -1,0 +1,123 @@
+// The layout search index: 100,000 titles indexed through the cached insert
+// statement, then 100 searches, with peers in the same run: the same inserts
+// with a statement prepared for each row, and a LIKE '%word%' scan of the
+// same titles in a plain table.
+#include "app/workspace/views/base/LayoutSearchIndex.h"
+#include "bench/BenchRatios.h"
+#include "framework/core/TextConversion.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTitles = 100000;
+
+const std::vector<std::string>& titles() {
+    static const std::vector<std::string> all = [] {
+        const char* words[] = {"Boost", "Fuel", "Ignition", "Lambda", "Pressure", "Target", "Trim", "Coolant",
+                               "Idle", "Launch", "Map", "Table", "Gauge", "Sensor", "Limit", "Speed"};
+        std::vector<std::string> out;
+        out.reserve(kTitles);
+        for (int i = 0; i < kTitles; ++i)
+            out.push_back(std::string(words[i % 16]) + " " + words[(i / 16) % 16] + " " + words[(i / 256) % 16] +
+                          " " + std::to_string(i));
+        return out;
+    }();
+    return all;
+}
+
+const std::vector<std::string>& queries() {
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> out;
+        const char* words[] = {"boost", "fuel trim", "ignition", "lambda target", "press", "coolant idle",
+                               "launch", "gauge", "sensor limit", "speed"};
+        for (int i = 0; i < 100; ++i) out.push_back(words[i % 10]);
+        return out;
+    }();
+    return all;
+}
+
+void fill(vorn::LayoutSearchIndex& index) {
+    vorn::IndexRecord* parent = nullptr;
+    for (std::size_t i = 0; i < titles().size(); ++i) {
+        vorn::IndexRecord* record = index.addRecord(vorn::DecodeString(titles()[i], 65001), i % 100 ? parent : nullptr);
+        if (i % 100 == 0) parent = record;
+    }
+}
+
+void BM_IndexRebuild(benchmark::State& state) {
+    vorn::LayoutSearchIndex index;
+    for (auto _ : state) {
+        index.clear();
+        fill(index);
+    }
+}
+BENCHMARK(BM_IndexRebuild)->Unit(benchmark::kMillisecond);
+
+// Peer: one statement prepared per row.
+void BM_PreparedPerRowPeer(benchmark::State& state) {
+    auto db = vorn::SQLite::Db::create(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db->exec("CREATE VIRTUAL TABLE search_index USING fts5(text, node_id UNINDEXED, tokenize = \"trigram\")");
+    for (auto _ : state) {
+        db->exec("DELETE FROM search_index");
+        for (std::size_t i = 0; i < titles().size(); ++i) {
+            auto insert = db->prepare("INSERT INTO search_index (node_id, text) VALUES (?1, ?2)");
+            insert->bind(1, static_cast<int64_t>(i));
+            insert->bind(2, titles()[i]);
+            insert->exec();
+        }
+    }
+}
+BENCHMARK(BM_PreparedPerRowPeer)->Unit(benchmark::kMillisecond);
+
+void BM_Searches(benchmark::State& state) {
+    vorn::LayoutSearchIndex index;
+    fill(index);
+    std::size_t hits = 0;
+    for (auto _ : state)
+        for (const std::string& query : queries()) hits += index.search(vorn::DecodeString(query, 65001)).size();
+    benchmark::DoNotOptimize(hits);
+    state.counters["per search ms"] =
+        benchmark::Counter(static_cast<double>(queries().size()) * 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Searches)->Unit(benchmark::kMillisecond);
+
+// Peer: a LIKE scan of the same titles for the first word of each query.
+void BM_LikeScanPeer(benchmark::State& state) {
+    auto db = vorn::SQLite::Db::create(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db->exec("CREATE TABLE titles (node_id INTEGER, text TEXT)");
+    db->exec("BEGIN");
+    {
+        auto insert = db->prepare("INSERT INTO titles VALUES (?1, ?2)");
+        for (std::size_t i = 0; i < titles().size(); ++i) {
+            insert->reset();
+            insert->bind(1, static_cast<int64_t>(i));
+            insert->bind(2, titles()[i]);
+            insert->exec();
+        }
+    }
+    db->exec("COMMIT");
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (const std::string& query : queries()) {
+            const std::string word = query.substr(0, query.find(' '));
+            auto select = db->prepare("SELECT node_id FROM titles WHERE text LIKE ?1 LIMIT 128");
+            select->bind(1, "%" + word + "%");
+            while (select->executeStep()) ++hits;
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_LikeScanPeer)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::runWithRatios(argc, argv,
+                                {{"Index 100,000 titles / statement prepared per row", "BM_IndexRebuild",
+                                  "BM_PreparedPerRowPeer", 1},
+                                 {"100 searches / LIKE scans", "BM_Searches", "BM_LikeScanPeer", 0}});
+}
