@@ -119,6 +119,7 @@ MetaModelView::~MetaModelView() {
         delete bar;
     }
     m_overlayConnection.disconnect();
+    m_liveReads.setEnabled(false);
     detachModel();
     m_overlayProxy->setSource(nullptr, 0);
 }
@@ -173,6 +174,9 @@ void MetaModelView::attachModel(IMetaObjectModel* model) {
         m_increments->large = large;
         refreshProperties();
     }
+    // The engine keeps reading the object's live memory while it is shown.
+    m_liveReads.setTarget(model ? model->object() : nullptr, model ? model->calibration() : nullptr);
+    m_liveReads.setEnabled(IsShown());
     if (m_toolBar) m_toolBar->updateValueModes();
     if (m_toolBar) m_toolBar->updateTools();
     updateTitle();
@@ -485,6 +489,7 @@ vorncom::MetaObject* MetaModelView::currentObject() {
 bool MetaModelView::Show(bool show) {
     const bool changed = vorn::AppViewPanel::Show(show);
     setListening(show);
+    m_liveReads.setEnabled(show);
     return changed;
 }
 

@@ -18,6 +18,7 @@
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/graphs/base/DisplayModes.h"
 #include "app/editors/tables/base/KeyDispatch.h"
+#include "app/editors/tables/base/LiveReadSubscription.h"
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "app/editors/tables/base/WeightedSelection.h"
 #include "app/workspace/views/AppViewPanel.h"
@@ -164,6 +165,10 @@ public:
     vorn::String buildTitle() const;
     const vorn::String& storedTitle() const { return m_storedTitle; }
 
+    // The object's live memory registered for reading while the view is
+    // shown.
+    const LiveReadSubscription& liveReads() const { return m_liveReads; }
+
     // ---- the tool bar, created by derived views that have one ----
     void setToolBar(MetaModelViewToolBar* toolBar) { m_toolBar = toolBar; }
     MetaModelViewToolBar* toolBar() const { return m_toolBar; }
@@ -241,4 +246,5 @@ private:
     vorn::SignalConnection m_overlayConnection;
     MetaModelViewToolBar* m_toolBar = nullptr;
     vorn::RCPtr<vorn::DockButton> m_chooseButton;
+    LiveReadSubscription m_liveReads;
 };

@@ -14,6 +14,9 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/WorkPage.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/definition/Axis.h"
+#include "ecu/session/Calibration.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Command.h"
@@ -358,4 +361,45 @@ TEST(GridViews, ArchiveRoundTripKeepsGridToolBarSettingsAndOverlay) {
     std::unique_ptr<TableGridPanel> empty = w.loose<TableGridPanel>(nullptr);
     readInto(*empty, w.session, lost);
     EXPECT_EQ(empty->grid()->model(), nullptr);
+}
+
+// A grid view registers the live memory of its object with the session's
+// comms facade while it is shown, and takes it away when hidden or closed.
+TEST(GridViews, ShownViewsKeepTheirObjectsLiveMemoryRead) {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn());
+    vorncom::Vyn* d = definition.get();
+    editors_test::addMainAndRam(*d);
+    editors_test::addFuelMap(*d, editors_test::addRpmAndLoad(*d));
+    auto* live = static_cast<vorncom::Table*>(
+        d->tables().append(new vorncom::Table(d, String(L"Live Words"), {0x8020, 2, 0})));
+    editors_test::computedAxis(live->xAxis(), 4, 0.0, 1.0);
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration = vorncom::Calibration::create(d);
+    vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
+    ecu.setVyn(d);
+    ecu.setCalibration(calibration.get());
+    vorncom::AddressIntervalSet& listeners = dynamic_cast<vorncom::CommsApi*>(ecu.comms())->listeners();
+    {
+        Session session{&ecu, nullptr, Session::kPrivate};
+        vorn::testing_support::TestFrame frame{"live reads", wxSize(500, 300)};
+        auto* view = new TableGridPanel(frame.frame);
+        view->setSession(&session);
+        view->setMetaObjectModel(session.metaObjectModel(live));
+        ASSERT_EQ(view->liveReads().ranges().size(), 4u);
+        for (uint32_t a = 0x8020; a < 0x8028; a += 2) EXPECT_TRUE(listeners.covers(a, 0, 2)) << a;
+        view->Hide();
+        EXPECT_TRUE(listeners.isEmpty());
+        view->Show();
+        EXPECT_EQ(view->liveReads().ranges().size(), 4u);
+        // A map in calibration memory is not read live (its model itself
+        // follows its axis inputs).
+        view->setMetaObjectModel(session.metaObjectModel(d->maps().at(0)));
+        EXPECT_TRUE(view->liveReads().ranges().empty());
+        EXPECT_FALSE(listeners.covers(0x8020, 0, 2));
+        view->setMetaObjectModel(session.metaObjectModel(live));
+        EXPECT_TRUE(listeners.covers(0x8026, 0, 2));
+        view->Destroy();
+        runLoopUntil([&] { return !listeners.covers(0x8020, 0, 2); });
+        for (uint32_t a = 0x8020; a < 0x8028; a += 2) EXPECT_FALSE(listeners.covers(a, 0, 2)) << "closed, " << a;
+    }
+    ecu.setCalibration(nullptr);
 }
