@@ -85,7 +85,14 @@ MainDocumentPanel::MainDocumentPanel(wxWindow* frame)
 
     m_tabs = new TabsView(this);
     m_tabs->setPageTransformer(this);
-    m_tabs->changed.connect([this] { tabsChanged(); }, this);
+    // A tab edit (rename, icon, formula, a nested page's change) is a change
+    // of the working layout.
+    m_tabs->changed.connect(
+        [this] {
+            viewLayoutModifiedSignal()();
+            tabsChanged();
+        },
+        this);
 
     m_bottomSidebar = new WorkPage(this);
     m_bottomSidebar->setShowBorders(false);

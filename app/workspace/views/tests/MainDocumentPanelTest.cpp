@@ -690,6 +690,26 @@ TEST(MainDocumentPanel, AViewsOwnMenuCarriesTheCurrentTabsEntriesInACurrentTabSu
     EXPECT_NE(submenuOf(noTab, "Window"), nullptr);
 }
 
+TEST(MainDocumentPanel, ATabEditMarksTheLayoutModified) {
+    Document doc;
+    WorkPage* fuel = doc.panel->addWorkPage(String("Fuel"));
+    ASSERT_NE(fuel, nullptr);
+    int modified = 0;
+    viewLayoutModifiedSignal().connect([&modified] { ++modified; }, doc.panel);
+    TabsViewHooks hooks;
+    hooks.editFormula = [](wxWindow*, const String&, Session*, String& text) {
+        text = String("1");
+        return true;
+    };
+    setTabsViewHooks(hooks);
+    doc.panel->selectTabEnableIf(gw::TabPage::ofWindow(fuel));
+    EXPECT_EQ(modified, 1);
+    hooks.editFormula = [](wxWindow*, const String&, Session*, String&) { return false; };
+    setTabsViewHooks(hooks);
+    doc.panel->selectTabEnableIf(gw::TabPage::ofWindow(fuel));
+    EXPECT_EQ(modified, 1) << "a cancelled edit changes nothing";
+}
+
 TEST(TabsView, ChangesInANestedWorkPageReachEveryEnclosingViewAndAFormulaDisablesItsTab) {
     Document doc;
     TabsView* outer = doc.panel->tabsView();
