@@ -244,7 +244,7 @@ DockedViewPtr createGridView(Session* session, wxWindow* parent, IMetaObjectMode
 }
 
 DockedViewPtr createGraphView(Session* session, wxWindow* parent, IMetaObjectModel* model, AppView** out) {
-    return createModelView(session, parent, model, "TableGraphView", "MapGraphWin", " Graph", out);
+    return createModelView(session, parent, model, "TableGraphView", "Graph3D", " Graph", out);
 }
 
 DockedViewPtr createSliceView(Session* session, wxWindow* parent, IMetaObjectModel* model, int axis, int index,
@@ -473,7 +473,7 @@ DockedViewPtr showOrAddGraphView(Session* session, IMetaObjectModel* model, AppV
 }
 
 DockedViewPtr showOrAddMapGraphView(Session* session, IMetaObjectModel* model, AppView* requester) {
-    return showOrAdd("MapGraphWin", &createGraphView, session, model, requester);
+    return showOrAdd("Graph3D", &createGraphView, session, model, requester);
 }
 
 DockedViewPtr showOrAddGridView(Session* session, IMetaObjectModel* model, AppView* requester) {

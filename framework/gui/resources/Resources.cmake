@@ -36,6 +36,8 @@ set(gui_icons
 list(APPEND gui_icons follow-off follow-hard follow-soft soft-select trails select-all rotate-3d not-gate dock_dotdotdot)
 # The corner button of the map and table grid.
 list(APPEND gui_icons map-graph)
+# The 3D map graph's rotation-mode command.
+list(APPEND gui_icons rotate)
 # The map and table grid views: their view icons and caption buttons.
 list(APPEND gui_icons map-grid table-grid dock_arrow_right dock_arrow_down)
 # The calibration and ECU commands and the save question.

@@ -132,12 +132,26 @@ void FollowEcuHandler::heard(const vorncom::DataNotification& n) {
     const Var raw = channel->fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes, int(n.range.size)));
     const Var real = channel->realFromRaw(raw, vorncom::SiteIndex::empty(), m_ecu.get());
     const auto now = std::chrono::steady_clock::now();
+    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
     // Every axis that follows this channel takes the value.
-    for (Entry& entry : m_entries) {
+    std::vector<int> told;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        Entry& entry = m_entries[i];
         if (entry.channel.get() != channel) continue;
         entry.value = real;
         entry.time = now;
         entry.fresh = true;
+        told.push_back(int(i));
     }
-    if (m_delegate) m_delegate->onEcuAxisValue(*this, true);
+    if (!m_delegate) return;
+    // The delegate may rebind this follower while it is told.
+    IFollowEcuDelegate* delegate = m_delegate;
+    for (int axis : told) {
+        FollowUpdate update;
+        update.axis = axis;
+        update.value = real;
+        update.timeStamp = uint64_t(micro);
+        delegate->followValue(update);
+        if (m_delegate != delegate) return;
+    }
 }

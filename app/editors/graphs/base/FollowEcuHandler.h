@@ -4,13 +4,16 @@
 // latest real value of each with its time, and tells its delegate when one
 // arrives. The delegate (a graph or grid view) then asks for the position on
 // each axis (the nearest breakpoint and the signed offset from it) and
-// applies the follow mode to its selection (followSelection).
+// applies the follow mode to its selection (followSelection). The delegate
+// is the grids' one (GridDelegates.h): each value comes with its axis, its
+// real value and its time in microseconds of the steady clock.
 //
 // The listeners are registered with the ECU session's comms facade for the
 // input channels' memory; without a facade nothing is heard. GUI thread
 // only.
 
 #include "app/editors/graphs/base/DisplayModes.h"
+#include "app/editors/tables/base/GridDelegates.h"
 #include "ecu/definition/DataListeners.h"
 #include "ecu/definition/Var.h"
 #include "framework/core/GuardedPtr.h"
@@ -27,15 +30,6 @@ class CommsApi;
 class Ecu;
 class Parameter;
 }  // namespace vorncom
-
-class FollowEcuHandler;
-
-class IFollowEcuDelegate {
-public:
-    virtual ~IFollowEcuDelegate() = default;
-    // A new value of one axis input arrived.
-    virtual void onEcuAxisValue(FollowEcuHandler& follower, bool update) = 0;
-};
 
 class FollowEcuHandler {
 public:

@@ -67,7 +67,7 @@ public:
 void registerFakes() {
     std::set<std::string> names;
     for (const ViewKind& kind : viewKinds()) names.insert(kind.className);
-    for (const char* name : {"MapGridPanel", "TableGridPanel", "MapGraphWin", "TableGraphView", "MapSliceView",
+    for (const char* name : {"MapGridPanel", "TableGridPanel", "Graph3D", "TableGraphView", "MapSliceView",
                              "MapSiteTargetView", "LogMapControlView"})
         names.insert(name);
     for (const std::string& name : names) {
@@ -233,7 +233,7 @@ TEST(ViewCreation, AskingForTheGraphOfAMapTwiceActivatesTheFirstGraph) {
     AppView* requester = AppView::viewOfComponent(grid.get());
     DockedViewPtr first = showOrAddMapGraphView(&f.session, &map, requester);
     ASSERT_TRUE(first);
-    EXPECT_EQ(Fixture::fake(AppView::viewOfComponent(first.get()))->className, String("MapGraphWin"));
+    EXPECT_EQ(Fixture::fake(AppView::viewOfComponent(first.get()))->className, String("Graph3D"));
     EXPECT_EQ(AppView::viewOfComponent(first.get())->title(), String("Fuel Graph"));
     EXPECT_FALSE(showOrAddMapGraphView(&f.session, &map, requester)) << "the live graph is reused";
     EXPECT_EQ(f.windows(), 2u);

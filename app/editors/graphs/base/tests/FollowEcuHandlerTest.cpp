@@ -62,8 +62,12 @@ struct FollowWorld {
 };
 
 struct Delegate : IFollowEcuDelegate {
-    void onEcuAxisValue(FollowEcuHandler&, bool) override { ++told; }
+    void followValue(const FollowUpdate& update) override {
+        ++told;
+        lastAxis = update.axis;
+    }
     int told = 0;
+    int lastAxis = -1;
 };
 
 TEST(FollowEcuHandler, HearsTheAxisInputsAndReadsTheirPositions) {
@@ -85,6 +89,7 @@ TEST(FollowEcuHandler, HearsTheAxisInputsAndReadsTheirPositions) {
     // 2600 rpm: nearest breakpoint 2500 (index 4), a fifth of a step above.
     world.deliver(0x8000, {0x28, 0x0A});
     EXPECT_EQ(delegate.told, 1);
+    EXPECT_EQ(delegate.lastAxis, 0);
     EXPECT_TRUE(follower.isFresh(0));
     EXPECT_FALSE(follower.isFresh(1));
     EXPECT_DOUBLE_EQ(follower.latestValue(0).toDouble(), 2600.0);
@@ -94,6 +99,7 @@ TEST(FollowEcuHandler, HearsTheAxisInputsAndReadsTheirPositions) {
     EXPECT_FALSE(follower.isFresh(0)) << "read";
     // Load raw 90 x 0.5 = 45: between 40 and 50, nearest 40 (index 3) or 50.
     world.deliver(0x8002, {90, 0});
+    EXPECT_EQ(delegate.lastAxis, 1);
     EXPECT_EQ(delegate.told, 2);
     ASSERT_TRUE(follower.position(1, &index, &fraction));
     EXPECT_DOUBLE_EQ(follower.latestValue(1).toDouble(), 45.0);

@@ -1,0 +1,139 @@
+// The motion trails over a map whose axes follow two channels: deposits at
+// the site of the two inputs, fading over the trail time, the infinite
+// flag, the time in whole microseconds, and the change signal.
+#include "app/editors/graphs/base/TrailHandler.h"
+
+#include "app/editors/graphs/base/MapGraphActions.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/defs.h>
+
+#include <memory>
+
+namespace {
+
+using vorncom::Var;
+
+struct TrailWorld {
+    TrailWorld() : definition(new vorncom::Vyn()) {
+        vorncom::Vyn* d = definition.get();
+        editors_test::addMainAndRam(*d);
+        fuel = editors_test::addFuelMap(*d, editors_test::addRpmAndLoad(*d));
+        calibration = vorncom::Calibration::create(d);
+        ecu.setVyn(d);
+        ecu.setCalibration(calibration.get());
+        session = std::make_unique<editors_test::TestSession>(&ecu);
+    }
+    ~TrailWorld() {
+        session.reset();
+        ecu.setCalibration(nullptr);
+    }
+    IMetaObjectModel* model() { return session->modelManager()->model(fuel); }
+
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+    vorncom::Map* fuel = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
+    std::unique_ptr<editors_test::TestSession> session;
+};
+
+}  // namespace
+
+TEST(TrailHandler, DepositsWhereBothInputsPointAndFadesOverTheTrailTime) {
+    TrailWorld world;
+    TrailHandler trails;
+    int changes = 0;
+    trails.changed.connect([&] { ++changes; });
+    EXPECT_EQ(trails.mode(), kTrailDefault);
+    EXPECT_EQ(trails.timeMicroseconds(), TrailHandler::kDefaultTimeMicroseconds);
+    EXPECT_TRUE(trails.infinite());
+    trails.bind(world.model());
+    trails.setGridSize(16, 12);
+    EXPECT_FALSE(trails.setXInput(Var(3000.0), 1000)) << "the grid is made first";
+    EXPECT_TRUE(trails.setYInput(Var(40.0), 2000));
+    EXPECT_DOUBLE_EQ(trails.value(5, 3), 1.0);
+    EXPECT_DOUBLE_EQ(trails.value(16, 3), 0.0) << "outside the grid";
+
+    // Infinite: the trail stays; finite: half the time fades half.
+    EXPECT_FALSE(trails.setXInput(Var(3000.0), 1002000));
+    EXPECT_DOUBLE_EQ(trails.value(5, 3), 1.0);
+    trails.setInfinite(false);
+    trails.setTime(2.0);
+    EXPECT_TRUE(trails.setXInput(Var(4000.0), 2002000));
+    EXPECT_NEAR(trails.value(5, 3), 0.5, 1e-6);
+    EXPECT_DOUBLE_EQ(trails.value(7, 3), 1.0);
+    EXPECT_TRUE(trails.update(6002000));
+    EXPECT_DOUBLE_EQ(trails.value(5, 3), 0.0) << "stops at 0";
+
+    const int before = changes;
+    trails.reset();
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_DOUBLE_EQ(trails.value(7, 3), 0.0);
+}
+
+TEST(TrailHandler, KeepsTheTimeInTruncatedMicrosecondsAndTheModeRule) {
+    TrailHandler trails;
+    const struct {
+        double seconds;
+        uint64_t micro;
+    } rows[] = {{0.25, 250000}, {1.5, 1500000}, {0.0000019, 1}, {-3.0, 0}};
+    for (const auto& r : rows) {
+        trails.setTime(r.seconds);
+        EXPECT_EQ(trails.timeMicroseconds(), r.micro) << r.seconds;
+    }
+    trails.setMode(kTrailYes);
+    EXPECT_TRUE(trails.enabled());
+    trails.setMode(kTrailNo);
+    EXPECT_FALSE(trails.enabled());
+    EXPECT_DOUBLE_EQ(trails.value(0, 0), 0.0) << "no grid";
+}
+
+TEST(MapGraphActions, RecordsShortcutsAndTheInstalledTable) {
+    const ObjectActionRecord* hard = findMapGraphAction("object_toggle_follow_hard_");
+    ASSERT_NE(hard, nullptr);
+    EXPECT_EQ(findMapGraphAction("actions/context/followHard"), hard);
+    EXPECT_STREQ(hard->label, "Toggle Follow ECU [Hard]");
+    EXPECT_EQ(mapGraphActionRecords().size(), 10u);
+    EXPECT_EQ(findMapGraphAction("object_interpolate_"), nullptr);
+    const struct {
+        const char* text;
+        bool ok;
+        int modifiers, key;
+    } rows[] = {{"L", true, wxMOD_NONE, 'L'},          {"SHIFT-Z", true, wxMOD_SHIFT, 'Z'},
+                {"Alt-T", true, wxMOD_ALT, 'T'},        {"SPACE", true, wxMOD_NONE, WXK_SPACE},
+                {"Ctrl-Shift-P", true, wxMOD_CONTROL | wxMOD_SHIFT, 'P'}, {"", false, 0, 0},
+                {"Hyper-Q", false, 0, 0}};
+    for (const auto& r : rows) {
+        int modifiers = -1, key = -1;
+        EXPECT_EQ(parseActionShortcut(r.text, modifiers, key), r.ok) << r.text;
+        if (r.ok) {
+            EXPECT_EQ(modifiers, r.modifiers) << r.text;
+            EXPECT_EQ(key, r.key) << r.text;
+        }
+    }
+
+    // A table of the application's: its records and its routing are used.
+    struct FakeTable : IObjectActionTable {
+        const ObjectActionRecord* findObjectAction(const std::string& name) const override {
+            return name == "object_zoom_in_fine_" ? &record : nullptr;
+        }
+        bool routeObjectAction(const std::string& name) override {
+            routed.push_back(name);
+            return true;
+        }
+        ObjectActionRecord record{"actions/context/zoomInFine", "object_zoom_in_fine_", "Closer", "Q", ""};
+        std::vector<std::string> routed;
+    } table;
+    EXPECT_EQ(objectActionTable(), nullptr);
+    setObjectActionTable(&table);
+    EXPECT_EQ(objectActionTable(), &table);
+    EXPECT_STREQ(objectActionTable()->findObjectAction("object_zoom_in_fine_")->label, "Closer");
+    setObjectActionTable(nullptr);
+}
