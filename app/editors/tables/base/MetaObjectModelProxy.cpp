@@ -703,8 +703,16 @@ void AbstractMetaObjectModelProxy::invalidateSites(const ModelSelection& sites) 
         return;
     }
     for (const ModelIndex& i : sites) {
-        if (i.row() < 0 || i.column() < 0 || i.row() >= m_cacheRows || i.column() >= m_cacheColumns) continue;
-        m_textCache[std::size_t(i.row()) * std::size_t(m_cacheColumns) + std::size_t(i.column())].clear();
+        // A negative row or a column marked as a range stands for more than
+        // one site: everything is made again. The top bit marks a whole row.
+        const uint32_t column = uint32_t(i.column());
+        if (i.row() < 0 || (column & 0x40000000u)) {
+            m_cacheDirty = true;
+            return;
+        }
+        const std::size_t position =
+            std::size_t(i.row()) * std::size_t(m_cacheColumns) + std::size_t(column & 0x7FFFFFFFu);
+        if (position < m_textCache.size()) m_textCache[position].clear();
     }
 }
 

@@ -191,6 +191,50 @@ TEST(MetaObjectModelProxy, DisplayTextsAreCachedPerSiteUntilTheSiteChanges) {
     EXPECT_EQ(source->made, 4);
 }
 
+TEST(MetaObjectModelProxy, ChangeListsThatNameNoSingleSiteEmptyTheWholeCache) {
+    TablesWorld world;
+    vorn::RefCountedGuardedPtr<CountingModel> source(new CountingModel(world.fuel, world.session.get()));
+    auto proxy = proxyOver(source.get());
+    auto fill = [&] {
+        for (int c = 0; c < 3; ++c) display(*proxy, 0, c);
+    };
+    fill();
+    ASSERT_EQ(source->made, 3);
+    struct Case {
+        ModelIndex changed;
+        int madeAgain;
+    } const cases[] = {
+        {ModelIndex(0, 1), 1},                        // one site
+        {ModelIndex(0, int(0x80000000u | 2u)), 1},    // the top bit is masked off
+        {ModelIndex(0, 5000), 0},                     // beyond the table: ignored
+        {ModelIndex(-1, 0), 3},                       // a negative row: everything
+        {ModelIndex(0, int(0x40000000u)), 3},         // bit 30: everything
+    };
+    for (const Case& c : cases) {
+        source->made = 0;
+        source->notifyChanged(vorn::ModelSelection(c.changed));
+        fill();
+        EXPECT_EQ(source->made, c.madeAgain) << c.changed.row() << "," << c.changed.column();
+    }
+}
+
+TEST(MetaObjectModelProxy, WordDifferencesInHexadecimalArePaddedToTheirBytes) {
+    TablesWorld world;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> reference = vorncom::Calibration::create(world.definition.get());
+    ASSERT_EQ(reference->loadFile(vorn::String(wxString::FromUTF8((world.folder.str() + "/values.cal").c_str())), 0),
+              vorncom::kCalibrationOk);
+    world.setFuelReal(1, 0, 10.3);  // raw 103 from 101
+    vorn::RefCountedGuardedPtr<ReferenceModel> fuelModel(
+        new ReferenceModel(world.fuel, world.session.get(), reference.get()));
+    auto fuel = proxyOver(fuelModel.get());
+    fuel->setShowSessionChanges(true);
+    fuel->setShowRaw(true);
+    EXPECT_EQ(utf8(display(*fuel, 0, 1)), "+0002h");
+    EXPECT_EQ(utf8(display(*fuel, 0, 4)), "=");
+    fuel->setShowRaw(false);
+    EXPECT_EQ(utf8(display(*fuel, 0, 4)), "=");
+}
+
 TEST(MetaObjectModelProxy, PreviewTextsShowUnappliedValuesWithoutTouchingTheCache) {
     TablesWorld world;
     IMetaObjectModel* fuel = world.model(world.fuel);
