@@ -48,7 +48,7 @@ list(APPEND gui_icons parameter option options-all table-graph logmap-graph view
   dock_nosplit cut map-slice map-target calculate logmap-slice aspect audit gauge-bar potbox gauge-text play notes
   numberedit gauge-value radio-checked scope sequencer generator gauge-needle toggle-button)
 # The work page's "Add View" entries.
-list(APPEND gui_icons can-bus can-signal drop-down logmap-grid ecu sensor units)
+list(APPEND gui_icons can-bus can-signal drop-down logmap-grid ecu sensor units button grid settings)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
