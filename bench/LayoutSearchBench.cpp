@@ -15,32 +15,43 @@ namespace {
 
 constexpr int kTitles = 100000;
 
+// A vocabulary of 1,024 words (32 stems, 32 endings); each title holds three
+// of them and its number, so a word stands in about 300 of the titles.
+std::string word(int n) {
+    static const char* stems[] = {"Boost", "Fuel", "Ignit", "Lambd", "Press", "Targ", "Trim", "Cool", "Idle", "Launch",
+                                  "Map", "Tabl", "Gaug", "Sens", "Limit", "Speed", "Knock", "Cam", "Crank", "Throt",
+                                  "Inject", "Pump", "Valv", "Turb", "Wast", "Oil", "Air", "Temp", "Volt", "Gear",
+                                  "Clutch", "Brak"};
+    static const char* endings[] = {"a", "e", "i", "o", "u", "er", "or", "al", "on", "ive", "ing", "ed", "ure", "ant",
+                                    "ent", "ist", "ize", "ome", "ade", "ix", "ex", "ox", "ux", "ank", "ink", "ond",
+                                    "und", "ark", "irk", "elt", "olt", "ult"};
+    return std::string(stems[n % 32]) + endings[(n / 32) % 32];
+}
+
 const std::vector<std::string>& titles() {
     static const std::vector<std::string> all = [] {
-        const char* words[] = {"Boost", "Fuel", "Ignition", "Lambda", "Pressure", "Target", "Trim", "Coolant",
-                               "Idle", "Launch", "Map", "Table", "Gauge", "Sensor", "Limit", "Speed"};
         std::vector<std::string> out;
         out.reserve(kTitles);
         for (int i = 0; i < kTitles; ++i)
-            out.push_back(std::string(words[i % 16]) + " " + words[(i / 16) % 16] + " " + words[(i / 256) % 16] +
-                          " " + std::to_string(i));
+            out.push_back(word(i * 7 % 1024) + " " + word(i * 13 % 1021) + " " + word(i * 31 % 1019) + " " +
+                          std::to_string(i));
         return out;
     }();
     return all;
 }
 
+// One or two words of the vocabulary per search.
 const std::vector<std::string>& queries() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> out;
-        const char* words[] = {"boost", "fuel trim", "ignition", "lambda target", "press", "coolant idle",
-                               "launch", "gauge", "sensor limit", "speed"};
-        for (int i = 0; i < 100; ++i) out.push_back(words[i % 10]);
+        for (int i = 0; i < 100; ++i) out.push_back(i % 3 ? word(i * 37 % 1024) : word(i * 11 % 1024) + " " + word(i * 53 % 1024));
         return out;
     }();
     return all;
 }
 
 void fill(vorn::LayoutSearchIndex& index) {
+    vorn::LayoutSearchIndex::Batch batch(index);
     vorn::IndexRecord* parent = nullptr;
     for (std::size_t i = 0; i < titles().size(); ++i) {
         vorn::IndexRecord* record = index.addRecord(vorn::DecodeString(titles()[i], 65001), i % 100 ? parent : nullptr);
@@ -63,12 +74,14 @@ void BM_PreparedPerRowPeer(benchmark::State& state) {
     db->exec("CREATE VIRTUAL TABLE search_index USING fts5(text, node_id UNINDEXED, tokenize = \"trigram\")");
     for (auto _ : state) {
         db->exec("DELETE FROM search_index");
+        db->exec("BEGIN");
         for (std::size_t i = 0; i < titles().size(); ++i) {
             auto insert = db->prepare("INSERT INTO search_index (node_id, text) VALUES (?1, ?2)");
             insert->bind(1, static_cast<int64_t>(i));
             insert->bind(2, titles()[i]);
             insert->exec();
         }
+        db->exec("COMMIT");
     }
 }
 BENCHMARK(BM_PreparedPerRowPeer)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "app/workspace/views/base/LayoutSearchIndex.h"
 
+#include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/text/DiacriticFold.h"
 
@@ -59,6 +60,19 @@ LayoutSearchIndex::~LayoutSearchIndex() {
     // Statements before the connection, so that it closes cleanly.
     m_insert.reset();
     m_search.reset();
+}
+
+LayoutSearchIndex::Batch::Batch(LayoutSearchIndex& index) : m_index(index) { m_index.m_db->exec("BEGIN"); }
+
+LayoutSearchIndex::Batch::~Batch() {
+    try {
+        m_index.m_db->exec("COMMIT");
+        m_index.m_db->exec("INSERT INTO search_index(search_index) VALUES('optimize')");
+    } catch (const SQLite::DbException& e) {
+        // Rows inserted before a failure stay searchable; the failure itself
+        // has reached the caller already or is logged here.
+        logging::warning(e.message());
+    }
 }
 
 IndexRecord* LayoutSearchIndex::record(std::size_t id) const {

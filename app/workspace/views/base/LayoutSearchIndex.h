@@ -44,6 +44,19 @@ public:
     LayoutSearchIndex(const LayoutSearchIndex&) = delete;
     LayoutSearchIndex& operator=(const LayoutSearchIndex&) = delete;
 
+    // Keeps the inserts of its lifetime in one transaction, merged into one
+    // index segment at the end: what a rebuild runs in.
+    class Batch {
+    public:
+        explicit Batch(LayoutSearchIndex& index);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        LayoutSearchIndex& m_index;
+    };
+
     // Appends a record under parent and indexes its title.
     IndexRecord* addRecord(const String& title, IndexRecord* parent);
     // Empties the table and the store: records handed out before are gone.

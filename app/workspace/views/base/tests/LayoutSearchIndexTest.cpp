@@ -62,8 +62,11 @@ TEST(LayoutSearchIndex, AtMost128HitsBestFirstAndRecordsNeverMove) {
     vorn::IndexRecord* first = index.addRecord(S("Sensor"), nullptr);
     // Enough records for three blocks; every one holds "sensor".
     const std::size_t count = 2 * vorn::LayoutSearchIndex::kBlockSize + 10;
-    for (std::size_t i = 1; i < count; ++i)
-        index.addRecord(S("Sensor " + std::to_string(i)), first);
+    {
+        // One transaction, searchable once it ends.
+        vorn::LayoutSearchIndex::Batch batch(index);
+        for (std::size_t i = 1; i < count; ++i) index.addRecord(S("Sensor " + std::to_string(i)), first);
+    }
     EXPECT_EQ(index.recordCount(), count);
     EXPECT_EQ(index.record(0), first);
     EXPECT_EQ(u(first->title), "Sensor");
