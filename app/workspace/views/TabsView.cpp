@@ -3,6 +3,7 @@
 #include "app/workspace/views/AppTabInfo.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/NewTabDialog.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/ViewArchive.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Vyn.h"
@@ -390,7 +391,10 @@ void TabsView::selectTabEnableIf(TabPage page) {
 }
 
 void TabsView::showPropertiesPanel() {
-    if (const TabsViewHooks& hooks = tabsViewHooks(); hooks.showProperties) hooks.showProperties(*this);
+    if (const TabsViewHooks& hooks = tabsViewHooks(); hooks.showProperties)
+        hooks.showProperties(*this);
+    else
+        showPropertiesPanelFor(*this);
 }
 
 void TabsView::addContextMenuItems(gw::MenuPopup& menu) {
@@ -403,8 +407,8 @@ void TabsView::addContextMenuItems(gw::MenuPopup& menu) {
     const bool hasCurrent = currentIndex() >= 0;
     const TabsViewHooks& hooks = tabsViewHooks();
     menu.append(tr("Properties"), tabsMenuIcon("properties.png"), [alive] {
-            if (alive) alive->showPropertiesPanel();
-        })->Enable(bool(hooks.showProperties));
+        if (alive) alive->showPropertiesPanel();
+    });
     menu.appendSeparator();
     menu.append(tr("New Tab"), tabsMenuIcon("plus.png"), [alive] {
         if (alive) alive->addTab();

@@ -7,8 +7,9 @@
 // layouts as "tab" elements. The document area keeps its own tabs in one.
 //
 // What the application above this layer offers the tabs (the formula
-// editor, the properties panel) comes through TabsViewHooks; unset, the
-// commands that need them are disabled. GUI thread only.
+// editor) comes through TabsViewHooks; unset, the commands that need it are
+// disabled. The properties panel is this layer's own unless a hook places
+// the tabs view's properties elsewhere. GUI thread only.
 
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockComponent.h"
@@ -47,7 +48,7 @@ struct TabsViewHooks {
     // with the accepted text in text, false when the user cancels.
     std::function<bool(wxWindow* parent, const String& title, Session* session, String& text)> editFormula;
     // Shows the provider in the properties panel and gives the panel the
-    // focus.
+    // focus; unset, the panel of this layer shows it.
     std::function<void(IPropertyProvider& provider)> showProperties;
 };
 void setTabsViewHooks(TabsViewHooks hooks);

@@ -10,6 +10,7 @@
 #include "app/workspace/views/IconDialog.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/NewTabDialog.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/TabsView.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/session/Ecu.h"
@@ -778,6 +779,19 @@ TEST(TabsView, PropertiesShowTheCurrentTabsFormulaAndCollapsedAndLockedReadAlike
     EXPECT_NE(collapsed->valueText(), before) << "setting \"locked\" sets the collapsed state";
     EXPECT_EQ(view->sidebar()->isExpanded(), before == "Yes");
     EXPECT_EQ(properties->findProperty(String("collapsible"))->valueText(), "No") << "made without the buttons";
+
+    // The menu's "Properties" shows the tabs view in the properties panel.
+    gw::MenuPopup menu;
+    view->addContextMenuItems(menu);
+    wxMenuItem* entry = menu.FindItemByPosition(0);
+    ASSERT_EQ(entry->GetItemLabelText(), "Properties");
+    EXPECT_TRUE(entry->IsEnabled());
+    wxCommandEvent click(wxEVT_MENU, entry->GetId());
+    menu.ProcessEvent(click);
+    PropertiesPanel* panel = PropertiesPanel::existing();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->currentProvider(), static_cast<IPropertyProvider*>(view));
+    panel->Destroy();
 }
 
 // A tabs view of its own in a frame, outside any document area.
