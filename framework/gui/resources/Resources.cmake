@@ -49,6 +49,8 @@ list(APPEND gui_icons parameter option options-all table-graph logmap-graph view
   numberedit gauge-value radio-checked scope sequencer generator gauge-needle toggle-button)
 # The work page's "Add View" entries.
 list(APPEND gui_icons can-bus can-signal drop-down logmap-grid ecu sensor units button grid settings)
+# The object picker: its sort states and the open folders of its category tree.
+list(APPEND gui_icons sort-none sort-asc sort-desc folder-expanded)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
