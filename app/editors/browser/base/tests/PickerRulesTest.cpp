@@ -11,6 +11,7 @@
 #include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/testsupport/definition/TestObjects.h"
+#include "framework/core/ArchiveXml.h"
 #include "framework/core/ListModel.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/services/units/Units.h"
@@ -257,6 +258,40 @@ TEST(ItemGridSorting, ListsSortByNameAndFloatsAreWrittenFixed) {
 
     EXPECT_EQ(writeFixedFloat(1.5f), s("1.50000000"));
     EXPECT_EQ(writeFixedFloat(-0.25f), s("-0.25000000"));
+}
+
+TEST(ItemGridSorting, LayoutStateAttributesRoundTripThroughAnXmlArchive) {
+    vorn::ArchiveXml writer(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(writer, L"grid");
+        vorn::ModelIndex current(4, 2);
+        archiveModelIndex(writer, current);
+        float zoom = 1.5f;
+        archiveFloatByName(writer, s("zoom"), zoom);
+        int rows = 7;
+        archiveIntByName(writer, s("rows"), rows);
+    }
+    String xml;
+    writer.toString(xml, false);
+    const std::string text = xml.utf8_string();
+    EXPECT_NE(text.find("row=\"4\""), std::string::npos) << text;
+    EXPECT_NE(text.find("col=\"2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("zoom=\"1.50000000\""), std::string::npos) << text;
+
+    vorn::ArchiveXml reader(vorn::Archive::Load);
+    reader.fromString(xml);
+    vorn::ArchiveElement root(reader, L"grid");
+    vorn::ModelIndex current;
+    archiveModelIndex(reader, current);
+    EXPECT_EQ(current, vorn::ModelIndex(4, 2));
+    float zoom = 0.0f;
+    EXPECT_TRUE(archiveFloatByName(reader, s("zoom"), zoom));
+    EXPECT_FLOAT_EQ(zoom, 1.5f);
+    int rows = 0, absent = 42;
+    EXPECT_TRUE(archiveIntByName(reader, s("rows"), rows));
+    EXPECT_EQ(rows, 7);
+    EXPECT_FALSE(archiveIntByName(reader, s("columns"), absent)) << "an absent attribute";
+    EXPECT_EQ(absent, 42) << "leaves the target alone";
 }
 
 // ---- user scalars ----
