@@ -4,6 +4,7 @@
 #include "app/core/base/DescriptionLinks.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/workspace/views/A2LMessagesPanel.h"
 #include "ecu/definition/Category.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/EcuItemCollection.h"
@@ -464,7 +465,14 @@ void DescriptionsPanel::openSourceLink(const String& rest) {
             wxMessageBox(tr("File not found"), tr("Descriptions"), wxOK | wxICON_WARNING, this);
         return;
     }
-    if (hooks.openSource) hooks.openSource(full, line);
+    if (hooks.openSource) {
+        hooks.openSource(full, line);
+        return;
+    }
+    // A viewer that shows the file already keeps its place.
+    const bool shown = A2LScriptDialog::find(full) != nullptr;
+    A2LScriptDialog* viewer = A2LScriptDialog::open(this, full);
+    if (viewer && !shown && line > 0) viewer->goToLine(line - 1);
 }
 
 void DescriptionsPanel::selectCodePath() {

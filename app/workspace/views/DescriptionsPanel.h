@@ -7,8 +7,8 @@
 // definition's source file at the object's line. One panel per process.
 // GUI thread only.
 //
-// The code viewer that shows source files lies above this layer and comes
-// through DescriptionsPanelHooks; unset, source links open nothing.
+// Source files open in the A2L code viewer unless DescriptionsPanelHooks
+// sends them elsewhere.
 
 #include "app/workspace/views/AppViewPanel.h"
 #include "framework/core/GuardedPtr.h"
@@ -32,8 +32,8 @@ class HtmlView;
 }  // namespace gui::wx
 
 struct DescriptionsPanelHooks {
-    // Shows the file in the code viewer scrolled to the line (counted from
-    // 1), unless it is shown there already.
+    // Shows the file scrolled to the line (counted from 1); unset, the code
+    // viewer shows it, scrolled unless it showed the file already.
     std::function<void(const String& path, int line)> openSource;
     // Tells the user something went wrong; a message box when unset.
     std::function<void(const String& text)> showMessage;

@@ -59,7 +59,8 @@ PropertiesPanel::~PropertiesPanel() {
 }
 
 PropertiesPanel* PropertiesPanel::instance(wxWindow* parent) {
-    if (!g_propertiesPanel) return new PropertiesPanel(parent);
+    // A panel needs a parent window: without one there is none to make.
+    if (!g_propertiesPanel) return parent ? new PropertiesPanel(parent) : nullptr;
     if (parent && g_propertiesPanel->GetParent() != parent) adoptView(g_propertiesPanel, parent);
     return g_propertiesPanel;
 }

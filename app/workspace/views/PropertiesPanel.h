@@ -37,9 +37,10 @@ public:
     ~PropertiesPanel() override;
 
     // The one panel, made on first use under parent, or moved under parent
-    // when it has another.
+    // when it has another; null when there is none and no parent.
     static PropertiesPanel* instance(wxWindow* parent);
-    // The one panel, made on first use under the application's top window.
+    // The one panel, made on first use under the application's top window
+    // (null without one).
     static PropertiesPanel* instance();
     // The panel when it exists, else null; never makes one.
     static PropertiesPanel* existing();

@@ -5,12 +5,14 @@
 // The page's technical lines as a table of objects.
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/views/A2LMessagesPanel.h"
 #include "app/workspace/views/DescriptionsPanel.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/gui/controls/AuiToolBar.h"
+#include "framework/gui/controls/CodeEditor.h"
 #include "framework/gui/controls/HtmlView.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -215,6 +217,22 @@ TEST(DescriptionsPanel, SourceLinksOpenTheFileUnderTheRootAtItsLineOrSayItIsMiss
     EXPECT_TRUE(message.empty());
     f.panel->openLink(String("code:///missing.c?line=1"));
     EXPECT_EQ(message, String("File not found"));
+
+    // Without a hook the code viewer shows the file at the line.
+    {
+        wxFFile file(root + "/long.c", "w");
+        for (int i = 1; i <= 60; ++i) file.Write(wxString::Format("int line%d;\n", i));
+    }
+    setDescriptionsPanelHooks({});
+    f.panel->openLink(String("code:///long.c?line=30"));
+    A2LScriptDialog* viewer = A2LScriptDialog::find(root + "/long.c");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->editor()->GetCurrentLine(), 29);
+    viewer->editor()->GotoLine(3);
+    f.panel->openLink(String("code:///long.c?line=30"));
+    EXPECT_EQ(A2LScriptDialog::find(root + "/long.c"), viewer) << "one viewer per file";
+    EXPECT_EQ(viewer->editor()->GetCurrentLine(), 3) << "an open viewer keeps its place";
+    viewer->Destroy();
 }
 
 TEST(DescriptionsPanel, TheRegistryKeepsOnePanelAndMovesItUnderEachParent) {
