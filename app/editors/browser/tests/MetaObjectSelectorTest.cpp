@@ -5,6 +5,7 @@
 #include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/editors/browser/tests/BrowserGuiWorld.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ByteSelector.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/TextEdit.h"
@@ -152,6 +153,17 @@ TEST_F(MetaObjectSelectorTest, ClearingTheTextChoosesNoObjectAndTypingFinds) {
     press(WXK_RETURN);
     EXPECT_TRUE(runLoopUntil([&] { return selector->currentObject() == world.fuelPressure; }));
     EXPECT_FALSE(selector->autoComplete()->isShown());
+}
+
+TEST_F(MetaObjectSelectorTest, LeftAndRightOnTheButtonGoBackIntoTheText) {
+    selector->setObject(world.fuelPressure);
+    for (const int key : {WXK_LEFT, WXK_RIGHT}) {
+        ASSERT_TRUE(vorn::testing_support::focusAndWait(selector->button()));
+        press(key);
+        EXPECT_TRUE(runLoopUntil([&] { return selector->textField()->HasFocus(); })) << key;
+        EXPECT_EQ(selector->textField()->GetInsertionPoint(), key == WXK_LEFT ? 12 : 0) << key;
+    }
+    EXPECT_TRUE(log->take().empty());
 }
 
 TEST_F(MetaObjectSelectorTest, ShiftDownOpensThePickerTitledSelectObject) {
