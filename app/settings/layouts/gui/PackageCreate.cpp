@@ -61,7 +61,7 @@ String packageWildcard() {
 // The user's last package folder, else the program's "Packages" folder.
 String packageStartFolder() {
     const String last = ::appSettings().user.lastPackageFolder;
-    return folderExists(last) ? last : appFolderPath(String(L"Packages"), true);
+    return folderExists(last) ? last : appFolderPath(tr("Packages"), true);
 }
 
 String chooseSavePath(wxWindow* parent, const String& title) {
