@@ -418,9 +418,16 @@ void MetaGrid2::layoutNow() {
 
 vorn::String MetaGrid2::blockText(const Block& b, const ModelIndex& index, uint8_t* status) const {
     String out;
-    if (!b.proxy) return out;
-    b.proxy->valueText(out, index, b.proxy->decimalPlaces(), status);
-    if (status && b.kind == BlockKind::Cells) *status = b.proxy->cellStatus(index);
+    AbstractMetaObjectModelProxy* proxy = b.proxy.get();
+    if (!proxy) return out;
+    // Unapplied values of a table tool while it shows them; else the proxy's
+    // cached display text, so that a repaint formats nothing.
+    if (proxy->isOverlayActive()) {
+        proxy->previewDisplayText(out, proxy->mapToBase(index), proxy->decimalPlaces(), status);
+        return out;
+    }
+    proxy->cellText(out, index);
+    if (status) *status = proxy->cellStatus(index);
     return out;
 }
 
@@ -711,7 +718,8 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
                     lastFont = wanted;
                 }
                 const wxString shown = cellText;
-                const wxSize ts = dc.GetTextExtent(shown);
+                wxSize ts;
+                if (!vorn::gui::wx::GridTextLayouts::shared().extent(dc, shown, ts)) ts = dc.GetTextExtent(shown);
                 const wxRect inset = cell.Deflate(margin, 0);
                 int x = inset.x;
                 if (m_textAlignment == 1) x = inset.x + (inset.width - ts.x) / 2;

@@ -39,7 +39,7 @@ list(APPEND gui_icons map-graph)
 # The 3D map graph's rotation-mode command.
 list(APPEND gui_icons rotate)
 # The map and table grid views: their view icons and caption buttons.
-list(APPEND gui_icons map-grid table-grid dock_arrow_right dock_arrow_down)
+list(APPEND gui_icons map-grid table-grid dock_arrow_right dock_arrow_down pencil)
 # The calibration and ECU commands and the save question.
 list(APPEND gui_icons saveas savenew compare convert upload-file upload-go download store-flash)
 # The views catalogue: its entries' pictures, the caption buttons of its

@@ -1,10 +1,12 @@
 // The map and table grid views on a work page over the fixture objects:
 // their kinds (orientation, title, icon, registry, open-view lists), edits by
 // keyboard on a docked view, the orientation and preference settings, the
-// commands, and the archive round trip.
+// commands, the archive round trip, the live reads of a shown view, and the
+// button that opens an object's grid in a dialog.
 #include "app/editors/tables/GridViews.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/tables/MapOrTableEditor.h"
 #include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/tables/MetaModelViewToolBar.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
@@ -402,4 +404,40 @@ TEST(GridViews, ShownViewsKeepTheirObjectsLiveMemoryRead) {
         for (uint32_t a = 0x8020; a < 0x8028; a += 2) EXPECT_FALSE(listeners.covers(a, 0, 2)) << "closed, " << a;
     }
     ecu.setCalibration(nullptr);
+}
+
+TEST(MapOrTableEditor, TheButtonOpensOneGridDialogPerObjectAndTakesItAlong) {
+    GridViewWorld w;
+    auto* button = new MapOrTableEditorButton(w.frame.frame, w.world.boost, &w.session);
+    auto press = [button] {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    };
+    press();
+    MapOrTableEditorDialog* dialog = button->dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(utf8(dialog->GetTitle()), "Boost");
+    auto* table = dynamic_cast<TableGridPanel*>(dialog->view());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->model(), w.model(w.world.boost));
+    EXPECT_FALSE(table->windowCommandsEnabled());
+    EXPECT_GT(dialog->GetClientSize().x, table->GetBestSize().x) << "the view's best size and a margin";
+    press();
+    EXPECT_EQ(button->dialog(), dialog) << "a second click shows the same dialog";
+
+    wxWeakRef<wxDialog> gone(dialog);
+    button->Destroy();
+    EXPECT_TRUE(runLoopUntil([&] { return !gone; })) << "the dialog goes with its button";
+
+    auto* other = new MapOrTableEditorButton(w.frame.frame, w.world.trim, &w.session);
+    other->showEditor();
+    EXPECT_NE(dynamic_cast<MapGridPanel*>(other->dialog()->view()), nullptr);
+    try {
+        MapOrTableEditorDialog refused(w.frame.frame, w.world.fanOutput, &w.session);
+        ADD_FAILURE() << "an option has no grid";
+    } catch (const vorn::Exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid Object Type");
+    }
 }
