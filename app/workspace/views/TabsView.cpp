@@ -87,6 +87,8 @@ void TabsView::noticeReorder() {
 }
 
 TabsView::~TabsView() {
+    // A properties panel showing the view must not keep its rows.
+    forgetPropertiesPanelProvider(*this);
     // The sidebar may outlive the sizer by a moment; it must not call back.
     if (gw::TabSidebar* bar = sidebar()) {
         bar->contextMenuRequested.disconnect(this);

@@ -10,6 +10,7 @@
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AddViewCommands.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/WorkPageSupport.h"
 #include "app/workspace/views/base/WorkPageLayout.h"
 #include "ecu/definition/Vyn.h"
@@ -127,6 +128,8 @@ WorkPage::WorkPage(wxWindow* parent) : PlacedDockAreaWindow(parent) {
 }
 
 WorkPage::~WorkPage() {
+    // A properties panel showing the page must not keep its rows.
+    forgetPropertiesPanelProvider(*this);
     // The area outlives this part of the page; its last selection changes
     // must not reach a page half taken apart.
     m_area->selectionUpdated.disconnect(this);

@@ -239,6 +239,14 @@ TEST(PropertiesPanel, ProvidersThatAreForgottenOrDestroyedLeaveAnEmptyForm) {
     ASSERT_TRUE(runLoopUntil([&] { return fix.panel->currentProvider() == nullptr; }))
         << "a destroyed view leaves the panel";
     EXPECT_EQ(fix.panel->form()->model(), nullptr);
+
+    // So does a destroyed page.
+    auto* page = new WorkPage(fix.frame);
+    fix.panel->showPropertiesFor(page, false);
+    ASSERT_EQ(fix.panel->currentProvider(), static_cast<IPropertyProvider*>(page));
+    delete page;
+    EXPECT_EQ(fix.panel->currentProvider(), nullptr);
+    EXPECT_EQ(fix.panel->form()->model(), nullptr);
 }
 
 TEST(PropertiesPanel, FocusingTheFloatingFrameThatHoldsThePanelChangesNothing) {
