@@ -414,7 +414,8 @@ void VynObjectSelectDialog::setModels(const ListModels& models) {
         auto* view = new VynObjectSelectView(m_tabs->pagePanel());
         view->grid()->setSelectionMode(m_multipleSelection ? 4 : 1);
         auto proxy = std::make_unique<vorn::ModelProxyHide>();
-        proxy->hideFilter = [this, model](vorn::Model*, int row) { return rowHidden(model, row); };
+        // A list that goes while the dialog is open hides nothing more.
+        proxy->hideFilter = [this, guarded](vorn::Model*, int row) { return rowHidden(guarded.get(), row); };
         proxy->setSourceModel(model);
         view->setMode(state.sortMode, state.grouped);
         view->setSource(proxy.get());

@@ -227,6 +227,28 @@ TEST_F(ObjectPickerTest, ByteSelectorFollowsTheObjectAndGivesTheChosenCells) {
     close(dialog);
 }
 
+TEST_F(ObjectPickerTest, AListThatGoesWhileTheDialogIsOpenIsSkipped) {
+    vorn::RefCountedGuardedPtr<VynObjectModel<vorncom::Map>> maps(new VynObjectModel<vorncom::Map>(world.definition.get()));
+    auto* dialog = new VynObjectSelectDialog(nullptr, String(L"Pick"), world.definition.get());
+    dialog->setModels({vorn::GuardedPtr<AbstractMetaObjectListModel>(maps.get()),
+                       vorn::GuardedPtr<AbstractMetaObjectListModel>(world.channels())});
+    dialog->Show();
+    ASSERT_TRUE(runLoopUntil([dialog] { return dialog->IsShownOnScreen(); }));
+    dialog->selectObject(world.fuel);
+    EXPECT_EQ(dialog->currentTab(), 0);
+    EXPECT_EQ(dialog->selectedObject(), world.fuel);
+    maps = nullptr;
+    vorn::testing_support::runLoopFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(dialog->selectedObject(), nullptr) << "the list is gone";
+    dialog->searchBox()->setText(String(L"fu"));
+    dialog->selectObject(world.fuel);
+    EXPECT_EQ(dialog->selectedObject(), nullptr);
+    dialog->selectObject(world.fuelTrim);
+    EXPECT_EQ(dialog->currentTab(), 1) << "the next tab that lists it";
+    EXPECT_EQ(dialog->selectedObject(), world.fuelTrim);
+    close(dialog);
+}
+
 TEST_F(ObjectPickerTest, WithoutCategoriesOnlyTheListShowsAndShowingThemGrowsTheDialogLeft) {
     {
         vorncom::Vyn plain;
