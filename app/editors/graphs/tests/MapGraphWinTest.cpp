@@ -12,6 +12,8 @@
 #include "app/editors/graphs/base/MapGraphActions.h"
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/settings/user/UserSettings.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
@@ -22,6 +24,7 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/shell/AppSettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
@@ -359,9 +362,30 @@ TEST(MapGraphWin, TheTrailDialogIsOneWritesTheHandlerAndFollowsIt) {
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(dialog->GetSize().x, dialog->FromDIP(300));
     EXPECT_EQ(dialog->GetTitle(), w.view->title() + " Trails");
-    const String defaultLabel = trailsShown(kTrailDefault) ? L"Default (Enabled)" : L"Default (Disabled)";
-    EXPECT_EQ(dialog->modeCombo()->itemText(0), defaultLabel);
     EXPECT_EQ(dialog->modeCombo()->itemText(1), String(L"Enabled"));
+    EXPECT_EQ(dialog->modeCombo()->itemText(2), String(L"Disabled"));
+
+    // The user setting relabels Default live and leaves the choice alone.
+    UserSettings& user = appSettings().user;
+    const bool kept = user.enableGridTrails;
+    user.enableGridTrails = false;
+    vorn::gui::wx::SettingsChangedEvent off;
+    dialog->ProcessWindowEvent(off);
+    EXPECT_EQ(dialog->modeCombo()->itemText(0), String(L"Default (Disabled)"));
+    EXPECT_FALSE(w.view->trailsEnabled()) << "Default follows the setting";
+    user.enableGridTrails = true;
+    vorn::gui::wx::SettingsChangedEvent on;
+    dialog->ProcessWindowEvent(on);
+    EXPECT_EQ(dialog->modeCombo()->itemText(0), String(L"Default (Enabled)"));
+    EXPECT_EQ(dialog->modeCombo()->value(), kTrailDefault);
+    EXPECT_TRUE(w.view->trailsEnabled());
+    // Toggling from Default with the setting on gives No, then Yes.
+    w.view->toggleTrails();
+    EXPECT_EQ(trails.mode(), kTrailNo);
+    w.view->toggleTrails();
+    EXPECT_EQ(trails.mode(), kTrailYes);
+    user.enableGridTrails = kept;
+    w.view->setTrailMode(kTrailDefault);
 
     // Typing 0.25 s stores 250,000 microseconds.
     dialog->timeEdit()->SetFocus();
@@ -374,13 +398,6 @@ TEST(MapGraphWin, TheTrailDialogIsOneWritesTheHandlerAndFollowsIt) {
     EXPECT_FALSE(dialog->infiniteCheck()->GetValue());
     w.view->setTrailMode(kTrailNo);
     EXPECT_EQ(dialog->modeCombo()->value(), kTrailNo);
-
-    // Toggle from Default with trails on gives No, then Yes.
-    w.view->setTrailMode(kTrailYes);
-    w.view->toggleTrails();
-    EXPECT_EQ(trails.mode(), kTrailNo);
-    w.view->toggleTrails();
-    EXPECT_EQ(trails.mode(), kTrailYes);
 
     // Hidden and shown with its view; closed, it is gone.
     w.view->Hide();
