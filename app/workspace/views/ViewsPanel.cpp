@@ -7,6 +7,7 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/PlacedDockArea.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/ViewCatalogue.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
@@ -24,6 +25,7 @@
 #include "framework/gui/grids/BitmapGridCellRenderer.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/ButtonSupport.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/Splitter.h"
 
@@ -59,6 +61,11 @@ RCPtr<Property> functionProperty(const char* name, const String& label, const St
     auto accessor = makePropertyAccessor(std::move(getter), std::move(setter));
     return RCPtr<Property>(new Property2<decltype(accessor), Policy>(
         makePropertyDescription(String(name), label, help), Policy(), std::move(accessor)));
+}
+
+// The help topic on the window, when the help texts hold it.
+void helpTopic(const char* id, wxWindow* window) {
+    if (HelpIds::instance().find(id)) AssignHelpId(std::string(id), window);
 }
 
 void iconOfCell(void* object, gw::GridCellRenderInfo& info, wxBitmap& out) {
@@ -282,6 +289,8 @@ ViewsPanel::ViewsPanel(wxWindow* parent) : AppViewPanel(parent, "ViewsPanel") {
     sizer->Add(m_splitter, 1, wxEXPAND | wxALL, 0);
     SetSizer(sizer);
     m_main->setEditorFactory(this);
+    helpTopic("ViewsPanel/grid", m_main);
+    helpTopic("ViewsPanel/sub_grid", m_sub);
     m_main->selectionChanged.connect([this](ModelSelection&) { onMainSelection(); }, this);
     m_sub->selectionChanged.connect([this](ModelSelection&) { onSubSelection(); }, this);
     m_main->dragStarted.connect(
@@ -371,6 +380,7 @@ void ViewsPanel::setSession(Session* session) {
             if (!alive) return;
             m_refreshPending = false;
             redefineProperties();
+            refreshPropertiesPanelFor(*this);
         });
     };
     m_modelConnections.emplace_back(
@@ -706,6 +716,7 @@ bool ViewsPanel::deleteEntries() {
 void ViewsPanel::onMainSelection() {
     if (m_destroying) return;
     redefineProperties();
+    refreshPropertiesPanelFor(*this);
     const ModelSelection& selection = m_main->rootSelection();
     const ModelIndex current = selection.current().isInvalid() && !selection.isEmpty() ? selection.front()
                                                                                        : selection.current();
@@ -716,7 +727,9 @@ void ViewsPanel::onMainSelection() {
 }
 
 void ViewsPanel::onSubSelection() {
-    if (!m_destroying) redefineProperties();
+    if (m_destroying) return;
+    redefineProperties();
+    refreshPropertiesPanelFor(*this);
 }
 
 // ---- in-place rename ----
@@ -952,6 +965,8 @@ ViewsPanelConfigDialog::ViewsPanelConfigDialog(ViewsPanel* panel)
     sizer->Add(options, 1, wxEXPAND | wxALL, 8);
     wxWindow* ok = gw::createOkButton(this, wxString());
     sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, 8);
+    helpTopic("ViewsPanelConfigDialog/splitView", m_split);
+    helpTopic("ViewsPanelConfigDialog/okButton", ok);
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { endDialog(wxID_OK); });
     m_split->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
         if (m_panel) m_panel->setSplitView(event.IsChecked());

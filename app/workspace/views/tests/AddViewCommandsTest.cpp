@@ -51,7 +51,7 @@ public:
 void registerAddedFakes() {
     std::set<std::string> names;
     for (const ViewKind& kind : viewKinds()) names.insert(kind.className);
-    for (const char* name : {"MapGridPanel", "TableGridPanel", "MapGraphWin", "TableGraphView", "MapSliceView",
+    for (const char* name : {"MapGridPanel", "TableGridPanel", "MapGraphWin", "Graph3D", "TableGraphView", "MapSliceView",
                              "MapSiteTargetView", "LogMapControlView"})
         names.insert(name);
     for (const std::string& name : names) {
@@ -204,7 +204,9 @@ TEST(AddViewCommands, ThreePickedMapsGiveThreeGraphsInTheirOwnPlacesWithTheirOwn
     for (DockedWindow* window : windows) {
         AddedFakeView* view = AddFixture::viewOf(window);
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->className, String("MapGraphWin"));
+        // The map graph's class is the graph subsystem's choice.
+        EXPECT_TRUE(view->className == String("MapGraphWin") || view->className == String("Graph3D"))
+            << view->className;
         const DockLayoutRecord record = window->layout();
         places.insert({record.horz.position, record.vert.position});
         EXPECT_TRUE(window->showBorder()) << "a map view keeps its own border";

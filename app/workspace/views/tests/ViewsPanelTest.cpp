@@ -20,6 +20,8 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/Archive.h"
+#include "framework/core/ArchiveXml.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/gui/shell/Splitter.h"
@@ -68,7 +70,7 @@ public:
 void registerFakes() {
     std::set<std::string> names;
     for (const ViewKind& kind : viewKinds()) names.insert(kind.className);
-    for (const char* name : {"MapGridPanel", "TableGridPanel", "MapGraphWin", "TableGraphView", "MapSliceView",
+    for (const char* name : {"MapGridPanel", "TableGridPanel", "MapGraphWin", "Graph3D", "TableGraphView", "MapSliceView",
                              "MapSiteTargetView", "LogMapControlView"})
         names.insert(name);
     for (const std::string& name : names) {
@@ -398,6 +400,33 @@ TEST(ViewsPanel, TheSplitButtonOfTheCaptionShowsTheSplit) {
     EXPECT_EQ(info->captionButtons[1]->toolTip(), String("Split view"));
     EXPECT_TRUE(info->captionButtons[1]->isToggle());
     EXPECT_FALSE(info->captionButtons[1]->isChecked());
+}
+
+TEST(ViewsPanel, TheSplitElementKeepsTheSplitterState) {
+    Fixture f;
+    f.panel->setSplitView(true);
+    f.panel->splitter()->setSashPosition(120, -1);
+    String xml;
+    {
+        ArchiveXml out(Archive::Save);
+        {
+            ArchiveElement view(out, L"view");
+            f.panel->serialize(out);
+        }
+        out.toString(xml, false);
+    }
+    EXPECT_NE(xml.Find("<split a=\"120\" b=\"-1\""), wxNOT_FOUND) << xml;
+    f.panel->splitter()->setSashPosition(40, 10);
+    ArchiveXml in(Archive::Load);
+    in.fromString(xml);
+    {
+        ArchiveElement view(in, L"view");
+        f.panel->serialize(in);
+    }
+    int a = 0, b = 0;
+    f.panel->splitter()->getSashPosition(&a, &b);
+    EXPECT_EQ(a, 120);
+    EXPECT_EQ(b, -1);
 }
 
 TEST(ViewsPanel, TheExpansionIsKeptPerDefinition) {
