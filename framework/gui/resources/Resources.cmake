@@ -51,6 +51,8 @@ list(APPEND gui_icons parameter option options-all table-graph logmap-graph view
 list(APPEND gui_icons can-bus can-signal drop-down logmap-grid ecu sensor units button grid settings)
 # The object picker: its sort states and the open folders of its category tree.
 list(APPEND gui_icons sort-none sort-asc sort-desc folder-expanded)
+# The channel and option grids' lock and insert entries.
+list(APPEND gui_icons key insert-row)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

@@ -39,6 +39,7 @@ public:
     void insertItemBefore(int) override {}
     void serializeObjects(vorn::Archive&) override {}
     void removeObjectRows(std::vector<int>) override {}
+    bool supportsInsertion() const override { return false; }
 
 private:
     vorn::RefCountedGuardedPtr<AbstractMetaObjectListModel> m_list;

@@ -123,6 +123,7 @@ int VynItemGridModel::columnOfId(int id) const {
 }
 
 void VynItemGridModel::setInsertable(bool on) {
+    on = on && supportsInsertion();
     if (on == m_insertable) return;
     const int row = objectRowCount();
     m_insertable = on;

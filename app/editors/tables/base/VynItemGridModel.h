@@ -83,6 +83,9 @@ public:
     // The "objects" element's content.
     virtual void serializeObjects(vorn::Archive& archive) = 0;
     virtual void commsStatusChanged() {}
+    // False for lists whose rows are not the user's to add (the insertion
+    // row never shows then).
+    virtual bool supportsInsertion() const { return true; }
     // The per-kind texts of ids 3 to 12 for an object row; empty here.
     virtual vorn::String kindText(int row, int columnId) const;
     // Rows removed from the list (highest first), then a reset; the base

@@ -1,0 +1,58 @@
+#pragma once
+// The option grids: OptionsFullGridPanel lists every option of the open
+// definition (sorted A to Z by default, rows not the user's to add or
+// remove; kept in layouts under the name "OptionsGridPanel"), and
+// OptionSelectGridPanel a list of options the user chose. Both paint each
+// option's change state beside its value and set the state of the selected
+// options. GUI thread only.
+
+#include "app/editors/tables/VynItemGridPanel.h"
+#include "app/editors/tables/base/OptionGridModels.h"
+
+// The option grid with the state strips in its Value column.
+class OptionGrid : public VynItemGrid {
+public:
+    using VynItemGrid::VynItemGrid;
+    void drawCell(vorn::gui::wx::GridCellRenderInfo& info) override;
+};
+
+class OptionGridPanelBase : public VynItemGridPanel {
+public:
+    static const wchar_t* const kViewKindId;
+
+    using VynItemGridPanel::VynItemGridPanel;
+    vorn::String viewKindId() const override { return vorn::String(kViewKindId); }
+    // The raw value of every selected option writable at its first site
+    // written back with the state as change flag; how many were set.
+    int setSelectedState(int state);
+
+protected:
+    void addOwnMenuItems(vorn::gui::wx::MenuPopup& menu) override;
+};
+
+class OptionsFullGridPanel : public OptionGridPanelBase {
+public:
+    explicit OptionsFullGridPanel(wxWindow* parent);
+    bool supportsSortMode() const override { return true; }
+    vorn::gui::wx::Icon icon() const override;
+    OptionFullGridModel* optionModel() const { return m_model.get(); }
+
+protected:
+    void sessionChanged(Session* session) override;
+
+private:
+    vorn::RefCountedGuardedPtr<OptionFullGridModel> m_model;
+};
+
+class OptionSelectGridPanel : public OptionGridPanelBase {
+public:
+    explicit OptionSelectGridPanel(wxWindow* parent);
+    vorn::gui::wx::Icon icon() const override;
+    OptionGridModel* optionModel() const { return m_model.get(); }
+
+protected:
+    void sessionChanged(Session* session) override;
+
+private:
+    vorn::RefCountedGuardedPtr<OptionGridModel> m_model;
+};

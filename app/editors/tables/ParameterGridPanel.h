@@ -1,0 +1,83 @@
+#pragma once
+// The channel grid: a list of ECU channels with their live values, observed
+// extremes, units and update rates, value bars and min/max ticks, alarm
+// colours, optional minimum/maximum child rows, and the test waveforms and
+// formulas the ECU simulator uses. ParameterGrid is its grid (cell painting
+// with bars), ParameterGridPanel its view ("ParameterGridPanel", title
+// "Channels"). The model subscribes its entries while the view is shown.
+//
+// GUI thread only.
+
+#include "app/editors/tables/VynItemGridPanel.h"
+#include "app/editors/tables/base/ParameterGridModel.h"
+
+#include <wx/timer.h>
+
+class ParameterGrid : public AbstractVynItemGrid {
+public:
+    explicit ParameterGrid(wxWindow* parent);
+
+    ParameterGridModel* parameterModel() const { return dynamic_cast<ParameterGridModel*>(itemModel()); }
+    void setValueBars(bool on);
+    bool valueBars() const { return m_valueBars; }
+    void setMinMaxTicks(bool on);
+    bool minMaxTicks() const { return m_minMaxTicks; }
+    // The bar colour (before the blend used while comms are not running).
+    static wxColour barColour() { return wxColour(159, 197, 232); }
+
+    void cellColours(vorn::gui::wx::GridCellRenderInfo& info, wxColour* background, wxColour* text) override;
+    void drawCell(vorn::gui::wx::GridCellRenderInfo& info) override;
+
+private:
+    // The entry and column id of a painted cell; false for other rows.
+    bool entryOfCell(const vorn::ModelIndex& index, ParamEntry*& entry, int& id, bool& child) const;
+    void drawBar(vorn::gui::wx::GridCellRenderInfo& info, ParamEntry& entry, int id);
+
+    bool m_valueBars = true;
+    bool m_minMaxTicks = true;
+};
+
+class ParameterGridPanel : public VynItemGridPanel {
+public:
+    static const wchar_t* const kViewKindId;
+
+    explicit ParameterGridPanel(wxWindow* parent, bool freezable = true);
+    ~ParameterGridPanel() override;
+
+    ParameterGrid* parameterGrid() const { return static_cast<ParameterGrid*>(grid()); }
+    ParameterGridModel* parameterModel() const { return m_model.get(); }
+
+    // The Limits command: the dialog for the distinct entries of the
+    // selected rows; nothing without any.
+    void openLimits();
+    void setSelectedRate(int rate);
+    // The common rate of the selected rows, -1 when they differ.
+    int selectedRate() const;
+    void addChannels(const std::vector<vorncom::Parameter*>& channels);
+
+    // For the ECU simulator.
+    ChannelWaveform* waveformOfRow(int row) const;
+    vorncom::Parameter* channelOfRow(int row) const;
+    vorn::String formulaOfRow(int row) const;
+    bool needsNameUpgrade() const { return m_needNameUpgrade; }
+
+    // ---- VynItemGridPanel / AppView ----
+    vorn::String viewKindId() const override { return vorn::String(kViewKindId); }
+    bool canApplyValueCommands() const override;
+    vorn::String defaultTitle() override;
+    vorn::gui::wx::Icon icon() const override;
+    void serialize(vorn::Archive& archive) override;
+
+protected:
+    void sessionChanged(Session* session) override;
+    void addOwnMenuItems(vorn::gui::wx::MenuPopup& menu) override;
+
+private:
+    void onCharHookKey(wxKeyEvent& event);
+    void onTimer(wxTimerEvent& event);
+
+    vorn::RefCountedGuardedPtr<ParameterGridModel> m_model;
+    wxTimer m_refresh;
+    bool m_needNameUpgrade = false;
+    vorn::SignalConnection m_shown;
+};

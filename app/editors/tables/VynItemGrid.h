@@ -1,0 +1,131 @@
+#pragma once
+// The tree grid that lists definition objects one per row (the channel and
+// option grids): it shows a VynItemGridModel through an optional sort and
+// fold stage, owns the user's lock and the page's lock, the in-place value
+// editors (Tab, Shift+Tab and the page keys move them), keyboard stepping
+// of the selected objects, the columns' stretch factors and its part of the
+// layout ("selection", "objects", "column_stretch", "locked").
+//
+// GUI thread only.
+
+#include "app/editors/browser/base/ItemGridSorting.h"
+#include "app/editors/tables/base/GridDelegates.h"
+#include "app/editors/tables/base/VynItemGridModel.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/gui/grids/TreeGrid.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+class Archive;
+}
+namespace vorncom {
+class MetaObject;
+}
+
+class AbstractMetaObjectListModel;
+
+class AbstractVynItemGrid : public vorn::gui::wx::TreeGrid, public ItemGridChainHost, public IEditorChangeNotify {
+public:
+    explicit AbstractVynItemGrid(wxWindow* parent);
+    ~AbstractVynItemGrid() override;
+
+    // Not owned; the panel holds a reference.
+    void setItemModel(VynItemGridModel* model);
+    VynItemGridModel* itemModel() const { return m_model.get(); }
+
+    // ---- sorting and folding ----
+    void setSortMode(vorn::ModelSortMode mode);
+    vorn::ModelSortMode sortMode() const { return m_sorting.sortMode(); }
+    // Reorders the model's list by name once (not while locked).
+    void sortListOnce(vorn::ModelSortMode direction);
+    void setCondensed(bool on);
+    bool isCondensed() const { return m_sorting.isCondensed(); }
+
+    // ---- locks ----
+    bool isLocked() const { return m_userLock || m_externalLock; }
+    bool isUserLocked() const { return m_userLock; }
+    void setLocked(bool requested);
+    void setExternalLock(bool on);
+    void setUnlockable(bool on) { m_unlockable = on; }
+    bool isUnlockable() const { return m_unlockable; }
+    vorn::Signal<bool> lockChanged;
+    // The layout changed (the lock, the list).
+    vorn::Signal<> layoutModified;
+
+    // ---- rows ----
+    // The model row of a row of the grid (the entry row of a child row); -1
+    // for none.
+    int itemRowOfGridRow(int gridRow) const;
+    int gridRowOfItemRow(int itemRow) const;
+    // Distinct model rows of the selection, in selection order, without the
+    // insertion row.
+    std::vector<int> selectedItemRows() const;
+    std::vector<vorncom::MetaObject*> selectedObjects() const;
+    vorncom::MetaObject* firstSelectedObject() const;
+    void selectItemRows(const std::vector<int>& rows);
+
+    // ---- columns ----
+    double columnStretch(int id) const { return columnStretchOf(id, m_stretch); }
+    void captureColumnWidths();
+    // The widths from the factors over the client width.
+    void applyColumnWidths();
+    // Every factor back to its default.
+    void resetToDefaultWidths();
+    // After the column set changed: 3/(n+3), 2/(n+3), 1/(n+3).
+    void resetColumnWidths();
+    const std::vector<std::pair<int, float>>& savedStretch() const { return m_stretch; }
+
+    // ---- editing ----
+    // The list the in-place picker and Paste resolve names through.
+    void setSourceList(AbstractMetaObjectListModel* list);
+    AbstractMetaObjectListModel* sourceList() const { return m_sourceList.get(); }
+    bool isEditorOpen() const { return editor() != nullptr; }
+    // Keyboard stepping of the selected objects; false while an open value
+    // editor's text has no selection (the key is the text field's).
+    bool increment(int steps, int size, bool real);
+
+    void serialize(vorn::Archive& archive);
+    // The view's own keys, asked first (true: taken).
+    std::function<bool(wxKeyEvent&)> keyHook;
+    bool isSerializing() const { return m_serializing; }
+
+    // ---- ItemGridChainHost ----
+    vorn::ModelSelection itemGridSelection() const override;
+    void setItemGridModel(vorn::Model* model) override;
+    void restoreItemGridSelection(const vorn::ModelSelection& selection) override;
+
+    // ---- grid ----
+    wxWindow* createEditorAt(int row, int column) override;
+    void commitEditor(wxWindow* editor, int row, int column) override;
+    void onCharHook(wxKeyEvent& event) override;
+    void editFinished(bool cancelled) override;
+    bool deleteSelection() override { return false; }
+
+protected:
+    // The value editor of a cell whose object is writable; null: none.
+    virtual wxWindow* createValueEditor(vorncom::MetaObject* object, const vorn::String& initialText);
+    void updateInsertable();
+
+private:
+    void onSize(wxSizeEvent& event);
+
+    vorn::GuardedPtr<VynItemGridModel> m_model;
+    VynItemSortingPolicy m_sorting;
+    bool m_userLock = false;
+    bool m_externalLock = false;
+    bool m_unlockable = true;
+    std::vector<std::pair<int, float>> m_stretch;
+    vorn::RefCountedGuardedPtr<AbstractMetaObjectListModel> m_sourceList;
+    bool m_serializing = false;
+    vorn::SignalConnection m_listConnection;
+};
+
+// The grid of the option lists; it adds nothing.
+class VynItemGrid : public AbstractVynItemGrid {
+public:
+    using AbstractVynItemGrid::AbstractVynItemGrid;
+};

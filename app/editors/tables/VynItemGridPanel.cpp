@@ -1,0 +1,278 @@
+#include "app/editors/tables/VynItemGridPanel.h"
+
+#include "app/editors/browser/base/MetaObjectListModel.h"
+#include "app/editors/tables/PercentChangeDialog.h"
+#include "app/editors/tables/base/ItemGridEdits.h"
+#include "app/editors/tables/base/UndoGroup.h"
+#include "app/mediator/Session.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Icon.h"
+#include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/NameListClipboardData.h"
+#include "framework/gui/shell/MessageBox.h"
+
+#include <wx/clipbrd.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+#include <wx/wupdlock.h>
+
+#include <algorithm>
+
+using vorn::String;
+
+VynItemGridPanel::VynItemGridPanel(wxWindow* parent, const wxString& name) : vorn::AppViewPanel(parent, name) {
+    Bind(wxEVT_CHAR_HOOK, &VynItemGridPanel::onKey, this);
+}
+
+VynItemGridPanel::~VynItemGridPanel() {
+    m_connections.clear();
+    if (AbstractVynItemGrid* g = m_grid.get()) g->setItemModel(nullptr);
+}
+
+void VynItemGridPanel::installGrid(AbstractVynItemGrid* grid, VynItemGridModel* model) {
+    m_grid = grid;
+    m_model = model;
+    grid->setItemModel(model);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid, 1, wxEXPAND);
+    SetSizer(sizer);
+    m_connections.emplace_back(grid->layoutModified.connect([this] { markLayoutModified(); }));
+    m_connections.emplace_back(grid->selectionChanged.connect([this](vorn::ModelSelection&) { onSelectionChanged(); }));
+}
+
+bool VynItemGridPanel::canApplyValueCommands() const {
+    AbstractVynItemGrid* g = m_grid.get();
+    return g && g->selectionCount() > 0;
+}
+
+void VynItemGridPanel::onSelectionChanged() {
+    Session* bound = session();
+    AbstractVynItemGrid* g = m_grid.get();
+    if (!bound || !g) return;
+    if (vorncom::MetaObject* object = g->firstSelectedObject()) bound->setCurrentObject(object);
+}
+
+vorncom::MetaObject* VynItemGridPanel::currentObject() {
+    AbstractVynItemGrid* g = m_grid.get();
+    return g ? g->firstSelectedObject() : nullptr;
+}
+
+void VynItemGridPanel::onKey(wxKeyEvent& event) {
+    event.Skip();
+}
+
+bool VynItemGridPanel::confirmUnlock() {
+    AbstractVynItemGrid* g = m_grid.get();
+    if (!g) return true;
+    if (!g->isUnlockable()) return true;
+    if (!g->isLocked()) return false;
+    const int answer =
+        vorn::gui::wx::AppCustomMessageBox(vorn::tr("View is locked.  Unlock the view?"),
+                                           vorn::gui::wx::messageBoxArt(wxICON_QUESTION),
+                                           vorn::gui::wx::messageBoxButtons(wxYES_NO | wxICON_QUESTION), this);
+    if (answer == wxID_YES) g->setLocked(false);
+    return g->isLocked();
+}
+
+void VynItemGridPanel::sortCommand(vorn::ModelSortMode direction) {
+    AbstractVynItemGrid* g = m_grid.get();
+    if (!g || g->isLocked()) return;
+    if (supportsSortMode())
+        g->setSortMode(direction);
+    else if (direction != vorn::SortNone)
+        g->sortListOnce(direction);
+    refresh();
+}
+
+void VynItemGridPanel::insertCommand() {
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    if (!g || !m || g->isLocked() || !m->isInsertable()) return;
+    g->closeEditor(false);
+    const std::vector<int> rows = g->selectedItemRows();
+    m->insertItemBefore(rows.empty() ? m->objectRowCount() : rows.front());
+}
+
+void VynItemGridPanel::percentChangeCommand() {
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    if (!g || !m) return;
+    const std::vector<vorncom::MetaObject*> objects = g->selectedObjects();
+    if (objects.empty()) return;
+    PercentChangeDialog dialog(this);
+    if (dialog.ShowModal() != wxID_OK) return;
+    UndoGroup group(m->ecu(), vorn::tr("Percent Change"));
+    percentChange(objects, dialog.percentage(), dialog.isAbsolute(), m->ecu());
+    g->refresh();
+}
+
+std::vector<String> VynItemGridPanel::selectedNames() const {
+    std::vector<String> names;
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    if (!g || !m) return names;
+    for (int row : g->selectedItemRows()) {
+        vorncom::MetaObject* object = m->objectAt(row);
+        names.push_back(object ? object->name(m->ecu()) : m->rememberedName(row));
+    }
+    return names;
+}
+
+int VynItemGridPanel::insertNames(const std::vector<String>& names, int beforeRow) {
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    AbstractMetaObjectListModel* list = g ? g->sourceList() : nullptr;
+    if (!m || !list) return 0;
+    std::vector<vorncom::MetaObject*> found;
+    std::vector<String> seen;
+    for (const String& name : names) {
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        if (vorncom::MetaObject* object = list->objectByName(name)) found.push_back(object);
+    }
+    if (found.empty()) return 0;
+    std::vector<vorncom::MetaObject*> all = m->objectList();
+    const int at = beforeRow < 0 || beforeRow > int(all.size()) ? int(all.size()) : beforeRow;
+    m->insertObjectRows(at, int(found.size()));
+    for (std::size_t i = 0; i < found.size(); ++i) m->setObjectAt(at + int(i), found[i]);
+    return int(found.size());
+}
+
+void VynItemGridPanel::copy() {
+    AbstractVynItemGrid* g = m_grid.get();
+    if (!g) return;
+    if (auto* text = dynamic_cast<wxTextEntry*>(g->editor())) {
+        text->Copy();
+        return;
+    }
+    const std::vector<String> names = selectedNames();
+    if (names.empty() || !wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new vorn::gui::wx::NameListClipboardData(names));
+    wxTheClipboard->Close();
+}
+
+void VynItemGridPanel::cut() {
+    AbstractVynItemGrid* g = m_grid.get();
+    if (!g) return;
+    if (auto* text = dynamic_cast<wxTextEntry*>(g->editor())) {
+        text->Cut();
+        return;
+    }
+    if (confirmUnlock()) return;
+    copy();
+    if (VynItemGridModel* m = m_model.get()) m->removeObjectRows(g->selectedItemRows());
+}
+
+void VynItemGridPanel::paste() {
+    AbstractVynItemGrid* g = m_grid.get();
+    if (!g) return;
+    if (auto* text = dynamic_cast<wxTextEntry*>(g->editor())) {
+        text->Paste();
+        return;
+    }
+    if (!g->sourceList() || confirmUnlock()) return;
+    vorn::gui::wx::NameListClipboardData data;
+    if (!wxTheClipboard->Open()) return;
+    const bool got = wxTheClipboard->GetData(data);
+    wxTheClipboard->Close();
+    if (!got) return;
+    const std::vector<int> rows = g->selectedItemRows();
+    insertNames(data.names(), rows.empty() ? -1 : rows.front());
+}
+
+bool VynItemGridPanel::deleteSelection() {
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    if (!g || !m || confirmUnlock()) return false;
+    const std::vector<int> rows = g->selectedItemRows();
+    if (rows.empty()) return false;
+    const int current = g->currentRow();
+    {
+        wxBusyCursor busy;
+        wxWindowUpdateLocker frozen(g);
+        m->removeObjectRows(rows);
+    }
+    if (current >= 0 && current < g->rowCount()) g->setSelection(vorn::ModelSelection(g->index(current, 0)));
+    return true;
+}
+
+void VynItemGridPanel::selectAll() {
+    AbstractVynItemGrid* g = m_grid.get();
+    if (!g || g->rowCount() == 0 || g->columnCount() == 0) return;
+    g->setSelection(vorn::ModelSelection(g->index(0, 0), g->index(g->rowCount() - 1, g->columnCount() - 1)));
+}
+
+void VynItemGridPanel::selectNone() {
+    if (AbstractVynItemGrid* g = m_grid.get()) g->clearSelection();
+}
+
+void VynItemGridPanel::refresh() {
+    if (AbstractVynItemGrid* g = m_grid.get()) {
+        if (VynItemGridModel* m = m_model.get()) m->setDirty(false);
+        g->refresh();
+    }
+    vorn::AppViewPanel::refresh();
+}
+
+void VynItemGridPanel::setSession(Session* session) {
+    vorn::AppViewPanel::setSession(session);
+    sessionChanged(session);
+}
+
+void VynItemGridPanel::serialize(vorn::Archive& archive) {
+    if (archive.isLoading()) setSession(vorn::findContext<Session>(archive));
+    if (AbstractVynItemGrid* g = m_grid.get()) g->serialize(archive);
+    vorn::AppViewPanel::serialize(archive);
+}
+
+void VynItemGridPanel::addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::MenuStyle style,
+                                           wxContextMenuEvent* event) {
+    vorn::AppViewPanel::addContextMenuItems(menu, style, event);
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    if (!g || !m) return;
+    vorn::GuardedPtr<VynItemGridPanel> self(this);
+    const auto icon = [](const char* name) { return vorn::gui::wx::findThemedPng(String(name)); };
+    menu.appendSeparator();
+    menu.append(g->isLocked() ? vorn::tr("Unlock") : vorn::tr("Lock"),
+                vorn::tr("Prevent items from being added / removed / changed."), icon("key.png"), [self] {
+                    if (self) self->toggleLock();
+                });
+    vorn::addSelectAllMenu(menu, *this);
+    vorn::addSelectNoneMenu(menu, *this);
+    vorn::addCutMenu(menu, *this);
+    vorn::addCopyMenu(menu, *this);
+    vorn::addPasteMenu(menu, *this);
+    vorn::addDeleteMenu(menu, *this);
+    if (m->isInsertable()) {
+        vorn::gui::wx::MenuItem* insert = menu.append(
+            vorn::tr("Insert"), vorn::tr("Insert an item before the currently selected item."), icon("insert-row.png"),
+            [self] {
+                if (self) self->insertCommand();
+            });
+        if (insert && g->isLocked()) insert->Enable(false);
+    }
+    vorn::gui::wx::MenuPopup* sort = menu.appendSubMenu(vorn::tr("Sort List"), icon("sort-asc.png"));
+    const bool locked = g->isLocked();
+    const auto addSort = [&](const char* label, vorn::ModelSortMode mode) {
+        vorn::gui::wx::MenuItem* item = sort->append(vorn::tr(label), [self, mode] {
+            if (self) self->sortCommand(mode);
+        });
+        if (item && locked) item->Enable(false);
+    };
+    addSort("Sort Ascending", vorn::SortAscending);
+    addSort("Sort Descending", vorn::SortDescending);
+    if (supportsSortMode()) addSort("Sort None", vorn::SortNone);
+    vorn::gui::wx::MenuItem* percent = menu.append(vorn::tr("Percent Change..."), [self] {
+        if (self) self->percentChangeCommand();
+    });
+    if (percent && !canApplyValueCommands()) percent->Enable(false);
+    addOwnMenuItems(menu);
+    vorn::gui::wx::MenuItem* reset = menu.append(vorn::tr("Reset Column Widths"), vorn::tr("Set column widths to defaults."),
+                                                 vorn::gui::wx::Icon(), [self] {
+                                                     if (self && self->grid()) self->grid()->resetToDefaultWidths();
+                                                 });
+    if (reset && g->selectionCount() == 0) reset->Enable(false);
+}

@@ -1,0 +1,489 @@
+// The channel and option grids on real windows under Xvfb: on a work page
+// over a definition built in code, with comms that are never connected
+// (the tests hand the listener list its data blocks), and at the end over
+// the simulated ECU through the real comms engine.
+
+#include "app/editors/tables/LimitsDialog.h"
+#include "app/editors/tables/OptionGridPanels.h"
+#include "app/editors/tables/ParameterGridPanel.h"
+
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
+#include "app/core/base/ClassRegistries.h"
+#include "app/editors/tables/tests/PointerFocus.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/mediator/Session.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/ports/Port.h"
+#include "ecu/definition/EcuRaw.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/ArchiveTracked.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/gui/controls/NameListClipboardData.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using vorn::ModelIndex;
+using vorn::String;
+using vorn::testing_support::ModalDriver;
+using vorn::testing_support::runLoopUntil;
+
+namespace {
+
+std::unique_ptr<vorncom::Ecu> makeEcu() { return std::make_unique<vorncom::Ecu>(std::make_unique<vorncom::CommsApi>()); }
+
+// Channels "RPM" (0x8000), "Load" (0x8002), "Coolant" (0x8004, x 0.5);
+// options "Idle Control", "boost control", "Launch" (read-only) at 0x1010.
+struct GridWorld {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn()};
+    vorncom::Parameter* rpm = nullptr;
+    vorncom::Parameter* load = nullptr;
+    vorncom::Parameter* coolant = nullptr;
+    vorncom::Option* idle = nullptr;
+    vorncom::Option* boost = nullptr;
+    vorncom::Option* launch = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    std::unique_ptr<vorncom::Ecu> ecuObject = makeEcu();
+    vorncom::Ecu& ecu = *ecuObject;
+    vorncom::CommsApi& comms = *dynamic_cast<vorncom::CommsApi*>(ecuObject->comms());
+    std::unique_ptr<Session> session;
+    vorn::testing_support::TestFrame frame{"item grids", wxSize(900, 600)};
+    vorn::WorkPage* page = nullptr;
+
+    GridWorld() {
+        vorncom::Vyn* d = definition.get();
+        d->setName(String(L"ItemGrids"));
+        editors_test::addMainAndRam(*d);
+        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
+        rpm = inputs.rpm;
+        load = inputs.load;
+        coolant = static_cast<vorncom::Parameter*>(
+            d->channels().append(new vorncom::Parameter(d, String(L"Coolant"), {0x8004, 2, 0})));
+        coolant->setMultiplier(vorncom::Var(0.5));
+        idle = static_cast<vorncom::Option*>(d->options().append(new vorncom::Option(d, String(L"Idle Control"), {0x1010, 1, 0})));
+        boost = static_cast<vorncom::Option*>(d->options().append(new vorncom::Option(d, String(L"boost control"), {0x1011, 1, 0})));
+        launch = static_cast<vorncom::Option*>(d->options().append(new vorncom::Option(d, String(L"Launch"), {0x1012, 1, 0})));
+        launch->setReadOnly(true);
+        calibration = vorncom::Calibration::create(d);
+        std::vector<uint8_t> blank(1024, 0);
+        calibration->writeWithState(vorncom::EcuDataRef{0x1000, 1024, 0}, blank.data(), nullptr, 1);
+        ecu.setVyn(d);
+        ecu.setCalibration(calibration.get());
+        d->setCalibration(&ecu);
+        session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
+        page = new vorn::WorkPage(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(page, 1, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+    }
+    ~GridWorld() {
+        frame.frame->DestroyChildren();
+        definition->setCalibration(nullptr);
+        session.reset();
+        ecu.setCalibration(nullptr);
+    }
+
+    template <class Panel>
+    Panel* add(Panel* panel) {
+        panel->setSession(session.get());
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+            new vorn::DockedWindow(panel, panel->title(), vorn::gui::wx::Icon(), 0));
+        page->addWindow(docked.get());
+        frame.frame->Layout();
+        runLoopUntil([&] { return panel->IsShownOnScreen(); }, 2s);
+        return panel;
+    }
+
+    // A raw value of the channel as the ECU sends its bytes.
+    void deliverRaw(vorncom::Parameter* channel, uint32_t raw) {
+        const vorncom::EcuRaw bytes = channel->toEcuRaw(vorncom::Var(raw));
+        deliver(channel->dataRef().address, std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.length()));
+    }
+    void deliver(uint32_t address, std::vector<uint8_t> bytes) {
+        comms.listeners().deliver(vorncom::EcuDataRef{address, uint32_t(bytes.size()), 0}, 0,
+                                  reinterpret_cast<uintptr_t>(bytes.data()), 0);
+    }
+};
+
+String cellOf(AbstractVynItemGrid* grid, int itemRow, int id) {
+    VynItemGridModel* m = grid->itemModel();
+    return grid->cellText(grid->gridRowOfItemRow(itemRow), m->columnOfId(id));
+}
+
+std::vector<String> names(AbstractVynItemGrid* grid) {
+    std::vector<String> out;
+    VynItemGridModel* m = grid->itemModel();
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const int row = grid->itemRowOfGridRow(r);
+        if (row >= 0 && row < m->objectRowCount()) out.push_back(grid->cellText(r, m->columnOfId(kItemColumnName)));
+    }
+    return out;
+}
+
+// Focus somewhere inside the window (a grid hands it to its viewport, an
+// editor to its text field).
+bool focusInside(wxWindow* window) {
+    window->SetFocus();
+    return runLoopUntil(
+        [window] {
+            for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+                if (w == window) return true;
+            return false;
+        },
+        5s);
+}
+
+// A key press as the toolkit hands it to the focused window: the hook event
+// first, which climbs the parents. (Xvfb's keyboard does not reach a work
+// page's docked windows here, so the event is dispatched in-process.)
+void pressKey(int key, int modifiers = wxMOD_NONE) {
+    wxWindow* focus = wxWindow::FindFocus();
+    ASSERT_NE(focus, nullptr);
+    wxKeyEvent hook(wxEVT_CHAR_HOOK);
+    hook.m_keyCode = key;
+    hook.m_altDown = (modifiers & wxMOD_ALT) != 0;
+    hook.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+    hook.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+    hook.SetEventObject(focus);
+    focus->HandleWindowEvent(hook);
+}
+
+bool isRed(const wxColour& c) { return c.Red() > 200 && c.Green() < 60 && c.Blue() < 60; }
+
+void saveScreenshot(wxWindow* window, const char* name) {
+    const wxString folder(VORN_TABLES_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(vorn::testing_support::ScreenPixels(window).image().SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG));
+}
+
+}  // namespace
+
+TEST(ChannelGridWindow, ShowsLiveValuesAndPaintsAlarmsSetInTheLimitsDialog) {
+    GridWorld w;
+    auto* panel = w.add(new ParameterGridPanel(w.page));
+    EXPECT_EQ(panel->title(), String(L"Channels"));
+    panel->addChannels({w.rpm, w.load, w.coolant});
+    ParameterGrid* grid = panel->parameterGrid();
+    ASSERT_EQ(names(grid), (std::vector<String>{String(L"RPM"), String(L"Load"), String(L"Coolant")}));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->parameterModel()->entry(0)->subscribed; }, 2s))
+        << "a shown view subscribes its entries";
+    EXPECT_EQ(w.comms.listeners().nodeCount(), 3);
+
+    w.deliverRaw(w.rpm, 1000);
+    w.deliverRaw(w.coolant, 200);
+    ASSERT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == String(L"1000"); }, 2s))
+        << cellOf(grid, 0, kItemColumnValue);
+    EXPECT_EQ(cellOf(grid, 2, kItemColumnValue), String(L"100"));
+    EXPECT_EQ(cellOf(grid, 1, kItemColumnValue), String(L"0")) << "nothing heard: the stored value";
+
+    // Alt-L on two selected rows: an alarm maximum of 500 for both.
+    grid->selectItemRows({0, 1});
+    tables_gui_test::PointerFocus pointer(w.frame.frame);
+    ASSERT_TRUE(focusInside(grid));
+    bool seenMixed = true;
+    ModalDriver<LimitsDialog> limits({[&](LimitsDialog* d) {
+                                          seenMixed = d->line(kLimitsAlarmRange, true).setOnAll->IsEnabled();
+                                          d->line(kLimitsAlarmRange, true).value->SetValue(wxT("500"));
+                                          d->line(kLimitsAlarmRange, true).enabled->Set3StateValue(wxCHK_CHECKED);
+                                      },
+                                      [](LimitsDialog* d) { d->endDialog(wxID_OK); }});
+    pressKey('L', wxMOD_ALT);
+    ASSERT_TRUE(runLoopUntil([&] { return panel->parameterModel()->entry(1)->limits.alarmMaximum.enabled; }, 5s));
+    EXPECT_TRUE(seenMixed) << "two rows: Set on all is offered";
+    EXPECT_DOUBLE_EQ(panel->parameterModel()->entry(0)->limits.alarmMaximum.value.toDouble(), 500.0);
+    EXPECT_FALSE(panel->parameterModel()->entry(2)->limits.alarmMaximum.enabled) << "not selected";
+
+    // RPM at 1000 is past the alarm: its row is red outside the bar cells.
+    grid->clearSelection();
+    grid->refresh();
+    const int nameColumn = grid->itemModel()->columnOfId(kItemColumnName);
+    const int unitsColumn = grid->itemModel()->columnOfId(kItemColumnUnits);
+    const wxRect rpmName = grid->clientCellRect(grid->gridRowOfItemRow(0), nameColumn);
+    const wxRect loadName = grid->clientCellRect(grid->gridRowOfItemRow(1), nameColumn);
+    const wxRect rpmUnits = grid->clientCellRect(grid->gridRowOfItemRow(0), unitsColumn);
+    const wxPoint origin = grid->viewport()->GetScreenPosition() - grid->GetScreenPosition();
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            wxMilliSleep(50);
+            vorn::testing_support::ScreenPixels pixels(grid);
+            return isRed(pixels.at(origin.x + rpmName.GetRight() - 3, origin.y + rpmName.y + rpmName.height / 2));
+        },
+        5s));
+    vorn::testing_support::ScreenPixels pixels(grid);
+    EXPECT_TRUE(isRed(pixels.at(origin.x + rpmUnits.x + rpmUnits.width / 2, origin.y + rpmUnits.y + 2)));
+    EXPECT_FALSE(isRed(pixels.at(origin.x + loadName.GetRight() - 3, origin.y + loadName.y + loadName.height / 2)))
+        << "Load has no value, so no alarm";
+    saveScreenshot(grid, "channel-grid-alarms.png");
+}
+
+TEST(ChannelGridWindow, DeletingFromALockedListAsksFirst) {
+    GridWorld w;
+    auto* panel = w.add(new ParameterGridPanel(w.page));
+    panel->addChannels({w.rpm, w.load, w.coolant});
+    AbstractVynItemGrid* grid = panel->grid();
+    grid->setLocked(true);
+    EXPECT_FALSE(panel->itemModel()->isInsertable()) << "no insertion row while locked";
+    grid->selectItemRows({1});
+
+    String asked;
+    ModalDriver<vorn::gui::wx::CustomDialog> no({[&](vorn::gui::wx::CustomDialog* d) {
+                                                     asked = d->GetTitle();
+                                                     d->EndModal(wxID_NO);
+                                                 }});
+    EXPECT_FALSE(panel->deleteSelection());
+    EXPECT_EQ(panel->parameterModel()->entryCount(), 3) << "No keeps the rows";
+    EXPECT_TRUE(grid->isLocked());
+
+    ModalDriver<vorn::gui::wx::CustomDialog> yes({[](vorn::gui::wx::CustomDialog* d) { d->EndModal(wxID_YES); }});
+    EXPECT_TRUE(panel->deleteSelection());
+    EXPECT_FALSE(grid->isLocked()) << "Yes unlocks";
+    EXPECT_EQ(names(grid), (std::vector<String>{String(L"RPM"), String(L"Coolant")}));
+    EXPECT_TRUE(panel->itemModel()->isInsertable());
+}
+
+TEST(ChannelGridWindow, TheQuestionNamesTheLock) {
+    // The question's text, read from the box itself.
+    GridWorld w;
+    auto* panel = w.add(new ParameterGridPanel(w.page));
+    panel->addChannels({w.rpm});
+    panel->grid()->setLocked(true);
+    bool found = false;
+    ModalDriver<vorn::gui::wx::CustomDialog> no({[&](vorn::gui::wx::CustomDialog* d) {
+        for (wxWindow* child : d->GetChildren())
+            if (child->GetLabel() == wxT("View is locked.  Unlock the view?")) found = true;
+        if (!found)
+            for (wxWindow* child : d->GetChildren())
+                for (wxWindow* inner : child->GetChildren())
+                    if (inner->GetLabel() == wxT("View is locked.  Unlock the view?")) found = true;
+        d->EndModal(wxID_NO);
+    }});
+    EXPECT_TRUE(panel->confirmUnlock());
+    EXPECT_TRUE(found);
+}
+
+TEST(ItemGridWindow, CopiedNamesPasteIntoAnotherList) {
+    GridWorld w;
+    auto* from = w.add(new ParameterGridPanel(w.page));
+    auto* to = w.add(new ParameterGridPanel(w.page));
+    from->addChannels({w.rpm, w.load, w.coolant});
+    to->addChannels({w.load});
+    from->grid()->selectItemRows({2, 0});
+    from->copy();
+    {
+        vorn::gui::wx::NameListClipboardData data;
+        ASSERT_TRUE(wxTheClipboard->Open());
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        wxTheClipboard->Close();
+        EXPECT_EQ(data.names(), (std::vector<String>{String(L"Coolant"), String(L"RPM")})) << "in selection order";
+    }
+    to->grid()->clearSelection();
+    to->paste();
+    EXPECT_EQ(names(to->grid()), (std::vector<String>{String(L"Load"), String(L"Coolant"), String(L"RPM")}));
+    // Cut takes them out of the first list.
+    from->grid()->selectItemRows({0});
+    from->cut();
+    EXPECT_EQ(names(from->grid()), (std::vector<String>{String(L"Load"), String(L"Coolant")}));
+}
+
+TEST(ItemGridWindow, EditorMovesWithTabShiftTabAndPageKeys) {
+    GridWorld w;
+    auto* panel = w.add(new OptionSelectGridPanel(w.page));
+    panel->optionModel()->addOptions({w.idle, w.boost, w.idle, w.boost});
+    AbstractVynItemGrid* grid = panel->grid();
+    const int value = grid->itemModel()->columnOfId(kItemColumnValue);
+    ASSERT_EQ(value, 1);
+    const auto openAt = [&](int row) {
+        grid->setSelection(vorn::ModelSelection(grid->index(row, value)));
+        grid->beginEdit(row, value, 0);
+        if (!runLoopUntil([&] { return grid->editor() != nullptr; }, 2s)) return false;
+        return focusInside(grid->editor());
+    };
+    tables_gui_test::PointerFocus pointer(w.frame.frame);
+    ASSERT_TRUE(openAt(2));
+    pressKey(WXK_PAGEDOWN);
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && grid->editRow() == 3; }, 2s)) << "Page Down reopens below";
+    EXPECT_EQ(grid->editColumn(), value);
+    pressKey(WXK_PAGEUP);
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && grid->editRow() == 2; }, 2s));
+    pressKey(WXK_TAB, wxMOD_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] { return !grid->editor(); }, 2s));
+    EXPECT_EQ(grid->selection().current().row(), 2);
+    EXPECT_EQ(grid->selection().current().column(), 0) << "one column to the left";
+    ASSERT_TRUE(openAt(2));
+    pressKey(WXK_TAB);
+    ASSERT_TRUE(runLoopUntil([&] { return !grid->editor(); }, 2s));
+    EXPECT_EQ(grid->selection().current().row(), 3) << "a later column: the first column of the next row";
+    EXPECT_EQ(grid->selection().current().column(), 0);
+}
+
+TEST(OptionGridWindows, SetStateSkipsTheReadOnlyOptionAndTheFullListSortsByName) {
+    GridWorld w;
+    wxWindow* made = vorn::ViewRegistry::instance().create(String(L"OptionsGridPanel"), w.page);
+    auto* full = dynamic_cast<OptionsFullGridPanel*>(made);
+    ASSERT_NE(full, nullptr) << "the full list keeps its old name";
+    w.add(full);
+    EXPECT_FALSE(full->itemModel()->isInsertable());
+    EXPECT_EQ(names(full->grid()),
+              (std::vector<String>{String(L"boost control"), String(L"Idle Control"), String(L"Launch")}));
+    full->sortCommand(vorn::SortNone);
+    EXPECT_EQ(names(full->grid()),
+              (std::vector<String>{String(L"Idle Control"), String(L"boost control"), String(L"Launch")}));
+    full->grid()->selectItemRows({0, 1, 2});
+    const auto state = [&](vorncom::MetaObject* o) {
+        uint8_t status = 0;
+        o->getRaw(vorncom::SiteIndex::empty(), &status, &w.ecu);
+        return status & 0x1f;
+    };
+    const int launchBefore = state(w.launch);
+    EXPECT_EQ(full->setSelectedState(2), 2);
+    EXPECT_EQ(state(w.idle), 2);
+    EXPECT_EQ(state(w.boost), 2);
+    EXPECT_EQ(state(w.launch), launchBefore);
+    saveScreenshot(full->grid(), "option-grid-states.png");
+}
+
+TEST(ChannelGridWindow, LayoutKeepsEntriesAndUpgradesTheOldTitleOnce) {
+    GridWorld w;
+    auto* panel = w.add(new ParameterGridPanel(w.page));
+    const String xml(
+        L"<view><objects><entry name=\"RPM\" rate=\"2\" dp=\"12\"/><entry name=\"Gone\" dp=\"-5\"/></objects>"
+        L"<column_stretch><col id=\"1\" v=\"0\"/><col id=\"0\" v=\"4.0\"/></column_stretch><locked>1</locked></view>");
+    {
+        vorn::ArchiveXml reader(vorn::Archive::Load);
+        reader.fromString(xml);
+        vorn::SessionArchiveScope scope(reader, w.session.get());
+        vorn::ArchiveElement root(reader, L"view");
+        panel->setTitle(String(L"Parameters"));
+        panel->serialize(reader);
+    }
+    EXPECT_EQ(panel->title(), String(L"Channels")) << "an old layout's title";
+    EXPECT_FALSE(panel->needsNameUpgrade());
+    EXPECT_TRUE(panel->grid()->isLocked());
+    EXPECT_EQ(panel->parameterModel()->entry(0)->decimalPlaces, 8);
+    EXPECT_EQ(panel->parameterModel()->entry(1)->decimalPlaces, -1);
+    EXPECT_EQ(names(panel->grid()), (std::vector<String>{String(L"RPM"), String(L"Gone")}));
+    EXPECT_DOUBLE_EQ(panel->grid()->columnStretch(kItemColumnValue), 1.8) << "a saved 0 keeps the default";
+    EXPECT_DOUBLE_EQ(panel->grid()->columnStretch(kItemColumnName), 4.0);
+
+    // Saved and read again: the title stays as the user has it.
+    panel->setTitle(String(L"Parameters"));
+    vorn::ArchiveXml writer(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(writer, L"view");
+        panel->serialize(writer);
+    }
+    String saved;
+    writer.toString(saved, false);
+    EXPECT_NE(saved.Find(L"need_name_upgrade"), wxNOT_FOUND);
+    auto* again = w.add(new ParameterGridPanel(w.page));
+    again->setTitle(String(L"Parameters"));
+    vorn::ArchiveXml reader(vorn::Archive::Load);
+    reader.fromString(saved);
+    vorn::SessionArchiveScope scope(reader, w.session.get());
+    vorn::ArchiveElement root(reader, L"view");
+    again->serialize(reader);
+    EXPECT_EQ(again->title(), String(L"Parameters"));
+}
+
+// ---- end to end over the simulated ECU ---------------------------------------------------------------------------
+
+namespace fx = vorncom::simfixture;
+
+TEST(ChannelGridEndToEnd, ShowsTheSimulatorsLiveValuesAndSubscribesOncePerShowing) {
+    vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSimulator, [](const vorncom::EcuPortDescription&) {
+        return std::make_shared<fx::SimCommsFactory>();
+    });
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
+    fx::RecordingMediator mediator;
+    {
+        fx::SimStarter starter([&](vorncom::EcuSimulation& sim) { fx::prepareSimulation(sim, definition.get()); });
+        auto facade = std::make_unique<vorncom::CommsApi>();
+        vorncom::CommsApi& api = *facade;
+        vorncom::Ecu ecu(std::move(facade));
+        ecu.setVyn(definition.get());
+        vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration = fx::makeCalibration(definition.get());
+        ecu.setCalibration(calibration.get());
+        ASSERT_EQ(ecu.open(nullptr, &mediator,
+                           vorncom::EcuPortDescription{vorncom::comms::port_type::kSimulator, String("Simulator"), 5}),
+                  0u);
+        ASSERT_TRUE(fx::waitForSimulationStart());
+        api.engine()->onEcuDefinitionLoaded(definition.get());
+        {
+            Session session(&ecu, nullptr, Session::kPrivate);
+            vorn::testing_support::TestFrame frame{"channels end to end", wxSize(500, 300)};
+            auto* panel = new ParameterGridPanel(frame.frame);
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            sizer->Add(panel, 1, wxEXPAND);
+            frame.frame->SetSizer(sizer);
+            frame.frame->Layout();
+            panel->setSession(&session);
+            vorncom::Parameter* mapValue = definition->findChannelByName(String(L"Map Value"));
+            vorncom::Parameter* runTime = definition->findChannelByName(String(L"Run Time"));
+            ASSERT_NE(mapValue, nullptr);
+            panel->addChannels({mapValue, runTime});
+            panel->parameterModel()->setRowRate(1, 0);
+            AbstractVynItemGrid* grid = panel->grid();
+            vorncom::Var expected = mapValue->realFromRaw(
+                mapValue->fromEcuRaw(vorncom::EcuRaw::fromBytes(std::vector<uint8_t>{fx::patternByte(fx::kMapValue),
+                                                                                     fx::patternByte(fx::kMapValue + 1)}
+                                                                    .data(),
+                                                                2)),
+                vorncom::SiteIndex::empty(), &ecu);
+            const String expectedText = panel->parameterModel()->entry(0)->format(expected, &ecu);
+            ASSERT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == expectedText; }, 10s))
+                << "heard: " << cellOf(grid, 0, kItemColumnValue) << " expected " << expectedText;
+            EXPECT_EQ(panel->parameterModel()->entry(1)->rate, 0);
+            saveScreenshot(grid, "channel-grid-live.png");
+
+            const int listening = api.listeners().nodeCount();
+            EXPECT_EQ(listening, 2);
+            for (int round = 0; round < 2; ++round) {
+                panel->Show(false);
+                EXPECT_EQ(api.listeners().nodeCount(), 0) << "a hidden view listens to nothing";
+                panel->Show(true);
+                panel->Show(true);
+                EXPECT_EQ(api.listeners().nodeCount(), listening);
+            }
+            EXPECT_EQ(panel->parameterModel()->entry(0)->subscriptions, 3) << "once at the start, once per showing";
+
+            // A value the ECU changes reaches the grid.
+            vorncom::CommsMessage write;
+            write.type = vorncom::CommsMessage::kWrite;
+            write.dataRef = vorncom::EcuDataRef{fx::kMapValue, 2, 0};
+            const uint8_t bytes[] = {0x12, 0x34};
+            write.data.assign(bytes, 2);
+            api.engine()->queueMessage(write, -1, -1);
+            const vorncom::Var changed = mapValue->realFromRaw(
+                mapValue->fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes, 2)), vorncom::SiteIndex::empty(), &ecu);
+            const String changedText = panel->parameterModel()->entry(0)->format(changed, &ecu);
+            ASSERT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == changedText; }, 10s));
+            frame.frame->DestroyChildren();
+        }
+        api.disconnect(true);
+    }
+    vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSimulator, {});
+}
