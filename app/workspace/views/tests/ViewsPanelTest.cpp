@@ -86,7 +86,7 @@ struct World {
     World() {
         for (int i = 0; i < 25; ++i) {
             auto* channel = new vorncom::Parameter(definition.get(), String::Format("Channel %02d", i),
-                                                   vorncom::EcuDataRef{uint32_t(0x40 + i), 1, 0});
+                                                   vorncom::EcuDataRef{uint32_t(0x1000 + i), 1, 0});
             definition->channels().append(channel);
         }
         definition->tables().append(
@@ -220,6 +220,10 @@ TEST(ViewsPanel, FiveChannelsAndTwoTablesMakeOneChannelListAndTwoGraphViews) {
     }
     EXPECT_EQ(lists, 1);
     EXPECT_EQ(graphs, 2);
+    // A scalar in memory shows its value in its tool tip.
+    const String tip = f.model().data(f.model().indexOf(f.channels()->childAt(0)), ToolTipRole).toString();
+    EXPECT_TRUE(tip.StartsWith(L"Channel 00: ")) << tip;
+    EXPECT_TRUE(f.model().data(f.model().indexOf(tables), ToolTipRole).toString().empty());
     // The catalogue's own channel entries were not merged into each other.
     EXPECT_EQ(static_cast<ViewItemParameterList*>(f.channels()->childAt(0))->objects().size(), 1u);
 }
@@ -400,6 +404,54 @@ TEST(ViewsPanel, TheSplitButtonOfTheCaptionShowsTheSplit) {
     EXPECT_EQ(info->captionButtons[1]->toolTip(), String("Split view"));
     EXPECT_TRUE(info->captionButtons[1]->isToggle());
     EXPECT_FALSE(info->captionButtons[1]->isChecked());
+}
+
+TEST(ViewsPanel, UserFoldersTakePastedCopiesAndGiveUpCutEntries) {
+    Fixture f;
+    ViewItemModel& model = f.model();
+    // A folder of the user's, as an archive would bring one.
+    RCPtr<ViewItemFolder> user(new ViewItemFolder(String("User")));
+    user->setFlags(AbstractViewItem::kUserFolder);
+    model.insertItem(model.top(), user);
+    AbstractViewItem* rpm = f.channels()->childAt(0);
+
+    // A catalogue entry cannot be cut; a copy of it pastes as a user entry.
+    f.select({rpm});
+    f.panel->cutEntry();
+    EXPECT_EQ(rpm->parentItem(), f.channels());
+    f.panel->copyEntry();
+    ASSERT_NE(f.panel->clipboardEntry(), nullptr);
+    f.select({user.get()});
+    f.panel->pasteEntry();
+    // The pasted row is selected; the folder is chosen again for a second copy.
+    ASSERT_EQ(f.panel->mainTree()->selectedEntries().size(), 1u);
+    EXPECT_EQ(f.panel->mainTree()->selectedEntries()[0], user->childAt(0));
+    f.select({user.get()});
+    f.panel->pasteEntry();
+    ASSERT_EQ(user->childCount(), 2);
+    AbstractViewItem* pasted = user->childAt(0);
+    EXPECT_NE(pasted, rpm);
+    EXPECT_NE(user->childAt(1), pasted);
+    EXPECT_TRUE(pasted->hasFlag(AbstractViewItem::kRemovable | AbstractViewItem::kNameEditable));
+    EXPECT_EQ(rpm->flags(), 0u);
+
+    // Pasting needs a user folder as the target.
+    f.select({f.channels()});
+    f.panel->pasteEntry();
+    EXPECT_EQ(f.channels()->childCount(), 25);
+
+    // An entry of a user folder is cut out and can be pasted again.
+    f.select({pasted});
+    GuardedPtr<AbstractViewItem> cut(pasted);
+    f.panel->cutEntry();
+    EXPECT_EQ(user->childCount(), 1);
+    EXPECT_EQ(f.panel->clipboardEntry(), cut.get());
+    f.select({user->childAt(0)});
+    EXPECT_TRUE(f.panel->deleteEntries());
+    EXPECT_EQ(user->childCount(), 0);
+    f.select({user.get()});
+    f.panel->pasteEntry();
+    EXPECT_EQ(user->childCount(), 1);
 }
 
 TEST(ViewsPanel, TheSplitElementKeepsTheSplitterState) {
