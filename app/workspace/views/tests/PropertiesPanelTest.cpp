@@ -88,9 +88,12 @@ struct PanelFixture {
         b = add("Beta", 0);
         frame->Show();
         frame->Layout();
-        changes = 0;
         PropertiesPanel::providerChanged().connect([this] { ++changes; }, panel);
         runLoopFor(50ms);
+        // Where the shown frame put the focus first is the toolkit's choice:
+        // every test starts with the focus in b's field and the panel on b.
+        focusAndSettle(b->field);
+        changes = 0;
     }
     ~PanelFixture() { testing_support::destroyAndWait(frame); }
 
@@ -271,7 +274,7 @@ TEST(PropertiesPanel, TheViewMenusPropertiesEntryShowsTheViewAndFocusesThePanel)
     int placed = 0;
     setPropertiesPanelHooks({[&placed](PropertiesPanel&) { ++placed; }});
     gui::wx::MenuPopup menu;
-    fix.b->addContextMenuItems(menu, MenuStyleReduced, nullptr);
+    fix.a->addContextMenuItems(menu, MenuStyleReduced, nullptr);
     wxMenuItem* entry = nullptr;
     for (wxMenuItem* item : menu.GetMenuItems())
         if (item->GetItemLabelText() == "Properties") entry = item;
@@ -281,7 +284,7 @@ TEST(PropertiesPanel, TheViewMenusPropertiesEntryShowsTheViewAndFocusesThePanel)
     menu.ProcessEvent(click);
     setPropertiesPanelHooks({});
     EXPECT_EQ(placed, 1);
-    EXPECT_EQ(fix.panel->currentProvider(), static_cast<IPropertyProvider*>(fix.b));
+    EXPECT_EQ(fix.panel->currentProvider(), static_cast<IPropertyProvider*>(fix.a));
     ASSERT_TRUE(runLoopUntil([&] {
         wxWindow* focus = wxWindow::FindFocus();
         for (wxWindow* w = focus; w; w = w->GetParent())
