@@ -5,6 +5,7 @@
 #include "framework/gui/shell/HelpIds.h"
 #include "framework/core/String.h"
 
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include <map>
