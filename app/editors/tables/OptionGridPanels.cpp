@@ -8,8 +8,10 @@
 #include "app/settings/user/UserSettings.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Icon.h"
+#include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/GridCellRenderer.h"
 

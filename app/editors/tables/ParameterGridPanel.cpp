@@ -12,6 +12,7 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Icon.h"
+#include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/GridCellRenderer.h"
 

@@ -9,11 +9,13 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Icon.h"
+#include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/NameListClipboardData.h"
 #include "framework/gui/shell/MessageBox.h"
 
 #include <wx/clipbrd.h>
+#include <wx/textentry.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
