@@ -527,3 +527,12 @@ TEST(MapGraphWin, AScreenshotShowsTheBackgroundAndTheSurface) {
     picture.SaveFile(wxString(VORN_GRAPHS_SCREENSHOT_FOLDER) + "/map-graph-view.png", wxBITMAP_TYPE_PNG);
 #endif
 }
+
+TEST(MapGraphWin, OpeningTheGraphOfAMapWithALiveGraphBringsThatOneForward) {
+    ViewWorld w;
+    w.bind();
+    const std::size_t views = MapGraphWin::liveViews().size();
+    EXPECT_EQ(MapGraphWin::openGraphOf(nullptr, w.world.model(), nullptr), w.view);
+    EXPECT_EQ(MapGraphWin::liveViews().size(), views) << "no second graph";
+    EXPECT_EQ(MapGraphWin::openGraphOf(nullptr, nullptr, nullptr), nullptr);
+}
