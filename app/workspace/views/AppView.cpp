@@ -155,6 +155,18 @@ bool AppView::isPageLocked() const {
     return page && (page->isPageLayoutLocked() || g_applicationLayoutLocked);
 }
 
+String AppView::pageTitle() const {
+    MainDocumentPanel* document = MainDocumentPanel::instance();
+    if (!document || !m_window) return String();
+    for (int i = 0; i < document->tabCount(); ++i) {
+        const gui::wx::TabPage tab = document->tabAt(i);
+        wxWindow* page = tab.window();
+        for (wxWindow* w = m_window; w && page; w = w->GetParent())
+            if (w == page) return document->tabTitle(tab);
+    }
+    return String();
+}
+
 bool AppView::isEditable() const { return m_editMode != EditFollowsPageLock || !isPageLocked(); }
 
 RCPtr<DockedWindowInfo> AppView::ownInfo() const {

@@ -162,6 +162,9 @@ public:
     IViewPage* workPage() const;
     bool isEditable() const;
     bool isPageLocked() const;
+    // The title of the document area's tab that holds the view; empty
+    // without a document area or outside its tabs.
+    String pageTitle() const;
     void setEditMode(EditMode mode) { m_editMode = mode; }
     EditMode editMode() const { return m_editMode; }
     void setWindowCommandsEnabled(bool enabled) { m_windowCommandsEnabled = enabled; }

@@ -684,6 +684,10 @@ TEST(MainDocumentPanel, AViewsOwnMenuCarriesTheCurrentTabsEntriesInACurrentTabSu
     EXPECT_LT(at("Window"), at("Current Tab"));
     EXPECT_LT(at("Current Tab"), at("Properties"));
 
+    EXPECT_EQ(view->pageTitle(), String("Fuel")) << "the tab that holds the view, not the current one";
+    ScriptedView outside(doc.frame);
+    EXPECT_EQ(outside.pageTitle(), String());
+
     // Style 1 leaves the submenu out.
     gw::MenuPopup noTab;
     view->addContextMenuItems(noTab, MenuStyleNoCurrentTab, nullptr);
