@@ -1,6 +1,8 @@
 #include "app/editors/tables/VynItemGridPanel.h"
 
 #include "app/editors/browser/base/MetaObjectListModel.h"
+#include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/tables/FunctionDialog.h"
 #include "app/editors/tables/PercentChangeDialog.h"
 #include "app/editors/tables/base/ItemGridEdits.h"
 #include "app/editors/tables/base/UndoGroup.h"
@@ -108,6 +110,30 @@ void VynItemGridPanel::percentChangeCommand() {
     UndoGroup group(m->ecu(), vorn::tr("Percent Change"));
     percentChange(objects, dialog.percentage(), dialog.isAbsolute(), m->ecu());
     g->refresh();
+}
+
+void VynItemGridPanel::functionCommand() {
+    auto* dialog = new FunctionDialog(this, title() + vorn::tr(": Apply Function"));
+    dialog->setDestroyOnClose(true);
+    vorn::GuardedPtr<VynItemGridPanel> self(this);
+    dialog->applyRequested.connect([self](const String& text, bool) {
+        VynItemGridPanel* panel = self.get();
+        if (!panel || !panel->grid() || !panel->itemModel()) return;
+        panel->m_lastExpression = text;
+        Session* bound = panel->session();
+        ModelManager* manager = bound ? bound->modelManager() : nullptr;
+        vorncom::Ecu* ecu = panel->itemModel()->ecu();
+        if (!manager) return;
+        std::vector<IMetaObjectModel*> models;
+        for (vorncom::MetaObject* object : writableObjects(panel->grid()->selectedObjects(), ecu))
+            if (IMetaObjectModel* model = manager->model(object)) models.push_back(model);
+        UndoGroup group(ecu, vorn::tr("Function"));
+        runFunctionScriptOnModels(models, text);
+        panel->grid()->refresh();
+    });
+    dialog->Show();
+    dialog->setScript(m_lastExpression);
+    dialog->focusEditor();
 }
 
 std::vector<String> VynItemGridPanel::selectedNames() const {
@@ -271,6 +297,10 @@ void VynItemGridPanel::addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn:
         if (self) self->percentChangeCommand();
     });
     if (percent && !canApplyValueCommands()) percent->Enable(false);
+    vorn::gui::wx::MenuItem* function = menu.append(vorn::tr("Function..."), [self] {
+        if (self) self->functionCommand();
+    });
+    if (function && !canApplyValueCommands()) function->Enable(false);
     addOwnMenuItems(menu);
     vorn::gui::wx::MenuItem* reset = menu.append(vorn::tr("Reset Column Widths"), vorn::tr("Set column widths to defaults."),
                                                  vorn::gui::wx::Icon(), [self] {

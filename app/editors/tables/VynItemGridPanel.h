@@ -33,6 +33,9 @@ public:
     void sortCommand(vorn::ModelSortMode direction);
     void insertCommand();
     void percentChangeCommand();
+    // Opens the function dialog (modeless) for the selected writable rows.
+    void functionCommand();
+    const vorn::String& lastExpression() const { return m_lastExpression; }
     void toggleLock() { if (m_grid) m_grid->setLocked(!m_grid->isUserLocked()); }
     // Names of the selected rows' objects, in selection order.
     std::vector<vorn::String> selectedNames() const;
@@ -68,4 +71,5 @@ private:
     vorn::GuardedPtr<AbstractVynItemGrid> m_grid;
     vorn::RefCountedGuardedPtr<VynItemGridModel> m_model;
     std::vector<vorn::SignalConnection> m_connections;
+    vorn::String m_lastExpression{L"v"};
 };

@@ -3,6 +3,7 @@
 // (the tests hand the listener list its data blocks), and at the end over
 // the simulated ECU through the real comms engine.
 
+#include "app/editors/tables/FunctionDialog.h"
 #include "app/editors/tables/LimitsDialog.h"
 #include "app/editors/tables/OptionGridPanels.h"
 #include "app/editors/tables/ParameterGridPanel.h"
@@ -26,7 +27,9 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/gui/controls/CodeEditor.h"
 #include "framework/gui/controls/NameListClipboardData.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -486,4 +489,53 @@ TEST(ChannelGridEndToEnd, ShowsTheSimulatorsLiveValuesAndSubscribesOncePerShowin
         api.disconnect(true);
     }
     vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSimulator, {});
+}
+
+TEST(FunctionDialogWindow, RemembersItsChoicesAndHandsTheTextOn) {
+    vorn::testing_support::TestFrame frame{"function dialog", wxSize(400, 300)};
+    FunctionDialog::rememberedApplyToSelection() = true;
+    FunctionDialog::rememberedAdvancedView() = false;
+    std::vector<std::pair<String, bool>> applied;
+    {
+        auto* dialog = new FunctionDialog(frame.frame, String(L"Fuel: Apply Function"));
+        EXPECT_TRUE(dialog->applySelectionCheck()->GetValue()) << "checked at first";
+        EXPECT_FALSE(dialog->isAdvanced());
+        EXPECT_EQ(dialog->codeEditor(), nullptr) << "the advanced panel is built on first use";
+        vorn::SignalConnection c =
+            dialog->applyRequested.connect([&](const String& text, bool selection) { applied.emplace_back(text, selection); });
+        dialog->setScript(String(L"v * 2"));
+        dialog->applySelectionCheck()->SetValue(false);
+        dialog->apply();
+        ASSERT_EQ(applied.size(), 1u);
+        EXPECT_EQ(applied[0].first, String(L"v * 2"));
+        EXPECT_FALSE(applied[0].second);
+        EXPECT_FALSE(FunctionDialog::rememberedApplyToSelection());
+
+        dialog->setAdvanced(true);
+        ASSERT_NE(dialog->codeEditor(), nullptr);
+        EXPECT_EQ(String(dialog->codeEditor()->GetText()), String(L"v * 2")) << "the text goes along";
+        ASSERT_EQ(dialog->variables()->count(), 16);
+        dialog->codeEditor()->SetText(wxT("result = "));
+        dialog->codeEditor()->GotoPos(9);
+        dialog->activateVariable(2);
+        EXPECT_EQ(dialog->scriptText(), String(L"result = v"));
+        dialog->setAdvanced(false);
+        EXPECT_EQ(String(dialog->edit()->GetValue()), String(L"result = v"));
+        dialog->setAdvanced(true);
+        dialog->Show();
+        dialog->onOk();
+        EXPECT_EQ(applied.back().first, String(L"result = v"));
+        EXPECT_TRUE(FunctionDialog::rememberedAdvancedView());
+        dialog->Destroy();
+    }
+    auto* second = new FunctionDialog(frame.frame, String(L"again"));
+    EXPECT_TRUE(second->isAdvanced()) << "the advanced view was in use at the last OK";
+    EXPECT_TRUE(second->advancedCheck()->GetValue());
+    EXPECT_FALSE(second->applySelectionCheck()->GetValue());
+    second->Show();
+    second->onCancel();
+    EXPECT_TRUE(FunctionDialog::rememberedAdvancedView()) << "Cancel leaves the memory";
+    second->Destroy();
+    FunctionDialog::rememberedApplyToSelection() = true;
+    FunctionDialog::rememberedAdvancedView() = false;
 }
