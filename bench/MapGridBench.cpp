@@ -10,8 +10,12 @@
 
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/tables/MetaGrid2.h"
-#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/settings/user/AppSettings.h"
+#include "ecu/definition/Axis.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
@@ -58,23 +62,62 @@ public:
     using ModelGrid::paintBuffer;
 };
 
+// The session the grid's models come from.
+class BenchSession : public vorn::GuardedObject, public ObjectModelSession {
+public:
+    explicit BenchSession(vorncom::Ecu* ecu) : m_ecu(ecu), m_manager(std::make_unique<ModelManager>(this)) {}
+    ~BenchSession() override { m_manager.reset(); }
+    vorncom::Ecu* ecu() const override { return m_ecu; }
+    ModelManager* modelManager() const override { return m_manager.get(); }
+
+private:
+    vorncom::Ecu* m_ecu;
+    std::unique_ptr<ModelManager> m_manager;
+};
+
+void computedAxis(vorncom::Axis& axis, int count, double start, double step) {
+    axis.setCount(count);
+    axis.setFixedStart(vorncom::Var(start));
+    axis.setFixedOffset(vorncom::Var(step));
+}
+
+// "Main" (calibration memory) with the 64 x 64 map "Big" of 2-byte cells
+// (x 0.1) over RPM and Load in "Ram"; every cell at raw (7 c + 13 r) % 1000.
 struct World {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn()};
     vorncom::Map* map = nullptr;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
     vorncom::Ecu ecu;
-    std::unique_ptr<editors_test::TestSession> session;
+    std::unique_ptr<BenchSession> session;
 
     World() {
+        using vorncom::EcuDataRef;
         vorncom::Vyn* d = definition.get();
         d->setName(vorn::String(L"MapGridBench"));
-        editors_test::addMainAndRam(*d, 2 * kSide * kSide + 64);
-        map = editors_test::addSizedMap(*d, editors_test::addRpmAndLoad(*d), L"Big", 0x1000, kSide, kSide);
+        const uint32_t mainSize = 2 * kSide * kSide + 64;
+        d->regions().append(new vorncom::Region(d, mainSize, EcuDataRef{0x1000, 1, 0},
+                                                EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, vorn::String(L"Main"), 0));
+        d->regions().append(new vorncom::Region(d, 64, EcuDataRef{0x8000, 1, 0},
+                                                EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, vorn::String(L"Ram"), 5));
+        auto* rpm = static_cast<vorncom::Parameter*>(
+            d->channels().append(new vorncom::Parameter(d, vorn::String(L"RPM"), {0x8000, 2, 0})));
+        auto* load = static_cast<vorncom::Parameter*>(
+            d->channels().append(new vorncom::Parameter(d, vorn::String(L"Load"), {0x8002, 2, 0})));
+        map = static_cast<vorncom::Map*>(d->maps().append(new vorncom::Map(d, vorn::String(L"Big"), {0x1000, 2, 0})));
+        computedAxis(map->xAxis(), kSide, 500.0, 500.0);
+        map->xAxis().setSourceIndex(rpm->vynIndex());
+        computedAxis(map->yAxis(), kSide, 10.0, 10.0);
+        map->yAxis().setSourceIndex(load->vynIndex());
+        map->setMultiplier(vorncom::Var(0.1));
+        map->setFloatingPoint(true);
         calibration = vorncom::Calibration::create(d);
-        editors_test::fillSizedMap(*map, *calibration);
+        for (int r = 0; r < kSide; ++r)
+            for (int c = 0; c < kSide; ++c)
+                map->setRaw(vorncom::Var(uint16_t((7 * c + 13 * r) % 1000)), vorncom::SiteIndex{uint32_t(c), uint32_t(r)},
+                            1, calibration.get());
         ecu.setVyn(d);
         ecu.setCalibration(calibration.get());
-        session = std::make_unique<editors_test::TestSession>(&ecu);
+        session = std::make_unique<BenchSession>(&ecu);
     }
     ~World() {
         session.reset();

@@ -71,14 +71,6 @@ vorncom::Map* addSizedMap(vorncom::Vyn& d, const RpmAndLoad& inputs, const wchar
     return map;
 }
 
-void fillSizedMap(vorncom::Map& map, vorncom::ICalibration& calibration) {
-    const int columns = map.xAxis().count();
-    const int rows = map.yAxis().count();
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-            map.setRaw(Var(uint16_t((7 * c + 13 * r) % 1000)), SiteIndex{uint32_t(c), uint32_t(r)}, 1, &calibration);
-}
-
 void fillFuelMap(vorncom::Map& fuel, vorncom::ICalibration& calibration, uint32_t mainSize) {
     std::vector<uint8_t> blank(mainSize, 0);
     calibration.writeWithState(EcuDataRef{0x1000, mainSize, 0}, blank.data(), nullptr, 1);

@@ -61,8 +61,6 @@ vorncom::Map* addFuelMap(vorncom::Vyn& definition, const RpmAndLoad& inputs, uin
 // 500 by 500 following RPM and its Y axis 10 by 10 following Load.
 vorncom::Map* addSizedMap(vorncom::Vyn& definition, const RpmAndLoad& inputs, const wchar_t* name, uint32_t address,
                           int columns, int rows);
-// Sets every cell of a map to raw (7 x column + 13 x row) modulo 1000.
-void fillSizedMap(vorncom::Map& map, vorncom::ICalibration& calibration);
 
 // Zeros mainSize bytes from 0x1000, then sets every Fuel cell to raw
 // 100 + column + 16 x row.
