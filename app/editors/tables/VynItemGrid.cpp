@@ -10,6 +10,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
 #include "framework/gui/grids/GridAxis.h"
+#include "framework/gui/grids/HeaderView.h"
 
 #include <wx/textctrl.h>
 
@@ -21,6 +22,7 @@ using vorn::String;
 
 AbstractVynItemGrid::AbstractVynItemGrid(wxWindow* parent) : vorn::gui::wx::TreeGrid(parent, wxWANTS_CHARS) {
     setStretchColumn(-1);
+    createHeaderView();
     Bind(wxEVT_SIZE, &AbstractVynItemGrid::onSize, this);
 }
 
