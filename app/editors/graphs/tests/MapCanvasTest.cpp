@@ -107,11 +107,22 @@ TEST(MapCanvas, ShowsTheMapOverItsBackgroundInTheBuffersColourOrder) {
     EXPECT_TRUE(w.screenShows(w.faceCentre(0, 0), kFill)) << "a corner face";
     EXPECT_TRUE(w.screenShows(wxPoint(w.canvas->GetClientSize().x / 2, 3), kBackground)) << "above the map";
     // The axes are drawn with their labels: every X and Y breakpoint text
-    // that fits, and the value axis's ticks.
-    int xLabels = 0;
-    for (const MapTextItem& item : w.canvas->renderer().texts())
+    // that fits, and the value axis's ticks. The label colours are told
+    // apart here: the preference colours read alike (black) until the
+    // preferences are loaded, and later tests of the process see them
+    // loaded. Eight X labels go in one level after the first (7 is prime),
+    // which does not fit at this size; the six Y labels do.
+    w.settings.colours[kMapGraphTextX].setColour(ColourRgba{255, 0, 0, 255});
+    w.settings.colours[kMapGraphTextY].setColour(ColourRgba{0, 0, 255, 255});
+    w.settings.colours[kMapGraphTextZ].setColour(ColourRgba{0, 128, 0, 255});
+    ASSERT_TRUE(w.painted());
+    int xLabels = 0, yLabels = 0;
+    for (const MapTextItem& item : w.canvas->renderer().texts()) {
         if (item.colour == w.settings.colour(kMapGraphTextX)) ++xLabels;
-    EXPECT_GE(xLabels, 2);
+        if (item.colour == w.settings.colour(kMapGraphTextY)) ++yLabels;
+    }
+    EXPECT_GE(xLabels, 1);
+    EXPECT_EQ(yLabels, GraphWindowsWorld::kRows);
     EXPECT_EQ(text(w.canvas->renderer().texts().front().text), "1000") << "the first X breakpoint";
     saveScreenshot(w.canvas, "map-canvas.png");
 }
