@@ -26,6 +26,9 @@ bool Model::setData(const ModelIndex& index, int role, const Variant& value) {
 Variant Model::headerData(const ModelIndex& index, int role) const {
     if (Model* source = sourceModel()) {
         ModelIndex mapped = mapToSource(index);
+        // A proxy that maps no header row (the tree proxy) loses the column
+        // with it: the header keeps its own.
+        if (mapped.column() < 0) mapped = ModelIndex(mapped.row(), index.column());
         mapped.setRow(index.row(), source);
         return source->headerData(mapped, role);
     }

@@ -133,9 +133,9 @@ CategoryTreeView::CategoryTreeView(wxWindow* parent)
     : gw::TreeGrid(parent, wxVSCROLL | wxHSCROLL | wxBORDER_THEME) {
     setDefaultRowHeight(20.0f);
     setStretchColumn(-2);
-    createHeaderView();
     clearCategories();
     setModel(&m_model);
+    createHeaderView();
     rootSelectionChanged.connect(
         [this](vorn::ModelSelection& selection) {
             vorncom::Category* chosen = nullptr;

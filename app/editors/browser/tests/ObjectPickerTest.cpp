@@ -98,6 +98,8 @@ TEST_F(ObjectPickerTest, TypingFiltersTheListAndTheCategoryTreeNarrowsIt) {
     // The tree: All, Fuelling, Spark, Idle (open under Spark).
     CategoryTreeView* tree = dialog->categoryTree();
     ASSERT_EQ(tree->rowCount(), 4);
+    EXPECT_EQ(tree->model()->headerData(vorn::ModelIndex(-1, 0), vorn::DisplayRole).toString(), String(L"Category"))
+        << "the header through the tree proxy";
     EXPECT_EQ(tree->cellText(0, 0), String(L"All"));
     EXPECT_EQ(tree->cellText(3, 0), String(L"Idle"));
     moveTo(rowOnScreen(tree, 2));
