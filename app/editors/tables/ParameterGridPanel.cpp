@@ -9,6 +9,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ClassRegistry.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Icon.h"
@@ -153,7 +154,10 @@ void ParameterGrid::drawBar(GridCellRenderInfo& info, ParamEntry& entry, int id)
 // ---- ParameterGridPanel -------------------------------------------------------------------------------------------
 
 ParameterGridPanel::ParameterGridPanel(wxWindow* parent, bool freezable)
-    : VynItemGridPanel(parent, wxT("ParameterGridPanel")), m_model(new ParameterGridModel(freezable)), m_refresh(this) {
+    : VynItemGridPanel(parent, wxT("ParameterGridPanel")),
+      m_model(new ParameterGridModel(freezable)),
+      m_refresh(this),
+      m_freezableDefault(freezable) {
     auto* grid = new ParameterGrid(this);
     installGrid(grid, m_model.get());
     setBestSize(wxSize(320, 240));
@@ -267,6 +271,27 @@ void ParameterGridPanel::serialize(vorn::Archive& archive) {
     } else if (vorn::ArchiveElement element{archive, L"need_name_upgrade"}) {
         vorn::Archive::transferValue(archive, needUpgrade);
     }
+}
+
+void ParameterGridPanel::defineProperties(vorn::PropertyModel& model) {
+    VynItemGridPanel::defineProperties(model);
+    vorn::PropertyCategory* arrangement = model.findOrAddCategory(String("arrangement"), vorn::tr("Arrangement"));
+    addYesNoProperty(model, arrangement, "expandable_minmax", vorn::tr("Expandable Min/Max"),
+                     vorn::tr("Sets whether this view can display minimums/maximums in a tree based format."), false,
+                     [this] { return m_model->isExpandableMinMax(); },
+                     [this](bool on) { m_model->setExpandableMinMax(on); });
+    addYesNoProperty(model, arrangement, "minmax_ticks", vorn::tr("Min/Max Ticks"),
+                     vorn::tr("Sets whether this view displays min/max value telltales."), true,
+                     [this] { return parameterGrid()->minMaxTicks(); },
+                     [this](bool on) { parameterGrid()->setMinMaxTicks(on); });
+    addYesNoProperty(model, arrangement, "value_bars", vorn::tr("Value Bars"),
+                     vorn::tr("Sets whether this view displays bars indicating values in the value column."), true,
+                     [this] { return parameterGrid()->valueBars(); },
+                     [this](bool on) { parameterGrid()->setValueBars(on); });
+    vorn::PropertyCategory* data = model.findOrAddCategory(String("data"), vorn::tr("Data"));
+    addYesNoProperty(model, data, "freezable", vorn::tr("Freezable"),
+                     vorn::tr("Sets whether this view is frozen when 'Freeze Mode' is enabled."), m_freezableDefault,
+                     [this] { return m_model->isFreezable(); }, [this](bool on) { m_model->setFreezable(on); });
 }
 
 void ParameterGridPanel::addOwnMenuItems(vorn::gui::wx::MenuPopup& menu) {

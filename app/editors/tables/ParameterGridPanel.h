@@ -67,6 +67,7 @@ public:
     vorn::String defaultTitle() override;
     vorn::gui::wx::Icon icon() const override;
     void serialize(vorn::Archive& archive) override;
+    void defineProperties(vorn::PropertyModel& model) override;
 
 protected:
     void sessionChanged(Session* session) override;
@@ -79,5 +80,6 @@ private:
     vorn::RefCountedGuardedPtr<ParameterGridModel> m_model;
     wxTimer m_refresh;
     bool m_needNameUpgrade = false;
+    bool m_freezableDefault = true;
     vorn::SignalConnection m_shown;
 };

@@ -9,6 +9,10 @@
 #include "app/mediator/Session.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyAccessor.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Icon.h"
 #include "framework/gui/controls/IconResources.h"
@@ -242,6 +246,33 @@ void VynItemGridPanel::refresh() {
         g->refresh();
     }
     vorn::AppViewPanel::refresh();
+}
+
+void VynItemGridPanel::addYesNoProperty(vorn::PropertyModel& model, vorn::PropertyCategory* category, const char* key,
+                                        const String& label, const String& help, bool defaultValue,
+                                        std::function<bool()> getter, std::function<void(bool)> setter) {
+    using Accessor = vorn::PropertyAccessor<std::function<bool()>, std::function<void(const bool&)>>;
+    using Policy = vorn::PropertyPolicyWithDefault<bool, vorn::YesNoPolicy>;
+    vorn::GuardedPtr<VynItemGridPanel> alive(this);
+    std::function<bool()> get = [alive, getter, defaultValue] { return alive ? getter() : defaultValue; };
+    std::function<void(const bool&)> set = [alive, setter](const bool& v) {
+        if (alive) setter(v);
+    };
+    model.addProperty(vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
+                          vorn::makePropertyDescription(String(key), label, help),
+                          Policy(defaultValue, vorn::PropertyPolicy::SaveIfChanged), Accessor{get, set})),
+                      category);
+}
+
+void VynItemGridPanel::defineProperties(vorn::PropertyModel& model) {
+    vorn::AppViewPanel::defineProperties(model);
+    vorn::PropertyCategory* arrangement = model.findOrAddCategory(String("arrangement"), vorn::tr("Arrangement"));
+    addYesNoProperty(model, arrangement, "condensed", vorn::tr("Condensed"),
+                     vorn::tr("Condenses items into groups based upon the first word in the name."), false,
+                     [this] { return grid() && grid()->isCondensed(); },
+                     [this](bool on) {
+                         if (grid()) grid()->setCondensed(on);
+                     });
 }
 
 void VynItemGridPanel::setSession(Session* session) {

@@ -12,7 +12,13 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 
+#include <functional>
 #include <vector>
+
+namespace vorn {
+class PropertyCategory;
+class PropertyModel;
+}  // namespace vorn
 
 class VynItemGridPanel : public vorn::AppViewPanel {
 public:
@@ -44,6 +50,7 @@ public:
     int insertNames(const std::vector<vorn::String>& names, int beforeRow);
 
     // ---- AppView ----
+    void defineProperties(vorn::PropertyModel& model) override;
     void setSession(Session* session) override;
     void serialize(vorn::Archive& archive) override;
     void selectAll() override;
@@ -55,6 +62,11 @@ public:
     void refresh() override;
     vorncom::MetaObject* currentObject() override;
     void addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::MenuStyle style, wxContextMenuEvent* event) override;
+
+    // A yes/no property of the view (saved when it differs from the default).
+    void addYesNoProperty(vorn::PropertyModel& model, vorn::PropertyCategory* category, const char* key,
+                          const vorn::String& label, const vorn::String& help, bool defaultValue,
+                          std::function<bool()> getter, std::function<void(bool)> setter);
 
 protected:
     // Takes the grid (a child of this panel) and the model (a reference is

@@ -402,6 +402,7 @@ TEST(ChannelGridWindow, LayoutKeepsEntriesAndUpgradesTheOldTitleOnce) {
     String saved;
     writer.toString(saved, false);
     EXPECT_NE(saved.Find(L"need_name_upgrade"), wxNOT_FOUND);
+    EXPECT_EQ(saved.Find(L"value_bars"), wxNOT_FOUND) << "a property at its default is not written";
     auto* again = w.add(new ParameterGridPanel(w.page));
     again->setTitle(String(L"Parameters"));
     vorn::ArchiveXml reader(vorn::Archive::Load);
@@ -410,6 +411,27 @@ TEST(ChannelGridWindow, LayoutKeepsEntriesAndUpgradesTheOldTitleOnce) {
     vorn::ArchiveElement root(reader, L"view");
     again->serialize(reader);
     EXPECT_EQ(again->title(), String(L"Parameters"));
+
+    // The view's own properties go with the layout.
+    again->parameterGrid()->setValueBars(false);
+    again->parameterModel()->setExpandableMinMax(true);
+    vorn::ArchiveXml second(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement view(second, L"view");
+        again->serialize(second);
+    }
+    String withProperties;
+    second.toString(withProperties, false);
+    EXPECT_NE(withProperties.Find(L"value_bars"), wxNOT_FOUND);
+    auto* third = w.add(new ParameterGridPanel(w.page));
+    vorn::ArchiveXml thirdReader(vorn::Archive::Load);
+    thirdReader.fromString(withProperties);
+    vorn::SessionArchiveScope thirdScope(thirdReader, w.session.get());
+    vorn::ArchiveElement thirdRoot(thirdReader, L"view");
+    third->serialize(thirdReader);
+    EXPECT_FALSE(third->parameterGrid()->valueBars());
+    EXPECT_TRUE(third->parameterModel()->isExpandableMinMax());
+    EXPECT_TRUE(third->parameterGrid()->minMaxTicks());
 }
 
 // ---- end to end over the simulated ECU ---------------------------------------------------------------------------
