@@ -110,6 +110,9 @@ struct ViewWorld {
     vorn::SignalConnection marks;
 
     ViewWorld() {
+        // The program loads the settings, and with them the preference
+        // colours and gradients, before any view exists.
+        appSettings();
         page = new wxPanel(frame.frame);
         view = new MapGraphWin(page);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
