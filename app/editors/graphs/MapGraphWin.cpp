@@ -170,6 +170,12 @@ MapGraphWin::MapGraphWin(wxWindow* parent)
 }
 
 MapGraphWin::~MapGraphWin() {
+    // The trail dialog is a child window, which the toolkit would destroy
+    // only after the trail handler it uses is gone.
+    if (auto* dialog = dynamic_cast<wxWindow*>(m_trails.dialog())) {
+        m_trails.setDialog(nullptr, nullptr);
+        delete dialog;
+    }
     m_tickConnection.disconnect();
     m_trailConnection.disconnect();
     m_managerConnection.disconnect();

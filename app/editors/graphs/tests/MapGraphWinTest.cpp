@@ -539,3 +539,16 @@ TEST(MapGraphWin, OpeningTheGraphOfAMapWithALiveGraphBringsThatOneForward) {
     EXPECT_EQ(MapGraphWin::liveViews().size(), views) << "no second graph";
     EXPECT_EQ(MapGraphWin::openGraphOf(nullptr, nullptr, nullptr), nullptr);
 }
+
+TEST(MapGraphWin, AViewDestroyedWithItsTrailDialogOpenTakesTheDialogWithIt) {
+    ViewWorld w;
+    w.bind();
+    w.view->configureTrails();
+    ASSERT_NE(w.view->trails().dialog(), nullptr);
+    wxWindow* dialog = wxWindow::FindWindowByName(wxT("TrailConfigDialog"));
+    ASSERT_NE(dialog, nullptr);
+    wxWeakRef<wxWindow> watch(dialog);
+    delete w.view;
+    w.view = nullptr;
+    EXPECT_FALSE(watch.get());
+}
