@@ -154,7 +154,9 @@ wxWindow* makeSpinKnob(const PropertyEditorRequest& r) {
 
 wxWindow* makeCheckBox(const PropertyEditorRequest& r) {
     Property* property = r.property;
-    auto* box = new CheckBox(r.parent, wxString(), wxCHK_3STATE);
+    // The box carries the property's label, and shows an undetermined value
+    // (several differing values) in its third state.
+    auto* box = new CheckBox(r.parent, property->label(), wxCHK_3STATE);
     auto show = [box](Property& p) {
         if (single(p))
             box->SetValue(p.valueVariant().toBool());

@@ -205,7 +205,8 @@ TEST(WorkPageLock, TheMenuLocksThePageAndTheLockOfAllTabsOverridesIt) {
     {
         gui::wx::MenuPopup menu;
         page.addPageMenuItems(menu, MenuStyleOwn, nullptr);
-        EXPECT_EQ(labelsOf(menu), (std::vector<std::string>{
+        const std::vector<std::string> labels = labelsOf(menu);
+        const std::vector<std::string> own{
                                       "Disable stretchable layout",
                                       "Lock layout (this tab)",
                                       "Frame",
@@ -225,7 +226,12 @@ TEST(WorkPageLock, TheMenuLocksThePageAndTheLockOfAllTabsOverridesIt) {
                                       "Paste",
                                       "-",
                                       "Add All Channels to PC Logging",
-                                  }));
+                                  };
+        ASSERT_GT(labels.size(), own.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + static_cast<long>(own.size())), own);
+        // The page's own entries end where the Add View entries begin.
+        EXPECT_EQ(labels[own.size()], "-");
+        EXPECT_EQ(labels[own.size() + 1], "Add View");
         ASSERT_TRUE(choose(menu, "Lock layout (this tab)"));
     }
     EXPECT_TRUE(page.isLayoutLocked());

@@ -97,6 +97,8 @@ TEST(PropertyEditorBindings, CheckBoxYesNoAndSpinKnob) {
     RCPtr<Property> check = PropertyFactory::createField(flag, describe("on"), BoolPropertyPolicy());
     auto* box = dynamic_cast<CheckBox*>(check->createEditor(nullptr, s.frame));
     ASSERT_NE(box, nullptr);
+    EXPECT_EQ(String(box->GetLabel()), check->label());
+    EXPECT_TRUE(box->Is3State());
     EXPECT_FALSE(box->GetValue());
     check->setValue(String("1"));
     EXPECT_TRUE(box->GetValue());
