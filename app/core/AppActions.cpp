@@ -26,6 +26,8 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     };
 
     // The calibration files.
+    setupAction(newCalibration, "actions/newCalibration", "&New Calibration...", "file_new_", "new.png",
+                frameCommand(&AppMainFrame::newCalibration));
     setupAction(openCalibration, "actions/openCalibration", "&Open Calibration...", "file_open_", "folder-open.png",
                 frameCommand(&AppMainFrame::openCalibration));
     setupAction(saveCalibration, "actions/saveCalibration", "&Save", "file_save_", "save.png",
@@ -79,11 +81,19 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 fullScreenOption(full_screen::ToolBar));
     setupAction(fullscreenDockedWindows, "actions/fullscreenDockedWindows", "Docked Windows", "layout_fullscreen_opt_dockedwindows_",
                 nullptr, fullScreenOption(full_screen::DockedWindows));
+    setupAction(toggleFreeze, "actions/toggleFreeze", "Toggle &Freeze Channels", "tools_toggle_freeze_", nullptr,
+                [frame](bool checked, gw::ActionEventArgs&) { frame->setFreeze(checked); });
+    setupAction(toggleCoarseEdit, "actions/toggleCoarseEdit", "&Toggle Coarse/Fine Edit Mode",
+                "tools_toggle_coarse_edit_", nullptr, frameCommand(&AppMainFrame::toggleCoarseEdit));
     // A fixed function: the warning can be read at any time.
     setupAction(safetyWarning, "actions/safetyWarning", "Safety &Warning...", nullptr, "warning.png",
                 [](bool, gw::ActionEventArgs&) { showSafetyWarning(); });
 
-    for (gw::Action* action : {&fullscreenStatusBar, &fullscreenMenuBar, &fullscreenToolBar, &fullscreenDockedWindows}) {
+    setupAction(updateUseBetaChannel, "actions/updateUseBetaChannel", "Update: Use Beta Channel", nullptr, nullptr,
+                [frame](bool checked, gw::ActionEventArgs&) { frame->setUpdateBetaChannel(checked); });
+
+    for (gw::Action* action :
+         {&toggleFreeze, &updateUseBetaChannel, &fullscreenStatusBar, &fullscreenMenuBar, &fullscreenToolBar, &fullscreenDockedWindows}) {
         action->setCheckable();
         action->setIcon(gw::Icon());
         action->setCheckedIcon(tick);

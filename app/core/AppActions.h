@@ -24,6 +24,7 @@ public:
     AppActions& operator=(const AppActions&) = delete;
 
     // File
+    vorn::gui::wx::Action newCalibration;
     vorn::gui::wx::Action openCalibration;
     vorn::gui::wx::Action saveCalibration;
     vorn::gui::wx::Action saveCalibrationAs;
@@ -53,8 +54,12 @@ public:
     vorn::gui::wx::Action fullscreenMenuBar;
     vorn::gui::wx::Action fullscreenToolBar;
     vorn::gui::wx::Action fullscreenDockedWindows;
+    // Tools
+    vorn::gui::wx::Action toggleFreeze;
+    vorn::gui::wx::Action toggleCoarseEdit;
     // Help
     vorn::gui::wx::Action safetyWarning;
+    vorn::gui::wx::Action updateUseBetaChannel;
 
     // The command bound to the full help id ("actions/connect"), or null.
     vorn::gui::wx::Action* findAction(const std::string& helpId) const;

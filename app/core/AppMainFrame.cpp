@@ -13,6 +13,8 @@
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/FrameHandOffs.h"
 #include "app/core/FullScreenOptions.h"
+#include "app/core/MeasurementRate.h"
+#include "app/core/NewCalWizard.h"
 #include "app/core/StatusBar.h"
 #include "app/core/base/TemporaryFiles.h"
 #include "app/mediator/CalibrationTools.h"
@@ -33,10 +35,14 @@
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/ActionHandler.h"
+#include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/Notification.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/App.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/HelpIds.h"
 
@@ -86,6 +92,16 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     m_ecuMediator->setFileChooser([this](const EcuMediator::FileRequest& r) {
         return chooseCalibrationFile(r.mode, r.title, r.defaultPath, r.filter, r.text);
     });
+    m_ecuMediator->setNewCalibrationWizard([this](wxWindow* parent, EcuMediator::NewCalibrationFinished done) {
+        auto* wizard = new NewCalWizard(parent, m_definitionStore);
+        m_newCalWizard = wizard;
+        wizard->finished.connect([done](NewCalWizard* w, bool success) {
+            vorn::RefCountedGuardedPtr<vorncom::ICalibration> made;
+            if (success) made = vorn::RefCountedGuardedPtr<vorncom::ICalibration>(w->calibration().get());
+            done(success, made);
+        });
+        wizard->showModeless();
+    });
     // Crash recovery and the last file open through the calibration files.
     m_backupRestorer = [this](const String& calibration, const String&) {
         return m_ecuMediator && m_ecuMediator->restoreCal(calibration);
@@ -95,11 +111,19 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     SetBackgroundColour(vorn::gui::wx::themeColour(12));
     g_mainFrame = this;
+    // The notifications stack from this window's corner.
+    try {
+        vorn::gui::wx::NotificationController::instance().setMainWindow(this);
+    } catch (const vorn::Exception& e) {
+        logging::warning(e.message());
+    }
     Bind(wxEVT_CLOSE_WINDOW, &AppMainFrame::onClose, this);
     m_dockArea = new vorn::WorkspaceDockArea(this);
     m_actions = std::make_unique<AppActions>(this);
+    buildToolBar();
     buildMenuBar();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    if (m_toolBar) sizer->Add(m_toolBar.get(), 0, wxEXPAND);
     sizer->Add(m_dockArea.get(), 1, wxEXPAND);
     SetSizer(sizer);
     setUndoHistory(&commandHistory());
@@ -157,6 +181,7 @@ AppMainFrame::~AppMainFrame() {
     m_session.reset();
     m_ecuMediator.reset();
     m_mediator = nullptr;
+    if (m_toolBar) vorn::gui::wx::ActionHandler::instance().unregisterAuiToolBar(m_toolBar.get());
     m_actions.reset();
     if (auto* app = vorn::gui::wx::App::instancePointer()) app->stopRunnableThread();
     if (!m_closing) shutDown();
@@ -171,6 +196,42 @@ void AppMainFrame::setMainStatusText(const String& text) {
     if (g_mainFrame && g_mainFrame->GetStatusBar()) g_mainFrame->GetStatusBar()->SetStatusText(text, 0);
 }
 
+void AppMainFrame::buildToolBar() {
+    using namespace vorn::gui::wx;
+    auto* bar = new AuiToolBar(this, wxAUI_TB_NO_AUTORESIZE | wxAUI_TB_PLAIN_BACKGROUND);
+    bar->SetName("AppToolBar");
+    bar->SetArtProvider(new AuiToolbarArt);
+    bar->SetBackgroundColour(themeColour(15));
+    bar->SetForegroundColour(themeColour(18));
+    AppActions& a = *m_actions;
+    // The commands of the table so far, group by group; a group that adds
+    // nothing adds no separator.
+    const std::vector<std::vector<Action*>> groups = {
+        {&a.newCalibration, &a.openCalibration, &a.saveCalibration, &a.saveCalibrationAs, &a.saveCalibrationNewVersion},
+        {&a.undo, &a.redo},
+        {&a.connect, &a.disconnect, &a.sendCalibration, &a.sendCurrentCalibration},
+    };
+    int tools = 0;
+    for (const std::vector<Action*>& group : groups) {
+        int added = 0;
+        for (Action* action : group) {
+            action->addTo(*bar);
+            ++added;
+        }
+        if (added) bar->AddSeparator();
+        tools += added;
+    }
+    m_measurementRateButton = new MeasurementRateButton(bar);
+    bar->AddControl(m_measurementRateButton, wxString());
+    if (tools == 0) {
+        bar->Destroy();
+        m_measurementRateButton = nullptr;
+        return;
+    }
+    bar->Realize();
+    m_toolBar = bar;
+}
+
 void AppMainFrame::buildMenuBar() {
     using namespace vorn::gui::wx;
     m_menuBar = new MenuBar;
@@ -179,7 +240,7 @@ void AppMainFrame::buildMenuBar() {
     m_fileMenu = new MenuPopup;
     m_menuBar->Append(m_fileMenu, tr("&File"));
     AppActions& a = *m_actions;
-    for (Action* action : {&a.openCalibration, &a.saveCalibration, &a.saveCalibrationAs, &a.saveCalibrationNewVersion,
+    for (Action* action : {&a.newCalibration, &a.openCalibration, &a.saveCalibration, &a.saveCalibrationAs, &a.saveCalibrationNewVersion,
                            &a.saveAspect, &a.closeCalibration})
         action->appendTo(*m_fileMenu);
     m_fileMenu->AppendSeparator();
@@ -280,6 +341,13 @@ void AppMainFrame::restoreWindowState() {
     Freeze();
     try {
         settings->load();
+        if (m_actions) {
+            // Showing the stored state is no choice of the user's: nothing is asked.
+            m_showingStoredChannel = true;
+            m_actions->updateUseBetaChannel.setChecked(
+                settings->value(String("update_use_beta_channel"), Variant(false)).toBool());
+            m_showingStoredChannel = false;
+        }
         int width = -1, height = -1, x = 0, y = 0;
         const bool hasSize = parsePair(settings->value(String("frame/size")).toString(), width, height);
         const bool hasPos = parsePair(settings->value(String("frame/pos")).toString(), x, y);
@@ -298,6 +366,42 @@ void AppMainFrame::restoreWindowState() {
         reportSettingsFailure("Could not load settings file: %0", "Could not load settings file.", String(e.what()));
     }
     Thaw();
+}
+
+bool AppMainFrame::confirmBetaChannel() {
+    const String text = tr("Warning: The Beta channel releases can be unstable.\n\nBeta releases have undergone less "
+                           "testing than public releases.\n\nContinue?");
+    // An automation call answers as a box would there: not Yes.
+    if (vorn::gui::wx::automationCallDepth() != 0) {
+        vorn::lastAutomationError() = text;
+        return false;
+    }
+    namespace gw = vorn::gui::wx;
+    gw::CustomDialog dialog(this, String(App::displayName()), text);
+    dialog.SetName("BetaChannelQuestion");
+    dialog.addImage(gw::messageBoxArt(wxICON_QUESTION));
+    gw::CustomDialogButton yes, no;
+    yes.id = wxID_YES;
+    yes.alignment = wxALIGN_RIGHT;
+    no.id = wxID_NO;
+    no.flags = gw::CustomDialogButton::Default;
+    no.alignment = wxALIGN_RIGHT;
+    dialog.addButtons({yes, no});
+    return dialog.ShowModal() == wxID_YES;
+}
+
+void AppMainFrame::setUpdateBetaChannel(bool on) {
+    if (!m_actions || m_showingStoredChannel) return;
+    if (on && m_startUpFinished && !confirmBetaChannel()) {
+        m_actions->updateUseBetaChannel.setChecked(false);
+        return;
+    }
+    Settings* settings = vorn::gui::wx::appSettingsObject();
+    if (!settings) return;
+    const String key("update_use_beta_channel");
+    if (settings->value(key, Variant(false)).toBool() == on) return;
+    settings->setValue(key, Variant(on));
+    if (auto* app = dynamic_cast<App*>(wxTheApp)) app->checkForUpdates();
 }
 
 // ---- file-open dispatch ----------------------------------------------------
@@ -562,6 +666,7 @@ void AppMainFrame::setFullScreenOption(uint32_t option, bool on) {
 void AppMainFrame::setFullScreenMode(bool on) {
     if (!on) {
         ShowFullScreen(false);
+        if (m_toolBar && GetSizer()) GetSizer()->Show(m_toolBar.get(), true);
         Layout();
         return;
     }
@@ -570,6 +675,7 @@ void AppMainFrame::setFullScreenMode(bool on) {
     if (!(m_fullScreenOptions & full_screen::ToolBar)) style |= wxFULLSCREEN_NOTOOLBAR;
     if (!(m_fullScreenOptions & full_screen::StatusBar)) style |= wxFULLSCREEN_NOSTATUSBAR;
     ShowFullScreen(true, style);
+    if (m_toolBar && GetSizer()) GetSizer()->Show(m_toolBar.get(), (m_fullScreenOptions & full_screen::ToolBar) != 0);
     Layout();
 }
 
@@ -603,6 +709,57 @@ void AppMainFrame::commsStatusChanged(uint32_t status) {
 }
 
 bool AppMainFrame::eeChecksumError() const { return m_ecuMediator && m_ecuMediator->checksumErrorState() == 1; }
+
+bool AppMainFrame::freezeOn() const {
+    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
+    return ecu && ecu->calibration().get() && ecu->freeze;
+}
+
+void AppMainFrame::toggleFreeze() { setFreeze(!freezeOn()); }
+
+void AppMainFrame::setFreeze(bool on) {
+    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
+    // Nothing to freeze without a calibration.
+    if (!ecu || !ecu->calibration().get() || ecu->freeze == on) {
+        if (m_actions && m_actions->toggleFreeze.isChecked() != freezeOn())
+            m_actions->toggleFreeze.setChecked(freezeOn());
+        return;
+    }
+    ecu->freeze = on;
+    if (m_actions && m_actions->toggleFreeze.isChecked() != on) m_actions->toggleFreeze.setChecked(on);
+    freezeChanged();
+}
+
+String AppMainFrame::freezeShortcutText() const {
+    if (!m_actions) return String();
+    return m_actions->toggleFreeze.acceleratorText();
+}
+
+void AppMainFrame::toggleCoarseEdit() {
+    m_coarseEdit = !m_coarseEdit;
+    coarseEditChanged();
+}
+
+int AppMainFrame::autoStoreState() const {
+    if (!m_ecuMediator || !m_ecuMediator->hasAutoStore()) return -1;
+    return m_ecuMediator->autoStoreState() ? 1 : 0;
+}
+
+void AppMainFrame::setAutoStore(bool on) {
+    if (m_ecuMediator && m_ecuMediator->hasAutoStore()) m_ecuMediator->setAutoStore(on);
+}
+
+bool AppMainFrame::canStoreChanges() const {
+    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
+    if (!ecu || !ecu->calibration().get()) return false;
+    const uint32_t status = m_ecuMediator->commsStatus();
+    return (status & vorncom::CommsStatus::kConnected) && (status & vorncom::CommsStatus::kIdentified) &&
+           !(status & vorncom::CommsStatus::kOffline);
+}
+
+void AppMainFrame::storeChanges() {
+    if (m_ecuMediator) m_ecuMediator->commitCalibration();
+}
 
 void AppMainFrame::refreshEcuStatePanes() {
     if (!m_statusBar) return;
@@ -714,6 +871,10 @@ String AppMainFrame::chooseCalibrationFile(int mode, const String& title, const 
     if (browser.ShowModal() != wxID_OK) return String();
     if (text) *text = browser.notes();
     return browser.selectedPath();
+}
+
+void AppMainFrame::newCalibration() {
+    if (m_ecuMediator) m_ecuMediator->newCalibration();
 }
 
 void AppMainFrame::openCalibration() {

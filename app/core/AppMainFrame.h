@@ -41,16 +41,20 @@ class WorkspaceDockArea;
 class ZolButtonSidebar;
 }
 namespace vorn::gui::wx {
+class AuiToolBar;
 class MenuBar;
 class MenuPopup;
 }  // namespace vorn::gui::wx
 namespace vorncom {
+class EcuInstallHandler;
 class IEcuMediator;
 class Vyn;
 }
 
 class AppActions;
 class AppMainFrame;
+class MeasurementRateButton;
+class NewCalWizard;
 class EcuMediator;
 class Session;
 class StatusBar;
@@ -108,10 +112,19 @@ public:
                                   bool modified, const vorn::String& serialNumber, const vorn::String& calibrationName);
     // Geometry into the user settings, which are then saved; and back.
     void saveWindowState();
+    // Also checks "actions/updateUseBetaChannel" by "update_use_beta_channel".
     void restoreWindowState();
+    // The update channel: turning the beta channel on after start-up asks
+    // first (anything but Yes unchecks the command); a change is stored and
+    // the update check started.
+    void setUpdateBetaChannel(bool on);
     void shutDown();
 
     vorn::gui::wx::MenuPopup* fileMenu() const { return m_fileMenu; }
+    // The tool bar (null when it had no tool) and the measurement-rate
+    // button at its end.
+    vorn::gui::wx::AuiToolBar* toolBar() const { return m_toolBar; }
+    MeasurementRateButton* measurementRateButton() const { return m_measurementRateButton; }
     // The command table, from construction to shutdown.
     AppActions* actions() const { return m_actions.get(); }
     vorn::gui::wx::Action& exitAction();
@@ -174,6 +187,12 @@ public:
     void disconnectFromEcu();
 
     // ---- calibration and ECU commands ----
+    // The new-calibration wizard (the mediator closes the connection first).
+    void newCalibration();
+    // The wizard while it is open.
+    NewCalWizard* newCalibrationWizard() const { return m_newCalWizard.get(); }
+    // The installed definitions the wizard lists; null for the program's.
+    void setDefinitionStore(vorncom::EcuInstallHandler* store) { m_definitionStore = store; }
     void openCalibration();
     // The current file name (the mediator asks when it is empty).
     void saveCalibration();
@@ -264,6 +283,21 @@ public:
     // What its panes show: the EE checksum state comes from the mediator.
     // The PC-logging state arrives through pcLoggingStateChanged (0 to 2).
     bool eeChecksumError() const override;
+    // The freeze flag of the ECU session object (false without a
+    // calibration); the toggle raises freezeChanged.
+    bool freezeOn() const override;
+    void toggleFreeze() override;
+    // The command's checked state follows.
+    void setFreeze(bool on);
+    vorn::String freezeShortcutText() const override;
+    // The coarse-edit flag; the toggle raises coarseEditChanged.
+    bool coarseEdit() const override { return m_coarseEdit; }
+    void toggleCoarseEdit() override;
+    // -1 without the definition's auto-store option, else its state.
+    int autoStoreState() const override;
+    void setAutoStore(bool on) override;
+    bool canStoreChanges() const override;
+    void storeChanges() override;
 
     // ---- tab buttons ----
     // Drops the previous tab-button actions, then makes one per row, labelled
@@ -309,7 +343,9 @@ public:
 
 private:
     void buildMenuBar();
+    void buildToolBar();
     void onClose(wxCloseEvent& event);
+    bool confirmBetaChannel();
     void reportSettingsFailure(const char* logPattern, const char* message, const vorn::String& detail);
     void showStatusMessage(const vorn::String& text, int level, bool flag);
     void updateUndoActions();
@@ -319,6 +355,8 @@ private:
 
     std::unique_ptr<AppActions> m_actions;
     vorn::gui::wx::MenuBar* m_menuBar = nullptr;
+    wxWeakRef<vorn::gui::wx::AuiToolBar> m_toolBar;
+    MeasurementRateButton* m_measurementRateButton = nullptr;
     vorn::gui::wx::MenuPopup* m_fileMenu = nullptr;
     AppMainFrameContext m_context;
     bool m_helpGenRun = false;
@@ -353,6 +391,10 @@ private:
     std::vector<vorn::SignalConnection> m_connections;
     std::vector<vorn::SignalConnection> m_sessionConnections;
     vorn::SignalConnection m_tickConnection;
+    vorn::GuardedPtr<NewCalWizard> m_newCalWizard;
+    vorncom::EcuInstallHandler* m_definitionStore = nullptr;
+    bool m_coarseEdit = false;
+    bool m_showingStoredChannel = false;
 };
 
 // A new main session over the mediator's ECU session object.

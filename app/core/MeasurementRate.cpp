@@ -5,6 +5,7 @@
 #include "app/core/base/AppConstants.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/SpinBox.h"
@@ -35,9 +36,16 @@ MeasurementRateDialog::MeasurementRateDialog(wxWindow* button)
                                    std::clamp(interval, kMinimumInterval, kMaximumInterval), 1.0);
     auto* unit = new wxStaticText(this, wxID_ANY, tr("ms"));
     m_rate = new wxStaticText(this, wxID_ANY, rateText(interval));
+    m_spin->SetMinSize(wxSize(14 * GetCharWidth(), -1));
+    // OK only closes: every change is in effect at once.
+    gw::Button* ok = gw::createOkButton(this);
+    ok->clicked.connect([this] { Close(); }, this);
     // The help records, once the start-up has loaded them.
     for (const auto& [id, window] : {std::pair<const char*, wxWindow*>{"MeasurementRateDialog/label", header},
-                                     std::pair<const char*, wxWindow*>{"MeasurementRateDialog/rate_ms_knob", m_spin}})
+                                     std::pair<const char*, wxWindow*>{"MeasurementRateDialog/rate_ms_spin", m_spin},
+                                     std::pair<const char*, wxWindow*>{"MeasurementRateDialog/rate_units", unit},
+                                     std::pair<const char*, wxWindow*>{"MeasurementRateDialog/rate_hz_label", m_rate},
+                                     std::pair<const char*, wxWindow*>{"MeasurementRateDialog/ok", ok}})
         if (vorn::HelpIds::instance().find(id)) vorn::AssignHelpId(std::string(id), window);
 
     const int gap = gw::defaultSpacing();
@@ -49,14 +57,43 @@ MeasurementRateDialog::MeasurementRateDialog(wxWindow* button)
              << gw::SizerItemSpec(unit).proportion(0).flags(wxALIGN_CENTER_VERTICAL)
              << gw::SizerItemSpec(m_rate).proportion(1).flags(wxALIGN_CENTER_VERTICAL);
     gw::BoxSpec all;
+    gw::BoxSpec buttonRow;
+    buttonRow << gw::SizerItemSpec(ok).proportion(0).flags(0);
     all << gw::SizerItemSpec(headRow).proportion(0).flags(wxEXPAND)
-        << gw::SizerItemSpec(valueRow).proportion(0).flags(wxEXPAND);
+        << gw::SizerItemSpec(valueRow).proportion(0).flags(wxEXPAND)
+        << gw::SizerItemSpec(buttonRow).proportion(0).flags(wxALIGN_RIGHT);
     // The nested rows become horizontal boxes inside the vertical one.
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(all.verticalSizer(gap), 1, wxEXPAND | wxALL, 2 * gap);
-    SetSizerAndFit(outer);
+    SetSizer(outer);
+    SetSize(gw::scaleSize(this, 300, 200));
+    Centre(wxBOTH);
 
     m_spin->valueChanged.connect(this, &MeasurementRateDialog::onValueChanged);
+    Bind(gw::VORN_EVT_SETTINGS_CHANGED, &MeasurementRateDialog::onSettingsChanged, this);
+}
+
+void MeasurementRateDialog::applyRate(double intervalMs) {
+    if (!(intervalMs >= 0)) return;
+    m_rate->SetLabel(rateText(intervalMs));
+    if (vorn::Settings* settings = gw::appSettingsObject())
+        settings->setValue(vorn::String(kSettingKey), vorn::Variant(intervalMs));
+    Layout();
+}
+
+void MeasurementRateDialog::onSettingsChanged(wxEvent& event) {
+    event.Skip();
+    struct Updating {
+        bool& flag;
+        bool before;
+        explicit Updating(bool& f) : flag(f), before(f) { flag = true; }
+        ~Updating() { flag = before; }
+    } updating(m_updating);
+    const double stored = storedInterval();
+    if (stored != m_spin->doubleValue()) {
+        m_spin->setDoubleValue(stored);
+        m_rate->SetLabel(rateText(stored));
+    }
 }
 
 double MeasurementRateDialog::storedInterval() {
@@ -84,12 +121,29 @@ void MeasurementRateDialog::showValue(double intervalMs) {
 
 void MeasurementRateDialog::onValueChanged() {
     if (m_updating) return;
-    const double interval = m_spin->doubleValue();
-    if (vorn::Settings* settings = gw::appSettingsObject()) settings->setValue(vorn::String(kSettingKey), vorn::Variant(interval));
-    m_rate->SetLabel(rateText(interval));
+    applyRate(m_spin->doubleValue());
+}
+
+MeasurementRateButton::MeasurementRateButton(wxWindow* parent)
+    : gw::Button(parent, gw::findThemedPng(String("channels.png")),
+                 MeasurementRateDialog::rateText(MeasurementRateDialog::storedInterval())),
+      m_shown(MeasurementRateDialog::storedInterval()) {
+    SetName("MeasurementRateButton");
+    SetToolTip(tr("Select Fastest Measurement Rate"));
+    Bind(gw::VORN_EVT_SETTINGS_CHANGED, &MeasurementRateButton::onSettingsChanged, this);
 }
 
 MeasurementRateButton::MeasurementRateButton(wxWindow* parent, const wxString& label) : gw::Button(parent, label) {}
+
+void MeasurementRateButton::onSettingsChanged(wxEvent& event) {
+    event.Skip();
+    // Only the frame's button follows the setting.
+    if (m_shown < 0) return;
+    const double stored = MeasurementRateDialog::storedInterval();
+    if (stored == m_shown) return;
+    m_shown = stored;
+    SetLabel(MeasurementRateDialog::rateText(stored));
+}
 
 MeasurementRateButton::~MeasurementRateButton() {
     // The dialog is a child of this button and goes with it; the pointer is

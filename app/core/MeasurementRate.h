@@ -19,7 +19,8 @@ class SpinBoxDouble;
 
 class MeasurementRateDialog : public vorn::gui::wx::Dialog {
 public:
-    static constexpr double kMinimumInterval = 1.0;
+    // 0: no limit ("Max Rate").
+    static constexpr double kMinimumInterval = 0.0;
     static constexpr double kMaximumInterval = 100.0;
     static constexpr double kDefaultInterval = vorn::port_keys::kFastestMeasurementRate.defaultValue;
     static const wchar_t* const kSettingKey;
@@ -32,6 +33,10 @@ public:
     // for an interval of 0.
     static vorn::String rateText(double intervalMs);
 
+    // For ms >= 0: the rate label, the setting (in effect at once) and the
+    // layout; negative values are ignored.
+    void applyRate(double intervalMs);
+
     vorn::gui::wx::SpinBoxDouble* spinBox() const { return m_spin; }
     wxStaticText* rateLabel() const { return m_rate; }
     const vorn::gui::wx::LogScale& scale() const { return m_scale; }
@@ -39,6 +44,9 @@ public:
 private:
     void onValueChanged();
     void showValue(double intervalMs);
+    // Another window changed the setting: the spin box follows without
+    // writing it back.
+    void onSettingsChanged(wxEvent& event);
 
     vorn::gui::wx::SpinBoxDouble* m_spin = nullptr;
     wxStaticText* m_rate = nullptr;
@@ -49,14 +57,21 @@ private:
 
 class MeasurementRateButton : public vorn::gui::wx::Button {
 public:
+    // The tool bar's button: the "channels.png" icon and the stored rate as
+    // its label, which follows changes of the setting.
+    explicit MeasurementRateButton(wxWindow* parent);
     MeasurementRateButton(wxWindow* parent, const wxString& label);
     ~MeasurementRateButton() override;
 
     MeasurementRateDialog* dialog() const { return m_dialog.get(); }
+    double shownInterval() const { return m_shown; }
 
 protected:
     void onClick(wxCommandEvent& event) override;
 
 private:
+    void onSettingsChanged(wxEvent& event);
+
     vorn::GuardedPtr<MeasurementRateDialog> m_dialog;
+    double m_shown = -1.0;
 };

@@ -69,6 +69,9 @@ protected:
         // The deferred start-up opens no file of an earlier test.
         appSettings().recentCalibrations.lastFile = String();
         appSettings().user.openLastFileAtStartup = false;
+        // The calibration browser starts in the test's folder.
+        m_lastCal = appSettings().user.lastCal;
+        appSettings().user.lastCal = String(m_folder.path().c_str());
         m_definition = new vorncom::Vyn();
         m_definition->setName(String("CMDTEST"));
         vorncom::setVynOpener([this](const vorncom::EcuIdentity&) { return m_definition; });
@@ -90,6 +93,9 @@ protected:
         appSettings().recentCalibrations.filePath = String();
         appSettings().recentCalibrations.lastFile = String();
         gw::setAppSettings(nullptr);
+        // The folder goes with the test.
+        vorn::Settings::setDefaultPath(String());
+        appSettings().user.lastCal = m_lastCal;
     }
     EcuMediator& mediator() { return *m_frame->ecuMediator(); }
     AppActions& actions() { return *m_frame->actions(); }
@@ -111,6 +117,7 @@ protected:
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
     wxWeakRef<AppMainFrame> m_frame;
     std::vector<EcuMediator::FileRequest> m_requests;
+    String m_lastCal;
 };
 
 TEST_F(CalibrationCommands, SaveAsAlwaysAsksAndSaveKeepsTheCurrentName) {

@@ -3,6 +3,7 @@
 #include "app/workspace/views/AppView.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StatusBar.h"
+#include "framework/gui/controls/AuiToolBar.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/mediator/EcuMediator.h"
 #include "framework/gui/shell/TaskDialog.h"
@@ -137,7 +138,10 @@ TEST_F(MainFrameTest, TheWorkspaceFillsTheFrameWithTheDocumentAreaAndItsSidebar)
     m_frame->Show();
     ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return area->IsShownOnScreen(); }));
     const wxSize client = m_frame->GetClientSize();
-    EXPECT_EQ(area->GetSize(), client) << "the workspace fills the client area";
+    const int toolBarHeight = m_frame->toolBar() ? m_frame->toolBar()->GetSize().y : 0;
+    EXPECT_GT(toolBarHeight, 0) << "the tool bar above it";
+    EXPECT_EQ(area->GetSize(), wxSize(client.x, client.y - toolBarHeight)) << "the workspace fills the rest";
+    EXPECT_EQ(area->GetPosition().y, toolBarHeight);
     // A new session keeps the one document area.
     m_frame->newSession();
     EXPECT_EQ(m_frame->documentArea(), documents);
@@ -246,6 +250,9 @@ TEST(UserSettingsStartUp, AReadTellsAWindowThreeLevelsDeepOnce) {
     env.set("HOME", home.str());
     env.set("XDG_CONFIG_HOME", home.file("config"));
     env.set("XDG_DATA_HOME", home.file("data"));
+    // Its own settings file: an earlier test's default path may name a
+    // folder that is gone.
+    vorn::Settings::setDefaultPath(String(home.file("user_settings.xml").c_str()));
     App::installUserSettingsHooks();
     auto* top = new wxFrame(nullptr, wxID_ANY, "top");
     auto* outer = new wxPanel(top);
@@ -260,6 +267,18 @@ TEST(UserSettingsStartUp, AReadTellsAWindowThreeLevelsDeepOnce) {
                                   "<folders><last_cal path=\"/cal\"/><last_tabs path=\"/tabs\"/></folders>"
                                   "</user_settings>\n");
     UserSettings& user = ::appSettings().user;
+    // The read changes the process-wide settings; later tests find them as
+    // they were (a calibration browser would start in "/cal").
+    struct Restore {
+        UserSettings& user;
+        String lastCal = user.lastCal, lastTabs = user.lastTabs;
+        bool safetyWarning = user.safetyWarning;
+        ~Restore() {
+            user.lastCal = lastCal;
+            user.lastTabs = lastTabs;
+            user.safetyWarning = safetyWarning;
+        }
+    } restore{user};
     user.loadFromFile(String(home.file("user_settings.xml").c_str()));
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(user.safetyWarning);
@@ -267,6 +286,7 @@ TEST(UserSettingsStartUp, AReadTellsAWindowThreeLevelsDeepOnce) {
     top->Destroy();
     runLoopFor(std::chrono::milliseconds(20));
     setUserSettingsHooks(UserSettingsHooks());
+    vorn::Settings::setDefaultPath(String());
 }
 
 

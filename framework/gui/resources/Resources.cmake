@@ -44,6 +44,8 @@ list(APPEND gui_icons rotate)
 list(APPEND gui_icons map-grid table-grid dock_arrow_right dock_arrow_down pencil)
 # The calibration and ECU commands and the save question.
 list(APPEND gui_icons saveas savenew compare convert upload-file upload-go download store-flash)
+# The new-calibration command.
+list(APPEND gui_icons new)
 # The views catalogue: its entries' pictures, the caption buttons of its
 # panel and the commands of its menu.
 list(APPEND gui_icons parameter option options-all table-graph logmap-graph view-explorer dock_config dock_split
