@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
+#include <wx/stattext.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
