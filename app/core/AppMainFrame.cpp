@@ -36,6 +36,7 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/AuiToolBar.h"
+#include "app/settings/layouts/gui/PackageInstall.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/Notification.h"
@@ -92,6 +93,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     m_ecuMediator->setFileChooser([this](const EcuMediator::FileRequest& r) {
         return chooseCalibrationFile(r.mode, r.title, r.defaultPath, r.filter, r.text);
     });
+    installPackageServices();
     m_ecuMediator->setNewCalibrationWizard([this](wxWindow* parent, EcuMediator::NewCalibrationFinished done) {
         auto* wizard = new NewCalWizard(parent, m_definitionStore);
         m_newCalWizard = wizard;
@@ -445,6 +447,21 @@ bool AppMainFrame::openFile(const String& path) {
         return m_ecuMediator->open(path, false);
     logging::info(String("No handler for the file: ") + path);
     return false;
+}
+
+void AppMainFrame::installPackageServices() {
+    // Packages are installed by the package windows, which see the frame's
+    // open definition and close its calibration before a restore.
+    m_packageOpener = [](const String& path) { vorn::layouts::openPackage(path); };
+    wxWeakRef<AppMainFrame> self(this);
+    vorn::layouts::PackageHooks hooks;
+    hooks.openDefinitionIdentity = [self]() {
+        vorncom::Ecu* ecu = self && self->m_ecuMediator ? self->m_ecuMediator->calibration() : nullptr;
+        vorncom::Vyn* definition = ecu ? ecu->vyn() : nullptr;
+        return definition ? definition->identity() : vorncom::EcuIdentity();
+    };
+    hooks.closeCalibrationForRestore = [self] { return self && self->closeCalibrationSession(true); };
+    vorn::layouts::setPackageHooks(std::move(hooks));
 }
 
 void AppMainFrame::openPackage(const String& path) {

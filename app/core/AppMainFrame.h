@@ -153,6 +153,9 @@ public:
     // setPackageOpener.
     void openPackage(const vorn::String& path);
     void setPackageOpener(std::function<void(const vorn::String&)> opener) { m_packageOpener = std::move(opener); }
+    // The package windows as the opener, with the frame's open definition and
+    // calibration lent to them.
+    void installPackageServices();
     AppMainFrameFileDropTarget* fileDropTarget() const { return m_dropTarget; }
 
     // ---- hand-offs ----

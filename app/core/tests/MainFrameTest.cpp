@@ -29,7 +29,11 @@
 #include "ecu/operations/InstallationExceptions.h"
 #include "ecu/session/DefinitionIdentity.h"
 
+#include "app/settings/layouts/gui/QvPackage.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <wx/display.h>
 #include <wx/filefn.h>
@@ -161,6 +165,18 @@ TEST_F(MainFrameTest, AnIdentityWithoutAnInstalledDefinitionAsksTheUserOverTheFr
     }
     EXPECT_EQ(parent, m_frame.get()) << "the prompt stands over the main frame";
     vorncom::setVynOpener({});
+}
+
+TEST_F(MainFrameTest, APackageFileOpensInThePackageWindowsWithTheFramesDefinition) {
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    // Without a definition the package sees no identity.
+    ASSERT_TRUE(vorn::layouts::packageHooks().openDefinitionIdentity);
+    EXPECT_TRUE(vorn::layouts::packageHooks().openDefinitionIdentity().empty());
+    const std::string notAPackage = m_folder.file("broken.CalvixPkg");
+    std::ofstream(notAPackage) << "not a zip archive";
+    vorn::AutomationCallScope boxes;
+    m_frame->openPackage(String(notAPackage.c_str()));
+    EXPECT_EQ(boxes.text(), "Couldn't open package: " + notAPackage);
 }
 
 TEST_F(MainFrameTest, TheViewsHearEverySessionTheFrameMakes) {
