@@ -320,19 +320,7 @@ void CommonGridPanel::selectNone() { m_grid->clearSelections(); }
 
 void CommonGridPanel::dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) {
     MetaModelView::dockedWindowChanged(dockedWindow, info);
-    if (!info) return;
-    if (!m_toolbarButton) {
-        vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
-        m_toolbarButton = vorn::RCPtr<vorn::DockButton>(new vorn::DockButton(
-            vorn::gui::wx::findThemedPng("dock_arrow_right"), vorn::gui::wx::findThemedPng("dock_arrow_down"),
-            m_showToolbar, [this, alive](bool checked) {
-                if (alive) setShowToolbar(checked);
-            }));
-        m_toolbarButton->setToolTip(tr("Show/hide the toolbar"));
-    }
-    for (const vorn::RCPtr<vorn::DockButton>& button : info->captionButtons)
-        if (button.get() == m_toolbarButton.get()) return;
-    info->captionButtons.push_back(m_toolbarButton);
+    addToolbarCaptionButton(info, m_toolbarButton, m_showToolbar, [this](bool checked) { setShowToolbar(checked); });
 }
 
 const std::vector<std::string>& CommonGridPanel::gridActionIds() {

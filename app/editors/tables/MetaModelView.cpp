@@ -509,6 +509,23 @@ void MetaModelView::dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::
     info->captionButtons.push_back(m_chooseButton);
 }
 
+void MetaModelView::addToolbarCaptionButton(vorn::DockedWindowInfo* info, vorn::RCPtr<vorn::DockButton>& button,
+                                            bool shown, std::function<void(bool)> toggled) {
+    if (!info) return;
+    if (!button) {
+        vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+        button = vorn::RCPtr<vorn::DockButton>(new vorn::DockButton(
+            vorn::gui::wx::findThemedPng("dock_arrow_right"), vorn::gui::wx::findThemedPng("dock_arrow_down"), shown,
+            [alive, toggled = std::move(toggled)](bool checked) {
+                if (alive) toggled(checked);
+            }));
+        button->setToolTip(tr("Show/hide the toolbar"));
+    }
+    for (const vorn::RCPtr<vorn::DockButton>& present : info->captionButtons)
+        if (present.get() == button.get()) return;
+    info->captionButtons.push_back(button);
+}
+
 const std::vector<std::string>& MetaModelView::contextActionIds() {
     static const std::vector<std::string> ids{
         "actions/context/interpolate",   "actions/context/interpolateRows", "actions/context/interpolateCols",

@@ -197,6 +197,10 @@ public:
 protected:
     // Rebuilds the shown properties (once, at the next turn of the loop).
     void refreshProperties();
+    // Puts the two-state "Show/hide the toolbar" button of a view with a tool
+    // bar in the docked window's caption: made once into button, added once.
+    void addToolbarCaptionButton(vorn::DockedWindowInfo* info, vorn::RCPtr<vorn::DockButton>& button, bool shown,
+                                 std::function<void(bool)> toggled);
 
 private:
     class KeyDelegate : public IKbdDelegate {
