@@ -31,7 +31,8 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCALVIX_TEST_COMPILE_OPTIONS="-O0;-g1" \
   -DCALVIX_SANITIZE=ON \
-  -DCMAKE_UNITY_BUILD=ON
+  -DCMAKE_UNITY_BUILD=ON \
+  -DCALVIX_BENCHMARKS=OFF
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 # Each header alone in a source of its own: an include that a header needs
