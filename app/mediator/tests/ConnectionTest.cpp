@@ -190,10 +190,13 @@ TEST(SafetyWarning, OkIsEnabledOnlyOnceTheBoxIsTicked) {
     std::optional<bool> okBefore, okAfter;
     int headingRed = 0;
     using Driver = ModalDriver<SafetyWarningDialog>;
+    // A click that a loaded machine delivers late must not be undone when
+    // the driver runs its steps again: the box is clicked only while clear,
+    // and the state before the tick is taken once.
     Driver driver({[&](SafetyWarningDialog* d) {
                        d->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-                       okBefore = d->okButton()->IsEnabled();
-                       clickCentre(d->acknowledgeCheck());
+                       if (!okBefore) okBefore = d->okButton()->IsEnabled();
+                       if (!d->acknowledgeCheck()->IsChecked()) clickCentre(d->acknowledgeCheck());
                    },
                    [&](SafetyWarningDialog* d) {
                        d->UpdateWindowUI(wxUPDATE_UI_RECURSE);
