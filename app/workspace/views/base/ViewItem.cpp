@@ -284,16 +284,27 @@ void ViewItemParameterList::collectObjects(std::vector<vorncom::MetaObject*>& ou
     out.insert(out.end(), m_objects.begin(), m_objects.end());
 }
 
-void ViewItemParameterList::addDragData(std::vector<std::pair<String, std::vector<String>>>& out) const {
+namespace {
+
+// The objects' names appended to the drag data's entry of the format, made
+// when the drag data has none yet.
+void addObjectNames(const std::vector<vorncom::MetaObject*>& objects, const wchar_t* formatName,
+                    std::vector<std::pair<String, std::vector<String>>>& out) {
     std::vector<String> names;
-    for (vorncom::MetaObject* object : m_objects)
+    for (vorncom::MetaObject* object : objects)
         if (object) names.push_back(object->name());
     for (auto& format : out)
-        if (format.first == kDragFormat) {
+        if (format.first == formatName) {
             format.second.insert(format.second.end(), names.begin(), names.end());
             return;
         }
-    out.emplace_back(String(kDragFormat), std::move(names));
+    out.emplace_back(String(formatName), std::move(names));
+}
+
+}  // namespace
+
+void ViewItemParameterList::addDragData(std::vector<std::pair<String, std::vector<String>>>& out) const {
+    addObjectNames(m_objects, kDragFormat, out);
 }
 
 String ViewItemParameterList::toolTip() const {
@@ -319,15 +330,7 @@ ViewItemIcon ViewItemOptionSelectionList::icon() const {
 }
 
 void ViewItemOptionSelectionList::addDragData(std::vector<std::pair<String, std::vector<String>>>& out) const {
-    std::vector<String> names;
-    for (vorncom::MetaObject* object : m_objects)
-        if (object) names.push_back(object->name());
-    for (auto& format : out)
-        if (format.first == kDragFormat) {
-            format.second.insert(format.second.end(), names.begin(), names.end());
-            return;
-        }
-    out.emplace_back(String(kDragFormat), std::move(names));
+    addObjectNames(m_objects, kDragFormat, out);
 }
 
 ViewItemIcon ViewItemOptionsFullList::icon() const {
