@@ -42,7 +42,17 @@ public:
         if (m_next < m_steps.size()) {
             m_target = dialog;
             m_idle = 0;
+            m_stay = false;
+            s_current = this;
             m_steps[m_next++](dialog);
+            s_current = nullptr;
+            // A step that waits for what an earlier one caused (a click the
+            // X server delivers late) runs again on the next tick, a bounded
+            // number of times.
+            if (m_stay && m_stayed++ < kRetryTicks)
+                --m_next;
+            else
+                m_stayed = 0;
             return;
         }
         // A later dialog is another driver's.
@@ -62,6 +72,12 @@ public:
         ADD_FAILURE() << "a modal dialog was still waiting after its steps ran " << (kRetries + 1) << " times";
         Stop();
         dialog->EndModal(wxID_CANCEL);
+    }
+
+    // Called from inside a step: run this step again on the next tick
+    // instead of going on, for a step whose condition is not met yet.
+    static void stayOnThisStep() {
+        if (s_current) s_current->m_stay = true;
     }
 
     // Steps that click the dialog's child window of that id.
@@ -89,6 +105,9 @@ private:
     D* m_target = nullptr;
     int m_idle = 0;
     int m_retries = 0;
+    bool m_stay = false;
+    int m_stayed = 0;
+    static inline ModalDriver* s_current = nullptr;
 };
 
 }  // namespace vorn::testing_support

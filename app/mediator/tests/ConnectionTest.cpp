@@ -192,13 +192,15 @@ TEST(SafetyWarning, OkIsEnabledOnlyOnceTheBoxIsTicked) {
     using Driver = ModalDriver<SafetyWarningDialog>;
     // A click that a loaded machine delivers late must not be undone when
     // the driver runs its steps again: the box is clicked only while clear,
-    // and the state before the tick is taken once.
+    // the state before the tick is taken once, and the next step waits for
+    // the tick to arrive.
     Driver driver({[&](SafetyWarningDialog* d) {
                        d->UpdateWindowUI(wxUPDATE_UI_RECURSE);
                        if (!okBefore) okBefore = d->okButton()->IsEnabled();
                        if (!d->acknowledgeCheck()->IsChecked()) clickCentre(d->acknowledgeCheck());
                    },
                    [&](SafetyWarningDialog* d) {
+                       if (!d->acknowledgeCheck()->IsChecked()) return Driver::stayOnThisStep();
                        d->UpdateWindowUI(wxUPDATE_UI_RECURSE);
                        okAfter = d->okButton()->IsEnabled();
                        // The red heading of the notice is on the screen.
