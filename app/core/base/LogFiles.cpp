@@ -86,7 +86,8 @@ int logLevelOfToolkitLevel(wxLogLevel level) {
     }
 }
 
-AppWxLog::AppWxLog() { SetFormatter(new wxLogFormatter); }
+// SetFormatter hands back the formatter it replaces, which is ours to free.
+AppWxLog::AppWxLog() { delete SetFormatter(new wxLogFormatter); }
 
 void AppWxLog::DoLogTextAtLevel(wxLogLevel level, const wxString& message) {
     if (!logging::Logger::isInstalled()) return;
