@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the program need.
-# Safe to run again: packages already present are skipped by apt, and the
-# V8 fallback folder is only unpacked once.
+# Installs every Debian package the build, the tests and the program need;
+# with --fuzz also clang and its libFuzzer runtime, which only the fuzz
+# targets use. Safe to run again: packages already present are skipped by
+# apt, and the V8 fallback folder is only unpacked once.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,10 +11,10 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config mold
-  clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libwxgtk-media3.2-dev libgtk-3-dev
-  libboost-all-dev
+  libboost-dev libboost-thread-dev libboost-regex-dev libboost-date-time-dev
+  libboost-filesystem-dev libboost-system-dev
   libsqlite3-dev libpcre2-dev libexpat1-dev zlib1g-dev libminizip-dev
   liblzma-dev libpng-dev libjpeg-dev libagg-dev libfreetype-dev
   portaudio19-dev libportmidi-dev libusb-dev libxxhash-dev
@@ -22,6 +23,7 @@ packages=(
   xvfb xauth rapidjson-dev libmuparser-dev libx11-dev fonts-dejavu-core
   libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3
 )
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
