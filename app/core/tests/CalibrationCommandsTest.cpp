@@ -8,6 +8,7 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StartUpHooks.h"
+#include "app/core/tests/FrameTestSettings.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/user/AppSettings.h"
@@ -57,18 +58,7 @@ public:
 class CalibrationCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool loaded = [] {
-            loadStartUpResources();
-            return true;
-        }();
-        (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
-        gw::setAppSettings(m_settings.get());
-        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
-        // The deferred start-up opens no file of an earlier test.
-        appSettings().recentCalibrations.lastFile = String();
-        appSettings().user.openLastFileAtStartup = false;
+        m_settings = std::make_unique<FrameTestSettings>(m_folder);
         // The calibration browser starts in the test's folder.
         m_lastCal = appSettings().user.lastCal;
         appSettings().user.lastCal = String(m_folder.path().c_str());
@@ -90,11 +80,7 @@ protected:
         }
         runLoopFor(std::chrono::milliseconds(20));
         vorncom::setVynOpener({});
-        appSettings().recentCalibrations.filePath = String();
-        appSettings().recentCalibrations.lastFile = String();
-        gw::setAppSettings(nullptr);
-        // The folder goes with the test.
-        vorn::Settings::setDefaultPath(String());
+        m_settings.reset();
         appSettings().user.lastCal = m_lastCal;
     }
     EcuMediator& mediator() { return *m_frame->ecuMediator(); }
@@ -113,7 +99,7 @@ protected:
     }
 
     vorn::testing_support::TempFolder m_folder;
-    std::unique_ptr<vorn::Settings> m_settings;
+    std::unique_ptr<FrameTestSettings> m_settings;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
     wxWeakRef<AppMainFrame> m_frame;
     std::vector<EcuMediator::FileRequest> m_requests;

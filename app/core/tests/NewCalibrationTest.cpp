@@ -12,6 +12,7 @@
 #include "app/core/StartUpHooks.h"
 #include "app/core/StatusBar.h"
 #include "app/core/base/AutomationBoxes.h"
+#include "app/core/tests/FrameTestSettings.h"
 #include "app/install/InstalledEcuPanel.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/user/AppSettings.h"
@@ -82,17 +83,7 @@ void saveScreenshot(const wxRect& rect, const char* name) {
 class NewCalibration : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool loaded = [] {
-            loadStartUpResources();
-            return true;
-        }();
-        (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
-        gw::setAppSettings(m_settings.get());
-        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
-        appSettings().recentCalibrations.lastFile = String();
-        appSettings().user.openLastFileAtStartup = false;
+        m_settings = std::make_unique<FrameTestSettings>(m_folder);
         // The fixture's definition, installed in a store of the test's own,
         // beside one of another ECU.
         m_store = std::make_unique<vorncom::EcuInstallHandler>(String(m_folder.file("defs").c_str()),
@@ -116,9 +107,7 @@ protected:
         }
         runLoopUntil([&] { return !m_frame; });
         vorncom::setVynOpener({});
-        appSettings().recentCalibrations.filePath = String();
-        gw::setAppSettings(nullptr);
-        vorn::Settings::setDefaultPath(String());
+        m_settings.reset();
     }
     void install(vorncom::Vyn& vyn, const char* name) {
         vorncom::VynFileData data;
@@ -163,7 +152,7 @@ protected:
     }
 
     vorn::testing_support::TempFolder m_folder;
-    std::unique_ptr<vorn::Settings> m_settings;
+    std::unique_ptr<FrameTestSettings> m_settings;
     std::unique_ptr<vorncom::EcuInstallHandler> m_store;
     wxWeakRef<AppMainFrame> m_frame;
     const vorncom::EcuIdentity m_simIdentity = vorncom::definitionIdentity(fx::makeDefinition().get());
@@ -308,7 +297,7 @@ TEST_F(FrameToolBar, TheCommandsGroupsAndTheMeasurementRateButtonAtTheEnd) {
 
     // A change made elsewhere reaches the button and the open dialog
     // without being written back.
-    m_settings->setValue(String(MeasurementRateDialog::kSettingKey), vorn::Variant(0.0));
+    m_settings->settings().setValue(String(MeasurementRateDialog::kSettingKey), vorn::Variant(0.0));
     gw::SettingsChangedEvent::broadcast(m_frame);
     EXPECT_EQ(String(button->GetLabel()), String("Max Rate"));
     EXPECT_EQ(dialog->spinBox()->doubleValue(), 0.0);
@@ -316,10 +305,10 @@ TEST_F(FrameToolBar, TheCommandsGroupsAndTheMeasurementRateButtonAtTheEnd) {
 
     // The dialog's own change is in effect at once; negative ones are not.
     dialog->applyRate(30.0);
-    EXPECT_EQ(m_settings->value(String(MeasurementRateDialog::kSettingKey)).toDouble(), 30.0);
+    EXPECT_EQ(m_settings->settings().value(String(MeasurementRateDialog::kSettingKey)).toDouble(), 30.0);
     EXPECT_EQ(String(dialog->rateLabel()->GetLabel()), String("33.3 Hz"));
     dialog->applyRate(-5.0);
-    EXPECT_EQ(m_settings->value(String(MeasurementRateDialog::kSettingKey)).toDouble(), 30.0);
+    EXPECT_EQ(m_settings->settings().value(String(MeasurementRateDialog::kSettingKey)).toDouble(), 30.0);
     wxWeakRef<MeasurementRateDialog> closing(dialog);
     dialog->Close();
     ASSERT_TRUE(runLoopUntil([&] { return !closing; }));
@@ -354,17 +343,17 @@ TEST_F(FrameUpdateChannel, TheBetaChannelNeedsAYesAndTheCommandFollowsTheSetting
         EXPECT_TRUE(String(vorn::String::FromUTF8(automation.text().c_str())).StartsWith("Warning: The Beta channel"));
     }
     EXPECT_FALSE(beta.isChecked()) << "not confirmed";
-    EXPECT_FALSE(m_settings->value(key, vorn::Variant(false)).toBool());
+    EXPECT_FALSE(m_settings->settings().value(key, vorn::Variant(false)).toBool());
 
     // The stored choice checks the command when the frame's state is read;
     // turning it off asks nothing and is stored.
-    m_settings->setValue(key, vorn::Variant(true));
-    m_settings->save();
+    m_settings->settings().setValue(key, vorn::Variant(true));
+    m_settings->settings().save();
     m_frame->restoreWindowState();
     EXPECT_TRUE(beta.isChecked());
     trigger(beta);
     EXPECT_FALSE(beta.isChecked());
-    EXPECT_FALSE(m_settings->value(key, vorn::Variant(true)).toBool());
+    EXPECT_FALSE(m_settings->settings().value(key, vorn::Variant(true)).toBool());
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// The settings of one main-frame test: the start-up resources loaded once
+// for the program, the user settings and the recent files in the test's
+// folder, and no file of an earlier test opened at start-up. Undone when it
+// goes, which is after the test's frame.
+
+#include "app/core/StartUpHooks.h"
+#include "app/settings/user/AppSettings.h"
+#include "framework/core/Settings.h"
+#include "framework/core/String.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <memory>
+
+class FrameTestSettings {
+public:
+    explicit FrameTestSettings(const vorn::testing_support::TempFolder& folder) {
+        static const bool loaded = [] {
+            loadStartUpResources();
+            return true;
+        }();
+        (void)loaded;
+        vorn::Settings::setDefaultPath(vorn::String(folder.file("user_settings.xml").c_str()));
+        m_settings = std::make_unique<vorn::Settings>();
+        vorn::gui::wx::setAppSettings(m_settings.get());
+        appSettings().recentCalibrations.filePath = vorn::String(folder.file("recent_files.xml").c_str());
+        appSettings().recentCalibrations.lastFile = vorn::String();
+        appSettings().user.openLastFileAtStartup = false;
+    }
+    ~FrameTestSettings() {
+        appSettings().recentCalibrations.filePath = vorn::String();
+        appSettings().recentCalibrations.lastFile = vorn::String();
+        vorn::gui::wx::setAppSettings(nullptr);
+        // The folder goes with the test.
+        vorn::Settings::setDefaultPath(vorn::String());
+    }
+    FrameTestSettings(const FrameTestSettings&) = delete;
+    FrameTestSettings& operator=(const FrameTestSettings&) = delete;
+
+    vorn::Settings& settings() { return *m_settings; }
+
+private:
+    std::unique_ptr<vorn::Settings> m_settings;
+};
