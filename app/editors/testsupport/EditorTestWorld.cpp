@@ -71,6 +71,20 @@ vorncom::Map* addSizedMap(vorncom::Vyn& d, const RpmAndLoad& inputs, const wchar
     return map;
 }
 
+vorncom::Table* addCurveTable(vorncom::Vyn& d, const RpmAndLoad& inputs, const wchar_t* name, uint32_t address,
+                              const std::vector<double>& breakpoints) {
+    auto* table =
+        static_cast<vorncom::Table*>(d.tables().append(new vorncom::Table(&d, vorn::String(name), {address, 2, 0})));
+    std::vector<Var> points;
+    for (double b : breakpoints) points.emplace_back(b);
+    table->xAxis().setCount(int(breakpoints.size()));
+    table->xAxis().setBreakpoints(std::move(points));
+    if (inputs.rpm) table->xAxis().setSourceIndex(inputs.rpm->vynIndex());
+    table->setMultiplier(Var(0.1));
+    table->setFloatingPoint(true);
+    return table;
+}
+
 void fillFuelMap(vorncom::Map& fuel, vorncom::ICalibration& calibration, uint32_t mainSize) {
     std::vector<uint8_t> blank(mainSize, 0);
     calibration.writeWithState(EcuDataRef{0x1000, mainSize, 0}, blank.data(), nullptr, 1);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vorncom {
 class Axis;
@@ -19,6 +20,7 @@ class ICalibration;
 class Map;
 class MetaObject;
 class Parameter;
+class Table;
 class Vyn;
 }  // namespace vorncom
 
@@ -61,6 +63,11 @@ vorncom::Map* addFuelMap(vorncom::Vyn& definition, const RpmAndLoad& inputs, uin
 // 500 by 500 following RPM and its Y axis 10 by 10 following Load.
 vorncom::Map* addSizedMap(vorncom::Vyn& definition, const RpmAndLoad& inputs, const wchar_t* name, uint32_t address,
                           int columns, int rows);
+
+// A table of 2-byte cells (x 0.1) at the address over the given
+// breakpoints (a fixed list), its axis following RPM when given.
+vorncom::Table* addCurveTable(vorncom::Vyn& definition, const RpmAndLoad& inputs, const wchar_t* name,
+                              uint32_t address, const std::vector<double>& breakpoints);
 
 // Zeros mainSize bytes from 0x1000, then sets every Fuel cell to raw
 // 100 + column + 16 x row.
