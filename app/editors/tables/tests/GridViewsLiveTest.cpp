@@ -29,28 +29,16 @@ using vorn::testing_support::runLoopUntil;
 namespace fx = vorncom::simfixture;
 
 TEST(GridViewsEndToEnd, AShownTableInLiveMemoryIsReadFromTheEcu) {
-    vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSimulator, [](const vorncom::EcuPortDescription&) {
-        return std::make_shared<fx::SimCommsFactory>();
-    });
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
     // Eight words of the ECU's log buffer, outside its calibration regions.
     auto* table = static_cast<vorncom::Table*>(definition->tables().append(
         new vorncom::Table(definition.get(), String(L"Log Words"), {fx::kLogBuffer, 2, 0})));
     editors_test::computedAxis(table->xAxis(), fx::kLogBufferEntries, 0.0, 1.0);
-    fx::RecordingMediator mediator;
     {
-        fx::SimStarter starter([&](vorncom::EcuSimulation& sim) { fx::prepareSimulation(sim, definition.get()); });
-        auto facade = std::make_unique<vorncom::CommsApi>();
-        vorncom::CommsApi& api = *facade;
-        vorncom::Ecu ecu(std::move(facade));
-        ecu.setVyn(definition.get());
-        vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration = fx::makeCalibration(definition.get());
-        ecu.setCalibration(calibration.get());
-        ASSERT_EQ(ecu.open(nullptr, &mediator,
-                           vorncom::EcuPortDescription{vorncom::comms::port_type::kSimulator, String("Simulator"), 5}),
-                  0u);
-        ASSERT_TRUE(fx::waitForSimulationStart());
-        api.engine()->onEcuDefinitionLoaded(definition.get());
+        fx::SimEcu sim(definition);
+        ASSERT_EQ(sim.open(), 0u);
+        vorncom::Ecu& ecu = sim.ecu();
+        vorncom::CommsApi& api = sim.api();
         {
             Session session(&ecu, nullptr, Session::kPrivate);
             vorn::testing_support::TestFrame frame{"grid end to end", wxSize(600, 200)};
@@ -87,5 +75,4 @@ TEST(GridViewsEndToEnd, AShownTableInLiveMemoryIsReadFromTheEcu) {
         }
         api.disconnect(true);
     }
-    vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSimulator, {});
 }

@@ -439,24 +439,12 @@ TEST(ChannelGridWindow, LayoutKeepsEntriesAndUpgradesTheOldTitleOnce) {
 namespace fx = vorncom::simfixture;
 
 TEST(ChannelGridEndToEnd, ShowsTheSimulatorsLiveValuesAndSubscribesOncePerShowing) {
-    vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSimulator, [](const vorncom::EcuPortDescription&) {
-        return std::make_shared<fx::SimCommsFactory>();
-    });
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
-    fx::RecordingMediator mediator;
     {
-        fx::SimStarter starter([&](vorncom::EcuSimulation& sim) { fx::prepareSimulation(sim, definition.get()); });
-        auto facade = std::make_unique<vorncom::CommsApi>();
-        vorncom::CommsApi& api = *facade;
-        vorncom::Ecu ecu(std::move(facade));
-        ecu.setVyn(definition.get());
-        vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration = fx::makeCalibration(definition.get());
-        ecu.setCalibration(calibration.get());
-        ASSERT_EQ(ecu.open(nullptr, &mediator,
-                           vorncom::EcuPortDescription{vorncom::comms::port_type::kSimulator, String("Simulator"), 5}),
-                  0u);
-        ASSERT_TRUE(fx::waitForSimulationStart());
-        api.engine()->onEcuDefinitionLoaded(definition.get());
+        fx::SimEcu sim(definition);
+        ASSERT_EQ(sim.open(), 0u);
+        vorncom::Ecu& ecu = sim.ecu();
+        vorncom::CommsApi& api = sim.api();
         {
             Session session(&ecu, nullptr, Session::kPrivate);
             vorn::testing_support::TestFrame frame{"channels end to end", wxSize(500, 300)};
@@ -510,7 +498,6 @@ TEST(ChannelGridEndToEnd, ShowsTheSimulatorsLiveValuesAndSubscribesOncePerShowin
         }
         api.disconnect(true);
     }
-    vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSimulator, {});
 }
 
 TEST(FunctionDialogWindow, RemembersItsChoicesAndHandsTheTextOn) {
