@@ -17,9 +17,47 @@ class ICalibration;
 class LogMap;
 }  // namespace vorncom
 
+// How automapping changes the base map: by a percentage of the value or
+// by an absolute amount.
+enum class LogMapModMethod : int {
+    Percentage = 0,
+    Additive = 1,
+};
+
 class LogMapHandler {
 public:
     virtual ~LogMapHandler() = default;
+
+    // The automapping settings, as the control view edits them.
+    double targetAccuracy = 0.1;
+    double weightBeforeChange = 100.0;
+    double modMultiplier = 1.0;
+    double modOffset = 0.0;
+    LogMapModMethod modMethod = LogMapModMethod::Percentage;
+    double maxValueChangePositive = 10.0;
+    double maxValueChangeNegative = 10.0;
+    double maxPercentChangePositive = 50.0;
+    double maxPercentChangeNegative = 50.0;
+    // Modify the base map by itself whenever a site is ready.
+    bool enabled = false;
+
+    // The running figures of the current site: the weight captured there,
+    // target minus averaged reading, the change of the base value the site
+    // would receive, and that change in percent of the value first seen.
+    double captureWeight = 0.0;
+    double targetError = 0.0;
+    double adjustment = 0.0;
+    double adjustmentRawPercent = 0.0;
+
+    virtual bool hasBaseMap() const { return false; }
+    // Applies the current site's correction to the base map.
+    virtual void applyOneAdjustment() {}
+    // Drops the captured weight of every site, keeping the averages; the
+    // log map's row count.
+    virtual int restartCapturing() { return 0; }
+    // Raised after each sample that moved the figures.
+    vorn::Signal<> changed;
+
     // Switches the handler on or off; a repeated state changes nothing.
     virtual void setActive(bool on) = 0;
     virtual bool isActive() const = 0;

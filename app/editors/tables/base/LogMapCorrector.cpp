@@ -4,11 +4,16 @@
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/tables/base/UndoGroup.h"
 #include "app/editors/tables/base/WeightedSelection.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 
 using vorn::ModelIndex;
 using vorncom::Var;
@@ -22,6 +27,10 @@ LogMapCorrector::LogMapCorrector(CorrectionSettings* settings, IMetaObjectModel*
     ObjectModelSession* session = model ? model->session() : nullptr;
     ModelManager* manager = session ? session->modelManager() : nullptr;
     if (manager && m_baseMap) m_baseModel = vorn::GuardedPtr<IMetaObjectModel>(manager->model(m_baseMap));
+    if (m_logMap) {
+        m_rows = int(m_logMap->rows());
+        m_columns = int(m_logMap->columns());
+    }
 }
 
 vorncom::Ecu* LogMapCorrector::calibration() const {
@@ -48,13 +57,126 @@ bool LogMapCorrector::cell(const ModelIndex& site, float& value, float& weight) 
     return true;
 }
 
+Var LogMapCorrector::readingToReal(float raw) const {
+    const Var real = m_logMap->realFromRaw(Var(double(raw)), vorncom::SiteIndex::empty(), calibration());
+    return real.isDefined() ? Var(real.toDouble()) : Var();
+}
+
+void LogMapCorrector::refreshInterpolation() const {
+    CorrectionSettings* settings = m_settings.get();
+    if (!settings) return;
+    if (settings->changeCount() != m_revision) {
+        m_revision = settings->changeCount();
+        m_dirty = true;
+    }
+    if (!m_dirty) return;
+    m_dirty = false;
+    if (settings->interpolateMissing() && isReady())
+        rebuildInterpolation();
+    else
+        m_grid.clear();
+}
+
+void LogMapCorrector::rebuildInterpolation() const {
+    const double limit = m_settings->weightLimit();
+    const std::size_t cells = std::size_t(m_rows) * std::size_t(m_columns);
+    m_grid.assign(cells, std::numeric_limits<double>::quiet_NaN());
+    m_triangulation.reset();
+    m_triangulation.reserve(cells);
+    bool missing = false;
+    std::vector<FillPoint> points;
+    for (int y = 0; y < m_rows; ++y)
+        for (int x = 0; x < m_columns; ++x) {
+            float value = 0.0f, weight = 0.0f;
+            const Var real = cell(ModelIndex(y, x), value, weight) && double(weight) > limit ? readingToReal(value)
+                                                                                             : Var();
+            if (!real.isDefined()) {
+                missing = true;
+                continue;
+            }
+            const double z = double(float(real.toDouble()));
+            m_grid[std::size_t(y) * std::size_t(m_columns) + std::size_t(x)] = z;
+            // The skew keeps readings of one row or column off one line.
+            const double px = double(x) + 0.0001 * double(y) * double(y);
+            const double py = double(y) + 0.0001 * px * px;
+            const FillPoint p{px, py, z};
+            m_triangulation.addPoint(p);
+            points.push_back(p);
+        }
+    if (!missing) return;
+    if (points.size() >= 3) {
+        m_triangulation.triangulate();
+        m_triangulation.rasterise([this](double x, double y, double z) {
+            const double cx = std::trunc(x);
+            const double cy = std::trunc(y);
+            if (!(cx >= 0.0 && cx < double(m_columns) && cy >= 0.0 && cy < double(m_rows))) return;
+            double& slot = m_grid[std::size_t(cy) * std::size_t(m_columns) + std::size_t(cx)];
+            if (std::isnan(slot)) slot = z;
+        });
+    } else if (points.size() == 2) {
+        fillLine(points[0], points[1]);
+    }
+}
+
+void LogMapCorrector::fillLine(const FillPoint& a, const FillPoint& b) const {
+    int x = int(a.x);
+    int y = int(a.y);
+    const int x1 = int(b.x);
+    const int y1 = int(b.y);
+    const int dx = std::abs(x1 - x);
+    const int dy = -std::abs(y1 - y);
+    const int sx = x < x1 ? 1 : -1;
+    const int sy = y < y1 ? 1 : -1;
+    const bool alongX = -dy < dx;
+    const int length = alongX ? x1 - x : y1 - y;
+    const int x0 = x;
+    const int y0 = y;
+    int error = dx + dy;
+    for (;;) {
+        if (x >= 0 && x < m_columns && y >= 0 && y < m_rows) {
+            double& slot = m_grid[std::size_t(y) * std::size_t(m_columns) + std::size_t(x)];
+            const int steps = alongX ? x - x0 : y - y0;
+            if (std::isnan(slot) && length != 0) slot = a.z + (b.z - a.z) * double(steps) / double(length);
+        }
+        if (x == x1 && y == y1) break;
+        const int e2 = 2 * error;
+        if (e2 >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+}
+
+const std::vector<double>& LogMapCorrector::readingGrid() const {
+    refreshInterpolation();
+    return m_grid;
+}
+
+bool LogMapCorrector::loggedValue(double weight, const ModelIndex& site, float& out) const {
+    refreshInterpolation();
+    if (!(weight > 0.0)) return false;
+    float value = 0.0f, logged = 0.0f;
+    if (!cell(site, value, logged)) return false;
+    if (double(logged) > m_settings->weightLimit()) {
+        const Var real = readingToReal(value);
+        if (!real.isDefined()) return false;
+        out = float(real.toDouble());
+    } else {
+        const std::size_t at = std::size_t(site.row()) * std::size_t(m_columns) + std::size_t(site.column());
+        if (!m_settings->interpolateMissing() || site.column() >= m_columns || at >= m_grid.size()) return false;
+        out = float(m_grid[at]);
+    }
+    return !std::isnan(out);
+}
+
 Var LogMapCorrector::reading(const ModelIndex& site) const {
     if (!isReady()) return Var();
-    float value = 0.0f, weight = 0.0f;
-    if (!cell(site, value, weight)) return Var();
-    if (!(double(weight) > m_settings->weightLimit())) return Var();
-    const Var real = m_logMap->realFromRaw(Var(double(value)), vorncom::SiteIndex::empty(), calibration());
-    return real.isDefined() ? Var(real.toDouble()) : Var();
+    float value = 0.0f;
+    return loggedValue(1.0, site, value) ? Var(double(value)) : Var();
 }
 
 Var LogMapCorrector::target(const ModelIndex& site) const {
@@ -65,34 +187,63 @@ Var LogMapCorrector::target(const ModelIndex& site) const {
     return Var(value.toDouble());
 }
 
-Var LogMapCorrector::targetError(const ModelIndex& site) const {
-    const Var l = reading(site);
+Var LogMapCorrector::targetError(double weight, const ModelIndex& site) const {
+    if (!isReady()) return Var();
+    float reading = 0.0f;
+    if (!loggedValue(weight, site, reading)) return Var();
     const Var t = target(site);
-    if (!l.isDefined() || !t.isDefined()) return Var();
+    if (!t.isDefined()) return Var();
     const double T = t.toDouble();
-    const double L = l.toDouble();
-    if (!m_settings->errorAsPercent()) return Var(T - L);
-    return Var(T == 0.0 ? 0.0 : (T - L) / T);
+    const double e = T - double(reading);
+    if (!m_settings->errorAsPercent()) return Var(e);
+    return Var(T == 0.0 ? 0.0 : e / T);
+}
+
+Var LogMapCorrector::targetError(const ModelIndex& site) const { return targetError(1.0, site); }
+
+Var LogMapCorrector::correctionFraction(double weight, const ModelIndex& site) const {
+    const Var e = targetError(weight, site);
+    if (!e.isDefined()) return Var();
+    return Var(e.toDouble() * m_settings->multiplier() * weight);
+}
+
+Var LogMapCorrector::correctionAbsolute(double weight, const ModelIndex& site) const {
+    const Var e = targetError(weight, site);
+    if (!e.isDefined()) return Var();
+    return Var(e.toDouble() * m_settings->multiplier());
 }
 
 Var LogMapCorrector::correction(const ModelIndex& site, double factor) const {
-    const Var e = targetError(site);
-    if (!e.isDefined()) return Var();
-    return Var(e.toDouble() * m_settings->multiplier() * factor);
+    return correctionFraction(factor, site);
 }
 
-Var LogMapCorrector::absoluteCorrection(const ModelIndex& site) const { return correction(site, 1.0); }
+Var LogMapCorrector::absoluteCorrection(const ModelIndex& site) const { return correctionAbsolute(1.0, site); }
 
-Var LogMapCorrector::newBaseValue(const ModelIndex& site, double factor) const {
-    const Var f0 = correction(site, factor);
+Var LogMapCorrector::correctedValue(double weight, const ModelIndex& site) const {
+    const Var f0 = correctionFraction(weight, site);
     if (!f0.isDefined()) return Var();
     Var b;
-    m_baseModel->getReal(b, site, nullptr);
+    m_baseModel->getReal(b, m_baseModel->cellIndex(site.row(), site.column()), nullptr);
     if (!b.isDefined()) return Var();
     const double B = b.toDouble();
     double f = f0.toDouble();
     if (m_settings->adjustByPercent()) f *= B;
     return Var(B + f);
+}
+
+Var LogMapCorrector::newBaseValue(const ModelIndex& site, double factor) const { return correctedValue(factor, site); }
+
+void LogMapCorrector::preview(const WeightedSelection& selection) {
+    if (!isReady()) return;
+    IMetaObjectModel* base = m_baseModel.get();
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < m_columns; ++c) {
+            const ModelIndex site(r, c);
+            const ModelIndex index = base->cellIndex(r, c);
+            Var value = correctedValue(weightFactor(site, &selection), site);
+            if (!value.isDefined()) base->getReal(value, index, nullptr);
+            base->setOverlayValue(value, index);
+        }
 }
 
 double LogMapCorrector::weightFactor(const ModelIndex& site, const WeightedSelection* selection) const {
@@ -103,12 +254,16 @@ double LogMapCorrector::weightFactor(const ModelIndex& site, const WeightedSelec
 
 int LogMapCorrector::apply(const WeightedSelection* selection) {
     if (!isReady()) return 0;
+    refreshInterpolation();
     vorncom::Ecu* cal = calibration();
     IMetaObjectModel* base = m_baseModel.get();
-    const int rows = int(m_logMap->rows());
-    const int columns = int(m_logMap->columns());
+    const int rows = m_rows;
+    const int columns = m_columns;
     const bool reset = m_settings->resetAppliedSites();
     int written = 0;
+    // One undo step, and one announcement of every change at the end (the
+    // scopes close on an exception too).
+    UndoGroup undo(cal, vorn::String(L"Apply Corrections"));
     vorn::BatchScope<vorncom::ICalibration> batch(cal);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
@@ -117,7 +272,9 @@ int LogMapCorrector::apply(const WeightedSelection* selection) {
             if (!(factor > 0.0)) continue;
             const Var value = newBaseValue(site, factor);
             if (!value.isDefined()) continue;
-            if (!base->setReal(value, site, 2)) continue;
+            if (!base->setReal(value, base->cellIndex(r, c), 2)) continue;
+            // Only the sites written lose their readings: the others keep
+            // what was logged for the next correction.
             ++written;
             if (reset) cal->setLogMapCell(m_logMap, c, r, 0.0f, 0, 4);
         }

@@ -8,16 +8,23 @@
 // when the settings say so, clears the applied sites' readings.
 //
 // Sites are (row, column) of the log map's cells, which are those of the
-// base map. Sites whose weight does not pass the limit have no reading:
-// filling them in from their neighbours (the settings' "Interpolate
-// Missing Sites") is not done here.
+// base map. Sites whose weight does not pass the limit have no reading of
+// their own; with the settings' "Interpolate Missing Sites" they take one
+// from a grid interpolated over the sites that have readings (Delaunay
+// triangles over three or more, the line between exactly two, nothing
+// from one). The grid is built on first use and again after every change
+// of the settings.
 //
 // Made from the settings and the log map's model; holds guarded
 // references only. GUI thread only.
 
+#include "app/editors/tables/base/DelaunayTriangulation.h"
 #include "ecu/definition/Var.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ModelIndex.h"
+
+#include <cstdint>
+#include <vector>
 
 class CorrectionSettings;
 class IMetaObjectModel;
@@ -43,16 +50,37 @@ public:
     vorncom::MetaObject* baseMap() const { return m_baseMap; }
     IMetaObjectModel* baseMapModel() const { return m_baseModel.get(); }
 
+    // The figures of a site under a weight (its selection weight, or 1.0
+    // for the value modes): empty Vars where the site has no usable
+    // reading, the weight is not above 0 or the corrector is not ready.
+    // The target error: target - reading, divided by the target when the
+    // error is a percentage (0 for a target of 0).
+    vorncom::Var targetError(double weight, const vorn::ModelIndex& site) const;
+    // Error x multiplier x weight.
+    vorncom::Var correctionFraction(double weight, const vorn::ModelIndex& site) const;
+    // Error x multiplier; the weight only decides whether there is one.
+    vorncom::Var correctionAbsolute(double weight, const vorn::ModelIndex& site) const;
+    // The new base value: base + error x multiplier x weight (x base when
+    // adjusting by percentage).
+    vorncom::Var correctedValue(double weight, const vorn::ModelIndex& site) const;
+
+    // Hands every site's corrected value (its current base value where it
+    // has none) to the base map's model as its preview value.
+    void preview(const WeightedSelection& selection);
+    int apply(const WeightedSelection& selection) { return apply(&selection); }
+
+    // The interpolated readings (real units, row-major over the log map's
+    // columns; NaN where none), rebuilt when the settings changed. Empty
+    // while interpolation is off.
+    const std::vector<double>& readingGrid() const;
+
     // Empty Vars where the site has no value.
     vorncom::Var reading(const vorn::ModelIndex& site) const;
     vorncom::Var target(const vorn::ModelIndex& site) const;
+    // The figures above under weight 1.0 (factor for the weight).
     vorncom::Var targetError(const vorn::ModelIndex& site) const;
-    // Error x multiplier x factor.
     vorncom::Var correction(const vorn::ModelIndex& site, double factor) const;
-    // Error x multiplier.
     vorncom::Var absoluteCorrection(const vorn::ModelIndex& site) const;
-    // The base value with the correction (as a fraction of the base value
-    // when adjusting by percentage).
     vorncom::Var newBaseValue(const vorn::ModelIndex& site, double factor) const;
 
     // The site's weight in the selection with "Selected Sites Only" on and
@@ -65,6 +93,12 @@ public:
 
 private:
     bool cell(const vorn::ModelIndex& site, float& value, float& weight) const;
+    // The reading of a site under a weight, own or interpolated.
+    bool loggedValue(double weight, const vorn::ModelIndex& site, float& out) const;
+    vorncom::Var readingToReal(float raw) const;
+    void refreshInterpolation() const;
+    void rebuildInterpolation() const;
+    void fillLine(const FillPoint& a, const FillPoint& b) const;
     vorncom::Ecu* calibration() const;
 
     vorn::GuardedPtr<CorrectionSettings> m_settings;
@@ -72,4 +106,10 @@ private:
     vorn::GuardedPtr<IMetaObjectModel> m_baseModel;
     vorncom::LogMap* m_logMap = nullptr;
     vorncom::MetaObject* m_baseMap = nullptr;
+    int m_rows = 0;
+    int m_columns = 0;
+    mutable DelaunayTriangulation m_triangulation;
+    mutable std::vector<double> m_grid;
+    mutable int m_revision = 0;
+    mutable bool m_dirty = true;
 };

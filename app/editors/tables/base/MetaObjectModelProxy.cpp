@@ -1,6 +1,7 @@
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
 
 #include "app/editors/browser/base/CorrectionSettings.h"
+#include "app/editors/browser/base/LogMapHandler.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/tables/base/WeightedSelection.h"
@@ -436,23 +437,25 @@ Var AbstractMetaObjectModelProxy::derivedValue(const ModelIndex& base) const {
                 if (const vorncom::LogMapCells* cells = stored->logMapCells(map, false);
                     cells && cells->contains(base.column(), base.row()))
                     w = cells->weight[cells->index(base.column(), base.row())];
-            // The log map's full-scale weight: the weight that counts as 100 %.
-            const double full = double(map->weight100Percent);
-            if (full > 0.0) return Var(double(float(double(w) / full) * 100.0f));
+            // In percent of the weight the automapping waits for before it
+            // changes a site; as logged without a handler.
+            LogMapHandler* handler = s->logMapHandler();
+            const double full = handler ? handler->weightBeforeChange : 0.0;
+            if (full > 0.0) return Var(double(float(double(w) / full)) * 100.0);
             return Var(double(w));
         }
         case ValueMode::TargetError: {
             LogMapCorrector* c = corrector();
-            return c ? c->targetError(base) : Var();
+            return c ? c->targetError(1.0, base) : Var();
         }
         case ValueMode::CorrectionPercent: {
             LogMapCorrector* c = corrector();
-            const Var v = c ? c->correction(base, 1.0) : Var();
+            const Var v = c ? c->correctionFraction(1.0, base) : Var();
             return v.isDefined() ? Var(v.toDouble() * 100.0) : v;
         }
         case ValueMode::CorrectionAbsolute: {
             LogMapCorrector* c = corrector();
-            return c ? c->absoluteCorrection(base) : Var();
+            return c ? c->correctionAbsolute(1.0, base) : Var();
         }
         case ValueMode::Target: {
             if (!map || !cal) return Var();
@@ -497,6 +500,15 @@ void AbstractMetaObjectModelProxy::getReal(Var& out, const ModelIndex& index, ui
     if (readPassedOn(&IMetaObjectModel::getReal, out, index, status)) return;
     if (status) *status = m_source.get()->cellStatus(mapToSource(index));
     out = derivedValue(mapToBase(index));
+}
+
+Var AbstractMetaObjectModelProxy::cellValue(const ModelIndex& index) const {
+    Var out;
+    if (m_showRaw)
+        getRaw(out, index, nullptr);
+    else
+        getReal(out, index, nullptr);
+    return out;
 }
 
 void AbstractMetaObjectModelProxy::getRaw(Var& out, const ModelIndex& index, uint8_t* status) const {

@@ -109,6 +109,9 @@ public:
     void invalidateSites(const vorn::ModelSelection& sites);
     // The scale reported in the derived modes.
     const DisplayRange& modeScale() const { return m_modeScale; }
+    // The value the view shows at a cell (its index in the proxy): raw or
+    // real as the proxy shows them, derived in the log-map value modes.
+    vorncom::Var cellValue(const vorn::ModelIndex& index) const;
 
     // ---- vorn::Model ----
     vorn::String text(const vorn::ModelIndex& index, int role) const override;

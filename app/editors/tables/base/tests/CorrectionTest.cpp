@@ -120,6 +120,9 @@ TEST(LogMapCorrector, ApplyScalesBySelectionWeightAndSkipsLightSites) {
     IMetaObjectModel* model = world.model(world.lambda);
     CorrectionSettings* settings = model->correctionSettings();
     settings->setWeightLimit(2.0);
+    // The light site must stay without a reading here, not take one from
+    // its neighbours.
+    settings->setInterpolateMissing(false);
     // Four logged sites around (1.5, 2.5); one of them below the weight limit.
     for (int y = 1; y <= 2; ++y)
         for (int x = 2; x <= 3; ++x) {

@@ -2,6 +2,7 @@
 
 #include "app/editors/browser/base/CorrectionSettings.h"
 #include "app/editors/tables/base/WeightedSelection.h"
+#include "app/editors/testsupport/FakeLogMapHandler.h"
 #include "app/editors/tables/base/tests/TablesFixture.h"
 
 #include <gtest/gtest.h>
@@ -271,10 +272,8 @@ TEST(MetaObjectModelProxy, WeightAndCorrectionModesOfALogMap) {
     proxy->setValueMode(ValueMode::Weight);
     EXPECT_EQ(proxy->displayRange().mode(), kRangeUser);
     EXPECT_EQ(proxy->displayRange().shown(0), (RangePair{0, 100}));
-    EXPECT_EQ(utf8(display(*proxy, 1, 2)), "20") << "5 of a full-scale 25";
-    world.lambda->weight100Percent = 0;
-    proxy->setValueMode(ValueMode::Weight);
-    EXPECT_EQ(utf8(display(*proxy, 1, 3)), "5") << "no full scale: the weight itself";
+    EXPECT_EQ(utf8(display(*proxy, 1, 2)), "5") << "without an automapping handler: the weight itself";
+    EXPECT_EQ(utf8(display(*proxy, 1, 3)), "5");
     EXPECT_EQ(utf8(display(*proxy, 0, 0)), "0");
 
     struct Case {
@@ -304,6 +303,35 @@ TEST(MetaObjectModelProxy, WeightAndCorrectionModesOfALogMap) {
     vorn::SignalConnection c = proxy->dataChanged->connect([&](const vorn::ModelSelection&, const vorn::Model*) { ++changes; });
     world.logCell(world.lambda, 4, 4, 1.2f, 3.0f, 1.0);
     EXPECT_GT(changes, 0);
+}
+
+TEST(MetaObjectModelProxy, TheWeightModeShowsPercentOfTheHandlersWeightBeforeChange) {
+    editors_test::FakeLogMapHandlerFactory handlers;
+    TablesWorld world;
+    IMetaObjectModel* lambda = world.model(world.lambda);
+    ASSERT_NE(handlers.last, nullptr);
+    ASSERT_EQ(lambda->logMapHandler(), handlers.last);
+    world.logCell(world.lambda, 2, 1, 1.05f, 25.0f, 1.0);
+    world.logCell(world.lambda, 3, 1, 1.05f, 1.0f / 3.0f, 1.0);
+    auto proxy = proxyOver(lambda);
+    proxy->setValueMode(ValueMode::Weight);
+    struct Case {
+        double before;
+        int column;
+        double shown;
+    } const cases[] = {
+        {50.0, 2, 50.0},
+        {0.0, 2, 25.0},
+        {-5.0, 2, 25.0},
+        // The quotient is rounded to single precision before the percent.
+        {1.0, 3, double(float(double(1.0f / 3.0f) / 1.0)) * 100.0},
+    };
+    for (const Case& c : cases) {
+        handlers.last->weightBeforeChange = c.before;
+        Var v;
+        proxy->getReal(v, ModelIndex(1, c.column), nullptr);
+        EXPECT_DOUBLE_EQ(v.toDouble(), c.shown) << c.before;
+    }
 }
 
 TEST(MetaObjectModelProxy, TheBaseMapModeEditsTheBaseMapUntilTheModeChanges) {
