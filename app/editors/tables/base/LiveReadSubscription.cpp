@@ -1,5 +1,7 @@
 #include "app/editors/tables/base/LiveReadSubscription.h"
 
+#include "ecu/definition/Parameter.h"
+
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"
@@ -83,6 +85,9 @@ void LiveReadSubscription::subscribeAll() {
 
 void LiveReadSubscription::visit(vorncom::CommsApi& facade, vorncom::MetaObject& item, int depth) {
     if (depth > kMaxDepth || item.isHidden(m_ecu.get())) return;
+    // A channel is read by its own listeners, and nothing below it is part
+    // of the shown object.
+    if (static_cast<vorncom::MetaObject*>(item.asParameter()) == &item) return;
     vorncom::Ecu* ecu = m_ecu.get();
     const vorncom::EcuDataRef full = item.fullDataRef(ecu);
     // The first site: index 0 on every axis (the empty index of a scalar).

@@ -4,7 +4,8 @@
 // (and of its axes) becomes one registered range with the session's comms
 // facade; one-byte elements are registered in pairs, an odd last byte on its
 // own. Memory inside the definition's calibration regions is left out: the
-// session keeps it without reading it live.
+// session keeps it without reading it live. A channel (a parameter) is
+// neither registered nor descended into: its own listeners read it.
 //
 // GUI thread only.
 

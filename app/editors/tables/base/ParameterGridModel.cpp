@@ -1,5 +1,7 @@
 #include "app/editors/tables/base/ParameterGridModel.h"
 
+#include "app/editors/tables/base/HoldMode.h"
+
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/SiteIndex.h"
@@ -103,6 +105,19 @@ int ParameterGridModel::parentRowOf(const ModelIndex& index) {
 
 ParameterGridModel::ParameterGridModel(bool freezable) : m_freezable(freezable) {
     setColumnIds({kItemColumnName, kItemColumnValue, kItemColumnMin, kItemColumnMax, kItemColumnUnits});
+    // Every grid redraws when the process-wide hold mode changes, and its
+    // extremes start again when they are reset.
+    HoldModeHandler& hold = HoldModeHandler::instance();
+    m_holdConnections.push_back(hold.holdModeChanged.connect([this](HoldMode) { notifyAllChanged(); }, this));
+    m_holdConnections.push_back(hold.minMaxReset.connect(
+        [this] {
+            for (auto& e : m_entries) {
+                e->observedMinimum = e->observedMaximum = e->value;
+                e->clearCachedTexts();
+            }
+            notifyAllChanged();
+        },
+        this));
 }
 
 ParameterGridModel::~ParameterGridModel() { unsubscribeAll(); }
@@ -418,7 +433,7 @@ String ParameterGridModel::text(const ModelIndex& index, int role) const {
     ParamEntry* e = entry(row);
     if (!e || m_loading) return String();
     if (id == kItemColumnValue && e->parameter()) {
-        const int hold = holdMode ? holdMode() : 0;
+        const int hold = holdMode ? holdMode() : int(HoldModeHandler::instance().mode());
         const Var shown = hold == 1 ? e->observedMinimum : hold == 2 ? e->observedMaximum : e->value;
         if (shown.isDefined()) return e->format(shown, liveEcu());
     }

@@ -101,7 +101,8 @@ public:
 
     // Called when a change of the model modifies the layout.
     std::function<void()> layoutModified;
-    // The hold mode (1 minimum, 2 maximum, else live); empty: live.
+    // The hold mode (1 minimum, 2 maximum, else live); empty: the
+    // process-wide one (HoldModeHandler).
     std::function<int()> holdMode;
 
     // Hands a block of live data to the entries it covers (the comms call
@@ -139,6 +140,7 @@ protected:
     void onObjectsChanged(const std::vector<vorncom::MetaObject*>& objects) override;
 
 private:
+    std::vector<vorn::SignalConnection> m_holdConnections;
     void subscribe(ParamEntry& entry);
     void unsubscribe(ParamEntry& entry);
     void unsubscribeAll();

@@ -28,6 +28,7 @@ struct LiveWorld {
     vorncom::Map* fuel = nullptr;
     vorncom::Table* bytes = nullptr;
     vorncom::Table* words = nullptr;
+    vorncom::Parameter* rpm = nullptr;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
     vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
 
@@ -36,6 +37,7 @@ struct LiveWorld {
         editors_test::addMainAndRam(*d);
         const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
         fuel = editors_test::addFuelMap(*d, inputs);
+        rpm = inputs.rpm;
         bytes = static_cast<vorncom::Table*>(
             d->tables().append(new vorncom::Table(d, vorn::String(L"Live Bytes"), {0x8010, 1, 0})));
         editors_test::computedAxis(bytes->xAxis(), 5, 0.0, 1.0);
@@ -109,4 +111,17 @@ TEST(LiveReadSubscription, TargetsChangeAndCalibrationMemoryIsLeftOut) {
     live.setEnabled(true);
     live.setTarget(w.words, &offline);
     EXPECT_TRUE(live.ranges().empty());
+}
+
+TEST(LiveReadSubscription, AChannelIsLeftOutWithEverythingBelowIt) {
+    LiveWorld w;
+    vorncom::Parameter* rpm = w.rpm;
+    ASSERT_NE(rpm, nullptr);
+    LiveReadSubscription live;
+    live.setEnabled(true);
+    live.setTarget(rpm, &w.ecu);
+    EXPECT_TRUE(live.ranges().empty());
+    EXPECT_TRUE(w.facade().listeners().isEmpty());
+    live.setTarget(w.bytes, &w.ecu);
+    EXPECT_EQ(live.ranges().size(), 3u) << "other objects still register";
 }
