@@ -47,6 +47,8 @@ private:
     MetaObjectDescription m_description;
 };
 
+class ModifierParameterModel;
+
 class ModelManager : public vorn::GuardedObject {
 public:
     explicit ModelManager(ObjectModelSession* session);
@@ -77,6 +79,9 @@ public:
     // definition.
     template <class T>
     VynObjectModel<T>* vynObjectModelFor();
+    // The definition's modifier channels ("Modifiers"), shared; null without
+    // a definition.
+    ModifierParameterModel* modifierModel();
     // The data block of the parameter reference properties; null without a
     // definition.
     MetaObjectIDPolicyData* parameterIdPolicyData();
