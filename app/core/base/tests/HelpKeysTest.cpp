@@ -1,0 +1,66 @@
+// The help-key registry: every family's keys are in the help-id table before
+// any text is read, group members hand out the table's own entries, and
+// texts that were never registered are still refused.
+
+#include "app/core/base/HelpKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using vorn::HelpIds;
+
+TEST(HelpKeys, EveryFamilyIsInTheTableWithoutAnyHelpFileRead) {
+    // No help text is loaded in this program: the entries exist with empty texts.
+    for (const char* key :
+         {"App", "ComApplication", "scripting/global/IncludeWizardScript", "scripting/global/traceError",
+          "scripting/type/App/definition", "scripting/type/WizardListView/extends", "scripting/type/Ecu/parent",
+          "actions/about", "actions/helpDiagnostics", "actions/writeTest", "actions/context/absoluteChange",
+          "actions/context/fuel/viewPulseWidth", "actions/context/zoomToSelection",
+          "actions/developer/checkForUpdateTest", "actions/developer/writeBlob", "CalBrowser/osFileDialogButton",
+          "DiagnosticsFrame/reportDivider", "DiagnosticsFrame/comms", "PreferencesDialog/pageGeneral"}) {
+        SCOPED_TRACE(key);
+        const vorn::HelpIdData* entry = nullptr;
+        ASSERT_NO_THROW(entry = &HelpIds::instance().get(key));
+        EXPECT_EQ(entry->id, key);
+    }
+}
+
+TEST(HelpKeys, GroupsHoldEveryListedMemberAndTheTablesOwnEntries) {
+    const struct {
+        const char* prefix;
+        std::size_t members;
+    } groups[] = {{"actions", 199}, {"actions/context", 69}, {"actions/developer", 9}, {"scripting/global", 8},
+                  {"scripting/type/Sequencer", 3}, {"DiagnosticsFrame", 13}, {"CalBrowser", 6}};
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.prefix);
+        const vorn::HelpKeyGroup* group = vorn::helpKeyGroup(g.prefix);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->entries().size(), g.members);
+        for (const vorn::HelpIdData* entry : group->entries())
+            EXPECT_EQ(entry, HelpIds::instance().find(entry->id)) << entry->id;
+    }
+    const vorn::HelpKeyGroup& diagnostics = *vorn::helpKeyGroup("DiagnosticsFrame");
+    EXPECT_EQ(&diagnostics["saveButton"], &HelpIds::instance().get("DiagnosticsFrame/saveButton"));
+    EXPECT_EQ(vorn::helpKeyGroup("NoSuchDialog"), nullptr);
+
+    // Registering again adds nothing and moves nothing.
+    const std::size_t before = HelpIds::instance().records().size();
+    vorn::registerHelpKeys();
+    EXPECT_EQ(HelpIds::instance().records().size(), before);
+    EXPECT_EQ(&diagnostics["saveButton"], &HelpIds::instance().get("DiagnosticsFrame/saveButton"));
+}
+
+TEST(HelpKeys, UnregisteredTextsAreRefused) {
+    try {
+        HelpIds::instance().get("NoSuchDialog/okButton");
+        FAIL() << "an unregistered key was found";
+    } catch (const vorn::HelpIdNotFoundException& e) {
+        EXPECT_EQ(std::string(e.message().ToUTF8()), "Help ID not found: NoSuchDialog/okButton");
+    }
+    EXPECT_THROW((*vorn::helpKeyGroup("DiagnosticsFrame"))["notAMember"], vorn::HelpIdNotFoundException);
+}
+
+}  // namespace
