@@ -4,9 +4,13 @@
 // main workspace. Pages list their own row first, other rows without a
 // window by title, rows with one by how recently their view was brought to
 // the front; the tool windows by that alone. Every sort is stable, so rows
-// that compare equal keep the order they were collected in. GUI thread only.
+// that compare equal keep the order they were collected in. Both are item
+// models for the navigator's grids: the pages one column per tab, the tools
+// one column. GUI thread only.
 
 #include "app/workspace/docking/DockedWindow.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Model.h"
 #include "framework/core/String.h"
 
 #include <algorithm>
@@ -75,7 +79,12 @@ struct NavigationPage {
     DockComponent* area = nullptr;
 };
 
-class NavigationModel {
+class MainDocumentPanel;
+
+// Whether the window is the other one or lies inside it.
+bool windowIsOrIsIn(wxWindow* window, wxWindow* outer);
+
+class NavigationModel : public Model {
 public:
     // Rebuilds every page's rows, in the pages' order.
     void setPages(const std::vector<NavigationPage>& pages);
@@ -85,17 +94,64 @@ public:
     // docked window on it (windows in sizers and splitters included).
     static std::vector<NavigationEntry> rowsOfPage(const NavigationPage& page);
 
+    // One column per tab of the document area, each built afresh.
+    void setDocumentArea(MainDocumentPanel* area);
+    MainDocumentPanel* documentArea() const { return m_documentArea.get(); }
+    // Rebuilds the tab's column. With keepOrder a work page loads its layout
+    // first, and a column already built for a loaded page stays as it is;
+    // a rebuilt column keeps the order its rows had by title, so a view
+    // picked among the titles of a page not yet loaded is the same view
+    // once it is. Without, the rows are sorted.
+    void refreshColumn(int column, bool keepOrder);
+    // The row after bringing its column up to date (which may load the
+    // page's layout); null outside the column.
+    const NavigationEntry* itemAt(int row, int column);
+    int itemCount(int column) const;
+    // The first tab whose page holds the window (the current tab when none
+    // does) and there the first row whose view is or holds it (0 when none
+    // is); column -1 without tabs.
+    std::pair<int, int> indexOfWindow(wxWindow* window) const;
+
+    int rowCount(const ModelIndex& parent) const override;
+    int columnCount(const ModelIndex& parent) const override;
+    ModelIndex index(int row, int column, const ModelIndex& parent) const override;
+    ModelIndex parent(const ModelIndex&) const override { return ModelIndex(); }
+    String text(const ModelIndex& index, int role) const override;
+    Variant data(const ModelIndex& index, int role) const override;
+    uint32_t flags(const ModelIndex&) const override { return ItemSelectable | ItemEnabled; }
+
 private:
+    GuardedPtr<MainDocumentPanel> m_documentArea;
+    // The longest column seen; it never shrinks, so the grid keeps its rows.
+    int m_rowCount = 0;
     std::vector<std::vector<NavigationEntry>> m_pages;
+    // Per column: built from a loaded page (or from no work page).
+    std::vector<bool> m_builtLoaded;
 };
 
-class NavigationToolModel {
+class WorkspaceDockArea;
+
+class NavigationToolModel : public Model {
 public:
     // Every view of every docked window in the workspace tree, sorted.
     void setWorkspace(DockComponent* root);
     const std::vector<RCPtr<DockedWindowInfo>>& entries() const { return m_entries; }
+    // The tools of the main frame's dock area.
+    void setDockArea(WorkspaceDockArea* area);
+    WorkspaceDockArea* dockArea() const { return m_dockArea.get(); }
+    // The first row whose view is or holds the window, or -1.
+    int indexOfWindow(wxWindow* window) const;
+
+    int rowCount(const ModelIndex& parent) const override;
+    int columnCount(const ModelIndex& parent) const override { return parent.isInvalid() ? 1 : 0; }
+    ModelIndex index(int row, int column, const ModelIndex& parent) const override;
+    ModelIndex parent(const ModelIndex&) const override { return ModelIndex(); }
+    String text(const ModelIndex& index, int role) const override;
+    Variant data(const ModelIndex& index, int role) const override;
+    uint32_t flags(const ModelIndex&) const override { return ItemSelectable | ItemEnabled; }
 
 private:
+    GuardedPtr<WorkspaceDockArea> m_dockArea;
     std::vector<RCPtr<DockedWindowInfo>> m_entries;
 };
 
