@@ -108,6 +108,12 @@ EcuMediator::EcuMediator(IEcuMediatorHost* host) : m_host(host) {
     m_ecuConnections.emplace_back(ecu.definitionReset.connect(this, &EcuMediator::onEcuVynReset));
     m_ecuConnections.emplace_back(
         ecu.logMapChanged.connect([this](vorncom::LogMap*, int, int) { setModified(true); }, this));
+    ecu.setLimitsValidator(
+        [self = vorn::GuardedPtr<EcuMediator>(this)](const vorncom::Var& requested, const vorncom::EcuObject& object,
+                                                    const vorncom::SiteIndex&) {
+            if (EcuMediator* m = self.get()) return m->validateLimits(requested, object);
+            return vorncom::LimitsValidatorResult{requested, false, false};
+        });
 
     // The installer's threads log too; the messages belong to the GUI thread.
     // Without an installation handler (start-up showed why) there are none.
@@ -145,6 +151,7 @@ EcuMediator::~EcuMediator() {
             }
         }
         m_ecu->setUndoHandler(nullptr);
+        m_ecu->setLimitsValidator({});
     }
     m_installConnection.disconnect();
     // Their actions reach a mediator that is gone.

@@ -7,21 +7,13 @@
 // hard limits the ends of its extended pair that are set: the wider range
 // the definition allows once the user asked for it.
 
+#include "ecu/definition/LimitsValidation.h"
 #include "ecu/definition/Var.h"
 
 namespace vorncom {
 
 class EcuObject;
 class ICalibration;
-
-// What the validator makes of a requested raw value: the value to write,
-// whether it differs from the one requested, and whether a limit was
-// applied.
-struct LimitsValidatorResult {
-    Var value;
-    bool changed = false;
-    bool limited = false;
-};
 
 // Four optional raw limits; an undefined one is not set.
 struct ObjectLimits {

@@ -154,9 +154,10 @@ Var EcuObject::readRaw(const SiteIndex& site, ICalibration* cal) const {
 bool EcuObject::setRaw(const Var& raw, const SiteIndex& site, int mode, ICalibration* cal) const {
     ICalibration* c = effectiveCalibration(cal);
     if (!c) return false;
-    const Var value = clampToType(raw, c);
     // An undefined value has no bytes; writing zeros in its place would
     // change the calibration behind the caller's back.
+    if (raw.isUndefined()) return false;
+    const Var value = clampToType(c->validateLimits(raw, *this, site).value, c);
     if (value.isUndefined()) return false;
     return c->writeMasked(dataRef(site, c), toEcuRaw(value), m_writeMask, mode, 1);
 }

@@ -20,6 +20,7 @@
 // are not overwritten. applyCalibrationWrite carries these rules.
 
 #include "ecu/definition/EcuRaw.h"
+#include "ecu/definition/LimitsValidation.h"
 #include "ecu/definition/Var.h"
 #include "ecu/session/base/ChangeDetail.h"
 #include "framework/core/GuardedPtr.h"
@@ -126,6 +127,11 @@ public:
     // NOT mask), with the value's length.
     virtual bool writeMasked(const EcuDataRef& ref, const EcuRaw& value, const EcuRaw& mask, int flags, int origin) {
         return false;
+    }
+    // The value an object's write stores in place of the requested one;
+    // without a validator the requested value itself.
+    virtual LimitsValidatorResult validateLimits(const Var& requested, const EcuObject&, const SiteIndex&) {
+        return LimitsValidatorResult{requested, false, false};
     }
     virtual void beginChanges() {}
     virtual void endChanges() {}

@@ -248,6 +248,11 @@ EcuRaw Ecu::read(EcuRaw& out, const EcuDataRef& ref) {
     return cal() ? cal()->read(out, ref) : ICalibration::read(out, ref);
 }
 
+LimitsValidatorResult Ecu::validateLimits(const Var& requested, const EcuObject& object, const SiteIndex& site) {
+    if (!m_limitsValidator) return LimitsValidatorResult{requested, false, false};
+    return m_limitsValidator(requested, object, site);
+}
+
 bool Ecu::writeMasked(const EcuDataRef& ref, const EcuRaw& value, const EcuRaw& mask, int flags, int origin) {
     if (!cal()) return false;
     if (mask.isEmpty()) return write(ref, value, flags, origin);

@@ -148,6 +148,10 @@ public:
     EcuRaw readBytes(EcuRaw& out, const EcuDataRef& ref, uint8_t* status) override;
     EcuRaw read(EcuRaw& out, const EcuDataRef& ref) override;
     bool writeMasked(const EcuDataRef& ref, const EcuRaw& value, const EcuRaw& mask, int flags, int origin) override;
+    // The application's limits on the values written to objects through
+    // this session; empty: none.
+    void setLimitsValidator(LimitsValidator validator) { m_limitsValidator = std::move(validator); }
+    LimitsValidatorResult validateLimits(const Var& requested, const EcuObject& object, const SiteIndex& site) override;
     void beginChanges() override;
     void endChanges() override;
     void updateChecksums() override;
@@ -208,6 +212,7 @@ private:
     vorn::RefCountedGuardedPtr<ICalibration> m_calibration;
     std::vector<vorn::SignalConnection> m_connections;
     vorn::UndoHandler* m_undo = nullptr;
+    LimitsValidator m_limitsValidator;
     int m_batchDepth = 0;
     IEcuComms& checkedComms() const;
     uint64_t writeByte(const vorn::String& objectName, uint8_t value);

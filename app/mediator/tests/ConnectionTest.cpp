@@ -856,6 +856,33 @@ TEST_F(LimitsNotice, EnableExtendedLimitsLetsTheNormalRangeGo) {
     EXPECT_EQ(changes.size(), 1u) << "once";
 }
 
+TEST_F(LimitsNotice, AValueWrittenThroughTheSessionIsClampedAndToldAndAPlainCalibrationIsNot) {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration = fx::makeCalibration(definition.get());
+    vorncom::Ecu& ecu = *mediator->calibration();
+    ecu.setVyn(definition.get());
+    ecu.setCalibration(calibration.get());
+    HalfOption limited{definition.get(), String("Idle Target"), vorncom::EcuDataRef{fx::kRegion0, 2, 0}};
+    limited.setLimits(vorncom::Var(uint16_t(20)), vorncom::Var(uint16_t(80)));
+    limited.setExtendedLimits(vorncom::Var(uint16_t(10)), vorncom::Var(uint16_t(90)));
+    const auto raw = [&](vorncom::ICalibration* c) {
+        return limited.getRaw(vorncom::SiteIndex::empty(), nullptr, c).toDouble();
+    };
+
+    EXPECT_TRUE(limited.setRaw(vorncom::Var(uint16_t(50)), vorncom::SiteIndex::empty(), 2, &ecu));
+    EXPECT_EQ(raw(&ecu), 50.0);
+    EXPECT_FALSE(EcuMediator::limitsNotice());
+    EXPECT_TRUE(limited.setRaw(vorncom::Var(uint16_t(95)), vorncom::SiteIndex::empty(), 2, &ecu));
+    EXPECT_EQ(raw(&ecu), 80.0) << "the session's write keeps the limits";
+    EXPECT_TRUE(EcuMediator::limitsNotice()) << "and tells the user";
+
+    // Straight into the calibration, as a file is read, nothing is limited.
+    EXPECT_TRUE(limited.setRaw(vorncom::Var(uint16_t(95)), vorncom::SiteIndex::empty(), 2, calibration.get()));
+    EXPECT_EQ(raw(calibration.get()), 95.0);
+    ecu.setCalibration(nullptr);
+    ecu.setVyn(nullptr);
+}
+
 // The fixture's definition with an "Auto EE" option in the second region,
 // at a byte the simulated ECU holds as 0.
 class AutoStoreEndToEnd : public ConnectEndToEnd {
