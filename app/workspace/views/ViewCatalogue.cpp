@@ -2,11 +2,17 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/editors/browser/base/ObjectKinds.h"
 #include "app/workspace/views/AppView.h"
+#include "app/workspace/views/DefaultViews.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/Archive.h"
 #include "framework/core/ClassRegistry.h"
+#include "framework/core/Translator.h"
 
 #include <cstring>
 
@@ -54,7 +60,28 @@ DockedViewPtr createListView(const ViewItemParameterList& list, Session* session
     return docked;
 }
 
+// The views of an object-bound kind: null without an object.
+DockedViewPtr createObjectKindView(const ViewItemObjectView& kind, Session* session, wxWindow* parent) {
+    vorncom::MetaObject* object = kind.object();
+    const char* creator = kind.creator();
+    const auto is = [creator](const char* name) { return std::strcmp(creator, name) == 0; };
+    // The gauges take the object's channel; without one the user picks one.
+    vorncom::MetaObject* channel = object ? object->asParameter() : nullptr;
+    if (is("createBarGaugeView")) return createBarGaugeView(session, parent, channel);
+    if (is("createTachoView")) return createTachoView(session, parent, channel);
+    if (is("createScopeView")) return createScopeView(session, parent, channel);
+    if (is("createNumberGaugeView")) return createNumberGaugeView(session, parent, channel);
+    if (!object) return DockedViewPtr();
+    if (is("createGraphView")) return createGraphViewForObject(session, parent, object);
+    if (is("createGridView")) return createGridViewForObject(session, parent, object);
+    if (is("createSliceView")) return createSliceViewForObject(session, parent, object, -1, 0);
+    if (is("createSiteTargetView")) return createSiteTargetViewForObject(session, parent, object);
+    if (is("createLogMapControlView")) return createLogMapControlView(session, parent, object);
+    return DockedViewPtr();
+}
+
 DockedViewPtr createKindView(const ViewItemViewKind& kind, Session* session, wxWindow* parent) {
+    if (auto* bound = dynamic_cast<const ViewItemObjectView*>(&kind)) return createObjectKindView(*bound, session, parent);
     const char* creator = kind.creator();
     const auto is = [creator](const char* name) { return std::strcmp(creator, name) == 0; };
     vorncom::MetaObject* channel = nullptr;
@@ -77,16 +104,22 @@ ViewItemViewRef createEntryView(AbstractViewItem& entry, Session* session, wxWin
     if (dynamic_cast<ViewItemOptionsFullList*>(&entry)) return hold(createOptionsFullListView(session, parent));
     if (auto* list = dynamic_cast<ViewItemParameterList*>(&entry)) return hold(createListView(*list, session, parent));
     if (auto* category = dynamic_cast<ViewItemCategory*>(&entry)) {
-        // The channels' list, or the options' when the category has no
-        // channels.
+        // The option grid with the channel grid as a second tab, or
+        // whichever of them the category has.
+        DockedViewPtr options;
+        DockedViewPtr channels;
+        if (!category->options().objects().empty()) options = createListView(category->options(), session, parent);
         if (!category->channels().objects().empty())
-            return hold(createListView(category->channels(), session, parent));
-        if (!category->options().objects().empty())
-            return hold(createListView(category->options(), session, parent));
-        return ViewItemViewRef();
+            channels = createListView(category->channels(), session, parent);
+        if (options && channels) {
+            options->drop(channels.get(), DockInside);
+            channels->removeFromParent();
+            return hold(options);
+        }
+        return hold(options ? options : channels);
     }
     if (dynamic_cast<ViewItemMetaObject*>(&entry) && entry.object())
-        return hold(createGraphViewForObject(session, parent, entry.object()));
+        return hold(makeDefaultView(*entry.object(), session, parent));
     return ViewItemViewRef();
 }
 
@@ -101,6 +134,31 @@ bool addToPage(wxWindow* pageWindow, RefCountedGuardedObject* view) {
     return true;
 }
 
+// "class" and "name" of an object reference: the object's kind (or, for
+// the lists, the class it reports for itself) and its name. Reading finds
+// the object in the archive's session.
+void archiveObjectReference(Archive& archive, vorncom::MetaObject*& object, bool ownClass) {
+    String className;
+    String name;
+    if (!archive.isLoading() && object) {
+        className = kindName(*object);
+        if (ownClass && className.empty()) className = readableTypeName(typeid(*object));
+        name = object->name();
+    }
+    archiveStringAttribute(archive, L"class", className);
+    archiveStringAttribute(archive, L"name", name);
+    if (!archive.isLoading()) return;
+    object = nullptr;
+    ObjectModelSession* session = archiveSession(archive);
+    if (session && !className.empty()) object = findObjectByName(*session, name, className);
+    if (!object) {
+        String message = tr("Failed to locate object '%1' of type '%2'");
+        message.Replace(L"%1", name);
+        message.Replace(L"%2", className);
+        archive.reportWarning(message);
+    }
+}
+
 template <class T>
 void registerEntry(const char* name) {
     ViewItemFactory::instance().registerClass(typeid(T), String(name),
@@ -108,7 +166,6 @@ void registerEntry(const char* name) {
 }
 
 bool installCatalogue() {
-    registerEntry<ViewItemRoot>("ViewItemRoot");
     registerEntry<ViewItemFolder>("ViewItemFolder");
     registerEntry<ViewItem>("ViewItem");
     registerEntry<ViewItemMetaObject>("ViewItemMetaObject");
@@ -136,6 +193,12 @@ bool installCatalogue() {
     registerEntry<ViewItemSignalGenerator>("ViewItemSignalGenerator");
     registerEntry<ViewItemTachoGauge>("ViewItemTachoGauge");
     registerEntry<ViewItemToggleButton>("ViewItemToggleButton");
+    registerEntry<ViewItemGraph>("ViewItemGraph");
+    registerEntry<ViewItemGrid>("ViewItemGrid");
+    registerEntry<ViewItemSlice>("ViewItemSlice");
+    registerEntry<ViewItemMapSiteTarget>("ViewItemMapSiteTarget");
+    registerEntry<ViewItemLogMapControlView>("ViewItemLogMapControlView");
+    registerEntry<ViewItemChartRecorder>("ViewItemChartRecorder");
 
     ViewItemServices services;
     services.createView = createEntryView;
@@ -146,6 +209,11 @@ bool installCatalogue() {
     };
     services.className = [](const AbstractViewItem& entry) { return ViewItemFactory::instance().className(entry); };
     services.createEntry = [](const String& name) { return ViewItemFactory::instance().create(name, nullptr); };
+    services.archiveObject = archiveObjectReference;
+    services.objectIcon = [](vorncom::MetaObject& object) { return defaultViewIcon(object); };
+    services.createChildren = [](AbstractViewItem& entry, vorncom::MetaObject& object) {
+        createDefaultChildren(entry, object);
+    };
     setViewItemServices(std::move(services));
 
     setSessionViewsCatalogueFactory(

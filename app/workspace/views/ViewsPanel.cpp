@@ -100,12 +100,34 @@ std::u16string utf16(const String& text) {
     return out;
 }
 
+// The text in the ANSI code page of the stored formats, Windows-1252;
+// characters it lacks become "?".
+std::string ansiText(const String& text) {
+    static const wxCSConv cp1252(wxFONTENCODING_CP1252);
+    std::string out;
+    for (wchar_t c : text.ToStdWstring()) {
+        const wchar_t one[2] = {c, 0};
+        const wxCharBuffer converted = cp1252.cWC2MB(one);
+        out += converted.length() == 1 ? std::string(converted.data(), 1) : std::string("?");
+    }
+    return out;
+}
+
 }  // namespace
 
 void ComponentDragData::setFormatData(const String& formatName, const std::vector<String>& strings) {
     for (auto& [format, list] : m_formats)
         if (format.GetId() == formatName) {
             list = strings;
+            return;
+        }
+    m_formats.emplace_back(wxDataFormat(formatName), strings);
+}
+
+void ComponentDragData::addValues(const String& formatName, const std::vector<String>& strings) {
+    for (auto& [format, list] : m_formats)
+        if (String(format.GetId()) == formatName) {
+            list.insert(list.end(), strings.begin(), strings.end());
             return;
         }
     m_formats.emplace_back(wxDataFormat(formatName), strings);
@@ -138,7 +160,7 @@ void ComponentDragData::GetAllFormats(wxDataFormat* formats, Direction) const {
 
 size_t ComponentDragData::GetDataSize(const wxDataFormat& format) const {
     if (!m_hasText) return 0;
-    if (format == wxDataFormat(wxDF_TEXT)) return m_text.mb_str(wxConvLibc).length() + 1;
+    if (format == wxDataFormat(wxDF_TEXT)) return ansiText(m_text).length() + 1;
     if (format == wxDataFormat(wxDF_UNICODETEXT)) return 2 * utf16(m_text).size() + 2;
     return 0;
 }
@@ -146,8 +168,8 @@ size_t ComponentDragData::GetDataSize(const wxDataFormat& format) const {
 bool ComponentDragData::GetDataHere(const wxDataFormat& format, void* buffer) const {
     if (!m_hasText || !buffer) return false;
     if (format == wxDataFormat(wxDF_TEXT)) {
-        const wxCharBuffer text = m_text.mb_str(wxConvLibc);
-        std::memcpy(buffer, text.data(), text.length() + 1);
+        const std::string text = ansiText(m_text);
+        std::memcpy(buffer, text.c_str(), text.length() + 1);
         return true;
     }
     if (format == wxDataFormat(wxDF_UNICODETEXT)) {
@@ -923,7 +945,7 @@ wxDataObject* ViewsPanel::dataObject() {
         std::vector<std::pair<String, std::vector<String>>> formats;
         for (const ViewItemPtr& entry : m_dragItems)
             if (entry) entry->addDragData(formats);
-        for (const auto& [name, strings] : formats) m_dragData->setFormatData(name, strings);
+        for (const auto& [name, strings] : formats) m_dragData->addValues(name, strings);
     }
     return m_dragData.get();
 }

@@ -58,6 +58,10 @@ public:
     void setFormatData(const String& formatName, const std::vector<String>& strings);
     // Leaves out unchanged when the format is absent.
     void formatData(const String& formatName, std::vector<String>& out) const;
+    // Appends the strings to the format of that name (exact name), or adds
+    // the format with them: several dragged entries add up.
+    void addValues(const String& formatName, const std::vector<String>& strings);
+    void values(const String& formatName, std::vector<String>& out) const { formatData(formatName, out); }
     const std::vector<std::pair<wxDataFormat, std::vector<String>>>& formats() const { return m_formats; }
 
     wxDataFormat GetPreferredFormat(Direction dir = Get) const override;

@@ -84,7 +84,7 @@ IndexRecord* LayoutSearchIndex::addRecord(const String& title, IndexRecord* pare
     const std::size_t id = m_count;
     if (id / kBlockSize >= m_blocks.size()) m_blocks.push_back(std::make_unique<std::array<IndexRecord, kBlockSize>>());
     IndexRecord& record = (*m_blocks[id / kBlockSize])[id % kBlockSize];
-    record = IndexRecord{title, String(), parent};
+    record = IndexRecord{title, String(), {}, parent};
     {
         SQLite::CachedStatement insert(m_insert, m_db, kInsert);
         insert->bind(1, static_cast<int64_t>(id));

@@ -10,6 +10,7 @@
 // "A" and "a". Words of fewer than three characters match nothing: a
 // trigram index has nothing shorter.
 
+#include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 #include "framework/services/sqlite/SQLite.h"
 
@@ -26,6 +27,9 @@ struct IndexRecord {
     // The class of the object the record stands for; empty for records read
     // from stored layouts.
     String className;
+    // The layout-model node the record stands for; null for records read
+    // from stored layouts and once the node is gone.
+    GuardedPtr<GuardedObject> node;
     IndexRecord* parent = nullptr;
 };
 

@@ -10,7 +10,12 @@
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"
 
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 
 namespace vorn {
 
@@ -175,20 +180,26 @@ void AbstractViewItem::defineProperties(PropertyModel& model) {
 void AbstractViewItem::serialize(Archive& archive) {
     String text = m_name;
     Archive::serializeNamed(archive, L"name", text);
-    {
+    const bool loading = archive.isLoading();
+    if (archive.isBinary()) {
         ArchiveElement element(archive, L"flags");
         if (element) Archive::transferValue(archive, m_flags);
+    } else if (!loading || archive.hasChild(L"flags")) {
+        String names = loading ? String() : viewItemFlagsText(m_flags);
+        ArchiveElement element(archive, L"flags");
+        if (element) {
+            Archive::transferValue(archive, names);
+            if (loading) m_flags = parseViewItemFlags(names);
+        }
     }
-    const bool loading = archive.isLoading();
     if (loading || !m_icon.isEmpty()) Archive::serializeChildObject(archive, L"icon", m_icon);
     if (loading || !m_expandedIcon.isEmpty()) Archive::serializeChildObject(archive, L"icon_exp", m_expandedIcon);
     if (loading) setName(text);
 
-    const ViewItemServices& services = viewItemServices();
+    if (!archivesChildren() || (!loading && m_children.empty())) return;
+    ArchiveElement items(archive, L"items");
+    if (!items) return;
     if (!loading) {
-        if (!archivesChildren() || m_children.empty() || !services.className) return;
-        ArchiveElement items(archive, L"items");
-        if (!items) return;
         int length = static_cast<int>(m_children.size());
         {
             ArchiveElement count(archive, L"length");
@@ -197,31 +208,133 @@ void AbstractViewItem::serialize(Archive& archive) {
         ArchiveElementIterator each(archive, String(L"item"));
         for (const ViewItemPtr& child : m_children) {
             if (!each.next()) break;
-            String className = services.className(*child);
-            archiveStringAttribute(archive, L"class", className);
-            child->serialize(archive);
+            writeItem(archive, *child);
         }
         return;
     }
-
-    ArchiveElement items(archive, L"items");
-    if (!items) return;
     ArchiveElementIterator each(archive, String(L"item"));
     while (each.next()) {
         try {
-            String className;
-            archiveStringAttribute(archive, L"class", className);
-            ViewItemPtr child(services.createEntry ? services.createEntry(className) : nullptr);
-            if (!child) throw ArchiveException(String(L"Unknown view item class '") + className + L"'");
-            child->serialize(archive);
-            appendChild(child);
-        } catch (const std::exception& error) {
-            archive.reportWarning(String(wxString::FromUTF8(error.what())));
+            if (ViewItemPtr child = readItem(archive, static_cast<AbstractViewItem*>(this))) appendChild(child);
+        } catch (const Exception& error) {
+            archive.reportWarning(error.message());
         }
     }
 }
 
+void AbstractViewItem::sortChildren() {
+    std::sort(m_children.begin(), m_children.end(), [](const ViewItemPtr& a, const ViewItemPtr& b) {
+        return a->name().CmpNoCase(b->name()) < 0;
+    });
+}
+
+void AbstractViewItem::insertChild(const ViewItemPtr& child) {
+    if (!child || child->m_parent == this) return;
+    ViewItemPtr keep = child;
+    if (AbstractViewItem* old = child->m_parent) {
+        const int row = old->indexOfChild(child.get());
+        if (row >= 0) old->takeChildAt(row);
+    }
+    appendChild(keep);
+}
+
+// ---- flags and entries by class name ----
+
+namespace {
+
+struct FlagName {
+    uint32_t bit;
+    const wchar_t* name;
+};
+constexpr FlagName kFlagNames[] = {{AbstractViewItem::kNonUser, L"NonUser"},
+                                   {AbstractViewItem::kCanDelete, L"CanDelete"},
+                                   {AbstractViewItem::kCanRename, L"CanRename"},
+                                   {AbstractViewItem::kCanAddChildren, L"CanAddChildren"}};
+
+String demangledTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     std::free);
+    return String::FromUTF8(status == 0 && demangled ? demangled.get() : type.name());
+}
+
+}  // namespace
+
+String viewItemFlagsText(uint32_t flags) {
+    String text;
+    for (const FlagName& flag : kFlagNames) {
+        if (!(flags & flag.bit)) continue;
+        if (!text.empty()) text += L"|";
+        text += flag.name;
+    }
+    return text;
+}
+
+uint32_t parseViewItemFlags(const String& text) {
+    const String trimmed = String(text).Trim(true).Trim(false);
+    unsigned long number = 0;
+    if (!trimmed.empty() && trimmed.find_first_not_of(L"0123456789") == String::npos && trimmed.ToULong(&number))
+        return static_cast<uint32_t>(number);
+    uint32_t flags = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(L'|', start);
+        if (end == String::npos) end = text.size();
+        const String part = String(text.substr(start, end - start)).Trim(true).Trim(false);
+        for (const FlagName& flag : kFlagNames)
+            if (part.CmpNoCase(flag.name) == 0) flags |= flag.bit;
+        start = end + 1;
+    }
+    return flags;
+}
+
+void writeItem(Archive& archive, AbstractViewItem& entry) {
+    const ViewItemServices& services = viewItemServices();
+    String className = services.className ? services.className(entry) : String();
+    if (className.empty()) {
+        String message = tr("Unrecognized type when writing, '%1'");
+        message.Replace(L"%1", demangledTypeName(typeid(entry)));
+        throw ArchiveException(message);
+    }
+    archiveStringAttribute(archive, L"class", className);
+    entry.serialize(archive);
+}
+
+ViewItemPtr readItem(Archive& archive, AbstractViewItem* parent) {
+    String className;
+    archiveStringAttribute(archive, L"class", className);
+    const ViewItemServices& services = viewItemServices();
+    ViewItemPtr entry(services.createEntry ? services.createEntry(className) : nullptr);
+    if (!entry) return entry;
+    entry->m_parent = parent;
+    try {
+        entry->serialize(archive);
+    } catch (...) {
+        entry->m_parent = nullptr;
+        throw;
+    }
+    entry->m_parent = nullptr;
+    return entry;
+}
+
 // ---- entry kinds ----
+
+namespace {
+
+// The "class" and "name" of the "object" element the archive stands on.
+void archiveObjectReferenceHere(Archive& archive, vorncom::MetaObject*& object) {
+    const ViewItemServices& services = viewItemServices();
+    if (services.archiveObject) services.archiveObject(archive, object, true);
+}
+
+// An element "object" naming the object's kind and name.
+void archiveObjectElement(Archive& archive, vorncom::MetaObject*& object) {
+    const ViewItemServices& services = viewItemServices();
+    ArchiveElement element(archive, L"object");
+    if (element && services.archiveObject) services.archiveObject(archive, object, false);
+}
+
+}  // namespace
 
 ViewItemIcon ViewItemFolder::icon() const {
     return m_icon.isEmpty() ? ViewItemIcon(String(L"folder.png")) : m_icon;
@@ -237,9 +350,33 @@ ViewItemMetaObject::ViewItemMetaObject(vorncom::MetaObject* object) {
 }
 
 ViewItemIcon ViewItemMetaObject::icon() const {
-    if (!m_icon.isEmpty()) return m_icon;
-    if (m_object && m_object->asLogMap()) return ViewItemIcon(String(L"logmap-graph.png"));
-    return ViewItemIcon(String(dimension() == 1 ? L"table-graph.png" : L"map-graph.png"));
+    const ViewItemServices& services = viewItemServices();
+    if (m_icon.isEmpty() && m_object && services.objectIcon) {
+        const ViewItemIcon kindIcon = services.objectIcon(*m_object);
+        // Kept: the entry's icon does not follow later changes of the object.
+        if (!kindIcon.isEmpty()) const_cast<ViewItemMetaObject*>(this)->setIcon(kindIcon);
+    }
+    return m_icon;
+}
+
+void ViewItemMetaObject::serialize(Archive& archive) {
+    archiveObjectElement(archive, m_object);
+    AbstractViewItem::serialize(archive);
+}
+
+int ViewItemMetaObject::childCount() const {
+    if (!m_childrenCreated) const_cast<ViewItemMetaObject*>(this)->createChildren();
+    return static_cast<int>(m_children.size());
+}
+
+bool ViewItemMetaObject::hasChildren() const { return !m_childrenCreated || !m_children.empty(); }
+
+void ViewItemMetaObject::createChildren() {
+    m_childrenCreated = true;
+    ViewItemList old;
+    takeAllChildren(old);
+    const ViewItemServices& services = viewItemServices();
+    if (m_object && services.createChildren) services.createChildren(*this, *m_object);
 }
 
 int ViewItemMetaObject::dimension() const {
@@ -249,8 +386,8 @@ int ViewItemMetaObject::dimension() const {
     return axes > 2 ? 2 : axes;
 }
 
-const wchar_t* ViewItemParameterList::kDragFormat = L"ParameterList";
-const wchar_t* ViewItemOptionSelectionList::kDragFormat = L"OptionSelectionList";
+const wchar_t* ViewItemParameterList::kDragFormat = L"{010B3E9C-35B5-46ee-BE6B-C8B26915C893}";
+const wchar_t* ViewItemOptionSelectionList::kDragFormat = L"{D162E97F-8C18-43e0-B296-1111770E0065}";
 
 ViewItemParameterList::ViewItemParameterList(const String& name, vorncom::MetaObject* channel)
     : AbstractViewItem(name) {
@@ -267,6 +404,53 @@ bool ViewItemParameterList::merge(const AbstractViewItem* other) {
     if (!list || !canMerge(other)) return false;
     m_objects.insert(m_objects.end(), list->m_objects.begin(), list->m_objects.end());
     return true;
+}
+
+void ViewItemParameterList::serialize(Archive& archive) {
+    {
+        ArchiveElement element(archive, L"objects");
+        if (element) {
+            ArchiveElementIterator each(archive, String(L"object"));
+            if (archive.isLoading()) {
+                while (each.next()) {
+                    vorncom::MetaObject* object = nullptr;
+                    archiveObjectReferenceHere(archive, object);
+                    // Straight into the list: reading leaves the entry's
+                    // own object as it is.
+                    if (object) m_objects.push_back(object);
+                }
+            } else {
+                for (vorncom::MetaObject* object : m_objects) {
+                    if (!each.next()) break;
+                    archiveObjectReferenceHere(archive, object);
+                }
+            }
+        }
+    }
+    AbstractViewItem::serialize(archive);
+}
+
+int ViewItemParameterList::childCount() const {
+    if (!m_childrenCreated) const_cast<ViewItemParameterList*>(this)->createChildren();
+    return static_cast<int>(m_children.size());
+}
+
+bool ViewItemParameterList::hasChildren() const {
+    // A list that holds entries of its own (the catalogue's "Channels"
+    // folder) has them either way.
+    return !m_children.empty() || (!m_childrenCreated && m_objects.size() == 1);
+}
+
+void ViewItemParameterList::createChildren() {
+    m_childrenCreated = true;
+    const ViewItemServices& services = viewItemServices();
+    if (m_objects.size() == 1 && m_objects.front() && services.createChildren)
+        services.createChildren(*this, *m_objects.front());
+}
+
+void ViewItemOptionSelectionList::addObject(vorncom::MetaObject* option) {
+    m_objects.push_back(option);
+    m_object = m_objects.size() == 1 ? option : nullptr;
 }
 
 ViewItemIcon ViewItemParameterList::icon() const {
@@ -359,6 +543,27 @@ ViewItemIcon ViewItemCategory::expandedIcon() const {
 
 ViewItemIcon ViewItemViewKind::icon() const {
     return m_icon.isEmpty() ? ViewItemIcon(String(m_defaultIcon)) : m_icon;
+}
+
+void ViewItemObjectView::serialize(Archive& archive) {
+    archiveObjectElement(archive, m_object);
+    AbstractViewItem::serialize(archive);
+}
+
+namespace {
+
+bool oneAxis(const vorncom::MetaObject* object) { return object && object->axisCount() == 1; }
+
+}  // namespace
+
+ViewItemIcon ViewItemGraph::icon() const {
+    if (!m_icon.isEmpty()) return m_icon;
+    return ViewItemIcon(String(oneAxis(m_object) ? L"table-graph.png" : L"map-graph.png"));
+}
+
+ViewItemIcon ViewItemGrid::icon() const {
+    if (!m_icon.isEmpty()) return m_icon;
+    return ViewItemIcon(String(oneAxis(m_object) ? L"table-grid.png" : L"map-grid.png"));
 }
 
 }  // namespace vorn

@@ -39,6 +39,7 @@ using ViewItemPtr = RCPtr<AbstractViewItem>;
 // reference so that it lives until it is placed.
 using ViewItemViewRef = RCPtr<RefCountedGuardedObject>;
 using ViewItemList = std::vector<ViewItemPtr>;
+ViewItemPtr readItem(Archive& archive, AbstractViewItem* parent);
 
 // An icon by reference: a kind, a size and a name such as "folder.png".
 struct ViewItemIcon {
@@ -74,6 +75,7 @@ public:
 protected:
     friend class ViewItemModel;
     friend class AbstractViewItem;
+    friend ViewItemPtr readItem(Archive& archive, AbstractViewItem* parent);
 
     // Low-level tree edits; the model announces them.
     void appendChild(const ViewItemPtr& child);
@@ -86,10 +88,15 @@ protected:
 
 class AbstractViewItem : public ViewItemItemBase {
 public:
-    // The flag word.
+    // The flag word; its bits are written by name ("NonUser", "CanDelete",
+    // "CanRename", "CanAddChildren").
+    static constexpr uint32_t kNonUser = 1;
     static constexpr uint32_t kRemovable = 2;
     static constexpr uint32_t kNameEditable = 4;
     static constexpr uint32_t kUserFolder = 8;
+    static constexpr uint32_t kCanDelete = kRemovable;
+    static constexpr uint32_t kCanRename = kNameEditable;
+    static constexpr uint32_t kCanAddChildren = kUserFolder;
 
     AbstractViewItem() = default;
     explicit AbstractViewItem(const String& name) : m_name(name) {}
@@ -151,6 +158,13 @@ public:
     // ORs removable and name-editable into this entry and every descendant
     // (pasted and dropped entries).
     void markUserEntry();
+    // The children by name, ascending, without regard to case; grandchildren
+    // keep their order.
+    void sortChildren();
+    // Appends the entry, taking it from its old parent; nothing when it is
+    // a child here already. Models are not told (ViewItemModel::insertItem
+    // tells them).
+    void insertChild(const ViewItemPtr& child);
     // Whether this entry is other or one of its ancestors.
     bool isAncestorOf(const AbstractViewItem* other) const;
     // The model of the tree's root, when the root is a catalogue root.
@@ -202,9 +216,19 @@ public:
     ViewItemMetaObject() = default;
     explicit ViewItemMetaObject(vorncom::MetaObject* object);
     AbstractViewItem* clone() const override { return new ViewItemMetaObject(*this); }
+    // The object kind's own icon, computed once while no icon is set.
     ViewItemIcon icon() const override;
     int dimension() const override;
     bool archivesChildren() const override { return false; }
+    void serialize(Archive& archive) override;
+    // The views that suit the object, made on first count.
+    int childCount() const override;
+    bool hasChildren() const override;
+    void createChildren();
+    bool childrenCreated() const { return m_childrenCreated; }
+
+private:
+    bool m_childrenCreated = false;
 };
 
 // A channel list: the channels it holds (none for the empty list).
@@ -223,14 +247,26 @@ public:
     void addDragData(std::vector<std::pair<String, std::vector<String>>>& out) const override;
     String toolTip() const override;
 
+    void serialize(Archive& archive) override;
+    // With exactly one channel, that channel's gauges, made on first count.
+    int childCount() const override;
+    bool hasChildren() const override;
+    void createChildren();
+    bool childrenCreated() const { return m_childrenCreated; }
+
     const std::vector<vorncom::MetaObject*>& objects() const { return m_objects; }
-    void addObject(vorncom::MetaObject* object) { m_objects.push_back(object); }
+    virtual void addObject(vorncom::MetaObject* object) { m_objects.push_back(object); }
+    // The title of the list's view; the view's own default when empty.
+    const String& viewTitle() const { return m_viewTitle; }
+    void setViewTitle(const String& title) { m_viewTitle = title; }
 
     // The format name of a channel list's drag data.
     static const wchar_t* kDragFormat;
 
 protected:
     std::vector<vorncom::MetaObject*> m_objects;
+    String m_viewTitle;
+    bool m_childrenCreated = false;
 };
 
 // A list of options; merges with other option lists as channel lists do.
@@ -239,8 +275,14 @@ public:
     ViewItemOptionSelectionList() = default;
     explicit ViewItemOptionSelectionList(const String& name) : ViewItemParameterList(name) {}
     ViewItemOptionSelectionList(const String& name, vorncom::MetaObject* option)
-        : ViewItemParameterList(name, option) {}
+        : ViewItemParameterList(name, option) {
+        m_object = option;
+    }
     AbstractViewItem* clone() const override { return new ViewItemOptionSelectionList(*this); }
+    // The entry stands for its option while it holds exactly one.
+    void addObject(vorncom::MetaObject* option) override;
+    int childCount() const override { return static_cast<int>(m_children.size()); }
+    bool hasChildren() const override { return !m_children.empty(); }
     bool canMerge(const AbstractViewItem* other) const override;
     ViewItemIcon icon() const override;
     bool archivesChildren() const override { return true; }
@@ -302,7 +344,6 @@ private:
 
 VORN_VIEW_ITEM_KIND(ViewItemAspectSelector, L"Aspect Selector", "createAspectSelectorView", "aspect.png")
 VORN_VIEW_ITEM_KIND(ViewItemAudit, L"Audit", "createAuditView", "audit.png")
-VORN_VIEW_ITEM_KIND(ViewItemBarGauge, L"Bar Gauge", "createBarGaugeView", "gauge-bar.png")
 VORN_VIEW_ITEM_KIND(ViewItemButton, L"Button", "createButtonView", "button.png")
 VORN_VIEW_ITEM_KIND(ViewItemCheckBox, L"Check Box", "createCheckBoxView", "checkbox.png")
 VORN_VIEW_ITEM_KIND(ViewItemPot, L"Dial", "createPotView", "potbox.png")
@@ -312,16 +353,74 @@ VORN_VIEW_ITEM_KIND(ViewItemLabel, L"Label", "createLabelView", "gauge-text.png"
 VORN_VIEW_ITEM_KIND(ViewItemMedia, L"Media", "createMediaView", "play.png")
 VORN_VIEW_ITEM_KIND(ViewItemNotes, L"Notes", "createNotesView", "notes.png")
 VORN_VIEW_ITEM_KIND(ViewItemNumberEdit, L"Number Edit", "createNumberEditView", "numberedit.png")
-VORN_VIEW_ITEM_KIND(ViewItemNumberGauge, L"Number Gauge", "createNumberGaugeView", "gauge-value.png")
 VORN_VIEW_ITEM_KIND(ViewItemOptionEditor, L"Option Editor", "createOptionEditorView", "option.png")
 VORN_VIEW_ITEM_KIND(ViewItemRadioButton, L"Radio Button", "createRadioButtonView", "radio-checked.png")
-VORN_VIEW_ITEM_KIND(ViewItemScope, L"Scope", "createScopeView", "scope.png")
 VORN_VIEW_ITEM_KIND(ViewItemSequencer, L"Sequencer", "createSequencerView", "sequencer.png")
 VORN_VIEW_ITEM_KIND(ViewItemSignalGenerator, L"Signal Generator", "createSignalGeneratorView", "generator.png")
-VORN_VIEW_ITEM_KIND(ViewItemTachoGauge, L"Tacho", "createTachoView", "gauge-needle.png")
 VORN_VIEW_ITEM_KIND(ViewItemToggleButton, L"Toggle Button", "createToggleButtonView", "toggle-button.png")
 
 #undef VORN_VIEW_ITEM_KIND
+
+// A view of the bound object (a map's graph, grid, slice ...); creates
+// nothing without an object. The stored catalogue names the object.
+class ViewItemObjectView : public ViewItemViewKind {
+public:
+    using ViewItemViewKind::ViewItemViewKind;
+    void serialize(Archive& archive) override;
+    bool archivesChildren() const override { return false; }
+};
+
+#define VORN_OBJECT_VIEW_ITEM_KIND(Class, text, creatorName, iconName)           \
+    class Class : public ViewItemObjectView {                                    \
+    public:                                                                      \
+        Class() : ViewItemObjectView(String(text), creatorName, iconName) {}     \
+        AbstractViewItem* clone() const override { return new Class(*this); }    \
+    };
+
+VORN_OBJECT_VIEW_ITEM_KIND(ViewItemSlice, L"Slice", "createSliceView", "map-slice.png")
+VORN_OBJECT_VIEW_ITEM_KIND(ViewItemMapSiteTarget, L"Site Target", "createSiteTargetView", "map-target.png")
+VORN_OBJECT_VIEW_ITEM_KIND(ViewItemLogMapControlView, L"Controller", "createLogMapControlView", "logmap-grid.png")
+// No chart-recorder view exists: the entry is kept in stored catalogues and
+// creates nothing.
+VORN_OBJECT_VIEW_ITEM_KIND(ViewItemChartRecorder, L"Chart Recorder", "", "scope.png")
+// Gauges of the bound channel; without one the user picks a channel.
+VORN_OBJECT_VIEW_ITEM_KIND(ViewItemBarGauge, L"Bar Gauge", "createBarGaugeView", "gauge-bar.png")
+VORN_OBJECT_VIEW_ITEM_KIND(ViewItemNumberGauge, L"Number Gauge", "createNumberGaugeView", "gauge-value.png")
+VORN_OBJECT_VIEW_ITEM_KIND(ViewItemScope, L"Scope", "createScopeView", "scope.png")
+VORN_OBJECT_VIEW_ITEM_KIND(ViewItemTachoGauge, L"Tacho", "createTachoView", "gauge-needle.png")
+
+#undef VORN_OBJECT_VIEW_ITEM_KIND
+
+// The graph or the grid of the bound object; a table's icon for one axis,
+// a map's for two.
+class ViewItemGraph : public ViewItemObjectView {
+public:
+    ViewItemGraph() : ViewItemObjectView(String(L"Graph"), "createGraphView", "map-graph.png") {}
+    AbstractViewItem* clone() const override { return new ViewItemGraph(*this); }
+    ViewItemIcon icon() const override;
+};
+
+class ViewItemGrid : public ViewItemObjectView {
+public:
+    ViewItemGrid() : ViewItemObjectView(String(L"Grid"), "createGridView", "map-grid.png") {}
+    AbstractViewItem* clone() const override { return new ViewItemGrid(*this); }
+    ViewItemIcon icon() const override;
+};
+
+// The names of the flags set in flags, from bit 0 upward, joined by "|".
+String viewItemFlagsText(uint32_t flags);
+// The flags named in text ("|" between names, blanks around them, names in
+// any case); unknown names are ignored. A plain number (as catalogues
+// written before the names were used hold) is taken as it is.
+uint32_t parseViewItemFlags(const String& text);
+
+// An entry as an element: the attribute "class" with its registered class
+// name, then its keys. An ArchiveException "Unrecognized type when writing,
+// '%1'" (the entry's type) when its class is not registered.
+void writeItem(Archive& archive, AbstractViewItem& entry);
+// The entry of the element, made by class name under parent; null for an
+// unknown class. What reading the entry throws is passed on.
+ViewItemPtr readItem(Archive& archive, AbstractViewItem* parent);
 
 // What the views layer lends the entries.
 struct ViewItemServices {
@@ -336,6 +435,16 @@ struct ViewItemServices {
     // new entry of a registered class (null for an unknown name).
     std::function<String(const AbstractViewItem& entry)> className;
     std::function<AbstractViewItem*(const String& className)> createEntry;
+    // An object reference as the attributes "class" and "name" of the
+    // current element; reading finds it in the archive's session (null, and
+    // the failure reported to the archive, when it is not there). ownClass
+    // names the class the object reports for itself rather than its kind.
+    std::function<void(Archive& archive, vorncom::MetaObject*& object, bool ownClass)> archiveObject;
+    // The icon that suits the object's kind; empty for none.
+    std::function<ViewItemIcon(vorncom::MetaObject& object)> objectIcon;
+    // Makes the entries that suit the object under entry (through its model
+    // when it has one); for a channel list, those of its one channel.
+    std::function<void(AbstractViewItem& entry, vorncom::MetaObject& object)> createChildren;
 };
 void setViewItemServices(ViewItemServices services);
 const ViewItemServices& viewItemServices();

@@ -357,10 +357,15 @@ TEST(ViewsPanel, FoldersExpandOnDoubleClickAndMakeNoViewOnEnter) {
     f.panel->mainTree()->onCellDoubleClick(event);
     EXPECT_TRUE(f.panel->mainTree()->isRootExpanded(f.model().indexOf(f.model().allGroupedFolder())));
     EXPECT_EQ(g_created, 0);
-    // A leaf opens its view on the current page.
-    f.panel->mainTree()->rowOfEntry(maps->childAt(0));
+    // A leaf (a map's graph entry) opens its view on the current page.
+    AbstractViewItem* map = maps->childAt(0);
+    ASSERT_NE(map, nullptr);
+    ASSERT_GE(map->childCount(), 1) << "a map offers its views below it";
+    f.panel->mainTree()->setRootExpanded(f.model().indexOf(maps), true);
+    f.panel->mainTree()->setRootExpanded(f.model().indexOf(map), true);
     gw::GridCellEvent leaf;
-    leaf.row = f.panel->mainTree()->rowOfEntry(maps->childAt(0));
+    leaf.row = f.panel->mainTree()->rowOfEntry(map->childAt(0));
+    ASSERT_GE(leaf.row, 0);
     f.panel->mainTree()->onCellDoubleClick(leaf);
     EXPECT_EQ(g_created, 1);
 }
@@ -544,6 +549,7 @@ TEST(ViewsPanel, DraggedEntriesDropTheirViewsOnThePage) {
     EXPECT_EQ(dragTo(f, {tables->childAt(0)}, page, wxPoint(220, 160)), tables->childAt(0)->name());
     auto views = f.viewsOn(page);
     ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->className, String("TableGraphView")) << "a table's entry drops its graph";
     // The window lands where the frame that followed the pointer was.
     const wxPoint at = page->ScreenToClient(views[0]->GetScreenPosition());
     EXPECT_NEAR(at.x, 220, 40);

@@ -419,7 +419,7 @@ TEST(ViewItemModel, AnEntryArchiveReadsBackItsChildrenAndSkipsUnknownOnes) {
         }
         out.toString(xml, false);
     }
-    // An entry of an unknown class among them is reported and skipped.
+    // An entry of an unknown class among them is skipped without a word.
     xml.Replace(L"class=\"ViewItem\"", L"class=\"Nonsense\"", false);
     ArchiveXml in(Archive::Load);
     in.fromString(xml);
@@ -437,5 +437,5 @@ TEST(ViewItemModel, AnEntryArchiveReadsBackItsChildrenAndSkipsUnknownOnes) {
     ASSERT_EQ(read.childCount(), 1);
     EXPECT_EQ(read.childAt(0)->name(), String(L"Inner"));
     EXPECT_EQ(read.childAt(0)->childCount(), 1);
-    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings.empty());
 }
