@@ -8,6 +8,7 @@
 //
 // GUI thread only.
 
+#include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/base/ViewItem.h"
 #include "ecu/definition/Visitor.h"
