@@ -49,15 +49,34 @@ void giveObjects(AppView* view, const std::vector<vorncom::MetaObject*>& objects
         if (object) created->setChannel(object);
 }
 
-DockedViewPtr createListView(const ViewItemParameterList& list, Session* session, wxWindow* parent) {
+// The grid is titled with the list's view title; the grid's own default
+// title when that is empty.
+DockedViewPtr createListView(const ViewItemParameterList& list, Session* session, wxWindow* parent,
+                             const String& title) {
     AppView* view = nullptr;
     DockedViewPtr docked;
     if (dynamic_cast<const ViewItemOptionSelectionList*>(&list))
-        docked = createOptionSelectionListView(session, parent, list.name(), &view);
+        docked = createOptionSelectionListView(session, parent, title, &view);
     else
-        docked = createChannelListView(session, parent, list.name(), &view);
-    if (docked) giveObjects(view, list.objects());
+        docked = createChannelListView(session, parent, title, &view);
+    if (!docked) return docked;
+    giveObjects(view, list.objects());
+    if (view) {
+        view->refresh();
+        AppView::storeDockedSize(docked.get(), view);
+    }
     return docked;
+}
+
+DockedViewPtr createListView(const ViewItemParameterList& list, Session* session, wxWindow* parent) {
+    return createListView(list, session, parent, list.viewTitle());
+}
+
+// A category's list titled after the category ("Channels: Engine").
+DockedViewPtr createCategoryListView(const ViewItemParameterList& list, const ViewItemCategory& category,
+                                     Session* session, wxWindow* parent, const char* prefix) {
+    const String title = list.viewTitle().empty() ? tr(prefix) + category.name() : list.viewTitle();
+    return createListView(list, session, parent, title);
 }
 
 // The views of an object-bound kind: null without an object.
@@ -108,9 +127,10 @@ ViewItemViewRef createEntryView(AbstractViewItem& entry, Session* session, wxWin
         // whichever of them the category has.
         DockedViewPtr options;
         DockedViewPtr channels;
-        if (!category->options().objects().empty()) options = createListView(category->options(), session, parent);
+        if (!category->options().objects().empty())
+            options = createCategoryListView(category->options(), *category, session, parent, "Options: ");
         if (!category->channels().objects().empty())
-            channels = createListView(category->channels(), session, parent);
+            channels = createCategoryListView(category->channels(), *category, session, parent, "Channels: ");
         if (options && channels) {
             options->drop(channels.get(), DockInside);
             channels->removeFromParent();

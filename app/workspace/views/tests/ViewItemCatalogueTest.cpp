@@ -372,6 +372,15 @@ TEST(ViewItemCatalogue, ACategoryOpensOneWindowWithTheOptionAndChannelGridsAsTwo
     ASSERT_EQ(docked->windows().size(), 2);
     EXPECT_EQ(gridOf(docked, 0)->objects, std::vector<vorncom::MetaObject*>{world.idle});
     EXPECT_EQ(gridOf(docked, 1)->objects, std::vector<vorncom::MetaObject*>{world.rpm});
+    EXPECT_EQ(docked->windows().infos()[0]->title, String("Options: Engine"));
+    EXPECT_EQ(docked->windows().infos()[1]->title, String("Channels: Engine"));
+
+    // A palette list without a view title takes its grid's own title.
+    RCPtr<ViewItemParameterList> palette(new ViewItemParameterList(String("Channel List")));
+    ViewItemViewRef paletteView = palette->createView(world.session.get(), page.page);
+    DockedWindow* plain = createdDockedWindow(paletteView);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->title(), String("Channels"));
 }
 
 }  // namespace
