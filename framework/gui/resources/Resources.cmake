@@ -57,6 +57,8 @@ list(APPEND gui_icons can-bus can-signal drop-down logmap-grid ecu sensor units 
 list(APPEND gui_icons sort-none sort-asc sort-desc folder-expanded)
 # The channel and option grids' lock and insert entries.
 list(APPEND gui_icons key insert-row)
+# The log map control view's stop and restart-capturing buttons.
+list(APPEND gui_icons stop zero-clear)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

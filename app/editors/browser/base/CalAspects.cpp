@@ -215,7 +215,8 @@ vorn::String CalAspectModel::text(const vorn::ModelIndex& index, int role) const
 }
 
 vorn::Variant CalAspectModel::data(const vorn::ModelIndex& index, int role) const {
-    if (role != vorn::DisplayRole) return vorn::Variant(vorn::String());
+    // No value for other roles: a sort key would override the names.
+    if (role != vorn::DisplayRole) return vorn::Variant();
     return vorn::Variant(text(index, role));
 }
 
