@@ -1,8 +1,8 @@
 #pragma once
 // A definition built in code for the 2D table graph's tests: "Curve" (three
 // points over the breakpoints 0, 10, 40 following RPM), "Even" (five points
-// 0 .. 4000), "Single" (one point) and the map "Grid" of 5 columns x 4 rows,
-// every cell raw 10 x row + column. The display range of a table is set by
+// 0 .. 4000), "Single" (one point), "Long" (120 points 1000 .. 2190) and the
+// map "Grid" of 5 columns x 4 rows, every cell raw 10 x row + column. The display range of a table is set by
 // the tests through the User range mode.
 
 #include "app/editors/browser/base/IMetaObjectModel.h"
@@ -15,6 +15,7 @@
 #include "ecu/session/Ecu.h"
 
 #include <memory>
+#include <vector>
 
 namespace table_graph_test {
 
@@ -28,6 +29,9 @@ struct TableGraphWorld {
         even = editors_test::addCurveTable(*d, inputs, L"Even", 0x1010, {0.0, 1000.0, 2000.0, 3000.0, 4000.0});
         single = editors_test::addCurveTable(*d, inputs, L"Single", 0x1020, {5.0});
         grid = editors_test::addSizedMap(*d, inputs, L"Grid", 0x1100, 5, 4);
+        std::vector<double> many;
+        for (int i = 0; i < 120; ++i) many.push_back(1000.0 + 10.0 * i);
+        longTable = editors_test::addCurveTable(*d, inputs, L"Long", 0x1200, many);
         calibration = vorncom::Calibration::create(d);
         ecu.setVyn(d);
         ecu.setCalibration(calibration.get());
@@ -65,6 +69,7 @@ struct TableGraphWorld {
     vorncom::Table* even = nullptr;
     vorncom::Table* single = nullptr;
     vorncom::Map* grid = nullptr;
+    vorncom::Table* longTable = nullptr;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
     vorncom::Ecu ecu;
     std::unique_ptr<editors_test::TestSession> session;

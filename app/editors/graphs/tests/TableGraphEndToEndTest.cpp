@@ -1,0 +1,119 @@
+// A table graph following the simulated ECU through the real comms engine:
+// the table's axis input is written into the simulated ECU, the engine
+// reads it back for the graph's parameter watch, and the graph's ECU value,
+// marker and selection move with it, hard and soft.
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
+#include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/graphs/TableGraphPanel.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/engine/VornComms.h"
+#include "ecu/definition/EcuRaw.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Table.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+namespace fx = vorncom::simfixture;
+using namespace std::chrono_literals;
+using vorn::ModelIndex;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+// A free word of the fixture ECU's memory for the axis input.
+constexpr uint32_t kRpm = 0x0060;
+
+// The fixture's ECU with the "RPM" channel and "Lambda" (five points over
+// RPM 1000 .. 5000) in its second region.
+struct LiveWorld {
+    LiveWorld() : definition(fx::makeDefinition()) {
+        vorncom::Vyn* d = definition.get();
+        inputs.rpm = static_cast<vorncom::Parameter*>(
+            d->channels().append(new vorncom::Parameter(d, String(L"RPM"), {kRpm, 2, 0})));
+        lambda = editors_test::addCurveTable(*d, inputs, L"Lambda", fx::kRegion1, {1000, 2000, 3000, 4000, 5000});
+        calibration = fx::makeCalibration(d);
+        ecu.setVyn(d);
+        ecu.setCalibration(calibration.get());
+        session = std::make_unique<editors_test::TestSession>(&ecu);
+        rig = std::make_unique<fx::SimRig>(definition, mediator, &facade().listeners());
+    }
+    ~LiveWorld() {
+        if (rig && rig->engine) rig->engine->disconnect(true);
+        rig.reset();
+        session.reset();
+        ecu.setCalibration(nullptr);
+    }
+    vorncom::CommsApi& facade() { return *dynamic_cast<vorncom::CommsApi*>(ecu.comms()); }
+    IMetaObjectModel* model() { return session->modelManager()->model(lambda); }
+    bool write(vorncom::Parameter* channel, uint32_t address, int raw) {
+        const vorncom::EcuRaw bytes = channel->toEcuRaw(vorncom::Var(raw));
+        vorncom::CommsMessage message;
+        message.type = vorncom::message_type::kWrite;
+        message.dataRef = vorncom::EcuDataRef{address, 2, 0};
+        message.data.assign(bytes.data(), 2);
+        const uint64_t id = rig->engine->queueMessage(message, -1, -1);
+        return runLoopUntil([&] { return mediator.finished(id); }, 10s);
+    }
+
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+    editors_test::RpmAndLoad inputs;
+    vorncom::Table* lambda = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
+    std::unique_ptr<editors_test::TestSession> session;
+    fx::RecordingMediator mediator;
+    std::unique_ptr<fx::SimRig> rig;
+};
+
+}  // namespace
+
+TEST(TableGraphEndToEnd, TheGraphFollowsTheSimulatedEcuHardAndSoft) {
+    LiveWorld world;
+    ASSERT_EQ(world.rig->connect(), 0u);
+    vorn::testing_support::TestFrame frame{"live table graph", wxSize(480, 360)};
+    auto* scrolled = new TableGraphPanelScrolled(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(scrolled, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    TableGraphPanel* panel = scrolled->graph();
+    panel->setModel(world.model());
+    world.rig->engine->refreshDataListeners();
+    EXPECT_TRUE(world.facade().listeners().covers(kRpm, 0, 2)) << "the axis input is watched";
+
+    // Hard: 3000 rpm is point 2.
+    panel->setFollowMode(kFollowHardSelection);
+    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 3000));
+    ASSERT_TRUE(runLoopUntil(
+        [&] { return panel->selection().count() == 1 && panel->selection().at(0) == ModelIndex(0, 2); }, 10s));
+    EXPECT_NEAR(panel->ecuValue().toDouble(), 3000.0, 1e-9);
+    const auto marker = panel->info().followPoint(panel->ecuValue());
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_NEAR(marker->first, 0.5, 1e-9) << "the marker stands on point 2";
+
+    // Soft: 3200 rpm lies a fifth of a step past point 2.
+    panel->setFollowMode(kFollowSoftSelection);
+    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 3200));
+    ASSERT_TRUE(runLoopUntil([&] { return std::fabs(panel->selection().followX() - 2.2) < 1e-9; }, 10s));
+    EXPECT_EQ(panel->selection().count(), 0);
+    EXPECT_NEAR(panel->selection().weightAt(0, 2), 0.8, 1e-6);
+    EXPECT_NEAR(panel->selection().weightAt(0, 3), 0.2, 1e-6);
+    EXPECT_NEAR(panel->info().followPoint(panel->ecuValue())->first, 0.55, 1e-9);
+
+    panel->setModel(nullptr);
+    scrolled->Destroy();
+    wxTheApp->ProcessIdle();
+}
