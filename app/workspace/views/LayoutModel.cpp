@@ -29,9 +29,11 @@ std::vector<ILayoutWizard*> openWizards() {
     return hooks.openWizards ? hooks.openWizards() : std::vector<ILayoutWizard*>();
 }
 
+// Made once and kept for the process: it must not be destroyed after the
+// toolkit has shut down.
 const gui::wx::Icon& groupIcon() {
-    static const gui::wx::Icon icon = gui::wx::findThemedPng(String(L"folder-open.png"));
-    return icon;
+    static const gui::wx::Icon* icon = new gui::wx::Icon(gui::wx::findThemedPng(String(L"folder-open.png")));
+    return *icon;
 }
 
 DockArea* dockAreaOf(WorkPage* page) { return page ? &page->dockArea() : nullptr; }

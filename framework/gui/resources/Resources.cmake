@@ -59,6 +59,8 @@ list(APPEND gui_icons sort-none sort-asc sort-desc folder-expanded)
 list(APPEND gui_icons key insert-row)
 # The log map control view's stop and restart-capturing buttons.
 list(APPEND gui_icons stop zero-clear)
+# The layout model's wizard steps and the catalogue's parameter tables.
+list(APPEND gui_icons page parameter-table)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
