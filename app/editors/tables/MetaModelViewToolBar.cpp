@@ -2,6 +2,7 @@
 
 #include "app/editors/graphs/base/DisplayModes.h"
 #include "app/editors/tables/MetaModelView.h"
+#include "app/editors/tables/SelectRangePopup.h"
 #include "ecu/definition/MetaObject.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"
@@ -118,6 +119,13 @@ void MetaModelViewToolBar::updateValueModes() {
     }
     m_valueModes->Enable(modes.size() > 1);
     m_updating = false;
+    const bool several = modes.size() > 1;
+    if (m_viewGroup->IsShown() != several) {
+        m_viewGroup->Show(several);
+        Realize();
+    }
+    // A view that no longer shows a log map goes back to its value.
+    if (modes.size() == 1) selectValueMode(modes.front());
 }
 
 void MetaModelViewToolBar::selectValueMode(ValueMode mode) {
@@ -221,29 +229,23 @@ void MetaModelViewToolBar::showTrailsMenu() {
 }
 
 void MetaModelViewToolBar::openSoftRangePopup() {
-    if (m_softRangePopup) {
-        m_softRangePopup->dismiss();
+    if (SelectRangePopup* open = m_softRangePopup.get()) {
+        open->dismiss();
         return;
     }
-    auto* popup = new vorn::gui::wx::TransientWindow(this, this);
-    auto* spin = new vorn::gui::wx::SpinBoxDouble(popup, 0.0, 16.0, m_view->softSelectionRange(), 0.25);
-    spin->SetName(wxT("softRange"));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(spin, 0, wxALL, FromDIP(4));
-    popup->SetSizerAndFit(sizer);
-    spin->valueChanged.connect(
+    auto* popup = new SelectRangePopup(this);
+    popup->setDestroyOnClose();
+    // The range the view holds now, not the last slider position.
+    popup->setRange(m_view->softSelectionRange());
+    popup->rangeChanged.connect(
         [this](double range) {
             m_view->setSoftSelectionRange(range);
             // The weights follow the new range.
             m_view->setSelection(m_view->selection());
             m_view->refreshView();
         },
-        spin);
-    vorn::GuardedPtr<vorn::gui::wx::TransientWindow> guard(popup);
-    popup->setOnDismiss([guard] {
-        if (vorn::gui::wx::TransientWindow* p = guard.get()) p->CallAfter([p] { p->Destroy(); });
-    });
+        popup);
     m_softRangePopup = popup;
-    popup->Position(belowTool(kSoftRangeTool), wxSize(0, 0));
-    popup->popup();
+    popup->Move(belowTool(kSoftRangeTool));
+    popup->Show(true);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class MetaModelView;
+class SelectRangePopup;
 class wxAuiToolBarEvent;
 class wxCommandEvent;
 class wxControl;
@@ -45,7 +46,9 @@ public:
 
     // The icons and checks from the view's state.
     void updateTools();
-    // The modes the view's proxy offers, its current one selected.
+    // The modes the view's proxy offers, its current one selected; the
+    // "View" control shows only with more than one. A proxy left with one
+    // mode falls back to it.
     void updateValueModes();
     // Asks the view for the mode when the proxy has another; then shows it.
     void selectValueMode(ValueMode mode);
@@ -54,7 +57,7 @@ public:
 
     vorn::gui::wx::DataBoundComboBox<ValueMode>* valueModeCombo() const { return m_valueModes; }
     wxControl* viewGroup() const { return m_viewGroup; }
-    vorn::gui::wx::TransientWindow* softRangePopup() const { return m_softRangePopup.get(); }
+    SelectRangePopup* softRangePopup() const { return m_softRangePopup.get(); }
     // The follow-ECU button's click and the trails button's click, as the
     // drop-down handler takes them.
     void clickFollow();
@@ -72,6 +75,6 @@ private:
     IMapGraphMouseModes* m_graph = nullptr;
     wxControl* m_viewGroup = nullptr;
     vorn::gui::wx::DataBoundComboBox<ValueMode>* m_valueModes = nullptr;
-    vorn::GuardedPtr<vorn::gui::wx::TransientWindow> m_softRangePopup;
+    vorn::GuardedPtr<SelectRangePopup> m_softRangePopup;
     bool m_updating = false;
 };

@@ -3,6 +3,7 @@
 // over the table windows' maps, tables and log maps, placed on a work page.
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/MetaModelViewToolBar.h"
+#include "app/editors/tables/SelectRangePopup.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
 #include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/controls/TextEdit.h"
@@ -26,6 +27,8 @@
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/slider.h>
 
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -222,6 +225,7 @@ TEST(MetaModelViewToolBar, ClickingAValueModeOfALogMapSwitchesTheProxy) {
                               "BaseMap"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(utf8(combo->itemText(i)), expected[i]) << i;
     EXPECT_TRUE(combo->IsEnabled());
+    EXPECT_TRUE(bar->viewGroup()->IsShown()) << "several modes to choose from";
     EXPECT_EQ(utf8(combo->itemText(combo->currentIndex())), "Value");
 
     // Open the list with a click and click an entry, as a user does: each
@@ -255,6 +259,19 @@ TEST(MetaModelViewToolBar, ClickingAValueModeOfALogMapSwitchesTheProxy) {
     EXPECT_EQ(utf8(combo->itemText(combo->currentIndex())), "BaseMap");
     view->Update();
     saveScreenshot(view, "map-view-value-modes.png");
+
+    // Choosing the mode in force asks the view for nothing; a view that
+    // stops showing a log map falls back to Value and hides the choice.
+    bar->selectValueMode(ValueMode::BaseMap);
+    EXPECT_EQ(view->valueModel()->valueMode(), ValueMode::BaseMap);
+    view->valueModel()->setSource(w.model(w.world.fuel), 0);
+    bar->updateValueModes();
+    EXPECT_EQ(view->valueModel()->valueMode(), ValueMode::Value);
+    EXPECT_FALSE(bar->viewGroup()->IsShown());
+    view->SetSize(view->GetSize() + wxSize(40, 0));
+    view->Layout();
+    bar->Realize();
+    EXPECT_FALSE(bar->viewGroup()->IsShown()) << "stays hidden through a new layout";
 }
 
 TEST(MetaModelViewToolBar, OtherObjectsOfferOnlyValueAndGraphToolsNeedAGraph) {
@@ -267,6 +284,7 @@ TEST(MetaModelViewToolBar, OtherObjectsOfferOnlyValueAndGraphToolsNeedAGraph) {
         EXPECT_EQ(utf8(combo->itemText(0)), "Value");
         EXPECT_EQ(combo->currentIndex(), 0);
         EXPECT_FALSE(combo->IsEnabled());
+        EXPECT_FALSE(view->toolBar()->viewGroup()->IsShown()) << "one mode: nothing to choose";
         EXPECT_EQ(view->toolBar()->FindTool(MetaModelViewToolBar::kSelectionModeTool), nullptr);
         EXPECT_EQ(view->toolBar()->FindTool(MetaModelViewToolBar::kRotationModeTool), nullptr);
         EXPECT_NE(view->toolBar()->FindTool(MetaModelViewToolBar::kFollowTool), nullptr);
@@ -318,19 +336,32 @@ TEST(MetaModelViewToolBar, GraphModeToolsAndTheSoftRangePopup) {
     EXPECT_TRUE(bar->GetToolToggled(MetaModelViewToolBar::kRotationModeTool));
 
     // The soft-selection range: a click opens the popup under the tool, and
-    // each new value reaches the view's selection.
+    // each slider movement reaches the view's selection.
     graph->select({{3, 3}});
+    graph->setSoftSelectionRange(0.02);
     clickTool(bar, MetaModelViewToolBar::kSoftRangeTool);
     ASSERT_TRUE(runLoopUntil([&] { return bar->softRangePopup() && bar->softRangePopup()->IsShown(); }));
-    auto* spin = dynamic_cast<vorn::gui::wx::SpinBoxDouble*>(bar->softRangePopup()->FindWindow(wxT("softRange")));
-    ASSERT_NE(spin, nullptr);
+    SelectRangePopup* popup = bar->softRangePopup();
+    wxSlider* slider = popup->slider();
+    EXPECT_EQ(slider->GetValue(), 1) << "0.02 of 16 in 1000 steps, truncated";
     const wxRect tool = bar->GetToolRect(MetaModelViewToolBar::kSoftRangeTool);
-    EXPECT_GE(bar->softRangePopup()->GetScreenPosition().y, bar->ClientToScreen(tool.GetBottomLeft()).y)
-        << "under the tool";
-    spin->setDoubleValue(2.0);
+    EXPECT_GE(popup->GetScreenPosition().y, bar->ClientToScreen(tool.GetBottomLeft()).y) << "under the tool";
+    slider->SetValue(125);
+    wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+    moved.SetEventObject(slider);
+    moved.SetInt(125);
+    slider->GetEventHandler()->ProcessEvent(moved);
     EXPECT_DOUBLE_EQ(graph->softSelectionRange(), 2.0);
     EXPECT_GT(graph->selection().weightAt(3, 4), 0.0f) << "a neighbour weighs in";
     EXPECT_LT(graph->selection().weightAt(3, 4), 1.0f);
+    // Closed and opened again: the range the view holds now.
+    popup->dismiss();
+    ASSERT_TRUE(runLoopUntil([&] { return bar->softRangePopup() == nullptr; }));
+    graph->setSoftSelectionRange(16.0);
+    clickTool(bar, MetaModelViewToolBar::kSoftRangeTool);
+    ASSERT_TRUE(runLoopUntil([&] { return bar->softRangePopup() && bar->softRangePopup()->IsShown(); }));
+    EXPECT_EQ(bar->softRangePopup()->slider()->GetValue(), 1000);
+    bar->softRangePopup()->dismiss();
     graph->Destroy();
 }
 
