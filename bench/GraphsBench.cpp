@@ -11,12 +11,16 @@
 #include "app/editors/graphs/base/MapMesh.h"
 #include "app/editors/graphs/base/MapRenderer.h"
 #include "app/editors/graphs/base/tests/FakeMapModel.h"
+#include "app/editors/tables/base/DelaunayTriangulation.h"
+#include "app/editors/tables/base/FillMethods.h"
+#include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "app/settings/user/AppSettings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +101,58 @@ BENCHMARK_CAPTURE(BM_AggFloor, 8, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AggFloor, 32, 32)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AggFloor, 100, 100)->Unit(benchmark::kMillisecond);
 
+// A Delaunay fill of a 64 x 64 map from n sources spread at random over
+// it, through the view's proxy as the sparse-fill tool runs it; the floor
+// is the triangulation of the same (skewed) points alone.
+struct FillScene {
+    explicit FillScene(int n) : model(64, 64), proxy(new MetaObjectModelProxy()) {
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c) model.set(r, c, std::sin(r / 9.0) * std::cos(c / 7.0) * 50.0 + 50.0);
+        proxy->setSource(&model, 0);
+        std::mt19937 random(20261220);
+        std::uniform_int_distribution<int> cell(0, 63);
+        while (sources.count() < n) sources.add(vorn::ModelIndex(cell(random), cell(random)));
+        for (int i = 0; i < sources.count(); ++i) {
+            const vorn::ModelIndex s = sources.at(i);
+            const double x = s.column() + 0.0001 * s.row() * s.row();
+            points.push_back(FillPoint{x, s.row() + 0.0001 * x * x, 1.0});
+        }
+    }
+    bool ready = (appSettings(), true);
+    graphs_test::FakeMapModel model;
+    vorn::RefCountedGuardedPtr<MetaObjectModelProxy> proxy;
+    vorn::ModelSelection sources;
+    std::vector<FillPoint> points;
+};
+
+void BM_DelaunayFill(benchmark::State& state, int n) {
+    FillScene scene(n);
+    DelaunayFill fill;
+    std::vector<vorncom::Var> values;
+    for (auto _ : state) {
+        values.clear();
+        fill.fill(values, *scene.proxy, scene.sources);
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+
+void BM_Triangulate(benchmark::State& state, int n) {
+    FillScene scene(n);
+    DelaunayTriangulation t;
+    for (auto _ : state) {
+        t.reset();
+        t.reserve(scene.points.size());
+        for (const FillPoint& p : scene.points) t.addPoint(p);
+        t.triangulate();
+        benchmark::DoNotOptimize(t.triangles().data());
+    }
+}
+
+BENCHMARK_CAPTURE(BM_DelaunayFill, 40, 40)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DelaunayFill, 2000, 2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Triangulate, 40, 40)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Triangulate, 2000, 2000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,5 +166,10 @@ int main(int argc, char** argv) {
          {"32 x 32, gradient: frame vs AGG-only floor", "BM_Render/gradient_32", "BM_AggFloor/32", 0},
          {"100 x 100, gradient: share spent sorting", "BM_Sort/gradient_100", gradient100, 0},
          {"100 x 100, state: share spent sorting", "BM_Sort/state_100", state100, 0},
-         {"32 x 32, gradient: share spent sorting", "BM_Sort/gradient_32", "BM_Render/gradient_32", 0}});
+         {"32 x 32, gradient: share spent sorting", "BM_Sort/gradient_32", "BM_Render/gradient_32", 0},
+         {"64 x 64 Delaunay fill, 40 sources, vs the 50 ms budget", "BM_DelaunayFill/40", "", 1.0, 50.0},
+         {"64 x 64 Delaunay fill, 2000 sources, vs the 50 ms budget", "BM_DelaunayFill/2000", "", 1.0, 50.0},
+         {"64 x 64 Delaunay fill, 40 sources, vs the triangulation alone", "BM_DelaunayFill/40", "BM_Triangulate/40", 0},
+         {"64 x 64 Delaunay fill, 2000 sources, vs the triangulation alone", "BM_DelaunayFill/2000",
+          "BM_Triangulate/2000", 0}});
 }
