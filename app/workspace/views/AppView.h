@@ -206,6 +206,9 @@ public:
 
     // ---- session ----
     Session* session() const;
+    // Leaves the main frame's session signal for good: the view keeps the
+    // session its owner gives it (a window with a session of its own).
+    void stopFollowingFrameSession() { m_frameSessionConnection.disconnect(); }
 
     // ---- script events ----
     void addScriptHandler(const std::string& event, AppViewScriptCallback* callback);
