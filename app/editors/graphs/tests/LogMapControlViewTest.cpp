@@ -5,8 +5,12 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectKinds.h"
-#include "app/editors/tables/tests/TableViewsWorld.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/editors/testsupport/FakeLogMapHandler.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/docking/DockedWindow.h"
@@ -33,7 +37,6 @@
 #include <chrono>
 #include <functional>
 
-using tables_gui_test::TableViewsWorld;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 
@@ -63,11 +66,39 @@ bool clickUntil(wxWindow* w, const std::function<bool()>& done) {
 
 std::string utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
+// "Fuel" (16 x 12) over RPM and Load, and the log maps "Lambda" and
+// "Oxygen Feedback 1" over it, in a calibration of an ECU session object.
+struct LogMapWorld {
+    LogMapWorld() : definition(new vorncom::Vyn()) {
+        vorncom::Vyn* d = definition.get();
+        d->setName(String(L"LogMapControl"));
+        editors_test::addMainAndRam(*d);
+        fuel = editors_test::addFuelMap(*d, editors_test::addRpmAndLoad(*d));
+        lambda = static_cast<vorncom::LogMap*>(d->logMaps().append(new vorncom::LogMap(d, String(L"Lambda"))));
+        lambda->baseMapIndex = fuel->vynIndex();
+        oxygen = static_cast<vorncom::LogMap*>(
+            d->logMaps().append(new vorncom::LogMap(d, String(L"Oxygen Feedback 1"))));
+        oxygen->baseMapIndex = fuel->vynIndex();
+        calibration = vorncom::Calibration::create(d);
+        editors_test::fillFuelMap(*fuel, *calibration);
+        ecu.setVyn(d);
+        ecu.setCalibration(calibration.get());
+    }
+    ~LogMapWorld() { ecu.setCalibration(nullptr); }
+
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+    vorncom::Map* fuel = nullptr;
+    vorncom::LogMap* lambda = nullptr;
+    vorncom::LogMap* oxygen = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorncom::Ecu ecu;
+};
+
 // The handler factory is in place before any model of the world exists,
 // so the log maps' models get fakes.
 struct ControlWorld {
     editors_test::FakeLogMapHandlerFactory handlers;
-    TableViewsWorld world;
+    LogMapWorld world;
     Session session{&world.ecu, nullptr, Session::kPrivate};
     vorn::testing_support::TestFrame frame{"log map control", wxSize(560, 720)};
     vorn::WorkPage* page = nullptr;
