@@ -360,6 +360,45 @@ public:
     void onChecksumErrorRead(std::optional<int64_t> value);
     void onReadSerialNumber(const vorn::String& serial);
 
+    // ---- security and passwords ----
+    // The remembered password (empty when none).
+    vorn::String storedPassword() override;
+    // The connect transaction's question: requestPassword with its answer.
+    void askPassword(vorn::String& text, int& choice, int connectReason) override;
+    // With an action pointer (the connect): after a confirmed clear the
+    // clear-issued warning and 1; modes 1 and 4 answer 3 without asking.
+    // Otherwise the password dialog (unlock): the action is 0 use the
+    // password, 1 cancel, 2 clear the ECU's calibration (after a Yes), 3 go
+    // on without unlocking. A ticked "Set as Default Password" remembers a
+    // password that is not empty. The password, empty unless the action
+    // is 0.
+    vorn::String requestPassword(vorn::String& password, int* action, int mode);
+    // Empties the remembered password and saves the settings.
+    void forgetPassword();
+    void resetDefaultPassword() { forgetPassword(); }
+    // Asks for a new password and writes it to the ECU.
+    void setPassword();
+    // Clears the ECU's password, or wipes a secured ECU's calibration.
+    void clearPassword();
+    // A live session, connected, with a definition; else "ECU not
+    // connected." and false.
+    bool requireConnected();
+    // A modeless progress dialog for one comms request (nothing for id 0).
+    void runCommsRequestWithProgress(uint64_t requestId, const vorn::String& firstLine);
+    bool clearIssued() const { return m_clearIssued; }
+    // The password dialog's answer; tests give their own in place of the
+    // dialog.
+    struct PasswordAnswer {
+        int result = 1;
+        vorn::String password;
+        bool setAsDefault = false;
+    };
+    using PasswordPrompt = std::function<PasswordAnswer(int mode, const vorn::String& title)>;
+    void setPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
+    // Failed reads and writes go to the comms failure window; a failed
+    // write is read back.
+    void onOperationError(uint64_t id, const vorncom::Operation& op) override;
+
 protected:
     IEcuMediatorHost* host() const { return m_host; }
     void onEcuWentOffline(uint32_t oldStatus);
@@ -436,4 +475,5 @@ private:
     std::shared_ptr<vorn::gui::wx::Notification> m_securedNotice;
     bool m_extendedLimits = false;
     int m_automationFileOptions = 0;
+    PasswordPrompt m_passwordPrompt;
 };
