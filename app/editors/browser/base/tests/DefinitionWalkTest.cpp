@@ -6,7 +6,10 @@
 #include "app/editors/browser/base/ModifierParameterModel.h"
 #include "app/editors/browser/base/tests/WalkDefinition.h"
 
+#include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/definition/EcuRegister.h"
+#include "ecu/session/Ecu.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
@@ -140,6 +143,20 @@ TEST(ModifierParameterModel, ListsModifierChannelsByNameOrAliasUntilTheDefinitio
     world.reset();
     EXPECT_EQ(model->objectCount(), 0);
     EXPECT_EQ(model->objectAt(0), nullptr);
+}
+
+TEST(ModifierParameterModel, TheModelManagerSharesOneListPerDefinition) {
+    WalkDefinition world;
+    vorncom::Ecu ecu;
+    ecu.setVyn(world.vyn.get());
+    editors_test::TestSession session(&ecu);
+    ModifierParameterModel* list = session.modelManager()->modifierModel();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list, session.modelManager()->modifierModel());
+    EXPECT_EQ(list->objectAt(0), world.mapA);
+    vorncom::Ecu empty;
+    editors_test::TestSession without(&empty);
+    EXPECT_EQ(without.modelManager()->modifierModel(), nullptr);
 }
 
 // ---- criteria ------------------------------------------------------------------
