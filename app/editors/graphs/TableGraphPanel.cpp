@@ -27,7 +27,7 @@ using vorn::String;
 using vorncom::Var;
 
 CALVIX_REGISTER(vorn::registerView(typeid(TableGraphPanel), "TableGraphPanel", [](wxWindow* parent) -> wxWindow* {
-    return new TableGraphPanelScrolled(parent);
+    return new TableGraphPanel(parent);
 }))
 
 namespace {

@@ -4,7 +4,7 @@
 #include "app/editors/graphs/TableEditorDialog.h"
 
 #include "app/editors/graphs/TableGraphPanel.h"
-#include "app/editors/graphs/base/tests/TableGraphWorld.h"
+#include "app/editors/testsupport/TableGraphWorld.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
@@ -22,7 +22,7 @@
 
 #include <memory>
 
-using table_graph_test::TableGraphWorld;
+using editors_test::TableGraphWorld;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 

@@ -5,7 +5,7 @@
 // bar, the host operations, and a screenshot checked at a few pixels.
 #include "app/editors/graphs/TableGraphPanel.h"
 
-#include "app/editors/graphs/base/tests/TableGraphWorld.h"
+#include "app/editors/testsupport/TableGraphWorld.h"
 #include "app/settings/user/AppSettings.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/Command.h"
@@ -25,7 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 
-using table_graph_test::TableGraphWorld;
+using editors_test::TableGraphWorld;
 using vorn::ColourRgba;
 using vorn::ModelIndex;
 using vorn::String;
@@ -433,4 +433,18 @@ TEST(TableGraphPanel, XLabelsThatWouldOverlapAreSkippedEarlierColumnsWinning) {
     // The first column's label is always drawn, centred on the plot's left edge.
     const wxRect& first = labels.front();
     EXPECT_NEAR(first.x + first.width / 2.0, double(w.panel->plotRect().x), 1.5);
+}
+
+TEST(TableGraphPanel, AxesThatAreNotMonotonicStillDrawUnderTheWarning) {
+    PanelWorld w;
+    IMetaObjectModel* bent = w.world.model(w.world.bent);
+    TableGraphWorld::userRange(bent, 0.0, 100.0);
+    w.panel->setModel(bent);
+    ASSERT_TRUE(w.painted());
+    ASSERT_FALSE(bent->axesMonotonic());
+    EXPECT_GT(w.panel->plotRect().width, 2) << "the graph is drawn all the same";
+    // The red text, centred on the panel, 5 pixels below the plot's top.
+    const wxRect r = w.panel->plotRect();
+    const int centre = w.panel->GetClientSize().x / 2;
+    EXPECT_TRUE(screenShowsNear(w.panel, wxPoint(centre, r.y + 5 + 7), ColourRgba{255, 0, 0, 255}, 12, 60));
 }

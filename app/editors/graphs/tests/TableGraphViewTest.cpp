@@ -7,7 +7,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/graphs/TableGraphPanel.h"
-#include "app/editors/graphs/base/tests/TableGraphWorld.h"
+#include "app/editors/testsupport/TableGraphWorld.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
@@ -29,7 +29,7 @@
 #include <memory>
 #include <string>
 
-using table_graph_test::TableGraphWorld;
+using editors_test::TableGraphWorld;
 using vorn::ModelIndex;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
@@ -144,7 +144,8 @@ TEST(TableGraphView, TheRegistryMakesItAndItShowsTheTable) {
     view->setInterpolationMode(kTableInterpolationNone);
     EXPECT_EQ(view->panel()->interpolationMode(), kTableInterpolationNone);
     wxWindow* panel = vorn::ViewRegistry::instance().create(String(L"TableGraphPanel"), w.page);
-    EXPECT_NE(dynamic_cast<TableGraphPanelScrolled*>(panel), nullptr);
+    ASSERT_NE(dynamic_cast<TableGraphPanel*>(panel), nullptr);
+    EXPECT_EQ(vorn::ViewRegistry::instance().classNameForWriting(*panel), String(L"TableGraphPanel"));
     panel->Destroy();
     view->Destroy();
 }

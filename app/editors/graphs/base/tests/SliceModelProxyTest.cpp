@@ -3,14 +3,14 @@
 // the values read and written through the slice.
 #include "app/editors/graphs/base/SliceModelProxy.h"
 
-#include "app/editors/graphs/base/tests/TableGraphWorld.h"
+#include "app/editors/testsupport/TableGraphWorld.h"
 #include "app/editors/tables/base/WeightedSelection.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using table_graph_test::TableGraphWorld;
+using editors_test::TableGraphWorld;
 using vorn::ModelIndex;
 using vorncom::Var;
 

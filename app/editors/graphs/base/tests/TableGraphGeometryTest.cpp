@@ -5,7 +5,7 @@
 #include "app/editors/graphs/base/TableGraphGeometry.h"
 
 #include "app/editors/graphs/base/TableInfo.h"
-#include "app/editors/graphs/base/tests/TableGraphWorld.h"
+#include "app/editors/testsupport/TableGraphWorld.h"
 #include "app/editors/tables/base/WeightedSelection.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +108,7 @@ TEST(TableGraphGeometry, NoneModeStepsHalfwayBetweenPoints) {
 }
 
 TEST(TableGraphGeometry, SelectionColourFollowsTheWeights) {
-    table_graph_test::TableGraphWorld world;
+    editors_test::TableGraphWorld world;
     TableInfo info(world.model(world.even));  // five points, 0 .. 400 px
     WeightedSelection selection;
     selection.resize(5, 1);

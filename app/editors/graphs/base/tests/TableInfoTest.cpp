@@ -4,14 +4,14 @@
 // ECU position and the follow step it drives.
 #include "app/editors/graphs/base/TableInfo.h"
 
-#include "app/editors/graphs/base/tests/TableGraphWorld.h"
+#include "app/editors/testsupport/TableGraphWorld.h"
 #include "app/editors/tables/base/WeightedSelection.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using table_graph_test::TableGraphWorld;
+using editors_test::TableGraphWorld;
 using vorncom::Var;
 
 TEST(TableInfo, PositionsFollowTheScaleMode) {
