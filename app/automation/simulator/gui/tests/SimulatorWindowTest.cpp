@@ -424,6 +424,31 @@ TEST_F(SimulatorWindow, TheHeaderFollowsTheUserSettingsForTheSerialKindOnly) {
     EXPECT_EQ(ecuSimBlockSizeCode(String("nonsense")), 256);
 }
 
+TEST_F(SimulatorWindow, TheEthernetKindListensWhereItsFieldsSayAndKeepsItsSerialNumber) {
+    EcuSimPanel* panel = ethernetPanel();
+    panel->selectEcu(installedFixture());
+    ASSERT_NE(panel->definition(), nullptr);
+    panel->ipEdit()->setText(String("127.0.0.1"));
+    panel->serialEdit()->setText(String("4321"));
+    EcuSimulation* sim = EcuSimulation::instance(1);
+    sim->setAnnouncementPort(0);
+    panel->setRunning(true);
+    ASSERT_TRUE(panel->isRunning());
+    EXPECT_EQ(sim->listenAddress(), String("127.0.0.1"));
+    ASSERT_NE(sim->ethernetListener(), nullptr);
+    EXPECT_EQ(sim->definition(), panel->definition());
+    EXPECT_FALSE(EcuSimulation::instance(0)->isRunning()) << "the kinds are kept apart";
+    panel->setRunning(false);
+    EXPECT_FALSE(sim->isRunning());
+
+    destroyFrame(showEthernetEcuSimulator());
+    EcuSimPanel* again = ethernetPanel();
+    EXPECT_EQ(again->serialEdit()->text(), String("4321")) << "the serial number is kept with the window";
+    EXPECT_EQ(again->selectedEcu().first, String(fx::kDefinitionName));
+    EXPECT_TRUE(fs::exists(P(again->settingsFilePath())));
+    EXPECT_EQ(P(again->settingsFilePath()).filename(), "ecusim-ethernet.xml");
+}
+
 TEST_F(SimulatorWindow, FileFieldsReachTheSimulationAndTheLogFieldGatesPlayLog) {
     EcuSimPanel* panel = serialPanel();
     EcuSimulation* sim = EcuSimulation::instance(0);
