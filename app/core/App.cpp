@@ -36,6 +36,10 @@
 #include "app/editors/tables/ComTypeEditor.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
+#include "app/core/base/AppErrorBoxes.h"
+#include "app/core/base/BuiltInArt.h"
+#include "app/core/base/HelpKeys.h"
+#include "ecu/definition/DefinitionArchive.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/grids/AnimTimer.h"
@@ -165,6 +169,7 @@ bool App::OnInit() {
         SetVendorName("ZOL");
         setDefinitionStoreNames();
         installStartUpHooks();
+        installPropertyErrorReports();
         applyColourTheme();
         createInstallHandler();
         loadUserSettings();
@@ -214,7 +219,11 @@ void App::registerImageHandlers() {
 
 void App::registerArt() {
     registerImageHandlers();
+    // Every help key exists before the texts are read into the table.
+    registerHelpKeys();
     loadStartUpResources();
+    vorncom::setDefinitionArchiveExtension(String("ZolEcudef"));
+    installFrameworkIcons();
     vorncom::ecuInstallNames().makerFolder = String("ZOL");
 }
 

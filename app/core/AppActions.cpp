@@ -1,9 +1,12 @@
 #include "app/core/AppActions.h"
 
+#include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/HelpCommands.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
+#include "app/settings/user/gui/PreferencesDialog.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconResources.h"
@@ -91,6 +94,23 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
 
     setupAction(updateUseBetaChannel, "actions/updateUseBetaChannel", "Update: Use Beta Channel", nullptr, nullptr,
                 [frame](bool checked, gw::ActionEventArgs&) { frame->setUpdateBetaChannel(checked); });
+
+    // Help and Configure.
+    setupAction(help, "actions/help", "&Help...", "help_help_", nullptr,
+                [frame](bool, gw::ActionEventArgs&) { openHelp(frame); });
+    setupAction(about, "actions/about", "&About...", "help_about_", nullptr,
+                [frame](bool, gw::ActionEventArgs&) { showAboutBox(frame); });
+    setupAction(helpDiagnostics, "actions/helpDiagnostics", "&Diagnostics...", "help_diagnostics_", nullptr,
+                [frame](bool, gw::ActionEventArgs&) { showDiagnostics(frame); });
+    setupAction(checkForUpdate, "actions/checkForUpdate", "Check for &Updates...", "help_check_update_",
+                "app-update.png", [](bool, gw::ActionEventArgs&) { checkForUpdateCommand(); });
+    if (!App::updateCheckUrlOverride().empty())
+        setupAction(checkForUpdateTest, "actions/developer/checkForUpdateTest", "Check for Updates (&Testing)...",
+                    nullptr, nullptr, [](bool, gw::ActionEventArgs&) { checkForUpdateTestCommand(); });
+    setupAction(preferences, "actions/preferences", "&Preferences...", "configure_preferences_", nullptr,
+                [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 4); });
+    setupAction(setupConnection, "actions/setupConnection", "&Connection...", "configure_connection_", nullptr,
+                [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 0); });
 
     for (gw::Action* action :
          {&toggleFreeze, &updateUseBetaChannel, &fullscreenStatusBar, &fullscreenMenuBar, &fullscreenToolBar, &fullscreenDockedWindows}) {

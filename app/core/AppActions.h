@@ -60,6 +60,15 @@ public:
     // Help
     vorn::gui::wx::Action safetyWarning;
     vorn::gui::wx::Action updateUseBetaChannel;
+    vorn::gui::wx::Action help;
+    vorn::gui::wx::Action about;
+    vorn::gui::wx::Action helpDiagnostics;
+    vorn::gui::wx::Action checkForUpdate;
+    // In the table only while "QV_UPDATES_TESTING_URL" names an address.
+    vorn::gui::wx::Action checkForUpdateTest;
+    // Configure
+    vorn::gui::wx::Action preferences;
+    vorn::gui::wx::Action setupConnection;
 
     // The command bound to the full help id ("actions/connect"), or null.
     vorn::gui::wx::Action* findAction(const std::string& helpId) const;

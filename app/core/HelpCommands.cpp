@@ -1,0 +1,103 @@
+#include "app/core/HelpCommands.h"
+
+#include "app/core/AboutBox.h"
+#include "app/core/App.h"
+#include "app/core/DiagnosticsFrame.h"
+#include "app/core/base/AppErrorBoxes.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Files.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Logger.h"
+#include "framework/core/Paths.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/HtmlView.h"
+
+#include <wx/weakref.h>
+
+#include <initializer_list>
+
+using vorn::String;
+
+namespace {
+
+const char* const kHelpIndex = "help/index.html";
+
+vorn::GuardedPtr<DiagnosticsFrame>& diagnosticsSlot() {
+    static vorn::GuardedPtr<DiagnosticsFrame> slot;
+    return slot;
+}
+
+}  // namespace
+
+String helpIndexPath() {
+    const String index(kHelpIndex);
+    const String installed = vorn::specialFolder(8);
+    for (const String& folder : {vorn::applicationFolder(),
+                                 installed.empty() ? String() : vorn::joinPath(installed, String("calvix")),
+                                 vorn::appDataFolder()}) {
+        if (folder.empty()) continue;
+        const String path = vorn::joinPath(folder, index);
+        if (vorn::fileExists(path)) return path;
+    }
+    return String();
+}
+
+String helpTopicPage(int topic) {
+    switch (topic) {
+    case 1: return String("/ecu/connection.html");
+    case 2: return String("/calibrations/calibration-aspects.html");
+    case 3: return String("/calibrations/virtual-potbox.html");
+    case 1500: return String("/functions/function-editor.html");
+    case 1760: return String("/workspace/units.html");
+    case 1861: return String("/scripting/function-objects.html");
+    default: return String("/index.html");
+    }
+}
+
+bool openHelp(wxWindow* parent) {
+    const String path = helpIndexPath();
+    if (path.empty()) {
+        vorn::appErrorBox(vorn::tr("Help file not found."), wxOK, parent);
+        return false;
+    }
+    vorn::gui::wx::LinkLauncher::current().openWithDesktop(path);
+    return true;
+}
+
+void showHelpTopic(int topic, wxWindow* parent) {
+    const String index = helpIndexPath();
+    const String page = index.empty() ? String() : vorn::directoryOf(index) + helpTopicPage(topic);
+    if (page.empty() || !vorn::fileExists(page)) {
+        vorn::appErrorBox(vorn::tr("Help file not found."), wxOK, parent);
+        return;
+    }
+    vorn::gui::wx::LinkLauncher::current().openWithDesktop(page);
+}
+
+void showAboutBox(wxWindow* parent) {
+    wxWeakRef<AboutBox> box(new AboutBox(parent));
+    box->ShowModal();
+    // A box destroyed while it was shown is not destroyed twice.
+    if (box) box->Destroy();
+}
+
+DiagnosticsFrame* showDiagnostics(wxWindow* mainFrame) {
+    vorn::GuardedPtr<DiagnosticsFrame>& slot = diagnosticsSlot();
+    if (!slot.get()) slot = new DiagnosticsFrame(mainFrame);
+    DiagnosticsFrame* frame = slot.get();
+    frame->Show();
+    frame->Raise();
+    return frame;
+}
+
+DiagnosticsFrame* diagnosticsWindow() { return diagnosticsSlot().get(); }
+
+void checkForUpdateCommand() {
+    vorn::logging::info(String("AppMainFrame::onCheckForUpdate"));
+    if (App* app = App::instance()) app->checkForUpdatesNotify();
+}
+
+void checkForUpdateTestCommand() {
+    vorn::logging::info(String("AppMainFrame::onCheckForUpdateTest"));
+    if (App* app = App::instance()) app->checkForUpdatesSilently();
+}

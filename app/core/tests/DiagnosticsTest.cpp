@@ -1,0 +1,303 @@
+// Help > Diagnostics: the window follows the main frame's session, its
+// report holds the entries its check boxes and the session allow, in order,
+// and a second report in the same second keeps the first; the report's
+// screen picture shows what the screen shows.
+
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/App.h"
+#include "app/core/DiagnosticsFrame.h"
+#include "app/core/DiagnosticsReport.h"
+#include "app/core/HelpCommands.h"
+#include "app/core/StartUpHooks.h"
+#include "app/core/base/LogFiles.h"
+#include "app/core/base/StatusMessages.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
+#include "app/settings/user/AppSettings.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Files.h"
+#include "framework/core/Paths.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/files/ShellMenus.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/HelpIds.h"
+#include "framework/services/streams/ZipReader.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::String;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+namespace gw = vorn::gui::wx;
+
+class RecordingShell : public gw::ShellLauncher {
+public:
+    bool launch(const std::vector<std::string>& arguments) override {
+        calls.push_back(arguments);
+        return true;
+    }
+    std::vector<std::vector<std::string>> calls;
+};
+
+struct Entry {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Entry> readZip(const String& path) {
+    std::vector<Entry> entries;
+    vorn::ZipReader zip;
+    if (!zip.open(path)) return entries;
+    for (unsigned i = 0; i < zip.count(); ++i) {
+        vorn::ZipEntryInfo info;
+        zip.goTo(i);
+        zip.currentInfo(info);
+        Entry entry{std::string(info.name.ToUTF8()), {}};
+        zip.extract(i, entry.bytes);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<std::string> names(const std::vector<Entry>& entries) {
+    std::vector<std::string> out;
+    for (const Entry& e : entries) out.push_back(e.name);
+    return out;
+}
+
+class Diagnostics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool loaded = [] {
+            loadStartUpResources();
+            return true;
+        }();
+        (void)loaded;
+        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        m_settings = std::make_unique<vorn::Settings>();
+        gw::setAppSettings(m_settings.get());
+        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
+        appSettings().user.openLastFileAtStartup = false;
+        vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
+        m_oldShell = gw::ShellLauncher::install(&m_shell);
+        // This run's log file.
+        m_oldLog = logFilePath;
+        logFilePath = String(m_folder.file("20261220T030000-1.log").c_str());
+        std::ofstream(m_folder.file("20261220T030000-1.log")) << "a log line\n";
+
+        m_definition = new vorncom::Vyn();
+        m_definition->setName(String("DIAGTEST"));
+        vorncom::setVynOpener([this](const vorncom::EcuIdentity&) { return m_definition; });
+        m_frame = new AppMainFrame(App::mainFrameContext());
+        m_frame->SetSize(40, 40, 640, 480);
+        m_frame->Show();
+        runLoopFor(std::chrono::milliseconds(50));
+    }
+    void TearDown() override {
+        if (m_frame) {
+            if (EcuMediator* mediator = m_frame->ecuMediator()) mediator->setModified(false);
+            m_frame->Destroy();
+        }
+        runLoopFor(std::chrono::milliseconds(20));
+        vorncom::setVynOpener({});
+        gw::ShellLauncher::install(m_oldShell);
+        logFilePath = m_oldLog;
+        vorn::setAppFolderOverride(4, String());
+        appSettings().recentCalibrations.filePath = String();
+        gw::setAppSettings(nullptr);
+        m_settings.reset();
+        vorn::Settings::setDefaultPath(String());
+    }
+    // Opens a calibration of the test definition, whose session the window shows.
+    void openCalibration() {
+        auto calibration = vorncom::Calibration::create(m_definition.get());
+        const String path(m_folder.file("tune.ZolTune").c_str());
+        ASSERT_EQ(calibration->save(path), vorncom::kCalibrationOk);
+        ASSERT_TRUE(m_frame->openFile(path));
+    }
+    DiagnosticsFrame* openWindow() {
+        gw::ActionEventArgs event;
+        m_frame->actions()->helpDiagnostics.trigger(event);
+        DiagnosticsFrame* window = diagnosticsWindow();
+        if (window) runLoopUntil([window] { return window->IsShownOnScreen(); }, std::chrono::seconds(5));
+        return window;
+    }
+    static void untickAll(DiagnosticsFrame* window) {
+        for (gw::CheckBox* box : {window->checkApplicationLog(), window->checkStatusLog(), window->checkCommsLog(),
+                                  window->checkCalibration(), window->checkApplicationScreenshot()})
+            box->SetValue(false);
+    }
+
+    vorn::testing_support::TempFolder m_folder;
+    std::unique_ptr<vorn::Settings> m_settings;
+    RecordingShell m_shell;
+    gw::ShellLauncher* m_oldShell = nullptr;
+    String m_oldLog;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
+    wxWeakRef<AppMainFrame> m_frame;
+};
+
+TEST(DiagnosticsReportName, ASecondReportInTheSameSecondKeepsTheFirst) {
+    vorn::testing_support::TempFolder folder;
+    const String dir(folder.path().c_str());
+    const wxDateTime when(20, wxDateTime::Dec, 2026, 3, 4, 5);
+    const String first = diagnosticsReportPath(dir, when);
+    EXPECT_EQ(vorn::fileName(first), String("diagnostic-20261220T030405.zip"));
+    std::ofstream(first.ToStdString()) << "x";
+    const String second = diagnosticsReportPath(dir, when);
+    EXPECT_EQ(vorn::fileName(second), String("diagnostic-20261220T030405-2.zip"));
+    std::ofstream(second.ToStdString()) << "x";
+    EXPECT_EQ(vorn::fileName(diagnosticsReportPath(dir, when)), String("diagnostic-20261220T030405-3.zip"));
+}
+
+TEST_F(Diagnostics, WithoutASessionTheReportHoldsTheVersionAndTheLog) {
+    DiagnosticsFrame* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetTitle(), "Diagnostics");
+    EXPECT_EQ(openWindow(), window) << "the command shows the same window again";
+    window->setSession(nullptr);
+    const String path = window->saveReport();
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(vorn::fileName(path).StartsWith("diagnostic-"));
+    EXPECT_EQ(vorn::fileName(vorn::directoryOf(path)), String("Diagnostics"));
+    const std::vector<Entry> entries = readZip(path);
+    ASSERT_EQ(names(entries), (std::vector<std::string>{"version.txt", "20261220T030000-1.log"}));
+    EXPECT_EQ(std::string(entries[0].bytes.begin(), entries[0].bytes.end()), "Calvix\n4.5.27\n");
+    EXPECT_EQ(std::string(entries[1].bytes.begin(), entries[1].bytes.end()), "a log line\n");
+
+    untickAll(window);
+    EXPECT_EQ(names(readZip(window->saveReport())), (std::vector<std::string>{"version.txt"}));
+}
+
+TEST_F(Diagnostics, WithASessionEveryTickedPartIsWrittenInOrder) {
+    openCalibration();
+    DiagnosticsFrame* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->session(), m_frame->session()) << "the window shows the frame's session";
+    EcuMediator& mediator = *m_frame->ecuMediator();
+    mediator.onReadSerialNumber(String("SN-0042"));
+    mediator.statusMessages().post(String("Link up"), 0);
+
+    const String path = window->saveReport();
+    const std::vector<Entry> entries = readZip(path);
+    const std::vector<std::string> expected = {"version.txt",      "serial.txt",          "ecu_identity.json",
+                                               "comms_log.vcap.xz", "DIAGTEST.ZolTune",    "screenshot.png",
+                                               "screenshot.print.png", "status_log.txt", "20261220T030000-1.log"};
+    ASSERT_EQ(names(entries), expected);
+    EXPECT_EQ(std::string(entries[1].bytes.begin(), entries[1].bytes.end()), "SN-0042");
+    vorncom::EcuIdentity identity;
+    EXPECT_TRUE(identity.parseJson(std::string(entries[2].bytes.begin(), entries[2].bytes.end())));
+    EXPECT_EQ(identity.toJson(), m_frame->session()->identity().toJson());
+    const std::string status(entries[7].bytes.begin(), entries[7].bytes.end());
+    EXPECT_NE(status.find("Link up\r\n"), std::string::npos) << status;
+    ASSERT_FALSE(m_shell.calls.empty()) << "the report's folder is opened";
+    bool revealed = false;
+    for (const std::string& argument : m_shell.calls.back())
+        revealed = revealed || argument == std::string(vorn::directoryOf(path).ToUTF8());
+    EXPECT_TRUE(revealed) << "the reveal was handed the report's folder";
+    EXPECT_FALSE(vorn::fileExists(vorn::joinPath(vorn::directoryOf(path), String("status_log.txt"))));
+
+    // The pictures: the screen copy shows the frame as the screen does.
+    wxMemoryInputStream stream(entries[5].bytes.data(), entries[5].bytes.size());
+    wxImage shot(stream, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(shot.IsOk());
+    EXPECT_EQ(shot.GetSize(), m_frame->GetScreenRect().GetSize());
+    window->Hide();
+    m_frame->Raise();
+    runLoopFor(std::chrono::milliseconds(100));
+    const String again = window->saveReport();
+    const std::vector<Entry> second = readZip(again);
+    ASSERT_GE(second.size(), 6u);
+    wxMemoryInputStream secondStream(second[5].bytes.data(), second[5].bytes.size());
+    wxImage frameShot(secondStream, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(frameShot.IsOk());
+    vorn::testing_support::ScreenPixels screen(m_frame);
+    ASSERT_TRUE(screen.ok());
+    const wxSize size = frameShot.GetSize();
+    for (const wxPoint p : {wxPoint(size.x / 2, size.y / 2), wxPoint(10, size.y - 10), wxPoint(size.x - 10, 10)}) {
+        const wxColour c = screen.at(p.x, p.y);
+        EXPECT_NEAR(frameShot.GetRed(p.x, p.y), c.Red(), 8) << p.x << "," << p.y;
+        EXPECT_NEAR(frameShot.GetGreen(p.x, p.y), c.Green(), 8) << p.x << "," << p.y;
+        EXPECT_NEAR(frameShot.GetBlue(p.x, p.y), c.Blue(), 8) << p.x << "," << p.y;
+    }
+    EXPECT_NE(again, path) << "a second report in the same second keeps the first";
+    EXPECT_TRUE(vorn::fileExists(path));
+}
+
+TEST_F(Diagnostics, UntickedBoxesLeaveOnlyTheSessionsIdentity) {
+    openCalibration();
+    DiagnosticsFrame* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    m_frame->ecuMediator()->onReadSerialNumber(String("SN-7"));
+    untickAll(window);
+    EXPECT_EQ(names(readZip(window->saveReport())),
+              (std::vector<std::string>{"version.txt", "serial.txt", "ecu_identity.json"}));
+    // Without a serial number there is no serial entry.
+    m_frame->ecuMediator()->onReadSerialNumber(String());
+    EXPECT_EQ(names(readZip(window->saveReport())), (std::vector<std::string>{"version.txt", "ecu_identity.json"}));
+}
+
+TEST_F(Diagnostics, TheWindowKeepsItsLayoutHelpAndFollowsTheStatusEnd) {
+    DiagnosticsFrame* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(vorn::helpIdOf(window->saveButton()), "DiagnosticsFrame/saveButton");
+    EXPECT_EQ(vorn::helpIdOf(window->checkCalibration()), "DiagnosticsFrame/checkCalibration");
+    EXPECT_EQ(vorn::helpIdOf(window->statusGrid()), "DiagnosticsFrame/status");
+    for (gw::CheckBox* box : {window->checkApplicationLog(), window->checkStatusLog(), window->checkCommsLog(),
+                              window->checkCalibration(), window->checkApplicationScreenshot()})
+        EXPECT_TRUE(box->GetValue());
+    EXPECT_TRUE(window->emailLink()->GetURL().StartsWith("mailto:"));
+    EXPECT_TRUE(window->emailLink()->GetURL().EndsWith("?subject=Tech%20Support%20Query"));
+
+    StatusMessageModel& messages = m_frame->ecuMediator()->statusMessages();
+    for (int i = 0; i < 200; ++i) messages.addMessage(String::Format("Message %d", i), 0);
+    runLoopFor(std::chrono::milliseconds(100));
+    gw::ModelGridAuto* grid = window->statusGrid();
+    EXPECT_TRUE(grid->isScrolledToBottom()) << "the grid follows new messages";
+    grid->scrollTo(0, 0);
+    runLoopUntil([window] { return !window->followsStatusEnd(); }, std::chrono::seconds(2));
+    EXPECT_FALSE(window->followsStatusEnd());
+    messages.addMessage(String("One more"), 0);
+    runLoopFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(grid->isScrolledToBottom()) << "once the user scrolled up the grid stays";
+
+    wxFileName::Mkdir(CALVIX_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    runLoopFor(std::chrono::milliseconds(100));
+    vorn::testing_support::ScreenPixels screen(window);
+    if (screen.ok())
+        screen.image().SaveFile(wxString(CALVIX_SCREENSHOT_FOLDER) + "/diagnostics-window.png", wxBITMAP_TYPE_PNG);
+
+    // The geometry is kept when the window goes.
+    window->SetSize(60, 70, 520, 540);
+    window->Destroy();
+    runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(diagnosticsWindow(), nullptr);
+    EXPECT_FALSE(m_settings->value(String("DiagnosticsFrame/geometry")).toString().empty());
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// The Help and Configure commands: the help index and topic pages from the
+// program folder or the user's data folder, the about box, the testing
+// update command only with a testing address, and the one preferences
+// dialog.
+
+#include "app/core/AboutBox.h"
+#include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/HelpCommands.h"
+#include "app/core/StartUpHooks.h"
+#include "app/core/base/AutomationBoxes.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/settings/user/gui/PreferencesDialog.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Logger.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/HtmlView.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/files/ShellMenus.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/ImageWidget.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::String;
+using vorn::testing_support::runLoopFor;
+namespace gw = vorn::gui::wx;
+namespace fs = std::filesystem;
+
+class RecordingLinks : public gw::LinkLauncher {
+public:
+    void openInBrowser(const String& url) override { opened.push_back(std::string(url.ToUTF8())); }
+    void openWithDesktop(const String& url) override { opened.push_back(std::string(url.ToUTF8())); }
+    std::vector<std::string> opened;
+};
+
+class RecordingShell : public gw::ShellLauncher {
+public:
+    bool launch(const std::vector<std::string>& arguments) override {
+        calls.push_back(arguments);
+        return true;
+    }
+    std::vector<std::vector<std::string>> calls;
+};
+
+class LineLog : public vorn::logging::LoggerPolicy {
+public:
+    explicit LineLog(std::vector<std::string>& lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines.push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>& m_lines;
+};
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class HelpCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool loaded = [] {
+            loadStartUpResources();
+            return true;
+        }();
+        (void)loaded;
+        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        m_settings = std::make_unique<vorn::Settings>();
+        gw::setAppSettings(m_settings.get());
+        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
+        appSettings().user.openLastFileAtStartup = false;
+        m_programFolder = vorn::applicationFolder();
+        fs::create_directories(m_folder.file("program"));
+        vorn::setApplicationFolder(String(m_folder.file("program").c_str()));
+        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
+        m_oldLinks = gw::LinkLauncher::install(&m_links);
+        m_oldShell = gw::ShellLauncher::install(&m_shell);
+    }
+    void TearDown() override {
+        if (m_frame) m_frame->Destroy();
+        runLoopFor(std::chrono::milliseconds(20));
+        gw::LinkLauncher::install(m_oldLinks);
+        gw::ShellLauncher::install(m_oldShell);
+        vorn::setApplicationFolder(m_programFolder);
+        vorn::setAppFolderOverride(1, String());
+        appSettings().recentCalibrations.filePath = String();
+        gw::setAppSettings(nullptr);
+        m_settings.reset();
+        vorn::Settings::setDefaultPath(String());
+    }
+    void makeFrame() {
+        m_frame = new AppMainFrame(App::mainFrameContext());
+        m_frame->Show();
+    }
+    static void trigger(gw::Action& action) {
+        gw::ActionEventArgs event;
+        action.trigger(event);
+    }
+    void put(const std::string& relative) {
+        const fs::path path = m_folder.path() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "<html></html>";
+    }
+
+    vorn::testing_support::TempFolder m_folder;
+    std::unique_ptr<vorn::Settings> m_settings;
+    String m_programFolder;
+    RecordingLinks m_links;
+    RecordingShell m_shell;
+    gw::LinkLauncher* m_oldLinks = nullptr;
+    gw::ShellLauncher* m_oldShell = nullptr;
+    wxWeakRef<AppMainFrame> m_frame;
+};
+
+TEST_F(HelpCommands, TheHelpOpensFromTheFirstFolderThatHasIt) {
+    makeFrame();
+    {
+        vorn::AutomationCallScope call;
+        trigger(m_frame->actions()->help);
+        EXPECT_EQ(call.text(), "Help file not found.");
+        showHelpTopic(1500);
+        EXPECT_EQ(call.text(), "Help file not found.");
+    }
+    EXPECT_TRUE(m_links.opened.empty());
+
+    // The user's data folder is the maker's and the product's folder below it.
+    const fs::path data = fs::path(std::string(vorn::appDataFolder().ToUTF8())) / "help" / "index.html";
+    fs::create_directories(data.parent_path());
+    std::ofstream(data) << "<html></html>";
+    {
+        vorn::AutomationCallScope call;
+        trigger(m_frame->actions()->help);
+        EXPECT_EQ(call.text(), "") << "no box once the help is there";
+    }
+    ASSERT_EQ(m_links.opened.size(), 1u);
+    EXPECT_EQ(m_links.opened.back(), data.string());
+
+    put("program/help/index.html");
+    put("program/help/functions/function-editor.html");
+    trigger(m_frame->actions()->help);
+    EXPECT_EQ(m_links.opened.back(), m_folder.file("program/help/index.html")) << "the program folder comes first";
+    EXPECT_TRUE(endsWith(m_links.opened.back(), "help/index.html"));
+
+    const struct {
+        int topic;
+        const char* page;
+    } topics[] = {{1500, "program/help/functions/function-editor.html"}, {0, "program/help/index.html"},
+                  {77, "program/help/index.html"}};
+    for (const auto& t : topics) {
+        showHelpTopic(t.topic);
+        EXPECT_EQ(m_links.opened.back(), m_folder.file(t.page)) << t.topic;
+    }
+    const std::size_t opened = m_links.opened.size();
+    {
+        vorn::AutomationCallScope call;
+        showHelpTopic(1760);  // its page is not there
+        EXPECT_EQ(call.text(), "Help file not found.");
+    }
+    EXPECT_EQ(m_links.opened.size(), opened);
+    EXPECT_EQ(helpTopicPage(1), String("/ecu/connection.html"));
+    EXPECT_EQ(helpTopicPage(1861), String("/scripting/function-objects.html"));
+}
+
+TEST_F(HelpCommands, TheTestingUpdateCommandNeedsATestingAddress) {
+    vorn::testing_support::ScopedEnvironment environment;
+    environment.unset("QV_UPDATES_TESTING_URL");
+    makeFrame();
+    EXPECT_EQ(m_frame->actions()->findAction("actions/developer/checkForUpdateTest"), nullptr);
+    EXPECT_NE(m_frame->actions()->findAction("actions/checkForUpdate"), nullptr);
+    m_frame->Destroy();
+    runLoopFor(std::chrono::milliseconds(20));
+
+    environment.set("QV_UPDATES_TESTING_URL", "");
+    makeFrame();
+    EXPECT_EQ(m_frame->actions()->findAction("actions/developer/checkForUpdateTest"), nullptr) << "empty is unset";
+    m_frame->Destroy();
+    runLoopFor(std::chrono::milliseconds(20));
+
+    environment.set("QV_UPDATES_TESTING_URL", "http://127.0.0.1:9/update.xml");
+    makeFrame();
+    gw::Action* testing = m_frame->actions()->findAction("actions/developer/checkForUpdateTest");
+    ASSERT_NE(testing, nullptr);
+    std::vector<std::string> lines;
+    vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<LineLog>(lines)));
+    trigger(*testing);
+    trigger(m_frame->actions()->checkForUpdate);
+    vorn::logging::Logger::install(nullptr);
+    auto logged = [&lines](const std::string& text) {
+        for (const std::string& l : lines)
+            if (endsWith(l, text)) return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("AppMainFrame::onCheckForUpdateTest"));
+    EXPECT_TRUE(logged("AppMainFrame::onCheckForUpdate"));
+}
+
+TEST_F(HelpCommands, PreferencesAndConnectionShareOneDialog) {
+    makeFrame();
+    trigger(m_frame->actions()->setupConnection);
+    wxWeakRef<vorn::PreferencesDialog> dialog(vorn::openPreferences());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->GetTitle(), "Preferences");
+    trigger(m_frame->actions()->preferences);
+    EXPECT_EQ(vorn::openPreferences(), dialog.get()) << "the open dialog is shown again";
+    dialog->Destroy();
+    runLoopFor(std::chrono::milliseconds(20));
+}
+
+using AboutDriver = vorn::testing_support::ModalDriver<AboutBox>;
+
+TEST_F(HelpCommands, TheAboutBoxShowsTheVersionsAndOpensTheLicences) {
+    makeFrame();
+    struct Seen {
+        String title, heading, versions;
+        bool logo = false;
+    } seen;
+    AboutDriver driver({[&seen](AboutBox* box) {
+                            seen.title = box->GetTitle();
+                            seen.heading = box->titleLabel()->GetLabel();
+                            seen.versions = box->versionLabel()->GetLabel();
+                            seen.logo = box->logo() != nullptr;
+                            wxFileName::Mkdir(CALVIX_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+                            vorn::testing_support::ScreenPixels screen(box);
+                            if (screen.ok())
+                                screen.image().SaveFile(wxString(CALVIX_SCREENSHOT_FOLDER) + "/about-box.png",
+                                                        wxBITMAP_TYPE_PNG);
+                        },
+                        [](AboutBox* box) {
+                            wxCommandEvent click(wxEVT_BUTTON, box->licensesButton()->GetId());
+                            click.SetEventObject(box->licensesButton());
+                            box->licensesButton()->GetEventHandler()->ProcessEvent(click);
+                        },
+                        [](AboutBox* box) { box->EndModal(wxID_CANCEL); }});
+    trigger(m_frame->actions()->about);
+    EXPECT_EQ(seen.title, String("About Calvix"));
+    EXPECT_EQ(seen.heading, String("Calvix 4.5.27")) << "three parts in the title";
+    EXPECT_TRUE(seen.logo);
+    const std::string versions(seen.versions.ToUTF8());
+    EXPECT_EQ(versions.rfind("Version 4.5.27 build 6042\nBuilt On ", 0), 0u) << versions;
+    for (const char* line : {"\nCorvane Version: ", "\nwxWidgets Version: 3.2.", "\nBoost Library Version: 1."})
+        EXPECT_NE(versions.find(line), std::string::npos) << line << " in " << versions;
+    EXPECT_NE(versions.back(), '\n') << "the last line has no line end";
+    ASSERT_FALSE(m_shell.calls.empty()) << "View Licenses opens the licences folder";
+    bool named = false;
+    for (const std::string& argument : m_shell.calls.back()) named = named || endsWith(argument, "program/licenses");
+    EXPECT_TRUE(named);
+}
+
+}  // namespace
