@@ -12,6 +12,7 @@
 #include "app/core/StartUpHooks.h"
 #include "app/core/base/LogFiles.h"
 #include "app/core/base/StatusMessages.h"
+#include "app/core/base/TemporaryFiles.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
@@ -43,6 +44,7 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -260,6 +262,27 @@ TEST_F(Diagnostics, UntickedBoxesLeaveOnlyTheSessionsIdentity) {
     // Without a serial number there is no serial entry.
     m_frame->ecuMediator()->onReadSerialNumber(String());
     EXPECT_EQ(names(readZip(window->saveReport())), (std::vector<std::string>{"version.txt", "ecu_identity.json"}));
+}
+
+TEST_F(Diagnostics, AFailedCalibrationSaveIsPostedAndTheReportGoesOn) {
+    openCalibration();
+    DiagnosticsFrame* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    // A file where the calibration's folder belongs makes its save fail.
+    const std::filesystem::path blocker =
+        std::filesystem::path(std::string(temporaryFolder().ToUTF8())) / "cal";
+    std::filesystem::remove_all(blocker);
+    std::ofstream(blocker) << "not a folder";
+    const std::vector<std::string> written = names(readZip(window->saveReport()));
+    std::filesystem::remove(blocker);
+    const std::vector<std::string> expected = {"version.txt",    "ecu_identity.json",    "comms_log.vcap.xz",
+                                               "screenshot.png", "screenshot.print.png", "status_log.txt",
+                                               "20261220T030000-1.log"};
+    EXPECT_EQ(written, expected) << "the other entries are still written";
+    const StatusMessage* last = m_frame->ecuMediator()->statusMessages().lastMessage();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::string(last->text.ToUTF8()).rfind("Failed to save calibration, code ", 0), 0u) << last->text;
+    EXPECT_EQ(last->level, 3);
 }
 
 TEST_F(Diagnostics, TheWindowKeepsItsLayoutHelpAndFollowsTheStatusEnd) {
