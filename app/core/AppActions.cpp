@@ -74,6 +74,14 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 "store-flash.png", [frame](bool, gw::ActionEventArgs&) {
                     if (EcuMediator* m = frame->ecuMediator()) m->commitCalibration();
                 });
+    setupAction(programFirmware, "actions/programFirmware", "Program Firm&ware...", "ecu_isp_", "program-firmware.png",
+                [frame](bool, gw::ActionEventArgs&) {
+                    if (EcuMediator* m = frame->ecuMediator()) m->programFirmware();
+                });
+    setupAction(receiveInternalLog, "actions/receiveInternalLog", "Read Internal &Log...", "logging_internal_download_",
+                "log-read.png", [frame](bool, gw::ActionEventArgs&) {
+                    if (EcuMediator* m = frame->ecuMediator()) m->readDataLog();
+                });
     setupAction(fullscreen, "actions/fullscreen", "Toggle full screen mode", "layout_fullscreen_", "fullscreen.png",
                 [frame](bool, gw::ActionEventArgs&) { frame->setFullScreenMode(!frame->isFullScreenMode()); });
     setupAction(fullscreenStatusBar, "actions/fullscreenStatusBar", "Status Bar", "layout_fullscreen_opt_statusbar_", nullptr,

@@ -48,6 +48,9 @@ public:
     vorn::gui::wx::Action clearCalibration;
     vorn::gui::wx::Action verifyCalibration;
     vorn::gui::wx::Action ecuStoreChanges;
+    vorn::gui::wx::Action programFirmware;
+    // Logging
+    vorn::gui::wx::Action receiveInternalLog;
     // Layout: full screen and what stays in it
     vorn::gui::wx::Action fullscreen;
     vorn::gui::wx::Action fullscreenStatusBar;

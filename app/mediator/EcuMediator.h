@@ -15,6 +15,7 @@
 #include "app/mediator/SessionParts.h"
 #include "app/settings/user/PortSettings.h"
 #include "ecu/definition/ICalibration.h"
+#include "ecu/operations/EcuFiles.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/base/ChangeDetail.h"
@@ -32,6 +33,7 @@
 #include <vector>
 
 class EcuProgressDialog;
+class IspWizard;
 class IEcuMediatorHost;
 class wxWindow;
 
@@ -324,6 +326,27 @@ public:
     TransactionPtr clearCalibration(int mode);
     TransactionPtr commitCalibration();
 
+    // ---- firmware, internal log and GPS beacon ----
+    // Opens the firmware wizard, or brings the open one forward.
+    void programFirmware();
+    // The wizard on the firmware file; a wizard already past its firmware
+    // page keeps its file and is brought forward with a warning.
+    void uploadFirmwareFile(const vorn::String& path);
+    // Opens the internal log's download window, or shows the open one.
+    void readDataLog();
+    TransactionPtr eraseDataLog();
+    TransactionPtr programGpsBeaconStartLine(const vorncom::GpsBeaconStartLine& line);
+    // Asked before a log download: false when the user stops it because
+    // the logging list does not validate.
+    bool validateLogList() override;
+    // 1 ignore the corrupted blocks, 0 do not, 2 cancel.
+    int requestIgnoreCorruptedLogBlocks();
+    // The wizard of the mediator's own firmware commands; null when closed.
+    IspWizard* firmwareWizard() const;
+    wxWindow* logDownloadDialog() const;
+    // The parent of the mediator's windows.
+    wxWindow* ownerWindow() const { return dialogParent(); }
+
     // ---- questions and seams ----
     // In a help-generation run no safety warning is shown.
     void setHelpGenRun(bool on) { m_helpGenRun = on; }
@@ -444,6 +467,9 @@ private:
     std::string m_lastCalDataHash;
     std::vector<vorn::SignalConnection> m_ecuConnections;
     vorn::SignalConnection m_installConnection;
+    // The firmware wizard and the log download window (EcuMediatorFirmware.cpp).
+    struct FirmwareWindows;
+    std::shared_ptr<FirmwareWindows> m_firmwareWindows;
 
     vorn::String m_calibrationFileName;
     bool m_helpGenRun = false;

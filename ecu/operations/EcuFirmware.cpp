@@ -174,8 +174,10 @@ void EcuUploadFirmwareBase::verifyName(EcuError code) {
     if (resetPrompted && now - waitStart > kGiveUpAfterPromptMs) {
         postMessage(vorn::tr("ECU name verification failed"), MsgError);
         if (!self) return;
+        // finish may release the last reference to this transaction.
+        const vorn::GuardedPtr<IEcuTxnMediator> keptMediator = mediator;
         finish(kIncorrectEcuType);
-        if (IEcuTxnMediator* m = mediator.get()) m->closeConnection_i();
+        if (IEcuTxnMediator* m = keptMediator.get()) m->closeConnection_i();
         return;
     }
     if (!resetPrompted && now - waitStart > kResetPromptAfterMs) {
