@@ -5,6 +5,7 @@
 #include "app/settings/layouts/gui/CalibrationFileBrowsing.h"
 
 #include "app/settings/layouts/gui/CalBrowser.h"
+#include "app/settings/layouts/gui/CalFileBrowseEdit.h"
 #include "app/settings/layouts/gui/tests/LayoutGuiSupport.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -82,6 +83,47 @@ TEST_F(CalibrationFileBrowsingTest, CancelChoosesNothingAndKeepsTheFolderAndTheN
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(u(notes), "kept");
     EXPECT_EQ(u(appSettings().user.lastCal), folder("cals"));
+}
+
+TEST_F(CalibrationFileBrowsingTest, TheCalibrationFieldCompletesPathsToSaveAndTakesTheBrowsersChoice) {
+    const auto identity = vorncom::EcuIdentity::fromNameAndVersion(S("RX36"), S("3.10"));
+    auto* save = new CalFileBrowseEdit(frame, "&Browse...", kBrowseSave, identity);
+    auto* open = new CalFileBrowseEdit(frame, "&Browse...", 0, identity);
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"/cals/day1", "/cals/day1.RX36.3.10.ZolTune"},
+        {"/cals/day1.RX36.3.10.ZolTune", "/cals/day1.RX36.3.10.ZolTune"},
+        {"/cals/DAY1.rx36.3.10.zoltune", "/cals/DAY1.rx36.3.10.zoltune"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        save->setPath(S(c.typed));
+        open->setPath(S(c.typed));
+        EXPECT_EQ(u(save->path()), c.saved);
+        EXPECT_EQ(u(open->path()), c.typed) << "an open field keeps what was typed";
+    }
+
+    const std::string file = write("cals/track/day1.RX36.3.10.ZolTune");
+    open->setMessage(S("Select calibration file"));
+    std::string title;
+    {
+        Driver driver({[&](CalBrowser* d) {
+                           title = u(vorn::String(d->GetTitle()));
+                           d->selectPath(S(file));
+                       },
+                       [](CalBrowser* d) { d->onAccept(); }});
+        EXPECT_TRUE(open->browseCalibration());
+    }
+    EXPECT_EQ(title, "Select calibration file");
+    EXPECT_EQ(u(open->path()), file);
+    {
+        Driver driver({[](CalBrowser* d) { d->reject(); }});
+        EXPECT_FALSE(open->browseCalibration());
+    }
+    EXPECT_EQ(u(open->path()), file) << "a cancelled browse leaves the field";
 }
 
 }  // namespace
