@@ -1,7 +1,10 @@
 // The layout search index: 100,000 titles indexed through the cached insert
-// statement, then 100 searches, with peers in the same run: the same inserts
+// statement, the same index rebuilt by walking a layout model of 100,000
+// nodes, then 100 searches, with peers in the same run: the same inserts
 // with a statement prepared for each row, and a LIKE '%word%' scan of the
 // same titles in a plain table.
+#include "app/workspace/views/LayoutModel.h"
+#include "app/workspace/views/LayoutSearch.h"
 #include "app/workspace/views/base/LayoutSearchIndex.h"
 #include "bench/BenchRatios.h"
 #include "framework/core/TextConversion.h"
@@ -68,6 +71,29 @@ void BM_IndexRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexRebuild)->Unit(benchmark::kMillisecond);
 
+// A layout model of 1,000 pages under the root with 99 nodes each: 100,000
+// nodes, titled as above.
+vorn::RCPtr<vorn::LayoutModelNode> layoutTree() {
+    vorn::RCPtr<vorn::LayoutModelNode> root(new vorn::LayoutModelNode);
+    vorn::LayoutModelNode* page = nullptr;
+    for (std::size_t i = 0; i < titles().size(); ++i) {
+        vorn::RCPtr<vorn::LayoutModelNode> node(new vorn::LayoutModelNode);
+        node->setTitle(vorn::DecodeString(titles()[i], 65001));
+        if (i % 100 == 0)
+            page = root->appendChild(node).get();
+        else
+            page->appendChild(node);
+    }
+    return root;
+}
+
+void BM_ModelRebuild(benchmark::State& state) {
+    const vorn::RCPtr<vorn::LayoutModelNode> root = layoutTree();
+    vorn::LayoutTreeIndex index;
+    for (auto _ : state) index.rebuild(root.get());
+}
+BENCHMARK(BM_ModelRebuild)->Unit(benchmark::kMillisecond);
+
 // Peer: one statement prepared per row.
 void BM_PreparedPerRowPeer(benchmark::State& state) {
     auto db = vorn::SQLite::Db::create(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -132,5 +158,7 @@ int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
                                 {{"Index 100,000 titles / statement prepared per row", "BM_IndexRebuild",
                                   "BM_PreparedPerRowPeer", 1},
+                                 {"Rebuild from a 100,000-node layout model / statement prepared per row",
+                                  "BM_ModelRebuild", "BM_PreparedPerRowPeer", 1},
                                  {"100 searches / LIKE scans", "BM_Searches", "BM_LikeScanPeer", 0}});
 }
