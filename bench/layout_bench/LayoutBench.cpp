@@ -4,13 +4,17 @@
 // Three more rows against the same read say where the time goes: the scan
 // alone over bytes already in memory, mapping the files and touching each
 // page, and mapping them and finding every '<' with memchr (the least any
-// scan that visits every tag does).
+// scan that visits every tag does). A last row sets the summaries against
+// expat reading the same files with an element handler, the usual way to
+// stream XML without building a tree.
 //   build-perf/bench/layout_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include "app/settings/layouts/LayoutFileInfo.h"
 #include "app/settings/layouts/LayoutScan.h"
 #include "bench/BenchRatios.h"
 #include "framework/core/TextConversion.h"
+
+#include <expat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -168,6 +172,25 @@ void BM_MapAndFindEveryTag(benchmark::State& state) {
 }
 BENCHMARK(BM_MapAndFindEveryTag)->Unit(benchmark::kMillisecond);
 
+// Peer: expat over each mapped file, counting the elements it reports.
+void BM_ExpatParse(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overMappedFiles(f, [](const char* bytes, std::size_t size) {
+            std::size_t elements = 0;
+            XML_Parser parser = XML_ParserCreate(nullptr);
+            XML_SetUserData(parser, &elements);
+            XML_SetStartElementHandler(parser, [](void* data, const XML_Char*, const XML_Char**) {
+                ++*static_cast<std::size_t*>(data);
+            });
+            const bool parsed = XML_Parse(parser, bytes, int(size), 1) == XML_STATUS_OK;
+            XML_ParserFree(parser);
+            return parsed ? elements : 0;
+        }));
+    }
+}
+BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,5 +199,6 @@ int main(int argc, char** argv) {
                                   "BM_ReadLayoutBytes", 2},
                                  {"  the scan alone, bytes in memory", "BM_ScanBytesInMemory", "BM_ReadLayoutBytes"},
                                  {"  mapping, every page touched", "BM_MapAndTouchPages", "BM_ReadLayoutBytes"},
-                                 {"  mapping, every '<' found (memchr)", "BM_MapAndFindEveryTag", "BM_ReadLayoutBytes"}});
+                                 {"  mapping, every '<' found (memchr)", "BM_MapAndFindEveryTag", "BM_ReadLayoutBytes"},
+                                 {"summaries / expat reading the same files", "BM_ReadLayoutSummaries", "BM_ExpatParse"}});
 }
