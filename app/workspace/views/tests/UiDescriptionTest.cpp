@@ -138,13 +138,23 @@ TEST(UiDescription, HelpDocumentListsTheMenusTheContextActionsAndTheHelpTable) {
 
     // The context actions, in identifier order, labelled as actions show them.
     EXPECT_EQ(member(menu[2], "label").asString(), "Context");
+    // The program's own context actions are in the help table too; the
+    // test's two are among them.
     const JsonArray& context = member(menu[2], "items").asArray();
-    ASSERT_EQ(context.size(), 2u);
-    EXPECT_EQ(member(context[0], "helpId").asString(), "actions/context/alpha");
-    EXPECT_EQ(member(context[1], "label").asString(), "&Copy\tCtrl+C");
-    EXPECT_EQ(member(context[1], "labelText").asString(), "Copy");
-    EXPECT_EQ(member(context[1], "help").asString(), "Copy the cells");
-    EXPECT_EQ(member(context[1], "kind").asString(), "normal");
+    std::vector<std::string> contextIds;
+    const JsonValue* copy = nullptr;
+    for (const JsonValue& item : context) {
+        contextIds.push_back(member(item, "helpId").asString());
+        EXPECT_EQ(contextIds.back().rfind("actions/context/", 0), 0u) << contextIds.back();
+        if (contextIds.back() == "actions/context/copy") copy = &item;
+    }
+    EXPECT_TRUE(std::is_sorted(contextIds.begin(), contextIds.end()));
+    EXPECT_EQ(std::count(contextIds.begin(), contextIds.end(), "actions/context/alpha"), 1);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(member(*copy, "label").asString(), "&Copy\tCtrl+C");
+    EXPECT_EQ(member(*copy, "labelText").asString(), "Copy");
+    EXPECT_EQ(member(*copy, "help").asString(), "Copy the cells");
+    EXPECT_EQ(member(*copy, "kind").asString(), "normal");
 
     // The help table in ascending order of identifier, empty texts left out.
     std::vector<std::string> ids;
