@@ -515,6 +515,7 @@ void registerConnectionPorts(AppMainFrame& frame) {
 
 void App::createMainFrame() {
     auto* frame = new AppMainFrame(mainFrameContext());
+    frame->useWorkspaceAndWorkingLayouts();
     registerConnectionPorts(*frame);
     vorncom::setAcceptedDefinitionVendors({String("ZOL"), String("VORN")});
     if (!g_comAutomationMode) createApplicationAutomationObject();

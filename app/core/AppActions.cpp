@@ -120,6 +120,8 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     setupAction(setupConnection, "actions/setupConnection", "&Connection...", "configure_connection_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 0); });
 
+    setupFrameRows(frame);
+
     for (gw::Action* action :
          {&toggleFreeze, &updateUseBetaChannel, &fullscreenStatusBar, &fullscreenMenuBar, &fullscreenToolBar, &fullscreenDockedWindows}) {
         action->setCheckable();

@@ -7,6 +7,7 @@
 // receivers, so a command of a destroyed frame or mediator does nothing.
 // GUI thread only; one instance, owned by the main frame.
 
+#include "framework/core/Settings.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Action.h"
 
@@ -60,6 +61,85 @@ public:
     // Tools
     vorn::gui::wx::Action toggleFreeze;
     vorn::gui::wx::Action toggleCoarseEdit;
+    // Rows bound once the code behind them exists; an action without an
+    // owner declines to be added, so menus and the tool bar leave it out.
+    // File
+    vorn::gui::wx::Action openCalibrationDropdown;
+    vorn::gui::wx::Action openAspect;
+    vorn::gui::wx::Action createPackage;
+    vorn::gui::wx::Action createBackupPackage;
+    vorn::gui::wx::Action installPackage;
+    vorn::gui::wx::Action resetCalStates;
+    vorn::gui::wx::Action encryptCalibration;
+    vorn::gui::wx::Action decryptCalibration;
+    // Edit
+    vorn::gui::wx::Action undoHistory;
+    vorn::gui::wx::Action editCut;
+    vorn::gui::wx::Action editCopy;
+    vorn::gui::wx::Action editPaste;
+    vorn::gui::wx::Action editDelete;
+    vorn::gui::wx::Action selectAll;
+    vorn::gui::wx::Action selectNone;
+    vorn::gui::wx::Action selectRow;
+    vorn::gui::wx::Action selectColumn;
+    vorn::gui::wx::Action find;
+    // ECU
+    vorn::gui::wx::Action sendCalibrationDropdown;
+    vorn::gui::wx::Action liveTrimContol;
+    vorn::gui::wx::Action ecuSimulator;
+    vorn::gui::wx::Action setPassword;
+    vorn::gui::wx::Action clearPassword;
+    vorn::gui::wx::Action resetDefaultPassword;
+    vorn::gui::wx::Action manageEcudefExtensions;
+    vorn::gui::wx::Action ecuInfo;
+    // Telemetry
+    vorn::gui::wx::Action canTelemetrySetup;
+    vorn::gui::wx::Action canRxSetup;
+    // View
+    vorn::gui::wx::Action viewSelector;
+    vorn::gui::wx::Action viewProperties;
+    vorn::gui::wx::Action descriptions;
+    vorn::gui::wx::Action viewReset;
+    vorn::gui::wx::Action viewNext;
+    vorn::gui::wx::Action nextObject;
+    vorn::gui::wx::Action prevObject;
+    vorn::gui::wx::Action switchGraphGrid;
+    vorn::gui::wx::Action addDropdown;
+    vorn::gui::wx::Action addOptionsFull, addOptions, addChannelList, addBarGauge, addNumberGauge, addScope, addTacho;
+    vorn::gui::wx::Action addTableGraph, addTableGrid, addMapGraph, addMapGrid, addMapSlice, addMapSiteTarget;
+    vorn::gui::wx::Action addLogMapController, addLogMapGraph, addLogMapGrid, addLogMapSlice, addLogMapSiteTarget,
+        addLogMapTargetGraph, addLogMapTargetGrid, addLogMapTargetSlice;
+    vorn::gui::wx::Action addAspectSelector, addAuditView, addButton, addCanTelemetryView, addCanRxView, addCheckBox,
+        addComboBox, addDial, addGridView, addGroup, addImage, addLabel, addNotes, addNumberEdit, addOptionEditor,
+        addPinoutView, addRadioButton, addSequencer, addSigGen, addToggleButton, addWizardListView, addWizardView;
+    // Wizards
+    vorn::gui::wx::Action wizardsManage;
+    // Tools
+    vorn::gui::wx::Action resetChannelMinMax, mathsQuickKeys, optionsQuickKeys, selectionQuickKeys;
+    // Layout
+    vorn::gui::wx::Action layoutHierarchy, newTab, newNestedTab, openLayout, saveLayout, switchLayout;
+    vorn::gui::wx::Action previewInUserMode, launchUserMode, layoutFileButtons, layoutClear, lock;
+    vorn::gui::wx::Action saveWorkingLayout, revertToLastWorkingLayout, deleteWorkingLayout;
+    vorn::gui::wx::Action autoSaveLayoutAlwaysAsk, autoSaveLayoutAlwaysSave, autoSaveLayoutAlwaysDiscard;
+    // Configure
+    vorn::gui::wx::Action actions, units, linkedControllers, darkMode, programSerial;
+
+    // The ten demo calibrations, the ten tab selections (Ctrl+1 to Ctrl+0)
+    // and the ten tab groups (Ctrl+Shift+1 to Ctrl+Shift+0); no help id.
+    vorn::gui::wx::Action demoCalibrations[10];
+    vorn::gui::wx::Action viewTabs[10];
+    vorn::gui::wx::Action viewTabGroups[10];
+    // Makes "actions/addDropdown" repeat the source (its icon, label and
+    // command id); null changes nothing.
+    void setAddDropdownDefault(vorn::gui::wx::Action* source);
+    // The labels of the demo commands from the demo calibrations list
+    // (filled from "demo.*.ZolTune" in the calibrations folder's "demo"
+    // while empty): how many were labelled, at most 10.
+    int updateDemoCalibrations();
+    // The demo calibrations, newest first, at most ten.
+    static vorn::RecentFiles& demoCalibrationList();
+    // The auto-save radio items follow "tabs_save_mode2".
+    void checkAutoSaveMode(int mode);
     // Help
     vorn::gui::wx::Action safetyWarning;
     vorn::gui::wx::Action updateUseBetaChannel;
@@ -84,6 +164,9 @@ public:
     vorn::String schemeName;
 
 private:
+    // The rows of the security, layout and working-layout commands, the
+    // arrays and the drop-downs.
+    void setupFrameRows(AppMainFrame* frame);
     using Handler = std::function<void(bool checked, vorn::gui::wx::ActionEventArgs& event)>;
     void setupAction(vorn::gui::wx::Action& action, const char* helpId, const char* label, const char* name,
                      const char* icon, Handler handler);
@@ -91,6 +174,8 @@ private:
     AppMainFrame* m_frame;
     std::map<std::string, vorn::gui::wx::Action*> m_byHelpId;
     std::map<const vorn::gui::wx::Action*, vorn::String> m_names;
+    // The command id the add drop-down repeats.
+    int m_addDropdownTarget = 0;
 };
 
 // The command table of the main frame; null without a main frame.

@@ -198,71 +198,6 @@ void AppMainFrame::setMainStatusText(const String& text) {
     if (g_mainFrame && g_mainFrame->GetStatusBar()) g_mainFrame->GetStatusBar()->SetStatusText(text, 0);
 }
 
-void AppMainFrame::buildToolBar() {
-    using namespace vorn::gui::wx;
-    auto* bar = new AuiToolBar(this, wxAUI_TB_NO_AUTORESIZE | wxAUI_TB_PLAIN_BACKGROUND);
-    bar->SetName("AppToolBar");
-    bar->SetArtProvider(new AuiToolbarArt);
-    bar->SetBackgroundColour(themeColour(15));
-    bar->SetForegroundColour(themeColour(18));
-    AppActions& a = *m_actions;
-    // The commands of the table so far, group by group; a group that adds
-    // nothing adds no separator.
-    const std::vector<std::vector<Action*>> groups = {
-        {&a.newCalibration, &a.openCalibration, &a.saveCalibration, &a.saveCalibrationAs, &a.saveCalibrationNewVersion},
-        {&a.undo, &a.redo},
-        {&a.connect, &a.disconnect, &a.sendCalibration, &a.sendCurrentCalibration},
-    };
-    int tools = 0;
-    for (const std::vector<Action*>& group : groups) {
-        int added = 0;
-        for (Action* action : group) {
-            action->addTo(*bar);
-            ++added;
-        }
-        if (added) bar->AddSeparator();
-        tools += added;
-    }
-    m_measurementRateButton = new MeasurementRateButton(bar);
-    bar->AddControl(m_measurementRateButton, wxString());
-    if (tools == 0) {
-        bar->Destroy();
-        m_measurementRateButton = nullptr;
-        return;
-    }
-    bar->Realize();
-    m_toolBar = bar;
-}
-
-void AppMainFrame::buildMenuBar() {
-    using namespace vorn::gui::wx;
-    m_menuBar = new MenuBar;
-    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { dispatchMenuBarCallback(*this, event); });
-    updateUndoActions();
-    m_fileMenu = new MenuPopup;
-    m_menuBar->Append(m_fileMenu, tr("&File"));
-    AppActions& a = *m_actions;
-    for (Action* action : {&a.newCalibration, &a.openCalibration, &a.saveCalibration, &a.saveCalibrationAs, &a.saveCalibrationNewVersion,
-                           &a.saveAspect, &a.closeCalibration})
-        action->appendTo(*m_fileMenu);
-    m_fileMenu->AppendSeparator();
-    for (Action* action : {&a.compareCalibration, &a.compareCalibrationDefaults, &a.convertCalibration,
-                           &a.editConversionTemplate})
-        action->appendTo(*m_fileMenu);
-    m_fileMenu->AppendSeparator();
-    m_actions->exit.appendTo(*m_fileMenu);
-    auto* ecuMenu = new MenuPopup;
-    m_menuBar->Append(ecuMenu, tr("&ECU"));
-    for (Action* action : {&a.connect, &a.disconnect})
-        action->appendTo(*ecuMenu);
-    ecuMenu->AppendSeparator();
-    for (Action* action : {&a.sendCalibration, &a.sendCurrentCalibration, &a.receiveCalibration, &a.clearCalibration,
-                           &a.verifyCalibration, &a.ecuStoreChanges})
-        action->appendTo(*ecuMenu);
-    attachActionHandler(this);
-    SetMenuBar(m_menuBar);
-}
-
 String AppMainFrame::titleBase(const String& fileName, bool hasCalibration, const String& definitionName, bool modified,
                                const String& serialNumber, const String& calibrationName) {
     String base;
@@ -298,6 +233,10 @@ void AppMainFrame::onClose(wxCloseEvent& event) {
         return;
     }
     event.Skip();
+    if (m_workspaceFiles) {
+        askSaveChangedTabs();
+        saveWorkspace();
+    }
     if (m_ecuMediator) {
         wxBusyCursor busy;
         m_tickConnection.disconnect();
@@ -835,6 +774,8 @@ void AppMainFrame::recoverAfterCrash() {
     try {
         wxSafeYield(this, true);
         if (!self.get() || m_closing) return;
+        if (m_workspaceFiles) loadWorkspace();
+        if (!self.get()) return;
         vorn::RecentFiles& recent = ::appSettings().recentCalibrations;
         const String recentPath = recent.filePath.empty() ? appDataPath(String("recent_files.xml")) : recent.filePath;
         if (fileExists(recentPath)) recent.loadFromFile(recentPath);

@@ -44,7 +44,10 @@ namespace vorn::gui::wx {
 class AuiToolBar;
 class MenuBar;
 class MenuPopup;
+class Notification;
 }  // namespace vorn::gui::wx
+class wxMenu;
+class wxMenuItem;
 namespace vorncom {
 class EcuInstallHandler;
 class IEcuMediator;
@@ -281,6 +284,104 @@ public:
     vorn::ZolButtonSidebar* buttonSidebar() const { return m_buttonSidebar; }
     void rebuildObjectMenus();
 
+    // ---- workspace and layout files ----
+    // "workspace.xml" of the user's data folder, else of the common data
+    // folder; neither: the default workspace (view explorer and properties).
+    // A failure shows its text and resets the workspace.
+    void loadWorkspace();
+    void saveWorkspace();
+    // The dock area's "layout", "fullscreenopt" and "tool_windows" in
+    // "workspace"; a read without "layout" resets the workspace.
+    void serializeWorkspace(vorn::Archive& archive);
+    void resetWorkspace();
+    void askResetWorkspace();
+    void clearWorkspace();
+    void applyDefaultWorkspace();
+    // The pages of the files appended to the document area; false without a
+    // calibration or while the area is busy. More than one file, or one
+    // that is not the working layout, is then saved as the working layout.
+    bool loadTabs(const std::vector<vorn::String>& files, bool keepName);
+    bool saveLayout(const vorn::String& path);
+    // The current page only, without "filename" and "notes".
+    bool saveCurrentTab(const vorn::String& path);
+    bool saveLayoutAs();
+    void clearLayout();
+    void loadWorkingLayout(const vorn::String& path);
+    bool showInFolder(const vorn::String& path);
+    const vorn::String& layoutNotes() const { return m_layoutNotes; }
+    const vorn::String& layoutFileName() const { return m_layoutFileName; }
+    const vorn::String& currentLayoutPath() const { return m_currentLayoutPath; }
+    // What "tool_windows/virtual_potbox" opens and tells: the live-trim frame.
+    void setLiveTrimFrameHooks(std::function<bool()> isOpen, std::function<void()> open) {
+        m_liveTrimOpen = std::move(isOpen);
+        m_openLiveTrim = std::move(open);
+    }
+
+    // The program's own run: a calibration without tabs opens with its
+    // working layout, and tab files load through loadTabs. Frames made for
+    // tests keep to themselves.
+    void useWorkspaceAndWorkingLayouts();
+
+    // ---- working layouts ----
+    // "default." + the definition's name (+ "." + version per version) +
+    // extension, in "templates" of the user's data folder (per version) or
+    // the "working_layouts" folder (per ECU type); empty without a
+    // definition.
+    vorn::String workingLayoutPath(const vorn::String& extension = vorn::String(".ZolLayout"));
+    // The per-type file, the per-version file, the definition's default
+    // layout, the last saved working layout of another ECU (asked), or the
+    // layout browser; true when a layout was loaded or nothing needed it.
+    bool loadWorkingLayoutForCurrentEcu();
+    // An empty path loads nothing; an empty area gets one "Untitled" tab.
+    bool loadWorkingLayoutFile(const vorn::String& path);
+    bool saveWorkingLayout();
+    // Before the tabs are discarded: by "tabs_save_mode2" (2 never, 1
+    // always, 0 asks when changed); true when saved.
+    bool askSaveChangedTabs();
+    void backupLayout(const vorn::String& path);
+    void switchWorkingLayoutNotification(const vorn::String& own, const vorn::String& lastSaved);
+    bool switchWorkingLayoutPrompt(const vorn::String& own, const vorn::String& lastSaved);
+    bool openLayoutWithFileDialog();
+    void revertToLastWorkingLayout();
+    void deleteWorkingLayout();
+    // "actions/openLayout" (switching false) and "actions/switchLayout".
+    void openLayoutCommand(bool switching);
+    void setAutoSaveMode(int mode);
+    // The "Backup" folder of the program's documents folder.
+    static vorn::String layoutBackupFolder();
+    static void markLayoutModified();
+    bool layoutModified() const { return m_layoutModified; }
+    // The default layout of an identity; by default the layout files'
+    // choice, which may ask the user.
+    void setDefaultLayoutFinder(std::function<vorn::String(const vorncom::EcuIdentity&)> finder) {
+        m_defaultLayoutFinder = std::move(finder);
+    }
+    // The switch notification while it is listed.
+    const std::shared_ptr<vorn::gui::wx::Notification>& switchNotification() const { return m_switchNotice; }
+    const std::shared_ptr<vorn::gui::wx::Notification>& backupNotification() const { return m_backupNotice; }
+
+    // ---- menus ----
+    // The menus the frame keeps, null when absent from the menu bar.
+    vorn::gui::wx::MenuPopup* editMenu() const { return m_editMenu; }
+    vorn::gui::wx::MenuPopup* ecuMenu() const { return m_ecuMenu; }
+    vorn::gui::wx::MenuPopup* viewMenu() const { return m_viewMenu; }
+    vorn::gui::wx::MenuPopup* wizardsMenu() const { return m_wizardsMenu; }
+    vorn::gui::wx::MenuPopup* layoutMenu() const { return m_layoutMenu; }
+    vorn::gui::wx::MenuPopup* helpMenu() const { return m_helpMenu; }
+    vorn::gui::wx::MenuPopup* recentCalibrationsMenu() const { return m_recentMenu; }
+    void rebuildWizardsMenu();
+    // Appends the action unless it declines (it has no handler yet);
+    // whether it was added.
+    static bool appendAction(vorn::gui::wx::MenuPopup& menu, vorn::gui::wx::Action& action);
+    static bool appendAction(vorn::gui::wx::MenuPopup& menu, vorn::gui::wx::Action* action);
+    // A separator unless the menu is empty or already ends in one.
+    static void appendSeparatorIfNeeded(wxMenu& menu);
+    static void removeItemsAfter(wxMenu& menu, wxMenuItem* item);
+    static void removeAllItems(wxMenu& menu);
+    static void enableAllItems(wxMenu& menu, bool enable);
+    static int menuRowsPerColumn();
+    static vorn::String menuGroupPrefix(const vorn::String& name);
+
     // ---- status bar ----
     StatusBar* statusBar() const { return m_statusBar; }
     // What its panes show: the EE checksum state comes from the mediator.
@@ -398,6 +499,24 @@ private:
     vorncom::EcuInstallHandler* m_definitionStore = nullptr;
     bool m_coarseEdit = false;
     bool m_showingStoredChannel = false;
+    vorn::String m_layoutNotes;
+    vorn::String m_layoutFileName;
+    vorn::String m_currentLayoutPath;
+    bool m_layoutModified = false;
+    bool m_autoSaveModeBusy = false;
+    bool m_workspaceFiles = false;
+    std::function<bool()> m_liveTrimOpen;
+    std::function<void()> m_openLiveTrim;
+    std::function<vorn::String(const vorncom::EcuIdentity&)> m_defaultLayoutFinder;
+    std::shared_ptr<vorn::gui::wx::Notification> m_switchNotice;
+    std::shared_ptr<vorn::gui::wx::Notification> m_backupNotice;
+    vorn::gui::wx::MenuPopup* m_editMenu = nullptr;
+    vorn::gui::wx::MenuPopup* m_ecuMenu = nullptr;
+    vorn::gui::wx::MenuPopup* m_viewMenu = nullptr;
+    vorn::gui::wx::MenuPopup* m_wizardsMenu = nullptr;
+    vorn::gui::wx::MenuPopup* m_layoutMenu = nullptr;
+    vorn::gui::wx::MenuPopup* m_helpMenu = nullptr;
+    vorn::gui::wx::MenuPopup* m_recentMenu = nullptr;
 };
 
 // A new main session over the mediator's ECU session object.

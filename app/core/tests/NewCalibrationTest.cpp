@@ -277,11 +277,22 @@ TEST_F(FrameToolBar, TheCommandsGroupsAndTheMeasurementRateButtonAtTheEnd) {
                         : item->GetWindow() == m_frame->measurementRateButton() ? -2
                                                                                 : item->GetId());
     }
-    const std::vector<int> expected = {a.newCalibration.id(), a.openCalibration.id(), a.saveCalibration.id(),
-                                       a.saveCalibrationAs.id(), a.saveCalibrationNewVersion.id(), sep,
-                                       a.undo.id(), a.redo.id(), sep,
-                                       a.connect.id(), a.disconnect.id(), a.sendCalibration.id(),
-                                       a.sendCurrentCalibration.id(), sep, -2};
+    // The groups with the commands bound so far; the last group has no
+    // separator after it.
+    std::vector<int> expected = {a.newCalibration.id(), a.openCalibrationDropdown.id(), a.saveCalibration.id(),
+                                 a.saveCalibrationAs.id(), a.saveCalibrationNewVersion.id(), sep,
+                                 a.undo.id(), a.redo.id(), sep,
+                                 a.connect.id(), a.disconnect.id(), a.sendCalibrationDropdown.id(),
+                                 a.sendCurrentCalibration.id()};
+    if (gw::Action* firmware = a.findAction("actions/programFirmware"); firmware && firmware->owner())
+        expected.push_back(firmware->id());
+    for (int id : {sep, a.switchLayout.id()}) expected.push_back(id);
+    std::vector<int> help;
+    for (const char* id : {"actions/about", "actions/help", "actions/helpDiagnostics"})
+        if (gw::Action* action = a.findAction(id); action && action->owner()) help.push_back(action->id());
+    if (!help.empty()) expected.push_back(sep);
+    expected.insert(expected.end(), help.begin(), help.end());
+    expected.push_back(-2);
     EXPECT_EQ(shape, expected);
 
     MeasurementRateButton* button = m_frame->measurementRateButton();

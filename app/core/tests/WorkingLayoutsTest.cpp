@@ -1,0 +1,423 @@
+// The main frame's menu bar and tool bar as the command table builds them,
+// its layout files, the working layout each definition keeps and the
+// workspace file of the side-docked windows.
+
+#include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/MeasurementRate.h"
+#include "app/core/StartUpHooks.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
+#include "app/settings/layouts/gui/LayoutFileBrowser.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Files.h"
+#include "framework/core/Paths.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/controls/AuiToolBar.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::ModalDriver;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+namespace gw = vorn::gui::wx;
+
+std::string readFile(const String& path) {
+    std::ifstream in(path.ToStdString(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class FrameLayouts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool loaded = [] {
+            loadStartUpResources();
+            return true;
+        }();
+        (void)loaded;
+        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        m_settings = std::make_unique<vorn::Settings>();
+        gw::setAppSettings(m_settings.get());
+        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
+        vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
+        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
+        appSettings().user.openLastFileAtStartup = false;
+        m_savedMode = appSettings().user.tabsSaveMode;
+        appSettings().user.setWorkingLayoutPerVersion(true);
+        appSettings().user.loadingOverlayEnabled = false;
+        m_frame = new AppMainFrame(App::mainFrameContext());
+        m_frame->Show();
+        m_frame->setDefaultLayoutFinder([this](const vorncom::EcuIdentity&) {
+            ++m_defaultAsked;
+            return m_defaultLayout;
+        });
+    }
+    void TearDown() override {
+        if (m_frame) {
+            m_frame->ecuMediator()->setModified(false);
+            m_frame->Destroy();
+        }
+        runLoopFor(20ms);
+        appSettings().user.tabsSaveMode = m_savedMode;
+        appSettings().user.remove(String("working_layout_per_version"));
+        appSettings().user.remove(String("switch_layout_notification"));
+        appSettings().recentCalibrations.filePath = String();
+        gw::setAppSettings(nullptr);
+        vorn::setAppFolderOverride(1, String());
+        vorn::setAppFolderOverride(4, String());
+        vorn::Settings::setDefaultPath(String());
+    }
+    // A calibration of a definition of that name and version, opened in the
+    // frame.
+    void openCalibration(const char* name, const char* version) {
+        m_definition = new vorncom::Vyn();
+        m_definition->setName(String(name));
+        m_definition->setVersion(String(version));
+        auto calibration = vorncom::Calibration::create(m_definition.get());
+        ASSERT_TRUE(m_frame->ecuMediator()->setCal(
+            String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get())));
+        ASSERT_TRUE(area()->hasCalibration());
+    }
+    vorn::MainDocumentPanel* area() { return m_frame->documentArea(); }
+    std::vector<String> tabTitles() {
+        std::vector<String> titles;
+        for (int i = 0; i < area()->tabCount(); ++i) titles.push_back(area()->tabTitle(area()->tabAt(i)));
+        return titles;
+    }
+    // A layout file holding pages of those titles.
+    String writeLayout(const char* name, std::vector<const char*> titles) {
+        area()->clearTabs();
+        for (const char* title : titles) area()->addWorkPage(String(title));
+        const String path(m_folder.file(name).c_str());
+        EXPECT_TRUE(m_frame->saveLayout(path));
+        area()->clearTabs();
+        return path;
+    }
+    void trigger(gw::Action& action) {
+        gw::ActionEventArgs event;
+        action.trigger(event);
+    }
+
+    vorn::testing_support::TempFolder m_folder;
+    std::unique_ptr<vorn::Settings> m_settings;
+    wxWeakRef<AppMainFrame> m_frame;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
+    String m_defaultLayout;
+    int m_defaultAsked = 0;
+    vorn::TabsSaveMode m_savedMode = vorn::TabsSaveAlwaysAsk;
+};
+
+// ---- menus and tool bar ----
+
+std::vector<String> menuLabels(wxMenuBar* bar) {
+    std::vector<String> labels;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) labels.push_back(String(bar->GetMenuLabel(i)));
+    return labels;
+}
+
+// Every menu and sub-menu: no separator first, last or twice in a row (the
+// fixed part of Tables and Maps ends in one on purpose).
+void expectCleanSeparators(wxMenu* menu, const String& path) {
+    const size_t n = menu->GetMenuItemCount();
+    for (size_t i = 0; i < n; ++i) {
+        wxMenuItem* item = menu->FindItemByPosition(i);
+        const String label(item->GetItemLabelText());
+        if (item->IsSeparator()) {
+            const bool keptEnd = i + 1 == n && (path.EndsWith("/Tables") || path.EndsWith("/Maps"));
+            if (!keptEnd) EXPECT_NE(i, 0u) << path << " starts with a separator";
+            if (!keptEnd) EXPECT_NE(i + 1, n) << path << " ends with a separator";
+            if (i > 0) EXPECT_FALSE(menu->FindItemByPosition(i - 1)->IsSeparator()) << path << " doubled at " << i;
+        }
+        if (wxMenu* sub = item->GetSubMenu()) expectCleanSeparators(sub, path + "/" + label);
+    }
+}
+
+// The labels of a menu's items ("-" for a separator).
+std::vector<String> itemLabels(wxMenu* menu) {
+    std::vector<String> labels;
+    for (wxMenuItem* item : menu->GetMenuItems())
+        labels.push_back(item->IsSeparator() ? String("-") : String(item->GetItemLabelText()));
+    return labels;
+}
+
+wxMenu* subMenu(wxMenu* menu, const char* label) {
+    for (wxMenuItem* item : menu->GetMenuItems())
+        if (item->GetSubMenu() && item->GetItemLabelText() == label) return item->GetSubMenu();
+    return nullptr;
+}
+
+TEST_F(FrameLayouts, TheMenuBarFollowsTheCommandTableInItsOrder) {
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const std::vector<String> order = {"&File", "&Edit",  "EC&U",   "&Telemetry", "&Logging", "&View",
+                                       "&Wizards", "&Tools", "La&yout", "&Configure", "&Help"};
+    const std::vector<String> labels = menuLabels(bar);
+    // The menus shown keep the fixed order; those always there are there.
+    size_t next = 0;
+    for (const String& label : labels) {
+        while (next < order.size() && order[next] != label) ++next;
+        ASSERT_LT(next, order.size()) << "out of order or unknown: " << label;
+    }
+    for (const char* always : {"&File", "&Telemetry", "&Logging", "&View", "&Wizards", "&Configure", "&Help"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), String(always)), labels.end()) << always;
+    for (const char* bound : {"&Edit", "EC&U", "&Tools", "La&yout"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), String(bound)), labels.end()) << bound << " has commands";
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) expectCleanSeparators(bar->GetMenu(i), labels[i]);
+
+    wxMenu* ecu = bar->GetMenu(bar->FindMenu("ECU"));
+    ASSERT_NE(ecu, nullptr);
+    wxMenu* security = subMenu(ecu, "Security");
+    ASSERT_NE(security, nullptr);
+    EXPECT_EQ(itemLabels(security),
+              (std::vector<String>{"Set Password...", "Clear Password...", "Reset Default Password"}));
+    wxMenu* layout = bar->GetMenu(bar->FindMenu("Layout"));
+    wxMenu* working = subMenu(layout, "Working Layout");
+    ASSERT_NE(working, nullptr);
+    EXPECT_EQ(itemLabels(working),
+              (std::vector<String>{"Save Working Layout Now", "-", "Autosave: Ask If Changed", "Autosave: Always Save",
+                                   "Autosave: Always Discard", "-", "Revert to Last Working Layout",
+                                   "Delete Working Layout"}));
+    // The file menu ends with the comparison and conversion commands, then Exit.
+    const std::vector<String> file = itemLabels(bar->GetMenu(0));
+    ASSERT_GE(file.size(), 3u);
+    EXPECT_EQ(file.back(), "Exit");
+    EXPECT_EQ(file[file.size() - 2], "-");
+    EXPECT_EQ(file[file.size() - 3], "Build Conversion Template...");
+    EXPECT_NE(std::find(file.begin(), file.end(), String("Recent Calibrations")), file.end());
+}
+
+TEST_F(FrameLayouts, TheEnvironmentVariablesAddTheirEntriesOnlyWhenSet) {
+    // The encryption commands need their key; the testing update check its address.
+    for (const bool set : {false, true}) {
+        SCOPED_TRACE(set);
+        vorn::testing_support::ScopedEnvironment environment;
+        if (set) {
+            environment.set("QVV4_CAL_ENCRYPT_KEY", "0123456789abcdef");
+            environment.set("QV_UPDATES_TESTING_URL", "https://example.invalid/u");
+        } else {
+            environment.unset("QVV4_CAL_ENCRYPT_KEY");
+            environment.unset("QV_UPDATES_TESTING_URL");
+        }
+        wxWeakRef<AppMainFrame> frame = new AppMainFrame(App::mainFrameContext());
+        AppActions& a = *frame->actions();
+        wxMenuBar* bar = frame->GetMenuBar();
+        const std::vector<String> file = itemLabels(bar->GetMenu(0));
+        const bool encrypt = std::find(file.begin(), file.end(), String("Encrypt Cal...")) != file.end();
+        EXPECT_EQ(encrypt, set && a.encryptCalibration.owner() != nullptr);
+        const std::vector<String> help = itemLabels(bar->GetMenu(bar->GetMenuCount() - 1));
+        gw::Action* test = a.findAction("actions/developer/checkForUpdateTest");
+        const bool testing = std::find(help.begin(), help.end(), String("Check for Update (Test)")) != help.end() ||
+                             (test && std::find(help.begin(), help.end(), String(test->plainLabel())) != help.end());
+        EXPECT_EQ(testing, set && test && test->owner() != nullptr);
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i) expectCleanSeparators(bar->GetMenu(i), String("menu"));
+        frame->Destroy();
+        runLoopFor(20ms);
+    }
+}
+
+TEST_F(FrameLayouts, ToolBarGroupsAreSeparatedOnceAndTheRateButtonEndsIt) {
+    gw::AuiToolBar* bar = m_frame->toolBar();
+    ASSERT_NE(bar, nullptr);
+    const size_t n = bar->GetToolCount();
+    ASSERT_GT(n, 2u);
+    bool previousSeparator = true;
+    for (size_t i = 0; i < n; ++i) {
+        const bool separator = bar->FindToolByIndex(int(i))->GetKind() == wxITEM_SEPARATOR;
+        EXPECT_FALSE(separator && previousSeparator) << "at " << i;
+        previousSeparator = separator;
+    }
+    EXPECT_EQ(bar->FindToolByIndex(int(n) - 1)->GetWindow(), m_frame->measurementRateButton());
+    AppActions& a = *m_frame->actions();
+    EXPECT_NE(bar->FindTool(a.openCalibrationDropdown.id()), nullptr) << "the open drop-down";
+    EXPECT_NE(bar->FindTool(a.switchLayout.id()), nullptr);
+    EXPECT_EQ(bar->FindTool(a.openCalibration.id()), nullptr) << "the menu's command, not the tool bar's";
+}
+
+// ---- the working layout ----
+
+TEST_F(FrameLayouts, WorkingLayoutPathsPerVersionAndPerType) {
+    EXPECT_TRUE(m_frame->workingLayoutPath().empty()) << "no definition";
+    EXPECT_FALSE(m_frame->loadTabs({String(m_folder.file("none.ZolLayout").c_str())}, true)) << "no calibration";
+    openCalibration(" WLTEST ", "1.02");
+    const String perVersion = m_frame->workingLayoutPath();
+    EXPECT_EQ(perVersion, vorn::joinPath(vorn::joinPath(vorn::appFolder(1, false), String("templates")),
+                                         String("default. WLTEST .1.02.ZolLayout")));
+    appSettings().user.setWorkingLayoutPerVersion(false);
+    const String perType = appSettings().user.workingLayoutsFolder();
+    EXPECT_EQ(m_frame->workingLayoutPath(), vorn::joinPath(perType, String("default.WLTEST.ZolLayout")))
+        << "the name trimmed, no version";
+    EXPECT_EQ(m_frame->workingLayoutPath(String(".vtb")), vorn::joinPath(perType, String("default.WLTEST.vtb")));
+}
+
+TEST_F(FrameLayouts, TheWorkingLayoutComesFromTypeVersionDefaultOrTheBrowser) {
+    openCalibration("WLTEST", "1.02");
+    const String perVersion = m_frame->workingLayoutPath();
+    const String versionFile = writeLayout("version.ZolLayout", {"Version Page"});
+    const String defaultFile = writeLayout("default.ZolLayout", {"Default One", "Default Two"});
+    const String typeFile = writeLayout("type.ZolLayout", {"Type Page"});
+    appSettings().user.setWorkingLayoutPerVersion(false);
+    const String perType = m_frame->workingLayoutPath();
+    appSettings().user.setWorkingLayoutPerVersion(true);
+
+    struct Case {
+        const char* what;
+        bool perTypeMode;
+        bool typeExists, versionExists;
+        String defaultLayout;
+        std::vector<String> expected;
+        int defaultAsked;
+    } cases[] = {
+        {"per version", false, true, true, defaultFile, {"Version Page"}, 0},
+        {"per type", true, true, true, defaultFile, {"Type Page"}, 0},
+        {"per type missing: the per-version file", true, false, true, defaultFile, {"Version Page"}, 0},
+        {"neither: the default layout", true, false, false, defaultFile, {"Default One", "Default Two"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxRemoveFile(perType);
+        wxRemoveFile(perVersion);
+        if (c.typeExists) ASSERT_TRUE(wxCopyFile(typeFile, perType));
+        if (c.versionExists) ASSERT_TRUE(wxCopyFile(versionFile, perVersion));
+        appSettings().user.setWorkingLayoutPerVersion(!c.perTypeMode);
+        m_defaultLayout = c.defaultLayout;
+        m_defaultAsked = 0;
+        EXPECT_TRUE(m_frame->loadWorkingLayoutForCurrentEcu());
+        EXPECT_EQ(tabTitles(), c.expected);
+        EXPECT_EQ(m_defaultAsked, c.defaultAsked);
+        EXPECT_FALSE(m_frame->layoutModified());
+    }
+
+    // No working layout and no default: the browser; "Use Empty Layout"
+    // leaves one "Untitled" tab.
+    wxRemoveFile(perType);
+    wxRemoveFile(perVersion);
+    m_defaultLayout = String();
+    String title, cancelLabel;
+    using Browser = ModalDriver<vorn::layouts::LayoutFileBrowser>;
+    Browser driver({[&](vorn::layouts::LayoutFileBrowser* b) {
+        title = String(b->GetTitle());
+        cancelLabel = String(b->FindWindow(wxID_CANCEL)->GetLabel());
+        b->EndModal(wxID_CANCEL);
+    }});
+    EXPECT_TRUE(m_frame->loadWorkingLayoutForCurrentEcu());
+    EXPECT_EQ(title, "Open Layout for WLTEST 1.02");
+    EXPECT_EQ(cancelLabel, "Use Empty Layout");
+    EXPECT_EQ(tabTitles(), (std::vector<String>{"Untitled"}));
+}
+
+TEST_F(FrameLayouts, TwoLayoutsAppendAndBecomeTheWorkingLayout) {
+    openCalibration("WLTEST", "2");
+    const String first = writeLayout("first.ZolLayout", {"One"});
+    const String second = writeLayout("second.ZolLayout", {"Two", "Three"});
+    ASSERT_TRUE(m_frame->loadTabs({first, second}, false));
+    EXPECT_EQ(tabTitles(), (std::vector<String>{"One", "Two", "Three"}));
+    EXPECT_EQ(m_frame->currentLayoutPath(), first);
+    const String working = m_frame->workingLayoutPath();
+    ASSERT_TRUE(vorn::fileExists(working)) << "saved as the working layout";
+    if (vorn::appSettings()) EXPECT_EQ(m_frame->session()->lastWorkingLayout(), working);
+    area()->clearTabs();
+    ASSERT_TRUE(m_frame->loadWorkingLayoutFile(working));
+    EXPECT_EQ(tabTitles(), (std::vector<String>{"One", "Two", "Three"}));
+
+    // Loading the working layout itself writes nothing.
+    wxRemoveFile(first);
+    const auto stamp = wxFileName(working).GetModificationTime();
+    runLoopFor(1100ms);
+    ASSERT_TRUE(m_frame->loadTabs({working}, true));
+    EXPECT_EQ(wxFileName(working).GetModificationTime(), stamp);
+}
+
+TEST_F(FrameLayouts, ACurrentTabSaveCarriesNoFileNameOrNotes) {
+    openCalibration("WLTEST", "2");
+    area()->addWorkPage(String("Kept"));
+    area()->addWorkPage(String("Current"));
+    area()->selectTabIndex(1);
+    const String full(m_folder.file("full.ZolLayout").c_str());
+    const String tab(m_folder.file("tab.ZolLayout").c_str());
+    ASSERT_TRUE(m_frame->saveLayout(full));
+    ASSERT_TRUE(m_frame->saveCurrentTab(tab));
+    const std::string fullText = readFile(full), tabText = readFile(tab);
+    for (const char* element : {"<qvversion", "<timestamp", "<identity", "<filename", "<notes"})
+        EXPECT_NE(fullText.find(element), std::string::npos) << element;
+    for (const char* element : {"<qvversion", "<timestamp", "<identity"})
+        EXPECT_NE(tabText.find(element), std::string::npos) << element;
+    for (const char* element : {"<filename", "<notes"}) EXPECT_EQ(tabText.find(element), std::string::npos) << element;
+    EXPECT_NE(fullText.find("4.5.27.6042"), std::string::npos);
+    area()->clearTabs();
+    ASSERT_TRUE(m_frame->loadTabs({tab}, true));
+    EXPECT_EQ(tabTitles(), (std::vector<String>{"Current"}));
+}
+
+TEST_F(FrameLayouts, AutoSaveModesDecideTheQuestionAndActAsRadioItems) {
+    AppActions& a = *m_frame->actions();
+    gw::Action* items[] = {&a.autoSaveLayoutAlwaysAsk, &a.autoSaveLayoutAlwaysSave, &a.autoSaveLayoutAlwaysDiscard};
+    for (int mode : {2, 0, 1, 1}) {
+        SCOPED_TRACE(mode);
+        trigger(*items[mode]);
+        EXPECT_EQ(int(appSettings().user.tabsSaveMode), mode);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(items[i]->isChecked(), i == mode) << i;
+        UserSettings file(false);
+        file.loadFromFile(vorn::Settings::defaultPath());
+        EXPECT_EQ(int(file.tabsSaveMode), mode) << "saved";
+    }
+
+    openCalibration("WLTEST", "3");
+    area()->addWorkPage(String("Changed"));
+    const String working = m_frame->workingLayoutPath();
+    AppMainFrame::markLayoutModified();
+    trigger(*items[2]);
+    EXPECT_FALSE(m_frame->askSaveChangedTabs()) << "discard: never saved";
+    EXPECT_FALSE(vorn::fileExists(working));
+    trigger(*items[1]);
+    EXPECT_TRUE(m_frame->askSaveChangedTabs()) << "always: saved without a question";
+    EXPECT_TRUE(vorn::fileExists(working));
+    EXPECT_FALSE(m_frame->layoutModified());
+    trigger(*items[0]);
+    EXPECT_FALSE(m_frame->askSaveChangedTabs()) << "ask: nothing changed, nothing asked";
+}
+
+TEST_F(FrameLayouts, DeletingTheWorkingLayoutRemovesTheButtonsFileAndClosesTheCalibration) {
+    openCalibration("WLTEST", "4");
+    area()->addWorkPage(String("Page"));
+    ASSERT_TRUE(m_frame->saveWorkingLayout());
+    const String layout = m_frame->workingLayoutPath();
+    const String buttons = m_frame->workingLayoutPath(String(".vtb"));
+    std::ofstream(buttons.ToStdString()) << "<buttons/>";
+    ModalDriver<gw::CustomDialog> yes(ModalDriver<gw::CustomDialog>::clickId(wxID_YES));
+    trigger(m_frame->actions()->deleteWorkingLayout);
+    EXPECT_FALSE(vorn::fileExists(layout));
+    EXPECT_FALSE(vorn::fileExists(buttons));
+    vorncom::Ecu* ecu = m_frame->ecuMediator()->calibration();
+    EXPECT_FALSE(ecu && ecu->calibration().get()) << "closed";
+}
+
+}  // namespace
