@@ -9,6 +9,7 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/Files.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/ActionHandler.h"
