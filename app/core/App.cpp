@@ -25,6 +25,9 @@
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "app/install/PortSelectionDialog.h"
+#include "app/install/EcuInfo.h"
+#include "app/mediator/IspHooks.h"
+#include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/install/base/PortFactories.h"
 #include "app/install/DefinitionPrompts.h"
 #include "app/install/InstallEcuWizard.h"
@@ -459,6 +462,23 @@ void App::installDefinitionOpener() {
     });
 }
 
+namespace {
+
+// The windows of the layers above the mediator and the simulator that their
+// commands open: the firmware wizard's ECU information check and port
+// selector, and the simulator port's window.
+void installFirmwareAndSimulatorWindows() {
+    isp::setVerifyEcuInfoPrompt([](wxWindow* parent, EcuMediator& mediator) {
+        qvcore::VerifyEcuInfoDialog dialog(parent);
+        dialog.setMediator(&mediator);
+        return dialog.ShowModal() == wxID_OK;
+    });
+    isp::setPortSelectorMaker([](wxWindow* parent) -> wxWindow* { return new qvcore::PortSelector(parent, nullptr); });
+    vorncom::registerEcuSimulatorWindow();
+}
+
+}  // namespace
+
 void App::loadUserSettings() {
     // The hooks first: the colour tables take the theme's defaults when the
     // store is built.
@@ -468,6 +488,7 @@ void App::loadUserSettings() {
     installSessionUnits();
     installGridViewComTypeEditor();
     installDefinitionOpener();
+    installFirmwareAndSimulatorWindows();
     UserSettings& user = ::appSettings().user;
     vorn::gui::wx::setAppSettings(&user);
     vorn::gui::wx::installSettingsServices();

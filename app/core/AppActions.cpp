@@ -2,15 +2,20 @@
 
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/EdxManagerDialog.h"
+#include "app/core/NavigationFrame.h"
 #include "app/core/HelpCommands.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
+#include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/shell/HelpIds.h"
+
+#include <wx/weakref.h>
 
 using vorn::String;
 namespace gw = vorn::gui::wx;
@@ -119,6 +124,27 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 4); });
     setupAction(setupConnection, "actions/setupConnection", "&Connection...", "configure_connection_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 0); });
+
+    // One extension manager at a time; it follows the frame's session.
+    setupAction(manageEcudefExtensions, "actions/manageEcudefExtensions", "&ECU Definition Extensions...",
+                "manage_ecudef_extensions_", nullptr, [frame](bool, gw::ActionEventArgs&) {
+                    static wxWeakRef<qvcore::EdxManagerDialog> open;
+                    if (!open) {
+                        auto* dialog = new qvcore::EdxManagerDialog(frame);
+                        dialog->setSession(frame->session());
+                        frame->sessionChanged.connect([dialog](Session* session) { dialog->setSession(session); },
+                                                      static_cast<vorn::GuardedObject*>(dialog));
+                        open = dialog;
+                    }
+                    open->Show();
+                    open->Raise();
+                });
+    setupAction(ecuSimulator, "actions/ecuSimulator", "ECU Si&mulator", "ecu_ecu_simulator_", nullptr,
+                [](bool, gw::ActionEventArgs&) { vorncom::showEcuSimulator(); });
+    setupAction(viewNext, "actions/viewNext", "Ne&xt View\tCtrl+Tab", nullptr, nullptr,
+                [frame](bool, gw::ActionEventArgs&) {
+                    NavigationFrame::open(frame, frame->dockArea(), frame->documentArea(), wxWindow::FindFocus());
+                });
 
     setupFrameRows(frame);
 

@@ -3,6 +3,8 @@
 #include "app/core/base/AppCommandHistory.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/PropertiesPanel.h"
+#include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/ZolButtonSidebar.h"
 #include "app/core/AppActions.h"
 #include "app/core/App.h"
@@ -145,6 +147,21 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     m_connections.emplace_back(m_ecuMediator->checksumErrorChanged.connect([this](bool) { eeStateChanged(); }, this));
     // Every view binds itself to the session the frame raises.
     m_connections.emplace_back(sessionChanged.connect([](Session* session) { vorn::viewSessionSignal()(session); }, this));
+    // The properties panel docks to the right of the documents the first
+    // time it is shown and comes forward after that.
+    vorn::setPropertiesPanelHooks({[self = vorn::GuardedPtr<AppMainFrame>(this)](vorn::PropertiesPanel& panel) {
+        AppMainFrame* frame = self.get();
+        vorn::WorkspaceDockArea* area = frame ? frame->dockArea() : nullptr;
+        if (!area) return;
+        if (!area->findComponentOfWindow(&panel)) {
+            if (panel.GetParent() != area) panel.Reparent(area);
+            vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+                new vorn::DockedWindow(&panel, vorn::tr("Properties"), vorn::gui::wx::Icon(), 0));
+            if (!area->dockComponent(docked.get(), vorn::DockRight, area->findComponentOfWindow(frame->documentArea())))
+                return;
+        }
+        area->showDockedWindow(&panel, true);
+    }});
     newSession();
     m_dropTarget = new AppMainFrameFileDropTarget(this);
     m_connections.emplace_back(m_dropTarget->filesDropped.connect(

@@ -294,7 +294,10 @@ void NavigationFrame::onPageListCurrentChanged(const ModelSelection& selection) 
 }
 
 void NavigationFrame::onFocusChanged(wxWindow*, wxWindow* current) {
-    if (!vorn::windowIsOrIsIn(current, this)) closeOnce();
+    // A focus leaving for another top-level window names no window (the
+    // pop-up's own showing reports that, often late); where it went is told
+    // by that window's own focus event.
+    if (current && !vorn::windowIsOrIsIn(current, this)) closeOnce();
 }
 
 void NavigationFrame::render(gw::GridCellRenderInfo& info) {

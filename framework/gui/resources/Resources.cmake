@@ -36,6 +36,8 @@ set(gui_icons
 list(APPEND gui_icons follow-off follow-hard follow-soft soft-select trails select-all rotate-3d not-gate dock_dotdotdot)
 # The corner button of the map and table grid.
 list(APPEND gui_icons map-graph)
+# The main menus' and working layouts' pictures.
+list(APPEND gui_icons history package log-playback swap-horiz folder-open-drop)
 # The page pictures of the preferences.
 list(APPEND gui_icons icon_port icon_general icon_bigfolder icon_colours)
 # The 3D map graph's rotation-mode command.

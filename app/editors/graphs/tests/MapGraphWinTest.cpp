@@ -518,13 +518,14 @@ TEST(MapGraphWin, AScreenshotShowsTheBackgroundAndTheSurface) {
     });
     EXPECT_TRUE(seen) << "the background colour in a corner";
     ASSERT_TRUE(picture.IsOk());
-    // Somewhere in the middle the surface covers the background.
+    // In the middle third, below the top third, the surface (the low end of
+    // the gradient is a bright blue) covers the background; where exactly
+    // depends on the tool bar's height and the values.
     int covered = 0;
-    for (int x = picture.GetWidth() / 3; x < 2 * picture.GetWidth() / 3; x += 4)
-        if (wxColour(picture.GetRed(x, picture.GetHeight() / 2), picture.GetGreen(x, picture.GetHeight() / 2),
-                     picture.GetBlue(x, picture.GetHeight() / 2)) != wxColour(20, 30, 60))
-            ++covered;
-    EXPECT_GT(covered, 0);
+    for (int y = picture.GetHeight() / 3; y < picture.GetHeight(); y += 4)
+        for (int x = picture.GetWidth() / 3; x < 2 * picture.GetWidth() / 3; x += 4)
+            if (picture.GetBlue(x, y) > 150 && picture.GetRed(x, y) < 120) ++covered;
+    EXPECT_GT(covered, 20);
 #ifdef VORN_GRAPHS_SCREENSHOT_FOLDER
     wxFileName::Mkdir(VORN_GRAPHS_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     picture.SaveFile(wxString(VORN_GRAPHS_SCREENSHOT_FOLDER) + "/map-graph-view.png", wxBITMAP_TYPE_PNG);
