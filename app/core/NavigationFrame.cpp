@@ -90,11 +90,18 @@ NavigationFrame::NavigationFrame(wxWindow* mainFrame, vorn::WorkspaceDockArea* d
     const auto [pageColumn, pageRow] = m_pageModel.indexOfWindow(focus);
     if (tool >= 0) {
         setCurrent(m_toolList, tool, 0);
-        m_toolList->SetFocus();
+        m_initialFocus = m_toolList;
     } else if (pageColumn >= 0) {
         setCurrent(m_pageList, pageRow, pageColumn);
-        m_pageList->SetFocus();
+        m_initialFocus = m_pageList;
     }
+    if (m_initialFocus) m_initialFocus->SetFocus();
+}
+
+bool NavigationFrame::Show(bool show) {
+    const bool changed = gw::Frame::Show(show);
+    if (show && m_initialFocus) m_initialFocus->SetFocus();
+    return changed;
 }
 
 NavigationFrame::~NavigationFrame() {

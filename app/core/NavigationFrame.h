@@ -54,6 +54,9 @@ public:
 
     // The page list's cells: the tab titles of row 0 in bold.
     void render(vorn::gui::wx::GridCellRenderInfo& info) override;
+    // Shown, the list chosen at construction takes the keyboard focus: a
+    // window that is not yet shown may not keep a focus given to it.
+    bool Show(bool show = true) override;
 
     vorn::NavigationToolModel& toolModel() { return m_toolModel; }
     vorn::NavigationModel& pageModel() { return m_pageModel; }
@@ -75,6 +78,7 @@ private:
     vorn::gui::wx::ModelGrid* m_pageList = nullptr;
     int m_lastRow = 0;
     int m_preferredRow = 0;
+    wxWindow* m_initialFocus = nullptr;
     bool m_closing = false;
     bool m_followFocus = false;
 };
