@@ -13,6 +13,18 @@ using namespace vorncom;
 EcuObjectIterator::EcuObjectIterator(Vyn* definition, int kind, int index, std::set<int> kinds)
     : m_definition(definition), m_kind(kind), m_index(index), m_kinds(std::move(kinds)) {}
 
+EcuObjectIterator::EcuObjectIterator(Vyn* definition, int kind)
+    : m_definition(definition), m_kind(kind), m_index(0), m_kinds{kind} {
+    if (!definition || kind < 0 || kind >= kEndKind) {
+        m_kind = kEndKind;
+        return;
+    }
+    while (!atEnd() && !current()) {
+        ++m_kind;
+        m_index = 0;
+    }
+}
+
 EcuObjectIterator::EcuObjectIterator(EcuObjectIterator&& other) noexcept
     : m_definition(other.m_definition),
       m_kind(other.m_kind),

@@ -25,6 +25,9 @@ public:
     // The end iterator.
     EcuObjectIterator() = default;
     EcuObjectIterator(vorncom::Vyn* definition, int kind, int index, std::set<int> kinds = {});
+    // The walk of one kind: on its first object, or the end when there is
+    // none (kind 23 is the end at once).
+    EcuObjectIterator(vorncom::Vyn* definition, int kind);
     EcuObjectIterator(const EcuObjectIterator& other) = default;
     EcuObjectIterator& operator=(const EcuObjectIterator& other) = default;
     // Takes the set of kinds over; the source keeps an empty set.
