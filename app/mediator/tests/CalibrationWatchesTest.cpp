@@ -8,6 +8,7 @@
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,37 @@ TEST(CalibrationFill, EveryRegionIsWrittenInPiecesOfAtMost1024BytesInTheDefiniti
 
     vorncom::test::MemoryCalibration orphan(nullptr);
     EXPECT_FALSE(vorncom::fillRegions(orphan, 0xFF)) << "nothing to fill without a definition";
+}
+
+TEST(CalibrationFill, ResettingTheStatesLeavesValuesAndLocksAndAnnouncesOnlyChangedRegions) {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn);
+    const EcuDataRef none{vorncom::kNoEcuAddress, 1, 0};
+    definition->regions().append(
+        new vorncom::Region(definition.get(), 8, EcuDataRef{0x1000, 1, 0}, none, String("edited"), 0));
+    definition->regions().append(
+        new vorncom::Region(definition.get(), 4, EcuDataRef{0x2000, 1, 0}, none, String("untouched"), 0));
+    auto calibration = vorncom::Calibration::create(definition.get());
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    // Changed, calibrated, locked and changed, pasted, optimised, unchanged, locked.
+    const uint8_t states[8] = {2, 1, 0x82, 4, 5, 0, 0x80, 3};
+    ASSERT_TRUE(calibration->writeWithState(EcuDataRef{0x1000, 8, 0}, bytes, states, 1));
+    std::vector<vorncom::ChangeDetail> announced;
+    calibration->calibrationDataChanged.connect(
+        [&](const std::vector<vorncom::ChangeDetail>& changes) { announced.insert(announced.end(), changes.begin(), changes.end()); });
+
+    ASSERT_TRUE(vorncom::resetModificationStates(*calibration));
+
+    EXPECT_EQ(calibration->state(0), (std::vector<uint8_t>{0, 0, 0x80, 0, 0, 0, 0x80, 0}));
+    EXPECT_EQ(calibration->data(0), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8})) << "values unaffected";
+    ASSERT_EQ(announced.size(), 1u) << "only the region whose states changed";
+    EXPECT_EQ(announced.front().address, 0x1000);
+    EXPECT_EQ(announced.front().size, 8);
+
+    announced.clear();
+    ASSERT_TRUE(vorncom::resetModificationStates(*calibration));
+    EXPECT_TRUE(announced.empty()) << "nothing left to reset";
+    vorncom::test::MemoryCalibration orphan(nullptr);
+    EXPECT_FALSE(vorncom::resetModificationStates(orphan));
 }
 
 // Real value = raw / 2.
