@@ -282,6 +282,8 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
                               String(row.key), tr(row.label), &m_settings.colours[std::size_t(row.colour)], tr(row.help))),
                           colours);
 
+    addOverlayProperty(model);
+
     vorn::PropertyCategory* range = model.findOrAddCategory(String("range"), tr("Range"));
     const String rangeHelp =
         tr("Changes the axis scale limits:\n\nPreferred: Like 'Fixed', switches to 'Auto' if there are out of range "

@@ -7,6 +7,7 @@
 #include "app/editors/tables/MetaModelViewToolBar.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/views/ViewCreation.h"
 #include "ecu/definition/Table.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Property2.h"
@@ -19,8 +20,10 @@
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/IconResources.h"
 
+#include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/settings.h>
+#include <wx/wupdlock.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +73,28 @@ vorn::SmartGradient preferenceGradient(const wchar_t* entry) {
     vorn::SmartGradient gradient;
     parseSmartGradient(String(L"Preferences/") + entry, gradient);
     return gradient;
+}
+
+// The open view of that class showing the model in the session; null for
+// none.
+MetaModelView* liveModelView(const wchar_t* className, IMetaObjectModel* model, Session* session) {
+    if (!model) return nullptr;
+    for (wxWindow* window : vorn::liveViews(String(className))) {
+        auto* view = dynamic_cast<MetaModelView*>(window);
+        if (view && view->model() == model && view->session() == session) return view;
+    }
+    return nullptr;
+}
+
+// Makes the new view of the model float, with the top window frozen while
+// it moves out.
+void floatNewView(const wchar_t* className, IMetaObjectModel* model, Session* session) {
+    MetaModelView* created = liveModelView(className, model, session);
+    if (!created || !created->dockedWindow()) return;
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    std::unique_ptr<wxWindowUpdateLocker> frozen;
+    if (top) frozen = std::make_unique<wxWindowUpdateLocker>(top);
+    created->toggleFloat();
 }
 
 template <class View>
@@ -604,6 +629,8 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
     gradientProperty("gradient_axis", tr("Axis Gradient"), tr("Gradient used for the axis fill depending upon value"),
                      false);
 
+    addOverlayProperty(model);
+
     vorn::PropertyCategory* range = model.findOrAddCategory(String("range"), tr("Range"));
     model.addProperty(gridProperty<vorn::RangeMode>(
                           "range_mode", tr("Range Mode"), String(), enumPolicy(vorn::RangeModeDefault),
@@ -710,14 +737,53 @@ vorn::gui::wx::Icon TableGridPanel::icon() const { return vorn::gui::wx::findThe
 
 const std::vector<TableGridPanel*>& TableGridPanel::openViews() { return registry<TableGridPanel>(); }
 
+void TableGridPanel::viewGraph() {
+    if (IMetaObjectModel* m = gridModel()) vorn::showOrAddGraphView(session(), m, this);
+}
+
+void TableGridPanel::showGraphPopup() {
+    IMetaObjectModel* m = gridModel();
+    if (!m) return;
+    if (MetaModelView* open = liveModelView(L"TableGraphView", m, session())) {
+        open->activate();
+        open->SetFocus();
+        return;
+    }
+    vorn::showOrAddGraphView(session(), m, this);
+    floatNewView(L"TableGraphView", m, session());
+}
+
+void TableGridPanel::dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) {
+    CommonGridPanel::dockedWindowChanged(dockedWindow, info);
+    if (!info) return;
+    if (!m_graphButton) {
+        vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+        m_graphButton = vorn::RCPtr<vorn::DockButton>(
+            new vorn::DockButton(vorn::gui::wx::findThemedPng("dock_graph"), [this, alive] {
+                if (alive) showGraphPopup();
+            }));
+        m_graphButton->setToolTip(tr("Show graph view popup"));
+    }
+    for (const vorn::RCPtr<vorn::DockButton>& button : info->captionButtons)
+        if (button.get() == m_graphButton.get()) return;
+    info->captionButtons.push_back(m_graphButton);
+}
+
 MapGridPanel::MapGridPanel(wxWindow* parent) : CommonGridPanel(parent, kOrientTransposed) {
     grid()->setCellsGradient(preferenceGradient(L"MapGrid"));
     grid()->setAxisGradient(preferenceGradient(L"MapGridAxis"));
     updateStatus();
+    vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+    grid()->cornerButtonActivated.connect(
+        [this, alive] {
+            if (alive) openLinkedGraph();
+        },
+        this);
     registry<MapGridPanel>().push_back(this);
 }
 
 MapGridPanel::~MapGridPanel() {
+    m_graphOverlayConnection.disconnect();
     auto& views = registry<MapGridPanel>();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
 }
@@ -732,3 +798,94 @@ String MapGridPanel::titleSuffix() const { return String(L" Graph"); }
 vorn::gui::wx::Icon MapGridPanel::icon() const { return vorn::gui::wx::findThemedPng("map-grid"); }
 
 const std::vector<MapGridPanel*>& MapGridPanel::openViews() { return registry<MapGridPanel>(); }
+
+MetaModelView* MapGridPanel::linkedGraph() const { return liveModelView(L"Graph3D", gridModel(), session()); }
+
+void MapGridPanel::viewGraph() {
+    if (IMetaObjectModel* m = gridModel()) vorn::showOrAddMapGraphView(session(), m, this);
+}
+
+std::pair<int, int> MapGridPanel::slicePosition() const {
+    const uint32_t flags = orientation();
+    const bool swapped = (flags & kOrientTransposed) != 0;
+    struct Axis {
+        MetaGrid2::BlockKind kind;
+        bool vertical;
+    };
+    for (const Axis axis : {Axis{MetaGrid2::BlockKind::XAxis, false}, Axis{MetaGrid2::BlockKind::YAxis, true}}) {
+        const WeightedSelection& selected = grid()->selection(axis.kind);
+        if (selected.isEmpty()) continue;
+        const WeightedSelection::Box box = WeightedSelection::boundingBox(selected);
+        // Along the X block the entries are columns, along the Y block rows.
+        int index = axis.vertical ? box.minRow : box.minColumn;
+        const int count = int(axis.vertical ? selected.rows() : selected.columns());
+        const bool inverted = (flags & (axis.vertical ? kOrientMirrorRows : kOrientMirrorColumns)) != 0;
+        if (inverted && count > 0) index = count - 1 - index;
+        // The grid's X shows the object's second axis when swapped.
+        const int objectAxis = (axis.vertical ? 1 : 0) ^ (swapped ? 1 : 0);
+        return {objectAxis, index};
+    }
+    return {-1, 0};
+}
+
+void MapGridPanel::viewSlice() {
+    IMetaObjectModel* m = gridModel();
+    if (!m) return;
+    const std::pair<int, int> position = slicePosition();
+    vorn::showOrAddSliceView(session(), m, this, position.first, position.second);
+}
+
+void MapGridPanel::viewSiteTarget() {
+    if (IMetaObjectModel* m = gridModel()) vorn::showOrAddSiteTargetView(session(), m, this);
+}
+
+void MapGridPanel::openLinkedGraph() {
+    IMetaObjectModel* m = gridModel();
+    if (!m) return;
+    MetaModelView* graph = linkedGraph();
+    if (graph) {
+        graph->activate();
+        graph->Raise();
+    } else {
+        vorn::showOrAddMapGraphView(session(), m, this);
+        floatNewView(L"Graph3D", m, session());
+        graph = linkedGraph();
+    }
+    if (!graph) return;
+    graph->bindOverlay(overlayReference());
+    linkGraphOverlay();
+}
+
+void MapGridPanel::linkGraphOverlay() {
+    m_graphOverlayConnection.disconnect();
+    MetaModelView* graph = linkedGraph();
+    if (!graph) return;
+    vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+    m_graphOverlayConnection = graph->overlayChanged.connect(
+        [this, alive] {
+            if (alive) followGraphOverlay();
+        },
+        this);
+}
+
+void MapGridPanel::followGraphOverlay() {
+    MetaModelView* graph = linkedGraph();
+    if (!graph || graph->overlayObject() == overlayObject()) return;
+    bindOverlay(graph->overlayReference());
+}
+
+void MapGridPanel::onOverlayModelChanged() {
+    MetaModelView* graph = linkedGraph();
+    if (!graph || graph->overlayObject() == overlayObject()) return;
+    graph->bindOverlay(overlayReference());
+}
+
+void MapGridPanel::serialize(vorn::Archive& archive) {
+    CommonGridPanel::serialize(archive);
+    if (!archive.isLoading()) return;
+    vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+    // The graph of a loaded layout may be read after this grid.
+    CallAfter([this, alive] {
+        if (alive) linkGraphOverlay();
+    });
+}

@@ -19,6 +19,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 
+#include <utility>
 #include <vector>
 
 class MetaGrid2;
@@ -138,6 +139,17 @@ public:
 
     // The open table grid views, oldest first.
     static const std::vector<TableGridPanel*>& openViews();
+
+    // "View Graph": a table graph of the object already open on this
+    // view's page is brought forward, else one is added there.
+    void viewGraph();
+    // The object's graph popup, brought forward or made as a floating view.
+    void showGraphPopup();
+
+    void dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) override;
+
+private:
+    vorn::RCPtr<vorn::DockButton> m_graphButton;
 };
 
 class MapGridPanel : public CommonGridPanel {
@@ -154,4 +166,29 @@ public:
 
     // The open map grid views, oldest first.
     static const std::vector<MapGridPanel*>& openViews();
+
+    // "View Graph", "View Slice" and "View Site Target": the object's view
+    // of that kind, brought forward when open, else added to this view's
+    // page. The slice is placed at the first selected axis entry (the
+    // object's axis and index); with none selected it keeps its default.
+    void viewGraph();
+    void viewSlice();
+    void viewSiteTarget();
+    // Where the slice is placed: (object axis, index), (-1, 0) for none.
+    std::pair<int, int> slicePosition() const;
+    // The corner button: the object's 3D graph in this session is brought
+    // forward, else made as a floating view; it then shows this grid's
+    // overlay and this grid follows the graph's overlay choices.
+    void openLinkedGraph();
+    // The open 3D graph of the object in this view's session; null for none.
+    MetaModelView* linkedGraph() const;
+
+    void serialize(vorn::Archive& archive) override;
+    void onOverlayModelChanged() override;
+
+private:
+    void followGraphOverlay();
+    void linkGraphOverlay();
+
+    vorn::SignalConnection m_graphOverlayConnection;
 };

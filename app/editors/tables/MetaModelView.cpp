@@ -11,6 +11,7 @@
 #include "app/workspace/docking/DockCaption.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
 #include "ecu/session/Ecu.h"
@@ -119,6 +120,7 @@ MetaModelView::~MetaModelView() {
         delete bar;
     }
     m_overlayConnection.disconnect();
+    m_modelRemovedConnection.disconnect();
     m_liveReads.setEnabled(false);
     detachModel();
     m_overlayProxy->setSource(nullptr, 0);
@@ -193,6 +195,11 @@ void MetaModelView::setOverlayModel(IMetaObjectModel* model) {
     m_overlayProxy->setSource(model, orientation());
     MetaObject* now = model ? model->object() : nullptr;
     m_overlayObject = now;
+    if (!model)
+        m_overlayRef = MetaObjectDescription();
+    else if (now && (now->text(0) != m_overlayRef.name || now->text(2) != m_overlayRef.type))
+        m_overlayRef.assign(now);
+    onOverlayModelChanged();
     if (now != previous) {
         if (m_toolBar) m_toolBar->updateTools();
         overlayChanged();
@@ -202,6 +209,78 @@ void MetaModelView::setOverlayModel(IMetaObjectModel* model) {
 
 vorncom::MetaObject* MetaModelView::overlayObject() const {
     return m_overlayProxy->sourceMetaModel() ? m_overlayProxy->sourceMetaModel()->object() : nullptr;
+}
+
+void MetaModelView::bindOverlay(const MetaObjectDescription& reference) {
+    m_overlayRef = reference;
+    IMetaObjectModel* resolved = nullptr;
+    Session* s = session();
+    ModelManager* manager = s ? s->modelManager() : nullptr;
+    if (manager && !reference.name.IsEmpty()) {
+        MetaObject* found = manager->findObject(reference.name, reference.type);
+        // The candidates (log maps, the session's own objects) by their key.
+        for (const vorn::GuardedPtr<AbstractMetaObjectListModel>& list : overlayCandidates()) {
+            AbstractMetaObjectListModel* l = list.get();
+            for (int i = 0; !found && l && i < l->objectCount(); ++i) {
+                MetaObjectDescription key;
+                key.assign(l->objectAt(i));
+                if (key.name.CmpNoCase(reference.name) == 0 && (reference.type.IsEmpty() || key.type == reference.type))
+                    found = l->objectAt(i);
+            }
+        }
+        if (found) resolved = manager->model(found);
+    }
+    setOverlayModel(resolved);
+    // The reference stays as given when it names nothing, so that it is
+    // kept for a definition that has the object.
+    if (!resolved) m_overlayRef = reference;
+    if (m_toolBar) m_toolBar->rebindOverlaySelector(overlayObject());
+}
+
+ObjectSelectorControl::Lists MetaModelView::overlayCandidates() const {
+    ObjectSelectorControl::Lists lists;
+    Session* s = session();
+    ModelManager* manager = s ? s->modelManager() : nullptr;
+    if (!manager) return lists;
+    auto add = [&lists](AbstractMetaObjectListModel* list) {
+        if (list) lists.emplace_back(list);
+    };
+    if (isTableView()) {
+        add(manager->vynObjectModelFor<vorncom::Table>());
+    } else {
+        add(manager->vynObjectModelFor<vorncom::Map>());
+        add(manager->vynObjectModelFor<vorncom::LogMap>());
+        add(manager->userObjectList());
+    }
+    return lists;
+}
+
+vorncom::MetaObject* MetaModelView::overlayCandidateByName(const String& name) const {
+    if (name.IsEmpty()) return nullptr;
+    for (const vorn::GuardedPtr<AbstractMetaObjectListModel>& list : overlayCandidates()) {
+        AbstractMetaObjectListModel* l = list.get();
+        if (!l) continue;
+        for (int i = 0; i < l->objectCount(); ++i)
+            if (MetaObject* object = l->objectAt(i))
+                if (object->text(0).CmpNoCase(name) == 0) return object;
+    }
+    return nullptr;
+}
+
+void MetaModelView::setSession(Session* s) {
+    vorn::AppViewPanel::setSession(s);
+    m_modelRemovedConnection.disconnect();
+    if (ModelManager* manager = s ? s->modelManager() : nullptr) {
+        vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+        m_modelRemovedConnection = manager->modelRemoved.connect(
+            [this, alive](IMetaObjectModel* removed) {
+                if (!alive || !removed || m_overlayProxy->sourceMetaModel() != removed) return;
+                setOverlayModel(nullptr);
+                if (m_toolBar) m_toolBar->rebindOverlaySelector(nullptr);
+            },
+            this);
+    }
+    if (m_toolBar) m_toolBar->rebindOverlaySelector(overlayObject());
 }
 
 void MetaModelView::showNotAvailable(bool show, wxWindow* content, wxSizer* sizer, IMetaObjectModel* model) {
@@ -601,6 +680,72 @@ double MetaModelView::rawIncrement(double realAmount) const {
 void MetaModelView::refreshProperties() {
     if (isRedefinePending()) return;
     redefineProperties();
+}
+
+namespace {
+
+// The overlay's name, edited in the browser's object selector over the
+// view's candidates when the program installed one, else as text.
+class OverlayProperty
+    : public vorn::Property2<vorn::PropertyAccessor<std::function<String()>, std::function<void(const String&)>>,
+                             vorn::StringPropertyPolicy> {
+public:
+    using Accessor = vorn::PropertyAccessor<std::function<String()>, std::function<void(const String&)>>;
+    OverlayProperty(MetaModelView* view, Accessor accessor)
+        : Property2(vorn::makePropertyDescription(String("overlay"), tr("Overlay"),
+                                                  tr("Selects an object to overlay colour on the grid.")),
+                    vorn::StringPropertyPolicy(vorn::PropertyPolicy::SaveNever), std::move(accessor)),
+          m_view(static_cast<vorn::GuardedObject*>(view)), m_viewWindow(view) {}
+
+    wxWindow* createEditor(vorn::Model* model, wxWindow* parent) override { return makeSelector(model, parent, 0); }
+    wxWindow* createEditorEx(const vorn::PropertyEditorOptions& options) override {
+        return makeSelector(options.model, options.parent, options.inCell ? wxBORDER_NONE : 0);
+    }
+
+private:
+    wxWindow* makeSelector(vorn::Model* model, wxWindow* parent, long style) {
+        MetaModelView* view = m_view ? m_viewWindow : nullptr;
+        ObjectSelectorControl* selector = view ? makeObjectSelector(parent, style) : nullptr;
+        if (!selector) return Property2::createEditor(model, parent);
+        selector->setLists(view->overlayCandidates());
+        selector->setObject(view->overlayObject());
+        vorn::GuardedPtr<vorn::GuardedObject> alive = m_view;
+        selector->objectChosen.connect(
+            [view, alive](MetaObject* object) {
+                if (!alive) return;
+                MetaObjectDescription reference;
+                reference.assign(object);
+                view->bindOverlay(reference);
+            });
+        return selector->window();
+    }
+
+    vorn::GuardedPtr<vorn::GuardedObject> m_view;
+    MetaModelView* m_viewWindow;
+};
+
+}  // namespace
+
+void MetaModelView::addOverlayProperty(vorn::PropertyModel& model) {
+    vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+    vorn::PropertyCategory* overlays = model.findOrAddCategory(String("overlays"), tr("Overlays"));
+    OverlayProperty::Accessor accessor{std::function<String()>([this, alive]() -> String {
+                                           if (!alive) return String();
+                                           MetaObject* object = overlayObject();
+                                           return object ? object->text(0) : String();
+                                       }),
+                                       std::function<void(const String&)>([this, alive](const String& name) {
+                                           if (!alive) return;
+                                           MetaObjectDescription reference;
+                                           if (!name.IsEmpty()) {
+                                               // A name that is no candidate changes nothing.
+                                               MetaObject* object = overlayCandidateByName(name);
+                                               if (!object) return;
+                                               reference.assign(object);
+                                           }
+                                           bindOverlay(reference);
+                                       })};
+    model.addProperty(vorn::RCPtr<vorn::Property>(new OverlayProperty(this, std::move(accessor))), overlays);
 }
 
 void MetaModelView::defineProperties(vorn::PropertyModel& model) {

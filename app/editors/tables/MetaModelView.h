@@ -16,6 +16,8 @@
 // GUI thread only.
 
 #include "app/editors/browser/base/IMetaObjectModel.h"
+#include "app/editors/browser/base/ObjectKinds.h"
+#include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/editors/graphs/base/DisplayModes.h"
 #include "app/editors/tables/base/KeyDispatch.h"
 #include "app/editors/tables/base/LiveReadSubscription.h"
@@ -106,7 +108,21 @@ public:
     void attachModel(IMetaObjectModel* model);
     // The colour overlay: another object whose values colour this view.
     void setOverlayModel(IMetaObjectModel* model);
+    // After the overlay's source was set (also to none).
+    virtual void onOverlayModelChanged() {}
     vorncom::MetaObject* overlayObject() const;
+    // Resolves the reference through the session's model manager; one that
+    // names nothing (or no object at all) empties the overlay.
+    void bindOverlay(const MetaObjectDescription& reference);
+    const MetaObjectDescription& overlayReference() const { return m_overlayRef; }
+    // The lists the overlay is chosen from: the definition's tables for a
+    // table view; for the others its maps, its log maps and the session's
+    // own objects. Collected again whenever asked, since the definition's
+    // lists go with a definition change.
+    ObjectSelectorControl::Lists overlayCandidates() const;
+    // The candidate among the lists with that name (any case); null for
+    // none.
+    vorncom::MetaObject* overlayCandidateByName(const vorn::String& name) const;
     MetaObjectModelProxy& overlayProxy() { return *m_overlayProxy; }
     // Hides content and shows "%0 is not available for %1" in its place (or
     // takes the notice away again).
@@ -183,6 +199,7 @@ public:
     void dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) override;
     bool onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) override;
     bool Show(bool show = true) override;
+    void setSession(Session* session) override;
 
     // ---- MetaObjectView ----
     void setStateFlag(uint8_t) override {}
@@ -197,6 +214,10 @@ public:
 protected:
     // Rebuilds the shown properties (once, at the next turn of the loop).
     void refreshProperties();
+    // The "Overlay" property (category "Overlays"): the overlay object's
+    // name, chosen among the candidates; never stored, the view archives its
+    // overlay itself.
+    void addOverlayProperty(vorn::PropertyModel& model);
     // Puts the two-state "Show/hide the toolbar" button of a view with a tool
     // bar in the docked window's caption: made once into button, added once.
     void addToolbarCaptionButton(vorn::DockedWindowInfo* info, vorn::RCPtr<vorn::DockButton>& button, bool shown,
@@ -248,6 +269,8 @@ private:
     vorn::RefCountedGuardedPtr<MetaObjectModelProxy> m_overlayProxy;
     vorn::GuardedPtr<vorncom::MetaObject> m_overlayObject;
     vorn::SignalConnection m_overlayConnection;
+    MetaObjectDescription m_overlayRef;
+    vorn::SignalConnection m_modelRemovedConnection;
     MetaModelViewToolBar* m_toolBar = nullptr;
     vorn::RCPtr<vorn::DockButton> m_chooseButton;
     LiveReadSubscription m_liveReads;

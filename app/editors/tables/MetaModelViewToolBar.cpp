@@ -52,6 +52,37 @@ MetaModelViewToolBar::MetaModelViewToolBar(wxWindow* parent, MetaModelView* view
         AddSeparator();
     }
 
+    const int reference = GetTextExtent(wxT("CorrectionAbsolute")).x;
+    // The "Overlay" group: its label and the overlay object's selector, when
+    // the program provides the selector.
+    m_overlayGroup = new wxControl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    m_overlayGroup->SetName(wxT("Overlay"));
+    m_overlaySelector = makeObjectSelector(m_overlayGroup);
+    if (m_overlaySelector) {
+        auto* overlayRow = new wxBoxSizer(wxHORIZONTAL);
+        overlayRow->Add(new wxStaticText(m_overlayGroup, wxID_ANY, tr("Overlay")), 0,
+                        wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
+        wxWindow* selector = m_overlaySelector->window();
+        selector->SetToolTip(tr("Select Colour Overlay Object"));
+        selector->SetMinSize(wxSize(int(1.2 * reference), -1));
+        overlayRow->Add(selector, 0, wxALIGN_CENTER_VERTICAL);
+        m_overlayGroup->SetSizer(overlayRow);
+        m_overlayGroup->SetMinSize(wxSize(int((1.2 + 0.21) * reference) + GetTextExtent(tr("Overlay")).x, -1));
+        m_overlayGroup->Fit();
+        AddControl(m_overlayGroup, tr("Overlay"));
+        m_overlayChosen = m_overlaySelector->objectChosen.connect(
+            [this](vorncom::MetaObject* object) {
+                if (m_updating) return;
+                MetaObjectDescription chosen;
+                chosen.assign(object);
+                m_view->bindOverlay(chosen);
+                m_view->refreshView();
+            });
+    } else {
+        m_overlayGroup->Destroy();
+        m_overlayGroup = nullptr;
+    }
+
     // The "View" group: its label and the value-mode choice.
     m_viewGroup = new wxControl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     m_viewGroup->SetName(wxT("View"));
@@ -60,7 +91,6 @@ MetaModelViewToolBar::MetaModelViewToolBar(wxWindow* parent, MetaModelView* view
     m_valueModes = new vorn::gui::wx::DataBoundComboBox<ValueMode>(m_viewGroup, wxCB_READONLY);
     m_valueModes->SetToolTip(tr("View (value mode)"));
     // 1.2 reference widths for the choice, the label's share on top.
-    const int reference = GetTextExtent(wxT("CorrectionAbsolute")).x;
     m_valueModes->SetMinSize(wxSize(int(1.2 * reference), -1));
     row->Add(m_valueModes, 0, wxALIGN_CENTER_VERTICAL);
     m_viewGroup->SetSizer(row);
@@ -77,6 +107,7 @@ MetaModelViewToolBar::MetaModelViewToolBar(wxWindow* parent, MetaModelView* view
         m_valueModes);
     Realize();
     updateValueModes();
+    rebindOverlaySelector(m_view->overlayObject());
     updateTools();
 }
 
@@ -92,6 +123,11 @@ void MetaModelViewToolBar::updateTools() {
         const bool rotating = m_graph->rotationMode();
         ToggleTool(kRotationModeTool, rotating);
         ToggleTool(kSelectionModeTool, !rotating);
+    }
+    if (m_overlaySelector && m_overlaySelector->window()) {
+        m_updating = true;
+        m_overlaySelector->setObject(m_view->overlayObject());
+        m_updating = false;
     }
     Refresh();
 }
@@ -139,6 +175,15 @@ void MetaModelViewToolBar::selectValueMode(ValueMode mode) {
     }
     m_updating = true;
     m_valueModes->setValue(mode);
+    m_updating = false;
+}
+
+void MetaModelViewToolBar::rebindOverlaySelector(vorncom::MetaObject* object) {
+    if (!m_overlaySelector || !m_overlaySelector->window()) return;
+    m_updating = true;
+    if (!object) m_overlaySelector->setObject(nullptr);
+    m_overlaySelector->setLists(m_view->overlayCandidates());
+    m_overlaySelector->setObject(object);
     m_updating = false;
 }
 

@@ -7,6 +7,7 @@
 // Owned by its view's window; it holds the view by plain pointer, since the
 // view outlives it. GUI thread only.
 
+#include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
@@ -50,6 +51,9 @@ public:
     // "View" control shows only with more than one. A proxy left with one
     // mode falls back to it.
     void updateValueModes();
+    // Points the overlay selector at the view's candidate lists and shows
+    // the object (null: none); nothing is announced.
+    void rebindOverlaySelector(vorncom::MetaObject* object);
     // Asks the view for the mode when the proxy has another; then shows it.
     void selectValueMode(ValueMode mode);
     // The modes offered, in order.
@@ -57,6 +61,9 @@ public:
 
     vorn::gui::wx::DataBoundComboBox<ValueMode>* valueModeCombo() const { return m_valueModes; }
     wxControl* viewGroup() const { return m_viewGroup; }
+    // Null when the program provides no object selector.
+    wxControl* overlayGroup() const { return m_overlayGroup; }
+    ObjectSelectorControl* overlaySelector() const { return m_overlaySelector; }
     SelectRangePopup* softRangePopup() const { return m_softRangePopup.get(); }
     // The follow-ECU button's click and the trails button's click, as the
     // drop-down handler takes them.
@@ -74,6 +81,10 @@ private:
     MetaModelView* m_view;
     IMapGraphMouseModes* m_graph = nullptr;
     wxControl* m_viewGroup = nullptr;
+    wxControl* m_overlayGroup = nullptr;
+    // Lives as long as its window, a child of the overlay group.
+    ObjectSelectorControl* m_overlaySelector = nullptr;
+    vorn::SignalConnection m_overlayChosen;
     vorn::gui::wx::DataBoundComboBox<ValueMode>* m_valueModes = nullptr;
     vorn::GuardedPtr<SelectRangePopup> m_softRangePopup;
     bool m_updating = false;

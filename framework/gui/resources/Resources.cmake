@@ -66,6 +66,8 @@ list(APPEND gui_icons icon_chip_big icon_chip_big_tick icon_chip_big_warn icon_b
 list(APPEND gui_icons stop zero-clear)
 # The layout model's wizard steps and the catalogue's parameter tables.
 list(APPEND gui_icons page parameter-table)
+# The table grid's caption button for its graph popup.
+list(APPEND gui_icons dock_graph)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

@@ -1,0 +1,82 @@
+#pragma once
+// The object selector of the browser's windows (a text field over lists of
+// ECU objects with the full picker behind it), as the map and table views
+// use it for their colour overlay. The browser's windows stand above these
+// views in the layers, so the program installs the selector class once
+// (installObjectSelector<MetaObjectSelector>()); until it does, the views
+// offer no selector control and the overlay is still set by name.
+//
+// GUI thread only.
+
+#include "app/editors/browser/base/MetaObjectListModel.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <functional>
+#include <vector>
+
+namespace vorncom {
+class MetaObject;
+}
+
+class ObjectSelectorControl {
+public:
+    using Lists = std::vector<vorn::GuardedPtr<AbstractMetaObjectListModel>>;
+
+    virtual ~ObjectSelectorControl() = default;
+    // Null once the window is gone.
+    virtual wxWindow* window() const = 0;
+    virtual void setLists(const Lists& lists) = 0;
+    // Silent: shows the object (null: none) without announcing it.
+    virtual void setObject(const vorncom::MetaObject* object) = 0;
+    virtual vorncom::MetaObject* currentObject() const = 0;
+
+    // The user's choice (null: none).
+    vorn::Signal<vorncom::MetaObject*> objectChosen;
+};
+
+// Makes a selector window under the parent; the control lives as long as
+// its window and is deleted with it.
+using ObjectSelectorMaker = std::function<ObjectSelectorControl*(wxWindow* parent, long style)>;
+void setObjectSelectorMaker(ObjectSelectorMaker maker);
+bool hasObjectSelectorMaker();
+// Null without a maker.
+ObjectSelectorControl* makeObjectSelector(wxWindow* parent, long style = 0);
+
+// The control over a selector class with the browser selector's operations
+// (setModels, setObject, currentObject, objectChosen).
+template <class Selector>
+class ObjectSelectorAdapter : public ObjectSelectorControl {
+public:
+    ObjectSelectorAdapter(wxWindow* parent, long style) : m_selector(new Selector(parent, style)) {
+        Selector* selector = m_selector.get();
+        m_chosen = selector->objectChosen.connect([this](vorncom::MetaObject* object) { objectChosen(object); });
+        // The control goes with its window.
+        selector->Bind(wxEVT_DESTROY, [this, selector](wxWindowDestroyEvent& event) {
+            event.Skip();
+            if (event.GetWindow() == selector) delete this;
+        });
+    }
+
+    wxWindow* window() const override { return m_selector.get(); }
+    void setLists(const Lists& lists) override {
+        if (m_selector) m_selector->setModels(lists);
+    }
+    void setObject(const vorncom::MetaObject* object) override {
+        if (m_selector) m_selector->setObject(object);
+    }
+    vorncom::MetaObject* currentObject() const override { return m_selector ? m_selector->currentObject() : nullptr; }
+
+private:
+    wxWeakRef<Selector> m_selector;
+    vorn::SignalConnection m_chosen;
+};
+
+template <class Selector>
+void installObjectSelector() {
+    setObjectSelectorMaker(
+        [](wxWindow* parent, long style) -> ObjectSelectorControl* { return new ObjectSelectorAdapter<Selector>(parent, style); });
+}
