@@ -72,13 +72,6 @@ DockedViewPtr createListView(const ViewItemParameterList& list, Session* session
     return createListView(list, session, parent, list.viewTitle());
 }
 
-// A category's list titled after the category ("Channels: Engine").
-DockedViewPtr createCategoryListView(const ViewItemParameterList& list, const ViewItemCategory& category,
-                                     Session* session, wxWindow* parent, const char* prefix) {
-    const String title = list.viewTitle().empty() ? tr(prefix) + category.name() : list.viewTitle();
-    return createListView(list, session, parent, title);
-}
-
 // The views of an object-bound kind: null without an object.
 DockedViewPtr createObjectKindView(const ViewItemObjectView& kind, Session* session, wxWindow* parent) {
     vorncom::MetaObject* object = kind.object();
@@ -127,10 +120,10 @@ ViewItemViewRef createEntryView(AbstractViewItem& entry, Session* session, wxWin
         // whichever of them the category has.
         DockedViewPtr options;
         DockedViewPtr channels;
-        if (!category->options().objects().empty())
-            options = createCategoryListView(category->options(), *category, session, parent, "Options: ");
-        if (!category->channels().objects().empty())
-            channels = createCategoryListView(category->channels(), *category, session, parent, "Channels: ");
+        if (ViewItemOptionSelectionList* list = category->optionList(); list && !list->objects().empty())
+            options = createListView(*list, session, parent);
+        if (ViewItemParameterList* list = category->parameterList(); list && !list->objects().empty())
+            channels = createListView(*list, session, parent);
         if (options && channels) {
             options->drop(channels.get(), DockInside);
             channels->removeFromParent();

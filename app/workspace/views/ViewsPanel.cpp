@@ -11,8 +11,10 @@
 #include "app/workspace/views/ViewCatalogue.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
+#include "app/editors/browser/base/UserLogMap.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Archive.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyModel.h"
@@ -81,6 +83,94 @@ void iconOfCell(void* object, gw::GridCellRenderInfo& info, wxBitmap& out) {
 }  // namespace
 
 void setViewsPanelHooks(ViewsPanelHooks hooks) { viewsPanelHookStore() = std::move(hooks); }
+
+namespace {
+
+std::function<String(const char*)>& editLabelStore() {
+    static std::function<String(const char*)> labels;
+    return labels;
+}
+
+UserLogMapEditorFactory& logMapEditorStore() {
+    static UserLogMapEditorFactory factory;
+    return factory;
+}
+
+// The open edit dialog of each user log map.
+std::vector<std::pair<const UserLogMap*, wxWeakRef<wxWindow>>>& logMapEditors() {
+    static std::vector<std::pair<const UserLogMap*, wxWeakRef<wxWindow>>> editors;
+    return editors;
+}
+
+}  // namespace
+
+void setEditCommandLabels(std::function<String(const char* name)> labels) { editLabelStore() = std::move(labels); }
+
+String editCommandLabel(const char* name) {
+    String label;
+    if (editLabelStore()) label = editLabelStore()(name);
+    if (!label.empty()) return label;
+    const std::pair<const char*, const char*> own[] = {
+        {"editCut", "Cu&t\tCtrl+X"}, {"editCopy", "&Copy\tCtrl+C"}, {"editPaste", "&Paste\tCtrl+V"},
+        {"editDelete", "&Delete\tDel"}};
+    for (const auto& [command, text] : own)
+        if (std::strcmp(command, name) == 0) return tr(text);
+    return String();
+}
+
+void setUserLogMapEditorFactory(UserLogMapEditorFactory factory) { logMapEditorStore() = std::move(factory); }
+
+wxWindow* editUserLogMap(Session* session, UserLogMap* map) {
+    if (!map || !logMapEditorStore()) return nullptr;
+    auto& editors = logMapEditors();
+    std::erase_if(editors, [](const auto& entry) { return !entry.second; });
+    for (auto& [edited, dialog] : editors)
+        if (edited == map) {
+            dialog->Show();
+            dialog->Raise();
+            return dialog.get();
+        }
+    wxWindow* dialog = logMapEditorStore()(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, session, map);
+    if (!dialog) return nullptr;
+    editors.emplace_back(map, wxWeakRef<wxWindow>(dialog));
+    dialog->Show();
+    return dialog;
+}
+
+void boundUpdatePropertiesFor(IPropertyProvider& provider, const GuardedObject* guard) {
+    postDelegate([target = &provider](GuardedPtr<const GuardedObject> alive) {
+        if (!alive) return;
+        PropertiesPanel* panel = PropertiesPanel::existing();
+        if (panel && panel->currentProvider() == target) panel->showPropertiesFor(target, true);
+    }, GuardedPtr<const GuardedObject>(guard));
+}
+
+// ---- the runner of long additions ----
+
+CancelDialogRunner::~CancelDialogRunner() { clear(); }
+
+void CancelDialogRunner::clear() {
+    CancelDialog* dialog = m_current.get();
+    m_current = nullptr;
+    if (!dialog) return;
+    // A dialog whose step still runs is only ended: its own run destroys it
+    // once the step has returned.
+    if (dialog->IsModal())
+        dialog->EndModal(wxID_CANCEL);
+    else
+        dialog->Destroy();
+}
+
+int CancelDialogRunner::run(wxWindow* parent, const String& title, CancelDialog::Step step) {
+    clear();
+    auto* dialog = new CancelDialog(parent, title, std::move(step));
+    m_current = dialog;
+    m_clock.Start();
+    const int code = dialog->ShowModal();
+    if (m_current.get() == dialog) m_current = nullptr;
+    dialog->Destroy();
+    return code;
+}
 
 // ---- drag payload ----
 
@@ -228,9 +318,31 @@ ViewItemTreeGrid::ViewItemTreeGrid(wxWindow* parent, ViewsPanel* panel)
     setSelectionMode(4);
     setToggleOnDoubleClick(false);
     setModel(&m_subtree);
+    m_find.setGrid(kbdFindGrid());
 }
 
-ViewItemTreeGrid::~ViewItemTreeGrid() { detachModel(); }
+ViewItemTreeGrid::~ViewItemTreeGrid() {
+    m_find.setGrid(nullptr);
+    detachModel();
+}
+
+bool ViewItemTreeGrid::selectPrefix(const String& text, int column, int startRow) {
+    const int row = findPrefix(text, column, startRow);
+    if (row < 0) return false;
+    const ModelIndex root = rootIndex(row, column);
+    if (root.isInvalid()) return false;
+    setRootSelection(ModelSelection(root));
+    scrollToRootIndex(root);
+    return true;
+}
+
+void ViewItemTreeGrid::scrollOneRow(int direction) {
+    int first = 0, last = -1;
+    visibleRows(first, last);
+    if (last < first || direction == 0) return;
+    const int row = direction < 0 ? first - 1 : last + 1;
+    if (row >= 0 && row < rowCount()) ensureVisible(row, 0);
+}
 
 void ViewItemTreeGrid::setCatalogue(ViewItemModel* model) {
     m_catalogue = model;
@@ -325,12 +437,16 @@ ViewsPanel::ViewsPanel(wxWindow* parent) : AppViewPanel(parent, "ViewsPanel") {
             startEntryDrag(m_sub, e.event && e.event->RightIsDown() ? 3 : 1, wxGetMousePosition());
         },
         this);
+    m_autoScroller.setStepCallback([this](const wxPoint&, int orientation, int direction) {
+        if (orientation == wxVERTICAL && m_dragTree) m_dragTree->scrollOneRow(direction);
+    });
     SetMinSize(wxSize(200, 100));
     if (!g_instance) g_instance = this;
 }
 
 ViewsPanel::~ViewsPanel() {
     m_destroying = true;
+    m_autoScroller.stop();
     if (ViewsPanelConfigDialog* dialog = m_configDialog.get()) dialog->Destroy();
     saveExpandState();
     if (g_instance == this) g_instance = nullptr;
@@ -340,6 +456,12 @@ ViewsPanel::~ViewsPanel() {
 }
 
 ViewsPanel* ViewsPanel::instance() { return g_instance; }
+
+ViewsPanel* ViewsPanel::instance(wxWindow* parent) {
+    if (!g_instance) return parent ? new ViewsPanel(parent) : nullptr;
+    if (parent && g_instance->GetParent() != parent) adoptView(g_instance, parent);
+    return g_instance;
+}
 
 int ViewsPanel::messageBox(const String& text, long style) {
     const ViewsPanelHooks& hooks = viewsPanelHookStore();
@@ -490,21 +612,29 @@ void ViewsPanel::addContextMenuItems(gw::MenuPopup& menu, MenuStyle style, wxCon
     AppViewPanel::addContextMenuItems(menu, style, event);
     menu.appendSeparator();
     AbstractViewItem* entry = currentEntry();
+    if (auto* logMap = entry ? dynamic_cast<UserLogMap*>(entry->object()) : nullptr; logMap && logMapEditorStore()) {
+        menu.append(tr("&Edit User Log Map Definition..."),
+                    tr("Edit the user log map object that this view is derived from."),
+                    gw::findThemedPng(String("logmap-slice.png")), [alive, map = GuardedPtr<UserLogMap>(logMap)] {
+                        if (alive && map) editUserLogMap(alive->session(), map.get());
+                    });
+        menu.appendSeparator();
+    }
     if (!entry) return;
     menu.append(tr("Open in New &Tab"), tr("Open the item(s) in a new tab"), gw::findThemedPng(String("tab.png")),
                 command(&ViewsPanel::openSelectedInNewTab));
     menu.append(tr("Add to Current Tab"), tr("Add the item(s) to the current tab"),
                 gw::findThemedPng(String("plus.png")), command(&ViewsPanel::openSelectedInCurrentTab));
     const bool removable = entry->hasFlag(AbstractViewItem::kRemovable);
-    menu.append(tr("Cu&t"), tr("Remove the item and make available for pasting."),
+    menu.append(editCommandLabel("editCut"), tr("Remove the item and make available for pasting."),
                 gw::findThemedPng(String("cut.png")), command(&ViewsPanel::cutEntry))
         ->Enable(removable);
-    menu.append(tr("&Copy"), tr("Copy the item to memory"), gw::findThemedPng(String("copy.png")),
+    menu.append(editCommandLabel("editCopy"), tr("Copy the item to memory"), gw::findThemedPng(String("copy.png")),
                 command(&ViewsPanel::copyEntry));
-    menu.append(tr("&Paste"), tr("Paste copied item"), gw::findThemedPng(String("paste.png")),
+    menu.append(editCommandLabel("editPaste"), tr("Paste copied item"), gw::findThemedPng(String("paste.png")),
                 command(&ViewsPanel::pasteEntry))
         ->Enable(entry->hasFlag(AbstractViewItem::kUserFolder) && m_clipboard);
-    menu.append(tr("&Delete"), tr("Delete item"), gw::findThemedPng(String("delete.png")),
+    menu.append(editCommandLabel("editDelete"), tr("Delete item"), gw::findThemedPng(String("delete.png")),
                 [alive] {
                     if (alive) alive->deleteEntries();
                 })
@@ -654,11 +784,10 @@ void ViewsPanel::openSelectedInCurrentTab() {
     if (document) frozen = std::make_unique<wxWindowUpdateLocker>(document);
     Session* own = session();
     wxWeakRef<WorkPage> target(page);
-    CancelDialog dialog(wxTheApp->GetTopWindow(), tr("Adding views..."), [&](CancelDialog& d) {
+    m_addRunner.run(wxTheApp->GetTopWindow(), tr("Adding views..."), [&](CancelDialog& d) {
         std::vector<RefCountedGuardedPtr<DockedWindow>> added;
         if (target) addEntriesToPage(d, entries, own, *target, added);
     });
-    dialog.ShowModal();
 }
 
 void ViewsPanel::openSelectedInNewTab() {
@@ -676,7 +805,7 @@ void ViewsPanel::openSelectedInNewTab() {
     wxWindowUpdateLocker frozen(document);
     Session* own = session();
     wxWeakRef<MainDocumentPanel> area(document);
-    CancelDialog dialog(wxTheApp->GetTopWindow(), tr("Adding views..."), [&](CancelDialog& d) {
+    m_addRunner.run(wxTheApp->GetTopWindow(), tr("Adding views..."), [&](CancelDialog& d) {
         if (!area) return;
         WorkPage* page = area->addWorkPage(title, gw::findThemedPng(String("windows.png")), true, false);
         if (!page) return;
@@ -684,7 +813,6 @@ void ViewsPanel::openSelectedInNewTab() {
         addEntriesToPage(d, entries, own, *page, added);
         if (d.isCancelled() && area) area->closeTab(gw::TabPage::ofWindow(page));
     });
-    dialog.ShowModal();
 }
 
 void ViewsPanel::activateEntry(AbstractViewItem* entry) {
@@ -870,6 +998,14 @@ void ViewsPanel::onDragStart(const wxPoint& point) {
 }
 
 void ViewsPanel::onDragMove(const wxPoint& point) {
+    // Near the tree's top or bottom edge the tree scrolls, unless a page
+    // takes the pointer.
+    WorkPage* taking = m_dragPage.get();
+    if (m_dragTree && !(taking && taking->GetScreenRect().Contains(point)) &&
+        m_dragTree->GetScreenRect().Contains(point))
+        m_autoScroller.start(m_dragTree, point);
+    else
+        m_autoScroller.stop();
     if (WorkPage* page = m_dragPage.get()) {
         WorkPage* under = pageUnder(point);
         if (under && under != page) {
@@ -929,10 +1065,12 @@ bool ViewsPanel::onDrop(bool cancelled, const wxPoint& point) {
 }
 
 void ViewsPanel::onDragEnd(bool notDropped, const wxPoint& point) {
+    m_autoScroller.stop();
     if (WorkPage* page = m_dragPage.get()) page->dockArea().onDragEnd(notDropped, point);
 }
 
 void ViewsPanel::dragEnded(bool) {
+    m_autoScroller.stop();
     m_dragItems.clear();
     m_dragPage = nullptr;
     m_dragData.reset();

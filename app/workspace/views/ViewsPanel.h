@@ -18,13 +18,16 @@
 #include "app/workspace/views/base/ViewItemModel.h"
 #include "app/workspace/views/base/ViewsExpandState.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/KeyboardFind.h"
 #include "framework/core/ListModel.h"
 #include "framework/core/ModelProxyTree.h"
+#include "framework/gui/grids/AutoScroller.h"
 #include "framework/gui/grids/TreeGrid.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/DragDrop.h"
 
 #include <wx/dataobj.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <memory>
@@ -32,8 +35,15 @@
 #include <vector>
 
 class wxCheckBox;
+class UserLogMap;
+
+namespace vorncom {
+class MetaObject;
+}
 
 namespace vorn {
+
+class IPropertyProvider;
 
 namespace gui::wx {
 class Splitter;
@@ -127,11 +137,18 @@ public:
 
     void onKeyDown(wxKeyEvent& event) override;
     void onCellDoubleClick(gui::wx::GridCellEvent& event) override;
+    // Selects the row through the tree's own index of it.
+    bool selectPrefix(const String& text, int column, int startRow) override;
+    // Typing the beginning of an entry's name selects it.
+    GridKbdFindController& findController() { return m_find; }
+    // One step of the drag auto-scroller: a row up or down.
+    void scrollOneRow(int direction);
 
 private:
     ViewsPanel* m_panel;
     GuardedPtr<ViewItemModel> m_catalogue;
     ModelProxySubTree m_subtree;
+    GridKbdFindController m_find;
 };
 
 class ViewsPanelConfigDialog;
@@ -143,6 +160,52 @@ struct ViewsPanelHooks {
     std::function<int(const String& text, long style)> messageBox;
 };
 void setViewsPanelHooks(ViewsPanelHooks hooks);
+
+// The labels of the application's edit commands, shortcut after a tab, by
+// the command's name ("editCut", "editCopy", "editPaste", "editDelete");
+// empty when the command table has none. The command table stands above
+// the views, so the program installs this. Unset, or for an empty answer,
+// the panel uses its own labels ("Cu&t\tCtrl+X" ...).
+void setEditCommandLabels(std::function<String(const char* name)> labels);
+String editCommandLabel(const char* name);
+
+// The editor of a user log map, which stands above the views: opens an edit
+// dialog for the map (under parent) and answers it. Unset, the panel offers
+// no "&Edit User Log Map Definition...".
+using UserLogMapEditorFactory = std::function<wxWindow*(wxWindow* parent, Session* session, UserLogMap* map)>;
+void setUserLogMapEditorFactory(UserLogMapEditorFactory factory);
+// Shows the map's open edit dialog again, or opens one under the
+// application's top window and shows it without blocking; at most one per
+// map. Null when no editor is installed.
+wxWindow* editUserLogMap(Session* session, UserLogMap* map);
+
+// Posts a refresh of the properties panel for provider, run later on the
+// GUI thread: only while guard still lives and the panel shows provider.
+void boundUpdatePropertiesFor(IPropertyProvider& provider, const GuardedObject* guard);
+
+// Runs one long step under a cancel dialog, one dialog at a time: a dialog
+// still held from before is ended first (and destroyed, unless its step
+// still runs: its own run destroys it when the step returns); each dialog
+// goes when its step is over.
+class CancelDialogRunner {
+public:
+    CancelDialogRunner() = default;
+    ~CancelDialogRunner();
+    CancelDialogRunner(const CancelDialogRunner&) = delete;
+    CancelDialogRunner& operator=(const CancelDialogRunner&) = delete;
+
+    // The dialog's answer (wxID_CANCEL whether the step finished or was
+    // cancelled; isCancelled in the step tells which).
+    int run(wxWindow* parent, const String& title, CancelDialog::Step step);
+    CancelDialog* current() const { return m_current.get(); }
+    // Milliseconds since the last run started.
+    long elapsed() const { return m_clock.Time(); }
+
+private:
+    void clear();
+    wxWeakRef<CancelDialog> m_current;
+    wxStopWatch m_clock;
+};
 
 class ViewsPanel : public AppViewPanel,
                    public gui::wx::IDragHandler,
@@ -156,6 +219,9 @@ public:
 
     // The one panel; null when none exists.
     static ViewsPanel* instance();
+    // The one panel, made under parent on first use, or moved under parent
+    // when it lives elsewhere; null when there is none and no parent.
+    static ViewsPanel* instance(wxWindow* parent);
 
     // ---- view hooks ----
     void defineProperties(PropertyModel& model) override;
@@ -191,6 +257,8 @@ public:
     ViewItemModel* catalogue() const { return m_model.get(); }
     AbstractViewItem* clipboardEntry() const { return m_clipboard.get(); }
     ViewsPanelConfigDialog* configDialog() const { return m_configDialog.get(); }
+    CancelDialogRunner& addRunner() { return m_addRunner; }
+    const gui::wx::AutoScroller& autoScroller() const { return m_autoScroller; }
 
     // ---- expansion state ----
     String expandStatePath() const;
@@ -251,6 +319,8 @@ private:
     ModelSelection m_dropHighlight;
     bool m_highlightSaved = false;
     std::unique_ptr<ComponentDragData> m_dragData;
+    gui::wx::AutoScroller m_autoScroller;
+    CancelDialogRunner m_addRunner;
 };
 
 // The panel's options: "Split View".

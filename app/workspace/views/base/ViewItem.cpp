@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <typeinfo>
 
 namespace vorn {
 
@@ -521,17 +522,62 @@ ViewItemIcon ViewItemOptionsFullList::icon() const {
     return m_icon.isEmpty() ? ViewItemIcon(String(L"options-all.png")) : m_icon;
 }
 
-ViewItemCategory::ViewItemCategory(vorncom::MetaObject* category)
-    : m_channels(new ViewItemParameterList(String(L"Channels"))),
-      m_options(new ViewItemOptionSelectionList(String(L"Options"))) {
+ViewItemCategory::ViewItemCategory(vorncom::MetaObject* category) {
     m_object = category;
     if (category) m_name = category->name();
 }
 
-ViewItemCategory::ViewItemCategory(const ViewItemCategory& other)
-    : AbstractViewItem(other),
-      m_channels(static_cast<ViewItemParameterList*>(other.m_channels->clone())),
-      m_options(static_cast<ViewItemOptionSelectionList*>(other.m_options->clone())) {}
+ViewItemCategory::ViewItemCategory(const ViewItemCategory& other) : AbstractViewItem(other) {
+    // The lists are children: the copy points at its own clones of them.
+    const int options = other.m_optionList ? other.indexOfChild(other.m_optionList) : -1;
+    const int parameters = other.m_parameterList ? other.indexOfChild(other.m_parameterList) : -1;
+    if (options >= 0) m_optionList = dynamic_cast<ViewItemOptionSelectionList*>(childAt(options));
+    if (parameters >= 0) m_parameterList = dynamic_cast<ViewItemParameterList*>(childAt(parameters));
+}
+
+void ViewItemCategory::findLists() {
+    m_optionList = nullptr;
+    m_parameterList = nullptr;
+    for (const ViewItemPtr& child : m_children) {
+        if (!m_optionList && typeid(*child) == typeid(ViewItemOptionSelectionList))
+            m_optionList = static_cast<ViewItemOptionSelectionList*>(child.get());
+        else if (!m_parameterList && typeid(*child) == typeid(ViewItemParameterList))
+            m_parameterList = static_cast<ViewItemParameterList*>(child.get());
+    }
+    // Stored lists keep no view title: they take the category's again.
+    if (m_optionList && m_optionList->viewTitle().empty()) m_optionList->setViewTitle(tr("Options: ") + m_name);
+    if (m_parameterList && m_parameterList->viewTitle().empty())
+        m_parameterList->setViewTitle(tr("Channels: ") + m_name);
+}
+
+void ViewItemCategory::serialize(Archive& archive) {
+    AbstractViewItem::serialize(archive);
+    if (archive.isLoading()) findLists();
+}
+
+void ViewItemCategory::addParameter(vorncom::MetaObject* parameter) {
+    if (m_parameterList && indexOfChild(m_parameterList) < 0) m_parameterList = nullptr;
+    if (!m_parameterList) {
+        RCPtr<ViewItemParameterList> list(new ViewItemParameterList(tr("Channels")));
+        list->setIcon(ViewItemIcon(String(L"parameter.png")));
+        list->setViewTitle(tr("Channels: ") + m_name);
+        m_parameterList = list.get();
+        appendChild(ViewItemPtr(list.get()));
+    }
+    m_parameterList->addObject(parameter);
+}
+
+void ViewItemCategory::addOption(vorncom::MetaObject* option) {
+    if (m_optionList && indexOfChild(m_optionList) < 0) m_optionList = nullptr;
+    if (!m_optionList) {
+        RCPtr<ViewItemOptionSelectionList> list(new ViewItemOptionSelectionList(tr("Options")));
+        list->setIcon(ViewItemIcon(String(L"option.png")));
+        list->setViewTitle(tr("Options: ") + m_name);
+        m_optionList = list.get();
+        appendChild(ViewItemPtr(list.get()));
+    }
+    m_optionList->addObject(option);
+}
 
 ViewItemIcon ViewItemCategory::icon() const {
     return m_icon.isEmpty() ? ViewItemIcon(String(L"folder.png")) : m_icon;

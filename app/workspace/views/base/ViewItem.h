@@ -300,25 +300,35 @@ public:
     ViewItemIcon icon() const override;
 };
 
-// A definition category: its tables, maps and log maps as children, and the
-// channel and option lists of its members, whose views its own view shows.
+// A definition category: its tables, maps and log maps as children, and
+// beside them, once a member needs it, a channel list "Channels" and an
+// option list "Options" of its members. Its view shows the two lists.
 class ViewItemCategory : public AbstractViewItem {
 public:
     ViewItemCategory() : ViewItemCategory(nullptr) {}
     explicit ViewItemCategory(vorncom::MetaObject* category);
+    // The copy's lists are its own cloned children.
     ViewItemCategory(const ViewItemCategory& other);
     AbstractViewItem* clone() const override { return new ViewItemCategory(*this); }
     ViewItemIcon icon() const override;
     ViewItemIcon expandedIcon() const override;
+    // Reading finds the lists again among the children read.
+    void serialize(Archive& archive) override;
 
-    ViewItemParameterList& channels() { return *m_channels; }
-    ViewItemOptionSelectionList& options() { return *m_options; }
-    const ViewItemParameterList& channels() const { return *m_channels; }
-    const ViewItemOptionSelectionList& options() const { return *m_options; }
+    // Adds the member to the category's list, making the list (titled
+    // "Channels: <category>" or "Options: <category>") as its last child
+    // when it has none yet.
+    void addParameter(vorncom::MetaObject* parameter);
+    void addOption(vorncom::MetaObject* option);
+    // The lists; null until made.
+    ViewItemParameterList* parameterList() const { return m_parameterList; }
+    ViewItemOptionSelectionList* optionList() const { return m_optionList; }
 
 private:
-    RCPtr<ViewItemParameterList> m_channels;
-    RCPtr<ViewItemOptionSelectionList> m_options;
+    void findLists();
+
+    ViewItemOptionSelectionList* m_optionList = nullptr;
+    ViewItemParameterList* m_parameterList = nullptr;
 };
 
 // One fixed kind of view ("Button", "Notes" ...), made by the view

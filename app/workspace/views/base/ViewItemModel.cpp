@@ -329,7 +329,7 @@ void ViewItemModel::fillObjects(vorncom::Vyn& definition, AbstractViewItem& pare
             entry->setIcon(ViewItemIcon(String(L"parameter.png")));
             folder->appendChild(entry);
             if (registerCategories)
-                for (ViewItemCategory* category : categoriesOf(*item)) category->channels().addObject(item);
+                for (ViewItemCategory* category : categoriesOf(*item)) category->addParameter(item);
         }
         finish(folder);
     }
@@ -344,7 +344,7 @@ void ViewItemModel::fillObjects(vorncom::Vyn& definition, AbstractViewItem& pare
             entry->setIcon(ViewItemIcon(String(L"option.png")));
             folder->appendChild(entry);
             if (registerCategories)
-                for (ViewItemCategory* category : categoriesOf(*item)) category->options().addObject(item);
+                for (ViewItemCategory* category : categoriesOf(*item)) category->addOption(item);
         }
         finish(folder);
     }

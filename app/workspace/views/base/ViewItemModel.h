@@ -45,6 +45,8 @@ public:
     // ---- model operations ----
     Variant data(const ModelIndex& index, int role) const override;
     bool setData(const ModelIndex& index, int role, const Variant& value) override;
+    // The data as text: what grids draw and type-to-find matches.
+    String text(const ModelIndex& index, int role) const override { return data(index, role).toString(); }
     int rowCount(const ModelIndex& parent) const override;
     int columnCount(const ModelIndex& parent) const override { return 1; }
     bool hasChildren(const ModelIndex& index) const override;

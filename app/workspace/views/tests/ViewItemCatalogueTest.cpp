@@ -364,8 +364,8 @@ TEST(ViewItemCatalogue, ACategoryOpensOneWindowWithTheOptionAndChannelGridsAsTwo
     Page page;
     RCPtr<ViewItemCategory> category(new ViewItemCategory(nullptr));
     category->setName(String("Engine"));
-    category->channels().addObject(world.rpm);
-    category->options().addObject(world.idle);
+    category->addParameter(world.rpm);
+    category->addOption(world.idle);
     ViewItemViewRef view = category->createView(world.session.get(), page.page);
     DockedWindow* docked = createdDockedWindow(view);
     ASSERT_NE(docked, nullptr);
@@ -374,6 +374,21 @@ TEST(ViewItemCatalogue, ACategoryOpensOneWindowWithTheOptionAndChannelGridsAsTwo
     EXPECT_EQ(gridOf(docked, 1)->objects, std::vector<vorncom::MetaObject*>{world.rpm});
     EXPECT_EQ(docked->windows().infos()[0]->title, String("Options: Engine"));
     EXPECT_EQ(docked->windows().infos()[1]->title, String("Channels: Engine"));
+    EXPECT_EQ(namesOf(*category), (std::vector<std::string>{"Channels", "Options"}));
+
+    // Read back from a stored catalogue, the category finds its lists among
+    // its children and opens the same two tabs.
+    std::vector<String> warnings;
+    ViewItemPtr read = readXml(writeXml(*category, world.session.get()), world.session.get(), warnings);
+    auto* stored = dynamic_cast<ViewItemCategory*>(read.get());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(warnings.empty());
+    ASSERT_NE(stored->parameterList(), nullptr);
+    ASSERT_NE(stored->optionList(), nullptr);
+    EXPECT_EQ(stored->parameterList()->viewTitle(), String("Channels: Engine"));
+    ViewItemViewRef again = stored->createView(world.session.get(), page.page);
+    ASSERT_NE(createdDockedWindow(again), nullptr);
+    EXPECT_EQ(createdDockedWindow(again)->windows().size(), 2);
 
     // A palette list without a view title takes its grid's own title.
     RCPtr<ViewItemParameterList> palette(new ViewItemParameterList(String("Channel List")));

@@ -4,12 +4,14 @@
 // Cancel while a new tab fills, drags of several entries onto a page, the
 // split view and the expansion state kept per definition.
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/browser/base/UserLogMap.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/ViewCatalogue.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/ViewsPanel.h"
@@ -23,6 +25,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
 #include "ecu/testsupport/SessionFixture.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/gui/shell/Splitter.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -32,10 +35,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -559,6 +564,249 @@ TEST(ViewsPanel, DraggedEntriesDropTheirViewsOnThePage) {
               String("Multiple Items"));
     EXPECT_EQ(f.viewsOn(page).size(), 3u);
     EXPECT_TRUE(f.panel->dragItems().empty());
+}
+
+
+// ---- the one panel, its tree's keys and scrolling, its runner and actions ----
+
+TEST(ViewsPanel, TheOnePanelMovesToEachNewParentAndIsMadeAgainAfterItWent) {
+    Fixture f;
+    ASSERT_EQ(ViewsPanel::instance(), f.panel);
+    auto* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(40, 40), wxSize(400, 400));
+    EXPECT_EQ(ViewsPanel::instance(other), f.panel) << "moved, not made again";
+    EXPECT_EQ(f.panel->GetParent(), other);
+    EXPECT_EQ(f.frame->GetSizer()->GetItem(f.panel), nullptr) << "out of the old parent's sizer";
+    EXPECT_EQ(ViewsPanel::instance(f.frame), f.panel);
+    EXPECT_EQ(f.panel->GetParent(), f.frame);
+
+    // Once the panel is gone the next request makes another.
+    f.panel->Destroy();
+    testing_support::runLoopUntil([] { return ViewsPanel::instance() == nullptr; }, std::chrono::seconds(5));
+    EXPECT_EQ(ViewsPanel::instance(), nullptr);
+    EXPECT_EQ(ViewsPanel::instance(nullptr), nullptr) << "no parent, no panel";
+    ViewsPanel* again = ViewsPanel::instance(other);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetParent(), other);
+    testing_support::destroyAndWait(other);
+    EXPECT_EQ(ViewsPanel::instance(), nullptr);
+}
+
+TEST(ViewsPanel, TypingTheBeginningOfANameSelectsItsRow) {
+    Fixture f;
+    ViewItemTreeGrid* tree = f.panel->mainTree();
+    f.select({f.model().top()});
+    EXPECT_EQ(tree->cellText(tree->rowOfEntry(f.model().allFolder()), 0), String("All")) << "rows show names";
+    wxUIActionSimulator sim;
+    sim.Text("ta");
+    testing_support::runLoopUntil(
+        [&] { return f.panel->currentEntry() && f.panel->currentEntry()->name() == String("Tables"); },
+        std::chrono::seconds(5));
+    ASSERT_NE(f.panel->currentEntry(), nullptr);
+    EXPECT_EQ(f.panel->currentEntry()->name(), String("Tables"));
+    EXPECT_EQ(tree->findController().searchText, String("ta"));
+}
+
+TEST(ViewsPanel, ADragNearTheTreesBottomEdgeScrollsIt) {
+    Fixture f;
+    ViewItemTreeGrid* tree = f.panel->mainTree();
+    tree->setRootExpanded(f.model().indexOf(f.channels()), true);
+    tree->relayout();
+    testing_support::runLoopFor(std::chrono::milliseconds(50));
+    int first = -1, last = -1;
+    tree->visibleRows(first, last);
+    ASSERT_EQ(first, 0);
+    ASSERT_LT(last, tree->rowCount() - 1) << "the tree needs rows below its edge";
+
+    AbstractViewItem* entry = f.channels()->childAt(0);
+    f.select({entry});
+    const wxRect cell = tree->clientCellRect(tree->rowOfEntry(entry), 0);
+    const wxPoint start = tree->ClientToScreen(cell.GetPosition() + wxPoint(10, cell.height / 2));
+    const wxPoint edge = tree->ClientToScreen(wxPoint(40, tree->GetClientSize().y - 4));
+    wxUIActionSimulator sim;
+    sim.MouseMove(start);
+    testing_support::runLoopFor(std::chrono::milliseconds(50));
+    f.panel->startEntryDrag(tree, 1, start);
+    sim.MouseDown();
+    for (int step = 1; step <= 10; ++step) {
+        sim.MouseMove(start + (edge - start) * step / 10);
+        testing_support::runLoopFor(std::chrono::milliseconds(40));
+    }
+    // The drag has begun by now; the pointer stays by the edge.
+    sim.MouseMove(edge + wxPoint(2, 0));
+    testing_support::runLoopUntil([&] { return f.panel->autoScroller().isRunning(); }, std::chrono::seconds(5));
+    EXPECT_TRUE(f.panel->autoScroller().isRunning());
+    testing_support::runLoopUntil(
+        [&] {
+            tree->visibleRows(first, last);
+            return first > 0;
+        },
+        std::chrono::seconds(5));
+    EXPECT_GT(first, 0) << "the rows moved up under the pointer";
+
+    // Back in the middle of the tree the scrolling stops; the drop there
+    // adds nothing to the catalogue (no user folder).
+    const wxPoint middle = tree->ClientToScreen(wxPoint(40, tree->GetClientSize().y / 2));
+    sim.MouseMove(middle);
+    testing_support::runLoopUntil([&] { return f.panel->autoScroller().directionY() == 0; }, std::chrono::seconds(5));
+    EXPECT_EQ(f.panel->autoScroller().directionY(), 0);
+    int settled = 0;
+    tree->visibleRows(settled, last);
+    testing_support::runLoopFor(std::chrono::milliseconds(300));
+    tree->visibleRows(first, last);
+    EXPECT_EQ(first, settled);
+    sim.MouseUp();
+    testing_support::runLoopUntil([&] { return !gw::DragEventHandler::instance().handler(); },
+                                  std::chrono::seconds(5));
+    EXPECT_FALSE(f.panel->autoScroller().isRunning());
+    EXPECT_EQ(f.channels()->childCount(), 25);
+}
+
+TEST(CancelDialogRunner, OneDialogAtATimeAndItGoesWhenTheStepEnds) {
+    Fixture f;
+    CancelDialogRunner runner;
+    wxWeakRef<CancelDialog> first;
+    bool ranInside = false;
+    runner.run(f.frame, String("Adding views..."), [&](CancelDialog& dialog) {
+        first = &dialog;
+        ranInside = dialog.IsModal() && runner.current() == &dialog && CancelDialog::running() == &dialog;
+        EXPECT_EQ(dialog.GetTitle(), wxString("Adding views..."));
+    });
+    EXPECT_TRUE(ranInside);
+    EXPECT_EQ(runner.current(), nullptr);
+    testing_support::runLoopUntil([&] { return !first; }, std::chrono::seconds(5));
+    EXPECT_FALSE(first) << "the dialog is destroyed";
+
+    // A run asked for while one runs ends and replaces the one before.
+    wxWeakRef<CancelDialog> outer;
+    wxWeakRef<CancelDialog> inner;
+    bool outerCancelled = false;
+    runner.run(f.frame, String("outer"), [&](CancelDialog& dialog) {
+        outer = &dialog;
+        runner.run(f.frame, String("inner"), [&](CancelDialog& second) { inner = &second; });
+        dialog.addElapsedForTest(1000);
+        outerCancelled = outer && dialog.isCancelled();
+    });
+    EXPECT_TRUE(inner.get() == nullptr || inner.get() != outer.get());
+    EXPECT_TRUE(outerCancelled) << "the outer dialog was ended";
+    EXPECT_EQ(runner.current(), nullptr);
+    testing_support::runLoopUntil([&] { return !outer && !inner; }, std::chrono::seconds(5));
+    EXPECT_FALSE(outer);
+    EXPECT_FALSE(inner);
+}
+
+TEST(ViewsPanel, TheEditEntriesCarryTheCommandTablesLabels) {
+    Fixture f;
+    f.select({f.channels()->childAt(0)});
+    const auto labels = [&] {
+        gw::MenuPopup menu;
+        f.panel->addContextMenuItems(menu, MenuStyleOwn, nullptr);
+        std::vector<std::string> out;
+        for (wxMenuItem* item : menu.GetMenuItems())
+            if (!item->IsSeparator()) out.push_back(item->GetItemLabel().utf8_string());
+        return out;
+    };
+    const auto has = [](const std::vector<std::string>& list, const char* label) {
+        return std::find(list.begin(), list.end(), std::string(label)) != list.end();
+    };
+    std::vector<std::string> own = labels();
+    for (const char* label : {"Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "&Delete\tDel"})
+        EXPECT_TRUE(has(own, label)) << label;
+
+    setEditCommandLabels([](const char* name) {
+        if (std::strcmp(name, "editCut") == 0) return String("Cu&t\tCtrl+Shift+X");
+        if (std::strcmp(name, "editDelete") == 0) return String("Remo&ve\tShift+Del");
+        return String();
+    });
+    std::vector<std::string> table = labels();
+    setEditCommandLabels(nullptr);
+    EXPECT_TRUE(has(table, "Cu&t\tCtrl+Shift+X"));
+    EXPECT_TRUE(has(table, "Remo&ve\tShift+Del"));
+    EXPECT_TRUE(has(table, "&Copy\tCtrl+C")) << "a command the table lacks keeps the panel's label";
+    EXPECT_FALSE(has(table, "Cu&t\tCtrl+X"));
+}
+
+TEST(ViewsPanel, AUserLogMapsEntryEditsItInOneDialog) {
+    Fixture f;
+    int made = 0;
+    std::vector<UserLogMap*> edited;
+    setUserLogMapEditorFactory([&](wxWindow* parent, Session* session, UserLogMap* map) -> wxWindow* {
+        ++made;
+        edited.push_back(map);
+        EXPECT_EQ(session, f.world.session.get());
+        return new wxDialog(parent, wxID_ANY, "Edit Log Map");
+    });
+    UserLogMap map(f.world.session.get());
+    map.setName(String("My Log Map"));
+    ViewItemPtr entry(new ViewItemMetaObject(&map));
+    f.model().insertItem(f.model().allFolder(), entry);
+    f.select({entry.get()});
+
+    gw::MenuPopup menu;
+    f.panel->addContextMenuItems(menu, MenuStyleOwn, nullptr);
+    gw::MenuItem* item = nullptr;
+    for (wxMenuItem* candidate : menu.GetMenuItems())
+        if (candidate->GetItemLabel() == "&Edit User Log Map Definition...") item = dynamic_cast<gw::MenuItem*>(candidate);
+    ASSERT_NE(item, nullptr);
+    wxCommandEvent click(wxEVT_MENU, item->GetId());
+    menu.ProcessEvent(click);
+    ASSERT_EQ(made, 1);
+    wxWindow* dialog = editUserLogMap(f.world.session.get(), &map);
+    EXPECT_EQ(made, 1) << "the second edit shows the same dialog";
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShown());
+    dialog->Hide();
+    EXPECT_EQ(editUserLogMap(f.world.session.get(), &map), dialog);
+    EXPECT_TRUE(dialog->IsShown()) << "shown again";
+    testing_support::destroyAndWait(dialog);
+    wxWindow* fresh = editUserLogMap(f.world.session.get(), &map);
+    EXPECT_EQ(made, 2) << "a closed dialog is made again";
+    EXPECT_EQ(edited, (std::vector<UserLogMap*>{&map, &map}));
+    testing_support::destroyAndWait(fresh);
+
+    // Without an editor the entry is not offered; a plain map entry never is.
+    setUserLogMapEditorFactory(nullptr);
+    EXPECT_EQ(editUserLogMap(f.world.session.get(), &map), nullptr);
+    gw::MenuPopup without;
+    f.panel->addContextMenuItems(without, MenuStyleOwn, nullptr);
+    for (wxMenuItem* candidate : without.GetMenuItems())
+        EXPECT_NE(candidate->GetItemLabel(), "&Edit User Log Map Definition...");
+    f.model().removeItem(entry.get());
+}
+
+// A provider that counts how often the panel asked it for its properties.
+struct CountingProvider : IPropertyProvider, GuardedObject {
+    bool hasProperties() const override { return true; }
+    std::shared_ptr<PropertyModel> propertyModel() override {
+        ++asked;
+        return std::make_shared<PropertyModel>();
+    }
+    int asked = 0;
+};
+
+TEST(ViewsPanel, ADeferredPropertiesRefreshSkipsADeadObjectAndAnotherProvider) {
+    Fixture f;
+    PropertiesPanel* properties = PropertiesPanel::instance(f.frame);
+    ASSERT_NE(properties, nullptr);
+    CountingProvider shown;
+    CountingProvider other;
+    properties->showPropertiesFor(&shown, true);
+    const int before = shown.asked;
+    ASSERT_GT(before, 0);
+
+    boundUpdatePropertiesFor(shown, &shown);
+    EXPECT_EQ(shown.asked, before) << "later, on the GUI thread";
+    testing_support::runLoopUntil([&] { return shown.asked > before; }, std::chrono::seconds(5));
+    EXPECT_EQ(shown.asked, before + 1);
+
+    auto* gone = new GuardedObject;
+    boundUpdatePropertiesFor(shown, gone);
+    delete gone;
+    boundUpdatePropertiesFor(other, &other);
+    testing_support::runLoopFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(shown.asked, before + 1) << "its object died first";
+    EXPECT_EQ(other.asked, 0) << "not the one the panel shows";
+    properties->clear();
+    properties->Destroy();
 }
 
 }  // namespace

@@ -205,18 +205,38 @@ TEST(ViewItemModel, CategoriesHoldTheirObjectsAndListsOfTheirChannelsAndOptions)
     d.table(L"Warmup");
     Catalogue c(d.vyn.get());
 
-    EXPECT_EQ(dumpBelow(c.model, c.model.categorisedFolder()), "Engine\n  Fuel\n    Fuel Base\n");
+    // The lists stand among the category's children, sorted with them.
+    EXPECT_EQ(dumpBelow(c.model, c.model.categorisedFolder()),
+              "Engine\n  Channels\n  Fuel\n    Fuel Base\n    Options\n");
     auto* engineEntry = dynamic_cast<ViewItemCategory*>(c.model.categorisedFolder()->childAt(0));
     ASSERT_NE(engineEntry, nullptr);
     EXPECT_FALSE(engineEntry->isFolder());
     EXPECT_EQ(engineEntry->icon().name, String(L"folder.png"));
-    EXPECT_EQ(engineEntry->channels().objects().size(), 1u);
-    auto* fuelEntry = dynamic_cast<ViewItemCategory*>(engineEntry->childAt(0));
+    ASSERT_NE(engineEntry->parameterList(), nullptr);
+    EXPECT_EQ(engineEntry->parameterList(), engineEntry->childAt(0));
+    EXPECT_EQ(engineEntry->parameterList()->objects().size(), 1u);
+    EXPECT_EQ(engineEntry->parameterList()->viewTitle(), String(L"Channels: Engine"));
+    EXPECT_EQ(engineEntry->parameterList()->icon().name, String(L"parameter.png"));
+    EXPECT_EQ(engineEntry->optionList(), nullptr);
+    auto* fuelEntry = dynamic_cast<ViewItemCategory*>(engineEntry->childAt(1));
     ASSERT_NE(fuelEntry, nullptr);
-    EXPECT_EQ(fuelEntry->options().objects().size(), 1u);
-    EXPECT_EQ(fuelEntry->channels().objects().size(), 0u);
+    ASSERT_NE(fuelEntry->optionList(), nullptr);
+    EXPECT_EQ(fuelEntry->optionList()->objects().size(), 1u);
+    EXPECT_EQ(fuelEntry->optionList()->viewTitle(), String(L"Options: Fuel"));
+    EXPECT_EQ(fuelEntry->optionList()->object(), fuelEntry->optionList()->objects().front()) << "one option";
+    EXPECT_EQ(fuelEntry->parameterList(), nullptr);
     // The category's map entry is a clone, not the "All" entry itself.
     EXPECT_NE(fuelEntry->childAt(0), c.model.allFolder()->childAt(0)->childAt(0));
+
+    // A copy of a category holds lists of its own.
+    RCPtr<ViewItemCategory> copy(static_cast<ViewItemCategory*>(engineEntry->clone()));
+    ASSERT_NE(copy->parameterList(), nullptr);
+    EXPECT_NE(copy->parameterList(), engineEntry->parameterList());
+    EXPECT_EQ(copy->parameterList(), copy->childAt(0));
+    copy->addParameter(d.channel(L"Boost"));
+    EXPECT_EQ(copy->parameterList()->objects().size(), 2u);
+    EXPECT_EQ(engineEntry->parameterList()->objects().size(), 1u);
+    EXPECT_EQ(copy->childCount(), engineEntry->childCount()) << "the list is made once";
 }
 
 TEST(ViewItemModel, RenamingNeedsTheNameFlagAndAnnouncesTheChange) {
