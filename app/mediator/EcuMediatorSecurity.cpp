@@ -14,6 +14,7 @@
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Logger.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
 
 #include <wx/app.h>
@@ -180,6 +181,11 @@ void EcuMediator::runCommsRequestWithProgress(uint64_t requestId, const String& 
     dialog->Show();
 }
 
+namespace {
+// The chunk limit of the read that follows a failed write.
+constexpr int32_t kFailedWriteRereadChunkLimit = 100000;
+}  // namespace
+
 void EcuMediator::onOperationError(uint64_t id, const vorncom::Operation& op) {
     reportCommsError(id, op.error);
     const uint32_t code = vorncom::ecuErrorCode(op.error);
@@ -191,4 +197,30 @@ void EcuMediator::onOperationError(uint64_t id, const vorncom::Operation& op) {
         if (EcuMediator* mediator = self.get()) mediator->verifyCalibration();
     });
     window->addFailure(op.message, m_ecu ? m_ecu->vyn() : nullptr);
+    // A failed write leaves the calibration holding bytes the ECU may not
+    // have: the range is read back so that both agree again.
+    const vorncom::EcuDataRef& range = op.message.dataRef;
+    if (code != 18 || !self.get() || !m_ecu || range.address == vorncom::kNoEcuAddress || range.size == 0) return;
+    try {
+        const uint64_t id = m_ecu->readRaw(range, kFailedWriteRereadChunkLimit);
+        if (id == 0) return;
+        // The reply arrives on the comms thread; the bytes go into the
+        // calibration on the GUI thread, keeping their states.
+        vorncom::EcuCommsSignals signals;
+        signals.operation->connect([self](const vorncom::EcuOperation& read, int) {
+            vorn::postDelegate([self, read] {
+                EcuMediator* mediator = self.get();
+                vorncom::Ecu* ecu = mediator ? mediator->m_ecu.get() : nullptr;
+                vorncom::ICalibration* stored = ecu ? ecu->calibration().get() : nullptr;
+                const vorncom::EcuDataRef& ref = read.message.dataRef;
+                if (!stored || read.error != 0 || read.reply.size() < ref.size) return;
+                const std::vector<uint8_t> keep(ref.size, 31);
+                stored->writeWithStateUnrecorded(ref, read.reply.data(), keep.data());
+            });
+        });
+        m_ecu->attachSignals(id, signals);
+    } catch (const std::exception& e) {
+        vorn::logging::warning(vorn::String("The failed write could not be read back: ") +
+                               vorn::String::FromUTF8(e.what()));
+    }
 }

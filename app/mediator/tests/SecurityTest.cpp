@@ -489,6 +489,42 @@ TEST_F(SecuredEndToEnd, TheRightPasswordUnlocksAndTheDefaultPasswordAsksNothingN
     ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty() && !ModalDriver<gw::CustomDialog>::running(); }, 60s));
 }
 
+TEST_F(SecuredEndToEnd, AFailedWriteIsListedAndItsRangeReadBackFromTheEcu) {
+    answerWith({{0, String(fx::kPassword), false}});
+    ASSERT_TRUE(connectAndWait());
+    vorncom::Ecu* ecu = mediator->calibration();
+    ASSERT_TRUE(ecu && ecu->calibration().get());
+    ASSERT_NE(sim, nullptr);
+    // The ECU holds other bytes than the calibration at the failed range.
+    const vorncom::EcuDataRef range{fx::kMapValue, 2, 0};
+    uint8_t local[2] = {};
+    ASSERT_TRUE(ecu->peek(range, local, nullptr));
+    const uint8_t onEcu[2] = {uint8_t(local[0] ^ 0x5A), uint8_t(local[1] ^ 0xA5)};
+    sim->image().writeRange(range, onEcu);
+
+    vorncom::Operation op;
+    op.message.type = 3;
+    op.message.dataRef = range;
+    op.error = 0x12;  // "Write failed"
+    mediator->onOperationError(0, op);
+    CommsFailureDialog* window = CommsFailureDialog::existing();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->messages().items.back().StartsWith("Failed write at address 0x1F40, size 2"));
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            uint8_t now[2] = {};
+            return ecu->peek(range, now, nullptr) && now[0] == onEcu[0] && now[1] == onEcu[1];
+        },
+        30s))
+        << "read back from the ECU";
+
+    // A failed write without an address is listed and reads nothing.
+    op.message.dataRef = {vorncom::kNoEcuAddress, 2, 0};
+    const int listed = window->messages().count();
+    mediator->onOperationError(0, op);
+    EXPECT_EQ(window->messages().count(), listed + 1);
+}
+
 TEST_F(SecuredEndToEnd, CancelEndsTheConnectAndAWrongPasswordAsksAgain) {
     answerWith({{0, String("WRONG1"), false}, {1, String(), false}});
     ASSERT_TRUE(mediator->doConnect());
