@@ -1,6 +1,7 @@
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/BitmapPanel.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/Translator.h"
@@ -148,6 +149,15 @@ bool addButton(WorkPage& page, Session* session) {
     return addSingle(page, docked);
 }
 
+// The image view asks for its picture once it stands on the page.
+bool addImage(WorkPage& page, Session* session) {
+    DockedViewPtr docked = createViewOfKind("createImageView", session, &page);
+    if (!addSingle(page, docked)) return false;
+    RCPtr<DockedWindowInfo> info = docked->activeInfo();
+    if (auto* view = info ? dynamic_cast<BitmapPanelBase*>(info->window()) : nullptr) askForImage(*view);
+    return true;
+}
+
 bool addSensorCalibration(WorkPage& page, Session* session) {
     const std::vector<vorncom::MetaObject*> picked = pick(page, session, "Pick Table", AddViewPick::OneTable);
     if (picked.empty() || !picked.front()) return false;
@@ -184,7 +194,7 @@ void addAddViewMenuItems(WorkPage& page, gw::MenuPopup& menu) {
     entry(page, menu, "Dial", "potbox.png", ofKind("createPotView"));
     entry(page, menu, "&Grid View", "grid.png", labelled(&createScriptGridView, "GridView", "Enter Script ID"));
     entry(page, menu, "Group", "gauge-group.png", ofKind("createGroupView"));
-    entry(page, menu, "Image", "gauge-image.png", ofKind("createImageView"));
+    entry(page, menu, "Image", "gauge-image.png", &addImage);
     entry(page, menu, "Label", "gauge-text.png", labelled(&createLabelView, "Label", "Enter Label Text"));
 
     gw::MenuPopup* logMaps = menu.appendSubMenu(tr("&Log Map (Automapping)"), icon("logmap-graph.png"));

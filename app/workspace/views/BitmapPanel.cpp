@@ -8,6 +8,7 @@
 #include "framework/gui/svg/SvgDocument.h"
 
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
 #include <wx/dcmemory.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -186,6 +187,39 @@ void BitmapPanelBase::paintImage(wxDC& dc, const wxBitmap& bitmap) {
     wxMemoryDC source;
     source.SelectObjectAsSource(bitmap);
     dc.Blit(at.destination.GetPosition(), at.destination.GetSize(), &source, at.source, wxCOPY, false);
+}
+
+namespace {
+
+std::function<String(wxWindow*)>& imageChooserStore() {
+    static std::function<String(wxWindow*)> chooser;
+    return chooser;
+}
+
+}  // namespace
+
+String imageFileFilters() {
+    return tr("All Image Files") + L"|*.svg;*.png;*.jpg;*.jpeg;*.gif;*.bmp|" +
+           tr("Scalable Vector Graphics (SVG) Files (*.svg)") + L"|*.svg|" + tr("BMP Files (*.bmp)") + L"|*.bmp|" +
+           tr("GIF Files (*.gif)") + L"|*.gif|" + tr("JPEG Files (*.jpg)") + L"|*.jpg;*.jpeg|" +
+           tr("PNG Files (*.png)") + L"|*.png";
+}
+
+void setImageFileChooser(std::function<String(wxWindow* parent)> chooser) { imageChooserStore() = std::move(chooser); }
+
+bool askForImage(BitmapPanelBase& view) {
+    String path;
+    if (imageChooserStore()) {
+        path = imageChooserStore()(&view);
+    } else {
+        wxFileDialog dialog(wxGetTopLevelParent(&view), tr("Select image"), wxString(), wxString(), imageFileFilters(),
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        dialog.SetFilterIndex(0);
+        if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath();
+    }
+    if (path.empty()) return false;
+    view.loadImage(path);
+    return true;
 }
 
 }  // namespace vorn

@@ -11,6 +11,7 @@
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,5 +87,14 @@ private:
     std::unique_ptr<agg::svg::document> m_svg;
     std::string m_svgText;
 };
+
+// The image files a picture view offers to open, as a file dialog's
+// filter text: all pictures first, then SVG, BMP, GIF, JPEG and PNG.
+String imageFileFilters();
+// Asks for a picture file ("Select image") and loads it into the view;
+// false when the user chose none. Tests and automation replace the file
+// dialog with setImageFileChooser (the chosen path; empty for none).
+bool askForImage(BitmapPanelBase& view);
+void setImageFileChooser(std::function<String(wxWindow* parent)> chooser);
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "framework/gui/controls/HtmlView.h"
 
 #include "framework/core/TextConversion.h"
+#include "framework/gui/grids/ScrollBarOverride.h"
 #include "framework/gui/shell/App.h"
 #include "framework/platform/DesktopLaunch.h"
 #include "framework/services/system/Process.h"
@@ -46,7 +47,46 @@ LinkLauncher* LinkLauncher::install(LinkLauncher* launcher) { return std::exchan
 
 HtmlView::HtmlView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
                    const wxString& name)
-    : wxHtmlWindow(parent, id, position, size, App::adjustBorderForThemeDefault(style), name) {}
+    : wxHtmlWindow(parent, id, position, size, App::adjustBorderForThemeDefault(style), name) {
+    attachPainter();
+}
+
+HtmlView::HtmlView(wxWindow* parent, long style, const wxString& name)
+    : HtmlView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style, name) {}
+
+HtmlView::~HtmlView() { m_painter.reset(); }
+
+void HtmlView::attachPainter() {
+    if (!App::hasColourTheme()) return;
+    m_painter = std::make_unique<NativeScrollBarPainter>(this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+        if (m_painter) m_painter->endTracking();
+    });
+}
+
+void HtmlView::repaintBars() {
+    if (!m_painter || IsFrozen()) return;
+    m_painter->updateFromWindow();
+    Refresh(false);
+}
+
+void HtmlView::SetScrollbar(int orientation, int position, int thumbSize, int range, bool refresh) {
+    if (!m_painter) {
+        wxHtmlWindow::SetScrollbar(orientation, position, thumbSize, range, refresh);
+        return;
+    }
+    wxHtmlWindow::SetScrollbar(orientation, position, thumbSize, range, false);
+    if (range > 0) repaintBars();
+}
+
+void HtmlView::SetScrollPos(int orientation, int position, bool refresh) {
+    if (!m_painter) {
+        wxHtmlWindow::SetScrollPos(orientation, position, refresh);
+        return;
+    }
+    wxHtmlWindow::SetScrollPos(orientation, position, false);
+    repaintBars();
+}
 
 void HtmlView::setPage(const String& html) { SetPage(html); }
 

@@ -10,7 +10,12 @@
 
 #include <wx/html/htmlwin.h>
 
+#include <memory>
+
 namespace vorn::gui::wx {
+
+class ScrollBarOverride;
+using NativeScrollBarPainter = ScrollBarOverride;
 
 // Where links that leave the program go. The default opens web links with
 // the toolkit's default browser and mail links with the desktop's opener,
@@ -29,10 +34,23 @@ public:
 
 class HtmlView : public wxHtmlWindow {
 public:
-    // The style goes through the application's theme border rule.
+    // The style goes through the application's theme border rule. Under a
+    // colour theme the view keeps a scroll-bar painter that follows its
+    // scroll state; it goes before the toolkit window.
     HtmlView(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& position = wxDefaultPosition,
              const wxSize& size = wxDefaultSize, long style = wxHW_SCROLLBAR_NEVER,
              const wxString& name = wxS("htmlWindow"));
+    // Any id, the default place and size.
+    HtmlView(wxWindow* parent, long style, const wxString& name);
+    ~HtmlView() override;
+
+    // Null without a colour theme when the view was made.
+    NativeScrollBarPainter* scrollBarPainter() const { return m_painter.get(); }
+
+    // With a painter the bars are repainted by it (unless the view is
+    // frozen) rather than refreshed by the toolkit.
+    void SetScrollbar(int orientation, int position, int thumbSize, int range, bool refresh = true) override;
+    void SetScrollPos(int orientation, int position, bool refresh = true) override;
 
     void setPage(const String& html);
     // Forgets the location of an earlier page, so that relative links no
@@ -54,6 +72,12 @@ protected:
     // Also gives the tip's text to the scroll target when that is another
     // window, so that the tip shows over the whole view.
     void DoSetToolTip(wxToolTip* tip) override;
+
+private:
+    void attachPainter();
+    void repaintBars();
+
+    std::unique_ptr<NativeScrollBarPainter> m_painter;
 };
 
 }  // namespace vorn::gui::wx

@@ -8,6 +8,7 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/BitmapPanel.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Parameter.h"
@@ -18,10 +19,12 @@
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/image.h>
 #include <wx/sizer.h>
 
 #include <set>
@@ -260,6 +263,51 @@ TEST(AddViewCommands, LabelledControlsTakeTheirTextAndSingleViewsAreAddedAtOnce)
     std::set<String> classes;
     for (DockedWindow* window : f.windows()) classes.insert(AddFixture::viewOf(window)->className);
     EXPECT_EQ(classes, (std::set<String>{String("CheckBoxView"), String("NotesView"), String("ParameterGridPanel")}));
+}
+
+
+// An image view as the page gets it: a picture panel.
+class AddedPictureView : public BitmapPanelBase {
+public:
+    explicit AddedPictureView(wxWindow* parent) : BitmapPanelBase(parent, "BitmapView") {}
+};
+
+TEST(AddViewCommands, AnImageViewAsksForItsPictureOnceItStandsOnThePage) {
+    AddFixture f;
+    ViewRegistry::instance().registerClass(typeid(AddedPictureView), String("BitmapView"),
+                                           [](wxWindow* p) { return new AddedPictureView(p); });
+    testing_support::TempFolder folder;
+    const String path = String::FromUTF8(folder.file("dial.png"));
+    wxImage picture(4, 3);
+    ASSERT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_PNG));
+    std::vector<bool> onPage;
+    String chosen = path;
+    setImageFileChooser([&](wxWindow* asking) {
+        bool inPage = false;
+        for (wxWindow* w = asking; w; w = w->GetParent()) inPage = inPage || w == f.page;
+        onPage.push_back(inPage);
+        return chosen;
+    });
+    f.run("Image");
+    ASSERT_EQ(f.windows().size(), 1u);
+    RCPtr<DockedWindowInfo> info = f.windows()[0]->activeInfo();
+    auto* view = info ? dynamic_cast<AddedPictureView*>(info->window()) : nullptr;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(onPage, std::vector<bool>{true}) << "asked once, from the view on the page";
+    EXPECT_EQ(view->imagePath(), path);
+    EXPECT_TRUE(view->hasPicture());
+
+    // Choosing no file keeps the view, without a picture.
+    chosen = String();
+    f.run("Image");
+    ASSERT_EQ(f.windows().size(), 2u);
+    RCPtr<DockedWindowInfo> second = f.windows()[1]->activeInfo();
+    auto* empty = second ? dynamic_cast<AddedPictureView*>(second->window()) : nullptr;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->hasPicture());
+    EXPECT_EQ(onPage.size(), 2u);
+    setImageFileChooser(nullptr);
+    EXPECT_NE(imageFileFilters().find(L"All Image Files|*.svg;*.png;*.jpg;*.jpeg;*.gif;*.bmp|"), wxString::npos);
 }
 
 }  // namespace

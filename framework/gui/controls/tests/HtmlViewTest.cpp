@@ -1,5 +1,8 @@
 #include "framework/gui/controls/HtmlView.h"
 
+#include "framework/gui/grids/ScrollBarOverride.h"
+#include "framework/gui/shell/App.h"
+
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -132,6 +135,37 @@ TEST(HtmlView, ToolTipReachesTheScrollTarget) {
     EXPECT_EQ(inner->GetToolTipText(), "inner too");
     other->UnsetToolTip();
     EXPECT_EQ(inner->GetToolTipText(), "");
+    delete frame;
+}
+
+
+TEST(HtmlView, TheShortFormNamesTheViewAndAThemeGivesItABarPainter) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "html", wxDefaultPosition, wxSize(300, 200));
+    auto* plain = new HtmlView(frame, long(wxBORDER_NONE | wxHW_SCROLLBAR_NEVER), wxS("htmlWindow"));
+    EXPECT_EQ(plain->GetName(), "htmlWindow");
+    EXPECT_EQ(plain->GetId() < 0, true) << "any id";
+    EXPECT_TRUE(plain->HasFlag(wxBORDER_NONE));
+    EXPECT_EQ(plain->scrollBarPainter(), nullptr) << "no colour theme, no painter";
+
+    App& app = App::instance();
+    const int mode = app.colourThemeMode();
+    app.setColourThemeMode(App::DarkColourTheme);
+    auto* themed = new HtmlView(frame, long(wxBORDER_THEME), wxS("notes"));
+    app.setColourThemeMode(mode);
+    ASSERT_NE(themed->scrollBarPainter(), nullptr);
+    EXPECT_TRUE(themed->HasFlag(wxBORDER_SIMPLE)) << "a theme border becomes a simple one under a colour theme";
+    themed->SetSize(200, 100);
+    themed->SetScrollbar(wxVERTICAL, 3, 10, 50);
+    themed->SetScrollPos(wxVERTICAL, 7);
+    EXPECT_EQ(themed->GetScrollPos(wxVERTICAL), 7);
+    EXPECT_EQ(themed->scrollBarPainter()->skin(wxVERTICAL).position, 7) << "the painter follows the bar";
+    // A lost capture ends a drag of the painted bar.
+    wxMouseCaptureLostEvent lost(themed->GetId());
+    lost.SetEventObject(themed);
+    themed->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_EQ(themed->scrollBarPainter()->trackingOrientation(), 0);
+    // The painter goes with the view (the address checker sees any late use).
+    delete themed;
     delete frame;
 }
 
