@@ -2,6 +2,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectKinds.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/DefaultViews.h"
@@ -12,6 +13,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ClassRegistry.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
 
 #include <cstring>
@@ -20,11 +22,31 @@ namespace vorn {
 
 SessionViewItemModel::SessionViewItemModel(Session& session) : m_session(session), m_model(&session) {
     if (vorncom::Ecu* ecu = session.ecu())
-        m_definitionReset = ecu->definitionReset.connect([this] { definitionChanged(); });
+        m_definitionReset = ecu->definitionReset.connect([this] {
+            watchRemovedObjects();
+            definitionChanged();
+        });
     m_model.setSession(&session, this);
+    postDelegate(
+        [](GuardedPtr<ViewItemSource> self) {
+            if (auto* catalogue = static_cast<SessionViewItemModel*>(self.get())) catalogue->watchRemovedObjects();
+        },
+        GuardedPtr<ViewItemSource>(this));
 }
 
-SessionViewItemModel::~SessionViewItemModel() { m_definitionReset.disconnect(); }
+SessionViewItemModel::~SessionViewItemModel() {
+    m_definitionReset.disconnect();
+    m_objectRemoved.disconnect();
+}
+
+void SessionViewItemModel::watchRemovedObjects() {
+    if (m_watchingRemovals) return;
+    ModelManager* manager = m_session.modelManager();
+    if (!manager) return;
+    m_watchingRemovals = true;
+    m_objectRemoved =
+        manager->userObjectRemoved.connect([this](vorncom::MetaObject* object) { m_model.removeEntriesOf(object); });
+}
 
 vorncom::Vyn* SessionViewItemModel::currentDefinition() const { return m_session.vyn(); }
 

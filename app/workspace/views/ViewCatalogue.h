@@ -28,11 +28,18 @@ public:
 
     ViewItemModel& model() { return m_model; }
     vorncom::Vyn* currentDefinition() const override;
+    // Follows the session's deleted user objects: their entries leave the
+    // catalogue. The session makes its model manager after its catalogue,
+    // so this runs once the session stands (and again on each definition
+    // change, until it took).
+    void watchRemovedObjects();
 
 private:
     Session& m_session;
     ViewItemModel m_model;
     SignalConnection m_definitionReset;
+    SignalConnection m_objectRemoved;
+    bool m_watchingRemovals = false;
 };
 
 // The catalogue of a session; null without one.

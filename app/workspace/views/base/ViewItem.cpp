@@ -454,6 +454,19 @@ void ViewItemOptionSelectionList::addObject(vorncom::MetaObject* option) {
     m_object = m_objects.size() == 1 ? option : nullptr;
 }
 
+bool ViewItemParameterList::removeObject(const vorncom::MetaObject* object) {
+    const auto before = m_objects.size();
+    std::erase(m_objects, object);
+    if (m_object == object) m_object = nullptr;
+    return m_objects.size() != before;
+}
+
+bool ViewItemOptionSelectionList::removeObject(const vorncom::MetaObject* option) {
+    if (!ViewItemParameterList::removeObject(option)) return false;
+    m_object = m_objects.size() == 1 ? m_objects.front() : nullptr;
+    return true;
+}
+
 ViewItemIcon ViewItemParameterList::icon() const {
     return m_icon.isEmpty() ? ViewItemIcon(String(L"parameter.png")) : m_icon;
 }

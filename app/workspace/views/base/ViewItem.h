@@ -256,6 +256,8 @@ public:
 
     const std::vector<vorncom::MetaObject*>& objects() const { return m_objects; }
     virtual void addObject(vorncom::MetaObject* object) { m_objects.push_back(object); }
+    // Drops the object from the list; false when it held none.
+    virtual bool removeObject(const vorncom::MetaObject* object);
     // The title of the list's view; the view's own default when empty.
     const String& viewTitle() const { return m_viewTitle; }
     void setViewTitle(const String& title) { m_viewTitle = title; }
@@ -281,6 +283,7 @@ public:
     AbstractViewItem* clone() const override { return new ViewItemOptionSelectionList(*this); }
     // The entry stands for its option while it holds exactly one.
     void addObject(vorncom::MetaObject* option) override;
+    bool removeObject(const vorncom::MetaObject* option) override;
     int childCount() const override { return static_cast<int>(m_children.size()); }
     bool hasChildren() const override { return !m_children.empty(); }
     bool canMerge(const AbstractViewItem* other) const override;

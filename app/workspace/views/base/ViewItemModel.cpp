@@ -7,6 +7,7 @@
 #include "framework/core/ModelSelection.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace vorn {
@@ -150,6 +151,31 @@ void ViewItemModel::removeItem(AbstractViewItem* entry) {
     ViewItemPtr keep = parent->takeChildAt(row);
     rowsRemoved(parentIndex, row, row);
     signalLayoutChanged();
+}
+
+void ViewItemModel::removeEntriesOf(const vorncom::MetaObject* object) {
+    if (!object || !m_root) return;
+    // Which entries stand for the object: its own entry, the views bound to
+    // it, and lists that held nothing else.
+    const auto boundTo = [object](AbstractViewItem& entry) {
+        if (auto* list = dynamic_cast<ViewItemParameterList*>(&entry)) {
+            if (!list->removeObject(object)) return false;
+            return list->objects().empty();
+        }
+        if (entry.object() != object) return false;
+        return dynamic_cast<ViewItemMetaObject*>(&entry) || dynamic_cast<ViewItemObjectView*>(&entry);
+    };
+    std::vector<ViewItemPtr> doomed;
+    std::function<void(AbstractViewItem&)> walk = [&](AbstractViewItem& entry) {
+        for (const ViewItemPtr& child : entry.children()) {
+            if (boundTo(*child))
+                doomed.push_back(child);
+            else
+                walk(*child);
+        }
+    };
+    walk(*m_root);
+    for (const ViewItemPtr& entry : doomed) removeItem(entry.get());
 }
 
 void ViewItemModel::insertItems(AbstractViewItem* parent, const ViewItemList& entries) {

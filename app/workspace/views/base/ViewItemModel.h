@@ -64,6 +64,10 @@ public:
     void insertItem(AbstractViewItem* parent, const ViewItemPtr& entry);
     void removeItem(AbstractViewItem* entry);
     void insertItems(AbstractViewItem* parent, const ViewItemList& entries);
+    // Every entry bound to the object (an object's entry and the views
+    // offered under it) leaves the tree: the object is being deleted.
+    // Lists that hold it drop it. Children not made yet are not made.
+    void removeEntriesOf(const vorncom::MetaObject* object);
     // Empty icons for no entry.
     ViewItemIcon iconAt(const ModelIndex& index) const;
     ViewItemIcon expandedIconAt(const ModelIndex& index) const;

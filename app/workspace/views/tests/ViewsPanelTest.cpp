@@ -4,6 +4,7 @@
 // Cancel while a new tab fills, drags of several entries onto a page, the
 // split view and the expansion state kept per definition.
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/UserLogMap.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockCaption.h"
@@ -807,6 +808,48 @@ TEST(ViewsPanel, ADeferredPropertiesRefreshSkipsADeadObjectAndAnotherProvider) {
     EXPECT_EQ(other.asked, 0) << "not the one the panel shows";
     properties->clear();
     properties->Destroy();
+}
+
+
+TEST(ViewsPanel, ADeletedUserObjectsEntriesLeaveTheCatalogue) {
+    Fixture f;
+    ModelManager* manager = f.world.session->modelManager();
+    ASSERT_NE(manager, nullptr);
+    auto* map = new UserLogMap(f.world.session.get());
+    map->setName(String("My Log Map"));
+    manager->addUserObject(map);
+    vorncom::MetaObject* channel = f.world.definition->channels().at(1);
+
+    ViewItemPtr entry(new ViewItemMetaObject(map));
+    f.model().insertItem(f.model().allFolder(), entry);
+    entry->childCount();  // its views, made now
+    RCPtr<ViewItemGraph> graph(new ViewItemGraph);
+    graph->setObject(map);
+    f.model().insertItem(f.model().viewsFolder(), ViewItemPtr(graph.get()));
+    RCPtr<ViewItemParameterList> mixed(new ViewItemParameterList(String("Mixed")));
+    mixed->addObject(map);
+    mixed->addObject(channel);
+    f.model().insertItem(f.model().viewsFolder(), ViewItemPtr(mixed.get()));
+    RCPtr<ViewItemParameterList> alone(new ViewItemParameterList(String("Alone"), map));
+    f.model().insertItem(f.model().viewsFolder(), ViewItemPtr(alone.get()));
+    f.select({entry.get()});
+    const int views = f.model().viewsFolder()->childCount();
+
+    int removedRows = 0;
+    SignalConnection rows = f.model().rowsRemoved->connect([&](const ModelIndex&, int first, int last) {
+        removedRows += last - first + 1;
+    });
+    manager->removeObject(map);
+    EXPECT_EQ(entry->parentItem(), nullptr) << "the object's entry";
+    EXPECT_EQ(graph->parentItem(), nullptr) << "a view bound to it";
+    EXPECT_EQ(alone->parentItem(), nullptr) << "a list of it alone";
+    EXPECT_EQ(mixed->parentItem(), f.model().viewsFolder()) << "a list with others stays";
+    EXPECT_EQ(mixed->objects(), std::vector<vorncom::MetaObject*>{channel});
+    EXPECT_EQ(f.model().viewsFolder()->childCount(), views - 2);
+    EXPECT_EQ(removedRows, 3);
+    f.panel->mainTree()->relayout();
+    testing_support::runLoopFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(f.panel->mainTree()->rowOfEntry(entry.get()), -1);
 }
 
 }  // namespace
