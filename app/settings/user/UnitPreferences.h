@@ -97,6 +97,8 @@ public:
     std::optional<UnitRecord> findUnitRecord(const units::UnitID& unit) const;
 
     const std::vector<UnitSelection>& selections() const { return m_selections; }
+    // The session's units model the choices are made from.
+    units::UnitSystem& unitSystem() const { return m_units; }
     const BaseUnitTable& baseUnits() const { return m_baseUnits; }
     BaseUnitTable& baseUnits() { return m_baseUnits; }
     const std::map<String, EcuBaseUnits>& ecuBaseUnits() const { return m_ecuBaseUnits; }

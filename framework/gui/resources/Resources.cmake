@@ -68,6 +68,8 @@ list(APPEND gui_icons stop zero-clear)
 list(APPEND gui_icons page parameter-table)
 # The table grid's caption button for its graph popup.
 list(APPEND gui_icons dock_graph)
+# The units dialog's edit button.
+list(APPEND gui_icons units-user)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

@@ -172,8 +172,12 @@ void ColourPropertyPanel::removeScheme() {
 }
 
 String ColourPropertyPanel::chooseSchemeFile(const String& title, bool save, String& folder, const String& filter) {
-    if (const auto& choose = hooksStore().chooseFile) return choose(this, title, save, folder, filter);
-    wxFileDialog dialog(this, title, folder, wxString(), filter,
+    return chooseSettingsFile(this, title, save, folder, filter);
+}
+
+String chooseSettingsFile(wxWindow* parent, const String& title, bool save, String& folder, const String& filter) {
+    if (const auto& choose = hooksStore().chooseFile) return choose(parent, title, save, folder, filter);
+    wxFileDialog dialog(parent, title, folder, wxString(), filter,
                         save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST),
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK) return String();

@@ -49,6 +49,11 @@ struct PreferencesHooks {
     std::function<String(wxWindow* parent, const String& title, bool save, String& folder, const String& filter)> chooseFile;
 };
 void setPreferencesHooks(PreferencesHooks hooks);
+// A settings file to import or export through the hooks' file choice, else
+// the toolkit's file dialog (a save asks before overwriting, an open wants
+// an existing file). The folder shown at the end comes back in folder;
+// empty when cancelled.
+String chooseSettingsFile(wxWindow* parent, const String& title, bool save, String& folder, const String& filter);
 
 class SimplePropertyPanel : public gui::wx::PropertyGridPanel {
 public:
