@@ -8,6 +8,7 @@
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/shell/Splitter.h"
 
 #include <wx/bmpbuttn.h>
@@ -50,6 +51,9 @@ bool& FunctionDialog::rememberedAdvancedView() {
 FunctionDialog::FunctionDialog(wxWindow* parent, const String& title)
     : vorn::gui::wx::Dialog(parent, title, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     SetName(wxT("FunctionDialog"));
+    // The help topic is assigned when the help table has it.
+    if (const vorn::HelpIdData* record = vorn::HelpIds::instance().find("FunctionDialog"))
+        vorn::AssignHelpId(*record, this);
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_advancedCheck = new wxCheckBox(this, wxID_ANY, vorn::tr("Advanced View"));
     m_advancedCheck->SetName(wxT("advancedCheck"));
@@ -104,6 +108,8 @@ void FunctionDialog::buildAdvancedPanel() {
     m_grid->setModel(m_variables.get());
     m_code = new vorn::gui::wx::CodeEditor(m_splitter);
     m_splitter->split(m_grid, m_code, wxHORIZONTAL);
+    // The variables keep 220 pixels (at 96 DPI) from the start.
+    m_splitter->setSashPosition(FromDIP(220), -1);
     m_grid->activated.connect([this](vorn::ModelIndex index) { activateVariable(index.row()); });
     m_splitter->Hide();
 }

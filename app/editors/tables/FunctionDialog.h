@@ -58,6 +58,7 @@ public:
     wxCheckBox* applySelectionCheck() const { return m_selectionCheck; }
     vorn::gui::wx::TextEdit* edit() const { return m_edit; }
     vorn::gui::wx::CodeEditor* codeEditor() const { return m_code; }
+    vorn::gui::wx::Splitter* splitter() const { return m_splitter; }
     VariableInfoModel* variables() const { return m_variables.get(); }
 
 private:

@@ -2,7 +2,10 @@
 
 #include "app/editors/browser/base/MetaObjectListModel.h"
 #include "app/editors/tables/ComTypeEditor.h"
+#include "app/editors/graphs/base/DisplayModes.h"
 #include "app/editors/tables/base/ItemGridEdits.h"
+#include "app/editors/tables/base/ItemGridFontFit.h"
+#include "app/settings/user/AppSettings.h"
 #include "app/editors/tables/base/ParameterGridModel.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/MetaObject.h"
@@ -12,6 +15,7 @@
 #include "framework/gui/grids/GridAxis.h"
 #include "framework/gui/grids/HeaderView.h"
 
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -43,6 +47,7 @@ void AbstractVynItemGrid::setItemModel(VynItemGridModel* model) {
     if (m) m_listConnection = m->listChanged.connect([this] {
         if (!m_serializing) layoutModified();
         applyColumnWidths();
+        applyAutoFontSize();
     });
     updateInsertable();
     applyColumnWidths();
@@ -225,8 +230,94 @@ void AbstractVynItemGrid::resetColumnWidths() {
 void AbstractVynItemGrid::onSize(wxSizeEvent& event) {
     event.Skip();
     CallAfter([self = vorn::GuardedPtr<AbstractVynItemGrid>(this)] {
-        if (self) self->applyColumnWidths();
+        if (!self) return;
+        self->applyColumnWidths();
+        self->applyAutoFontSize();
     });
+}
+
+// ---- font ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+double defaultGuiPoints() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize(); }
+
+}  // namespace
+
+double AbstractVynItemGrid::fontSize() const { return m_fontSize > 0.0 ? m_fontSize : defaultGuiPoints(); }
+
+double AbstractVynItemGrid::shownFontSize() const { return GetFont().GetFractionalPointSize(); }
+
+void AbstractVynItemGrid::showFontSize(double points) {
+    points = appSettings().user.applyMinFontSize(points > 0.0 ? points : defaultGuiPoints());
+    if (points == shownFontSize()) return;
+    wxFont font = GetFont();
+    font.SetFractionalPointSize(points);
+    SetFont(font);
+    if (wxWindow* open = editor()) open->SetFont(font);
+    // Rows as tall as the text with a little air.
+    int height = 0;
+    GetTextExtent(wxT("Ag"), nullptr, &height, nullptr, nullptr, &font);
+    setDefaultRowHeight(float(height + FromDIP(4)));
+    applyColumnWidths();
+    Refresh();
+}
+
+void AbstractVynItemGrid::setFontSize(double points) {
+    m_fontSize = points > 0.0 ? points : 0.0;
+    if (!isAutoFontSizeActive()) showFontSize(m_fontSize);
+}
+
+void AbstractVynItemGrid::setMinFontSize(double points) {
+    m_minFontSize = points;
+    applyAutoFontSize();
+}
+
+void AbstractVynItemGrid::setMaxFontSize(double points) {
+    m_maxFontSize = points;
+    applyAutoFontSize();
+}
+
+bool AbstractVynItemGrid::isAutoFontSizeActive() const { return autoSizeGridsOn(int(m_autoFontSize)); }
+
+void AbstractVynItemGrid::setAutoFontSize(vorn::YesNoDefault value) {
+    m_autoFontSize = value;
+    if (isAutoFontSizeActive())
+        applyAutoFontSize();
+    else
+        showFontSize(m_fontSize);
+}
+
+void AbstractVynItemGrid::applyAutoFontSize() {
+    VynItemGridModel* m = m_model.get();
+    vorn::Model* shown = model();
+    // Not under an open editor: the cells it stands on keep their places.
+    if (!isAutoFontSizeActive() || !m || !shown || isEditorOpen()) return;
+    ItemGridFontFit fit;
+    fit.minimum = m_minFontSize;
+    fit.maximum = m_maxFontSize;
+    fit.floorSize = appSettings().user.applyMinFontSize(0.0);
+    const std::vector<int>& ids = m->columnIds();
+    for (std::size_t c = 0; c < ids.size(); ++c) {
+        fit.factors.push_back(columnStretch(ids[c]));
+        if (ids[c] == kItemColumnValue) fit.valueColumn = int(c);
+    }
+    int usable = viewport()->GetClientSize().x;
+    if (HasScrollbar(wxVERTICAL)) usable -= wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    fit.usableWidth = std::max(1, usable);
+    fit.texts.resize(ids.size());
+    const int rows = shown->rowCount(ModelIndex());
+    for (int r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < ids.size(); ++c)
+            fit.texts[c].push_back(shown->data(shown->index(r, int(c), ModelIndex()), vorn::DisplayRole).toString());
+    wxFont probe = GetFont();
+    const double size = fitItemGridFont(fit, [this, &probe](const String& text, double points) {
+        probe.SetFractionalPointSize(points);
+        int width = 0;
+        GetTextExtent(text, &width, nullptr, nullptr, nullptr, &probe);
+        return width;
+    });
+    showFontSize(size);
 }
 
 // ---- editing ------------------------------------------------------------------------------------------------------

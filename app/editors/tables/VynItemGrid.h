@@ -12,6 +12,7 @@
 #include "app/editors/tables/base/GridDelegates.h"
 #include "app/editors/tables/base/VynItemGridModel.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/SettingEnums.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/grids/TreeGrid.h"
 
@@ -79,6 +80,26 @@ public:
     void resetColumnWidths();
     const std::vector<std::pair<int, float>>& savedStretch() const { return m_stretch; }
 
+    // ---- font ----
+    // Points; 0 or less is the default GUI font's size. Raised to the user
+    // setting "font/min_pt_size"; applied unless the automatic size is on.
+    void setFontSize(double points);
+    // The size asked for (the default GUI font's when none was).
+    double fontSize() const;
+    void setMinFontSize(double points);
+    double minFontSize() const { return m_minFontSize; }
+    void setMaxFontSize(double points);
+    double maxFontSize() const { return m_maxFontSize; }
+    // 0 off, 1 on, 2 the user preference for automatic grid sizes.
+    void setAutoFontSize(vorn::YesNoDefault value);
+    vorn::YesNoDefault autoFontSize() const { return m_autoFontSize; }
+    bool isAutoFontSizeActive() const;
+    // Fits the font to the columns (see ItemGridFontFit); nothing unless
+    // active with a model.
+    void applyAutoFontSize();
+    // The size the grid's font has now.
+    double shownFontSize() const;
+
     // ---- editing ----
     // The list the in-place picker and Paste resolve names through.
     void setSourceList(AbstractMetaObjectListModel* list);
@@ -112,6 +133,8 @@ protected:
 
 private:
     void onSize(wxSizeEvent& event);
+    // Gives the grid (and an open editor) the size and the rows its height.
+    void showFontSize(double points);
 
     vorn::GuardedPtr<VynItemGridModel> m_model;
     VynItemSortingPolicy m_sorting;
@@ -122,6 +145,10 @@ private:
     vorn::RefCountedGuardedPtr<AbstractMetaObjectListModel> m_sourceList;
     bool m_serializing = false;
     vorn::SignalConnection m_listConnection;
+    double m_fontSize = 0.0;
+    double m_minFontSize = 7.0;
+    double m_maxFontSize = 24.0;
+    vorn::YesNoDefault m_autoFontSize = vorn::YesNoDefaultDefault;
 };
 
 // The grid of the option lists; it adds nothing.

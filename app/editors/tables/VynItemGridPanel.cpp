@@ -4,15 +4,19 @@
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/tables/FunctionDialog.h"
 #include "app/editors/tables/PercentChangeDialog.h"
+#include "app/editors/tables/ValueEntryDialog.h"
 #include "app/editors/tables/base/ItemGridEdits.h"
 #include "app/editors/tables/base/UndoGroup.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
+#include "framework/core/SettingEnums.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Icon.h"
 #include "framework/gui/controls/IconResources.h"
@@ -21,6 +25,7 @@
 #include "framework/gui/shell/MessageBox.h"
 
 #include <wx/clipbrd.h>
+#include <wx/settings.h>
 #include <wx/textentry.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -48,6 +53,74 @@ void VynItemGridPanel::installGrid(AbstractVynItemGrid* grid, VynItemGridModel* 
     SetSizer(sizer);
     m_connections.emplace_back(grid->layoutModified.connect([this] { markLayoutModified(); }));
     m_connections.emplace_back(grid->selectionChanged.connect([this](vorn::ModelSelection&) { onSelectionChanged(); }));
+    m_connections.emplace_back(grid->lockChanged.connect([this](bool locked) {
+        if (vorn::DockButton* button = m_lockButton.get()) {
+            button->setChecked(locked);
+            renotifyDockedWindow();
+        }
+    }));
+}
+
+void VynItemGridPanel::dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) {
+    vorn::AppViewPanel::dockedWindowChanged(dockedWindow, info);
+    AbstractVynItemGrid* g = m_grid.get();
+    if (!info || !g || !g->isUnlockable()) return;
+    vorn::WorkPage* page = vorn::WorkPage::pageOfWindow(this);
+    if (page && page->isLayoutLocked()) return;
+    if (!m_lockButton) {
+        vorn::GuardedPtr<VynItemGridPanel> self(this);
+        m_lockButton = vorn::RCPtr<vorn::DockButton>(
+            new vorn::DockButton(vorn::gui::wx::findThemedPng("dock_unlocked"), vorn::gui::wx::findThemedPng("dock_locked"),
+                                 g->isLocked(), [self](bool locked) {
+                                     if (self && self->grid()) self->grid()->setLocked(locked);
+                                 }));
+        m_lockButton->setToolTip(vorn::tr("Lock / Unlock the list"));
+    }
+    m_lockButton->setChecked(g->isLocked());
+    for (const vorn::RCPtr<vorn::DockButton>& button : info->captionButtons)
+        if (button.get() == m_lockButton.get()) return;
+    info->captionButtons.push_back(m_lockButton);
+}
+
+double& VynItemGridPanel::rememberedAbsoluteChange() {
+    static double remembered = 0.0;
+    return remembered;
+}
+
+void VynItemGridPanel::absoluteChangeCommand() {
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    if (!g || !m) return;
+    const std::vector<vorncom::MetaObject*> objects = writableObjects(g->selectedObjects(), m->ecu());
+    if (objects.empty()) return;
+    ValueEntryRequest request;
+    request.title = vorn::tr("Absolute Change");
+    request.prompt = vorn::tr("Enter a value to change the selected value(s) by:");
+    const double range = absoluteChangeRange(objects, m->ecu());
+    request.minimum = -range;
+    request.maximum = range;
+    request.value = rememberedAbsoluteChange();
+    double entered = request.value;
+    if (!askValue(this, request, entered)) return;
+    rememberedAbsoluteChange() = entered;
+    UndoGroup group(m->ecu(), vorn::tr("Absolute Change"));
+    absoluteChange(objects, entered, m->ecu());
+    g->refresh();
+}
+
+String VynItemGridPanel::selectionText() const {
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    return g && m ? g->itemGridSelection().toJson(m) : String();
+}
+
+void VynItemGridPanel::setSelectionText(const String& text) {
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    if (!g || !m) return;
+    vorn::ModelSelection parsed;
+    if (!parsed.fromJson(text.ToStdString(wxConvUTF8), m).ok) return;
+    g->restoreItemGridSelection(parsed);
 }
 
 bool VynItemGridPanel::canApplyValueCommands() const {
@@ -266,6 +339,59 @@ void VynItemGridPanel::addYesNoProperty(vorn::PropertyModel& model, vorn::Proper
 
 void VynItemGridPanel::defineProperties(vorn::PropertyModel& model) {
     vorn::AppViewPanel::defineProperties(model);
+    vorn::GuardedPtr<VynItemGridPanel> self(this);
+    auto real = [&](vorn::PropertyCategory* category, const char* key, const String& label, const String& help,
+                    double defaultValue, std::function<double()> get, std::function<void(double)> set) {
+        vorn::RealPropertyPolicy policy(defaultValue, vorn::PropertyPolicy::SaveIfChanged);
+        policy.minimum = 7.0;
+        policy.range = 17.0;
+        policy.maxDecimals = 2;
+        using Accessor = vorn::PropertyAccessor<std::function<double()>, std::function<void(const double&)>>;
+        model.addProperty(vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, vorn::RealPropertyPolicy>(
+                              vorn::makePropertyDescription(String(key), label, help), policy,
+                              Accessor{std::move(get), [set](const double& v) { set(std::clamp(v, 7.0, 24.0)); }})),
+                          category);
+    };
+    vorn::PropertyCategory* appearance = model.findOrAddCategory(String("appearance"), vorn::tr("Appearance"));
+    const double guiPoints = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize();
+    real(
+        appearance, "font_size2", vorn::tr("Font Size"), vorn::tr("Size of the text used in the list."), guiPoints,
+        [self, guiPoints] { return self && self->grid() ? self->grid()->fontSize() : guiPoints; },
+        [self](double v) {
+            if (self && self->grid()) self->grid()->setFontSize(v);
+        });
+    real(
+        appearance, "min_font_size", vorn::tr("Minimum Font Size"),
+        vorn::tr("Minimum size of the text used in the grid with auto font size."), 7.0,
+        [self] { return self && self->grid() ? self->grid()->minFontSize() : 7.0; },
+        [self](double v) {
+            if (self && self->grid()) self->grid()->setMinFontSize(v);
+        });
+    real(
+        appearance, "max_font_size", vorn::tr("Maximum Font Size"),
+        vorn::tr("Maximum size of the text used in the grid with auto font size."), 24.0,
+        [self] { return self && self->grid() ? self->grid()->maxFontSize() : 24.0; },
+        [self](double v) {
+            if (self && self->grid()) self->grid()->setMaxFontSize(v);
+        });
+    {
+        using Accessor = vorn::PropertyAccessor<std::function<vorn::YesNoDefault()>,
+                                                std::function<void(const vorn::YesNoDefault&)>>;
+        using Policy = vorn::PropertyPolicyWithDefault<vorn::YesNoDefault, vorn::EnumPolicy<vorn::YesNoDefault>>;
+        model.addProperty(
+            vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
+                vorn::makePropertyDescription(String("auto_font_size"), vorn::tr("Auto Font Size"),
+                                              vorn::tr("Automatically determine the font size based on the size of "
+                                                       "the grid.")),
+                Policy(vorn::YesNoDefaultDefault, vorn::PropertyPolicy::SaveIfChanged),
+                Accessor{[self] {
+                             return self && self->grid() ? self->grid()->autoFontSize() : vorn::YesNoDefaultDefault;
+                         },
+                         [self](const vorn::YesNoDefault& v) {
+                             if (self && self->grid()) self->grid()->setAutoFontSize(v);
+                         }})),
+            appearance);
+    }
     vorn::PropertyCategory* arrangement = model.findOrAddCategory(String("arrangement"), vorn::tr("Arrangement"));
     addYesNoProperty(model, arrangement, "condensed", vorn::tr("Condensed"),
                      vorn::tr("Condenses items into groups based upon the first word in the name."), false,
@@ -273,6 +399,31 @@ void VynItemGridPanel::defineProperties(vorn::PropertyModel& model) {
                      [this](bool on) {
                          if (grid()) grid()->setCondensed(on);
                      });
+    if (supportsSortMode()) {
+        using Accessor =
+            vorn::PropertyAccessor<std::function<vorn::ModelSortMode()>, std::function<void(const vorn::ModelSortMode&)>>;
+        using Policy = vorn::PropertyPolicyWithDefault<vorn::ModelSortMode, vorn::EnumPolicy<vorn::ModelSortMode>>;
+        model.addProperty(vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
+                              vorn::makePropertyDescription(String("sort_mode"), vorn::tr("Alpha Sort"),
+                                                            vorn::tr("Sort items in the grid alphabetically.")),
+                              Policy(vorn::SortNone, vorn::PropertyPolicy::SaveIfChanged),
+                              Accessor{[self] { return self && self->grid() ? self->grid()->sortMode() : vorn::SortNone; },
+                                       [self](const vorn::ModelSortMode& mode) {
+                                           if (self) self->sortCommand(mode);
+                                       }})),
+                          arrangement);
+    }
+    vorn::PropertyCategory* selection = model.findOrAddCategory(String("selection"), vorn::tr("Selection"));
+    using TextAccessor = vorn::PropertyAccessor<std::function<String()>, std::function<void(const String&)>>;
+    model.addProperty(vorn::RCPtr<vorn::Property>(new vorn::Property2<TextAccessor, vorn::StringPropertyPolicy>(
+                          vorn::makePropertyDescription(String("selected"), vorn::tr("Selected"),
+                                                        vorn::tr("Selected sites.")),
+                          vorn::StringPropertyPolicy(vorn::PropertyPolicy::SaveAlways),
+                          TextAccessor{[self] { return self ? self->selectionText() : String(); },
+                                       [self](const String& text) {
+                                           if (self) self->setSelectionText(text);
+                                       }})),
+                      selection);
 }
 
 void VynItemGridPanel::setSession(Session* session) {
@@ -328,6 +479,10 @@ void VynItemGridPanel::addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn:
         if (self) self->percentChangeCommand();
     });
     if (percent && !canApplyValueCommands()) percent->Enable(false);
+    vorn::gui::wx::MenuItem* absolute = menu.append(vorn::tr("Absolute Change..."), [self] {
+        if (self) self->absoluteChangeCommand();
+    });
+    if (absolute && !canApplyValueCommands()) absolute->Enable(false);
     vorn::gui::wx::MenuItem* function = menu.append(vorn::tr("Function..."), [self] {
         if (self) self->functionCommand();
     });

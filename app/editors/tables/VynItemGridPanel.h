@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace vorn {
+class DockButton;
 class PropertyCategory;
 class PropertyModel;
 }  // namespace vorn
@@ -39,6 +40,17 @@ public:
     void sortCommand(vorn::ModelSortMode direction);
     void insertCommand();
     void percentChangeCommand();
+    // Asks "Enter a value to change the selected value(s) by:" over plus and
+    // minus the largest range of the selected writable objects, starting at
+    // the last value accepted, and adds it to each of them in one undo step.
+    void absoluteChangeCommand();
+    // The last accepted amount, for the whole run of the program.
+    static double& rememberedAbsoluteChange();
+    // The grid selection as text and back (unreadable text changes nothing).
+    vorn::String selectionText() const;
+    void setSelectionText(const vorn::String& text);
+    // The caption's lock button, while there is one.
+    vorn::DockButton* lockButton() const { return m_lockButton.get(); }
     // Opens the function dialog (modeless) for the selected writable rows.
     void functionCommand();
     const vorn::String& lastExpression() const { return m_lastExpression; }
@@ -61,6 +73,7 @@ public:
     bool deleteSelection() override;
     void refresh() override;
     vorncom::MetaObject* currentObject() override;
+    void dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) override;
     void addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::MenuStyle style, wxContextMenuEvent* event) override;
 
     // A yes/no property of the view (saved when it differs from the default).
@@ -84,4 +97,5 @@ private:
     vorn::RefCountedGuardedPtr<VynItemGridModel> m_model;
     std::vector<vorn::SignalConnection> m_connections;
     vorn::String m_lastExpression{L"v"};
+    vorn::RCPtr<vorn::DockButton> m_lockButton;
 };

@@ -68,6 +68,8 @@ list(APPEND gui_icons stop zero-clear)
 list(APPEND gui_icons page parameter-table)
 # The table grid's caption button for its graph popup.
 list(APPEND gui_icons dock_graph)
+# The item grids' caption button for their lock.
+list(APPEND gui_icons dock_locked dock_unlocked)
 # The units dialog's edit button.
 list(APPEND gui_icons units-user)
 set(gui_icon_files "")

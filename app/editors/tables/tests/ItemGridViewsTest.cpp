@@ -4,9 +4,14 @@
 // the simulated ECU through the real comms engine.
 
 #include "app/editors/tables/FunctionDialog.h"
+#include "framework/gui/shell/Splitter.h"
 #include "app/editors/tables/LimitsDialog.h"
 #include "app/editors/tables/OptionGridPanels.h"
 #include "app/editors/tables/ParameterGridPanel.h"
+#include "app/editors/tables/ValueEntryDialog.h"
+#include "app/workspace/docking/DockCaption.h"
+#include "framework/core/Command.h"
+#include "framework/core/PropertyModel.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
@@ -524,6 +529,11 @@ TEST(FunctionDialogWindow, RemembersItsChoicesAndHandsTheTextOn) {
         ASSERT_NE(dialog->codeEditor(), nullptr);
         EXPECT_EQ(String(dialog->codeEditor()->GetText()), String(L"v * 2")) << "the text goes along";
         ASSERT_EQ(dialog->variables()->count(), 16);
+        int first = 0;
+        int second = 0;
+        dialog->splitter()->getSashPosition(&first, &second);
+        EXPECT_EQ(first, dialog->FromDIP(220)) << "the variables pane keeps its width from the start";
+        EXPECT_EQ(second, -1);
         dialog->codeEditor()->SetText(wxT("result = "));
         dialog->codeEditor()->GotoPos(9);
         dialog->activateVariable(2);
@@ -547,4 +557,139 @@ TEST(FunctionDialogWindow, RemembersItsChoicesAndHandsTheTextOn) {
     second->Destroy();
     FunctionDialog::rememberedApplyToSelection() = true;
     FunctionDialog::rememberedAdvancedView() = false;
+}
+
+TEST(ItemGridWindow, FontSortAndSelectionPropertiesReachTheGrid) {
+    GridWorld w;
+    auto* chosen = w.add(new OptionSelectGridPanel(w.page));
+    chosen->optionModel()->addOptions({w.idle, w.boost, w.launch});
+    AbstractVynItemGrid* grid = chosen->grid();
+    std::shared_ptr<vorn::PropertyModel> properties = chosen->propertyModel();
+    EXPECT_EQ(properties->findProperty(String("sort_mode")), nullptr) << "only a live-sorting list has it";
+
+    // A size asked for shows while the automatic size is off.
+    grid->setAutoFontSize(vorn::YesNoDefaultNo);
+    vorn::Property* size = properties->findProperty(String("font_size2"));
+    ASSERT_NE(size, nullptr);
+    size->setValue(String("13"));
+    EXPECT_DOUBLE_EQ(grid->shownFontSize(), 13.0);
+    EXPECT_DOUBLE_EQ(grid->fontSize(), 13.0);
+    properties->findProperty(String("font_size2"))->setValue(String("40"));
+    EXPECT_DOUBLE_EQ(grid->fontSize(), 24.0) << "held to 7 .. 24";
+
+    // The automatic size stays within the limits, whatever the width says.
+    properties->findProperty(String("min_font_size"))->setValue(String("11"));
+    properties->findProperty(String("max_font_size"))->setValue(String("11"));
+    grid->setAutoFontSize(vorn::YesNoDefaultYes);
+    EXPECT_TRUE(grid->isAutoFontSizeActive());
+    EXPECT_DOUBLE_EQ(grid->shownFontSize(), 11.0);
+    grid->setMaxFontSize(24.0);
+    grid->setMinFontSize(7.0);
+    const double roomy = grid->shownFontSize();
+    chosen->GetParent()->SetSize(wxSize(160, 300));
+    chosen->SetSize(wxSize(140, 300));
+    grid->SetSize(wxSize(140, 300));
+    grid->applyAutoFontSize();
+    EXPECT_LE(grid->shownFontSize(), roomy) << "a narrow list takes a smaller font";
+    // Off again: the size asked for comes back.
+    grid->setAutoFontSize(vorn::YesNoDefaultNo);
+    EXPECT_DOUBLE_EQ(grid->shownFontSize(), 24.0);
+
+    // The selection as text, and back.
+    grid->selectItemRows({1});
+    vorn::Property* selected = properties->findProperty(String("selected"));
+    ASSERT_NE(selected, nullptr);
+    const String text = selected->valueText();
+    EXPECT_FALSE(text.IsEmpty());
+    grid->clearSelection();
+    EXPECT_TRUE(grid->selectedItemRows().empty());
+    selected->setValue(text);
+    EXPECT_EQ(grid->selectedItemRows(), std::vector<int>{1});
+    selected->setValue(String("not a selection"));
+    EXPECT_EQ(grid->selectedItemRows(), std::vector<int>{1}) << "unreadable text changes nothing";
+
+    wxWindow* made = vorn::ViewRegistry::instance().create(String(L"OptionsGridPanel"), w.page);
+    auto* full = w.add(dynamic_cast<OptionsFullGridPanel*>(made));
+    vorn::Property* sort = full->propertyModel()->findProperty(String("sort_mode"));
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->label(), String("Alpha Sort"));
+    const String ascending = sort->valueText();
+    full->sortCommand(vorn::SortNone);
+    EXPECT_EQ(full->grid()->sortMode(), vorn::SortNone);
+    EXPECT_NE(sort->valueText(), ascending);
+    sort->setValue(ascending);
+    EXPECT_EQ(full->grid()->sortMode(), vorn::SortAscending);
+}
+
+TEST(ItemGridWindow, AbsoluteChangeAsksOverTheLargestRangeAddsInOneStepAndRemembers) {
+    GridWorld w;
+    vorn::CommandHistory history;
+    w.ecu.setUndoHandler(&history);
+    auto* panel = w.add(new OptionSelectGridPanel(w.page));
+    panel->optionModel()->addOptions({w.idle, w.boost, w.launch});
+    const auto real = [&](vorncom::MetaObject* o) {
+        vorncom::Var value;
+        o->getReal(value, vorncom::SiteIndex::empty(), nullptr, &w.ecu);
+        return value.toDouble();
+    };
+    const double idle = real(w.idle);
+    const double boost = real(w.boost);
+    const double launch = real(w.launch);
+    VynItemGridPanel::rememberedAbsoluteChange() = 0.0;
+
+    std::vector<ValueEntryRequest> asked;
+    double answer = 3.0;
+    bool accept = true;
+    setValueEntryDialog([&](wxWindow*, const ValueEntryRequest& request, double& value) {
+        asked.push_back(request);
+        value = answer;
+        return accept;
+    });
+    panel->grid()->selectItemRows({0, 1, 2});
+    panel->absoluteChangeCommand();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, String("Absolute Change"));
+    EXPECT_EQ(asked[0].prompt, String("Enter a value to change the selected value(s) by:"));
+    EXPECT_GT(asked[0].maximum, 0.0);
+    EXPECT_DOUBLE_EQ(asked[0].minimum, -asked[0].maximum);
+    EXPECT_DOUBLE_EQ(asked[0].value, 0.0);
+    EXPECT_DOUBLE_EQ(real(w.idle), idle + 3.0);
+    EXPECT_DOUBLE_EQ(real(w.boost), boost + 3.0);
+    EXPECT_DOUBLE_EQ(real(w.launch), launch) << "read-only";
+
+    // One undo step takes both back.
+    history.undo();
+    EXPECT_DOUBLE_EQ(real(w.idle), idle);
+    EXPECT_DOUBLE_EQ(real(w.boost), boost);
+
+    // The next time starts at the accepted value; Cancel changes nothing.
+    accept = false;
+    answer = 9.0;
+    panel->absoluteChangeCommand();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_DOUBLE_EQ(asked[1].value, 3.0);
+    EXPECT_DOUBLE_EQ(real(w.idle), idle);
+    EXPECT_DOUBLE_EQ(VynItemGridPanel::rememberedAbsoluteChange(), 3.0);
+
+    // Nothing writable selected: nothing is asked.
+    panel->grid()->selectItemRows({2});
+    panel->absoluteChangeCommand();
+    EXPECT_EQ(asked.size(), 2u);
+    setValueEntryDialog(nullptr);
+    VynItemGridPanel::rememberedAbsoluteChange() = 0.0;
+    w.ecu.setUndoHandler(nullptr);
+}
+
+TEST(ItemGridWindow, TheCaptionLockButtonShowsAndSetsTheLock) {
+    GridWorld w;
+    auto* panel = w.add(new OptionSelectGridPanel(w.page));
+    vorn::DockButton* button = panel->lockButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), String("Lock / Unlock the list"));
+    EXPECT_FALSE(button->isChecked());
+    panel->grid()->setLocked(true);
+    EXPECT_TRUE(button->isChecked());
+    panel->toggleLock();
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(panel->grid()->isLocked());
 }
