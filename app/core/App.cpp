@@ -37,6 +37,8 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SessionUnits.h"
 #include "app/editors/tables/ComTypeEditor.h"
+#include "app/editors/tables/ValueEntryDialog.h"
+#include "app/settings/user/gui/PreferencesDialog.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
 #include "app/core/base/AppErrorBoxes.h"
@@ -472,6 +474,18 @@ void installFirmwareAndSimulatorWindows() {
         qvcore::VerifyEcuInfoDialog dialog(parent);
         dialog.setMediator(&mediator);
         return dialog.ShowModal() == wxID_OK;
+// The item grids ask their amounts in the settings' knob dialog.
+void installItemGridValueEntry() {
+    setValueEntryDialog([](wxWindow* parent, const ValueEntryRequest& request, double& value) {
+        vorn::KnobDialog dialog(parent, request.title, request.prompt);
+        dialog.setRange(request.minimum, request.maximum);
+        dialog.setValue(request.value);
+        if (dialog.ShowModal() != wxID_OK) return false;
+        value = dialog.value();
+        return true;
+    });
+}
+
     });
     isp::setPortSelectorMaker([](wxWindow* parent) -> wxWindow* { return new qvcore::PortSelector(parent, nullptr); });
     vorncom::registerEcuSimulatorWindow();
@@ -512,6 +526,7 @@ void registerConnectionPorts(AppMainFrame& frame) {
     for (const int kind : {vorncom::comms::port_type::kSerial, vorncom::comms::port_type::kSimulator,
                            vorncom::comms::port_type::kFtdi})
         vorncom::CommsApi::setPortFactory(kind, [](const vorncom::EcuPortDescription&) {
+    installItemGridValueEntry();
             bool cancelled = false;
             return vorncom::makeUserPortFactory(&cancelled);
         });
