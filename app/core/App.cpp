@@ -1,5 +1,6 @@
 #include "app/core/App.h"
 
+#include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/CrashReporting.h"
@@ -35,8 +36,12 @@
 #include "app/install/base/DefinitionLoading.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
 #include "app/mediator/SessionUnits.h"
 #include "app/editors/tables/ComTypeEditor.h"
+#include "app/editors/browser/UserLogMapDialog.h"
+#include "app/editors/browser/base/UserLogMap.h"
+#include "app/workspace/views/ViewsPanel.h"
 #include "app/editors/tables/ValueEntryDialog.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -491,6 +496,26 @@ void installItemGridValueEntry() {
     vorncom::registerEcuSimulatorWindow();
 }
 
+// The views panel's edit entries carry the command table's labels, and a
+// user log map's entry opens the log map dialog.
+void installViewsPanelCommands() {
+    vorn::setEditCommandLabels([](const char* name) -> String {
+        AppMainFrame* frame = AppMainFrame::instance();
+        AppActions* actions = frame ? frame->actions() : nullptr;
+        vorn::gui::wx::Action* action = actions ? actions->findAction(std::string("actions/") + name) : nullptr;
+        if (!action || action->label().empty()) return String();
+        String label = action->label().BeforeFirst(L'\t');
+        const String shortcut = action->acceleratorText();
+        if (!shortcut.empty()) label += L"\t" + shortcut;
+        return label;
+    });
+    vorn::setUserLogMapEditorFactory([](wxWindow* parent, Session* session, UserLogMap* map) -> wxWindow* {
+        auto* dialog = new UserLogMapDialog(parent, map);
+        dialog->setSession(session);
+        return dialog;
+    });
+}
+
 }  // namespace
 
 void App::loadUserSettings() {
@@ -503,6 +528,7 @@ void App::loadUserSettings() {
     installGridViewComTypeEditor();
     installDefinitionOpener();
     installFirmwareAndSimulatorWindows();
+    installViewsPanelCommands();
     UserSettings& user = ::appSettings().user;
     vorn::gui::wx::setAppSettings(&user);
     vorn::gui::wx::installSettingsServices();
