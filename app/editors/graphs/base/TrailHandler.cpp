@@ -90,10 +90,19 @@ bool TrailHandler::update(uint64_t now) {
             double fy = 0.0;
             m_lookups[0]->lookupReal(m_inputs[0], &column, &fx);
             m_lookups[1]->lookupReal(m_inputs[1], &row, &fy);
-            if (column >= 0 && column < m_width && row >= 0 && row < m_height) {
-                float& cell = m_grid[std::size_t(row) * std::size_t(m_width) + std::size_t(column)];
-                if (cell != 1.0f) anyChange = true;
-                cell = 1.0f;
+            if (!m_interpolating) {
+                if (deposit(column, row, 1.0f)) anyChange = true;
+            } else if (column >= 0 && column < m_width && row >= 0 && row < m_height) {
+                // The lookups give the signed offset from the nearest site.
+                const float wx = float(std::min(std::fabs(fx), 1.0));
+                const float wy = float(std::min(std::fabs(fy), 1.0));
+                const int nextColumn = column + (fx < 0 ? -1 : 1);
+                const int nextRow = row + (fy < 0 ? -1 : 1);
+                bool changed = deposit(column, row, (1.0f - wx) * (1.0f - wy));
+                if (wx > 0.0f) changed = deposit(nextColumn, row, wx * (1.0f - wy)) || changed;
+                if (wy > 0.0f) changed = deposit(column, nextRow, (1.0f - wx) * wy) || changed;
+                if (wx > 0.0f && wy > 0.0f) changed = deposit(nextColumn, nextRow, wx * wy) || changed;
+                if (changed) anyChange = true;
             }
         }
     }
@@ -101,6 +110,15 @@ bool TrailHandler::update(uint64_t now) {
     m_haveLastTime = true;
     m_rebuild = false;
     return anyChange;
+}
+
+bool TrailHandler::deposit(int column, int row, float weight) {
+    if (column < 0 || row < 0 || column >= m_width || row >= m_height || weight <= 0.0f) return false;
+    float& cell = m_grid[std::size_t(row) * std::size_t(m_width) + std::size_t(column)];
+    const float next = weight >= 1.0f ? 1.0f : cell + (1.0f - cell) * weight;
+    if (next == cell) return false;
+    cell = next;
+    return true;
 }
 
 double TrailHandler::value(int column, int row) const {

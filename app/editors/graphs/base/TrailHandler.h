@@ -51,6 +51,11 @@ public:
     void setInfinite(bool on);
     // Yes, or Default with the user setting on.
     bool enabled() const { return trailsShown(m_mode); }
+    // The interpolating style spreads each deposit bilinearly over the
+    // nearest site and its neighbours towards the operating point (each
+    // moving towards 1 by its weight); off, the nearest site becomes 1.
+    void setInterpolating(bool on) { m_interpolating = on; }
+    bool interpolating() const { return m_interpolating; }
 
     // Every intensity to 0.
     void reset();
@@ -89,10 +94,13 @@ public:
 
 private:
     void announce();
+    // Moves the cell towards 1 by the weight; true when it changed.
+    bool deposit(int column, int row, float weight);
 
     TrailMode m_mode = kTrailDefault;
     uint64_t m_timeMicroseconds = kDefaultTimeMicroseconds;
     bool m_infinite = true;
+    bool m_interpolating = false;
     int m_width = 0;
     int m_height = 0;
     std::unique_ptr<AxisLookup> m_lookups[2];

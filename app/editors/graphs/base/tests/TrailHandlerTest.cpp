@@ -78,6 +78,41 @@ TEST(TrailHandler, DepositsWhereBothInputsPointAndFadesOverTheTrailTime) {
     EXPECT_DOUBLE_EQ(trails.value(7, 3), 0.0);
 }
 
+TEST(TrailHandler, TheInterpolatingStyleSpreadsTheDepositTowardsTheOperatingPoint) {
+    TrailWorld world;
+    TrailHandler trails;
+    trails.setInterpolating(true);
+    trails.bind(world.model());
+    trails.setGridSize(16, 12);
+    // X 3125 lies a quarter beyond site 5 (3000), Y 42.5 a quarter beyond
+    // site 3 (40): the four sites share the deposit bilinearly.
+    trails.setXInput(Var(3125.0), 1000);
+    EXPECT_TRUE(trails.setYInput(Var(42.5), 2000));
+    EXPECT_NEAR(trails.value(5, 3), 0.5625, 1e-6);
+    EXPECT_NEAR(trails.value(6, 3), 0.1875, 1e-6);
+    EXPECT_NEAR(trails.value(5, 4), 0.1875, 1e-6);
+    EXPECT_NEAR(trails.value(6, 4), 0.0625, 1e-6);
+    EXPECT_DOUBLE_EQ(trails.value(4, 3), 0.0);
+    EXPECT_DOUBLE_EQ(trails.value(5, 2), 0.0);
+    // Again at the same point: each site moves towards 1 by its weight.
+    EXPECT_TRUE(trails.update(3000));
+    EXPECT_NEAR(trails.value(5, 3), 0.5625 + 0.4375 * 0.5625, 1e-6);
+    EXPECT_NEAR(trails.value(6, 4), 0.0625 + 0.9375 * 0.0625, 1e-6);
+
+    // Short of a site the neighbour is the one before it; on an axis value
+    // itself nothing spreads along that axis.
+    trails.reset();
+    trails.clearFresh();
+    trails.update(4000);
+    trails.setXInput(Var(2875.0), 5000);
+    trails.setYInput(Var(40.0), 6000);
+    EXPECT_NEAR(trails.value(5, 3), 0.75, 1e-6);
+    EXPECT_NEAR(trails.value(4, 3), 0.25, 1e-6);
+    EXPECT_DOUBLE_EQ(trails.value(6, 3), 0.0);
+    EXPECT_DOUBLE_EQ(trails.value(5, 4), 0.0);
+    EXPECT_DOUBLE_EQ(trails.value(5, 2), 0.0);
+}
+
 TEST(TrailHandler, KeepsTheTimeInTruncatedMicrosecondsAndTheModeRule) {
     TrailHandler trails;
     const struct {
