@@ -3,8 +3,11 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/tables/LimitsDialog.h"
+#include "app/editors/tables/ParameterGridProperties.h"
+#include "app/editors/tables/ScriptEditorButtonEdit.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
@@ -14,7 +17,9 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Icon.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/grids/GridCellRenderer.h"
 
 #include <wx/dc.h>
@@ -151,6 +156,113 @@ void ParameterGrid::drawBar(GridCellRenderInfo& info, ParamEntry& entry, int id)
     }
 }
 
+// ---- the waveform and script cells --------------------------------------------------------------------------------
+
+ParamEntry* ParameterGrid::channelEntry(int row) const {
+    ParameterGridModel* m = parameterModel();
+    ParamEntry* entry = m ? m->entry(row) : nullptr;
+    return entry && entry->parameter() ? entry : nullptr;
+}
+
+void ParameterGrid::waveChanged(int row) {
+    ParameterGridModel* m = parameterModel();
+    if (!m) return;
+    m->setDirty(true);
+    if (ParamEntry* entry = m->entry(row)) entry->clearCachedTexts();
+    if (m->layoutModified) m->layoutModified();
+    refresh();
+}
+
+void ParameterGrid::setWaveform(SimWaveformShape shape, int row) {
+    if (ParamEntry* entry = channelEntry(row)) {
+        entry->wave.shape = shape;
+        waveChanged(row);
+    }
+}
+
+void ParameterGrid::setWaveMin(double value, int row) {
+    if (ParamEntry* entry = channelEntry(row)) {
+        entry->wave.minimum = value;
+        waveChanged(row);
+    }
+}
+
+void ParameterGrid::setWaveMax(double value, int row) {
+    if (ParamEntry* entry = channelEntry(row)) {
+        entry->wave.maximum = value;
+        waveChanged(row);
+    }
+}
+
+void ParameterGrid::setWaveStep(double value, int row) {
+    if (ParamEntry* entry = channelEntry(row)) {
+        entry->wave.step = value;
+        waveChanged(row);
+    }
+}
+
+void ParameterGrid::setWaveRateMs(double value, int row) {
+    if (ParamEntry* entry = channelEntry(row)) {
+        entry->wave.periodMs = value;
+        waveChanged(row);
+    }
+}
+
+wxWindow* ParameterGrid::createEditorAt(int row, int column) {
+    ParameterGridModel* m = parameterModel();
+    vorn::Model* shown = model();
+    if (!m || !shown || selectionCount() > 1) return AbstractVynItemGrid::createEditorAt(row, column);
+    const ModelIndex mapped = shown->mapToModel(index(row, column), m);
+    if (mapped.row() < 0 || ParameterGridModel::parentRowOf(mapped) >= 0)
+        return AbstractVynItemGrid::createEditorAt(row, column);
+    const int entryRow = mapped.row();
+    ParamEntry* entry = channelEntry(entryRow);
+    const int id = m->columnIdAt(mapped.column());
+    if (!entry || id < kItemColumnWave || id > kItemColumnFormula) return AbstractVynItemGrid::createEditorAt(row, column);
+
+    // The slots hold the grid guarded: an edit that ends after the grid is
+    // gone is dropped.
+    vorn::GuardedPtr<ParameterGrid> self(this);
+    wxWindow* editor = nullptr;
+    if (id == kItemColumnWave) {
+        auto* combo = new vorn::gui::wx::DataBoundComboBox<SimWaveformShape>(viewport(), wxCB_READONLY | wxBORDER_NONE);
+        for (const auto& [name, shape] : waveShapeChoices()) combo->Append(name, shape);
+        combo->setValue(SimWaveformShape(entry->wave.shape));
+        combo->valueChanged.connect([self, entryRow](SimWaveformShape shape) {
+            if (self) self->setWaveform(shape, entryRow);
+        });
+        combo->enterPressed.connect([self] {
+            if (self) self->editFinished(false);
+        });
+        editor = combo;
+    } else if (id == kItemColumnFormula) {
+        auto* script = new ScriptEditorButtonEdit(viewport(), entry, entry, vorn::tr("Script"), wxBORDER_NONE);
+        script->finished.connect([self](bool cancelled) {
+            if (self) self->editFinished(cancelled);
+        });
+        editor = script;
+    } else {
+        double ChannelWaveform::*field = id == kItemColumnWaveMin    ? &ChannelWaveform::minimum
+                                         : id == kItemColumnWaveMax  ? &ChannelWaveform::maximum
+                                         : id == kItemColumnWaveStep ? &ChannelWaveform::step
+                                                                     : &ChannelWaveform::periodMs;
+        void (ParameterGrid::*store)(double, int) = id == kItemColumnWaveMin    ? &ParameterGrid::setWaveMin
+                                                    : id == kItemColumnWaveMax  ? &ParameterGrid::setWaveMax
+                                                    : id == kItemColumnWaveStep ? &ParameterGrid::setWaveStep
+                                                                                : &ParameterGrid::setWaveRateMs;
+        auto* edit = new vorn::gui::wx::DoubleEdit(viewport(), wxBORDER_NONE, entry->wave.*field);
+        edit->numberChanged.connect([self, entryRow, store](double value) {
+            if (self) (self.get()->*store)(value, entryRow);
+        });
+        edit->enterPressed.connect([self](const String&) {
+            if (self) self->editFinished(false);
+        });
+        editor = edit;
+    }
+    editor->SetFont(GetFont());
+    return editor;
+}
+
 // ---- ParameterGridPanel -------------------------------------------------------------------------------------------
 
 ParameterGridPanel::ParameterGridPanel(wxWindow* parent, bool freezable)
@@ -173,6 +285,7 @@ ParameterGridPanel::ParameterGridPanel(wxWindow* parent, bool freezable)
     m_shown = shownChanged.connect([this](bool shown) {
         if (m_model) m_model->setLiveWatch(shown);
     });
+    m_selection = grid->selectionChanged.connect([this](vorn::ModelSelection&) { onRowSelectionChanged(); });
     Bind(wxEVT_CHAR_HOOK, &ParameterGridPanel::onCharHookKey, this);
     Bind(wxEVT_TIMER, &ParameterGridPanel::onTimer, this);
     m_refresh.Start(100);
@@ -181,6 +294,7 @@ ParameterGridPanel::ParameterGridPanel(wxWindow* parent, bool freezable)
 ParameterGridPanel::~ParameterGridPanel() {
     m_refresh.Stop();
     m_shown.disconnect();
+    m_selection.disconnect();
     if (m_model) m_model->setLiveWatch(false);
 }
 
@@ -221,9 +335,17 @@ void ParameterGridPanel::sessionChanged(Session* session) {
 void ParameterGridPanel::addChannels(const std::vector<vorncom::Parameter*>& channels) { m_model->addChannels(channels); }
 
 void ParameterGridPanel::openLimits() {
+    // Rows without a channel have no limits to edit; a channel listed twice
+    // is edited once.
     std::vector<LimitsRow> rows;
-    for (int row : grid()->selectedItemRows())
-        if (ParamEntry* entry = m_model->entry(row)) rows.push_back({&entry->limits, entry->parameter(), m_model->ecu()});
+    std::vector<const vorncom::Parameter*> seen;
+    for (int row : grid()->selectedItemRows()) {
+        ParamEntry* entry = m_model->entry(row);
+        if (!entry || !entry->parameter()) continue;
+        if (std::find(seen.begin(), seen.end(), entry->parameter()) != seen.end()) continue;
+        seen.push_back(entry->parameter());
+        rows.push_back({&entry->limits, entry->parameter(), m_model->ecu()});
+    }
     if (rows.empty()) return;
     LimitsDialog dialog(this, vorn::tr("Limits"), kLimitsAll);
     dialog.load(rows);
@@ -243,6 +365,30 @@ int ParameterGridPanel::selectedRate() const {
 void ParameterGridPanel::setSelectedRate(int rate) {
     if (rate < 0) return;
     for (int row : grid()->selectedItemRows()) m_model->setRowRate(row, rate);
+}
+
+void ParameterGridPanel::chooseRateFromMenu(int rate) {
+    setSelectedRate(rate);
+    vorn::refreshPropertiesPanelFor(*this);
+    m_model->setDirty(true);
+    refresh();
+}
+
+int ParameterGridPanel::selectedDecimalPlaces() const {
+    std::vector<int> places;
+    for (int row : grid()->selectedItemRows())
+        if (ParamEntry* entry = m_model->entry(row)) places.push_back(entry->decimalPlaces);
+    return commonValueOf(places);
+}
+
+void ParameterGridPanel::setSelectedDecimalPlaces(int places) {
+    for (int row : grid()->selectedItemRows()) m_model->setRowDecimalPlaces(row, places);
+    refresh();
+}
+
+void ParameterGridPanel::onRowSelectionChanged() {
+    // The selection's category comes and goes with the selected rows.
+    redefineProperties();
 }
 
 ChannelWaveform* ParameterGridPanel::waveformOfRow(int row) const {
@@ -292,6 +438,7 @@ void ParameterGridPanel::defineProperties(vorn::PropertyModel& model) {
     addYesNoProperty(model, data, "freezable", vorn::tr("Freezable"),
                      vorn::tr("Sets whether this view is frozen when 'Freeze Mode' is enabled."), m_freezableDefault,
                      [this] { return m_model->isFreezable(); }, [this](bool on) { m_model->setFreezable(on); });
+    defineParameterGridSelectionProperties(*this, model);
 }
 
 void ParameterGridPanel::addOwnMenuItems(vorn::gui::wx::MenuPopup& menu) {
@@ -305,7 +452,7 @@ void ParameterGridPanel::addOwnMenuItems(vorn::gui::wx::MenuPopup& menu) {
             rates->Bind(
                 wxEVT_MENU,
                 [self, rate](wxCommandEvent&) {
-                    if (self) self->setSelectedRate(rate);
+                    if (self) self->chooseRateFromMenu(rate);
                 },
                 item->GetId());
         }

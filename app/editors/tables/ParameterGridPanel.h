@@ -9,6 +9,7 @@
 // GUI thread only.
 
 #include "app/editors/tables/VynItemGridPanel.h"
+#include "app/editors/tables/base/ParameterGridChoices.h"
 #include "app/editors/tables/base/ParameterGridModel.h"
 
 #include <wx/timer.h>
@@ -28,9 +29,24 @@ public:
     void cellColours(vorn::gui::wx::GridCellRenderInfo& info, wxColour* background, wxColour* text) override;
     void drawCell(vorn::gui::wx::GridCellRenderInfo& info) override;
 
+    // ---- the waveform and script cells ----
+    // Columns "Wave" to "f(x)" of a row with a channel get their own
+    // editors; every other cell the item grid's.
+    wxWindow* createEditorAt(int row, int column) override;
+    // Store one waveform field of a model row and refresh; nothing for a
+    // row without a channel.
+    void setWaveform(SimWaveformShape shape, int row);
+    void setWaveMin(double value, int row);
+    void setWaveMax(double value, int row);
+    void setWaveStep(double value, int row);
+    void setWaveRateMs(double value, int row);
+
 private:
     // The entry and column id of a painted cell; false for other rows.
     bool entryOfCell(const vorn::ModelIndex& index, ParamEntry*& entry, int& id, bool& child) const;
+    // The entry of a top-level model row that has a channel, else null.
+    ParamEntry* channelEntry(int row) const;
+    void waveChanged(int row);
     void drawBar(vorn::gui::wx::GridCellRenderInfo& info, ParamEntry& entry, int id);
 
     bool m_valueBars = true;
@@ -53,6 +69,13 @@ public:
     void setSelectedRate(int rate);
     // The common rate of the selected rows, -1 when they differ.
     int selectedRate() const;
+    // An entry of the "Update Rate" menu: the rate on the selected rows,
+    // then the properties panel (when it shows this view) and the grid.
+    void chooseRateFromMenu(int rate);
+    // The common decimal places of the selected rows (-1 when they differ)
+    // and a value for all of them.
+    int selectedDecimalPlaces() const;
+    void setSelectedDecimalPlaces(int places);
     void addChannels(const std::vector<vorncom::Parameter*>& channels);
 
     // For the ECU simulator.
@@ -75,6 +98,7 @@ protected:
 
 private:
     void onCharHookKey(wxKeyEvent& event);
+    void onRowSelectionChanged();
     void onTimer(wxTimerEvent& event);
 
     vorn::RefCountedGuardedPtr<ParameterGridModel> m_model;
@@ -82,4 +106,5 @@ private:
     bool m_needNameUpgrade = false;
     bool m_freezableDefault = true;
     vorn::SignalConnection m_shown;
+    vorn::SignalConnection m_selection;
 };

@@ -1,5 +1,7 @@
 #include "app/editors/tables/base/ParameterGridModel.h"
 
+#include "app/editors/tables/base/ParameterGridChoices.h"
+
 #include "app/editors/tables/base/HoldMode.h"
 
 #include "app/editors/browser/base/ObjectModelSession.h"
@@ -453,6 +455,29 @@ void ParameterGridModel::setExpanded(const ModelIndex& index, bool expanded) {
     if (parentRowOf(index) < 0) setRowExpanded(index.row(), expanded);
 }
 
+namespace {
+
+// The shape by its name in text archives (an unknown name gives "None"),
+// as its 32-bit value in binary ones.
+void archiveWaveShape(vorn::Archive& archive, int& shape) {
+    if (archive.isBinary()) {
+        vorn::archiveIntAttribute(archive, L"shape", shape);
+    } else {
+        String name = waveShapeName(shape);
+        if (vorn::archiveStringAttribute(archive, L"shape", name) && archive.isLoading()) {
+            // Layouts of earlier versions of this program wrote the number.
+            const wchar_t first = name.length() == 1 ? wchar_t(name[0].GetValue()) : L'\0';
+            if (first >= L'0' && first <= L'9')
+                shape = int(first - L'0');
+            else
+                shape = waveShapeFromName(name);
+        }
+    }
+    if (shape < 0 || shape >= kWaveShapeCount) shape = kWaveNone;
+}
+
+}  // namespace
+
 void ParameterGridModel::serializeObjects(vorn::Archive& archive) {
     const bool wave = columnOfId(kItemColumnWave) >= 0;
     const bool script = columnOfId(kItemColumnFormula) >= 0;
@@ -475,8 +500,7 @@ void ParameterGridModel::serializeObjects(vorn::Archive& archive) {
             if (vorn::ArchiveElement alarm{archive, L"alarm"})
                 ParamLimits::serializeRange(archive, e->limits.alarmMinimum, e->limits.alarmMaximum);
             if (vorn::ArchiveElement waveElement{archive, L"wave"}) {
-                vorn::archiveIntAttribute(archive, L"shape", e->wave.shape);
-                if (e->wave.shape < 0 || e->wave.shape >= kWaveShapeCount) e->wave.shape = kWaveNone;
+                archiveWaveShape(archive, e->wave.shape);
                 vorn::archiveDoubleAttribute(archive, L"min", e->wave.minimum);
                 vorn::archiveDoubleAttribute(archive, L"max", e->wave.maximum);
                 vorn::archiveDoubleAttribute(archive, L"step", e->wave.step);
@@ -506,7 +530,7 @@ void ParameterGridModel::serializeObjects(vorn::Archive& archive) {
             ParamLimits::serializeRange(archive, e->limits.alarmMinimum, e->limits.alarmMaximum);
         if (wave) {
             if (vorn::ArchiveElement waveElement{archive, L"wave"}) {
-                vorn::archiveIntAttribute(archive, L"shape", e->wave.shape);
+                archiveWaveShape(archive, e->wave.shape);
                 vorn::archiveDoubleAttribute(archive, L"min", e->wave.minimum);
                 vorn::archiveDoubleAttribute(archive, L"max", e->wave.maximum);
                 vorn::archiveDoubleAttribute(archive, L"step", e->wave.step);
