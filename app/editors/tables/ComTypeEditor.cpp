@@ -1,5 +1,7 @@
 #include "app/editors/tables/ComTypeEditor.h"
 
+#include "app/editors/tables/PinSelector.h"
+
 #include "app/editors/tables/base/UndoGroup.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/GridViewModel.h"
@@ -51,6 +53,21 @@ void bindEscape(wxWindow* window, IEditorChangeNotify* notify) {
         }
         event.Skip();
     });
+}
+
+// A pin picked, or Enter in its field, ends the edit; a typed key starts
+// the field's text.
+wxWindow* wirePinSelector(PinSelector* selector, IEditorChangeNotify* notify, const String& initialText) {
+    selector->currentChanged.connect([selector, notify](const vorn::ModelIndex&) { finishLater(selector, notify, false); });
+    selector->returnPressed.connect([selector, notify](const String&) { finishLater(selector, notify, false); });
+    bindEscape(selector, notify);
+    if (!initialText.IsEmpty()) {
+        if (vorn::gui::wx::TextEdit* field = selector->textEdit()) {
+            field->ChangeValue(initialText);
+            field->SetInsertionPointEnd();
+        }
+    }
+    return selector;
 }
 
 template <class Combo>
@@ -230,11 +247,11 @@ wxWindow* CreateComTypeEditor(ComType* type, wxWindow* parent, const SiteIndex& 
     case ComTypeEditorKind::ProgrammingKnob:
     case ComTypeEditorKind::Knob:
         return CreateKnobValueEditor(type, parent, site, notify, flags, initialText, style);
-    case ComTypeEditorKind::CommCode:
-    case ComTypeEditorKind::SwitchPin:
-    case ComTypeEditorKind::PwmPin:
-    case ComTypeEditorKind::AnalogPin:
-    case ComTypeEditorKind::OutputPin: return nullptr;
+    case ComTypeEditorKind::SwitchPin: return wirePinSelector(new SwitchSelector(parent, nullptr, type, style), notify, initialText);
+    case ComTypeEditorKind::PwmPin: return wirePinSelector(new PwmPinSelector(parent, nullptr, type, style), notify, initialText);
+    case ComTypeEditorKind::AnalogPin: return wirePinSelector(new A2DPinSelector(parent, nullptr, type, style), notify, initialText);
+    case ComTypeEditorKind::OutputPin: return wirePinSelector(new OutPinSelector(parent, nullptr, type, style), notify, initialText);
+    case ComTypeEditorKind::CommCode: return nullptr;
     }
     return nullptr;
 }

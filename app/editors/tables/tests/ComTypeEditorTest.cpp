@@ -5,6 +5,7 @@
 #include "app/editors/tables/ComTypeEditor.h"
 
 #include "app/editors/tables/tests/PointerFocus.h"
+#include "app/editors/tables/PinSelector.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/ICalibration.h"
@@ -185,4 +186,45 @@ TEST(ComTypeEditor, KnobFieldCommitsOnlyAChangeStepsAndCancels) {
     keys.Char(WXK_ESCAPE);
     ASSERT_TRUE(runLoopUntil([&] { return w.notify.cancelled.has_value(); }));
     EXPECT_EQ(w.notify.cancelled, std::optional<bool>(true));
+}
+
+TEST(ComTypeEditor, PinObjectsGetThePinSelectorOfTheirKind) {
+    EditorWorld w;
+    struct Case {
+        const wchar_t* attribute;
+        const char* kind;
+    };
+    const Case cases[] = {{L"swt_in", "switch"}, {L"pwm_sel", "pwm"}, {L"a2d_in", "analog"}, {L"out_pin", "output"}};
+    uint32_t address = 0x13A0;
+    for (const Case& c : cases) {
+        Option* pin = w.add(c.attribute, address++, 1);
+        pin->setAttribute(String(c.attribute), String(L"1"));
+        w.notify.cancelled.reset();
+        wxWindow* editor = w.make(pin, 0, "D");
+        bool right = false;
+        if (std::string(c.kind) == "switch") right = dynamic_cast<SwitchSelector*>(editor) != nullptr;
+        if (std::string(c.kind) == "pwm") right = dynamic_cast<PwmPinSelector*>(editor) != nullptr;
+        if (std::string(c.kind) == "analog") right = dynamic_cast<A2DPinSelector*>(editor) != nullptr;
+        if (std::string(c.kind) == "output") right = dynamic_cast<OutPinSelector*>(editor) != nullptr;
+        ASSERT_TRUE(right) << c.kind;
+        auto* selector = static_cast<PinSelector*>(editor);
+        EXPECT_EQ(selector->object(), pin) << c.kind;
+        ASSERT_NE(selector->textEdit(), nullptr);
+        EXPECT_EQ(String(selector->textEdit()->GetValue()), String(L"D")) << "the typed key starts the text";
+        // Enter in the field ends the edit, Escape cancels it.
+        selector->returnPressed(String(L"D"));
+        vorn::testing_support::runLoopUntil([&] { return w.notify.cancelled.has_value(); });
+        ASSERT_TRUE(w.notify.cancelled.has_value()) << c.kind;
+        EXPECT_FALSE(*w.notify.cancelled);
+        w.notify.cancelled.reset();
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(selector);
+        selector->ProcessWindowEvent(escape);
+        vorn::testing_support::runLoopUntil([&] { return w.notify.cancelled.has_value(); });
+        ASSERT_TRUE(w.notify.cancelled.has_value()) << c.kind;
+        EXPECT_TRUE(*w.notify.cancelled);
+        editor->Destroy();
+    }
+    EXPECT_EQ(w.changes, 0) << "making and ending the editors writes nothing";
 }
