@@ -9,7 +9,9 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
+#include "app/settings/layouts/gui/LayoutSearchDialog.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
+#include "app/settings/user/gui/UserScalarConfigDialog.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconResources.h"
@@ -124,6 +126,17 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 4); });
     setupAction(setupConnection, "actions/setupConnection", "&Connection...", "configure_connection_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 0); });
+    vorn::setUnitsHelpHandler([](int topic, wxWindow* parent) { showHelpTopic(topic, parent); });
+    setupAction(units, "actions/units", "&Units / Scaling...", "configure_units_", "units.png",
+                [frame](bool, gw::ActionEventArgs&) {
+                    const bool fresh = vorn::userScalarConfigDialog() == nullptr;
+                    vorn::UserScalarConfigDialog* dialog = vorn::showUserScalarConfigDialog(frame, frame->session());
+                    if (fresh)
+                        frame->sessionChanged.connect([dialog](Session* session) { dialog->setSession(session); },
+                                                      static_cast<vorn::GuardedObject*>(dialog));
+                });
+    setupAction(find, "actions/find", "&Find View...\tCtrl+F", "edit_find_in_layout_", "search.png",
+                [frame](bool, gw::ActionEventArgs&) { vorn::showLayoutSearch(frame); });
 
     // One extension manager at a time; it follows the frame's session.
     setupAction(manageEcudefExtensions, "actions/manageEcudefExtensions", "&ECU Definition Extensions...",

@@ -1,0 +1,250 @@
+// The layout search window over a real document area with a calibration
+// open: words to hits and their paths, duplicates, a failing query, a hit
+// brought into view, and the deferred check after layout changes.
+#include "app/settings/layouts/gui/LayoutSearchDialog.h"
+
+#include "app/core/base/AutomationBoxes.h"
+#include "app/core/base/ClassRegistries.h"
+#include "app/mediator/Session.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/LayoutModel.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/TabsView.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/testsupport/definition/TestObjects.h"
+#include "framework/core/TextConversion.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+namespace gw = gui::wx;
+
+// A view that shows one ECU object.
+class SearchTestView : public AppViewPanel {
+public:
+    explicit SearchTestView(wxWindow* parent) : AppViewPanel(parent, "SearchTestView") {}
+    vorncom::MetaObject* currentObject() override { return shown; }
+    vorncom::MetaObject* shown = nullptr;
+};
+
+}  // namespace
+CALVIX_REGISTER(registerView(typeid(SearchTestView), "SearchTestView",
+                             [](wxWindow* p) { return new SearchTestView(p); }))
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+}
+
+String S(const char* text) { return String::FromUTF8(text); }
+std::string u(const String& s) { return toUtf8(s); }
+
+class LayoutSearchTest : public ::testing::Test {
+protected:
+    LayoutSearchTest() {
+        boostTarget = definition.add(new vorncom::test::TestValue(definition.vyn.get(), S("Boost Target"),
+                                                                  {0x1000, 2, 0}, vorncom::kObjOption));
+        definition.attach();
+        ecu.setVyn(definition.vyn.get());
+        ecu.setCalibration(definition.calibration.get());
+        session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
+        WorkPageHooks hooks;
+        hooks.currentSession = [this] { return session.get(); };
+        setWorkPageHooks(hooks);
+        frame = new wxFrame(nullptr, wxID_ANY, "layout", wxPoint(40, 40), wxSize(900, 640));
+        panel = new MainDocumentPanel(frame);
+        auto* fill = new wxBoxSizer(wxVERTICAL);
+        fill->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(fill);
+        panel->setSession(session.get());
+        frame->Show();
+        frame->Layout();
+        settle();
+    }
+    ~LayoutSearchTest() override {
+        if (dialog) dialog->Destroy();
+        testing_support::destroyAndWait(frame);
+        setWorkPageHooks(WorkPageHooks());
+    }
+
+    WorkPage* addPage(const char* title) { return panel->addWorkPage(S(title)); }
+    SearchTestView* addView(WorkPage* page, const char* title) {
+        auto* view = new SearchTestView(page);
+        view->setTitle(S(title));
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, S(title), gw::Icon(), 0));
+        page->addWindow(docked.get());
+        return view;
+    }
+    LayoutSearchDialog* open() {
+        dialog = showLayoutSearch(frame);
+        return dialog.get();
+    }
+    std::vector<std::string> search(const char* text) {
+        dialog->searchEdit()->SetValue(S(text));
+        dialog->updateResults();
+        return paths();
+    }
+    std::vector<std::string> paths() {
+        std::vector<std::string> out;
+        LayoutSearchResults& results = dialog->results();
+        for (int row = 0; row < results.rowCount(ModelIndex()); ++row)
+            out.push_back(u(results.text(ModelIndex(row, 0), DisplayRole)));
+        return out;
+    }
+    static bool has(const std::vector<std::string>& list, const std::string& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    }
+
+    vorncom::test::TestDefinition definition;
+    vorncom::test::TestValue* boostTarget = nullptr;
+    vorncom::Ecu ecu;
+    std::unique_ptr<Session> session;
+    wxFrame* frame = nullptr;
+    MainDocumentPanel* panel = nullptr;
+    GuardedPtr<LayoutSearchDialog> dialog;
+};
+
+TEST_F(LayoutSearchTest, WordsFindTitlesAnywhereAndEachPathShowsOnce) {
+    WorkPage* fuel = addPage("Fuel");
+    addView(fuel, "Fuel Map")->shown = boostTarget;
+    addView(fuel, "Trim \"Bank\" A");
+    WorkPage* ignition = addPage("Zündung");
+    addView(ignition, "Advance");
+    addPage("Fuel");  // a second page with the same path
+    settle();
+    open();
+    EXPECT_EQ(u(dialog->GetTitle()), "Search");
+    EXPECT_TRUE(dialog->indexStale());
+
+    EXPECT_TRUE(search("").empty()) << "an empty text lists nothing";
+    EXPECT_FALSE(dialog->indexStale()) << "the index is built on the first update";
+
+    const std::vector<std::string> fuelHits = search("FUE");
+    EXPECT_TRUE(has(fuelHits, "Fuel"));
+    EXPECT_TRUE(has(fuelHits, "Fuel / Fuel Map"));
+    EXPECT_EQ(std::count(fuelHits.begin(), fuelHits.end(), "Fuel"), 1) << "two pages of one path show once";
+    EXPECT_EQ(std::set<std::string>(fuelHits.begin(), fuelHits.end()).size(), fuelHits.size());
+
+    struct Case {
+        const char* text;
+        const char* expected;  // a path among the hits; empty: no hits
+    };
+    const Case cases[] = {
+        {"fu", ""},                       // under three characters
+        {"zun", "Zündung"},               // diacritics ignored
+        {"ünd", "Zündung"},
+        {"\"Ban", "Fuel / Trim \"Bank\" A"},  // a quote matched literally
+        {"Advance nomatch", "Zündung / Advance"},  // words are alternatives
+        {"oost Tar", "Fuel / Fuel Map / Boost Target"},  // the object the view shows
+        {"   ", ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> hits = search(c.text);
+        if (*c.expected)
+            EXPECT_TRUE(has(hits, c.expected)) << c.text << ": " << ::testing::PrintToString(hits);
+        else
+            EXPECT_TRUE(hits.empty()) << c.text << ": " << ::testing::PrintToString(hits);
+    }
+}
+
+TEST_F(LayoutSearchTest, AFailingQueryShowsTheHitsSoFarAndOneRowWithItsMessage) {
+    WorkPage* fuel = addPage("Fuel");
+    addView(fuel, "Fuel Map");
+    settle();
+    open();
+    ASSERT_FALSE(search("Fuel").empty());
+    dialog->index().database()->exec("DROP TABLE search_index");
+    const std::vector<std::string> hits = search("Fuel");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NE(hits[0].find("search_index"), std::string::npos) << hits[0];
+    const int before = panel->currentTabIndex();
+    dialog->activateResult(ModelIndex(0, 0));
+    EXPECT_EQ(panel->currentTabIndex(), before) << "the failure row stands for nothing";
+    EXPECT_TRUE(dialog->IsShown());
+}
+
+TEST_F(LayoutSearchTest, ActivatingAHitShowsItsPage) {
+    WorkPage* fuel = addPage("Fuel");
+    addView(fuel, "Fuel Map");
+    WorkPage* spark = addPage("Spark");
+    addView(spark, "Knock Scope");
+    ASSERT_TRUE(panel->selectTabIndex(0));
+    settle();
+    open();
+    const std::vector<std::string> hits = search("Knock");
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits[0].rfind("Spark / Knock Scope", 0), 0u) << hits[0];
+    dialog->activateResult(ModelIndex(0, 0));
+    settle();
+    EXPECT_EQ(panel->currentTab().window(), spark);
+    dialog->activateResult(ModelIndex(7, 0));  // out of range: nothing
+}
+
+TEST_F(LayoutSearchTest, ManyLayoutChangesGiveOneCheckAndTheNewLayoutIsSearched) {
+    addPage("Fuel");
+    settle();
+    open();
+    EXPECT_TRUE(search("Lambda").empty());
+    settle();
+    const int before = dialog->checksRun();
+    for (int i = 0; i < 5; ++i) dialog->rebuildModelLater();
+    EXPECT_TRUE(dialog->rebuildPending());
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return !dialog->rebuildPending(); }));
+    EXPECT_EQ(dialog->checksRun(), before + 1) << "one check for the burst";
+
+    // The document area's own change notice brings the new page in.
+    dialog->searchEdit()->ChangeValue(S("Lambda"));
+    WorkPage* lambda = addPage("Lambda");
+    addView(lambda, "Wideband");
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return has(paths(), "Lambda"); }))
+        << ::testing::PrintToString(paths());
+}
+
+TEST(LayoutSearchPath, SizersAndEmptyTitlesAddNothingToPaths) {
+    LayoutTreeIndex index;
+    IndexRecord* page = index.addRecord(S("Page"), nullptr);
+    IndexRecord* sizer = index.addRecord(S("HBox"), page);
+    sizer->className = S("DockHBoxSizer");
+    IndexRecord* map = index.addRecord(S("Map"), sizer);
+    IndexRecord* blank = index.addRecord(String(), map);
+    IndexRecord* object = index.addRecord(S("Boost"), blank);
+    EXPECT_EQ(u(layoutSearchPath(sizer)), "Page");
+    EXPECT_EQ(u(layoutSearchPath(map)), "Page / Map");
+    EXPECT_EQ(u(layoutSearchPath(object)), "Page / Map / Boost");
+    EXPECT_EQ(u(layoutSearchPath(nullptr)), "");
+    IndexRecord* topSizer = index.addRecord(S("VBox"), nullptr);
+    topSizer->className = S("DockVBoxSizer");
+    EXPECT_EQ(u(layoutSearchPath(index.addRecord(S("Gauge"), topSizer))), "Gauge");
+
+    // The sizer's hit collapses with its parent's.
+    LayoutSearchResults results;
+    IndexRecord error;
+    runLayoutSearch(index, S("HBox Page"), error, results);
+    ASSERT_EQ(results.hits().size(), 1u);
+    EXPECT_EQ(u(results.text(ModelIndex(0, 0), DisplayRole)), "Page");
+    EXPECT_EQ(results.hitAt(1), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
