@@ -5,6 +5,7 @@
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/graphs/base/DisplayModes.h"
 #include "app/editors/graphs/base/ModelReference.h"
 #include "app/editors/tables/ComTypeEditor.h"
 #include "app/editors/tables/MetaClipboardDataObject.h"
@@ -560,6 +561,7 @@ void MetaGrid2::onPaint(wxPaintEvent&) {
 
 void MetaGrid2::render(wxDC& dc) {
     if (m_layoutPending) runLayout();
+    m_paintStateChanges = 0;
     dc.SetFont(gridFont(cellFontSize(), false));
     dc.SetBackground(wxBrush(colour(kLine)));
     dc.Clear();
@@ -673,10 +675,39 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
     const vorn::ColourRgba tint = rgba(themeColour(13));
     const vorn::ColourRgba editBackground = rgba(themeColour(5));
     const wxRect areaRect = toWx(g.area);
+    // Hidden values: one text for every cell and no state read.
+    const bool hidden = m_valuesHidden;
+    const String hiddenText(L"*");
+    // Trails tint the cells block only, while they are shown.
+    const TrailWeights* trails =
+        b.kind == BlockKind::Cells && m_trails && trailsShown(m_trailMode) ? &m_trails : nullptr;
+
+    // The DC's brush, font and text colour change only when a cell needs
+    // another one.
+    wxColour brushColour;
+    wxColour textColour;
+    const wxFont* lastFont = nullptr;
+    auto useBrush = [&](const wxColour& c) {
+        if (brushColour.IsOk() && brushColour == c) return;
+        brushColour = c;
+        dc.SetBrush(wxBrush(c));
+        ++m_paintStateChanges;
+    };
+    auto useText = [&](const wxColour& c) {
+        if (textColour.IsOk() && textColour == c) return;
+        textColour = c;
+        dc.SetTextForeground(c);
+        ++m_paintStateChanges;
+    };
+    auto useFont = [&](const wxFont* wanted) {
+        if (wanted == lastFont) return;
+        dc.SetFont(*wanted);
+        lastFont = wanted;
+        ++m_paintStateChanges;
+    };
 
     const int firstRow = std::max(0, int(g.scrollY / std::max(1.0, g.cellHeight)));
     const int firstColumn = std::max(0, int(g.scrollX / std::max(1.0, g.cellWidth)));
-    const wxFont* lastFont = nullptr;
     for (int row = firstRow; row < g.rows; ++row) {
         const Rect rowRect = g.cellRect(row, 0);
         if (rowRect.y >= g.area.bottom()) break;
@@ -685,7 +716,7 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
             if (r.x >= g.area.right()) break;
             const ModelIndex index(row, column);
             uint8_t status = 0;
-            const String cellText = blockText(b, index, &status);
+            const String cellText = hidden ? hiddenText : blockText(b, index, &status);
             const int state = status & 0x1F;
             meta_grid::CellColourInput in;
             in.colourMode = mode;
@@ -693,6 +724,12 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
             in.enabled = enabled;
             in.textContrast = contrast;
             in.selectionWeight = b.selection.weightAt(row, column) * m_selectionTint;
+            if (trails) {
+                const ModelIndex source = proxy->mapToBase(index);
+                in.trailsShown = true;
+                // The weights are kept as 32-bit floats.
+                in.trailWeight = std::min(1.0, double(float((*trails)(source.column(), source.row()))));
+            }
             vorncom::Var real;
             proxy->getReal(real, index, nullptr);
             in.gradient = gradient.colourAt(meta_grid::gradientPosition(real.toDouble(), range.lower, range.upper));
@@ -706,17 +743,13 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
             const wxRect cell = toWx(r);
             const wxColour background = toWxColour(paint.background);
             dc.SetPen(*wxTRANSPARENT_PEN);
-            dc.SetBrush(wxBrush(background));
+            useBrush(background);
             dc.DrawRectangle(cell.Intersect(areaRect));
             if (paint.drawText) {
                 const wxColour cellTextColour =
                     paint.contrastText ? vorn::gui::wx::contrastingTextColour(background) : toWxColour(paint.text);
-                dc.SetTextForeground(cellTextColour);
-                const wxFont* wanted = boldState && state != 0 && state != 7 ? &bold : &font;
-                if (wanted != lastFont) {
-                    dc.SetFont(*wanted);
-                    lastFont = wanted;
-                }
+                useText(cellTextColour);
+                useFont(boldState && state != 0 && state != 7 ? &bold : &font);
                 const wxString shown = cellText;
                 wxSize ts;
                 if (!vorn::gui::wx::GridTextLayouts::shared().extent(dc, shown, ts)) ts = dc.GetTextExtent(shown);
@@ -734,25 +767,29 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
                     const wxPoint tri[3] = {wxPoint(cell.GetRight(), cell.GetBottom() - leg),
                                             wxPoint(cell.GetRight(), cell.GetBottom()),
                                             wxPoint(cell.GetRight() - leg, cell.GetBottom())};
-                    dc.SetBrush(wxBrush(toWxColour(paint.mark)));
+                    useBrush(toWxColour(paint.mark));
                     dc.SetPen(*wxTRANSPARENT_PEN);
                     dc.DrawPolygon(3, tri);
                     dc.SetPen(wxPen(cellTextColour));
                     dc.DrawLine(tri[0], tri[2]);
                 }
             }
-            dc.SetBrush(*wxTRANSPARENT_BRUSH);
             if (status & 0x80) {
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                brushColour = wxColour();
                 dc.SetPen(wxPen(colour(kLock)));
                 dc.DrawRectangle(cell);
                 dc.SetPen(*wxBLACK_PEN);
                 dc.DrawRectangle(wxRect(cell).Deflate(1));
             } else if (in.selectionWeight != 0.0) {
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                brushColour = wxColour();
                 dc.SetPen(*wxWHITE_PEN);
                 dc.DrawRectangle(cell);
             }
         }
     }
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
     // Lines at the boundaries inside the area.
     dc.SetPen(wxPen(colour(kLine)));
     for (int row = std::max(1, firstRow); row < g.rows; ++row) {
@@ -779,9 +816,9 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
     };
     const Rect& a = g.area;
     if (g.scrollY > 0) stretch(s.top, wxRect(a.x, a.y, a.width, std::min(depth, a.height)));
-    if (g.scrollY < g.maxScrollY()) stretch(s.bottom, wxRect(a.x, a.bottom() - depth, a.width, depth));
+    if (g.scrollY < g.maxScrollY()) stretch(s.bottom, wxRect(a.x, a.bottom() - depth - 1, a.width, depth));
     if (g.scrollX > 0) stretch(s.left, wxRect(a.x, a.y, std::min(depth, a.width), a.height));
-    if (g.scrollX < g.maxScrollX()) stretch(s.right, wxRect(a.right() - depth, a.y, depth, a.height));
+    if (g.scrollX < g.maxScrollX()) stretch(s.right, wxRect(a.right() - depth - 1, a.y, depth, a.height));
     // Scroll indicators of the cells.
     if (b.kind != BlockKind::Cells) return;
     const int thick = std::max(1, 3 * vorn::gui::wx::dpiScalePercent(this) / 100);
@@ -819,6 +856,23 @@ void MetaGrid2::paintPositionBox(wxDC& dc) {
     dc.DrawRectangle(wxRect(r).Deflate(1));
     dc.SetPen(wxPen(colour(kCursorOutline)));
     dc.DrawRectangle(wxRect(r).Deflate(2));
+}
+
+void MetaGrid2::setTrailWeights(TrailWeights weights) {
+    m_trails = std::move(weights);
+    markForRepaint();
+}
+
+void MetaGrid2::setTrailMode(int mode) {
+    if (m_trailMode == mode) return;
+    m_trailMode = mode;
+    markForRepaint();
+}
+
+void MetaGrid2::setValuesHidden(bool hidden) {
+    if (m_valuesHidden == hidden) return;
+    m_valuesHidden = hidden;
+    markForRepaint();
 }
 
 // ---- live values ---------------------------------------------------------------------------------------------

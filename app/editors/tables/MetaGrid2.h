@@ -27,6 +27,7 @@
 #include <wx/weakref.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class IMetaObjectModel;
@@ -101,6 +102,21 @@ public:
     int decimalPlaces() const { return m_decimalPlaces; }
     const vorn::SmartGradient& cellsGradient() const { return m_cellsGradient; }
     const vorn::SmartGradient& axisGradient() const { return m_axisGradient; }
+    // ---- painting inputs ----
+    // The trail weight of a site of the object (column, row), which tints
+    // the cells towards red (empty: no trails), and whether trails are
+    // shown: 0 the user preference, 1 on, other values off.
+    using TrailWeights = std::function<double(int column, int row)>;
+    void setTrailWeights(TrailWeights weights);
+    void setTrailMode(int mode);
+    int trailMode() const { return m_trailMode; }
+    // No value of the object may be shown: every cell shows "*" and no
+    // cell state is read.
+    void setValuesHidden(bool hidden);
+    bool valuesHidden() const { return m_valuesHidden; }
+    // Brush, font and text colour changes of the DC during the last paint.
+    int paintStateChanges() const { return m_paintStateChanges; }
+
     // The soft-selection range of the cells block, in sites.
     void setSoftSelectionRange(double range);
     double softSelectionRange() const { return block(BlockKind::Cells).selection.softRange(); }
@@ -300,6 +316,11 @@ private:
     bool m_pressButton = false;
     bool m_buttonFocused = false;
     uint64_t m_lastDragStep = 0;
+
+    TrailWeights m_trails;
+    int m_trailMode = 0;
+    bool m_valuesHidden = false;
+    int m_paintStateChanges = 0;
 
     meta_grid::LayoutResult m_layout;
     int m_titleHeight = 0;

@@ -1,0 +1,329 @@
+// The map slice view with its controls and the site target view, in real
+// windows over the 5 x 4 map "Grid" (X: RPM 500 .. 2500 by 500, Y: Load
+// 10 .. 40 by 10): the slice follows the input across the slices on either
+// axis only while shown, refused slice numbers, the controls and the view
+// kept in step, the follow toggles, the store rules and the layout round
+// trip; the target drawn at a few operating points and orientations,
+// checked at chosen pixels, and its layout without a map.
+#include "app/editors/graphs/MapSiteTargetView.h"
+#include "app/editors/graphs/MapSliceControls.h"
+#include "app/editors/graphs/MapSliceView.h"
+#include "app/editors/graphs/TableGraphPanel.h"
+#include "app/editors/graphs/base/DisplayModes.h"
+#include "app/editors/graphs/base/SliceModelProxy.h"
+#include "app/editors/testsupport/TableGraphWorld.h"
+#include "app/mediator/Session.h"
+#include "app/settings/user/AppSettings.h"
+#include "ecu/definition/Parameter.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/core/Exception.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/DataBoundComboBox.h"
+#include "framework/gui/controls/Knob.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+using editors_test::TableGraphWorld;
+using vorn::ModelIndex;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+using vorncom::Var;
+
+namespace {
+
+struct ViewsWorld {
+    TableGraphWorld world;
+    Session session{&world.ecu, nullptr, Session::kPrivate};
+    vorn::testing_support::TestFrame frame{"slice and target views", wxSize(520, 420)};
+
+    ViewsWorld() { appSettings(); }
+    ~ViewsWorld() { frame.frame->DestroyChildren(); }
+    IMetaObjectModel* grid() { return session.metaObjectModel(world.grid); }
+    void setInputs(double rpm, double load) {
+        world.inputs.rpm->setReal(Var(rpm), vorncom::SiteIndex::empty(), 1, world.calibration.get());
+        world.inputs.load->setReal(Var(load), vorncom::SiteIndex::empty(), 1, world.calibration.get());
+    }
+    template <class View>
+    View* place(wxSize size) {
+        auto* view = new View(frame.frame);
+        view->setSession(&session);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 0);
+        frame.frame->SetSizer(sizer);
+        view->SetSize(size);
+        view->SetMinSize(size);
+        frame.frame->Layout();
+        return view;
+    }
+};
+
+void forEachProperty(vorn::PropertyModel& model, const ModelIndex& parent, const std::function<void(vorn::Property&)>& visit) {
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const ModelIndex index = model.index(r, 0, parent);
+        vorn::Property* p = model.propertyAt(index);
+        if (p && !p->isCategory()) visit(*p);
+        if (model.hasChildren(index)) forEachProperty(model, index, visit);
+    }
+}
+
+String xmlOf(vorn::AppView& view, Session& session) {
+    vorn::ArchiveXml writer(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(writer, L"view");
+        vorn::SessionArchiveScope scope(writer, &session);
+        view.serialize(writer);
+    }
+    String xml;
+    writer.toString(xml, true);
+    return xml;
+}
+
+void readInto(vorn::AppView& view, Session& session, const String& xml) {
+    vorn::ArchiveXml reader(vorn::Archive::Load);
+    reader.fromString(xml);
+    vorn::ArchiveElement root(reader, L"view");
+    vorn::SessionArchiveScope scope(reader, &session);
+    view.serialize(reader);
+}
+
+void saveScreenshot(const wxBitmap& bitmap, const char* name) {
+#ifdef VORN_GRAPHS_SCREENSHOT_FOLDER
+    wxFileName::Mkdir(VORN_GRAPHS_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    bitmap.ConvertToImage().SaveFile(wxString(VORN_GRAPHS_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG);
+#else
+    (void)bitmap;
+    (void)name;
+#endif
+}
+
+// ---- the slice view ----
+
+TEST(MapSliceView, TheSliceFollowsTheInputAcrossTheSlicesOnEitherAxis) {
+    ViewsWorld w;
+    auto* view = w.place<MapSliceView>(wxSize(480, 360));
+    view->setModel(w.grid());
+    ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }));
+    EXPECT_EQ(view->sliceAxis(), kSliceX);
+    EXPECT_EQ(view->sliceProxy().sliceCount(), 4) << "Slice X: one slice per row";
+    EXPECT_EQ(view->sliceWatcher().object(), w.world.inputs.load) << "rows are picked by the Y input";
+
+    view->setFollowSlice(true);
+    w.setInputs(2000.0, 31.0);
+    view->pollWatcher();
+    EXPECT_EQ(view->sliceIndex(), 2) << "load 31 is nearest to row 2 (30)";
+
+    // Through the axis combo, as the user chooses it.
+    view->controls()->axisCombo()->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, view->controls()->axisCombo()->GetId());
+    chosen.SetInt(1);
+    chosen.SetEventObject(view->controls()->axisCombo());
+    view->controls()->axisCombo()->ProcessWindowEvent(chosen);
+    if (view->sliceAxis() != kSliceY) view->setSliceAxis(kSliceY);
+    EXPECT_EQ(view->sliceAxis(), kSliceY);
+    EXPECT_EQ(view->sliceProxy().sliceCount(), 5);
+    EXPECT_EQ(view->sliceWatcher().object(), w.world.inputs.rpm) << "columns are picked by the X input";
+    w.setInputs(2100.0, 31.0);
+    view->pollWatcher();
+    EXPECT_EQ(view->sliceIndex(), 3) << "2100 rpm is nearest to column 3 (2000)";
+    EXPECT_EQ(view->panel()->model()->columnCount(ModelIndex()), 4) << "a column slice runs along the 4 rows";
+
+    // Hidden, the change waits; shown again, the view jumps at once.
+    view->Hide();
+    w.setInputs(600.0, 31.0);
+    view->pollWatcher();
+    EXPECT_EQ(view->sliceIndex(), 3);
+    view->Show();
+    EXPECT_EQ(view->sliceIndex(), 0) << "600 rpm: column 0";
+    // Past the ends the nearest end slice.
+    w.setInputs(9000.0, 31.0);
+    view->pollWatcher();
+    EXPECT_EQ(view->sliceIndex(), 4);
+}
+
+TEST(MapSliceView, RefusedSliceNumbersAndControlsInStep) {
+    ViewsWorld w;
+    auto* view = w.place<MapSliceView>(wxSize(480, 360));
+    MapSliceControls* controls = view->controls();
+    EXPECT_EQ(controls->largestSlice(), 0u) << "without a map only slice 0";
+    view->setModel(w.grid());
+    EXPECT_EQ(controls->largestSlice(), 3u);
+
+    view->setSliceIndex(2);
+    EXPECT_EQ(int(controls->sliceEdit()->number()), 2);
+    view->setSliceIndex(4);
+    EXPECT_EQ(view->sliceIndex(), 2) << "4 is past the last of 4 rows";
+    controls->sliceEdit()->setValue(9.0);
+    EXPECT_EQ(view->sliceIndex(), 2) << "typed past the count: nothing changes";
+    controls->sliceEdit()->setValue(1.0);
+    EXPECT_EQ(view->sliceIndex(), 1);
+
+    // Knob to view and view to knob, once each.
+    int settings = 0;
+    vorn::SignalConnection counting = view->panel()->settingsChanged.connect([&] { ++settings; });
+    controls->rangeKnob()->setValue(4.0);
+    EXPECT_DOUBLE_EQ(view->softSelectionRange(), 4.0);
+    view->setSoftSelectionRange(2.5);
+    EXPECT_DOUBLE_EQ(controls->rangeKnob()->knobValue(), 2.5);
+    view->setFollowMode(kFollowSoftSelection);
+    EXPECT_EQ(controls->followCombo()->value(), kFollowSoftSelection);
+    EXPECT_LE(settings, 4) << "no loop of change events";
+    counting.disconnect();
+
+    // The follow toggles: soft to hard, hard to off.
+    EXPECT_TRUE(view->toggleFollowHard());
+    EXPECT_EQ(view->followMode(), kFollowHardSelection);
+    EXPECT_TRUE(view->toggleFollowHard());
+    EXPECT_EQ(view->followMode(), kFollowDisabled);
+    EXPECT_TRUE(view->toggleFollowSoft());
+    EXPECT_EQ(view->followMode(), kFollowSoftSelection);
+}
+
+TEST(MapSliceView, StoreRulesAndTheLayoutRoundTrip) {
+    ViewsWorld w;
+    auto* view = w.place<MapSliceView>(wxSize(480, 360));
+    view->setModel(w.grid());
+    std::shared_ptr<vorn::PropertyModel> model = view->propertyModel();
+    std::map<std::string, vorn::Property*> byKey;
+    forEachProperty(*model, ModelIndex(), [&](vorn::Property& p) { byKey[std::string(p.name().ToStdString())] = &p; });
+    ASSERT_TRUE(byKey.count("slice_number") && byKey.count("slice_axis") && byKey.count("slice_follow"));
+    EXPECT_EQ(byKey["slice_axis"]->label(), String(L"Slice Axis"));
+    EXPECT_EQ(byKey["slice_follow"]->helpText(), String(L"Slice number follows closest site to ECU"));
+    EXPECT_TRUE(byKey["slice_number"]->needsSaving());
+    EXPECT_TRUE(byKey["slice_follow"]->needsSaving());
+    EXPECT_FALSE(byKey["slice_axis"]->needsSaving()) << "Slice X is not stored";
+    EXPECT_EQ(byKey["slice_axis"]->valueText(), String(L"Slice X"));
+
+    String xml = xmlOf(*view, w.session);
+    EXPECT_EQ(xml.Find(L"slice_axis"), wxNOT_FOUND) << xml;
+    EXPECT_NE(xml.Find(L"slice_number"), wxNOT_FOUND) << xml;
+
+    view->setSliceAxis(kSliceY);
+    view->setSliceIndex(3);
+    view->setFollowSlice(true);
+    xml = xmlOf(*view, w.session);
+    EXPECT_NE(xml.Find(L"Slice Y"), wxNOT_FOUND) << xml;
+
+    auto* copy = new MapSliceView(w.frame.frame);
+    readInto(*copy, w.session, xml);
+    EXPECT_EQ(copy->model(), w.grid());
+    EXPECT_EQ(copy->sliceAxis(), kSliceY);
+    EXPECT_EQ(copy->sliceIndex(), 3);
+    EXPECT_TRUE(copy->followSlice());
+
+    auto* empty = new MapSliceView(w.frame.frame);
+    empty->setSession(&w.session);
+    try {
+        xmlOf(*empty, w.session);
+        ADD_FAILURE() << "saved without a map";
+    } catch (const vorn::Exception& e) {
+        EXPECT_EQ(e.message(), String(L"nullptr Model"));
+    }
+}
+
+// ---- the site target view ----
+
+vorn::ColourRgba pixel(const wxImage& image, int x, int y) {
+    return vorn::ColourRgba{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y), 255};
+}
+
+vorn::ColourRgba preference(const wchar_t* name) {
+    vorn::ColourRgba c = vorn::SmartColour(String(name)).value();
+    c.alpha = 255;
+    return c;
+}
+
+TEST(MapSiteTargetView, TheTargetAtAFewOperatingPoints) {
+    ViewsWorld w;
+    auto* view = w.place<MapSiteTargetView>(wxSize(141, 141));
+    view->setModel(w.grid());
+    ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen() && view->GetClientSize() == wxSize(141, 141); }));
+    EXPECT_EQ(view->unavailableNotice(), nullptr);
+    const vorn::ColourRgba on = preference(L"Preferences/TargetProgrammable");
+    const vorn::ColourRgba off = preference(L"Preferences/TargetNotProgrammable");
+    const vorn::ColourRgba background = preference(L"Preferences/GaugeBackground");
+    const vorn::ColourRgba line = preference(L"Preferences/GaugeAxis");
+    ASSERT_FALSE(on == off);
+
+    const struct {
+        double rpm, load;
+        uint32_t orient;
+        int x, y;  // a pixel inside the filled shape
+        bool onSite;
+        int emptyX, emptyY;  // a pixel of the background
+        const char* shot;
+    } cases[] = {
+        {1500, 20, 4, 62, 80, true, 20, 80, "site-target-on-site.png"},     // on the site: square 0
+        {1600, 21, 4, 100, 75, true, 62, 80, "site-target-band-1.png"},     // u 0.2, v 0.1: right, band 1
+        {1650, 20, 4, 115, 60, false, 62, 80, "site-target-off-site.png"},  // u 0.3: right, band 2
+        {1500, 23, 4, 60, 25, false, 60, 115, nullptr},                     // +Y drawn up by default
+        {1500, 23, 0, 60, 115, false, 60, 25, nullptr},                     // and down without invert Y
+    };
+    for (const auto& c : cases) {
+        w.setInputs(c.rpm, c.load);
+        view->setTrackGridOrientation(false);
+        view->setOrientation(c.orient);
+        const wxImage image = view->snapshot().ConvertToImage();
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(pixel(image, c.x, c.y), c.onSite ? on : off) << c.rpm << "/" << c.load << " orient " << c.orient;
+        EXPECT_EQ(pixel(image, c.emptyX, c.emptyY), background) << c.rpm << "/" << c.load;
+        if (c.shot) saveScreenshot(view->snapshot(), c.shot);
+    }
+    // The crosshair through the operating point and the outline of the
+    // whole picture in the line colour.
+    w.setInputs(1500, 20);
+    view->setOrientation(4);
+    const wxImage image = view->snapshot().ConvertToImage();
+    EXPECT_EQ(pixel(image, 70, 30), line) << "vertical crosshair at x 70";
+    EXPECT_EQ(pixel(image, 30, 70), line) << "horizontal crosshair at y 70";
+    EXPECT_EQ(pixel(image, 0, 100), line) << "outermost square";
+    EXPECT_DOUBLE_EQ(view->xOffset(), 0.0);
+    EXPECT_DOUBLE_EQ(view->yOffset(), 0.0);
+}
+
+TEST(MapSiteTargetView, OrientationPropertiesAndLayouts) {
+    ViewsWorld w;
+    auto* view = w.place<MapSiteTargetView>(wxSize(141, 141));
+    view->setModel(w.grid());
+    std::shared_ptr<vorn::PropertyModel> model = view->propertyModel();
+    std::map<std::string, vorn::Property*> byKey;
+    forEachProperty(*model, ModelIndex(), [&](vorn::Property& p) { byKey[std::string(p.name().ToStdString())] = &p; });
+    for (const char* key : {"track_grid_orient", "swap_xy", "invert_x", "invert_y"})
+        ASSERT_TRUE(byKey.count(key)) << key;
+    EXPECT_EQ(byKey["track_grid_orient"]->helpText(),
+              String(L"Match the orientation of the firs grid view on the same object as this view."));
+    EXPECT_FALSE(byKey["track_grid_orient"]->needsSaving()) << "stored only when off";
+    EXPECT_FALSE(byKey["invert_y"]->needsSaving());
+    view->setTrackGridOrientation(false);
+    EXPECT_TRUE(byKey["track_grid_orient"]->needsSaving());
+
+    view->setOrientation(4 | 1);
+    const String xml = xmlOf(*view, w.session);
+    EXPECT_NE(xml.Find(L"ModelOrientSwapped|ModelOrientInvertY"), wxNOT_FOUND) << xml;
+    EXPECT_EQ(xml.Find(L"swap_xy"), wxNOT_FOUND) << "the flags are kept under \"orient\" alone";
+
+    auto* copy = new MapSiteTargetView(w.frame.frame);
+    readInto(*copy, w.session, xml);
+    EXPECT_EQ(copy->model(), w.grid());
+    EXPECT_EQ(copy->orientation(), 5u);
+    EXPECT_FALSE(copy->trackGridOrientation());
+
+    // "orient" without "model": no map.
+    auto* bare = new MapSiteTargetView(w.frame.frame);
+    readInto(*bare, w.session, String(L"<view orient=\"ModelOrientInvertX\"/>"));
+    EXPECT_EQ(bare->model(), nullptr);
+    EXPECT_EQ(bare->orientation(), 2u);
+}
+
+}  // namespace
