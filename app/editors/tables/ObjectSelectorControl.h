@@ -1,7 +1,7 @@
 #pragma once
 // The object selector of the browser's windows (a text field over lists of
 // ECU objects with the full picker behind it), as the map and table views
-// use it for their colour overlay. The browser's windows stand above these
+// use it for their colour overlay and the item grids for their names. The browser's windows stand above these
 // views in the layers, so the program installs the selector class once
 // (installObjectSelector<MetaObjectSelector>()); until it does, the views
 // offer no selector control and the overlay is still set by name.
@@ -33,9 +33,13 @@ public:
     // Silent: shows the object (null: none) without announcing it.
     virtual void setObject(const vorncom::MetaObject* object) = 0;
     virtual vorncom::MetaObject* currentObject() const = 0;
+    // Lets the full picker return several objects at once (objectsPicked).
+    virtual void setMultipleSelection(bool) {}
 
     // The user's choice (null: none).
     vorn::Signal<vorncom::MetaObject*> objectChosen;
+    // Several objects chosen at once in the full picker, in its order.
+    vorn::Signal<const std::vector<vorncom::MetaObject*>&> objectsPicked;
 };
 
 // Makes a selector window under the parent; the control lives as long as
@@ -54,6 +58,8 @@ public:
     ObjectSelectorAdapter(wxWindow* parent, long style) : m_selector(new Selector(parent, style)) {
         Selector* selector = m_selector.get();
         m_chosen = selector->objectChosen.connect([this](vorncom::MetaObject* object) { objectChosen(object); });
+        m_picked = selector->objectsPicked.connect(
+            [this](const std::vector<vorncom::MetaObject*>& objects) { objectsPicked(objects); });
         // The control goes with its window.
         selector->Bind(wxEVT_DESTROY, [this, selector](wxWindowDestroyEvent& event) {
             event.Skip();
@@ -69,10 +75,14 @@ public:
         if (m_selector) m_selector->setObject(object);
     }
     vorncom::MetaObject* currentObject() const override { return m_selector ? m_selector->currentObject() : nullptr; }
+    void setMultipleSelection(bool on) override {
+        if (m_selector) m_selector->setMultipleSelection(on);
+    }
 
 private:
     wxWeakRef<Selector> m_selector;
     vorn::SignalConnection m_chosen;
+    vorn::SignalConnection m_picked;
 };
 
 template <class Selector>

@@ -322,7 +322,47 @@ void AbstractVynItemGrid::applyAutoFontSize() {
 
 // ---- editing ------------------------------------------------------------------------------------------------------
 
-void AbstractVynItemGrid::setSourceList(AbstractMetaObjectListModel* list) { m_sourceList = list; }
+void AbstractVynItemGrid::setSourceList(AbstractMetaObjectListModel* list) {
+    if (m_namePicker && editor() == m_namePicker.get()) closeEditor(false);
+    m_sourceList = list;
+}
+
+wxWindow* AbstractVynItemGrid::createNamePicker(int row, vorncom::MetaObject* object) {
+    AbstractMetaObjectListModel* list = m_sourceList.get();
+    if (!list) return nullptr;
+    ObjectSelectorControl* picker = makeObjectSelector(viewport(), wxBORDER_NONE);
+    if (!picker) return nullptr;
+    picker->setLists({vorn::GuardedPtr<AbstractMetaObjectListModel>(list)});
+    picker->setObject(object);
+    picker->setMultipleSelection(true);
+    picker->window()->SetFont(GetFont());
+    vorn::GuardedPtr<AbstractVynItemGrid> self(this);
+    picker->objectChosen.connect([self, row](vorncom::MetaObject* chosen) {
+        if (!self || !chosen) return;
+        self->placeObjects(row, {chosen});
+        self->editFinished(false);
+    });
+    picker->objectsPicked.connect([self, row](const std::vector<vorncom::MetaObject*>& chosen) {
+        if (!self || chosen.empty()) return;
+        self->placeObjects(row, chosen);
+        self->editFinished(false);
+    });
+    m_namePicker = picker->window();
+    m_namePickerControl = picker;
+    return picker->window();
+}
+
+void AbstractVynItemGrid::placeObjects(int row, const std::vector<vorncom::MetaObject*>& objects) {
+    VynItemGridModel* m = m_model.get();
+    if (!m || row < 0 || objects.empty()) return;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const int at = std::min(row + int(i), m->objectRowCount());
+        vorncom::MetaObject* object = objects[i];
+        if (!object) continue;
+        if (i == 0 && at < m->objectRowCount() && m->objectAt(at) == object) continue;
+        m->setObjectAt(at, object);
+    }
+}
 
 wxWindow* AbstractVynItemGrid::createValueEditor(vorncom::MetaObject* object, const String& initialText) {
     vorncom::ComType* type = object ? object->asComType() : nullptr;
@@ -343,6 +383,8 @@ wxWindow* AbstractVynItemGrid::createEditorAt(int row, int column) {
     const int id = m->columnIdAt(mapped.column());
     vorncom::MetaObject* object = m->objectAt(mapped.row());
     if (id == kItemColumnValue && object && object->isWritable(m->ecu())) return createValueEditor(object, String());
+    // Names are the list's own: only while rows may be added.
+    if (id == kItemColumnName && m->isInsertable() && !isLocked()) return createNamePicker(mapped.row(), object);
     return nullptr;
 }
 

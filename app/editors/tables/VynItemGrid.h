@@ -12,6 +12,7 @@
 #include "app/editors/tables/base/GridDelegates.h"
 #include "app/editors/tables/base/VynItemGridModel.h"
 #include "framework/core/GuardedPtr.h"
+#include "app/editors/tables/ObjectSelectorControl.h"
 #include "framework/core/SettingEnums.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/grids/TreeGrid.h"
@@ -105,6 +106,12 @@ public:
     void setSourceList(AbstractMetaObjectListModel* list);
     AbstractMetaObjectListModel* sourceList() const { return m_sourceList.get(); }
     bool isEditorOpen() const { return editor() != nullptr; }
+    // The in-place picker of the Name column while it is open.
+    ObjectSelectorControl* namePicker() const { return m_namePicker.get() ? m_namePickerControl : nullptr; }
+    // Puts the chosen objects at the row on: the first replaces the row's
+    // object (when it differs or the row is empty), the others the rows
+    // after it, appended past the last.
+    void placeObjects(int row, const std::vector<vorncom::MetaObject*>& objects);
     // Keyboard stepping of the selected objects; false while an open value
     // editor's text has no selection (the key is the text field's).
     bool increment(int steps, int size, bool real);
@@ -129,6 +136,9 @@ public:
 protected:
     // The value editor of a cell whose object is writable; null: none.
     virtual wxWindow* createValueEditor(vorncom::MetaObject* object, const vorn::String& initialText);
+    // The object picker over the source list on a Name cell; null without a
+    // selector from the program or a source list.
+    wxWindow* createNamePicker(int row, vorncom::MetaObject* object);
     void updateInsertable();
 
 private:
@@ -149,6 +159,8 @@ private:
     double m_minFontSize = 7.0;
     double m_maxFontSize = 24.0;
     vorn::YesNoDefault m_autoFontSize = vorn::YesNoDefaultDefault;
+    wxWeakRef<wxWindow> m_namePicker;
+    ObjectSelectorControl* m_namePickerControl = nullptr;
 };
 
 // The grid of the option lists; it adds nothing.

@@ -17,6 +17,7 @@
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/tables/tests/ChoiceSelector.h"
 #include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/Session.h"
@@ -692,4 +693,42 @@ TEST(ItemGridWindow, TheCaptionLockButtonShowsAndSetsTheLock) {
     panel->toggleLock();
     EXPECT_FALSE(button->isChecked());
     EXPECT_FALSE(panel->grid()->isLocked());
+}
+
+TEST(ItemGridWindow, TheNameColumnPicksObjectsInPlaceWhileRowsMayBeAdded) {
+    GridWorld w;
+    auto* panel = w.add(new OptionSelectGridPanel(w.page));
+    panel->optionModel()->addOptions({w.idle});
+    AbstractVynItemGrid* grid = panel->grid();
+    const int name = grid->itemModel()->columnOfId(kItemColumnName);
+    const auto open = [&](int itemRow) {
+        const int row = grid->gridRowOfItemRow(itemRow);
+        grid->setSelection(vorn::ModelSelection(grid->index(row, name)));
+        grid->beginEdit(row, name, 0);
+        runLoopUntil([&] { return grid->editor() != nullptr; }, 1s);
+        return grid->editor();
+    };
+    EXPECT_EQ(open(0), nullptr) << "no picker without the program's selector";
+
+    tables_gui_test::ScopedSelector installed;
+    wxWindow* editor = open(0);
+    ASSERT_NE(editor, nullptr);
+    auto* picker = dynamic_cast<tables_gui_test::ChoiceSelector*>(grid->namePicker());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->window(), editor);
+    EXPECT_EQ(picker->currentObject(), w.idle) << "it shows the row's object";
+    picker->pick(String(L"boost control"));
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }, 2s)) << "a choice ends the edit";
+    EXPECT_EQ(names(grid), (std::vector<String>{String(L"boost control")}));
+
+    // Several objects from the insertion row on are appended.
+    ASSERT_NE(open(1), nullptr);
+    ASSERT_NE(grid->namePicker(), nullptr);
+    static_cast<tables_gui_test::ChoiceSelector*>(grid->namePicker())->pickSeveral({w.idle, w.launch});
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }, 2s));
+    EXPECT_EQ(names(grid), (std::vector<String>{String(L"boost control"), String(L"Idle Control"), String(L"Launch")}));
+
+    // Locked, the names stay as they are.
+    grid->setLocked(true);
+    EXPECT_EQ(open(0), nullptr);
 }
