@@ -97,6 +97,8 @@ public:
     void selectNone() override;
     void dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) override;
     bool onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) override;
+    void addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::MenuStyle style, wxContextMenuEvent* event) override;
+    void addViewMenuItems(vorn::gui::wx::MenuPopup& menu) override;
 
     // The command ids the grid views handle besides the base's.
     static const std::vector<std::string>& gridActionIds();

@@ -4,6 +4,7 @@
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/tables/MetaModelViewToolBar.h"
+#include "app/editors/tables/MetaModelViewTools.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
 #include "app/editors/tables/base/SiteOperations.h"
 #include "app/editors/tables/base/UndoGroup.h"
@@ -616,6 +617,7 @@ const std::vector<std::string>& MetaModelView::contextActionIds() {
 
 bool MetaModelView::onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) {
     if (!m_model.get()) return vorn::AppViewPanel::onContextAction(actionId, checked, args);
+    if (runViewToolAction(*this, actionId)) return true;
     if (actionId == "actions/context/interpolate") {
         interpolate(0);
     } else if (actionId == "actions/context/interpolateRows") {

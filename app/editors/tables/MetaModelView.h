@@ -100,6 +100,13 @@ public:
     virtual void onUnhandledKey(wxKeyEvent& event) { event.Skip(); }
     // The view's entries of the "Trails" drop-down of its tool bar.
     virtual void addTrailMenuItems(wxMenu&) {}
+    // The view kind's own context-menu entries after "Assign State".
+    virtual void addViewMenuItems(vorn::gui::wx::MenuPopup&) {}
+    // Configure and reset trails, then the three trail modes.
+    void addTrailModeMenu(vorn::gui::wx::MenuPopup& menu);
+    // The last text of the function tool (empty at first).
+    const vorn::String& valueText() const { return m_valueText; }
+    void setValueText(const vorn::String& text) { m_valueText = text; }
 
     // ---- binding ----
     IMetaObjectModel* model() const { return m_model.get(); }
@@ -200,6 +207,7 @@ public:
     bool onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) override;
     bool Show(bool show = true) override;
     void setSession(Session* session) override;
+    void addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::MenuStyle style, wxContextMenuEvent* event) override;
 
     // ---- MetaObjectView ----
     void setStateFlag(uint8_t) override {}
@@ -274,4 +282,5 @@ private:
     MetaModelViewToolBar* m_toolBar = nullptr;
     vorn::RCPtr<vorn::DockButton> m_chooseButton;
     LiveReadSubscription m_liveReads;
+    vorn::String m_valueText;
 };
