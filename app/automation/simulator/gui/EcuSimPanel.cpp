@@ -1,5 +1,7 @@
 #include "app/automation/simulator/gui/EcuSimPanel.h"
 
+#include "app/automation/simulator/gui/EcuSimStringsDialog.h"
+
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/TemporaryFiles.h"
 #include "app/editors/tables/ParameterGridPanel.h"
@@ -307,7 +309,9 @@ void EcuSimPanel::buildRuntimePanel() {
                    &EcuSimPanel::setBaseLoggerSetupFile);
     m_securedCheck = new gw::CheckBox(m_runtimePanel, vorn::tr("Secured"));
     m_runtimeGrid->Add(m_securedCheck, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    m_runtimeGrid->AddSpacer(0);
+    m_ecuStringsButton = new gw::Button(m_runtimePanel, vorn::tr("ECU Strings"));
+    m_runtimeGrid->Add(m_ecuStringsButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    m_ecuStringsButton->clicked.connect([this] { showEcuStrings(); }, this);
     m_securedCheck->SetValue(isSecured());
 }
 
@@ -499,7 +503,25 @@ void EcuSimPanel::loadDefinition() {
         }
     }
     m_runButton->Enable(m_definition.get() != nullptr);
+    if (EcuSimStringsDialog* strings = m_ecuStringsDialog.get()) strings->setEcu(m_definition.get());
     loadSettings();
+}
+
+void EcuSimPanel::showEcuStrings() {
+    if (!m_ecuStringsDialog) {
+        auto* dialog = new EcuSimStringsDialog(this);
+        dialog->setDestroyOnClose(true);
+        m_ecuStringsDialog = dialog;
+    }
+    m_ecuStringsDialog->Show();
+    m_ecuStringsDialog->setEcu(m_definition.get());
+}
+
+String EcuSimPanel::ecuSimName() {
+    const String fallback(L"default");
+    vorn::ISettings* settings = vorn::appSettings();
+    if (!settings) return fallback;
+    return settings->value(String(L"port/ecusim/name"), vorn::Variant(fallback)).toString();
 }
 
 void EcuSimPanel::bindChannelsList() {
@@ -511,6 +533,7 @@ void EcuSimPanel::dropDefinition() {
     m_definition = nullptr;
     m_options.definitionPath.clear();
     m_channels->setSession(nullptr);
+    if (EcuSimStringsDialog* strings = m_ecuStringsDialog.get()) strings->setEcu(nullptr);
 }
 
 // ---- header ----

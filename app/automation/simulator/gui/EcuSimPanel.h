@@ -29,6 +29,9 @@
 #include <utility>
 
 class ParameterGridPanel;
+namespace vorncom {
+class EcuSimStringsDialog;
+}
 class Session;
 
 namespace vorncom {
@@ -179,6 +182,14 @@ public:
     vorn::gui::wx::Panel* runtimePanel() const { return m_runtimePanel; }
     vorn::gui::wx::Button* createLogButton() const { return m_createLogButton; }
     vorn::gui::wx::CheckBox* securedCheck() const { return m_securedCheck; }
+    vorn::gui::wx::Button* ecuStringsButton() const { return m_ecuStringsButton; }
+    // The strings dialog of the panel's definition: made when there is none
+    // (it goes when closed), shown, and refilled on every definition change.
+    void showEcuStrings();
+    EcuSimStringsDialog* ecuStringsDialog() const { return m_ecuStringsDialog.get(); }
+    // The setting "port/ecusim/name" of the application's settings, by
+    // default "default".
+    static vorn::String ecuSimName();
     ParameterGridPanel* channelsList() const { return m_channels; }
     vorn::gui::wx::Button* playLogButton() const { return m_playLogButton; }
     vorn::gui::wx::Button* resetHeaderButton() const { return m_resetHeaderButton; }
@@ -243,6 +254,8 @@ private:
     wxSizer* m_runtimeGrid = nullptr;
     vorn::gui::wx::Button* m_createLogButton = nullptr;
     vorn::gui::wx::CheckBox* m_securedCheck = nullptr;
+    vorn::gui::wx::Button* m_ecuStringsButton = nullptr;
+    vorn::GuardedPtr<EcuSimStringsDialog> m_ecuStringsDialog;
     ParameterGridPanel* m_channels = nullptr;
     vorn::gui::wx::Button* m_playLogButton = nullptr;
     vorn::gui::wx::Button* m_resetHeaderButton = nullptr;
