@@ -1,0 +1,136 @@
+// The slice and site target views following the simulated ECU through the
+// real comms engine: both axis inputs of a map are written into the
+// simulated ECU, the engine reads them back for the views' watches, and
+// the slice shown and the target's offsets move with them.
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
+#include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/graphs/MapSiteTargetView.h"
+#include "app/editors/graphs/MapSliceView.h"
+#include "app/editors/graphs/base/SliceAxis.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/engine/VornComms.h"
+#include "ecu/definition/EcuRaw.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Table.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+namespace fx = vorncom::simfixture;
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+// Free words of the fixture ECU's memory for the two axis inputs.
+constexpr uint32_t kRpm = 0x0060;
+constexpr uint32_t kLoad = 0x0062;
+
+// The fixture's ECU with "RPM" and "Load" and the map "Grid" (X: RPM 500 ..
+// 2500 by 500, Y: Load 10 .. 40 by 10) in its second region.
+struct LiveWorld {
+    LiveWorld() : definition(fx::makeDefinition()) {
+        vorncom::Vyn* d = definition.get();
+        inputs.rpm = static_cast<vorncom::Parameter*>(
+            d->channels().append(new vorncom::Parameter(d, String(L"RPM"), {kRpm, 2, 0})));
+        inputs.load = static_cast<vorncom::Parameter*>(
+            d->channels().append(new vorncom::Parameter(d, String(L"Load"), {kLoad, 2, 0})));
+        grid = editors_test::addSizedMap(*d, inputs, L"Grid", fx::kRegion1, 5, 4);
+        calibration = fx::makeCalibration(d);
+        ecu.setVyn(d);
+        ecu.setCalibration(calibration.get());
+        session = std::make_unique<editors_test::TestSession>(&ecu);
+        rig = std::make_unique<fx::SimRig>(definition, mediator, &facade().listeners());
+    }
+    ~LiveWorld() {
+        if (rig && rig->engine) rig->engine->disconnect(true);
+        rig.reset();
+        session.reset();
+        ecu.setCalibration(nullptr);
+    }
+    vorncom::CommsApi& facade() { return *dynamic_cast<vorncom::CommsApi*>(ecu.comms()); }
+    IMetaObjectModel* model() { return session->modelManager()->model(grid); }
+    bool write(vorncom::Parameter* channel, uint32_t address, int raw) {
+        const vorncom::EcuRaw bytes = channel->toEcuRaw(vorncom::Var(raw));
+        vorncom::CommsMessage message;
+        message.type = vorncom::message_type::kWrite;
+        message.dataRef = vorncom::EcuDataRef{address, 2, 0};
+        message.data.assign(bytes.data(), 2);
+        const uint64_t id = rig->engine->queueMessage(message, -1, -1);
+        return runLoopUntil([&] { return mediator.finished(id); }, 10s);
+    }
+
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+    editors_test::RpmAndLoad inputs;
+    vorncom::Map* grid = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
+    std::unique_ptr<editors_test::TestSession> session;
+    fx::RecordingMediator mediator;
+    std::unique_ptr<fx::SimRig> rig;
+};
+
+}  // namespace
+
+TEST(SliceAndTargetEndToEnd, BothViewsFollowTheSimulatedEcusInputs) {
+    LiveWorld world;
+    ASSERT_EQ(world.rig->connect(), 0u);
+    vorn::testing_support::TestFrame frame{"live slice and target", wxSize(640, 360)};
+    auto* slice = new MapSliceView(frame.frame);
+    auto* target = new MapSiteTargetView(frame.frame);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(slice, 1, wxEXPAND);
+    sizer->Add(target, 0);
+    target->SetMinSize(wxSize(141, 141));
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    slice->setModel(world.model());
+    target->setModel(world.model());
+    slice->setFollowSlice(true);
+    ASSERT_TRUE(runLoopUntil([&] { return slice->IsShownOnScreen() && target->IsShownOnScreen(); }));
+    world.rig->engine->refreshDataListeners();
+    EXPECT_TRUE(world.facade().listeners().covers(kLoad, 0, 2)) << "the slice's input is watched";
+    EXPECT_TRUE(world.facade().listeners().covers(kRpm, 0, 2));
+
+    // 1600 rpm is a fifth of a step past column 2 (1500); load 31 a tenth
+    // past row 2 (30).
+    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 1600));
+    ASSERT_TRUE(world.write(world.inputs.load, kLoad, 31));
+    ASSERT_TRUE(runLoopUntil([&] { return slice->sliceIndex() == 2; }, 10s)) << slice->sliceIndex();
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            target->snapshot();
+            return std::fabs(target->xOffset() - 0.2) < 1e-6 && std::fabs(target->yOffset() - 0.1) < 1e-6;
+        },
+        10s))
+        << target->xOffset() << ", " << target->yOffset();
+
+    // Across the columns: the slice follows the X input now.
+    slice->setSliceAxis(kSliceY);
+    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 2400));
+    ASSERT_TRUE(runLoopUntil([&] { return slice->sliceIndex() == 4; }, 10s)) << slice->sliceIndex();
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            target->snapshot();
+            return std::fabs(target->xOffset() + 0.2) < 1e-6;
+        },
+        10s))
+        << "2400 rpm: a fifth of a step before column 4";
+
+    slice->setModel(nullptr);
+    target->setModel(nullptr);
+    frame.frame->DestroyChildren();
+    wxTheApp->ProcessIdle();
+}
