@@ -36,11 +36,74 @@ bool isUserScalar(MetaObject* object) {
 // ---- creator ----------------------------------------------------------------
 
 CalAspectCreator::CalAspectCreator(Vyn* definition, vorn::UndoHandler* undo) : m_definition(definition), m_undo(undo) {
+    rebuild();
+}
+
+bool CalAspectCreator::isListKind(int kind) { return isAspectKind(kind); }
+
+void CalAspectCreator::setAspect(const CalibrationAspect* aspect) {
+    m_allObjects = aspect == nullptr;
+    m_aspect = aspect ? std::make_unique<CalibrationAspect>(*aspect) : nullptr;
+    rebuild();
+}
+
+void CalAspectCreator::rebuild() {
+    Vyn* definition = m_definition.get();
     for (int kind : {int(kObjOption), int(kObjTable), int(kObjMap)}) {
+        Lists& lists = *listsOf(kind);
+        lists.sides[kIncluded].clear();
+        lists.sides[kNotIncluded].clear();
         const EcuItemCollection* list = definition ? definition->listOfKind(kind) : nullptr;
-        std::vector<int32_t>& out = listsOf(kind)->sides[kNotIncluded];
-        for (int i = 0, n = list ? list->count() : 0; i < n; ++i) out.push_back(i);
+        const int n = list ? list->count() : 0;
+        for (int i = 0; i < n; ++i) {
+            if (m_allObjects)
+                lists.sides[kNotIncluded].push_back(i);
+            else if (m_aspect && m_aspect->contains(list->at(i)))
+                lists.sides[kIncluded].push_back(i);
+        }
     }
+}
+
+void CalAspectCreator::includeByName(int kind, const vorn::String& name) {
+    Vyn* definition = m_definition.get();
+    if (!definition || !isAspectKind(kind)) return;
+    VynItem* object = definition->findObject(kind, name);
+    if (!object) return;
+    include(kind, {int32_t(object->vynIndex())});
+}
+
+bool CalAspectCreator::loadTemplate(const vorn::String& path, const CalAspectLoader& loader,
+                                    const std::function<void(const vorn::String&, const vorn::String&)>& showWarnings) {
+    if (!loader) return false;
+    CalibrationAspect aspect;
+    std::vector<vorn::String> warnings;
+    const bool read = loader(path, aspect, warnings);
+    if (!warnings.empty() && showWarnings) {
+        vorn::String detail;
+        for (const vorn::String& line : warnings) detail += (detail.IsEmpty() ? L"" : L"\n") + line;
+        showWarnings(vorn::tr("There were some potential problems when loading."), detail);
+    }
+    if (!read || aspect.empty()) return false;
+    if (m_undo) m_undo->clear();
+    rebuild();
+    // Grouped by kind, in the walking order of the lists.
+    for (int kind : {int(kObjOption), int(kObjTable), int(kObjMap)})
+        for (const CalibrationAspect::Entry& entry : aspect.entries())
+            if (entry.kind == kind) includeByName(kind, entry.name);
+    return true;
+}
+
+std::unique_ptr<CreatedCalibrationAspect> CalAspectCreator::createAspect() const {
+    auto created = std::make_unique<CreatedCalibrationAspect>();
+    Vyn* definition = m_definition.get();
+    if (definition) created->identity = definition->identity();
+    for (int kind : {int(kObjOption), int(kObjTable), int(kObjMap)})
+        for (int32_t index : included(kind)) {
+            const vorn::String name = objectName(kind, index);
+            if (!name.IsEmpty()) created->aspect.add(kind, name);
+        }
+    created->tabFile = m_tabFile;
+    return created;
 }
 
 CalAspectCreator::Lists* CalAspectCreator::listsOf(int kind) {

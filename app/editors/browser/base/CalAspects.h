@@ -18,10 +18,26 @@
 #include <memory>
 #include <vector>
 
+#include "ecu/session/CalibrationAspect.h"
+#include "ecu/session/base/EcuIdentity.h"
+
 namespace vorncom {
 class MetaObject;
 class Vyn;
 }  // namespace vorncom
+
+// An aspect the creator produced: its items, the identity of the definition
+// they belong to and the tab file that goes with it.
+struct CreatedCalibrationAspect {
+    vorncom::CalibrationAspect aspect;
+    vorncom::EcuIdentity identity;
+    vorn::String tabFile;
+};
+
+// Reads an aspect file (the aspect file format is the calibration's);
+// false when it cannot be read. Warnings are collected, one per line.
+using CalAspectLoader =
+    std::function<bool(const vorn::String& path, vorncom::CalibrationAspect& out, std::vector<vorn::String>& warnings)>;
 
 class CalAspectCreator {
 public:
@@ -30,6 +46,31 @@ public:
 
     // Every option, table and map starts left out. Neither is owned.
     CalAspectCreator(vorncom::Vyn* definition, vorn::UndoHandler* undo);
+
+    // ---- the lists ----
+    // Null: every object of the definition, left out (the all-objects
+    // mode); else the aspect's objects, included. Rebuilds.
+    void setAspect(const vorncom::CalibrationAspect* aspect);
+    bool isAllObjectsMode() const { return m_allObjects; }
+    // Refills the six lists for the mode.
+    void rebuild();
+    const std::vector<int32_t>& notIncluded(int kind) const { return indexList(kNotIncluded, kind); }
+    const std::vector<int32_t>& included(int kind) const { return indexList(kIncluded, kind); }
+    // 7 (options), 9 (tables) and 10 (maps).
+    static bool isListKind(int kind);
+    // Includes the definition's object of the kind and name, if any.
+    void includeByName(int kind, const vorn::String& name);
+    // The aspect file as a template: the history is cleared, the lists are
+    // rebuilt and the file's items included by name (those the definition
+    // lacks are left out). False, changing nothing, when the file holds no
+    // items or cannot be read. Warnings go to showWarnings (text, detail).
+    bool loadTemplate(const vorn::String& path, const CalAspectLoader& loader,
+                      const std::function<void(const vorn::String&, const vorn::String&)>& showWarnings = {});
+    // The included objects (options, tables, maps, each in index order)
+    // with the definition's identity and the tab file.
+    std::unique_ptr<CreatedCalibrationAspect> createAspect() const;
+    void setTabFile(const vorn::String& path) { m_tabFile = path; }
+    const vorn::String& tabFile() const { return m_tabFile; }
 
     // Moves each given index found on the other side; then changed.
     void include(int kind, const std::vector<int32_t>& indexes);
@@ -67,6 +108,9 @@ private:
     vorn::GuardedPtr<vorncom::Vyn> m_definition;
     vorn::UndoHandler* m_undo;
     Lists m_options, m_tables, m_maps;
+    bool m_allObjects = true;
+    std::unique_ptr<vorncom::CalibrationAspect> m_aspect;
+    vorn::String m_tabFile;
 };
 
 // Direction 1 includes (adds to the aspect), 0 excludes.

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -210,3 +212,113 @@ TEST(CalAspectGathering, DecliningTheScalingOptionsStillTakesThePageAndItsDirect
 }
 
 }  // namespace
+
+namespace {
+
+// A loader over aspects held in memory by path.
+CalAspectLoader loaderOf(std::map<std::string, vorncom::CalibrationAspect> files,
+                         std::vector<vorn::String> warnings = {}) {
+    return [files = std::move(files), warnings = std::move(warnings)](
+               const vorn::String& path, vorncom::CalibrationAspect& out, std::vector<vorn::String>& said) {
+        said = warnings;
+        auto it = files.find(vorn::toUtf8(path));
+        if (it == files.end()) return false;
+        out = it->second;
+        return true;
+    };
+}
+
+}  // namespace
+
+TEST(CalAspectItemLists, ListsAreBuiltByModeAndIncludedInAscendingOrder) {
+    AspectWorld a([](WalkDefinition& w) {
+        w.vyn->options().append(new vorncom::Option(w.vyn.get(), S("Launch"), {0x1002, 1, 0}));
+        w.vyn->tables().clear();
+    });
+    EXPECT_TRUE(a.creator.isAllObjectsMode());
+    EXPECT_EQ(a.creator.notIncluded(kObjOption), (Indexes{0, 1, 2}));
+    EXPECT_TRUE(a.creator.notIncluded(kObjTable).empty());
+    EXPECT_EQ(a.creator.notIncluded(kObjMap), (Indexes{0, 1}));
+    for (int kind : {int(kObjOption), int(kObjTable), int(kObjMap)}) EXPECT_TRUE(a.creator.included(kind).empty());
+    EXPECT_TRUE(a.creator.included(vorncom::kObjChannel).empty());
+    EXPECT_TRUE(a.creator.notIncluded(vorncom::kObjChannel).empty());
+    EXPECT_FALSE(CalAspectCreator::isListKind(vorncom::kObjChannel));
+    EXPECT_TRUE(CalAspectCreator::isListKind(kObjMap));
+
+    a.creator.include(kObjOption, {2, 0});
+    EXPECT_EQ(a.creator.included(kObjOption), (Indexes{0, 2}));
+    EXPECT_EQ(a.creator.notIncluded(kObjOption), (Indexes{1}));
+
+    // The other mode lists the aspect's objects, included.
+    vorncom::CalibrationAspect shown;
+    shown.add(kObjOption, S("Launch"));
+    shown.add(kObjMap, S("Fuel Map"));
+    a.creator.setAspect(&shown);
+    EXPECT_FALSE(a.creator.isAllObjectsMode());
+    EXPECT_EQ(a.creator.included(kObjOption), (Indexes{2}));
+    EXPECT_EQ(a.creator.included(kObjMap), (Indexes{0}));
+    EXPECT_TRUE(a.creator.notIncluded(kObjOption).empty());
+    a.creator.setAspect(nullptr);
+    EXPECT_EQ(a.creator.notIncluded(kObjOption), (Indexes{0, 1, 2}));
+}
+
+TEST(CalAspectItemLists, AMoveBuiltForIndexesAlreadyThereDoesNothingAndUndoRestores) {
+    AspectWorld a;
+    a.creator.include(kObjMap, {1});
+    int changes = 0;
+    a.creator.changed.connect([&] { ++changes; });
+    CalAspectCreator::MoveCommand<1> again(a.creator, kObjMap, {1});
+    EXPECT_TRUE(again.isEmpty());
+    again.redo();
+    EXPECT_EQ(a.creator.included(kObjMap), (Indexes{1}));
+    EXPECT_EQ(a.creator.notIncluded(kObjMap), (Indexes{0}));
+    ASSERT_TRUE(moveSelection(a.creator, kObjMap, {0}, true));
+    EXPECT_EQ(a.creator.included(kObjMap), (Indexes{0, 1}));
+    a.history.undo();
+    EXPECT_EQ(a.creator.included(kObjMap), (Indexes{1}));
+    EXPECT_EQ(a.creator.notIncluded(kObjMap), (Indexes{0}));
+}
+
+TEST(CalAspectItemLists, ATemplateIncludesWhatTheDefinitionHasAndAnEmptyOneChangesNothing) {
+    AspectWorld a;
+    ASSERT_TRUE(moveSelection(a.creator, kObjOption, {1}, true));
+    const int stepsBefore = a.steps();
+    ASSERT_GT(stepsBefore, 0);
+
+    vorncom::CalibrationAspect empty;
+    vorncom::CalibrationAspect named;
+    named.add(kObjMap, S("map"));
+    named.add(kObjOption, S("Idle"));
+    named.add(kObjOption, S("Not In This Definition"));
+    named.add(kObjTable, S("Boost"));
+    std::vector<std::pair<vorn::String, vorn::String>> boxes;
+    const auto show = [&](const vorn::String& text, const vorn::String& detail) { boxes.emplace_back(text, detail); };
+    const CalAspectLoader loader =
+        loaderOf({{"empty.qasp", empty}, {"named.qasp", named}}, {S("Item 'x' skipped"), S("Old format")});
+
+    EXPECT_FALSE(a.creator.loadTemplate(S("empty.qasp"), loader, show));
+    EXPECT_EQ(a.creator.included(kObjOption), (Indexes{1})) << "nothing changed";
+    EXPECT_EQ(a.steps(), stepsBefore) << "the history is kept";
+    EXPECT_FALSE(a.creator.loadTemplate(S("missing.qasp"), loader, show));
+    EXPECT_EQ(a.steps(), stepsBefore);
+
+    ASSERT_TRUE(a.creator.loadTemplate(S("named.qasp"), loader, show));
+    EXPECT_EQ(a.creator.included(kObjOption), (Indexes{0})) << "Idle; the unknown option is left out";
+    EXPECT_EQ(a.creator.included(kObjTable), (Indexes{0}));
+    EXPECT_EQ(a.creator.included(kObjMap), (Indexes{1}));
+    EXPECT_EQ(a.steps(), 0) << "loading a template clears the history";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().first, S("There were some potential problems when loading."));
+    EXPECT_EQ(boxes.back().second, S("Item 'x' skipped\nOld format"));
+
+    a.creator.setTabFile(S("/layouts/engine.qtab"));
+    std::unique_ptr<CreatedCalibrationAspect> made = a.creator.createAspect();
+    ASSERT_TRUE(made);
+    std::vector<std::pair<int, std::string>> items;
+    for (const auto& entry : made->aspect.entries()) items.emplace_back(entry.kind, vorn::toUtf8(entry.name));
+    EXPECT_EQ(items, (std::vector<std::pair<int, std::string>>{
+                         {kObjOption, "Idle"}, {kObjTable, "Boost"}, {kObjMap, "map"}}))
+        << "options, tables, maps, each in index order";
+    EXPECT_TRUE(made->identity == a.world.vyn->identity());
+    EXPECT_EQ(made->tabFile, S("/layouts/engine.qtab"));
+}
