@@ -3,6 +3,8 @@
 // brought into view, and the deferred check after layout changes.
 #include "app/settings/layouts/gui/LayoutSearchDialog.h"
 
+#include "app/settings/layouts/gui/tests/LayoutWorld.h"
+
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
@@ -34,68 +36,16 @@
 namespace vorn {
 namespace {
 
-namespace gw = gui::wx;
+using layout_test::S;
+using layout_test::settle;
+using layout_test::u;
 
-// A view that shows one ECU object.
-class SearchTestView : public AppViewPanel {
-public:
-    explicit SearchTestView(wxWindow* parent) : AppViewPanel(parent, "SearchTestView") {}
-    vorncom::MetaObject* currentObject() override { return shown; }
-    vorncom::MetaObject* shown = nullptr;
-};
-
-}  // namespace
-CALVIX_REGISTER(registerView(typeid(SearchTestView), "SearchTestView",
-                             [](wxWindow* p) { return new SearchTestView(p); }))
-namespace {
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxYield();
-    }
-}
-
-String S(const char* text) { return String::FromUTF8(text); }
-std::string u(const String& s) { return toUtf8(s); }
-
-class LayoutSearchTest : public ::testing::Test {
+class LayoutSearchTest : public layout_test::LayoutWorld {
 protected:
-    LayoutSearchTest() {
-        boostTarget = definition.add(new vorncom::test::TestValue(definition.vyn.get(), S("Boost Target"),
-                                                                  {0x1000, 2, 0}, vorncom::kObjOption));
-        definition.attach();
-        ecu.setVyn(definition.vyn.get());
-        ecu.setCalibration(definition.calibration.get());
-        session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
-        WorkPageHooks hooks;
-        hooks.currentSession = [this] { return session.get(); };
-        setWorkPageHooks(hooks);
-        frame = new wxFrame(nullptr, wxID_ANY, "layout", wxPoint(40, 40), wxSize(900, 640));
-        panel = new MainDocumentPanel(frame);
-        auto* fill = new wxBoxSizer(wxVERTICAL);
-        fill->Add(panel, 1, wxEXPAND);
-        frame->SetSizer(fill);
-        panel->setSession(session.get());
-        frame->Show();
-        frame->Layout();
-        settle();
-    }
     ~LayoutSearchTest() override {
         if (dialog) dialog->Destroy();
-        testing_support::destroyAndWait(frame);
-        setWorkPageHooks(WorkPageHooks());
     }
 
-    WorkPage* addPage(const char* title) { return panel->addWorkPage(S(title)); }
-    SearchTestView* addView(WorkPage* page, const char* title) {
-        auto* view = new SearchTestView(page);
-        view->setTitle(S(title));
-        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, S(title), gw::Icon(), 0));
-        page->addWindow(docked.get());
-        return view;
-    }
     LayoutSearchDialog* open() {
         dialog = showLayoutSearch(frame);
         return dialog.get();
@@ -116,12 +66,6 @@ protected:
         return std::find(list.begin(), list.end(), item) != list.end();
     }
 
-    vorncom::test::TestDefinition definition;
-    vorncom::test::TestValue* boostTarget = nullptr;
-    vorncom::Ecu ecu;
-    std::unique_ptr<Session> session;
-    wxFrame* frame = nullptr;
-    MainDocumentPanel* panel = nullptr;
     GuardedPtr<LayoutSearchDialog> dialog;
 };
 
