@@ -1,20 +1,29 @@
 #include "app/editors/tables/base/ParameterHandler.h"
 
+#include "app/editors/tables/base/ParamEntryScript.h"
+
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"
 
+ParamEntryBase::ParamEntryBase() = default;
+ParamEntryBase::~ParamEntryBase() = default;
+
 void ParamEntryBase::setScript(const vorn::String& text) {
     if (text.isEmpty()) {
         m_script.reset();
     } else {
         if (!m_script) m_script = std::make_unique<ParamEntryScriptData>();
-        m_script->text = text;
+        m_script->setScript(text);
     }
     if (scriptsChanged) scriptsChanged();
 }
+
+vorn::String ParamEntryBase::scriptText() const { return m_script ? m_script->scriptText() : vorn::String(); }
+
+double ParamEntryBase::calculateRaw(vorncom::Ecu* ecu) const { return m_script ? m_script->calculateRaw(ecu) : 0.0; }
 
 vorn::String ParamEntryBase::scriptTitle() const { return vorn::tr("Channel script"); }
 

@@ -23,6 +23,7 @@
 class ObjectModelSession;
 
 namespace vorncom {
+class Ecu;
 class MetaObject;
 }
 
@@ -37,21 +38,23 @@ public:
     virtual IScriptable* secondaryScript() { return nullptr; }
 };
 
-struct ParamEntryScriptData {
-    vorn::String text;
-};
+class ParamEntryScriptData;
 
 class ParamEntryBase : public vorn::RefCountedGuardedObject, public IScriptable {
 public:
-    ParamEntryBase() = default;
-    ~ParamEntryBase() override = default;
+    ParamEntryBase();
+    ~ParamEntryBase() override;
 
     // A text makes the script data on first use; an empty one removes it.
     // The owner is told either way.
     void setScript(const vorn::String& text) override;
-    vorn::String scriptText() const override { return m_script ? m_script->text : vorn::String(); }
+    vorn::String scriptText() const override;
     vorn::String scriptTitle() const override;
     bool hasScriptData() const { return m_script != nullptr; }
+    ParamEntryScriptData* scriptData() const { return m_script.get(); }
+    // The raw value the channel script computes for the ECU object; 0.0
+    // without a script.
+    double calculateRaw(vorncom::Ecu* ecu) const;
 
     // Told after every change of the script.
     std::function<void()> scriptsChanged;
