@@ -59,6 +59,12 @@ vorn::RealPropertyPolicy realPolicy(double defaultValue, double minimum, double 
     return policy;
 }
 
+// Layouts keep the value whatever it is.
+vorn::RealPropertyPolicy storedAlways(vorn::RealPropertyPolicy policy) {
+    policy.saveMode = PropertyPolicy::SaveAlways;
+    return policy;
+}
+
 template <class E>
 vorn::PropertyPolicyWithDefault<E, vorn::EnumPolicy<E>> enumPolicy(E defaultValue) {
     return vorn::PropertyPolicyWithDefault<E, vorn::EnumPolicy<E>>(defaultValue, PropertyPolicy::SaveIfChanged);
@@ -411,7 +417,8 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
     const double guiFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize();
     model.addProperty(gridProperty<double>(
                           "font_size", tr("Font Size"), tr("Size of the text used in the grid."),
-                          realPolicy(guiFont, 7.0, 24.0, 2), [g, live] { return live() ? g->fontSize() : 0.0; },
+                          storedAlways(realPolicy(guiFont, 7.0, 24.0, 2)),
+                          [g, live] { return live() ? g->fontSize() : 0.0; },
                           [this, g, live](const double& v) {
                               if (!live()) return;
                               g->setFontSize(std::clamp(v, 7.0, 24.0));
@@ -465,7 +472,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
     for (const CellSize& s : sizes) {
         model.addProperty(gridProperty<int>(
                               s.key, tr(s.label), cellHelp,
-                              vorn::PropertyPolicyWithDefault<int, vorn::SignedIntPolicy>(-1, PropertyPolicy::SaveIfChanged),
+                              vorn::PropertyPolicyWithDefault<int, vorn::SignedIntPolicy>(-1, PropertyPolicy::SaveAlways),
                               [g, live, s] {
                                   if (!live()) return -1;
                                   const wxSize size = s.maximum ? g->maximumCellSize() : g->minimumCellSize();

@@ -445,6 +445,7 @@ vorn::String MetaGrid2::longestText() const {
 
 void MetaGrid2::runLayout() {
     m_layoutPending = false;
+    ++m_layoutPasses;
     const String longest = longestText();
     if (longest != m_longestText) {
         m_longestText = longest;

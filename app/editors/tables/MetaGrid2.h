@@ -116,6 +116,8 @@ public:
     bool valuesHidden() const { return m_valuesHidden; }
     // Brush, font and text colour changes of the DC during the last paint.
     int paintStateChanges() const { return m_paintStateChanges; }
+    // Layout passes run so far.
+    int layoutPassCount() const { return m_layoutPasses; }
 
     // The soft-selection range of the cells block, in sites.
     void setSoftSelectionRange(double range);
@@ -321,6 +323,7 @@ private:
     int m_trailMode = 0;
     bool m_valuesHidden = false;
     int m_paintStateChanges = 0;
+    int m_layoutPasses = 0;
 
     meta_grid::LayoutResult m_layout;
     int m_titleHeight = 0;
