@@ -23,6 +23,7 @@
 #include "app/editors/graphs/base/TrailHandler.h"
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/MetaModelViewToolBar.h"
+#include "app/editors/tables/MetaQuickKeys.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "framework/core/SmartColour.h"
 #include "framework/core/SmartGradient.h"
@@ -59,7 +60,8 @@ class MapGraphWin : public MetaModelView,
                     public IFollowEcuDelegate,
                     public vorn::IGradientObserver,
                     public IMapGraphMouseModes,
-                    public vorn::ICreatedView {
+                    public vorn::ICreatedView,
+                    public ISurfaceFillView {
 public:
     static constexpr int kParameterCount = 15;
 
@@ -104,6 +106,8 @@ public:
     void selectSiteAtCursor();
     void resetRotation();
     void toggleFill();
+    // The option quick key "Toggle Fill".
+    void toggleSurfaceFill() override { toggleFill(); }
     // A command by name or help id ("object_zoom_in_fine_"); true when it is
     // one of the graph's commands (handled, even when nothing could be done).
     bool runObjectAction(const std::string& nameOrHelpId);

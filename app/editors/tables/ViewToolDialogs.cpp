@@ -53,7 +53,7 @@ DutyCycleDialog::DutyCycleDialog(wxWindow* parent)
     : Dialog(parent, wxString(tr("Duty Cycle")), wxDEFAULT_DIALOG_STYLE, wxID_ANY, wxT("DutyCycleDialog")) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this, wxString(tr("Injections per Engine Revolution")));
-    const vorn::String labels[3] = {tr("\u00BD: (e.g. Sequential 4 Cylinder 4 Stroke)"),
+    const vorn::String labels[3] = {tr(vorn::String(L"\u00BD: (e.g. Sequential 4 Cylinder 4 Stroke)")),
                                     tr("1:   (e.g. Rotary / Semi-sequential)"), tr("2:   (e.g. Banked Always Inject)")};
     for (int i = 0; i < 3; ++i) {
         m_choices[i] = new wxRadioButton(group->GetStaticBox(), wxID_ANY, wxString(labels[i]), wxDefaultPosition,

@@ -3,6 +3,7 @@
 // key, following the ECU, trails and their dialog, the property set and the
 // layout round trip, and a screenshot.
 #include "app/editors/graphs/MapGraphWin.h"
+#include "app/editors/tables/MetaQuickKeys.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
@@ -334,6 +335,19 @@ TEST(MapGraphWin, TheContextMenuOffersTheGraphsCommandsAndRunsThem) {
     rotate.SetEventObject(&menu);
     menu.ProcessEvent(rotate);
     EXPECT_TRUE(w.view->rotationMode());
+}
+
+TEST(MapGraphWin, ItsOptionQuickKeysOfferTheSurfaceFillAndItToggles) {
+    ViewWorld w;
+    w.bind();
+    QuickKeysOptions keys(w.frame.frame, w.view);
+    ASSERT_EQ(keys.keys().size(), 1u) << "no trails: only the fill";
+    EXPECT_EQ(keys.keys()[0].text, String(L"Toggle Fill"));
+    EXPECT_EQ(keys.keys()[0].keyCode, 'F');
+    const bool filled = w.view->renderOption(kRenderFill);
+    keys.Show();
+    EXPECT_TRUE(keys.pressKey('f', 0));
+    EXPECT_NE(w.view->renderOption(kRenderFill), filled);
 }
 
 TEST(MapGraphWin, ShortcutKeysOnTheCanvasReachTheCommands) {

@@ -200,6 +200,13 @@ std::vector<std::string> keyTexts(const QuickKeyDialog& dialog) {
     return texts;
 }
 
+// A window whose surface fill can be switched, as the 3-D map graph's.
+struct FillWindow : wxPanel, vorn::GuardedObject, ISurfaceFillView {
+    explicit FillWindow(wxWindow* parent) : wxPanel(parent) {}
+    void toggleSurfaceFill() override { ++toggles; }
+    int toggles = 0;
+};
+
 }  // namespace
 
 TEST(TableTools, SmoothingPreviewsInTheGridUntilUntickedAndApplyIsOneUndoStep) {
@@ -381,6 +388,12 @@ TEST(TableTools, QuickKeyDialogsListTheirCommandsByViewKind) {
                                                               "Configure Trails=Shift+T"}));
         QuickKeysOptions plain(w.frame.frame, w.frame.frame);
         EXPECT_TRUE(plain.keys().empty()) << "not a map or table view";
+        auto* graph = new FillWindow(w.frame.frame);
+        QuickKeysOptions fill(w.frame.frame, graph);
+        EXPECT_EQ(keyTexts(fill), (std::vector<std::string>{"Toggle Fill=F"})) << "a graph offers only its fill";
+        fill.Show();
+        EXPECT_TRUE(fill.pressKey('f', 0));
+        EXPECT_EQ(graph->toggles, 1);
     }
     {
         QuickKeysCopyFill copy(w.frame.frame, map);
@@ -455,6 +468,8 @@ TEST(TableTools, TheAbsoluteChangeIsSharedByEveryViewAndTheDutyCycleDefaultsToAH
     int quantity = 0;
     ModalDriver<DutyCycleDialog> duty({[&](DutyCycleDialog* d) {
         EXPECT_TRUE(d->choice(0)->GetValue());
+        EXPECT_EQ(utf8(d->choice(0)->GetLabel()), "\u00BD: (e.g. Sequential 4 Cylinder 4 Stroke)");
+        EXPECT_EQ(utf8(d->choice(2)->GetLabel()), "2:   (e.g. Banked Always Inject)");
         quantity = d->displayQuantity();
         d->accept();
     }});
