@@ -160,6 +160,7 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 });
 
     setupFrameRows(frame);
+    setupEverydayRows(frame);
 
     for (gw::Action* action :
          {&toggleFreeze, &updateUseBetaChannel, &fullscreenStatusBar, &fullscreenMenuBar, &fullscreenToolBar, &fullscreenDockedWindows}) {

@@ -129,6 +129,15 @@ public:
     vorn::gui::wx::Action demoCalibrations[10];
     vorn::gui::wx::Action viewTabs[10];
     vorn::gui::wx::Action viewTabGroups[10];
+    // The ten recent calibrations of the File menu; labelled by
+    // updateRecentFiles, opened by the main frame.
+    vorn::gui::wx::Action recentFiles[10];
+    // Labels the recent-file commands from the recent calibrations ("&k "
+    // and the path; empty beyond the list): how many were labelled.
+    int updateRecentFiles();
+    // Logging: bound only when PC logging offers its services.
+    vorn::gui::wx::Action pcLogging, pcLoggingStart, pcLoggingStop, pcLoggingAddMarker, exportPcLogZOL;
+    vorn::gui::wx::Action playbackLog, playbackLogStartStop, playbackLogRewind;
     // Makes "actions/addDropdown" repeat the source (its icon, label and
     // command id); null changes nothing.
     void setAddDropdownDefault(vorn::gui::wx::Action* source);
@@ -167,6 +176,9 @@ private:
     // The rows of the security, layout and working-layout commands, the
     // arrays and the drop-downs.
     void setupFrameRows(AppMainFrame* frame);
+    // The recent files, edit, side-panel, tab, tab-button, package,
+    // encryption and logging commands.
+    void setupEverydayRows(AppMainFrame* frame);
     using Handler = std::function<void(bool checked, vorn::gui::wx::ActionEventArgs& event)>;
     void setupAction(vorn::gui::wx::Action& action, const char* helpId, const char* label, const char* name,
                      const char* icon, Handler handler);

@@ -4,6 +4,7 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/RecentFilesMenu.h"
 
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/user/AppSettings.h"
@@ -28,23 +29,14 @@ namespace gw = vorn::gui::wx;
 
 namespace {
 
-// The recent calibrations under the tool's arrow, after the command itself;
-// the chosen path goes to open.
+// The recent calibrations under the tool's arrow, after the command itself
+// and a separator; the chosen path goes to open. The list ends at its first
+// empty entry.
 void showRecentCalibrationsPopup(AppMainFrame* frame, gw::ActionEventArgs& event, const String& first,
                                  std::function<void()> command, std::function<void(const String&)> open) {
     gw::MenuPopup menu;
-    menu.append(first, std::move(command));
-    const vorn::RecentFiles& recent = appSettings().recentCalibrations;
-    if (!recent.files.empty()) menu.appendSeparator();
-    for (const String& path : recent.files) menu.append(path, [open, path] { open(path); });
-    wxPoint where = wxDefaultPosition;
-    if (event.toolbarEvent) {
-        if (auto* bar = dynamic_cast<wxAuiToolBar*>(event.toolbarEvent->GetEventObject())) {
-            const wxRect rect = bar->GetToolRect(event.toolbarEvent->GetId());
-            where = frame->ScreenToClient(bar->ClientToScreen(rect.GetBottomLeft()));
-        }
-    }
-    frame->PopupMenu(&menu, where);
+    fillRecentCalibrationsPopup(menu, first, std::move(command), std::move(open));
+    frame->PopupMenu(&menu, dropDownPosition(frame, event));
 }
 
 }  // namespace
@@ -118,7 +110,8 @@ void AppActions::setupFrameRows(AppMainFrame* frame) {
     setupAction(openCalibrationDropdown, "actions/openCalibrationDropdown", "&Open Calibration...", nullptr,
                 "folder-open-drop.png", [frame](bool, gw::ActionEventArgs& event) {
                     EcuMediator* m = frame->ecuMediator();
-                    if (!m) return;
+                    // A menu or a shortcut brings no tool to drop down from.
+                    if (!m || !event.toolbarEvent) return;
                     if (!(event.flags & gw::ActionEventArgs::kDropDownPart)) {
                         m->openCalibration();
                         return;
@@ -131,7 +124,8 @@ void AppActions::setupFrameRows(AppMainFrame* frame) {
     setupAction(sendCalibrationDropdown, "actions/sendCalibrationDropdown", "&Send Recent Calibration to ECU...",
                 "ecu_upload_cal_dropdown_", "upload-file.png", [frame](bool, gw::ActionEventArgs& event) {
                     EcuMediator* m = frame->ecuMediator();
-                    if (!m) return;
+                    // A menu or a shortcut brings no tool to drop down from.
+                    if (!m || !event.toolbarEvent) return;
                     if (!(event.flags & gw::ActionEventArgs::kDropDownPart)) {
                         m->writeCalibration();
                         return;

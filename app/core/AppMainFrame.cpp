@@ -134,7 +134,6 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     m_statusBar = new StatusBar(this, this);
     SetStatusBar(m_statusBar);
     m_statusBar->SetStatusText(tr("Ready"));
-    m_tabButtonMenu = new vorn::gui::wx::MenuPopup();
     SetSize(wxSize(800, 600));
     SetMinSize(wxSize(200, 200));
     updateTitle();
@@ -144,6 +143,9 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     m_connections.emplace_back(statusSignal.connect(
         [this](String text, int level, bool flag) { showStatusMessage(text, level, flag); }, this));
     m_connections.emplace_back(packageOpenSignal.connect([this](String path) { openPackage(path); }, this));
+    // Every change of the recent calibrations shows in the File menu.
+    m_connections.emplace_back(::appSettings().recentCalibrations.changed.connect([this] { rebuildRecentFilesMenu(); }, this));
+    rebuildRecentFilesMenu();
     m_connections.emplace_back(m_ecuMediator->checksumErrorChanged.connect([this](bool) { eeStateChanged(); }, this));
     // Every view binds itself to the session the frame raises.
     m_connections.emplace_back(sessionChanged.connect([](Session* session) { vorn::viewSessionSignal()(session); }, this));
@@ -189,9 +191,9 @@ vorn::gui::wx::Action& AppMainFrame::undoAction() { return m_actions->undo; }
 vorn::gui::wx::Action& AppMainFrame::redoAction() { return m_actions->redo; }
 
 AppMainFrame::~AppMainFrame() {
+    // Running exports end before anything they may report to goes.
+    m_exportJobs->waitForAll();
     m_tabButtons.clear();
-    delete m_tabButtonMenu;
-    m_tabButtonMenu = nullptr;
     m_sessionConnections.clear();
     m_connections.clear();
     m_tickConnection.disconnect();
@@ -363,47 +365,6 @@ void AppMainFrame::setUpdateBetaChannel(bool on) {
 }
 
 // ---- file-open dispatch ----------------------------------------------------
-
-AppMainFrameFileDropTarget::AppMainFrameFileDropTarget(AppMainFrame* frame) : m_frame(frame) {}
-
-bool AppMainFrameFileDropTarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) {
-    if (!m_frame.get()) return false;
-    wxSafeYield(nullptr, true);
-    if (!m_frame.get()) return false;
-    filesDropped(x, y, files);
-    return true;
-}
-
-bool AppMainFrame::isPackageFile(const String& path) {
-    const wxString extension = wxFileName(path).GetExt().Lower();
-    return extension == "calvixpkg" || extension == "qvpkg";
-}
-
-void AppMainFrame::openFiles(int, int, const wxArrayString& paths) {
-    for (const wxString& path : paths) openFile(String(path));
-}
-
-bool AppMainFrame::openFile(const String& path) {
-    if (qvcore::HandleDropEcuDefinition(this, path)) return true;
-    if (isPackageFile(path)) {
-        // The dropped file may go as soon as the drop is over: the package
-        // opens from a copy of its own.
-        auto* app = vorn::gui::wx::App::instancePointer();
-        const String copy = app ? app->temporaryFileName(String("pkg"))
-                                : GenerateTemporaryFileName(String("pkg"), String());
-        if (!wxCopyFile(path, copy, true)) {
-            logging::error(String("Could not copy the package %0 to %1").arg(path).arg(copy));
-            return false;
-        }
-        postDelegate([proxy = SignalProxy<String>(packageOpenSignal), copy] { proxy(copy); });
-        return true;
-    }
-    const wxString extension = wxFileName(path).GetExt();
-    if (m_ecuMediator && (extension.IsSameAs("ZolTune", false) || extension.IsSameAs("cal", false)))
-        return m_ecuMediator->open(path, false);
-    logging::info(String("No handler for the file: ") + path);
-    return false;
-}
 
 void AppMainFrame::installPackageServices() {
     // Packages are installed by the package windows, which see the frame's
@@ -603,22 +564,42 @@ bool AppMainFrame::userBoolSetting(const String& key, bool defaultValue) {
 // ---- tab buttons ------------------------------------------------------------------
 
 void AppMainFrame::rebuildTabButtons(const TabButtonList& rows) {
-    for (const auto& action : m_tabButtons) action->removeFrom(*m_tabButtonMenu);
+    for (const auto& action : m_tabButtons) {
+        if (m_toolBar) m_toolBar->DeleteTool(action->id());
+        if (m_tabButtonMenu) action->removeFrom(*m_tabButtonMenu);
+    }
     m_tabButtons.clear();
+    if (m_tabButtonMenu) {
+        // The separator between the edit command and the buttons goes with them.
+        const size_t count = m_tabButtonMenu->GetMenuItemCount();
+        if (count > 0 && m_tabButtonMenu->FindItemByPosition(count - 1)->IsSeparator())
+            m_tabButtonMenu->Destroy(m_tabButtonMenu->FindItemByPosition(count - 1));
+        if (rows.count() > 0) appendSeparatorIfNeeded(*m_tabButtonMenu);
+    }
     for (int row = 0; row < rows.count(); ++row) {
         const TabButtonItem& item = rows.items[row];
         auto action = std::make_unique<vorn::gui::wx::Action>();
         action->set(this, tabButtonLabel(item.path), item.path, item.icon);
         action->triggered.connect([actor = TabButtonActor(item.path)](bool, vorn::gui::wx::ActionEventArgs&) { actor(); });
-        action->appendTo(*m_tabButtonMenu, {});
+        if (m_toolBar) action->addTo(*m_toolBar);
+        if (m_tabButtonMenu) action->appendTo(*m_tabButtonMenu, {});
         m_tabButtons.push_back(std::move(action));
     }
+    if (m_toolBar) m_toolBar->Realize();
 }
 
 void AppMainFrame::openTabFile(const String& path) {
+    if (!m_session) return;
     wxBusyCursor busy;
-    if (!m_session || !m_tabLoader) return;
-    m_tabLoader(std::vector<String>{path});
+    if (m_tabLoader) {
+        m_tabLoader(std::vector<String>{path});
+        return;
+    }
+    // The layout file's tabs replace the document area's.
+    if (!m_documentArea) return;
+    m_documentArea->clearTabs();
+    loadTabs({path}, false);
+    saveWorkingLayout();
 }
 
 // ---- full screen ------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // GUI thread, and files dropped on the frame or named on the command line
 // go through one file-open dispatch.
 
+#include "app/core/LoggingCommands.h"
 #include "app/core/StatusBar.h"
 #include "app/core/TabButtons.h"
 #include "app/mediator/EcuMediatorHost.h"
@@ -76,6 +77,8 @@ public:
 class AppMainFrameFileDropTarget : public wxFileDropTarget {
 public:
     explicit AppMainFrameFileDropTarget(AppMainFrame* frame);
+    // A link while the frame lives.
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult defaultResult) override;
     bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) override;
 
     vorn::Signal<int, int, const wxArrayString&> filesDropped;
@@ -145,10 +148,12 @@ public:
     vorn::Signal<> wizardsUpdated;
 
     // ---- file-open dispatch ----
-    // Every path is offered to the ECU definition prompt first; package
-    // files open from a temporary copy once the drop is over. False for a
-    // path no handler took.
+    // Dropped files and those named on the command line: only the first of
+    // the list is handled, after the frame comes forward.
     void openFiles(int x, int y, const wxArrayString& paths);
+    // By the file's kind (FileDrops.h): the ECU definition prompt first,
+    // then the kinds by extension; a package installs from a temporary copy
+    // once the drop is over. False for a path no handler took.
     bool openFile(const vorn::String& path);
     // ".CalvixPkg" and the older ".qvpkg", in any case.
     static bool isPackageFile(const vorn::String& path);
@@ -440,6 +445,47 @@ public:
     void animationTick();
     virtual void frameUpdate() {}
 
+    // ---- recent calibrations ----
+    // Refills the File menu's "Recent Calibrations" from the recent list
+    // (the demo calibrations while that list is empty); runs on every change
+    // of the list.
+    void rebuildRecentFilesMenu();
+    // Entry k of the recent list, opened by the mediator; nothing for k of 10
+    // or more or an empty entry.
+    void openRecentFile(int index);
+
+    // ---- tab buttons of the current definition ----
+    // "tab_buttons." + the definition's name + "." + its version (nothing
+    // without a version) + ".vtb" in the "tab_buttons" folder of the user's
+    // data folder; empty without a definition.
+    vorn::String tabButtonsFilePath();
+    // The set of the definition's file (none without a file), then the
+    // buttons again.
+    void loadTabButtons();
+    void saveTabButtons();
+    bool saveTabButtonsToFile(const vorn::String& path);
+    // A new empty set for the current definition, or null without one.
+    TabButtons* newTabButtons();
+    TabButtons* tabButtons() const { return m_tabButtonSet.get(); }
+    // The buttons of the current set (none without one).
+    void rebuildTabButtons();
+    // "actions/layoutFileButtons": the tab-buttons dialog over the set.
+    void editTabButtons();
+
+    // ---- packages ----
+    // Opens the package at path with the session's calibration (or none):
+    // the installation dialog, or an error box for an unreadable file.
+    void installPackage(const vorn::String& path);
+    void installPackageCommand();
+    void createPackageCommand();
+    void createBackupPackageCommand();
+
+    // ---- PC-log export jobs ----
+    // Kept alive until each has finished; the destructor waits for those
+    // still running.
+    void trackExportJob(const vorn::RefCountedGuardedPtr<PcLogExportJob>& job);
+    ExportJobList& exportJobs() { return *m_exportJobs; }
+
     // Settings as booleans: through the application's settings store
     // (default true), and from the user settings with the caller's default.
     static bool appBoolSetting(const vorn::String& key);
@@ -456,6 +502,9 @@ private:
     void runHistoryStep(bool undo);
     // Makes the document area and its sidebar in the workspace, once.
     void ensureDocumentArea();
+    // A dropped layout: installed or opened as the user answers.
+    bool dropLayout(const vorn::String& path);
+    bool installConversionTemplate(const vorn::String& path);
 
     std::unique_ptr<AppActions> m_actions;
     vorn::gui::wx::MenuBar* m_menuBar = nullptr;
@@ -517,6 +566,8 @@ private:
     vorn::gui::wx::MenuPopup* m_layoutMenu = nullptr;
     vorn::gui::wx::MenuPopup* m_helpMenu = nullptr;
     vorn::gui::wx::MenuPopup* m_recentMenu = nullptr;
+    std::unique_ptr<TabButtons> m_tabButtonSet;
+    std::unique_ptr<ExportJobList> m_exportJobs = std::make_unique<ExportJobList>();
 };
 
 // A new main session over the mediator's ECU session object.

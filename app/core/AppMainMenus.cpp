@@ -14,6 +14,7 @@
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
 
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/rawbmp.h>
@@ -309,7 +310,8 @@ void AppMainFrame::buildMenuBar() {
     add(*layout, {&a.newTab, &a.newNestedTab, &a.openLayout, &a.saveLayout, &a.previewInUserMode, &a.launchUserMode});
     gw::MenuPopup* buttons = sub(*layout, "Layout File Buttons", emptyMenuIcon());
     add(*buttons, {&a.layoutFileButtons});
-    sep(*buttons);
+    // The tab buttons of the current definition follow, after a separator.
+    m_tabButtonMenu = buttons;
     gw::MenuPopup* working = sub(*layout, "Working Layout", emptyMenuIcon());
     add(*working, {&a.saveWorkingLayout});
     sep(*working);
@@ -326,6 +328,7 @@ void AppMainFrame::buildMenuBar() {
         {&a.fullscreenStatusBar, &a.fullscreenMenuBar, &a.fullscreenToolBar, &a.fullscreenDockedWindows});
     trimTrailingSeparators(*layout, {});
     m_layoutMenu = ifNotEmpty(layout, "La&yout");
+    if (!m_layoutMenu) m_tabButtonMenu = nullptr;
 
     // Configure
     gw::MenuPopup& configure = *always("&Configure");

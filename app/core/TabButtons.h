@@ -5,6 +5,11 @@
 #include "app/workspace/views/TabButtons.h"
 #include "framework/core/String.h"
 
+// The file name of a definition's tab buttons: "tab_buttons." + the name
+// without surrounding blanks + "." + the version (nothing without a
+// version) + ".vtb".
+vorn::String tabButtonsFileName(const vorn::String& definitionName, const vorn::String& version);
+
 // The slot of one tab button's action: asks the main frame to open its path.
 class TabButtonActor {
 public:

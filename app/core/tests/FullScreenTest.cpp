@@ -8,6 +8,7 @@
 
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -202,7 +203,10 @@ TEST_F(MainFrameOptionsTest, TabButtonsAreRebuiltFromTheRowsAndOpenTheirFile) {
     ASSERT_EQ(m_frame->tabButtonActions().size(), 2u);
     EXPECT_EQ(m_frame->tabButtonActions()[0]->label(), String("Engine"));
     EXPECT_EQ(m_frame->tabButtonActions()[1]->label(), String("Idle"));
-    EXPECT_EQ(m_frame->tabButtonMenu()->GetMenuItemCount(), 2u);
+    // In the Layout menu's "Layout File Buttons", after its own command.
+    for (const auto& action : m_frame->tabButtonActions())
+        EXPECT_NE(m_frame->tabButtonMenu()->FindItem(action->id()), nullptr);
+    EXPECT_NE(m_frame->toolBar()->FindTool(m_frame->tabButtonActions()[0]->id()), nullptr) << "and on the tool bar";
 
     // The frame holds its main session from its construction on.
     ASSERT_NE(m_frame->session(), nullptr);
@@ -216,7 +220,13 @@ TEST_F(MainFrameOptionsTest, TabButtonsAreRebuiltFromTheRowsAndOpenTheirFile) {
     m_frame->rebuildTabButtons(rows);
     ASSERT_EQ(m_frame->tabButtonActions().size(), 1u);
     EXPECT_EQ(m_frame->tabButtonActions()[0]->label(), String("Idle"));
-    EXPECT_EQ(m_frame->tabButtonMenu()->GetMenuItemCount(), 1u);
+    const size_t items = m_frame->tabButtonMenu()->GetMenuItemCount();
+    ASSERT_GE(items, 1u);
+    EXPECT_EQ(m_frame->tabButtonMenu()->FindItemByPosition(items - 1)->GetId(), m_frame->tabButtonActions()[0]->id());
+    m_frame->rebuildTabButtons(TabButtonList());
+    EXPECT_FALSE(m_frame->tabButtonMenu()->FindItemByPosition(m_frame->tabButtonMenu()->GetMenuItemCount() - 1)
+                     ->IsSeparator())
+        << "no separator is left without buttons";
 }
 
 }  // namespace

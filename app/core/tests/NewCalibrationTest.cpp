@@ -281,14 +281,18 @@ TEST_F(FrameToolBar, TheCommandsGroupsAndTheMeasurementRateButtonAtTheEnd) {
     // separator after it.
     std::vector<int> expected = {a.newCalibration.id(), a.openCalibrationDropdown.id(), a.saveCalibration.id(),
                                  a.saveCalibrationAs.id(), a.saveCalibrationNewVersion.id(), sep,
-                                 a.undo.id(), a.redo.id(), sep,
+                                 a.editCut.id(), a.editCopy.id(), a.editPaste.id(), sep,
+                                 a.undo.id(), a.redo.id(), a.undoHistory.id(), sep,
                                  a.connect.id(), a.disconnect.id(), a.sendCalibrationDropdown.id(),
                                  a.sendCurrentCalibration.id()};
     if (gw::Action* firmware = a.findAction("actions/programFirmware"); firmware && firmware->owner())
         expected.push_back(firmware->id());
-    for (int id : {sep, a.switchLayout.id()}) expected.push_back(id);
+    expected.push_back(sep);
+    for (gw::Action* action :
+         {&a.viewProperties, &a.viewSelector, &a.addDropdown, &a.lock, &a.layoutHierarchy, &a.switchLayout})
+        if (action->owner()) expected.push_back(action->id());
     std::vector<int> help;
-    for (const char* id : {"actions/about", "actions/help", "actions/helpDiagnostics"})
+    for (const char* id : {"actions/about", "actions/help", "actions/helpDiagnostics", "actions/find"})
         if (gw::Action* action = a.findAction(id); action && action->owner()) help.push_back(action->id());
     if (!help.empty()) expected.push_back(sep);
     expected.insert(expected.end(), help.begin(), help.end());
