@@ -2,6 +2,8 @@
 
 #include "app/editors/browser/base/CorrectionSettings.h"
 #include "app/editors/browser/base/IMetaObjectModel.h"
+#include "app/editors/tables/GridViews.h"
+#include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/base/LogMapCorrector.h"
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
@@ -74,6 +76,11 @@ ApplyCorrectionsDialog::ApplyCorrectionsDialog(wxWindow* parent, MetaModelView* 
         m_connections.emplace_back(view->changeSignal.connect([this, alive] {
             if (alive) update();
         }));
+        // A grid's own selection changes do not pass through the view's signal.
+        if (auto* gridView = dynamic_cast<CommonGridPanel*>(view); gridView && gridView->grid())
+            m_connections.emplace_back(gridView->grid()->selectionChanged.connect([this, alive] {
+                if (alive) update();
+            }));
         m_connections.emplace_back(view->destroyed.connect([this, alive] {
             if (!alive) return;
             setPreviewActive(false);

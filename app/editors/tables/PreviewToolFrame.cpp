@@ -1,5 +1,7 @@
 #include "app/editors/tables/PreviewToolFrame.h"
 
+#include "app/editors/tables/GridViews.h"
+#include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "app/editors/tables/base/UndoGroup.h"
@@ -72,6 +74,11 @@ void PreviewToolFrame::setView(MetaModelView* view) {
     m_connections.emplace_back(view->changeSignal.connect([this, alive] {
         if (alive) updatePreview();
     }));
+    // A grid's own selection changes do not pass through the view's signal.
+    if (auto* gridView = dynamic_cast<CommonGridPanel*>(view); gridView && gridView->grid())
+        m_connections.emplace_back(gridView->grid()->selectionChanged.connect([this, alive] {
+            if (alive) updatePreview();
+        }));
     if (AbstractMetaObjectModelProxy* proxy = m_model.get()) {
         m_connections.emplace_back(proxy->dataChanged->connect([this, alive] {
             if (alive) updatePreview();

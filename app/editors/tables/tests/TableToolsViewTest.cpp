@@ -25,6 +25,7 @@
 #include "ecu/definition/Option.h"
 #include "framework/core/Command.h"
 #include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -40,6 +41,7 @@
 #include <wx/filename.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <chrono>
@@ -127,6 +129,20 @@ void selectRect(CommonGridPanel* view, int minRow, int maxRow, int minColumn, in
 
 // The grid as drawn once two reads in a row agree (repaints wait for the
 // animation timer's tick; reads are throttled, or they starve the redraw).
+// A real click on a cell of the grid.
+void clickCell(CommonGridPanel* view, int row, int column) {
+    MetaGrid2* grid = view->grid();
+    grid->layoutNow();
+    const wxRect r = grid->cellRect(MetaGrid2::BlockKind::Cells, row, column);
+    const wxPoint p = grid->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(p);
+    runLoopUntil([&] { return wxGetMousePosition() == p; });
+    sim.MouseClick();
+    runLoopUntil([&] { return !grid->HasCapture() && !wxGetMouseState().LeftIsDown(); });
+    wxYield();
+}
+
 wxImage gridPicture(CommonGridPanel* view) {
     view->grid()->layoutNow();
     MetaGrid2* grid = view->grid();
@@ -526,13 +542,48 @@ TEST(TableTools, TheCorrectionsPreviewFollowsThePreviewSettingAndGoesWithTheDial
     settings->setPreview(true);
     EXPECT_TRUE(base->isOverlayActive()) << "shown at once";
     EXPECT_TRUE(base->overlayValue(ModelIndex(3, 2)).isDefined());
+    // Nothing selected: with "Selected Sites Only" the preview is the base
+    // map's own value; the logged site once selected (the grid shows the
+    // log map transposed) gets 5 % more (target 1.0, reading 1.05, -1).
+    const double baseValue = realOf(base, 3, 2);
+    EXPECT_NEAR(base->overlayValue(ModelIndex(3, 2)).toDouble(), baseValue, 1e-9);
+    dialog->Move(w.frame.frame->GetScreenRect().GetRight() + 10, 40);
+    clickCell(view, 2, 3);
+    ASSERT_EQ(view->selection().count(), 1);
+    EXPECT_NEAR(base->overlayValue(ModelIndex(3, 2)).toDouble(), baseValue * 1.05, 1e-3) << "follows the selection";
     dialog->Hide();
     EXPECT_FALSE(base->isOverlayActive());
     dialog->Show();
     EXPECT_TRUE(base->isOverlayActive());
+
+    settings->setMultiplier(5.0);
+    wxCommandEvent press(wxEVT_BUTTON, dialog->defaultsButton()->GetId());
+    press.SetEventObject(dialog->defaultsButton());
+    dialog->defaultsButton()->ProcessWindowEvent(press);
+    EXPECT_EQ(settings->multiplier(), -1.0) << "the defaults of a lambda log map";
+    EXPECT_GT(dialog->applyCorrections(), 0);
+    EXPECT_NEAR(realOf(base, 3, 2), baseValue * 1.05, 0.051) << "applied to the base map";
     dialog->Destroy();
     EXPECT_TRUE(runLoopUntil([&] { return !ApplyCorrectionsDialog::dialogOf(view); }));
     EXPECT_FALSE(base->isOverlayActive());
+}
+
+TEST(TableTools, CopyFillTakesItsDirectionFromTheArrowKeys) {
+    ToolsWorld w;
+    TableGridPanel* view = w.dock<TableGridPanel>(w.world.boost);
+    selectRect(view, 0, 0, 2, 5);
+    const double left = ToolsWorld::shown(*view, 0, 2);
+    ASSERT_NE(left, ToolsWorld::shown(*view, 0, 4));
+    ModalDriver<QuickKeysCopyFill> fill({[&](QuickKeysCopyFill* d) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_RIGHT;
+        key.SetEventObject(d);
+        d->GetEventHandler()->ProcessEvent(key);
+    }});
+    vorn::gui::wx::ActionEventArgs args;
+    EXPECT_TRUE(view->onContextAction("actions/context/copyFill", false, args));
+    for (int column = 2; column <= 5; ++column)
+        EXPECT_EQ(ToolsWorld::shown(*view, 0, column), left) << "the left edge copied rightwards, column " << column;
 }
 
 TEST(TableTools, TheGridMenusOfAMapAndATableListTheirEntriesInOrder) {
