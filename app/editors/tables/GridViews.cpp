@@ -887,6 +887,13 @@ void MapGridPanel::onOverlayModelChanged() {
     graph->bindOverlay(overlayReference());
 }
 
+void MapGridPanel::setValueMode(ValueMode mode) {
+    CommonGridPanel::setValueMode(mode);
+    MetaModelView* graph = linkedGraph();
+    AbstractMetaObjectModelProxy* shown = graph ? graph->valueModel() : nullptr;
+    if (shown && shown->valueMode() != mode) graph->setValueMode(mode);
+}
+
 void MapGridPanel::serialize(vorn::Archive& archive) {
     CommonGridPanel::serialize(archive);
     if (!archive.isLoading()) return;

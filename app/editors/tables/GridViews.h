@@ -187,6 +187,8 @@ public:
 
     void serialize(vorn::Archive& archive) override;
     void onOverlayModelChanged() override;
+    // The open 3D graph of the object shows the same mode.
+    void setValueMode(ValueMode mode) override;
 
 private:
     void followGraphOverlay();

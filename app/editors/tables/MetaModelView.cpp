@@ -11,6 +11,7 @@
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockCaption.h"
 #include "ecu/definition/EcuItemCollection.h"
+#include "ecu/definition/EcuObject.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
@@ -635,11 +636,26 @@ bool MetaModelView::onContextAction(const std::string& actionId, bool checked, v
     } else if (actionId == "actions/nextObject" || actionId == "actions/prevObject") {
         if (!canCycleObject()) return false;
         cycleObject(actionId == "actions/nextObject" ? 1 : -1);
+    } else if (actionId == "actions/context/defaultsReset") {
+        return resetToDefaults();
     } else {
-        // Restoring defaults needs default values the calibration items do
-        // not carry here; comparing them is not a view command.
+        // Comparing with the defaults is not a view command.
         return vorn::AppViewPanel::onContextAction(actionId, checked, args);
     }
+    return true;
+}
+
+bool MetaModelView::resetToDefaults() {
+    IMetaObjectModel* bound = m_model.get();
+    MetaObject* object = bound ? bound->object() : nullptr;
+    vorncom::EcuObject* item = object ? object->asEcuObject() : nullptr;
+    vorncom::Ecu* calibration = bound ? bound->calibration() : nullptr;
+    if (!item || item->defaults().empty() || !calibration) return false;
+    {
+        UndoGroup group(calibration, tr("Reset to Defaults"));
+        item->writeDefaults(calibration, 1, 4);
+    }
+    refreshView();
     return true;
 }
 

@@ -136,7 +136,7 @@ public:
     void showNotAvailable(bool show, wxWindow* content, wxSizer* sizer, IMetaObjectModel* model);
     wxWindow* noticePanel() const { return m_noticePanel; }
     // Passes the mode to the value model and the tool bar.
-    void setValueMode(ValueMode mode);
+    virtual void setValueMode(ValueMode mode);
 
     // ---- selection linking ----
     void setSelectionLinkMode(SelectionLinkMode mode);
@@ -177,6 +177,9 @@ public:
     void unlockAllSites();
     // 16, 32, 64, 128 as seen on screen.
     void copyFill(int direction);
+    // Writes the object's default values back into the calibration (one
+    // undo step); false when the object carries none.
+    bool resetToDefaults();
 
     // ---- object cycling ----
     // Possible for an object of a definition list (not a region).

@@ -2,17 +2,17 @@
 
 namespace {
 
-ObjectSelectorMaker& maker() {
+ObjectSelectorMaker& selectorMaker() {
     static ObjectSelectorMaker m;
     return m;
 }
 
 }  // namespace
 
-void setObjectSelectorMaker(ObjectSelectorMaker m) { maker() = std::move(m); }
+void setObjectSelectorMaker(ObjectSelectorMaker m) { selectorMaker() = std::move(m); }
 
-bool hasObjectSelectorMaker() { return bool(maker()); }
+bool hasObjectSelectorMaker() { return bool(selectorMaker()); }
 
 ObjectSelectorControl* makeObjectSelector(wxWindow* parent, long style) {
-    return maker() ? maker()(parent, style) : nullptr;
+    return selectorMaker() ? selectorMaker()(parent, style) : nullptr;
 }

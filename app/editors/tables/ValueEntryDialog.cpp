@@ -4,15 +4,15 @@
 
 namespace {
 
-ValueEntryDialog& installed() {
+ValueEntryDialog& installedValueEntry() {
     static ValueEntryDialog dialog;
     return dialog;
 }
 
 }  // namespace
 
-void setValueEntryDialog(ValueEntryDialog dialog) { installed() = std::move(dialog); }
+void setValueEntryDialog(ValueEntryDialog dialog) { installedValueEntry() = std::move(dialog); }
 
 bool askValue(wxWindow* parent, const ValueEntryRequest& request, double& value) {
-    return installed() ? installed()(parent, request, value) : false;
+    return installedValueEntry() ? installedValueEntry()(parent, request, value) : false;
 }

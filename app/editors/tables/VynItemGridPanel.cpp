@@ -10,6 +10,7 @@
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/EcuObject.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Property2.h"
@@ -80,6 +81,33 @@ void VynItemGridPanel::dockedWindowChanged(vorn::DockedWindow* dockedWindow, vor
     for (const vorn::RCPtr<vorn::DockButton>& button : info->captionButtons)
         if (button.get() == m_lockButton.get()) return;
     info->captionButtons.push_back(m_lockButton);
+}
+
+bool VynItemGridPanel::resetToDefaultsCommand() {
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    if (!g || !m || !m->ecu()) return false;
+    std::vector<vorncom::EcuObject*> items;
+    for (vorncom::MetaObject* object : g->selectedObjects())
+        if (vorncom::EcuObject* item = object ? object->asEcuObject() : nullptr)
+            if (!item->defaults().empty() && std::find(items.begin(), items.end(), item) == items.end())
+                items.push_back(item);
+    if (items.empty()) return false;
+    {
+        UndoGroup group(m->ecu(), vorn::tr("Reset to Defaults"));
+        for (vorncom::EcuObject* item : items) item->writeDefaults(m->ecu(), 1, 4);
+    }
+    g->refresh();
+    return true;
+}
+
+bool VynItemGridPanel::onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) {
+    if (actionId == "actions/context/defaultsReset") {
+        // Handled whether or not a selected row had defaults.
+        resetToDefaultsCommand();
+        return true;
+    }
+    return vorn::AppViewPanel::onContextAction(actionId, checked, args);
 }
 
 double& VynItemGridPanel::rememberedAbsoluteChange() {

@@ -44,6 +44,9 @@ public:
     // minus the largest range of the selected writable objects, starting at
     // the last value accepted, and adds it to each of them in one undo step.
     void absoluteChangeCommand();
+    // The selected rows' objects that carry default values get them back
+    // (one undo step); whether any did.
+    bool resetToDefaultsCommand();
     // The last accepted amount, for the whole run of the program.
     static double& rememberedAbsoluteChange();
     // The grid selection as text and back (unreadable text changes nothing).
@@ -74,6 +77,7 @@ public:
     void refresh() override;
     vorncom::MetaObject* currentObject() override;
     void dockedWindowChanged(vorn::DockedWindow* dockedWindow, vorn::DockedWindowInfo* info) override;
+    bool onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) override;
     void addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::MenuStyle style, wxContextMenuEvent* event) override;
 
     // A yes/no property of the view (saved when it differs from the default).

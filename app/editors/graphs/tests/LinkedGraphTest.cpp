@@ -3,6 +3,7 @@
 // forward), the graph takes the grid's overlay, and each follows the other's
 // overlay choices afterwards; the slice position from the axis selections.
 #include "app/editors/graphs/MapGraphWin.h"
+#include "app/editors/graphs/TableGraphView.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
@@ -39,6 +40,7 @@ struct LinkedWorld {
         fuel = editors_test::addFuelMap(*d, inputs);
         trim = editors_test::addSizedMap(*d, inputs, L"Trim", 0x1300, 4, 3);
         ignition = editors_test::addSizedMap(*d, inputs, L"Ignition", 0x1400, 4, 3);
+        boost = editors_test::addCurveTable(*d, inputs, L"Boost", 0x1500, {1000.0, 2000.0, 3000.0, 4000.0});
         calibration = vorncom::Calibration::create(d);
         ecu.setVyn(d);
         ecu.setCalibration(calibration.get());
@@ -53,6 +55,8 @@ struct LinkedWorld {
     ~LinkedWorld() {
         for (MapGraphWin* graph : MapGraphWin::liveViews())
             if (graph->model() == session->metaObjectModel(fuel)) graph->closeInDock();
+        for (TableGraphView* graph : TableGraphView::liveViews())
+            if (graph->model() == session->metaObjectModel(boost)) graph->closeInDock();
         frame.frame->DestroyChildren();
         session.reset();
         ecu.setCalibration(nullptr);
@@ -84,6 +88,7 @@ struct LinkedWorld {
     vorncom::Map* fuel = nullptr;
     vorncom::Map* trim = nullptr;
     vorncom::Map* ignition = nullptr;
+    vorncom::Table* boost = nullptr;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
     vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
     std::unique_ptr<Session> session;
@@ -142,4 +147,44 @@ TEST(LinkedGraph, TheSliceIsPlacedAtTheFirstSelectedAxisEntryInTheObjectsOwnAxes
     ASSERT_GT(rows, 2);
     grid->grid()->setYAxisSelection(vorn::ModelSelection(ModelIndex(1, 0), ModelIndex(1, 0)));
     EXPECT_EQ(grid->slicePosition(), Position(1, rows - 2));
+}
+
+TEST(LinkedGraph, ATableGridRaisesItsOpenGraphAndItsCaptionOpensTheGraphPopup) {
+    LinkedWorld w;
+    auto* grid = new TableGridPanel(w.page);
+    grid->setSession(w.session.get());
+    grid->setMetaObjectModel(w.session->metaObjectModel(w.boost));
+    vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+        new vorn::DockedWindow(grid, grid->buildTitle(), vorn::gui::wx::Icon(), 0));
+    w.page->addWindow(docked.get());
+    w.frame.frame->Layout();
+    const auto graphs = [&] {
+        std::vector<TableGraphView*> found;
+        for (TableGraphView* graph : TableGraphView::liveViews())
+            if (graph->model() == w.session->metaObjectModel(w.boost)) found.push_back(graph);
+        return found;
+    };
+
+    // The caption offers the graph popup beside the object and tool bar
+    // buttons.
+    vorn::RCPtr<vorn::DockedWindowInfo> found = docked->findInfo(grid);
+    vorn::DockedWindowInfo* info = found.get();
+    ASSERT_NE(info, nullptr);
+    bool popupButton = false;
+    for (const vorn::RCPtr<vorn::DockButton>& button : info->captionButtons)
+        if (button->toolTip() == String("Show graph view popup")) popupButton = true;
+    EXPECT_TRUE(popupButton);
+
+    grid->viewGraph();
+    ASSERT_EQ(graphs().size(), 1u);
+    EXPECT_EQ(graphs().front()->dockedWindow()->floatFrame(), nullptr) << "View Graph docks it on the page";
+    grid->viewGraph();
+    grid->showGraphPopup();
+    EXPECT_EQ(graphs().size(), 1u) << "the open graph is brought forward";
+
+    graphs().front()->closeInDock();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return graphs().empty(); }));
+    grid->showGraphPopup();
+    ASSERT_EQ(graphs().size(), 1u);
+    EXPECT_NE(graphs().front()->dockedWindow()->floatFrame(), nullptr) << "the popup floats";
 }

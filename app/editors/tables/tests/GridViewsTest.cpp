@@ -441,3 +441,25 @@ TEST(MapOrTableEditor, TheButtonOpensOneGridDialogPerObjectAndTakesItAlong) {
         EXPECT_STREQ(e.what(), "Invalid Object Type");
     }
 }
+
+// A map whose cells carry a default value gets it back from the context
+// command, as one undo step; an object without defaults leaves the command
+// to others.
+TEST(GridViews, ResetToDefaultsWritesTheObjectsDefaultsAsOneUndoStep) {
+    GridViewWorld w;
+    auto* view = w.dock<MapGridPanel>(w.world.trim);
+    const auto cell = [&](int column, int row) {
+        return int(w.world.trim->getRaw(vorncom::SiteIndex{uint32_t(column), uint32_t(row)}, nullptr, &w.world.ecu).toInt());
+    };
+    ASSERT_EQ(cell(1, 2), 26);
+    vorn::gui::wx::ActionEventArgs args;
+    EXPECT_FALSE(view->onContextAction("actions/context/defaultsReset", false, args)) << "no defaults yet";
+    w.world.trim->setDefaults(std::vector<uint8_t>(12, 9));
+    EXPECT_TRUE(view->onContextAction("actions/context/defaultsReset", false, args));
+    EXPECT_EQ(cell(0, 0), 9);
+    EXPECT_EQ(cell(1, 2), 9);
+    EXPECT_EQ(cell(3, 2), 9);
+    w.history.undo();
+    EXPECT_EQ(cell(1, 2), 26);
+    EXPECT_EQ(cell(0, 0), 5);
+}

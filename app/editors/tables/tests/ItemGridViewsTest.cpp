@@ -11,6 +11,7 @@
 #include "app/editors/tables/ValueEntryDialog.h"
 #include "app/workspace/docking/DockCaption.h"
 #include "framework/core/Command.h"
+#include "framework/gui/controls/Action.h"
 #include "framework/core/PropertyModel.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
@@ -731,4 +732,28 @@ TEST(ItemGridWindow, TheNameColumnPicksObjectsInPlaceWhileRowsMayBeAdded) {
     // Locked, the names stay as they are.
     grid->setLocked(true);
     EXPECT_EQ(open(0), nullptr);
+}
+
+TEST(ItemGridWindow, ResetToDefaultsRestoresTheSelectedObjectsThatHaveDefaultsInOneStep) {
+    GridWorld w;
+    vorn::CommandHistory history;
+    w.ecu.setUndoHandler(&history);
+    auto* panel = w.add(new OptionSelectGridPanel(w.page));
+    panel->optionModel()->addOptions({w.idle, w.boost});
+    w.idle->setDefaults({7});
+    const auto raw = [&](vorncom::Option* o) { return int(o->getRaw(vorncom::SiteIndex::empty(), nullptr, &w.ecu).toInt()); };
+    w.idle->setRaw(vorncom::Var(uint8_t(3)), vorncom::SiteIndex::empty(), 1, &w.ecu);
+    w.boost->setRaw(vorncom::Var(uint8_t(5)), vorncom::SiteIndex::empty(), 1, &w.ecu);
+    ASSERT_EQ(raw(w.idle), 3);
+    panel->grid()->selectItemRows({0, 1});
+    vorn::gui::wx::ActionEventArgs args;
+    EXPECT_TRUE(panel->onContextAction("actions/context/defaultsReset", false, args));
+    EXPECT_EQ(raw(w.idle), 7);
+    EXPECT_EQ(raw(w.boost), 5) << "no defaults: left as it is";
+    history.undo();
+    EXPECT_EQ(raw(w.idle), 3);
+    panel->grid()->selectItemRows({1});
+    EXPECT_FALSE(panel->resetToDefaultsCommand());
+    EXPECT_TRUE(panel->onContextAction("actions/context/defaultsReset", false, args)) << "the hook answers handled";
+    w.ecu.setUndoHandler(nullptr);
 }
