@@ -43,6 +43,8 @@
 #include "app/editors/browser/base/UserLogMap.h"
 #include "app/workspace/views/ViewsPanel.h"
 #include "app/editors/tables/ValueEntryDialog.h"
+#include "app/editors/browser/MetaObjectSelector.h"
+#include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
@@ -553,6 +555,9 @@ void registerConnectionPorts(AppMainFrame& frame) {
                            vorncom::comms::port_type::kFtdi})
         vorncom::CommsApi::setPortFactory(kind, [](const vorncom::EcuPortDescription&) {
     installItemGridValueEntry();
+    // The map and table views' overlays and the item grids' names are
+    // chosen in the browser's object selector.
+    installObjectSelector<MetaObjectSelector>();
             bool cancelled = false;
             return vorncom::makeUserPortFactory(&cancelled);
         });
