@@ -2,6 +2,7 @@
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/install/DefinitionPrompts.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/Translator.h"

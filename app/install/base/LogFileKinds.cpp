@@ -1,6 +1,7 @@
 #include "app/install/base/LogFileKinds.h"
 
 #include "ecu/session/base/Corvane5.h"
+#include "framework/core/TextConversion.h"
 
 #include <algorithm>
 #include <mutex>

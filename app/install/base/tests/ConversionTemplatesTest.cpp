@@ -4,8 +4,8 @@
 
 #include "app/install/base/ConversionTemplates.h"
 
-#include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/definition/Option.h"
+#include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Var.h"
@@ -31,19 +31,24 @@ using VynPtr = vorn::RefCountedGuardedPtr<Vyn>;
 
 String S(const std::string& utf8) { return String::FromUTF8(utf8.c_str()); }
 
-// A definition with the options "Idle", "Boost", "Gain", "Trim" and the
-// table "Spark" of the given number of sites.
-VynPtr makeDefinition(const wchar_t* name, const wchar_t* version, int sparkSites, uint32_t optionAt = 0x1010) {
+// A definition with "Main" at 0x1000 (1024 bytes), the options "Idle",
+// "Boost", "Gain", "Trim" and the table "Spark" (1-byte cells x 0.5) of the
+// given number of sites.
+VynPtr makeDefinition(const wchar_t* name, const wchar_t* version, int sparkSites, uint32_t optionAt = 0x1010,
+                      uint32_t mainSize = 1024) {
     VynPtr d(new Vyn());
     d->setName(String(name));
     d->setVersion(String(version));
-    editors_test::addMainAndRam(*d);
-    const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
+    d->regions().append(new vorncom::Region(d.get(), mainSize, vorncom::EcuDataRef{0x1000, 1, 0},
+                                            vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, String(L"Main"), 0));
     for (const wchar_t* option : {L"Idle", L"Boost", L"Gain", L"Trim"})
         d->options().append(new vorncom::Option(d.get(), String(option), {optionAt++, 1, 0}));
-    std::vector<double> breakpoints;
-    for (int i = 0; i < sparkSites; ++i) breakpoints.push_back(1000.0 * (i + 1));
-    editors_test::addCurveTable(*d, inputs, L"Spark", 0x1100, breakpoints);
+    auto* spark =
+        static_cast<vorncom::Table*>(d->tables().append(new vorncom::Table(d.get(), String(L"Spark"), {0x1100, 1, 0})));
+    spark->xAxis().setCount(sparkSites);
+    spark->xAxis().setFixedStart(vorncom::Var(0.0));
+    spark->xAxis().setFixedOffset(vorncom::Var(1000.0));
+    spark->setMultiplier(vorncom::Var(0.5));
     return d;
 }
 
@@ -216,7 +221,7 @@ TEST(ConversionTemplates, ATemplateCarriesOptionsAndTheCommonSitesOfTables) {
     vorncom::Table* sparkFrom = static_cast<vorncom::Table*>(from->tables().at(0));
     for (int i = 0; i < 4; ++i) {
         const uint32_t at[1] = {uint32_t(i)};
-        sparkFrom->setReal(vorncom::Var(1.5 + i), vorncom::SiteIndex(at, 1), 1, source.get());
+        sparkFrom->setReal(vorncom::Var(2.0 + i), vorncom::SiteIndex(at, 1), 1, source.get());
     }
     source->setNotes(String(L"Tuned on the dyno."));
 
@@ -243,7 +248,7 @@ TEST(ConversionTemplates, ATemplateCarriesOptionsAndTheCommonSitesOfTables) {
     ASSERT_EQ(converter.messages.size(), 1u);
     EXPECT_NE(converter.messages[0].Find(L"'Gain'"), wxNOT_FOUND) << converter.messages[0];
     EXPECT_EQ(rawOf(option(to, 3), result.get()), 0x2A);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(realOf(sparkTo, result.get(), i), 1.5 + i, 1e-9) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(realOf(sparkTo, result.get(), i), 2.0 + i, 1e-9) << i;
     EXPECT_NEAR(realOf(sparkTo, result.get(), 4), 44.0, 1e-9) << "past the source's sites: kept";
     EXPECT_NEAR(realOf(sparkTo, result.get(), 5), 45.0, 1e-9);
     EXPECT_EQ(result->notes(), String(L"Tuned on the dyno.Calibration automatically converted using template file '") +
@@ -257,9 +262,7 @@ TEST(ConversionTemplates, EmbeddedDefinitionsAreUsedAndAnIncompatibleInstalledTa
     installed.byName[String(L"SOURCE01")] = from;
     VynPtr embedded = makeDefinition(L"TARGET01", L"2.00 ", 4);
     // The installed target of the same identity has another layout.
-    VynPtr other = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1030);
-    other->regions().clear();
-    editors_test::addMainAndRam(*other, 512);
+    VynPtr other = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1030, 512);
     installed.byName[String(L"TARGET01")] = other;
 
     TemplateSpec spec;

@@ -11,6 +11,9 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/TreeGrid.h"
+#include "framework/testsupport/ScreenPixels.h"
+
+#include <wx/filename.h>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,36 @@ TEST_F(LayoutHierarchyTest, DropPlacesAndTheIndicatorOfOneDraggedNode) {
     ASSERT_EQ(hierarchy->dropTarget(), pageNode("Spark")) << "a docked window goes into a page";
     EXPECT_TRUE(hierarchy->dropPlacement().inside);
     EXPECT_EQ(hierarchy->grid()->dropOntoIndex(), sparkRow);
+    {
+        // The target row is framed: its top line differs from the same line
+        // of a row that is no target.
+        const ModelIndex fuelRow =
+            hierarchy->grid()->fromRoot(hierarchy->layoutModel().indexOfNode(pageNode("Fuel")));
+        const wxRect fuelRect = hierarchy->grid()->clientCellRect(fuelRow.row(), 0);
+        const auto framed = [&](const wxRect& row) {
+            wxWindow* viewport = hierarchy->grid()->viewport();
+            const wxRect line(viewport->ClientToScreen(wxPoint(row.x, row.y)), wxSize(row.width, 2));
+            testing_support::ScreenPixels pixels(line);
+            int coloured = 0;
+            for (int y = 0; y < line.height; ++y)
+                for (int x = 0; x < line.width; ++x)
+                    if (pixels.at(x, y).IsOk() && pixels.at(x, y) != *wxWHITE) ++coloured;
+            return coloured;
+        };
+        int target = 0;
+        int plain = 0;
+        ASSERT_TRUE(testing_support::runLoopUntil([&] {
+            hierarchy->grid()->Refresh();
+            hierarchy->grid()->Update();
+            target = framed(rect);
+            plain = framed(fuelRect);
+            return target > rect.width / 2 && target > plain;
+        })) << "framed " << target << " plain " << plain;
+        const wxString folder(CALVIX_LAYOUT_SCREENSHOT_FOLDER);
+        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        EXPECT_TRUE(testing_support::ScreenPixels(hierarchy).image().SaveFile(folder + "/layout-hierarchy-drop.png",
+                                                                              wxBITMAP_TYPE_PNG));
+    }
     EXPECT_TRUE(hierarchy->onDrop(false, over));
     settle();
     EXPECT_NE(child(pageNode("Spark"), "Fuel Map"), nullptr) << "moved onto the other page";

@@ -21,9 +21,11 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -163,6 +165,44 @@ TEST_F(LayoutSearchTest, ManyLayoutChangesGiveOneCheckAndTheNewLayoutIsSearched)
     addView(lambda, "Wideband");
     ASSERT_TRUE(testing_support::runLoopUntil([&] { return has(paths(), "Lambda"); }))
         << ::testing::PrintToString(paths());
+}
+
+// Dark pixels (text) in a strip of the window, in screen coordinates.
+int darkPixels(const wxRect& strip) {
+    testing_support::ScreenPixels pixels(strip);
+    int dark = 0;
+    for (int y = 0; y < strip.height; ++y)
+        for (int x = 0; x < strip.width; ++x) {
+            const wxColour c = pixels.at(x, y);
+            if (c.IsOk() && c.Red() + c.Green() + c.Blue() < 300) ++dark;
+        }
+    return dark;
+}
+
+TEST_F(LayoutSearchTest, TheHitsArePaintedOneRowEach) {
+    WorkPage* fuel = addPage("Fuel");
+    addView(fuel, "Fuel Map");
+    settle();
+    open();
+    dialog->Raise();
+    const std::vector<std::string> hits = search("Fuel Map");
+    ASSERT_GE(hits.size(), 2u);
+    gui::wx::ModelGridAuto* grid = dialog->grid();
+    const int rows = static_cast<int>(hits.size());
+    ASSERT_TRUE(testing_support::runLoopUntil([&] {
+        grid->Update();
+        const wxRect first = grid->clientCellRect(0, 0);
+        return first.height > 0 && darkPixels(wxRect(grid->viewport()->ClientToScreen(first.GetPosition()), first.GetSize())) > 0;
+    })) << "the first hit's text is painted";
+    const wxRect last = grid->clientCellRect(rows - 1, 0);
+    const wxRect below(grid->viewport()->ClientToScreen(wxPoint(last.x, last.GetBottom() + 4)),
+                       wxSize(last.width, last.height));
+    if (below.GetBottom() < grid->GetScreenRect().GetBottom())
+        EXPECT_EQ(darkPixels(below), 0) << "nothing is painted below the last hit";
+    const wxString folder(CALVIX_LAYOUT_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(testing_support::ScreenPixels(dialog.get()).image().SaveFile(folder + "/layout-search.png",
+                                                                             wxBITMAP_TYPE_PNG));
 }
 
 TEST(LayoutSearchPath, SizersAndEmptyTitlesAddNothingToPaths) {
