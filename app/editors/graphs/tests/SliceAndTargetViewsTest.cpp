@@ -5,6 +5,7 @@
 // kept in step, the follow toggles, the store rules and the layout round
 // trip; the target drawn at a few operating points and orientations,
 // checked at chosen pixels, and its layout without a map.
+#include "app/core/base/ClassRegistries.h"
 #include "app/editors/graphs/MapSiteTargetView.h"
 #include "app/editors/graphs/MapSliceControls.h"
 #include "app/editors/graphs/MapSliceView.h"
@@ -14,6 +15,7 @@
 #include "app/editors/testsupport/TableGraphWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/workspace/views/A2LMessagesPanel.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
@@ -324,6 +326,26 @@ TEST(MapSiteTargetView, OrientationPropertiesAndLayouts) {
     readInto(*bare, w.session, String(L"<view orient=\"ModelOrientInvertX\"/>"));
     EXPECT_EQ(bare->model(), nullptr);
     EXPECT_EQ(bare->orientation(), 2u);
+}
+
+// ---- the registry's single instances ----
+
+TEST(ViewRegistryInstances, TheA2LMessagesPanelIsOneWindowMovedToItsLastParent) {
+    vorn::testing_support::TestFrame first{"first parent", wxSize(300, 200)};
+    vorn::testing_support::TestFrame second{"second parent", wxSize(300, 200)};
+    wxWindow* panel = vorn::ViewRegistry::instance().create(String(L"A2LMessagesPanel"), first.frame);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel, vorn::A2LMessagesPanel::instance());
+    EXPECT_EQ(panel->GetParent(), first.frame);
+    wxWindow* again = vorn::ViewRegistry::instance().create(String(L"A2LMessagesPanel"), second.frame);
+    EXPECT_EQ(again, panel) << "one panel for the process";
+    EXPECT_EQ(panel->GetParent(), second.frame) << "now under the second parent";
+    delete panel;
+    EXPECT_EQ(vorn::A2LMessagesPanel::instance(), nullptr) << "a destroyed panel is forgotten";
+    wxWindow* fresh = vorn::ViewRegistry::instance().create(String(L"A2LMessagesPanel"), first.frame);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetParent(), first.frame);
+    delete fresh;
 }
 
 }  // namespace
