@@ -12,6 +12,7 @@
 #include "app/editors/graphs/TableGraphPanel.h"
 #include "app/editors/graphs/base/DisplayModes.h"
 #include "app/editors/graphs/base/SliceModelProxy.h"
+#include "app/editors/tables/GridViews.h"
 #include "app/editors/testsupport/TableGraphWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
@@ -326,6 +327,28 @@ TEST(MapSiteTargetView, OrientationPropertiesAndLayouts) {
     readInto(*bare, w.session, String(L"<view orient=\"ModelOrientInvertX\"/>"));
     EXPECT_EQ(bare->model(), nullptr);
     EXPECT_EQ(bare->orientation(), 2u);
+}
+
+TEST(MapSiteTargetView, TracksTheOrientationOfTheMapsFirstGridView) {
+    ViewsWorld w;
+    auto* view = w.place<MapSiteTargetView>(wxSize(141, 141));
+    view->setModel(w.grid());
+    view->setOrientation(4);
+    EXPECT_EQ(view->orientationInEffect(), 4u) << "no grid view yet: the view's own";
+    auto* grid = new MapGridPanel(w.frame.frame);
+    grid->setSession(&w.session);
+    grid->setMetaObjectModel(w.grid());
+    grid->setOrientation(2);
+    EXPECT_EQ(view->orientationInEffect(), 2u);
+    EXPECT_EQ(view->trackedGrid(), grid);
+    grid->setOrientation(1 | 4);
+    EXPECT_EQ(view->orientationInEffect(), 5u) << "followed on each paint";
+    view->setTrackGridOrientation(false);
+    EXPECT_EQ(view->orientationInEffect(), 4u);
+    view->setTrackGridOrientation(true);
+    grid->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return view->trackedGrid() == nullptr; }));
+    EXPECT_EQ(view->orientationInEffect(), 4u) << "a vanished grid leaves the view's own";
 }
 
 // ---- the registry's single instances ----
