@@ -176,3 +176,66 @@ TEST(GridViewOverlay, TheToolBarSelectorChoosesTheOverlayAndShowsTheViewsChoice)
     map.reset();
     EXPECT_TRUE(ChoiceSelector::live().empty());
 }
+
+namespace {
+
+// A window with the browser selector's operations, for the adapter.
+class ShapedSelector : public wxWindow {
+public:
+    ShapedSelector(wxWindow* parent, long style) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {
+        ++alive();
+    }
+    ~ShapedSelector() override { --alive(); }
+    void setModels(const ObjectSelectorControl::Lists& lists) { models = lists; }
+    void setObject(const MetaObject* object) { shown = const_cast<MetaObject*>(object); }
+    MetaObject* currentObject() const { return shown; }
+    void setMultipleSelection(bool on) { multiple = on; }
+
+    vorn::Signal<MetaObject*> objectChosen;
+    vorn::Signal<const std::vector<MetaObject*>&> objectsPicked;
+    ObjectSelectorControl::Lists models;
+    MetaObject* shown = nullptr;
+    bool multiple = false;
+
+    static int& alive() {
+        static int count = 0;
+        return count;
+    }
+};
+
+}  // namespace
+
+TEST(GridViewOverlay, TheInstalledSelectorClassForwardsItsChoicesAndGoesWithItsWindow) {
+    OverlayWorld w;
+    installObjectSelector<ShapedSelector>();
+    ObjectSelectorControl* control = makeObjectSelector(w.frame.frame, wxBORDER_NONE);
+    setObjectSelectorMaker(nullptr);
+    ASSERT_NE(control, nullptr);
+    auto* window = dynamic_cast<ShapedSelector*>(control->window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetParent(), w.frame.frame);
+    EXPECT_TRUE(window->HasFlag(wxBORDER_NONE));
+
+    control->setLists({vorn::GuardedPtr<AbstractMetaObjectListModel>(w.session.modelManager()->vynObjectModelFor<vorncom::Map>())});
+    EXPECT_EQ(window->models.size(), 1u);
+    control->setObject(w.world.trim);
+    EXPECT_EQ(control->currentObject(), w.world.trim);
+    control->setMultipleSelection(true);
+    EXPECT_TRUE(window->multiple);
+
+    MetaObject* chosen = nullptr;
+    std::size_t picked = 0;
+    control->objectChosen.connect([&](MetaObject* o) { chosen = o; });
+    control->objectsPicked.connect([&](const std::vector<MetaObject*>& list) { picked = list.size(); });
+    window->objectChosen(w.world.fuel);
+    window->objectsPicked({w.world.fuel, w.world.trim});
+    EXPECT_EQ(chosen, w.world.fuel);
+    EXPECT_EQ(picked, 2u);
+
+    // The control goes with its window (the address sanitizer watches).
+    const int before = ShapedSelector::alive();
+    delete window;
+    EXPECT_EQ(ShapedSelector::alive(), before - 1);
+    EXPECT_FALSE(hasObjectSelectorMaker());
+    EXPECT_EQ(makeObjectSelector(w.frame.frame), nullptr);
+}
