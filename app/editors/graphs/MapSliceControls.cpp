@@ -22,8 +22,8 @@ using vorn::tr;
 
 namespace {
 
-constexpr int kBorder = 2;
-constexpr double kMaxRange = 16.0;
+constexpr int kSliceControlsBorder = 2;
+constexpr double kSliceKnobMaximum = 16.0;
 
 }  // namespace
 
@@ -31,40 +31,40 @@ MapSliceControls::MapSliceControls(MapSliceView* view) : vorn::gui::wx::Panel(vi
     using namespace vorn::gui::wx;
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     const int centred = wxALL | wxALIGN_CENTER_VERTICAL;
-    auto spacer = [&] { row->AddSpacer(kBorder); };
+    auto spacer = [&] { row->AddSpacer(kSliceControlsBorder); };
     auto line = [&] {
         row->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL, "staticLine"), 0,
-                 wxALL | wxEXPAND, kBorder);
+                 wxALL | wxEXPAND, kSliceControlsBorder);
     };
 
     spacer();
-    row->Add(new Label(this, tr("Axis")), 0, centred, kBorder);
+    row->Add(new Label(this, tr("Axis")), 0, centred, kSliceControlsBorder);
     m_axis = new DataBoundComboBox<SliceAxis>(this, wxCB_READONLY);
     fillEnumCombo(*m_axis);
-    row->Add(m_axis, 0, centred, kBorder);
+    row->Add(m_axis, 0, centred, kSliceControlsBorder);
     spacer();
     m_followSlice = new CheckBox(this, tr("Follow Slice"));
-    row->Add(m_followSlice, 0, centred, kBorder);
+    row->Add(m_followSlice, 0, centred, kSliceControlsBorder);
     m_slice = new SpinKnobEdit(this);
     m_slice->setEditValue(EditValuePtr(new UIntEditValue(0, 0)));
     m_slice->SetMinSize(wxSize(FromDIP(60), -1));
-    row->Add(m_slice, 0, centred, kBorder);
+    row->Add(m_slice, 0, centred, kSliceControlsBorder);
     spacer();
     line();
     spacer();
-    row->Add(new Label(this, tr("Follow ECU")), 0, centred, kBorder);
+    row->Add(new Label(this, tr("Follow ECU")), 0, centred, kSliceControlsBorder);
     m_follow = new DataBoundComboBox<FollowMode>(this, wxCB_READONLY);
     fillEnumCombo(*m_follow);
     m_follow->SetMinSize(wxSize(FromDIP(100), -1));
-    row->Add(m_follow, 0, centred, kBorder);
+    row->Add(m_follow, 0, centred, kSliceControlsBorder);
     spacer();
     line();
     spacer();
     m_knob = new Knob(this, vorn::gui::gfx::KnobRendererPtr(new vorn::gui::gfx::SimpleKnobRenderer()));
-    m_knob->setRange(0.0, kMaxRange);
+    m_knob->setRange(0.0, kSliceKnobMaximum);
     m_knob->SetMinSize(FromDIP(wxSize(22, 22)));
-    row->Add(m_knob, 0, centred, kBorder);
-    row->Add(new Label(this, tr("Select Range")), 0, centred, kBorder);
+    row->Add(m_knob, 0, centred, kSliceControlsBorder);
+    row->Add(new Label(this, tr("Select Range")), 0, centred, kSliceControlsBorder);
     row->AddStretchSpacer();
     SetSizer(row);
 

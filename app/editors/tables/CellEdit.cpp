@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kEditOffset = 7;
+constexpr int kCellEditOffset = 7;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ CellEdit::CellEdit(wxWindow* parent, const vorn::String& text, long style, const
     m_edit = new vorn::gui::wx::TextEdit(this, text, style);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->AddStretchSpacer(1);
-    column->AddSpacer(kEditOffset);
+    column->AddSpacer(kCellEditOffset);
     column->Add(m_edit, 0, wxEXPAND);
     column->AddStretchSpacer(1);
     SetSizer(column);

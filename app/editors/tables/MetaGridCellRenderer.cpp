@@ -10,9 +10,9 @@ using vorn::ColourRgba;
 
 namespace {
 
-wxColour wx(const ColourRgba& c) { return wxColour(c.red, c.green, c.blue, c.alpha); }
-ColourRgba rgba(const wxColour& c) { return ColourRgba{c.Red(), c.Green(), c.Blue(), c.Alpha()}; }
-bool sameColour(const wxColour& a, const wxColour& b) {
+wxColour rendererWx(const ColourRgba& c) { return wxColour(c.red, c.green, c.blue, c.alpha); }
+ColourRgba rendererRgba(const wxColour& c) { return ColourRgba{c.Red(), c.Green(), c.Blue(), c.Alpha()}; }
+bool rendererSameColour(const wxColour& a, const wxColour& b) {
     return a.Red() == b.Red() && a.Green() == b.Green() && a.Blue() == b.Blue();
 }
 
@@ -51,8 +51,8 @@ void MetaGridCellRenderPolicy::drawBackground(vorn::gui::wx::GridCellRenderInfo&
         const double w = std::min(1.0, grid->trailValue(info.row, info.column));
         ColourRgba background = metaGridBlend(solid, ColourRgba{255, 0, 0, 255}, w);
         if (amount != 0.0) background = metaGridBlend(background, grid->selectionColour(), amount);
-        info.backgroundColour = wx(background);
-        info.textColour = wx(metaGridContrast(background));
+        info.backgroundColour = rendererWx(background);
+        info.textColour = rendererWx(metaGridContrast(background));
         BasicGridCellRenderPolicy::drawBackground(info);
     } else if (mode == 5) {
         grid->cellColours(info);
@@ -60,7 +60,7 @@ void MetaGridCellRenderPolicy::drawBackground(vorn::gui::wx::GridCellRenderInfo&
         brush.SetColour(info.backgroundColour);
         dc.SetBrush(brush);
         dc.DrawRectangle(r);
-        scratch = wx(grid->stateColour(calibrationState));
+        scratch = rendererWx(grid->stateColour(calibrationState));
         const int a = r.height / 2;
         const int right = r.x + r.width;
         const int bottom = r.y + r.height;
@@ -69,22 +69,22 @@ void MetaGridCellRenderPolicy::drawBackground(vorn::gui::wx::GridCellRenderInfo&
         brush.SetColour(scratch);
         dc.SetBrush(brush);
         dc.DrawPolygon(4, marker, 0, 0, wxODDEVEN_RULE);
-        markerOutline = wx(metaGridContrast(rgba(info.backgroundColour)));
+        markerOutline = rendererWx(metaGridContrast(rendererRgba(info.backgroundColour)));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.SetPen(wxPen(markerOutline));
         dc.DrawLine(right - a, bottom, right, bottom - a);
     } else if (mode == 3) {
         const ColourRgba s = grid->stateTextColour(calibrationState);
         if (info.flags & vorn::gui::wx::kCellSelected) {
-            info.backgroundColour = wx(s);
-            info.textColour = wx(metaGridContrast(s));
+            info.backgroundColour = rendererWx(s);
+            info.textColour = rendererWx(metaGridContrast(s));
         } else {
-            info.textColour = wx(s);
+            info.textColour = rendererWx(s);
             info.backgroundColour =
-                wx(amount != 0.0 ? metaGridBlend(solid, grid->selectionColour(), amount) : solid);
+                rendererWx(amount != 0.0 ? metaGridBlend(solid, grid->selectionColour(), amount) : solid);
         }
-        if (sameColour(info.textColour, info.backgroundColour))
-            info.textColour = wx(metaGridContrast(rgba(info.backgroundColour)));
+        if (rendererSameColour(info.textColour, info.backgroundColour))
+            info.textColour = rendererWx(metaGridContrast(rendererRgba(info.backgroundColour)));
         BasicGridCellRenderPolicy::drawBackground(info);
     } else {
         grid->cellColours(info);
@@ -93,7 +93,7 @@ void MetaGridCellRenderPolicy::drawBackground(vorn::gui::wx::GridCellRenderInfo&
 
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     if (state & 0x80) {
-        scratch = wx(grid->lockColour());
+        scratch = rendererWx(grid->lockColour());
         dc.SetPen(wxPen(scratch));
         dc.DrawRectangle(r);
         dc.SetPen(*wxBLACK_PEN);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint64_t kRebaseMilliseconds = 100000;
 // The real-value write of a generator: no change flag of the user's.
-constexpr int kDeviceWriteFlags = 2;
+constexpr int kParameterDeviceWriteFlags = 2;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ float waveformStep(WaveformRecord& wave) {
 QvParameterDevice::QvParameterDevice(const vorn::TickSource& clock)
     : m_clock(&clock),
       m_writer([](vorncom::MetaObject& parameter, double value) {
-          parameter.setReal(vorncom::Var(value), vorncom::SiteIndex::empty(), kDeviceWriteFlags, nullptr);
+          parameter.setReal(vorncom::Var(value), vorncom::SiteIndex::empty(), kParameterDeviceWriteFlags, nullptr);
       }),
       m_stopwatch(std::make_unique<vorn::Stopwatch>(clock)) {}
 

@@ -8,11 +8,11 @@ namespace vorn {
 
 namespace {
 
-constexpr std::size_t kMaxNumberChars = 63;
+constexpr std::size_t kMaxNumberTextChars = 63;
 
-std::wstring numberHead(const String& text) {
+std::wstring numberTextHead(const String& text) {
     std::wstring head = toStdWString(text);
-    if (head.size() > kMaxNumberChars) head.resize(kMaxNumberChars);
+    if (head.size() > kMaxNumberTextChars) head.resize(kMaxNumberTextChars);
     return head;
 }
 
@@ -56,7 +56,7 @@ wchar_t firstChar(const String& text) {
 }
 
 double textToDouble(const String& text, bool* ok) {
-    const std::wstring head = numberHead(text);
+    const std::wstring head = numberTextHead(text);
     wchar_t* end = nullptr;
     const double value = std::wcstod(head.c_str(), &end);
     if (ok) *ok = end != head.c_str();
@@ -64,7 +64,7 @@ double textToDouble(const String& text, bool* ok) {
 }
 
 uint64_t textToUInt64(const String& text, int base, bool* ok) {
-    const std::wstring head = numberHead(text);
+    const std::wstring head = numberTextHead(text);
     if (base == 0) base = head.compare(0, 2, L"0x") == 0 ? 16 : 10;
     wchar_t* end = nullptr;
     const unsigned long long value = std::wcstoull(head.c_str(), &end, base);
