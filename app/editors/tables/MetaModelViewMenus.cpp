@@ -7,6 +7,7 @@
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "app/editors/browser/base/UserLogMap.h"
 #include "app/settings/user/AppSettings.h"
+#include "ecu/definition/EcuObject.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/base/SiteLocking.h"
 #include "framework/core/Translator.h"
@@ -110,8 +111,8 @@ void MetaModelView::addContextMenuItems(gw::MenuPopup& menu, vorn::MenuStyle sty
     vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
     vorncom::MetaObject* object = bound->object();
     const bool editable = object && bound->isWritable();
-    // The calibration items carry no default values here.
-    const bool hasDefaults = false;
+    vorncom::EcuObject* item = object ? object->asEcuObject() : nullptr;
+    const bool hasDefaults = item && !item->defaults().empty();
     const bool selected = !selection().isEmpty();
     auto onThis = [this, alive](auto command) {
         return [this, alive, command] {

@@ -631,4 +631,5 @@ TEST(TableTools, TheGridMenusOfAMapAndATableListTheirEntriesInOrder) {
     EXPECT_FALSE(contains(lines, "Interpolate &Rows")) << "a table has one row";
     EXPECT_FALSE(contains(lines, "&View Units")) << "not a fuel map";
     EXPECT_TRUE(contains(lines, "&Default Value"));
+    EXPECT_TRUE(contains(lines, "  &Reset to Default (off)")) << "the table carries no default values";
 }
