@@ -25,14 +25,18 @@
 #include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,12 +105,19 @@ void readInto(vorn::AppView& view, Session& session, const String& xml) {
     view.serialize(reader);
 }
 
-void saveScreenshot(const wxBitmap& bitmap, const char* name) {
+void clickAt(const wxPoint& screen) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(screen);
+    runLoopUntil([&] { return wxGetMousePosition() == screen; });
+    mouse.MouseClick();
+}
+
+void saveScreenshot(const wxImage& image, const char* name) {
 #ifdef VORN_GRAPHS_SCREENSHOT_FOLDER
     wxFileName::Mkdir(VORN_GRAPHS_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    bitmap.ConvertToImage().SaveFile(wxString(VORN_GRAPHS_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG);
+    image.SaveFile(wxString(VORN_GRAPHS_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG);
 #else
-    (void)bitmap;
+    (void)image;
     (void)name;
 #endif
 }
@@ -127,13 +138,26 @@ TEST(MapSliceView, TheSliceFollowsTheInputAcrossTheSlicesOnEitherAxis) {
     view->pollWatcher();
     EXPECT_EQ(view->sliceIndex(), 2) << "load 31 is nearest to row 2 (30)";
 
-    // Through the axis combo, as the user chooses it.
-    view->controls()->axisCombo()->SetSelection(1);
-    wxCommandEvent chosen(wxEVT_COMBOBOX, view->controls()->axisCombo()->GetId());
-    chosen.SetInt(1);
-    chosen.SetEventObject(view->controls()->axisCombo());
-    view->controls()->axisCombo()->ProcessWindowEvent(chosen);
-    if (view->sliceAxis() != kSliceY) view->setSliceAxis(kSliceY);
+    // Through the axis combo, with the mouse as a user does: open the list
+    // (the combo ignores a click just after its list closed, so click again
+    // until it is open) and click "Slice Y".
+    auto* combo = view->controls()->axisCombo();
+    const wxRect face = combo->GetScreenRect();
+    bool open = false;
+    for (int attempt = 0; attempt < 10 && !open; ++attempt) {
+        clickAt(wxPoint(face.GetRight() - 4 - attempt % 2, face.y + face.height / 2));
+        open = runLoopUntil([&] { return combo->IsPopupShown(); }, std::chrono::milliseconds(400));
+    }
+    ASSERT_TRUE(open) << "a click opens the list";
+    auto* list = dynamic_cast<wxListBox*>(combo->GetPopupControl()->GetControl());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return list->IsShownOnScreen() && list->GetClientSize().y > 0; }));
+    int y = -1;
+    for (int at = 0; at < list->GetClientSize().y && y < 0; ++at)
+        if (list->HitTest(wxPoint(8, at)) == 1) y = at;
+    ASSERT_GE(y, 0) << "\"Slice Y\" is in the list";
+    clickAt(list->ClientToScreen(wxPoint(8, y + 3)));
+    ASSERT_TRUE(runLoopUntil([&] { return view->sliceAxis() == kSliceY && !combo->IsPopupShown(); }));
     EXPECT_EQ(view->sliceAxis(), kSliceY);
     EXPECT_EQ(view->sliceProxy().sliceCount(), 5);
     EXPECT_EQ(view->sliceWatcher().object(), w.world.inputs.rpm) << "columns are picked by the X input";
@@ -141,6 +165,10 @@ TEST(MapSliceView, TheSliceFollowsTheInputAcrossTheSlicesOnEitherAxis) {
     view->pollWatcher();
     EXPECT_EQ(view->sliceIndex(), 3) << "2100 rpm is nearest to column 3 (2000)";
     EXPECT_EQ(view->panel()->model()->columnCount(ModelIndex()), 4) << "a column slice runs along the 4 rows";
+    view->printClient();
+    runLoopUntil([&] { return !view->panel()->isDragging(); });
+    vorn::testing_support::runLoopFor(std::chrono::milliseconds(100));
+    saveScreenshot(vorn::testing_support::ScreenPixels(view).image(), "map-slice-view.png");
 
     // Hidden, the change waits; shown again, the view jumps at once.
     view->Hide();
@@ -281,7 +309,7 @@ TEST(MapSiteTargetView, TheTargetAtAFewOperatingPoints) {
         ASSERT_TRUE(image.IsOk());
         EXPECT_EQ(pixel(image, c.x, c.y), c.onSite ? on : off) << c.rpm << "/" << c.load << " orient " << c.orient;
         EXPECT_EQ(pixel(image, c.emptyX, c.emptyY), background) << c.rpm << "/" << c.load;
-        if (c.shot) saveScreenshot(view->snapshot(), c.shot);
+        if (c.shot) saveScreenshot(view->snapshot().ConvertToImage(), c.shot);
     }
     // The crosshair through the operating point and the outline of the
     // whole picture in the line colour.
