@@ -24,6 +24,7 @@
 #include "framework/core/SmartColour.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/controls/Knob.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
@@ -193,6 +194,7 @@ TEST(MapSliceView, RefusedSliceNumbersAndControlsInStep) {
 
     view->setSliceIndex(2);
     EXPECT_EQ(int(controls->sliceEdit()->number()), 2);
+    EXPECT_EQ(controls->sliceEdit()->edit()->GetValue(), wxString("2"));
     view->setSliceIndex(4);
     EXPECT_EQ(view->sliceIndex(), 2) << "4 is past the last of 4 rows";
     controls->sliceEdit()->setValue(9.0);
