@@ -124,6 +124,12 @@ public:
     // The identity stored in a calibration file (plain form); false when
     // there is none or the file cannot be read.
     static bool readFileIdentity(const vorn::String& path, EcuIdentity& identity);
+    // The notes a calibration file keeps, read without loading it: empty
+    // for an empty path, a file that cannot be opened or one that does not
+    // start with the store's signature; "Error opening file:\r\n" and the
+    // path when the store cannot open it; "Cannot read from file." when its
+    // first bytes cannot be read.
+    static vorn::String readFileNotes(const vorn::String& path);
     // The key of enciphered calibration files: the setting
     // "calibration/cipher_key" of the application settings, by default the
     // key earlier versions used.

@@ -807,6 +807,31 @@ bool Calibration::readFileIdentity(const vorn::String& path, EcuIdentity& identi
     }
 }
 
+vorn::String Calibration::readFileNotes(const vorn::String& path) {
+    if (path.empty()) return vorn::String();
+    // "CORVANE v": what every version of the store writes first.
+    constexpr std::size_t kStoreSignature = 9;
+    const pf::NativeFile file = pf::createFile(narrowPath(path), pf::kGenericRead, pf::kShareRead, pf::kOpenExisting, 0);
+    if (!file.isValid()) return vorn::String();
+    uint8_t head[kStoreSignature] = {};
+    const int64_t got = pf::fileRead(file, head, sizeof head);
+    pf::closeFile(file);
+    if (got < 0) return vorn::String(L"Cannot read from file.");
+    if (std::size_t(got) < kStoreSignature || std::memcmp(head, kPlainSignature, kStoreSignature) != 0)
+        return vorn::String();
+    Corvane5::Session session;
+    if (session.open(path, QX5_FILE_KEEP_IN_SOURCE) != 0) return vorn::String(L"Error opening file:\r\n") + path;
+    try {
+        if (Corvane5::Item header = session.root().firstChild(kTidProfileHeader))
+            if (Corvane5::Item notes = header.firstChild(kTidNotes))
+                return readText(notes.firstChild(kTidTextBlock), &session);
+    } catch (...) {
+        // A damaged notes value (the store's own errors included) reads as
+        // no notes: the browser only shows them.
+    }
+    return vorn::String();
+}
+
 // ---- loading into this calibration ----
 
 int Calibration::loadFile(const vorn::String& path, int flags) {

@@ -477,4 +477,28 @@ TEST_F(CalibrationFileTest, GroupsOfOtherProgramsAreKept) {
 }
 
 }  // namespace
+TEST_F(CalibrationFileTest, NotesAreReadWithoutLoadingTheFile) {
+    auto cal = full();
+    const std::string path = folder.file("noted.ZolTune");
+    ASSERT_EQ(cal->save(wide(path)), kCalibrationOk);
+    EXPECT_EQ(Calibration::readFileNotes(wide(path)), vorn::String(L"Notes \u00e9 \u4e2d"));
+
+    folder.put("plain.txt", "no calibration here");
+    folder.put("short.ZolTune", "CORV");
+    // The store's signature, then nothing the store can open.
+    folder.put("damaged.ZolTune", std::string("CORVANE v1.00 file\x1A", 19) + std::string(40, '\xFF'));
+    struct Case {
+        const char* file;
+        const wchar_t* notes;  // null: the error text naming the path
+    };
+    const Case cases[] = {{"", L""}, {"missing.ZolTune", L""}, {"plain.txt", L""}, {"short.ZolTune", L""},
+                          {"damaged.ZolTune", nullptr}};
+    for (const Case& c : cases) {
+        const vorn::String file = *c.file ? wide(folder.file(c.file)) : vorn::String();
+        const vorn::String expected = c.notes ? vorn::String(c.notes) : vorn::String(L"Error opening file:\r\n") + file;
+        EXPECT_EQ(Calibration::readFileNotes(file), expected) << c.file;
+    }
+}
+
+
 }  // namespace vorncom::test
