@@ -1161,8 +1161,4 @@ void ViewsPanelConfigDialog::refresh() {
 }  // namespace vorn
 
 CALVIX_REGISTER(vorn::registerView(typeid(vorn::ViewsPanel), "ViewsPanel",
-                                   [](wxWindow* parent) -> wxWindow* {
-                                       static vorn::ViewsPanel* panel = nullptr;
-                                       panel = vorn::ViewsPanel::instance();
-                                       return vorn::singleInstanceView(&panel)(parent);
-                                   }))
+                                   [](wxWindow* parent) -> wxWindow* { return vorn::ViewsPanel::instance(parent); }))

@@ -27,6 +27,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/shell/App.h"
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/gui/shell/Splitter.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -579,6 +580,10 @@ TEST(ViewsPanel, TheOnePanelMovesToEachNewParentAndIsMadeAgainAfterItWent) {
     EXPECT_EQ(f.frame->GetSizer()->GetItem(f.panel), nullptr) << "out of the old parent's sizer";
     EXPECT_EQ(ViewsPanel::instance(f.frame), f.panel);
     EXPECT_EQ(f.panel->GetParent(), f.frame);
+    // Layouts naming the panel get the same one, moved under their parent.
+    EXPECT_EQ(ViewRegistry::instance().create(String("ViewsPanel"), other), f.panel);
+    EXPECT_EQ(f.panel->GetParent(), other);
+    ViewsPanel::instance(f.frame);
 
     // Once the panel is gone the next request makes another.
     f.panel->Destroy();
@@ -597,14 +602,24 @@ TEST(ViewsPanel, TypingTheBeginningOfANameSelectsItsRow) {
     ViewItemTreeGrid* tree = f.panel->mainTree();
     f.select({f.model().top()});
     EXPECT_EQ(tree->cellText(tree->rowOfEntry(f.model().allFolder()), 0), String("All")) << "rows show names";
+    const auto focusInTree = [&] {
+        for (wxWindow* w = gw::App::instance().focusWindow(); w; w = w->GetParent())
+            if (w == tree) return true;
+        return false;
+    };
+    tree->SetFocus();
+    testing_support::runLoopUntil(focusInTree, std::chrono::seconds(5));
+    ASSERT_TRUE(focusInTree());
+    const auto selectedName = [&] {
+        const std::vector<AbstractViewItem*> selected = tree->selectedEntries();
+        return selected.empty() ? String() : selected.front()->name();
+    };
     wxUIActionSimulator sim;
     sim.Text("ta");
-    testing_support::runLoopUntil(
-        [&] { return f.panel->currentEntry() && f.panel->currentEntry()->name() == String("Tables"); },
-        std::chrono::seconds(5));
-    ASSERT_NE(f.panel->currentEntry(), nullptr);
-    EXPECT_EQ(f.panel->currentEntry()->name(), String("Tables"));
-    EXPECT_EQ(tree->findController().searchText, String("ta"));
+    testing_support::runLoopUntil([&] { return tree->findController().searchText == String("ta"); },
+                                  std::chrono::seconds(5));
+    EXPECT_EQ(tree->findController().searchText, String("ta")) << "both keys went to the search";
+    EXPECT_EQ(selectedName(), String("Tables"));
 }
 
 TEST(ViewsPanel, ADragNearTheTreesBottomEdgeScrollsIt) {
