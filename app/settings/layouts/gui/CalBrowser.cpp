@@ -6,6 +6,7 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/layouts/DefaultLayouts.h"
 #include "app/settings/layouts/gui/BrowserSupport.h"
+#include "ecu/session/Calibration.h"
 #include "framework/core/Files.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Paths.h"
@@ -220,10 +221,13 @@ void CalBrowser::onItemActivated() {
 
 void CalBrowser::onSelectionChanged(const ShellPath& item) {
     if (m_saveMode || !m_notes) return;
-    // The notes of a calibration are not read without opening it here; the
-    // pane is cleared so that it never shows another file's notes.
-    (void)item;
-    m_notes->Clear();
+    wxBusyCursor busy;
+    FreezeScope frozen(this);
+    const String path = item.isFile() ? item.path() : String();
+    if (!path.empty() && !isDirectory(path))
+        m_notes->SetValue(vorncom::Calibration::readFileNotes(path));
+    else
+        m_notes->Clear();
 }
 
 String CalBrowser::osDialogWildcard() const {

@@ -86,3 +86,35 @@ TEST_F(CalBrowserTest, InitialPathsAndFolderNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CalBrowserTest, ASelectedFileShowsItsNotesAndAFolderNone) {
+    const std::string plain = write("cals/plain.ZolTune", "no calibration here");
+    const std::string damaged =
+        write("cals/damaged.ZolTune", std::string("CORVANE v1.00 file\x1A", 19) + std::string(40, '\xFF'));
+    CalBrowser* browser = open(CalBrowserCalibration, false, folder("cals"));
+    FileBrowserPanel* files = browser->fileBrowser();
+    struct Case {
+        std::string path;
+        std::string notes;
+    };
+    const Case cases[] = {
+        {damaged, "Error opening file:\n" + damaged},  // the editor shows line ends as "\n"
+        {plain, ""},
+        {damaged, "Error opening file:\n" + damaged},
+        {folder("cals"), ""},  // a folder has no notes
+    };
+    for (const Case& c : cases) {
+        files->selectionChanged(vorn::ShellPath(S(c.path)));
+        EXPECT_EQ(u(browser->notes()), c.notes) << c.path;
+    }
+
+    // Notes being written are never replaced by a selection.
+    CalBrowser* saving = open(CalBrowserCalibration, true, folder("cals"));
+    saving->setNotes(S("typed"));
+    saving->fileBrowser()->selectionChanged(vorn::ShellPath(S(damaged)));
+    EXPECT_EQ(u(saving->notes()), "typed");
+}
+
+}  // namespace
