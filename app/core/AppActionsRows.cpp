@@ -65,6 +65,12 @@ void AppActions::setupFrameRows(AppMainFrame* frame) {
     setupAction(resetDefaultPassword, "actions/resetDefaultPassword", "&Reset Default Password",
                 "ecu_reset_default_password_", nullptr, mediatorCommand(&EcuMediator::resetDefaultPassword));
 
+    // The calibration's modification states and the ECU information window.
+    setupAction(resetCalStates, "actions/resetCalStates", "&Reset Cal States to Unchanged", nullptr,
+                nullptr, frameCommand(&AppMainFrame::resetCalibrationStates));
+    setupAction(ecuInfo, "actions/ecuInfo", "ECU In&formation", "ecu_info_", "info.png",
+                frameCommand(&AppMainFrame::showEcuInfo));
+
     // The workspace and the layout files.
     setupAction(viewReset, "actions/viewReset", "&Reset Workspace", "view_reset_", nullptr,
                 frameCommand(&AppMainFrame::askResetWorkspace));

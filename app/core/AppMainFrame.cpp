@@ -1,6 +1,7 @@
 #include "app/core/AppMainFrame.h"
 
 #include "app/core/base/AppCommandHistory.h"
+#include "app/install/EcuInfo.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/PropertiesPanel.h"
@@ -164,6 +165,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
         }
         area->showDockedWindow(&panel, true);
     }});
+    installViewHooks();
     newSession();
     m_dropTarget = new AppMainFrameFileDropTarget(this);
     m_connections.emplace_back(m_dropTarget->filesDropped.connect(
@@ -198,6 +200,8 @@ AppMainFrame::~AppMainFrame() {
     m_connections.clear();
     m_tickConnection.disconnect();
     m_animTimer = {};
+    // The views on the pages show models the session owns: they go first.
+    if (m_documentArea) m_documentArea->clearTabs();
     // The session points at the mediator; the mediator owns the ECU session.
     m_session.reset();
     m_ecuMediator.reset();
@@ -496,6 +500,7 @@ void AppMainFrame::connectSignals(Session* session) {
 
 void AppMainFrame::rebuildObjectMenus() {
     WindowUpdateLock lock(this);
+    rebuildDefinitionMenus();
     objectMenusRebuilt();
 }
 
@@ -660,6 +665,7 @@ void AppMainFrame::showProgress(double fraction) {
 
 void AppMainFrame::commsStatusChanged(uint32_t status) {
     if (m_session) m_session->commsStatusChanged(vorncom::CommsStatus{status});
+    if (qvcore::EcuInfoDialog* info = ecuInfoDialog()) info->panel()->commsStatusChanged(status);
 }
 
 bool AppMainFrame::eeChecksumError() const { return m_ecuMediator && m_ecuMediator->checksumErrorState() == 1; }
@@ -935,4 +941,5 @@ void AppMainFrame::definitionReset() {
         {"actions/clearPassword", states.clearPassword}, {"actions/ecuSimulator", states.ecuSimulator}};
     for (const auto& [id, on] : rows)
         if (vorn::gui::wx::Action* action = m_actions->findAction(id)) action->setEnabled(on);
+    rebuildObjectMenus();
 }

@@ -52,7 +52,11 @@ class wxMenuItem;
 namespace vorncom {
 class EcuInstallHandler;
 class IEcuMediator;
+class MetaObject;
 class Vyn;
+}
+namespace qvcore {
+class EcuInfoDialog;
 }
 
 class AppActions;
@@ -313,6 +317,11 @@ public:
     void clearLayout();
     void loadWorkingLayout(const vorn::String& path);
     bool showInFolder(const vorn::String& path);
+    // The current tab as the text of a "template" element (the program's
+    // version, the time and the identity as attributes); empty without a
+    // tab or after an error, which is shown. Reading one appends its tab.
+    vorn::String currentTabAsTemplate();
+    void readTabFromTemplate(const vorn::String& xml);
     const vorn::String& layoutNotes() const { return m_layoutNotes; }
     const vorn::String& layoutFileName() const { return m_layoutFileName; }
     const vorn::String& currentLayoutPath() const { return m_currentLayoutPath; }
@@ -386,6 +395,24 @@ public:
     static void enableAllItems(wxMenu& menu, bool enable);
     static int menuRowsPerColumn();
     static vorn::String menuGroupPrefix(const vorn::String& name);
+
+    // ---- object views and the frame's own windows ----
+    // The items that add a view of the object to the current page of the
+    // document area: a map's grid, graph, slice and site target, a table's
+    // grid and graph, a log map's controller and views, then the views of
+    // the map it corrects. Other objects get none; how many were added.
+    int menuAddObjectSubItems(vorn::gui::wx::MenuPopup& menu, vorncom::MetaObject* object);
+    // View > Tables and View > Maps: the fixed entries, then (rebuilt when
+    // the definition changes) one sub-menu per table or map of it.
+    vorn::gui::wx::MenuPopup* tablesMenu() const { return m_tablesMenu; }
+    vorn::gui::wx::MenuPopup* mapsMenu() const { return m_mapsMenu; }
+    // "actions/resetCalStates": asks first (not in an automation call), then
+    // every site of the calibration is unchanged; the values stay.
+    void resetCalibrationStates();
+    // The frame's one ECU information window, made on first use over the
+    // frame's mediator; shown and raised.
+    void showEcuInfo();
+    qvcore::EcuInfoDialog* ecuInfoDialog() const;
 
     // ---- status bar ----
     StatusBar* statusBar() const { return m_statusBar; }
@@ -502,6 +529,11 @@ private:
     void runHistoryStep(bool undo);
     // Makes the document area and its sidebar in the workspace, once.
     void ensureDocumentArea();
+    // Where new views go, how objects are picked, the layout's modified
+    // flag and the coarse step: the views ask the frame.
+    void installViewHooks();
+    // The tables and maps of the current definition in the View menu.
+    void rebuildDefinitionMenus();
     // A dropped layout: installed or opened as the user answers.
     bool dropLayout(const vorn::String& path);
     bool installConversionTemplate(const vorn::String& path);
@@ -559,6 +591,15 @@ private:
     std::function<vorn::String(const vorncom::EcuIdentity&)> m_defaultLayoutFinder;
     std::shared_ptr<vorn::gui::wx::Notification> m_switchNotice;
     std::shared_ptr<vorn::gui::wx::Notification> m_backupNotice;
+    vorn::gui::wx::MenuPopup* m_tablesMenu = nullptr;
+    vorn::gui::wx::MenuPopup* m_mapsMenu = nullptr;
+    // The separators after which the definition's tables and maps follow.
+    wxMenuItem* m_tablesEnd = nullptr;
+    wxMenuItem* m_mapsEnd = nullptr;
+    // The definition the View menu lists.
+    vorn::GuardedPtr<vorncom::Vyn> m_listedDefinition;
+    bool m_definitionListed = false;
+    wxWeakRef<wxWindow> m_ecuInfoDialog;
     vorn::gui::wx::MenuPopup* m_editMenu = nullptr;
     vorn::gui::wx::MenuPopup* m_ecuMenu = nullptr;
     vorn::gui::wx::MenuPopup* m_viewMenu = nullptr;

@@ -20,6 +20,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Archive.h"
+#include "framework/core/ArchiveTracked.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
@@ -107,9 +108,7 @@ bool saveUserSettings() {
 // ---- workspace ------------------------------------------------------------------
 
 void AppMainFrame::useWorkspaceAndWorkingLayouts() {
-    // The workspace file stays off until its reading is proven in a run of
-    // the frame: the working layouts alone are turned on.
-    m_workspaceFiles = false;
+    m_workspaceFiles = true;
     m_workingLayoutLoader = [this] { loadWorkingLayoutForCurrentEcu(); };
     m_tabLoader = [this](const std::vector<String>& files) { loadTabs(files, false); };
 }
@@ -145,6 +144,9 @@ void AppMainFrame::loadWorkspace() {
 
 void AppMainFrame::serializeWorkspace(vorn::Archive& archive) {
     wxBusyCursor busy;
+    // The side windows are made under the dock area and bound to the session.
+    vorn::WindowArchiveScope windowScope(archive, m_dockArea.get());
+    vorn::SessionArchiveScope sessionScope(archive, m_session.get());
     const bool reading = archive.isLoading();
     bool hadLayout = false;
     {
@@ -256,6 +258,9 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
             m_currentLayoutPath = files.front();
             vorn::layouts::LayoutFileInfo info(files.front());
             if (!keepName && !info.factory && !info.installed) m_layoutFileName = m_currentLayoutPath;
+            // An installed layout becomes the one its ECU opens with next.
+            if (vorncom::Vyn* definition = ecu->vyn())
+                vorn::layouts::rememberLayoutVariant(definition->identity(), files.front());
         }
         refreshTitleAndPage();
         rebuildWizardsMenu();
@@ -268,6 +273,7 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
                                  !wxFileName(files.front()).SameAs(wxFileName(working))))
             saveWorkingLayout();
         if (m_documentArea) m_documentArea->selectTabIndex(m_documentArea->currentTabIndex());
+        if (m_ecuMediator) m_ecuMediator->resetCommsThrottle();
         return true;
     } catch (const std::exception& e) {
         logging::error(String("Loading the tabs failed: ") + errorText(e));
@@ -311,6 +317,7 @@ bool AppMainFrame::saveLayout(const String& path) {
             m_documentArea->writeTabs(archive);
         }
         archive.finish();
+        if (m_ecuMediator) m_ecuMediator->resetCommsThrottle();
         return true;
     } catch (const std::exception& e) {
         logging::error(String("Saving the layout failed: ") + errorText(e));
@@ -368,6 +375,50 @@ void AppMainFrame::clearLayout() {
     m_documentArea->clearTabs();
     m_documentArea->addWorkPage(tr("Untitled"), gw::findThemedPng(String("windows.png")), true, false);
     m_layoutNotes.clear();
+}
+
+String AppMainFrame::currentTabAsTemplate() {
+    if (!m_documentArea || m_documentArea->tabCount() == 0) return String();
+    wxBusyCursor busy;
+    try {
+        vorn::ArchiveXml archive(vorn::Archive::Save);
+        {
+            vorn::ArchiveElement top(archive, L"template");
+            String version(kLayoutWriterVersion);
+            vorn::archiveStringAttribute(archive, L"qvversion", version);
+            String stamp = String::Format("%lld", static_cast<long long>(fileTimeNow()));
+            vorn::archiveStringAttribute(archive, L"timestamp", stamp);
+            String identity = identityJson(m_session ? m_session->ecu() : nullptr);
+            vorn::archiveStringAttribute(archive, L"identity", identity);
+            vorn::ArchiveElement tabs(archive, L"tabs");
+            m_documentArea->serializeCurrentTab(archive);
+        }
+        String text;
+        archive.toString(text, true);
+        return text;
+    } catch (const std::exception& e) {
+        logging::error(String("Writing the tab as a template failed: ") + errorText(e));
+        errorBox(String(tr("An error occurred whilst saving the layout:\n\n%1")).arg(errorText(e)), String());
+        return String();
+    }
+}
+
+void AppMainFrame::readTabFromTemplate(const String& xml) {
+    if (!m_documentArea) return;
+    wxBusyCursor busy;
+    try {
+        vorn::ArchiveXml archive(vorn::Archive::Load);
+        archive.fromString(xml);
+        {
+            vorn::ArchiveElement top(archive, L"template");
+            if (!top) throw vorn::Exception(String("The text holds no tab template."));
+            m_documentArea->readTabs(archive);
+        }
+        if (m_ecuMediator) m_ecuMediator->resetCommsThrottle();
+    } catch (const std::exception& e) {
+        logging::error(String("Reading the tab template failed: ") + errorText(e));
+        errorBox(String(tr("An error occurred whilst loading the tab:\n\n%1")).arg(errorText(e)), String());
+    }
 }
 
 void AppMainFrame::loadWorkingLayout(const String& path) {
@@ -449,9 +500,10 @@ bool AppMainFrame::loadWorkingLayoutFile(const String& path) {
     if (m_documentArea) m_documentArea->clearTabs();
     bool result = true;
     if (!path.empty()) result = loadTabs({path}, true);
-    m_layoutModified = g_layoutModified = false;
     if (m_documentArea && m_documentArea->tabCount() == 0)
         m_documentArea->addWorkPage(tr("Untitled"), gw::findThemedPng(String("windows.png")), true, false);
+    // The placeholder tab is no change of the user's.
+    m_layoutModified = g_layoutModified = false;
     updateActionStates();
     if (overlay && m_documentArea) m_documentArea->showLoadingOverlay(false);
     return result;

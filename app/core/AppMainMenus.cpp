@@ -6,6 +6,13 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/MeasurementRate.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "app/mediator/EcuMediator.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/ActionHandler.h"
@@ -275,12 +282,14 @@ void AppMainFrame::buildMenuBar() {
     if (tablesItem) tablesItem->SetHelp(tr("Lists all Tables defined for the ECU"));
     add(*tables, {&a.addTableGraph, &a.addTableGrid});
     // Kept even first: the definition's tables follow it.
-    tables->AppendSeparator();
+    m_tablesMenu = tables;
+    m_tablesEnd = tables->AppendSeparator();
     gw::MenuItem* mapsItem = nullptr;
     gw::MenuPopup* maps = view.appendSubMenu(tr("Maps"), png("map-graph.png"), &mapsItem);
     if (mapsItem) mapsItem->SetHelp(tr("Lists all Maps defined for the ECU"));
     add(*maps, {&a.addMapGraph, &a.addMapGrid, &a.addMapSlice, &a.addMapSiteTarget});
-    maps->AppendSeparator();
+    m_mapsMenu = maps;
+    m_mapsEnd = maps->AppendSeparator();
     add(*sub(view, "Log Maps (Automapping)", png("logmap-graph.png")),
         {&a.addLogMapController, &a.addLogMapGraph, &a.addLogMapGrid, &a.addLogMapSlice, &a.addLogMapSiteTarget,
          &a.addLogMapTargetGraph, &a.addLogMapTargetGrid, &a.addLogMapTargetSlice});
@@ -360,4 +369,108 @@ void AppMainFrame::rebuildWizardsMenu() {
     removeAllItems(*m_wizardsMenu);
     appendAction(*m_wizardsMenu, m_actions->wizardsManage);
     appendSeparatorIfNeeded(*m_wizardsMenu);
+}
+
+// ---- the views of one ECU object ----------------------------------------------
+
+namespace {
+
+enum class ObjectView { Grid, Graph, Slice, SiteTarget, LogMapControl };
+
+struct ObjectViewItem {
+    const char* label;
+    const char* icon;
+    ObjectView view;
+    // The view shows the map the log map corrects.
+    bool ofTarget;
+};
+
+const std::vector<ObjectViewItem>& mapItems() {
+    static const std::vector<ObjectViewItem> items{{"Grid", "map-grid.png", ObjectView::Grid, false},
+                                                   {"Graph", "map-graph.png", ObjectView::Graph, false},
+                                                   {"Slice", "map-slice.png", ObjectView::Slice, false},
+                                                   {"Site Target", "map-target.png", ObjectView::SiteTarget, false}};
+    return items;
+}
+
+const std::vector<ObjectViewItem>& tableItems() {
+    static const std::vector<ObjectViewItem> items{{"Grid", "table-grid.png", ObjectView::Grid, false},
+                                                   {"Graph", "table-graph.png", ObjectView::Graph, false}};
+    return items;
+}
+
+const std::vector<ObjectViewItem>& logMapItems() {
+    static const std::vector<ObjectViewItem> items{
+        {"Controller", "logmap-graph.png", ObjectView::LogMapControl, false},
+        {"Grid", "logmap-grid.png", ObjectView::Grid, false},
+        {"Graph", "logmap-graph.png", ObjectView::Graph, false},
+        {"Slice", "logmap-slice.png", ObjectView::Slice, false},
+        {"Site Target", "map-target.png", ObjectView::SiteTarget, false},
+        {"Target Grid", "logmap-grid.png", ObjectView::Grid, true},
+        {"Target Graph", "logmap-graph.png", ObjectView::Graph, true},
+        {"Target Slice", "logmap-slice.png", ObjectView::Slice, true}};
+    return items;
+}
+
+}  // namespace
+
+int AppMainFrame::menuAddObjectSubItems(gw::MenuPopup& menu, vorncom::MetaObject* object) {
+    if (!object) return 0;
+    const std::vector<ObjectViewItem>* items = nullptr;
+    if (object->asLogMap())
+        items = &logMapItems();
+    else if (object->asMap())
+        items = &mapItems();
+    else if (object->asTable() || object->asParameterTable())
+        items = &tableItems();
+    if (!items) return 0;
+    // The menu lives no longer than the definition that holds the object.
+    vorn::GuardedPtr<vorncom::MetaObject> target(object);
+    vorn::GuardedPtr<AppMainFrame> self(this);
+    for (const ObjectViewItem& item : *items) {
+        menu.append(tr(item.label), gw::findThemedPng(String(item.icon)), [self, target, item] {
+            AppMainFrame* frame = self.get();
+            vorncom::MetaObject* chosen = target.get();
+            if (!frame || !chosen) return;
+            if (item.ofTarget) {
+                vorncom::LogMap* logMap = chosen->asLogMap();
+                chosen = logMap ? logMap->baseMap() : nullptr;
+                if (!chosen) return;
+            }
+            Session* session = frame->session();
+            vorn::WorkPage* page = frame->documentArea() ? frame->documentArea()->currentWorkPage() : nullptr;
+            if (!session || !page) return;
+            switch (item.view) {
+            case ObjectView::Grid: vorn::addGridViewForObjectToPage(session, chosen, page); break;
+            case ObjectView::Graph: vorn::addGraphViewForObjectToPage(session, chosen, page); break;
+            case ObjectView::Slice: vorn::addSliceViewForObjectToPage(session, chosen, page, -1, 0); break;
+            case ObjectView::SiteTarget: vorn::addSiteTargetViewForObjectToPage(session, chosen, page); break;
+            case ObjectView::LogMapControl: vorn::placeLogMapControlView(session, chosen, page); break;
+            }
+        });
+    }
+    return int(items->size());
+}
+
+void AppMainFrame::rebuildDefinitionMenus() {
+    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
+    vorncom::Vyn* definition = ecu ? ecu->vyn() : nullptr;
+    if (m_definitionListed && m_listedDefinition.get() == definition) return;
+    m_listedDefinition = definition;
+    m_definitionListed = true;
+    const std::pair<gw::MenuPopup*, wxMenuItem*> lists[] = {{m_tablesMenu, m_tablesEnd}, {m_mapsMenu, m_mapsEnd}};
+    for (const auto& [menu, end] : lists)
+        if (menu && end) removeItemsAfter(*menu, end);
+    if (!definition) return;
+    const auto fill = [this](gw::MenuPopup* menu, const vorncom::EcuItemCollection& list, const char* icon) {
+        if (!menu) return;
+        for (int i = 0; i < list.count(); ++i) {
+            vorncom::MetaObject* object = list.at(i);
+            if (!object) continue;
+            gw::MenuPopup* sub = menu->appendSubMenu(object->text(0), gw::findThemedPng(String(icon)));
+            if (sub && menuAddObjectSubItems(*sub, object) == 0) menu->Destroy(menu->FindItemByPosition(menu->GetMenuItemCount() - 1));
+        }
+    };
+    fill(m_tablesMenu, definition->tables(), "table-graph.png");
+    fill(m_mapsMenu, definition->maps(), "map-graph.png");
 }

@@ -277,6 +277,12 @@ vorncom::CommsApi* EcuMediator::commsApi() const {
     return m_ecu ? dynamic_cast<vorncom::CommsApi*>(m_ecu->comms()) : nullptr;
 }
 
+void EcuMediator::resetCommsThrottle() {
+    logging::info(String("EcuMediator::resetCommsThrottle"));
+    vorncom::CommsApi* comms = commsApi();
+    if (vorncom::Comms* engine = comms ? comms->engine() : nullptr) engine->resetThrottle();
+}
+
 bool EcuMediator::commsConnected() const {
     vorncom::IEcuComms* comms = m_ecu ? m_ecu->comms() : nullptr;
     return comms && (comms->statusWord() & vorncom::CommsStatus::kConnected);

@@ -97,6 +97,9 @@ public:
     void closeConnection_i() override { closeConnection(); }
     // The same, returning once the comms thread has stopped.
     void closeConnectionAndWait();
+    // The comms engine reports its next errors again from the first (after a
+    // layout load or save, whose views start new reads).
+    void resetCommsThrottle();
     // Asks to save (see setSavePrompt), closes an open connection and
     // connects; while a connection is still closing the connect starts once
     // the comms report the disconnect. False when the user cancelled.

@@ -9,9 +9,17 @@
 #include "app/core/StartUpHooks.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/settings/layouts/DefaultLayouts.h"
+#include "app/settings/layouts/LayoutFileInfo.h"
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/core/base/AutomationBoxes.h"
+#include "app/workspace/docking/DockAutoHideStrip.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/PropertiesPanel.h"
+#include "app/workspace/views/UndoHistoryPanel.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -206,12 +214,14 @@ TEST_F(FrameLayouts, TheMenuBarFollowsTheCommandTableInItsOrder) {
               (std::vector<String>{"Save Working Layout Now", "-", "Autosave: Ask If Changed", "Autosave: Always Save",
                                    "Autosave: Always Discard", "-", "Revert to Last Working Layout",
                                    "Delete Working Layout"}));
-    // The file menu ends with the comparison and conversion commands, then Exit.
+    // Without the encryption key the file menu goes from the state reset
+    // straight to the separator before Exit.
     const std::vector<String> file = itemLabels(bar->GetMenu(0));
-    ASSERT_GE(file.size(), 3u);
+    ASSERT_GE(file.size(), 4u);
     EXPECT_EQ(file.back(), "Exit");
     EXPECT_EQ(file[file.size() - 2], "-");
-    EXPECT_EQ(file[file.size() - 3], "Build Conversion Template...");
+    EXPECT_EQ(file[file.size() - 3], "Reset Cal States to Unchanged");
+    EXPECT_EQ(file[file.size() - 4], "Build Conversion Template...");
     EXPECT_NE(std::find(file.begin(), file.end(), String("Recent Calibrations")), file.end());
 }
 
@@ -418,6 +428,163 @@ TEST_F(FrameLayouts, DeletingTheWorkingLayoutRemovesTheButtonsFileAndClosesTheCa
     EXPECT_FALSE(vorn::fileExists(buttons));
     vorncom::Ecu* ecu = m_frame->ecuMediator()->calibration();
     EXPECT_FALSE(ecu && ecu->calibration().get()) << "closed";
+}
+
+}  // namespace
+
+// ---- the workspace file ----
+
+class FrameWorkspace : public FrameLayouts {
+protected:
+    String userWorkspace() { return vorn::joinPath(vorn::appFolder(1, false), String("workspace.xml")); }
+    // The properties panel docked to the right of the documents.
+    vorn::DockComponent* dockProperties() {
+        vorn::WorkspaceDockArea* dock = m_frame->dockArea();
+        vorn::PropertiesPanel* panel = vorn::PropertiesPanel::instance(dock);
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+            new vorn::DockedWindow(panel, String("Properties"), gw::Icon(), 0));
+        EXPECT_TRUE(dock->dockComponent(docked.get(), vorn::DockRight, dock->findComponentOfWindow(area())));
+        return dock->findComponentOfWindow(panel);
+    }
+    void restartFrame() {
+        m_frame->ecuMediator()->setModified(false);
+        m_frame->Destroy();
+        ASSERT_TRUE(runLoopUntil([&] { return !m_frame; }));
+        m_frame = new AppMainFrame(App::mainFrameContext());
+        m_frame->Show();
+    }
+};
+
+TEST_F(FrameWorkspace, AnAutoHiddenPanelComesBackFromTheWorkspaceFileAfterARestart) {
+    vorn::DockComponent* component = dockProperties();
+    ASSERT_NE(component, nullptr);
+    vorn::WorkspaceDockArea* dock = m_frame->dockArea();
+    ASSERT_TRUE(dock->setAutoHide(component, true, false));
+    ASSERT_EQ(component->state(), vorn::DockState::AutoHide);
+    m_frame->setFullScreenOption(0x04, true);
+    {
+        vorn::AutomationCallScope quiet;
+        m_frame->saveWorkspace();
+        EXPECT_EQ(quiet.text(), "") << "saved without an error";
+    }
+    ASSERT_TRUE(vorn::fileExists(userWorkspace()));
+    const std::string text = readFile(userWorkspace());
+    for (const char* element : {"<workspace", "<layout", "<fullscreenopt", "<tool_windows", "<virtual_potbox"})
+        EXPECT_NE(text.find(element), std::string::npos) << element;
+
+    restartFrame();
+    EXPECT_EQ(vorn::PropertiesPanel::existing(), nullptr) << "the panel went with the first frame";
+    EXPECT_EQ(m_frame->fullScreenOptions() & 0x04, 0u);
+    m_frame->loadWorkspace();
+    vorn::PropertiesPanel* panel = vorn::PropertiesPanel::existing();
+    ASSERT_NE(panel, nullptr) << "made again from the file";
+    dock = m_frame->dockArea();
+    vorn::DockComponent* again = dock->findComponentOfWindow(panel);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->state(), vorn::DockState::AutoHide);
+    EXPECT_TRUE(dock->strip(vorn::DockRight)->contains(again)) << "on the right strip";
+    EXPECT_TRUE(dock->findComponentOfWindow(area())) << "the documents stay in the workspace";
+    EXPECT_EQ(area(), vorn::MainDocumentPanel::instance()) << "no second document area";
+    EXPECT_NE(m_frame->fullScreenOptions() & 0x04, 0u);
+    EXPECT_TRUE(m_frame->actions()->fullscreenToolBar.isChecked());
+}
+
+TEST_F(FrameWorkspace, TheLiveTrimFrameIsWrittenAndReopened) {
+    bool open = true;
+    int opened = 0;
+    m_frame->setLiveTrimFrameHooks([&] { return open; }, [&] { ++opened; });
+    m_frame->saveWorkspace();
+    EXPECT_NE(readFile(userWorkspace()).find("<virtual_potbox"), std::string::npos);
+    m_frame->loadWorkspace();
+    EXPECT_EQ(opened, 1);
+    open = false;
+    m_frame->saveWorkspace();
+    m_frame->loadWorkspace();
+    EXPECT_EQ(opened, 1) << "closed at the save: not opened";
+}
+
+TEST_F(FrameWorkspace, AFileWithoutTheDockingLayoutOrThatCannotBeReadResetsTheWorkspace) {
+    wxFileName::Mkdir(vorn::appFolder(1, false), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // A side window the default workspace does not have.
+    const auto dockHistory = [this] {
+        vorn::WorkspaceDockArea* dock = m_frame->dockArea();
+        auto* history = new vorn::UndoHistoryPanel(dock);
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+            new vorn::DockedWindow(history, String("History"), gw::Icon(), 0));
+        EXPECT_TRUE(dock->dockComponent(docked.get(), vorn::DockLeft, dock->findComponentOfWindow(area())));
+        return wxWeakRef<vorn::UndoHistoryPanel>(history);
+    };
+    struct Case {
+        const char* name;
+        const char* content;
+        bool errorShown;
+    } cases[] = {
+        {"no layout", "<?xml version=\"1.0\"?><root><workspace><fullscreenopt>1</fullscreenopt></workspace></root>", false},
+        {"not XML", "<workspace><layout", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxWeakRef<vorn::UndoHistoryPanel> history = dockHistory();
+        ASSERT_TRUE(history && m_frame->dockArea()->findComponentOfWindow(history.get()));
+        std::ofstream(userWorkspace().ToStdString()) << c.content;
+        vorn::AutomationCallScope automation;
+        m_frame->loadWorkspace();
+        EXPECT_FALSE(vorn::fileExists(userWorkspace())) << "the user's file is deleted";
+        EXPECT_FALSE(history && m_frame->dockArea()->findComponentOfWindow(history.get()))
+            << "the side windows were cleared";
+        EXPECT_TRUE(m_frame->dockArea()->findComponentOfWindow(area())) << "the documents are docked again";
+        EXPECT_EQ(automation.text().find("Could not load the workspace layout.") != std::string::npos, c.errorShown)
+            << automation.text();
+    }
+}
+
+namespace {
+
+TEST_F(FrameLayouts, AnInstalledLayoutLoadedBecomesTheVariantItsEcuOpensWith) {
+    openCalibration("WLTEST", "01B23");
+    vorncom::EcuIdentity identity;
+    identity.setName(String("WLTEST"));
+    identity.setVersion(String("01B23"));
+    m_definition->storeIdentity(identity);
+    // A layout of the variant "Race" in the user's installed layouts.
+    const String folder = vorn::joinPath(vorn::layouts::layoutFolders(identity).second, String("Race"));
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const String written = writeLayout("Race.WLTEST.01B23.ZolLayout", {"Dash"});
+    const String installed = vorn::joinPath(folder, String("Race.WLTEST.01B23.ZolLayout"));
+    ASSERT_TRUE(wxCopyFile(written, installed, true));
+    ASSERT_TRUE(vorn::layouts::LayoutFileInfo(installed).installed);
+    EXPECT_TRUE(vorn::layouts::rememberedLayoutVariant(identity).empty());
+
+    ASSERT_TRUE(m_frame->loadTabs({written}, false));
+    EXPECT_TRUE(vorn::layouts::rememberedLayoutVariant(identity).empty()) << "a file elsewhere is not recorded";
+    EXPECT_EQ(m_frame->layoutFileName(), written) << "and names the layout";
+    area()->clearTabs();
+    ASSERT_TRUE(m_frame->loadTabs({installed}, false));
+    EXPECT_EQ(vorn::layouts::rememberedLayoutVariant(identity), "Race");
+    EXPECT_TRUE(m_frame->layoutFileName().empty()) << "an installed layout keeps no file name";
+    appSettings().user.remove(String(vorn::layouts::kLayoutVariantKey) + "WLTEST");
+}
+
+TEST_F(FrameLayouts, TheCurrentTabTravelsAsTemplateTextAndBadTextIsReported) {
+    openCalibration("WLTEST", "7");
+    area()->addWorkPage(String("First"));
+    area()->addWorkPage(String("Chosen"));
+    area()->selectTabIndex(1);
+    const String text = m_frame->currentTabAsTemplate();
+    const std::string utf8 = text.ToStdString();
+    for (const char* part : {"<template", "qvversion=\"4.5.27.6042\"", "timestamp=\"", "identity=\"", "Chosen"})
+        EXPECT_NE(utf8.find(part), std::string::npos) << part;
+    EXPECT_EQ(utf8.find("First"), std::string::npos) << "the current tab only";
+    m_frame->readTabFromTemplate(text);
+    EXPECT_EQ(tabTitles(), (std::vector<String>{"First", "Chosen", "Chosen"})) << "appended";
+
+    vorn::AutomationCallScope automation;
+    m_frame->readTabFromTemplate(String("<notatemplate/>"));
+    EXPECT_NE(automation.text().find("An error occurred whilst loading the tab:"), std::string::npos)
+        << automation.text();
+    EXPECT_EQ(area()->tabCount(), 3);
+    area()->clearTabs();
+    EXPECT_TRUE(m_frame->currentTabAsTemplate().empty()) << "no tab, no text";
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// What the views ask of the main frame (the page a new view goes on, the
+// object picker, the layout's modified flag, the coarse step) and two small
+// commands of the frame: the ECU information window and the reset of the
+// calibration's modification states.
+
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+
+#include "app/core/base/AutomationBoxes.h"
+#include "app/editors/browser/AddViewActions.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/editors/graphs/MapGraphWin.h"
+#include "app/editors/graphs/MapSliceView.h"
+#include "app/editors/tables/MetaModelView.h"
+#include "app/install/EcuInfo.h"
+#include "app/mediator/CalibrationFill.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
+#include "app/workspace/views/AppView.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Logger.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/ActionHandler.h"
+#include "framework/gui/shell/MessageBox.h"
+
+#include <wx/msgdlg.h>
+
+using vorn::String;
+using vorn::tr;
+
+namespace {
+
+// The views are told of one frame at a time: the frame alive now.
+vorn::WorkPage* currentPageOfFrame() {
+    AppMainFrame* frame = AppMainFrame::instance();
+    vorn::MainDocumentPanel* area = frame ? frame->documentArea() : nullptr;
+    return area ? area->currentWorkPage() : nullptr;
+}
+
+Session* sessionOfFrame() {
+    AppMainFrame* frame = AppMainFrame::instance();
+    return frame ? frame->session() : nullptr;
+}
+
+vorncom::MetaObject* pickMapOfSession(wxWindow* parent, Session* session, const String&) {
+    return session ? pickMap(parent, session) : nullptr;
+}
+
+}  // namespace
+
+void AppMainFrame::installViewHooks() {
+    setAddViewContext({&sessionOfFrame, &currentPageOfFrame});
+    vorn::ViewCreationHooks hooks;
+    hooks.currentWorkPage = &currentPageOfFrame;
+    hooks.pickObject = [](wxWindow* parent, vorncom::Vyn* definition, const String& title) -> vorncom::MetaObject* {
+        if (!definition) return nullptr;
+        VynObjectSelectDialog dialog(parent, title, definition);
+        return dialog.ShowModal() == wxID_OK ? dialog.selectedObject() : nullptr;
+    };
+    // A button view bound to a command is titled with the command's label.
+    hooks.commandLabel = [](const String& name) -> String {
+        AppActions* actions = appActions();
+        vorn::gui::wx::Action* action = actions ? actions->findAction("actions/" + name.ToStdString()) : nullptr;
+        return action ? String(wxStripMenuCodes(action->label())) : name;
+    };
+    vorn::setViewCreationHooks(std::move(hooks));
+    MapGraphWin::setMapPicker(&pickMapOfSession);
+    MapSliceView::setMapPicker(&pickMapOfSession);
+    MetaModelView::setCoarseStepSource([] {
+        AppMainFrame* frame = AppMainFrame::instance();
+        return frame && frame->coarseEdit();
+    });
+    m_connections.emplace_back(vorn::viewLayoutModifiedSignal().connect([] { markLayoutModified(); }, this));
+}
+
+void AppMainFrame::resetCalibrationStates() {
+    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
+    vorncom::ICalibration* calibration = ecu ? ecu->calibration().get() : nullptr;
+    if (!calibration) return;
+    if (vorn::gui::wx::automationCallDepth() == 0 &&
+        vorn::appMessageBox(tr("Reset Calibration State\n\nThis will reset the modification state for all options / "
+                               "tables / maps etc to 'Unchanged'.\n\nCalibration values themselves are unaffected.\n\n"
+                               "This operation cannot be undone.\n\nContinue?"),
+                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxID_YES)
+        return;
+    if (!vorncom::resetModificationStates(*calibration))
+        vorn::logging::warning(String("The calibration has no stored states to reset"));
+}
+
+void AppMainFrame::showEcuInfo() {
+    if (!m_ecuInfoDialog) {
+        auto* dialog = new qvcore::EcuInfoDialog(this);
+        dialog->setMediator(m_ecuMediator.get());
+        m_ecuInfoDialog = dialog;
+    }
+    m_ecuInfoDialog->Show();
+    m_ecuInfoDialog->Raise();
+}
+
+qvcore::EcuInfoDialog* AppMainFrame::ecuInfoDialog() const {
+    return dynamic_cast<qvcore::EcuInfoDialog*>(m_ecuInfoDialog.get());
+}

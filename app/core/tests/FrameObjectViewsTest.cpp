@@ -1,0 +1,262 @@
+// The main frame's menus that add views of one ECU object, the definition's
+// tables and maps in the View menu, what the views ask of the frame, the
+// reset of the calibration's states and the ECU information window.
+
+#include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/StartUpHooks.h"
+#include "app/core/base/AutomationBoxes.h"
+#include "app/editors/graphs/MapSliceView.h"
+#include "app/editors/tables/MetaModelView.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/install/EcuInfo.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/workspace/views/AppView.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/controls/Menu.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/testsupport/ColourThemeMode.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::ModalDriver;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+namespace gw = vorn::gui::wx;
+
+class FrameObjectViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool loaded = [] {
+            loadStartUpResources();
+            return true;
+        }();
+        (void)loaded;
+        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        m_settings = std::make_unique<vorn::Settings>();
+        gw::setAppSettings(m_settings.get());
+        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
+        vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
+        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
+        appSettings().user.openLastFileAtStartup = false;
+        m_frame = new AppMainFrame(App::mainFrameContext());
+        m_frame->Show();
+
+        m_definition = new vorncom::Vyn();
+        m_definition->setName(String("VIEWTEST"));
+        editors_test::addMainAndRam(*m_definition);
+        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*m_definition);
+        m_map = editors_test::addFuelMap(*m_definition, inputs);
+        m_table = editors_test::addCurveTable(*m_definition, inputs, L"Idle Curve", 0x1200, {500, 1000, 2000});
+        m_logMap = vorncom::newLogMap(m_definition.get());
+        m_logMap->setName(String("Fuel Learn"));
+        m_logMap->baseMapIndex = 0;
+        m_definition->logMaps().append(m_logMap);
+        m_option = new vorncom::Option(m_definition.get(), String("Mode"), vorncom::EcuDataRef{0x1300, 1, 0});
+        m_definition->options().append(m_option);
+    }
+    void TearDown() override {
+        if (m_frame) {
+            m_frame->ecuMediator()->setModified(false);
+            m_frame->Destroy();
+        }
+        runLoopFor(20ms);
+        appSettings().recentCalibrations.filePath = String();
+        gw::setAppSettings(nullptr);
+        vorn::setAppFolderOverride(1, String());
+        vorn::setAppFolderOverride(4, String());
+        vorn::Settings::setDefaultPath(String());
+    }
+    void openCalibration() {
+        m_calibration = vorncom::Calibration::create(m_definition.get());
+        ASSERT_TRUE(m_frame->ecuMediator()->setCal(
+            String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(m_calibration.get())));
+    }
+    static std::vector<String> labels(wxMenu& menu) {
+        std::vector<String> out;
+        for (wxMenuItem* item : menu.GetMenuItems())
+            out.push_back(item->IsSeparator() ? String("-") : String(item->GetItemLabelText()));
+        return out;
+    }
+    static gw::MenuItem* itemLabelled(wxMenu& menu, const char* label) {
+        for (wxMenuItem* item : menu.GetMenuItems())
+            if (!item->IsSeparator() && item->GetItemLabelText() == label) return dynamic_cast<gw::MenuItem*>(item);
+        return nullptr;
+    }
+    // The labels after the separator that ends the fixed part.
+    static std::vector<String> listed(wxMenu& menu) {
+        std::vector<String> all = labels(menu);
+        const auto end = std::find(all.begin(), all.end(), String("-"));
+        return end == all.end() ? std::vector<String>() : std::vector<String>(end + 1, all.end());
+    }
+
+    vorn::testing_support::TempFolder m_folder;
+    std::unique_ptr<vorn::Settings> m_settings;
+    wxWeakRef<AppMainFrame> m_frame;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> m_calibration;
+    vorncom::Map* m_map = nullptr;
+    vorncom::Table* m_table = nullptr;
+    vorncom::LogMap* m_logMap = nullptr;
+    vorncom::Option* m_option = nullptr;
+};
+
+TEST_F(FrameObjectViews, EachKindOfObjectGetsItsViewItemsAndOtherObjectsNone) {
+    struct Case {
+        const char* kind;
+        vorncom::MetaObject* object;
+        std::vector<String> items;
+    } cases[] = {
+        {"map", m_map, {"Grid", "Graph", "Slice", "Site Target"}},
+        {"table", m_table, {"Grid", "Graph"}},
+        {"log map",
+         m_logMap,
+         {"Controller", "Grid", "Graph", "Slice", "Site Target", "Target Grid", "Target Graph", "Target Slice"}},
+        {"option", m_option, {}},
+        {"nothing", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        gw::MenuPopup menu;
+        EXPECT_EQ(m_frame->menuAddObjectSubItems(menu, c.object), int(c.items.size()));
+        EXPECT_EQ(labels(menu), c.items);
+    }
+}
+
+TEST_F(FrameObjectViews, TheViewMenuListsTheTablesAndMapsOfTheOpenDefinitionOnly) {
+    ASSERT_NE(m_frame->tablesMenu(), nullptr);
+    ASSERT_NE(m_frame->mapsMenu(), nullptr);
+    EXPECT_TRUE(listed(*m_frame->tablesMenu()).empty());
+    openCalibration();
+    EXPECT_EQ(listed(*m_frame->tablesMenu()), std::vector<String>{"Idle Curve"});
+    EXPECT_EQ(listed(*m_frame->mapsMenu()), std::vector<String>{"Fuel"});
+    gw::MenuItem* fuel = itemLabelled(*m_frame->mapsMenu(), "Fuel");
+    ASSERT_TRUE(fuel && fuel->GetSubMenu());
+    EXPECT_EQ(labels(*fuel->GetSubMenu()), (std::vector<String>{"Grid", "Graph", "Slice", "Site Target"}));
+    // The fixed entries before the separator stay whatever is listed.
+    const std::size_t fixed = labels(*m_frame->mapsMenu()).size() - 1;
+
+    // The same definition again lists it once.
+    m_frame->rebuildObjectMenus();
+    EXPECT_EQ(labels(*m_frame->mapsMenu()).size(), fixed + 1);
+    m_frame->ecuMediator()->setModified(false);
+    m_frame->closeCalibrationSession(false);
+    EXPECT_TRUE(listed(*m_frame->tablesMenu()).empty());
+    EXPECT_TRUE(listed(*m_frame->mapsMenu()).empty());
+    EXPECT_EQ(labels(*m_frame->mapsMenu()).size(), fixed);
+}
+
+TEST_F(FrameObjectViews, ATargetItemOfALogMapOpensTheViewOfTheMapItCorrects) {
+    openCalibration();
+    vorn::MainDocumentPanel* area = m_frame->documentArea();
+    ASSERT_NE(area, nullptr);
+    if (area->tabCount() == 0) area->addWorkPage(String("Page"));
+    ASSERT_NE(area->currentWorkPage(), nullptr);
+    gw::MenuPopup menu;
+    m_frame->menuAddObjectSubItems(menu, m_logMap);
+    const std::size_t before = MapSliceView::liveViews().size();
+    gw::MenuItem* target = itemLabelled(menu, "Target Slice");
+    ASSERT_TRUE(target && target->callback());
+    target->callback()();
+    ASSERT_EQ(MapSliceView::liveViews().size(), before + 1) << "a slice view was added to the page";
+    MapSliceView* slice = MapSliceView::liveViews().back();
+    ASSERT_NE(slice->model(), nullptr);
+    EXPECT_EQ(slice->model()->object(), m_map) << "of the map, not of the log map";
+    EXPECT_NE(vorn::viewCreationHooks().currentWorkPage, nullptr);
+    EXPECT_EQ(vorn::viewCreationHooks().currentWorkPage(), area->currentWorkPage());
+}
+
+TEST_F(FrameObjectViews, TheViewsFollowTheFramesCoarseEditAndMarkTheLayoutModified) {
+    EXPECT_FALSE(MetaModelView::coarseStep());
+    m_frame->toggleCoarseEdit();
+    EXPECT_TRUE(MetaModelView::coarseStep());
+    m_frame->toggleCoarseEdit();
+    EXPECT_FALSE(MetaModelView::coarseStep());
+
+    openCalibration();
+    m_frame->loadWorkingLayoutFile(String());
+    EXPECT_FALSE(m_frame->layoutModified());
+    vorn::viewLayoutModifiedSignal()();
+    EXPECT_TRUE(m_frame->layoutModified());
+}
+
+TEST_F(FrameObjectViews, ResettingTheCalibrationStatesAsksFirstAndKeepsTheValues) {
+    openCalibration();
+    const vorncom::EcuDataRef range{0x1000, 4, 0};
+    const uint8_t bytes[4] = {9, 8, 7, 6};
+    const uint8_t states[4] = {2, 0x82, 4, 1};
+    ASSERT_TRUE(m_calibration->writeWithState(range, bytes, states, 1));
+    const auto statesNow = [&] {
+        uint8_t out[4] = {}, data[4] = {};
+        m_calibration->peek(range, data, out);
+        return std::vector<uint8_t>(out, out + 4);
+    };
+    gw::Action& command = m_frame->actions()->resetCalStates;
+    ASSERT_NE(command.owner(), nullptr) << "bound";
+    {
+        // The dark theme's box can be answered.
+        vorn::testing_support::ColourThemeMode dark{gw::App::DarkColourTheme};
+        ModalDriver<gw::CustomDialog> no(ModalDriver<gw::CustomDialog>::clickId(wxID_NO));
+        gw::ActionEventArgs event;
+        command.trigger(event);
+        EXPECT_EQ(statesNow(), (std::vector<uint8_t>{2, 0x82, 4, 1})) << "No changes nothing";
+        ModalDriver<gw::CustomDialog> yes(ModalDriver<gw::CustomDialog>::clickId(wxID_YES));
+        command.trigger(event);
+        EXPECT_EQ(statesNow(), (std::vector<uint8_t>{0, 0x80, 0, 0}));
+    }
+    ASSERT_TRUE(m_calibration->writeWithState(range, bytes, states, 1));
+    vorn::AutomationCallScope automation;
+    gw::ActionEventArgs event;
+    command.trigger(event);
+    EXPECT_EQ(statesNow(), (std::vector<uint8_t>{0, 0x80, 0, 0})) << "an automation call asks nothing";
+    uint8_t values[4] = {};
+    m_calibration->peek(range, values, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(values, values + 4), (std::vector<uint8_t>{9, 8, 7, 6}));
+}
+
+TEST_F(FrameObjectViews, TheFrameKeepsOneEcuInformationWindow) {
+    EXPECT_EQ(m_frame->ecuInfoDialog(), nullptr);
+    gw::ActionEventArgs event;
+    m_frame->actions()->ecuInfo.trigger(event);
+    qvcore::EcuInfoDialog* first = m_frame->ecuInfoDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsShown());
+    EXPECT_EQ(first->panel()->mediator(), m_frame->ecuMediator());
+    first->Hide();
+    m_frame->actions()->ecuInfo.trigger(event);
+    EXPECT_EQ(m_frame->ecuInfoDialog(), first) << "the same window, shown again";
+    EXPECT_TRUE(first->IsShown());
+    first->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->ecuInfoDialog() == nullptr; }));
+    m_frame->actions()->ecuInfo.trigger(event);
+    EXPECT_NE(m_frame->ecuInfoDialog(), nullptr) << "made again once closed for good";
+}
+
+}  // namespace
