@@ -26,7 +26,7 @@ set(gui_icons
   copy paste script logger layout-lock gauge-group icon_image
   tab view-sidebar windows wizard sizer-column sizer-row port-settings
   active-layout arrow-back arrow-forward folder-ecus folder-places folder-tree folder-versions refresh star
-  star-border star-filled update
+  star-border star-filled update home
   skip power undo redo fullscreen freeze
   split-cols split-rows dock_close dock_autohide dock_pinned
   dock_top dock_top_hover dock_left dock_left_hover dock_right dock_right_hover dock_bottom dock_bottom_hover

@@ -56,6 +56,10 @@ public:
     Signal<> itemActivated;
     Signal<const ShellPath&> folderChanged;
     Signal<const ShellPath&> selectionChanged;
+    // The tool bar's root-folder tools ask through these; the browser that
+    // keeps the root folder answers them.
+    Signal<> goToRootRequested;
+    Signal<> setRootRequested;
 
     // The parts, for the owners and the tests.
     gui::wx::FileAddressBar* addressBar() const { return m_addressBar; }

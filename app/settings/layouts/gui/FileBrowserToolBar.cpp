@@ -126,6 +126,18 @@ void FileBrowserToolBar::build() {
     m_connections.emplace_back(m_up.triggered.connect(onOwner(&FileBrowserPanel::goUp), this));
     make(m_newFolder, "New Folder", "New Folder", "folder.png");
     m_connections.emplace_back(m_newFolder.triggered.connect(onOwner(&FileBrowserPanel::newFolder), this));
+    make(m_gotoRoot, "Goto Root Folder", "Goto Root Folder", "home.png");
+    m_connections.emplace_back(m_gotoRoot.triggered.connect(
+        [this](bool, ActionEventArgs&) {
+            if (m_owner) m_owner->goToRootRequested();
+        },
+        this));
+    make(m_setRoot, "Set As Root Folder", "Set As Root Folder", "plus.png");
+    m_connections.emplace_back(m_setRoot.triggered.connect(
+        [this](bool, ActionEventArgs&) {
+            if (m_owner) m_owner->setRootRequested();
+        },
+        this));
     make(m_folderTree, "Show Folder Tree", "Show Folder Tree Panel", "folder-tree.png");
     m_folderTree.setCheckable();
     m_connections.emplace_back(m_folderTree.triggered.connect([this](bool on, ActionEventArgs&) { setShowFolderTree(on); }, this));
@@ -160,6 +172,8 @@ void FileBrowserToolBar::build() {
     m_up.addTo(*this);
     if (m_refresh) m_refresh->addTo(*this);
     m_newFolder.addTo(*this);
+    m_gotoRoot.addTo(*this);
+    m_setRoot.addTo(*this);
     m_folderTree.addTo(*this);
     m_places.addTo(*this);
     AddSeparator();
@@ -209,11 +223,15 @@ void FileBrowserToolBar::build() {
     ActionHandler::instance().update();
 }
 
-void FileBrowserToolBar::fitBox(wxWindow* box) {
-    wxSize size = box->GetBestSize();
-    const wxSize minimum = box->GetMinSize();
-    size.x = std::min(std::max(size.x, minimum.x), scaleInt(this, 120));
-    size.y = std::max(size.y, minimum.y);
+void FileBrowserToolBar::fitComboWidth(ComboBox* box) {
+    // Grows to fit the entries, never shrinks, and stays narrow enough to
+    // leave room for the other tools.
+    const wxSize before = box->GetMinSize();
+    box->fitMinSizeToItems();
+    const wxSize fitted = box->GetMinSize();
+    wxSize size(std::max(before.x, fitted.x), std::max(before.y, fitted.y));
+    size.x = std::min(size.x, scaleInt(this, 120));
+    box->SetMinSize(size);
     box->SetSize(size);
     if (wxAuiToolBarItem* item = FindTool(box->GetId())) item->SetMinSize(size);
     Realize();
@@ -241,7 +259,7 @@ void FileBrowserToolBar::fillEcuNames() {
     m_ecuName->Append(kAll);
     for (const auto& entry : m_register()) m_ecuName->Append(entry.first);
     selectEntry(m_ecuName, m_ecuName->itemText(0));
-    fitBox(m_ecuName);
+    fitComboWidth(m_ecuName);
 }
 
 void FileBrowserToolBar::fillEcuVersions() {
@@ -265,7 +283,7 @@ void FileBrowserToolBar::fillEcuVersions() {
         }
     }
     selectEntry(m_ecuVersion, m_ecuVersion->itemText(0));
-    fitBox(m_ecuVersion);
+    fitComboWidth(m_ecuVersion);
 }
 
 String FileBrowserToolBar::boxText(const ComboBox* box, const char* absent) const {

@@ -78,6 +78,8 @@ public:
     void updateEcuFolder();
     void syncFavourite(const ShellPath& folder);
     void addFavouritesToPlaces();
+    // Widens the box to fit its entries, up to 120 pixels at 96 DPI.
+    void fitComboWidth(gui::wx::ComboBox* box);
 
     // The tools' handlers, as a click runs them.
     void addFavourite();
@@ -97,6 +99,8 @@ public:
     gui::wx::Action& forwardTool() { return m_forward; }
     gui::wx::Action& upTool() { return m_up; }
     gui::wx::Action& newFolderTool() { return m_newFolder; }
+    gui::wx::Action& gotoRootTool() { return m_gotoRoot; }
+    gui::wx::Action& setRootTool() { return m_setRoot; }
     gui::wx::Action& folderTreeTool() { return m_folderTree; }
     gui::wx::Action& placesTool() { return m_places; }
     gui::wx::Action& ecuFoldersTool() { return m_ecuFolders; }
@@ -106,7 +110,6 @@ public:
     const String& baseFolder() const { return m_baseFolder; }
 
 private:
-    void fitBox(wxWindow* box);
     // Selects the entry of that text (appended when missing) without
     // running the boxes' own reactions.
     void selectEntry(gui::wx::ComboBox* box, const String& text);
@@ -130,7 +133,7 @@ private:
     bool m_quiet = false;
     EcuRegisterSource m_register;
     std::unique_ptr<gui::wx::Action> m_refresh;
-    gui::wx::Action m_back, m_forward, m_up, m_newFolder, m_folderTree, m_places, m_ecuFolders, m_versionFolders,
+    gui::wx::Action m_back, m_forward, m_up, m_newFolder, m_gotoRoot, m_setRoot, m_folderTree, m_places, m_ecuFolders, m_versionFolders,
         m_addFavourite, m_removeFavourite;
     std::vector<SignalConnection> m_connections;
 };

@@ -3,6 +3,7 @@
 #include "app/settings/layouts/gui/FileBrowserPanel.h"
 #include "app/settings/layouts/gui/tests/LayoutGuiSupport.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/shell/App.h"
@@ -12,6 +13,9 @@
 #include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
+#include <wx/textdlg.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -151,6 +155,127 @@ TEST_F(FileBrowserToolBarTest, FavouritesFollowTheFolderAndBecomePlaces) {
     EXPECT_EQ(bar->favourites().count(), 0);
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(std::filesystem::is_empty(m_home.file("favourites/cal")));
+}
+
+// The tools as a click runs them.
+void press(vorn::gui::wx::Action& tool) {
+    vorn::gui::wx::ActionEventArgs args;
+    tool.trigger(args);
+}
+
+TEST_F(FileBrowserToolBarTest, NavigationToolsWalkTheFolderTreeAndDoNothingWithoutAPanel) {
+    const std::string top = folder("tree");
+    const std::string a = folder("tree/a");
+    const std::string b = folder("tree/a/b");
+    build(folder("cals"), {});
+    int rootAsked = 0, setRootAsked = 0;
+    panel->goToRootRequested.connect([&] { ++rootAsked; });
+    panel->setRootRequested.connect([&] { ++setRootAsked; });
+    panel->setFolder(false, false, S(top));
+    panel->setFolder(false, false, S(a));
+    panel->setFolder(false, false, S(b));
+
+    struct Step {
+        const char* name;
+        vorn::gui::wx::Action* tool;
+        std::string folder;
+    };
+    const Step steps[] = {
+        {"back once", &bar->backTool(), a},
+        {"back twice", &bar->backTool(), top},
+        {"back at the start of the history", &bar->backTool(), top},
+        {"forward", &bar->forwardTool(), a},
+        {"up from a", &bar->upTool(), top},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        press(*step.tool);
+        EXPECT_EQ(u(panel->currentFolder()), step.folder);
+    }
+    press(bar->gotoRootTool());
+    press(bar->setRootTool());
+    press(bar->setRootTool());
+    EXPECT_EQ(rootAsked, 1);
+    EXPECT_EQ(setRootAsked, 2);
+    EXPECT_EQ(u(panel->currentFolder()), top);
+
+    // Detached, the panel hears nothing from the tools.
+    bar->setOwner(nullptr);
+    for (vorn::gui::wx::Action* tool : {&bar->backTool(), &bar->forwardTool(), &bar->upTool(), &bar->newFolderTool(),
+                                        &bar->gotoRootTool(), &bar->setRootTool()})
+        press(*tool);
+    EXPECT_EQ(u(panel->currentFolder()), top);
+    EXPECT_EQ(rootAsked, 1);
+    EXPECT_EQ(setRootAsked, 2);
+}
+
+TEST_F(FileBrowserToolBarTest, EcuFoldersToolEnablesTheVersionFoldersTool) {
+    build(folder("cals"), {});
+    EXPECT_FALSE(bar->versionFoldersTool().isEnabled());
+    for (bool on : {true, false, true}) {
+        press(bar->ecuFoldersTool());
+        EXPECT_EQ(bar->useEcuFolders(), on);
+        EXPECT_EQ(bar->versionFoldersTool().isEnabled(), on);
+    }
+}
+
+TEST_F(FileBrowserToolBarTest, AnEcuNameBoxGrowsToItsNamesButNoFurtherThanTheLimit) {
+    const std::string longName(60, 'W');
+    build(folder("cals"), {{S("M1"), {S("02")}}});
+    const int narrow = bar->ecuNameBox()->GetSize().x;
+    EXPECT_LE(narrow, vorn::gui::wx::scaleInt(bar, 120));
+    bar->setEcuRegisterSource([&] { return EcuRegister{{S(longName), {S("02")}}}; });
+    bar->fillEcuNames();
+    // Wider than its names need: capped at 120 pixels at 96 DPI.
+    EXPECT_EQ(bar->ecuNameBox()->GetSize().x, vorn::gui::wx::scaleInt(bar, 120));
+    bar->setEcuRegisterSource([] { return EcuRegister{{S("M1"), {S("02")}}}; });
+    bar->fillEcuNames();
+    EXPECT_GE(bar->ecuNameBox()->GetSize().x, narrow);
+}
+
+TEST_F(FileBrowserToolBarTest, AddingAFavouriteNeedsANameAndAFailedRemovalKeepsRowAndSelection) {
+    const std::string a = folder("fav/a");
+    build(folder("cals"), {});
+    panel->setFolder(false, false, S(a));
+    int changed = 0;
+    bar->favouritesChanged.connect([&] { ++changed; });
+    std::string proposed;
+    using Driver = vorn::testing_support::ModalDriver<wxTextEntryDialog>;
+    auto answer = [&](int code, const char* text) {
+        return [&proposed, code, text](wxTextEntryDialog* d) {
+            proposed = d->GetValue().utf8_string();
+            if (text) d->SetValue(wxString::FromUTF8(text));
+            d->EndModal(code);
+        };
+    };
+    {
+        Driver driver({answer(wxID_CANCEL, nullptr)});
+        press(bar->addFavouriteTool());
+    }
+    EXPECT_EQ(proposed, "a");  // the folder's own name
+    {
+        Driver driver({answer(wxID_OK, "")});
+        press(bar->addFavouriteTool());
+    }
+    EXPECT_EQ(bar->favourites().count(), 0);
+    EXPECT_EQ(changed, 0);
+    {
+        Driver driver({answer(wxID_OK, "Alpha")});
+        press(bar->addFavouriteTool());
+    }
+    ASSERT_EQ(bar->favourites().count(), 1);
+    EXPECT_EQ(u(bar->favourites().items[0].description), "Alpha");
+    EXPECT_EQ(bar->favouritesBox()->currentIndex().row(), 0);
+    EXPECT_EQ(changed, 1);
+
+    // A link that cannot be deleted (a folder stands in its place) stays.
+    const std::string link = u(bar->favourites().items[0].file());
+    std::filesystem::remove(link);
+    std::filesystem::create_directories(link + "/inside");
+    press(bar->removeFavouriteTool());
+    EXPECT_EQ(bar->favourites().count(), 1);
+    EXPECT_EQ(bar->favouritesBox()->currentIndex().row(), 0);
+    EXPECT_EQ(changed, 1);
 }
 
 }  // namespace
