@@ -332,6 +332,15 @@ void UserScalarConfigDialog::onClose(wxCloseEvent&) {
     Destroy();
 }
 
+void UserScalarConfigDialog::onCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_TAB && !event.ShiftDown() && !m_grid->editor() &&
+        isInside(wxWindow::FindFocus(), m_grid) && m_grid->currentGridRow() >= 0) {
+        m_grid->editUnitAt(m_grid->currentGridRow());
+        return;
+    }
+    gw::Dialog::onCharHook(event);
+}
+
 String UserScalarConfigDialog::startFolder() const {
     const String last = ::appSettings().user.lastExport;
     if (!last.empty() && directoryExists(last)) return last;

@@ -93,6 +93,9 @@ public:
 
 protected:
     void onClose(wxCloseEvent& event) override;
+    // Tab on the grid reaches the window before the grid: it opens the
+    // current row's unit editor there.
+    void onCharHook(wxKeyEvent& event) override;
 
 private:
     void dropModel();

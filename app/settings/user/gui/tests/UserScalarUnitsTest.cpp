@@ -293,6 +293,14 @@ TEST_F(UnitsWindowsTest, OneUnitsWindowListsTheScalarsAndItsKeysMoveTheEditor) {
     ASSERT_TRUE(runLoopUntil([&] { return dialog->grid()->editor() == nullptr; })) << "Return commits";
     waitForFocusIn(dialog->grid());
 
+    ui.Char(WXK_TAB);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->grid()->editRow() == 1 && dialog->openSelector(); }))
+        << "Tab opens the current row's editor";
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(dialog->openSelector()->dialogButton()));
+    ui.Char(WXK_TAB, wxMOD_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->grid()->editor() == nullptr; })) << "Shift+Tab commits it";
+    waitForFocusIn(dialog->grid());
+
     ui.Char(WXK_PAGEDOWN);
     ASSERT_TRUE(runLoopUntil([&] { return dialog->grid()->editRow() == 2 && dialog->openSelector(); }))
         << "PageDown on the grid too";
