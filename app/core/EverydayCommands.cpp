@@ -13,6 +13,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/settings/layouts/gui/LayoutHierarchyPanel.h"
 #include "app/settings/layouts/gui/PackageCreate.h"
 #include "app/settings/layouts/gui/TabButtonsDialog.h"
 #include "app/settings/user/AppSettings.h"
@@ -327,6 +328,21 @@ void showDescriptions(AppMainFrame& frame) {
     dockPanel(frame, panel, "Description", nullptr, 300, -1, vorn::DockRight, dockNodeOf(frame, frame.documentArea()));
 }
 
+void showLayoutHierarchy(AppMainFrame& frame) {
+    wxWindowUpdateLocker frozen(&frame);
+    auto* app = gw::App::instancePointer();
+    wxWindow* focusBefore = app ? app->focusWindow() : nullptr;
+    vorn::LayoutHierarchyPanel* panel = vorn::LayoutHierarchyPanel::instance();
+    if (!panel || !activateDocked(frame, panel)) {
+        panel = vorn::LayoutHierarchyPanel::instance(frame.dockArea());
+        if (!panel) return;
+        panel->setSession(frame.session());
+        dockPanel(frame, panel, "Layout Hierarchy", "windows.png", 300, -1, vorn::DockLeft,
+                  dockNodeOf(frame, frame.documentArea()));
+    }
+    if (focusBefore) panel->selectWindowNode(focusBefore);
+}
+
 // The view that last had the focus.
 vorn::AppView* currentView() {
     auto* app = gw::App::instancePointer();
@@ -487,6 +503,9 @@ void AppActions::setupEverydayRows(AppMainFrame* frame) {
                 [frame](bool, gw::ActionEventArgs&) { showProperties(*frame); });
     setupAction(descriptions, "actions/descriptions", "&Descriptions", "view_descriptions_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { showDescriptions(*frame); });
+
+    setupAction(layoutHierarchy, "actions/layoutHierarchy", "&Layout Hierarchy...", "layout_hierarachy_", "windows.png",
+                [frame](bool, gw::ActionEventArgs&) { showLayoutHierarchy(*frame); });
 
     // The current view's object and graph/grid switches.
     setupAction(nextObject, "actions/nextObject", "Change View to Next Object", "layout_next_object_", nullptr,

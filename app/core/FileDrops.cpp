@@ -157,8 +157,8 @@ bool AppMainFrame::isPackageFile(const String& path) { return dropKindOfName(pat
 
 void AppMainFrame::openFiles(int, int, const wxArrayString& paths) {
     if (paths.empty()) return;
+    // Presenting the window has the window manager activate and focus it.
     Raise();
-    SetFocus();
     openFile(String(paths[0]));
 }
 

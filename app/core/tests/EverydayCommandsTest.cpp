@@ -16,6 +16,7 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/tests/FrameTestSettings.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/settings/layouts/gui/LayoutHierarchyPanel.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/MainDocumentPanel.h"
@@ -685,6 +686,19 @@ TEST_F(EverydayCommands, TheUndoHistoryIsDockedOnceAndActivatedAfterwards) {
     trigger(actions().undoHistory);
     EXPECT_EQ(panelsInWorkspace(), panels) << "no second panel";
     EXPECT_EQ(m_frame->dockArea()->findComponentOfWindow(panels[0]), docked) << "activated, not docked again";
+}
+
+TEST_F(EverydayCommands, TheLayoutHierarchyDocksBesideTheDocumentsOnce) {
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("tree.ZolTune")));
+    trigger(actions().layoutHierarchy);
+    vorn::LayoutHierarchyPanel* panel = vorn::LayoutHierarchyPanel::instance();
+    ASSERT_NE(panel, nullptr);
+    vorn::DockComponent* docked = m_frame->dockArea()->findComponentOfWindow(panel);
+    ASSERT_NE(docked, nullptr);
+    trigger(actions().layoutHierarchy);
+    EXPECT_EQ(vorn::LayoutHierarchyPanel::instance(), panel);
+    EXPECT_EQ(m_frame->dockArea()->findComponentOfWindow(panel), docked) << "activated, not docked again";
+    mediator().setModified(false);
 }
 
 TEST_F(EverydayCommands, TabButtonsBelongToTheDefinitionAndItsVersion) {
