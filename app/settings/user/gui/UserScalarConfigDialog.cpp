@@ -236,9 +236,9 @@ UserScalarConfigDialog::UserScalarConfigDialog(wxWindow* parent)
 UserScalarConfigDialog::~UserScalarConfigDialog() {
     m_grid->closeEditor(false);
     m_ecuConnections.clear();
-    if (m_preferences) {
+    if (UnitPreferences* units = preferences()) {
         try {
-            m_preferences->saveUser();
+            units->saveUser();
         } catch (const std::exception&) {
             // The close already reported or wrote it; a second failure
             // leaves the file of the close.
@@ -290,7 +290,7 @@ void UserScalarConfigDialog::reload() {
     m_grid->closeEditor(false);
     Session* session = m_session.get();
     vorncom::Vyn* definition = session ? session->vyn() : nullptr;
-    if (!definition || !m_model || !m_preferences) return;
+    if (!definition || !m_model || !preferences()) return;
     m_sort.setSourceModel(nullptr);
     try {
         m_preferences->load(session->ecu());
@@ -314,14 +314,14 @@ void UserScalarConfigDialog::refresh() {
 }
 
 void UserScalarConfigDialog::saveAndApply() {
-    if (!m_preferences) return;
+    UnitPreferences* units = preferences();
+    if (!units) return;
     try {
-        m_preferences->saveUser();
+        units->saveUser();
     } catch (const Exception& error) {
         appMessageBox(error.message(), wxOK | wxICON_EXCLAMATION, nullptr);
     }
-    Session* session = m_session.get();
-    if (vorncom::Vyn* definition = session ? session->vyn() : nullptr) m_preferences->applyTo(*definition);
+    if (vorncom::Vyn* definition = m_session->vyn()) units->applyTo(*definition);
 }
 
 void UserScalarConfigDialog::onClose(wxCloseEvent&) {
@@ -350,7 +350,7 @@ String UserScalarConfigDialog::startFolder() const {
 }
 
 void UserScalarConfigDialog::exportUnits() {
-    if (!m_preferences) return;
+    if (!preferences()) return;
     String folder = startFolder();
     const String path = chooseSettingsFile(this, tr("Export Units"), true, folder, tr(kUnitFilter));
     if (path.empty()) return;
@@ -365,7 +365,7 @@ void UserScalarConfigDialog::exportUnits() {
 
 void UserScalarConfigDialog::importUnits() {
     Session* session = m_session.get();
-    if (!session || !m_preferences) return;
+    if (!session || !preferences()) return;
     m_grid->closeEditor(false);
     String folder = startFolder();
     const String path = chooseSettingsFile(this, tr("Import Units"), false, folder, tr(kUnitFilter));
@@ -391,7 +391,7 @@ void UserScalarConfigDialog::editSelected() {
 
 wxWindow* UserScalarConfigDialog::createEditor(wxWindow* parent, Model& model, const ModelIndex& index,
                                                const gw::ModelEditorStyle&, ModelEditorHost*) {
-    if (index.column() != 1 || !m_session || !m_preferences || &model != m_model.get()) return nullptr;
+    if (index.column() != 1 || !preferences() || &model != m_model.get()) return nullptr;
     if (index.row() < 0 || index.row() >= m_model->count()) return nullptr;
     vorncom::UserScalar* scalar = m_model->items[static_cast<std::size_t>(index.row())].scalar;
     auto* selector = new UserScalarSelector(parent, m_preferences, scalar);
@@ -399,7 +399,7 @@ wxWindow* UserScalarConfigDialog::createEditor(wxWindow* parent, Model& model, c
         [this](vorncom::UserScalar*) {
             Session* session = m_session.get();
             if (vorncom::Vyn* definition = session ? session->vyn() : nullptr) m_preferences->applyTo(*definition);
-            if (m_model) m_model->notifyAllChanged();
+            if (m_model && session) m_model->notifyAllChanged();
         },
         this);
     m_grid->watchEditor(selector);

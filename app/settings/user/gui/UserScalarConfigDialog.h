@@ -68,7 +68,8 @@ public:
     // definition's user scalars, and its ECU object's definition changes.
     void setSession(Session* session);
     Session* session() const { return m_session.get(); }
-    UnitPreferences* preferences() const { return m_preferences; }
+    // The session's preferences; null without a session or once it is gone.
+    UnitPreferences* preferences() const { return m_session ? m_preferences : nullptr; }
     // Reads the units file again and lists the definition's user scalars;
     // the first row's unit editor opens.
     void reload();

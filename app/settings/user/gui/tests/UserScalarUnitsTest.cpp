@@ -392,3 +392,21 @@ TEST_F(UnitsWindowsTest, UnitFilesStartInTheExportFolderAndTheirFailuresAreShown
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitsWindowsTest, AWindowWhoseSessionIsGoneClosesWithoutTouchingIt) {
+    UserScalarConfigDialog* dialog = vorn::showUserScalarConfigDialog(frame, session.get());
+    EXPECT_NE(dialog->preferences(), nullptr);
+    vorn::GuardedPtr<UserScalarConfigDialog> alive(dialog);
+    dialog->grid()->closeEditor(false);
+    session.reset();
+    EXPECT_EQ(dialog->preferences(), nullptr) << "the preferences went with their session";
+    dialog->exportUnits();
+    dialog->importUnits();
+    dialog->Close();
+    ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
+    EXPECT_FALSE(std::filesystem::exists(u(UnitPreferences::userFilePath()))) << "nothing was saved for it";
+}
+
+}  // namespace
