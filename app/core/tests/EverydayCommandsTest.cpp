@@ -566,6 +566,46 @@ TEST_F(EverydayCommands, DroppedFilesGoToTheirOwnersByKind) {
     EXPECT_EQ(automation.text(), "Could not load layout - you do not have an open calibration.");
 }
 
+TEST_F(EverydayCommands, ExtensionsAreImportedOnlyWhenTheQuestionSaysImport) {
+    std::vector<String> imported;
+    FileDropHandlers recorders;
+    recorders.importExtension = [&](const String& path) { imported.push_back(path); };
+    setFileDropHandlers(recorders);
+    vorn::AutomationCallScope automation;  // the question is answered Cancel
+    EXPECT_FALSE(m_frame->openFile(put("more.ZolEdx", "extension")));
+    EXPECT_EQ(automation.text(),
+              "Import ECU Definition Extension\n\nImport into current calibration file?\nFile: 'more.ZolEdx'?");
+    EXPECT_TRUE(imported.empty());
+}
+
+TEST_F(EverydayCommands, ADroppedLayoutOpensForTheSessionWhenAskedTo) {
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("layout.ZolTune")));
+    vorn::MainDocumentPanel* area = m_frame->documentArea();
+    ASSERT_NE(area, nullptr);
+    area->clearTabs();
+    area->addWorkPage(String("Dash"));
+    area->addWorkPage(String("Fuel"));
+    const String layout = file("two.ZolLayout");
+    ASSERT_TRUE(m_frame->saveLayout(layout));
+    area->clearTabs();
+    area->addWorkPage(String("Other"));
+
+    std::vector<int> answers = {wxID_CANCEL, wxID_OPEN};
+    FileDropHandlers recorders;
+    recorders.askLayoutAction = [&](const String&) {
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+    setFileDropHandlers(recorders);
+    EXPECT_FALSE(m_frame->openFile(layout)) << "cancelled";
+    EXPECT_EQ(area->tabCount(), 1);
+    EXPECT_TRUE(m_frame->openFile(layout));
+    ASSERT_EQ(area->tabCount(), 2) << "the layout's tabs replace the open ones";
+    EXPECT_EQ(area->tabTitle(area->tabAt(0)), String("Dash"));
+    mediator().setModified(false);
+}
+
 TEST_F(EverydayCommands, ConversionTemplatesInstallAndACancelledConflictCopiesNothing) {
     vorn::AutomationCallScope automation;
     const String source = put("t.cvt", "new template");
