@@ -8,6 +8,7 @@
 #include "app/core/base/ClassRegistry.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/testsupport/ConsoleApp.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,47 @@ TEST(DockLayoutArchive, EmptyEntriesAndUnregisteredClassesAreNotWritten) {
     EXPECT_EQ(components, 1u) << xml;
     EXPECT_TRUE(text.Contains("<component class=\"ArchivedLeaf\">")) << text;
     EXPECT_FALSE(text.Contains("class=\"\"")) << text;
+}
+
+TEST(DockLayoutArchive, BoxSizersAreReadByClassWithTheirOrientationsAndTitles) {
+    ReadResult result;
+    readArea(String("<layout><component class=\"DockVBoxSizer\" title=\"Left column\"><components>") +
+                 "<component class=\"DockHBoxSizer\" title=\"Top row\"><components>" + component("ArchivedLeaf") +
+                 "</components></component>" + component("ArchivedLeaf") + "</components></component></layout>",
+             result);
+    EXPECT_TRUE(result.warnings.empty());
+    auto* column = dynamic_cast<DockVBoxSizer*>(result.area->content());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->boxOrientation(), 8);
+    EXPECT_EQ(column->title(), String("Left column"));
+    ASSERT_EQ(column->childCount(), 2);
+    auto* row = dynamic_cast<DockHBoxSizer*>(column->childAt(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->boxOrientation(), 4);
+    EXPECT_EQ(row->title(), String("Top row"));
+    EXPECT_EQ(row->childCount(), 1);
+}
+
+TEST(DockSizerTitleProperty, EditsTheTitleUnderAppearanceAndReadsNothingOnceTheSizerIsGone) {
+    PropertyModel model;
+    RCPtr<Property> title;
+    {
+        RefCountedGuardedPtr<DockSizer> row(new DockHBoxSizer);
+        row->defineProperties(model);
+        Property* found = model.findProperty(String("title"));
+        ASSERT_NE(found, nullptr);
+        title = RCPtr<Property>(found);
+        EXPECT_EQ(title->label(), String("Title"));
+        EXPECT_EQ(title->helpText(), String("Name of the sizer"));
+        title->setValue(String("Pumps"));
+        EXPECT_EQ(row->title(), String("Pumps"));
+        row->setTitle(String("Sensors"));
+        EXPECT_EQ(title->valueText(), String("Sensors"));
+    }
+    // The sizer is gone; the property outlives it harmlessly.
+    EXPECT_EQ(title->valueText(), String());
+    title->setValue(String("Nobody"));
+    EXPECT_EQ(title->valueText(), String());
 }
 
 }  // namespace
