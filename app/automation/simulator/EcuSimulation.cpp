@@ -1021,8 +1021,38 @@ void EcuSimulation::handleMemoryRequest(const CommsMessage& header) {
         // new rate.
         if (m_qvBaudEx.overlaps(written)) handleQvBaudEx();
     }
+    if (!write) noteServedRead(EcuDataRef{address, size, extension});
     send(reply);
     requestDone();
+}
+
+// ---- the record of served reads ----
+
+std::chrono::microseconds SimServedReads::meanInterval() const {
+    if (count < 2) return std::chrono::microseconds(0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(last - first) / int64_t(count - 1);
+}
+
+void EcuSimulation::recordServedReads(bool on) {
+    std::lock_guard lock(m_servedLock);
+    m_served.clear();
+    m_recordReads = on;
+}
+
+SimServedReads EcuSimulation::servedReads(uint32_t address, uint16_t extension) const {
+    std::lock_guard lock(m_servedLock);
+    const auto found = m_served.find(uint64_t(extension) << 32 | address);
+    return found == m_served.end() ? SimServedReads() : found->second;
+}
+
+void EcuSimulation::noteServedRead(const EcuDataRef& ref) {
+    if (!m_recordReads.load()) return;
+    const auto now = Clock::now();
+    std::lock_guard lock(m_servedLock);
+    if (!m_recordReads.load()) return;
+    SimServedReads& reads = m_served[uint64_t(ref.extension) << 32 | ref.address];
+    if (reads.count++ == 0) reads.first = now;
+    reads.last = now;
 }
 
 void EcuSimulation::handleAddressSpace(const CommsMessage& header) {
@@ -1116,6 +1146,7 @@ void EcuSimulation::serveLogBuffer(int entry) {
         if (named.address == kNoEcuAddress || named.size == 0) continue;
         const std::vector<uint8_t> bytes = m_image.readRange(named);
         reply.insert(reply.end(), bytes.begin(), bytes.end());
+        noteServedRead(named);
     }
     send(reply);
     requestDone();

@@ -72,6 +72,17 @@ struct EcuSimHeader {
     std::array<uint8_t, sim::kHeaderSize> bytes{};
 };
 
+// What the simulated ECU recorded of the reads it served at one address:
+// how many, and when it served the first and the last of them.
+struct SimServedReads {
+    uint64_t count = 0;
+    std::chrono::steady_clock::time_point first{};
+    std::chrono::steady_clock::time_point last{};
+
+    // The mean time between two served reads; zero below two reads.
+    std::chrono::microseconds meanInterval() const;
+};
+
 enum class SimState : int {
     Idle = 0,
     ReceiveCalibrationBlocks = 1,
@@ -227,6 +238,16 @@ public:
     // Whether engine-history-log writes pass the edit-enable gate.
     bool engineHistoryWriteEnabled();
 
+    // ---- the record of served reads ----
+    // Starts recording the reads served from now on, dropping what was
+    // recorded, or stops; off by default. A single read counts under the
+    // address it reads, a stream read once under the address of each value
+    // it brings. Any thread.
+    void recordServedReads(bool on);
+    bool recordsServedReads() const { return m_recordReads.load(); }
+    // What was recorded at an address (empty when nothing was).
+    SimServedReads servedReads(uint32_t address, uint16_t extension = 0) const;
+
     // ---- thread ----
     void start() override;
 
@@ -287,6 +308,7 @@ private:
     void resetQvBaudEx();
     void writeSerialNumberLocked();
     void refreshListenerIdentityLocked();
+    void noteServedRead(const EcuDataRef& ref);
 
     const int m_kind;
     std::atomic<SimState> m_state{SimState::Idle};
@@ -349,6 +371,10 @@ private:
     vorn::String m_listenAddress;
     uint16_t m_announcementPort = 37372;
     vorn::String m_definitionFile;
+    std::atomic<bool> m_recordReads{false};
+    // Taken last, holding no other lock while held.
+    mutable std::mutex m_servedLock;
+    std::map<uint64_t, SimServedReads> m_served;  // by extension << 32 | address
 };
 
 }  // namespace vorncom

@@ -164,5 +164,62 @@ TEST(DataListenerEndToEnd, SmallLowValuesComeThroughStreamReadsOfTheTableTheEngi
     engine->disconnect(true);
 }
 
+// The ECU's record of the reads it serves: nothing while it is off; once on,
+// each listened address counted at the pace its level asks for (base 10 ms
+// doubled per level), whether it comes by single reads or stream reads.
+TEST(DataListenerEndToEnd, TheEcuRecordsTheReadsItServesByAddressWhenAsked) {
+    for (const bool withStream : {false, true}) {
+        SCOPED_TRACE(withStream ? "stream reads" : "single reads");
+        vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition(withStream);
+        Mediator mediator;
+        AddressIntervalSet listeners;
+        fx::SimRig rig(definition, mediator, &listeners);
+        auto& engine = rig.engine;
+
+        constexpr uint32_t kFast = fx::kMapValue, kSlow = fx::kRunTime;
+        constexpr int kSlowLevel = 5;  // 320 ms
+        Heard heard;
+        auto callback = std::make_shared<DataListenerCallback>(
+            [&heard](const DataNotification& n) { heard[n.range.address].push_back(std::string()); });
+        for (const auto& [address, level] : {std::pair{kFast, 0}, std::pair{kSlow, kSlowLevel}}) {
+            DataListener l;
+            l.callback = callback;
+            l.range = EcuDataRef{address, 2, 0};
+            l.level = level;
+            listeners.add(l);
+        }
+        ASSERT_EQ(rig.connect(), 0u);
+        engine->refreshDataListeners();
+        EcuSimulation* sim = rig.starter.started();
+        ASSERT_NE(sim, nullptr);
+
+        ASSERT_TRUE(runLoopUntil([&] { return heard[kFast].size() >= 3 && heard[kSlow].size() >= 1; }, 10s));
+        EXPECT_FALSE(sim->recordsServedReads());
+        EXPECT_EQ(sim->servedReads(kFast).count, 0u) << "off by default";
+
+        sim->recordServedReads(true);
+        ASSERT_TRUE(runLoopUntil([&] { return sim->servedReads(kSlow).count >= 4; }, 10s));
+        const SimServedReads fast = sim->servedReads(kFast), slow = sim->servedReads(kSlow);
+        EXPECT_GE(slow.meanInterval(), std::chrono::milliseconds(240)) << "never before it is due";
+        EXPECT_GE(fast.count, 4 * slow.count);
+        EXPECT_LT(fast.meanInterval() * 4, slow.meanInterval());
+        EXPECT_LE(slow.first, slow.last);
+        EXPECT_EQ(sim->servedReads(kSlow, 1).count, 0u) << "another address space is another address";
+        if (withStream) {
+            comms::DataListenerHandler* handler = engine->listenerHandler();
+            ASSERT_NE(handler, nullptr);
+            EXPECT_EQ(handler->streamEntries().size(), 2u) << "both came through the stream";
+        }
+
+        sim->recordServedReads(false);
+        EXPECT_EQ(sim->servedReads(kFast).count, 0u) << "stopping drops the record";
+        const std::size_t before = heard[kFast].size();
+        ASSERT_TRUE(runLoopUntil([&] { return heard[kFast].size() >= before + 3; }, 10s));
+        EXPECT_EQ(sim->servedReads(kFast).count, 0u) << "and records nothing more";
+
+        engine->disconnect(true);
+    }
+}
+
 }  // namespace
 }  // namespace vorncom

@@ -12,6 +12,7 @@
 #include "app/workspace/docking/DockCaption.h"
 #include "framework/core/Command.h"
 #include "framework/gui/controls/Action.h"
+#include "framework/core/Property.h"
 #include "framework/core/PropertyModel.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
@@ -25,6 +26,8 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/engine/DataListenerHandler.h"
+#include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/ports/Port.h"
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/Option.h"
@@ -504,6 +507,113 @@ TEST(ChannelGridEndToEnd, ShowsTheSimulatorsLiveValuesAndSubscribesOncePerShowin
             frame.frame->DestroyChildren();
         }
         api.disconnect(true);
+    }
+}
+
+namespace {
+
+// The property of a model by its label, at any depth.
+vorn::Property* propertyLabelled(vorn::PropertyModel& model, const String& label,
+                                 const ModelIndex& parent = ModelIndex()) {
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const ModelIndex index = model.index(r, 0, parent);
+        vorn::Property* p = model.propertyAt(index);
+        if (p && !p->isCategory() && p->label() == label) return p;
+        if (vorn::Property* inner = propertyLabelled(model, label, index)) return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Rates chosen in the grid pace the reads the simulated ECU serves: the
+// channel at rate 0 is asked for many times as often as the one at rate 5
+// (the engine's 10 ms doubled five times), and swapping the rates from the
+// grid swaps the paces; over single reads and over the ECU's stream table.
+TEST(ChannelGridEndToEnd, RatesChosenInTheGridPaceTheReadsTheEcuServes) {
+    for (const bool withStream : {false, true}) {
+        SCOPED_TRACE(withStream ? "stream reads" : "single reads");
+        vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition(withStream);
+        fx::SimEcu sim(definition);
+        ASSERT_EQ(sim.open(), 0u);
+        vorncom::EcuSimulation* ecuSide = sim.simulation();
+        ASSERT_NE(ecuSide, nullptr);
+        {
+            Session session(&sim.ecu(), nullptr, Session::kPrivate);
+            vorn::testing_support::TestFrame frame{"channel rates end to end", wxSize(500, 300)};
+            auto* panel = new ParameterGridPanel(frame.frame);
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            sizer->Add(panel, 1, wxEXPAND);
+            frame.frame->SetSizer(sizer);
+            frame.frame->Layout();
+            panel->setSession(&session);
+            vorncom::Parameter* mapValue = definition->findChannelByName(String(L"Map Value"));
+            vorncom::Parameter* runTime = definition->findChannelByName(String(L"Run Time"));
+            ASSERT_NE(mapValue, nullptr);
+            ASSERT_NE(runTime, nullptr);
+            panel->addChannels({mapValue, runTime});
+            AbstractVynItemGrid* grid = panel->grid();
+            ASSERT_TRUE(runLoopUntil([&] { return !cellOf(grid, 0, kItemColumnValue).empty(); }, 10s));
+
+            // The reads served at each channel's address while the rates
+            // stand: at least four of the slower one.
+            struct Paces {
+                vorncom::SimServedReads map, run;
+            };
+            auto measure = [&] {
+                ecuSide->recordServedReads(true);
+                runLoopUntil(
+                    [&] {
+                        return ecuSide->servedReads(fx::kMapValue).count >= 4 &&
+                               ecuSide->servedReads(fx::kRunTime).count >= 4;
+                    },
+                    15s);
+                Paces paces{ecuSide->servedReads(fx::kMapValue), ecuSide->servedReads(fx::kRunTime)};
+                ecuSide->recordServedReads(false);
+                return paces;
+            };
+            constexpr auto kSlowest = std::chrono::milliseconds(240);  // 320 ms, less the clock's slack
+
+            // "Map Value" at 0 through the menu entry's operation, "Run Time"
+            // at 5 through the "Update Rate" property.
+            grid->selectItemRows({0});
+            panel->chooseRateFromMenu(0);
+            grid->selectItemRows({1});
+            {
+                vorn::PropertyModel properties;
+                panel->defineProperties(properties);
+                vorn::Property* rate = propertyLabelled(properties, String(L"Update Rate"));
+                ASSERT_NE(rate, nullptr);
+                rate->setValue(String(L"5"));
+            }
+            ASSERT_EQ(panel->parameterModel()->entry(0)->rate, 0);
+            ASSERT_EQ(panel->parameterModel()->entry(1)->rate, 5);
+            const Paces first = measure();
+            ASSERT_GE(first.run.count, 4u);
+            EXPECT_GE(first.run.meanInterval(), kSlowest);
+            EXPECT_GE(first.map.count, 4 * first.run.count);
+            EXPECT_LT(first.map.meanInterval() * 4, first.run.meanInterval());
+
+            // One choice for both rows, then "Run Time" alone back to 0.
+            grid->selectItemRows({0, 1});
+            panel->chooseRateFromMenu(5);
+            grid->selectItemRows({1});
+            panel->chooseRateFromMenu(0);
+            const Paces swapped = measure();
+            ASSERT_GE(swapped.map.count, 4u);
+            EXPECT_GE(swapped.map.meanInterval(), kSlowest);
+            EXPECT_GE(swapped.run.count, 4 * swapped.map.count);
+            EXPECT_LT(swapped.run.meanInterval() * 4, swapped.map.meanInterval());
+            if (withStream) {
+                auto* engine = dynamic_cast<vorncom::comms::VornComms*>(sim.api().engine());
+                ASSERT_NE(engine, nullptr);
+                vorncom::comms::DataListenerHandler* handler = engine->listenerHandler();
+                ASSERT_NE(handler, nullptr);
+                EXPECT_EQ(handler->streamEntries().size(), 2u) << "both came through the stream";
+            }
+            frame.frame->DestroyChildren();
+        }
+        sim.api().disconnect(true);
     }
 }
 
