@@ -178,6 +178,12 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     }
     m_actions->disconnect.setEnabled(false);
     definitionReset();
+    // Some commands follow the chosen port (the simulator's window): a port
+    // chosen in the preferences shows in them at once.
+    Bind(vorn::gui::wx::VORN_EVT_SETTINGS_CHANGED, [this](vorn::gui::wx::SettingsChangedEvent& event) {
+        event.Skip();
+        definitionReset();
+    });
     calibrationReset();
     m_actions->fullscreenStatusBar.setChecked(m_fullScreenOptions & full_screen::StatusBar);
     m_actions->fullscreenMenuBar.setChecked(m_fullScreenOptions & full_screen::MenuBar);

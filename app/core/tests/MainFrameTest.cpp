@@ -9,6 +9,8 @@
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/gui/controls/Label.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/settings/user/PortSettings.h"
+#include "app/core/AppActions.h"
 #include "app/settings/user/ColourSettings.h"
 #include "framework/core/SmartColour.h"
 #include "framework/gui/controls/Colours.h"
@@ -126,6 +128,24 @@ TEST_F(MainFrameTest, TitleFileMenuAndStatusBarOfAFrameWithoutCalibration) {
     EXPECT_EQ(last->GetId(), m_frame->exitAction().id()) << "the entry is the Exit command's";
     EXPECT_EQ(m_frame->exitAction().helpId(), "actions/exit");
     EXPECT_GE(m_frame->GetMinSize().x, 200);
+}
+
+TEST_F(MainFrameTest, APortChosenInThePreferencesTurnsTheSimulatorCommandOnAtOnce) {
+    UserSettings& user = appSettings().user;
+    const int before = vorn::portSetting(user, vorn::port_keys::kSelectedType);
+    vorn::setPortSetting(user, vorn::port_keys::kSelectedType, int(vorn::PortKindNone));
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    vorn::gui::wx::Action* simulator = m_frame->actions()->findAction("actions/ecuSimulator");
+    ASSERT_NE(simulator, nullptr);
+    EXPECT_FALSE(simulator->isEnabled()) << "no port chosen";
+    // The preferences announce their change to the whole window tree.
+    vorn::setPortSetting(user, vorn::port_keys::kSelectedType, int(vorn::PortKindSimulator));
+    vorn::gui::wx::SettingsChangedEvent::broadcast(m_frame);
+    EXPECT_TRUE(simulator->isEnabled()) << "the simulator's port";
+    vorn::setPortSetting(user, vorn::port_keys::kSelectedType, int(vorn::PortKindNone));
+    vorn::gui::wx::SettingsChangedEvent::broadcast(m_frame);
+    EXPECT_FALSE(simulator->isEnabled());
+    vorn::setPortSetting(user, vorn::port_keys::kSelectedType, before);
 }
 
 TEST_F(MainFrameTest, TheWorkspaceFillsTheFrameWithTheDocumentAreaAndItsSidebar) {

@@ -1,0 +1,560 @@
+// A calibration engineer's first day, end to end: the program's own start-up
+// (the application object the calvix executable runs, its command line and
+// its main loop) in processes of their own, each on the test's X server and
+// HOME, driven through the menus, the windows and real input, against the
+// simulated ECU through the real comms engine.
+//
+// The test program runs each run of the path as a child of itself: the
+// parent makes the definition archive with the program's own packing,
+// starts the runs one after the other with the same HOME, and reads back
+// their exit status and the checks each run wrote. A child is told its run
+// by CALVIX_PATH_RUN.
+
+#include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/StatusBar.h"
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/gui/EcuSimFrame.h"
+#include "app/automation/simulator/gui/EcuSimPanel.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/install/PortSettingsPanel.h"
+#include "app/mediator/EcuMediator.h"
+#include "ecu/session/Ecu.h"
+#include "framework/gui/controls/AuiToolBar.h"
+#include "app/mediator/SafetyWarningDialog.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/settings/user/gui/PreferencesDialog.h"
+#include "app/settings/user/PortSettings.h"
+#include "ecu/definition/EcuRegister.h"
+#include "ecu/definition/EcuString.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/TaskDialog.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+namespace fs = std::filesystem;
+namespace fx = vorncom::simfixture;
+namespace gw = vorn::gui::wx;
+
+constexpr const char* kRunVariable = "CALVIX_PATH_RUN";
+constexpr const char* kChecksVariable = "CALVIX_PATH_CHECKS";
+// The calibration region of the path's ECU and its fuel map, within the
+// 13-bit addresses of the protocol that a definition gets by default.
+constexpr uint32_t kRegionStart = 0x1000;
+constexpr uint32_t kRegionSize = 0x400;
+constexpr uint32_t kFuelAddress = 0x1040;
+constexpr uint32_t kFuelBytes = 16 * 12 * 2;
+
+// ---- the definition the engineer installs ----
+
+// An ECU the simulator can play: its identification, security and comms
+// locations as the simulator fixture has them, one calibration region, and
+// a 16 x 12 fuel map over RPM and load.
+vorn::RefCountedGuardedPtr<vorncom::Vyn> pathDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vyn->setName(String(fx::kDefinitionName));
+    vyn->setBigEndian(true);
+    auto channel = [&](const wchar_t* name, uint32_t address, uint32_t size) {
+        vyn->channels().append(std::make_unique<vorncom::Parameter>(vyn.get(), String(name),
+                                                                   vorncom::EcuDataRef{address, size, 0}));
+    };
+    channel(L"COMOK", fx::kComok, 1);
+    channel(L"secstat", fx::kSecstat, 1);
+    channel(L"FTR_ACK", fx::kFtrAck, 1);
+    channel(L"Stat Prog EE", fx::kStatProgEE, 1);
+    channel(L"QVBaudEx", fx::kQvBaudEx, 1);
+    channel(L"Run Time", fx::kRunTime, 2);
+    vyn->ecuRegister(0)->setDataRef({fx::kFixedRegister0, 2, 0});
+    vyn->ecuRegister(1)->setDataRef({fx::kFixedRegister1, 2, 0});
+    for (int i = 0; i < 6; ++i) vyn->securityChar(i)->setDataRef({fx::kPasswordChars + uint32_t(i), 1, 0});
+    vyn->setSecurable(true);
+    vyn->fixedString(vorncom::Vyn::kFeatureControl)->setDataRef({fx::kFeatureCtrl, 1, 0});
+    vyn->fixedString(vorncom::Vyn::kSerialNumber)->setDataRef({fx::kSerialNumber, 4, 0});
+    vyn->regions().append(std::make_unique<vorncom::Region>(vyn.get(), kRegionSize,
+                                                            vorncom::EcuDataRef{kRegionStart, 1, 0},
+                                                            vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
+                                                            String(L"Calibration"), 0));
+    editors_test::addFuelMap(*vyn, editors_test::addRpmAndLoad(*vyn), kFuelAddress);
+    vyn->finishLoad();
+    return vyn;
+}
+
+vorncom::EcuIdentity pathIdentity() { return vorncom::definitionIdentity(pathDefinition().get()); }
+
+// ---- what a run writes for the parent ----
+
+// The checks of one run: each failure a line "FAIL <step>: <what>", each
+// step reached a line "STEP <n>", in a file the parent reads.
+class Checks {
+public:
+    static Checks& instance() {
+        static Checks checks;
+        return checks;
+    }
+    void step(int n) {
+        m_step = n;
+        write("STEP " + std::to_string(n));
+    }
+    bool expect(bool condition, const std::string& what) {
+        if (!condition) {
+            ++m_failures;
+            write("FAIL " + std::to_string(m_step) + ": " + what);
+        }
+        return condition;
+    }
+    int failures() const { return m_failures; }
+    void note(const std::string& text) { write("NOTE " + text); }
+
+private:
+    void write(const std::string& line) {
+        const char* path = std::getenv(kChecksVariable);
+        if (!path) return;
+        std::ofstream(path, std::ios::app) << line << '\n';
+    }
+    int m_step = 0;
+    int m_failures = 0;
+};
+
+bool expect(bool condition, const std::string& what) { return Checks::instance().expect(condition, what); }
+
+// ---- input and windows ----
+
+void clickCentre(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    wxUIActionSimulator sim;
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    sim.MouseClick();
+}
+
+void clickAt(const wxPoint& p, bool twice = false) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(p);
+    if (twice)
+        sim.MouseDblClick();
+    else
+        sim.MouseClick();
+}
+
+std::string plain(const wxString& label) {
+    std::string text = wxStripMenuCodes(label).ToStdString();
+    return text;
+}
+
+// Sends the menu command of a menu-bar entry, found by its menu's and its
+// own label (without mnemonics and accelerators), as choosing it does.
+bool chooseMenu(wxFrame* frame, const std::string& menu, const std::string& item) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    if (!bar) return false;
+    const int index = bar->FindMenu(menu);
+    if (index == wxNOT_FOUND) return false;
+    std::function<wxMenuItem*(wxMenu*)> find = [&](wxMenu* m) -> wxMenuItem* {
+        for (wxMenuItem* entry : m->GetMenuItems()) {
+            if (entry->IsSubMenu()) {
+                if (wxMenuItem* inner = find(entry->GetSubMenu())) return inner;
+            } else if (plain(entry->GetItemLabelText()) == item) {
+                return entry;
+            }
+        }
+        return nullptr;
+    };
+    wxMenuItem* entry = find(bar->GetMenu(size_t(index)));
+    if (!entry || !entry->IsEnabled()) return false;
+    wxCommandEvent event(wxEVT_MENU, entry->GetId());
+    event.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(event);
+    return true;
+}
+
+void saveScreenshot(wxWindow* window, const std::string& name) {
+    const wxString folder(CALVIX_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const wxImage image = vorn::testing_support::ScreenPixels(window).image();
+    expect(image.IsOk() && image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG), "screenshot " + name + " saved");
+}
+
+// Brightness of a colour, 0 to 255.
+int brightness(const wxColour& c) { return (299 * c.Red() + 587 * c.Green() + 114 * c.Blue()) / 1000; }
+
+// The top-level dialog of that kind that is shown, or null.
+template <class D>
+D* openDialog() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<D*>(w); d && d->IsShown()) return d;
+    return nullptr;
+}
+
+// The first window of that kind below a window.
+template <class W>
+W* findChild(wxWindow* root) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* w = dynamic_cast<W*>(child)) return w;
+        if (W* inner = findChild<W>(child)) return inner;
+    }
+    return nullptr;
+}
+
+// Clicks the named row of a port list once the list is filled; false
+// while it is still being filled or lacks the row.
+bool clickRow(qvcore::PortSettingsBasic* ports, const char* name) {
+    if (ports->isBusy()) return false;
+    const qvcore::PortInfoModel& list = ports->visiblePortList();
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.items[row]->name != String(name)) continue;
+        const wxRect cell = ports->grid()->clientCellRect(row, 0);
+        clickAt(ports->grid()->viewport()->ClientToScreen(wxPoint(cell.x + 5, cell.y + cell.height / 2)));
+        return true;
+    }
+    return false;
+}
+
+// The fuel map's bytes in the simulated ECU's memory.
+std::vector<uint8_t> fuelBytesInSimulator() {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    if (!sim) return {};
+    return sim->image().readRange(vorncom::EcuDataRef{kFuelAddress, kFuelBytes, 0});
+}
+
+// ---- the runs ----
+
+AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
+
+// The texts a dialog shows, in child order.
+void collectTexts(wxWindow* window, std::string& out) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<gw::Label*>(child)) {
+            const std::string text = plain(child->GetLabel());
+            if (!text.empty()) out += (out.empty() ? "" : " | ") + text;
+        }
+        collectTexts(child, out);
+    }
+}
+
+// Every shown top-level window with its texts, for a step that failed.
+void noteWindows() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        if (!w->IsShown()) continue;
+        std::string text = plain(w->GetLabel()) + ": ";
+        collectTexts(w, text);
+        Checks::instance().note("window " + text.substr(0, 2000));
+    }
+}
+
+// Steps 1 to 4: start, install, connect, read.
+void firstRun(AppMainFrame* frame) {
+    Checks& checks = Checks::instance();
+
+    // 1. The main window with its menus, tool bar and status bar, dark.
+    checks.step(1);
+    expect(frame->IsShownOnScreen(), "the main window is shown");
+    expect(frame->GetMenuBar() && frame->GetMenuBar()->GetMenuCount() >= 5, "the menu bar has its menus");
+    expect(frame->toolBar() && frame->toolBar()->IsShownOnScreen(), "the tool bar is shown");
+    expect(frame->statusBar() && frame->statusBar()->IsShownOnScreen(), "the status bar is shown");
+    expect(brightness(frame->statusBar()->GetBackgroundColour()) < 100, "the default theme is dark");
+    saveScreenshot(frame, "path-1-started.png");
+
+    // 2. The definition archive named on the command line is offered, and
+    // installed once the prompt is answered.
+    checks.step(2);
+    const vorncom::EcuIdentity identity = pathIdentity();
+    expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); },
+                        60s),
+           "the definition is installed");
+
+    // 3. The simulated ECU's port chosen in the port settings, the
+    // simulator given the installed definition, and connected through the
+    // safety warning.
+    checks.step(3);
+    {
+        expect(chooseMenu(frame, "ECU", "Connection..."), "ECU > Connection... is there");
+        vorn::PreferencesDialog* preferences = nullptr;
+        expect(runLoopUntil([&] { return (preferences = openDialog<vorn::PreferencesDialog>()) &&
+                                         preferences->IsShownOnScreen(); }, 20s),
+               "the preferences open on their port page");
+        qvcore::PortSettingsBasic* ports = preferences ? findChild<qvcore::PortSettingsBasic>(preferences) : nullptr;
+        if (!expect(ports != nullptr, "the port page is there")) return;
+        expect(runLoopUntil([&] { return ports->IsShownOnScreen() && clickRow(ports, "ECU Simulator"); }, 20s),
+               "the simulator's port is listed and clicked");
+        expect(runLoopUntil([&] { return ports->selectedPort() && ports->selectedPort()->name == String("ECU Simulator"); },
+                            10s),
+               "the simulator's port is selected");
+        if (wxWindow* ok = preferences->FindWindow(wxID_OK)) clickCentre(ok);
+        expect(runLoopUntil([] { return !openDialog<vorn::PreferencesDialog>(); }, 20s), "OK closes the preferences");
+    }
+    expect(vorn::portSetting(appSettings().user, vorn::port_keys::kSelectedType) == int(vorn::PortKindSimulator),
+           "the simulator's port is the selected one");
+    expect(chooseMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is there");
+    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
+    if (!expect(simulator != nullptr && runLoopUntil([&] { return simulator->IsShownOnScreen(); }),
+                "the simulator window shows"))
+        return;
+    simulator->panel()->selectEcu(identity);
+    frame->Raise();
+    {
+        using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
+        Warning driver({[](SafetyWarningDialog* d) {
+                            if (!d->acknowledgeCheck()->IsChecked()) clickCentre(d->acknowledgeCheck());
+                        },
+                        [](SafetyWarningDialog* d) {
+                            if (!d->acknowledgeCheck()->IsChecked()) return Warning::stayOnThisStep();
+                            clickCentre(d->okButton());
+                        }});
+        expect(chooseMenu(frame, "ECU", "Connect"), "ECU > Connect is there");
+        CommsStatePane* pane = frame->statusBar()->commsStatePane();
+        expect(runLoopUntil([&] { return pane->state() == CommsStatePane::Online; }, 90s), "the comms pane says Online");
+    }
+    saveScreenshot(frame, "path-3-online.png");
+
+    // 4. The calibration read from the ECU opens as a document titled with
+    // its definition.
+    checks.step(4);
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    expect(chooseMenu(frame, "ECU", "Read Calibration"), "ECU > Read Calibration is there");
+    if (!expect(runLoopUntil([&] { return mediator->transactions().empty() && mediator->calibration()->calibration().get(); },
+                             90s),
+                "the read ends with a calibration"))
+        noteWindows();
+    const std::string titled = std::string("Untitled ") + fx::kDefinitionName + " - ";
+    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind(titled, 0) == 0; }, 10s),
+           "the title names the definition: " + frame->GetTitle().ToStdString());
+    std::vector<uint8_t> ecuBytes = fuelBytesInSimulator();
+    std::vector<uint8_t> read(ecuBytes.size());
+    mediator->calibration()->peek(vorncom::EcuDataRef{kFuelAddress, uint32_t(read.size()), 0}, read.data(), nullptr);
+    expect(!ecuBytes.empty() && read == ecuBytes, "the read calibration holds the ECU's fuel map");
+    saveScreenshot(frame, "path-4-read.png");
+}
+
+// The boxes a run answers as the engineer would: every modal dialog that
+// no step drives itself ends with its OK or Yes, each noted in the checks
+// with its texts. A step that expects a box reads the notes.
+class PromptAnswers : public wxTimer {
+public:
+    PromptAnswers() { Start(100); }
+    static std::vector<std::string>& seen() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    void Notify() override {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
+            if (dynamic_cast<SafetyWarningDialog*>(dialog)) continue;
+            if (dialog != m_seen) {
+                m_seen = dialog;
+                m_ticks = 0;
+                std::string text = plain(dialog->GetTitle()) + ": ";
+                collectTexts(dialog, text);
+                seen().push_back(text);
+                Checks::instance().note("box " + text);
+            }
+            if (++m_ticks % 20 != 4) return;
+            // A new user has no layout file for the ECU yet: the views are
+            // added by hand instead.
+            const std::string& text = seen().back();
+            const bool noLayout = text.find("No default layout found") != std::string::npos ||
+                                  text.rfind("Open Layout for ", 0) == 0;
+            for (int id : noLayout ? std::vector<int>{wxID_CANCEL} : std::vector<int>{wxID_OK, wxID_YES})
+                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
+                    clickCentre(button);
+                    return;
+                }
+        }
+    }
+
+private:
+    wxWindow* m_seen = nullptr;
+    int m_ticks = 0;
+};
+
+// The program's own application object, with the path's script run once
+// its main loop runs.
+class PathApp : public App {
+public:
+    explicit PathApp(std::string run) : m_run(std::move(run)) {}
+    bool OnInit() override {
+        if (!App::OnInit()) return false;
+        // The prompts of the start-up are answered while it runs; the script
+        // starts once the frame's start-up has finished, from a timer of the
+        // main loop, not from inside the start-up's own yields.
+        m_answers = std::make_unique<PromptAnswers>();
+        m_startedAt = std::chrono::steady_clock::now();
+        m_start.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            AppMainFrame* frame = mainFrame();
+            // Only from the main loop itself: inside a box's modal loop the
+            // script's own loops would keep the box from returning.
+            const bool ready = frame && frame->IsShownOnScreen() && frame->startUpFinished() &&
+                               wxEventLoopBase::GetActive() == GetMainLoop();
+            if (!ready && std::chrono::steady_clock::now() - m_startedAt < 60s) return;
+            m_start.Stop();
+            script();
+        });
+        m_start.Start(50);
+        return true;
+    }
+    int OnExit() override {
+        m_answers.reset();
+        return App::OnExit();
+    }
+
+private:
+    void script() {
+        AppMainFrame* frame = mainFrame();
+        if (!expect(frame != nullptr, "the main frame exists")) return exitNow();
+        if (!expect(frame->IsShownOnScreen() && frame->startUpFinished(),
+                    "the main frame shows and finishes its start-up")) {
+            Checks::instance().note(std::string("shown ") + (frame->IsShownOnScreen() ? "yes" : "no") + ", started " +
+                                    (frame->startUpFinished() ? "yes" : "no"));
+            for (wxWindow* w : wxTopLevelWindows)
+                Checks::instance().note("window " + wxString(w->GetClassInfo()->GetClassName()).ToStdString() + " '" +
+                                        w->GetLabel().ToStdString() + "' shown " + (w->IsShown() ? "yes" : "no"));
+            return exitNow();
+        }
+        if (m_run == "first") firstRun(frame);
+        // File > Exit ends the run as the engineer ends it.
+        expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
+    }
+    void exitNow() {
+        if (wxWindow* top = GetTopWindow()) top->Destroy();
+        ExitMainLoop();
+    }
+
+    std::string m_run;
+    wxTimer m_start;
+    std::unique_ptr<PromptAnswers> m_answers;
+    std::chrono::steady_clock::time_point m_startedAt;
+};
+
+int runPath(const std::string& run, int argc, char** argv) {
+    wxApp::SetInstance(new PathApp(run));
+    const int status = wxEntry(argc, argv);
+    return Checks::instance().failures() == 0 ? status : 100 + Checks::instance().failures();
+}
+
+// ---- the parent ----
+
+class WorkbenchPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* sub : {"config", "data", "run"}) fs::create_directories(m_home.file(sub));
+        fs::permissions(m_home.file("run"), fs::perms::owner_all);
+    }
+
+    // Runs the path's run of that name with the given files on its command
+    // line; its exit status, and its checks in m_checks.
+    int run(const std::string& name, const std::vector<std::string>& files) {
+        const std::string checks = m_home.file("checks-" + name + ".txt");
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            const std::string key = entry.substr(0, entry.find('='));
+            if (key == "HOME" || key.rfind("XDG_", 0) == 0 || key == kRunVariable || key == kChecksVariable) continue;
+            env.push_back(entry);
+        }
+        env.push_back("HOME=" + m_home.str());
+        env.push_back("XDG_CONFIG_HOME=" + m_home.file("config"));
+        env.push_back("XDG_DATA_HOME=" + m_home.file("data"));
+        env.push_back("XDG_RUNTIME_DIR=" + m_home.file("run"));
+        env.push_back(std::string(kRunVariable) + "=" + name);
+        env.push_back(std::string(kChecksVariable) + "=" + checks);
+        std::vector<std::string> args{"/proc/self/exe"};
+        args.insert(args.end(), files.begin(), files.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::ifstream in(checks);
+        m_checks.assign(std::istreambuf_iterator<char>(in), {});
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return 1000 + WTERMSIG(status);
+    }
+
+    // The newest log file of the runs.
+    std::string runLog() const {
+        const fs::path dir = fs::path(m_home.file("config")) / "Zol/Calvix/log";
+        std::error_code error;
+        fs::path newest;
+        fs::file_time_type newestTime = fs::file_time_type::min();
+        for (const auto& entry : fs::directory_iterator(dir, error))
+            if (entry.path().extension() == ".log" && entry.last_write_time() >= newestTime) {
+                newest = entry.path();
+                newestTime = entry.last_write_time();
+            }
+        std::ifstream in(newest);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    vorn::testing_support::TempFolder m_home{"workbench-path"};
+    std::string m_checks;
+};
+
+TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToASavedCalibration) {
+    // The definition archive, made by the program's own packing from a
+    // definition file written for the test.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = pathDefinition();
+    vorncom::VynFileData data;
+    const std::vector<uint8_t> bytes = vorncom::writeVyn(*definition, data);
+    const std::string vyn = m_home.file("simfixture.vyn");
+    std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string archive = m_home.file("simfixture.ZolEcudef");
+    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+
+    EXPECT_EQ(run("first", {archive}), 0) << m_checks;
+    EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks << "\nThe run's log:\n" << runLog();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const char* run = std::getenv(kRunVariable)) return runPath(run, argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
