@@ -318,8 +318,8 @@ TEST_F(Diagnostics, TheWindowKeepsItsLayoutHelpAndFollowsTheStatusEnd) {
     // The geometry is kept when the window goes.
     window->SetSize(60, 70, 520, 540);
     window->Destroy();
-    runLoopFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(diagnosticsWindow(), nullptr);
+    // A busy machine may take longer than one short turn to destroy it.
+    EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(5)));
     EXPECT_FALSE(m_settings->value(String("DiagnosticsFrame/geometry")).toString().empty());
 }
 

@@ -17,6 +17,7 @@
 #include "app/core/tests/FrameTestSettings.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/layouts/gui/LayoutHierarchyPanel.h"
+#include "app/settings/layouts/gui/QvPackage.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/MainDocumentPanel.h"
@@ -795,6 +796,11 @@ TEST_F(EverydayCommands, PackagesStartInTheLastFolderOrTheDefaultOne) {
         << "one filter offers both extensions";
     EXPECT_EQ(installed, std::vector<String>{older});
     EXPECT_EQ(appSettings().user.lastPackageFolder, String(m_folder.path().c_str()));
+
+    // Without a calibration the package sees no definition.
+    const auto& hooks = vorn::layouts::packageHooks();
+    ASSERT_TRUE(bool(hooks.openDefinitionIdentity));
+    EXPECT_TRUE(hooks.openDefinitionIdentity().empty());
 
     // A cancelled dialog installs nothing and keeps the folder.
     trigger(actions().installPackage);

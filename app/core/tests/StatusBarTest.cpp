@@ -246,7 +246,17 @@ TEST_F(MeasurementRateTest, OneDialogPerButtonAndAFreshOneAfterClosing) {
     EXPECT_FALSE(open);
 }
 
-class MeasurementRateInput : public MeasurementRateTest {};
+class MeasurementRateInput : public MeasurementRateTest {
+protected:
+    // The pointer is parked away from the frame's tool bar: left over a
+    // tool, it would keep working on the windows of the tests after this one
+    // (the Navigate window then never got the focus).
+    void TearDown() override {
+        wxUIActionSimulator().MouseMove(5, wxGetDisplaySize().y - 10);
+        runLoopFor(20ms);
+        MeasurementRateTest::TearDown();
+    }
+};
 
 TEST_F(MeasurementRateInput, ClickedTwiceClosedAndClickedAgain) {
     click();
