@@ -7,6 +7,8 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/base/AutomationBoxes.h"
+#include "app/editors/browser/AddViewActions.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/editors/graphs/MapSliceView.h"
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
@@ -191,6 +193,20 @@ TEST_F(FrameObjectViews, ATargetItemOfALogMapOpensTheViewOfTheMapItCorrects) {
     EXPECT_EQ(slice->model()->object(), m_map) << "of the map, not of the log map";
     EXPECT_NE(vorn::viewCreationHooks().currentWorkPage, nullptr);
     EXPECT_EQ(vorn::viewCreationHooks().currentWorkPage(), area->currentWorkPage());
+    // The object menus of the views add to the same page with the same session.
+    EXPECT_EQ(addViewSession(), m_frame->session());
+    EXPECT_EQ(addViewCurrentPage(), area->currentWorkPage());
+
+    // Views pick objects through the object dialog over the definition.
+    ASSERT_TRUE(vorn::viewCreationHooks().pickObject);
+    int shown = 0;
+    ModalDriver<VynObjectSelectDialog> cancel({[&](VynObjectSelectDialog* d) {
+        ++shown;
+        EXPECT_EQ(d->GetTitle(), "Pick Map");
+        d->EndModal(wxID_CANCEL);
+    }});
+    EXPECT_EQ(vorn::viewCreationHooks().pickObject(m_frame, m_definition.get(), String("Pick Map")), nullptr);
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(FrameObjectViews, TheViewsFollowTheFramesCoarseEditAndMarkTheLayoutModified) {
