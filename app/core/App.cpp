@@ -39,13 +39,13 @@
 #include "app/mediator/Session.h"
 #include "app/mediator/SessionUnits.h"
 #include "app/editors/tables/ComTypeEditor.h"
-#include "app/editors/browser/UserLogMapDialog.h"
-#include "app/editors/browser/base/UserLogMap.h"
-#include "app/workspace/views/ViewsPanel.h"
 #include "app/editors/tables/ValueEntryDialog.h"
 #include "app/editors/browser/MetaObjectSelector.h"
 #include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
+#include "app/editors/browser/UserLogMapDialog.h"
+#include "app/editors/browser/base/UserLogMap.h"
+#include "app/workspace/views/ViewsPanel.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
 #include "app/core/base/AppErrorBoxes.h"
@@ -476,11 +476,6 @@ namespace {
 // The windows of the layers above the mediator and the simulator that their
 // commands open: the firmware wizard's ECU information check and port
 // selector, and the simulator port's window.
-void installFirmwareAndSimulatorWindows() {
-    isp::setVerifyEcuInfoPrompt([](wxWindow* parent, EcuMediator& mediator) {
-        qvcore::VerifyEcuInfoDialog dialog(parent);
-        dialog.setMediator(&mediator);
-        return dialog.ShowModal() == wxID_OK;
 // The item grids ask their amounts in the settings' knob dialog.
 void installItemGridValueEntry() {
     setValueEntryDialog([](wxWindow* parent, const ValueEntryRequest& request, double& value) {
@@ -493,6 +488,11 @@ void installItemGridValueEntry() {
     });
 }
 
+void installFirmwareAndSimulatorWindows() {
+    isp::setVerifyEcuInfoPrompt([](wxWindow* parent, EcuMediator& mediator) {
+        qvcore::VerifyEcuInfoDialog dialog(parent);
+        dialog.setMediator(&mediator);
+        return dialog.ShowModal() == wxID_OK;
     });
     isp::setPortSelectorMaker([](wxWindow* parent) -> wxWindow* { return new qvcore::PortSelector(parent, nullptr); });
     vorncom::registerEcuSimulatorWindow();
@@ -528,6 +528,10 @@ void App::loadUserSettings() {
     // Sessions made from now on keep the user's display units.
     installSessionUnits();
     installGridViewComTypeEditor();
+    installItemGridValueEntry();
+    // The map and table views' overlays and the item grids' names are
+    // chosen in the browser's object selector.
+    installObjectSelector<MetaObjectSelector>();
     installDefinitionOpener();
     installFirmwareAndSimulatorWindows();
     installViewsPanelCommands();
@@ -554,10 +558,6 @@ void registerConnectionPorts(AppMainFrame& frame) {
     for (const int kind : {vorncom::comms::port_type::kSerial, vorncom::comms::port_type::kSimulator,
                            vorncom::comms::port_type::kFtdi})
         vorncom::CommsApi::setPortFactory(kind, [](const vorncom::EcuPortDescription&) {
-    installItemGridValueEntry();
-    // The map and table views' overlays and the item grids' names are
-    // chosen in the browser's object selector.
-    installObjectSelector<MetaObjectSelector>();
             bool cancelled = false;
             return vorncom::makeUserPortFactory(&cancelled);
         });
