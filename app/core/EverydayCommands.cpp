@@ -330,8 +330,7 @@ void showDescriptions(AppMainFrame& frame) {
 
 void showLayoutHierarchy(AppMainFrame& frame) {
     wxWindowUpdateLocker frozen(&frame);
-    auto* app = gw::App::instancePointer();
-    wxWindow* focusBefore = app ? app->focusWindow() : nullptr;
+    wxWindow* focusBefore = wxWindow::FindFocus();
     vorn::LayoutHierarchyPanel* panel = vorn::LayoutHierarchyPanel::instance();
     if (!panel || !activateDocked(frame, panel)) {
         panel = vorn::LayoutHierarchyPanel::instance(frame.dockArea());
@@ -343,13 +342,10 @@ void showLayoutHierarchy(AppMainFrame& frame) {
     if (focusBefore) panel->selectWindowNode(focusBefore);
 }
 
-// The view that last had the focus.
-vorn::AppView* currentView() {
-    auto* app = gw::App::instancePointer();
-    wxWindow* focus = app ? app->focusWindow() : nullptr;
-    vorn::AppView* view = vorn::AppView::viewOfWindow(focus);
-    return view ? view : vorn::AppView::focusedView();
-}
+// The view that has the focus (a menu or a shortcut leaves it there). The
+// application's record of the last focus is not used: it may name a window
+// that has gone since.
+vorn::AppView* currentView() { return vorn::AppView::focusedView(); }
 
 vorn::WorkPage* currentWorkPage(AppMainFrame& frame) {
     vorn::MainDocumentPanel* area = frame.documentArea();
