@@ -1,0 +1,423 @@
+#include "app/editors/tables/AxisHeader.h"
+#include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/tables/MetaGrid.h"
+#include "app/editors/tables/base/AxisLookup.h"
+#include "ecu/definition/Axis.h"
+#include "ecu/definition/MetaObject.h"
+#include "framework/gui/chart/RotatedLabel.h"
+#include "framework/gui/controls/Colours.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+using vorn::String;
+
+namespace {
+
+// The gauge's thickness across the strip.
+constexpr int kGaugeThickness = 5;
+
+IMetaObjectModel* axisModel(ObjectModelSession* session, vorncom::MetaObject* axis) {
+    if (!session || !axis || !session->modelManager()) return nullptr;
+    return session->modelManager()->model(axis);
+}
+
+vorncom::MetaObject* inputOf(vorncom::MetaObject* axis) {
+    auto* a = dynamic_cast<vorncom::Axis*>(axis);
+    return a ? a->axisChannel() : nullptr;
+}
+
+}  // namespace
+
+// ---- the gauge -------------------------------------------------------------------------------------------
+
+AxisHeaderGauge::AxisHeaderGauge(wxWindow* parent, int orientation)
+    : Panel(parent, wxString("AxisGauge"), wxBORDER_NONE), m_orientation(orientation),
+      m_colour(String(L"Preferences/GridAxisGaugeBackground")) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const wxSize size = orientation == wxHORIZONTAL ? wxSize(-1, kGaugeThickness) : wxSize(kGaugeThickness, -1);
+    SetMinSize(size);
+    SetInitialSize(size);
+    Bind(wxEVT_PAINT, &AxisHeaderGauge::onPaint, this);
+}
+
+void AxisHeaderGauge::setPosition(double fraction) {
+    if (fraction == m_position) return;
+    m_position = fraction;
+    Refresh(false);
+}
+
+void AxisHeaderGauge::setGaugeColour(const vorn::SmartColour& colour) {
+    m_colour = colour;
+    Refresh(false);
+}
+
+void AxisHeaderGauge::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    const wxColour background = vorn::gui::wx::toWxColour(m_colour);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(background));
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    if (m_position < 0.0) return;
+    dc.SetBrush(wxBrush(vorn::gui::wx::contrastingTextColour(background)));
+    const double f = std::clamp(m_position, 0.0, 1.0);
+    if (m_orientation == wxHORIZONTAL) dc.DrawRectangle(int(f * size.x) - 2, 0, 4, size.y);
+    else dc.DrawRectangle(0, int(f * size.y) - 2, size.x, 4);
+}
+
+// ---- the window ------------------------------------------------------------------------------------------
+
+AxisHeaderWindow::AxisHeaderWindow(MetaGrid* owner, vorncom::MetaObject* axis, AxisLookup* lookup,
+                                   ObjectModelSession* session, int orientation)
+    : MetaModelView(owner, "MetaModelView"), m_owner(owner), m_axis(axis), m_lookup(lookup),
+      m_orientation(orientation) {
+    SetMinSize(wxSize(1, 1));
+    attachModel(axisModel(session, axis));
+    m_outerPanel = new vorn::gui::wx::Panel(this, wxTAB_TRAVERSAL);
+    m_outerPanel->SetBackgroundColour(vorn::gui::wx::toWxColour(vorn::SmartColour(String(L"Preferences/GridAxisBackground"))));
+    m_outerPanel->SetMinSize(wxSize(1, 1));
+    m_innerPanel = new vorn::gui::wx::Panel(m_outerPanel, wxTAB_TRAVERSAL);
+    m_grid = new MetaGrid(m_innerPanel, 1, 0);
+    m_grid->setHeaderOwner(owner);
+    m_grid->SetMinSize(wxSize(1, 1));
+    m_title = new vorn::gui::wx::RotatedLabel(m_outerPanel, titleText());
+    if (ownerHasOneAxis()) m_subtitle = new vorn::gui::wx::RotatedLabel(m_outerPanel, String());
+    if (orientation == wxVERTICAL) {
+        m_title->setVertical();
+        if (m_subtitle) m_subtitle->setVertical();
+    }
+    m_gauge = new AxisHeaderGauge(m_outerPanel, orientation);
+
+    // The cell across the strip can be dragged to change its thickness.
+    if (orientation == wxHORIZONTAL) m_grid->rowAxis()->setResizable(0, true);
+    else m_grid->columnAxis()->setResizable(0, true);
+    m_connections.push_back(m_grid->columnResized.connect([this](int index, int size) {
+        if (m_orientation == wxHORIZONTAL) ownerCellSize(index, size);
+        else thicknessUpdate(size);
+    }));
+    m_connections.push_back(m_grid->rowResized.connect([this](int index, int size) {
+        if (m_orientation == wxHORIZONTAL) thicknessUpdate(size);
+        else ownerCellSize(index, size);
+    }));
+    m_connections.push_back(m_grid->scrolled.connect([this](int x, int y) { ownerScroll(x, y); }));
+    Bind(wxEVT_SIZE, &AxisHeaderWindow::onSize, this);
+    m_gauge->Enable(false);
+    setAxis(axis, lookup, session, orientation);
+}
+
+AxisHeaderWindow::~AxisHeaderWindow() {
+    for (auto& c : m_connections) c.disconnect();
+    m_connections.clear();
+}
+
+bool AxisHeaderWindow::axisHasInput() const { return inputOf(m_axis) != nullptr; }
+
+bool AxisHeaderWindow::ownerHasOneAxis() const {
+    IMetaObjectModel* model = m_owner ? m_owner->metaModel() : nullptr;
+    return model && model->axisCount() == 1;
+}
+
+String AxisHeaderWindow::titleText() const {
+    if (!m_axis) return String();
+    String title;
+    if (vorncom::MetaObject* input = inputOf(m_axis)) title = input->text(0);
+    if (title.empty()) title = m_axis->text(0);
+    const String units = m_axis->units();
+    if (!units.empty()) title += String(L" [") + units + String(L"]");
+    return title;
+}
+
+String AxisHeaderWindow::toolTipText() const {
+    if (!m_axis) return String();
+    return m_axis->text(0) + String(L" [") + m_axis->units() + String(L"]");
+}
+
+void AxisHeaderWindow::updateTitles() {
+    m_title->SetLabel(wxString(titleText()));
+    const wxString tip(toolTipText());
+    m_title->SetToolTip(tip);
+    m_outerPanel->SetToolTip(tip);
+    if (m_subtitle) {
+        IMetaObjectModel* model = m_owner ? m_owner->metaModel() : nullptr;
+        m_subtitle->SetLabel(model ? wxString(model->axisUnits(1).unit) : wxString());
+    }
+}
+
+void AxisHeaderWindow::setAxis(vorncom::MetaObject* axis, AxisLookup* lookup, ObjectModelSession* session,
+                               int orientation) {
+    SetSizer(nullptr, false);
+    m_outerPanel->SetSizer(nullptr, false);
+    m_axis = axis;
+    m_lookup = lookup;
+    m_orientation = orientation;
+    IMetaObjectModel* model = axisModel(session, axis);
+    attachModel(model);
+    m_grid->setStyle(orientation == wxHORIZONTAL ? 0 : 5);
+    m_grid->setModel(model);
+    const wxSize gauge = orientation == wxHORIZONTAL ? wxSize(-1, kGaugeThickness) : wxSize(kGaugeThickness, -1);
+    m_gauge->SetMinSize(gauge);
+    if (!m_subtitle && ownerHasOneAxis()) {
+        m_subtitle = new vorn::gui::wx::RotatedLabel(m_outerPanel, String());
+        if (orientation == wxVERTICAL) m_subtitle->setVertical();
+    }
+    updateTitles();
+    buildLayout();
+    auto* sizer = new wxBoxSizer(orientation);
+    sizer->Add(m_outerPanel, 1, wxEXPAND);
+    SetSizer(sizer);
+    m_grid->layoutNow();
+    refitGrid();
+    Layout();
+    thicknessUpdate(orientation == wxHORIZONTAL ? m_grid->rowAxis()->totalSize() : m_grid->columnAxis()->totalSize());
+    Refresh();
+    refitGrid();
+}
+
+void AxisHeaderWindow::buildLayout() {
+    auto* main = new wxBoxSizer(m_orientation == wxHORIZONTAL ? wxVERTICAL : wxHORIZONTAL);
+    const bool gaugeShown = axisHasInput() && m_shown;
+    m_gauge->Show(gaugeShown);
+    const bool titles = m_axis && (axisHasInput() || !m_axis->text(1).empty());
+    if (titles) {
+        auto* band = new wxBoxSizer(m_orientation);
+        if (m_orientation == wxHORIZONTAL) {
+            band->Add(m_title, 1, wxALL, 1);
+            if (m_subtitle) band->Add(m_subtitle, 0, wxALL, 1);
+        } else {
+            if (m_subtitle) band->Add(m_subtitle, 0, wxALL, 1);
+            band->Add(m_title, 1, wxALL, 1);
+        }
+        m_title->Show();
+        if (m_subtitle) m_subtitle->Show();
+        main->Add(band, 0, wxEXPAND);
+    } else {
+        m_title->Hide();
+        if (m_subtitle) m_subtitle->Hide();
+    }
+    main->Add(m_innerPanel, 1, wxEXPAND);
+    if (gaugeShown) main->Add(m_gauge, 0, wxEXPAND);
+    m_outerPanel->SetSizerAndFit(main);
+}
+
+wxWindow* AxisHeaderWindow::innerPanel() const { return m_innerPanel; }
+
+int AxisHeaderWindow::titleThickness() const {
+    int thickness = 4;
+    if (m_title->IsShown())
+        thickness += m_orientation == wxHORIZONTAL ? m_title->GetBestSize().y : m_title->GetBestSize().x;
+    if (m_gauge->IsShown()) thickness += m_orientation == wxHORIZONTAL ? m_gauge->GetBestSize().y : m_gauge->GetBestSize().x;
+    return thickness;
+}
+
+int AxisHeaderWindow::count() const {
+    return m_orientation == wxHORIZONTAL ? m_grid->columnCount() : m_grid->rowCount();
+}
+
+void AxisHeaderWindow::refitGrid() {
+    // One scroll bar larger than the panel, which clips it away.
+    const wxSize window = GetClientSize();
+    if (m_orientation == wxHORIZONTAL) {
+        const int height = m_grid->rowAxis()->totalSize() + wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
+        m_grid->SetSize(0, 0, window.x, height);
+    } else {
+        const int width = m_grid->columnAxis()->totalSize() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+        m_grid->SetSize(0, 0, width, window.y);
+    }
+}
+
+void AxisHeaderWindow::thicknessUpdate(int size) {
+    wxSize title = m_title->IsShown() ? m_title->GetSize() : wxSize(0, 0);
+    if (m_title->IsShown()) {
+        const wxSize best = m_title->GetBestSize();
+        title = wxSize(std::max(title.x, best.x), std::max(title.y, best.y));
+    }
+    const wxSize now = GetSize();
+    const bool gauge = m_gauge->IsShown();
+    if (m_orientation == wxHORIZONTAL)
+        SetSize(now.x, title.y + size + 2 + (gauge ? kGaugeThickness : 0));
+    else
+        SetSize(title.x + size + 2 + (gauge ? kGaugeThickness : 0), now.y);
+    refitGrid();
+    if (m_owner) m_owner->relayout();
+    Update();
+}
+
+void AxisHeaderWindow::ownerCellSize(int index, int size) {
+    if (!m_owner) return;
+    if (m_orientation == wxHORIZONTAL) m_owner->setColWidth(index, float(size));
+    else m_owner->setRowHeight(index, float(size));
+    refitGrid();
+    m_grid->Update();
+}
+
+void AxisHeaderWindow::ownerScroll(int x, int y) {
+    if (m_syncing || !m_owner) return;
+    int ownerX = 0, ownerY = 0, unitX = 0, unitY = 0;
+    m_owner->GetViewStart(&ownerX, &ownerY);
+    m_owner->GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (m_orientation == wxHORIZONTAL) m_owner->Scroll(unitX > 0 ? x / unitX : 0, ownerY);
+    else m_owner->Scroll(ownerX, unitY > 0 ? y / unitY : 0);
+}
+
+void AxisHeaderWindow::setCellSize(int index, int size) {
+    if (m_orientation == wxHORIZONTAL) m_grid->setColWidth(index, float(size));
+    else m_grid->setRowHeight(index, float(size));
+    refitGrid();
+}
+
+void AxisHeaderWindow::setCellSizes(int size) {
+    vorn::gui::GridAxis* axis = m_orientation == wxHORIZONTAL ? m_grid->columnAxis() : m_grid->rowAxis();
+    axis->setDefaultSize(float(size));
+    m_grid->relayout();
+    refitGrid();
+}
+
+void AxisHeaderWindow::scrollTo(int pixels) {
+    m_syncing = true;
+    int unitX = 0, unitY = 0;
+    m_grid->GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (m_orientation == wxHORIZONTAL) m_grid->Scroll(unitX > 0 ? pixels / unitX : 0, 0);
+    else m_grid->Scroll(0, unitY > 0 ? pixels / unitY : 0);
+    m_gauge->Refresh(false);
+    m_syncing = false;
+}
+
+void AxisHeaderWindow::setGaugePosition(double fraction) { m_gauge->setPosition(fraction); }
+
+void AxisHeaderWindow::setTextColour(const vorn::SmartColour& colour) {
+    m_title->setColour(colour);
+    if (m_subtitle) m_subtitle->setColour(colour);
+    Refresh();
+}
+
+void AxisHeaderWindow::setHeaderBackground(const vorn::SmartColour& colour) {
+    m_outerPanel->SetBackgroundColour(vorn::gui::wx::toWxColour(colour));
+    m_title->Refresh();
+    if (m_subtitle) m_subtitle->Refresh();
+    Refresh();
+}
+
+void AxisHeaderWindow::setGaugeColour(const vorn::SmartColour& colour) { m_gauge->setGaugeColour(colour); }
+
+void AxisHeaderWindow::setGridStyle(int style) { m_grid->setStyle(style); }
+
+void AxisHeaderWindow::onSize(wxSizeEvent& event) {
+    if (GetAutoLayout()) Layout();
+    event.Skip();
+    refitGrid();
+}
+
+bool AxisHeaderWindow::Show(bool show) {
+    m_shown = show;
+    m_grid->Show(show);
+    m_gauge->Show(show && axisHasInput());
+    return MetaModelView::Show(show);
+}
+
+void AxisHeaderWindow::SetFocus() { m_grid->SetFocus(); }
+
+// ---- the view's selection is the grid's ----
+
+WeightedSelection AxisHeaderWindow::selection() const {
+    WeightedSelection result;
+    result.resize(uint32_t(std::max(0, m_grid->columnCount())), uint32_t(std::max(0, m_grid->rowCount())));
+    static_cast<vorn::ModelSelection&>(result) = m_grid->selection();
+    result.rebuildWeights();
+    return result;
+}
+
+void AxisHeaderWindow::setSelection(const WeightedSelection& selection) {
+    m_grid->setSelection(static_cast<const vorn::ModelSelection&>(selection));
+}
+
+bool AxisHeaderWindow::moveSelection(int dx, int dy) { return m_grid->moveCurrent(dx, dy); }
+
+bool AxisHeaderWindow::extendSelection(int dx, int dy) {
+    m_grid->extendSelection(dx, dy);
+    return true;
+}
+
+void AxisHeaderWindow::collapseSelection() {
+    const vorn::ModelSelection& now = m_grid->selection();
+    if (now.isEmpty()) return;
+    vorn::ModelSelection one;
+    one.add(now.at(0));
+    m_grid->setSelection(one);
+}
+
+bool AxisHeaderWindow::moveSelectionToEdge(int dx, int dy) {
+    // A single column of rows steps along its rows.
+    if (m_grid->columnCount() == 1 && m_grid->rowCount() > 1) std::swap(dx, dy);
+    const int far = std::max(m_grid->columnCount(), m_grid->rowCount());
+    return m_grid->moveCurrent(dx * far, dy * far);
+}
+
+bool AxisHeaderWindow::extendSelectionToEdge(int dx, int dy) {
+    if (m_grid->columnCount() == 1 && m_grid->rowCount() > 1) std::swap(dx, dy);
+    const int far = std::max(m_grid->columnCount(), m_grid->rowCount());
+    m_grid->extendSelection(dx * far, dy * far);
+    return true;
+}
+
+AbstractMetaObjectModelProxy* AxisHeaderWindow::valueModel() { return m_grid->proxy(); }
+
+String AxisHeaderWindow::selectionText() const { return m_grid->selection().toJson(m_grid->proxy()); }
+
+void AxisHeaderWindow::setSelectionText(const String& text) {
+    AbstractMetaObjectModelProxy* proxy = m_grid->proxy();
+    if (!proxy) return;
+    vorn::ModelSelection parsed;
+    if (!parsed.fromJson(text.ToStdString(wxConvUTF8), proxy).ok) return;
+    m_grid->setSelection(parsed);
+}
+
+// ---- the handle ------------------------------------------------------------------------------------------
+
+AxisHeader::AxisHeader(MetaGrid* owner, vorncom::MetaObject* axis, AxisLookup* lookup, ObjectModelSession* session,
+                       int orientation)
+    : m_window(new AxisHeaderWindow(owner, axis, lookup, session, orientation)) {}
+
+AxisHeader::~AxisHeader() {
+    if (AxisHeaderWindow* w = m_window.get()) w->Destroy();
+}
+
+void AxisHeader::setAxis(vorncom::MetaObject* axis, AxisLookup* lookup, ObjectModelSession* session,
+                         int orientation) {
+    if (AxisHeaderWindow* w = m_window.get()) w->setAxis(axis, lookup, session, orientation);
+}
+
+int AxisHeader::orientation() {
+    AxisHeaderWindow* w = m_window.get();
+    return w ? w->headerOrientation() : wxHORIZONTAL;
+}
+
+wxSize AxisHeader::size() {
+    AxisHeaderWindow* w = m_window.get();
+    return w ? w->GetSize() : wxSize(0, 0);
+}
+
+int AxisHeader::count() {
+    AxisHeaderWindow* w = m_window.get();
+    return w ? w->count() : 0;
+}
+
+void AxisHeader::setSectionSize(int index, float size) {
+    if (AxisHeaderWindow* w = m_window.get()) w->setCellSize(index, int(size));
+}
+
+void AxisHeader::setUniformSectionSize(float size) {
+    if (AxisHeaderWindow* w = m_window.get()) w->setCellSizes(int(size));
+}
+
+void AxisHeader::setGeometry(const wxRect& rect) {
+    if (AxisHeaderWindow* w = m_window.get()) w->SetSize(rect, wxSIZE_AUTO);
+}
+
+void AxisHeader::setScrollOffset(int pos) {
+    if (AxisHeaderWindow* w = m_window.get()) w->scrollTo(pos);
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The axis header strips of the older cell grid: the column axis above the
+// cells and the row axis to their left. Each is an AxisHeaderWindow, a view
+// of its own that shows one axis object as a one-row (or one-column) grid of
+// its breakpoints, with the axis' title, a second title when the owner's
+// object has a single axis, and a five-pixel gauge of the axis input's live
+// position. The owning grid holds each window through an AxisHeader handle,
+// which is the framework grid's header: through it the owner sizes, places
+// and scrolls the strip. Breakpoint cells keep the owner's column widths (row
+// heights) and scroll with it, both ways, without echo.
+//
+// The strip's grid is larger than the panel that holds it by one scroll bar,
+// which the panel clips away, so no scroll bar ever shows. GUI thread only.
+
+#include "app/editors/tables/MetaModelView.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/SmartColour.h"
+#include "framework/gui/grids/GridHeader.h"
+
+#include <wx/weakref.h>
+
+class AxisLookup;
+class MetaGrid;
+class ObjectModelSession;
+
+namespace vorncom {
+class MetaObject;
+}
+namespace vorn::gui::wx {
+class RotatedLabel;
+class Panel;
+}  // namespace vorn::gui::wx
+
+// The live position of the axis input along the breakpoints: a thin strip
+// with a marker.
+class AxisHeaderGauge : public vorn::gui::wx::Panel {
+public:
+    AxisHeaderGauge(wxWindow* parent, int orientation);
+    // A fraction of the strip's length, or below 0 for none.
+    void setPosition(double fraction);
+    double position() const { return m_position; }
+    void setGaugeColour(const vorn::SmartColour& colour);
+
+private:
+    void onPaint(wxPaintEvent& event);
+    int m_orientation;
+    double m_position = -1.0;
+    vorn::SmartColour m_colour;
+};
+
+class AxisHeaderWindow : public MetaModelView {
+public:
+    // orientation: wxHORIZONTAL (the column header) or wxVERTICAL (the row
+    // header). The window is a child of its owner.
+    AxisHeaderWindow(MetaGrid* owner, vorncom::MetaObject* axis, AxisLookup* lookup, ObjectModelSession* session,
+                     int orientation);
+    ~AxisHeaderWindow() override;
+
+    void setAxis(vorncom::MetaObject* axis, AxisLookup* lookup, ObjectModelSession* session, int orientation);
+    void setTextColour(const vorn::SmartColour& colour);
+    void setHeaderBackground(const vorn::SmartColour& colour);
+    void setGaugeColour(const vorn::SmartColour& colour);
+    void setGridStyle(int style);
+
+    MetaGrid* owner() const { return m_owner; }
+    MetaGrid* grid() const { return m_grid; }
+    int headerOrientation() const { return m_orientation; }
+    vorncom::MetaObject* axisObject() const { return m_axis; }
+    vorn::gui::wx::RotatedLabel* title() const { return m_title; }
+    vorn::gui::wx::RotatedLabel* subtitle() const { return m_subtitle; }
+    AxisHeaderGauge* gauge() const { return m_gauge; }
+    wxWindow* innerPanel() const;
+    // The title band's thickness across the strip (with the gauge).
+    int titleThickness() const;
+    bool syncing() const { return m_syncing; }
+    // The texts the labels show.
+    vorn::String titleText() const;
+    vorn::String toolTipText() const;
+
+    // As the handle does them.
+    void setCellSize(int index, int size);
+    void setCellSizes(int size);
+    void scrollTo(int pixels);
+    int count() const;
+    void refitGrid();
+    // The live position along the axis (a fraction, below 0 for none).
+    void setGaugePosition(double fraction);
+
+    // ---- MetaModelView ----
+    WeightedSelection selection() const override;
+    void setSelection(const WeightedSelection& selection) override;
+    bool moveSelection(int dx, int dy) override;
+    bool extendSelection(int dx, int dy) override;
+    void collapseSelection() override;
+    bool moveSelectionToEdge(int dx, int dy) override;
+    bool extendSelectionToEdge(int dx, int dy) override;
+    void setMetaObjectModel(IMetaObjectModel*) override {}
+    AbstractMetaObjectModelProxy* valueModel() override;
+    bool isTableView() const override { return true; }
+    int trailMode() const override { return kTrailNo; }
+    vorn::String selectionText() const override;
+    void setSelectionText(const vorn::String& text) override;
+
+    bool Show(bool show = true) override;
+    void SetFocus() override;
+
+private:
+    void buildLayout();
+    void updateTitles();
+    void thicknessUpdate(int size);
+    void ownerCellSize(int index, int size);
+    void ownerScroll(int x, int y);
+    bool axisHasInput() const;
+    bool ownerHasOneAxis() const;
+    void onSize(wxSizeEvent& event);
+
+    MetaGrid* m_owner;
+    vorncom::MetaObject* m_axis = nullptr;
+    AxisLookup* m_lookup = nullptr;
+    int m_orientation;
+    vorn::gui::wx::Panel* m_outerPanel = nullptr;
+    vorn::gui::wx::Panel* m_innerPanel = nullptr;
+    MetaGrid* m_grid = nullptr;
+    vorn::gui::wx::RotatedLabel* m_title = nullptr;
+    vorn::gui::wx::RotatedLabel* m_subtitle = nullptr;
+    AxisHeaderGauge* m_gauge = nullptr;
+    bool m_syncing = false;
+    bool m_shown = true;
+    std::vector<vorn::SignalConnection> m_connections;
+};
+
+class AxisHeader : public vorn::gui::wx::GridHeader {
+public:
+    AxisHeader(MetaGrid* owner, vorncom::MetaObject* axis, AxisLookup* lookup, ObjectModelSession* session,
+               int orientation);
+    ~AxisHeader() override;
+
+    void setAxis(vorncom::MetaObject* axis, AxisLookup* lookup, ObjectModelSession* session, int orientation);
+    AxisHeaderWindow* headerWindow() const { return m_window.get(); }
+
+    // ---- GridHeader ----
+    wxWindow* window() override { return m_window.get(); }
+    void setModel(vorn::Model*) override {}
+    int orientation() override;
+    wxSize size() override;
+    int count() override;
+    void setSectionSize(int index, float size) override;
+    void setUniformSectionSize(float size) override;
+    void setGeometry(const wxRect& rect) override;
+    void setScrollOffset(int pos) override;
+    void setSectionAlignment(int, int) override {}
+
+private:
+    wxWeakRef<AxisHeaderWindow> m_window;
+};
