@@ -6,13 +6,22 @@
 #include "ecu/definition/Axis.h"
 #include "ecu/definition/MetaObject.h"
 #include "framework/gui/chart/RotatedLabel.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyAccessor.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
+#include "app/editors/graphs/base/DisplayModes.h"
+#include "app/settings/user/AppSettings.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 using vorn::String;
 
@@ -30,6 +39,26 @@ vorncom::MetaObject* inputOf(vorncom::MetaObject* axis) {
     auto* a = dynamic_cast<vorncom::Axis*>(axis);
     return a ? a->axisChannel() : nullptr;
 }
+
+template <class T, class Policy>
+vorn::RCPtr<vorn::Property> headerProperty(const char* key, const String& label, const String& help,
+                                           const Policy& policy, std::function<T()> getter,
+                                           std::function<void(const T&)> setter) {
+    using Accessor = vorn::PropertyAccessor<std::function<T()>, std::function<void(const T&)>>;
+    return vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
+        vorn::makePropertyDescription(String(key), label, help), policy, Accessor{std::move(getter), std::move(setter)}));
+}
+
+vorn::RealPropertyPolicy sizePolicy(double defaultValue, vorn::PropertyPolicy::SaveMode save) {
+    vorn::RealPropertyPolicy policy(defaultValue, save);
+    policy.minimum = 7.0;
+    policy.range = 17.0;
+    policy.maxDecimals = 2;
+    return policy;
+}
+
+// An entered size is rounded to two places, then kept as whole points.
+int wholePoints(double entered) { return int(std::round(entered * 100.0) / 100.0); }
 
 }  // namespace
 
@@ -310,6 +339,70 @@ void AxisHeaderWindow::onSize(wxSizeEvent& event) {
     if (GetAutoLayout()) Layout();
     event.Skip();
     refitGrid();
+}
+
+// ---- properties ----
+
+void AxisHeaderWindow::setAutoFontSizeSetting(vorn::YesNoDefault value) {
+    m_autoFontSize = value;
+    int resolved = int(value);
+    // Default follows the preference, whose own Default counts as yes.
+    if (resolved == vorn::YesNoDefaultDefault) resolved = int(appSettings().user.autoSizeGrids);
+    m_grid->setAutoFontSize(resolved != vorn::YesNoDefaultNo);
+}
+
+void AxisHeaderWindow::defineProperties(vorn::PropertyModel& model) {
+    MetaModelView::defineProperties(model);
+    using vorn::tr;
+    using Policy = vorn::PropertyPolicy;
+    vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
+    MetaGrid* g = m_grid;
+    auto live = [alive] { return bool(alive); };
+
+    vorn::PropertyCategory* value = model.findOrAddCategory(String("value"), tr("Value"));
+    model.addProperty(headerProperty<vorn::DecimalPlaces>(
+                          "decimal_places", tr("Decimal Places"), tr("Overrides automatic decimal places."),
+                          vorn::PropertyPolicyWithDefault<vorn::DecimalPlaces, vorn::EnumPolicy<vorn::DecimalPlaces>>(
+                              vorn::DecimalPlacesAuto, Policy::SaveIfChanged),
+                          [g, live] { return live() ? vorn::DecimalPlaces(g->decimalPlaces()) : vorn::DecimalPlacesAuto; },
+                          [g, live](const vorn::DecimalPlaces& v) {
+                              if (live() && int(v) != g->decimalPlaces()) g->setDecimalPlaces(int(v));
+                          }),
+                      value);
+
+    vorn::PropertyCategory* appearance = model.findOrAddCategory(String("appearance"), tr("Appearance"));
+    const double guiFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize();
+    model.addProperty(headerProperty<double>(
+                          "font_size", tr("Font Size"), tr("Size of the text used in the grid."),
+                          sizePolicy(guiFont, Policy::SaveAlways),
+                          [g, live] { return live() ? double(int(g->fontSize())) : 0.0; },
+                          [g, live](const double& v) {
+                              if (live()) g->setFontSize(double(wholePoints(v)));
+                          }),
+                      appearance);
+    model.addProperty(headerProperty<double>(
+                          "min_font_size", tr("Minimum Font Size"),
+                          tr("Minimum size of the text used in the grid with auto font size."),
+                          sizePolicy(7.0, Policy::SaveIfChanged),
+                          [g, live] { return live() ? double(int(g->minimumFontSize())) : 7.0; },
+                          [g, live](const double& v) {
+                              if (!live()) return;
+                              const double points = double(wholePoints(v));
+                              if (points == g->minimumFontSize()) return;
+                              g->setMinimumFontSize(points);
+                              g->refresh();
+                          }),
+                      appearance);
+    model.addProperty(headerProperty<vorn::YesNoDefault>(
+                          "auto_font_size", tr("Auto Font Size"),
+                          tr("Automatically determine the font size based on the size of the grid."),
+                          vorn::PropertyPolicyWithDefault<vorn::YesNoDefault, vorn::EnumPolicy<vorn::YesNoDefault>>(
+                              vorn::YesNoDefaultDefault, Policy::SaveIfChanged),
+                          [this, live] { return live() ? m_autoFontSize : vorn::YesNoDefaultDefault; },
+                          [this, live](const vorn::YesNoDefault& v) {
+                              if (live()) setAutoFontSizeSetting(v);
+                          }),
+                      appearance);
 }
 
 bool AxisHeaderWindow::Show(bool show) {

@@ -13,6 +13,7 @@
 // which the panel clips away, so no scroll bar ever shows. GUI thread only.
 
 #include "app/editors/tables/MetaModelView.h"
+#include "framework/core/EnumPolicy.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/SmartColour.h"
 #include "framework/gui/grids/GridHeader.h"
@@ -101,6 +102,12 @@ public:
     vorn::String selectionText() const override;
     void setSelectionText(const vorn::String& text) override;
 
+    // Decimal places, font size, minimum font size and automatic font size
+    // of the strip's grid.
+    void defineProperties(vorn::PropertyModel& model) override;
+    vorn::YesNoDefault autoFontSizeSetting() const { return m_autoFontSize; }
+    void setAutoFontSizeSetting(vorn::YesNoDefault value);
+
     bool Show(bool show = true) override;
     void SetFocus() override;
 
@@ -126,6 +133,7 @@ private:
     AxisHeaderGauge* m_gauge = nullptr;
     bool m_syncing = false;
     bool m_shown = true;
+    vorn::YesNoDefault m_autoFontSize = vorn::YesNoDefaultYes;
     std::vector<vorn::SignalConnection> m_connections;
 };
 

@@ -10,7 +10,9 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/graphs/base/GridStyleFlags.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
+#include "app/settings/user/AppSettings.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/core/Gradient.h"
 #include "framework/gui/chart/RotatedLabel.h"
 #include "framework/gui/controls/Colours.h"
@@ -323,4 +325,39 @@ TEST(MetaGridHeaders, ItIsRegisteredAndItsStripsReachTheScreen) {
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     EXPECT_TRUE(vorn::testing_support::ScreenPixels(all).image().SaveFile(folder + "/meta-grid-headers.png",
                                                                           wxBITMAP_TYPE_PNG));
+}
+
+TEST(MetaGridHeaders, TheStripsFontPropertiesKeepWholePointsAndDefaultFollowsThePreference) {
+    HeaderWorld w;
+    AxisHeaderWindow* x = w.x();
+    ASSERT_TRUE(x);
+    std::shared_ptr<vorn::PropertyModel> properties = x->propertyModel();
+    ASSERT_TRUE(properties);
+    vorn::Property* size = properties->findProperty(String("font_size"));
+    vorn::Property* minimum = properties->findProperty(String("min_font_size"));
+    vorn::Property* automatic = properties->findProperty(String("auto_font_size"));
+    vorn::Property* places = properties->findProperty(String("decimal_places"));
+    ASSERT_TRUE(size && minimum && automatic && places);
+
+    size->setValue(String("13.7"));
+    EXPECT_DOUBLE_EQ(x->grid()->fontSize(), 13.0);
+    size->setValue(String("12.996"));
+    EXPECT_DOUBLE_EQ(x->grid()->fontSize(), 13.0) << "rounded to two places first";
+    minimum->setValue(String("9.4"));
+    EXPECT_DOUBLE_EQ(x->grid()->minimumFontSize(), 9.0);
+
+    UserSettings& user = appSettings().user;
+    const vorn::YesNoDefault saved = user.autoSizeGrids;
+    user.autoSizeGrids = vorn::YesNoDefaultDefault;
+    x->setAutoFontSizeSetting(vorn::YesNoDefaultNo);
+    EXPECT_FALSE(x->grid()->autoFontSize());
+    x->setAutoFontSizeSetting(vorn::YesNoDefaultDefault);
+    EXPECT_TRUE(x->grid()->autoFontSize()) << "a preference of Default counts as Yes";
+    user.autoSizeGrids = vorn::YesNoDefaultNo;
+    x->setAutoFontSizeSetting(vorn::YesNoDefaultDefault);
+    EXPECT_FALSE(x->grid()->autoFontSize());
+    user.autoSizeGrids = saved;
+
+    places->setValue(String("2"));
+    EXPECT_EQ(x->grid()->decimalPlaces(), 2);
 }
