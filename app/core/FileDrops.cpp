@@ -1,6 +1,7 @@
 #include "app/core/FileDrops.h"
 
 #include "app/core/App.h"
+#include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/EdxManagerDialog.h"
@@ -186,11 +187,11 @@ bool AppMainFrame::openFile(const String& path) {
             return true;
         }
         case DropKind::Aspect:
-            if (owners.openAspect) {
+            if (owners.openAspect)
                 owners.openAspect(path);
-                return true;
-            }
-            break;
+            else
+                applyCalibrationAspect(this, m_ecuMediator.get(), path);
+            return true;
         case DropKind::DefinitionExtension: {
             if (!askImportExtension(this, path)) return false;
             if (owners.importExtension) {
