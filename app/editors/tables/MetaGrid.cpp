@@ -4,6 +4,7 @@
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/graphs/base/FollowEcuHandler.h"
 #include "app/editors/graphs/base/GridStyleFlags.h"
 #include "app/editors/graphs/base/ModelReference.h"
 #include "app/editors/tables/AxisHeader.h"
@@ -47,7 +48,7 @@ CALVIX_REGISTER(vorn::registerView(typeid(MetaGrid), "MetaGrid", [](wxWindow* pa
 }  // namespace
 
 MetaGrid::MetaGrid(wxWindow* parent, int kind, int style)
-    : AbstractModelGrid(parent, frameworkStyle(kind)), m_kind(kind), m_style(style) {
+    : AbstractModelGrid(parent, frameworkStyle(kind)), m_kind(kind), m_style(style), m_follower(new FollowEcuHandler()) {
     SetName("MetaGrid");
     rowAxis()->setDefaultSize(16);
     columnAxis()->setDefaultSize(30);
@@ -73,6 +74,7 @@ MetaGrid::MetaGrid(wxWindow* parent, int kind, int style)
 }
 
 MetaGrid::~MetaGrid() {
+    m_follower->bind(nullptr, nullptr);
     m_selectionConnection.disconnect();
     m_modelConnection.disconnect();
     m_headerConnections.clear();
@@ -143,6 +145,9 @@ void MetaGrid::rebind() {
         const int axis = i == 0 ? int(swap) : int(1u - swap);
         m_lookups[i].reset(model && model->axisCount() > axis ? new AxisLookup(model, axis) : nullptr);
     }
+    // A strip's grid hears nothing itself: its owner passes the values on.
+    m_follower->bind(isHeaderGrid() ? nullptr : model, this);
+    if (!IsShown()) m_follower->unsubscribe();
     updateHeaders();
     requestLayout();
 }
@@ -443,6 +448,8 @@ wxSize MetaGrid::DoGetBestSize() const {
 
 bool MetaGrid::Show(bool show) {
     const bool changed = AbstractModelGrid::Show(show);
+    if (show) m_follower->subscribe();
+    else m_follower->unsubscribe();
     for (auto& header : m_headers)
         if (AxisHeader* h = header.get())
             if (wxWindow* w = h->window()) w->Show(show);

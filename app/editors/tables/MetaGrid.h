@@ -31,6 +31,7 @@
 
 class AxisHeader;
 class AxisLookup;
+class FollowEcuHandler;
 class IMetaObjectModel;
 
 namespace vorn {
@@ -157,6 +158,7 @@ public:
     void sourceReplaced(vorn::IGradientSource* old, vorn::IGradientSource* replacement) override;
 
     bool Show(bool show = true) override;
+    FollowEcuHandler* follower() const { return m_follower.get(); }
 
 private:
     enum ColourSlot { kLock, kCursor, kCursorOutline, kAxisBackground, kAxisText, kAxisGauge, kLine, kSolid, kColourCount };
@@ -177,6 +179,8 @@ private:
     vorn::RefCountedGuardedPtr<MetaObjectModelProxy> m_proxy;
     uint32_t m_orientation = 0;
     std::unique_ptr<AxisLookup> m_lookups[2];
+    // Live values of the axis inputs, heard while the grid is shown.
+    std::unique_ptr<FollowEcuHandler> m_follower;
 
     int m_textAlignment = 1;
     int m_colourMode = 0;

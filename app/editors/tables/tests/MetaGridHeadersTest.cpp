@@ -8,6 +8,7 @@
 #include "app/editors/tables/MetaGrid.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/graphs/base/FollowEcuHandler.h"
 #include "app/editors/graphs/base/GridStyleFlags.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "app/settings/user/AppSettings.h"
@@ -192,6 +193,10 @@ TEST(MetaGridHeaders, StripsHaveRotatedTitlesFivePixelGaugesAndTheSubtitleOnlyFo
     EXPECT_TRUE(w.grid->positionBoxShown());
     x->grid()->setPositionBoxMode(1);
     EXPECT_TRUE(x->grid()->positionBoxShown());
+
+    // The grid follows both axis inputs; a strip's grid follows none.
+    EXPECT_EQ(w.grid->follower()->axisCount(), 2);
+    EXPECT_EQ(x->grid()->follower()->axisCount(), 0);
 
     // A live Load value (axis 1) moves the column strip's gauge to the middle
     // of its twelve breakpoints 10 .. 120; the row strip's stays.
