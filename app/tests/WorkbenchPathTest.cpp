@@ -14,10 +14,16 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StatusBar.h"
+#include "app/core/base/ClassRegistries.h"
+#include "app/mediator/Session.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/automation/simulator/gui/EcuSimPanel.h"
+#include "app/editors/graphs/MapGraphWin.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/editors/tables/GridViews.h"
+#include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/install/PortSettingsPanel.h"
 #include "app/mediator/EcuMediator.h"
@@ -29,6 +35,7 @@
 #include "app/settings/user/PortSettings.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
+#include "ecu/definition/Table.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
@@ -36,6 +43,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/App.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
@@ -54,6 +62,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -184,29 +193,36 @@ std::string plain(const wxString& label) {
     return text;
 }
 
-// Sends the menu command of a menu-bar entry, found by its menu's and its
-// own label (without mnemonics and accelerators), as choosing it does.
-bool chooseMenu(wxFrame* frame, const std::string& menu, const std::string& item) {
+// Chooses a menu-bar entry by the labels of its menu, its submenus and
+// itself (without mnemonics and accelerators), as a click on it does: the
+// menu gets the command first, then the frame.
+bool chooseMenu(wxFrame* frame, const std::vector<std::string>& path) {
     wxMenuBar* bar = frame->GetMenuBar();
-    if (!bar) return false;
-    const int index = bar->FindMenu(menu);
+    if (!bar || path.size() < 2) return false;
+    const int index = bar->FindMenu(path.front());
     if (index == wxNOT_FOUND) return false;
-    std::function<wxMenuItem*(wxMenu*)> find = [&](wxMenu* m) -> wxMenuItem* {
-        for (wxMenuItem* entry : m->GetMenuItems()) {
-            if (entry->IsSubMenu()) {
-                if (wxMenuItem* inner = find(entry->GetSubMenu())) return inner;
-            } else if (plain(entry->GetItemLabelText()) == item) {
-                return entry;
+    wxMenu* menu = bar->GetMenu(size_t(index));
+    for (size_t level = 1; level < path.size(); ++level) {
+        wxMenuItem* found = nullptr;
+        for (wxMenuItem* entry : menu->GetMenuItems())
+            if (!entry->IsSeparator() && plain(entry->GetItemLabelText()) == path[level]) {
+                found = entry;
+                break;
             }
+        if (!found || !found->IsEnabled()) return false;
+        if (level + 1 < path.size()) {
+            if (!found->IsSubMenu()) return false;
+            menu = found->GetSubMenu();
+            continue;
         }
-        return nullptr;
-    };
-    wxMenuItem* entry = find(bar->GetMenu(size_t(index)));
-    if (!entry || !entry->IsEnabled()) return false;
-    wxCommandEvent event(wxEVT_MENU, entry->GetId());
-    event.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(event);
-    return true;
+        if (found->IsSubMenu()) return false;
+        return menu->SendEvent(found->GetId(), found->IsCheckable() ? int(!found->IsChecked()) : -1);
+    }
+    return false;
+}
+
+bool chooseMenu(wxFrame* frame, const std::string& menu, const std::string& item) {
+    return chooseMenu(frame, std::vector<std::string>{menu, item});
 }
 
 void saveScreenshot(wxWindow* window, const std::string& name) {
@@ -353,6 +369,15 @@ void firstRun(AppMainFrame* frame) {
     checks.step(4);
     EcuMediator* mediator = frame->ecuMediator();
     expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    // The simulated ECU's fuel map holds values of its own: 100.0 and up.
+    if (vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0)) {
+        std::vector<uint8_t> fuel(kFuelBytes);
+        for (uint32_t i = 0; i < kFuelBytes / 2; ++i) {
+            fuel[2 * i] = uint8_t((1000 + 7 * i) >> 8);
+            fuel[2 * i + 1] = uint8_t((1000 + 7 * i) & 0xFF);
+        }
+        sim->image().writeRange(vorncom::EcuDataRef{kFuelAddress, kFuelBytes, 0}, fuel.data());
+    }
     expect(chooseMenu(frame, "ECU", "Read Calibration"), "ECU > Read Calibration is there");
     if (!expect(runLoopUntil([&] { return mediator->transactions().empty() && mediator->calibration()->calibration().get(); },
                              90s),
@@ -367,6 +392,101 @@ void firstRun(AppMainFrame* frame) {
     expect(!ecuBytes.empty() && read == ecuBytes, "the read calibration holds the ECU's fuel map");
     saveScreenshot(frame, "path-4-read.png");
 }
+
+// The fuel map of the session's definition.
+vorncom::Map* fuelMap(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+    if (!vyn) return nullptr;
+    for (int i = 0; i < vyn->maps().count(); ++i)
+        if (auto* map = vyn->maps().at(i)->asMap(); map && map->text(0) == String("Fuel")) return map;
+    return nullptr;
+}
+
+// The value the open calibration holds at a site of the fuel map.
+double fuelAt(AppMainFrame* frame, int column, int row) {
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    return editors_test::realAt(*fuelMap(frame), column, row, ecu->calibration().get());
+}
+
+// The number a grid cell shows; NaN when it shows none. The map grid shows
+// the map's X axis down its rows.
+double shownAt(MetaGrid2* grid, int column, int row) {
+    std::swap(row, column);
+    AbstractMetaObjectModelProxy* proxy = grid->proxy(meta_grid::BlockKind::Cells);
+    if (!proxy) return std::nan("");
+    String text;
+    proxy->cellText(text, proxy->index(row, column, vorn::ModelIndex()));
+    double value = 0;
+    return wxString(text).ToCDouble(&value) ? value : std::nan("");
+}
+
+// How many pixels of a window differ from the colour at its centre's left
+// edge: its drawing.
+int drawnPixels(wxWindow* window) {
+    vorn::testing_support::ScreenPixels shot(window);
+    if (!shot.ok()) return -1;
+    const wxSize size = window->GetSize();
+    const wxColour ground = shot.at(1, size.y / 2);
+    int n = 0;
+    for (int y = 0; y < size.y; y += 2)
+        for (int x = 0; x < size.x; x += 2)
+            if (shot.at(x, y) != ground) ++n;
+    return n;
+}
+
+// Step 5: the map's grid and graph.
+void mapViews(AppMainFrame* frame) {
+    Checks& checks = Checks::instance();
+    checks.step(5);
+    if (!expect(fuelMap(frame) != nullptr, "the definition has its fuel map")) return;
+    expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is there");
+    MapGridPanel* view = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    view = findChild<MapGridPanel>(frame);
+                    return view && view->IsShownOnScreen() && view->grid()->proxy(meta_grid::BlockKind::Cells);
+                }, 20s),
+                "the fuel map's grid view shows on the page")) {
+        checks.note(std::string("session ") + (frame->session() ? "yes" : "no") + ", document area " +
+                    (frame->documentArea() ? "yes" : "no") + ", page " +
+                    (frame->documentArea() && frame->documentArea()->currentWorkPage() ? "yes" : "no") + ", tabs " +
+                    std::to_string(frame->documentArea() ? frame->documentArea()->tabCount() : -1) + ", registered " +
+                    (vorn::ViewRegistry::instance().entry(String("MapGridPanel")) ? "yes" : "no") + ", model " +
+                    (frame->session() && frame->session()->metaObjectModel(fuelMap(frame)) ? "yes" : "no") +
+                    ", view " + (findChild<MapGridPanel>(frame) ? "yes" : "no") + ", shown " +
+                    (view && view->IsShownOnScreen() ? "yes" : "no") + ", cells " +
+                    (view && view->grid() && view->grid()->proxy(meta_grid::BlockKind::Cells) ? "yes" : "no") +
+                    ", size " + (view ? std::to_string(view->GetSize().x) + "x" + std::to_string(view->GetSize().y) : ""));
+        saveScreenshot(frame, "path-5-failed.png");
+        return;
+    }
+    MetaGrid2* grid = view->grid();
+    const std::vector<uint8_t> ecu = fuelBytesInSimulator();
+    for (const auto& [column, row] : {std::pair{0, 0}, std::pair{7, 5}, std::pair{15, 11}}) {
+        const uint32_t at = 2 * uint32_t(column * 12 + row);  // the sites lie X by X
+        const double inEcu = ecu.empty() ? -1 : 0.1 * (ecu[at] << 8 | ecu[at + 1]);
+        expect(std::abs(fuelAt(frame, column, row) - inEcu) < 1e-6,
+               "the calibration's site " + std::to_string(column) + "," + std::to_string(row) + " is the ECU's");
+        expect(std::abs(shownAt(grid, column, row) - inEcu) < 0.051,
+               "the grid shows the ECU's value at " + std::to_string(column) + "," + std::to_string(row) + ": " +
+                   std::to_string(shownAt(grid, column, row)) + " for " + std::to_string(inEcu));
+    }
+    runLoopFor(300ms);
+    expect(runLoopUntil([&] { return drawnPixels(grid) > 200; }, 10s), "the grid's cells are drawn");
+    expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Graph"}), "View > Maps > Fuel > Graph is there");
+    MapGraphWin* graph = nullptr;
+    expect(runLoopUntil([&] {
+               graph = findChild<MapGraphWin>(frame);
+               return graph && graph->IsShownOnScreen() && view->IsShownOnScreen();
+           }, 20s),
+           "the graph shows beside the grid");
+    runLoopFor(300ms);
+    if (graph) expect(runLoopUntil([&] { return drawnPixels(graph) > 200; }, 10s), "the graph's surface is drawn");
+    saveScreenshot(frame, "path-5-map.png");
+
+}
+
+
 
 // The boxes a run answers as the engineer would: every modal dialog that
 // no step drives itself ends with its OK or Yes, each noted in the checks
@@ -453,7 +573,10 @@ private:
                                         w->GetLabel().ToStdString() + "' shown " + (w->IsShown() ? "yes" : "no"));
             return exitNow();
         }
-        if (m_run == "first") firstRun(frame);
+        if (m_run == "first") {
+            firstRun(frame);
+            if (Checks::instance().failures() == 0) mapViews(frame);
+        }
         // File > Exit ends the run as the engineer ends it.
         expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
     }
@@ -536,7 +659,7 @@ protected:
     std::string m_checks;
 };
 
-TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToASavedCalibration) {
+TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToTheMapOfACalibrationReadFromTheEcu) {
     // The definition archive, made by the program's own packing from a
     // definition file written for the test.
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = pathDefinition();
@@ -549,6 +672,10 @@ TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToASavedCalibration) {
 
     EXPECT_EQ(run("first", {archive}), 0) << m_checks;
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks << "\nThe run's log:\n" << runLog();
+    // The run wrote its log from its start to its end.
+    const std::string log = runLog();
+    EXPECT_NE(log.find("Calvix Version: "), std::string::npos);
+    EXPECT_NE(log.find("App::OnExit"), std::string::npos) << "File > Exit ended the run";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "app/editors/graphs/base/DisplayModes.h"
 #include "app/editors/tables/MetaModelView.h"
+#include "app/workspace/views/ViewCreation.h"
 #include "framework/core/EnumPolicy.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
@@ -25,9 +26,14 @@
 class MetaGrid2;
 class wxBoxSizer;
 
-class CommonGridPanel : public MetaModelView {
+class CommonGridPanel : public MetaModelView, public vorn::ICreatedView {
 public:
     ~CommonGridPanel() override;
+
+    // The object the view creation functions hand a new view: the view
+    // menus and the catalogue open grids through them.
+    void setObjectModel(IMetaObjectModel* model) override { setMetaObjectModel(model); }
+    IMetaObjectModel* objectModel() const override { return model(); }
 
     MetaGrid2* grid() const { return m_grid; }
     IMetaObjectModel* gridModel() const { return m_gridModel.get(); }

@@ -463,3 +463,15 @@ TEST(GridViews, ResetToDefaultsWritesTheObjectsDefaultsAsOneUndoStep) {
     EXPECT_EQ(cell(1, 2), 26);
     EXPECT_EQ(cell(0, 0), 5);
 }
+
+// The view menus and the catalogue open grids through the view creation
+// functions, which hand the new view its object.
+TEST(GridViews, AGridOpenedThroughTheViewCreationFunctionsShowsItsObject) {
+    GridViewWorld w;
+    vorn::DockedViewPtr docked = vorn::addGridViewForObjectToPage(&w.session, w.world.fuel, w.page);
+    ASSERT_TRUE(docked);
+    ASSERT_FALSE(MapGridPanel::openViews().empty());
+    MapGridPanel* view = MapGridPanel::openViews().back();
+    EXPECT_EQ(view->model(), w.model(w.world.fuel));
+    EXPECT_NE(view->grid()->proxy(BlockKind::Cells), nullptr) << "the grid shows the object's cells";
+}
