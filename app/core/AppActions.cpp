@@ -161,6 +161,7 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
 
     setupFrameRows(frame);
     setupEverydayRows(frame);
+    setupViewToolRows(frame);
 
     for (gw::Action* action :
          {&toggleFreeze, &updateUseBetaChannel, &fullscreenStatusBar, &fullscreenMenuBar, &fullscreenToolBar, &fullscreenDockedWindows}) {

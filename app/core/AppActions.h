@@ -116,6 +116,9 @@ public:
     vorn::gui::wx::Action wizardsManage;
     // Tools
     vorn::gui::wx::Action resetChannelMinMax, mathsQuickKeys, optionsQuickKeys, selectionQuickKeys;
+    // The fuel map's units and injectors, taken by the current map or table
+    // view of a fuel map.
+    vorn::gui::wx::Action fuelViewRaw, fuelViewDutyCycle, fuelChangeInjectors;
     // Layout
     vorn::gui::wx::Action layoutHierarchy, newTab, newNestedTab, openLayout, saveLayout, switchLayout;
     vorn::gui::wx::Action previewInUserMode, launchUserMode, layoutFileButtons, layoutClear, lock;
@@ -179,6 +182,8 @@ private:
     // The recent files, edit, side-panel, tab, tab-button, package,
     // encryption and logging commands.
     void setupEverydayRows(AppMainFrame* frame);
+    // The quick-key dialogs and the fuel-map commands of the current view.
+    void setupViewToolRows(AppMainFrame* frame);
     using Handler = std::function<void(bool checked, vorn::gui::wx::ActionEventArgs& event)>;
     void setupAction(vorn::gui::wx::Action& action, const char* helpId, const char* label, const char* name,
                      const char* icon, Handler handler);

@@ -1,0 +1,264 @@
+// The command table's quick-key and fuel-map commands on the main frame:
+// each opens its tool for the map or table view that has the focus, and
+// leaves the command unhandled where no such view takes it or the focus is
+// in a text field.
+
+#include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/StartUpHooks.h"
+#include "app/editors/browser/base/IMetaObjectModel.h"
+#include "app/editors/tables/GridViews.h"
+#include "app/editors/tables/MetaGrid2.h"
+#include "app/editors/tables/MetaQuickKeys.h"
+#include "app/editors/tables/ResizeInjectorsDialog.h"
+#include "app/editors/tables/ViewToolDialogs.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/HelpIds.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::ModalDriver;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+namespace gw = vorn::gui::wx;
+
+class ViewToolCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool loaded = [] {
+            loadStartUpResources();
+            return true;
+        }();
+        (void)loaded;
+        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        m_settings = std::make_unique<vorn::Settings>();
+        gw::setAppSettings(m_settings.get());
+        m_frame = new AppMainFrame(App::mainFrameContext());
+        m_frame->Show();
+        m_frame->Raise();
+
+        vorncom::Vyn* d = m_definition.get();
+        d->setName(String("TOOLCMDS"));
+        editors_test::addMainAndRam(*d);
+        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
+        m_fuel = editors_test::addFuelMap(*d, inputs);
+        m_trim = editors_test::addSizedMap(*d, inputs, L"Trim", 0x1300, 4, 3);
+        m_calibration = vorncom::Calibration::create(d);
+        editors_test::fillFuelMap(*m_fuel, *m_calibration);
+        ASSERT_TRUE(m_frame->ecuMediator()->setCal(
+            String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(m_calibration.get())));
+        ASSERT_NE(m_frame->session(), nullptr);
+    }
+    void TearDown() override {
+        if (m_frame) {
+            m_frame->ecuMediator()->setModified(false);
+            m_frame->Destroy();
+        }
+        runLoopFor(20ms);
+        gw::setAppSettings(nullptr);
+        vorn::Settings::setDefaultPath(String());
+    }
+
+    AppActions& actions() { return *m_frame->actions(); }
+
+    // A grid view of the object docked on the frame's current page.
+    MapGridPanel* dock(vorncom::MetaObject* object) {
+        vorn::MainDocumentPanel* area = m_frame->documentArea();
+        if (area->tabCount() == 0) area->addWorkPage(String("Page"));
+        vorn::WorkPage* page = area->currentWorkPage();
+        EXPECT_NE(page, nullptr);
+        if (!page) return nullptr;
+        auto* view = new MapGridPanel(page);
+        view->setSession(m_frame->session());
+        view->setMetaObjectModel(m_frame->session()->metaObjectModel(object));
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+            new vorn::DockedWindow(view, view->buildTitle(), gw::Icon(), 0));
+        page->addWindow(docked.get());
+        m_frame->Layout();
+        return view;
+    }
+
+    // Gives the window the focus and waits until the application has seen
+    // it land inside.
+    static bool focusInside(wxWindow* window, wxWindow* target = nullptr) {
+        (target ? target : window)->SetFocus();
+        return runLoopUntil(
+            [window] {
+                for (wxWindow* w = gw::App::instance().focusWindow(); w; w = w->GetParent())
+                    if (w == window) return true;
+                return false;
+            },
+            5s);
+    }
+
+    static bool trigger(gw::Action& action) {
+        gw::ActionEventArgs event;
+        event.action = &action;
+        event.handled = true;
+        action.trigger(event);
+        return event.handled;
+    }
+
+    vorn::testing_support::TempFolder m_folder;
+    std::unique_ptr<vorn::Settings> m_settings;
+    wxWeakRef<AppMainFrame> m_frame;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition{new vorncom::Vyn()};
+    vorncom::Map* m_fuel = nullptr;
+    vorncom::Map* m_trim = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> m_calibration;
+};
+
+TEST_F(ViewToolCommands, TheQuickKeysAndTheFuelCommandsAreBoundUnderTheirIds) {
+    struct Case {
+        const char* helpId;
+        const char* name;
+        const char* label;
+        int key;
+        bool checkable;
+    };
+    const Case cases[] = {
+        {"actions/mathsQuickKeys", "tools_maths_quick_keys_", "&Maths Quick Keys", 0, false},
+        {"actions/optionsQuickKeys", "tools_options_quick_keys_", "&Options Quick Keys", 0, false},
+        {"actions/selectionQuickKeys", "tools_selection_quick_keys_", "&Selection Quick Keys", 0, false},
+        {"actions/context/fuel/viewRaw", "actions/context/fuel/viewRaw", "View default", 0, true},
+        {"actions/context/fuel/viewDutyCycle", "actions/context/fuel/viewDutyCycle", "View duty cycle", 0, true},
+        {"actions/context/fuel/changeInjectors", "actions/context/fuel/changeInjectors", "Change Injectors/Pressure", 0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helpId);
+        gw::Action* action = actions().findAction(c.helpId);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(String(action->label()).BeforeFirst('\t'), String(c.label));
+        EXPECT_EQ(actions().nameOf(*action), String(c.name));
+        EXPECT_EQ(action->accelerator().GetKeyCode(), c.key);
+        EXPECT_EQ(action->defaultAccelerator().GetKeyCode(), c.key);
+        EXPECT_EQ(action->isCheckable(), c.checkable);
+        const vorn::HelpIdData& record = vorn::HelpIds::instance().get(c.helpId);
+        EXPECT_FALSE(record.tip.empty());
+        EXPECT_EQ(action->tip(), record.tip);
+        EXPECT_EQ(action->statusText(), record.status);
+    }
+    EXPECT_EQ(actions().findAction("actions/mathsQuickKeys"), &actions().mathsQuickKeys);
+    EXPECT_EQ(actions().findAction("actions/context/fuel/viewRaw"), &actions().fuelViewRaw);
+}
+
+TEST_F(ViewToolCommands, TheQuickKeysOpenOverTheFrameForTheFocusedViewAndLeaveTypingAlone) {
+    // No view at all: nothing opens and the key goes on.
+    EXPECT_FALSE(trigger(actions().mathsQuickKeys));
+
+    MapGridPanel* view = dock(m_fuel);
+    ASSERT_NE(view, nullptr);
+    auto* field = new wxTextCtrl(m_frame.get(), wxID_ANY, wxString(), wxPoint(0, 0), wxSize(120, -1));
+    m_frame->Raise();
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+    ASSERT_TRUE(focusInside(view, view->grid()));
+
+    // The focus in a text field: nothing opens, although a map view had the
+    // focus last.
+    bool opened = false;
+    ModalDriver<QuickKeysMaths> unwanted({[&](QuickKeysMaths* d) {
+        opened = true;
+        d->pressKey(WXK_ESCAPE, 0);
+    }});
+    ASSERT_TRUE(focusInside(field));
+    EXPECT_FALSE(trigger(actions().mathsQuickKeys));
+    runLoopFor(100ms);
+    EXPECT_FALSE(opened);
+    unwanted.Stop();
+
+    // In the view, the maths keys open over the main frame.
+    ASSERT_TRUE(focusInside(view, view->grid()));
+    wxWindow* parent = nullptr;
+    std::vector<String> texts;
+    ModalDriver<QuickKeysMaths> maths({[&](QuickKeysMaths* d) {
+        parent = d->GetParent();
+        for (const QuickKeyDialog::Key& k : d->keys()) texts.push_back(k.text);
+        d->pressKey(WXK_ESCAPE, 0);
+    }});
+    EXPECT_TRUE(trigger(actions().mathsQuickKeys));
+    EXPECT_EQ(parent, m_frame.get()) << "over the main frame";
+    EXPECT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts.empty() ? String() : texts.front(), String("Absolute Change"));
+
+    // The selection keys act on the view: S then A selects every site.
+    bool selectionShown = false;
+    ModalDriver<QuickKeysSelection> selection({[&](QuickKeysSelection* d) {
+        selectionShown = true;
+        d->pressKey('A', 0);
+    }});
+    EXPECT_TRUE(trigger(actions().selectionQuickKeys));
+    EXPECT_TRUE(selectionShown);
+    const int rows = view->valueModel()->rowCount(vorn::ModelIndex());
+    const int columns = view->valueModel()->columnCount(vorn::ModelIndex());
+    EXPECT_TRUE(view->selection().isInside(vorn::ModelIndex(0, 0)));
+    EXPECT_TRUE(view->selection().isInside(vorn::ModelIndex(rows - 1, columns - 1)));
+    field->Destroy();
+}
+
+TEST_F(ViewToolCommands, TheFuelCommandsRunOnAFocusedFuelMapViewOnly) {
+    MapGridPanel* fuel = dock(m_fuel);
+    MapGridPanel* trim = dock(m_trim);
+    ASSERT_NE(fuel, nullptr);
+    ASSERT_NE(trim, nullptr);
+    IMetaObjectModel* fuelModel = m_frame->session()->metaObjectModel(m_fuel);
+
+    // The duty cycle: the preselected half gives quantity 3.
+    ASSERT_TRUE(focusInside(fuel, fuel->grid()));
+    ModalDriver<DutyCycleDialog> duty({[&](DutyCycleDialog* d) { d->accept(); }});
+    EXPECT_TRUE(trigger(actions().fuelViewDutyCycle));
+    EXPECT_EQ(fuelModel->scalingMode(), kScalingDutyHalf);
+    // Cancel changes nothing.
+    ModalDriver<DutyCycleDialog> cancel({[&](DutyCycleDialog* d) { d->reject(); }});
+    EXPECT_TRUE(trigger(actions().fuelViewDutyCycle));
+    EXPECT_EQ(fuelModel->scalingMode(), kScalingDutyHalf);
+    // Default units.
+    EXPECT_TRUE(trigger(actions().fuelViewRaw));
+    EXPECT_EQ(fuelModel->scalingMode(), kScalingNormal);
+    // The injector change opens its dialog for the fuel map.
+    bool resizing = false;
+    ModalDriver<ResizeInjectorsDialog> injectors({[&](ResizeInjectorsDialog* d) {
+        resizing = true;
+        d->reject();
+    }});
+    EXPECT_TRUE(trigger(actions().fuelChangeInjectors));
+    EXPECT_TRUE(resizing);
+
+    // Another map's view takes none of them.
+    ASSERT_TRUE(focusInside(trim, trim->grid()));
+    fuelModel->setScalingMode(kScalingDutyOne);
+    for (gw::Action* action : {&actions().fuelViewRaw, &actions().fuelChangeInjectors}) {
+        SCOPED_TRACE(actions().nameOf(*action));
+        EXPECT_FALSE(trigger(*action));
+    }
+    EXPECT_EQ(fuelModel->scalingMode(), kScalingDutyOne);
+}
+
+}  // namespace
