@@ -16,6 +16,7 @@
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/services/crypto/Blowfish.h"
+#include "framework/services/crypto/Digests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,6 +312,32 @@ String UserSettings::passwordKey() const {
     return key.empty() ? String(kDefaultPasswordKey) : key;
 }
 
+namespace {
+
+// A keyed check value of the password, stored beside it: the enciphered
+// bytes carry no check of their own, so a file read with another key would
+// otherwise give a password of garbage now and then, which a save would
+// then write over the real one.
+String passwordCheck(const std::string& key, const String& password) {
+    std::vector<unsigned char> text;
+    vorn::toUtf8Bytes(String("default password:") + password, text);
+    uint8_t digest[vorn::kSha256Size];
+    vorn::hmacSha256(key.data(), key.size(), text.data(), text.size(), digest);
+    String hex;
+    for (int i = 0; i < 8; ++i) hex += String::Format("%02x", digest[i]);
+    return hex;
+}
+
+// Without a check value (a file written before there was one) a password is
+// taken only when it reads as text.
+bool readsAsText(const String& password) {
+    for (wxUniChar c : password)
+        if (c.GetValue() < 0x20 || c.GetValue() == 0x7F || c.GetValue() == 0xFFFD) return false;
+    return true;
+}
+
+}  // namespace
+
 void UserSettings::serializePassword(Archive& archive) {
     ArchiveElement element(archive, L"default_password");
     if (!element) return;
@@ -322,24 +349,37 @@ void UserSettings::serializePassword(Archive& archive) {
     std::vector<unsigned int> items;
     if (!archive.isLoading()) {
         std::vector<uint8_t> bytes;
-        if (!defaultPassword.empty())
+        String check;
+        if (!defaultPassword.empty()) {
             cipher.encryptSalted(defaultPassword, bytes);
-        else
+            check = passwordCheck(key, defaultPassword);
+        } else {
             bytes = m_unreadablePassword;
+            check = m_unreadableCheck;
+        }
         items.assign(bytes.begin(), bytes.end());
         Archive::serializeList(archive, items);
+        if (!check.empty()) vorn::archiveStringAttribute(archive, L"check", check);
         return;
     }
     Archive::serializeList(archive, items);
+    String check;
+    vorn::archiveStringAttribute(archive, L"check", check);
     m_unreadablePassword.clear();
+    m_unreadableCheck = String();
     defaultPassword = String();
     if (items.empty()) return;
     const bool bytesFit = std::all_of(items.begin(), items.end(), [](unsigned int b) { return b <= 0xFF; });
     std::vector<uint8_t> bytes(items.begin(), items.end());
     if (bytesFit && bytes.size() % vorn::Blowfish::kBlockSize == 0) cipher.decryptSalted(bytes, defaultPassword);
-    if (defaultPassword.empty()) {
+    const bool trusted = check.empty() ? readsAsText(defaultPassword) : passwordCheck(key, defaultPassword) == check;
+    if (defaultPassword.empty() || !trusted) {
         // Another key, or damaged: kept as read, so that saving keeps it.
-        if (bytesFit) m_unreadablePassword = std::move(bytes);
+        defaultPassword = String();
+        if (bytesFit) {
+            m_unreadablePassword = std::move(bytes);
+            m_unreadableCheck = check;
+        }
         vorn::logging::warning(String("User settings: the default ECU password cannot be read and is left unset"));
     }
 }

@@ -276,4 +276,6 @@ private:
     // A password whose bytes could not be deciphered is kept as it was read,
     // so that a save does not lose it.
     std::vector<uint8_t> m_unreadablePassword;
+    // The check value read with an unreadable password, kept with it.
+    vorn::String m_unreadableCheck;
 };

@@ -195,6 +195,17 @@ TEST_F(UserSettingsTest, PasswordKeyIsASettingAndAnUnreadablePasswordSurvivesASa
     UserSettings again(false);
     again.loadFromFile(userFile());
     EXPECT_EQ(again.defaultPassword, String("secret"));
+
+    // A file written before the check value was stored: the password is
+    // taken when it reads as text.
+    std::string unchecked = original;
+    const std::size_t at = unchecked.find(" check=\"");
+    ASSERT_NE(at, std::string::npos) << unchecked;
+    unchecked.erase(at, unchecked.find('"', at + 8) + 1 - at);
+    write(userFile(), unchecked);
+    UserSettings older(false);
+    older.loadFromFile(userFile());
+    EXPECT_EQ(older.defaultPassword, String("secret"));
 }
 
 TEST_F(UserSettingsTest, FoldersAndIncludesRoundTripLeavingEmptyFoldersOut) {
