@@ -111,9 +111,10 @@ Session::Session(vorncom::Ecu* ecu, SessionMediator* mediator, uint32_t flags)
         m_connections.emplace_back(m_ecu->definitionReset.connect(this, &Session::onVynReset));
         m_connections.emplace_back(m_ecu->calibrationReset.connect(this, &Session::onCalReset));
     }
+    // The models first: the catalogue watches them from its start.
+    m_modelManager = std::make_unique<ModelManager>(this);
     if (!isPrivate() && viewsCatalogueFactory()) m_viewItemModel = viewsCatalogueFactory()(*this);
     if (unitPreferencesFactory()) m_unitPreferences = unitPreferencesFactory()(*this);
-    m_modelManager = std::make_unique<ModelManager>(this);
 }
 
 Session::~Session() { m_modelManager.reset(); }

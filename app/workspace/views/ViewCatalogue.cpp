@@ -27,6 +27,9 @@ SessionViewItemModel::SessionViewItemModel(Session& session) : m_session(session
             definitionChanged();
         });
     m_model.setSession(&session, this);
+    // At once when the session has its model manager already, else once it
+    // has made it.
+    watchRemovedObjects();
     postDelegate(
         [](GuardedPtr<ViewItemSource> self) {
             if (auto* catalogue = static_cast<SessionViewItemModel*>(self.get())) catalogue->watchRemovedObjects();
