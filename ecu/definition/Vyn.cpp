@@ -71,7 +71,9 @@ Vyn::Vyn(const Vyn& other)
       m_ownUnits(other.m_ownUnits),
       m_newModifiers(other.m_newModifiers),
       m_constants(other.m_constants),
-      m_hasLogCodes(other.m_hasLogCodes) {
+      m_hasLogCodes(other.m_hasLogCodes),
+      m_defaultProtocol(other.m_defaultProtocol),
+      m_connectionProtocols(other.m_connectionProtocols) {
     const std::pair<EcuItemCollection*, const EcuItemCollection*> lists[] = {
         {&m_options, &other.m_options},           {&m_channels, &other.m_channels},
         {&m_tables, &other.m_tables},             {&m_maps, &other.m_maps},
@@ -92,6 +94,19 @@ vorn::String fromUtf8Text(const std::string& utf8) { return vorn::String(wxStrin
 vorn::String identityKey() { return vorn::String(L"IDENTITY"); }
 
 }  // namespace
+
+void Vyn::setProtocolSelections(const ProtocolChoice& defaultChoice,
+                                std::vector<std::pair<vorn::String, ProtocolChoice>> connections) {
+    m_defaultProtocol = defaultChoice;
+    m_connectionProtocols = std::move(connections);
+}
+
+ProtocolChoice Vyn::protocolSelectionFor(const std::string& portTypeName) const {
+    const vorn::String name(wxString::FromUTF8(portTypeName.data(), portTypeName.size()));
+    for (const auto& [connection, choice] : m_connectionProtocols)
+        if (connection == name) return choice.code == -1 ? m_defaultProtocol : choice;
+    return m_defaultProtocol;
+}
 
 void Vyn::setName(const vorn::String& name) {
     m_name = name;

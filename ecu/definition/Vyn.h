@@ -56,6 +56,17 @@ class Region;
 class Table;
 class UserScalar;
 
+// A protocol selection as a definition keeps it: the protocol's code (-1
+// none, 0 the 13-bit protocol, 1 the extended protocol, 2 XCP) and the
+// largest read and write of one message. The comms layer maps the code to
+// its protocol object.
+struct ProtocolChoice {
+    int32_t code = -1;
+    int32_t readLength = 0;
+    int32_t writeLength = 0;
+    bool operator==(const ProtocolChoice&) const = default;
+};
+
 class Vyn : public vorn::RefCountedGuardedObject {
 public:
     Vyn();
@@ -322,6 +333,16 @@ public:
     // Whether some option's name, lower-cased, begins with "log code ".
     bool hasLogCodes() const { return m_hasLogCodes; }
 
+    // ---- protocol selection ----
+    // The default selection and one per connection (a port kind's type
+    // name), as the definition file gives them.
+    void setProtocolSelections(const ProtocolChoice& defaultChoice,
+                               std::vector<std::pair<vorn::String, ProtocolChoice>> connections);
+    const ProtocolChoice& defaultProtocol() const { return m_defaultProtocol; }
+    // The selection of the connection named as the port's type name; the
+    // default selection when there is none or its protocol is none.
+    ProtocolChoice protocolSelectionFor(const std::string& portTypeName) const;
+
     // ---- comm codes ----
     // The code of the bytes a mask selects out of the code's value (bit i of
     // the mask: the byte of significance i; only the lowest size bits of
@@ -456,6 +477,8 @@ private:
     bool m_newModifiers = false;
     std::vector<Constant> m_constants;
     bool m_hasLogCodes = false;
+    ProtocolChoice m_defaultProtocol;
+    std::vector<std::pair<vorn::String, ProtocolChoice>> m_connectionProtocols;
     mutable AddressIndex m_addressIndex;
     mutable bool m_addressIndexBuilt = false;
     mutable uint64_t m_addressIndexStamp = 0;

@@ -22,6 +22,16 @@ namespace vorncom {
 
 Comms::~Comms() = default;
 
+ConnectionProtocol definitionProtocol(const Vyn& definition, const std::string& portTypeName) {
+    const ProtocolChoice choice = definition.protocolSelectionFor(portTypeName);
+    if (choice.code < 0 || choice.code > 2)
+        return ConnectionProtocol(ConnectionProtocol::fromCode(0).protocol, 2, 2, true);
+    ConnectionProtocol p = ConnectionProtocol::fromCode(choice.code);
+    p.readLength = choice.readLength;
+    p.writeLength = choice.writeLength;
+    return p;
+}
+
 namespace comms {
 
 bool VornCommsCanRunChecker::canRun() {
@@ -235,7 +245,7 @@ void VornComms::onEcuDefinitionLoaded(Vyn* definition) {
 
 ConnectionProtocol VornComms::protocolFor(const Vyn& definition, const std::string& portTypeName) const {
     if (m_protocolFor) return m_protocolFor(definition, portTypeName);
-    return ConnectionProtocol(ConnectionProtocol::fromCode(0).protocol, 2, 2, true);
+    return definitionProtocol(definition, portTypeName);
 }
 
 void VornComms::setBaudRateDetection(bool on) {

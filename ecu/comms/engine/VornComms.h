@@ -60,9 +60,15 @@ struct EngineSettings {
     // removals (tests queue their own); empty: the device manager.
     vorn::DeviceChangeWatcher::SourceOpener deviceEvents;
     // The definition's protocol for a port type name (empty: its default).
-    // Empty: the 13-bit protocol with lengths 2 and 2.
+    // Empty: the selection the definition keeps (definitionProtocol).
     std::function<ConnectionProtocol(const Vyn&, const std::string&)> protocolFor;
 };
+
+// The protocol a definition selects for a port type name (empty: its
+// default selection). A definition that selects none (one built in code, or
+// a file without a selection) gets the 13-bit protocol with lengths 2 and
+// 2; a code no protocol has does as well.
+ConnectionProtocol definitionProtocol(const Vyn& definition, const std::string& portTypeName);
 
 namespace comms {
 // Cuts a definition's read and write lengths to what the protocol and the

@@ -1602,6 +1602,14 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
         throw VynArchiveVersionNotSupportedException(vynHeaderDisplayText(bytes.data(), kVynHeaderSize));
     serializeVynBody(ar, vyn, data);
     if (!ar.isIdentifyOnly()) {
+        // The comms layer asks the definition, not the file data, which
+        // protocol to speak.
+        const auto choiceOf = [](const ConnectionProtocol& p) {
+            return ProtocolChoice{p.code(), p.readLength, p.writeLength};
+        };
+        std::vector<std::pair<vorn::String, ProtocolChoice>> connections;
+        for (const VynConnection& c : data.connections) connections.emplace_back(c.name, choiceOf(c.protocol));
+        vyn.setProtocolSelections(choiceOf(data.protocol), std::move(connections));
         vyn.finishLoad();
         return;
     }

@@ -12,6 +12,7 @@
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/PortSettings.h"
+#include "ecu/comms/engine/VornComms.h"
 #include "ecu/comms/ports/Port.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/Parameter.h"
@@ -67,10 +68,11 @@ SimRawScriptMaker& scriptMaker() {
 fs::path toPath(const String& text) { return fs::path(vorn::toUtf8(text)); }
 String fromPath(const fs::path& path) { return String(wxString::FromUTF8(path.string().c_str())); }
 
-// The engine's protocol when no lookup is registered: the simulated ECU
-// speaks what the host's engine speaks to it.
-ConnectionProtocol simulatedProtocol() {
-    return ConnectionProtocol(ConnectionProtocol::fromCode(0).protocol, 2, 2, true);
+// The simulated ECU speaks what the host's engine speaks to it: the
+// protocol its definition selects for the simulator's port.
+ConnectionProtocol simulatedProtocol(const char* portName, const Vyn* definition) {
+    if (!definition) return ConnectionProtocol(ConnectionProtocol::fromCode(0).protocol, 2, 2, true);
+    return definitionProtocol(*definition, portName);
 }
 
 // The code of "256" for the Ethernet kind, replaced by the environment's
@@ -112,7 +114,7 @@ vorn::RefCountedGuardedPtr<Vyn>& simulatedDefinition(int kind) {
 void giveDefinition(EcuSimulation& sim, const char* portName, Vyn* definition) {
     vorn::RefCountedGuardedPtr<Vyn> previous = simulatedDefinition(sim.kind());
     simulatedDefinition(sim.kind()) = definition;
-    sim.setDefinition(portName, definition, simulatedProtocol());
+    sim.setDefinition(portName, definition, simulatedProtocol(portName, definition));
 }
 
 void assignHelp(const char* id, wxWindow* window) {

@@ -8,6 +8,7 @@
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
+#include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Ecu.h"
 #include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/ConsoleApp.h"
@@ -214,6 +215,55 @@ public:
 private:
     EcuSimPortFactory m_inner;
 };
+
+// A definition read from its file brings the protocol it selects: with no
+// lookup registered the engine speaks it, and so does a simulation given
+// the same definition. One without a selection gets the 13-bit protocol,
+// whose frames cannot reach 0x4000.
+TEST(CommsEngineProtocol, ADefinitionReadFromItsFileSpeaksTheProtocolItSelects) {
+    struct Case {
+        int code;  // the file's default selection; -1 writes none
+        int spoken;
+        int readLength;
+    };
+    for (const Case c : {Case{1, 1, 64}, Case{-1, 0, 2}}) {
+        SCOPED_TRACE(c.code);
+        vorn::RefCountedGuardedPtr<Vyn> built = fx::makeDefinition();
+        VynFileData data;
+        data.protocol = ConnectionProtocol::fromCode(c.code);
+        data.protocol.readLength = c.code < 0 ? 0 : 64;
+        data.protocol.writeLength = c.code < 0 ? 0 : 64;
+        const std::vector<uint8_t> file = writeVyn(*built, data, 35, nullptr);
+        vorn::RefCountedGuardedPtr<Vyn> definition(new Vyn());
+        VynFileData read;
+        readVyn(file, *definition, read);
+        EXPECT_EQ(definition->protocolSelectionFor("COM").code, c.code);
+
+        fx::SimStarter starter([&](EcuSimulation& sim) {
+            fx::prepareSimulation(sim, definition.get(), definitionProtocol(*definition, "COM"));
+        });
+        Mediator mediator;
+        EngineSettings settings;
+        settings.mediator = &mediator;
+        auto engine = std::make_unique<comms::VornComms>(settings, std::make_shared<fx::SimCommsFactory>());
+        ASSERT_EQ(engine->connect(), 0u);
+        ASSERT_TRUE(fx::waitForSimulationStart());
+        engine->onEcuDefinitionLoaded(definition.get());
+        EXPECT_EQ(engine->gateway().protocol().code(), c.spoken);
+        EXPECT_EQ(engine->gateway().protocol().readLength, c.readLength);
+        if (c.spoken == 1) {
+            CommsMessage msg;
+            msg.type = 2;
+            msg.dataRef = EcuDataRef{fx::kRegion1, 16, 0};
+            const uint64_t id = engine->queueMessage(msg, 0, -1);
+            ASSERT_TRUE(runLoopUntil([&] { return mediator.finished(id); }, 10s));
+            ASSERT_EQ(mediator.results[id], std::vector<EcuError>{0});
+            ASSERT_EQ(mediator.data[id].size(), 16u);
+            for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(mediator.data[id][i], fx::patternByte(fx::kRegion1 + i));
+        }
+        engine.reset();
+    }
+}
 
 // The GUI thread hands the engine its definition while the comms thread
 // waits for the GUI thread to make the port: neither may wait for the other.

@@ -224,6 +224,11 @@ TEST(VynFile, ACurrentFileReadsBackObjectByObject) {
     EXPECT_EQ(d.protocol.readLength, 64);
     EXPECT_EQ(d.protocol.writeLength, 32);
     EXPECT_EQ(d.unitsText, data.unitsText);
+    // The definition itself keeps the selections, for the comms layer: the
+    // named port kind gets its own, any other the default; a copy keeps both.
+    EXPECT_EQ(back.protocolSelectionFor("PCAN"), (ProtocolChoice{2, 64, d.connections[0].protocol.writeLength}));
+    EXPECT_EQ(back.protocolSelectionFor("COM"), (ProtocolChoice{1, 64, 32}));
+    EXPECT_EQ(Vyn(back).protocolSelectionFor("PCAN").code, 2);
 
     EXPECT_EQ(back.endianMode(), 1);
     EXPECT_EQ(back.ecuRegister(0)->baseDataRef().address, 0x100u);
