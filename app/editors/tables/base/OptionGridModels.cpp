@@ -9,6 +9,7 @@
 #include "framework/core/Archive.h"
 
 #include <algorithm>
+#include <functional>
 
 using vorn::String;
 
@@ -28,7 +29,30 @@ int setOptionStates(const std::vector<vorncom::MetaObject*>& objects, int state,
 
 // ---- OptionFullGridModel ----------------------------------------------------------------------------------------
 
-OptionFullGridModel::OptionFullGridModel() { setInsertable(false); }
+namespace {
+
+// Registers the listed options that only a live read shows.
+void acquireLiveOptions(EcuObjectDAQ& acquisition, vorncom::Ecu* ecu, int count,
+                        const std::function<vorncom::MetaObject*(int)>& objectAt) {
+    acquisition.setEcu(ecu);
+    acquisition.clear();
+    if (!ecu) return;
+    for (int row = 0; row < count; ++row) {
+        vorncom::MetaObject* object = objectAt(row);
+        if (object && object->asOption() && hasLiveData(*object)) acquisition.add(object);
+    }
+}
+
+}  // namespace
+
+OptionFullGridModel::OptionFullGridModel() {
+    setInsertable(false);
+    m_listConnection = listChanged.connect([this] { updateAcquisition(); });
+}
+
+void OptionFullGridModel::updateAcquisition() {
+    acquireLiveOptions(m_acquisition, ecu(), objectRowCount(), [this](int row) { return objectAt(row); });
+}
 OptionFullGridModel::~OptionFullGridModel() = default;
 
 void OptionFullGridModel::setSession(ObjectModelSession* session) {
@@ -63,7 +87,13 @@ String OptionFullGridModel::rememberedName(int row) const {
 
 // ---- OptionGridModel --------------------------------------------------------------------------------------------
 
-OptionGridModel::OptionGridModel() = default;
+OptionGridModel::OptionGridModel() {
+    m_listConnection = listChanged.connect([this] { updateAcquisition(); });
+}
+
+void OptionGridModel::updateAcquisition() {
+    acquireLiveOptions(m_acquisition, ecu(), objectRowCount(), [this](int row) { return objectAt(row); });
+}
 OptionGridModel::~OptionGridModel() = default;
 
 void OptionGridModel::setSession(ObjectModelSession* session) {

@@ -3,9 +3,11 @@
 // (OptionFullGridModel, read-only as a list, no insertion row) and a list
 // of options the user chose (OptionGridModel, kept in layouts by name and
 // uuid, missing options kept under their stored name). Also the set-state
-// rule both grids share. GUI thread only.
+// rule both grids share. Both keep the listed options that live in ECU
+// memory being read from the ECU while they list them. GUI thread only.
 
 #include "app/editors/browser/base/MetaObjectID.h"
+#include "app/editors/tables/base/EcuObjectDAQ.h"
 #include "app/editors/tables/base/VynItemGridModel.h"
 #include "ecu/definition/Option.h"
 
@@ -40,10 +42,15 @@ public:
     void serializeObjects(vorn::Archive&) override {}
     void removeObjectRows(std::vector<int>) override {}
     bool supportsInsertion() const override { return false; }
+    const EcuObjectDAQ& acquisition() const { return m_acquisition; }
 
 private:
+    void updateAcquisition();
+
     vorn::RefCountedGuardedPtr<AbstractMetaObjectListModel> m_list;
     std::vector<vorn::SignalConnection> m_connections;
+    EcuObjectDAQ m_acquisition;
+    vorn::SignalConnection m_listConnection;
 };
 
 class OptionGridModel : public VynItemGridModel {
@@ -68,10 +75,15 @@ public:
     void serializeObjects(vorn::Archive& archive) override;
     void removeObjectRows(std::vector<int> rows) override;
     void setObjectList(const std::vector<vorncom::MetaObject*>& objects) override;
+    const EcuObjectDAQ& acquisition() const { return m_acquisition; }
 
 private:
     void resolveAll();
+    // Rebuilt from scratch after every change of the list.
+    void updateAcquisition();
 
     std::vector<TMetaObjectID<vorncom::Option>> m_refs;
     ObjectModelSession* m_session = nullptr;
+    EcuObjectDAQ m_acquisition;
+    vorn::SignalConnection m_listConnection;
 };
