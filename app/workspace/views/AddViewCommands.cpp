@@ -174,7 +174,128 @@ void entry(WorkPage& page, gw::MenuPopup& menu, const char* label, const char* i
     menu.append(tr(label), icon(iconName), bind(page, std::move(command)));
 }
 
+PageCommand channelList() {
+    return [](WorkPage& p, Session* s) { return addSingle(p, createChannelListView(s, &p, String())); };
+}
+PageCommand optionSelectionList() {
+    return [](WorkPage& p, Session* s) { return addSingle(p, createOptionSelectionListView(s, &p, String())); };
+}
+PageCommand optionEditor() {
+    return [](WorkPage& p, Session* s) { return addSingle(p, createOptionEditorView(s, &p)); };
+}
+
+PageCommand commandOfKind(PageViewKind kind) {
+    using K = PageViewKind;
+    switch (kind) {
+        case K::MapGraph: return perObject("Pick Map(s)", AddViewPick::Maps, graphOf);
+        case K::MapGrid: return perObject("Pick Map(s)", AddViewPick::Maps, gridOf);
+        case K::MapSlice: return perObject("Pick Map(s)", AddViewPick::Maps, sliceOf);
+        case K::MapSiteTarget: return perObject("Pick Map(s)", AddViewPick::Maps, targetOf);
+        case K::TableGraph: return perObject("Pick Table(s)", AddViewPick::Tables, graphOf);
+        case K::TableGrid: return perObject("Pick Table(s)", AddViewPick::Tables, gridOf);
+        case K::LogMapController: return perObject("Pick Log Map(s)", AddViewPick::LogMaps, controllerOf);
+        case K::LogMapGraph: return perObject("Pick Log Map(s)", AddViewPick::LogMaps, graphOf);
+        case K::LogMapGrid: return perObject("Pick Log Map(s)", AddViewPick::LogMaps, gridOf);
+        case K::LogMapSlice: return perObject("Pick Log Map(s)", AddViewPick::LogMaps, sliceOf);
+        case K::LogMapSiteTarget: return perObject("Pick Log Map(s)", AddViewPick::LogMaps, targetOf);
+        case K::LogMapTargetGraph: return perObject("Pick Log Map Target(s)", AddViewPick::LogMapTargets, graphOf);
+        case K::LogMapTargetGrid: return perObject("Pick Log Map Target(s)", AddViewPick::LogMapTargets, gridOf);
+        case K::LogMapTargetSlice: return perObject("Pick Log Map Target(s)", AddViewPick::LogMapTargets, sliceOf);
+        case K::Notes: return ofKind("createNotesView");
+        case K::OptionSelectionList: return optionSelectionList();
+        case K::OptionsFullList: return single(&createOptionsFullListView);
+        case K::ChannelList: return channelList();
+        case K::Audit: return ofKind("createAuditView");
+        case K::AspectSelector: return ofKind("createAspectSelectorView");
+        case K::BarGauge: return perChannel(&createBarGaugeView);
+        case K::NumberGauge: return perChannel(&createNumberGaugeView);
+        case K::Scope: return perChannel(&createScopeView);
+        case K::Tacho: return perChannel(&createTachoView);
+        case K::Image: return &addImage;
+        case K::Label: return labelled(&createLabelView, "Label", "Enter Label Text");
+        case K::Group: return ofKind("createGroupView");
+        case K::Button: return &addButton;
+        case K::CheckBox: return labelled(&createCheckBoxView, "Check Box", "Enter Label");
+        case K::RadioButton: return labelled(&createRadioButtonView, "Radio Button", "Enter Label");
+        case K::ToggleButton: return labelled(&createToggleButtonView, "Toggle Button", "Enter Label");
+        case K::ComboBox: return labelled(&createComboBoxView, "ComboBox", "Enter Script ID");
+        case K::NumberEdit: return ofKind("createNumberEditView");
+        case K::Dial: return ofKind("createPotView");
+        case K::OptionEditor: return optionEditor();
+        case K::GridView: return labelled(&createScriptGridView, "GridView", "Enter Script ID");
+        case K::Sequencer: return ofKind("createSequencerView");
+        case K::SignalGenerator: return ofKind("createSignalGeneratorView");
+        case K::Pinout: return ofKind("createPinoutView");
+        case K::WizardList: return ofKind("createWizardListView");
+        case K::Wizard: return &addWizard;
+        case K::CanTelemetry: return ofKind("createCanTelemetryView");
+        case K::CanReceive: return ofKind("createCanReceiveView");
+    }
+    return {};
+}
+
+// The creator of the view kind behind a kind of fixed class.
+const char* creatorOfKind(PageViewKind kind) {
+    using K = PageViewKind;
+    switch (kind) {
+        case K::Notes: return "createNotesView";
+        case K::OptionSelectionList: return "createOptionSelectionListView";
+        case K::OptionsFullList: return "createOptionsFullListView";
+        case K::ChannelList: return "createChannelListView";
+        case K::Audit: return "createAuditView";
+        case K::AspectSelector: return "createAspectSelectorView";
+        case K::BarGauge: return "createBarGaugeView";
+        case K::NumberGauge: return "createNumberGaugeView";
+        case K::Scope: return "createScopeView";
+        case K::Tacho: return "createTachoView";
+        case K::Image: return "createImageView";
+        case K::Label: return "createLabelView";
+        case K::Group: return "createGroupView";
+        case K::Button: return "createButtonView";
+        case K::CheckBox: return "createCheckBoxView";
+        case K::RadioButton: return "createRadioButtonView";
+        case K::ToggleButton: return "createToggleButtonView";
+        case K::ComboBox: return "createComboBoxView";
+        case K::NumberEdit: return "createNumberEditView";
+        case K::Dial: return "createPotView";
+        case K::OptionEditor: return "createOptionEditorView";
+        case K::GridView: return "createScriptGridView";
+        case K::Sequencer: return "createSequencerView";
+        case K::SignalGenerator: return "createSignalGeneratorView";
+        case K::Pinout: return "createPinoutView";
+        case K::WizardList: return "createWizardListView";
+        case K::Wizard: return "createWizardView";
+        case K::CanTelemetry: return "createCanTelemetryView";
+        case K::CanReceive: return "createCanReceiveView";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
+
+std::vector<const char*> viewClassesOfKind(PageViewKind kind) {
+    using K = PageViewKind;
+    switch (kind) {
+        case K::MapGraph: case K::LogMapGraph: case K::LogMapTargetGraph: return {"Graph3D"};
+        case K::MapGrid: case K::LogMapGrid: case K::LogMapTargetGrid: return {"MapGridPanel"};
+        case K::MapSlice: case K::LogMapSlice: case K::LogMapTargetSlice: return {"MapSliceView"};
+        case K::MapSiteTarget: case K::LogMapSiteTarget: return {"MapSiteTargetView"};
+        case K::TableGraph: return {"TableGraphView"};
+        case K::TableGrid: return {"TableGridPanel"};
+        case K::LogMapController: return {"LogMapControlView"};
+        default: break;
+    }
+    const char* creator = creatorOfKind(kind);
+    const ViewKind* fixed = creator ? findViewKind(creator) : nullptr;
+    if (!fixed) return {};
+    return {fixed->className};
+}
+
+bool addViewOfKind(WorkPage& page, Session* session, PageViewKind kind) {
+    if (page.isLayoutLocked()) return false;
+    const PageCommand command = commandOfKind(kind);
+    return command && command(page, session);
+}
 
 void setAddViewHooks(AddViewHooks hooks) { addViewHookStore() = std::move(hooks); }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class Session;
 class wxWindow;
 
 namespace vorncom {
@@ -48,6 +49,25 @@ struct AddViewHooks {
     std::function<bool(AddButtonDialog& dialog)> runButtonDialog;
 };
 void setAddViewHooks(AddViewHooks hooks);
+
+// The kinds of view the application's "Add ..." commands put on a page.
+enum class PageViewKind : int {
+    MapGraph, MapGrid, MapSlice, MapSiteTarget,
+    TableGraph, TableGrid,
+    LogMapController, LogMapGraph, LogMapGrid, LogMapSlice, LogMapSiteTarget,
+    LogMapTargetGraph, LogMapTargetGrid, LogMapTargetSlice,
+    Notes, OptionSelectionList, OptionsFullList, ChannelList, Audit, AspectSelector,
+    BarGauge, NumberGauge, Scope, Tacho, Image, Label, Group,
+    Button, CheckBox, RadioButton, ToggleButton, ComboBox, NumberEdit, Dial, OptionEditor,
+    GridView, Sequencer, SignalGenerator, Pinout, WizardList, Wizard, CanTelemetry, CanReceive,
+};
+// The view classes a kind creates (a map or table kind names the classes of
+// both); a kind can be offered once they are registered.
+std::vector<const char*> viewClassesOfKind(PageViewKind kind);
+// Adds views of the kind for the session as the page's own entry of that
+// kind does, asking for the objects or the text first where it needs them.
+// False while the page's layout is locked or when nothing was added.
+bool addViewOfKind(WorkPage& page, Session* session, PageViewKind kind);
 
 // Fills the menu (the "Add View" submenu); nothing while the page is locked.
 void addAddViewMenuItems(WorkPage& page, gui::wx::MenuPopup& menu);

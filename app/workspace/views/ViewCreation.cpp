@@ -189,7 +189,8 @@ const std::vector<ViewKind>& viewKinds() {
     static const std::vector<ViewKind> kinds = {
         {"createChannelListView", "ParameterGridPanel", "Channels", ""},
         {"createOptionSelectionListView", "OptionSelectGridPanel", "Option Selection List", ""},
-        {"createOptionsFullListView", "OptionsFullGridPanel", "Option Full List", ""},
+        // The full list is registered under the name layouts carry.
+        {"createOptionsFullListView", "OptionsGridPanel", "Option Full List", ""},
         {"createButtonView", "ButtonView", "Button", "button_"},
         {"createActionButtonView", "ButtonView", "", "button_"},
         {"createCheckBoxView", "CheckBoxView", "Check Box", "checkbox_"},

@@ -266,6 +266,82 @@ TEST(AddViewCommands, LabelledControlsTakeTheirTextAndSingleViewsAreAddedAtOnce)
 }
 
 
+// The application's add commands ask the page for one kind at a time, with
+// the session they hold: each kind adds the views its menu entry adds.
+TEST(AddViewCommands, EachKindAddsItsViewsForTheGivenSession) {
+    using K = PageViewKind;
+    struct Case {
+        K kind;
+        const char* className;
+        bool picksChannel;
+    };
+    const Case cases[] = {
+        {K::MapGraph, "Graph3D", false},          {K::MapGrid, "MapGridPanel", false},
+        {K::MapSlice, "MapSliceView", false},     {K::MapSiteTarget, "MapSiteTargetView", false},
+        {K::TableGraph, "TableGraphView", false}, {K::TableGrid, "TableGridPanel", false},
+        {K::LogMapGraph, "Graph3D", false},       {K::LogMapGrid, "MapGridPanel", false},
+        {K::LogMapSlice, "MapSliceView", false},  {K::LogMapSiteTarget, "MapSiteTargetView", false},
+        {K::LogMapTargetGraph, "Graph3D", false}, {K::LogMapTargetGrid, "MapGridPanel", false},
+        {K::LogMapTargetSlice, "MapSliceView", false},
+        {K::Notes, "NotesView", false},           {K::OptionSelectionList, "OptionSelectGridPanel", false},
+        {K::OptionsFullList, "OptionsGridPanel", false}, {K::ChannelList, "ParameterGridPanel", false},
+        {K::Audit, "AuditView", false},           {K::AspectSelector, "AspectSelectorView", false},
+        {K::BarGauge, "BarView", true},           {K::NumberGauge, "NumberView", true},
+        {K::Scope, "ScopePanel", true},           {K::Tacho, "TachoView", true},
+        {K::Label, "LabelView", false},           {K::Group, "GroupPanel", false},
+        {K::CheckBox, "CheckBoxView", false},     {K::RadioButton, "RadioButtonView", false},
+        {K::ToggleButton, "ToggleButtonView", false}, {K::ComboBox, "ComboBoxView", false},
+        {K::NumberEdit, "NumberEditView", false}, {K::Dial, "PotView", false},
+        {K::OptionEditor, "OptionEditorView", false}, {K::GridView, "GridView", false},
+        {K::Sequencer, "SequencerView", false},   {K::SignalGenerator, "SignalGenView", false},
+        {K::Pinout, "PinoutView", false},         {K::WizardList, "WizardListView", false},
+        {K::CanTelemetry, "CanTelemetrySetupView", false}, {K::CanReceive, "CANRxSetupView", false},
+    };
+    for (const Case& c : cases) {
+        AddFixture f;
+        // The page's own hook knows no session: the command's is used.
+        setWorkPageHooks(WorkPageHooks());
+        f.picked = {c.picksChannel ? f.channel : f.maps[1]};
+        f.answer = String("Start");
+        if (c.kind == K::TableGraph || c.kind == K::TableGrid)
+            f.picked = {f.definition->tables().append(
+                new vorncom::Table(f.definition.get(), String("Warm"), vorncom::EcuDataRef{0x300, 1, 0}))};
+        EXPECT_TRUE(addViewOfKind(*f.page, f.session.get(), c.kind)) << c.className;
+        ASSERT_EQ(f.windows().size(), 1u) << c.className;
+        AddedFakeView* view = AddFixture::viewOf(f.windows()[0]);
+        ASSERT_NE(view, nullptr) << c.className;
+        EXPECT_EQ(view->className, String(c.className));
+        std::vector<String> offered;
+        for (const char* name : viewClassesOfKind(c.kind)) offered.push_back(String(name));
+        EXPECT_EQ(offered, std::vector<String>{String(c.className)}) << "the class the kind is offered by";
+        if (c.picksChannel) {
+            EXPECT_EQ(view->channel, f.channel) << c.className;
+        }
+
+        // Not while the page is locked, and nothing asked.
+        f.page->setLayoutLocked(true);
+        const size_t asked = f.pickerTitles.size() + f.prompts.size();
+        EXPECT_FALSE(addViewOfKind(*f.page, f.session.get(), c.kind)) << c.className;
+        EXPECT_EQ(f.windows().size(), 1u) << c.className;
+        EXPECT_EQ(f.pickerTitles.size() + f.prompts.size(), asked) << c.className;
+    }
+}
+
+TEST(AddViewCommands, AKindThatAddsNothingAnswersFalse) {
+    AddFixture f;
+    // A cancelled picker, an empty label, no session.
+    EXPECT_FALSE(addViewOfKind(*f.page, f.session.get(), PageViewKind::MapGraph));
+    EXPECT_FALSE(addViewOfKind(*f.page, f.session.get(), PageViewKind::CheckBox));
+    EXPECT_EQ(f.pickerTitles, (std::vector<String>{String("Pick Map(s)")}));
+    EXPECT_EQ(f.prompts, (std::vector<String>{String("Check Box / Enter Label")}));
+    EXPECT_FALSE(addViewOfKind(*f.page, nullptr, PageViewKind::Notes));
+    EXPECT_TRUE(f.windows().empty());
+    // Two picked maps, two views.
+    f.picked = {f.maps[0], f.maps[2]};
+    EXPECT_TRUE(addViewOfKind(*f.page, f.session.get(), PageViewKind::MapGrid));
+    EXPECT_EQ(f.windows().size(), 2u);
+}
+
 // An image view as the page gets it: a picture panel.
 class AddedPictureView : public BitmapPanelBase {
 public:
