@@ -11,7 +11,41 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 namespace vorn::gui::wx {
+
+namespace {
+
+// Shows the shortcut beside the item's label without making it a GTK
+// accelerator of the menu: the action handler's character route runs it.
+void showShortcutOnly(wxMenuItem& item, int keyCode) {
+#ifdef __WXGTK__
+    GtkWidget* widget = item.GetMenuItem();
+    if (!widget || !GTK_IS_BIN(widget)) return;
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+    if (child && GTK_IS_ACCEL_LABEL(child))
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), gdk_unicode_to_keyval(guint32(keyCode)), GdkModifierType(0));
+#else
+    (void)item;
+    (void)keyCode;
+#endif
+}
+
+}  // namespace
+
+bool isPlainCharacterKey(int flags, int keyCode) {
+    // Shift is left to the accelerator tables: a declined Shift shortcut
+    // still reaches the focused field there.
+    return (flags & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT | wxACCEL_RAW_CTRL)) == 0 && keyCode >= WXK_SPACE &&
+           keyCode < WXK_DELETE;
+}
+
+bool Action::hasPlainCharacterShortcut() const {
+    return isPlainCharacterKey(m_accelerator.GetFlags(), m_accelerator.GetKeyCode());
+}
 
 Action::Action() : m_id(wxNewId()), m_accelerator(0, 0, 0), m_defaultAccelerator(0, 0, 0) {
     m_accelerator.Set(0, 0, m_id);
@@ -207,8 +241,9 @@ void Action::addTo(wxAuiToolBar& toolbar) {
 }
 
 void Action::applyTo(MenuItem& item) {
-    item.SetItemLabel(m_label);
-    if (m_accelerator.GetKeyCode() != 0) {
+    const bool plainShortcut = hasPlainCharacterShortcut();
+    item.SetItemLabel(plainShortcut ? m_label.BeforeFirst(L'\t') : m_label);
+    if (m_accelerator.GetKeyCode() != 0 && !plainShortcut) {
         wxAcceleratorEntry entry(m_accelerator.GetFlags(), m_accelerator.GetKeyCode(), m_id);
         item.SetAccel(&entry);
     } else {
@@ -253,6 +288,7 @@ void Action::applyTo(MenuItem& item) {
         item.Enable(isEnabled());
         if (item.IsCheckable() || item.IsRadio()) item.Check(isChecked());
     }
+    if (plainShortcut) showShortcutOnly(item, m_accelerator.GetKeyCode());
 }
 
 void Action::applyTo(wxAuiToolBarItem& item, wxAuiToolBar& toolbar) {

@@ -108,6 +108,11 @@ public:
     const Icon& checkedIcon() const { return m_checkedIcon; }
     const wxAcceleratorEntry& accelerator() const { return m_accelerator; }
     const wxAcceleratorEntry& defaultAccelerator() const { return m_defaultAccelerator; }
+    // A shortcut that is one typed character without Ctrl, Alt or Shift
+    // ("M", "3", "["). It is kept out of the window accelerators and the
+    // menus' own shortcuts (GTK would take the letter from every text field)
+    // and reaches the action through the action handler's character route.
+    bool hasPlainCharacterShortcut() const;
     const std::string& helpId() const { return m_helpId; }
     const String& helpIdText() const { return m_helpIdText; }
 
@@ -161,6 +166,9 @@ private:
     std::string m_helpId;
     uint32_t m_flags = Enabled;
 };
+
+// Whether the key with these accelerator flags types a character.
+bool isPlainCharacterKey(int flags, int keyCode);
 
 // The icon on a background half-way between button face and highlight,
 // outlined in the highlight colour.

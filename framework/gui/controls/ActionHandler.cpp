@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/frame.h>
+#include <wx/textentry.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
@@ -116,6 +117,9 @@ void ActionHandler::attachWindow(wxWindow* window) {
     if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end()) {
         window->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &ActionHandler::onToolDropDown, this);
         window->Bind(wxEVT_MENU, &ActionHandler::onMenu, this);
+        // The character hook rises from the focused window to its top-level
+        // window and no further: each key is offered once.
+        if (window->IsTopLevel()) window->Bind(wxEVT_CHAR_HOOK, &ActionHandler::onCharHook, this);
         m_windows.push_back(window);
         update();
         return;
@@ -130,6 +134,7 @@ void ActionHandler::detachWindow(wxWindow* window) {
     if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end()) return;
     window->Unbind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &ActionHandler::onToolDropDown, this);
     window->Unbind(wxEVT_MENU, &ActionHandler::onMenu, this);
+    if (window->IsTopLevel()) window->Unbind(wxEVT_CHAR_HOOK, &ActionHandler::onCharHook, this);
     forgetRegistrations(window);
 }
 
@@ -260,7 +265,7 @@ void ActionHandler::update() {
 
     for (Action* action : m_actions) {
         applyChanged(*action);
-        if (action->owner() && action->accelerator().GetKeyCode() != 0)
+        if (action->owner() && action->accelerator().GetKeyCode() != 0 && !action->hasPlainCharacterShortcut())
             m_acceleratorLists[action->owner()].push_back(action->accelerator());
     }
 
@@ -384,6 +389,38 @@ void ActionHandler::onMenu(wxCommandEvent& event) {
     args.action = action;
     args.event = &event;
     if (!invoke(args)) decline(event);
+}
+
+Action* ActionHandler::plainCharacterAction(wxWindow* window, int keyCode) const {
+    auto find = [&](wxWindow* owner) -> Action* {
+        for (Action* action : m_actions)
+            if (action->owner() == owner && action->isEnabled() && action->hasPlainCharacterShortcut() &&
+                action->accelerator().GetKeyCode() == keyCode)
+                return action;
+        return nullptr;
+    };
+    if (Action* own = find(window)) return own;
+    // A floating frame takes the top window's shortcuts it has none of.
+    wxWindow* top = topWindow();
+    if (top && top != window && m_floatingFrames.count(window)) return find(top);
+    return nullptr;
+}
+
+void ActionHandler::onCharHook(wxKeyEvent& event) {
+    event.Skip();
+    if (event.GetModifiers() != wxMOD_NONE) return;
+    const int keyCode = event.GetKeyCode();
+    if (!isPlainCharacterKey(0, keyCode)) return;
+    auto* focused = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (!focused) focused = wxWindow::FindFocus();
+    // A character typed into a field is the field's.
+    if (dynamic_cast<wxTextEntryBase*>(focused)) return;
+    wxWindow* window = focused ? wxGetTopLevelParent(focused) : nullptr;
+    Action* action = window ? plainCharacterAction(window, keyCode) : nullptr;
+    if (!action) return;
+    ActionEventArgs args;
+    args.action = action;
+    if (invoke(args)) event.Skip(false);
 }
 
 void attachActionHandler(wxWindow* window) { ActionHandler::instance().attachWindow(window); }

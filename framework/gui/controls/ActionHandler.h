@@ -4,7 +4,10 @@
 // of attached windows to the action with the event's id, applies the changes
 // of all actions in one update posted to the event loop, rebuilding the
 // accelerator tables of the owner windows and realizing the tool bars, and
-// forgets menus and tool bars when they or their owners go away.
+// forgets menus and tool bars when they or their owners go away. Shortcuts
+// that type a character (a plain letter) are not in the accelerator tables:
+// the top-level windows' character hook offers them to their actions only
+// when the focus is not in a text field.
 // GUI thread only.
 
 #include <wx/accel.h>
@@ -75,6 +78,14 @@ public:
 
     void onToolDropDown(wxAuiToolBarEvent& event);
     void onMenu(wxCommandEvent& event);
+    // The character route of plain-character shortcuts, bound on attached
+    // top-level windows: a key without modifiers that an enabled action of
+    // that window (or, in a floating frame, of the top window) has as its
+    // shortcut runs the action, unless the key was typed into a text field.
+    // A declined or unmatched key goes on as usual.
+    void onCharHook(wxKeyEvent& event);
+    // The enabled action with the plain-character shortcut key in window.
+    Action* plainCharacterAction(wxWindow* window, int keyCode) const;
 
 private:
     ActionHandler();

@@ -3,6 +3,7 @@
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,11 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 #include <memory>
 #include <vector>
@@ -462,6 +466,121 @@ TEST(ActionHandler, DeclinedShortcutReachesTheFocusedControl) {
     }
     detachActionHandler(frame);
     frame->Destroy();
+}
+
+
+// A shortcut that types a character stays out of the accelerator table and
+// the menu's own shortcuts: pressed in a text field the letter is typed,
+// pressed anywhere else in the frame (or in a floating frame of it) the
+// action runs; a declined, disabled or unknown key goes on to the window.
+TEST(ActionHandler, PlainCharacterShortcutsRunOutsideTextFieldsOnly) {
+    struct Frame {
+        explicit Frame(const wxPoint& at) : frame(new wxFrame(nullptr, wxID_ANY, "letters", at, wxSize(320, 140))) {
+            text = new wxTextCtrl(frame, wxID_ANY, wxString(), wxPoint(0, 0), wxSize(150, -1));
+            button = new wxButton(frame, wxID_ANY, "B", wxPoint(0, 60));
+            button->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+                if (e.GetKeyCode() == 'M' || e.GetKeyCode() == 'K') ++keysReached;
+                e.Skip();
+            });
+            attachActionHandler(frame);
+        }
+        ~Frame() {
+            detachActionHandler(frame);
+            frame->Destroy();
+        }
+        wxFrame* frame;
+        wxTextCtrl* text;
+        wxButton* button;
+        int keysReached = 0;
+    };
+    Frame main(wxPoint(40, 40));
+    wxWindow* previousTop = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(main.frame);
+    Action quick, ctrlQuick;
+    quick.set(main.frame, L"&Quick Keys\tM", L"", Icon());
+    ctrlQuick.set(main.frame, L"Other\tCtrl+M", L"", Icon());
+    EXPECT_TRUE(quick.hasPlainCharacterShortcut());
+    EXPECT_FALSE(ctrlQuick.hasPlainCharacterShortcut());
+    bool decline = false;
+    int calls = 0;
+    quick.triggered.connect([&](bool, ActionEventArgs& args) {
+        ++calls;
+        if (decline) args.handled = false;
+    });
+    MenuPopup menu;
+    quick.appendTo(menu);
+    handler().requestFullUpdate();
+    settle();
+
+    // Only the Ctrl shortcut is a window accelerator; the menu item carries
+    // no accelerator of its own but still shows the letter.
+    const auto* list = handler().acceleratorList(main.frame);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].GetFlags(), wxACCEL_CTRL);
+    wxMenuItem* item = menu.FindItem(quick.id());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetAccel(), nullptr);
+    EXPECT_EQ(item->GetItemLabel(), L"&Quick Keys");
+    GtkWidget* label = item->GetMenuItem() ? gtk_bin_get_child(GTK_BIN(item->GetMenuItem())) : nullptr;
+    ASSERT_TRUE(label && GTK_IS_ACCEL_LABEL(label));
+    guint key = 0;
+    GdkModifierType modifiers = GDK_SHIFT_MASK;
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
+    EXPECT_EQ(key, guint(GDK_KEY_M));
+    EXPECT_EQ(modifiers, GdkModifierType(0));
+
+    main.frame->Show();
+    main.frame->Raise();
+    wxUIActionSimulator sim;
+    auto press = [&](int code) {
+        const int before = calls;
+        const int reached = main.keysReached;
+        sim.Char(code);
+        // The key has been dealt with once the action ran or the window saw it.
+        runLoopUntil([&] { return calls > before || main.keysReached > reached; }, std::chrono::seconds(3));
+    };
+
+    ASSERT_TRUE(testing_support::focusAndWait(main.button));
+    press('m');
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(main.keysReached, 0) << "a handled letter stops at the action";
+
+    ASSERT_TRUE(testing_support::focusAndWait(main.text));
+    sim.Char('m');
+    EXPECT_TRUE(runLoopUntil([&] { return main.text->GetValue() == L"m"; }, std::chrono::seconds(3)));
+    EXPECT_EQ(calls, 1) << "typed into the field, not run";
+
+    ASSERT_TRUE(testing_support::focusAndWait(main.button));
+    decline = true;
+    press('m');
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(runLoopUntil([&] { return main.keysReached == 1; })) << "a declined letter goes on to the window";
+    decline = false;
+
+    quick.setEnabled(false);
+    settle();
+    press('m');
+    EXPECT_EQ(calls, 2) << "a disabled action does not run";
+    EXPECT_TRUE(runLoopUntil([&] { return main.keysReached == 2; }));
+    quick.setEnabled(true);
+    settle();
+    press('k');
+    EXPECT_EQ(calls, 2) << "no action has K";
+
+    // A floating frame takes the main frame's letters.
+    Frame floating(wxPoint(400, 40));
+    handler().registerFloatingFrame(floating.frame);
+    floating.frame->Show();
+    floating.frame->Raise();
+    ASSERT_TRUE(testing_support::focusAndWait(floating.button));
+    const int before = calls;
+    sim.Char('m');
+    EXPECT_TRUE(runLoopUntil([&] { return calls == before + 1; }, std::chrono::seconds(3)));
+    EXPECT_EQ(floating.keysReached, 0);
+
+    handler().unregisterMenu(&menu);
+    wxTheApp->SetTopWindow(previousTop);
 }
 
 }  // namespace
