@@ -424,12 +424,17 @@ public:
     // Failed reads and writes go to the comms failure window; a failed
     // write is read back.
     void onOperationError(uint64_t id, const vorncom::Operation& op) override;
+    // A read given up after its retries comes as the record of its
+    // operation, with "Read Failed": it is listed as a failed transfer.
+    void onRequestOperation(uint64_t id, const vorncom::EcuOperation& op) override;
 
 protected:
     IEcuMediatorHost* host() const { return m_host; }
     void onEcuWentOffline(uint32_t oldStatus);
 
 private:
+    // A row of the comms failure window (false without the window).
+    bool listFailedTransfer(const vorncom::CommsMessage& message);
     vorncom::CommsApi* commsApi() const;
     bool commsConnected() const;
     // Closes the finished progress dialogs and forgets the dead ones.

@@ -186,17 +186,29 @@ namespace {
 constexpr int32_t kFailedWriteRereadChunkLimit = 100000;
 }  // namespace
 
-void EcuMediator::onOperationError(uint64_t id, const vorncom::Operation& op) {
-    reportCommsError(id, op.error);
-    const uint32_t code = vorncom::ecuErrorCode(op.error);
-    if (code != 18 && code != 23) return;
+void EcuMediator::onRequestOperation(uint64_t, const vorncom::EcuOperation& op) {
+    // The request has reported the error itself; only the row is added.
+    if (op.error == 0 || vorncom::ecuErrorCode(op.error) != 23) return;
+    listFailedTransfer(op.message);
+}
+
+bool EcuMediator::listFailedTransfer(const vorncom::CommsMessage& message) {
     CommsFailureDialog* window = CommsFailureDialog::instance();
-    if (!window) return;
+    if (!window) return false;
     vorn::GuardedPtr<EcuMediator> self(this);
     window->setVerifyHandler([self] {
         if (EcuMediator* mediator = self.get()) mediator->verifyCalibration();
     });
-    window->addFailure(op.message, m_ecu ? m_ecu->vyn() : nullptr);
+    window->addFailure(message, m_ecu ? m_ecu->vyn() : nullptr);
+    return true;
+}
+
+void EcuMediator::onOperationError(uint64_t id, const vorncom::Operation& op) {
+    reportCommsError(id, op.error);
+    const uint32_t code = vorncom::ecuErrorCode(op.error);
+    if (code != 18 && code != 23) return;
+    if (!listFailedTransfer(op.message)) return;
+    vorn::GuardedPtr<EcuMediator> self(this);
     // A failed write leaves the calibration holding bytes the ECU may not
     // have: the range is read back so that both agree again.
     const vorncom::EcuDataRef& range = op.message.dataRef;

@@ -18,6 +18,7 @@
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
@@ -523,6 +524,28 @@ TEST_F(SecuredEndToEnd, AFailedWriteIsListedAndItsRangeReadBackFromTheEcu) {
     const int listed = window->messages().count();
     mediator->onOperationError(0, op);
     EXPECT_EQ(window->messages().count(), listed + 1);
+}
+
+TEST_F(SecuredEndToEnd, AReadTheSecuredEcuRefusesIsListedAsAFailedRead) {
+    // Viewing channels only reads the unsecure data (after the regions'
+    // checksums, which this definition has none of); one of its ranges lies
+    // in the calibration, which the locked ECU refuses to serve every time.
+    vorncom::Vyn& definition = *mediator->definition;
+    for (int i = 0; i < definition.regions().count(); ++i)
+        definition.region(i)->setChecksumRef({vorncom::kNoEcuAddress, 1, 0});
+    definition.unsecurePages().push_back({fx::kMapValue, 2, 0});
+    answerWith({{3, String(), false}});
+    ASSERT_TRUE(mediator->doConnect());
+    ASSERT_TRUE(runLoopUntil([&] { return CommsFailureDialog::existing() != nullptr; }, 60s));
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s));
+    EXPECT_EQ(prompts.size(), 1u);
+    ASSERT_NE(sim, nullptr);
+    EXPECT_TRUE(sim->isSecured());
+    CommsFailureDialog* window = CommsFailureDialog::existing();
+    ASSERT_EQ(window->messages().count(), 1) << "one row for the range given up";
+    EXPECT_TRUE(window->messages().items[0].StartsWith("Failed read at address 0x1F40, size 2"))
+        << window->messages().items[0];
+    EXPECT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
 }
 
 TEST_F(SecuredEndToEnd, CancelEndsTheConnectAndAWrongPasswordAsksAgain) {
