@@ -1,11 +1,16 @@
 #include "app/editors/tables/ComTypeEditor.h"
 
+#include "app/editors/tables/ComcodeSelector.h"
+#include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/editors/tables/PinSelector.h"
+#include "app/editors/tables/ProgramModifierMap.h"
 
+#include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/editors/tables/base/UndoGroup.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/GridViewModel.h"
 #include "ecu/definition/ComType.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/gui/TEnumerationCombo.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/CanId.h"
@@ -66,6 +71,32 @@ wxWindow* wirePinSelector(PinSelector* selector, IEditorChangeNotify* notify, co
             field->ChangeValue(initialText);
             field->SetInsertionPointEnd();
         }
+    }
+    return selector;
+}
+
+// Choosing an object or entering a text ends the edit; a typed key starts
+// the field's text and offers the objects it matches.
+wxWindow* makeComcodeSelector(ComType* type, wxWindow* parent, IEditorChangeNotify* notify, const String& initialText,
+                              long style) {
+    if (!ComcodeSelector::isAvailable()) return nullptr;
+    auto* selector = new ComcodeSelector(parent, type->vyn(), style);
+    selector->bind(type);
+    selector->finished.connect([selector, notify] { finishLater(selector, notify, false); }, selector);
+    bindEscape(selector, notify);
+    vorn::gui::wx::TextEdit* field = selector->textField();
+    if (!initialText.empty()) {
+        if (field) {
+            field->ChangeValue(initialText);
+            field->SetInsertionPointEnd();
+        }
+        vorn::GuardedPtr<ComcodeSelector> alive(selector);
+        postDeferred([alive] {
+            ComcodeSelector* s = alive.get();
+            if (s && s->selector() && s->textField()) s->selector()->showMatches(String(s->textField()->GetValue()));
+        });
+    } else if (field) {
+        field->SelectAll();
     }
     return selector;
 }
@@ -245,13 +276,16 @@ wxWindow* CreateComTypeEditor(ComType* type, wxWindow* parent, const SiteIndex& 
         return edit;
     }
     case ComTypeEditorKind::ProgrammingKnob:
+        if (vorncom::Parameter* parameter = type->asParameter())
+            return new ProgrammingKnobEditor(parameter, parent, site, notify, flags, initialText, style);
+        return CreateKnobValueEditor(type, parent, site, notify, flags, initialText, style);
     case ComTypeEditorKind::Knob:
         return CreateKnobValueEditor(type, parent, site, notify, flags, initialText, style);
     case ComTypeEditorKind::SwitchPin: return wirePinSelector(new SwitchSelector(parent, nullptr, type, style), notify, initialText);
     case ComTypeEditorKind::PwmPin: return wirePinSelector(new PwmPinSelector(parent, nullptr, type, style), notify, initialText);
     case ComTypeEditorKind::AnalogPin: return wirePinSelector(new A2DPinSelector(parent, nullptr, type, style), notify, initialText);
     case ComTypeEditorKind::OutputPin: return wirePinSelector(new OutPinSelector(parent, nullptr, type, style), notify, initialText);
-    case ComTypeEditorKind::CommCode: return nullptr;
+    case ComTypeEditorKind::CommCode: return makeComcodeSelector(type, parent, notify, initialText, style);
     }
     return nullptr;
 }

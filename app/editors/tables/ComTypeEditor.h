@@ -49,8 +49,9 @@ private:
 
 // The editor for the value of type at site under parent, or null (a
 // read-only object without kEditorEvenReadOnly, an object without
-// definition or calibration, or a comm code, for which this build has no
-// editor). Pins get the pin selector of their kind. notify hears editFinished when editing ends; a non-empty
+// definition or calibration, or a comm code while the program has installed
+// no object selector). Comm codes get the comm-code selector, pins the pin
+// selector of their kind. notify hears editFinished when editing ends; a non-empty
 // initialText replaces the shown text as if typed.
 wxWindow* CreateComTypeEditor(vorncom::ComType* type, wxWindow* parent, const vorncom::SiteIndex& site,
                               IEditorChangeNotify* notify, uint32_t flags, const vorn::String& initialText,

@@ -11,6 +11,8 @@
 #include "app/editors/browser/base/MetaObjectListModel.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
+#include "framework/core/String.h"
+#include "framework/gui/controls/AutoCompleteHandler.h"
 
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -20,6 +22,10 @@
 
 namespace vorncom {
 class MetaObject;
+}
+
+namespace vorn::gui::wx {
+class TextEdit;
 }
 
 class ObjectSelectorControl {
@@ -35,6 +41,13 @@ public:
     virtual vorncom::MetaObject* currentObject() const = 0;
     // Lets the full picker return several objects at once (objectsPicked).
     virtual void setMultipleSelection(bool) {}
+    // The field the user types names into; null when the selector has none.
+    virtual vorn::gui::wx::TextEdit* textField() const { return nullptr; }
+    // Whether a list (the drop-down, the completions) is open and takes the
+    // keys.
+    virtual bool isListShown() const { return false; }
+    // Offers the objects whose names match the text, as typing it would.
+    virtual void showMatches(const vorn::String&) {}
 
     // The user's choice (null: none).
     vorn::Signal<vorncom::MetaObject*> objectChosen;
@@ -77,6 +90,24 @@ public:
     vorncom::MetaObject* currentObject() const override { return m_selector ? m_selector->currentObject() : nullptr; }
     void setMultipleSelection(bool on) override {
         if (m_selector) m_selector->setMultipleSelection(on);
+    }
+    vorn::gui::wx::TextEdit* textField() const override {
+        if constexpr (requires(Selector& s) { s.textField(); }) {
+            if (m_selector) return m_selector->textField();
+        }
+        return nullptr;
+    }
+    bool isListShown() const override {
+        if constexpr (requires(Selector& s) { s.isPopupShown(); s.autoComplete()->isShown(); }) {
+            if (m_selector)
+                return m_selector->isPopupShown() || (m_selector->autoComplete() && m_selector->autoComplete()->isShown());
+        }
+        return false;
+    }
+    void showMatches(const vorn::String& text) override {
+        if constexpr (requires(Selector& s) { s.showAutoComplete(text); }) {
+            if (m_selector) m_selector->showAutoComplete(text);
+        }
     }
 
 private:

@@ -141,3 +141,30 @@ void OptionSelectGridPanel::sessionChanged(Session* session) {
     ModelManager* manager = session ? session->modelManager() : nullptr;
     grid()->setSourceList(manager ? manager->vynObjectModelFor<vorncom::Option>() : nullptr);
 }
+
+// ---- dropped rows -------------------------------------------------------------------------------------------------
+
+vorn::DockedViewPtr OptionsFullGridPanel::createDroppedView(wxWindow* parent) {
+    return vorn::createOptionSelectionListView(session(), parent, vorn::tr("Option Selection List"));
+}
+
+bool OptionSelectGridPanel::acceptsDrop(const vorn::ComponentDragData& data, const VynItemGridPanel* source) const {
+    return source != this && OptionGridPanelBase::acceptsDrop(data, source);
+}
+
+bool OptionSelectGridPanel::dropNames(const std::vector<String>& names, int beforeRow, VynItemGridPanel* source) {
+    if (source == this || !grid() || grid()->isLocked()) return false;
+    const int first = m_model->objectRowCount();
+    const int added = insertNames(names, -1);
+    if (added <= 0) return false;
+    std::vector<int> rows;
+    for (int i = 0; i < added; ++i) rows.push_back(first + i);
+    grid()->selectItemRows(rows);
+    const int last = grid()->gridRowOfItemRow(first + added - 1);
+    if (last >= 0) grid()->ensureVisible(last, 0);
+    return true;
+}
+
+vorn::DockedViewPtr OptionSelectGridPanel::createDroppedView(wxWindow* parent) {
+    return vorn::createOptionSelectionListView(session(), parent, title());
+}

@@ -34,6 +34,11 @@ class OptionsFullGridPanel : public OptionGridPanelBase {
 public:
     explicit OptionsFullGridPanel(wxWindow* parent);
     bool supportsSortMode() const override { return true; }
+    // The list is the definition's: nothing drops on it, and rows dropped
+    // on free space make an "Option Selection List".
+    bool acceptsDrop(const vorn::ComponentDragData&, const VynItemGridPanel*) const override { return false; }
+    vorn::DockedViewPtr createDroppedView(wxWindow* parent) override;
+    void appendObjects(const std::vector<vorncom::MetaObject*>&) override {}
     vorn::gui::wx::Icon icon() const override;
     OptionFullGridModel* optionModel() const { return m_model.get(); }
 
@@ -47,6 +52,10 @@ private:
 class OptionSelectGridPanel : public OptionGridPanelBase {
 public:
     explicit OptionSelectGridPanel(wxWindow* parent);
+    // Options dragged from other lists; the dropped ones are selected.
+    bool acceptsDrop(const vorn::ComponentDragData& data, const VynItemGridPanel* source) const override;
+    bool dropNames(const std::vector<vorn::String>& names, int beforeRow, VynItemGridPanel* source) override;
+    vorn::DockedViewPtr createDroppedView(wxWindow* parent) override;
     vorn::gui::wx::Icon icon() const override;
     OptionGridModel* optionModel() const { return m_model.get(); }
 

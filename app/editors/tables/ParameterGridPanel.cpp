@@ -8,6 +8,7 @@
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/views/PropertiesPanel.h"
+#include "app/workspace/views/WorkPage.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
@@ -441,6 +442,29 @@ void ParameterGridPanel::defineProperties(vorn::PropertyModel& model) {
     defineParameterGridSelectionProperties(*this, model);
 }
 
+vorn::DockedViewPtr ParameterGridPanel::createDroppedView(wxWindow* parent) {
+    return vorn::createChannelListView(session(), parent, title());
+}
+
+void ParameterGridPanel::appendObjects(const std::vector<vorncom::MetaObject*>& objects) {
+    std::vector<vorncom::Parameter*> channels;
+    for (vorncom::MetaObject* object : objects)
+        if (vorncom::Parameter* channel = object ? object->asParameter() : nullptr) channels.push_back(channel);
+    if (!channels.empty()) addChannels(channels);
+}
+
+bool ParameterGridPanel::addToPcLogging() {
+    const vorn::WorkPageHooks& hooks = vorn::workPageHooks();
+    if (!hooks.addLoggingChannels) return false;
+    std::vector<vorncom::MetaObject*> channels;
+    for (int row = 0; row < m_model->objectRowCount(); ++row) {
+        vorncom::MetaObject* object = m_model->objectAt(row);
+        if (object && std::find(channels.begin(), channels.end(), object) == channels.end()) channels.push_back(object);
+    }
+    hooks.addLoggingChannels(channels);
+    return true;
+}
+
 void ParameterGridPanel::addOwnMenuItems(vorn::gui::wx::MenuPopup& menu) {
     vorn::GuardedPtr<ParameterGridPanel> self(this);
     if (!grid()->selectedItemRows().empty()) {
@@ -461,6 +485,10 @@ void ParameterGridPanel::addOwnMenuItems(vorn::gui::wx::MenuPopup& menu) {
                         if (self) self->openLimits();
                     });
     }
+    menu.append(vorn::tr("Add to PC Logging"), vorn::tr("Adds the channels in this list to the PC logging page."),
+                vorn::gui::wx::findThemedPng("logger.png"), [self] {
+                    if (self) self->addToPcLogging();
+                });
     ParameterGrid* g = parameterGrid();
     menu.append(g->minMaxTicks() ? vorn::tr("Hide Min/Max Ticks") : vorn::tr("Show Min/Max Ticks"),
                 vorn::tr("Show/Hide min/max tick lines on view."), vorn::gui::wx::Icon(), [self] {

@@ -77,6 +77,12 @@ public:
     int selectedDecimalPlaces() const;
     void setSelectedDecimalPlaces(int places);
     void addChannels(const std::vector<vorncom::Parameter*>& channels);
+    // Hands every channel of the list to the PC-logging page; false when no
+    // PC logging is there to take them.
+    bool addToPcLogging();
+    // Rows dropped on free space make a channel list titled as this one.
+    vorn::DockedViewPtr createDroppedView(wxWindow* parent) override;
+    void appendObjects(const std::vector<vorncom::MetaObject*>& objects) override;
 
     // For the ECU simulator.
     ChannelWaveform* waveformOfRow(int row) const;

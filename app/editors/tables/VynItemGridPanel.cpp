@@ -9,6 +9,9 @@
 #include "app/editors/tables/base/UndoGroup.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/docking/DockArea.h"
+#include "app/workspace/docking/DockDrop.h"
+#include "app/workspace/views/ViewsPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/MetaObject.h"
@@ -53,6 +56,7 @@ void VynItemGridPanel::installGrid(AbstractVynItemGrid* grid, VynItemGridModel* 
     sizer->Add(grid, 1, wxEXPAND);
     SetSizer(sizer);
     m_connections.emplace_back(grid->layoutModified.connect([this] { markLayoutModified(); }));
+    m_connections.emplace_back(grid->dragStarted.connect([this](vorn::gui::wx::GridCellEvent& e) { onGridDrag(e); }));
     m_connections.emplace_back(grid->selectionChanged.connect([this](vorn::ModelSelection&) { onSelectionChanged(); }));
     m_connections.emplace_back(grid->lockChanged.connect([this](bool locked) {
         if (vorn::DockButton* button = m_lockButton.get()) {
@@ -521,4 +525,216 @@ void VynItemGridPanel::addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn:
                                                      if (self && self->grid()) self->grid()->resetToDefaultWidths();
                                                  });
     if (reset && g->selectionCount() == 0) reset->Enable(false);
+}
+
+// ---- dragging rows --------------------------------------------------------------------------------------------
+
+void VynItemGridPanel::setChannel(vorncom::MetaObject* object) {
+    if (object) appendObjects({object});
+}
+
+void VynItemGridPanel::appendObjects(const std::vector<vorncom::MetaObject*>& objects) {
+    VynItemGridModel* m = m_model.get();
+    if (!m) return;
+    for (vorncom::MetaObject* object : objects)
+        if (object) m->setObjectAt(-1, object);
+}
+
+vorn::WorkPage* VynItemGridPanel::dragPage() const { return dynamic_cast<vorn::WorkPage*>(m_dragPage.get()); }
+
+void VynItemGridPanel::onGridDrag(vorn::gui::wx::GridCellEvent& event) {
+    if (!event.event) return;
+    startRowDrag(vorn::gui::wx::mouseButtonOf(*event.event), wxGetMousePosition());
+}
+
+bool VynItemGridPanel::startRowDrag(int button, const wxPoint& screenPoint) {
+    AbstractVynItemGrid* g = m_grid.get();
+    vorn::WorkPage* page = vorn::WorkPage::pageOfWindow(this);
+    if (!g || !page || g->isLocked() || isDraggingRows()) return false;
+    m_dragRows = g->selectedItemRows();
+    m_dragNames = selectedNames();
+    if (m_dragNames.empty()) {
+        m_dragRows.clear();
+        return false;
+    }
+    m_dragPage = page;
+    m_pageTakesDrag = false;
+    vorn::gui::wx::startDrag(this, button, screenPoint, this);
+    return true;
+}
+
+bool VynItemGridPanel::isOverView(const wxPoint& screenPoint) {
+    for (wxWindow* w = vorn::dockWindowAtPoint(screenPoint); w; w = w->GetParent())
+        if (dynamic_cast<vorn::AppView*>(w)) return true;
+    return false;
+}
+
+VynItemGridPanel* VynItemGridPanel::panelAt(const wxPoint& screenPoint) {
+    for (wxWindow* w = vorn::dockWindowAtPoint(screenPoint); w; w = w->GetParent())
+        if (auto* panel = dynamic_cast<VynItemGridPanel*>(w)) return panel;
+    return nullptr;
+}
+
+int VynItemGridPanel::dropRowAt(const wxPoint& screenPoint) const {
+    AbstractVynItemGrid* g = m_grid.get();
+    VynItemGridModel* m = m_model.get();
+    if (!g || !m || !g->viewport()) return -1;
+    const wxPoint client = g->viewport()->ScreenToClient(screenPoint);
+    int sx = 0, sy = 0;
+    g->scrollPosition(sx, sy);
+    int row = -1, column = -1;
+    g->hitTest(client.x + sx, client.y + sy, &row, &column);
+    if (row < 0 || row >= g->rowCount()) return -1;
+    int item = g->itemRowOfGridRow(row);
+    if (item < 0 || item >= m->objectRowCount()) return -1;
+    // The lower half of a row drops after it.
+    const wxRect cell = g->clientCellRect(row, 0);
+    if (client.y >= cell.y + cell.height / 2) ++item;
+    return item >= m->objectRowCount() ? -1 : item;
+}
+
+bool VynItemGridPanel::acceptsDrop(const vorn::ComponentDragData& data, const VynItemGridPanel* source) const {
+    std::vector<String> names;
+    data.formatData(viewKindId(), names);
+    return !names.empty();
+}
+
+bool VynItemGridPanel::dropNames(const std::vector<String>& names, int beforeRow, VynItemGridPanel* source) {
+    VynItemGridModel* m = m_model.get();
+    AbstractVynItemGrid* g = m_grid.get();
+    if (!m || !g || g->isLocked()) return false;
+    if (source != this) return insertNames(names, -1) > 0;
+    // A move inside the list keeps each row's entry (its settings) and only
+    // orders the rows anew; a sorted list has no order of its own.
+    if (g->sortMode() != vorn::ModelSortMode(0) || m_dragRows.empty()) return false;
+    std::vector<vorncom::MetaObject*> all = m->objectList();
+    const int count = int(all.size());
+    std::vector<int> rows;
+    for (int row : m_dragRows)
+        if (row >= 0 && row < count && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty()) return false;
+    const int before = beforeRow < 0 || beforeRow > count ? count : beforeRow;
+    std::vector<vorncom::MetaObject*> moved, rest;
+    int insertAt = 0;
+    for (int i = 0; i < count; ++i) {
+        if (std::binary_search(rows.begin(), rows.end(), i)) {
+            moved.push_back(all[std::size_t(i)]);
+        } else {
+            if (i < before) ++insertAt;
+            rest.push_back(all[std::size_t(i)]);
+        }
+    }
+    std::vector<vorncom::MetaObject*> ordered = rest;
+    ordered.insert(ordered.begin() + insertAt, moved.begin(), moved.end());
+    if (ordered == all) return false;
+    m->setObjectList(ordered);
+    std::vector<int> now;
+    for (int i = 0; i < int(moved.size()); ++i) now.push_back(insertAt + i);
+    g->selectItemRows(now);
+    refresh();
+    markLayoutModified();
+    return true;
+}
+
+void VynItemGridPanel::showDropTarget(VynItemGridPanel* target, const wxPoint& point) {
+    VynItemGridPanel* previous = m_dropTarget.get();
+    if (previous && previous != target && previous->grid()) previous->grid()->clearDropIndicators();
+    m_dropTarget = target;
+    AbstractVynItemGrid* g = target ? target->grid() : nullptr;
+    VynItemGridModel* m = target ? target->itemModel() : nullptr;
+    if (!g || !m || m->objectRowCount() == 0) return;
+    // Other lists append; this one moves the rows where the pointer is.
+    const int before = target == this ? target->dropRowAt(point) : -1;
+    const int last = m->objectRowCount() - 1;
+    const int item = before < 0 ? last : before;
+    const int row = g->gridRowOfItemRow(item);
+    if (row >= 0) g->setDropIndicator(g->index(row, 0), before >= 0);
+}
+
+void VynItemGridPanel::onDragStart(const wxPoint& point) {
+    if (vorn::WorkPage* page = dragPage()) {
+        page->dockArea().onDragStart(point);
+        m_pageTakesDrag = true;
+    }
+}
+
+void VynItemGridPanel::onDragMove(const wxPoint& point) {
+    VynItemGridPanel* under = panelAt(point);
+    vorn::ComponentDragData* data = static_cast<vorn::ComponentDragData*>(dataObject());
+    const bool listTakes = under && data && under->acceptsDrop(*data, this);
+    showDropTarget(listTakes ? under : nullptr, point);
+    // Only free space of the page makes a new list: not a list that takes
+    // the rows, nor any other view.
+    vorn::WorkPage* page = dragPage();
+    if (listTakes || isOverView(point)) {
+        if (page && m_pageTakesDrag) {
+            page->dockArea().onDrop(true, point);
+            page->dockArea().onDragEnd(true, point);
+            m_pageTakesDrag = false;
+        }
+        return;
+    }
+    if (!page) return;
+    if (!m_pageTakesDrag) {
+        page->dockArea().onDragStart(point);
+        m_pageTakesDrag = true;
+    }
+    page->dockArea().onDragMove(point);
+}
+
+bool VynItemGridPanel::onDrop(bool cancelled, const wxPoint& point) {
+    VynItemGridPanel* target = m_dropTarget.get();
+    showDropTarget(nullptr, point);
+    if (target) {
+        if (cancelled) return false;
+        std::vector<String> names = m_dragNames;
+        return target->dropNames(names, target == this ? target->dropRowAt(point) : -1, this);
+    }
+    vorn::WorkPage* page = dragPage();
+    if (!page || !m_pageTakesDrag) return false;
+    const bool inside = page->GetScreenRect().Contains(point);
+    return page->dockArea().onDrop(cancelled || !inside, point);
+}
+
+void VynItemGridPanel::onDragEnd(bool notDropped, const wxPoint& point) {
+    showDropTarget(nullptr, point);
+    if (vorn::WorkPage* page = dragPage(); page && m_pageTakesDrag) page->dockArea().onDragEnd(notDropped, point);
+    m_pageTakesDrag = false;
+}
+
+void VynItemGridPanel::dragEnded(bool) {
+    m_dragNames.clear();
+    m_dragRows.clear();
+    m_dragData.reset();
+    m_dragPage = nullptr;
+    m_dropTarget = nullptr;
+}
+
+wxDataObject* VynItemGridPanel::dataObject() {
+    if (!m_dragData && !m_dragNames.empty()) {
+        m_dragData = std::make_unique<vorn::ComponentDragData>();
+        m_dragData->setFormatData(viewKindId(), m_dragNames);
+    }
+    return m_dragData.get();
+}
+
+wxWindow* VynItemGridPanel::createDragFrame(vorn::DockArea* area) {
+    if (m_dragNames.empty()) return nullptr;
+    const bool several = m_dragNames.size() > 1;
+    return vorn::createDragFrame(area, several ? String(vorn::tr("Multiple Items")) : m_dragNames.front(),
+                                 several ? vorn::gui::wx::findThemedPng("options.png") : vorn::gui::wx::Icon());
+}
+
+void VynItemGridPanel::takeComponents(vorn::DockArea* area, bool peek,
+                                      std::vector<vorn::RefCountedGuardedPtr<vorn::DockComponent>>& out) {
+    if (peek || !area || m_dragNames.empty()) return;
+    vorn::DockedViewPtr docked = createDroppedView(area->hostWindow());
+    vorn::AppView* view = vorn::AppView::viewOfComponent(docked.get());
+    auto* list = view ? dynamic_cast<VynItemGridPanel*>(view->viewWindow()) : nullptr;
+    if (!list) return;
+    list->insertNames(m_dragNames, -1);
+    list->refresh();
+    vorn::AppView::storeDockedSize(docked.get(), view);
+    out.emplace_back(docked.get());
 }

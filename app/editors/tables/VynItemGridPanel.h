@@ -5,23 +5,39 @@
 // selected rows (percent change, keyboard steps), the context menu and its
 // part of the layout. The derived panels choose the grid and the model.
 //
+// Rows are dragged as their objects' names under the panel's view kind:
+// onto a list that takes them (the derived panels decide), within the same
+// list to move them, or onto free space of the work page, where a new list
+// view of the panel's kind holds them.
+//
 // GUI thread only.
 
 #include "app/editors/tables/VynItemGrid.h"
+#include "app/workspace/docking/DockEvents.h"
 #include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/ViewCreation.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
+#include "framework/gui/shell/DragDrop.h"
+
+#include <wx/weakref.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vorn {
+class ComponentDragData;
 class DockButton;
 class PropertyCategory;
 class PropertyModel;
+class WorkPage;
 }  // namespace vorn
 
-class VynItemGridPanel : public vorn::AppViewPanel {
+class VynItemGridPanel : public vorn::AppViewPanel,
+                         public vorn::gui::wx::IDragHandler,
+                         public vorn::IDragDockSource,
+                         public vorn::ICreatedView {
 public:
     VynItemGridPanel(wxWindow* parent, const wxString& name);
     ~VynItemGridPanel() override;
@@ -64,6 +80,47 @@ public:
     // repeats dropped) and inserts the objects before the row (-1: the end).
     int insertNames(const std::vector<vorn::String>& names, int beforeRow);
 
+    // ---- dragging rows ----
+    // Starts dragging the selected rows with the mouse button from the
+    // screen point; nothing (false) while the list is locked, without
+    // selected rows or outside a work page.
+    bool startRowDrag(int button, const wxPoint& screenPoint);
+    bool isDraggingRows() const { return !m_dragNames.empty(); }
+    // Whether rows that source drags with the data may drop here.
+    virtual bool acceptsDrop(const vorn::ComponentDragData& data, const VynItemGridPanel* source) const;
+    // Drops the dragged names: from this list's own drag the dragged rows
+    // move before the item row (-1: the end); from another list the names
+    // are appended. Whether the list changed.
+    virtual bool dropNames(const std::vector<vorn::String>& names, int beforeRow, VynItemGridPanel* source);
+    // The list view that rows dropped on free space of the page make, or
+    // null when this kind makes none.
+    virtual vorn::DockedViewPtr createDroppedView(wxWindow* parent) { return {}; }
+    // The item row a drop at the screen point goes before (-1: the end).
+    int dropRowAt(const wxPoint& screenPoint) const;
+    // The list under the screen point, null when none.
+    static VynItemGridPanel* panelAt(const wxPoint& screenPoint);
+    // Whether a view (any kind) is under the screen point.
+    static bool isOverView(const wxPoint& screenPoint);
+
+    // Appends the objects as rows (the view creation functions hand the
+    // objects of a list one by one).
+    virtual void appendObjects(const std::vector<vorncom::MetaObject*>& objects);
+    void setChannel(vorncom::MetaObject* object) override;
+
+    // ---- IDragHandler ----
+    void onDragStart(const wxPoint& point) override;
+    void onDragMove(const wxPoint& point) override;
+    bool onDrop(bool cancelled, const wxPoint& point) override;
+    void onDragEnd(bool notDropped, const wxPoint& point) override;
+    // ---- IDragDockSource ----
+    void dragEnded(bool notDropped) override;
+    int32_t dragData() override { return 0; }
+    void takeComponents(vorn::DockArea* area, bool peek,
+                        std::vector<vorn::RefCountedGuardedPtr<vorn::DockComponent>>& out) override;
+    wxWindow* createDragFrame(vorn::DockArea* area) override;
+    void dragLayout(vorn::DockLayoutRecord&) override {}
+    wxDataObject* dataObject() override;
+
     // ---- AppView ----
     void defineProperties(vorn::PropertyModel& model) override;
     void setSession(Session* session) override;
@@ -96,10 +153,22 @@ protected:
 private:
     void onKey(wxKeyEvent& event);
     void onSelectionChanged();
+    void onGridDrag(vorn::gui::wx::GridCellEvent& event);
+    // Shows where a drop over the list under the point goes.
+    void showDropTarget(VynItemGridPanel* target, const wxPoint& point);
+    vorn::WorkPage* dragPage() const;
 
     vorn::GuardedPtr<AbstractVynItemGrid> m_grid;
     vorn::RefCountedGuardedPtr<VynItemGridModel> m_model;
     std::vector<vorn::SignalConnection> m_connections;
     vorn::String m_lastExpression{L"v"};
     vorn::RCPtr<vorn::DockButton> m_lockButton;
+    // While rows are dragged: their names and rows, the data, the page whose
+    // free space takes them and the list the pointer is over.
+    std::vector<vorn::String> m_dragNames;
+    std::vector<int> m_dragRows;
+    std::unique_ptr<vorn::ComponentDragData> m_dragData;
+    wxWeakRef<wxWindow> m_dragPage;
+    wxWeakRef<VynItemGridPanel> m_dropTarget;
+    bool m_pageTakesDrag = false;
 };

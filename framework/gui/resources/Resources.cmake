@@ -72,6 +72,8 @@ list(APPEND gui_icons dock_graph)
 list(APPEND gui_icons dock_locked dock_unlocked)
 # The units dialog's edit button.
 list(APPEND gui_icons units-user)
+# The comm-code editor's byte-order toggle.
+list(APPEND gui_icons reverse-endian)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

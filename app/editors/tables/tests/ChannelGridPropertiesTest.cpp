@@ -10,6 +10,7 @@
 
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/views/WorkPage.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/session/Calibration.h"
@@ -497,4 +498,27 @@ TEST(ChannelGridCells, TheScriptCellEditsTheRowsScript) {
     EXPECT_TRUE(script->openEditor());
     EXPECT_EQ(w.model()->entry(0)->scriptText(), String(L"function calculateRaw() {\n  return 7;\n}"));
     EXPECT_FALSE(w.model()->entry(1)->hasScriptData());
+}
+
+TEST(ChannelGridProperties, AddToPcLoggingHandsEveryListedChannelToThePcLoggingPage) {
+    ChannelWorld w;
+    w.panel->addChannels({w.rpm});
+    w.grid()->selectItemRows({1});
+    const vorn::WorkPageHooks saved = vorn::workPageHooks();
+    EXPECT_FALSE(w.panel->addToPcLogging()) << "no PC logging to take them";
+    std::vector<vorncom::MetaObject*> handed;
+    vorn::WorkPageHooks hooks = saved;
+    hooks.addLoggingChannels = [&](const std::vector<vorncom::MetaObject*>& channels) { handed = channels; };
+    vorn::setWorkPageHooks(hooks);
+    {
+        vorn::gui::wx::MenuPopup menu;
+        w.panel->addContextMenuItems(menu, vorn::MenuStyleOwn, nullptr);
+        wxMenuItem* item = findItem(menu, "Add to PC Logging");
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetHelp(), wxString("Adds the channels in this list to the PC logging page."));
+        choose(menu, item);
+    }
+    vorn::setWorkPageHooks(saved);
+    EXPECT_EQ(handed, (std::vector<vorncom::MetaObject*>{w.rpm, w.load, w.coolant}))
+        << "every channel of the list, once each, whatever is selected";
 }

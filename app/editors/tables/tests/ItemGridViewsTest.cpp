@@ -867,3 +867,125 @@ TEST(ItemGridWindow, ResetToDefaultsRestoresTheSelectedObjectsThatHaveDefaultsIn
     EXPECT_TRUE(panel->onContextAction("actions/context/defaultsReset", false, args)) << "the hook answers handled";
     w.ecu.setUndoHandler(nullptr);
 }
+
+namespace {
+
+// The lists of that kind anywhere under the window.
+template <class Panel>
+std::vector<Panel*> panelsIn(wxWindow* root) {
+    std::vector<Panel*> out;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+        if (auto* panel = dynamic_cast<Panel*>(w)) out.push_back(panel);
+        for (wxWindow* child : w->GetChildren()) walk(child);
+    };
+    walk(root);
+    return out;
+}
+
+// A list docked in a rectangle of the page, so that the rest stays free.
+template <class Panel>
+Panel* addAt(GridWorld& w, Panel* panel, const wxRect& rect) {
+    panel->setSession(w.session.get());
+    vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(new vorn::DockedWindow(panel, panel->title(), vorn::gui::wx::Icon(), 0));
+    w.page->addWindowAt(docked.get(), rect);
+    w.frame.frame->Layout();
+    runLoopUntil([&] { return panel->IsShownOnScreen(); }, 2s);
+    return panel;
+}
+
+// The screen point in the middle of an item row's first cell (its lower
+// half with below).
+wxPoint rowPoint(VynItemGridPanel* panel, int itemRow, bool below = false) {
+    AbstractVynItemGrid* g = panel->grid();
+    const wxRect cell = g->clientCellRect(g->gridRowOfItemRow(itemRow), 0);
+    return g->viewport()->ClientToScreen(cell.GetPosition() + wxPoint(12, below ? cell.height * 3 / 4 : cell.height / 4));
+}
+
+// Drags the rows of the list with the system's pointer to the screen point
+// and lets go; whether the drag started.
+bool dragRows(VynItemGridPanel* from, const std::vector<int>& rows, const wxPoint& target) {
+    from->grid()->selectItemRows(rows);
+    const wxPoint start = rowPoint(from, rows.front());
+    wxUIActionSimulator sim;
+    sim.MouseMove(start);
+    vorn::testing_support::runLoopFor(50ms);
+    if (!from->startRowDrag(1, start)) return false;
+    sim.MouseDown();
+    for (int step = 1; step <= 10; ++step) {
+        sim.MouseMove(start + (target - start) * step / 10);
+        vorn::testing_support::runLoopFor(40ms);
+    }
+    sim.MouseUp();
+    runLoopUntil([&] { return !vorn::gui::wx::DragEventHandler::instance().handler(); }, 5s);
+    return true;
+}
+
+}  // namespace
+
+TEST(ItemGridDrag, ChannelRowsCopyToAnotherListMoveInTheirOwnAndMakeAListOnFreeSpace) {
+    GridWorld w;
+    auto* from = addAt(w, new ParameterGridPanel(w.page), wxRect(0, 0, 280, 240));
+    auto* to = addAt(w, new ParameterGridPanel(w.page), wxRect(300, 0, 280, 240));
+    from->setTitle(String(L"Engine"));
+    from->addChannels({w.rpm, w.load, w.coolant});
+    to->addChannels({w.load});
+    from->parameterModel()->setRowRate(2, 5);
+
+    // Onto another list: appended there, the source keeps its rows.
+    ASSERT_TRUE(dragRows(from, {0}, rowPoint(to, 0)));
+    EXPECT_EQ(names(to->grid()), (std::vector<String>{String(L"Load"), String(L"RPM")}));
+    EXPECT_EQ(names(from->grid()), (std::vector<String>{String(L"RPM"), String(L"Load"), String(L"Coolant")}));
+
+    // Within the list: the row moves, with its own settings.
+    ASSERT_TRUE(dragRows(from, {2}, rowPoint(from, 0)));
+    EXPECT_EQ(names(from->grid()), (std::vector<String>{String(L"Coolant"), String(L"RPM"), String(L"Load")}));
+    EXPECT_EQ(from->parameterModel()->entry(0)->rate, 5);
+    ASSERT_TRUE(dragRows(from, {0}, rowPoint(from, 2, true)));
+    EXPECT_EQ(names(from->grid()), (std::vector<String>{String(L"RPM"), String(L"Load"), String(L"Coolant")}))
+        << "the lower half of the last row drops after it";
+
+    // Onto free space of the page: a new list titled as the source.
+    ASSERT_EQ(panelsIn<ParameterGridPanel>(w.page).size(), 2u);
+    ASSERT_TRUE(dragRows(from, {0, 2}, w.page->ClientToScreen(wxPoint(700, 450))));
+    std::vector<ParameterGridPanel*> lists = panelsIn<ParameterGridPanel>(w.page);
+    ASSERT_EQ(lists.size(), 3u);
+    ParameterGridPanel* made = nullptr;
+    for (ParameterGridPanel* list : lists)
+        if (list != from && list != to) made = list;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->title(), String(L"Engine"));
+    EXPECT_EQ(names(made->grid()), (std::vector<String>{String(L"RPM"), String(L"Coolant")}));
+    EXPECT_EQ(names(from->grid()).size(), 3u);
+
+    // A locked list drags nothing.
+    from->grid()->setLocked(true);
+    from->grid()->selectItemRows({0});
+    EXPECT_FALSE(from->startRowDrag(1, rowPoint(from, 0)));
+}
+
+TEST(ItemGridDrag, OptionsDropOnlyOnAnotherSelectionListAndTheFullListMakesOne) {
+    GridWorld w;
+    wxWindow* made = vorn::ViewRegistry::instance().create(String(L"OptionsGridPanel"), w.page);
+    auto* full = addAt(w, dynamic_cast<OptionsFullGridPanel*>(made), wxRect(0, 0, 280, 240));
+    ASSERT_NE(full, nullptr);
+    auto* chosen = addAt(w, new OptionSelectGridPanel(w.page), wxRect(300, 0, 280, 240));
+    chosen->optionModel()->addOptions({w.idle});
+    ASSERT_EQ(names(full->grid()).front(), String(L"boost control")) << "sorted A to Z";
+
+    ASSERT_TRUE(dragRows(full, {1}, rowPoint(chosen, 0)));  // "boost control"
+    EXPECT_EQ(names(chosen->grid()), (std::vector<String>{String(L"Idle Control"), String(L"boost control")}));
+    EXPECT_EQ(chosen->grid()->selectedItemRows(), (std::vector<int>{1})) << "the dropped rows are selected";
+
+    ASSERT_TRUE(dragRows(chosen, {0}, rowPoint(chosen, 1, true)));
+    EXPECT_EQ(names(chosen->grid()), (std::vector<String>{String(L"Idle Control"), String(L"boost control")}))
+        << "a selection list takes no drop of its own rows";
+    ASSERT_TRUE(dragRows(chosen, {0}, rowPoint(full, 0)));
+    EXPECT_EQ(full->itemModel()->objectRowCount(), 3) << "the full list is the definition's";
+
+    ASSERT_TRUE(dragRows(full, {2}, w.page->ClientToScreen(wxPoint(700, 450))));  // "Launch"
+    std::vector<OptionSelectGridPanel*> lists = panelsIn<OptionSelectGridPanel>(w.page);
+    ASSERT_EQ(lists.size(), 2u);
+    OptionSelectGridPanel* fresh = lists[0] == chosen ? lists[1] : lists[0];
+    EXPECT_EQ(fresh->title(), String(L"Option Selection List"));
+    EXPECT_EQ(names(fresh->grid()), (std::vector<String>{String(L"Launch")}));
+}
