@@ -1,5 +1,7 @@
 #include "app/editors/graphs/TrailConfigDialog.h"
 
+#include "app/core/base/ClassRegistry.h"
+#include "app/editors/tables/MetaGrid2.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/PropertiesPanel.h"
 #include "framework/core/Translator.h"
@@ -32,6 +34,13 @@ void attachHelp(const char* id, wxWindow* window) {
 }
 
 }  // namespace
+
+// The map and table grids sit below this dialog's layer and open it
+// through the maker.
+CALVIX_REGISTER(MetaGrid2::setTrailDialogMaker([](wxWindow* owner, TrailHandler& trails) {
+    auto* dialog = new TrailConfigDialog(owner, trails);
+    trails.setDialog(dialog, static_cast<vorn::gui::wx::Dialog*>(dialog));
+}))
 
 TrailConfigDialog::TrailConfigDialog(wxWindow* parent, TrailHandler& trails)
     : vorn::gui::wx::Dialog(parent, dialogTitle(parent),

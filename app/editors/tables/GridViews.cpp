@@ -118,6 +118,13 @@ CommonGridPanel::CommonGridPanel(wxWindow* parent, uint32_t initialOrientation)
     // The grid first: the tool bar asks the view for its value model.
     m_grid = new MetaGrid2(this);
     m_grid->setOrientation(initialOrientation);
+    // Finite trails unless the view says otherwise; a change made in the
+    // trails dialog shows in the properties and the tool bar.
+    m_grid->trails().setInfinite(false);
+    m_trailConnection = m_grid->trails().changed.connect([this] {
+        refreshProperties();
+        if (toolBar()) toolBar()->updateTools();
+    });
     auto* bar = new MetaModelViewToolBar(this, this);
     setToolBar(bar);
     m_selectionConnection = m_grid->selectionChanged.connect([this] { updateStatus(); });
@@ -137,6 +144,7 @@ CommonGridPanel::CommonGridPanel(wxWindow* parent, uint32_t initialOrientation)
 
 CommonGridPanel::~CommonGridPanel() {
     m_selectionConnection.disconnect();
+    m_trailConnection.disconnect();
     // The base unbinds the model after the grid is gone; the grid must not
     // hear it.
     if (m_grid) m_grid->setModel(nullptr);
@@ -205,14 +213,18 @@ void CommonGridPanel::settingChanged(bool resetToolBar) {
 
 void CommonGridPanel::setTrailTime(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
-    m_trailTimeMicroseconds = std::llround(seconds * 1000000.0);
+    m_grid->trails().setTime(seconds);
     settingChanged(true);
 }
 
+double CommonGridPanel::trailTime() const { return m_grid->trails().time(); }
+
 void CommonGridPanel::setTrailsInfinite(bool on) {
-    m_trailsInfinite = on;
+    m_grid->trails().setInfinite(on);
     settingChanged(true);
 }
+
+bool CommonGridPanel::trailsInfinite() const { return m_grid->trails().infinite(); }
 
 void CommonGridPanel::setColourMode(int mode) {
     m_grid->setColourMode(mode);
@@ -291,20 +303,26 @@ void CommonGridPanel::setSoftSelectionRange(double range) {
 double CommonGridPanel::softSelectionRange() const { return m_grid->softSelectionRange(); }
 
 void CommonGridPanel::setFollowMode(int mode) {
-    m_followMode = mode >= kFollowDisabled && mode <= kFollowSoftSelection ? mode : kFollowDisabled;
+    m_grid->setFollowMode(mode >= kFollowDisabled && mode <= kFollowSoftSelection ? mode : kFollowDisabled);
     settingChanged(true);
 }
+
+int CommonGridPanel::followMode() const { return m_grid->followMode(); }
 
 void CommonGridPanel::toggleTrails() { setTrailMode(trailsEnabled() ? kTrailNo : kTrailYes); }
 
-void CommonGridPanel::resetTrails() { m_grid->Refresh(false); }
+void CommonGridPanel::configureTrails() { m_grid->configureTrails(this); }
 
-bool CommonGridPanel::trailsEnabled() const { return trailsShown(m_trailMode); }
+void CommonGridPanel::resetTrails() { m_grid->trails().reset(); }
+
+bool CommonGridPanel::trailsEnabled() const { return m_grid->trails().enabled(); }
 
 void CommonGridPanel::setTrailMode(int mode) {
-    m_trailMode = mode >= kTrailDefault && mode <= kTrailNo ? mode : kTrailDefault;
+    m_grid->setTrailMode(mode >= kTrailDefault && mode <= kTrailNo ? mode : kTrailDefault);
     settingChanged(true);
 }
+
+int CommonGridPanel::trailMode() const { return m_grid->trailMode(); }
 
 String CommonGridPanel::selectionText() const {
     AbstractMetaObjectModelProxy* proxy = m_grid->proxy(MetaGrid2::BlockKind::Cells);
@@ -383,9 +401,9 @@ bool CommonGridPanel::onContextAction(const std::string& actionId, bool checked,
             m_grid->Refresh(false);
         }
     } else if (actionId == "actions/context/followHard") {
-        setFollowMode(m_followMode == kFollowHardSelection ? kFollowDisabled : kFollowHardSelection);
+        setFollowMode(followMode() == kFollowHardSelection ? kFollowDisabled : kFollowHardSelection);
     } else if (actionId == "actions/context/followSoft") {
-        setFollowMode(m_followMode == kFollowSoftSelection ? kFollowDisabled : kFollowSoftSelection);
+        setFollowMode(followMode() == kFollowSoftSelection ? kFollowDisabled : kFollowSoftSelection);
     } else if (actionId == "actions/context/resetTrails") {
         if (trailsEnabled()) resetTrails();
     } else if (actionId == "actions/context/configureTrails") {
@@ -538,7 +556,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
     model.addProperty(gridProperty<TrailMode>(
                           "motion_trails", tr("Show Trails"),
                           tr("Display trails of where the site position has been over time when online."),
-                          enumPolicy(kTrailDefault), [this, live] { return live() ? TrailMode(m_trailMode) : kTrailDefault; },
+                          enumPolicy(kTrailDefault), [this, live] { return live() ? TrailMode(trailMode()) : kTrailDefault; },
                           [this, live](const TrailMode& v) {
                               if (live()) setTrailMode(int(v));
                           }),
@@ -556,7 +574,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
     model.addProperty(gridProperty<bool>(
                           "motion_trail_infinite", tr("Trails Infinite Time"), tr("Motion trails set to infinite time."),
                           vorn::PropertyPolicyWithDefault<bool, vorn::YesNoPolicy>(false, PropertyPolicy::SaveIfChanged),
-                          [this, live] { return live() && m_trailsInfinite; },
+                          [this, live] { return live() && trailsInfinite(); },
                           [this, live](const bool& v) {
                               if (live()) setTrailsInfinite(v);
                           }),
@@ -586,7 +604,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
     model.addProperty(gridProperty<FollowMode>(
                           "follow_mode", tr("Follow ECU Mode"), tr("Follows the current site with the selection."),
                           enumPolicy(kFollowDisabled),
-                          [this, live] { return live() ? FollowMode(m_followMode) : kFollowDisabled; },
+                          [this, live] { return live() ? FollowMode(followMode()) : kFollowDisabled; },
                           [this, live](const FollowMode& v) {
                               if (live()) setFollowMode(int(v));
                           }),

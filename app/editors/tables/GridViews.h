@@ -56,12 +56,11 @@ public:
     void updateStatus();
     const vorn::String& statusText() const { return m_status; }
 
-    // Settings kept for the live display (the trails themselves are drawn
-    // by the grid's trail tracker when there is one).
+    // The trail settings are the grid's trail tracker's.
     void setTrailTime(double seconds);
-    double trailTime() const { return double(m_trailTimeMicroseconds) / 1000000.0; }
+    double trailTime() const;
     void setTrailsInfinite(bool on);
-    bool trailsInfinite() const { return m_trailsInfinite; }
+    bool trailsInfinite() const;
     void setColourMode(int mode);
 
     // ---- MetaModelView ----
@@ -81,12 +80,13 @@ public:
     void setSoftSelectionRange(double range) override;
     double softSelectionRange() const override;
     void setFollowMode(int mode) override;
-    int followMode() const override { return m_followMode; }
+    int followMode() const override;
     void toggleTrails() override;
+    void configureTrails() override;
     void resetTrails() override;
     bool trailsEnabled() const override;
     void setTrailMode(int mode) override;
-    int trailMode() const override { return m_trailMode; }
+    int trailMode() const override;
     vorn::String selectionText() const override;
     void setSelectionText(const vorn::String& text) override;
     vorn::String axisSelectionText(int axis) const override;
@@ -126,10 +126,7 @@ private:
     vorn::YesNoDefault m_stretchAxes = vorn::YesNoDefaultDefault;
     bool m_showToolbar = false;
     uint32_t m_initialOrientation = 0;
-    int m_followMode = kFollowDisabled;
-    int m_trailMode = kTrailDefault;
-    long long m_trailTimeMicroseconds = 2000000;
-    bool m_trailsInfinite = false;
+    vorn::SignalConnection m_trailConnection;
     vorn::String m_status;
     vorn::RCPtr<vorn::DockButton> m_toolbarButton;
     vorn::SignalConnection m_selectionConnection;

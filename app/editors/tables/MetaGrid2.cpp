@@ -6,6 +6,8 @@
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/graphs/base/DisplayModes.h"
+#include "app/editors/graphs/base/FollowEcuHandler.h"
+#include "app/editors/graphs/base/FollowSelection.h"
 #include "app/editors/graphs/base/ModelReference.h"
 #include "app/editors/tables/ComTypeEditor.h"
 #include "app/editors/tables/MetaClipboardDataObject.h"
@@ -27,6 +29,7 @@
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/grids/BufferBitmap.h"
 #include "framework/gui/grids/GridTextLayouts.h"
+#include "framework/gui/grids/RectangleBatch.h"
 #include "framework/services/threads/Timer.h"
 
 #include <wx/clipbrd.h>
@@ -37,7 +40,9 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <string_view>
 
 using meta_grid::BlockGeometry;
 using meta_grid::Rect;
@@ -109,13 +114,25 @@ const Shadows& shadows(int depth, const wxColour& colour) {
     return cached;
 }
 
+// Cell texts repeat from paint to paint: their glyphs are kept as masks.
 void drawText(wxDC& dc, const wxString& text, int x, int y) {
-    if (!vorn::gui::wx::GridTextLayouts::shared().draw(dc, text, x, y)) dc.DrawText(text, x, y);
+    if (!vorn::gui::wx::GridTextLayouts::shared().drawMasked(dc, text, x, y)) dc.DrawText(text, x, y);
 }
 
 uint64_t nowMs() {
     static vorn::MonotonicMs clock;
     return clock.now();
+}
+
+// The clock of the live values' time stamps.
+uint64_t nowMicroseconds() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
+MetaGrid2::TrailDialogMaker& trailDialogMaker() {
+    static MetaGrid2::TrailDialogMaker maker;
+    return maker;
 }
 
 }  // namespace
@@ -137,6 +154,9 @@ MetaGrid2::MetaGrid2(wxWindow* parent) : Panel(parent, wxString("MetaGrid2"), wx
     vorn::gui::wx::Panel::SetBackgroundColour(colour(kLine));
     m_timer = vorn::gui::wx::AnimTimer::instance();
     if (m_timer) m_tickConnection = m_timer->tick.connect([this] { onTick(); });
+    m_follower = std::make_unique<FollowEcuHandler>();
+    // Every change of the trails' settings, and clearing them, repaints.
+    m_trailConnection = m_trailTracker.changed.connect([this] { markForRepaint(); });
 
     Bind(wxEVT_PAINT, &MetaGrid2::onPaint, this);
     Bind(wxEVT_SIZE, &MetaGrid2::onSize, this);
@@ -163,6 +183,12 @@ MetaGrid2::~MetaGrid2() {
     m_cellsGradient.removeObserver(this);
     m_axisGradient.removeObserver(this);
     for (Block& b : m_blocks) b.connections.clear();
+    m_trailConnection.disconnect();
+    m_follower->bind(nullptr, nullptr);
+    if (auto* dialog = dynamic_cast<wxWindow*>(m_trailTracker.dialog())) {
+        m_trailTracker.setDialog(nullptr, nullptr);
+        dialog->Destroy();
+    }
 }
 
 // ---- binding ----------------------------------------------------------------------------------------------
@@ -179,6 +205,8 @@ void MetaGrid2::setModel(IMetaObjectModel* model) {
 }
 
 void MetaGrid2::setOrientation(uint32_t flags) {
+    // The live values are kept per grid axis.
+    if (((flags ^ m_orientation) & 1u) != 0) std::swap(m_liveX, m_liveY);
     m_orientation = flags & 7u;
     rebuildBlocks();
     requestLayout();
@@ -233,6 +261,10 @@ void MetaGrid2::rebuildBlocks() {
     }
     m_xLookup.reset(model && model->axisCount() > xAxis ? new AxisLookup(model, xAxis) : nullptr);
     m_yLookup.reset(model && model->axisCount() > yAxis ? new AxisLookup(model, yAxis) : nullptr);
+    m_trailTracker.bind(model);
+    if (model) m_trailTracker.setGridSize(model->columnCount(ModelIndex()), model->rowCount(ModelIndex()));
+    m_follower->bind(model, model ? this : nullptr);
+    if (!IsShown()) m_follower->unsubscribe();
     if (m_editor) closeEditor(false);
     requestLayout();
     markForRepaint();
@@ -399,6 +431,10 @@ void MetaGrid2::onTick() {
             dragSelectTo(ScreenToClient(wxGetMousePosition()));
         }
     }
+    // Finite trails fade with time while nothing new arrives.
+    if (m_trailTracker.enabled() && !m_trailTracker.infinite() && IsShownOnScreen() &&
+        m_trailTracker.update(nowMicroseconds()))
+        m_repaintNeeded = true;
     if (m_repaintNeeded && IsShownOnScreen()) Refresh(false);
 }
 
@@ -680,13 +716,13 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
     const bool hidden = m_valuesHidden;
     const String hiddenText(L"*");
     // Trails tint the cells block only, while they are shown.
-    const TrailWeights* trails =
-        b.kind == BlockKind::Cells && m_trails && trailsShown(m_trailMode) ? &m_trails : nullptr;
+    const bool trails = b.kind == BlockKind::Cells && m_trailTracker.enabled();
 
     // The DC's brush, font and text colour change only when a cell needs
     // another one.
     wxColour brushColour;
-    wxColour textColour;
+    vorn::ColourRgba textColour{0, 0, 0, 0};
+    bool textColourSet = false;
     const wxFont* lastFont = nullptr;
     auto useBrush = [&](const wxColour& c) {
         if (brushColour.IsOk() && brushColour == c) return;
@@ -694,10 +730,11 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
         dc.SetBrush(wxBrush(c));
         ++m_paintStateChanges;
     };
-    auto useText = [&](const wxColour& c) {
-        if (textColour.IsOk() && textColour == c) return;
+    auto useText = [&](const vorn::ColourRgba& c) {
+        if (textColourSet && textColour == c) return;
         textColour = c;
-        dc.SetTextForeground(c);
+        textColourSet = true;
+        dc.SetTextForeground(toWxColour(c));
         ++m_paintStateChanges;
     };
     auto useFont = [&](const wxFont* wanted) {
@@ -707,17 +744,43 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
         ++m_paintStateChanges;
     };
 
+    // What every cell of the paint shares is read once.
+    std::array<vorn::ColourRgba, 8> stateColours;
+    for (int i = 0; i < 8; ++i) {
+        stateColours[std::size_t(i)] = vorn::unpackRgba(appSettings().user.stateColour(i));
+        stateColours[std::size_t(i)].alpha = 255;
+    }
+    const vorn::ColourRgba solidRgba = rgba(solid);
+    const vorn::ColourRgba textRgba = rgba(text);
+    const bool gradientMode = mode == 0 || mode == 4 || mode == 5;
+    const wxColour lockColour = colour(kLock);
+    const wxFont* fonts[2] = {&font, &bold};
+    const bool overlay = proxy->isOverlayActive();
+
     const int firstRow = std::max(0, int(g.scrollY / std::max(1.0, g.cellHeight)));
     const int firstColumn = std::max(0, int(g.scrollX / std::max(1.0, g.cellWidth)));
-    for (int row = firstRow; row < g.rows; ++row) {
-        const Rect rowRect = g.cellRect(row, 0);
-        if (rowRect.y >= g.area.bottom()) break;
-        for (int column = firstColumn; column < g.columns; ++column) {
-            const Rect r = g.cellRect(row, column);
-            if (r.x >= g.area.right()) break;
+    int lastRow = firstRow;
+    int lastColumn = firstColumn;
+    for (; lastRow < g.rows && g.cellRect(lastRow, 0).y < g.area.bottom(); ++lastRow) {
+    }
+    for (; lastColumn < g.columns && g.cellRect(0, lastColumn).x < g.area.right(); ++lastColumn) {
+    }
+    const int shownColumns = lastColumn - firstColumn;
+    m_cellPaints.resize(std::size_t(std::max(0, lastRow - firstRow)) * std::size_t(std::max(0, shownColumns)));
+
+    // Backgrounds first, gathered by colour, then the texts and marks, then
+    // the outlines: cells never overlap, so the picture is the one drawn
+    // cell by cell, in a fraction of the DC's calls.
+    String cellText;
+    for (int row = firstRow; row < lastRow; ++row) {
+        for (int column = firstColumn; column < lastColumn; ++column) {
+            CellPaint& cp = m_cellPaints[std::size_t(row - firstRow) * std::size_t(shownColumns) +
+                                         std::size_t(column - firstColumn)];
             const ModelIndex index(row, column);
             uint8_t status = 0;
-            const String cellText = hidden ? hiddenText : blockText(b, index, &status);
+            if (hidden) status = 0;
+            else if (overlay) cellText = blockText(b, index, &status);
+            else status = proxy->cellStatus(index);
             const int state = status & 0x1F;
             meta_grid::CellColourInput in;
             in.colourMode = mode;
@@ -728,83 +791,99 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
             if (trails) {
                 const ModelIndex source = proxy->mapToBase(index);
                 in.trailsShown = true;
+                const double weight = m_trails ? m_trails(source.column(), source.row())
+                                               : m_trailTracker.value(source.column(), source.row());
                 // The weights are kept as 32-bit floats.
-                in.trailWeight = std::min(1.0, double(float((*trails)(source.column(), source.row()))));
+                in.trailWeight = std::min(1.0, double(float(weight)));
             }
-            vorncom::Var real;
-            proxy->getReal(real, index, nullptr);
-            in.gradient = gradient.colourAt(meta_grid::gradientPosition(real.toDouble(), range.lower, range.upper));
-            in.solid = rgba(solid);
-            in.state = vorn::unpackRgba(appSettings().user.stateColour(state >= 1 && state <= 7 ? state : 0));
-            in.state.alpha = 255;
+            // Only the gradient modes read the value itself.
+            if (gradientMode && !in.trailsShown && !in.editing) {
+                vorncom::Var real;
+                proxy->getReal(real, index, nullptr);
+                in.gradient =
+                    gradient.colourAt(meta_grid::gradientPosition(real.toDouble(), range.lower, range.upper));
+            }
+            in.solid = solidRgba;
+            in.state = stateColours[std::size_t(state >= 1 && state <= 7 ? state : 0)];
             in.selectionTint = tint;
             in.editBackground = editBackground;
-            in.text = rgba(text);
+            in.text = textRgba;
             const meta_grid::CellColours paint = meta_grid::cellColours(in);
-            const wxRect cell = toWx(r);
-            const wxColour background = toWxColour(paint.background);
-            dc.SetPen(*wxTRANSPARENT_PEN);
-            useBrush(background);
-            dc.DrawRectangle(cell.Intersect(areaRect));
-            if (paint.drawText) {
-                const wxColour cellTextColour =
-                    paint.contrastText ? vorn::gui::wx::contrastingTextColour(background) : toWxColour(paint.text);
-                useText(cellTextColour);
-                useFont(boldState && state != 0 && state != 7 ? &bold : &font);
-                const wxString shown = cellText;
-                wxSize ts;
-                if (!vorn::gui::wx::GridTextLayouts::shared().extent(dc, shown, ts)) ts = dc.GetTextExtent(shown);
-                const wxRect inset = cell.Deflate(margin, 0);
-                int x = inset.x;
-                if (m_textAlignment == 1) x = inset.x + (inset.width - ts.x) / 2;
-                else if (m_textAlignment == 2) x = inset.GetRight() + 1 - ts.x;
-                const int y = cell.y + (cell.height - ts.y) / 2;
-                const bool clip = ts.x > inset.width || ts.y > cell.height || !areaRect.Contains(cell);
-                if (clip) dc.SetClippingRegion(cell.Intersect(areaRect));
-                drawText(dc, shown, x, y);
-                if (clip) dc.DestroyClippingRegion();
-                if (paint.cornerMark) {
-                    const int leg = cell.height / 2;
-                    const wxPoint tri[3] = {wxPoint(cell.GetRight(), cell.GetBottom() - leg),
-                                            wxPoint(cell.GetRight(), cell.GetBottom()),
-                                            wxPoint(cell.GetRight() - leg, cell.GetBottom())};
-                    useBrush(toWxColour(paint.mark));
-                    dc.SetPen(*wxTRANSPARENT_PEN);
-                    dc.DrawPolygon(3, tri);
-                    dc.SetPen(wxPen(cellTextColour));
-                    dc.DrawLine(tri[0], tri[2]);
-                }
-            }
+            const wxRect cell = toWx(g.cellRect(row, column));
+            m_backgrounds.add(cell.Intersect(areaRect), toWxColour(paint.background));
+            cp.drawText = paint.drawText;
+            cp.bold = boldState && state != 0 && state != 7;
+            cp.cornerMark = paint.cornerMark;
+            cp.mark = paint.mark;
+            cp.text = paint.contrastText ? rgba(vorn::gui::wx::contrastingTextColour(toWxColour(paint.background)))
+                                         : paint.text;
             if (status & 0x80) {
-                dc.SetBrush(*wxTRANSPARENT_BRUSH);
-                brushColour = wxColour();
-                dc.SetPen(wxPen(colour(kLock)));
-                dc.DrawRectangle(cell);
-                dc.SetPen(*wxBLACK_PEN);
-                dc.DrawRectangle(wxRect(cell).Deflate(1));
+                m_outlines.addOutline(cell, lockColour);
+                m_outlines.addOutline(wxRect(cell).Deflate(1), *wxBLACK);
             } else if (in.selectionWeight != 0.0) {
-                dc.SetBrush(*wxTRANSPARENT_BRUSH);
-                brushColour = wxColour();
-                dc.SetPen(*wxWHITE_PEN);
-                dc.DrawRectangle(cell);
+                m_outlines.addOutline(cell, *wxWHITE);
             }
         }
     }
+    m_paintStateChanges += m_backgrounds.fill(dc);
+    brushColour = wxColour();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+
+    for (int row = firstRow; row < lastRow; ++row) {
+        for (int column = firstColumn; column < lastColumn; ++column) {
+            const CellPaint& cp = m_cellPaints[std::size_t(row - firstRow) * std::size_t(shownColumns) +
+                                               std::size_t(column - firstColumn)];
+            if (!cp.drawText) continue;
+            if (hidden) cellText = hiddenText;
+            else cellText = blockText(b, ModelIndex(row, column), nullptr);
+            const wxRect cell = toWx(g.cellRect(row, column));
+            useText(cp.text);
+            useFont(fonts[cp.bold ? 1 : 0]);
+            const wxSize ts = textExtent(dc, cellText, cp.bold);
+            const wxRect inset = cell.Deflate(margin, 0);
+            int x = inset.x;
+            if (m_textAlignment == 1) x = inset.x + (inset.width - ts.x) / 2;
+            else if (m_textAlignment == 2) x = inset.GetRight() + 1 - ts.x;
+            const int y = cell.y + (cell.height - ts.y) / 2;
+            // A text wider or taller than the inset is clipped to its cell
+            // (and the area); the clip is set only where the text would
+            // leave them, since setting one costs more than the text.
+            const wxRect bounds = cell.Intersect(areaRect);
+            const bool clip = !bounds.Contains(wxRect(x, y, ts.x, ts.y));
+            if (clip) dc.SetClippingRegion(bounds);
+            drawText(dc, cellText, x, y);
+            if (clip) dc.DestroyClippingRegion();
+            if (cp.cornerMark) {
+                const int leg = cell.height / 2;
+                const wxPoint tri[3] = {wxPoint(cell.GetRight(), cell.GetBottom() - leg),
+                                        wxPoint(cell.GetRight(), cell.GetBottom()),
+                                        wxPoint(cell.GetRight() - leg, cell.GetBottom())};
+                useBrush(toWxColour(cp.mark));
+                dc.DrawPolygon(3, tri);
+                dc.SetPen(wxPen(toWxColour(cp.text)));
+                dc.DrawLine(tri[0], tri[2]);
+                dc.SetPen(*wxTRANSPARENT_PEN);
+            }
+        }
+    }
+    m_paintStateChanges += m_outlines.fill(dc);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    // Lines at the boundaries inside the area.
-    dc.SetPen(wxPen(colour(kLine)));
+    // Lines at the boundaries inside the area, one pixel wide, filled in
+    // one pass.
+    const wxColour lineColour = colour(kLine);
     for (int row = std::max(1, firstRow); row < g.rows; ++row) {
         const int y = g.cellRect(row, 0).y - 1;
         if (y < g.area.y) continue;
         if (y >= g.area.bottom()) break;
-        dc.DrawLine(g.area.x, y, g.area.right(), y);
+        m_outlines.add(wxRect(g.area.x, y, g.area.width, 1), lineColour);
     }
     for (int column = std::max(1, firstColumn); column < g.columns; ++column) {
         const int x = g.cellRect(0, column).x - 1;
         if (x < g.area.x) continue;
         if (x >= g.area.right()) break;
-        dc.DrawLine(x, g.area.y, x, g.area.bottom());
+        m_outlines.add(wxRect(x, g.area.y, 1, g.area.height), lineColour);
     }
+    m_paintStateChanges += m_outlines.fill(dc);
     // Shadows where cells are hidden.
     const int depth = 32 * vorn::gui::wx::dpiScalePercent(this) / 100;
     const Shadows& s = shadows(depth, colour(kLine));
@@ -836,13 +915,34 @@ void MetaGrid2::paintBlock(wxDC& dc, Block& b) {
     }
 }
 
+std::size_t MetaGrid2::TextHash::operator()(const String& text) const {
+    return std::hash<std::wstring_view>()(std::wstring_view(text.wc_str(), text.length()));
+}
+
+wxSize MetaGrid2::textExtent(wxDC& dc, const String& text, bool bold) {
+    const double points = cellFontSize();
+    if (points != m_extentPoints) {
+        m_extents[0].clear();
+        m_extents[1].clear();
+        m_extentPoints = points;
+    }
+    auto& cache = m_extents[bold ? 1 : 0];
+    if (auto found = cache.find(text); found != cache.end()) return found->second;
+    wxSize size;
+    if (!vorn::gui::wx::GridTextLayouts::shared().extent(dc, text, size)) size = dc.GetTextExtent(text);
+    // Bounded: a grid shows a few thousand texts at most.
+    if (cache.size() >= 16384) cache.clear();
+    cache.emplace(text, size);
+    return size;
+}
+
 void MetaGrid2::paintPositionBox(wxDC& dc) {
     if (!positionBoxShown() || !m_model || (!m_xLookup && !m_yLookup)) return;
     int column = 0, row = 0;
     double xf = 0.0, yf = 0.0;
     // A lookup that fails leaves the box at (0, 0) without an offset.
-    if (m_xLookup && m_liveX.isDefined() && !m_xLookup->lookup(m_liveX, &column, &xf)) column = 0, xf = 0.0;
-    if (m_yLookup && m_liveY.isDefined() && !m_yLookup->lookup(m_liveY, &row, &yf)) row = 0, yf = 0.0;
+    if (m_xLookup && m_liveX.isDefined() && !m_xLookup->lookupReal(m_liveX, &column, &xf)) column = 0, xf = 0.0;
+    if (m_yLookup && m_liveY.isDefined() && !m_yLookup->lookupReal(m_liveY, &row, &yf)) row = 0, yf = 0.0;
     const Block& cells = block(BlockKind::Cells);
     if (cells.geometry.rows <= 0 || cells.geometry.columns <= 0) return;
     const Rect box = meta_grid::positionBox(cells.geometry, std::clamp(column, 0, cells.geometry.columns - 1), xf,
@@ -865,9 +965,59 @@ void MetaGrid2::setTrailWeights(TrailWeights weights) {
 }
 
 void MetaGrid2::setTrailMode(int mode) {
-    if (m_trailMode == mode) return;
-    m_trailMode = mode;
-    markForRepaint();
+    const TrailMode next = mode == kTrailYes ? kTrailYes : mode == kTrailNo ? kTrailNo : kTrailDefault;
+    if (next == m_trailTracker.mode()) return;
+    m_trailTracker.setMode(next);
+}
+
+void MetaGrid2::setTrailDialogMaker(TrailDialogMaker maker) { trailDialogMaker() = std::move(maker); }
+
+void MetaGrid2::configureTrails(wxWindow* owner) {
+    if (!m_trailTracker.dialog() && trailDialogMaker()) trailDialogMaker()(owner ? owner : this, m_trailTracker);
+    m_trailTracker.showDialog(true);
+}
+
+void MetaGrid2::setFollowMode(int mode) {
+    const FollowMode next = mode == kFollowHardSelection   ? kFollowHardSelection
+                            : mode == kFollowSoftSelection ? kFollowSoftSelection
+                                                           : kFollowDisabled;
+    if (!m_follower->setFollowMode(next)) return;
+    // A new mode moves the selection at once.
+    if (applyFollow()) markForRepaint();
+}
+
+int MetaGrid2::followMode() const { return int(m_follower->followMode()); }
+
+bool MetaGrid2::Show(bool show) {
+    const bool changed = Panel::Show(show);
+    if (show) m_follower->subscribe();
+    else m_follower->unsubscribe();
+    if (auto* dialog = dynamic_cast<wxWindow*>(m_trailTracker.dialog())) dialog->Enable(show);
+    return changed;
+}
+
+bool MetaGrid2::applyFollow() {
+    const FollowMode mode = m_follower->followMode();
+    if (mode != kFollowHardSelection && mode != kFollowSoftSelection) return false;
+    Block& cells = block(BlockKind::Cells);
+    const BlockGeometry& g = cells.geometry;
+    if ((!m_xLookup && !m_yLookup) || g.rows <= 0 || g.columns <= 0) return false;
+    // The live site in the grid's own columns and rows: the lookups are the
+    // grid's X and Y axes already (a table has one of them); an inverted
+    // axis counts from its end.
+    int column = 0, row = 0;
+    double fx = 0.0, fy = 0.0;
+    if (m_xLookup && (!m_liveX.isDefined() || !m_xLookup->lookupReal(m_liveX, &column, &fx))) return false;
+    if (m_yLookup && (!m_liveY.isDefined() || !m_yLookup->lookupReal(m_liveY, &row, &fy))) return false;
+    if (m_orientation & 2u) column = g.columns - 1 - column, fx = -fx;
+    if (m_orientation & 4u) row = g.rows - 1 - row, fy = -fy;
+    if (column < 0 || column >= g.columns || row < 0 || row >= g.rows) return false;
+    if (!followSelection(int(mode), cells.selection, column, row, fx, fy)) return false;
+    cells.selection.rebuildWeights();
+    for (Block& other : m_blocks)
+        if (&other != &cells) other.selection.clearAll();
+    selectionEdited(cells);
+    return true;
 }
 
 void MetaGrid2::setValuesHidden(bool hidden) {
@@ -885,7 +1035,16 @@ void MetaGrid2::followValue(const FollowUpdate& update) {
     vorncom::Var& slot = update.axis == xAxisNumber ? m_liveX : m_liveY;
     const bool changed = !(slot == update.value);
     slot = update.value;
-    if (changed && positionBoxShown()) markForRepaint();
+    bool repaint = changed && positionBoxShown();
+    IMetaObjectModel* model = m_model.get();
+    if (model && m_trailTracker.enabled() && (update.axis == 0 || update.axis == 1)) {
+        const ModelIndex root;
+        m_trailTracker.setGridSize(model->columnCount(root), model->rowCount(root));
+        m_trailTracker.setInput(update.axis, update.value, update.timeStamp ? update.timeStamp : nowMicroseconds());
+        repaint = true;
+    }
+    if (applyFollow()) repaint = true;
+    if (repaint) markForRepaint();
 }
 
 // ---- selection -----------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 //
 // Registered in the view registry as "MetaGrid2". GUI thread only.
 
+#include "app/editors/graphs/base/TrailHandler.h"
 #include "app/editors/tables/base/GridDelegates.h"
 #include "app/editors/tables/base/KeyDispatch.h"
 #include "app/editors/tables/base/MetaGridRules.h"
@@ -23,15 +24,19 @@
 #include "framework/core/SmartColour.h"
 #include "framework/core/SmartGradient.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/grids/RectangleBatch.h"
 
 #include <wx/weakref.h>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class IMetaObjectModel;
 class AxisLookup;
+class FollowEcuHandler;
 class wxDC;
 
 namespace vorn::gui::wx {
@@ -103,13 +108,29 @@ public:
     const vorn::SmartGradient& cellsGradient() const { return m_cellsGradient; }
     const vorn::SmartGradient& axisGradient() const { return m_axisGradient; }
     // ---- painting inputs ----
-    // The trail weight of a site of the object (column, row), which tints
-    // the cells towards red (empty: no trails), and whether trails are
-    // shown: 0 the user preference, 1 on, other values off.
+    // The motion trails: the grid's own tracker takes the live operating
+    // point while trails are shown (mode 0 the user preference, 1 on, 2
+    // off) and fades on the animation timer's ticks; each site's weight
+    // tints its cell towards red.
+    TrailHandler& trails() { return m_trailTracker; }
+    const TrailHandler& trails() const { return m_trailTracker; }
+    void setTrailMode(int mode);
+    int trailMode() const { return int(m_trailTracker.mode()); }
+    // Opens the tracker's settings dialog (one per grid, headed by the
+    // owner's title; null: the grid), made by the maker the graph windows
+    // install; without one nothing opens.
+    void configureTrails(wxWindow* owner = nullptr);
+    using TrailDialogMaker = std::function<void(wxWindow* owner, TrailHandler& trails)>;
+    static void setTrailDialogMaker(TrailDialogMaker maker);
+    // Weights of a site of the object (column, row) from another source
+    // than the tracker (empty: the tracker's own).
     using TrailWeights = std::function<double(int column, int row)>;
     void setTrailWeights(TrailWeights weights);
-    void setTrailMode(int mode);
-    int trailMode() const { return m_trailMode; }
+    // The follow selector: 0 off, 1 the live site becomes the selection,
+    // 2 the four sites around the live point get soft weights.
+    void setFollowMode(int mode);
+    int followMode() const;
+    FollowEcuHandler* follower() const { return m_follower.get(); }
     // No value of the object may be shown: every cell shows "*" and no
     // cell state is read.
     void setValuesHidden(bool hidden);
@@ -173,6 +194,9 @@ public:
     int paintCount() const { return m_paintCount; }
     AbstractMetaObjectModelProxy* proxy(BlockKind kind) const { return block(kind).proxy.get(); }
     wxSize DoGetBestClientSize() const override;
+    // Showing subscribes the follow selector to the axis inputs and enables
+    // an open trail dialog; hiding unsubscribes and disables it.
+    bool Show(bool show = true) override;
 
     // The keyboard steps handed to the key dispatch (the grid delegates).
     KeyIncrements keyIncrements();
@@ -247,7 +271,13 @@ private:
     void onPaint(wxPaintEvent& event);
     void paintTitles(wxDC& dc);
     void paintBlock(wxDC& dc, Block& b);
+    // The extent of a cell text in the cell font (bold or not), kept until
+    // the font size changes.
+    wxSize textExtent(wxDC& dc, const vorn::String& text, bool bold);
     void paintPositionBox(wxDC& dc);
+    // The follow mode applied at the live site; true when the cells
+    // selection changed.
+    bool applyFollow();
     void onSize(wxSizeEvent& event);
     void onTick();
     void onKeyDown(wxKeyEvent& event);
@@ -319,10 +349,28 @@ private:
     bool m_buttonFocused = false;
     uint64_t m_lastDragStep = 0;
 
+    TrailHandler m_trailTracker;
+    vorn::SignalConnection m_trailConnection;
     TrailWeights m_trails;
-    int m_trailMode = 0;
+    std::unique_ptr<FollowEcuHandler> m_follower;
     bool m_valuesHidden = false;
     int m_paintStateChanges = 0;
+    struct TextHash {
+        std::size_t operator()(const vorn::String& text) const;
+    };
+    std::unordered_map<vorn::String, wxSize, TextHash> m_extents[2];
+    double m_extentPoints = 0.0;
+    // What a paint keeps per shown cell between its passes.
+    struct CellPaint {
+        vorn::ColourRgba text;
+        vorn::ColourRgba mark;
+        bool drawText = false;
+        bool bold = false;
+        bool cornerMark = false;
+    };
+    std::vector<CellPaint> m_cellPaints;
+    vorn::gui::wx::RectangleBatch m_backgrounds;
+    vorn::gui::wx::RectangleBatch m_outlines;
     int m_layoutPasses = 0;
 
     meta_grid::LayoutResult m_layout;

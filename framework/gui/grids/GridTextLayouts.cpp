@@ -11,6 +11,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,12 @@ struct GridTextLayouts::Impl {
     struct Entry {
         PangoLayout* layout;
         std::list<std::string>::iterator order;
+        // The text's glyphs as coverage, once drawn through drawMasked, and
+        // where its ink starts from the text's top-left corner.
+        cairo_surface_t* mask = nullptr;
+        int maskX = 0;
+        int maskY = 0;
+        unsigned maskSerial = 0;
     };
 
     PangoContext* context = nullptr;
@@ -32,6 +39,8 @@ struct GridTextLayouts::Impl {
     unsigned long optionsHash = 0;
     double resolution = 0;
     bool updated = false;
+    // Raised by every context update: masks of an older one are stale.
+    unsigned serial = 1;
     // Fonts seen so far; a key starts with the font's number here.
     std::vector<PangoFontDescription*> fonts;
     std::unordered_map<std::string, Entry> layouts;
@@ -43,8 +52,13 @@ struct GridTextLayouts::Impl {
         if (context) g_object_unref(context);
     }
 
+    static void release(Entry& entry) {
+        g_object_unref(entry.layout);
+        if (entry.mask) cairo_surface_destroy(entry.mask);
+    }
+
     void clear() {
-        for (auto& [key, entry] : layouts) g_object_unref(entry.layout);
+        for (auto& [key, entry] : layouts) release(entry);
         layouts.clear();
         order.clear();
     }
@@ -93,8 +107,8 @@ namespace {
 
 // The cached layout of text in dc's font, laid out for cr; null when the
 // text or the DC needs the toolkit's own path.
-PangoLayout* layoutFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::size_t& made, wxDC& dc, cairo_t* cr,
-                       const wxString& text) {
+GridTextLayouts::Impl::Entry* entryFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::size_t& made,
+                                       wxDC& dc, cairo_t* cr, const wxString& text) {
     const wxFont& font = dc.GetFont();
     // Underlined and struck-through fonts keep the toolkit's path, which
     // adds their lines.
@@ -126,6 +140,7 @@ PangoLayout* layoutFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::s
         std::copy(linear, linear + 4, impl.matrix);
         impl.optionsHash = hash;
         impl.updated = true;
+        ++impl.serial;
     }
 
     const wxScopedCharBuffer utf8 = text.utf8_str();
@@ -135,7 +150,7 @@ PangoLayout* layoutFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::s
     auto found = impl.layouts.find(key);
     if (found != impl.layouts.end()) {
         impl.order.splice(impl.order.begin(), impl.order, found->second.order);
-        return found->second.layout;
+        return &found->second;
     }
     PangoLayout* layout = pango_layout_new(impl.context);
     pango_layout_set_font_description(layout, info->description);
@@ -143,13 +158,19 @@ PangoLayout* layoutFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::s
     ++made;
     if (impl.layouts.size() >= capacity) {
         auto oldest = impl.layouts.find(impl.order.back());
-        g_object_unref(oldest->second.layout);
+        GridTextLayouts::Impl::release(oldest->second);
         impl.layouts.erase(oldest);
         impl.order.pop_back();
     }
     impl.order.push_front(key);
-    impl.layouts.emplace(std::move(key), GridTextLayouts::Impl::Entry{layout, impl.order.begin()});
-    return layout;
+    auto placed = impl.layouts.emplace(std::move(key), GridTextLayouts::Impl::Entry{layout, impl.order.begin()});
+    return &placed.first->second;
+}
+
+PangoLayout* layoutFor(GridTextLayouts::Impl& impl, std::size_t capacity, std::size_t& made, wxDC& dc, cairo_t* cr,
+                       const wxString& text) {
+    GridTextLayouts::Impl::Entry* entry = entryFor(impl, capacity, made, dc, cr, text);
+    return entry ? entry->layout : nullptr;
 }
 
 }  // namespace
@@ -168,6 +189,57 @@ bool GridTextLayouts::draw(wxDC& dc, const wxString& text, int x, int y) {
                           colour.Alpha() / 255.0);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    return true;
+}
+
+bool GridTextLayouts::drawMasked(wxDC& dc, const wxString& text, int x, int y) {
+    if (!m_enabled) return false;
+    if (text.empty()) return true;
+    if (dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) return false;
+    cairo_t* cr = cairoContextOf(dc);
+    if (!cr) return false;
+    // A coverage mask is only the same picture at whole-pixel offsets.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0 || m.x0 != std::floor(m.x0) ||
+        m.y0 != std::floor(m.y0))
+        return draw(dc, text, x, y);
+    Impl::Entry* entry = entryFor(*m_impl, m_capacity, m_made, dc, cr, text);
+    if (!entry) return false;
+    if (!entry->mask || entry->maskSerial != m_impl->serial) {
+        if (entry->mask) cairo_surface_destroy(entry->mask);
+        entry->mask = nullptr;
+        PangoRectangle ink;
+        pango_layout_get_pixel_extents(entry->layout, &ink, nullptr);
+        if (ink.width <= 0 || ink.height <= 0) return true;
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, ink.width + 2, ink.height + 2);
+        cairo_t* mcr = cairo_create(mask);
+        // The target's font options, so the glyphs are rasterised alike.
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_surface_get_font_options(cairo_get_target(cr), options);
+        cairo_font_options_t* own = cairo_font_options_create();
+        cairo_get_font_options(cr, own);
+        cairo_font_options_merge(options, own);
+        cairo_set_font_options(mcr, options);
+        cairo_font_options_destroy(own);
+        cairo_font_options_destroy(options);
+        cairo_set_source_rgba(mcr, 0, 0, 0, 1);
+        cairo_move_to(mcr, 1 - ink.x, 1 - ink.y);
+        pango_cairo_show_layout(mcr, entry->layout);
+        cairo_destroy(mcr);
+        cairo_surface_flush(mask);
+        entry->mask = mask;
+        entry->maskX = ink.x - 1;
+        entry->maskY = ink.y - 1;
+        entry->maskSerial = m_impl->serial;
+    }
+    const wxColour colour = dc.GetTextForeground();
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                          colour.Alpha() / 255.0);
+    cairo_mask_surface(cr, entry->mask, x + entry->maskX, y + entry->maskY);
     cairo_new_path(cr);
     cairo_restore(cr);
     return true;

@@ -35,6 +35,10 @@ public:
     // toolkit's own handling (a solid text background, several lines, an
     // underlined or struck-through font).
     bool draw(wxDC& dc, const wxString& text, int x, int y);
+    // As draw, from the text's glyphs kept as a coverage mask after its
+    // first drawing: for texts drawn again and again at whole-pixel
+    // positions (a transformed DC takes draw's path).
+    bool drawMasked(wxDC& dc, const wxString& text, int x, int y);
     // The text's extent in the DC's font; false as for draw.
     bool extent(wxDC& dc, const wxString& text, wxSize& out);
 

@@ -1,5 +1,6 @@
 #include "app/editors/graphs/base/TrailHandler.h"
 
+#include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/tables/base/AxisLookup.h"
 
 #include <algorithm>
@@ -38,7 +39,8 @@ void TrailHandler::reset() {
 
 void TrailHandler::bind(IMetaObjectModel* model) {
     for (int axis = 0; axis < 2; ++axis) {
-        m_lookups[axis] = model ? std::make_unique<AxisLookup>(model, axis) : nullptr;
+        // A table has no second axis: its trails stay in row 0.
+        m_lookups[axis] = model && model->axisCount() > axis ? std::make_unique<AxisLookup>(model, axis) : nullptr;
         m_inputs[axis] = vorncom::Var();
         m_fresh[axis] = false;
     }
@@ -83,13 +85,13 @@ bool TrailHandler::update(uint64_t now) {
                 anyChange = true;
             }
         }
-        if (m_fresh[0] && m_fresh[1] && m_lookups[0] && m_lookups[1]) {
+        if (m_fresh[0] && m_lookups[0] && (!m_lookups[1] || m_fresh[1])) {
             int column = 0;
             int row = 0;
             double fx = 0.0;
             double fy = 0.0;
             m_lookups[0]->lookupReal(m_inputs[0], &column, &fx);
-            m_lookups[1]->lookupReal(m_inputs[1], &row, &fy);
+            if (m_lookups[1]) m_lookups[1]->lookupReal(m_inputs[1], &row, &fy);
             if (!m_interpolating) {
                 if (deposit(column, row, 1.0f)) anyChange = true;
             } else if (column >= 0 && column < m_width && row >= 0 && row < m_height) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <wx/dcmemory.h>
@@ -223,6 +224,84 @@ TEST(GridCellPainting, TheDcChangesStateOnlyWhenACellNeedsIt) {
     const int once = w.grid->paintStateChanges();
     w.paint();
     EXPECT_EQ(w.grid->paintStateChanges(), once) << "counted per paint";
+}
+
+// The live operating point through the grid's follow delegate: with trails
+// shown the visited sites turn red and fade as the point moves on; the
+// follow modes move the cells selection to the live site through the
+// grid's orientation.
+TEST(GridCellPainting, TheLiveOperatingPointLeavesFadingTrailsAndMovesTheFollowedSelection) {
+    PaintWorld w;
+    const ColourRgba solid = preference(L"Preferences/GridSolidBgColour");
+    const ColourRgba red{255, 0, 0, 255};
+    w.grid->setColourMode(1);
+    // Time stamps on the tracker's own clock, so that the animation timer's
+    // fading between the steps stays tiny against the 100 s trail time.
+    const uint64_t base = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    auto live = [&](int axis, double value, uint64_t at) {
+        FollowUpdate update;
+        update.axis = axis;
+        update.value = Var(value);
+        update.timeStamp = at;
+        w.grid->followValue(update);
+    };
+    auto near2 = [](const ColourRgba& a, const ColourRgba& b) {
+        return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
+    };
+    // Off: nothing is tracked.
+    w.grid->setTrailMode(2);
+    live(0, 2000.0, base);
+    live(1, 20.0, base);
+    EXPECT_EQ(inside(w.paint(), w.cell(1, 3)), solid);
+
+    w.grid->setTrailMode(1);
+    w.grid->trails().setInfinite(false);
+    w.grid->trails().setTime(100.0);
+    // RPM 2000 and load 20 are column 3 and row 1.
+    live(0, 2000.0, base);
+    live(1, 20.0, base);
+    wxImage image = w.paint();
+    EXPECT_EQ(inside(image, w.cell(1, 3)), red);
+    EXPECT_EQ(inside(image, w.cell(1, 2)), solid);
+    // A quarter of the trail time later the point is at column 2: the old
+    // site has faded by a quarter.
+    live(0, 1500.0, base + 25000000);
+    image = w.paint();
+    keep(image, "grid-cells-live-trails.png");
+    EXPECT_EQ(inside(image, w.cell(1, 2)), red);
+    EXPECT_TRUE(near2(inside(image, w.cell(1, 3)), meta_grid::blend(solid, red, 0.75)));
+    w.grid->trails().reset();
+    EXPECT_EQ(inside(w.paint(), w.cell(1, 2)), solid) << "cleared";
+    w.grid->setTrailMode(2);
+
+    // Hard following: the live site alone; swapped, it is found transposed.
+    w.grid->setFollowMode(1);
+    EXPECT_EQ(w.grid->followMode(), 1);
+    const WeightedSelection& cells = w.grid->selection(BlockKind::Cells);
+    ASSERT_EQ(cells.count(), 1) << "a new mode moves the selection at once";
+    EXPECT_EQ(cells.front(), ModelIndex(1, 2));
+    w.grid->setOrientation(1);
+    live(0, 2000.0, base);
+    ASSERT_EQ(w.grid->selection(BlockKind::Cells).count(), 1);
+    EXPECT_EQ(w.grid->selection(BlockKind::Cells).front(), ModelIndex(3, 1));
+    // Inverted X of an unswapped grid counts columns from the right.
+    w.grid->setOrientation(2);
+    live(0, 2000.0, base);
+    EXPECT_EQ(w.grid->selection(BlockKind::Cells).front(), ModelIndex(1, 0));
+
+    // Soft following half way between columns 2 and 3: both weigh a half.
+    w.grid->setOrientation(0);
+    w.grid->setFollowMode(2);
+    live(0, 1750.0, base);
+    const WeightedSelection& soft = w.grid->selection(BlockKind::Cells);
+    EXPECT_NEAR(soft.weightAt(1, 2) + soft.weightAt(1, 3), 1.0, 1e-6);
+    EXPECT_NEAR(soft.weightAt(1, 2), 0.5, 1e-6);
+    EXPECT_EQ(soft.weightAt(0, 0), 0.0);
+    w.grid->setFollowMode(0);
+    live(0, 500.0, base);
+    EXPECT_NEAR(w.grid->selection(BlockKind::Cells).weightAt(1, 2), 0.5, 1e-6) << "off: the selection stays";
 }
 
 }  // namespace

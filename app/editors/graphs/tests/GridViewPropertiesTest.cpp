@@ -9,12 +9,14 @@
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/Translator.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
 
 #include <functional>
 #include <map>
@@ -128,6 +130,55 @@ TEST(GridViewProperties, ScalingModeOnlyForAFuelMap) {
     GridWorld w(true);
     ASSERT_NE(w["scaling_mode"], nullptr);
     EXPECT_FALSE(w["scaling_mode"]->needsSaving());
+}
+
+// The trail and follow settings of the view are those of its grid's trail
+// tracker and follow selector, whoever changes them; the trails dialog
+// opens once per view, headed by its title, and is disabled while the grid
+// is hidden.
+TEST(GridViewProperties, TrailAndFollowSettingsAreTheGridsOwn) {
+    GridWorld w;
+    MetaGrid2* grid = w.view->grid();
+    EXPECT_FALSE(grid->trails().infinite()) << "finite trails unless the view says otherwise";
+    EXPECT_FALSE(w["motion_trail_infinite"]->needsSaving());
+    w.view->setTrailMode(kTrailYes);
+    EXPECT_EQ(grid->trailMode(), int(kTrailYes));
+    EXPECT_TRUE(w.view->trailsEnabled());
+    w["motion_trail_time"]->setValue(String(L"3.5"));
+    EXPECT_EQ(grid->trails().timeMicroseconds(), 3500000u);
+    w["motion_trail_infinite"]->setValue(vorn::tr("Yes"));
+    EXPECT_TRUE(grid->trails().infinite());
+    w.view->setFollowMode(kFollowSoftSelection);
+    EXPECT_EQ(grid->followMode(), int(kFollowSoftSelection));
+    EXPECT_EQ(w.view->followMode(), int(kFollowSoftSelection));
+
+    w.view->configureTrails();
+    auto* dialog = dynamic_cast<wxTopLevelWindow*>(grid->trails().dialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->GetTitle().EndsWith(wxT(" Trails"))) << dialog->GetTitle();
+    w.view->configureTrails();
+    EXPECT_EQ(dynamic_cast<wxTopLevelWindow*>(grid->trails().dialog()), dialog) << "one dialog per view";
+    // A change made in the dialog is the view's.
+    grid->trails().setMode(kTrailNo);
+    EXPECT_EQ(w.view->trailMode(), int(kTrailNo));
+    grid->Show(false);
+    EXPECT_FALSE(dialog->IsEnabled());
+    grid->Show(true);
+    EXPECT_TRUE(dialog->IsEnabled());
+
+    // Clearing through the view empties the tracker.
+    w.view->setTrailMode(kTrailYes);
+    FollowUpdate update;
+    update.axis = 0;
+    update.value = vorncom::Var(1000.0);
+    update.timeStamp = 1;
+    grid->followValue(update);
+    update.axis = 1;
+    update.value = vorncom::Var(20.0);
+    grid->followValue(update);
+    EXPECT_EQ(grid->trails().value(1, 1), 1.0);
+    w.view->resetTrails();
+    EXPECT_EQ(grid->trails().value(1, 1), 0.0);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/DockDrop.h"
+#include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/DataListenerHandler.h"
@@ -903,7 +905,10 @@ wxPoint rowPoint(VynItemGridPanel* panel, int itemRow, bool below = false) {
 
 // Drags the rows of the list with the system's pointer to the screen point
 // and lets go; whether the drag started.
-bool dragRows(VynItemGridPanel* from, const std::vector<int>& rows, const wxPoint& target) {
+// The title of the frame that followed the pointer over free space goes to
+// frameTitle.
+bool dragRows(VynItemGridPanel* from, const std::vector<int>& rows, const wxPoint& target,
+              String* frameTitle = nullptr) {
     from->grid()->selectItemRows(rows);
     const wxPoint start = rowPoint(from, rows.front());
     wxUIActionSimulator sim;
@@ -914,6 +919,8 @@ bool dragRows(VynItemGridPanel* from, const std::vector<int>& rows, const wxPoin
     for (int step = 1; step <= 10; ++step) {
         sim.MouseMove(start + (target - start) * step / 10);
         vorn::testing_support::runLoopFor(40ms);
+        if (auto* frame = dynamic_cast<vorn::DragFrame*>(vorn::currentDragFrame()); frame && frameTitle)
+            if (frame->caption()) *frameTitle = frame->caption()->title();
     }
     sim.MouseUp();
     runLoopUntil([&] { return !vorn::gui::wx::DragEventHandler::instance().handler(); }, 5s);
@@ -946,7 +953,9 @@ TEST(ItemGridDrag, ChannelRowsCopyToAnotherListMoveInTheirOwnAndMakeAListOnFreeS
 
     // Onto free space of the page: a new list titled as the source.
     ASSERT_EQ(panelsIn<ParameterGridPanel>(w.page).size(), 2u);
-    ASSERT_TRUE(dragRows(from, {0, 2}, w.page->ClientToScreen(wxPoint(700, 450))));
+    String frameTitle;
+    ASSERT_TRUE(dragRows(from, {0, 2}, w.page->ClientToScreen(wxPoint(700, 450)), &frameTitle));
+    EXPECT_EQ(frameTitle, String(L"Multiple Items"));
     std::vector<ParameterGridPanel*> lists = panelsIn<ParameterGridPanel>(w.page);
     ASSERT_EQ(lists.size(), 3u);
     ParameterGridPanel* made = nullptr;
@@ -982,10 +991,35 @@ TEST(ItemGridDrag, OptionsDropOnlyOnAnotherSelectionListAndTheFullListMakesOne) 
     ASSERT_TRUE(dragRows(chosen, {0}, rowPoint(full, 0)));
     EXPECT_EQ(full->itemModel()->objectRowCount(), 3) << "the full list is the definition's";
 
-    ASSERT_TRUE(dragRows(full, {2}, w.page->ClientToScreen(wxPoint(700, 450))));  // "Launch"
+    String frameTitle;
+    ASSERT_TRUE(dragRows(full, {2}, w.page->ClientToScreen(wxPoint(700, 450)), &frameTitle));  // "Launch"
+    EXPECT_EQ(frameTitle, String(L"Launch")) << "one row: its name";
     std::vector<OptionSelectGridPanel*> lists = panelsIn<OptionSelectGridPanel>(w.page);
     ASSERT_EQ(lists.size(), 2u);
     OptionSelectGridPanel* fresh = lists[0] == chosen ? lists[1] : lists[0];
     EXPECT_EQ(fresh->title(), String(L"Option Selection List"));
     EXPECT_EQ(names(fresh->grid()), (std::vector<String>{String(L"Launch")}));
+}
+
+TEST(ItemGridDrag, PressingOnSelectedRowsAndMovingStartsTheDrag) {
+    GridWorld w;
+    auto* from = addAt(w, new ParameterGridPanel(w.page), wxRect(0, 0, 280, 240));
+    from->addChannels({w.rpm, w.load});
+    from->grid()->selectItemRows({0});
+    const wxPoint start = rowPoint(from, 0);
+    wxUIActionSimulator sim;
+    sim.MouseMove(start);
+    vorn::testing_support::runLoopFor(50ms);
+    sim.MouseDown();
+    vorn::testing_support::runLoopFor(50ms);
+    for (int step = 1; step <= 6; ++step) {
+        sim.MouseMove(start + wxPoint(0, 6 * step));
+        vorn::testing_support::runLoopFor(30ms);
+    }
+    EXPECT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == from; }, 2s));
+    EXPECT_TRUE(from->isDraggingRows());
+    sim.MouseUp();
+    EXPECT_TRUE(runLoopUntil([&] { return !vorn::gui::wx::DragEventHandler::instance().handler(); }, 5s));
+    EXPECT_FALSE(from->isDraggingRows());
+    EXPECT_EQ(names(from->grid()), (std::vector<String>{String(L"RPM"), String(L"Load")}));
 }
