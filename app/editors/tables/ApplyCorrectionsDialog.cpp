@@ -76,11 +76,6 @@ ApplyCorrectionsDialog::ApplyCorrectionsDialog(wxWindow* parent, MetaModelView* 
         m_connections.emplace_back(view->changeSignal.connect([this, alive] {
             if (alive) update();
         }));
-        // A grid's own selection changes do not pass through the view's signal.
-        if (auto* gridView = dynamic_cast<CommonGridPanel*>(view); gridView && gridView->grid())
-            m_connections.emplace_back(gridView->grid()->selectionChanged.connect([this, alive] {
-                if (alive) update();
-            }));
         m_connections.emplace_back(view->destroyed.connect([this, alive] {
             if (!alive) return;
             setPreviewActive(false);

@@ -127,7 +127,12 @@ CommonGridPanel::CommonGridPanel(wxWindow* parent, uint32_t initialOrientation)
     });
     auto* bar = new MetaModelViewToolBar(this, this);
     setToolBar(bar);
-    m_selectionConnection = m_grid->selectionChanged.connect([this] { updateStatus(); });
+    m_selectionConnection = m_grid->selectionChanged.connect([this] {
+        updateStatus();
+        // A selection made in the grid (mouse or keys) reaches the view's
+        // listeners and the linked views.
+        if (!m_applyingSelection) propagateSelection();
+    });
     setIncrementsRecord(&m_grid->incrementsRecord());
 
     m_sizer = new wxBoxSizer(wxVERTICAL);
@@ -251,8 +256,10 @@ void CommonGridPanel::bindGridModel(IMetaObjectModel* model) {
 WeightedSelection CommonGridPanel::selection() const { return m_grid->selection(MetaGrid2::BlockKind::Cells); }
 
 void CommonGridPanel::setSelection(const WeightedSelection& selection) {
-    if (!m_grid->model()) return;
+    if (!m_grid->model() || m_applyingSelection) return;
+    m_applyingSelection = true;
     m_grid->setCellsSelection(selection);
+    m_applyingSelection = false;
 }
 
 bool CommonGridPanel::moveSelection(int dx, int dy) { return m_grid->moveSelection(dx, dy); }
@@ -334,7 +341,9 @@ void CommonGridPanel::setSelectionText(const String& text) {
     if (!proxy || !m_grid->model()) return;
     vorn::ModelSelection parsed;
     if (!parsed.fromJson(text.ToStdString(wxConvUTF8), proxy).ok) return;
+    m_applyingSelection = true;
     m_grid->setCellsSelection(parsed);
+    m_applyingSelection = false;
     propagateSelection();
 }
 

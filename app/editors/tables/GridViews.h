@@ -130,6 +130,8 @@ private:
     vorn::String m_status;
     vorn::RCPtr<vorn::DockButton> m_toolbarButton;
     vorn::SignalConnection m_selectionConnection;
+    // A selection handed to the grid is not passed on again as the user's.
+    bool m_applyingSelection = false;
 };
 
 class TableGridPanel : public CommonGridPanel {

@@ -9,14 +9,22 @@
 #include "app/editors/graphs/base/ModelReference.h"
 #include "app/editors/tables/AxisHeader.h"
 #include "app/editors/tables/CellEdit.h"
+#include "app/editors/tables/MetaClipboardDataObject.h"
+#include "app/editors/tables/SetValuePopupWindow.h"
+#include "app/editors/browser/base/MetaObjectModel.h"
 #include "app/editors/tables/base/AxisLookup.h"
+#include "app/editors/tables/base/MetaClipboardData.h"
 #include "app/editors/tables/base/MetaGridRules.h"
 #include "app/editors/tables/base/ScaleMode.h"
+#include "app/editors/tables/base/UndoGroup.h"
 #include "app/settings/user/AppSettings.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/TextEdit.h"
 
+#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
@@ -64,11 +72,19 @@ MetaGrid::MetaGrid(wxWindow* parent, int kind, int style)
     setDefaultAlignment(wxALIGN_CENTRE_HORIZONTAL);
     setDefaultRenderer(new MetaGridCellRenderer(this), true);
     setEditorFactory(this);
-    setSelectionUnit(3);
+    // Blocks of cells, built by keys and by the mouse as in the custom-drawn
+    // grid (the unit of cells keeps only one cell, else whole rows).
+    setSelectionUnit(0);
+    setSelectionMode(4);
     if (kind == 1) ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
     applyHeaderStyle();
     m_selectionConnection = selectionChanged.connect([this](ModelSelection& selection) {
         if (m_headerOwner && !selection.isEmpty()) m_headerOwner->headerSelectionChanged(this);
+        // Only one grid of the family holds a selection: selected cells
+        // clear the headers'.
+        if (!m_headerOwner && !m_clearingHeaders && !selection.isEmpty())
+            for (int axis = 0; axis < 2; ++axis)
+                if (MetaGrid* header = headerGrid(axis); header && header->selectionCount() > 0) header->clearSelection();
         headerSelection(selection);
     });
 }
@@ -612,3 +628,303 @@ void MetaGrid::sourceReplaced(vorn::IColourSource* old, vorn::IColourSource* rep
 void MetaGrid::gradientChanged(vorn::IGradientSource*) { refresh(); }
 
 void MetaGrid::sourceReplaced(vorn::IGradientSource*, vorn::IGradientSource*) { refresh(); }
+
+// ---- keyboard and selection commands ---------------------------------------------------------------------
+
+namespace {
+
+// In a grid of one row or one column every arrow works along the line.
+void tieSteps(int rows, int columns, int& dx, int& dy) {
+    if (rows != 1 && columns != 1) return;
+    if (rows == 1 && columns == 1) return;
+    if (dx != 0) dy = -dx;
+    else dx = -dy;
+    if (rows == 1) dy = 0;
+    else dx = 0;
+}
+
+ModelSelection singleItem(const ModelIndex& index) {
+    ModelSelection s(index);
+    s.setRange(index, index);
+    return s;
+}
+
+}  // namespace
+
+void MetaGrid::setIncrementFactors(double small, double large) {
+    m_increments.small = small;
+    m_increments.large = large;
+}
+
+KeyIncrements MetaGrid::keyIncrements() {
+    KeyIncrements k = m_increments;
+    k.delegate = &m_keyDelegate;
+    return k;
+}
+
+MetaGrid* MetaGrid::headerGrid(int axis) const {
+    const MetaGrid* owner = m_headerOwner ? m_headerOwner : this;
+    AxisHeader* header = owner->m_headers[std::size_t(axis)].get();
+    AxisHeaderWindow* w = header ? header->headerWindow() : nullptr;
+    return w ? w->grid() : nullptr;
+}
+
+meta_grid::BlockKind MetaGrid::blockKind() const {
+    if (!m_headerOwner) return meta_grid::BlockKind::Cells;
+    return headerGrid(0) == this ? meta_grid::BlockKind::XAxis : meta_grid::BlockKind::YAxis;
+}
+
+MetaGrid* MetaGrid::selectedGrid() {
+    MetaGrid* owner = familyOwner();
+    for (int axis = 0; axis < 2; ++axis)
+        if (MetaGrid* header = owner->headerGrid(axis); header && header->selectionCount() > 0) return header;
+    return owner;
+}
+
+WeightedSelection MetaGrid::weightedSelection() {
+    WeightedSelection s;
+    s.resize(uint32_t(std::max(0, columnCount())), uint32_t(std::max(0, rowCount())));
+    static_cast<ModelSelection&>(s) = selection();
+    s.setCursor(selection().current());
+    s.rebuildWeights();
+    return s;
+}
+
+void MetaGrid::applyKeySelection(const ModelSelection& next) {
+    setSelection(next);
+    const ModelIndex shown = !next.current().isInvalid() ? next.current() : (next.isEmpty() ? ModelIndex() : next.front());
+    if (!shown.isInvalid()) scrollToIndex(shown);
+}
+
+bool MetaGrid::crossFrom(int dx, int dy) {
+    if (selection().count() != 1) return false;
+    MetaGrid* owner = familyOwner();
+    MetaGrid* x = owner->headerGrid(0);
+    MetaGrid* y = owner->headerGrid(1);
+    const meta_grid::CrossedMove move =
+        meta_grid::crossBlocks(blockKind(), false, selection().front(), dx, dy, x != nullptr, y != nullptr);
+    // This grid has no corner button to go to.
+    MetaGrid* target = move.target == meta_grid::MoveTarget::XAxis   ? x
+                       : move.target == meta_grid::MoveTarget::YAxis ? y
+                       : move.target == meta_grid::MoveTarget::Cells ? owner
+                                                                     : nullptr;
+    if (!target) return false;
+    const bool hadFocus = HasFocus() || (viewport() && viewport()->HasFocus());
+    target->applyKeySelection(singleItem(ModelIndex(move.row, move.column)));
+    // The keys go on where the selection went.
+    if (hadFocus && target != this) target->SetFocus();
+    return true;
+}
+
+void MetaGrid::selectAll() {
+    MetaGrid* g = selectedGrid();
+    const int rows = g->rowCount(), columns = g->columnCount();
+    if (rows <= 0 || columns <= 0) return;
+    ModelSelection s;
+    s.selectRange(ModelIndex(0, 0), ModelIndex(rows - 1, columns - 1));
+    g->applyKeySelection(s);
+}
+
+void MetaGrid::selectRow() {
+    MetaGrid* owner = familyOwner();
+    const ModelIndex current = owner->selection().current();
+    MetaGrid* y = owner->headerGrid(1);
+    const int row = !current.isInvalid() ? current.row()
+                    : (y && y->selectionCount() > 0) ? y->selection().front().row()
+                                                     : -1;
+    const int columns = owner->columnCount();
+    if (row < 0 || row >= owner->rowCount() || columns <= 0) return;
+    ModelSelection s;
+    s.selectRange(ModelIndex(row, 0), ModelIndex(row, columns - 1));
+    s.setCurrent(current.isInvalid() ? ModelIndex(row, 0) : current);
+    owner->applyKeySelection(s);
+}
+
+void MetaGrid::selectColumn() {
+    MetaGrid* owner = familyOwner();
+    const ModelIndex current = owner->selection().current();
+    MetaGrid* x = owner->headerGrid(0);
+    const int column = !current.isInvalid() ? current.column()
+                       : (x && x->selectionCount() > 0) ? x->selection().front().column()
+                                                        : -1;
+    const int rows = owner->rowCount();
+    if (column < 0 || column >= owner->columnCount() || rows <= 0) return;
+    ModelSelection s;
+    s.selectRange(ModelIndex(0, column), ModelIndex(rows - 1, column));
+    s.setCurrent(current.isInvalid() ? ModelIndex(0, column) : current);
+    owner->applyKeySelection(s);
+}
+
+bool MetaGrid::interpolate(int type) {
+    MetaGrid* g = selectedGrid();
+    AbstractMetaObjectModelProxy* p = g->m_proxy.get();
+    auto* base = dynamic_cast<MetaObjectModel*>(p ? p->sourceMetaModel() : nullptr);
+    if (!base || g->selectionCount() == 0 || type < 0 || type > 2) return false;
+    // The model interpolates in its own rows and columns: a grid that shows
+    // it transposed (the Y header, or the cells with the axes shown)
+    // exchanges the two directions.
+    if ((p->orientation() & kOrientTransposed) && type != 0) type = 3 - type;
+    UndoGroup group(base->calibration(), String(L"Interpolate"));
+    base->interpolateSelection(p->mapSelectionToBase(g->selection()), type);
+    return true;
+}
+
+bool MetaGrid::copySelectionToClipboard() {
+    MetaGrid* g = selectedGrid();
+    AbstractMetaObjectModelProxy* p = g->m_proxy.get();
+    if (!p || g->selectionCount() == 0) return false;
+    wxClipboardLocker lock;
+    if (!lock) return false;
+    return wxTheClipboard->SetData(new MetaClipboardDataObject(MetaClipboardData(*p, g->weightedSelection())));
+}
+
+bool MetaGrid::pasteFromClipboard() {
+    MetaGrid* g = selectedGrid();
+    AbstractMetaObjectModelProxy* p = g->m_proxy.get();
+    if (!p || g->selectionCount() == 0) return false;
+    MetaClipboardDataObject object;
+    {
+        wxClipboardLocker lock;
+        if (!lock || !wxTheClipboard->GetData(object)) return false;
+    }
+    return object.data().pasteIntoView(*p, g->weightedSelection()) > 0;
+}
+
+wxWindow* MetaGrid::openSetValuePopup(const String& initialText) {
+    MetaGrid* g = selectedGrid();
+    AbstractMetaObjectModelProxy* p = g->m_proxy.get();
+    if (!p || g->selectionCount() == 0) return nullptr;
+    const WeightedSelection selected = g->weightedSelection();
+    auto* popup = new SetValuePopupWindow(this, g, g, p, selected, initialText, String(L"Set site value(s)"));
+    const WeightedSelection::Box box = WeightedSelection::boundingBox(selected);
+    wxRect cells = g->clientCellRect(std::max(0, box.minRow), std::max(0, box.minColumn));
+    cells.Union(g->clientCellRect(std::max(0, box.maxRow), std::max(0, box.maxColumn)));
+    wxWindow* shown = g->viewport() ? static_cast<wxWindow*>(g->viewport()) : static_cast<wxWindow*>(g);
+    cells.Intersect(wxRect(wxPoint(0, 0), shown->GetClientSize()));
+    popup->placeNear(wxRect(shown->ClientToScreen(cells.GetTopLeft()), cells.GetSize()));
+    popup->popup();
+    return popup;
+}
+
+bool MetaGrid::KeyDelegate::extendSelection(int dx, int dy) {
+    MetaGrid* g = m_grid.selectedGrid();
+    tieSteps(g->rowCount(), g->columnCount(), dx, dy);
+    WeightedSelection s = g->weightedSelection();
+    if (!s.extendSelection(dx, dy)) return false;
+    g->setSelection(s);
+    if (!s.cursor().isInvalid()) g->scrollToIndex(s.cursor());
+    return true;
+}
+
+bool MetaGrid::KeyDelegate::moveSelection(int dx, int dy) {
+    MetaGrid* g = m_grid.selectedGrid();
+    if (g->selectionCount() == 0) {
+        const ModelIndex site = meta_grid::moveFromNothing(g->rowCount(), g->columnCount(), dx, dy);
+        if (site.isInvalid()) return false;
+        g->applyKeySelection(singleItem(site));
+        return true;
+    }
+    WeightedSelection s = g->weightedSelection();
+    if (!s.moveSelection(dx, dy)) return g->crossFrom(dx, dy);
+    g->applyKeySelection(s);
+    return true;
+}
+
+bool MetaGrid::KeyDelegate::stepToNextSite(int dx, int dy) {
+    MetaGrid* g = m_grid.selectedGrid();
+    if (g->selectionCount() > 1) {
+        WeightedSelection s = g->weightedSelection();
+        s.collapseToCursor();
+        g->applyKeySelection(s);
+    }
+    return moveSelection(dx, dy);
+}
+
+bool MetaGrid::KeyDelegate::copySelection(int dx, int dy) {
+    MetaGrid* g = m_grid.selectedGrid();
+    AbstractMetaObjectModelProxy* p = g->m_proxy.get();
+    if (!p || g->selectionCount() == 0) return false;
+    WeightedSelection s = g->weightedSelection();
+    const MetaClipboardData data(*p, s);
+    if (!s.moveSelection(dx, dy)) return false;
+    g->applyKeySelection(s);
+    data.pasteIntoView(*p, s);
+    return true;
+}
+
+bool MetaGrid::KeyDelegate::extendSelectionToEdge(int dx, int dy) {
+    MetaGrid* g = m_grid.selectedGrid();
+    if (g->columnCount() == 1 && g->rowCount() > 1) std::swap(dx, dy);
+    WeightedSelection s = g->weightedSelection();
+    if (!s.extendSelectionToEdge(dx, dy)) return false;
+    g->setSelection(s);
+    if (!s.cursor().isInvalid()) g->scrollToIndex(s.cursor());
+    return true;
+}
+
+bool MetaGrid::KeyDelegate::moveSelectionToEdge(int dx, int dy) {
+    MetaGrid* g = m_grid.selectedGrid();
+    if (g->columnCount() == 1 && g->rowCount() > 1) std::swap(dx, dy);
+    WeightedSelection s = g->weightedSelection();
+    if (!s.moveSelectionToEdge(dx, dy)) return false;
+    g->applyKeySelection(s);
+    return true;
+}
+
+bool MetaGrid::KeyDelegate::increment(int steps, int size, bool real) {
+    MetaGrid* g = m_grid.selectedGrid();
+    AbstractMetaObjectModelProxy* p = g->m_proxy.get();
+    if (!p || g->selectionCount() == 0) return false;
+    const double factor = size == kSmallStep ? m_grid.m_increments.small : (size == kLargeStep ? m_grid.m_increments.large : 1.0);
+    vorncom::MetaObject* object = p->object();
+    const bool floating = object && object->isFloatingPoint();
+    const WeightedSelection s = g->weightedSelection();
+    {
+        UndoGroup group(p->calibration(), String(L"Increment"));
+        if (real || floating) p->addToSelection(s, float(steps * factor));
+        else p->stepSelectionBy(s, int(std::lround(steps * factor)));
+    }
+    g->refresh();
+    return true;
+}
+
+bool MetaGrid::KeyDelegate::selectNone() {
+    m_grid.familyOwner()->clearAllSelections();
+    return true;
+}
+
+bool MetaGrid::KeyDelegate::startEditing(const String& initialText) { return m_grid.openSetValuePopup(initialText) != nullptr; }
+
+bool MetaGrid::KeyDelegate::escape() {
+    if (!m_grid.editor()) return false;
+    m_grid.closeEditor(false);
+    return true;
+}
+
+bool MetaGrid::KeyDelegate::navigate(bool forward) {
+    wxNavigationKeyEvent event;
+    event.SetDirection(forward);
+    event.SetEventObject(&m_grid);
+    return m_grid.ProcessWindowEvent(event);
+}
+
+void MetaGrid::onKeyDown(wxKeyEvent& event) {
+    if (!m_model.get()) {
+        AbstractModelGrid::onKeyDown(event);
+        return;
+    }
+    const KeyOutcome outcome =
+        dispatchKey(keyIncrements(), KeyPress{event.GetKeyCode(), event.GetModifiers()}, false, KeySource::Grid);
+    switch (outcome) {
+        case KeyOutcome::Handled: break;
+        case KeyOutcome::HandledAndPassOn: event.Skip(); break;
+        case KeyOutcome::PassOn:
+            // Tab went to the delegate's navigation; page keys and Delete
+            // are the framework grid's.
+            if (event.GetKeyCode() == WXK_TAB) event.Skip();
+            else AbstractGrid::onKeyDown(event);
+            break;
+        case KeyOutcome::NavigateForward: Navigate(wxNavigationKeyEvent::IsForward); break;
+        case KeyOutcome::NavigateBackward: Navigate(wxNavigationKeyEvent::IsBackward); break;
+    }
+}

@@ -12,11 +12,19 @@
 // (kind 1), which shows no position box or trails unless they are switched
 // on.
 //
+// The keyboard commands act on the grid of the family (the cells or a
+// header's grid) that holds the selection, whichever of them has the focus;
+// a single selected item that cannot move further crosses between the cells
+// and the headers.
+//
 // Registered in the view registry as "MetaGrid". GUI thread only.
 
 #include "app/editors/tables/MetaGridCellRenderer.h"
 #include "app/editors/tables/base/GridDelegates.h"
+#include "app/editors/tables/base/KeyDispatch.h"
+#include "app/editors/tables/base/MetaGridRules.h"
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
+#include "app/editors/tables/base/WeightedSelection.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/SmartColour.h"
@@ -160,10 +168,73 @@ public:
     bool Show(bool show = true) override;
     FollowEcuHandler* follower() const { return m_follower.get(); }
 
+    // ---- keyboard and selection commands ----
+    // The small and large steps of the increment keys.
+    void setIncrementFactors(double small, double large);
+    KeyIncrements keyIncrements();
+    KeyIncrements& incrementsRecord() { return m_increments; }
+    // The grid of the family that holds the selection: the X header's grid,
+    // else the Y header's, else the cells (the owner's own grid).
+    MetaGrid* selectedGrid();
+    // This grid's selection with the weights the edits take.
+    WeightedSelection weightedSelection();
+    void selectAll();
+    // The row (column) of the current cell, else of the first selected
+    // Y-axis (X-axis) entry, becomes the cells selection; the current cell is
+    // kept.
+    void selectRow();
+    void selectColumn();
+    // Over the selection of the grid that holds it, one undo step: 0 both
+    // ways, 1 along its rows, 2 along its columns (as the grid shows them).
+    bool interpolate(int type);
+    // False when nothing was copied.
+    bool copySelectionToClipboard();
+    // One undoable edit; false when the clipboard held nothing to paste.
+    bool pasteFromClipboard();
+    // The "Set site value(s)" popup for the selection, placed at the
+    // selected cells; null when nothing is selected.
+    wxWindow* openSetValuePopup(const vorn::String& initialText);
+
+    // The keyboard commands. The framework grid has an extendSelection of
+    // its own, so they come through a delegate object of the grid.
+    class KeyDelegate : public IKbdDelegate {
+    public:
+        explicit KeyDelegate(MetaGrid& grid) : m_grid(grid) {}
+        bool extendSelection(int dx, int dy) override;
+        bool moveSelection(int dx, int dy) override;
+        bool stepToNextSite(int dx, int dy) override;
+        bool copySelection(int dx, int dy) override;
+        bool extendSelectionToEdge(int dx, int dy) override;
+        bool moveSelectionToEdge(int dx, int dy) override;
+        bool increment(int steps, int size, bool real) override;
+        bool selectNone() override;
+        bool startEditing(const vorn::String& initialText) override;
+        bool escape() override;
+        bool navigate(bool forward) override;
+
+    private:
+        MetaGrid& m_grid;
+    };
+    IKbdDelegate& keyDelegate() { return m_keyDelegate; }
+
+    // ---- the framework grid ----
+    void onKeyDown(wxKeyEvent& event) override;
+
 private:
     enum ColourSlot { kLock, kCursor, kCursorOutline, kAxisBackground, kAxisText, kAxisGauge, kLine, kSolid, kColourCount };
 
     void rebind();
+    // The owner's grid (this one unless this is a header's grid).
+    MetaGrid* familyOwner() { return m_headerOwner ? m_headerOwner : this; }
+    // The grid of the X (0) or Y (1) header, or null.
+    MetaGrid* headerGrid(int axis) const;
+    meta_grid::BlockKind blockKind() const;
+    // Sets the selection from a keyboard command and scrolls its current
+    // item into view.
+    void applyKeySelection(const vorn::ModelSelection& selection);
+    // A single selected item that cannot move further goes to the
+    // neighbouring grid of the family; false when there is none.
+    bool crossFrom(int dx, int dy);
     void updateHeaders();
     void applyHeaderStyle();
     void requestLayout();
@@ -211,4 +282,6 @@ private:
     bool m_layoutPending = false;
     int m_layoutPasses = 0;
     bool m_clearingHeaders = false;
+    KeyIncrements m_increments;
+    KeyDelegate m_keyDelegate{*this};
 };

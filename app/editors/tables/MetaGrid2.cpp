@@ -177,6 +177,7 @@ MetaGrid2::MetaGrid2(wxWindow* parent) : Panel(parent, wxString("MetaGrid2"), wx
 MetaGrid2::~MetaGrid2() {
     m_tickConnection.disconnect();
     m_modelConnection.disconnect();
+    m_overlayConnection.disconnect();
     m_editCommit.disconnect();
     if (HasCapture()) ReleaseMouse();
     for (auto& c : m_colours) c.removeObserver(this);
@@ -195,10 +196,12 @@ MetaGrid2::~MetaGrid2() {
 
 void MetaGrid2::setModel(IMetaObjectModel* model) {
     m_modelConnection.disconnect();
+    m_overlayConnection.disconnect();
     m_model = model;
     if (model) m_modelConnection = model->dataChanged->connect([this](const ModelSelection&, const vorn::Model*) {
         markForRepaint();
     });
+    if (model) m_overlayConnection = model->overlaySignal().connect([this](const ModelIndex&) { markForRepaint(); });
     rebuildBlocks();
     m_fontFitNeeded = true;
     requestLayout();
@@ -1237,7 +1240,7 @@ bool MetaGrid2::copySelection(int dx, int dy) {
     if (!b.proxy || b.selection.isEmpty()) return false;
     const MetaClipboardData data(*b.proxy, b.selection);
     if (!b.selection.moveSelection(dx, dy)) return false;
-    data.pasteInto(*b.proxy, b.selection, b.proxy.get());
+    data.pasteIntoView(*b.proxy, b.selection);
     selectionEdited(b);
     return true;
 }
@@ -1315,7 +1318,7 @@ bool MetaGrid2::pasteFromClipboard() {
         wxClipboardLocker lock;
         if (!lock || !wxTheClipboard->GetData(object)) return false;
     }
-    return object.data().pasteInto(*b.proxy, b.selection, b.proxy.get()) > 0;
+    return object.data().pasteIntoView(*b.proxy, b.selection) > 0;
 }
 
 wxWindow* MetaGrid2::openSetValuePopup(const String& initialText) {

@@ -294,6 +294,8 @@ private:
     std::array<Block, 3> m_blocks;
     vorn::GuardedPtr<IMetaObjectModel> m_model;
     vorn::SignalConnection m_modelConnection;
+    // A tool's unapplied values shown in place of the values.
+    vorn::SignalConnection m_overlayConnection;
     uint32_t m_orientation = 0;
     std::unique_ptr<AxisLookup> m_xLookup;
     std::unique_ptr<AxisLookup> m_yLookup;

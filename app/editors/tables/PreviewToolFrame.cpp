@@ -48,7 +48,8 @@ void PreviewToolFrame::setPreviewActive(bool active) {
 }
 
 void PreviewToolFrame::repaintView() {
-    // The grids repaint on value changes, not on preview changes.
+    // The grids repaint by themselves on preview changes; the other views
+    // draw a preview on the value-change notice.
     if (MetaModelView* shown = m_view.get()) shown->onModelDataChanged();
 }
 
@@ -74,11 +75,6 @@ void PreviewToolFrame::setView(MetaModelView* view) {
     m_connections.emplace_back(view->changeSignal.connect([this, alive] {
         if (alive) updatePreview();
     }));
-    // A grid's own selection changes do not pass through the view's signal.
-    if (auto* gridView = dynamic_cast<CommonGridPanel*>(view); gridView && gridView->grid())
-        m_connections.emplace_back(gridView->grid()->selectionChanged.connect([this, alive] {
-            if (alive) updatePreview();
-        }));
     if (AbstractMetaObjectModelProxy* proxy = m_model.get()) {
         m_connections.emplace_back(proxy->dataChanged->connect([this, alive] {
             if (alive) updatePreview();

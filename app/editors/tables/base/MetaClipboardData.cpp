@@ -235,6 +235,14 @@ int MetaClipboardData::pasteInto(IMetaObjectModel& model, const WeightedSelectio
     return stretchedPaste(model, target, targetProxy ? targetProxy->orientation() : 0);
 }
 
+int MetaClipboardData::pasteIntoView(AbstractMetaObjectModelProxy& proxy, const WeightedSelection& viewSelection) const {
+    IMetaObjectModel* source = proxy.sourceMetaModel();
+    if (!source) return 0;
+    WeightedSelection target;
+    proxy.makeSourceSelection(target, viewSelection);
+    return pasteInto(*source, target, &proxy);
+}
+
 int MetaClipboardData::pointPaste(IMetaObjectModel& model, const ModelIndex& target,
                                   const AbstractMetaObjectModelProxy* proxy) const {
     const WeightedSelection::Box box = selectedBox();

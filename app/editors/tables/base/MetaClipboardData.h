@@ -80,6 +80,9 @@ public:
     // selection is empty.
     int pasteInto(IMetaObjectModel& model, const WeightedSelection& target,
                   const AbstractMetaObjectModelProxy* targetProxy) const;
+    // The same at a selection of a view's rows and columns as its proxy shows
+    // them: the block lands with the shape it has on screen.
+    int pasteIntoView(AbstractMetaObjectModelProxy& proxy, const WeightedSelection& viewSelection) const;
 
 private:
     void invalidateCaches();

@@ -475,3 +475,48 @@ TEST(GridViews, AGridOpenedThroughTheViewCreationFunctionsShowsItsObject) {
     EXPECT_EQ(view->model(), w.model(w.world.fuel));
     EXPECT_NE(view->grid()->proxy(BlockKind::Cells), nullptr) << "the grid shows the object's cells";
 }
+
+TEST(GridViews, ASelectionMadeInTheGridRaisesTheChangeSignalAndReachesLinkedViews) {
+    GridViewWorld w;
+    w.page->Hide();
+    std::unique_ptr<MapGridPanel> first = w.loose<MapGridPanel>(w.world.fuel);
+    std::unique_ptr<MapGridPanel> second = w.loose<MapGridPanel>(w.world.fuel);
+    MapGridPanel* source = first.get();
+    MapGridPanel* linked = second.get();
+    const wxSize half(w.frame.frame->GetClientSize().x / 2, w.frame.frame->GetClientSize().y);
+    source->SetSize(wxRect(wxPoint(0, 0), half));
+    linked->SetSize(wxRect(wxPoint(half.x, 0), half));
+    source->setSelectionLinkMode(kSelectionLinkEnabled);
+    linked->setSelectionLinkMode(kSelectionLinkEnabled);
+    MetaGrid2* grid = source->grid();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && linked->grid()->IsShownOnScreen(); }));
+    int raised = 0, raisedLinked = 0;
+    vorn::SignalConnection a = source->changeSignal.connect([&] { ++raised; });
+    vorn::SignalConnection b = linked->changeSignal.connect([&] { ++raisedLinked; });
+    tables_gui_test::PointerFocus focus(grid);
+
+    // By the mouse.
+    clickCell(grid, 2, 3);
+    ASSERT_TRUE(runLoopUntil([&] { return raised > 0; })) << "a click in the grid raises the view's signal";
+    EXPECT_TRUE(linked->selection().isInside(source->selection().current()));
+    EXPECT_EQ(linked->selection().count(), 1);
+    EXPECT_EQ(raisedLinked, 0) << "a selection handed to a view is not passed on again";
+
+    // By the keys.
+    const int before = raised;
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(grid));
+    wxUIActionSimulator().Char(WXK_RIGHT, wxMOD_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] { return raised > before; })) << "so does a key that changes the selection";
+    EXPECT_EQ(linked->selection().count(), 2);
+    EXPECT_EQ(raisedLinked, 0);
+
+    // Code that sets a view's selection raises nothing itself.
+    const int settled = raised;
+    const String text = source->selectionText();
+    source->setSelection(WeightedSelection());
+    EXPECT_EQ(raised, settled);
+    EXPECT_TRUE(source->selection().isEmpty());
+    source->setSelectionText(text);
+    EXPECT_EQ(raised, settled + 1) << "the selection text is passed on once";
+    EXPECT_EQ(source->selection().count(), 2);
+}

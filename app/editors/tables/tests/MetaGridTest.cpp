@@ -408,3 +408,55 @@ TEST(MetaGrid2, SwappingTheAxesShowsAxisOneAboveTheCells) {
     w.grid->proxy(BlockKind::XAxis)->valueText(first, ModelIndex(0, 0), -1, nullptr);
     EXPECT_EQ(std::string(first.utf8_str()), "120");
 }
+
+TEST(MetaGrid2, RepaintsByItselfWhenAToolShowsOrTakesAwayItsPreview) {
+    GridWorld w;
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid->paintCount() > 0 && !w.grid->repaintNeeded(); }));
+    IMetaObjectModel* model = w.world.model(w.world.fuel);
+    // Nothing but the preview changes: no value-change notice is raised.
+    int painted = w.grid->paintCount();
+    model->setOverlayActive(true);
+    model->setOverlayValue(vorncom::Var(77.0), ModelIndex(2, 3));
+    EXPECT_TRUE(w.grid->repaintNeeded());
+    EXPECT_TRUE(runLoopUntil([&] { return w.grid->paintCount() > painted && !w.grid->repaintNeeded(); }))
+        << "the preview is drawn on the next tick";
+    painted = w.grid->paintCount();
+    model->setOverlayActive(false);
+    EXPECT_TRUE(runLoopUntil([&] { return w.grid->paintCount() > painted && !w.grid->repaintNeeded(); }))
+        << "and taken away again";
+    // A grid without a model hears nothing more.
+    w.grid->setModel(nullptr);
+    runLoopUntil([&] { return !w.grid->repaintNeeded(); });
+    model->setOverlayActive(true);
+    EXPECT_FALSE(w.grid->repaintNeeded());
+    model->setOverlayActive(false);
+}
+
+TEST(MetaGrid2, ABlockPastedIntoASwappedGridKeepsItsShape) {
+    GridWorld w;
+    w.grid->setOrientation(1);
+    w.grid->layoutNow();
+    AbstractMetaObjectModelProxy* cells = w.grid->proxy(BlockKind::Cells);
+    auto shown = [&](int row, int column) {
+        vorncom::Var v;
+        cells->getReal(v, ModelIndex(row, column), nullptr);
+        return v.toDouble();
+    };
+    // Two cells one above the other as the grid shows them.
+    vorn::ModelSelection block;
+    block.selectRange(ModelIndex(0, 0), ModelIndex(1, 0));
+    w.grid->setCellsSelection(block);
+    const double top = shown(0, 0), below = shown(1, 0);
+    ASSERT_NE(top, below);
+    ASSERT_TRUE(w.grid->copySelectionToClipboard());
+    w.grid->setCellsSelection(vorn::ModelSelection(ModelIndex(5, 7)));
+    ASSERT_TRUE(w.grid->pasteFromClipboard());
+    EXPECT_NEAR(shown(5, 7), top, 1e-4);
+    EXPECT_NEAR(shown(6, 7), below, 1e-4) << "the block keeps its shape on screen";
+
+    // The copy by Alt and an arrow likewise.
+    w.grid->setCellsSelection(block);
+    ASSERT_TRUE(w.grid->copySelection(1, 0));
+    EXPECT_NEAR(shown(0, 1), top, 1e-4);
+    EXPECT_NEAR(shown(1, 1), below, 1e-4);
+}
