@@ -74,6 +74,8 @@ list(APPEND gui_icons dock_locked dock_unlocked)
 list(APPEND gui_icons units-user)
 # The comm-code editor's byte-order toggle.
 list(APPEND gui_icons reverse-endian)
+# The frame that follows several dragged item-grid rows.
+list(APPEND gui_icons options)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
