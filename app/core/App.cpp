@@ -2,6 +2,10 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/HelpCommands.h"
+#include "app/editors/browser/CalAspectOpenDialog.h"
+#include "app/settings/layouts/gui/CalBrowser.h"
+#include "ecu/session/Calibration.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/CrashReporting.h"
 #include "app/core/base/ModuleLog.h"
@@ -520,6 +524,27 @@ void installViewsPanelCommands() {
 
 }  // namespace
 
+void App::installAspectOpening() {
+    CalAspectOpening& services = calAspectOpening();
+    services.chooseFile = [](wxWindow* parent, const String& title, const String& folder) {
+        vorn::layouts::CalBrowser browser(
+            parent, title, vorn::layouts::CalBrowserAspect | vorn::layouts::CalBrowserAspectLegacy, false, folder);
+        return browser.ShowModal() == wxID_OK ? browser.selectedPath() : String();
+    };
+    services.reportProblems = [](const std::vector<String>& warnings) {
+        AppMainFrame* frame = AppMainFrame::instance();
+        EcuMediator* mediator = frame ? frame->ecuMediator() : nullptr;
+        if (!mediator || warnings.empty()) return;
+        vorncom::CalibrationMessages messages;
+        for (const String& text : warnings) messages.push_back(vorncom::CalibrationMessage{2, text});
+        mediator->showLoadWarnings(messages);
+    };
+    services.openTabFile = [](const String& tabFile) {
+        if (AppMainFrame* frame = AppMainFrame::instance()) frame->loadTabs({tabFile}, false);
+    };
+    services.showHelp = [](int topic) { showHelpTopic(topic, AppMainFrame::instance()); };
+}
+
 void App::loadUserSettings() {
     // The hooks first: the colour tables take the theme's defaults when the
     // store is built.
@@ -535,6 +560,7 @@ void App::loadUserSettings() {
     installDefinitionOpener();
     installFirmwareAndSimulatorWindows();
     installViewsPanelCommands();
+    installAspectOpening();
     UserSettings& user = ::appSettings().user;
     vorn::gui::wx::setAppSettings(&user);
     vorn::gui::wx::installSettingsServices();

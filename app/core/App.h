@@ -98,6 +98,11 @@ public:
     // missing; the prompts stand over the main frame. Asked from another
     // thread, the GUI thread answers.
     static void installDefinitionOpener();
+    // What opening a calibration aspect takes from the program: the aspect
+    // file browser, the main frame's mediator for the load problems, the
+    // frame's tab loading and the help. The aspect file's reader, registered
+    // as the services' load, is kept.
+    static void installAspectOpening();
 
 private:
     // The start-up steps after the log exists; false ends the start.

@@ -6,6 +6,7 @@
 #include "app/core/NavigationFrame.h"
 #include "app/core/HelpCommands.h"
 #include "app/core/FullScreenOptions.h"
+#include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
@@ -48,6 +49,11 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 "file_save_new_version_", "savenew.png", frameCommand(&AppMainFrame::saveCalibrationNewVersion));
     setupAction(saveAspect, "actions/saveAspect", "Save Calibration &Aspect...", "file_save_aspect_", nullptr,
                 frameCommand(&AppMainFrame::saveAspect));
+    // The aspect file's reader belongs to the calibration model; without
+    // it the command stays out of the File menu.
+    if (calAspectOpening().load)
+        setupAction(openAspect, "actions/openAspect", "Open Calibration &Aspect...", "file_open_aspect_", nullptr,
+                    frameCommand(&AppMainFrame::openAspect));
     setupAction(closeCalibration, "actions/closeCalibration", "&Close Calibration", "file_close_", nullptr,
                 frameCommand(&AppMainFrame::closeCalibration));
     setupAction(compareCalibration, "actions/compareCalibration", "Com&pare Calibration...", "file_quick_compare_",

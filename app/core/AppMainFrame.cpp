@@ -16,9 +16,11 @@
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/FrameHandOffs.h"
 #include "app/core/FullScreenOptions.h"
+#include "app/core/LoggingCommands.h"
 #include "app/core/MeasurementRate.h"
 #include "app/core/NewCalWizard.h"
 #include "app/core/StatusBar.h"
+#include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/core/base/TemporaryFiles.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/CommandStates.h"
@@ -108,8 +110,17 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
         wizard->showModeless();
     });
     // Crash recovery and the last file open through the calibration files.
-    m_backupRestorer = [this](const String& calibration, const String&) {
-        return m_ecuMediator && m_ecuMediator->restoreCal(calibration);
+    m_backupRestorer = [this](const String& calibration, const String& layout) {
+        if (!m_ecuMediator || !m_ecuMediator->restoreCal(calibration)) return false;
+        if (!layout.empty()) {
+            // The backup holds the whole layout of the lost session: it
+            // replaces the tabs opening the calibration may have brought,
+            // and keeps the layout name it recorded (the backup file itself
+            // is moved aside next).
+            if (m_documentArea) m_documentArea->clearTabs();
+            loadTabs({layout}, true);
+        }
+        return true;
     };
     m_lastFileOpener = [this](const String& path) { return m_ecuMediator && m_ecuMediator->open(path, false); };
     m_mediator = m_ecuMediator.get();
@@ -727,6 +738,21 @@ void AppMainFrame::storeChanges() {
     if (m_ecuMediator) m_ecuMediator->commitCalibration();
 }
 
+void AppMainFrame::startPcLogging() {
+    // The commands are bound only while the logging services are there.
+    if (!m_actions || !pcLoggingServices()) return;
+    vorn::gui::wx::ActionEventArgs args;
+    args.action = &m_actions->pcLoggingStart;
+    m_actions->pcLoggingStart.trigger(args);
+}
+
+void AppMainFrame::stopPcLogging() {
+    if (!m_actions || !pcLoggingServices()) return;
+    vorn::gui::wx::ActionEventArgs args;
+    args.action = &m_actions->pcLoggingStop;
+    m_actions->pcLoggingStop.trigger(args);
+}
+
 void AppMainFrame::refreshEcuStatePanes() {
     if (!m_statusBar) return;
     m_statusBar->setEcu(m_session.get());
@@ -763,8 +789,10 @@ bool AppMainFrame::recoverBackups(const String& folder) {
     const String layout = joinPath(folder, String("backup.ZolLayout"));
     if (!fileExists(calibration)) return false;
     bool recovered = false;
-    if (vorn::appMessageBox(crashRecoveryQuestion(), wxYES_NO | wxICON_QUESTION, this) == wxID_YES && m_backupRestorer)
+    const vorn::GuardedPtr<AppMainFrame> self(this);
+    if (askCrashRecovery() && self.get() && m_backupRestorer)
         recovered = m_backupRestorer(calibration, fileExists(layout) ? layout : String());
+    if (!self.get()) return recovered;
     // Whatever the answer: the question comes once per crash.
     const auto keepAside = [&folder](const String& backup, const char* copyName) {
         if (!fileExists(backup)) return;
@@ -775,6 +803,27 @@ bool AppMainFrame::recoverBackups(const String& folder) {
     keepAside(calibration, "backup_copy.ZolTune");
     keepAside(layout, "backup_copy.ZolLayout");
     return recovered;
+}
+
+bool AppMainFrame::askCrashRecovery() {
+    const String text = crashRecoveryQuestion();
+    // An automation call answers as a box would there: not Yes.
+    if (vorn::gui::wx::automationCallDepth() != 0) {
+        vorn::lastAutomationError() = text;
+        return false;
+    }
+    namespace gw = vorn::gui::wx;
+    gw::CustomDialog dialog(this, String(App::displayName()), text);
+    dialog.SetName("CrashRecoveryQuestion");
+    dialog.addImage(gw::messageBoxArt(wxICON_QUESTION));
+    gw::CustomDialogButton yes, no;
+    yes.id = wxID_YES;
+    yes.flags = gw::CustomDialogButton::Default;
+    yes.alignment = wxALIGN_RIGHT;
+    no.id = wxID_NO;
+    no.alignment = wxALIGN_RIGHT;
+    dialog.addButtons({yes, no});
+    return dialog.ShowModal() == wxID_YES;
 }
 
 void AppMainFrame::recoverAfterCrash() {
@@ -860,6 +909,8 @@ void AppMainFrame::saveCalibrationAs() {
 void AppMainFrame::saveCalibrationNewVersion() {
     if (m_ecuMediator) m_ecuMediator->saveNewVersion();
 }
+
+void AppMainFrame::openAspect() { openCalibrationAspect(this, m_ecuMediator.get()); }
 
 void AppMainFrame::saveAspect() {
     if (CalibrationTools* tools = calibrationTools()) tools->saveAspect(this, m_ecuMediator.get());

@@ -215,6 +215,9 @@ public:
     void saveCalibrationAs();
     void saveCalibrationNewVersion();
     void saveAspect();
+    // An aspect file chosen in the aspect browser, its items picked and
+    // applied to the calibration.
+    void openAspect();
     void closeCalibration();
     // The mediator's save question and close, then a new empty session;
     // false when the user cancelled.
@@ -259,9 +262,11 @@ public:
                               vorn::String& layout);
     void setArguments(std::vector<vorn::String> arguments) { m_arguments = std::move(arguments); }
     // The crash-recovery backups in the folder: asks whether to recover
-    // (the restore is handed to the given function, true when it worked),
-    // then moves both backups to their "backup_copy" names whatever the
-    // answer. True when a calibration was recovered.
+    // (the restore is handed to the given function, true when it worked;
+    // the frame's own restores the calibration and then loads the layout
+    // backup, when there is one, as the tabs), then moves both backups to
+    // their "backup_copy" names whatever the answer. True when a
+    // calibration was recovered.
     bool recoverBackups(const vorn::String& folder);
     void setBackupRestorer(std::function<bool(const vorn::String& calibration, const vorn::String& layout)> restore) {
         m_backupRestorer = std::move(restore);
@@ -269,8 +274,11 @@ public:
     // Opens the last calibration at start-up (true when it opened); the
     // calibration files give it.
     void setLastFileOpener(std::function<bool(const vorn::String&)> open) { m_lastFileOpener = std::move(open); }
-    // The question of the crash recovery.
+    // The question of the crash recovery; asked in a window named
+    // "CrashRecoveryQuestion" with Yes and No (an automation call answers
+    // No).
     static vorn::String crashRecoveryQuestion();
+    bool askCrashRecovery();
 
     // ---- the mediator's requests ----
     void refreshTitleAndPage() override;
@@ -434,6 +442,10 @@ public:
     void setAutoStore(bool on) override;
     bool canStoreChanges() const override;
     void storeChanges() override;
+    // The PC-logging pane's double click: the start and stop commands of
+    // PC logging (nothing while the logging services are not registered).
+    void startPcLogging() override;
+    void stopPcLogging() override;
 
     // ---- tab buttons ----
     // Drops the previous tab-button actions, then makes one per row, labelled

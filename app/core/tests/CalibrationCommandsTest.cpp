@@ -8,17 +8,25 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StartUpHooks.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/tests/FrameTestSettings.h"
+#include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/settings/layouts/gui/CalBrowser.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/workspace/views/MainDocumentPanel.h"
 
+#include "ecu/definition/Option.h"
+#include "ecu/definition/VynObjectId.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Files.h"
+#include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -27,9 +35,15 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -171,6 +185,135 @@ TEST_F(CalibrationCommands, ExitWithUnsavedChangesAndCancelKeepsTheProgramRunnin
     ASSERT_TRUE(m_frame) << "the close was vetoed";
     EXPECT_FALSE(m_frame->closing());
     EXPECT_TRUE(mediator().isModified());
+}
+
+
+// ---- calibration aspects ----
+
+// An aspect as a reader would give it: two options, one of them unknown
+// to the definition, and a tab file.
+class RecordedAspect : public OpenedAspect {
+public:
+    RecordedAspect(String tab, std::vector<String>& applied) : m_tab(std::move(tab)), m_applied(applied) {
+        for (const char* name : {"Idle Speed", "Launch Control"}) {
+            m_items.push_back(std::make_shared<vorncom::CalibrationAspectItem>());
+            m_items.back()->name = String(name);
+        }
+    }
+    void forEachItem(const std::function<void(int, const ItemPtr&)>& visit) const override {
+        for (const ItemPtr& item : m_items) visit(vorncom::kObjOption, item);
+    }
+    void removeItem(int, const ItemPtr& item) override { std::erase(m_items, item); }
+    bool hasTabFile() const override { return !m_tab.empty(); }
+    String tabFile() const override { return m_tab; }
+    // The names of the items written, or "no calibration".
+    void applyTo(vorncom::Ecu* calibration, std::vector<String>&) override {
+        if (!calibration) m_applied.push_back(String("no calibration"));
+        for (const ItemPtr& item : m_items)
+            if (calibration) m_applied.push_back(item->name);
+    }
+
+private:
+    String m_tab;
+    std::vector<String>& m_applied;
+    std::vector<ItemPtr> m_items;
+};
+
+class AspectCommands : public CalibrationCommands {
+protected:
+    void SetUp() override {
+        // The reader is registered before the frame makes its commands.
+        calAspectOpening().load = [this](const String& path, std::vector<String>& warnings) {
+            m_loaded.push_back(path);
+            warnings.push_back(String("Unknown item skipped"));
+            return std::unique_ptr<OpenedAspect>(new RecordedAspect(m_tabFile, m_applied));
+        };
+        App::installAspectOpening();
+        CalibrationCommands::SetUp();
+        m_definition->options().append(
+            new vorncom::Option(m_definition.get(), String("Idle Speed"), vorncom::EcuDataRef{0x10, 1, 0}));
+    }
+    void TearDown() override {
+        CalibrationCommands::TearDown();
+        setCalAspectOpening(CalAspectOpening());
+    }
+    std::vector<String> m_loaded, m_applied;
+    String m_tabFile;
+};
+
+std::vector<String> fileMenuLabels(AppMainFrame* frame) {
+    std::vector<String> labels;
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int index = bar ? bar->FindMenu("File") : wxNOT_FOUND;
+    if (index == wxNOT_FOUND) return labels;
+    for (wxMenuItem* item : bar->GetMenu(size_t(index))->GetMenuItems())
+        if (!item->IsSeparator()) labels.push_back(String(item->GetItemLabelText()));
+    return labels;
+}
+
+TEST_F(CalibrationCommands, WithoutAnAspectReaderTheFileMenuHasNoOpenAspect) {
+    const std::vector<String> labels = fileMenuLabels(m_frame);
+    ASSERT_EQ(std::count(labels.begin(), labels.end(), String("Save Calibration Aspect...")), 1) << "labels as shown";
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), String("Open Calibration Aspect...")), 0);
+}
+
+TEST_F(AspectCommands, OpenAspectChoosesInTheAspectBrowserAppliesTheChosenItemsAndOpensTheTabFile) {
+    const std::vector<String> labels = fileMenuLabels(m_frame);
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), String("Open Calibration Aspect...")), 1) << "in the File menu";
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("tune.ZolTune")));
+    // The aspect's tab file: a layout with one page.
+    vorn::MainDocumentPanel* area = m_frame->documentArea();
+    area->clearTabs();
+    area->addWorkPage(String("From the aspect"));
+    m_tabFile = file("aspect-tab.ZolLayout");
+    ASSERT_TRUE(m_frame->saveLayout(m_tabFile));
+    area->clearTabs();
+    const String folder = file("aspects");
+    ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    const String aspect = vorn::joinPath(folder, String("idle.ZolAspectx"));
+    std::ofstream(aspect.ToStdString()) << "aspect";
+
+    // Cancelled in the browser: nothing is read.
+    String title, wildcard;
+    {
+        using Browser = ModalDriver<vorn::layouts::CalBrowser>;
+        Browser cancel({[&](vorn::layouts::CalBrowser* browser) {
+            title = String(browser->GetTitle());
+            wildcard = browser->osDialogWildcard();
+            browser->EndModal(wxID_CANCEL);
+        }});
+        trigger(actions().openAspect);
+    }
+    EXPECT_EQ(title, String("Choose a calibration aspect file to open"));
+    EXPECT_EQ(wildcard, String("Aspect Files (*.ZolAspect;*.ZolAspectx)|*.ZolAspect;*.ZolAspectx"));
+    EXPECT_TRUE(m_loaded.empty());
+
+    // Chosen: read, its load problems reported through the mediator, its
+    // items picked in the item window and applied, its tab file opened.
+    std::string reported;
+    {
+        using Browser = ModalDriver<vorn::layouts::CalBrowser>;
+        Browser choose({[&](vorn::layouts::CalBrowser* browser) {
+            browser->selectPath(aspect);
+            browser->onAccept();
+        }});
+        ModalDriver<CalAspectOpenDialog> apply({[](CalAspectOpenDialog* dialog) {
+                                                    const wxRect r = dialog->applyButton()->GetScreenRect();
+                                                    wxUIActionSimulator().MouseMove(r.x + r.width / 2,
+                                                                                    r.y + r.height / 2);
+                                                },
+                                                [](CalAspectOpenDialog*) { wxUIActionSimulator().MouseClick(); }});
+        vorn::AutomationCallScope quiet;  // the load problems' box is kept as text
+        trigger(actions().openAspect);
+        reported = quiet.text();
+    }
+    ASSERT_EQ(m_loaded, (std::vector<String>{aspect}));
+    EXPECT_NE(reported.find("Unknown item skipped"), std::string::npos) << reported;
+    EXPECT_EQ(m_applied, (std::vector<String>{String("Idle Speed")}))
+        << "the item the definition has, applied to the open calibration; the other was left unchecked";
+    ASSERT_EQ(area->tabCount(), 1);
+    EXPECT_EQ(area->tabTitle(area->tabAt(0)), String("From the aspect"));
+    EXPECT_EQ(appSettings().user.getLastFolder(String("aspect")), folder) << "the next choice starts there";
 }
 
 }  // namespace

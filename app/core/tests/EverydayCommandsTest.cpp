@@ -11,6 +11,7 @@
 #include "app/core/LoggingCommands.h"
 #include "app/core/PackageCommands.h"
 #include "app/core/RecentFilesMenu.h"
+#include "app/core/StatusBar.h"
 #include "app/core/TabButtons.h"
 #include "app/core/base/AppCommandHistory.h"
 #include "app/core/base/AutomationBoxes.h"
@@ -822,6 +823,43 @@ TEST_F(EverydayCommands, PcLoggingAsksBeforeSettingUpAndStopNeedsARecording) {
     trigger(actions().pcLoggingStop);
     trigger(actions().pcLoggingAddMarker);
     EXPECT_EQ(m_logging->calls, (std::vector<std::string>{"start", "stop", "marker"}));
+}
+
+TEST_F(EverydayCommands, ThePcLoggingPaneStartsAndStopsLoggingThroughItsCommands) {
+    m_logging->frame = true;
+    m_logging->recorded = true;
+    PcLoggingStatePane* pane = m_frame->statusBar()->pcLoggingStatePane();
+    ASSERT_NE(pane, nullptr);
+    m_frame->Raise();
+    // Each double click at a point of its own, so that the toolkit does not
+    // take the second for the end of a triple click.
+    const auto doubleClick = [&](int x) {
+        ASSERT_TRUE(runLoopUntil([&] { return pane->IsShownOnScreen(); }, 5s));
+        const wxRect r = pane->GetScreenRect();
+        wxUIActionSimulator input;
+        input.MouseMove(r.x + r.width * x / 4, r.y + r.height / 2);
+        runLoopFor(50ms);
+        input.MouseDblClick();
+    };
+    doubleClick(1);
+    EXPECT_TRUE(runLoopUntil([&] { return !m_logging->calls.empty(); }, 5s));
+    EXPECT_EQ(m_logging->calls, (std::vector<std::string>{"start"})) << "state 0: the start command";
+
+    // The logging side reports that it records; the pane shows it, and its
+    // double click now stops.
+    m_frame->pcLoggingStateChanged(2);
+    EXPECT_EQ(pane->state(), 2);
+    EXPECT_EQ(pane->look().text, String("PC Logging ON"));
+    doubleClick(3);
+    EXPECT_TRUE(runLoopUntil([&] { return m_logging->calls.size() > 1; }, 5s));
+    EXPECT_EQ(m_logging->calls, (std::vector<std::string>{"start", "stop"}));
+
+    // Without the logging services the pane's double click does nothing.
+    setPcLoggingServices(nullptr);
+    m_frame->pcLoggingStateChanged(0);
+    m_frame->startPcLogging();
+    m_frame->stopPcLogging();
+    EXPECT_EQ(m_logging->calls.size(), 2u);
 }
 
 // ---- encrypted calibrations ------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "app/workspace/views/UndoHistoryPanel.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
@@ -431,6 +432,58 @@ TEST_F(FrameLayouts, DeletingTheWorkingLayoutRemovesTheButtonsFileAndClosesTheCa
 }
 
 }  // namespace
+
+// ---- crash recovery ----
+
+TEST_F(FrameLayouts, RecoveringAfterACrashRestoresTheCalibrationAndLoadsTheLayoutBackupAsTheTabs) {
+    openCalibration("RECOVER", "2");
+    const String folder(m_folder.file("crashed").c_str());
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const String calibrationBackup = vorn::joinPath(folder, String("backup.ZolTune"));
+    {
+        auto calibration = vorncom::Calibration::create(m_definition.get());
+        ASSERT_EQ(calibration->save(calibrationBackup), vorncom::kCalibrationOk);
+    }
+    const String layoutBackup = writeLayout("crashed/backup.ZolLayout", {"Fuel", "Ignition"});
+    ASSERT_EQ(layoutBackup, vorn::joinPath(folder, String("backup.ZolLayout")));
+    // The program starts again without a calibration; opening one brings a
+    // page of its own, which the backup's pages replace.
+    ASSERT_TRUE(m_frame->closeCalibrationSession(false));
+    vorncom::setVynOpener([this](const vorncom::EcuIdentity&) { return m_definition; });
+    area()->addWorkPage(String("Working"));
+
+    ModalDriver<gw::CustomDialog> yes(ModalDriver<gw::CustomDialog>::clickId(wxID_YES));
+    EXPECT_TRUE(m_frame->recoverBackups(folder));
+    vorncom::setVynOpener({});
+
+    vorncom::Ecu* ecu = m_frame->ecuMediator()->calibration();
+    EXPECT_TRUE(ecu && ecu->calibration().get()) << "the calibration came back";
+    EXPECT_EQ(m_frame->ecuMediator()->calibrationFileName(), String()) << "not the backup's name";
+    EXPECT_EQ(tabTitles(), (std::vector<String>{String("Fuel"), String("Ignition")}));
+    EXPECT_FALSE(vorn::fileExists(calibrationBackup));
+    EXPECT_FALSE(vorn::fileExists(layoutBackup));
+    EXPECT_TRUE(vorn::fileExists(vorn::joinPath(folder, String("backup_copy.ZolTune"))));
+    EXPECT_TRUE(vorn::fileExists(vorn::joinPath(folder, String("backup_copy.ZolLayout"))));
+    EXPECT_TRUE(vorn::fileExists(m_frame->workingLayoutPath())) << "the recovered tabs are the working layout";
+}
+
+TEST_F(FrameLayouts, ACrashRecoveryAnsweredNoRestoresNothingAndLoadsNoTabs) {
+    openCalibration("RECOVER", "2");
+    const String folder(m_folder.file("declined").c_str());
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    {
+        auto calibration = vorncom::Calibration::create(m_definition.get());
+        ASSERT_EQ(calibration->save(vorn::joinPath(folder, String("backup.ZolTune"))), vorncom::kCalibrationOk);
+    }
+    writeLayout("declined/backup.ZolLayout", {"Lost"});
+    ASSERT_TRUE(m_frame->closeCalibrationSession(false));
+    ModalDriver<gw::CustomDialog> no(ModalDriver<gw::CustomDialog>::clickId(wxID_NO));
+    EXPECT_FALSE(m_frame->recoverBackups(folder));
+    vorncom::Ecu* ecu = m_frame->ecuMediator()->calibration();
+    EXPECT_FALSE(ecu && ecu->calibration().get());
+    for (const String& title : tabTitles()) EXPECT_NE(title, String("Lost"));
+    EXPECT_TRUE(vorn::fileExists(vorn::joinPath(folder, String("backup_copy.ZolLayout"))));
+}
 
 // ---- the workspace file ----
 
