@@ -1,0 +1,149 @@
+#pragma once
+// Runs of the program's own start-up in child processes of a test program:
+// the parent starts the same executable again with a HOME of its own and a
+// variable naming the run, waits for it and reads back its exit status and
+// the checks it wrote. Each child writes its checks line by line ("STEP n",
+// "FAIL n: what", "NOTE text") to the file the parent names, so that a
+// check that fails in the child is reported by the parent's test.
+
+#include "framework/testsupport/TempFolder.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace program_runs {
+
+// The variable that names the run a child is to make, and the one that
+// names the file its checks go to.
+inline constexpr const char* kRunVariable = "CALVIX_PROGRAM_RUN";
+inline constexpr const char* kChecksVariable = "CALVIX_PROGRAM_RUN_CHECKS";
+
+// The run this process is to make, or null in the parent.
+inline const char* currentRun() { return std::getenv(kRunVariable); }
+
+// The checks of the run this process makes.
+class RunChecks {
+public:
+    static RunChecks& instance() {
+        static RunChecks checks;
+        return checks;
+    }
+    void step(int n) {
+        m_step = n;
+        write("STEP " + std::to_string(n));
+    }
+    bool expect(bool condition, const std::string& what) {
+        if (!condition) {
+            ++m_failures;
+            write("FAIL " + std::to_string(m_step) + ": " + what);
+        }
+        return condition;
+    }
+    void note(const std::string& text) { write("NOTE " + text); }
+    int failures() const { return m_failures; }
+
+private:
+    void write(const std::string& line) {
+        const char* path = std::getenv(kChecksVariable);
+        if (!path) return;
+        std::ofstream(path, std::ios::app) << line << '\n';
+    }
+    int m_step = 0;
+    int m_failures = 0;
+};
+
+struct RunResult {
+    // The exit status; 1000 and the signal when the child was killed, -1
+    // when it could not be started.
+    int status = -1;
+    std::string checks;
+};
+
+// Starts this executable again as the run of that name, with the arguments
+// on its command line and HOME and the XDG folders inside home, and waits
+// for it.
+inline RunResult runChild(const vorn::testing_support::TempFolder& home, const std::string& name,
+                          const std::vector<std::string>& arguments = {}) {
+    namespace fs = std::filesystem;
+    for (const char* sub : {"config", "data", "run"}) fs::create_directories(home.file(sub));
+    fs::permissions(home.file("run"), fs::perms::owner_all);
+    const std::string checks = home.file("checks-" + name + ".txt");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string key = entry.substr(0, entry.find('='));
+        if (key == "HOME" || key.rfind("XDG_", 0) == 0 || key == kRunVariable || key == kChecksVariable) continue;
+        env.push_back(entry);
+    }
+    env.push_back("HOME=" + home.str());
+    env.push_back("XDG_CONFIG_HOME=" + home.file("config"));
+    env.push_back("XDG_DATA_HOME=" + home.file("data"));
+    env.push_back("XDG_RUNTIME_DIR=" + home.file("run"));
+    env.push_back(std::string(kRunVariable) + "=" + name);
+    env.push_back(std::string(kChecksVariable) + "=" + checks);
+    std::vector<std::string> args{"/proc/self/exe"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    RunResult result;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(checks);
+    result.checks.assign(std::istreambuf_iterator<char>(in), {});
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return result;
+}
+
+// Ends every modal dialog that comes up with its OK or Yes button, as a
+// user who accepts what the program offers would, and notes its title.
+class AcceptEveryDialog : public wxTimer {
+public:
+    AcceptEveryDialog() { Start(100); }
+    void Notify() override {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
+            if (dialog != m_seen) {
+                m_seen = dialog;
+                m_ticks = 0;
+                RunChecks::instance().note("dialog " + dialog->GetTitle().ToStdString());
+            }
+            // A click lost on a loaded machine is sent again.
+            if (++m_ticks % 20 != 4) return;
+            for (int id : {wxID_OK, wxID_YES})
+                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
+                    const wxRect r = button->GetScreenRect();
+                    wxUIActionSimulator input;
+                    input.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                    input.MouseClick();
+                    return;
+                }
+        }
+    }
+
+private:
+    wxWindow* m_seen = nullptr;
+    int m_ticks = 0;
+};
+
+}  // namespace program_runs

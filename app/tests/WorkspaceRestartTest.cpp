@@ -1,0 +1,145 @@
+// The side-docked windows across a restart of the program: a run of the
+// program's own start-up auto-hides the properties panel and ends through
+// the Exit command, which writes the workspace file; the next run, with the
+// same HOME, finds the panel auto-hidden again.
+
+#include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/workspace/docking/DockComponent.h"
+#include "app/workspace/docking/WorkspaceDockArea.h"
+#include "app/workspace/views/PropertiesPanel.h"
+#include "framework/gui/controls/Action.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::RunChecks;
+namespace fs = std::filesystem;
+
+bool expect(bool condition, const std::string& what) { return RunChecks::instance().expect(condition, what); }
+
+AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
+
+// The properties panel's place in the frame's workspace, or null.
+vorn::DockComponent* propertiesComponent(AppMainFrame* frame) {
+    vorn::PropertiesPanel* panel = vorn::PropertiesPanel::existing();
+    vorn::WorkspaceDockArea* dock = frame->dockArea();
+    return panel && dock ? dock->findComponentOfWindow(panel) : nullptr;
+}
+
+// The program's application object, with the run's steps made once its
+// start-up has finished, from a timer of the main loop.
+class RestartApp : public App {
+public:
+    explicit RestartApp(std::string run) : m_run(std::move(run)) {}
+    bool OnInit() override {
+        if (!App::OnInit()) return false;
+        m_answers = std::make_unique<program_runs::AcceptEveryDialog>();
+        m_startedAt = std::chrono::steady_clock::now();
+        m_start.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            AppMainFrame* frame = mainFrame();
+            const bool ready = frame && frame->IsShownOnScreen() && frame->startUpFinished() &&
+                               wxEventLoopBase::GetActive() == GetMainLoop();
+            if (!ready && std::chrono::steady_clock::now() - m_startedAt < 60s) return;
+            m_start.Stop();
+            steps();
+        });
+        m_start.Start(50);
+        return true;
+    }
+    int OnExit() override {
+        m_answers.reset();
+        return App::OnExit();
+    }
+
+private:
+    void steps() {
+        AppMainFrame* frame = mainFrame();
+        RunChecks::instance().step(1);
+        if (!expect(frame && frame->startUpFinished(), "the main frame shows and finishes its start-up")) {
+            if (wxWindow* top = GetTopWindow()) top->Destroy();
+            ExitMainLoop();
+            return;
+        }
+        vorn::DockComponent* component = propertiesComponent(frame);
+        RunChecks::instance().step(2);
+        if (m_run == "hide") {
+            // The default workspace of a new user docks the panel; it goes
+            // to the side strip.
+            if (expect(component != nullptr, "the properties panel is docked")) {
+                expect(frame->dockArea()->setAutoHide(component, true, false), "the panel is auto-hidden");
+                expect(component->state() == vorn::DockState::AutoHide, "the panel's state is auto-hide");
+            }
+        } else {
+            expect(component != nullptr, "the properties panel is back in the workspace");
+            expect(component && component->state() == vorn::DockState::AutoHide, "the panel is still auto-hidden");
+        }
+        // The Exit command ends the run as the user ends it.
+        RunChecks::instance().step(3);
+        vorn::gui::wx::ActionEventArgs args;
+        args.action = &frame->actions()->exit;
+        frame->actions()->exit.trigger(args);
+    }
+
+    std::string m_run;
+    wxTimer m_start;
+    std::unique_ptr<program_runs::AcceptEveryDialog> m_answers;
+    std::chrono::steady_clock::time_point m_startedAt;
+};
+
+int runProgram(const std::string& run, int argc, char** argv) {
+    wxApp::SetInstance(new RestartApp(run));
+    const int status = wxEntry(argc, argv);
+    return RunChecks::instance().failures() == 0 ? status : 100 + RunChecks::instance().failures();
+}
+
+// The workspace files written under the folder.
+std::vector<fs::path> workspaceFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+        if (entry.path().filename() == "workspace.xml") found.push_back(entry.path());
+    return found;
+}
+
+TEST(WorkspaceRestart, AnAutoHiddenPanelIsAutoHiddenAgainAfterTheProgramRestarts) {
+    vorn::testing_support::TempFolder home{"workspace-restart"};
+    const program_runs::RunResult first = program_runs::runChild(home, "hide");
+    EXPECT_EQ(first.status, 0) << first.checks;
+    EXPECT_EQ(first.checks.find("FAIL"), std::string::npos) << first.checks;
+    EXPECT_NE(first.checks.find("STEP 3"), std::string::npos) << "ended through Exit\n" << first.checks;
+    const std::vector<fs::path> written = workspaceFiles(home.path());
+    ASSERT_EQ(written.size(), 1u) << "the exit wrote the workspace file";
+    std::ifstream in(written.front());
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("<layout"), std::string::npos) << text;
+
+    const program_runs::RunResult second = program_runs::runChild(home, "check");
+    EXPECT_EQ(second.status, 0) << second.checks;
+    EXPECT_EQ(second.checks.find("FAIL"), std::string::npos) << second.checks;
+    EXPECT_NE(second.checks.find("STEP 3"), std::string::npos) << second.checks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const char* run = program_runs::currentRun()) return runProgram(run, argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
