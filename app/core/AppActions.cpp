@@ -168,6 +168,8 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     setupFrameRows(frame);
     setupEverydayRows(frame);
     setupViewToolRows(frame);
+    setupAddViewRows(frame);
+    setupChannelRows(frame);
 
     for (gw::Action* action :
          {&toggleFreeze, &updateUseBetaChannel, &fullscreenStatusBar, &fullscreenMenuBar, &fullscreenToolBar, &fullscreenDockedWindows}) {

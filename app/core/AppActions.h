@@ -184,6 +184,12 @@ private:
     void setupEverydayRows(AppMainFrame* frame);
     // The quick-key dialogs and the fuel-map commands of the current view.
     void setupViewToolRows(AppMainFrame* frame);
+    // The commands that add a view to the current work page, each set up
+    // once its view classes are registered, and the Add drop-down, which
+    // repeats the one last chosen from its list.
+    void setupAddViewRows(AppMainFrame* frame);
+    // The reset of the channels' observed ranges.
+    void setupChannelRows(AppMainFrame* frame);
     using Handler = std::function<void(bool checked, vorn::gui::wx::ActionEventArgs& event)>;
     void setupAction(vorn::gui::wx::Action& action, const char* helpId, const char* label, const char* name,
                      const char* icon, Handler handler);

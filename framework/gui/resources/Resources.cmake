@@ -76,6 +76,8 @@ list(APPEND gui_icons units-user)
 list(APPEND gui_icons reverse-endian)
 # The frame that follows several dragged item-grid rows.
 list(APPEND gui_icons options)
+# The main frame's Add Scope and Add Wizard List View commands.
+list(APPEND gui_icons gauge-graph wizard-list)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

@@ -1,0 +1,364 @@
+// The files named on the program's command line, on the program's own
+// start-up: a calibration and a layout given together open the calibration
+// first, then the layout over it, whatever their order on the line.
+//
+// The test program runs the program's application object as a child of
+// itself, on the test's X server, with a HOME of the test's own. A first
+// run installs the definition archive named on its command line and writes
+// a layout file of two pages for it; a second run is started with the
+// layout and the calibration, layout first. A child is told its run by
+// CALVIX_FILES_RUN and writes its checks where CALVIX_FILES_CHECKS says.
+
+#include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "framework/gui/controls/AuiToolBar.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+namespace fs = std::filesystem;
+namespace gw = vorn::gui::wx;
+
+constexpr const char* kRunVariable = "CALVIX_FILES_RUN";
+constexpr const char* kChecksVariable = "CALVIX_FILES_CHECKS";
+constexpr const char* kCalibrationVariable = "CALVIX_FILES_CALIBRATION";
+constexpr const char* kLayoutVariable = "CALVIX_FILES_LAYOUT";
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> filesDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vyn->setName(String("CMDLINE"));
+    editors_test::addMainAndRam(*vyn);
+    editors_test::addFuelMap(*vyn, editors_test::addRpmAndLoad(*vyn));
+    vyn->finishLoad();
+    return vyn;
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// ---- what a run writes for the parent ----
+
+int g_failures = 0;
+
+void writeLine(const std::string& line) {
+    const std::string path = environment(kChecksVariable);
+    if (!path.empty()) std::ofstream(path, std::ios::app) << line << '\n';
+}
+
+bool expect(bool condition, const std::string& what) {
+    if (!condition) {
+        ++g_failures;
+        writeLine("FAIL " + what);
+    }
+    return condition;
+}
+
+std::string plain(const wxString& label) { return wxStripMenuCodes(label).utf8_string(); }
+
+void collectTexts(wxWindow* window, std::string& out) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<gw::Label*>(child)) {
+            const std::string text = plain(child->GetLabel());
+            if (!text.empty()) out += (out.empty() ? "" : " | ") + text;
+        }
+        collectTexts(child, out);
+    }
+}
+
+void clickCentre(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    wxUIActionSimulator input;
+    input.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    input.MouseClick();
+}
+
+// Answers the boxes of a run as a user would and keeps their texts: a new
+// user has no layout of the ECU yet (Cancel: the empty layout), a layout
+// file given to the program is opened for this session, anything else is
+// confirmed.
+class Answers : public wxTimer {
+public:
+    Answers() { Start(50); }
+    const std::vector<std::string>& seen() const { return m_seen; }
+
+    void Notify() override {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
+            if (dialog != m_current) {
+                m_current = dialog;
+                m_ticks = 0;
+                std::string text = plain(dialog->GetTitle()) + ": ";
+                collectTexts(dialog, text);
+                m_seen.push_back(text);
+                writeLine("NOTE box " + text);
+            }
+            if (++m_ticks % 20 != 4) return;
+            const std::string& text = m_seen.back();
+            std::vector<int> buttons{wxID_OK, wxID_YES};
+            if (text.find("No default layout found") != std::string::npos || text.rfind("Open Layout for ", 0) == 0)
+                buttons = {wxID_CANCEL};
+            else if (text.find("Install Layout?") != std::string::npos)
+                buttons = {wxID_OPEN};
+            for (int id : buttons)
+                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
+                    clickCentre(button);
+                    return;
+                }
+        }
+    }
+
+private:
+    std::vector<std::string> m_seen;
+    wxWindow* m_current = nullptr;
+    int m_ticks = 0;
+};
+
+AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
+
+std::vector<std::string> tabTitles(AppMainFrame* frame) {
+    std::vector<std::string> titles;
+    vorn::MainDocumentPanel* area = frame->documentArea();
+    for (int i = 0; area && i < area->tabCount(); ++i) titles.push_back(area->tabTitle(area->tabAt(i)).utf8_string());
+    return titles;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+wxMenuItem* findMenuItem(wxMenu* menu, const std::string& label) {
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        if (plain(item->GetItemLabelText()) == label) return item;
+    }
+    return nullptr;
+}
+
+// The program's own application object; the run's script starts once the
+// frame's start-up has finished, from the main loop.
+class FilesApp : public App {
+public:
+    explicit FilesApp(std::string run) : m_run(std::move(run)) {}
+    bool OnInit() override {
+        if (!App::OnInit()) return false;
+        m_answers = std::make_unique<Answers>();
+        m_startedAt = std::chrono::steady_clock::now();
+        m_start.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            AppMainFrame* frame = mainFrame();
+            const bool ready = frame && frame->IsShownOnScreen() && frame->startUpFinished() &&
+                               wxEventLoopBase::GetActive() == GetMainLoop();
+            if (!ready && std::chrono::steady_clock::now() - m_startedAt < 60s) return;
+            m_start.Stop();
+            script();
+        });
+        m_start.Start(50);
+        return true;
+    }
+    int OnExit() override {
+        m_answers.reset();
+        return App::OnExit();
+    }
+
+private:
+    void script() {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame && frame->startUpFinished(), "the main frame finishes its start-up")) {
+            if (m_run == "prepare") prepare(frame);
+            if (m_run == "start") start(frame);
+        }
+        if (frame) frame->ecuMediator()->setModified(false);
+        if (wxWindow* top = GetTopWindow()) top->Close(true);
+    }
+
+    // Installs the definition from the command line, then writes a layout
+    // of two pages for it and leaves another page behind.
+    void prepare(AppMainFrame* frame) {
+        const vorncom::EcuIdentity identity = vorncom::definitionIdentity(filesDefinition().get());
+        if (!expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+                    "the definition is installed"))
+            return;
+        EcuMediator* mediator = frame->ecuMediator();
+        const String calibration = String::FromUTF8(environment(kCalibrationVariable).c_str());
+        if (!expect(mediator->open(calibration, false), "the calibration opens")) return;
+        vorn::MainDocumentPanel* area = frame->documentArea();
+        if (!expect(area != nullptr, "the document area is there")) return;
+        area->clearTabs();
+        area->addWorkPage(String("Fuel Page"));
+        area->addWorkPage(String("Idle Page"));
+        expect(frame->saveLayout(String::FromUTF8(environment(kLayoutVariable).c_str())), "the layout is saved");
+        area->clearTabs();
+        area->addWorkPage(String("Scratch"));
+    }
+
+    // Started with the layout and the calibration: the calibration is open
+    // and the layout's pages stand in the document area.
+    void start(AppMainFrame* frame) {
+        const std::string calibration = environment(kCalibrationVariable);
+        EcuMediator* mediator = frame->ecuMediator();
+        expect(runLoopUntil([&] { return mediator->calibrationFileName().utf8_string() == calibration; }, 30s),
+               "the calibration from the command line is open: " + mediator->calibrationFileName().utf8_string());
+        const std::vector<std::string> expected{"Fuel Page", "Idle Page"};
+        expect(runLoopUntil([&] { return tabTitles(frame) == expected; }, 30s),
+               "the layout's pages are shown: " + joined(tabTitles(frame)));
+        bool asked = false;
+        for (const std::string& box : m_answers->seen()) {
+            expect(box.find("you do not have an open calibration") == std::string::npos,
+                   "the layout came after the calibration: " + box);
+            asked = asked || box.find("Install Layout?") != std::string::npos;
+        }
+        expect(asked, "the layout was offered for this session");
+
+        // The program's views can be added from the View menu and the tool
+        // bar's Add button.
+        wxMenuBar* bar = frame->GetMenuBar();
+        const int view = bar ? bar->FindMenu("View") : wxNOT_FOUND;
+        if (expect(view != wxNOT_FOUND, "the View menu is there")) {
+            wxMenu* menu = bar->GetMenu(size_t(view));
+            wxMenuItem* maps = findMenuItem(menu, "Maps");
+            wxMenuItem* tables = findMenuItem(menu, "Tables");
+            wxMenuItem* options = findMenuItem(menu, "Options");
+            expect(maps && maps->GetSubMenu() && findMenuItem(maps->GetSubMenu(), "Add Map Graph...") &&
+                       findMenuItem(maps->GetSubMenu(), "Add Map Grid..."),
+                   "View > Maps adds map graphs and grids");
+            expect(tables && tables->GetSubMenu() && findMenuItem(tables->GetSubMenu(), "Add Table Graph...") &&
+                       findMenuItem(tables->GetSubMenu(), "Add Table Grid..."),
+                   "View > Tables adds table graphs and grids");
+            expect(options && options->GetSubMenu() &&
+                       findMenuItem(options->GetSubMenu(), "Add Option Full List") &&
+                       findMenuItem(options->GetSubMenu(), "Add Option Selection List"),
+                   "View > Options adds the option lists");
+        }
+        AppActions* actions = frame->actions();
+        expect(actions && frame->toolBar() && frame->toolBar()->FindTool(actions->addDropdown.id()),
+               "the Add drop-down is on the tool bar");
+    }
+
+    std::string m_run;
+    wxTimer m_start;
+    std::unique_ptr<Answers> m_answers;
+    std::chrono::steady_clock::time_point m_startedAt;
+};
+
+int runFiles(const std::string& run, int argc, char** argv) {
+    wxApp::SetInstance(new FilesApp(run));
+    const int status = wxEntry(argc, argv);
+    return g_failures == 0 ? status : 100 + g_failures;
+}
+
+// ---- the parent ----
+
+class CommandLineFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* sub : {"config", "data", "run", "files"}) fs::create_directories(m_home.file(sub));
+        fs::permissions(m_home.file("run"), fs::perms::owner_all);
+    }
+
+    // Runs the run of that name with the files on its command line: its exit
+    // status, with its checks in m_checks.
+    int run(const std::string& name, const std::vector<std::string>& files) {
+        const std::string checks = m_home.file("checks-" + name + ".txt");
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            const std::string key = entry.substr(0, entry.find('='));
+            if (key == "HOME" || key.rfind("XDG_", 0) == 0 || key.rfind("CALVIX_FILES_", 0) == 0) continue;
+            env.push_back(entry);
+        }
+        env.push_back("HOME=" + m_home.str());
+        env.push_back("XDG_CONFIG_HOME=" + m_home.file("config"));
+        env.push_back("XDG_DATA_HOME=" + m_home.file("data"));
+        env.push_back("XDG_RUNTIME_DIR=" + m_home.file("run"));
+        env.push_back(std::string(kRunVariable) + "=" + name);
+        env.push_back(std::string(kChecksVariable) + "=" + checks);
+        env.push_back(std::string(kCalibrationVariable) + "=" + m_calibration);
+        env.push_back(std::string(kLayoutVariable) + "=" + m_layout);
+        std::vector<std::string> args{"/proc/self/exe"};
+        args.insert(args.end(), files.begin(), files.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::ifstream in(checks);
+        m_checks.assign(std::istreambuf_iterator<char>(in), {});
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return 1000 + WTERMSIG(status);
+    }
+
+    vorn::testing_support::TempFolder m_home{"command-line-files"};
+    std::string m_calibration = m_home.file("files/start.ZolTune");
+    std::string m_layout = m_home.file("files/start.ZolLayout");
+    std::string m_checks;
+};
+
+TEST_F(CommandLineFiles, ACalibrationAndALayoutOpenCalibrationFirstThenTheLayout) {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = filesDefinition();
+    vorncom::VynFileData data;
+    const std::vector<uint8_t> bytes = vorncom::writeVyn(*definition, data);
+    const std::string vyn = m_home.file("files/cmdline.vyn");
+    std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string archive = m_home.file("files/cmdline.ZolEcudef");
+    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+    auto calibration = vorncom::Calibration::create(definition.get());
+    ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+
+    ASSERT_EQ(run("prepare", {archive}), 0) << m_checks;
+    ASSERT_TRUE(fs::exists(m_layout)) << m_checks;
+    // The layout comes first on the line; the program opens it second.
+    EXPECT_EQ(run("start", {m_layout, m_calibration}), 0) << m_checks;
+    EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const char* run = std::getenv(kRunVariable)) return runFiles(run, argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
