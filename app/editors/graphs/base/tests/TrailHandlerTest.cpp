@@ -25,7 +25,9 @@ struct TrailWorld {
     TrailWorld() : definition(new vorncom::Vyn()) {
         vorncom::Vyn* d = definition.get();
         editors_test::addMainAndRam(*d);
-        fuel = editors_test::addFuelMap(*d, editors_test::addRpmAndLoad(*d));
+        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
+        fuel = editors_test::addFuelMap(*d, inputs);
+        curve = editors_test::addCurveTable(*d, inputs, L"Curve", 0x1400, {1000.0, 2000.0, 3000.0});
         calibration = vorncom::Calibration::create(d);
         ecu.setVyn(d);
         ecu.setCalibration(calibration.get());
@@ -36,9 +38,11 @@ struct TrailWorld {
         ecu.setCalibration(nullptr);
     }
     IMetaObjectModel* model() { return session->modelManager()->model(fuel); }
+    IMetaObjectModel* curveModel() { return session->modelManager()->model(curve); }
 
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
     vorncom::Map* fuel = nullptr;
+    vorncom::Table* curve = nullptr;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
     vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
     std::unique_ptr<editors_test::TestSession> session;
@@ -171,4 +175,18 @@ TEST(MapGraphActions, RecordsShortcutsAndTheInstalledTable) {
     EXPECT_EQ(objectActionTable(), &table);
     EXPECT_STREQ(objectActionTable()->findObjectAction("object_zoom_in_fine_")->label, "Closer");
     setObjectActionTable(nullptr);
+}
+
+// A table has one axis input: its trails run along row 0 from that input
+// alone.
+TEST(TrailHandler, ATableDepositsFromItsOneInputInRowZero) {
+    TrailWorld world;
+    TrailHandler trails;
+    trails.bind(world.curveModel());
+    trails.setGridSize(3, 1);
+    EXPECT_FALSE(trails.setXInput(Var(2000.0), 1000)) << "the grid is made first";
+    EXPECT_TRUE(trails.setXInput(Var(2900.0), 2000));
+    EXPECT_DOUBLE_EQ(trails.value(2, 0), 1.0);
+    EXPECT_DOUBLE_EQ(trails.value(1, 0), 0.0);
+    EXPECT_FALSE(trails.setYInput(Var(40.0), 3000)) << "a second input changes nothing";
 }
