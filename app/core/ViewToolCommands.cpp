@@ -60,14 +60,13 @@ void showQuickKeys(AppMainFrame* frame, gw::ActionEventArgs& event) {
 }  // namespace
 
 void AppActions::setupViewToolRows(AppMainFrame* frame) {
-    // The quick keys carry no letter shortcut: GTK takes a menu item's
-    // plain-letter shortcut from every text field of the frame, even when
-    // the command declines it.
-    setupAction(mathsQuickKeys, "actions/mathsQuickKeys", "&Maths Quick Keys", "tools_maths_quick_keys_", nullptr,
+    // Plain letters: the action handler offers them to the commands only
+    // while the focus is not in a text field.
+    setupAction(mathsQuickKeys, "actions/mathsQuickKeys", "&Maths Quick Keys\tM", "tools_maths_quick_keys_", nullptr,
                 [frame](bool, gw::ActionEventArgs& event) { showQuickKeys<QuickKeysMaths>(frame, event); });
-    setupAction(optionsQuickKeys, "actions/optionsQuickKeys", "&Options Quick Keys", "tools_options_quick_keys_",
+    setupAction(optionsQuickKeys, "actions/optionsQuickKeys", "&Options Quick Keys\tO", "tools_options_quick_keys_",
                 nullptr, [frame](bool, gw::ActionEventArgs& event) { showQuickKeys<QuickKeysOptions>(frame, event); });
-    setupAction(selectionQuickKeys, "actions/selectionQuickKeys", "&Selection Quick Keys",
+    setupAction(selectionQuickKeys, "actions/selectionQuickKeys", "&Selection Quick Keys\tS",
                 "tools_selection_quick_keys_", nullptr,
                 [frame](bool, gw::ActionEventArgs& event) { showQuickKeys<QuickKeysSelection>(frame, event); });
 

@@ -24,6 +24,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/HelpIds.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <chrono>
@@ -144,9 +146,9 @@ TEST_F(ViewToolCommands, TheQuickKeysAndTheFuelCommandsAreBoundUnderTheirIds) {
         bool checkable;
     };
     const Case cases[] = {
-        {"actions/mathsQuickKeys", "tools_maths_quick_keys_", "&Maths Quick Keys", 0, false},
-        {"actions/optionsQuickKeys", "tools_options_quick_keys_", "&Options Quick Keys", 0, false},
-        {"actions/selectionQuickKeys", "tools_selection_quick_keys_", "&Selection Quick Keys", 0, false},
+        {"actions/mathsQuickKeys", "tools_maths_quick_keys_", "&Maths Quick Keys", 'M', false},
+        {"actions/optionsQuickKeys", "tools_options_quick_keys_", "&Options Quick Keys", 'O', false},
+        {"actions/selectionQuickKeys", "tools_selection_quick_keys_", "&Selection Quick Keys", 'S', false},
         {"actions/context/fuel/viewRaw", "actions/context/fuel/viewRaw", "View default", 0, true},
         {"actions/context/fuel/viewDutyCycle", "actions/context/fuel/viewDutyCycle", "View duty cycle", 0, true},
         {"actions/context/fuel/changeInjectors", "actions/context/fuel/changeInjectors", "Change Injectors/Pressure", 0,
@@ -220,6 +222,49 @@ TEST_F(ViewToolCommands, TheQuickKeysOpenOverTheFrameForTheFocusedViewAndLeaveTy
     const int columns = view->valueModel()->columnCount(vorn::ModelIndex());
     EXPECT_TRUE(view->selection().isInside(vorn::ModelIndex(0, 0)));
     EXPECT_TRUE(view->selection().isInside(vorn::ModelIndex(rows - 1, columns - 1)));
+    field->Destroy();
+}
+
+TEST_F(ViewToolCommands, TheQuickKeyLettersOpenTheirDialogFromAGridAndTypeIntoAField) {
+    MapGridPanel* view = dock(m_fuel);
+    ASSERT_NE(view, nullptr);
+    auto* field = new wxTextCtrl(m_frame.get(), wxID_ANY, wxString(), wxPoint(0, 0), wxSize(120, -1));
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+    // The letters are no window accelerators of the frame.
+    if (const auto* list = gw::ActionHandler::instance().acceleratorList(m_frame.get()))
+        for (const wxAcceleratorEntry& entry : *list) {
+            EXPECT_NE(entry.GetCommand(), actions().mathsQuickKeys.id());
+            EXPECT_NE(entry.GetCommand(), actions().selectionQuickKeys.id());
+        }
+
+    int mathsShown = 0;
+    ModalDriver<QuickKeysMaths> maths({[&](QuickKeysMaths* d) {
+        ++mathsShown;
+        d->pressKey(WXK_ESCAPE, 0);
+    }});
+    wxUIActionSimulator keys;
+    ASSERT_TRUE(focusInside(view, view->grid()));
+    keys.Char('m');
+    EXPECT_TRUE(runLoopUntil([&] { return mathsShown == 1; }, 5s)) << "M in the grid opens the maths quick keys";
+    // S then A on the grid selects every site.
+    bool selectionShown = false;
+    ModalDriver<QuickKeysSelection> selection({[&](QuickKeysSelection* d) {
+        selectionShown = true;
+        d->pressKey('A', 0);
+    }});
+    ASSERT_TRUE(focusInside(view, view->grid()));
+    keys.Char('s');
+    EXPECT_TRUE(runLoopUntil([&] { return selectionShown; }, 5s));
+    const int rows = view->valueModel()->rowCount(vorn::ModelIndex());
+    const int columns = view->valueModel()->columnCount(vorn::ModelIndex());
+    EXPECT_TRUE(runLoopUntil([&] { return view->selection().isInside(vorn::ModelIndex(rows - 1, columns - 1)); }));
+
+    // In a text field the letter is typed and nothing opens.
+    ASSERT_TRUE(focusInside(field));
+    keys.Char('m');
+    EXPECT_TRUE(runLoopUntil([&] { return field->GetValue() == wxString("m"); }, 5s));
+    runLoopFor(100ms);
+    EXPECT_EQ(mathsShown, 1);
     field->Destroy();
 }
 
