@@ -8,6 +8,7 @@
 #include "app/editors/graphs/MapSiteTargetView.h"
 #include "app/editors/graphs/MapSliceView.h"
 #include "app/editors/graphs/base/SliceAxis.h"
+#include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
@@ -131,6 +132,48 @@ TEST(SliceAndTargetEndToEnd, BothViewsFollowTheSimulatedEcusInputs) {
 
     slice->setModel(nullptr);
     target->setModel(nullptr);
+    frame.frame->DestroyChildren();
+    wxTheApp->ProcessIdle();
+}
+
+// The map grid hears the same inputs through its own follow selector: the
+// hard-followed selection moves with the live site and the visited sites
+// keep their trails.
+TEST(SliceAndTargetEndToEnd, TheMapGridFollowsAndTrailsTheSimulatedEcusInputs) {
+    LiveWorld world;
+    ASSERT_EQ(world.rig->connect(), 0u);
+    vorn::testing_support::TestFrame frame{"live grid", wxSize(480, 300)};
+    auto* grid = new MetaGrid2(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    grid->setModel(world.model());
+    grid->setTrailMode(1);
+    grid->setFollowMode(1);
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen(); }));
+    world.rig->engine->refreshDataListeners();
+    EXPECT_TRUE(world.facade().listeners().covers(kRpm, 0, 2)) << "the grid's inputs are watched";
+    EXPECT_TRUE(world.facade().listeners().covers(kLoad, 0, 2));
+
+    auto selected = [&](int row, int column) {
+        const WeightedSelection& s = grid->selection(MetaGrid2::BlockKind::Cells);
+        return s.count() == 1 && s.front() == vorn::ModelIndex(row, column);
+    };
+    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 1600));
+    ASSERT_TRUE(world.write(world.inputs.load, kLoad, 31));
+    ASSERT_TRUE(runLoopUntil([&] { return selected(2, 2); }, 10s)) << "1600 rpm, load 31: column 2, row 2";
+    EXPECT_TRUE(runLoopUntil([&] { return grid->trails().value(2, 2) == 1.0; }, 10s));
+    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 2400));
+    ASSERT_TRUE(runLoopUntil([&] { return selected(2, 4); }, 10s));
+    EXPECT_TRUE(runLoopUntil([&] { return grid->trails().value(4, 2) == 1.0; }, 10s));
+    EXPECT_EQ(grid->trails().value(2, 2), 1.0) << "an infinite trail stays";
+
+    // Hidden, the grid hears nothing.
+    grid->Show(false);
+    world.rig->engine->refreshDataListeners();
+    EXPECT_FALSE(world.facade().listeners().covers(kRpm, 0, 2));
+    grid->setModel(nullptr);
     frame.frame->DestroyChildren();
     wxTheApp->ProcessIdle();
 }

@@ -15,6 +15,7 @@ namespace {
 // two bitmaps; returns whether every pair of images is the same.
 struct TextCanvas {
     wxBitmap bitmap{160, 24, 32};
+    bool masked = false;
     wxImage draw(const wxString& text, const wxFont& font, const wxColour& colour, GridTextLayouts* layouts) {
         wxMemoryDC dc(bitmap);
         dc.SetBackground(*wxWHITE_BRUSH);
@@ -22,7 +23,7 @@ struct TextCanvas {
         dc.SetFont(font);
         dc.SetTextForeground(colour);
         if (layouts) {
-            EXPECT_TRUE(layouts->draw(dc, text, 3, 2));
+            EXPECT_TRUE(masked ? layouts->drawMasked(dc, text, 3, 2) : layouts->draw(dc, text, 3, 2));
         } else {
             dc.DrawText(text, 3, 2);
         }
@@ -58,6 +59,27 @@ TEST(GridTextLayoutsTest, CachedTextsMatchTheToolkitsDrawingAndMeasure) {
         }
     }
     EXPECT_LE(layouts.size(), 8u) << "bounded";
+}
+
+// The glyphs kept as a mask give the toolkit's picture on their first
+// drawing, from the mask, in another colour and after the text left the
+// cache and came back.
+TEST(GridTextLayoutsTest, MaskedTextsMatchTheToolkitsDrawing) {
+    GridTextLayouts layouts(2);
+    TextCanvas canvas;
+    canvas.masked = true;
+    const wxFont normal = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const std::vector<wxString> texts = {"123.45", "R0400000:C07 311", wxString::FromUTF8("\xC3\xBC""ber 6000"), "x"};
+    for (const wxFont& font : {normal, normal.Bold()}) {
+        for (const wxString& text : texts) {
+            for (const wxColour& colour : {wxColour(20, 90, 160), wxColour(200, 0, 40)}) {
+                const wxImage expected = canvas.draw(text, font, colour, nullptr);
+                EXPECT_TRUE(samePixels(canvas.draw(text, font, colour, &layouts), expected)) << text;
+                EXPECT_TRUE(samePixels(canvas.draw(text, font, colour, &layouts), expected)) << text << " from the mask";
+            }
+        }
+    }
+    EXPECT_LE(layouts.size(), 2u) << "masks go with their layouts";
 }
 
 TEST(GridTextLayoutsTest, RepeatedTextsAreLaidOutOnceAndTheOldestGoFirst) {
