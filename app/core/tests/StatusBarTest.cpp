@@ -310,9 +310,12 @@ struct HostedStatusFrame {
         frame->Show();
         runLoopUntil([&] { return bar->IsShownOnScreen(); });
     }
+    // The panes read the host while they live: the frame must be gone
+    // before the host is, however long the loop takes to delete it.
     ~HostedStatusFrame() {
+        wxWeakRef<wxFrame> gone(frame);
         frame->Destroy();
-        runLoopFor(10ms);
+        runLoopUntil([&] { return !gone; });
     }
     FakeHost host;
     wxFrame* frame;
