@@ -1023,3 +1023,29 @@ TEST(ItemGridDrag, PressingOnSelectedRowsAndMovingStartsTheDrag) {
     EXPECT_FALSE(from->isDraggingRows());
     EXPECT_EQ(names(from->grid()), (std::vector<String>{String(L"RPM"), String(L"Load")}));
 }
+
+TEST(ItemGridWindow, ListsMadeByTheViewCreationFunctionsTakeTheObjectsHandedToThem) {
+    GridWorld w;
+    vorn::AppView* view = nullptr;
+    vorn::DockedViewPtr channels = vorn::createChannelListView(w.session.get(), w.page, String(), &view);
+    ASSERT_TRUE(channels);
+    auto* created = view ? dynamic_cast<vorn::ICreatedView*>(view->viewWindow()) : nullptr;
+    ASSERT_NE(created, nullptr);
+    created->setChannel(w.rpm);
+    created->setChannel(w.idle);
+    created->setChannel(w.coolant);
+    auto* list = dynamic_cast<ParameterGridPanel*>(view->viewWindow());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(names(list->grid()), (std::vector<String>{String(L"RPM"), String(L"Coolant")})) << "channels only";
+
+    vorn::AppView* optionView = nullptr;
+    vorn::DockedViewPtr options = vorn::createOptionSelectionListView(w.session.get(), w.page, String(), &optionView);
+    ASSERT_TRUE(options);
+    auto* createdOptions = dynamic_cast<vorn::ICreatedView*>(optionView->viewWindow());
+    ASSERT_NE(createdOptions, nullptr);
+    createdOptions->setChannel(w.boost);
+    createdOptions->setChannel(w.rpm);
+    auto* optionList = dynamic_cast<OptionSelectGridPanel*>(optionView->viewWindow());
+    ASSERT_NE(optionList, nullptr);
+    EXPECT_EQ(names(optionList->grid()), (std::vector<String>{String(L"boost control")})) << "options only";
+}
