@@ -61,6 +61,8 @@ protected:
         m_frame = new AppMainFrame(App::mainFrameContext());
         m_frame->Show();
         m_frame->Raise();
+        // Whatever lock of all tabs an earlier frame of the process left.
+        m_frame->documentArea()->setLocked(false);
 
         vorncom::Vyn* d = m_definition.get();
         d->setName(String("ADDVIEWS"));
