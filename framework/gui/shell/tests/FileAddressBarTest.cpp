@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -23,6 +21,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// Last: Xlib's macros.
+#include "framework/testsupport/ScreenPixels.h"
 
 // The program's environment (shell/tests/CallAfterTest.cpp) runs the
 // application. Folders are real ones in a temporary tree; the workers run.
@@ -467,16 +468,15 @@ TEST(FileAddressBarInput, Screenshot) {
     runLoopFor(300ms);
     const wxRect barRect = f.bar->GetScreenRect();
     const wxRect area = barRect.Union(f.bar->d()->menu->GetScreenRect());
-    wxBitmap shot(area.width, area.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC dc(shot);
-        dc.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
-    }
+    // Read from the X server: the toolkit's screen context cannot read the
+    // screen back under GTK 3.
+    const vorn::testing_support::ScreenPixels pixels(area);
+    ASSERT_TRUE(pixels.ok());
+    const wxImage image = pixels.image();
     fs::create_directories(VORN_GUI_SCREENSHOT_FOLDER);
-    EXPECT_TRUE(shot.SaveFile(std::string(VORN_GUI_SCREENSHOT_FOLDER) + "/file-address-bar.png", wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(
+        wxBitmap(image).SaveFile(std::string(VORN_GUI_SCREENSHOT_FOLDER) + "/file-address-bar.png", wxBITMAP_TYPE_PNG));
     // The bar shows its label text: not one flat colour.
-    wxImage image = shot.ConvertToImage();
     std::set<unsigned long> colours;
     for (int x = 0; x < barRect.width; ++x)
         colours.insert(image.GetRed(x, barRect.height / 2) << 16 | image.GetGreen(x, barRect.height / 2) << 8 |
