@@ -25,6 +25,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/AuiToolBar.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
@@ -305,6 +306,27 @@ TEST_F(AddViewRows, TheAddButtonRepeatsTheCommandLastChosenFromItsList) {
     runLoopFor(100ms);
     EXPECT_EQ(add.label(), actions().addMapGrid.label());
     EXPECT_EQ(viewsOnPage<MapGraphWin>(page).size(), 1u);
+}
+
+// The page's own "Add View" menu creates its views for the frame's session.
+TEST_F(AddViewRows, ThePagesOwnAddViewMenuAddsForTheFramesSession) {
+    m_picked = {m_fuel};
+    vorn::WorkPage* page = addPage();
+    ASSERT_NE(page, nullptr);
+    gw::MenuPopup menu;
+    vorn::addAddViewMenuItems(*page, menu);
+    wxMenuItem* maps = nullptr;
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (item->GetItemLabel() == "&Map") maps = item;
+    ASSERT_TRUE(maps && maps->GetSubMenu());
+    gw::MenuItem* grid = nullptr;
+    for (wxMenuItem* item : maps->GetSubMenu()->GetMenuItems())
+        if (item->GetItemLabel() == "Grid...") grid = dynamic_cast<gw::MenuItem*>(item);
+    ASSERT_TRUE(grid && grid->callback());
+    grid->callback()();
+    const std::vector<MapGridPanel*> grids = viewsOnPage<MapGridPanel>(page);
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(grids[0]->currentObject(), m_fuel);
 }
 
 TEST_F(AddViewRows, ResettingTheChannelRangesForgetsWhatTheChannelsSaw) {
