@@ -125,7 +125,10 @@ protected:
             if (EcuMediator* mediator = m_frame->ecuMediator()) mediator->setModified(false);
             m_frame->Destroy();
         }
-        runLoopFor(std::chrono::milliseconds(20));
+        // The frame takes its diagnostics window with it; on a busy machine
+        // that can take longer than one short turn, and a window left over
+        // would be the next test's window until it went.
+        runLoopUntil([this] { return !m_frame && diagnosticsWindow() == nullptr; }, std::chrono::seconds(5));
         vorncom::setVynOpener({});
         gw::ShellLauncher::install(m_oldShell);
         logFilePath = m_oldLog;
