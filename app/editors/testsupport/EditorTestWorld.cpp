@@ -32,11 +32,15 @@ void addMainAndRam(vorncom::Vyn& d, uint32_t mainSize) {
 }
 
 RpmAndLoad addRpmAndLoad(vorncom::Vyn& d) {
+    return addRpmAndLoad(d, 0x8000, 0x8002);
+}
+
+RpmAndLoad addRpmAndLoad(vorncom::Vyn& d, uint32_t rpmAddress, uint32_t loadAddress) {
     RpmAndLoad inputs;
     inputs.rpm = static_cast<vorncom::Parameter*>(
-        d.channels().append(new vorncom::Parameter(&d, vorn::String(L"RPM"), {0x8000, 2, 0})));
+        d.channels().append(new vorncom::Parameter(&d, vorn::String(L"RPM"), {rpmAddress, 2, 0})));
     inputs.load = static_cast<vorncom::Parameter*>(
-        d.channels().append(new vorncom::Parameter(&d, vorn::String(L"Load"), {0x8002, 2, 0})));
+        d.channels().append(new vorncom::Parameter(&d, vorn::String(L"Load"), {loadAddress, 2, 0})));
     return inputs;
 }
 

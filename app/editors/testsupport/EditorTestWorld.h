@@ -50,6 +50,8 @@ struct RpmAndLoad {
     vorncom::Parameter* load = nullptr;
 };
 RpmAndLoad addRpmAndLoad(vorncom::Vyn& definition);
+// The same two channels at the given addresses.
+RpmAndLoad addRpmAndLoad(vorncom::Vyn& definition, uint32_t rpmAddress, uint32_t loadAddress);
 
 // count sites from start, step apart.
 void computedAxis(vorncom::Axis& axis, int count, double start, double step);

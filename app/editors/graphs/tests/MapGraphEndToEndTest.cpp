@@ -11,7 +11,6 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
-#include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
 #include "ecu/session/Calibration.h"
@@ -43,53 +42,34 @@ constexpr uint32_t kLoad = 0x0062;
 // The fixture's ECU with "RPM" and "Load" channels and "Spark" (8 x 6 over
 // RPM 500 .. 4000 and Load 10 .. 60) in its second region.
 struct LiveWorld {
-    LiveWorld() : definition(fx::makeDefinition()) {
-        vorncom::Vyn* d = definition.get();
-        inputs.rpm = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, String(L"RPM"), {kRpm, 2, 0})));
-        inputs.load = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, String(L"Load"), {kLoad, 2, 0})));
-        spark = editors_test::addSizedMap(*d, inputs, L"Spark", fx::kRegion1, 8, 6);
-        calibration = fx::makeCalibration(d);
-        ecu.setVyn(d);
-        ecu.setCalibration(calibration.get());
-        session = std::make_unique<editors_test::TestSession>(&ecu);
-        rig = std::make_unique<fx::SimRig>(definition, mediator, &facade().listeners());
-    }
-    ~LiveWorld() {
-        if (rig && rig->engine) rig->engine->disconnect(true);
-        rig.reset();
-        session.reset();
-        ecu.setCalibration(nullptr);
-    }
-    vorncom::CommsApi& facade() { return *dynamic_cast<vorncom::CommsApi*>(ecu.comms()); }
-    IMetaObjectModel* model() { return session->modelManager()->model(spark); }
+    LiveWorld()
+        : definition(fx::makeDefinition()),
+          inputs(editors_test::addRpmAndLoad(*definition, kRpm, kLoad)),
+          spark(editors_test::addSizedMap(*definition, inputs, L"Spark", fx::kRegion1, 8, 6)),
+          sim(definition),
+          session(&sim.ecu()) {}
+    ~LiveWorld() { sim.api().disconnect(true); }
+    vorncom::CommsApi& facade() { return sim.api(); }
+    vorncom::Comms& engine() { return *sim.api().engine(); }
+    IMetaObjectModel* model() { return session.modelManager()->model(spark); }
     // Writes a channel's raw value into the simulated ECU and waits for it.
-    bool write(vorncom::Parameter* channel, uint32_t address, int raw) {
-        const vorncom::EcuRaw bytes = channel->toEcuRaw(vorncom::Var(raw));
-        vorncom::CommsMessage message;
-        message.type = vorncom::message_type::kWrite;
-        message.dataRef = vorncom::EcuDataRef{address, 2, 0};
-        message.data.assign(bytes.data(), 2);
-        const uint64_t id = rig->engine->queueMessage(message, -1, -1);
-        return runLoopUntil([&] { return mediator.finished(id); }, 10s);
+    bool write(vorncom::Parameter* channel, int raw) {
+        const uint64_t id = sim.queueWrite(*channel, raw);
+        return runLoopUntil([&] { return sim.mediator.finished(id); }, 10s);
     }
 
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
     editors_test::RpmAndLoad inputs;
     vorncom::Map* spark = nullptr;
-    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
-    vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
-    std::unique_ptr<editors_test::TestSession> session;
-    fx::RecordingMediator mediator;
-    std::unique_ptr<fx::SimRig> rig;
+    fx::SimEcu sim;
+    editors_test::TestSession session;
 };
 
 }  // namespace
 
 TEST(MapGraphEndToEnd, TheGraphFollowsTheSimulatedEcuAndLeavesFadingTrails) {
     LiveWorld world;
-    ASSERT_EQ(world.rig->connect(), 0u);
+    ASSERT_EQ(world.sim.open(), 0u);
     vorn::testing_support::TestFrame frame{"live graph", wxSize(480, 360)};
     auto* view = new MapGraphWin(frame.frame);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -99,13 +79,13 @@ TEST(MapGraphEndToEnd, TheGraphFollowsTheSimulatedEcuAndLeavesFadingTrails) {
     frame.frame->Layout();
     ASSERT_NE(view->canvas(), nullptr);
     ASSERT_TRUE(view->follower().isSubscribed(0) && view->follower().isSubscribed(1));
-    world.rig->engine->refreshDataListeners();
+    world.engine().refreshDataListeners();
     MapGraphSettings& s = view->settings();
 
     // Hard: 2000 rpm is column 3, load 40 row 3.
     view->setFollowMode(kFollowHardSelection);
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 2000));
-    ASSERT_TRUE(world.write(world.inputs.load, kLoad, 40));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 2000));
+    ASSERT_TRUE(world.write(world.inputs.load, 40));
     ASSERT_TRUE(runLoopUntil(
         [&] { return s.selection.count() == 1 && s.selection.at(0) == ModelIndex(3, 3); }, 10s));
     EXPECT_EQ(s.ecuXIndex, 3);
@@ -113,7 +93,7 @@ TEST(MapGraphEndToEnd, TheGraphFollowsTheSimulatedEcuAndLeavesFadingTrails) {
 
     // Soft: 2100 rpm lies a fifth of a step past column 3.
     view->setFollowMode(kFollowSoftSelection);
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 2100));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 2100));
     ASSERT_TRUE(runLoopUntil([&] { return std::fabs(s.selection.followX() - 3.2) < 1e-9; }, 10s));
     EXPECT_TRUE(s.selection.isEmpty());
     EXPECT_NEAR(s.selection.followY(), 3.0, 1e-9);
@@ -128,7 +108,7 @@ TEST(MapGraphEndToEnd, TheGraphFollowsTheSimulatedEcuAndLeavesFadingTrails) {
     const int requestsBefore = view->repaintRequests();
     const auto end = std::chrono::steady_clock::now() + 1s;
     for (int step = 0; std::chrono::steady_clock::now() < end; ++step)
-        ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, step % 2 ? 2100 : 2600));
+        ASSERT_TRUE(world.write(world.inputs.rpm, step % 2 ? 2100 : 2600));
     counting.disconnect();
     const int frames = view->canvas()->framesPainted() - framesBefore;
     EXPECT_GT(view->repaintRequests() - requestsBefore, 0) << "the moving point asked for frames";
@@ -136,13 +116,13 @@ TEST(MapGraphEndToEnd, TheGraphFollowsTheSimulatedEcuAndLeavesFadingTrails) {
     EXPECT_LE(frames, ticks + 1);
 
     // Trails: the site passed rises, then fades once the point moved on.
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 2100));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 2100));
     view->setFollowMode(kFollowDisabled);
     view->trails().setInfinite(false);
     view->trails().setTime(0.3);
     view->setTrailMode(kTrailYes);
     ASSERT_TRUE(runLoopUntil([&] { return view->trailValue(3, 3) > 0.5; }, 10s));
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 3500));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 3500));
     ASSERT_TRUE(runLoopUntil([&] { return view->trailValue(6, 3) > 0.5; }, 10s)) << "deposited along the path";
     EXPECT_TRUE(runLoopUntil([&] { return view->trailValue(3, 3) == 0.0; }, 10s)) << "and faded behind it";
     EXPECT_GT(view->trailValue(6, 3), 0.5) << "where the point stays";

@@ -12,7 +12,6 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
-#include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
 #include "ecu/session/Calibration.h"
@@ -42,52 +41,33 @@ constexpr uint32_t kLoad = 0x0062;
 // The fixture's ECU with "RPM" and "Load" and the map "Grid" (X: RPM 500 ..
 // 2500 by 500, Y: Load 10 .. 40 by 10) in its second region.
 struct LiveWorld {
-    LiveWorld() : definition(fx::makeDefinition()) {
-        vorncom::Vyn* d = definition.get();
-        inputs.rpm = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, String(L"RPM"), {kRpm, 2, 0})));
-        inputs.load = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, String(L"Load"), {kLoad, 2, 0})));
-        grid = editors_test::addSizedMap(*d, inputs, L"Grid", fx::kRegion1, 5, 4);
-        calibration = fx::makeCalibration(d);
-        ecu.setVyn(d);
-        ecu.setCalibration(calibration.get());
-        session = std::make_unique<editors_test::TestSession>(&ecu);
-        rig = std::make_unique<fx::SimRig>(definition, mediator, &facade().listeners());
-    }
-    ~LiveWorld() {
-        if (rig && rig->engine) rig->engine->disconnect(true);
-        rig.reset();
-        session.reset();
-        ecu.setCalibration(nullptr);
-    }
-    vorncom::CommsApi& facade() { return *dynamic_cast<vorncom::CommsApi*>(ecu.comms()); }
-    IMetaObjectModel* model() { return session->modelManager()->model(grid); }
-    bool write(vorncom::Parameter* channel, uint32_t address, int raw) {
-        const vorncom::EcuRaw bytes = channel->toEcuRaw(vorncom::Var(raw));
-        vorncom::CommsMessage message;
-        message.type = vorncom::message_type::kWrite;
-        message.dataRef = vorncom::EcuDataRef{address, 2, 0};
-        message.data.assign(bytes.data(), 2);
-        const uint64_t id = rig->engine->queueMessage(message, -1, -1);
-        return runLoopUntil([&] { return mediator.finished(id); }, 10s);
+    LiveWorld()
+        : definition(fx::makeDefinition()),
+          inputs(editors_test::addRpmAndLoad(*definition, kRpm, kLoad)),
+          grid(editors_test::addSizedMap(*definition, inputs, L"Grid", fx::kRegion1, 5, 4)),
+          sim(definition),
+          session(&sim.ecu()) {}
+    ~LiveWorld() { sim.api().disconnect(true); }
+    vorncom::CommsApi& facade() { return sim.api(); }
+    vorncom::Comms& engine() { return *sim.api().engine(); }
+    IMetaObjectModel* model() { return session.modelManager()->model(grid); }
+    bool write(vorncom::Parameter* channel, int raw) {
+        const uint64_t id = sim.queueWrite(*channel, raw);
+        return runLoopUntil([&] { return sim.mediator.finished(id); }, 10s);
     }
 
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
     editors_test::RpmAndLoad inputs;
     vorncom::Map* grid = nullptr;
-    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
-    vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
-    std::unique_ptr<editors_test::TestSession> session;
-    fx::RecordingMediator mediator;
-    std::unique_ptr<fx::SimRig> rig;
+    fx::SimEcu sim;
+    editors_test::TestSession session;
 };
 
 }  // namespace
 
 TEST(SliceAndTargetEndToEnd, BothViewsFollowTheSimulatedEcusInputs) {
     LiveWorld world;
-    ASSERT_EQ(world.rig->connect(), 0u);
+    ASSERT_EQ(world.sim.open(), 0u);
     vorn::testing_support::TestFrame frame{"live slice and target", wxSize(640, 360)};
     auto* slice = new MapSliceView(frame.frame);
     auto* target = new MapSiteTargetView(frame.frame);
@@ -101,14 +81,14 @@ TEST(SliceAndTargetEndToEnd, BothViewsFollowTheSimulatedEcusInputs) {
     target->setModel(world.model());
     slice->setFollowSlice(true);
     ASSERT_TRUE(runLoopUntil([&] { return slice->IsShownOnScreen() && target->IsShownOnScreen(); }));
-    world.rig->engine->refreshDataListeners();
+    world.engine().refreshDataListeners();
     EXPECT_TRUE(world.facade().listeners().covers(kLoad, 0, 2)) << "the slice's input is watched";
     EXPECT_TRUE(world.facade().listeners().covers(kRpm, 0, 2));
 
     // 1600 rpm is a fifth of a step past column 2 (1500); load 31 a tenth
     // past row 2 (30).
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 1600));
-    ASSERT_TRUE(world.write(world.inputs.load, kLoad, 31));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 1600));
+    ASSERT_TRUE(world.write(world.inputs.load, 31));
     ASSERT_TRUE(runLoopUntil([&] { return slice->sliceIndex() == 2; }, 10s)) << slice->sliceIndex();
     ASSERT_TRUE(runLoopUntil(
         [&] {
@@ -120,7 +100,7 @@ TEST(SliceAndTargetEndToEnd, BothViewsFollowTheSimulatedEcusInputs) {
 
     // Across the columns: the slice follows the X input now.
     slice->setSliceAxis(kSliceY);
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 2400));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 2400));
     ASSERT_TRUE(runLoopUntil([&] { return slice->sliceIndex() == 4; }, 10s)) << slice->sliceIndex();
     ASSERT_TRUE(runLoopUntil(
         [&] {
@@ -141,7 +121,7 @@ TEST(SliceAndTargetEndToEnd, BothViewsFollowTheSimulatedEcusInputs) {
 // keep their trails.
 TEST(SliceAndTargetEndToEnd, TheMapGridFollowsAndTrailsTheSimulatedEcusInputs) {
     LiveWorld world;
-    ASSERT_EQ(world.rig->connect(), 0u);
+    ASSERT_EQ(world.sim.open(), 0u);
     vorn::testing_support::TestFrame frame{"live grid", wxSize(480, 300)};
     auto* grid = new MetaGrid2(frame.frame);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -152,7 +132,7 @@ TEST(SliceAndTargetEndToEnd, TheMapGridFollowsAndTrailsTheSimulatedEcusInputs) {
     grid->setTrailMode(1);
     grid->setFollowMode(1);
     ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen(); }));
-    world.rig->engine->refreshDataListeners();
+    world.engine().refreshDataListeners();
     EXPECT_TRUE(world.facade().listeners().covers(kRpm, 0, 2)) << "the grid's inputs are watched";
     EXPECT_TRUE(world.facade().listeners().covers(kLoad, 0, 2));
 
@@ -160,18 +140,18 @@ TEST(SliceAndTargetEndToEnd, TheMapGridFollowsAndTrailsTheSimulatedEcusInputs) {
         const WeightedSelection& s = grid->selection(MetaGrid2::BlockKind::Cells);
         return s.count() == 1 && s.front() == vorn::ModelIndex(row, column);
     };
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 1600));
-    ASSERT_TRUE(world.write(world.inputs.load, kLoad, 31));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 1600));
+    ASSERT_TRUE(world.write(world.inputs.load, 31));
     ASSERT_TRUE(runLoopUntil([&] { return selected(2, 2); }, 10s)) << "1600 rpm, load 31: column 2, row 2";
     EXPECT_TRUE(runLoopUntil([&] { return grid->trails().value(2, 2) == 1.0; }, 10s));
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 2400));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 2400));
     ASSERT_TRUE(runLoopUntil([&] { return selected(2, 4); }, 10s));
     EXPECT_TRUE(runLoopUntil([&] { return grid->trails().value(4, 2) == 1.0; }, 10s));
     EXPECT_EQ(grid->trails().value(2, 2), 1.0) << "an infinite trail stays";
 
     // Hidden, the grid hears nothing.
     grid->Show(false);
-    world.rig->engine->refreshDataListeners();
+    world.engine().refreshDataListeners();
     EXPECT_FALSE(world.facade().listeners().covers(kRpm, 0, 2));
     grid->setModel(nullptr);
     frame.frame->DestroyChildren();

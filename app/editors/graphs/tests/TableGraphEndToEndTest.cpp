@@ -9,7 +9,6 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
-#include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
 #include "ecu/session/Calibration.h"
@@ -36,53 +35,45 @@ using vorn::testing_support::runLoopUntil;
 // A free word of the fixture ECU's memory for the axis input.
 constexpr uint32_t kRpm = 0x0060;
 
+// The "RPM" channel at its free word.
+editors_test::RpmAndLoad rpmInput(vorncom::Vyn& d) {
+    editors_test::RpmAndLoad inputs;
+    inputs.rpm = static_cast<vorncom::Parameter*>(
+        d.channels().append(new vorncom::Parameter(&d, String(L"RPM"), {kRpm, 2, 0})));
+    return inputs;
+}
+
 // The fixture's ECU with the "RPM" channel and "Lambda" (five points over
 // RPM 1000 .. 5000) in its second region.
 struct LiveWorld {
-    LiveWorld() : definition(fx::makeDefinition()) {
-        vorncom::Vyn* d = definition.get();
-        inputs.rpm = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, String(L"RPM"), {kRpm, 2, 0})));
-        lambda = editors_test::addCurveTable(*d, inputs, L"Lambda", fx::kRegion1, {1000, 2000, 3000, 4000, 5000});
-        calibration = fx::makeCalibration(d);
-        ecu.setVyn(d);
-        ecu.setCalibration(calibration.get());
-        session = std::make_unique<editors_test::TestSession>(&ecu);
-        rig = std::make_unique<fx::SimRig>(definition, mediator, &facade().listeners());
-    }
-    ~LiveWorld() {
-        if (rig && rig->engine) rig->engine->disconnect(true);
-        rig.reset();
-        session.reset();
-        ecu.setCalibration(nullptr);
-    }
-    vorncom::CommsApi& facade() { return *dynamic_cast<vorncom::CommsApi*>(ecu.comms()); }
-    IMetaObjectModel* model() { return session->modelManager()->model(lambda); }
-    bool write(vorncom::Parameter* channel, uint32_t address, int raw) {
-        const vorncom::EcuRaw bytes = channel->toEcuRaw(vorncom::Var(raw));
-        vorncom::CommsMessage message;
-        message.type = vorncom::message_type::kWrite;
-        message.dataRef = vorncom::EcuDataRef{address, 2, 0};
-        message.data.assign(bytes.data(), 2);
-        const uint64_t id = rig->engine->queueMessage(message, -1, -1);
-        return runLoopUntil([&] { return mediator.finished(id); }, 10s);
+    LiveWorld()
+        : definition(fx::makeDefinition()),
+          inputs(rpmInput(*definition)),
+          lambda(editors_test::addCurveTable(*definition, inputs, L"Lambda", fx::kRegion1,
+                                             {1000, 2000, 3000, 4000, 5000})),
+          sim(definition),
+          session(&sim.ecu()) {}
+    ~LiveWorld() { sim.api().disconnect(true); }
+    vorncom::CommsApi& facade() { return sim.api(); }
+    vorncom::Comms& engine() { return *sim.api().engine(); }
+    IMetaObjectModel* model() { return session.modelManager()->model(lambda); }
+    bool write(vorncom::Parameter* channel, int raw) {
+        const uint64_t id = sim.queueWrite(*channel, raw);
+        return runLoopUntil([&] { return sim.mediator.finished(id); }, 10s);
     }
 
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
     editors_test::RpmAndLoad inputs;
     vorncom::Table* lambda = nullptr;
-    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
-    vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
-    std::unique_ptr<editors_test::TestSession> session;
-    fx::RecordingMediator mediator;
-    std::unique_ptr<fx::SimRig> rig;
+    fx::SimEcu sim;
+    editors_test::TestSession session;
 };
 
 }  // namespace
 
 TEST(TableGraphEndToEnd, TheGraphFollowsTheSimulatedEcuHardAndSoft) {
     LiveWorld world;
-    ASSERT_EQ(world.rig->connect(), 0u);
+    ASSERT_EQ(world.sim.open(), 0u);
     vorn::testing_support::TestFrame frame{"live table graph", wxSize(480, 360)};
     auto* scrolled = new TableGraphPanelScrolled(frame.frame);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -91,12 +82,12 @@ TEST(TableGraphEndToEnd, TheGraphFollowsTheSimulatedEcuHardAndSoft) {
     frame.frame->Layout();
     TableGraphPanel* panel = scrolled->graph();
     panel->setModel(world.model());
-    world.rig->engine->refreshDataListeners();
+    world.engine().refreshDataListeners();
     EXPECT_TRUE(world.facade().listeners().covers(kRpm, 0, 2)) << "the axis input is watched";
 
     // Hard: 3000 rpm is point 2.
     panel->setFollowMode(kFollowHardSelection);
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 3000));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 3000));
     ASSERT_TRUE(runLoopUntil(
         [&] { return panel->selection().count() == 1 && panel->selection().at(0) == ModelIndex(0, 2); }, 10s));
     EXPECT_NEAR(panel->ecuValue().toDouble(), 3000.0, 1e-9);
@@ -106,7 +97,7 @@ TEST(TableGraphEndToEnd, TheGraphFollowsTheSimulatedEcuHardAndSoft) {
 
     // Soft: 3200 rpm lies a fifth of a step past point 2.
     panel->setFollowMode(kFollowSoftSelection);
-    ASSERT_TRUE(world.write(world.inputs.rpm, kRpm, 3200));
+    ASSERT_TRUE(world.write(world.inputs.rpm, 3200));
     ASSERT_TRUE(runLoopUntil([&] { return std::fabs(panel->selection().followX() - 2.2) < 1e-9; }, 10s));
     EXPECT_EQ(panel->selection().count(), 0);
     EXPECT_NEAR(panel->selection().weightAt(0, 2), 0.8, 1e-6);

@@ -496,12 +496,8 @@ TEST(ChannelGridEndToEnd, ShowsTheSimulatorsLiveValuesAndSubscribesOncePerShowin
             EXPECT_EQ(panel->parameterModel()->entry(0)->subscriptions, 3) << "once at the start, once per showing";
 
             // A value the ECU changes reaches the grid.
-            vorncom::CommsMessage write;
-            write.type = vorncom::CommsMessage::kWrite;
-            write.dataRef = vorncom::EcuDataRef{fx::kMapValue, 2, 0};
             const uint8_t bytes[] = {0x12, 0x34};
-            write.data.assign(bytes, 2);
-            api.engine()->queueMessage(write, -1, -1);
+            sim.queueWrite(fx::kMapValue, bytes, 2);
             const vorncom::Var changed = mapValue->realFromRaw(
                 mapValue->fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes, 2)), vorncom::SiteIndex::empty(), &ecu);
             const String changedText = panel->parameterModel()->entry(0)->format(changed, &ecu);
