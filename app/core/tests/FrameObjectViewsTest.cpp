@@ -6,6 +6,7 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StartUpHooks.h"
+#include "app/core/tests/FrameTestSettings.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/editors/browser/AddViewActions.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
@@ -56,18 +57,9 @@ namespace gw = vorn::gui::wx;
 class FrameObjectViews : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool loaded = [] {
-            loadStartUpResources();
-            return true;
-        }();
-        (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
-        gw::setAppSettings(m_settings.get());
+        m_settings = std::make_unique<FrameTestSettings>(m_folder);
         vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
         vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
-        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
-        appSettings().user.openLastFileAtStartup = false;
         m_frame = new AppMainFrame(App::mainFrameContext());
         m_frame->Show();
 
@@ -90,11 +82,9 @@ protected:
             m_frame->Destroy();
         }
         runLoopFor(20ms);
-        appSettings().recentCalibrations.filePath = String();
-        gw::setAppSettings(nullptr);
         vorn::setAppFolderOverride(1, String());
         vorn::setAppFolderOverride(4, String());
-        vorn::Settings::setDefaultPath(String());
+        m_settings.reset();
     }
     void openCalibration() {
         m_calibration = vorncom::Calibration::create(m_definition.get());
@@ -120,7 +110,7 @@ protected:
     }
 
     vorn::testing_support::TempFolder m_folder;
-    std::unique_ptr<vorn::Settings> m_settings;
+    std::unique_ptr<FrameTestSettings> m_settings;
     wxWeakRef<AppMainFrame> m_frame;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> m_calibration;

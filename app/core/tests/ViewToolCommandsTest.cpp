@@ -7,6 +7,7 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StartUpHooks.h"
+#include "app/core/tests/FrameTestSettings.h"
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/MetaGrid2.h"
@@ -54,14 +55,7 @@ namespace gw = vorn::gui::wx;
 class ViewToolCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool loaded = [] {
-            loadStartUpResources();
-            return true;
-        }();
-        (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
-        gw::setAppSettings(m_settings.get());
+        m_settings = std::make_unique<FrameTestSettings>(m_folder);
         m_frame = new AppMainFrame(App::mainFrameContext());
         m_frame->Show();
         m_frame->Raise();
@@ -84,8 +78,7 @@ protected:
             m_frame->Destroy();
         }
         runLoopFor(20ms);
-        gw::setAppSettings(nullptr);
-        vorn::Settings::setDefaultPath(String());
+        m_settings.reset();
     }
 
     AppActions& actions() { return *m_frame->actions(); }
@@ -129,7 +122,7 @@ protected:
     }
 
     vorn::testing_support::TempFolder m_folder;
-    std::unique_ptr<vorn::Settings> m_settings;
+    std::unique_ptr<FrameTestSettings> m_settings;
     wxWeakRef<AppMainFrame> m_frame;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition{new vorncom::Vyn()};
     vorncom::Map* m_fuel = nullptr;
