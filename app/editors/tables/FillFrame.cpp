@@ -18,7 +18,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <map>
 
 using vorn::String;
 using vorn::tr;
@@ -38,13 +37,6 @@ FillRemembered& fillRemembered() {
     static FillRemembered values;
     return values;
 }
-
-std::map<const MetaModelView*, FillFrame*>& fillFrames() {
-    static std::map<const MetaModelView*, FillFrame*> registry;
-    return registry;
-}
-
-
 
 }  // namespace
 
@@ -127,10 +119,7 @@ FillFrame::~FillFrame() {
     forgetView();
 }
 
-FillFrame* FillFrame::frameOf(const MetaModelView* view) {
-    auto it = fillFrames().find(view);
-    return it == fillFrames().end() ? nullptr : it->second;
-}
+FillFrame* FillFrame::frameOf(const MetaModelView* view) { return ToolFramesByView<FillFrame>::frameOf(view); }
 
 void FillFrame::resetRemembered() { fillRemembered() = FillRemembered(); }
 
@@ -205,22 +194,12 @@ void FillFrame::accept() {
 }
 
 void FillFrame::viewBound() {
-    fillFrames()[view()] = this;
+    ToolFramesByView<FillFrame>::enter(view(), this);
     refillMethods();
 }
 
 void FillFrame::forgetView() {
-    for (auto it = fillFrames().begin(); it != fillFrames().end();)
-        it = it->second == this ? fillFrames().erase(it) : std::next(it);
+    ToolFramesByView<FillFrame>::leave(this);
 }
 
-FillFrame* openFillFrame(MetaModelView* view) {
-    if (!view) return nullptr;
-    if (FillFrame* open = FillFrame::frameOf(view)) {
-        open->setView(nullptr);
-        open->Destroy();
-    }
-    auto* frame = new FillFrame(wxGetTopLevelParent(view));
-    showToolFrame(frame, view);
-    return frame;
-}
+FillFrame* openFillFrame(MetaModelView* view) { return ToolFramesByView<FillFrame>::open(view); }

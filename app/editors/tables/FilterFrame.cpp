@@ -15,7 +15,6 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include <map>
 
 using vorn::String;
 using vorn::tr;
@@ -32,13 +31,6 @@ FilterRemembered& filterRemembered() {
     static FilterRemembered values;
     return values;
 }
-
-std::map<const MetaModelView*, FilterFrame*>& filterFrames() {
-    static std::map<const MetaModelView*, FilterFrame*> registry;
-    return registry;
-}
-
-
 
 }  // namespace
 
@@ -132,14 +124,10 @@ bool FilterFrame::Destroy() {
 FilterFrame::~FilterFrame() {
     remember();
     setView(nullptr);
-    for (auto it = filterFrames().begin(); it != filterFrames().end();)
-        it = it->second == this ? filterFrames().erase(it) : std::next(it);
+    forgetView();
 }
 
-FilterFrame* FilterFrame::frameOf(const MetaModelView* view) {
-    auto it = filterFrames().find(view);
-    return it == filterFrames().end() ? nullptr : it->second;
-}
+FilterFrame* FilterFrame::frameOf(const MetaModelView* view) { return ToolFramesByView<FilterFrame>::frameOf(view); }
 
 const SmoothingOptions& FilterFrame::rememberedOptions() { return filterRemembered().options; }
 bool FilterFrame::rememberedPreview() { return filterRemembered().preview; }
@@ -168,20 +156,10 @@ bool FilterFrame::compute(std::vector<Var>& results) {
     return !results.empty();
 }
 
-void FilterFrame::viewBound() { filterFrames()[view()] = this; }
+void FilterFrame::viewBound() { ToolFramesByView<FilterFrame>::enter(view(), this); }
 
 void FilterFrame::forgetView() {
-    for (auto it = filterFrames().begin(); it != filterFrames().end();)
-        it = it->second == this ? filterFrames().erase(it) : std::next(it);
+    ToolFramesByView<FilterFrame>::leave(this);
 }
 
-FilterFrame* openFilterFrame(MetaModelView* view) {
-    if (!view) return nullptr;
-    if (FilterFrame* open = FilterFrame::frameOf(view)) {
-        open->setView(nullptr);
-        open->Destroy();
-    }
-    auto* frame = new FilterFrame(wxGetTopLevelParent(view));
-    showToolFrame(frame, view);
-    return frame;
-}
+FilterFrame* openFilterFrame(MetaModelView* view) { return ToolFramesByView<FilterFrame>::open(view); }

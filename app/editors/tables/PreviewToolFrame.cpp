@@ -154,6 +154,8 @@ void showToolFrame(PreviewToolFrame* frame, MetaModelView* view) {
     frame->CentreOnParent();
 }
 
+wxWindow* toolFrameParent(MetaModelView* view) { return wxGetTopLevelParent(view); }
+
 void PreviewToolFrame::setHelp(wxWindow* window, const char* topic) {
     vorn::AssignHelpId(vorn::HelpIds::instance().ensure(topic), window);
 }

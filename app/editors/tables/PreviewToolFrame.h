@@ -17,6 +17,8 @@
 #include "framework/core/Signal.h"
 #include "framework/gui/shell/Dialog.h"
 
+#include <iterator>
+#include <map>
 #include <vector>
 
 class AbstractMetaObjectModelProxy;
@@ -84,3 +86,39 @@ private:
 
 // Shows a new frame bound to the view: fitted and centred on its parent.
 void showToolFrame(PreviewToolFrame* frame, MetaModelView* view);
+// The top-level window of the view: the parent of its tool frames.
+wxWindow* toolFrameParent(MetaModelView* view);
+
+// The open frame of one kind for each view: a frame enters when bound and
+// leaves when it lets go of its view; opening one for a view destroys the
+// view's earlier frame of the kind first.
+template <class Frame>
+class ToolFramesByView {
+public:
+    static Frame* frameOf(const MetaModelView* view) {
+        auto it = frames().find(view);
+        return it == frames().end() ? nullptr : it->second;
+    }
+    static void enter(const MetaModelView* view, Frame* frame) { frames()[view] = frame; }
+    static void leave(const Frame* frame) {
+        for (auto it = frames().begin(); it != frames().end();)
+            it = it->second == frame ? frames().erase(it) : std::next(it);
+    }
+    // A new frame bound to the view, shown and centred on the view's window.
+    static Frame* open(MetaModelView* view) {
+        if (!view) return nullptr;
+        if (Frame* earlier = frameOf(view)) {
+            earlier->setView(nullptr);
+            earlier->Destroy();
+        }
+        auto* frame = new Frame(toolFrameParent(view));
+        showToolFrame(frame, view);
+        return frame;
+    }
+
+private:
+    static std::map<const MetaModelView*, Frame*>& frames() {
+        static std::map<const MetaModelView*, Frame*> registry;
+        return registry;
+    }
+};
