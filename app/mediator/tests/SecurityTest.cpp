@@ -375,10 +375,15 @@ TEST_F(SecurityTest, TheFailureWindowListsShowsHidesAndClears) {
 
     // "Don't show again": listed, never shown again by a failure.
     window->dontShowAgainCheck()->SetValue(true);
-    // A close before the window is mapped would be undone by the map.
+    // A close before the window is mapped is undone by the map, and on a
+    // busy X server without a window manager the map of the show above can
+    // come after the close: close again until it stays closed.
     ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
-    window->Close(false);
-    ASSERT_TRUE(runLoopUntil([&] { return !window->IsShown(); }, 5s));
+    for (int attempt = 0; attempt < 20 && window->IsShown(); ++attempt) {
+        window->Close(false);
+        runLoopFor(100ms);
+    }
+    ASSERT_FALSE(window->IsShown());
     mediator->onOperationError(0, op);
     runLoopFor(100ms);
     EXPECT_FALSE(window->IsShown());
