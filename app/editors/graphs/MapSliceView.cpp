@@ -53,13 +53,6 @@ MapSliceView::MapPicker& sliceMapPicker() {
     return picker;
 }
 
-// A toolkit check item: GTK fixes an item's kind when it is appended.
-void appendSliceCheck(wxMenu& menu, const String& label, bool checked, std::function<void()> choose) {
-    wxMenuItem* item = menu.AppendCheckItem(wxID_ANY, label);
-    item->Check(checked);
-    menu.Bind(wxEVT_MENU, [choose](wxCommandEvent&) { choose(); }, item->GetId());
-}
-
 template <class T, class Policy>
 vorn::RCPtr<vorn::Property> sliceProperty(const char* key, const String& label, const String& help,
                                           const Policy& policy, std::function<T()> getter,
@@ -72,7 +65,7 @@ vorn::RCPtr<vorn::Property> sliceProperty(const char* key, const String& label, 
 }  // namespace
 
 MapSliceView::MapSliceView(wxWindow* parent)
-    : MetaModelView(parent, wxT("MetaModelView")),
+    : TableGraphHostView(parent),
       m_slice(new SliceModelProxy()),
       m_sliceWatcher([this](ParameterHandler&) { return onSliceValueChanged(); }) {
     SetWindowStyleFlag(GetWindowStyleFlag() | wxTAB_TRAVERSAL | wxWANTS_CHARS);
@@ -110,8 +103,6 @@ MapSliceView::~MapSliceView() {
 const std::vector<MapSliceView*>& MapSliceView::liveViews() { return sliceViewList(); }
 
 void MapSliceView::setMapPicker(MapPicker picker) { sliceMapPicker() = std::move(picker); }
-
-TableGraphPanel* MapSliceView::panel() const { return m_graph ? m_graph->graph() : nullptr; }
 
 String MapSliceView::titleSuffix() const { return tr(" Slice"); }
 
@@ -299,8 +290,6 @@ void MapSliceView::refresh() {
     m_controls->updateFromView();
 }
 
-void MapSliceView::printClient() { panel()->redrawAll(); }
-
 void MapSliceView::setToolTip(const String& text) {
     MetaModelView::setToolTip(text);
     panel()->SetToolTip(text);
@@ -321,41 +310,6 @@ void MapSliceView::setSelection(const WeightedSelection& selection) {
     panel()->setSelection(slice);
 }
 
-bool MapSliceView::moveSelection(int dx, int dy) {
-    panel()->moveSelection(dx, dy);
-    return true;
-}
-
-bool MapSliceView::extendSelection(int dx, int dy) {
-    panel()->extendSelection(dx, dy);
-    return true;
-}
-
-bool MapSliceView::moveSelectionToEdge(int dx, int dy) {
-    panel()->jumpSelection(dx, dy);
-    return true;
-}
-
-bool MapSliceView::extendSelectionToEdge(int dx, int dy) {
-    panel()->extendSelectionToEdge(dx, dy);
-    return true;
-}
-
-void MapSliceView::collapseSelection() { panel()->syncSelection(); }
-
-void MapSliceView::selectAll() { panel()->selectAll(); }
-
-void MapSliceView::selectNone() { panel()->clearSelection(); }
-
-void MapSliceView::copy() {
-    const String text = panel()->copyText();
-    if (text.IsEmpty()) return;
-    wxClipboardLocker lock;
-    if (!lock) return;
-    wxTheClipboard->SetData(new wxTextDataObject(text));
-    wxTheClipboard->Flush();
-}
-
 void MapSliceView::paste() {
     wxTextDataObject data;
     {
@@ -366,53 +320,10 @@ void MapSliceView::paste() {
     selectionChangedHere();
 }
 
-AbstractMetaObjectModelProxy* MapSliceView::valueModel() { return &panel()->proxy(); }
-
 void MapSliceView::setSoftSelectionRange(double range) {
     m_mapSelection.setSoftRange(range);
     panel()->setSoftSelectionRange(range);
     m_controls->updateFromView();
-}
-
-double MapSliceView::softSelectionRange() const { return panel()->softSelectionRange(); }
-
-int MapSliceView::followMode() const { return panel()->followMode(); }
-
-void MapSliceView::setFollowMode(int mode) {
-    const int before = panel()->followMode();
-    panel()->setFollowMode(mode);
-    if (panel()->followMode() != before) markLayoutModified();
-}
-
-void MapSliceView::applyFollowMode(int mode) {
-    setFollowMode(mode);
-    vorn::refreshPropertiesPanelFor(*this);
-    markLayoutModified();
-}
-
-bool MapSliceView::toggleFollowHard() {
-    applyFollowMode(followMode() != kFollowHardSelection ? kFollowHardSelection : kFollowDisabled);
-    return true;
-}
-
-bool MapSliceView::toggleFollowSoft() {
-    applyFollowMode(followMode() != kFollowSoftSelection ? kFollowSoftSelection : kFollowDisabled);
-    return true;
-}
-
-bool MapSliceView::selectSiteAtCursor() {
-    panel()->selectEcuSite();
-    return true;
-}
-
-bool MapSliceView::runAction(const std::string& key) {
-    const ObjectActionRecord* record = findMapGraphAction(key);
-    if (!record) return false;
-    const std::string name = record->name;
-    if (name == "object_toggle_follow_hard_") return toggleFollowHard();
-    if (name == "object_toggle_follow_soft_") return toggleFollowSoft();
-    if (name == "object_select_site_at_cursor_") return selectSiteAtCursor();
-    return false;
 }
 
 bool MapSliceView::onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) {
@@ -444,31 +355,7 @@ void MapSliceView::addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::Men
     }
     MetaModelView::addContextMenuItems(menu, style, event);
 
-    vorn::gui::wx::MenuPopup* follow = menu.appendSubMenu(tr("Follow ECU Mode"), vorn::gui::wx::Icon());
-    const struct {
-        const char* label;
-        int mode;
-    } modes[] = {{"Off", kFollowDisabled}, {"Hard Selection", kFollowHardSelection}, {"Soft Selection", kFollowSoftSelection}};
-    for (const auto& m : modes) {
-        const int mode = m.mode;
-        appendSliceCheck(*follow, tr(m.label), followMode() == mode, [this, alive, mode] {
-            if (alive) applyFollowMode(mode);
-        });
-    }
-    menu.appendSeparator();
-    IObjectActionTable* table = objectActionTable();
-    for (const char* name : {"object_toggle_follow_hard_", "object_toggle_follow_soft_", "object_select_site_at_cursor_"}) {
-        const ObjectActionRecord* record = table ? table->findObjectAction(name) : findMapGraphAction(name);
-        if (!record) continue;
-        String label = tr(record->label);
-        if (record->shortcut && *record->shortcut) label += String(L"\t") + String(record->shortcut);
-        const std::string id = record->name;
-        vorn::gui::wx::MenuItem* item = menu.append(label, String(), vorn::gui::wx::Icon(), [this, alive, id] {
-            if (alive) runAction(id);
-        });
-        item->setHelpId(record->helpId);
-        if (record->icon && *record->icon) item->setIcon(findThemedPng(String(record->icon)));
-    }
+    appendFollowItems(menu);
 }
 
 // ---- properties and persistence ----

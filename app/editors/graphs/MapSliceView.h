@@ -15,8 +15,8 @@
 //
 // GUI thread only.
 
+#include "app/editors/graphs/TableGraphHostView.h"
 #include "app/editors/graphs/base/SliceAxis.h"
-#include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/base/AxisLookup.h"
 #include "app/editors/tables/base/ParameterHandler.h"
 #include "app/editors/tables/base/WeightedSelection.h"
@@ -28,14 +28,12 @@
 
 class MapSliceControls;
 class SliceModelProxy;
-class TableGraphPanel;
-class TableGraphPanelScrolled;
 
 namespace vorncom {
 class MetaObject;
 }
 
-class MapSliceView : public MetaModelView, public vorn::ICreatedView {
+class MapSliceView : public TableGraphHostView, public vorn::ICreatedView {
 public:
     explicit MapSliceView(wxWindow* parent);
     ~MapSliceView() override;
@@ -45,8 +43,6 @@ public:
     using MapPicker = std::function<vorncom::MetaObject*(wxWindow* parent, Session* session, const vorn::String& title)>;
     static void setMapPicker(MapPicker picker);
 
-    TableGraphPanelScrolled* scrolledGraph() const { return m_graph; }
-    TableGraphPanel* panel() const;
     MapSliceControls* controls() const { return m_controls; }
     SliceModelProxy& sliceProxy() const { return *m_slice; }
     ParameterHandler& sliceWatcher() { return m_sliceWatcher; }
@@ -65,30 +61,14 @@ public:
     // Runs the watcher's pending notification now.
     void pollWatcher() { m_sliceWatcher.onIdle(); }
 
-    bool toggleFollowHard();
-    bool toggleFollowSoft();
-    bool selectSiteAtCursor();
-    // The print hook: redraws the graph.
-    virtual void printClient();
 
     // ---- MetaModelView ----
     WeightedSelection selection() const override;
     void setSelection(const WeightedSelection& selection) override;
-    bool moveSelection(int dx, int dy) override;
-    bool extendSelection(int dx, int dy) override;
-    void collapseSelection() override;
-    bool moveSelectionToEdge(int dx, int dy) override;
-    bool extendSelectionToEdge(int dx, int dy) override;
     void setMetaObjectModel(IMetaObjectModel* model) override { setModel(model); }
     void chooseObject() override { selectNewObject(); }
-    AbstractMetaObjectModelProxy* valueModel() override;
     bool isTableView() const override { return false; }
     void setSoftSelectionRange(double range) override;
-    double softSelectionRange() const override;
-    void setFollowMode(int mode) override;
-    int followMode() const override;
-    void setTrailMode(int) override {}
-    int trailMode() const override { return kTrailNo; }
     void setObjectByName(const vorn::String& name) override;
     vorn::String titleSuffix() const override;
 
@@ -96,12 +76,8 @@ public:
     void defineProperties(vorn::PropertyModel& model) override;
     void serialize(vorn::Archive& archive) override;
     void refresh() override;
-    void selectAll() override;
-    void selectNone() override;
-    void copy() override;
     void paste() override;
     void setToolTip(const vorn::String& text) override;
-    void beforePrintClient() override { printClient(); }
     vorn::gui::wx::Icon icon() const override;
     void addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::MenuStyle style, wxContextMenuEvent* event) override;
     bool onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) override;
@@ -120,12 +96,9 @@ private:
     void syncMapSelection();
     void selectionChangedHere();
     bool onSliceValueChanged();
-    void applyFollowMode(int mode);
-    bool runAction(const std::string& name);
 
     WeightedSelection m_mapSelection;
     vorn::RefCountedGuardedPtr<SliceModelProxy> m_slice;
-    TableGraphPanelScrolled* m_graph = nullptr;
     MapSliceControls* m_controls = nullptr;
     bool m_followSlice = false;
     ParameterHandler m_sliceWatcher;

@@ -44,16 +44,9 @@ TableGraphView::TablePicker& tablePicker() {
     return picker;
 }
 
-// A toolkit check item: GTK fixes an item's kind when it is appended.
-void appendCheck(wxMenu& menu, const String& label, bool checked, std::function<void()> choose) {
-    wxMenuItem* item = menu.AppendCheckItem(wxID_ANY, label);
-    item->Check(checked);
-    menu.Bind(wxEVT_MENU, [choose](wxCommandEvent&) { choose(); }, item->GetId());
-}
-
 }  // namespace
 
-TableGraphView::TableGraphView(wxWindow* parent) : MetaModelView(parent, wxT("MetaModelView")) {
+TableGraphView::TableGraphView(wxWindow* parent) : TableGraphHostView(parent) {
     SetWindowStyleFlag(GetWindowStyleFlag() | wxTAB_TRAVERSAL | wxWANTS_CHARS);
     setBestSize(FromDIP(wxSize(300, 300)));
     m_graph = new TableGraphPanelScrolled(this);
@@ -77,8 +70,6 @@ TableGraphView::~TableGraphView() {
 const std::vector<TableGraphView*>& TableGraphView::liveViews() { return liveList(); }
 
 void TableGraphView::setTablePicker(TablePicker picker) { tablePicker() = std::move(picker); }
-
-TableGraphPanel* TableGraphView::panel() const { return m_graph ? m_graph->graph() : nullptr; }
 
 String TableGraphView::titleSuffix() const { return tr(" Graph"); }
 
@@ -113,8 +104,6 @@ void TableGraphView::setInterpolationMode(int mode) {
     panel()->setInterpolationMode(mode == kTableInterpolationNone ? kTableInterpolationNone : kTableInterpolationLinear);
 }
 
-void TableGraphView::printClient() { panel()->redrawAll(); }
-
 bool TableGraphView::Show(bool show) {
     if (!noticePanel()) {
         m_graph->Show(show);
@@ -147,42 +136,6 @@ WeightedSelection TableGraphView::selection() const { return panel()->selection(
 
 void TableGraphView::setSelection(const WeightedSelection& selection) { panel()->setSelection(selection); }
 
-bool TableGraphView::moveSelection(int dx, int dy) {
-    panel()->moveSelection(dx, dy);
-    return true;
-}
-
-bool TableGraphView::extendSelection(int dx, int dy) {
-    panel()->extendSelection(dx, dy);
-    return true;
-}
-
-bool TableGraphView::moveSelectionToEdge(int dx, int dy) {
-    panel()->jumpSelection(dx, dy);
-    return true;
-}
-
-bool TableGraphView::extendSelectionToEdge(int dx, int dy) {
-    panel()->extendSelectionToEdge(dx, dy);
-    return true;
-}
-
-void TableGraphView::collapseSelection() { panel()->syncSelection(); }
-
-void TableGraphView::selectAll() { panel()->selectAll(); }
-
-void TableGraphView::selectNone() { panel()->clearSelection(); }
-
-void TableGraphView::copy() {
-    const String text = panel()->copyText();
-    if (text.IsEmpty()) return;
-    wxClipboardLocker lock;
-    if (!lock) return;
-    wxTheClipboard->SetData(new wxTextDataObject(text));
-    // The text outlives the program with the desktop's clipboard manager.
-    wxTheClipboard->Flush();
-}
-
 void TableGraphView::paste() {
     wxTextDataObject data;
     {
@@ -192,50 +145,7 @@ void TableGraphView::paste() {
     panel()->pasteText(String(data.GetText()));
 }
 
-AbstractMetaObjectModelProxy* TableGraphView::valueModel() { return &panel()->proxy(); }
-
 void TableGraphView::setSoftSelectionRange(double range) { panel()->setSoftSelectionRange(range); }
-
-double TableGraphView::softSelectionRange() const { return panel()->softSelectionRange(); }
-
-int TableGraphView::followMode() const { return panel()->followMode(); }
-
-void TableGraphView::setFollowMode(int mode) {
-    const int before = panel()->followMode();
-    panel()->setFollowMode(mode);
-    if (panel()->followMode() != before) markLayoutModified();
-}
-
-void TableGraphView::applyFollowMode(int mode) {
-    setFollowMode(mode);
-    vorn::refreshPropertiesPanelFor(*this);
-    markLayoutModified();
-}
-
-bool TableGraphView::toggleFollowHard() {
-    applyFollowMode(followMode() != kFollowHardSelection ? kFollowHardSelection : kFollowDisabled);
-    return true;
-}
-
-bool TableGraphView::toggleFollowSoft() {
-    applyFollowMode(followMode() != kFollowSoftSelection ? kFollowSoftSelection : kFollowDisabled);
-    return true;
-}
-
-bool TableGraphView::selectSiteAtCursor() {
-    panel()->selectEcuSite();
-    return true;
-}
-
-bool TableGraphView::runAction(const std::string& key) {
-    const ObjectActionRecord* record = findMapGraphAction(key);
-    if (!record) return false;
-    const std::string name = record->name;
-    if (name == "object_toggle_follow_hard_") return toggleFollowHard();
-    if (name == "object_toggle_follow_soft_") return toggleFollowSoft();
-    if (name == "object_select_site_at_cursor_") return selectSiteAtCursor();
-    return false;
-}
 
 bool TableGraphView::onContextAction(const std::string& actionId, bool checked, vorn::gui::wx::ActionEventArgs& args) {
     if (runAction(actionId)) return true;
@@ -276,31 +186,7 @@ void TableGraphView::addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::M
                 });
     MetaModelView::addContextMenuItems(menu, style, event);
 
-    vorn::gui::wx::MenuPopup* follow = menu.appendSubMenu(tr("Follow ECU Mode"), vorn::gui::wx::Icon());
-    const struct {
-        const char* label;
-        int mode;
-    } modes[] = {{"Off", kFollowDisabled}, {"Hard Selection", kFollowHardSelection}, {"Soft Selection", kFollowSoftSelection}};
-    for (const auto& m : modes) {
-        const int mode = m.mode;
-        appendCheck(*follow, tr(m.label), followMode() == mode, [this, alive, mode] {
-            if (alive) applyFollowMode(mode);
-        });
-    }
-    menu.appendSeparator();
-    IObjectActionTable* table = objectActionTable();
-    for (const char* name : {"object_toggle_follow_hard_", "object_toggle_follow_soft_", "object_select_site_at_cursor_"}) {
-        const ObjectActionRecord* record = table ? table->findObjectAction(name) : findMapGraphAction(name);
-        if (!record) continue;
-        String label = tr(record->label);
-        if (record->shortcut && *record->shortcut) label += String(L"\t") + String(record->shortcut);
-        const std::string id = record->name;
-        vorn::gui::wx::MenuItem* item = menu.append(label, String(), vorn::gui::wx::Icon(), [this, alive, id] {
-            if (alive) runAction(id);
-        });
-        item->setHelpId(record->helpId);
-        if (record->icon && *record->icon) item->setIcon(findThemedPng(String(record->icon)));
-    }
+    appendFollowItems(menu);
 }
 
 // ---- properties and persistence ----
