@@ -11,6 +11,7 @@
 #include "app/editors/graphs/ScaledRealProperty.h"
 #include "app/editors/graphs/TrailConfigDialog.h"
 #include "app/editors/graphs/base/MapGraphActions.h"
+#include "app/editors/graphs/tests/ViewTestHelpers.h"
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/settings/user/AppSettings.h"
@@ -43,6 +44,7 @@
 #include <map>
 #include <set>
 
+using graphs_gui_test::forEachProperty;
 using vorn::ModelIndex;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
@@ -85,15 +87,6 @@ struct GraphWorld {
     vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
     std::unique_ptr<editors_test::TestSession> session;
 };
-
-void forEachProperty(vorn::PropertyModel& model, const ModelIndex& parent, const std::function<void(vorn::Property&)>& visit) {
-    for (int r = 0; r < model.rowCount(parent); ++r) {
-        const ModelIndex index = model.index(r, 0, parent);
-        vorn::Property* p = model.propertyAt(index);
-        if (p && !p->isCategory()) visit(*p);
-        if (model.hasChildren(index)) forEachProperty(model, index, visit);
-    }
-}
 
 std::map<std::string, String> textsOf(vorn::PropertyModel& model) {
     std::map<std::string, String> out;

@@ -7,6 +7,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/graphs/TableGraphPanel.h"
+#include "app/editors/graphs/tests/ViewTestHelpers.h"
 #include "app/editors/testsupport/TableGraphWorld.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/mediator/Session.h"
@@ -30,6 +31,9 @@
 #include <string>
 
 using editors_test::TableGraphWorld;
+using graphs_gui_test::forEachProperty;
+using graphs_gui_test::readInto;
+using graphs_gui_test::xmlOf;
 using vorn::ModelIndex;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
@@ -91,34 +95,6 @@ void choose(wxMenu& menu, wxMenuItem* item) {
     menu.ProcessEvent(chosen);
 }
 
-void forEachProperty(vorn::PropertyModel& model, const ModelIndex& parent, const std::function<void(vorn::Property&)>& visit) {
-    for (int r = 0; r < model.rowCount(parent); ++r) {
-        const ModelIndex index = model.index(r, 0, parent);
-        vorn::Property* p = model.propertyAt(index);
-        if (p && !p->isCategory()) visit(*p);
-        if (model.hasChildren(index)) forEachProperty(model, index, visit);
-    }
-}
-
-String xmlOf(vorn::AppView& view, Session& session) {
-    vorn::ArchiveXml writer(vorn::Archive::Save);
-    {
-        vorn::ArchiveElement root(writer, L"view");
-        vorn::SessionArchiveScope scope(writer, &session);
-        view.serialize(writer);
-    }
-    String xml;
-    writer.toString(xml, true);
-    return xml;
-}
-
-void readInto(vorn::AppView& view, Session& session, const String& xml) {
-    vorn::ArchiveXml reader(vorn::Archive::Load);
-    reader.fromString(xml);
-    vorn::ArchiveElement root(reader, L"view");
-    vorn::SessionArchiveScope scope(reader, &session);
-    view.serialize(reader);
-}
 
 }  // namespace
 
