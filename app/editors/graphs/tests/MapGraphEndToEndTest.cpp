@@ -4,10 +4,10 @@
 // position and trails move with them, with at most one frame per tick of the
 // animation timer.
 #include "app/automation/simulator/fixture/SimFixture.h"
-#include "app/automation/simulator/fixture/SimRig.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/graphs/MapCanvas.h"
 #include "app/editors/graphs/MapGraphWin.h"
+#include "app/editors/graphs/tests/LiveEcuWorld.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
@@ -41,28 +41,12 @@ constexpr uint32_t kLoad = 0x0062;
 
 // The fixture's ECU with "RPM" and "Load" channels and "Spark" (8 x 6 over
 // RPM 500 .. 4000 and Load 10 .. 60) in its second region.
-struct LiveWorld {
+struct LiveWorld : graphs_gui_test::LiveEcuWorld {
     LiveWorld()
-        : definition(fx::makeDefinition()),
-          inputs(editors_test::addRpmAndLoad(*definition, kRpm, kLoad)),
-          spark(editors_test::addSizedMap(*definition, inputs, L"Spark", fx::kRegion1, 8, 6)),
-          sim(definition),
-          session(&sim.ecu()) {}
-    ~LiveWorld() { sim.api().disconnect(true); }
-    vorncom::CommsApi& facade() { return sim.api(); }
-    vorncom::Comms& engine() { return *sim.api().engine(); }
-    IMetaObjectModel* model() { return session.modelManager()->model(spark); }
-    // Writes a channel's raw value into the simulated ECU and waits for it.
-    bool write(vorncom::Parameter* channel, int raw) {
-        const uint64_t id = sim.queueWrite(*channel, raw);
-        return runLoopUntil([&] { return sim.mediator.finished(id); }, 10s);
-    }
-
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
-    editors_test::RpmAndLoad inputs;
-    vorncom::Map* spark = nullptr;
-    fx::SimEcu sim;
-    editors_test::TestSession session;
+        : LiveEcuWorld([](vorncom::Vyn& d, editors_test::RpmAndLoad& inputs) -> vorncom::MetaObject* {
+            inputs = editors_test::addRpmAndLoad(d, kRpm, kLoad);
+            return editors_test::addSizedMap(d, inputs, L"Spark", fx::kRegion1, 8, 6);
+          }) {}
 };
 
 }  // namespace

@@ -3,11 +3,11 @@
 // simulated ECU, the engine reads them back for the views' watches, and
 // the slice shown and the target's offsets move with them.
 #include "app/automation/simulator/fixture/SimFixture.h"
-#include "app/automation/simulator/fixture/SimRig.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/graphs/MapSiteTargetView.h"
 #include "app/editors/graphs/MapSliceView.h"
 #include "app/editors/graphs/base/SliceAxis.h"
+#include "app/editors/graphs/tests/LiveEcuWorld.h"
 #include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -40,27 +40,12 @@ constexpr uint32_t kLoad = 0x0062;
 
 // The fixture's ECU with "RPM" and "Load" and the map "Grid" (X: RPM 500 ..
 // 2500 by 500, Y: Load 10 .. 40 by 10) in its second region.
-struct LiveWorld {
+struct LiveWorld : graphs_gui_test::LiveEcuWorld {
     LiveWorld()
-        : definition(fx::makeDefinition()),
-          inputs(editors_test::addRpmAndLoad(*definition, kRpm, kLoad)),
-          grid(editors_test::addSizedMap(*definition, inputs, L"Grid", fx::kRegion1, 5, 4)),
-          sim(definition),
-          session(&sim.ecu()) {}
-    ~LiveWorld() { sim.api().disconnect(true); }
-    vorncom::CommsApi& facade() { return sim.api(); }
-    vorncom::Comms& engine() { return *sim.api().engine(); }
-    IMetaObjectModel* model() { return session.modelManager()->model(grid); }
-    bool write(vorncom::Parameter* channel, int raw) {
-        const uint64_t id = sim.queueWrite(*channel, raw);
-        return runLoopUntil([&] { return sim.mediator.finished(id); }, 10s);
-    }
-
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
-    editors_test::RpmAndLoad inputs;
-    vorncom::Map* grid = nullptr;
-    fx::SimEcu sim;
-    editors_test::TestSession session;
+        : LiveEcuWorld([](vorncom::Vyn& d, editors_test::RpmAndLoad& inputs) -> vorncom::MetaObject* {
+            inputs = editors_test::addRpmAndLoad(d, kRpm, kLoad);
+            return editors_test::addSizedMap(d, inputs, L"Grid", fx::kRegion1, 5, 4);
+          }) {}
 };
 
 }  // namespace

@@ -3,9 +3,9 @@
 // reads it back for the graph's parameter watch, and the graph's ECU value,
 // marker and selection move with it, hard and soft.
 #include "app/automation/simulator/fixture/SimFixture.h"
-#include "app/automation/simulator/fixture/SimRig.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/graphs/TableGraphPanel.h"
+#include "app/editors/graphs/tests/LiveEcuWorld.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
@@ -35,38 +35,15 @@ using vorn::testing_support::runLoopUntil;
 // A free word of the fixture ECU's memory for the axis input.
 constexpr uint32_t kRpm = 0x0060;
 
-// The "RPM" channel at its free word.
-editors_test::RpmAndLoad rpmInput(vorncom::Vyn& d) {
-    editors_test::RpmAndLoad inputs;
-    inputs.rpm = static_cast<vorncom::Parameter*>(
-        d.channels().append(new vorncom::Parameter(&d, String(L"RPM"), {kRpm, 2, 0})));
-    return inputs;
-}
-
 // The fixture's ECU with the "RPM" channel and "Lambda" (five points over
 // RPM 1000 .. 5000) in its second region.
-struct LiveWorld {
+struct LiveWorld : graphs_gui_test::LiveEcuWorld {
     LiveWorld()
-        : definition(fx::makeDefinition()),
-          inputs(rpmInput(*definition)),
-          lambda(editors_test::addCurveTable(*definition, inputs, L"Lambda", fx::kRegion1,
-                                             {1000, 2000, 3000, 4000, 5000})),
-          sim(definition),
-          session(&sim.ecu()) {}
-    ~LiveWorld() { sim.api().disconnect(true); }
-    vorncom::CommsApi& facade() { return sim.api(); }
-    vorncom::Comms& engine() { return *sim.api().engine(); }
-    IMetaObjectModel* model() { return session.modelManager()->model(lambda); }
-    bool write(vorncom::Parameter* channel, int raw) {
-        const uint64_t id = sim.queueWrite(*channel, raw);
-        return runLoopUntil([&] { return sim.mediator.finished(id); }, 10s);
-    }
-
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
-    editors_test::RpmAndLoad inputs;
-    vorncom::Table* lambda = nullptr;
-    fx::SimEcu sim;
-    editors_test::TestSession session;
+        : LiveEcuWorld([](vorncom::Vyn& d, editors_test::RpmAndLoad& inputs) -> vorncom::MetaObject* {
+            inputs.rpm = static_cast<vorncom::Parameter*>(
+                d.channels().append(new vorncom::Parameter(&d, String(L"RPM"), {kRpm, 2, 0})));
+            return editors_test::addCurveTable(d, inputs, L"Lambda", fx::kRegion1, {1000, 2000, 3000, 4000, 5000});
+          }) {}
 };
 
 }  // namespace
