@@ -236,6 +236,12 @@ TEST_F(ViewToolCommands, TheQuickKeyLettersOpenTheirDialogFromAGridAndTypeIntoAF
         d->pressKey(WXK_ESCAPE, 0);
     }});
     wxUIActionSimulator keys;
+    // A placed view brought to the front by the focus is moved between
+    // parents, and GTK loses its focused widget on the way: the keys go
+    // nowhere until another window has had the focus. Focused once it is on
+    // top, so the second focus moves nothing.
+    ASSERT_TRUE(focusInside(view, view->grid()));
+    ASSERT_TRUE(focusInside(field));
     ASSERT_TRUE(focusInside(view, view->grid()));
     keys.Char('m');
     EXPECT_TRUE(runLoopUntil([&] { return mathsShown == 1; }, 5s)) << "M in the grid opens the maths quick keys";
