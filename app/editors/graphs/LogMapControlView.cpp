@@ -13,6 +13,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/EnumPolicy.h"
 #include "framework/core/FromString.h"
+#include "framework/core/FunctionProperty.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyModel.h"
@@ -53,15 +54,6 @@ namespace {
 LogMapControlView::LogMapPicker& logMapPicker() {
     static LogMapControlView::LogMapPicker picker;
     return picker;
-}
-
-template <class T, class Policy>
-vorn::RCPtr<vorn::Property> viewProperty(const char* key, const String& label, const String& help,
-                                         const Policy& policy, std::function<T()> getter,
-                                         std::function<void(const T&)> setter) {
-    using Accessor = vorn::PropertyAccessor<std::function<T()>, std::function<void(const T&)>>;
-    return vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
-        vorn::makePropertyDescription(String(key), label, help), policy, Accessor{std::move(getter), std::move(setter)}));
 }
 
 // "%n" in general notation with up to ten significant digits.
@@ -499,7 +491,7 @@ void LogMapControlView::addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn
 void LogMapControlView::defineProperties(vorn::PropertyModel& model) {
     vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
     auto real = [&](const char* key, const char* label, const char* help, TextEdit* LogMapControlView::*member) {
-        model.addProperty(viewProperty<double>(
+        model.addProperty(vorn::makeFunctionProperty<double>(
             key, tr(label), tr(help), vorn::RealPropertyPolicy(0.0, PropertyPolicy::SaveAlways),
             [this, alive, member] {
                 // An empty edit reads 0; other text that is no number throws.
@@ -512,7 +504,7 @@ void LogMapControlView::defineProperties(vorn::PropertyModel& model) {
                 applySettings();
             }));
     };
-    model.addProperty(viewProperty<bool>(
+    model.addProperty(vorn::makeFunctionProperty<bool>(
         "enable_automapping", tr("Enable Automapping"), tr("Turns on/off automapping."),
         vorn::BoolPropertyPolicy(PropertyPolicy::SaveAlways), [this, alive] { return alive && m_startStop->GetValue(); },
         [this, alive](const bool& on) {
@@ -524,7 +516,7 @@ void LogMapControlView::defineProperties(vorn::PropertyModel& model) {
     real("weight_before_change", "Weight before change",
          "Sets the weighting value that must be reached on a site before the value will be able to change.",
          &LogMapControlView::m_weightBeforeChange);
-    model.addProperty(viewProperty<LogMapModMethod>(
+    model.addProperty(vorn::makeFunctionProperty<LogMapModMethod>(
         "mod_method", tr("Modification method"), tr("Sets the method used to modify the target map."),
         vorn::EnumPolicy<LogMapModMethod>(PropertyPolicy::SaveAlways),
         [this, alive] { return alive && m_method->currentIndex() >= 0 ? m_method->value() : LogMapModMethod::Percentage; },
@@ -551,11 +543,12 @@ void LogMapControlView::defineProperties(vorn::PropertyModel& model) {
     vorn::PropertyCategory* appearance = model.findOrAddCategory(String("appearance"), tr("Appearance"));
     auto flag = [&](const char* key, const char* label, const char* help, bool (LogMapControlView::*get)() const,
                     void (LogMapControlView::*set)(bool)) {
-        model.addProperty(viewProperty<bool>(key, tr(label), tr(help), vorn::BoolPropertyPolicy(PropertyPolicy::SaveAlways),
-                                             [this, alive, get] { return alive && (this->*get)(); },
-                                             [this, alive, set](const bool& on) {
-                                                 if (alive) (this->*set)(on);
-                                             }),
+        model.addProperty(vorn::makeFunctionProperty<bool>(
+                              key, tr(label), tr(help), vorn::BoolPropertyPolicy(PropertyPolicy::SaveAlways),
+                              [this, alive, get] { return alive && (this->*get)(); },
+                              [this, alive, set](const bool& on) {
+                                  if (alive) (this->*set)(on);
+                              }),
                           appearance);
     };
     flag("show_advanced_controls", "Show Advanced Controls", "Show advanced settings.", &LogMapControlView::showAdvanced,

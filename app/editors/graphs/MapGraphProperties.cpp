@@ -9,6 +9,7 @@
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Table.h"
 #include "framework/core/EnumPolicy.h"
+#include "framework/core/FunctionProperty.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyModel.h"
@@ -22,15 +23,6 @@ using vorn::String;
 using vorn::tr;
 
 namespace {
-
-template <class T, class Policy>
-vorn::RCPtr<vorn::Property> graphProperty(const char* key, const String& label, const String& help,
-                                          const Policy& policy, std::function<T()> getter,
-                                          std::function<void(const T&)> setter) {
-    using Accessor = vorn::PropertyAccessor<std::function<T()>, std::function<void(const T&)>>;
-    return vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
-        vorn::makePropertyDescription(String(key), label, help), policy, Accessor{std::move(getter), std::move(setter)}));
-}
 
 template <class E>
 vorn::PropertyPolicyWithDefault<E, vorn::EnumPolicy<E>> enumPolicy(E defaultValue,
@@ -73,7 +65,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
 
     // A settings flag whose change runs the modified hook.
     auto flag = [&](const char* key, const char* label, const char* help, bool MapGraphSettings::*member) {
-        model.addProperty(graphProperty<bool>(
+        model.addProperty(vorn::makeFunctionProperty<bool>(
                               key, tr(label), tr(help), yesNo(true, PropertyPolicy::SaveAlways),
                               [this, live, member] { return live() ? m_settings.*member : true; },
                               [this, live, member](const bool& on) {
@@ -91,7 +83,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
     IMetaObjectModel* bound = this->model();
     auto* map = bound && bound->object() ? dynamic_cast<vorncom::Map*>(bound->object()) : nullptr;
     if (map && map->isFuelMap()) {
-        model.addProperty(graphProperty<ScalingMode>(
+        model.addProperty(vorn::makeFunctionProperty<ScalingMode>(
                               "scaling_mode", tr("Scaling Mode"), tr("Scaling mode of the fuel map."),
                               enumPolicy(kScalingNormal),
                               [this, live] {
@@ -108,7 +100,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
                           appearance);
     }
 
-    model.addProperty(graphProperty<TrailMode>(
+    model.addProperty(vorn::makeFunctionProperty<TrailMode>(
                           "motion_trails", tr("Show Trails"),
                           tr("Display trails of where the site position has been over time when online."),
                           enumPolicy(kTrailDefault), [this, live] { return live() ? m_trails.mode() : kTrailDefault; },
@@ -116,7 +108,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
                               if (live() && mode != m_trails.mode()) m_trails.setMode(mode);
                           }),
                       appearance);
-    model.addProperty(graphProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "motion_trail_time", tr("Trail Time [s]"),
                           tr("Time that motion trails display for when online, in seconds."),
                           vorn::RealPropertyPolicy(2.0, PropertyPolicy::SaveIfChanged),
@@ -125,7 +117,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
                               if (live() && seconds != m_trails.time()) m_trails.setTime(seconds);
                           }),
                       appearance);
-    model.addProperty(graphProperty<bool>(
+    model.addProperty(vorn::makeFunctionProperty<bool>(
                           "motion_trail_infinite", tr("Trails Infinite Time"), tr("Motion trails set to infinite time."),
                           yesNo(false, PropertyPolicy::SaveIfChanged),
                           [this, live] { return live() ? m_trails.infinite() : true; },
@@ -134,14 +126,14 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
                           }),
                       appearance);
 
-    model.addProperty(graphProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "range", tr("Soft Selection Range"), tr("Sets the falloff range of partially selected points."),
                           knob(0.0, 16.0), [this, live] { return live() ? softSelectionRange() : 0.0; },
                           [this, live](const double& r) {
                               if (live()) setSoftSelectionRange(r);
                           }),
                       selectionCat);
-    model.addProperty(graphProperty<FollowMode>(
+    model.addProperty(vorn::makeFunctionProperty<FollowMode>(
                           "follow_mode", tr("Follow ECU Mode"), tr("Follows the current site with the selection."),
                           enumPolicy(kFollowDisabled),
                           [this, live] { return live() ? m_follower.followMode() : kFollowDisabled; },
@@ -152,7 +144,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
 
     vorn::PropertyCategory* axes = model.findOrAddCategory(String("axes"), tr("Axes"));
     auto scaleMode = [&](const char* key, const char* label, const char* help, int MapGraphSettings::*member) {
-        model.addProperty(graphProperty<ScaleMode>(
+        model.addProperty(vorn::makeFunctionProperty<ScaleMode>(
                               key, tr(label), tr(help), enumPolicy(kScaleDefault),
                               [this, live, member] { return live() ? ScaleMode(m_settings.*member) : kScaleDefault; },
                               [this, live, member](const ScaleMode& mode) {
@@ -166,7 +158,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
     scaleMode("mode_x", "X Scale Mode", "Defines how the X axis is scaled", &MapGraphSettings::modeX);
     scaleMode("mode_y", "Y Scale Mode", "Defines how the Y axis is scaled", &MapGraphSettings::modeY);
     auto axisRange = [&](const char* key, const char* label, const char* help, double MapGraphSettings::*member) {
-        model.addProperty(graphProperty<double>(
+        model.addProperty(vorn::makeFunctionProperty<double>(
                               key, tr(label), tr(help), knob(20.0, 200.0),
                               [this, live, member] { return live() ? m_settings.*member : 20.0; },
                               [this, live, member](const double& v) {
@@ -181,7 +173,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
     axisRange("range_y", "Y Range", "Sets the size of the Y axis.", &MapGraphSettings::rangeY);
     axisRange("range_z", "Z Range", "Sets the size of the Z axis.", &MapGraphSettings::rangeZ);
     auto places = [&](const char* key, const char* label, const char* help, int MapGraphSettings::*member, bool values) {
-        model.addProperty(graphProperty<vorn::DecimalPlaces>(
+        model.addProperty(vorn::makeFunctionProperty<vorn::DecimalPlaces>(
                               key, tr(label), tr(help), enumPolicy(vorn::DecimalPlacesAuto),
                               [this, live, member] {
                                   return live() ? vorn::DecimalPlaces(m_settings.*member) : vorn::DecimalPlacesAuto;
@@ -207,7 +199,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
 
     vorn::PropertyCategory* advanced = model.findOrAddCategory(String("advanced"), tr("Advanced"));
     auto option = [&](int index, const char* label, const char* help, vorn::PropertyCategory* category) {
-        model.addProperty(graphProperty<bool>(
+        model.addProperty(vorn::makeFunctionProperty<bool>(
                               mapRenderOptionKey(index), tr(label), tr(help),
                               yesNo(defaultRenderOption(index), PropertyPolicy::SaveIfChanged),
                               [this, live, index] { return live() ? renderOption(index) : defaultRenderOption(index); },
@@ -223,7 +215,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
     option(kRenderBoundingBox, "Bounding Box", "Display a box around the extents of the map", appearance);
     option(kRenderShadow, "Shadow", "Display a shadow at the base of the map", appearance);
     option(kRenderColour, "Colour", "Enable colour mapping of site or overlay site value", appearance);
-    model.addProperty(graphProperty<ColourGraphMode>(
+    model.addProperty(vorn::makeFunctionProperty<ColourGraphMode>(
                           "colour_mode", tr("Colour Mode"), tr("Control how colours are displayed for this object."),
                           enumPolicy(kColourGraphDefault),
                           [this, live] { return live() ? ColourGraphMode(m_settings.colourMode) : kColourGraphDefault; },
@@ -293,7 +285,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
         IMetaObjectModel* m = live() ? this->model() : nullptr;
         return m ? m->displayRange() : defaultRange();
     };
-    model.addProperty(graphProperty<vorn::RangeMode>(
+    model.addProperty(vorn::makeFunctionProperty<vorn::RangeMode>(
                           "range_mode", tr("Range Mode"), rangeHelp,
                           enumPolicy(vorn::RangeModeDefault, PropertyPolicy::SaveNever),
                           [rangeOf] { return vorn::RangeMode(rangeOf().mode()); },
@@ -305,7 +297,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
                               markLayoutModified();
                           }),
                       range);
-    model.addProperty(graphProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "range_min", tr("Minimum"), tr("Minimum for user defined range.\nRange Mode must be set to \"User\"."),
                           vorn::RealPropertyPolicy(0.0, PropertyPolicy::SaveNever),
                           [rangeOf] { return rangeOf().userMinimum(); },
@@ -317,7 +309,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
                               markLayoutModified();
                           }),
                       range);
-    model.addProperty(graphProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "range_max", tr("Maximum"), tr("Maximum for user defined range.\nRange Mode must be set to \"User\"."),
                           vorn::RealPropertyPolicy(0.0, PropertyPolicy::SaveNever),
                           [rangeOf] { return rangeOf().userMaximum(); },
@@ -345,7 +337,7 @@ void MapGraphWin::defineGraphProperties(vorn::PropertyModel& model) {
                 {"invert_y", "Invert Y", "Inverts the Y axis.", kModelOrientInvertY}};
     for (const auto& b : bits) {
         const uint32_t bit = b.bit;
-        model.addProperty(graphProperty<bool>(
+        model.addProperty(vorn::makeFunctionProperty<bool>(
                               b.key, tr(b.label), tr(b.help), yesNo(false, PropertyPolicy::SaveNever),
                               [this, live, bit] { return live() && (m_proxy->orientation() & bit) != 0; },
                               [this, live, bit](const bool& on) {

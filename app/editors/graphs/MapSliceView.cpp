@@ -14,6 +14,7 @@
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Archive.h"
 #include "framework/core/EnumPolicy.h"
+#include "framework/core/FunctionProperty.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyModel.h"
@@ -51,15 +52,6 @@ std::vector<MapSliceView*>& sliceViewList() {
 MapSliceView::MapPicker& sliceMapPicker() {
     static MapSliceView::MapPicker picker;
     return picker;
-}
-
-template <class T, class Policy>
-vorn::RCPtr<vorn::Property> sliceProperty(const char* key, const String& label, const String& help,
-                                          const Policy& policy, std::function<T()> getter,
-                                          std::function<void(const T&)> setter) {
-    using Accessor = vorn::PropertyAccessor<std::function<T()>, std::function<void(const T&)>>;
-    return vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
-        vorn::makePropertyDescription(String(key), label, help), policy, Accessor{std::move(getter), std::move(setter)}));
 }
 
 }  // namespace
@@ -364,21 +356,21 @@ void MapSliceView::defineProperties(vorn::PropertyModel& model) {
     MetaModelView::defineProperties(model);
     panel()->defineProperties(model);
     vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
-    model.addProperty(sliceProperty<unsigned int>(
+    model.addProperty(vorn::makeFunctionProperty<unsigned int>(
         "slice_number", tr("Slice Number"), tr("Sets the slice number that you are viewing."),
         vorn::UnsignedIntPolicy(PropertyPolicy::SaveAlways),
         [this, alive] { return alive ? unsigned(std::max(0, sliceIndex())) : 0u; },
         [this, alive](const unsigned int& n) {
             if (alive) setSliceIndex(int(n));
         }));
-    model.addProperty(sliceProperty<SliceAxis>(
+    model.addProperty(vorn::makeFunctionProperty<SliceAxis>(
         "slice_axis", tr("Slice Axis"), tr("Sets the slice axis."),
         vorn::PropertyPolicyWithDefault<SliceAxis, vorn::EnumPolicy<SliceAxis>>(kSliceX, PropertyPolicy::SaveIfChanged),
         [this, alive] { return alive ? SliceAxis(sliceAxis()) : kSliceX; },
         [this, alive](const SliceAxis& axis) {
             if (alive) setSliceAxis(axis);
         }));
-    model.addProperty(sliceProperty<bool>(
+    model.addProperty(vorn::makeFunctionProperty<bool>(
         "slice_follow", tr("Follow Slice"), tr("Slice number follows closest site to ECU"),
         vorn::PropertyPolicyWithDefault<bool, vorn::YesNoPolicy>(false, PropertyPolicy::SaveAlways),
         [this, alive] { return alive && m_followSlice; },

@@ -7,6 +7,7 @@
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/tables/base/ScaleMode.h"
 #include "framework/core/EnumPolicy.h"
+#include "framework/core/FunctionProperty.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyModel.h"
@@ -19,15 +20,6 @@ using vorn::String;
 using vorn::tr;
 
 namespace {
-
-template <class T, class Policy>
-vorn::RCPtr<vorn::Property> panelProperty(const char* key, const String& label, const String& help,
-                                          const Policy& policy, std::function<T()> getter,
-                                          std::function<void(const T&)> setter) {
-    using Accessor = vorn::PropertyAccessor<std::function<T()>, std::function<void(const T&)>>;
-    return vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
-        vorn::makePropertyDescription(String(key), label, help), policy, Accessor{std::move(getter), std::move(setter)}));
-}
 
 template <class E>
 vorn::PropertyPolicyWithDefault<E, vorn::EnumPolicy<E>> panelEnum(E defaultValue,
@@ -51,7 +43,7 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
     vorn::PropertyCategory* range = properties.findOrAddCategory(String("range"), tr("Range"));
     vorn::PropertyCategory* axes = properties.findOrAddCategory(String("axes"), tr("Axes"));
 
-    properties.addProperty(panelProperty<TableInterpolationMode>(
+    properties.addProperty(vorn::makeFunctionProperty<TableInterpolationMode>(
                                "interp", tr("Interpolation Mode"), tr("Sets the visual interpolation mode of the graph."),
                                panelEnum(kTableInterpolationLinear),
                                [this, live] { return live() ? m_interpolation : kTableInterpolationLinear; },
@@ -63,14 +55,14 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
     vorn::RealPropertyPolicy knob(0.0, PropertyPolicy::SaveIfChanged);
     knob.minimum = 0.0;
     knob.range = 16.0;
-    properties.addProperty(panelProperty<double>(
+    properties.addProperty(vorn::makeFunctionProperty<double>(
                                "range", tr("Soft Selection Range"), tr("Sets the falloff of partially selected points."),
                                knob, [this, live] { return live() ? softSelectionRange() : 0.0; },
                                [this, live](const double& r) {
                                    if (live()) setSoftSelectionRange(r);
                                }),
                            selectionCat);
-    properties.addProperty(panelProperty<FollowMode>(
+    properties.addProperty(vorn::makeFunctionProperty<FollowMode>(
                                "follow_mode", tr("Follow ECU Mode"), tr("Follows the current site with the selection."),
                                panelEnum(kFollowDisabled),
                                [this, live] { return live() ? FollowMode(m_followMode) : kFollowDisabled; },
@@ -78,7 +70,7 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
                                    if (live()) setFollowMode(mode);
                                }),
                            selectionCat);
-    properties.addProperty(panelProperty<TableBgSelection>(
+    properties.addProperty(vorn::makeFunctionProperty<TableBgSelection>(
                                "background_mode", tr("Background Select"),
                                tr("Displays the selected sites with a colour in the background."),
                                panelEnum(kTableBgDefault),
@@ -87,7 +79,7 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
                                    if (live()) setBackgroundMode(mode);
                                }),
                            selectionCat);
-    properties.addProperty(panelProperty<AxisLookupMode>(
+    properties.addProperty(vorn::makeFunctionProperty<AxisLookupMode>(
                                "axis_lookup_mode", tr("Axis Lookup Mode"),
                                tr("Lookup mode for the ECU position indicator when online."), panelEnum(kAxisLookupAuto),
                                [this, live] { return live() ? axisLookupMode() : kAxisLookupAuto; },
@@ -97,7 +89,7 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
                            selectionCat);
 
     auto rangeOf = [this, live]() -> const DisplayRange& { return live() ? m_info->range() : noRange(); };
-    properties.addProperty(panelProperty<vorn::RangeMode>(
+    properties.addProperty(vorn::makeFunctionProperty<vorn::RangeMode>(
                                "range_mode", tr("Range Mode"), tr(scaleModeHelpText()),
                                panelEnum(vorn::RangeModeDefault, PropertyPolicy::SaveNever),
                                [rangeOf] { return vorn::RangeMode(rangeOf().mode()); },
@@ -105,7 +97,7 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
                                    if (live()) setRangeMode(int(mode));
                                }),
                            range);
-    properties.addProperty(panelProperty<double>(
+    properties.addProperty(vorn::makeFunctionProperty<double>(
                                "range_min", tr("Minimum"),
                                tr("Minimum for user defined range.\nRange Mode must be set to \"User\"."),
                                vorn::RealPropertyPolicy(0.0, PropertyPolicy::SaveNever),
@@ -114,7 +106,7 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
                                    if (live()) setRangeMinimum(v);
                                }),
                            range);
-    properties.addProperty(panelProperty<double>(
+    properties.addProperty(vorn::makeFunctionProperty<double>(
                                "range_max", tr("Maximum"),
                                tr("Maximum for user defined range.\nRange Mode must be set to \"User\"."),
                                vorn::RealPropertyPolicy(0.0, PropertyPolicy::SaveNever),
@@ -125,7 +117,7 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
                            range);
     // The recorded default is off while the panel starts with it on, so a
     // layout records the setting while it is on.
-    properties.addProperty(panelProperty<bool>(
+    properties.addProperty(vorn::makeFunctionProperty<bool>(
                                "rescale_when_drawing", tr("Rescale When Drawing"),
                                tr("Rescales the axis immediately when drawing with the mouse."),
                                vorn::PropertyPolicyWithDefault<bool, vorn::BoolPropertyPolicy>(
@@ -136,14 +128,14 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
                                }),
                            range);
 
-    properties.addProperty(panelProperty<ScaleMode>(
+    properties.addProperty(vorn::makeFunctionProperty<ScaleMode>(
                                "mode_x", tr("X Scale Mode"), tr("Defines how the X axis is scaled"),
                                panelEnum(kScaleDefault), [this, live] { return live() ? m_xScaleMode : kScaleDefault; },
                                [this, live](const ScaleMode& mode) {
                                    if (live()) setXScaleMode(mode);
                                }),
                            axes);
-    properties.addProperty(panelProperty<vorn::DecimalPlaces>(
+    properties.addProperty(vorn::makeFunctionProperty<vorn::DecimalPlaces>(
                                "decimal_places_x", tr("Decimal Places X"),
                                tr("Overrides automatic decimal places (X-axis).\nDoes not have an effect on integer values."),
                                panelEnum(vorn::DecimalPlacesAuto),
@@ -152,7 +144,7 @@ void TableGraphPanel::defineProperties(vorn::PropertyModel& properties) {
                                    if (live()) setXDecimalPlaces(places);
                                }),
                            axes);
-    properties.addProperty(panelProperty<vorn::DecimalPlaces>(
+    properties.addProperty(vorn::makeFunctionProperty<vorn::DecimalPlaces>(
                                "decimal_places_y", tr("Decimal Places Y"),
                                tr("Overrides automatic decimal places (Y-axis).\nDoes not have an effect on integer values."),
                                panelEnum(vorn::DecimalPlacesAuto),

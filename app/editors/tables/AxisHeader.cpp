@@ -6,6 +6,7 @@
 #include "ecu/definition/Axis.h"
 #include "ecu/definition/MetaObject.h"
 #include "framework/gui/chart/RotatedLabel.h"
+#include "framework/core/FunctionProperty.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyModel.h"
@@ -38,15 +39,6 @@ IMetaObjectModel* axisModel(ObjectModelSession* session, vorncom::MetaObject* ax
 vorncom::MetaObject* inputOf(vorncom::MetaObject* axis) {
     auto* a = dynamic_cast<vorncom::Axis*>(axis);
     return a ? a->axisChannel() : nullptr;
-}
-
-template <class T, class Policy>
-vorn::RCPtr<vorn::Property> headerProperty(const char* key, const String& label, const String& help,
-                                           const Policy& policy, std::function<T()> getter,
-                                           std::function<void(const T&)> setter) {
-    using Accessor = vorn::PropertyAccessor<std::function<T()>, std::function<void(const T&)>>;
-    return vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
-        vorn::makePropertyDescription(String(key), label, help), policy, Accessor{std::move(getter), std::move(setter)}));
 }
 
 vorn::RealPropertyPolicy sizePolicy(double defaultValue, vorn::PropertyPolicy::SaveMode save) {
@@ -360,7 +352,7 @@ void AxisHeaderWindow::defineProperties(vorn::PropertyModel& model) {
     auto live = [alive] { return bool(alive); };
 
     vorn::PropertyCategory* value = model.findOrAddCategory(String("value"), tr("Value"));
-    model.addProperty(headerProperty<vorn::DecimalPlaces>(
+    model.addProperty(vorn::makeFunctionProperty<vorn::DecimalPlaces>(
                           "decimal_places", tr("Decimal Places"), tr("Overrides automatic decimal places."),
                           vorn::PropertyPolicyWithDefault<vorn::DecimalPlaces, vorn::EnumPolicy<vorn::DecimalPlaces>>(
                               vorn::DecimalPlacesAuto, Policy::SaveIfChanged),
@@ -372,7 +364,7 @@ void AxisHeaderWindow::defineProperties(vorn::PropertyModel& model) {
 
     vorn::PropertyCategory* appearance = model.findOrAddCategory(String("appearance"), tr("Appearance"));
     const double guiFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize();
-    model.addProperty(headerProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "font_size", tr("Font Size"), tr("Size of the text used in the grid."),
                           sizePolicy(guiFont, Policy::SaveAlways),
                           [g, live] { return live() ? double(int(g->fontSize())) : 0.0; },
@@ -380,7 +372,7 @@ void AxisHeaderWindow::defineProperties(vorn::PropertyModel& model) {
                               if (live()) g->setFontSize(double(wholePoints(v)));
                           }),
                       appearance);
-    model.addProperty(headerProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "min_font_size", tr("Minimum Font Size"),
                           tr("Minimum size of the text used in the grid with auto font size."),
                           sizePolicy(7.0, Policy::SaveIfChanged),
@@ -393,7 +385,7 @@ void AxisHeaderWindow::defineProperties(vorn::PropertyModel& model) {
                               g->refresh();
                           }),
                       appearance);
-    model.addProperty(headerProperty<vorn::YesNoDefault>(
+    model.addProperty(vorn::makeFunctionProperty<vorn::YesNoDefault>(
                           "auto_font_size", tr("Auto Font Size"),
                           tr("Automatically determine the font size based on the size of the grid."),
                           vorn::PropertyPolicyWithDefault<vorn::YesNoDefault, vorn::EnumPolicy<vorn::YesNoDefault>>(

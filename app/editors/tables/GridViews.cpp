@@ -10,6 +10,7 @@
 #include "app/workspace/views/ViewCreation.h"
 #include "ecu/definition/Table.h"
 #include "framework/core/Archive.h"
+#include "framework/core/FunctionProperty.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyModel.h"
@@ -41,15 +42,6 @@ CALVIX_REGISTER(vorn::registerView(typeid(TableGridPanel), "TableGridPanel", [](
 }))
 
 namespace {
-
-template <class T, class Policy>
-vorn::RCPtr<vorn::Property> gridProperty(const char* key, const String& label, const String& help,
-                                         const Policy& policy, std::function<T()> getter,
-                                         std::function<void(const T&)> setter) {
-    using Accessor = vorn::PropertyAccessor<std::function<T()>, std::function<void(const T&)>>;
-    return vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
-        vorn::makePropertyDescription(String(key), label, help), policy, Accessor{std::move(getter), std::move(setter)}));
-}
 
 vorn::RealPropertyPolicy realPolicy(double defaultValue, double minimum, double maximum, int decimals) {
     vorn::RealPropertyPolicy policy(defaultValue, PropertyPolicy::SaveIfChanged);
@@ -442,7 +434,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
     vorn::PropertyCategory* appearance = model.findOrAddCategory(String("appearance"), tr("Appearance"));
     const String fontHelp = tr("Automatically determine the font size based on the size of the grid.");
     const double guiFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize();
-    model.addProperty(gridProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "font_size", tr("Font Size"), tr("Size of the text used in the grid."),
                           storedAlways(realPolicy(guiFont, 7.0, 24.0, 2)),
                           [g, live] { return live() ? g->fontSize() : 0.0; },
@@ -452,7 +444,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                               settingChanged(false);
                           }),
                       appearance);
-    model.addProperty(gridProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "min_font_size", tr("Minimum Font Size"),
                           tr("Minimum size of the text used in the grid with auto font size."),
                           realPolicy(7.0, 7.0, 24.0, 2), [g, live] { return live() ? g->minimumFontSize() : 7.0; },
@@ -462,14 +454,14 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                               settingChanged(false);
                           }),
                       appearance);
-    model.addProperty(gridProperty<vorn::YesNoDefault>(
+    model.addProperty(vorn::makeFunctionProperty<vorn::YesNoDefault>(
                           "auto_font_size", tr("Auto Font Size"), fontHelp, enumPolicy(vorn::YesNoDefaultDefault),
                           [this, live] { return live() ? m_autoFontSize : vorn::YesNoDefaultDefault; },
                           [this, live](const vorn::YesNoDefault& v) {
                               if (live()) setAutoFontSize(v);
                           }),
                       appearance);
-    model.addProperty(gridProperty<UserTextAlign>(
+    model.addProperty(vorn::makeFunctionProperty<UserTextAlign>(
                           "text_align", tr("Text Align"), fontHelp, enumPolicy(kTextAlignCenter),
                           [g, live] { return live() ? UserTextAlign(g->textAlignment()) : kTextAlignCenter; },
                           [this, g, live](const UserTextAlign& v) {
@@ -478,7 +470,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                               settingChanged(false);
                           }),
                       appearance);
-    model.addProperty(gridProperty<vorn::YesNoDefault>(
+    model.addProperty(vorn::makeFunctionProperty<vorn::YesNoDefault>(
                           "stretch_axes", tr("Stretch Axes"), fontHelp, enumPolicy(vorn::YesNoDefaultDefault),
                           [this, live] { return live() ? m_stretchAxes : vorn::YesNoDefaultDefault; },
                           [this, live](const vorn::YesNoDefault& v) {
@@ -497,7 +489,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                                      {"max_cell_w", "Max Cell Width", true, false},
                                      {"max_cell_h", "Max Cell Height", true, true}};
     for (const CellSize& s : sizes) {
-        model.addProperty(gridProperty<int>(
+        model.addProperty(vorn::makeFunctionProperty<int>(
                               s.key, tr(s.label), cellHelp,
                               vorn::PropertyPolicyWithDefault<int, vorn::SignedIntPolicy>(-1, PropertyPolicy::SaveAlways),
                               [g, live, s] {
@@ -518,7 +510,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
     IMetaObjectModel* shown = m_gridModel.get();
     auto* fuelMap = shown ? dynamic_cast<vorncom::Map*>(shown->object()) : nullptr;
     if (fuelMap && fuelMap->isFuelMap()) {
-        model.addProperty(gridProperty<ScalingMode>(
+        model.addProperty(vorn::makeFunctionProperty<ScalingMode>(
                               "scaling_mode", tr("Scaling Mode"), tr("Scaling mode of the fuel map."),
                               enumPolicy(kScalingNormal),
                               [this, live] {
@@ -533,7 +525,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                               }),
                           appearance);
     }
-    model.addProperty(gridProperty<vorn::ColourMode>(
+    model.addProperty(vorn::makeFunctionProperty<vorn::ColourMode>(
                           "colour_mode", tr("Colour Mode"), tr("Control how colours are displayed for this object."),
                           enumPolicy(vorn::ColourModeDefault),
                           [g, live] { return live() ? vorn::ColourMode(g->colourMode()) : vorn::ColourModeDefault; },
@@ -541,7 +533,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                               if (live()) setColourMode(int(v));
                           }),
                       appearance);
-    model.addProperty(gridProperty<TextContrastMode>(
+    model.addProperty(vorn::makeFunctionProperty<TextContrastMode>(
                           "auto_text_contrast", tr("Auto Text Contrast"),
                           tr("Picks an appropriate text colour based upon the background colour automatically."),
                           enumPolicy(kTextContrastDefault),
@@ -552,7 +544,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                               settingChanged(false);
                           }),
                       appearance);
-    model.addProperty(gridProperty<PositionBoxMode>(
+    model.addProperty(vorn::makeFunctionProperty<PositionBoxMode>(
                           "position_box", tr("Position Box"), tr("Box displaying the current site location when online."),
                           enumPolicy(kPositionBoxDefault),
                           [g, live] { return live() ? PositionBoxMode(g->positionBoxMode()) : kPositionBoxDefault; },
@@ -562,7 +554,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                               settingChanged(false);
                           }),
                       appearance);
-    model.addProperty(gridProperty<TrailMode>(
+    model.addProperty(vorn::makeFunctionProperty<TrailMode>(
                           "motion_trails", tr("Show Trails"),
                           tr("Display trails of where the site position has been over time when online."),
                           enumPolicy(kTrailDefault), [this, live] { return live() ? TrailMode(trailMode()) : kTrailDefault; },
@@ -572,7 +564,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                       appearance);
     vorn::RealPropertyPolicy timePolicy(2.0, PropertyPolicy::SaveIfChanged);
     timePolicy.maxDecimals = 2;
-    model.addProperty(gridProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "motion_trail_time", tr("Trail Time [s]"),
                           tr("Time that motion trails display for when online, in seconds."), timePolicy,
                           [this, live] { return live() ? trailTime() : 2.0; },
@@ -580,7 +572,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                               if (live()) setTrailTime(v);
                           }),
                       appearance);
-    model.addProperty(gridProperty<bool>(
+    model.addProperty(vorn::makeFunctionProperty<bool>(
                           "motion_trail_infinite", tr("Trails Infinite Time"), tr("Motion trails set to infinite time."),
                           vorn::PropertyPolicyWithDefault<bool, vorn::YesNoPolicy>(false, PropertyPolicy::SaveIfChanged),
                           [this, live] { return live() && trailsInfinite(); },
@@ -590,7 +582,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                       appearance);
 
     vorn::PropertyCategory* value = model.findOrAddCategory(String("value"), tr("Value"));
-    model.addProperty(gridProperty<vorn::DecimalPlaces>(
+    model.addProperty(vorn::makeFunctionProperty<vorn::DecimalPlaces>(
                           "decimal_places", tr("Decimal Places"), tr("Overrides automatic decimal places."),
                           enumPolicy(vorn::DecimalPlacesAuto),
                           [g, live] { return live() ? vorn::DecimalPlaces(g->decimalPlaces()) : vorn::DecimalPlacesAuto; },
@@ -603,14 +595,14 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
 
     vorn::PropertyCategory* selectionCategory = model.findOrAddCategory(String("selection"), tr("Selection"));
     vorn::RealPropertyPolicy rangePolicy = realPolicy(0.0, 0.0, 16.0, -1);
-    model.addProperty(gridProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "range", tr("Soft Selection Range"), tr("Sets the 'soft' range of partially selected points."),
                           rangePolicy, [this, live] { return live() ? softSelectionRange() : 0.0; },
                           [this, live](const double& v) {
                               if (live()) setSoftSelectionRange(v);
                           }),
                       selectionCategory);
-    model.addProperty(gridProperty<FollowMode>(
+    model.addProperty(vorn::makeFunctionProperty<FollowMode>(
                           "follow_mode", tr("Follow ECU Mode"), tr("Follows the current site with the selection."),
                           enumPolicy(kFollowDisabled),
                           [this, live] { return live() ? FollowMode(followMode()) : kFollowDisabled; },
@@ -631,7 +623,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                                {"invert_y", "Invert Y", "Inverts the Y axis.", kOrientMirrorRows}};
     for (const Bit& b : bits) {
         const bool initial = (m_initialOrientation & b.bit) != 0;
-        model.addProperty(gridProperty<bool>(
+        model.addProperty(vorn::makeFunctionProperty<bool>(
                               b.key, tr(b.label), tr(b.help),
                               vorn::PropertyPolicyWithDefault<bool, vorn::YesNoPolicy>(initial, PropertyPolicy::SaveIfChanged),
                               [this, live, b] { return live() && (orientation() & b.bit) != 0; },
@@ -643,7 +635,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
 
     vorn::PropertyCategory* colours = model.findOrAddCategory(String("colours"), tr("Colours"));
     auto gradientProperty = [&](const char* key, const String& label, const String& help, bool cells) {
-        model.addProperty(gridProperty<String>(
+        model.addProperty(vorn::makeFunctionProperty<String>(
                               key, label, help, vorn::StringPropertyPolicy(PropertyPolicy::SaveIfChanged),
                               [g, live, cells] {
                                   if (!live()) return String();
@@ -666,7 +658,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
     addOverlayProperty(model);
 
     vorn::PropertyCategory* range = model.findOrAddCategory(String("range"), tr("Range"));
-    model.addProperty(gridProperty<vorn::RangeMode>(
+    model.addProperty(vorn::makeFunctionProperty<vorn::RangeMode>(
                           "range_mode", tr("Range Mode"), String(), enumPolicy(vorn::RangeModeDefault),
                           [this, live] {
                               IMetaObjectModel* m = live() ? m_gridModel.get() : nullptr;
@@ -681,7 +673,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                           }),
                       range);
     const String userHelp = tr("Range Mode must be set to \"User\".");
-    model.addProperty(gridProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "range_min", tr("Minimum"), tr("Minimum for user defined range.") + L"\n" + userHelp,
                           vorn::RealPropertyPolicy(0.0, PropertyPolicy::SaveIfChanged),
                           [this, live] {
@@ -696,7 +688,7 @@ void CommonGridPanel::defineProperties(vorn::PropertyModel& model) {
                               settingChanged(false);
                           }),
                       range);
-    model.addProperty(gridProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "range_max", tr("Maximum"), tr("Maximum for user defined range.") + L"\n" + userHelp,
                           vorn::RealPropertyPolicy(0.0, PropertyPolicy::SaveIfChanged),
                           [this, live] {

@@ -18,6 +18,7 @@
 #include "ecu/definition/VynItem.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/FromString.h"
+#include "framework/core/FunctionProperty.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyModel.h"
@@ -50,15 +51,6 @@ namespace {
 std::function<bool()>& coarseSource() {
     static std::function<bool()> source;
     return source;
-}
-
-template <class T, class Policy>
-vorn::RCPtr<vorn::Property> makeViewProperty(const char* key, const String& label, const String& help,
-                                             const Policy& policy, std::function<T()> getter,
-                                             std::function<void(const T&)> setter) {
-    using Accessor = vorn::PropertyAccessor<std::function<T()>, std::function<void(const T&)>>;
-    return vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, Policy>(
-        vorn::makePropertyDescription(String(key), label, help), policy, Accessor{std::move(getter), std::move(setter)}));
 }
 
 // A step entered in real units, shown with two decimals.
@@ -769,7 +761,7 @@ void MetaModelView::addOverlayProperty(vorn::PropertyModel& model) {
 void MetaModelView::defineProperties(vorn::PropertyModel& model) {
     using vorn::PropertyPolicy;
     vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(this));
-    model.addProperty(makeViewProperty<String>(
+    model.addProperty(vorn::makeFunctionProperty<String>(
         "object", tr("Object"), tr("Name of the object displayed by this view."),
         vorn::StringPropertyPolicy(PropertyPolicy::SaveAlways),
         [this, alive]() -> String {
@@ -785,7 +777,7 @@ void MetaModelView::defineProperties(vorn::PropertyModel& model) {
     vorn::AppViewPanel::defineProperties(model);
 
     vorn::PropertyCategory* selectionCategory = model.findOrAddCategory(String("selection"), tr("Selection"));
-    model.addProperty(makeViewProperty<SelectionLinkMode>(
+    model.addProperty(vorn::makeFunctionProperty<SelectionLinkMode>(
                           "link_selection", tr("Link Selection"),
                           tr("Links the selection with views of the same object (e.g. links the selection on map "
                              "grid and graph views)."),
@@ -796,7 +788,7 @@ void MetaModelView::defineProperties(vorn::PropertyModel& model) {
                               if (alive) setSelectionLinkMode(mode);
                           }),
                       selectionCategory);
-    model.addProperty(makeViewProperty<String>(
+    model.addProperty(vorn::makeFunctionProperty<String>(
                           "selected", tr("Selected"), tr("Selected sites."),
                           vorn::StringPropertyPolicy(PropertyPolicy::SaveAlways),
                           [this, alive] { return alive ? selectionText() : String(); },
@@ -810,7 +802,7 @@ void MetaModelView::defineProperties(vorn::PropertyModel& model) {
         String label = tr("Selected (Axis %0)");
         label.Replace(L"%0", String::Format(L"%d", axis));
         const std::string key = "selected" + std::to_string(axis);
-        model.addProperty(makeViewProperty<String>(
+        model.addProperty(vorn::makeFunctionProperty<String>(
                               key.c_str(), label, tr("Selected sites."),
                               vorn::StringPropertyPolicy(PropertyPolicy::SaveNever),
                               [this, alive, axis] { return alive ? axisSelectionText(axis) : String(); },
@@ -824,7 +816,7 @@ void MetaModelView::defineProperties(vorn::PropertyModel& model) {
     const String smallHelp = tr("Sets the small increment / decrement value for keyboard control with '[' and ']' keys.");
     const String largeHelp =
         tr("Sets the large increment / decrement value for keyboard control with Shift-'[' and Shift-']' keys.");
-    model.addProperty(makeViewProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "increment_small", tr("Small Increment"), smallHelp,
                           incrementPolicy(1.0, PropertyPolicy::SaveIfChanged),
                           [this, alive] { return alive ? m_increments->small : 1.0; },
@@ -834,7 +826,7 @@ void MetaModelView::defineProperties(vorn::PropertyModel& model) {
                               refreshProperties();
                           }),
                       control);
-    model.addProperty(makeViewProperty<double>(
+    model.addProperty(vorn::makeFunctionProperty<double>(
                           "increment_large", tr("Large Increment"), largeHelp,
                           incrementPolicy(16.0, PropertyPolicy::SaveIfChanged),
                           [this, alive] { return alive ? m_increments->large : 16.0; },
@@ -858,20 +850,20 @@ void MetaModelView::defineProperties(vorn::PropertyModel& model) {
             (large ? m_increments->large : m_increments->small) = rawIncrement(amount);
             refreshProperties();
         };
-        model.addProperty(makeViewProperty<double>(
+        model.addProperty(vorn::makeFunctionProperty<double>(
                               "increment_small_real", tr("Small Real Increment"), smallHelp,
                               incrementPolicy(0.0, PropertyPolicy::SaveNever),
                               [realGetter] { return realGetter(false); },
                               [realSetter](const double& v) { realSetter(false, v); }),
                           control);
-        model.addProperty(makeViewProperty<double>(
+        model.addProperty(vorn::makeFunctionProperty<double>(
                               "increment_large_real", tr("Large Real Increment"), largeHelp,
                               incrementPolicy(0.0, PropertyPolicy::SaveNever),
                               [realGetter] { return realGetter(true); },
                               [realSetter](const double& v) { realSetter(true, v); }),
                           control);
     }
-    model.addProperty(makeViewProperty<bool>(
+    model.addProperty(vorn::makeFunctionProperty<bool>(
                           "increment_real", tr("Is Scaled Increment"),
                           tr("If set to 'Yes', uses the small/large increment to increment the scaled (real) value "
                              "rather than the raw integer value."),
