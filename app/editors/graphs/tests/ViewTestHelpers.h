@@ -5,6 +5,7 @@
 
 #include "app/mediator/Session.h"
 #include "app/workspace/views/AppView.h"
+#include "ecu/definition/Vyn.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Model.h"
