@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace vorncom {
@@ -49,8 +51,18 @@ bool hashView(Hasher& hasher, const uint8_t* view, std::size_t length) {
     return vorn::platform::runOverMappedView(view, length, work);
 }
 
+// The size and time of a file, to tell whether it changed while it was read.
+std::pair<std::filesystem::file_time_type, std::uintmax_t> fileStamp(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    const auto size = std::filesystem::file_size(path, error);
+    return {time, size};
+}
+
 template <class Hasher>
 typename Hasher::Digest hashFile(const vorn::String& path) {
+    const std::filesystem::path where(vorn::toStdWString(path));
+    const auto before = fileStamp(where);
     vorn::MemoryMappedFile file(vorn::toStdWString(path), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
     Hasher hasher;
     const uint64_t size = file.size();
@@ -66,6 +78,11 @@ typename Hasher::Digest hashFile(const vorn::String& path) {
             throw vorn::EReadError(vorn::tr("Mapped memory access violation."), 5 /* EIO */);
         offset += length;
     }
+    // A file cut short while it was read gives zeros past its new end, in
+    // the last page, without a fault: a file that changed meanwhile has no
+    // digest either.
+    if (fileStamp(where) != before)
+        throw vorn::EReadError(vorn::tr("Mapped memory access violation."), 5 /* EIO */);
     return hasher.finish();
 }
 
