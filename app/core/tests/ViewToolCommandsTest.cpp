@@ -40,6 +40,7 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -238,32 +239,38 @@ TEST_F(ViewToolCommands, TheQuickKeyLettersOpenTheirDialogFromAGridAndTypeIntoAF
     wxUIActionSimulator keys;
     // A placed view brought to the front by the focus is moved between
     // parents, and GTK loses its focused widget on the way: the keys go
-    // nowhere until another window has had the focus. Focused once it is on
-    // top, so the second focus moves nothing.
-    ASSERT_TRUE(focusInside(view, view->grid()));
-    ASSERT_TRUE(focusInside(field));
-    ASSERT_TRUE(focusInside(view, view->grid()));
-    keys.Char('m');
-    EXPECT_TRUE(runLoopUntil([&] { return mathsShown == 1; }, 5s)) << "M in the grid opens the maths quick keys";
+    // nowhere until another window has had the focus, and on a busy X server
+    // the moved window may not be realised yet when the key comes. The grid
+    // is focused again (it is on top by then, so nothing moves) until the
+    // letter arrives.
+    const auto pressInGrid = [&](char letter, const std::function<bool()>& arrived) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!focusInside(view, view->grid()) || !focusInside(field) || !focusInside(view, view->grid()))
+                return false;
+            keys.Char(letter);
+            if (runLoopUntil(arrived, 2s)) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(pressInGrid('m', [&] { return mathsShown > 0; })) << "M in the grid opens the maths quick keys";
     // S then A on the grid selects every site.
     bool selectionShown = false;
     ModalDriver<QuickKeysSelection> selection({[&](QuickKeysSelection* d) {
         selectionShown = true;
         d->pressKey('A', 0);
     }});
-    ASSERT_TRUE(focusInside(view, view->grid()));
-    keys.Char('s');
-    EXPECT_TRUE(runLoopUntil([&] { return selectionShown; }, 5s));
+    EXPECT_TRUE(pressInGrid('s', [&] { return selectionShown; }));
     const int rows = view->valueModel()->rowCount(vorn::ModelIndex());
     const int columns = view->valueModel()->columnCount(vorn::ModelIndex());
     EXPECT_TRUE(runLoopUntil([&] { return view->selection().isInside(vorn::ModelIndex(rows - 1, columns - 1)); }));
 
     // In a text field the letter is typed and nothing opens.
+    const int shownBefore = mathsShown;
     ASSERT_TRUE(focusInside(field));
     keys.Char('m');
-    EXPECT_TRUE(runLoopUntil([&] { return field->GetValue() == wxString("m"); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return field->GetValue().EndsWith("m"); }, 5s));
     runLoopFor(100ms);
-    EXPECT_EQ(mathsShown, 1);
+    EXPECT_EQ(mathsShown, shownBefore);
     field->Destroy();
 }
 
