@@ -12,6 +12,7 @@
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/tests/ProgramRuns.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/workspace/views/MainDocumentPanel.h"
@@ -42,11 +43,6 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -55,8 +51,6 @@ using vorn::testing_support::runLoopUntil;
 namespace fs = std::filesystem;
 namespace gw = vorn::gui::wx;
 
-constexpr const char* kRunVariable = "CALVIX_FILES_RUN";
-constexpr const char* kChecksVariable = "CALVIX_FILES_CHECKS";
 constexpr const char* kCalibrationVariable = "CALVIX_FILES_CALIBRATION";
 constexpr const char* kLayoutVariable = "CALVIX_FILES_LAYOUT";
 
@@ -76,20 +70,7 @@ std::string environment(const char* name) {
 
 // ---- what a run writes for the parent ----
 
-int g_failures = 0;
-
-void writeLine(const std::string& line) {
-    const std::string path = environment(kChecksVariable);
-    if (!path.empty()) std::ofstream(path, std::ios::app) << line << '\n';
-}
-
-bool expect(bool condition, const std::string& what) {
-    if (!condition) {
-        ++g_failures;
-        writeLine("FAIL " + what);
-    }
-    return condition;
-}
+bool expect(bool condition, const std::string& what) { return program_runs::RunChecks::instance().expect(condition, what); }
 
 std::string plain(const wxString& label) { return wxStripMenuCodes(label).utf8_string(); }
 
@@ -129,7 +110,7 @@ public:
                 std::string text = plain(dialog->GetTitle()) + ": ";
                 collectTexts(dialog, text);
                 m_seen.push_back(text);
-                writeLine("NOTE box " + text);
+                program_runs::RunChecks::instance().note("box " + text);
             }
             if (++m_ticks % 20 != 4) return;
             const std::string& text = m_seen.back();
@@ -177,35 +158,23 @@ wxMenuItem* findMenuItem(wxMenu* menu, const std::string& label) {
 
 // The program's own application object; the run's script starts once the
 // frame's start-up has finished, from the main loop.
-class FilesApp : public App {
+class FilesApp : public program_runs::ScriptedApp {
 public:
-    explicit FilesApp(std::string run) : m_run(std::move(run)) {}
-    bool OnInit() override {
-        if (!App::OnInit()) return false;
-        m_answers = std::make_unique<Answers>();
-        m_startedAt = std::chrono::steady_clock::now();
-        m_start.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            AppMainFrame* frame = mainFrame();
-            const bool ready = frame && frame->IsShownOnScreen() && frame->startUpFinished() &&
-                               wxEventLoopBase::GetActive() == GetMainLoop();
-            if (!ready && std::chrono::steady_clock::now() - m_startedAt < 60s) return;
-            m_start.Stop();
-            script();
-        });
-        m_start.Start(50);
-        return true;
-    }
-    int OnExit() override {
-        m_answers.reset();
-        return App::OnExit();
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override {
+        auto answers = std::make_unique<Answers>();
+        m_answers = answers.get();
+        return answers;
     }
 
 private:
-    void script() {
+    void script() override {
         AppMainFrame* frame = mainFrame();
         if (expect(frame && frame->startUpFinished(), "the main frame finishes its start-up")) {
-            if (m_run == "prepare") prepare(frame);
-            if (m_run == "start") start(frame);
+            if (run() == "prepare") prepare(frame);
+            if (run() == "start") start(frame);
         }
         if (frame) frame->ecuMediator()->setModified(false);
         if (wxWindow* top = GetTopWindow()) top->Close(true);
@@ -274,16 +243,15 @@ private:
                "the Add drop-down is on the tool bar");
     }
 
-    std::string m_run;
-    wxTimer m_start;
-    std::unique_ptr<Answers> m_answers;
-    std::chrono::steady_clock::time_point m_startedAt;
+
+    Answers* m_answers = nullptr;  // owned by the base
 };
 
 int runFiles(const std::string& run, int argc, char** argv) {
     wxApp::SetInstance(new FilesApp(run));
     const int status = wxEntry(argc, argv);
-    return g_failures == 0 ? status : 100 + g_failures;
+    const int failures = program_runs::RunChecks::instance().failures();
+    return failures == 0 ? status : 100 + failures;
 }
 
 // ---- the parent ----
@@ -291,44 +259,18 @@ int runFiles(const std::string& run, int argc, char** argv) {
 class CommandLineFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* sub : {"config", "data", "run", "files"}) fs::create_directories(m_home.file(sub));
-        fs::permissions(m_home.file("run"), fs::perms::owner_all);
+        fs::create_directories(m_home.file("files"));
     }
 
     // Runs the run of that name with the files on its command line: its exit
     // status, with its checks in m_checks.
     int run(const std::string& name, const std::vector<std::string>& files) {
-        const std::string checks = m_home.file("checks-" + name + ".txt");
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            const std::string key = entry.substr(0, entry.find('='));
-            if (key == "HOME" || key.rfind("XDG_", 0) == 0 || key.rfind("CALVIX_FILES_", 0) == 0) continue;
-            env.push_back(entry);
-        }
-        env.push_back("HOME=" + m_home.str());
-        env.push_back("XDG_CONFIG_HOME=" + m_home.file("config"));
-        env.push_back("XDG_DATA_HOME=" + m_home.file("data"));
-        env.push_back("XDG_RUNTIME_DIR=" + m_home.file("run"));
-        env.push_back(std::string(kRunVariable) + "=" + name);
-        env.push_back(std::string(kChecksVariable) + "=" + checks);
-        env.push_back(std::string(kCalibrationVariable) + "=" + m_calibration);
-        env.push_back(std::string(kLayoutVariable) + "=" + m_layout);
-        std::vector<std::string> args{"/proc/self/exe"};
-        args.insert(args.end(), files.begin(), files.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        std::ifstream in(checks);
-        m_checks.assign(std::istreambuf_iterator<char>(in), {});
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return 1000 + WTERMSIG(status);
+        const program_runs::RunResult result =
+            program_runs::runChild(m_home, name, files,
+                                   {std::string(kCalibrationVariable) + "=" + m_calibration,
+                                    std::string(kLayoutVariable) + "=" + m_layout});
+        m_checks = result.checks;
+        return result.status;
     }
 
     vorn::testing_support::TempFolder m_home{"command-line-files"};
@@ -358,7 +300,7 @@ TEST_F(CommandLineFiles, ACalibrationAndALayoutOpenCalibrationFirstThenTheLayout
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const char* run = std::getenv(kRunVariable)) return runFiles(run, argc, argv);
+    if (const char* run = program_runs::currentRun()) return runFiles(run, argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,17 +6,23 @@
 // "FAIL n: what", "NOTE text") to the file the parent names, so that a
 // check that fails in the child is reported by the parent's test.
 
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,10 +81,11 @@ struct RunResult {
 };
 
 // Starts this executable again as the run of that name, with the arguments
-// on its command line and HOME and the XDG folders inside home, and waits
-// for it.
+// on its command line, HOME and the XDG folders inside home and the given
+// "NAME=value" variables, and waits for it.
 inline RunResult runChild(const vorn::testing_support::TempFolder& home, const std::string& name,
-                          const std::vector<std::string>& arguments = {}) {
+                          const std::vector<std::string>& arguments = {},
+                          const std::vector<std::string>& variables = {}) {
     namespace fs = std::filesystem;
     for (const char* sub : {"config", "data", "run"}) fs::create_directories(home.file(sub));
     fs::permissions(home.file("run"), fs::perms::owner_all);
@@ -88,8 +95,12 @@ inline RunResult runChild(const vorn::testing_support::TempFolder& home, const s
         const std::string entry(*e);
         const std::string key = entry.substr(0, entry.find('='));
         if (key == "HOME" || key.rfind("XDG_", 0) == 0 || key == kRunVariable || key == kChecksVariable) continue;
+        if (std::any_of(variables.begin(), variables.end(),
+                        [&](const std::string& v) { return v.compare(0, key.size() + 1, key + "=") == 0; }))
+            continue;
         env.push_back(entry);
     }
+    env.insert(env.end(), variables.begin(), variables.end());
     env.push_back("HOME=" + home.str());
     env.push_back("XDG_CONFIG_HOME=" + home.file("config"));
     env.push_back("XDG_DATA_HOME=" + home.file("data"));
@@ -144,6 +155,47 @@ public:
 private:
     wxWindow* m_seen = nullptr;
     int m_ticks = 0;
+};
+
+// The program's own application object with a run's script. The prompts of
+// the start-up are answered while it runs; the script starts once the
+// frame's start-up has finished (or a minute has passed), from a timer of
+// the main loop itself: inside a box's modal loop the script's own loops
+// would keep the box from returning.
+class ScriptedApp : public ::App {
+public:
+    explicit ScriptedApp(std::string run) : m_run(std::move(run)) {}
+    bool OnInit() override {
+        if (!::App::OnInit()) return false;
+        m_answers = makeAnswers();
+        m_startedAt = std::chrono::steady_clock::now();
+        m_start.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            auto* frame = dynamic_cast<::AppMainFrame*>(GetTopWindow());
+            const bool ready = frame && frame->IsShownOnScreen() && frame->startUpFinished() &&
+                               wxEventLoopBase::GetActive() == GetMainLoop();
+            if (!ready && std::chrono::steady_clock::now() - m_startedAt < std::chrono::seconds(60)) return;
+            m_start.Stop();
+            script();
+        });
+        m_start.Start(50);
+        return true;
+    }
+    int OnExit() override {
+        m_answers.reset();
+        return ::App::OnExit();
+    }
+
+protected:
+    const std::string& run() const { return m_run; }
+    // What answers the run's prompts while it lives.
+    virtual std::unique_ptr<wxTimer> makeAnswers() { return std::make_unique<AcceptEveryDialog>(); }
+    virtual void script() = 0;
+
+private:
+    std::string m_run;
+    wxTimer m_start;
+    std::unique_ptr<wxTimer> m_answers;
+    std::chrono::steady_clock::time_point m_startedAt;
 };
 
 }  // namespace program_runs

@@ -11,6 +11,7 @@
 // by CALVIX_PATH_RUN.
 
 #include "app/core/App.h"
+#include "app/tests/ProgramRuns.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StatusBar.h"
@@ -73,12 +74,6 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -89,8 +84,6 @@ namespace fs = std::filesystem;
 namespace fx = vorncom::simfixture;
 namespace gw = vorn::gui::wx;
 
-constexpr const char* kRunVariable = "CALVIX_PATH_RUN";
-constexpr const char* kChecksVariable = "CALVIX_PATH_CHECKS";
 // The calibration region of the path's ECU and its fuel map, within the
 // 13-bit addresses of the protocol that a definition gets by default.
 constexpr uint32_t kRegionStart = 0x1000;
@@ -136,37 +129,7 @@ vorncom::EcuIdentity pathIdentity() { return vorncom::definitionIdentity(pathDef
 
 // ---- what a run writes for the parent ----
 
-// The checks of one run: each failure a line "FAIL <step>: <what>", each
-// step reached a line "STEP <n>", in a file the parent reads.
-class Checks {
-public:
-    static Checks& instance() {
-        static Checks checks;
-        return checks;
-    }
-    void step(int n) {
-        m_step = n;
-        write("STEP " + std::to_string(n));
-    }
-    bool expect(bool condition, const std::string& what) {
-        if (!condition) {
-            ++m_failures;
-            write("FAIL " + std::to_string(m_step) + ": " + what);
-        }
-        return condition;
-    }
-    int failures() const { return m_failures; }
-    void note(const std::string& text) { write("NOTE " + text); }
-
-private:
-    void write(const std::string& line) {
-        const char* path = std::getenv(kChecksVariable);
-        if (!path) return;
-        std::ofstream(path, std::ios::app) << line << '\n';
-    }
-    int m_step = 0;
-    int m_failures = 0;
-};
+using Checks = program_runs::RunChecks;
 
 bool expect(bool condition, const std::string& what) { return Checks::instance().expect(condition, what); }
 
@@ -532,36 +495,15 @@ private:
 
 // The program's own application object, with the path's script run once
 // its main loop runs.
-class PathApp : public App {
+class PathApp : public program_runs::ScriptedApp {
 public:
-    explicit PathApp(std::string run) : m_run(std::move(run)) {}
-    bool OnInit() override {
-        if (!App::OnInit()) return false;
-        // The prompts of the start-up are answered while it runs; the script
-        // starts once the frame's start-up has finished, from a timer of the
-        // main loop, not from inside the start-up's own yields.
-        m_answers = std::make_unique<PromptAnswers>();
-        m_startedAt = std::chrono::steady_clock::now();
-        m_start.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            AppMainFrame* frame = mainFrame();
-            // Only from the main loop itself: inside a box's modal loop the
-            // script's own loops would keep the box from returning.
-            const bool ready = frame && frame->IsShownOnScreen() && frame->startUpFinished() &&
-                               wxEventLoopBase::GetActive() == GetMainLoop();
-            if (!ready && std::chrono::steady_clock::now() - m_startedAt < 60s) return;
-            m_start.Stop();
-            script();
-        });
-        m_start.Start(50);
-        return true;
-    }
-    int OnExit() override {
-        m_answers.reset();
-        return App::OnExit();
-    }
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<PromptAnswers>(); }
 
 private:
-    void script() {
+    void script() override {
         AppMainFrame* frame = mainFrame();
         if (!expect(frame != nullptr, "the main frame exists")) return exitNow();
         if (!expect(frame->IsShownOnScreen() && frame->startUpFinished(),
@@ -573,7 +515,7 @@ private:
                                         w->GetLabel().ToStdString() + "' shown " + (w->IsShown() ? "yes" : "no"));
             return exitNow();
         }
-        if (m_run == "first") {
+        if (run() == "first") {
             firstRun(frame);
             if (Checks::instance().failures() == 0) mapViews(frame);
         }
@@ -585,10 +527,6 @@ private:
         ExitMainLoop();
     }
 
-    std::string m_run;
-    wxTimer m_start;
-    std::unique_ptr<PromptAnswers> m_answers;
-    std::chrono::steady_clock::time_point m_startedAt;
 };
 
 int runPath(const std::string& run, int argc, char** argv) {
@@ -601,43 +539,12 @@ int runPath(const std::string& run, int argc, char** argv) {
 
 class WorkbenchPath : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* sub : {"config", "data", "run"}) fs::create_directories(m_home.file(sub));
-        fs::permissions(m_home.file("run"), fs::perms::owner_all);
-    }
-
     // Runs the path's run of that name with the given files on its command
     // line; its exit status, and its checks in m_checks.
     int run(const std::string& name, const std::vector<std::string>& files) {
-        const std::string checks = m_home.file("checks-" + name + ".txt");
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            const std::string key = entry.substr(0, entry.find('='));
-            if (key == "HOME" || key.rfind("XDG_", 0) == 0 || key == kRunVariable || key == kChecksVariable) continue;
-            env.push_back(entry);
-        }
-        env.push_back("HOME=" + m_home.str());
-        env.push_back("XDG_CONFIG_HOME=" + m_home.file("config"));
-        env.push_back("XDG_DATA_HOME=" + m_home.file("data"));
-        env.push_back("XDG_RUNTIME_DIR=" + m_home.file("run"));
-        env.push_back(std::string(kRunVariable) + "=" + name);
-        env.push_back(std::string(kChecksVariable) + "=" + checks);
-        std::vector<std::string> args{"/proc/self/exe"};
-        args.insert(args.end(), files.begin(), files.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        std::ifstream in(checks);
-        m_checks.assign(std::istreambuf_iterator<char>(in), {});
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return 1000 + WTERMSIG(status);
+        const program_runs::RunResult result = program_runs::runChild(m_home, name, files);
+        m_checks = result.checks;
+        return result.status;
     }
 
     // The newest log file of the runs.
@@ -681,7 +588,7 @@ TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToTheMapOfACalibrationReadFromTh
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const char* run = std::getenv(kRunVariable)) return runPath(run, argc, argv);
+    if (const char* run = program_runs::currentRun()) return runPath(run, argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -45,31 +45,12 @@ vorn::DockComponent* propertiesComponent(AppMainFrame* frame) {
 
 // The program's application object, with the run's steps made once its
 // start-up has finished, from a timer of the main loop.
-class RestartApp : public App {
+class RestartApp : public program_runs::ScriptedApp {
 public:
-    explicit RestartApp(std::string run) : m_run(std::move(run)) {}
-    bool OnInit() override {
-        if (!App::OnInit()) return false;
-        m_answers = std::make_unique<program_runs::AcceptEveryDialog>();
-        m_startedAt = std::chrono::steady_clock::now();
-        m_start.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            AppMainFrame* frame = mainFrame();
-            const bool ready = frame && frame->IsShownOnScreen() && frame->startUpFinished() &&
-                               wxEventLoopBase::GetActive() == GetMainLoop();
-            if (!ready && std::chrono::steady_clock::now() - m_startedAt < 60s) return;
-            m_start.Stop();
-            steps();
-        });
-        m_start.Start(50);
-        return true;
-    }
-    int OnExit() override {
-        m_answers.reset();
-        return App::OnExit();
-    }
+    using ScriptedApp::ScriptedApp;
 
 private:
-    void steps() {
+    void script() override {
         AppMainFrame* frame = mainFrame();
         RunChecks::instance().step(1);
         if (!expect(frame && frame->startUpFinished(), "the main frame shows and finishes its start-up")) {
@@ -79,7 +60,7 @@ private:
         }
         vorn::DockComponent* component = propertiesComponent(frame);
         RunChecks::instance().step(2);
-        if (m_run == "hide") {
+        if (run() == "hide") {
             // The default workspace of a new user docks the panel; it goes
             // to the side strip.
             if (expect(component != nullptr, "the properties panel is docked")) {
@@ -97,10 +78,6 @@ private:
         frame->actions()->exit.trigger(args);
     }
 
-    std::string m_run;
-    wxTimer m_start;
-    std::unique_ptr<program_runs::AcceptEveryDialog> m_answers;
-    std::chrono::steady_clock::time_point m_startedAt;
 };
 
 int runProgram(const std::string& run, int argc, char** argv) {
