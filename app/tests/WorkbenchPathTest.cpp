@@ -25,15 +25,20 @@
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/MetaGrid2.h"
+#include "app/editors/tables/SetValuePopupWindow.h"
+#include "app/core/base/AppCommandHistory.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/install/PortSettingsPanel.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/mediator/EcuProgressDialog.h"
 #include "ecu/session/Ecu.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "app/settings/user/PortSettings.h"
+#include "app/settings/layouts/gui/CalBrowser.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
 #include "ecu/definition/Table.h"
@@ -49,6 +54,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
@@ -86,8 +92,10 @@ namespace gw = vorn::gui::wx;
 
 // The calibration region of the path's ECU and its fuel map, within the
 // 13-bit addresses of the protocol that a definition gets by default.
-constexpr uint32_t kRegionStart = 0x1000;
-constexpr uint32_t kRegionSize = 0x400;
+// The region is large enough that its read lasts a second or two, long
+// enough to cut the link in the middle of it.
+constexpr uint32_t kRegionStart = 0x0400;
+constexpr uint32_t kRegionSize = 0x1800;
 constexpr uint32_t kFuelAddress = 0x1040;
 constexpr uint32_t kFuelBytes = 16 * 12 * 2;
 
@@ -172,7 +180,9 @@ bool chooseMenu(wxFrame* frame, const std::vector<std::string>& path) {
                 found = entry;
                 break;
             }
-        if (!found || !found->IsEnabled()) return false;
+        // The program brings its menus' states up to date after the
+        // command that changed them, as a user who opens the menu sees.
+        if (!found || !runLoopUntil([&] { return found->IsEnabled(); }, 5s)) return false;
         if (level + 1 < path.size()) {
             if (!found->IsSubMenu()) return false;
             menu = found->GetSubMenu();
@@ -262,6 +272,83 @@ void noteWindows() {
     }
 }
 
+// The boxes a run answers as the engineer would: every modal dialog that
+// no step drives itself ends with its OK or Yes, each noted in the checks
+// with its texts. A step that expects a box reads the notes.
+class PromptAnswers : public wxTimer {
+public:
+    PromptAnswers() { Start(100); }
+    // While set, a step answers the file browser itself; otherwise an
+    // unexpected one is cancelled.
+    static bool& browserDriven() {
+        static bool driven = false;
+        return driven;
+    }
+    static std::vector<std::string>& seen() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    void Notify() override {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
+            // Dialogs that a step drives itself.
+            if (dynamic_cast<SafetyWarningDialog*>(dialog)) continue;
+            const bool browser = dynamic_cast<vorn::layouts::CalBrowser*>(dialog) != nullptr;
+            if (browser && browserDriven()) continue;
+            if (dialog != m_seen) {
+                m_seen = dialog;
+                m_ticks = 0;
+                std::string text = plain(dialog->GetTitle()) + ": ";
+                collectTexts(dialog, text);
+                seen().push_back(text);
+                Checks::instance().note("box " + text);
+            }
+            if (++m_ticks % 20 != 4) return;
+            // A new user has no layout file for the ECU yet: the views are
+            // added by hand instead.
+            const std::string& text = seen().back();
+            const bool noLayout = text.find("No default layout found") != std::string::npos ||
+                                  text.rfind("Open Layout for ", 0) == 0 || browser;
+            for (int id : noLayout ? std::vector<int>{wxID_CANCEL} : std::vector<int>{wxID_OK, wxID_YES, wxID_SAVE})
+                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
+                    clickCentre(button);
+                    return;
+                }
+        }
+    }
+
+private:
+    wxWindow* m_seen = nullptr;
+    int m_ticks = 0;
+};
+
+// Opens the simulator on the installed definition and connects to it
+// through the safety warning; false when it does not come online.
+bool connectSimulator(AppMainFrame* frame, const vorncom::EcuIdentity& identity) {
+    expect(chooseMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is there");
+    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
+    if (!expect(simulator != nullptr && runLoopUntil([&] { return simulator->IsShownOnScreen(); }),
+                "the simulator window shows"))
+        return false;
+    simulator->panel()->selectEcu(identity);
+    frame->Raise();
+    {
+        using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
+        Warning driver({[](SafetyWarningDialog* d) {
+                            if (!d->acknowledgeCheck()->IsChecked()) clickCentre(d->acknowledgeCheck());
+                        },
+                        [](SafetyWarningDialog* d) {
+                            if (!d->acknowledgeCheck()->IsChecked()) return Warning::stayOnThisStep();
+                            clickCentre(d->okButton());
+                        }});
+        expect(chooseMenu(frame, "ECU", "Connect"), "ECU > Connect is there");
+        CommsStatePane* pane = frame->statusBar()->commsStatePane();
+        expect(runLoopUntil([&] { return pane->state() == CommsStatePane::Online; }, 90s), "the comms pane says Online");
+    }
+    return frame->statusBar()->commsStatePane()->state() == CommsStatePane::Online;
+}
+
 // Steps 1 to 4: start, install, connect, read.
 void firstRun(AppMainFrame* frame) {
     Checks& checks = Checks::instance();
@@ -274,6 +361,9 @@ void firstRun(AppMainFrame* frame) {
     expect(frame->statusBar() && frame->statusBar()->IsShownOnScreen(), "the status bar is shown");
     expect(brightness(frame->statusBar()->GetBackgroundColour()) < 100, "the default theme is dark");
     saveScreenshot(frame, "path-1-started.png");
+    // The engineer gives the program most of the screen.
+    frame->SetSize(wxRect(0, 0, 1240, 960));
+    expect(runLoopUntil([&] { return frame->GetSize() == wxSize(1240, 960); }, 10s), "the main window grows");
 
     // 2. The definition archive named on the command line is offered, and
     // installed once the prompt is answered.
@@ -305,26 +395,7 @@ void firstRun(AppMainFrame* frame) {
     }
     expect(vorn::portSetting(appSettings().user, vorn::port_keys::kSelectedType) == int(vorn::PortKindSimulator),
            "the simulator's port is the selected one");
-    expect(chooseMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is there");
-    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
-    if (!expect(simulator != nullptr && runLoopUntil([&] { return simulator->IsShownOnScreen(); }),
-                "the simulator window shows"))
-        return;
-    simulator->panel()->selectEcu(identity);
-    frame->Raise();
-    {
-        using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
-        Warning driver({[](SafetyWarningDialog* d) {
-                            if (!d->acknowledgeCheck()->IsChecked()) clickCentre(d->acknowledgeCheck());
-                        },
-                        [](SafetyWarningDialog* d) {
-                            if (!d->acknowledgeCheck()->IsChecked()) return Warning::stayOnThisStep();
-                            clickCentre(d->okButton());
-                        }});
-        expect(chooseMenu(frame, "ECU", "Connect"), "ECU > Connect is there");
-        CommsStatePane* pane = frame->statusBar()->commsStatePane();
-        expect(runLoopUntil([&] { return pane->state() == CommsStatePane::Online; }, 90s), "the comms pane says Online");
-    }
+    if (!connectSimulator(frame, identity)) return;
     saveScreenshot(frame, "path-3-online.png");
 
     // 4. The calibration read from the ECU opens as a document titled with
@@ -446,52 +517,416 @@ void mapViews(AppMainFrame* frame) {
     runLoopFor(300ms);
     if (graph) expect(runLoopUntil([&] { return drawnPixels(graph) > 200; }, 10s), "the graph's surface is drawn");
     saveScreenshot(frame, "path-5-map.png");
+}
 
+// The pixels of a window as the screen shows them, to tell a redraw that
+// changed something from one that did not.
+std::vector<wxColour> screenOf(wxWindow* window) {
+    vorn::testing_support::ScreenPixels shot(window);
+    std::vector<wxColour> pixels;
+    const wxSize size = window->GetSize();
+    for (int y = 0; y < size.y; y += 2)
+        for (int x = 0; x < size.x; x += 2) pixels.push_back(shot.at(x, y));
+    return pixels;
+}
+
+int changedPixels(const std::vector<wxColour>& before, const std::vector<wxColour>& after) {
+    int n = 0;
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) n += before[i] != after[i];
+    return n;
+}
+
+// The centre of a site's cell on the screen (sites by map column and row;
+// the grid shows the map's X axis down its rows).
+wxPoint siteOnScreen(MetaGrid2* grid, int column, int row) {
+    const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, column, row);
+    return grid->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+}
+
+// Sends keys to the focused window the way the keyboard does.
+void pressKey(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator sim;
+    sim.Char(key, modifiers);
+}
+
+// Step 6: a block raised by the small step, one value typed, undone and
+// redone, with the grid, the graph and the title following.
+void editMap(AppMainFrame* frame) {
+    Checks& checks = Checks::instance();
+    checks.step(6);
+    MapGridPanel* view = findChild<MapGridPanel>(frame);
+    MapGraphWin* graph = findChild<MapGraphWin>(frame);
+    if (!expect(view && graph, "the grid and the graph are open")) return;
+    MetaGrid2* grid = view->grid();
+    struct Site {
+        int column, row;
+    };
+    // Sites in the corner of the grid that its window shows.
+    const std::vector<Site> block = {{1, 0}, {2, 0}, {1, 1}, {2, 1}};
+    const Site outside{3, 1}, typed{5, 2};
+    std::vector<double> before;
+    for (const Site& s : block) before.push_back(fuelAt(frame, s.column, s.row));
+    const double outsideBefore = fuelAt(frame, outside.column, outside.row);
+    const double typedBefore = fuelAt(frame, typed.column, typed.row);
+    expect(frame->GetTitle().ToStdString().rfind("[Modified] ", 0) != 0, "the title starts unmodified");
+
+    // The block: a click on its first site, then Shift+arrows.
+    clickAt(siteOnScreen(grid, block[0].column, block[0].row));
+    expect(runLoopUntil([&] { return grid->HasFocus() || grid->IsDescendant(wxWindow::FindFocus()); }, 10s),
+           "a click on the grid focuses it");
+    pressKey(WXK_DOWN, wxMOD_SHIFT);  // the next map column, one grid row down
+    pressKey(WXK_RIGHT, wxMOD_SHIFT);
+    expect(runLoopUntil([&] { return grid->selection(meta_grid::BlockKind::Cells).count() == 4; }, 10s),
+           "Shift and the arrows select a block of four cells: " +
+               std::to_string(grid->selection(meta_grid::BlockKind::Cells).count()));
+    std::vector<wxColour> graphBefore = screenOf(graph);
+    pressKey('+');
+    const auto raised = [&] {
+        for (size_t i = 0; i < block.size(); ++i)
+            if (!(fuelAt(frame, block[i].column, block[i].row) > before[i] + 1e-9)) return false;
+        return true;
+    };
+    expect(runLoopUntil(raised, 10s), "+ raises the selected cells");
+    const double step = fuelAt(frame, block[0].column, block[0].row) - before[0];
+    for (size_t i = 0; i < block.size(); ++i) {
+        const double now = fuelAt(frame, block[i].column, block[i].row);
+        expect(std::abs(now - before[i] - step) < 1e-6, "each cell of the block rises by the same step");
+        expect(runLoopUntil([&] { return std::abs(shownAt(grid, block[i].column, block[i].row) - now) < 0.051; }, 10s),
+               "the grid shows the raised value " + std::to_string(now));
+    }
+    expect(std::abs(fuelAt(frame, outside.column, outside.row) - outsideBefore) < 1e-9, "a cell beside the block stays");
+    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) == 0; }, 10s),
+           "the title says the calibration is modified: " + frame->GetTitle().ToStdString());
+    expect(runLoopUntil([&] { return changedPixels(graphBefore, screenOf(graph)) > 0; }, 10s),
+           "the graph redraws the raised cells");
+
+    // One value typed into one cell.
+    clickAt(siteOnScreen(grid, typed.column, typed.row));
+    expect(runLoopUntil([&] { return grid->selection(meta_grid::BlockKind::Cells).count() == 1; }, 10s),
+           "a click selects one cell");
+    graphBefore = screenOf(graph);
+    // The first digit opens the value popup with it. A new window gets the
+    // keyboard from the window manager, which the test's X server lacks:
+    // the field is given it as a click would.
+    pressKey('3');
+    SetValuePopupWindow* popup = nullptr;
+    expect(runLoopUntil([&] {
+               popup = findChild<SetValuePopupWindow>(grid);
+               return popup && popup->IsShownOnScreen();
+           }, 10s),
+           "a digit opens the value popup");
+    if (popup) {
+        expect(popup->edit()->GetValue() == "3", "the popup starts with the digit");
+        expect(vorn::testing_support::focusAndWait(popup->edit()), "the popup's field takes the keyboard");
+        popup->edit()->SelectAll();
+        wxUIActionSimulator sim;
+        sim.Text("321.5");
+        expect(runLoopUntil([&] { return popup->edit()->GetValue() == "321.5"; }, 10s),
+               "the popup's field holds the typed value: " + popup->edit()->GetValue().ToStdString());
+        pressKey(WXK_RETURN);
+    }
+    expect(runLoopUntil([&] { return std::abs(fuelAt(frame, typed.column, typed.row) - 321.5) < 1e-6; }, 10s),
+           "the typed value is stored: " + std::to_string(fuelAt(frame, typed.column, typed.row)));
+    expect(runLoopUntil([&] { return std::abs(shownAt(grid, typed.column, typed.row) - 321.5) < 0.051; }, 10s),
+           "the grid shows the typed value");
+    expect(runLoopUntil([&] { return changedPixels(graphBefore, screenOf(graph)) > 0; }, 10s),
+           "the graph redraws the typed value");
+
+    // Undo takes the typed value back, redo brings it again; the raise stays.
+    expect(chooseMenu(frame, "Edit", "Undo"), "Edit > Undo is there and enabled");
+    expect(runLoopUntil([&] { return std::abs(fuelAt(frame, typed.column, typed.row) - typedBefore) < 1e-6; }, 10s),
+           "undo restores the cell's value");
+    expect(runLoopUntil([&] { return std::abs(shownAt(grid, typed.column, typed.row) - typedBefore) < 0.051; }, 10s),
+           "the grid shows the restored value");
+    expect(raised(), "undo leaves the raised block");
+    expect(chooseMenu(frame, "Edit", "Redo"), "Edit > Redo is there and enabled after the undo");
+    expect(runLoopUntil([&] { return std::abs(fuelAt(frame, typed.column, typed.row) - 321.5) < 1e-6; }, 10s),
+           "redo types the value again");
+    expect(runLoopUntil([&] { return std::abs(shownAt(grid, typed.column, typed.row) - 321.5) < 0.051; }, 10s),
+           "the grid shows the value again");
+    expect(frame->GetTitle().ToStdString().rfind("[Modified] ", 0) == 0, "the title still says modified");
+    saveScreenshot(frame, "path-6-edited.png");
+}
+
+// The sites the edit changed and the values they hold after it.
+struct EditedSite {
+    int column, row;
+    double value;
+};
+
+std::vector<EditedSite> editedSites(AppMainFrame* frame) {
+    std::vector<EditedSite> sites;
+    for (const auto& [column, row] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{1, 1}, std::pair{2, 1}, std::pair{5, 2}})
+        sites.push_back({column, row, fuelAt(frame, column, row)});
+    return sites;
+}
+
+// The value the simulated ECU's memory holds at a site of the fuel map.
+double fuelInSimulator(int column, int row) {
+    const std::vector<uint8_t> bytes = fuelBytesInSimulator();
+    const size_t at = 2 * size_t(column * 12 + row);  // the sites lie X by X
+    if (bytes.size() < at + 2) return std::nan("");
+    return 0.1 * (bytes[at] << 8 | bytes[at + 1]);
+}
+
+// Runs the mediator's next transaction, started by the menu command, to its
+// end; its result, or -1 when none started or it did not end in time.
+long runTransaction(AppMainFrame* frame, const std::vector<std::string>& menu, std::chrono::seconds limit) {
+    EcuMediator* mediator = frame->ecuMediator();
+    if (!chooseMenu(frame, menu)) return -2;
+    long result = -1;
+    std::vector<vorn::SignalConnection> watched;
+    const auto watch = [&] {
+        for (const EcuMediator::TransactionPtr& t : mediator->transactions())
+            if (watched.empty() && t.get())
+                watched.push_back(t->completed.connect([&](vorncom::EcuError code, vorncom::EcuTransaction*) {
+                    result = long(code);
+                }));
+        return !watched.empty();
+    };
+    if (!runLoopUntil(watch, 20s)) return -1;
+    runLoopUntil([&] { return result >= 0 && mediator->transactions().empty(); }, limit);
+    return result;
+}
+
+// How many boxes with that text the run has answered.
+int boxesSaying(const std::string& text) {
+    int n = 0;
+    for (const std::string& seen : PromptAnswers::seen()) n += seen.find(text) != std::string::npos;
+    return n;
+}
+
+// Step 7: the edited calibration written to the ECU and verified there.
+void writeAndVerify(AppMainFrame* frame) {
+    Checks& checks = Checks::instance();
+    checks.step(7);
+    const std::vector<EditedSite> edited = editedSites(frame);
+    const long written = runTransaction(frame, {"ECU", "Send Current Calibration"}, 90s);
+    expect(written == 0, "the write ends in success: " + std::to_string(written));
+    for (const EditedSite& site : edited)
+        expect(std::abs(fuelInSimulator(site.column, site.row) - site.value) < 0.051,
+               "the ECU holds the edited value at " + std::to_string(site.column) + "," + std::to_string(site.row) +
+                   ": " + std::to_string(fuelInSimulator(site.column, site.row)) + " for " + std::to_string(site.value));
+    const int noDifferences = boxesSaying("No Differences");
+    const long verified = runTransaction(frame, {"ECU", "Verify Calibration..."}, 90s);
+    expect(verified == 0, "the verification ends in success: " + std::to_string(verified));
+    expect(runLoopUntil([&] { return boxesSaying("No Differences") > noDifferences; }, 20s),
+           "the verification finds no differences");
+    expect(boxesSaying("Differences Detected!") == 0, "no differences are reported");
+}
+
+// Chooses the entry of File > Recent Calibrations that names the file.
+bool chooseRecent(wxFrame* frame, const std::string& fileName) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
+    if (file == wxNOT_FOUND) return false;
+    wxMenu* menu = bar->GetMenu(size_t(file));
+    for (wxMenuItem* entry : menu->GetMenuItems()) {
+        if (!entry->IsSubMenu() || plain(entry->GetItemLabelText()) != "Recent Calibrations") continue;
+        wxMenu* recent = entry->GetSubMenu();
+        for (wxMenuItem* item : recent->GetMenuItems())
+            if (!item->IsSeparator() && plain(item->GetItemLabelText()).find(fileName) != std::string::npos)
+                return item->IsEnabled() && recent->SendEvent(item->GetId());
+    }
+    return false;
+}
+
+std::string recentLabels(wxFrame* frame) {
+    std::string labels;
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
+    if (file == wxNOT_FOUND) return labels;
+    for (wxMenuItem* entry : bar->GetMenu(size_t(file))->GetMenuItems())
+        if (entry->IsSubMenu() && plain(entry->GetItemLabelText()) == "Recent Calibrations")
+            for (wxMenuItem* item : entry->GetSubMenu()->GetMenuItems()) labels += plain(item->GetItemLabelText()) + "; ";
+    return labels;
+}
+
+constexpr const char* kSavedName = "first-day";
+
+// Step 8: saved, closed, opened again from the recent files, and compared
+// with the ECU.
+void saveAndReopen(AppMainFrame* frame) {
+    Checks& checks = Checks::instance();
+    checks.step(8);
+    EcuMediator* mediator = frame->ecuMediator();
+    const std::vector<EditedSite> edited = editedSites(frame);
+    {
+        PromptAnswers::browserDriven() = true;
+        using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
+        Browser driver({[](vorn::layouts::CalBrowser* b) { b->setFileName(String(kSavedName)); },
+                        [](vorn::layouts::CalBrowser* b) { clickCentre(b->acceptButton()); }});
+        expect(chooseMenu(frame, "File", "Save As..."), "File > Save As... is there");
+        expect(runLoopUntil([&] { return !mediator->calibrationFileName().empty() && !mediator->isModified(); }, 30s),
+               "the calibration is saved under a name");
+        PromptAnswers::browserDriven() = false;
+    }
+    const std::string saved = mediator->calibrationFileName().ToStdString();
+    expect(saved.find(kSavedName) != std::string::npos && fs::exists(saved), "the file is written: " + saved);
+    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) != 0; }, 10s),
+           "the title no longer says modified: " + frame->GetTitle().ToStdString());
+
+    expect(chooseMenu(frame, "File", "Close Calibration"), "File > Close Calibration is there");
+    expect(runLoopUntil([&] { return !mediator->calibration() || !mediator->calibration()->calibration().get(); }, 20s),
+           "the calibration is closed");
+    expect(runLoopUntil([&] { return !findChild<MapGridPanel>(frame); }, 20s), "its views close with it");
+
+    if (!expect(chooseRecent(frame, kSavedName), "the saved file is in the recent files: " + recentLabels(frame))) return;
+    expect(runLoopUntil([&] { return mediator->calibration() && mediator->calibration()->calibration().get() &&
+                                     mediator->transactions().empty(); }, 30s),
+           "the recent file opens");
+    expect(mediator->calibrationFileName().ToStdString() == saved, "the opened calibration is the saved file");
+    for (const EditedSite& site : edited)
+        expect(std::abs(fuelAt(frame, site.column, site.row) - site.value) < 1e-6,
+               "the reopened file holds the edited value at " + std::to_string(site.column) + "," +
+                   std::to_string(site.row));
+
+    const int noDifferences = boxesSaying("No Differences");
+    const long verified = runTransaction(frame, {"ECU", "Verify Calibration..."}, 90s);
+    expect(verified == 0, "the comparison with the ECU ends in success: " + std::to_string(verified));
+    expect(runLoopUntil([&] { return boxesSaying("No Differences") > noDifferences; }, 20s),
+           "the file and the ECU have no differences");
+    saveScreenshot(frame, "path-8-reopened.png");
+}
+
+// Where the first run leaves the main window, for the second to find.
+const wxRect kFrameGeometry(40, 30, 1180, 820);
+
+// Opens the fuel map's grid and graph unless they show.
+bool openMapViews(AppMainFrame* frame) {
+    if (!findChild<MapGridPanel>(frame)) chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"});
+    if (!findChild<MapGraphWin>(frame)) chooseMenu(frame, {"View", "Maps", "Fuel", "Graph"});
+    return runLoopUntil([&] {
+        MapGridPanel* grid = findChild<MapGridPanel>(frame);
+        MapGraphWin* graph = findChild<MapGraphWin>(frame);
+        return grid && graph && grid->IsShownOnScreen() && graph->IsShownOnScreen();
+    }, 20s);
+}
+
+// Step 9, first half: the working layout saved with the grid and the graph
+// on it, the window moved, and the program left through File > Exit.
+void saveLayoutAndLeave(AppMainFrame* frame) {
+    Checks& checks = Checks::instance();
+    checks.step(9);
+    expect(openMapViews(frame), "the grid and the graph show");
+    frame->SetSize(kFrameGeometry);
+    expect(runLoopUntil([&] { return frame->GetRect() == kFrameGeometry; }, 10s), "the main window moves");
+    expect(chooseMenu(frame, {"Layout", "Working Layout", "Save Working Layout Now"}),
+           "Layout > Working Layout > Save Working Layout Now is there");
+}
+
+// Step 9, second half: a new start finds the window where it was, the
+// saved file in the recent files, and opening it brings the layout back.
+void startAgain(AppMainFrame* frame) {
+    Checks& checks = Checks::instance();
+    checks.step(9);
+    expect(frame->GetRect() == kFrameGeometry,
+           "the main window is where it was left: " + std::to_string(frame->GetRect().x) + "," +
+               std::to_string(frame->GetRect().y) + " " + std::to_string(frame->GetRect().width) + "x" +
+               std::to_string(frame->GetRect().height));
+    if (!expect(chooseRecent(frame, kSavedName), "the saved file is in the recent files: " + recentLabels(frame)))
+        return;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->calibration() && mediator->calibration()->calibration().get() &&
+                                     mediator->transactions().empty(); }, 30s),
+           "the recent file opens");
+    expect(runLoopUntil([&] {
+               MapGridPanel* grid = findChild<MapGridPanel>(frame);
+               MapGraphWin* graph = findChild<MapGraphWin>(frame);
+               return grid && graph && grid->IsShownOnScreen() && graph->IsShownOnScreen();
+           }, 30s),
+           "the working layout brings the grid and the graph back");
+    for (const EditedSite& site : editedSites(frame))
+        if (site.column == 5) expect(std::abs(site.value - 321.5) < 1e-6, "the file holds the typed value");
+    saveScreenshot(frame, "path-9-again.png");
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The texts of the comms progress windows that show.
+std::string progressTexts() {
+    std::string texts;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<EcuProgressDialog*>(w); dialog && dialog->IsShown()) collectTexts(dialog, texts);
+    return texts;
+}
+
+// Step 10: the simulated ECU stops answering in the middle of a read.
+void dropMidRead(AppMainFrame* frame) {
+    Checks& checks = Checks::instance();
+    checks.step(10);
+    const std::string saved = vorn::String(appSettings().recentCalibrations.file(0)).ToStdString();
+    const std::string savedBytes = fileBytes(saved);
+    expect(!savedBytes.empty(), "the saved calibration is there: " + saved);
+    if (!connectSimulator(frame, pathIdentity())) return;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    vorncom::EcuSimPanel* panel = vorncom::ecuSimFrame()->panel();
+
+    long result = -1;
+    vorn::SignalConnection watched;
+    expect(chooseMenu(frame, "ECU", "Read Calibration"), "ECU > Read Calibration is there");
+    expect(runLoopUntil([&] {
+               if (mediator->transactions().empty() || !mediator->transactions().front().get()) return false;
+               watched = mediator->transactions().front()->completed.connect(
+                   [&](vorncom::EcuError code, vorncom::EcuTransaction*) { result = long(code); });
+               return true;
+           }, 20s),
+           "the read starts");
+    expect(runLoopUntil([] {
+               for (wxWindow* w : wxTopLevelWindows)
+                   if (auto* d = dynamic_cast<EcuProgressDialog*>(w); d && d->IsShown() && d->gauge()->GetValue() > 0)
+                       return true;
+               return false;
+           }, 20s),
+           "the read shows its progress");
+    const size_t boxesBefore = PromptAnswers::seen().size();
+    // The simulator's window may lie under the main window: it is raised
+    // and its button clicked again until the simulation stops.
+    bool stopped = false;
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+        vorncom::ecuSimFrame()->Raise();
+        wxTheApp->ProcessPendingEvents();
+        clickCentre(panel->runButton());
+        stopped = runLoopUntil([&] { return !panel->isRunning(); }, 2s);
+    }
+    expect(stopped, "the simulator stops");
+    expect(result < 0, "the simulator stopped before the read ended");
+    std::string shown, offline;
+    expect(runLoopUntil([&] {
+               const std::string now = progressTexts();
+               if (!now.empty()) shown = now;
+               if (auto* question = dynamic_cast<gw::TaskDialog*>(wxWindow::FindWindowByName("EcuWentOfflineDialog"));
+                   question && question->IsShownOnScreen() && offline.empty()) {
+                   collectTexts(question, offline);
+                   if (wxWindow* disconnect = question->FindWindow(wxID_CLOSE)) clickCentre(disconnect);
+               }
+               return result >= 0 && mediator->transactions().empty();
+           }, 90s),
+           "the read ends");
+    expect(result > 0, "the read ends in a failure: " + std::to_string(result));
+    std::string boxes;
+    for (size_t i = boxesBefore; i < PromptAnswers::seen().size(); ++i) boxes += PromptAnswers::seen()[i] + " / ";
+    checks.note("progress: " + shown + "; offline: " + offline + "; boxes: " + boxes);
+    if (result < 0) noteWindows();
+    expect(shown.find("Error") != std::string::npos || !offline.empty() || boxes.find("rror") != std::string::npos,
+           "a clear message says the read failed");
+    expect(runLoopUntil([] { return progressTexts().empty(); }, 30s), "the progress window ends");
+    expect(fileBytes(saved) == savedBytes, "the saved calibration is untouched");
+    // The program goes on: the saved file opens with its values.
+    expect(chooseRecent(frame, kSavedName), "the saved file is in the recent files: " + recentLabels(frame));
+    expect(runLoopUntil([&] { return mediator->calibration() && mediator->calibration()->calibration().get() &&
+                                     mediator->transactions().empty() &&
+                                     mediator->calibrationFileName().ToStdString() == saved; }, 30s),
+           "the saved file opens after the failed read");
+    if (fuelMap(frame)) expect(std::abs(fuelAt(frame, 5, 2) - 321.5) < 1e-6, "the file holds the typed value");
+    saveScreenshot(frame, "path-10-dropped.png");
 }
 
 
-
-// The boxes a run answers as the engineer would: every modal dialog that
-// no step drives itself ends with its OK or Yes, each noted in the checks
-// with its texts. A step that expects a box reads the notes.
-class PromptAnswers : public wxTimer {
-public:
-    PromptAnswers() { Start(100); }
-    static std::vector<std::string>& seen() {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-    void Notify() override {
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxDialog*>(w);
-            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
-            if (dynamic_cast<SafetyWarningDialog*>(dialog)) continue;
-            if (dialog != m_seen) {
-                m_seen = dialog;
-                m_ticks = 0;
-                std::string text = plain(dialog->GetTitle()) + ": ";
-                collectTexts(dialog, text);
-                seen().push_back(text);
-                Checks::instance().note("box " + text);
-            }
-            if (++m_ticks % 20 != 4) return;
-            // A new user has no layout file for the ECU yet: the views are
-            // added by hand instead.
-            const std::string& text = seen().back();
-            const bool noLayout = text.find("No default layout found") != std::string::npos ||
-                                  text.rfind("Open Layout for ", 0) == 0;
-            for (int id : noLayout ? std::vector<int>{wxID_CANCEL} : std::vector<int>{wxID_OK, wxID_YES})
-                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
-                    clickCentre(button);
-                    return;
-                }
-        }
-    }
-
-private:
-    wxWindow* m_seen = nullptr;
-    int m_ticks = 0;
-};
 
 // The program's own application object, with the path's script run once
 // its main loop runs.
@@ -518,7 +953,17 @@ private:
         if (run() == "first") {
             firstRun(frame);
             if (Checks::instance().failures() == 0) mapViews(frame);
+            if (Checks::instance().failures() == 0) editMap(frame);
+            if (Checks::instance().failures() == 0) writeAndVerify(frame);
+            if (Checks::instance().failures() == 0) saveAndReopen(frame);
+            if (Checks::instance().failures() == 0) saveLayoutAndLeave(frame);
+        } else if (run() == "again") {
+            startAgain(frame);
+        } else if (run() == "drop") {
+            dropMidRead(frame);
         }
+        // A run that failed on the way leaves without being asked to save.
+        if (Checks::instance().failures() > 0 && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
         // File > Exit ends the run as the engineer ends it.
         expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
     }
@@ -583,6 +1028,14 @@ TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToTheMapOfACalibrationReadFromTh
     const std::string log = runLog();
     EXPECT_NE(log.find("Calvix Version: "), std::string::npos);
     EXPECT_NE(log.find("App::OnExit"), std::string::npos) << "File > Exit ended the run";
+
+    // 9. The same HOME again: the window, the recent files and the layout.
+    EXPECT_EQ(run("again", {}), 0) << m_checks;
+    EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks << "\nThe run's log:\n" << runLog();
+
+    // 10. A run whose ECU stops answering in the middle of a read.
+    EXPECT_EQ(run("drop", {}), 0) << m_checks;
+    EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks << "\nThe run's log:\n" << runLog();
 }
 
 }  // namespace

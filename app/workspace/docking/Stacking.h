@@ -3,8 +3,9 @@
 // area clip one another by their order among the area window's children:
 // the last child is drawn on top and wins the hit test. The toolkit draws
 // GTK 3 child windows in the order of their container, whatever Raise did
-// to their native windows, so a window is brought to the front by moving it
-// to the end of its parent's children.
+// to their native windows, so a window brought to the front goes to the end
+// of its container's children and of its parent's, and its native window
+// is raised for the hit test.
 
 class wxWindow;
 

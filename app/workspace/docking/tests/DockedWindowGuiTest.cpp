@@ -9,6 +9,7 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/DockedWindowPanel.h"
 #include "app/workspace/docking/PlacedDockArea.h"
+#include "app/workspace/docking/Stacking.h"
 #include "app/workspace/docking/tests/DockGuiTestSupport.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -46,6 +47,7 @@ using docking_test::layoutSettled;
 using docking_test::makeView;
 using docking_test::panelRect;
 using docking_test::pixel;
+using docking_test::waitForScreen;
 
 struct RowFixture {
     RowFixture() : frame("docking row", wxSize(700, 300)) {
@@ -548,6 +550,47 @@ TEST(DockedWindowFrame, AFramelessPlacedWindowShowsHandlesWhileFocused) {
     backspace.m_keyCode = WXK_BACK;
     panel->handles()->GetEventHandler()->ProcessEvent(backspace);
     ASSERT_TRUE(runLoopUntil([&] { return !watched; }));
+    wxTheApp->SetTopWindow(nullptr);
+}
+
+// A placed window brought to the front by the focus keeps it: the keys
+// typed next reach it, and it is drawn over the window it overlapped.
+TEST(DockedWindowFrame, AWindowBroughtToTheFrontByTheFocusKeepsTheKeyboard) {
+    TestFrame frame("placed keys", wxSize(500, 400));
+    wxTheApp->SetTopWindow(frame.frame);
+    auto* window = new PlacedDockAreaWindow(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    PlacedDockArea* area = window->area();
+    std::vector<RefCountedGuardedPtr<DockedWindow>> docked;
+    std::vector<wxTextCtrl*> edits;
+    const wxColour colours[] = {*wxRED, *wxBLUE};
+    const wxRect rects[] = {wxRect(50, 50, 200, 150), wxRect(150, 100, 200, 150)};
+    for (int i = 0; i < 2; ++i) {
+        wxWindow* view = makeView(window, colours[i]);
+        edits.push_back(new wxTextCtrl(view, wxID_ANY, "", wxPoint(0, 0), wxSize(90, -1)));
+        docked.push_back(dockView(view, "Placed"));
+        ASSERT_TRUE(area->dockComponent(docked.back().get(), DockInside, nullptr));
+        docked.back()->setGeometry(rects[i].x, rects[i].y, rects[i].width, rects[i].height, 3);
+    }
+    area->applyGeometry();
+    ASSERT_TRUE(runLoopUntil([&] { return docked[1]->panel()->IsShownOnScreen(); }));
+    const wxPoint overlap(220, 170);
+    wxImage shot;
+    ASSERT_TRUE(waitForScreen(window, [&](const wxImage& s) { return pixel(s, overlap.x, overlap.y) == *wxBLUE; }, shot));
+
+    ASSERT_TRUE(focusAndWait(edits[0]));
+    EXPECT_GT(stackingIndex(docked[0]->panel()), stackingIndex(docked[1]->panel()));
+    EXPECT_TRUE(waitForScreen(window, [&](const wxImage& s) { return pixel(s, overlap.x, overlap.y) == *wxRED; }, shot));
+    EXPECT_EQ(wxWindow::FindFocus(), edits[0]);
+
+    wxUIActionSimulator input;
+    input.Text("km");
+    EXPECT_TRUE(runLoopUntil([&] { return edits[0]->GetValue() == "km"; }))
+        << "typed into the raised window: \"" << edits[0]->GetValue() << '"';
+    EXPECT_EQ(edits[1]->GetValue(), "");
     wxTheApp->SetTopWindow(nullptr);
 }
 
