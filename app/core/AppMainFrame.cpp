@@ -74,18 +74,6 @@ AppMainFrame* g_mainFrame = nullptr;
 // Beats of the animation timer since the diagnostic log was last flushed.
 int g_animationTicks = 0;
 
-// "x,y"; false when the text is not two numbers.
-bool parsePair(const String& text, int& first, int& second) {
-    long a = 0, b = 0;
-    const wxString left = text.BeforeFirst(','), right = text.AfterFirst(',');
-    if (left.empty() || right.empty() || !left.ToLong(&a) || !right.ToLong(&b)) return false;
-    first = static_cast<int>(a);
-    second = static_cast<int>(b);
-    return true;
-}
-
-String pairText(int first, int second) { return String::Format("%d,%d", first, second); }
-
 }  // namespace
 
 AppMainFrame::AppMainFrame(AppMainFrameContext context)
@@ -297,44 +285,45 @@ void AppMainFrame::reportSettingsFailure(const char* logPattern, const char* mes
     vorn::appErrorBox(tr(message), detail, {ok});
 }
 
+// The frame's place is kept in the user settings' own "frame" element, and
+// only where those settings are the application's (not in a bare frame).
 void AppMainFrame::saveWindowState() {
-    Settings* settings = vorn::gui::wx::appSettingsObject();
-    if (!settings) return;
+    if (!vorn::gui::wx::appSettingsObject()) return;
+    UserSettings& user = ::appSettings().user;
     try {
-        settings->setValue(String("frame/maximized"), Variant(IsMaximized()));
+        user.frameMaximized = IsMaximized();
         const int display = wxDisplay::GetFromWindow(this);
-        settings->setValue(String("frame/display_index"), Variant(int32_t(display < 0 ? 0 : display)));
+        user.displayIndex = display < 0 ? 0 : display;
         if (!IsMaximized() && !IsIconized()) {
-            const wxSize size = GetSize();
-            const wxPoint pos = GetPosition();
-            settings->setValue(String("frame/size"), Variant(pairText(size.x, size.y)));
-            settings->setValue(String("frame/pos"), Variant(pairText(pos.x, pos.y)));
+            const wxRect rect = GetRect();
+            user.frameWidth = rect.width;
+            user.frameHeight = rect.height;
+            user.frameX = rect.x;
+            user.frameY = rect.y;
         }
-        settings->save();
+        user.save();
     } catch (const std::exception& e) {
         reportSettingsFailure("Could not save settings file: %0", "Could not save settings file.", String(e.what()));
     }
 }
 
 void AppMainFrame::restoreWindowState() {
-    Settings* settings = vorn::gui::wx::appSettingsObject();
-    if (!settings) return;
+    if (!vorn::gui::wx::appSettingsObject()) return;
+    UserSettings& user = ::appSettings().user;
     Freeze();
     try {
-        settings->load();
+        user.load();
         if (m_actions) {
             // Showing the stored state is no choice of the user's: nothing is asked.
             m_showingStoredChannel = true;
             m_actions->updateUseBetaChannel.setChecked(
-                settings->value(String("update_use_beta_channel"), Variant(false)).toBool());
+                user.value(String("update_use_beta_channel"), Variant(false)).toBool());
             m_showingStoredChannel = false;
         }
-        int width = -1, height = -1, x = 0, y = 0;
-        const bool hasSize = parsePair(settings->value(String("frame/size")).toString(), width, height);
-        const bool hasPos = parsePair(settings->value(String("frame/pos")).toString(), x, y);
-        if (hasSize && hasPos && width >= 0 && height >= 0) SetSize(x, y, width, height);
-        const int display = settings->value(String("frame/display_index"), Variant(int32_t(0))).toInt();
-        if (hasPos && display >= 0 && static_cast<unsigned>(display) < wxDisplay::GetCount()) {
+        const int x = user.frameX, y = user.frameY;
+        if (user.frameWidth >= 0 && user.frameHeight >= 0) SetSize(x, y, user.frameWidth, user.frameHeight);
+        const int display = user.displayIndex;
+        if (display >= 0 && static_cast<unsigned>(display) < wxDisplay::GetCount()) {
             const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
             if (area.Contains(wxPoint(x, y)))
                 Move(x, y);
@@ -342,7 +331,7 @@ void AppMainFrame::restoreWindowState() {
                 Move(area.GetTopLeft());
         }
         if (GetSize().x <= 0 || GetSize().y <= 0) Move(0, 0);
-        if (settings->value(String("frame/maximized"), Variant(false)).toBool()) Maximize();
+        if (user.frameMaximized) Maximize();
     } catch (const std::exception& e) {
         reportSettingsFailure("Could not load settings file: %0", "Could not load settings file.", String(e.what()));
     }
@@ -459,6 +448,9 @@ void AppMainFrame::setMediator(vorncom::IEcuMediator* mediator) {
 
 void AppMainFrame::newSession() {
     m_sessionConnections.clear();
+    // The views on the tabs read the session they were made for until the
+    // tabs are cleared below: it lives on until they are gone.
+    std::shared_ptr<Session> previous = std::move(m_session);
     // Another mediator (one a test sets) lends its calibration only: the
     // session's mediator is the ECU session mediator.
     if (m_mediator == m_ecuMediator.get())
@@ -471,6 +463,8 @@ void AppMainFrame::newSession() {
     sessionChanged(m_session.get());
     if (m_documentArea) m_documentArea->clearTabs();
     if (m_dockArea) m_dockArea->Layout();
+    // Windows whose deletion waits for the next idle time go first.
+    if (previous) vorn::postDelegate([previous] {});
 }
 
 void AppMainFrame::ensureDocumentArea() {

@@ -323,15 +323,9 @@ private:
     int m_ticks = 0;
 };
 
-// Opens the simulator on the installed definition and connects to it
-// through the safety warning; false when it does not come online.
-bool connectSimulator(AppMainFrame* frame, const vorncom::EcuIdentity& identity) {
-    expect(chooseMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is there");
-    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
-    if (!expect(simulator != nullptr && runLoopUntil([&] { return simulator->IsShownOnScreen(); }),
-                "the simulator window shows"))
-        return false;
-    simulator->panel()->selectEcu(identity);
+// ECU > Connect through the safety warning; false when the ECU does not
+// come online.
+bool connectThroughWarning(AppMainFrame* frame) {
     frame->Raise();
     {
         using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
@@ -349,6 +343,18 @@ bool connectSimulator(AppMainFrame* frame, const vorncom::EcuIdentity& identity)
     return frame->statusBar()->commsStatePane()->state() == CommsStatePane::Online;
 }
 
+// Opens the simulator on the installed definition and connects to it
+// through the safety warning; false when it does not come online.
+bool connectSimulator(AppMainFrame* frame, const vorncom::EcuIdentity& identity) {
+    expect(chooseMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is there");
+    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
+    if (!expect(simulator != nullptr && runLoopUntil([&] { return simulator->IsShownOnScreen(); }),
+                "the simulator window shows"))
+        return false;
+    simulator->panel()->selectEcu(identity);
+    return connectThroughWarning(frame);
+}
+
 // Steps 1 to 4: start, install, connect, read.
 void firstRun(AppMainFrame* frame) {
     Checks& checks = Checks::instance();
@@ -361,7 +367,16 @@ void firstRun(AppMainFrame* frame) {
     expect(frame->statusBar() && frame->statusBar()->IsShownOnScreen(), "the status bar is shown");
     expect(brightness(frame->statusBar()->GetBackgroundColour()) < 100, "the default theme is dark");
     saveScreenshot(frame, "path-1-started.png");
-    // The engineer gives the program most of the screen.
+    // A first start fills the screen. The engineer restores the window and
+    // gives it most of the screen; the test's X server has no window
+    // manager to carry out the restore, which the toolkit then does itself
+    // for a window that is not on the screen.
+    expect(frame->IsMaximized(), "a first start maximises the main window");
+    frame->Hide();
+    frame->Maximize(false);
+    frame->Show();
+    expect(runLoopUntil([&] { return frame->IsShownOnScreen() && !frame->IsMaximized(); }, 10s),
+           "the main window is restored");
     frame->SetSize(wxRect(0, 0, 1240, 960));
     expect(runLoopUntil([&] { return frame->GetSize() == wxSize(1240, 960); }, 10s), "the main window grows");
 
@@ -781,6 +796,10 @@ void saveAndReopen(AppMainFrame* frame) {
                "the reopened file holds the edited value at " + std::to_string(site.column) + "," +
                    std::to_string(site.row));
 
+    // Opening a file ends the connection: the engineer connects again and
+    // compares.
+    expect(connectThroughWarning(frame), "the ECU is online again");
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
     const int noDifferences = boxesSaying("No Differences");
     const long verified = runTransaction(frame, {"ECU", "Verify Calibration..."}, 90s);
     expect(verified == 0, "the comparison with the ECU ends in success: " + std::to_string(verified));

@@ -27,6 +27,7 @@
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/AppFolders.h"
+#include "app/editors/tables/GridViews.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -42,6 +43,7 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -197,6 +199,34 @@ TEST_F(FrameObjectViews, ATargetItemOfALogMapOpensTheViewOfTheMapItCorrects) {
     }});
     EXPECT_EQ(vorn::viewCreationHooks().pickObject(m_frame, m_definition.get(), String("Pick Map")), nullptr);
     EXPECT_EQ(shown, 1);
+}
+
+// Closing the calibration clears the tabs after the frame has made its next
+// session: the views on them still read the session they were made for.
+TEST_F(FrameObjectViews, ClosingTheCalibrationWithAMapViewOpenEndsTheViewBeforeItsSession) {
+    openCalibration();
+    vorn::MainDocumentPanel* area = m_frame->documentArea();
+    ASSERT_NE(area, nullptr);
+    if (area->tabCount() == 0) area->addWorkPage(String("Page"));
+    gw::MenuPopup menu;
+    m_frame->menuAddObjectSubItems(menu, m_map);
+    gw::MenuItem* grid = itemLabelled(menu, "Grid");
+    ASSERT_TRUE(grid && grid->callback());
+    grid->callback()();
+    const auto gridShown = [&] {
+        std::function<bool(wxWindow*)> find = [&](wxWindow* w) {
+            for (wxWindow* child : w->GetChildren())
+                if (dynamic_cast<MapGridPanel*>(child) || find(child)) return true;
+            return false;
+        };
+        return find(m_frame);
+    };
+    ASSERT_TRUE(runLoopUntil(gridShown, 5s));
+    Session* before = m_frame->session();
+    ASSERT_TRUE(m_frame->closeCalibrationSession(false));
+    runLoopFor(100ms);
+    EXPECT_FALSE(gridShown());
+    EXPECT_NE(m_frame->session(), before);
 }
 
 TEST_F(FrameObjectViews, TheViewsFollowTheFramesCoarseEditAndMarkTheLayoutModified) {

@@ -9,6 +9,7 @@
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/gui/controls/Label.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/settings/user/UserSettings.h"
 #include "app/settings/user/PortSettings.h"
 #include "app/core/AppActions.h"
 #include "app/settings/user/ColourSettings.h"
@@ -96,11 +97,16 @@ protected:
         runLoopFor(std::chrono::milliseconds(20));
         vorn::gui::wx::setAppSettings(nullptr);
     }
-    // Settings as a previous run left them in the file.
-    void store(const char* key, const Variant& value) {
-        vorn::Settings file;
+    // The main window's place as a previous run left it in the file.
+    void storeFrame(const wxRect& rect, bool maximized) {
+        UserSettings file(true);
         if (wxFileExists(m_settings->filePath())) file.loadFromFile(m_settings->filePath());
-        file.setValue(String(key), value);
+        file.frameX = rect.x;
+        file.frameY = rect.y;
+        file.frameWidth = rect.width;
+        file.frameHeight = rect.height;
+        file.frameMaximized = maximized;
+        file.displayIndex = 0;
         file.saveToFile(m_settings->filePath());
     }
 
@@ -213,11 +219,13 @@ TEST_F(MainFrameTest, TheViewsHearEverySessionTheFrameMakes) {
 }
 
 TEST_F(MainFrameTest, FileExitClosesTheFrameAndSavesItsGeometry) {
+    storeFrame(wxRect(10, 20, 800, 600), false);
     m_frame = new AppMainFrame(App::mainFrameContext());
+    m_frame->SetSize(wxRect(30, 40, 700, 500));
     m_frame->Show();
     m_frame->Raise();
     m_frame->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen() && m_frame->GetRect() == wxRect(30, 40, 700, 500); }));
     runLoopFor(std::chrono::milliseconds(200));
     wxUIActionSimulator simulator;
     simulator.Char('f', wxMOD_ALT);
@@ -225,30 +233,28 @@ TEST_F(MainFrameTest, FileExitClosesTheFrameAndSavesItsGeometry) {
     simulator.Char('x');
     EXPECT_TRUE(runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(5))) << "File, Exit did not close the frame";
     EXPECT_EQ(AppMainFrame::instance(), nullptr);
-    vorn::Settings saved;
+    UserSettings saved(true);
     saved.loadFromFile(m_settings->filePath());
-    EXPECT_EQ(saved.value(String("frame/size")).toString(), String("800,600"));
-    EXPECT_FALSE(saved.value(String("frame/maximized"), Variant(true)).toBool());
+    EXPECT_EQ(wxRect(saved.frameX, saved.frameY, saved.frameWidth, saved.frameHeight), wxRect(30, 40, 700, 500));
+    EXPECT_FALSE(saved.frameMaximized);
 }
 
 TEST_F(MainFrameTest, StoredGeometryIsRestoredAndKeptOnItsDisplay) {
     const wxRect area = wxDisplay(0u).GetClientArea();
     struct Case {
-        const char* pos;
-        const char* size;
+        wxRect stored;
         wxPoint expectedPos;
         wxSize expectedSize;
     };
     const Case cases[] = {
-        {"30,40", "640,480", wxPoint(30, 40), wxSize(640, 480)},
-        {"-500,-500", "300,250", area.GetTopLeft(), wxSize(300, 250)},
-        {"garbage", "640", wxDefaultPosition, wxSize(800, 600)},
+        {wxRect(30, 40, 640, 480), wxPoint(30, 40), wxSize(640, 480)},
+        {wxRect(-500, -500, 300, 250), area.GetTopLeft(), wxSize(300, 250)},
+        // No size stored yet: the frame keeps its own.
+        {wxRect(30, 40, -1, -1), wxDefaultPosition, wxSize(800, 600)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pos);
-        store("frame/pos", Variant(String(c.pos)));
-        store("frame/size", Variant(String(c.size)));
-        store("frame/display_index", Variant(int32_t(0)));
+        SCOPED_TRACE(c.stored.x);
+        storeFrame(c.stored, false);
         m_frame = new AppMainFrame(App::mainFrameContext());
         if (c.expectedPos != wxDefaultPosition) {
             EXPECT_EQ(m_frame->GetPosition(), c.expectedPos);
