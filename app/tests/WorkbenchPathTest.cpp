@@ -411,6 +411,20 @@ void firstRun(AppMainFrame* frame) {
     expect(vorn::portSetting(appSettings().user, vorn::port_keys::kSelectedType) == int(vorn::PortKindSimulator),
            "the simulator's port is the selected one");
     if (!connectSimulator(frame, identity)) return;
+    // The status pane shows it in green.
+    expect(runLoopUntil([&] {
+               CommsStatePane* pane = frame->statusBar()->commsStatePane();
+               vorn::testing_support::ScreenPixels shot(pane);
+               const wxSize size = pane->GetSize();
+               int green = 0;
+               for (int y = 0; y < size.y; y += 2)
+                   for (int x = 0; x < size.x; x += 2) {
+                       const wxColour c = shot.at(x, y);
+                       green += c.Green() > 100 && c.Green() > c.Red() + 50 && c.Green() > c.Blue() + 50;
+                   }
+               return green > size.x * size.y / 16;
+           }, 10s),
+           "the status pane shows Online in green");
     saveScreenshot(frame, "path-3-online.png");
 
     // 4. The calibration read from the ECU opens as a document titled with
