@@ -28,6 +28,7 @@
 #include "app/mediator/Session.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
 #include "app/settings/user/PortSettings.h"
+#include "app/settings/user/UserSettings.h"
 #include "app/workspace/views/AppView.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
@@ -286,52 +287,54 @@ void AppMainFrame::reportSettingsFailure(const char* logPattern, const char* mes
 }
 
 // The frame's place is kept in the user settings' own "frame" element, and
-// only where those settings are the application's (not in a bare frame).
+// only where those are the application's settings (not beside a bare store).
 void AppMainFrame::saveWindowState() {
-    if (!vorn::gui::wx::appSettingsObject()) return;
-    UserSettings& user = ::appSettings().user;
+    auto* user = dynamic_cast<UserSettings*>(vorn::gui::wx::appSettingsObject());
+    if (!user) return;
     try {
-        user.frameMaximized = IsMaximized();
+        user->frameMaximized = IsMaximized();
         const int display = wxDisplay::GetFromWindow(this);
-        user.displayIndex = display < 0 ? 0 : display;
+        user->displayIndex = display < 0 ? 0 : display;
         if (!IsMaximized() && !IsIconized()) {
             const wxRect rect = GetRect();
-            user.frameWidth = rect.width;
-            user.frameHeight = rect.height;
-            user.frameX = rect.x;
-            user.frameY = rect.y;
+            user->frameWidth = rect.width;
+            user->frameHeight = rect.height;
+            user->frameX = rect.x;
+            user->frameY = rect.y;
         }
-        user.save();
+        user->save();
     } catch (const std::exception& e) {
         reportSettingsFailure("Could not save settings file: %0", "Could not save settings file.", String(e.what()));
     }
 }
 
 void AppMainFrame::restoreWindowState() {
-    if (!vorn::gui::wx::appSettingsObject()) return;
-    UserSettings& user = ::appSettings().user;
+    Settings* settings = vorn::gui::wx::appSettingsObject();
+    if (!settings) return;
     Freeze();
     try {
-        user.load();
+        settings->load();
         if (m_actions) {
             // Showing the stored state is no choice of the user's: nothing is asked.
             m_showingStoredChannel = true;
             m_actions->updateUseBetaChannel.setChecked(
-                user.value(String("update_use_beta_channel"), Variant(false)).toBool());
+                settings->value(String("update_use_beta_channel"), Variant(false)).toBool());
             m_showingStoredChannel = false;
         }
-        const int x = user.frameX, y = user.frameY;
-        if (user.frameWidth >= 0 && user.frameHeight >= 0) SetSize(x, y, user.frameWidth, user.frameHeight);
-        const int display = user.displayIndex;
-        if (display >= 0 && static_cast<unsigned>(display) < wxDisplay::GetCount()) {
-            const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
-            if (area.Contains(wxPoint(x, y)))
-                Move(x, y);
-            else
-                Move(area.GetTopLeft());
+        if (auto* user = dynamic_cast<UserSettings*>(settings)) {
+            const int x = user->frameX, y = user->frameY;
+            if (user->frameWidth >= 0 && user->frameHeight >= 0) SetSize(x, y, user->frameWidth, user->frameHeight);
+            const int display = user->displayIndex;
+            if (display >= 0 && static_cast<unsigned>(display) < wxDisplay::GetCount()) {
+                const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+                if (area.Contains(wxPoint(x, y)))
+                    Move(x, y);
+                else
+                    Move(area.GetTopLeft());
+            }
+            if (GetSize().x <= 0 || GetSize().y <= 0) Move(0, 0);
+            if (user->frameMaximized) Maximize();
         }
-        if (GetSize().x <= 0 || GetSize().y <= 0) Move(0, 0);
-        if (user.frameMaximized) Maximize();
     } catch (const std::exception& e) {
         reportSettingsFailure("Could not load settings file: %0", "Could not load settings file.", String(e.what()));
     }
@@ -463,8 +466,6 @@ void AppMainFrame::newSession() {
     sessionChanged(m_session.get());
     if (m_documentArea) m_documentArea->clearTabs();
     if (m_dockArea) m_dockArea->Layout();
-    // Windows whose deletion waits for the next idle time go first.
-    if (previous) vorn::postDelegate([previous] {});
 }
 
 void AppMainFrame::ensureDocumentArea() {

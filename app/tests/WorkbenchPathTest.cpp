@@ -1044,7 +1044,7 @@ protected:
     std::string m_checks;
 };
 
-TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToTheMapOfACalibrationReadFromTheEcu) {
+TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToAVerifiedSavedCalibrationARestartAndALostLink) {
     // The definition archive, made by the program's own packing from a
     // definition file written for the test.
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = pathDefinition();

@@ -88,7 +88,8 @@ protected:
         }();
         (void)loaded;
         vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
+        // The program's own kind of store, which holds the frame's place.
+        m_settings = std::make_unique<UserSettings>(true);
         m_settings->setSaveEnabled(true);
         vorn::gui::wx::setAppSettings(m_settings.get());
     }

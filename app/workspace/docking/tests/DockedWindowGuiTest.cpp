@@ -505,22 +505,39 @@ TEST(DockedWindowFrame, DraggingAnEdgeOfTheFrameResizesThePlacedWindow) {
 namespace vorn {
 namespace {
 
-TEST(DockedWindowFrame, AFramelessPlacedWindowShowsHandlesWhileFocused) {
-    TestFrame frame("placed handles", wxSize(500, 400));
-    wxTheApp->SetTopWindow(frame.frame);
-    auto* window = new PlacedDockAreaWindow(frame.frame);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(window, 1, wxEXPAND);
-    frame.frame->SetSizer(sizer);
-    frame.frame->Layout();
-    PlacedDockArea* area = window->area();
+// A frame filled by a placed dock area; place docks a view at a rectangle.
+struct PlacedFixture {
+    explicit PlacedFixture(const char* title) : frame(title, wxSize(500, 400)) {
+        wxTheApp->SetTopWindow(frame.frame);
+        window = new PlacedDockAreaWindow(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(window, 1, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+        area = window->area();
+    }
+    ~PlacedFixture() { wxTheApp->SetTopWindow(nullptr); }
+    bool place(wxWindow* view, const wxRect& r) {
+        docked.push_back(dockView(view, "Placed"));
+        if (!area->dockComponent(docked.back().get(), DockInside, nullptr)) return false;
+        docked.back()->setGeometry(r.x, r.y, r.width, r.height, 3);
+        return true;
+    }
+
+    TestFrame frame;
+    PlacedDockAreaWindow* window = nullptr;
+    PlacedDockArea* area = nullptr;
     std::vector<RefCountedGuardedPtr<DockedWindow>> docked;
+};
+
+TEST(DockedWindowFrame, AFramelessPlacedWindowShowsHandlesWhileFocused) {
+    PlacedFixture f("placed handles");
+    PlacedDockArea* area = f.area;
+    std::vector<RefCountedGuardedPtr<DockedWindow>>& docked = f.docked;
     std::vector<wxWindow*> views;
     for (const wxRect& r : {wxRect(100, 100, 150, 100), wxRect(300, 100, 100, 100)}) {
-        views.push_back(new wxTextCtrl(window, wxID_ANY));
-        docked.push_back(dockView(views.back(), "Placed"));
-        ASSERT_TRUE(area->dockComponent(docked.back().get(), DockInside, nullptr));
-        docked.back()->setGeometry(r.x, r.y, r.width, r.height, 3);
+        views.push_back(new wxTextCtrl(f.window, wxID_ANY));
+        ASSERT_TRUE(f.place(views.back(), r));
     }
     area->applyGeometry();
     DockedWindowPanel* panel = docked[0]->panel();
@@ -550,30 +567,22 @@ TEST(DockedWindowFrame, AFramelessPlacedWindowShowsHandlesWhileFocused) {
     backspace.m_keyCode = WXK_BACK;
     panel->handles()->GetEventHandler()->ProcessEvent(backspace);
     ASSERT_TRUE(runLoopUntil([&] { return !watched; }));
-    wxTheApp->SetTopWindow(nullptr);
 }
 
 // A placed window brought to the front by the focus keeps it: the keys
 // typed next reach it, and it is drawn over the window it overlapped.
 TEST(DockedWindowFrame, AWindowBroughtToTheFrontByTheFocusKeepsTheKeyboard) {
-    TestFrame frame("placed keys", wxSize(500, 400));
-    wxTheApp->SetTopWindow(frame.frame);
-    auto* window = new PlacedDockAreaWindow(frame.frame);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(window, 1, wxEXPAND);
-    frame.frame->SetSizer(sizer);
-    frame.frame->Layout();
-    PlacedDockArea* area = window->area();
-    std::vector<RefCountedGuardedPtr<DockedWindow>> docked;
+    PlacedFixture f("placed keys");
+    PlacedDockAreaWindow* window = f.window;
+    PlacedDockArea* area = f.area;
+    std::vector<RefCountedGuardedPtr<DockedWindow>>& docked = f.docked;
     std::vector<wxTextCtrl*> edits;
     const wxColour colours[] = {*wxRED, *wxBLUE};
     const wxRect rects[] = {wxRect(50, 50, 200, 150), wxRect(150, 100, 200, 150)};
     for (int i = 0; i < 2; ++i) {
         wxWindow* view = makeView(window, colours[i]);
         edits.push_back(new wxTextCtrl(view, wxID_ANY, "", wxPoint(0, 0), wxSize(90, -1)));
-        docked.push_back(dockView(view, "Placed"));
-        ASSERT_TRUE(area->dockComponent(docked.back().get(), DockInside, nullptr));
-        docked.back()->setGeometry(rects[i].x, rects[i].y, rects[i].width, rects[i].height, 3);
+        ASSERT_TRUE(f.place(view, rects[i]));
     }
     area->applyGeometry();
     ASSERT_TRUE(runLoopUntil([&] { return docked[1]->panel()->IsShownOnScreen(); }));
@@ -591,7 +600,6 @@ TEST(DockedWindowFrame, AWindowBroughtToTheFrontByTheFocusKeepsTheKeyboard) {
     EXPECT_TRUE(runLoopUntil([&] { return edits[0]->GetValue() == "km"; }))
         << "typed into the raised window: \"" << edits[0]->GetValue() << '"';
     EXPECT_EQ(edits[1]->GetValue(), "");
-    wxTheApp->SetTopWindow(nullptr);
 }
 
 }  // namespace
