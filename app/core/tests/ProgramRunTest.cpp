@@ -463,6 +463,11 @@ TEST_F(ProgramRunTest, TwoInstancesRunTogetherAndBothHoldTheMutex) {
 }
 
 TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
+    // A first start maximises the window, and without a window manager
+    // nothing can restore it: this user left it restored last time.
+    fs::create_directories(m_home.file("config") + "/Zol/Calvix");
+    std::ofstream(m_home.file("config") + "/Zol/Calvix/user_settings.xml")
+        << "<?xml version=\"1.0\"?>\n<user_settings><frame maximized=\"0\" display_index=\"0\"/></user_settings>\n";
     pid_t pid = start();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1));
