@@ -30,16 +30,9 @@ using docking_test::dockView;
 using docking_test::makeView;
 using docking_test::pixel;
 using testing_support::runLoopUntil;
-using testing_support::TestFrame;
 
-struct PlacedFixture {
-    explicit PlacedFixture(const std::vector<wxRect>& rects) : frame("layout menu", wxSize(600, 400)) {
-        window = new PlacedDockAreaWindow(frame.frame);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(window, 1, wxEXPAND);
-        frame.frame->SetSizer(sizer);
-        frame.frame->Layout();
-        area = window->area();
+struct PlacedFixture : docking_test::PlacedAreaFrame {
+    explicit PlacedFixture(const std::vector<wxRect>& rects) : PlacedAreaFrame("layout menu", wxSize(600, 400)) {
         const wxColour colours[] = {*wxRED, wxColour(0, 160, 0), *wxBLUE, wxColour(200, 200, 0)};
         for (size_t i = 0; i < rects.size(); ++i) {
             views.push_back(makeView(window, colours[i % 4]));
@@ -60,9 +53,6 @@ struct PlacedFixture {
         return list;
     }
 
-    TestFrame frame;
-    PlacedDockAreaWindow* window = nullptr;
-    PlacedDockArea* area = nullptr;
     std::vector<wxWindow*> views;
     std::vector<RefCountedGuardedPtr<DockedWindow>> docked;
 };

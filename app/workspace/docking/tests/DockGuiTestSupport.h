@@ -5,11 +5,14 @@
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/DockedWindowPanel.h"
+#include "app/workspace/docking/PlacedDockArea.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include <chrono>
 #include <filesystem>
@@ -67,6 +70,23 @@ inline RefCountedGuardedPtr<DockedWindow> dockView(wxWindow* view, const char* t
     window->setStyleValue("best_width", "100px");
     return window;
 }
+
+// A test frame filled by a placed dock area.
+struct PlacedAreaFrame {
+    PlacedAreaFrame(const char* title, const wxSize& size) : frame(title, size) {
+        window = new PlacedDockAreaWindow(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(window, 1, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+        area = window->area();
+    }
+
+    testing_support::TestFrame frame;
+    PlacedDockAreaWindow* window = nullptr;
+    PlacedDockArea* area = nullptr;
+};
+
 
 inline wxRect panelRect(const DockedWindow* window) {
     return window && window->panel() ? window->panel()->GetRect() : wxRect();

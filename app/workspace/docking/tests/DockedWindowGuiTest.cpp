@@ -506,15 +506,9 @@ namespace vorn {
 namespace {
 
 // A frame filled by a placed dock area; place docks a view at a rectangle.
-struct PlacedFixture {
-    explicit PlacedFixture(const char* title) : frame(title, wxSize(500, 400)) {
+struct PlacedFixture : docking_test::PlacedAreaFrame {
+    explicit PlacedFixture(const char* title) : PlacedAreaFrame(title, wxSize(500, 400)) {
         wxTheApp->SetTopWindow(frame.frame);
-        window = new PlacedDockAreaWindow(frame.frame);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(window, 1, wxEXPAND);
-        frame.frame->SetSizer(sizer);
-        frame.frame->Layout();
-        area = window->area();
     }
     ~PlacedFixture() { wxTheApp->SetTopWindow(nullptr); }
     bool place(wxWindow* view, const wxRect& r) {
@@ -524,9 +518,6 @@ struct PlacedFixture {
         return true;
     }
 
-    TestFrame frame;
-    PlacedDockAreaWindow* window = nullptr;
-    PlacedDockArea* area = nullptr;
     std::vector<RefCountedGuardedPtr<DockedWindow>> docked;
 };
 
