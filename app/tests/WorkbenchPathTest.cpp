@@ -608,7 +608,6 @@ void editMap(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return grid->selection(meta_grid::BlockKind::Cells).count() == 4; }, 10s),
            "Shift and the arrows select a block of four cells: " +
                std::to_string(grid->selection(meta_grid::BlockKind::Cells).count()));
-    std::vector<wxColour> graphBefore = screenOf(graph);
     pressKey('+');
     const auto raised = [&] {
         for (size_t i = 0; i < block.size(); ++i)
@@ -626,14 +625,14 @@ void editMap(AppMainFrame* frame) {
     expect(std::abs(fuelAt(frame, outside.column, outside.row) - outsideBefore) < 1e-9, "a cell beside the block stays");
     expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) == 0; }, 10s),
            "the title says the calibration is modified: " + frame->GetTitle().ToStdString());
-    expect(runLoopUntil([&] { return changedPixels(graphBefore, screenOf(graph)) > 0; }, 10s),
-           "the graph redraws the raised cells");
 
     // One value typed into one cell.
     clickAt(siteOnScreen(grid, typed.column, typed.row));
     expect(runLoopUntil([&] { return grid->selection(meta_grid::BlockKind::Cells).count() == 1; }, 10s),
            "a click selects one cell");
-    graphBefore = screenOf(graph);
+    // The graph's scale spans the map's whole raw range: a raise by one step
+    // moves its surface by less than a pixel, the typed value visibly.
+    std::vector<wxColour> graphBefore = screenOf(graph);
     // The first digit opens the value popup with it. A new window gets the
     // keyboard from the window manager, which the test's X server lacks:
     // the field is given it as a click would.
