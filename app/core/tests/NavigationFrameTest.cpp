@@ -65,6 +65,12 @@ protected:
         m_frame->SetSize(900, 600);
         m_frame->Show();
         ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+        // The window is active, as when the user works in it, before a view
+        // docked on a page takes the focus. Focusing a window inside an
+        // inactive frame presents the frame, and the X server's answer to
+        // that comes late, once the pop-up is open: it takes the focus back
+        // into the frame and closes the pop-up as a focus moving elsewhere.
+        ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsActive(); }));
         documents()->clearTabs();
         // Pages are added only with a calibration open.
         m_definition = new vorncom::Vyn();
