@@ -981,6 +981,11 @@ void AppMainFrame::calibrationReset() {
     updateActionStates();
 }
 
+void AppMainFrame::closeCalibrationDocuments() {
+    askSaveChangedTabs();
+    newSession();
+}
+
 void AppMainFrame::definitionReset() {
     if (!m_actions) return;
     const DefinitionCommandStates states = definitionCommandStates(

@@ -237,6 +237,10 @@ public:
     // document tab open the working layout is loaded; the commands that
     // need a calibration follow.
     void calibrationReset() override;
+    // A calibration replaced by another takes its pages with it: their
+    // views show objects of its definition, which goes with it. Changed
+    // tabs are offered for saving first, then the session is replaced.
+    void closeCalibrationDocuments() override;
     // The definition changed (and at construction): the commands that
     // follow the definition and the port are enabled by their rules.
     void definitionReset() override;

@@ -92,10 +92,11 @@ namespace gw = vorn::gui::wx;
 
 // The calibration region of the path's ECU and its fuel map, within the
 // 13-bit addresses of the protocol that a definition gets by default.
-// The region is large enough that its read lasts a second or two, long
-// enough to cut the link in the middle of it.
-constexpr uint32_t kRegionStart = 0x0400;
-constexpr uint32_t kRegionSize = 0x1800;
+// One kilobyte around the fuel map: the path reads, writes and verifies it
+// several times, and its read still lasts long enough to be cut in the
+// middle.
+constexpr uint32_t kRegionStart = 0x1000;
+constexpr uint32_t kRegionSize = 0x0400;
 constexpr uint32_t kFuelAddress = 0x1040;
 constexpr uint32_t kFuelBytes = 16 * 12 * 2;
 
@@ -1064,6 +1065,8 @@ TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToAVerifiedSavedCalibrationARest
     // 9. The same HOME again: the window, the recent files and the layout.
     EXPECT_EQ(run("again", {}), 0) << m_checks;
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks << "\nThe run's log:\n" << runLog();
+    EXPECT_EQ(runLog().find("Saving the layout failed"), std::string::npos)
+        << "the layout of a calibration opened over another is saved at the end";
 
     // 10. A run whose ECU stops answering in the middle of a read.
     EXPECT_EQ(run("drop", {}), 0) << m_checks;

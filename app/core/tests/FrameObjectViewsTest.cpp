@@ -28,6 +28,7 @@
 #include "ecu/session/LogMap.h"
 #include "framework/core/AppFolders.h"
 #include "app/editors/tables/GridViews.h"
+#include "app/editors/tables/MetaGrid2.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -227,6 +228,46 @@ TEST_F(FrameObjectViews, ClosingTheCalibrationWithAMapViewOpenEndsTheViewBeforeI
     runLoopFor(100ms);
     EXPECT_FALSE(gridShown());
     EXPECT_NE(m_frame->session(), before);
+}
+
+// A calibration file brings a definition of its own: opening one over the
+// open calibration ends the pages whose views show the old definition's
+// objects, which go with it, and the frame makes its next session.
+TEST_F(FrameObjectViews, OpeningAnotherCalibrationOverTheOpenOneClosesItsViews) {
+    openCalibration();
+    vorn::MainDocumentPanel* area = m_frame->documentArea();
+    ASSERT_NE(area, nullptr);
+    if (area->tabCount() == 0) area->addWorkPage(String("Page"));
+    gw::MenuPopup menu;
+    m_frame->menuAddObjectSubItems(menu, m_map);
+    gw::MenuItem* grid = itemLabelled(menu, "Grid");
+    ASSERT_TRUE(grid && grid->callback());
+    grid->callback()();
+    const auto gridOf = [&]() -> MapGridPanel* {
+        std::function<MapGridPanel*(wxWindow*)> find = [&](wxWindow* w) -> MapGridPanel* {
+            for (wxWindow* child : w->GetChildren()) {
+                if (auto* panel = dynamic_cast<MapGridPanel*>(child)) return panel;
+                if (MapGridPanel* inner = find(child)) return inner;
+            }
+            return nullptr;
+        };
+        return find(m_frame);
+    };
+    ASSERT_TRUE(runLoopUntil([&] { return gridOf() != nullptr; }, 5s));
+    Session* before = m_frame->session();
+
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> other(new vorncom::Vyn());
+    other->setName(String("VIEWTEST"));
+    editors_test::addMainAndRam(*other);
+    editors_test::addFuelMap(*other, editors_test::addRpmAndLoad(*other));
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> replacement = vorncom::Calibration::create(other.get());
+    ASSERT_TRUE(m_frame->ecuMediator()->setCal(
+        String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(replacement.get())));
+    runLoopFor(100ms);
+    EXPECT_NE(m_frame->session(), before);
+    MapGridPanel* left = gridOf();
+    EXPECT_TRUE(!left || !left->grid()->model() || left->grid()->model()->object() != m_map)
+        << "no view shows the replaced definition's map";
 }
 
 TEST_F(FrameObjectViews, TheViewsFollowTheFramesCoarseEditAndMarkTheLayoutModified) {
