@@ -6,16 +6,17 @@
 // and rectangles. Pages, cascading and the selection's edge rules too.
 #include "app/core/base/ClassRegistries.h"
 #include "app/workspace/docking/PlacedDockArea.h"
-#include "app/workspace/docking/tests/DockGuiTestSupport.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/sizer.h>
 
 #include <chrono>
 #include <memory>
@@ -28,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::runLoopUntil;
 using testing_support::ScreenPixels;
+using testing_support::TestFrame;
 
 // A view painted in one colour that a layout keeps.
 class SwatchView : public AppViewPanel {
@@ -50,8 +52,16 @@ void settle() {
     }
 }
 
-struct PageFixture : docking_test::PlacedAreaFrame {
-    explicit PageFixture(wxSize size = wxSize(700, 500)) : PlacedAreaFrame("placed area", size) { settle(); }
+struct PageFixture {
+    explicit PageFixture(wxSize size = wxSize(700, 500)) : frame("placed area", size) {
+        window = new PlacedDockAreaWindow(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(window, 1, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+        area = window->area();
+        settle();
+    }
 
     DockedWindow* add(const wxRect& rect, const wxColour& colour) {
         auto* view = new SwatchView(window);
@@ -77,6 +87,10 @@ struct PageFixture : docking_test::PlacedAreaFrame {
         area->onDrop(false, start + wxPoint(dx, dy));
         area->onDragEnd(false, start + wxPoint(dx, dy));
     }
+
+    TestFrame frame;
+    PlacedDockAreaWindow* window;
+    PlacedDockArea* area;
 };
 
 TEST(PlacedArea, ADraggedComponentSnapsWithinNinePixelsOfAnotherEdge) {
