@@ -94,6 +94,31 @@ protected:
         ASSERT_TRUE(m_frame->ecuMediator()->setCal(
             String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(m_calibration.get())));
     }
+    // The first map grid view on the frame's pages, or null.
+    MapGridPanel* fuelGrid() {
+        std::function<MapGridPanel*(wxWindow*)> find = [&](wxWindow* w) -> MapGridPanel* {
+            for (wxWindow* child : w->GetChildren()) {
+                if (auto* panel = dynamic_cast<MapGridPanel*>(child)) return panel;
+                if (MapGridPanel* inner = find(child)) return inner;
+            }
+            return nullptr;
+        };
+        return find(m_frame);
+    }
+    // The calibration opened and the fuel map's grid put on a page through
+    // its object menu; false when the grid did not show.
+    bool openFuelGrid() {
+        openCalibration();
+        vorn::MainDocumentPanel* area = m_frame->documentArea();
+        if (!area) return false;
+        if (area->tabCount() == 0) area->addWorkPage(String("Page"));
+        gw::MenuPopup menu;
+        m_frame->menuAddObjectSubItems(menu, m_map);
+        gw::MenuItem* grid = itemLabelled(menu, "Grid");
+        if (!grid || !grid->callback()) return false;
+        grid->callback()();
+        return runLoopUntil([&] { return fuelGrid() != nullptr; }, 5s);
+    }
     static std::vector<String> labels(wxMenu& menu) {
         std::vector<String> out;
         for (wxMenuItem* item : menu.GetMenuItems())
@@ -205,28 +230,11 @@ TEST_F(FrameObjectViews, ATargetItemOfALogMapOpensTheViewOfTheMapItCorrects) {
 // Closing the calibration clears the tabs after the frame has made its next
 // session: the views on them still read the session they were made for.
 TEST_F(FrameObjectViews, ClosingTheCalibrationWithAMapViewOpenEndsTheViewBeforeItsSession) {
-    openCalibration();
-    vorn::MainDocumentPanel* area = m_frame->documentArea();
-    ASSERT_NE(area, nullptr);
-    if (area->tabCount() == 0) area->addWorkPage(String("Page"));
-    gw::MenuPopup menu;
-    m_frame->menuAddObjectSubItems(menu, m_map);
-    gw::MenuItem* grid = itemLabelled(menu, "Grid");
-    ASSERT_TRUE(grid && grid->callback());
-    grid->callback()();
-    const auto gridShown = [&] {
-        std::function<bool(wxWindow*)> find = [&](wxWindow* w) {
-            for (wxWindow* child : w->GetChildren())
-                if (dynamic_cast<MapGridPanel*>(child) || find(child)) return true;
-            return false;
-        };
-        return find(m_frame);
-    };
-    ASSERT_TRUE(runLoopUntil(gridShown, 5s));
+    ASSERT_TRUE(openFuelGrid());
     Session* before = m_frame->session();
     ASSERT_TRUE(m_frame->closeCalibrationSession(false));
     runLoopFor(100ms);
-    EXPECT_FALSE(gridShown());
+    EXPECT_EQ(fuelGrid(), nullptr);
     EXPECT_NE(m_frame->session(), before);
 }
 
@@ -234,26 +242,7 @@ TEST_F(FrameObjectViews, ClosingTheCalibrationWithAMapViewOpenEndsTheViewBeforeI
 // open calibration ends the pages whose views show the old definition's
 // objects, which go with it, and the frame makes its next session.
 TEST_F(FrameObjectViews, OpeningAnotherCalibrationOverTheOpenOneClosesItsViews) {
-    openCalibration();
-    vorn::MainDocumentPanel* area = m_frame->documentArea();
-    ASSERT_NE(area, nullptr);
-    if (area->tabCount() == 0) area->addWorkPage(String("Page"));
-    gw::MenuPopup menu;
-    m_frame->menuAddObjectSubItems(menu, m_map);
-    gw::MenuItem* grid = itemLabelled(menu, "Grid");
-    ASSERT_TRUE(grid && grid->callback());
-    grid->callback()();
-    const auto gridOf = [&]() -> MapGridPanel* {
-        std::function<MapGridPanel*(wxWindow*)> find = [&](wxWindow* w) -> MapGridPanel* {
-            for (wxWindow* child : w->GetChildren()) {
-                if (auto* panel = dynamic_cast<MapGridPanel*>(child)) return panel;
-                if (MapGridPanel* inner = find(child)) return inner;
-            }
-            return nullptr;
-        };
-        return find(m_frame);
-    };
-    ASSERT_TRUE(runLoopUntil([&] { return gridOf() != nullptr; }, 5s));
+    ASSERT_TRUE(openFuelGrid());
     Session* before = m_frame->session();
 
     vorn::RefCountedGuardedPtr<vorncom::Vyn> other(new vorncom::Vyn());
@@ -265,7 +254,7 @@ TEST_F(FrameObjectViews, OpeningAnotherCalibrationOverTheOpenOneClosesItsViews) 
         String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(replacement.get())));
     runLoopFor(100ms);
     EXPECT_NE(m_frame->session(), before);
-    MapGridPanel* left = gridOf();
+    MapGridPanel* left = fuelGrid();
     EXPECT_TRUE(!left || !left->grid()->model() || left->grid()->model()->object() != m_map)
         << "no view shows the replaced definition's map";
 }
