@@ -916,8 +916,11 @@ void AppMainFrame::closeCalibration() { closeCalibrationSession(true); }
 bool AppMainFrame::closeCalibrationSession(bool prompt) {
     if (!m_ecuMediator) return false;
     if (!prompt) m_ecuMediator->setModified(false);
+    const Session* before = m_session.get();
     if (!m_ecuMediator->closeCalibration()) return false;
-    newSession();
+    // Closing an open calibration ends its documents through
+    // closeCalibrationDocuments, which makes the next session already.
+    if (m_session.get() == before) newSession();
     return true;
 }
 
