@@ -100,12 +100,23 @@ tested=$(date +%s)
 # The port enumeration's thread tests once more under ThreadSanitizer, in a
 # build of their own (the two sanitizers do not mix).
 echo "ThreadSanitizer run of the port enumeration:"
-CALVIX_JOBS="$jobs" bash app/install/tests/tsan.sh "$build-tsan" 2>&1 | tee -a "$test_log" | tail -n 3 ||
-  { echo "The ThreadSanitizer run of the port enumeration failed." >&2; status=1; }
+tsan_log="$build/tsan.log"
+if CALVIX_JOBS="$jobs" bash app/install/tests/tsan.sh "$build-tsan" > "$tsan_log" 2>&1; then
+  tail -n 3 "$tsan_log"
+else
+  # The cause, not only the build's last words: the first errors and the end.
+  grep -n -m 20 -E 'error|FAILED|WARNING: ThreadSanitizer' "$tsan_log" || true
+  tail -n 40 "$tsan_log"
+  echo "The ThreadSanitizer run of the port enumeration failed." >&2
+  status=1
+fi
+cat "$tsan_log" >> "$test_log"
 raced=$(date +%s)
 
 {
   echo "Seconds: installing $((installed - started)), building $((built - installed)), header check $((checked - built)), testing $((tested - checked)), ThreadSanitizer run $((raced - tested))."
+  # A full disk fails a compile with a message that names no disk.
+  echo "Disk: the builds take $(du -sh "$build" "$build-tsan" 2>/dev/null | awk '{printf "%s%s %s", sep, $1, $2; sep = ", "}'); free: $(df -h --output=avail "$build" | tail -n 1 | tr -d ' ')."
   echo "The 20 slowest test runs (seconds):"
   # ctest's result lines: "  12/345 Test  #67: Suite.Name ....   Passed    1.23 sec"
   awk '/ Test +#[0-9]+: / {
