@@ -176,7 +176,7 @@ void VornComms::onEcuDefinitionLoaded(Vyn* definition) {
     {
         // The send lock first: the port and the protocol are the comms
         // thread's while it sends or opens.
-        std::lock_guard<std::recursive_mutex> send(m_sendLock);
+        const std::unique_lock<std::recursive_mutex> send = takeSendLock();
         std::lock_guard<std::mutex> lock(m_lock);
         if (!definition) {
             m_definitionReady = 0;
@@ -658,7 +658,7 @@ void VornComms::initOperation(Operation& op, Request& owner, OperationQueue& q) 
 }
 
 void VornComms::dropOperations(VornCommsRequest& request) {
-    std::lock_guard<std::recursive_mutex> send(m_sendLock);
+    const std::unique_lock<std::recursive_mutex> send = takeSendLock();
     std::lock_guard<std::mutex> lock(m_lock);
     purgeOperations(request);
 }
@@ -863,7 +863,7 @@ void VornComms::serveList(RequestList& list, OperationQueue& q) {
             // No operation of the request may be in flight while it goes.
             lock.unlock();
             {
-                std::lock_guard<std::recursive_mutex> send(m_sendLock);
+                const std::unique_lock<std::recursive_mutex> send = takeSendLock();
                 std::lock_guard<std::mutex> relock(m_lock);
                 purgeOperations(*r);
                 it = list.requests.erase(it);
@@ -1168,7 +1168,21 @@ void VornComms::runCycle() {
     if (!m_exclusive.load() && throttling) std::this_thread::sleep_until(deadline);
 }
 
+std::unique_lock<std::recursive_mutex> VornComms::takeSendLock() {
+    m_sendWaiters.fetch_add(1, std::memory_order_acq_rel);
+    std::unique_lock<std::recursive_mutex> lock(m_sendLock);
+    m_sendWaiters.fetch_sub(1, std::memory_order_acq_rel);
+    return lock;
+}
+
+void VornComms::letWaitingSendersIn() {
+    // Only between passes, holding nothing: a waiter that has the lock
+    // counts no more, and it keeps the lock only for a short change.
+    while (m_sendWaiters.load(std::memory_order_acquire) > 0) std::this_thread::yield();
+}
+
 EcuError VornComms::serviceOnce() {
+    letWaitingSendersIn();
     // The whole pass holds the send lock: the GUI side deletes a swept
     // request (the exclusive one too) only under it, so the requests this
     // pass asks stay alive, and the protocol does not change under it.

@@ -312,6 +312,12 @@ private:
     void throttle();
     void runCycle();
     EcuError serviceOnce();
+    // The send lock for a caller on another thread than the comms thread's
+    // pass: it gets the next turn. While an ECU does not answer, each pass
+    // waits out a time-out, and the lock (no mutex is fair) could pass from
+    // one pass to the next for as long as the link stays down.
+    std::unique_lock<std::recursive_mutex> takeSendLock();
+    void letWaitingSendersIn();
     EcuError sendPending(OperationQueue& queue, CommsMessage* last, bool batch);
     EcuError execute(Operation& op);
     void serveThreadWork();
@@ -342,6 +348,10 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wakeUp;
     std::recursive_mutex m_sendLock;
+    // Callers outside the comms thread waiting for the send lock: the comms
+    // thread takes it again straight after each pass, so it lets them in
+    // first (takeSendLock, letWaitingSendersIn).
+    std::atomic<int> m_sendWaiters{0};
     std::atomic<int> m_definitionReady{0};
     std::optional<IdentityBlock> m_identityBlock;
 

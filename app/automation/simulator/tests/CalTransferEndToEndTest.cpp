@@ -1,6 +1,7 @@
 // Whole-calibration transfers against the simulated ECU: region by region
 // and by block transfer, reading into a calibration and writing one back,
-// with the texts the user sees; a cancelled write; the unsecure-data read.
+// with the texts the user sees; a cancelled write; a read cancelled once the
+// ECU stopped answering; the unsecure-data read.
 // Block transfers move every region that takes part in transfers, one
 // after the other, and leave the others alone.
 
@@ -191,6 +192,37 @@ TEST(CalTransferEndToEnd, ReadsTheUnsecureDataIntoTheCalibration) {
     ASSERT_TRUE(s.finished(u));
     EXPECT_EQ(s.mediator.results[u], std::vector<EcuError>{0});
     EXPECT_EQ(bytesOf(*target, fx::kRegion0, 0xE1), bytesOf(s.sim->image(), fx::kRegion0, 0xE1));
+}
+
+// The ECU stops answering in the middle of a read, and the user cancels it.
+// While the link is down each pass of the comms thread waits out a
+// time-out under the send lock, which the cancel needs too: the cancel gets
+// the next turn, so that the window that called it is held for one pass at
+// most, and the read ends as aborted straight after. (Taken in turns as they
+// came, the lock went from pass to pass for up to three quarters of a
+// minute.)
+TEST(CalTransferLostLink, ACancelAfterTheEcuStopsAnsweringReturnsWithinAPassAndEndsTheRead) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto definition = fx::makeDefinition();
+        Session s(definition);
+        ASSERT_NE(s.sim, nullptr);
+        auto read = Calibration::create(definition.get());
+        const uint64_t r = s.engine->readCalibration(read.get());
+        ASSERT_TRUE(runLoopUntil([&] {
+            for (const std::string& text : s.mediator.status[r])
+                if (text != "0 of 1024 bytes" && text.find(" of 1024 bytes") != std::string::npos) return true;
+            return false;
+        }, 10s));
+        s.sim->stopAndJoin();
+        const auto asked = std::chrono::steady_clock::now();
+        s.engine->cancelRequest(r);
+        const auto returned = std::chrono::steady_clock::now();
+        EXPECT_LT(returned - asked, 5s);
+        ASSERT_TRUE(runLoopUntil([&] { return s.mediator.finished(r); }, 5s));
+        EXPECT_EQ(s.mediator.results[r], std::vector<EcuError>{ecu_error::kAborted});
+        EXPECT_EQ(s.mediator.texts[r].back(), "Read calibration aborted.");
+    }
 }
 
 }  // namespace
