@@ -11,6 +11,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/MessageDelegate.h"
+#include "framework/core/StreamErrors.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/File.h"
@@ -61,6 +62,20 @@ std::string lower(std::string text) {
 }
 
 std::string extensionOf(const vorn::String& path) { return lower(toPath(path).extension().string()); }
+
+// The manifest's digest. Another process replaces the manifest (by a
+// rename) whenever it commits, and a replacement while the old file is being
+// hashed reads as a file changed under the hash: the new one is hashed.
+std::string manifestSha1Hex(const vorn::String& path) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return fileSha1Hex(path);
+        } catch (const vorn::EReadError&) {
+            if (attempt >= kCommitTries) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
 
 std::string readWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -242,7 +257,7 @@ void EcuInstallHandler::reloadIfChanged() {
     std::string digest;
     std::error_code error;
     if (fs::exists(toPath(m_manifestPath), error)) {
-        digest = fileSha1Hex(m_manifestPath);
+        digest = manifestSha1Hex(m_manifestPath);
     } else {
         std::ofstream(toPath(m_manifestPath), std::ios::binary) << EcuInstallManifest().toXml();
     }
@@ -441,7 +456,7 @@ void EcuInstallHandler::commit(Change change, const EcuInstallation& record) {
             // Another process replaced the manifest in between: apply the
             // change again on top of its manifest.
             m_manifest = std::move(reread);
-            m_manifestDigest = fileSha1Hex(m_manifestPath);
+            m_manifestDigest = manifestSha1Hex(m_manifestPath);
         } catch (const vorn::Exception&) {
             break;
         }

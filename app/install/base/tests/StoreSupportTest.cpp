@@ -17,6 +17,7 @@
 
 #include <wx/thread.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -135,6 +136,46 @@ TEST(InstallStoreRace, TwoProcessesKeepEachOthersRecords) {
         EXPECT_TRUE(reader.findByNameAndVersion(vorn::String(("CHILD" + std::to_string(i)).c_str()), "1"));
         EXPECT_TRUE(reader.findByNameAndVersion(vorn::String(("OWN" + std::to_string(i)).c_str()), "1"));
     }
+}
+
+// Another process commits by renaming its manifest over this one's, at any
+// moment: one replaced while this process hashes it to see whether it
+// changed is hashed again, not reported as a failed read.
+TEST(InstallStoreRace, AManifestReplacedWhileItIsHashedIsReadAgain) {
+    vorn::testing_support::TempFolder folder("store");
+    EcuInstallHandler store(S(folder.path() / "defs"), S(folder.path() / "user"));
+    store.installFile(S(writeVyn(folder.path() / "src" / "a.vyn", "ALPHA", "1")));
+    const fs::path manifest(vorn::toStdWString(store.manifestPath()));
+    std::ifstream in(manifest, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+
+    std::atomic<bool> done{false};
+    std::atomic<int> replaced{0};
+    std::thread other([&] {
+        const fs::path temporary = manifest.string() + ".other";
+        while (!done.load()) {
+            std::ofstream(temporary, std::ios::binary) << text;
+            std::error_code error;
+            fs::rename(temporary, manifest, error);
+            if (!error) ++replaced;
+        }
+    });
+    EcuInstallHandler reader(S(folder.path() / "defs"), S(folder.path() / "user"));
+    int reads = 0, found = 0;
+    std::string failure;
+    for (; reads < 3000 && failure.empty(); ++reads) {
+        try {
+            found += reader.findByNameAndVersion("ALPHA", "1") ? 1 : 0;
+        } catch (const vorn::Exception& e) {
+            failure = vorn::toUtf8(e.message());
+        }
+    }
+    done = true;
+    other.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(found, reads);
+    EXPECT_GT(replaced.load(), 0);
 }
 
 }  // namespace
