@@ -198,12 +198,14 @@ TEST(CalTransferEndToEnd, ReadsTheUnsecureDataIntoTheCalibration) {
 // While the link is down each pass of the comms thread waits out a
 // time-out under the send lock, which the cancel needs too: the cancel gets
 // the next turn, so that the window that called it is held for one pass at
-// most, and the read ends as aborted straight after. (Taken in turns as they
-// came, the lock went from pass to pass for up to three quarters of a
-// minute.)
+// most, and the read ends as aborted straight after. (Without a turn, the
+// comms thread took the lock back pass after pass, for up to fifty seconds.)
 TEST(CalTransferLostLink, ACancelAfterTheEcuStopsAnsweringReturnsWithinAPassAndEndsTheRead) {
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
+    // Three reads cut by the stop; a read that ended before the stop came
+    // (a busy machine) does not count.
+    int cut = 0;
+    for (int attempt = 0; attempt < 10 && cut < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
         auto definition = fx::makeDefinition();
         Session s(definition);
         ASSERT_NE(s.sim, nullptr);
@@ -220,9 +222,12 @@ TEST(CalTransferLostLink, ACancelAfterTheEcuStopsAnsweringReturnsWithinAPassAndE
         const auto returned = std::chrono::steady_clock::now();
         EXPECT_LT(returned - asked, 5s);
         ASSERT_TRUE(runLoopUntil([&] { return s.mediator.finished(r); }, 5s));
+        if (s.mediator.results[r] == std::vector<EcuError>{0}) continue;
+        ++cut;
         EXPECT_EQ(s.mediator.results[r], std::vector<EcuError>{ecu_error::kAborted});
         EXPECT_EQ(s.mediator.texts[r].back(), "Read calibration aborted.");
     }
+    EXPECT_EQ(cut, 3);
 }
 
 }  // namespace
