@@ -146,8 +146,7 @@ TEST(InstallStoreRace, AManifestReplacedWhileItIsHashedIsReadAgain) {
     EcuInstallHandler store(S(folder.path() / "defs"), S(folder.path() / "user"));
     store.installFile(S(writeVyn(folder.path() / "src" / "a.vyn", "ALPHA", "1")));
     const fs::path manifest(vorn::toStdWString(store.manifestPath()));
-    std::ifstream in(manifest, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = fileText(manifest);
     ASSERT_FALSE(text.empty());
 
     std::atomic<bool> done{false};
