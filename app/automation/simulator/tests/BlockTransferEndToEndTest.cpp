@@ -76,9 +76,6 @@ protected:
         // The comms thread makes the port, and with it starts the simulation.
         ASSERT_TRUE(runLoopUntil([&] { return starter.started() != nullptr; }, 10s));
         sim = starter.started();
-        // Programming is allowed once the ISP enable code holds its key.
-        const uint8_t key = sim::kIspEnableValue;
-        sim->image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
     }
     void TearDown() override { engine.reset(); }
 
@@ -100,7 +97,15 @@ protected:
     vorn::testing_support::TempFolder folder;
     vorn::RefCountedGuardedPtr<Vyn> definition;
     Mediator mediator;
-    fx::SimStarter starter{[this](EcuSimulation& s) { fx::prepareSimulation(s, definition.get()); }};
+    // Programming is allowed once the ISP enable code holds its key. It is
+    // there before the simulation runs: an engine that meets errors while
+    // connecting reads the code, and when it read 0 writes its own enable
+    // byte, which a key written after that read would lose.
+    fx::SimStarter starter{[this](EcuSimulation& s) {
+        fx::prepareSimulation(s, definition.get());
+        const uint8_t key = sim::kIspEnableValue;
+        s.image().writeRange(EcuDataRef{fx::kIspEnableCode, 1, 0}, &key);
+    }};
     std::unique_ptr<comms::VornComms> engine;
     EcuSimulation* sim = nullptr;
 };
