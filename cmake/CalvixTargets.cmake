@@ -1,4 +1,5 @@
-# One static library per layout folder, one GoogleTest program beside it.
+# One library per layout folder (static; shared in the test build, see
+# CALVIX_SHARED_LIBS), one GoogleTest program beside it.
 
 # calvix_library(<target> SOURCES ... [DEPS ...] [PCH ...])
 function(calvix_library target)
@@ -105,7 +106,7 @@ function(calvix_links_wx target out)
     set(${out} ${result} PARENT_SCOPE)
     return()
   endif()
-  # Marked first, so that a cycle of static libraries ends.
+  # Marked first, so that a cycle of libraries ends.
   set_property(GLOBAL PROPERTY CALVIX_LINKS_WX_${target} FALSE)
   set(result FALSE)
   if(target STREQUAL "calvix::wx" OR target STREQUAL "calvix::wxbase")
