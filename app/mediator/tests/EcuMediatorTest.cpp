@@ -700,15 +700,21 @@ TEST_F(EcuMediatorEndToEnd, ALinkFaultAddsOneErrorMessagePerDistinctCode) {
     for (int drop = 0; drop < 3; ++drop) {
         SCOPED_TRACE(drop);
         const int seen = log.countStartingWith(reported);
-        sim->dropNextByte = 1;
-        const uint64_t id = mediator->calibration()->readRaw(vorncom::EcuDataRef{fx::kRegion0, 16, 0}, 16);
-        ASSERT_NE(id, 0u);
-        vorncom::EcuCommsSignals signals;
-        std::optional<EcuError> ended;
-        signals.finished->connect([&](EcuError code, int) { ended = code; });
-        ASSERT_NE(mediator->calibration()->attachSignals(id, signals), nullptr);
-        ASSERT_TRUE(runLoopUntil([&] { return ended.has_value(); }, 20s));
-        EXPECT_EQ(*ended, 0u) << "read again after the fault";
+        // The ECU drops a byte of the next request it takes. Now and then
+        // that is the engine's keep-alive poll, whose failure is counted
+        // but not reported, and the read goes through untouched: the read
+        // is then made again.
+        for (int attempt = 0; attempt < 20 && log.countStartingWith(reported) == seen; ++attempt) {
+            sim->dropNextByte = 1;
+            const uint64_t id = mediator->calibration()->readRaw(vorncom::EcuDataRef{fx::kRegion0, 16, 0}, 16);
+            ASSERT_NE(id, 0u);
+            vorncom::EcuCommsSignals signals;
+            std::optional<EcuError> ended;
+            signals.finished->connect([&](EcuError code, int) { ended = code; });
+            ASSERT_NE(mediator->calibration()->attachSignals(id, signals), nullptr);
+            ASSERT_TRUE(runLoopUntil([&] { return ended.has_value(); }, 20s));
+            EXPECT_EQ(*ended, 0u) << "read again after the fault";
+        }
         EXPECT_GT(log.countStartingWith(reported), seen) << "the fault was reported";
     }
 
