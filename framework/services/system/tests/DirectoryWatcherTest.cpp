@@ -88,9 +88,11 @@ TEST_F(DirectoryWatcherTest, ListenersRunOnTheGuiThreadOncePerBurst) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], path("Watched"));
 
-    // The notice is delivered: the next change gives the next call.
+    // The notice is delivered: the next change gives the next call. The
+    // file's creation and its write may come as one notice or two, and the
+    // loop may run both before it looks.
     touch("Watched/sub/d");
-    EXPECT_TRUE(runLoopUntil([&] { return calls.size() == 2; }, kPatience));
+    EXPECT_TRUE(runLoopUntil([&] { return calls.size() >= 2; }, kPatience)) << calls.size() << " calls";
 }
 
 TEST_F(DirectoryWatcherTest, OneEntryServesTheSameFolderInAnotherCase) {
