@@ -99,6 +99,10 @@ run_group "-LE realtime" "-L realtime" env
 # resolution from GDK_DPI_SCALE (Xvfb's -dpi does not reach it).
 run_ctest env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^(DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest)\.' || status=1
+# Keys typed into a map's cells once more under a window manager, which
+# hands the keyboard to a new window on its own time, as on a desktop.
+run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
+  -R '^MetaGrid2\.AValueTypedKeyByKey' || status=1
 tested=$(date +%s)
 # The port enumeration's thread tests once more under ThreadSanitizer, in a
 # build of their own (the two sanitizers do not mix).

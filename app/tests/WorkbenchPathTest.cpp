@@ -634,10 +634,13 @@ void editMap(AppMainFrame* frame) {
     // The graph's scale spans the map's whole raw range: a raise by one step
     // moves its surface by less than a pixel, the typed value visibly.
     std::vector<wxColour> graphBefore = screenOf(graph);
-    // The first digit opens the value popup with it. A new window gets the
-    // keyboard from the window manager, which the test's X server lacks:
-    // the field is given it as a click would.
-    pressKey('3');
+    // Typed key by key at a person's pace: the first digit opens the value
+    // popup with it, and the keys that follow, also those that come before
+    // the popup has the keyboard, make up the rest of the value.
+    for (const char key : std::string("321.5")) {
+        pressKey(key);
+        runLoopFor(120ms);
+    }
     SetValuePopupWindow* popup = nullptr;
     expect(runLoopUntil([&] {
                popup = findChild<SetValuePopupWindow>(grid);
@@ -645,13 +648,8 @@ void editMap(AppMainFrame* frame) {
            }, 10s),
            "a digit opens the value popup");
     if (popup) {
-        expect(popup->edit()->GetValue() == "3", "the popup starts with the digit");
-        expect(vorn::testing_support::focusAndWait(popup->edit()), "the popup's field takes the keyboard");
-        popup->edit()->SelectAll();
-        wxUIActionSimulator sim;
-        sim.Text("321.5");
         expect(runLoopUntil([&] { return popup->edit()->GetValue() == "321.5"; }, 10s),
-               "the popup's field holds the typed value: " + popup->edit()->GetValue().ToStdString());
+               "the popup's field holds every key typed: " + popup->edit()->GetValue().ToStdString());
         pressKey(WXK_RETURN);
     }
     expect(runLoopUntil([&] { return std::abs(fuelAt(frame, typed.column, typed.row) - 321.5) < 1e-6; }, 10s),

@@ -13,6 +13,11 @@
 // back then never disturb each other, so every GUI test can run beside the
 // rest. The server is "Xvfb" from the PATH unless CALVIX_XVFB names another;
 // CALVIX_XVFB_TIMEOUT (seconds, default 30) bounds the wait for it.
+//
+// CALVIX_WINDOW_MANAGER names a window manager ("openbox") to run on the
+// server first: the program starts once the manager has announced itself on
+// the root window, so that focus, stacking and placement are the manager's,
+// as on a user's desktop.
 
 #include "tools/guitest/LeadingOptions.h"
 
@@ -24,6 +29,9 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -176,6 +184,72 @@ void stopServer(pid_t server) {
     ::waitpid(server, nullptr, 0);
 }
 
+pid_t startWindowManager(const std::string& program, const std::string& logPath) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (log >= 0) {
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+    }
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
+    ::execlp(program.c_str(), program.c_str(), "--sm-disable", static_cast<char*>(nullptr));
+    std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    ::_exit(127);
+}
+
+// A manager has taken the display once the root window names its check
+// window (the EWMH announcement), which it sets after it has selected the
+// root window's redirect events.
+bool waitForWindowManager(pid_t& manager, int timeoutSeconds, std::string& problem) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        problem = "cannot open the display for the window manager's check";
+        return false;
+    }
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    bool ready = false;
+    while (!ready) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                               &items, &after, &data) == Success &&
+            data) {
+            ready = items == 1;
+            XFree(data);
+        }
+        if (ready) break;
+        if (::waitpid(manager, nullptr, WNOHANG) == manager) {
+            manager = -1;
+            problem = "the window manager ended before it took the display";
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline || g_signal) {
+            problem = "the window manager did not take the display within " + std::to_string(timeoutSeconds) + " s";
+            break;
+        }
+        ::usleep(20000);
+    }
+    XCloseDisplay(display);
+    return ready;
+}
+
+void stopWindowManager(pid_t manager) {
+    if (manager <= 0) return;
+    ::kill(manager, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(manager, nullptr, WNOHANG) == manager) return;
+        ::usleep(20000);
+    }
+    ::kill(manager, SIGKILL);
+    ::waitpid(manager, nullptr, 0);
+}
+
 int usage() {
     std::fprintf(stderr, "usage: %s [--screen WxHxD] [--no-leak-check] [--] program [args...]\n", kName);
     return 2;
@@ -268,6 +342,22 @@ int main(int argc, char** argv) {
         ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     }
 
+    pid_t manager = -1;
+    if (const char* wm = std::getenv("CALVIX_WINDOW_MANAGER"); wm && *wm) {
+        const std::string managerLog = root + "/window-manager.log";
+        manager = startWindowManager(wm, managerLog);
+        if (manager < 0) {
+            stopServer(serverPid);
+            return fail(std::string("cannot start the window manager ") + wm + ": " + errorText(errno));
+        }
+        if (!waitForWindowManager(manager, timeout, problem)) {
+            stopWindowManager(manager);
+            stopServer(serverPid);
+            const std::string log = tail(managerLog);
+            return fail(std::string(wm) + ": " + problem + (log.empty() ? "" : "\n" + log));
+        }
+    }
+
     g_child = ::fork();
     if (g_child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -276,12 +366,14 @@ int main(int argc, char** argv) {
         ::_exit(127);
     }
     if (g_child < 0) {
+        stopWindowManager(manager);
         stopServer(serverPid);
         return fail("cannot start " + std::string(argv[first]) + ": " + errorText(errno));
     }
     int status = 0;
     while (::waitpid(g_child, &status, 0) < 0 && errno == EINTR) {
     }
+    stopWindowManager(manager);
     stopServer(serverPid);
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) {

@@ -46,16 +46,6 @@ SetValuePopupWindow::SetValuePopupWindow(wxWindow* parent, wxWindow* gridWindow,
     SetMinClientSize(panel->GetSize());
     SetClientSize(panel->GetSize());
     m_edit->enterPressed.connect([this](const vorn::String&) { commit(); }, this);
-    // The focus arrives from the display server after popup() asked for
-    // it, and the toolkit may drop the selection on the way: it is made
-    // again once the focus is there.
-    m_edit->focusGained.connect(
-        [this] {
-            if (!m_selectOnFocus) return;
-            m_selectOnFocus = false;
-            CallAfter([this] { m_edit->SelectAll(); });
-        },
-        this);
     // The size shown may differ from the one fitted before showing.
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -68,9 +58,12 @@ SetValuePopupWindow::~SetValuePopupWindow() = default;
 void SetValuePopupWindow::popup() {
     Show();
     Raise();
-    m_selectOnFocus = true;
     m_edit->SetFocus();
-    m_edit->SelectAll();
+    // The initial text is what the user began typing (the key that opened
+    // the popup): the caret goes after it, so the next key adds to it. The
+    // toolkit selects an entry's text when it is given the focus, so this
+    // comes after.
+    m_edit->SetInsertionPointEnd();
     m_filter = std::make_unique<gw::AppEventFilter>([this](wxEvent& event) { return filterEvent(event); });
 }
 
@@ -123,6 +116,23 @@ void SetValuePopupWindow::close() {
     Destroy();
 }
 
+namespace {
+
+// A key that types into the value (or ends it) rather than a shortcut.
+bool typesIntoValue(const wxKeyEvent& key) {
+    if (key.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT | wxMOD_META)) return false;
+    const int code = key.GetKeyCode();
+    if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER || code == WXK_BACK) return true;
+    if ((code >= WXK_NUMPAD0 && code <= WXK_NUMPAD9) || code == WXK_NUMPAD_DECIMAL ||
+        code == WXK_NUMPAD_SUBTRACT || code == WXK_NUMPAD_ADD || code == WXK_DECIMAL || code == WXK_SUBTRACT ||
+        code == WXK_ADD)
+        return true;
+    const wxChar c = key.GetUnicodeKey();
+    return c != WXK_NONE && c >= 32 && c != 127;
+}
+
+}  // namespace
+
 int SetValuePopupWindow::filterEvent(wxEvent& event) {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_LEFT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN) {
@@ -134,5 +144,37 @@ int SetValuePopupWindow::filterEvent(wxEvent& event) {
         close();
         return 1;
     }
+    // Until the display server hands the keyboard to the edit, keys still
+    // go to the window that had it (the grid, which would open another
+    // popup, or step its cells on "-"). They belong to the value, in the
+    // order typed: the key press is let through unhandled so that the
+    // toolkit makes its character, and the character goes into the edit.
+    if (event.GetEventObject() != m_edit && (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR)) {
+        auto& key = static_cast<wxKeyEvent&>(event);
+        if (!typesIntoValue(key)) return -1;
+        if (type == wxEVT_KEY_DOWN) return 0;
+        typeIntoEdit(key);
+        return 1;
+    }
     return -1;
+}
+
+void SetValuePopupWindow::typeIntoEdit(const wxKeyEvent& key) {
+    const int code = key.GetKeyCode();
+    if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) {
+        commit();
+        return;
+    }
+    long from = 0, to = 0;
+    m_edit->GetSelection(&from, &to);
+    if (code == WXK_BACK) {
+        if (from == to && from > 0) --from;
+        if (from != to) m_edit->Remove(from, to);
+        return;
+    }
+    wxChar c = key.GetUnicodeKey();
+    if (code >= WXK_NUMPAD0 && code <= WXK_NUMPAD9) c = wxChar(L'0' + (code - WXK_NUMPAD0));
+    if (c == WXK_NONE || c < 32) return;
+    // As typing into the edit would: a selection is replaced.
+    m_edit->WriteText(wxString(c));
 }

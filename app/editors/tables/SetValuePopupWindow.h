@@ -19,6 +19,7 @@
 #include <memory>
 
 class IMetaObjectModel;
+class wxKeyEvent;
 class wxStaticText;
 
 namespace vorn::gui::wx {
@@ -36,8 +37,9 @@ public:
                         const vorn::String& caption);
     ~SetValuePopupWindow() override;
 
-    // Shows the window with the edit focused and its text selected, and
-    // starts watching the application's mouse presses and keys.
+    // Shows the window with the edit focused and the caret after the
+    // initial text, and starts watching the application's mouse presses
+    // and keys; keys typed before the edit has the keyboard go into it.
     void popup();
     // Next to the screen rectangle of the selected cells, inside the client
     // area of the display that holds it; kept there when the toolkit settles
@@ -55,6 +57,7 @@ public:
 
 private:
     int filterEvent(wxEvent& event);
+    void typeIntoEdit(const wxKeyEvent& key);
     void applyPlacement();
 
     wxWeakRef<wxWindow> m_gridWindow;
@@ -67,6 +70,5 @@ private:
     std::unique_ptr<vorn::gui::wx::AppEventFilter> m_filter;
     bool m_closing = false;
     bool m_placed = false;
-    bool m_selectOnFocus = false;
     wxRect m_cells;
 };

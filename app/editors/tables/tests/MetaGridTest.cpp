@@ -260,6 +260,48 @@ TEST(MetaGrid2, TypingOpensTheSetValuePopupAndEnterWrites) {
         for (int c = 5; c <= 6; ++c) EXPECT_NEAR(w.real(r, c), 42.0, 1e-9) << r << "," << c;
 }
 
+// A value typed into a cell key by key, as a user types it: the key that
+// opens the popup is the value's first character, and keys that come
+// before the popup has the keyboard land in it in order. "fast" sends every
+// key before the program has seen the first.
+TEST(MetaGrid2, AValueTypedKeyByKeyIntoACellKeepsEveryCharacter) {
+    struct Typed {
+        const char* keys;
+        bool fast;
+        double value;
+    };
+    for (const Typed& typed : {Typed{"789", false, 789.0}, Typed{"321.5", false, 321.5}, Typed{"456", true, 456.0},
+                               Typed{"2-", true, 2.0}}) {
+        SCOPED_TRACE(std::string(typed.keys) + (typed.fast ? " (fast)" : " (typing speed)"));
+        GridWorld w;
+        w.click(BlockKind::Cells, 3, 4);
+        ASSERT_TRUE(w.cellsSelected(1));
+        ASSERT_TRUE(vorn::testing_support::focusAndWait(w.grid));
+        const double beside = w.real(3, 5);
+        wxUIActionSimulator keys;
+        for (const char* k = typed.keys; *k; ++k) {
+            // "2-": a minus typed after the first digit is text for the
+            // value, never the grid's decrement.
+            keys.Char(*k);
+            if (!typed.fast) vorn::testing_support::runLoopFor(std::chrono::milliseconds(90));
+        }
+        if (typed.keys == std::string("2-")) {
+            ASSERT_TRUE(runLoopUntil([] { return openPopup() && openPopup()->edit()->text() == vorn::String(L"2-"); }))
+                << (openPopup() ? std::string(openPopup()->edit()->GetValue().utf8_str()) : std::string("no popup"));
+            keys.Char(WXK_BACK);
+            ASSERT_TRUE(runLoopUntil([] { return openPopup()->edit()->text() == vorn::String(L"2"); }));
+        }
+        keys.Char(WXK_RETURN);
+        ASSERT_TRUE(runLoopUntil([] { return openPopup() == nullptr; })) << "the popup closes on Return";
+        EXPECT_NEAR(w.real(3, 4), typed.value, 1e-6);
+        EXPECT_DOUBLE_EQ(w.real(3, 5), beside);
+        int popups = 0;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (dynamic_cast<SetValuePopupWindow*>(top) && !wxTheApp->IsScheduledForDestruction(top)) ++popups;
+        EXPECT_EQ(popups, 0) << "no second popup is left on the grid";
+    }
+}
+
 TEST(MetaGrid2, InCellEditorWritesOnEnterAndNothingOnEscape) {
     GridWorld w;
     w.click(BlockKind::Cells, 3, 8);

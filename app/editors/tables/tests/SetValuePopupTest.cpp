@@ -71,7 +71,7 @@ std::string utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
 }  // namespace
 
-TEST(SetValuePopupWindow, ShowsCaptionSitesAndTheInitialTextSelected) {
+TEST(SetValuePopupWindow, ShowsCaptionSitesAndTheInitialTextWithTheCaretAfterIt) {
     PopupWorld w;
     wxWeakRef<SetValuePopupWindow> popup = w.open("4");
     ASSERT_TRUE(popup);
@@ -83,10 +83,13 @@ TEST(SetValuePopupWindow, ShowsCaptionSitesAndTheInitialTextSelected) {
     EXPECT_NE(description.find("2000"), std::string::npos) << "column 3's axis value: " << description;
     EXPECT_NE(description.find("\n\nTo:\n"), std::string::npos) << description;
     EXPECT_NE(description.find("4000"), std::string::npos) << "column 7's axis value: " << description;
-    EXPECT_TRUE(runLoopUntil([&] {
-        return vorn::gui::wx::App::instance().focusWindow() == popup->edit() &&
-               utf8(popup->edit()->GetStringSelection()) == "4";
-    })) << "the edit has the focus and its text selected";
+    // The initial text is the key that opened the popup: the next key adds
+    // to it instead of replacing it.
+    EXPECT_TRUE(runLoopUntil([&] { return vorn::gui::wx::App::instance().focusWindow() == popup->edit(); }))
+        << "the edit has the focus";
+    EXPECT_EQ(utf8(popup->edit()->GetValue()), "4");
+    EXPECT_EQ(utf8(popup->edit()->GetStringSelection()), "") << "nothing selected";
+    EXPECT_EQ(popup->edit()->GetInsertionPoint(), 1) << "the caret after the initial text";
 
     // Below the cells, centred on them, inside the display, also once the
     // toolkit has settled the shown window's size.
@@ -140,7 +143,9 @@ TEST(SetValuePopupWindow, EnterWritesTheTypedValueIntoEverySelectedSite) {
     ASSERT_TRUE(closed(popup)) << "Enter commits and closes";
     for (int r = 0; r < 12; ++r)
         for (int c = 0; c < 16; ++c)
-            if (w.inSelection(r, c)) EXPECT_NEAR(w.real(r, c), 42.5, 1e-9) << r << "," << c;
+            if (w.inSelection(r, c)) {
+                EXPECT_NEAR(w.real(r, c), 42.5, 1e-9) << r << "," << c;
+            }
     EXPECT_DOUBLE_EQ(w.real(1, 3), outside);
     EXPECT_TRUE(runLoopUntil([&] { return vorn::gui::wx::App::instance().focusWindow() == w.grid; }))
         << "the grid has the focus back";
