@@ -305,8 +305,10 @@ std::optional<int> App::runWithoutToolkit(int argc, char** argv) {
     }
     installUnhandledExceptionLogging();
     int status = 255;
-    if (!switches.packArguments)
+    if (!switches.packArguments) {
         writeError("Invalid number of arguments");
+        writeError("Usage: calvix --pack-ecudef <source definition (.vyn or .a2l)> <archive to write>");
+    }
     else if (packEcuDefinition(switches.packSource, switches.packDestination))
         status = 0;
     logging::flush();

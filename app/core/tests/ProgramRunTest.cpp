@@ -412,6 +412,13 @@ TEST_F(ProgramRunTest, SwitchesThatEndTheStartExitWith255AndShowNoWindow) {
         EXPECT_TRUE(m_x.mainWindows().empty());
     }
     EXPECT_FALSE(fs::exists(m_home.file("out/new.ZolEcudef")));
+
+    // A wrong count of arguments also says how the switch is used.
+    const pid_t pid = start({"--pack-ecudef"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(255));
+    EXPECT_NE(stderrText().find("Invalid number of arguments\nUsage: calvix --pack-ecudef <source"), std::string::npos)
+        << stderrText();
 }
 
 TEST_F(ProgramRunTest, PackEcudefWritesTheArchiveAndIgnoresAThirdArgument) {
