@@ -161,7 +161,7 @@ void AbstractMetaObjectSelector::onPicked(const ModelIndex& index) {
 
 void AbstractMetaObjectSelector::setText(const String& text) {
     m_settingText = true;
-    if (m_textField->GetValue() != text) m_textField->ChangeValue(text);
+    if (String(m_textField->GetValue()) != text) m_textField->ChangeValue(text);
     m_textField->SetInsertionPointEnd();
     m_settingText = false;
     if (!text.empty())

@@ -86,10 +86,13 @@ void writeElementValue(const wchar_t* key, const vorn::Variant& value) {
 }
 
 void attachHelp(const char* id, wxWindow* window) {
-    if (const vorn::HelpIdData* record = vorn::HelpIds::instance().find(id))
+    if (const vorn::HelpIdData* record = vorn::HelpIds::instance().find(id)) {
         vorn::AssignHelpId(*record, window);
-    else
-        vorn::AssignHelpId(vorn::HelpIdData{id}, window);
+        return;
+    }
+    vorn::HelpIdData data;
+    data.id = id;
+    vorn::AssignHelpId(data, window);
 }
 
 bool isEnterKey(int key) { return key == WXK_RETURN || key == WXK_NUMPAD_ENTER; }

@@ -207,7 +207,7 @@ std::string ansiText(const String& text) {
 
 void ComponentDragData::setFormatData(const String& formatName, const std::vector<String>& strings) {
     for (auto& [format, list] : m_formats)
-        if (format.GetId() == formatName) {
+        if (String(format.GetId()) == formatName) {
             list = strings;
             return;
         }
@@ -225,7 +225,7 @@ void ComponentDragData::addValues(const String& formatName, const std::vector<St
 
 void ComponentDragData::formatData(const String& formatName, std::vector<String>& out) const {
     for (const auto& [format, list] : m_formats)
-        if (format.GetId() == formatName) {
+        if (String(format.GetId()) == formatName) {
             out = list;
             return;
         }

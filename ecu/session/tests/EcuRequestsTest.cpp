@@ -184,8 +184,12 @@ TEST(EcuRequests, EveryRequestReachesTheSameRequestOfTheTargetWithItsArguments) 
         EXPECT_EQ(engine.calls.back(), c.expected);
         // The target's answer comes back unchanged: its call count, or true
         // (-1 here) from isPassive.
-        if (answer > 0) EXPECT_EQ(answer, double(engine.calls.size())) << c.expected;
-        if (c.expected == "isPassive") EXPECT_EQ(answer, -1);
+        if (answer > 0) {
+            EXPECT_EQ(answer, double(engine.calls.size())) << c.expected;
+        }
+        if (c.expected == "isPassive") {
+            EXPECT_EQ(answer, -1);
+        }
     }
 }
 

@@ -176,7 +176,7 @@ uint32_t modelOrientFromText(const String& text) {
     const auto& table = vorn::EnumRegistry<ModelOrient>::instance();
     uint32_t flags = 0;
     size_t start = 0;
-    while (start <= text.length()) {
+    while (start <= size_t(text.length())) {
         size_t end = text.find(L'|', start);
         if (end == String::npos) end = text.length();
         String part = text.substr(start, end - start);

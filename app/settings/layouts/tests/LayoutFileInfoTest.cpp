@@ -41,7 +41,9 @@ TEST(LayoutVersionTag, TextMustEndAfterTheMinorDigits) {
         EXPECT_EQ(tag.isValid(), c.valid) << c.text;
         EXPECT_EQ(tag.major, c.major) << c.text;
         EXPECT_EQ(tag.minor, c.minor) << c.text;
-        if (c.valid) EXPECT_EQ(tag.separator, c.letter) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(tag.separator, c.letter) << c.text;
+        }
         EXPECT_EQ(tag.text, c.valid ? std::string(c.text) : std::string()) << c.text;
     }
     // Invalid before valid; then major, minor, letter.

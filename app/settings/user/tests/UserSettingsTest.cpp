@@ -164,7 +164,9 @@ TEST_F(UserSettingsTest, DefaultPasswordRoundTripsAndIsNeverStoredInTheClear) {
             EXPECT_EQ(xml.find("default_password length"), std::string::npos) << xml;
         } else {
             EXPECT_NE(xml.find("<default_password length=\""), std::string::npos) << xml;
-            if (text.size() > 2) EXPECT_EQ(xml.find(String(text).utf8_string()), std::string::npos);
+            if (text.size() > 2) {
+                EXPECT_EQ(xml.find(String(text).utf8_string()), std::string::npos);
+            }
         }
         UserSettings reader(false);
         reader.defaultPassword = String("old");

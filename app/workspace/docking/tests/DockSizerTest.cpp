@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -21,7 +22,9 @@ using docking_test::TestArea;
 using Styles = std::map<std::string, std::string>;
 
 struct ChildSetup {
-    int bestWidth = -1, bestHeight = -1;
+    ChildSetup(int width = -1, int height = -1, Styles childStyles = {})
+        : bestWidth(width), bestHeight(height), styles(std::move(childStyles)) {}
+    int bestWidth, bestHeight;
     Styles styles;
 };
 

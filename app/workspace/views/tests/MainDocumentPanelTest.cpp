@@ -396,7 +396,6 @@ TEST(MainDocumentPanel, TheIconComesFromTheIconDialogAndTheFormulaFromTheFormula
 // The window's pixels on the screen as an image.
 wxImage screenImage(wxWindow* window) {
     testing_support::ScreenPixels pixels(window);
-    const wxSize size = window->GetSize();
     const wxImage image = pixels.image();
     return image;
 }

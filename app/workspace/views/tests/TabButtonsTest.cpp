@@ -111,7 +111,9 @@ TEST_F(TabButtonsTest, EveryKindOfIconReferenceIsWrittenAndReadBack) {
         const TabButtonItem& got = read.buttons.items[std::size_t(i)];
         EXPECT_EQ(got.path, list.buttons.items[std::size_t(i)].path);
         EXPECT_EQ(got.iconRef.kind, refs[i].kind);
-        if (refs[i].kind != IconDialogItem::Embedded) EXPECT_TRUE(got.iconRef == refs[i]);
+        if (refs[i].kind != IconDialogItem::Embedded) {
+            EXPECT_TRUE(got.iconRef == refs[i]);
+        }
         EXPECT_EQ(got.icon.hasSource(), refs[i].kind != IconDialogItem::None);
     }
     // The custom file's own picture came back.

@@ -248,7 +248,9 @@ TEST(ViewItemCatalogue, EachObjectKindOffersItsOwnViewsAndIcon) {
         EXPECT_TRUE(entry->hasChildren()) << "unknown until counted";
         EXPECT_EQ(namesOf(*entry), c.children) << c.icon;
         for (int i = 0; i < entry->childCount(); ++i)
-            if (i < 5) EXPECT_EQ(entry->childAt(i)->object(), c.object) << c.icon << " " << i;
+            if (i < 5) {
+                EXPECT_EQ(entry->childAt(i)->object(), c.object) << c.icon << " " << i;
+            }
     }
     RCPtr<ViewItemMetaObject> logEntry(new ViewItemMetaObject(world.logMap));
     EXPECT_EQ(logEntry->childAt(0), nullptr) << "nothing before the first count";

@@ -269,7 +269,6 @@ TEST(WorkPageLock, TheMenuLocksThePageAndTheLockOfAllTabsOverridesIt) {
 // The window's pixels on the screen as an image.
 wxImage screenImage(wxWindow* window) {
     testing_support::ScreenPixels pixels(window);
-    const wxSize size = window->GetSize();
     const wxImage image = pixels.image();
     return image;
 }

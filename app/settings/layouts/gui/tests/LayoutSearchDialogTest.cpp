@@ -197,8 +197,9 @@ TEST_F(LayoutSearchTest, TheHitsArePaintedOneRowEach) {
     const wxRect last = grid->clientCellRect(rows - 1, 0);
     const wxRect below(grid->viewport()->ClientToScreen(wxPoint(last.x, last.GetBottom() + 4)),
                        wxSize(last.width, last.height));
-    if (below.GetBottom() < grid->GetScreenRect().GetBottom())
+    if (below.GetBottom() < grid->GetScreenRect().GetBottom()) {
         EXPECT_EQ(darkPixels(below), 0) << "nothing is painted below the last hit";
+    }
     const wxString folder(CALVIX_LAYOUT_SCREENSHOT_FOLDER);
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     EXPECT_TRUE(testing_support::ScreenPixels(dialog.get()).image().SaveFile(folder + "/layout-search.png",

@@ -86,10 +86,9 @@ TEST_F(QvPackageTest, EntriesAreDeflatedAndDatedZeroAndOnlyWhatWasGivenIsWritten
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.openDefinition)
-            vorn::layouts::setPackageHooks(PackageHooks{[this] { return identityOf("OPEN", "2.00"); }});
-        else
-            vorn::layouts::setPackageHooks({});
+        PackageHooks hooks;
+        if (c.openDefinition) hooks.openDefinitionIdentity = [this] { return identityOf("OPEN", "2.00"); };
+        vorn::layouts::setPackageHooks(hooks);
         QvPackage package;
         if (c.ownIdentity) package.setIdentity(identityOf("OWN", "1.00"));
         package.addDefinitionToInstall(S(file("src/a.vyn")));
@@ -106,9 +105,13 @@ TEST_F(QvPackageTest, EntriesAreDeflatedAndDatedZeroAndOnlyWhatWasGivenIsWritten
             EXPECT_EQ(entry.method, 8u) << name;
         }
         for (const auto& [name, entry] : entries) {
-            if (name == "name") EXPECT_EQ(entry.text, c.ownIdentity ? "OWN" : "OPEN");
-            if (name == "version") EXPECT_EQ(entry.text, c.ownIdentity ? "1.00" : "2.00");
-            if (name == "properties") EXPECT_EQ(entry.text, "{\"ConvertCal\":true}");
+            if (name == "name") {
+                EXPECT_EQ(entry.text, c.ownIdentity ? "OWN" : "OPEN");
+            } else if (name == "version") {
+                EXPECT_EQ(entry.text, c.ownIdentity ? "1.00" : "2.00");
+            } else if (name == "properties") {
+                EXPECT_EQ(entry.text, "{\"ConvertCal\":true}");
+            }
         }
     }
 }
