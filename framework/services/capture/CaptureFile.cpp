@@ -5,6 +5,9 @@
 #include "framework/core/Translator.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/MemoryStream.h"
+#include "framework/core/StreamErrors.h"
+#include "framework/platform/ErrorText.h"
+#include "framework/platform/File.h"
 #include "framework/services/streams/Xz.h"
 
 #include <algorithm>
@@ -134,25 +137,29 @@ void File::openForRecording() {
 }
 
 void File::openForReading() {
-    m_mapped.open(toStdWString(m_options.path), StreamOpenMode::Read | StreamOpenMode::OpenRead |
-                                                     StreamOpenMode::NoDeleteShare);
-    const uint64_t size = m_mapped.size();
+    m_reader.open(toStdWString(m_options.path), StreamOpenMode::Read | StreamOpenMode::OpenRead |
+                                                    StreamOpenMode::NoDeleteShare);
+    const uint64_t size = m_reader.size();
+    m_readerSize = size;
     m_maxBlocks = (std::max(m_options.maxSize, size) + kBlockSize - 1) / kBlockSize;
     // A file cut short keeps its last, partial block readable.
     m_blockCount = (size + kBlockSize - 1) / kBlockSize;
     if (size < kBlockHeaderSize) throw Exception(tr("vcap: invalid block type detected"));
 
-    const uint8_t* whole = static_cast<const uint8_t*>(m_mapped.mapWhole(false));
-    if (whole == nullptr) throw Exception(tr("vcap: memory mapping failure"));
     bool valid = true;
+    uint8_t header[kBlockHeaderSize];
     for (uint64_t block = 0; block < m_blockCount && valid; ++block) {
         const uint64_t at = block * kBlockSize;
-        if (size - at < kBlockHeaderSize || std::memcmp(whole + at, kBlockMagic, 4) != 0)
+        if (size - at < kBlockHeaderSize) {
+            valid = false;
+            break;
+        }
+        readAt(at, header, kBlockHeaderSize);
+        if (std::memcmp(header, kBlockMagic, 4) != 0)
             valid = false;
         else
-            m_firstIndex.push_back(readU64At(whole + at + 8));
+            m_firstIndex.push_back(readU64At(header + 8));
     }
-    m_mapped.unmap(const_cast<uint8_t*>(whole));
     if (!valid) throw Exception(tr("vcap: invalid block type detected"));
 
     m_oldest = 0;
@@ -164,14 +171,34 @@ void File::openForReading() {
     m_records = m_firstIndex[m_newest] + (m_write.offsets.size() - 1);
 }
 
+void File::readAt(uint64_t offset, void* buffer, std::size_t length) {
+    // The size the blocks were laid out for must still hold: a file cut or
+    // grown under the reader no longer has the records it was opened with.
+    if (m_reader.size() != m_readerSize) throw Exception(tr("vcap: the capture file changed while it was open"));
+    const int64_t got = platform::fileReadAt(m_reader.handle(), offset, buffer, length);
+    if (got < 0) {
+        const uint32_t code = platform::lastError();
+        throw EReadError(tr("Failed to read from stream: ") + winErrorText(code),
+                         static_cast<int32_t>(code));
+    }
+    if (static_cast<uint64_t>(got) != length) throw Exception(tr("vcap: the capture file changed while it was open"));
+}
+
 void File::mapView(View& view, uint64_t block, bool loadOffsets) {
     unmapView(view);
     const uint64_t at = block * kBlockSize;
-    const uint64_t size = m_mapped.size();
+    const uint64_t size = isReading() ? m_readerSize : m_mapped.size();
     if (at >= size) throw Exception(tr("vcap: memory mapping failure"));
     const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, size - at));
-    void* address = m_mapped.map(at, length, false);
-    if (address == nullptr) throw Exception(tr("vcap: memory mapping failure"));
+    void* address = nullptr;
+    if (isReading()) {
+        view.copy.resize(length);
+        readAt(at, view.copy.data(), length);
+        address = view.copy.data();
+    } else {
+        address = m_mapped.map(at, length, false);
+        if (address == nullptr) throw Exception(tr("vcap: memory mapping failure"));
+    }
     view.block = block;
     view.address = static_cast<uint8_t*>(address);
     view.length = length;
@@ -190,7 +217,8 @@ void File::mapView(View& view, uint64_t block, bool loadOffsets) {
 }
 
 void File::unmapView(View& view) {
-    if (view.address) m_mapped.unmap(view.address);
+    if (view.address && view.copy.empty()) m_mapped.unmap(view.address);
+    view.copy.clear();
     view.address = nullptr;
     view.block = UINT64_MAX;
     view.offsets.clear();
@@ -328,7 +356,11 @@ void File::readSpan(Span& span, uint32_t first, uint32_t end) {
         return;
     }
     if (span.m_valid && span.m_first == first && span.m_end == end) return;
-    if (!m_mapped.isOpen()) throw Exception(tr("Invalid block"));
+    if (!m_mapped.isOpen() && !m_reader.isOpen()) throw Exception(tr("Invalid block"));
+    // Even a window held in memory is refused once the file changed: its
+    // records may no longer be the file's.
+    if (isReading() && m_reader.size() != m_readerSize)
+        throw Exception(tr("vcap: the capture file changed while it was open"));
 
     const uint64_t firstBlock = locateBlock(first);
     const uint64_t lastBlock = locateBlock(uint64_t(end) + 1);
@@ -399,7 +431,7 @@ void File::readSpan(Span& span, uint32_t first, uint32_t end) {
 }
 
 void File::flushLocked() {
-    if (!m_mapped.isOpen()) return;
+    if (!m_mapped.isOpen() || isReading()) return;
     const uint64_t block = m_write.block;
     unmapView(m_write);
     unmapView(m_read);
@@ -416,6 +448,16 @@ void File::saveCopy(const String& path) {
     Mutex::Lock lock(m_mutex);
     flushLocked();
     ReplacingFileStream target(toStdWString(path), StreamOpenMode::Create | StreamOpenMode::Share);
+    if (isReading()) {
+        std::vector<uint8_t> piece;
+        for (uint64_t at = 0; at < m_readerSize; at += kBlockSize) {
+            piece.resize(static_cast<std::size_t>(std::min<uint64_t>(kBlockSize, m_readerSize - at)));
+            readAt(at, piece.data(), piece.size());
+            target.write(piece.data(), static_cast<uint32_t>(piece.size()));
+        }
+        target.commit();
+        return;
+    }
     const uint64_t size = m_mapped.size();
     for (uint64_t at = 0; at < size; at += kBlockSize) {
         const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, size - at));
@@ -436,6 +478,15 @@ void File::saveCopyCompressed(const String& path) {
     Mutex::Lock lock(m_mutex);
     flushLocked();
     ReplacingFileStream target(toStdWString(path), StreamOpenMode::Create | StreamOpenMode::Share);
+    if (isReading()) {
+        if (m_readerSize > UINT32_MAX) throw Exception(tr("vcap: memory mapping failure"));
+        std::vector<uint8_t> whole(static_cast<std::size_t>(m_readerSize));
+        readAt(0, whole.data(), whole.size());
+        TConstMemRefStream source(whole.data(), static_cast<uint32_t>(whole.size()));
+        xzCompress(source, target, 3);
+        target.commit();
+        return;
+    }
     // The file's own stream belongs to the mapping; a view of the whole file
     // reads the same bytes.
     const uint64_t size = m_mapped.size();
@@ -464,6 +515,7 @@ void File::close() {
     unmapView(m_write);
     unmapView(m_read);
     m_mapped.close();
+    m_reader.close();
     m_writing = false;
     ++m_changes;
 }

@@ -339,6 +339,56 @@ TEST_F(CaptureFileTest, TruncatedCaptureYieldsTheRecordsBeforeTheCut) {
     }
 }
 
+TEST_F(CaptureFileTest, ACaptureCutOrGrownWhileOpenForReadingGivesAClearError) {
+    {
+        File file({File::ModeRecord, path("o.vcap"), 8ull * kBlockSize});
+        writeRecords(file, 0, 800, 1000);  // into the fourth block
+        file.saveCopy(path("open.vcap"));
+    }
+    const std::string whole = readAll(m_dir / "open.vcap");
+    ASSERT_EQ(whole.size(), 4u * kBlockSize);
+    const String changed("vcap: the capture file changed while it was open");
+    struct Change {
+        const char* name;
+        uintmax_t size;
+    } const changes[] = {
+        {"cut inside the first block", kBlockSize / 2},
+        {"cut to nothing", 0},
+        {"grown", 5ull * kBlockSize},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_dir / "open.vcap", std::ios::binary | std::ios::trunc).write(whole.data(), whole.size());
+        File reading({File::ModeRead, path("open.vcap"), 0});
+        ASSERT_EQ(reading.recordCount(), 800u);
+        expectRecords(reading, 0, 100, 1000);
+        // Another program changes the file while it is open.
+        fs::resize_file(m_dir / "open.vcap", c.size);
+        for (auto [first, end] : {std::pair{300u, 500u}, std::pair{0u, 50u}, std::pair{700u, 800u}}) {
+            Span span;
+            try {
+                reading.readSpan(span, first, end);
+                ADD_FAILURE() << "records " << first << " to " << end << " read from a changed file";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.message(), changed) << first;
+            }
+        }
+        try {
+            reading.saveCopy(path("copy-of-changed.vcap"));
+            ADD_FAILURE() << "a changed file copied";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), changed);
+        }
+        EXPECT_FALSE(fs::exists(m_dir / "copy-of-changed.vcap"));
+        EXPECT_THROW(reading.saveCopyCompressed(path("copy-of-changed.vcap.xz")), Exception);
+        EXPECT_FALSE(fs::exists(m_dir / "copy-of-changed.vcap.xz"));
+    }
+    // A file opened as it now is reads again.
+    std::ofstream(m_dir / "open.vcap", std::ios::binary | std::ios::trunc).write(whole.data(), whole.size());
+    File again({File::ModeRead, path("open.vcap"), 0});
+    expectRecords(again, 300, 800, 1000);
+}
+
 TEST_F(CaptureFileTest, HostileRecordLengthsInAFileAreNotFollowed) {
     {
         File file({File::ModeRecord, path("h.vcap"), 2ull * kBlockSize});
