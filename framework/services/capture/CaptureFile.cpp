@@ -8,6 +8,7 @@
 #include "framework/core/StreamErrors.h"
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/File.h"
+#include "framework/platform/MappedViewGuard.h"
 #include "framework/services/streams/Xz.h"
 
 #include <algorithm>
@@ -65,6 +66,16 @@ uint64_t firstNotLess(const std::deque<uint64_t>& firstIndex, uint64_t lo, uint6
             hi = mid;
     }
     return lo;
+}
+
+[[noreturn]] void throwChanged() { throw Exception(tr("vcap: the capture file changed while it was open")); }
+
+// Runs work over a mapped view of a recording. Another program may cut the
+// file short under the mapping; the fault that gives ends the work, which
+// then throws instead of the process dying. The work allocates nothing.
+template <class Work>
+void overMappedView(const uint8_t* view, std::size_t length, Work work) {
+    if (!platform::runOverMappedView(view, length, work)) throwChanged();
 }
 
 }  // namespace
@@ -127,7 +138,7 @@ void File::openForRecording() {
     m_mapped.resize(kBlockSize);
     m_blockCount = 1;
     mapView(m_write, 0, false);
-    writeBlockHeader(m_write.address, kBlockHeaderSize, 0);
+    overMappedView(m_write.address, m_write.length, [&] { writeBlockHeader(m_write.address, kBlockHeaderSize, 0); });
     m_write.offsets.assign(1, kBlockHeaderSize);
     m_writePos = kBlockHeaderSize;
     m_firstIndex.assign(1, 0);
@@ -174,14 +185,14 @@ void File::openForReading() {
 void File::readAt(uint64_t offset, void* buffer, std::size_t length) {
     // The size the blocks were laid out for must still hold: a file cut or
     // grown under the reader no longer has the records it was opened with.
-    if (m_reader.size() != m_readerSize) throw Exception(tr("vcap: the capture file changed while it was open"));
+    if (m_reader.size() != m_readerSize) throwChanged();
     const int64_t got = platform::fileReadAt(m_reader.handle(), offset, buffer, length);
     if (got < 0) {
         const uint32_t code = platform::lastError();
         throw EReadError(tr("Failed to read from stream: ") + winErrorText(code),
                          static_cast<int32_t>(code));
     }
-    if (static_cast<uint64_t>(got) != length) throw Exception(tr("vcap: the capture file changed while it was open"));
+    if (static_cast<uint64_t>(got) != length) throwChanged();
 }
 
 void File::mapView(View& view, uint64_t block, bool loadOffsets) {
@@ -205,14 +216,29 @@ void File::mapView(View& view, uint64_t block, bool loadOffsets) {
     view.offsets.clear();
     if (!loadOffsets) return;
 
-    uint64_t offset = readU32At(view.address + 4);
-    view.offsets.push_back(offset);
-    while (offset + kRecordHeaderSize <= length) {
-        const uint32_t recordLength = readU32At(view.address + offset);
-        if (recordLength == 0) break;
-        offset += recordLength;
+    // Every record is at least a header long: the room reserved here is all
+    // the scan can need, so it allocates nothing while it reads the view.
+    view.offsets.reserve(length / kRecordHeaderSize + 2);
+    auto scan = [&] {
+        uint64_t offset = readU32At(view.address + 4);
         view.offsets.push_back(offset);
-        if (offset >= length) break;
+        while (offset + kRecordHeaderSize <= length) {
+            const uint32_t recordLength = readU32At(view.address + offset);
+            if (recordLength == 0) break;
+            offset += recordLength;
+            view.offsets.push_back(offset);
+            if (offset >= length) break;
+        }
+    };
+    if (isReading()) {
+        scan();
+        return;
+    }
+    try {
+        overMappedView(view.address, length, scan);
+    } catch (const Exception&) {  // the view is dropped before the error goes on
+        unmapView(view);
+        throw;
     }
 }
 
@@ -260,7 +286,8 @@ void File::appendOne(const uint8_t* record, uint32_t length) {
         if (!m_write.address) throw Exception(tr("Invalid block"));
         const uint64_t room = kBlockSize - inBlock;
         const uint64_t n = std::min(room, remaining);
-        std::memcpy(m_write.address + inBlock, record, static_cast<std::size_t>(n));
+        overMappedView(m_write.address, m_write.length,
+                       [&] { std::memcpy(m_write.address + inBlock, record, static_cast<std::size_t>(n)); });
         record += n;
         remaining -= n;
         m_writePos += n;
@@ -268,8 +295,10 @@ void File::appendOne(const uint8_t* record, uint32_t length) {
         if (inBlock == kBlockSize) {
             startNextBlock();
             const uint64_t firstOffset = kBlockHeaderSize + remaining;
-            writeBlockHeader(m_write.address, static_cast<uint32_t>(std::min<uint64_t>(firstOffset, UINT32_MAX)),
-                             m_records);
+            overMappedView(m_write.address, m_write.length, [&] {
+                writeBlockHeader(m_write.address, static_cast<uint32_t>(std::min<uint64_t>(firstOffset, UINT32_MAX)),
+                                 m_records);
+            });
             m_write.offsets.assign(1, firstOffset);
             inBlock = kBlockHeaderSize;
         }
@@ -288,8 +317,10 @@ void File::startNextBlock() {
         m_blockCount = (m_mapped.size() + kBlockSize - 1) / kBlockSize;
     }
     mapView(m_write, next, false);
-    std::memset(m_write.address, 0, m_write.length);
-    writeBlockHeader(m_write.address, kBlockHeaderSize, m_records);
+    overMappedView(m_write.address, m_write.length, [&] {
+        std::memset(m_write.address, 0, m_write.length);
+        writeBlockHeader(m_write.address, kBlockHeaderSize, m_records);
+    });
     m_write.offsets.assign(1, kBlockHeaderSize);
     m_writePos = next * kBlockSize + kBlockHeaderSize;
     if (m_firstIndex.size() < next + 1) m_firstIndex.resize(next + 1);
@@ -359,8 +390,7 @@ void File::readSpan(Span& span, uint32_t first, uint32_t end) {
     if (!m_mapped.isOpen() && !m_reader.isOpen()) throw Exception(tr("Invalid block"));
     // Even a window held in memory is refused once the file changed: its
     // records may no longer be the file's.
-    if (isReading() && m_reader.size() != m_readerSize)
-        throw Exception(tr("vcap: the capture file changed while it was open"));
+    if (isReading() && m_reader.size() != m_readerSize) throwChanged();
 
     const uint64_t firstBlock = locateBlock(first);
     const uint64_t lastBlock = locateBlock(uint64_t(end) + 1);
@@ -411,7 +441,16 @@ void File::readSpan(Span& span, uint32_t first, uint32_t end) {
                 done = true;
             }
         }
-        if (stop > start) bytes.insert(bytes.end(), view.address + start, view.address + stop);
+        if (stop > start) {
+            const std::size_t at = bytes.size();
+            const auto n = static_cast<std::size_t>(stop - start);
+            bytes.resize(at + n);
+            auto copy = [&] { std::memcpy(bytes.data() + at, view.address + start, n); };
+            if (isReading())
+                copy();
+            else
+                overMappedView(view.address, view.length, copy);
+        }
         // A block cut short by the end of the file has no continuation.
         if (done || stop < start || view.length < kBlockSize) break;
         start = kBlockHeaderSize;
@@ -479,11 +518,15 @@ void File::saveCopyCompressed(const String& path) {
     flushLocked();
     ReplacingFileStream target(toStdWString(path), StreamOpenMode::Create | StreamOpenMode::Share);
     if (isReading()) {
-        if (m_readerSize > UINT32_MAX) throw Exception(tr("vcap: memory mapping failure"));
-        std::vector<uint8_t> whole(static_cast<std::size_t>(m_readerSize));
-        readAt(0, whole.data(), whole.size());
-        TConstMemRefStream source(whole.data(), static_cast<uint32_t>(whole.size()));
-        xzCompress(source, target, 3);
+        // Straight from the file; a file cut meanwhile ends the read early
+        // (it throws), one changed otherwise is caught by the size check.
+        if (m_reader.size() != m_readerSize) throwChanged();
+        if (!m_reader.seek(0, 0)) {
+            const uint32_t code = platform::lastError();
+            throw EReadError(tr("Failed to read from stream: ") + winErrorText(code), static_cast<int32_t>(code));
+        }
+        xzCompress(m_reader, target, 3);
+        if (m_reader.size() != m_readerSize) throwChanged();
         target.commit();
         return;
     }

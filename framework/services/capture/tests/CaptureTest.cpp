@@ -389,6 +389,29 @@ TEST_F(CaptureFileTest, ACaptureCutOrGrownWhileOpenForReadingGivesAClearError) {
     expectRecords(again, 300, 800, 1000);
 }
 
+TEST_F(CaptureFileTest, ARecordingCutShortByAnotherProgramStopsWithAClearError) {
+    const String changed("vcap: the capture file changed while it was open");
+    File file({File::ModeRecord, path("cut-recording.vcap"), 8ull * kBlockSize});
+    writeRecords(file, 0, 200, 1000);  // inside the first block
+    expectRecords(file, 0, 200, 1000);
+    fs::resize_file(m_dir / "cut-recording.vcap", kBlockSize / 4);
+    // The records before the cut still read; a window reaching past it does
+    // not.
+    expectRecords(file, 0, 20, 1000);
+    Span span;
+    try {
+        file.readSpan(span, 0, 200);
+        ADD_FAILURE() << "records read from past the end of the file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), changed);
+    }
+    // The next record to be written lies past the cut: the recording stops.
+    EXPECT_FALSE(file.hasFailed());
+    writeRecords(file, 200, 10, 1000);
+    EXPECT_TRUE(file.hasFailed());
+    EXPECT_EQ(file.failure(), changed);
+}
+
 TEST_F(CaptureFileTest, HostileRecordLengthsInAFileAreNotFollowed) {
     {
         File file({File::ModeRecord, path("h.vcap"), 2ull * kBlockSize});
