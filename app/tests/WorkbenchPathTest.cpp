@@ -898,6 +898,15 @@ void dropMidRead(AppMainFrame* frame) {
     EcuMediator* mediator = frame->ecuMediator();
     expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
     vorncom::EcuSimPanel* panel = vorncom::ecuSimFrame()->panel();
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    if (!expect(sim != nullptr, "the simulation is there")) return;
+    // The line goes dead halfway through the calibration region, however
+    // fast the read runs: the first read that reaches the region's second
+    // half goes unanswered and so does everything after it, so the read
+    // cannot end before the simulator is stopped. The fuel map, which the
+    // open views may read, lies in the first half.
+    static_assert(kFuelAddress + kFuelBytes <= kRegionStart + kRegionSize / 2);
+    sim->cutAfterServing(vorncom::EcuDataRef{kRegionStart + kRegionSize / 2, kRegionSize / 2, 0}, 0);
 
     long result = -1;
     vorn::SignalConnection watched;
@@ -916,6 +925,7 @@ void dropMidRead(AppMainFrame* frame) {
                return false;
            }, 20s),
            "the read shows its progress");
+    expect(runLoopUntil([&] { return sim->isSilenced(); }, 30s), "the ECU goes silent in the middle of the read");
     const size_t boxesBefore = PromptAnswers::seen().size();
     // The simulator's window may lie under the main window: it is raised
     // and its button clicked again until the simulation stops.
@@ -927,7 +937,7 @@ void dropMidRead(AppMainFrame* frame) {
         stopped = runLoopUntil([&] { return !panel->isRunning(); }, 2s);
     }
     expect(stopped, "the simulator stops");
-    expect(result < 0, "the simulator stopped before the read ended");
+    expect(result != 0, "the read did not succeed before the ECU went silent");
     std::string shown, offline;
     expect(runLoopUntil([&] {
                const std::string now = progressTexts();
