@@ -328,6 +328,11 @@ private:
 // come online.
 bool connectThroughWarning(AppMainFrame* frame) {
     frame->Raise();
+    // A connection that has just ended (opening a file ends it) may still
+    // show as Online for a moment: the wait for Online below must not take
+    // that for the new connection.
+    expect(runLoopUntil([&] { return frame->statusBar()->commsStatePane()->state() != CommsStatePane::Online; }, 30s),
+           "the comms pane no longer says Online before connecting");
     {
         using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
         Warning driver({[](SafetyWarningDialog* d) {
