@@ -78,6 +78,27 @@ void overMappedView(const uint8_t* view, std::size_t length, Work work) {
     if (!platform::runOverMappedView(view, length, work)) throwChanged();
 }
 
+// A whole mapped recording as a stream for the compressor: every read copies
+// inside the guard, so a recording cut short under it throws.
+class GuardedViewStream : public TConstMemRefStream {
+public:
+    GuardedViewStream(const uint8_t* view, uint32_t size) : TConstMemRefStream(view, size), m_view(view) {}
+
+    void read(void* buffer, uint32_t count) override {
+        // Past the end the stream throws as it always does, outside the guard.
+        if (position() + count > size()) {
+            TConstMemRefStream::read(buffer, count);
+            return;
+        }
+        const uint8_t* from = m_view + position();
+        overMappedView(m_view, static_cast<std::size_t>(size()), [&] { std::memcpy(buffer, from, count); });
+        seek(count, 1);
+    }
+
+private:
+    const uint8_t* m_view;
+};
+
 }  // namespace
 
 // ---- Span ----
@@ -475,7 +496,17 @@ void File::flushLocked() {
     unmapView(m_write);
     unmapView(m_read);
     m_mapped.flush();
-    if (block != UINT64_MAX) mapView(m_write, block, true);
+    if (block == UINT64_MAX) return;
+    try {
+        mapView(m_write, block, true);
+    } catch (const std::exception& e) {  // without its block the recording cannot go on
+        if (m_writing && !m_failed) {
+            m_failed = true;
+            m_failure = String(e.what());
+            logging::error(String(L"vcap: recording stopped: ") + m_failure);
+        }
+        throw;
+    }
 }
 
 void File::flush() {
@@ -537,7 +568,7 @@ void File::saveCopyCompressed(const String& path) {
     void* whole = m_mapped.mapWhole(false);
     if (whole == nullptr) throw Exception(tr("vcap: memory mapping failure"));
     try {
-        TConstMemRefStream source(whole, static_cast<uint32_t>(size));
+        GuardedViewStream source(static_cast<const uint8_t*>(whole), static_cast<uint32_t>(size));
         xzCompress(source, target, 3);
     } catch (...) {  // rethrown once the file is unmapped
         m_mapped.unmap(whole);

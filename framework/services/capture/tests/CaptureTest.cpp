@@ -410,6 +410,34 @@ TEST_F(CaptureFileTest, ARecordingCutShortByAnotherProgramStopsWithAClearError) 
     writeRecords(file, 200, 10, 1000);
     EXPECT_TRUE(file.hasFailed());
     EXPECT_EQ(file.failure(), changed);
+    // Neither copy is made, and neither leaves a file.
+    EXPECT_THROW(file.saveCopy(path("copy-of-cut.vcap")), Exception);
+    EXPECT_FALSE(fs::exists(m_dir / "copy-of-cut.vcap"));
+    EXPECT_THROW(file.saveCopyCompressed(path("copy-of-cut.vcap.xz")), Exception);
+    EXPECT_FALSE(fs::exists(m_dir / "copy-of-cut.vcap.xz"));
+
+    // A copy that meets the cut stops the recording too.
+    File other({File::ModeRecord, path("cut-before-copy.vcap"), 8ull * kBlockSize});
+    writeRecords(other, 0, 200, 1000);
+    fs::resize_file(m_dir / "cut-before-copy.vcap", kBlockSize / 4);
+    EXPECT_THROW(other.saveCopyCompressed(path("other.vcap.xz")), Exception);
+    EXPECT_FALSE(fs::exists(m_dir / "other.vcap.xz"));
+    EXPECT_TRUE(other.hasFailed());
+    EXPECT_EQ(other.failure(), changed);
+
+    // A cut past the last record leaves the recording writable, but the
+    // compressed copy, which reads the whole file, meets it.
+    File tail({File::ModeRecord, path("cut-in-tail.vcap"), 8ull * kBlockSize});
+    writeRecords(tail, 0, 700, 1000);  // the third block partly filled
+    ASSERT_EQ(tail.newestBlock(), 2u);
+    fs::resize_file(m_dir / "cut-in-tail.vcap", 2ull * kBlockSize + 240000);
+    try {
+        tail.saveCopyCompressed(path("tail.vcap.xz"));
+        ADD_FAILURE() << "a compressed copy read past the end of the file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), changed);
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "tail.vcap.xz"));
 }
 
 TEST_F(CaptureFileTest, HostileRecordLengthsInAFileAreNotFollowed) {
