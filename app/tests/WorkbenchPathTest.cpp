@@ -328,6 +328,11 @@ private:
 // come online.
 bool connectThroughWarning(AppMainFrame* frame) {
     frame->Raise();
+    // A connection that has just ended (opening a file ends it) may still
+    // show as Online for a moment: the wait for Online below must not take
+    // that for the new connection.
+    expect(runLoopUntil([&] { return frame->statusBar()->commsStatePane()->state() != CommsStatePane::Online; }, 30s),
+           "the comms pane no longer says Online before connecting");
     {
         using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
         Warning driver({[](SafetyWarningDialog* d) {
@@ -896,6 +901,15 @@ void dropMidRead(AppMainFrame* frame) {
     EcuMediator* mediator = frame->ecuMediator();
     expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
     vorncom::EcuSimPanel* panel = vorncom::ecuSimFrame()->panel();
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    if (!expect(sim != nullptr, "the simulation is there")) return;
+    // The line goes dead halfway through the calibration region, however
+    // fast the read runs: the first read that reaches the region's second
+    // half goes unanswered and so does everything after it, so the read
+    // cannot end before the simulator is stopped. The fuel map, which the
+    // open views may read, lies in the first half.
+    static_assert(kFuelAddress + kFuelBytes <= kRegionStart + kRegionSize / 2);
+    sim->cutAfterServing(vorncom::EcuDataRef{kRegionStart + kRegionSize / 2, kRegionSize / 2, 0}, 0);
 
     long result = -1;
     vorn::SignalConnection watched;
@@ -914,6 +928,7 @@ void dropMidRead(AppMainFrame* frame) {
                return false;
            }, 20s),
            "the read shows its progress");
+    expect(runLoopUntil([&] { return sim->isSilenced(); }, 30s), "the ECU goes silent in the middle of the read");
     const size_t boxesBefore = PromptAnswers::seen().size();
     // The simulator's window may lie under the main window: it is raised
     // and its button clicked again until the simulation stops.
@@ -925,7 +940,7 @@ void dropMidRead(AppMainFrame* frame) {
         stopped = runLoopUntil([&] { return !panel->isRunning(); }, 2s);
     }
     expect(stopped, "the simulator stops");
-    expect(result < 0, "the simulator stopped before the read ended");
+    expect(result != 0, "the read did not succeed before the ECU went silent");
     std::string shown, offline;
     expect(runLoopUntil([&] {
                const std::string now = progressTexts();

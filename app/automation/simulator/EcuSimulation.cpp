@@ -151,6 +151,8 @@ EcuSimulation::~EcuSimulation() {
 void EcuSimulation::start() {
     // The listener is rebuilt only while no thread uses it.
     if (isRunning()) stopAndJoin();
+    // A started ECU answers again after a cut.
+    m_silenced = false;
     if (m_kind == 1) {
         m_listener.reset();
         m_listener = std::make_unique<EcuSimEthernetListener>(*this);
@@ -741,6 +743,7 @@ uint8_t EcuSimulation::takeOne(bool& got) {
 }
 
 void EcuSimulation::send(const std::vector<uint8_t>& bytes) {
+    if (m_silenced.load()) return;
     putReceived(bytes);
 }
 
@@ -1021,9 +1024,34 @@ void EcuSimulation::handleMemoryRequest(const CommsMessage& header) {
         // new rate.
         if (m_qvBaudEx.overlaps(written)) handleQvBaudEx();
     }
-    if (!write) noteServedRead(EcuDataRef{address, size, extension});
+    if (!write) {
+        if (cutsRead(EcuDataRef{address, size, extension})) return;
+        noteServedRead(EcuDataRef{address, size, extension});
+    }
     send(reply);
     requestDone();
+}
+
+void EcuSimulation::cutAfterServing(const EcuDataRef& range, uint64_t bytes) {
+    std::lock_guard lock(m_lock);
+    m_cutRange = range;
+    m_cutLeft = bytes;
+}
+
+bool EcuSimulation::cutsRead(const EcuDataRef& read) {
+    std::lock_guard lock(m_lock);
+    if (!m_cutRange || m_cutRange->extension != read.extension) return false;
+    const uint64_t start = std::max<uint64_t>(read.address, m_cutRange->address);
+    const uint64_t end = std::min<uint64_t>(uint64_t(read.address) + read.size,
+                                            uint64_t(m_cutRange->address) + m_cutRange->size);
+    if (end <= start) return false;
+    if (end - start <= m_cutLeft) {
+        m_cutLeft -= end - start;
+        return false;
+    }
+    m_cutRange.reset();
+    m_silenced = true;
+    return true;
 }
 
 // ---- the record of served reads ----

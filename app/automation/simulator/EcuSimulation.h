@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,15 @@ public:
     std::atomic<uint32_t> corruptSentBlocks{0};
     std::atomic<uint32_t> repeatReceivedBlocks{0};
     std::atomic<uint32_t> endReceiveAfter{0};
+    // A line that goes dead in the middle of a transfer, at a point that
+    // does not hang on timing: from now on the bytes of the reads served
+    // from inside the range are counted, the read that would take the count
+    // past the given number gets no answer, and from then on the ECU sends
+    // nothing at all until its thread starts again. Reads outside the range
+    // (polls, live data) are served and not counted until then. Any thread.
+    void cutAfterServing(const EcuDataRef& range, uint64_t bytes);
+    // Whether such a cut has silenced the ECU.
+    bool isSilenced() const { return m_silenced.load(); }
 
     // ---- security ----
     bool isSecured();
@@ -309,6 +319,8 @@ private:
     void writeSerialNumberLocked();
     void refreshListenerIdentityLocked();
     void noteServedRead(const EcuDataRef& ref);
+    // True when an armed cut stops at this read, which then goes unanswered.
+    bool cutsRead(const EcuDataRef& read);
 
     const int m_kind;
     std::atomic<SimState> m_state{SimState::Idle};
@@ -372,6 +384,10 @@ private:
     uint16_t m_announcementPort = 37372;
     vorn::String m_definitionFile;
     std::atomic<bool> m_recordReads{false};
+    // The armed cut (under the simulation lock) and whether it fired.
+    std::optional<EcuDataRef> m_cutRange;
+    uint64_t m_cutLeft = 0;
+    std::atomic<bool> m_silenced{false};
     // Taken last, holding no other lock while held.
     mutable std::mutex m_servedLock;
     std::map<uint64_t, SimServedReads> m_served;  // by extension << 32 | address

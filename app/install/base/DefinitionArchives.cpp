@@ -13,12 +13,10 @@
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/EffectiveUser.h"
 #include "framework/platform/FileSystem.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/services/streams/WholeFile.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -56,11 +54,12 @@ bool equalNoCase(const std::string& a, const std::string& b) {
 void makePrivateFolder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    vorn::platform::FileStatus info;
+    if (!vorn::platform::linkStatus(folder.string(), info) || !info.directory || info.symbolicLink ||
+        info.owner != vorn::platform::effectiveUserId())
         throw vorn::Exception(vorn::String(vorn::tr("The extraction cache folder %0 is not private to this user")
                                                .arg(pathText(folder))));
-    if ((info.st_mode & 0777) != 0700) ::chmod(folder.c_str(), 0700);
+    if ((info.mode & 0777) != 0700) vorn::platform::setMode(folder.string(), 0700);
 }
 
 // The digest the cached copy must have, and the algorithm that checks it
@@ -186,7 +185,7 @@ ExtractedEntry extractArchiveEntry(const vorn::String& cacheFolder, const std::v
     // takes a half-written copy for a cached one.
     const std::string temporary = vorn::platform::createTempFile(target.parent_path().string(), "part");
     if (temporary.empty()) return result;
-    ::chmod(temporary.c_str(), 0600);
+    vorn::platform::setMode(temporary, 0600);
     bool read = false;
     {
         vorn::TFileStream out(fs::path(temporary).wstring(), vorn::StreamOpenMode::Create);

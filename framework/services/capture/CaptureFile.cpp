@@ -5,6 +5,10 @@
 #include "framework/core/Translator.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/MemoryStream.h"
+#include "framework/core/StreamErrors.h"
+#include "framework/platform/ErrorText.h"
+#include "framework/platform/File.h"
+#include "framework/platform/MappedViewGuard.h"
 #include "framework/services/streams/Xz.h"
 
 #include <algorithm>
@@ -63,6 +67,37 @@ uint64_t firstNotLess(const std::deque<uint64_t>& firstIndex, uint64_t lo, uint6
     }
     return lo;
 }
+
+[[noreturn]] void throwChanged() { throw Exception(tr("vcap: the capture file changed while it was open")); }
+
+// Runs work over a mapped view of a recording. Another program may cut the
+// file short under the mapping; the fault that gives ends the work, which
+// then throws instead of the process dying. The work allocates nothing.
+template <class Work>
+void overMappedView(const uint8_t* view, std::size_t length, Work work) {
+    if (!platform::runOverMappedView(view, length, work)) throwChanged();
+}
+
+// A whole mapped recording as a stream for the compressor: every read copies
+// inside the guard, so a recording cut short under it throws.
+class GuardedViewStream : public TConstMemRefStream {
+public:
+    GuardedViewStream(const uint8_t* view, uint32_t size) : TConstMemRefStream(view, size), m_view(view) {}
+
+    void read(void* buffer, uint32_t count) override {
+        // Past the end the stream throws as it always does, outside the guard.
+        if (position() + count > size()) {
+            TConstMemRefStream::read(buffer, count);
+            return;
+        }
+        const uint8_t* from = m_view + position();
+        overMappedView(m_view, static_cast<std::size_t>(size()), [&] { std::memcpy(buffer, from, count); });
+        seek(count, 1);
+    }
+
+private:
+    const uint8_t* m_view;
+};
 
 }  // namespace
 
@@ -124,7 +159,7 @@ void File::openForRecording() {
     m_mapped.resize(kBlockSize);
     m_blockCount = 1;
     mapView(m_write, 0, false);
-    writeBlockHeader(m_write.address, kBlockHeaderSize, 0);
+    overMappedView(m_write.address, m_write.length, [&] { writeBlockHeader(m_write.address, kBlockHeaderSize, 0); });
     m_write.offsets.assign(1, kBlockHeaderSize);
     m_writePos = kBlockHeaderSize;
     m_firstIndex.assign(1, 0);
@@ -134,25 +169,29 @@ void File::openForRecording() {
 }
 
 void File::openForReading() {
-    m_mapped.open(toStdWString(m_options.path), StreamOpenMode::Read | StreamOpenMode::OpenRead |
-                                                     StreamOpenMode::NoDeleteShare);
-    const uint64_t size = m_mapped.size();
+    m_reader.open(toStdWString(m_options.path), StreamOpenMode::Read | StreamOpenMode::OpenRead |
+                                                    StreamOpenMode::NoDeleteShare);
+    const uint64_t size = m_reader.size();
+    m_readerSize = size;
     m_maxBlocks = (std::max(m_options.maxSize, size) + kBlockSize - 1) / kBlockSize;
     // A file cut short keeps its last, partial block readable.
     m_blockCount = (size + kBlockSize - 1) / kBlockSize;
     if (size < kBlockHeaderSize) throw Exception(tr("vcap: invalid block type detected"));
 
-    const uint8_t* whole = static_cast<const uint8_t*>(m_mapped.mapWhole(false));
-    if (whole == nullptr) throw Exception(tr("vcap: memory mapping failure"));
     bool valid = true;
+    uint8_t header[kBlockHeaderSize];
     for (uint64_t block = 0; block < m_blockCount && valid; ++block) {
         const uint64_t at = block * kBlockSize;
-        if (size - at < kBlockHeaderSize || std::memcmp(whole + at, kBlockMagic, 4) != 0)
+        if (size - at < kBlockHeaderSize) {
+            valid = false;
+            break;
+        }
+        readAt(at, header, kBlockHeaderSize);
+        if (std::memcmp(header, kBlockMagic, 4) != 0)
             valid = false;
         else
-            m_firstIndex.push_back(readU64At(whole + at + 8));
+            m_firstIndex.push_back(readU64At(header + 8));
     }
-    m_mapped.unmap(const_cast<uint8_t*>(whole));
     if (!valid) throw Exception(tr("vcap: invalid block type detected"));
 
     m_oldest = 0;
@@ -164,33 +203,69 @@ void File::openForReading() {
     m_records = m_firstIndex[m_newest] + (m_write.offsets.size() - 1);
 }
 
+void File::readAt(uint64_t offset, void* buffer, std::size_t length) {
+    // The size the blocks were laid out for must still hold: a file cut or
+    // grown under the reader no longer has the records it was opened with.
+    if (m_reader.size() != m_readerSize) throwChanged();
+    const int64_t got = platform::fileReadAt(m_reader.handle(), offset, buffer, length);
+    if (got < 0) {
+        const uint32_t code = platform::lastError();
+        throw EReadError(tr("Failed to read from stream: ") + winErrorText(code),
+                         static_cast<int32_t>(code));
+    }
+    if (static_cast<uint64_t>(got) != length) throwChanged();
+}
+
 void File::mapView(View& view, uint64_t block, bool loadOffsets) {
     unmapView(view);
     const uint64_t at = block * kBlockSize;
-    const uint64_t size = m_mapped.size();
+    const uint64_t size = isReading() ? m_readerSize : m_mapped.size();
     if (at >= size) throw Exception(tr("vcap: memory mapping failure"));
     const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, size - at));
-    void* address = m_mapped.map(at, length, false);
-    if (address == nullptr) throw Exception(tr("vcap: memory mapping failure"));
+    void* address = nullptr;
+    if (isReading()) {
+        view.copy.resize(length);
+        readAt(at, view.copy.data(), length);
+        address = view.copy.data();
+    } else {
+        address = m_mapped.map(at, length, false);
+        if (address == nullptr) throw Exception(tr("vcap: memory mapping failure"));
+    }
     view.block = block;
     view.address = static_cast<uint8_t*>(address);
     view.length = length;
     view.offsets.clear();
     if (!loadOffsets) return;
 
-    uint64_t offset = readU32At(view.address + 4);
-    view.offsets.push_back(offset);
-    while (offset + kRecordHeaderSize <= length) {
-        const uint32_t recordLength = readU32At(view.address + offset);
-        if (recordLength == 0) break;
-        offset += recordLength;
+    // Every record is at least a header long: the room reserved here is all
+    // the scan can need, so it allocates nothing while it reads the view.
+    view.offsets.reserve(length / kRecordHeaderSize + 2);
+    auto scan = [&] {
+        uint64_t offset = readU32At(view.address + 4);
         view.offsets.push_back(offset);
-        if (offset >= length) break;
+        while (offset + kRecordHeaderSize <= length) {
+            const uint32_t recordLength = readU32At(view.address + offset);
+            if (recordLength == 0) break;
+            offset += recordLength;
+            view.offsets.push_back(offset);
+            if (offset >= length) break;
+        }
+    };
+    if (isReading()) {
+        scan();
+        return;
+    }
+    try {
+        overMappedView(view.address, length, scan);
+    } catch (const Exception&) {  // the view is dropped before the error goes on
+        unmapView(view);
+        throw;
     }
 }
 
 void File::unmapView(View& view) {
-    if (view.address) m_mapped.unmap(view.address);
+    if (view.address && view.copy.empty()) m_mapped.unmap(view.address);
+    view.copy.clear();
     view.address = nullptr;
     view.block = UINT64_MAX;
     view.offsets.clear();
@@ -232,7 +307,8 @@ void File::appendOne(const uint8_t* record, uint32_t length) {
         if (!m_write.address) throw Exception(tr("Invalid block"));
         const uint64_t room = kBlockSize - inBlock;
         const uint64_t n = std::min(room, remaining);
-        std::memcpy(m_write.address + inBlock, record, static_cast<std::size_t>(n));
+        overMappedView(m_write.address, m_write.length,
+                       [&] { std::memcpy(m_write.address + inBlock, record, static_cast<std::size_t>(n)); });
         record += n;
         remaining -= n;
         m_writePos += n;
@@ -240,8 +316,10 @@ void File::appendOne(const uint8_t* record, uint32_t length) {
         if (inBlock == kBlockSize) {
             startNextBlock();
             const uint64_t firstOffset = kBlockHeaderSize + remaining;
-            writeBlockHeader(m_write.address, static_cast<uint32_t>(std::min<uint64_t>(firstOffset, UINT32_MAX)),
-                             m_records);
+            overMappedView(m_write.address, m_write.length, [&] {
+                writeBlockHeader(m_write.address, static_cast<uint32_t>(std::min<uint64_t>(firstOffset, UINT32_MAX)),
+                                 m_records);
+            });
             m_write.offsets.assign(1, firstOffset);
             inBlock = kBlockHeaderSize;
         }
@@ -260,8 +338,10 @@ void File::startNextBlock() {
         m_blockCount = (m_mapped.size() + kBlockSize - 1) / kBlockSize;
     }
     mapView(m_write, next, false);
-    std::memset(m_write.address, 0, m_write.length);
-    writeBlockHeader(m_write.address, kBlockHeaderSize, m_records);
+    overMappedView(m_write.address, m_write.length, [&] {
+        std::memset(m_write.address, 0, m_write.length);
+        writeBlockHeader(m_write.address, kBlockHeaderSize, m_records);
+    });
     m_write.offsets.assign(1, kBlockHeaderSize);
     m_writePos = next * kBlockSize + kBlockHeaderSize;
     if (m_firstIndex.size() < next + 1) m_firstIndex.resize(next + 1);
@@ -328,7 +408,10 @@ void File::readSpan(Span& span, uint32_t first, uint32_t end) {
         return;
     }
     if (span.m_valid && span.m_first == first && span.m_end == end) return;
-    if (!m_mapped.isOpen()) throw Exception(tr("Invalid block"));
+    if (!m_mapped.isOpen() && !m_reader.isOpen()) throw Exception(tr("Invalid block"));
+    // Even a window held in memory is refused once the file changed: its
+    // records may no longer be the file's.
+    if (isReading() && m_reader.size() != m_readerSize) throwChanged();
 
     const uint64_t firstBlock = locateBlock(first);
     const uint64_t lastBlock = locateBlock(uint64_t(end) + 1);
@@ -379,7 +462,16 @@ void File::readSpan(Span& span, uint32_t first, uint32_t end) {
                 done = true;
             }
         }
-        if (stop > start) bytes.insert(bytes.end(), view.address + start, view.address + stop);
+        if (stop > start) {
+            const std::size_t at = bytes.size();
+            const auto n = static_cast<std::size_t>(stop - start);
+            bytes.resize(at + n);
+            auto copy = [&] { std::memcpy(bytes.data() + at, view.address + start, n); };
+            if (isReading())
+                copy();
+            else
+                overMappedView(view.address, view.length, copy);
+        }
         // A block cut short by the end of the file has no continuation.
         if (done || stop < start || view.length < kBlockSize) break;
         start = kBlockHeaderSize;
@@ -399,12 +491,22 @@ void File::readSpan(Span& span, uint32_t first, uint32_t end) {
 }
 
 void File::flushLocked() {
-    if (!m_mapped.isOpen()) return;
+    if (!m_mapped.isOpen() || isReading()) return;
     const uint64_t block = m_write.block;
     unmapView(m_write);
     unmapView(m_read);
     m_mapped.flush();
-    if (block != UINT64_MAX) mapView(m_write, block, true);
+    if (block == UINT64_MAX) return;
+    try {
+        mapView(m_write, block, true);
+    } catch (const std::exception& e) {  // without its block the recording cannot go on
+        if (m_writing && !m_failed) {
+            m_failed = true;
+            m_failure = String(e.what());
+            logging::error(String(L"vcap: recording stopped: ") + m_failure);
+        }
+        throw;
+    }
 }
 
 void File::flush() {
@@ -416,6 +518,16 @@ void File::saveCopy(const String& path) {
     Mutex::Lock lock(m_mutex);
     flushLocked();
     ReplacingFileStream target(toStdWString(path), StreamOpenMode::Create | StreamOpenMode::Share);
+    if (isReading()) {
+        std::vector<uint8_t> piece;
+        for (uint64_t at = 0; at < m_readerSize; at += kBlockSize) {
+            piece.resize(static_cast<std::size_t>(std::min<uint64_t>(kBlockSize, m_readerSize - at)));
+            readAt(at, piece.data(), piece.size());
+            target.write(piece.data(), static_cast<uint32_t>(piece.size()));
+        }
+        target.commit();
+        return;
+    }
     const uint64_t size = m_mapped.size();
     for (uint64_t at = 0; at < size; at += kBlockSize) {
         const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, size - at));
@@ -436,6 +548,19 @@ void File::saveCopyCompressed(const String& path) {
     Mutex::Lock lock(m_mutex);
     flushLocked();
     ReplacingFileStream target(toStdWString(path), StreamOpenMode::Create | StreamOpenMode::Share);
+    if (isReading()) {
+        // Straight from the file; a file cut meanwhile ends the read early
+        // (it throws), one changed otherwise is caught by the size check.
+        if (m_reader.size() != m_readerSize) throwChanged();
+        if (!m_reader.seek(0, 0)) {
+            const uint32_t code = platform::lastError();
+            throw EReadError(tr("Failed to read from stream: ") + winErrorText(code), static_cast<int32_t>(code));
+        }
+        xzCompress(m_reader, target, 3);
+        if (m_reader.size() != m_readerSize) throwChanged();
+        target.commit();
+        return;
+    }
     // The file's own stream belongs to the mapping; a view of the whole file
     // reads the same bytes.
     const uint64_t size = m_mapped.size();
@@ -443,7 +568,7 @@ void File::saveCopyCompressed(const String& path) {
     void* whole = m_mapped.mapWhole(false);
     if (whole == nullptr) throw Exception(tr("vcap: memory mapping failure"));
     try {
-        TConstMemRefStream source(whole, static_cast<uint32_t>(size));
+        GuardedViewStream source(static_cast<const uint8_t*>(whole), static_cast<uint32_t>(size));
         xzCompress(source, target, 3);
     } catch (...) {  // rethrown once the file is unmapped
         m_mapped.unmap(whole);
@@ -464,6 +589,7 @@ void File::close() {
     unmapView(m_write);
     unmapView(m_read);
     m_mapped.close();
+    m_reader.close();
     m_writing = false;
     ++m_changes;
 }

@@ -1,15 +1,23 @@
 #pragma once
 // Capture files of comms traffic (".vcap"): a ring of 256 KiB blocks in one
-// memory-mapped file that keeps the most recent records within a size limit.
-// Ports hand records to a Sink; the Logger sink (CaptureLogger.h) moves them
-// to a writer thread that appends them to the File, while readers take
-// windows of records (Span) under the file's lock.
+// file that keeps the most recent records within a size limit. Ports hand
+// records to a Sink; the Logger sink (CaptureLogger.h) moves them to a
+// writer thread that appends them to the File, while readers take windows
+// of records (Span) under the file's lock.
+//
+// A recording (a file of this process's own) is written through memory
+// mapped views. A capture opened for reading is read with plain file calls,
+// block by block, and never mapped: another program may cut or change it
+// while it is open, which would fault a mapped page; instead every read
+// checks that the file is still the size it had when it was opened and
+// throws "vcap: the capture file changed while it was open" when it is not.
 //
 // Every block starts with a 16-byte header: "VCP2", the offset of the first
 // record that starts in it (past the block end when none does), and that
 // record's index. A record that does not fit its block continues after the
 // next block's header.
 
+#include "framework/core/FileStream.h"
 #include "framework/core/Mutex.h"
 #include "framework/core/String.h"
 #include "framework/services/capture/CaptureRecord.h"
@@ -90,6 +98,8 @@ private:
         uint8_t* address = nullptr;
         uint32_t length = 0;  // the block's bytes in the file (short only for a cut file)
         std::vector<uint64_t> offsets;
+        // A capture open for reading: the block's bytes, read from the file.
+        std::vector<uint8_t> copy;
     };
 
     void open();
@@ -102,10 +112,17 @@ private:
     View& viewOf(uint64_t block);
     uint64_t locateBlock(uint64_t index) const;
     void flushLocked();
+    // A capture open for reading: length bytes at offset, read from the
+    // file; throws when the file is no longer as it was opened.
+    void readAt(uint64_t offset, void* buffer, std::size_t length);
+    bool isReading() const { return m_options.mode == ModeRead; }
 
     mutable Mutex m_mutex;
     Options m_options;
     MemoryMappedFile m_mapped;
+    // A capture open for reading, and its size when it was opened.
+    TFileStream m_reader;
+    uint64_t m_readerSize = 0;
     uint64_t m_maxBlocks = 0;
     uint64_t m_blockCount = 0;
     std::deque<uint64_t> m_firstIndex;

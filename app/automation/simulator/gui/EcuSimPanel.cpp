@@ -35,16 +35,17 @@
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/shell/MessageBox.h"
+#include "framework/platform/CurrentProcess.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace vorncom {
@@ -79,8 +80,8 @@ ConnectionProtocol simulatedProtocol(const char* portName, const Vyn* definition
 // block-size name when one is set; worked out once per process.
 int ethernetBlockSizeCode() {
     static const int code = [] {
-        const char* name = std::getenv("QV_ECUSIM_ETH_ISP_BLOCKSIZE");
-        return ecuSimBlockSizeCode(String(name ? name : "256"));
+        const std::optional<std::string> name = vorn::platform::environmentVariable("QV_ECUSIM_ETH_ISP_BLOCKSIZE");
+        return ecuSimBlockSizeCode(String(name ? name->c_str() : "256"));
     }();
     return code;
 }

@@ -1,7 +1,8 @@
 // Whole-calibration transfers against the simulated ECU: region by region
 // and by block transfer, reading into a calibration and writing one back,
 // with the texts the user sees; a cancelled write; a read cancelled once the
-// ECU stopped answering; the unsecure-data read.
+// ECU stopped answering; a read cut at a fixed byte by the ECU going silent;
+// the unsecure-data read.
 // Block transfers move every region that takes part in transfers, one
 // after the other, and leave the others alone.
 
@@ -228,6 +229,47 @@ TEST(CalTransferLostLink, ACancelAfterTheEcuStopsAnsweringReturnsWithinAPassAndE
         EXPECT_EQ(s.mediator.texts[r].back(), "Read calibration aborted.");
     }
     EXPECT_EQ(cut, 3);
+}
+
+
+// The ECU goes silent once it has served half of the first region: the
+// read stops there whatever the timing, no answer comes after the cut, and
+// a restarted ECU answers again.
+TEST(CalTransferLostLink, AnEcuCutAfterHalfTheFirstRegionEndsTheReadUnfinished) {
+    auto definition = fx::makeDefinition();
+    Session s(definition);
+    ASSERT_NE(s.sim, nullptr);
+    const uint32_t half = fx::kRegion0Size / 2;
+    s.sim->cutAfterServing(EcuDataRef{fx::kRegion0, fx::kRegion0Size, 0}, half);
+    EXPECT_FALSE(s.sim->isSilenced());
+    auto read = Calibration::create(definition.get());
+    const uint64_t r = s.engine->readCalibration(read.get());
+    ASSERT_TRUE(runLoopUntil([&] { return s.sim->isSilenced(); }, 20s));
+    auto mostShown = [&] {
+        unsigned long most = 0;
+        for (const std::string& text : s.mediator.status[r])
+            if (const auto of = text.find(" of 1024 bytes"); of != std::string::npos)
+                most = std::max(most, std::stoul(text.substr(0, of)));
+        return most;
+    };
+    // The progress has reached the bytes served before the cut, and stays
+    // at or below them.
+    EXPECT_TRUE(runLoopUntil([&] { return mostShown() > 0; }, 10s));
+    s.engine->cancelRequest(r);
+    ASSERT_TRUE(runLoopUntil([&] { return s.mediator.finished(r); }, 30s));
+    EXPECT_NE(s.mediator.results[r], std::vector<EcuError>{0}) << "the read cannot succeed";
+    EXPECT_GT(mostShown(), 0u);
+    EXPECT_LE(mostShown(), half);
+
+    // A restart lifts the silence; the cut fired once and is gone.
+    s.sim->stopAndJoin();
+    s.sim->start();
+    EXPECT_FALSE(s.sim->isSilenced());
+    auto again = Calibration::create(definition.get());
+    const uint64_t a = s.engine->readCalibration(again.get());
+    ASSERT_TRUE(s.finished(a));
+    EXPECT_EQ(s.mediator.results[a], std::vector<EcuError>{0});
+    EXPECT_EQ(bytesOf(*again, fx::kRegion0, fx::kRegion0Size), bytesOf(s.sim->image(), fx::kRegion0, fx::kRegion0Size));
 }
 
 }  // namespace

@@ -42,8 +42,9 @@ class DisplayRange {
 public:
     int mode() const { return m_mode; }
     void setMode(int mode);
-    // The mode an object's definition asks for when the user leaves it at
-    // Default.
+    // The mode in force when neither the view nor the user's setting picks
+    // one: Preferred unless set otherwise, so that a view left at Default
+    // follows values beyond the defined range instead of clipping them.
     int defaultMode() const { return m_defaultMode; }
     void setDefaultMode(int mode);
     double userMinimum() const { return m_userMinimum; }
@@ -90,7 +91,7 @@ public:
 
 private:
     int m_mode = kRangeDefault;
-    int m_defaultMode = kRangeDefault;
+    int m_defaultMode = kRangePreferred;
     double m_userMinimum = 0.0;
     double m_userMaximum = 0.0;
     RangePair m_limits, m_defined, m_values;

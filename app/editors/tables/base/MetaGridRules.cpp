@@ -170,6 +170,7 @@ CellColours cellColours(const CellColourInput& in) {
         out.drawText = false;
         return out;
     }
+    bool stateText = false;
     if (in.trailsShown) {
         out.background = blend(in.solid, ColourRgba{255, 0, 0, 255}, std::min(1.0, std::max(0.0, in.trailWeight)));
     } else {
@@ -181,7 +182,7 @@ CellColours cellColours(const CellColourInput& in) {
             break;
         case 3:
             out.background = in.solid;
-            if (in.enabled && !(in.state == in.solid)) out.text = in.state;
+            stateText = true;
             break;
         case 2: out.background = in.state; break;
         case 1: out.background = in.solid; break;
@@ -189,6 +190,13 @@ CellColours cellColours(const CellColourInput& in) {
         }
     }
     if (in.selectionWeight != 0.0) out.background = blend(out.background, in.selectionTint, in.selectionWeight);
+    // In StateText the state colour is the point of the mode, so it wins over
+    // the contrast colour; only a state colour that would vanish into the
+    // final background, or a disabled grid, leaves the ordinary text colour.
+    if (stateText && in.enabled && !(in.state == out.background)) {
+        out.text = in.state;
+        return out;
+    }
     out.contrastText = in.textContrast;
     return out;
 }

@@ -9,6 +9,7 @@
 #include "app/editors/tables/SetValuePopupWindow.h"
 #include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
+#include "app/settings/user/AppSettings.h"
 #include "framework/core/Command.h"
 #include "framework/core/Gradient.h"
 #include "framework/gui/controls/Colours.h"
@@ -161,6 +162,38 @@ TEST(MetaGrid2, DrawsTheMapWithAxesTitlesGradientAndCornerButton) {
     w.world.setFuelReal(0, 0, 25.0);
     EXPECT_TRUE(w.grid->repaintNeeded());
     EXPECT_TRUE(runLoopUntil([&] { return w.grid->paintCount() > painted && !w.grid->repaintNeeded(); }));
+}
+
+TEST(MetaGrid2, StateTextModePaintsAChangedCellsTextInItsStateColourDespiteContrast) {
+    GridWorld w;
+    w.grid->setColourMode(3);
+    w.grid->setTextContrastMode(1);
+    w.world.setFuelReal(3, 2, 25.0);
+    uint8_t status = 0;
+    w.world.fuel->getRaw(vorncom::SiteIndex{3, 2}, &status, &w.world.ecu);
+    ASSERT_NE(status & 0x1F, 0) << "an edited site is in a state";
+    vorn::ColourRgba stateRgba = vorn::unpackRgba(appSettings().user.stateColour(status & 0x1F));
+    stateRgba.alpha = 255;
+    const wxColour state = vorn::gui::wx::toWxColour(stateRgba);
+    const wxColour solid = preference("Preferences/GridSolidBgColour");
+    const wxColour contrast = vorn::gui::wx::contrastingTextColour(solid);
+    // The check tells the two colours apart only when they are far apart.
+    ASSERT_GT(distance(state, contrast), 150);
+    ASSERT_GT(distance(state, solid), 150);
+    // Inside the cell's outlines.
+    const wxRect edited = w.grid->cellRect(BlockKind::Cells, 2, 3).Deflate(2);
+    auto nearest = [](const vorn::testing_support::ScreenPixels& p, const wxRect& r, const wxColour& c) {
+        int best = 3 * 255;
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) best = std::min(best, distance(p.at(x, y), c));
+        return best;
+    };
+    EXPECT_TRUE(screenShows(w.grid, [&](const vorn::testing_support::ScreenPixels& p) {
+        // The changed cell's glyphs are in the state colour, none in the
+        // contrast colour, on the solid background.
+        return nearest(p, edited, state) < 40 && nearest(p, edited, contrast) > 100 &&
+               nearest(p, edited, solid) < 10;
+    })) << "the state colour shows in the changed cell's text";
 }
 
 TEST(MetaGrid2, MouseSelectionWithShiftAndCtrl) {

@@ -10,6 +10,7 @@
 #include "ecu/definition/FileHash.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/extension/EcuDefExtension.h"
+#include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
@@ -134,6 +135,35 @@ TEST(DefinitionArchiveCache, UnnamedEntriesAreCachedByDigestAndReused) {
     folder.put(fs::relative(path, folder.path()).string(), "tampered");
     const ExtractedEntry third = qvcore::readArchiveDefinition(cache, S(archive), {});
     EXPECT_EQ(cachedText(third.path), "VYN BYTES");
+}
+
+TEST(DefinitionArchiveCache, AnEntryFolderThatIsALinkIsRefusedAndAnOpenOneIsClosed) {
+    TempFolder folder("archive-cache");
+    const std::string archive = folder.file("m1.ecudef");
+    writeArchive(archive, vynIdentity(), {{2, "", "VYN BYTES", ""}});
+    const vorn::String cache = S(folder.file("cache"));
+    const ExtractedEntry first = qvcore::readArchiveDefinition(cache, S(archive), {});
+    ASSERT_FALSE(first.path.isEmpty());
+    const fs::path entryFolder = fs::path(vorn::toStdWString(first.path)).parent_path();
+
+    // A folder of this user's that others may enter is closed to them on
+    // the next use.
+    fs::permissions(entryFolder, fs::perms(0755));
+    EXPECT_EQ(qvcore::readArchiveDefinition(cache, S(archive), {}).path, first.path);
+    EXPECT_EQ(modeOf(entryFolder), 0700u);
+
+    // A link in its place (as another user could leave in a shared
+    // temporary folder) is not followed.
+    fs::remove_all(entryFolder);
+    fs::create_directories(folder.file("elsewhere"));
+    fs::create_directory_symlink(folder.file("elsewhere"), entryFolder);
+    try {
+        qvcore::readArchiveDefinition(cache, S(archive), {});
+        ADD_FAILURE() << "a linked entry folder was used";
+    } catch (const vorn::Exception& e) {
+        EXPECT_NE(e.message().Find(L"is not private to this user"), wxNOT_FOUND) << e.message();
+    }
+    EXPECT_TRUE(fs::is_empty(folder.file("elsewhere")));
 }
 
 TEST(DefinitionArchiveCache, VersionOneUsesTheIdentitysDigestOnlyWhenItIsHex) {

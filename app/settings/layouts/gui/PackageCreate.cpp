@@ -20,6 +20,7 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/files/ShellMenus.h"
 #include "framework/gui/shell/MessageBox.h"
+#include "framework/platform/CurrentProcess.h"
 #include "framework/platform/DesktopLaunch.h"
 
 #include <wx/checkbox.h>
@@ -31,7 +32,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 
@@ -381,9 +382,9 @@ bool QvPackageDialog::fillPackage(QvPackage& package) {
             std::optional<vorncom::EcuIdentity> calibrationIdentity;
             try {
                 if (hooks.calibrationIdentity) {
-                    const char* key = encrypted ? std::getenv("QVV4_CAL_ENCRYPT_KEY") : nullptr;
-                    if (!encrypted || key)
-                        calibrationIdentity = hooks.calibrationIdentity(calibration, key ? std::string(key) : std::string());
+                    const std::optional<std::string> key =
+                        encrypted ? vorn::platform::environmentVariable("QVV4_CAL_ENCRYPT_KEY") : std::nullopt;
+                    if (!encrypted || key) calibrationIdentity = hooks.calibrationIdentity(calibration, key.value_or(std::string()));
                 }
             } catch (const Exception& e) {
                 errorBox(this, tr("Failed to load calibration file.\n\n") + e.message());

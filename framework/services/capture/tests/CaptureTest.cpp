@@ -339,6 +339,107 @@ TEST_F(CaptureFileTest, TruncatedCaptureYieldsTheRecordsBeforeTheCut) {
     }
 }
 
+TEST_F(CaptureFileTest, ACaptureCutOrGrownWhileOpenForReadingGivesAClearError) {
+    {
+        File file({File::ModeRecord, path("o.vcap"), 8ull * kBlockSize});
+        writeRecords(file, 0, 800, 1000);  // into the fourth block
+        file.saveCopy(path("open.vcap"));
+    }
+    const std::string whole = readAll(m_dir / "open.vcap");
+    ASSERT_EQ(whole.size(), 4u * kBlockSize);
+    const String changed("vcap: the capture file changed while it was open");
+    struct Change {
+        const char* name;
+        uintmax_t size;
+    } const changes[] = {
+        {"cut inside the first block", kBlockSize / 2},
+        {"cut to nothing", 0},
+        {"grown", 5ull * kBlockSize},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_dir / "open.vcap", std::ios::binary | std::ios::trunc).write(whole.data(), whole.size());
+        File reading({File::ModeRead, path("open.vcap"), 0});
+        ASSERT_EQ(reading.recordCount(), 800u);
+        expectRecords(reading, 0, 100, 1000);
+        // Another program changes the file while it is open.
+        fs::resize_file(m_dir / "open.vcap", c.size);
+        for (auto [first, end] : {std::pair{300u, 500u}, std::pair{0u, 50u}, std::pair{700u, 800u}}) {
+            Span span;
+            try {
+                reading.readSpan(span, first, end);
+                ADD_FAILURE() << "records " << first << " to " << end << " read from a changed file";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.message(), changed) << first;
+            }
+        }
+        try {
+            reading.saveCopy(path("copy-of-changed.vcap"));
+            ADD_FAILURE() << "a changed file copied";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), changed);
+        }
+        EXPECT_FALSE(fs::exists(m_dir / "copy-of-changed.vcap"));
+        EXPECT_THROW(reading.saveCopyCompressed(path("copy-of-changed.vcap.xz")), Exception);
+        EXPECT_FALSE(fs::exists(m_dir / "copy-of-changed.vcap.xz"));
+    }
+    // A file opened as it now is reads again.
+    std::ofstream(m_dir / "open.vcap", std::ios::binary | std::ios::trunc).write(whole.data(), whole.size());
+    File again({File::ModeRead, path("open.vcap"), 0});
+    expectRecords(again, 300, 800, 1000);
+}
+
+TEST_F(CaptureFileTest, ARecordingCutShortByAnotherProgramStopsWithAClearError) {
+    const String changed("vcap: the capture file changed while it was open");
+    File file({File::ModeRecord, path("cut-recording.vcap"), 8ull * kBlockSize});
+    writeRecords(file, 0, 200, 1000);  // inside the first block
+    expectRecords(file, 0, 200, 1000);
+    fs::resize_file(m_dir / "cut-recording.vcap", kBlockSize / 4);
+    // The records before the cut still read; a window reaching past it does
+    // not.
+    expectRecords(file, 0, 20, 1000);
+    Span span;
+    try {
+        file.readSpan(span, 0, 200);
+        ADD_FAILURE() << "records read from past the end of the file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), changed);
+    }
+    // The next record to be written lies past the cut: the recording stops.
+    EXPECT_FALSE(file.hasFailed());
+    writeRecords(file, 200, 10, 1000);
+    EXPECT_TRUE(file.hasFailed());
+    EXPECT_EQ(file.failure(), changed);
+    // Neither copy is made, and neither leaves a file.
+    EXPECT_THROW(file.saveCopy(path("copy-of-cut.vcap")), Exception);
+    EXPECT_FALSE(fs::exists(m_dir / "copy-of-cut.vcap"));
+    EXPECT_THROW(file.saveCopyCompressed(path("copy-of-cut.vcap.xz")), Exception);
+    EXPECT_FALSE(fs::exists(m_dir / "copy-of-cut.vcap.xz"));
+
+    // A copy that meets the cut stops the recording too.
+    File other({File::ModeRecord, path("cut-before-copy.vcap"), 8ull * kBlockSize});
+    writeRecords(other, 0, 200, 1000);
+    fs::resize_file(m_dir / "cut-before-copy.vcap", kBlockSize / 4);
+    EXPECT_THROW(other.saveCopyCompressed(path("other.vcap.xz")), Exception);
+    EXPECT_FALSE(fs::exists(m_dir / "other.vcap.xz"));
+    EXPECT_TRUE(other.hasFailed());
+    EXPECT_EQ(other.failure(), changed);
+
+    // A cut past the last record leaves the recording writable, but the
+    // compressed copy, which reads the whole file, meets it.
+    File tail({File::ModeRecord, path("cut-in-tail.vcap"), 8ull * kBlockSize});
+    writeRecords(tail, 0, 700, 1000);  // the third block partly filled
+    ASSERT_EQ(tail.newestBlock(), 2u);
+    fs::resize_file(m_dir / "cut-in-tail.vcap", 2ull * kBlockSize + 240000);
+    try {
+        tail.saveCopyCompressed(path("tail.vcap.xz"));
+        ADD_FAILURE() << "a compressed copy read past the end of the file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), changed);
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "tail.vcap.xz"));
+}
+
 TEST_F(CaptureFileTest, HostileRecordLengthsInAFileAreNotFollowed) {
     {
         File file({File::ModeRecord, path("h.vcap"), 2ull * kBlockSize});

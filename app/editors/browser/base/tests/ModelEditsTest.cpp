@@ -210,7 +210,7 @@ TEST(ModelEdits, TheShownRangeFollowsTheModeInForce) {
     const Case cases[] = {
         {kRangePreferred, 0, {10, 200}}, {kRangeNone, 0, {0, 255}}, {kRangeAuto, 0, {20, 150}},
         {kRangeFixed, 0, {10, 200}},     {kRangeUser, 0, {-5, 5}},  {kRangeDefault, kRangeAuto, {20, 150}},
-        {kRangeDefault, 0, {10, 200}},  // Fixed when nothing says otherwise
+        {kRangeDefault, 0, {10, 200}},  // Preferred when nothing says otherwise
     };
     for (const Case& c : cases) {
         range.setMode(c.mode);
@@ -219,6 +219,32 @@ TEST(ModelEdits, TheShownRangeFollowsTheModeInForce) {
     EXPECT_EQ(range.limits(), (RangePair{0, 255}));
     EXPECT_EQ(rangeModeFromText(rangeModeText(kRangePreferred)), kRangePreferred);
     EXPECT_EQ(rangeModeFromText(vorn::String(L"fixed")), kRangeDefault) << "texts compare exactly";
+}
+
+TEST(ModelEdits, ARangeLeftAtDefaultFollowsValuesBeyondTheDefinedRange) {
+    // Nothing chosen: the mode in force is Preferred, so a side where the
+    // values pass the defined range follows the values instead of clipping
+    // them, and the side that stays inside keeps the defined limit.
+    DisplayRange range;
+    EXPECT_EQ(range.defaultMode(), kRangePreferred);
+    EXPECT_EQ(range.effectiveMode(kRangeDefault), kRangePreferred);
+    range.setLimits(0, 255);
+    range.setDefined(10, 200);
+    range.setValues(20, 230);
+    EXPECT_EQ(range.shown(kRangeDefault), (RangePair{10, 230}));
+    range.setValues(5, 150);
+    EXPECT_EQ(range.shown(kRangeDefault), (RangePair{5, 200}));
+
+    // The same through a table's model: a value of 230 over the defined
+    // maximum of 200 stays inside the shown range.
+    BrowserWorld world;
+    IMetaObjectModel* boost = world.model(world.boost);
+    world.poke(0x1010, {20, 40, 60, 80, 100, 120, 140, 230});
+    boost->updateDisplayRange();
+    const DisplayRange& shown = boost->displayRange();
+    EXPECT_EQ(shown.mode(), kRangeDefault);
+    EXPECT_EQ(shown.defined(), (RangePair{0, 200}));
+    EXPECT_GE(shown.shown(kRangeDefault).upper, 230.0);
 }
 
 TEST(ModelEdits, OverlayValuesAndUsers) {

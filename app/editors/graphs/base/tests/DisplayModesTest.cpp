@@ -140,11 +140,15 @@ TEST(DisplayModes, DefaultFollowsTheUserSettings) {
         EXPECT_FALSE(autoStretchGridAxesOn(vorn::YesNoDefaultNo));
     }
 
-    // Range: own mode, else the preference, else the object's, else Fixed.
+    // Range: own mode, else the preference, else the object's (Preferred
+    // unless set otherwise), else Fixed.
     DisplayRange range;
+    EXPECT_EQ(range.effectiveMode(kRangeDefault), kRangePreferred);
+    range.setDefaultMode(kRangeAuto);
+    EXPECT_EQ(range.effectiveMode(kRangeDefault), kRangeAuto);
+    range.setDefaultMode(kRangeDefault);
     EXPECT_EQ(range.effectiveMode(kRangeDefault), kRangeFixed);
     range.setDefaultMode(kRangePreferred);
-    EXPECT_EQ(range.effectiveMode(kRangeDefault), kRangePreferred);
     EXPECT_EQ(range.effectiveMode(kRangeUser), kRangeUser);
     range.setMode(kRangeAuto);
     EXPECT_EQ(range.effectiveMode(kRangeUser), kRangeAuto);

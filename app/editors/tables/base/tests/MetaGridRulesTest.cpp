@@ -203,6 +203,48 @@ TEST(MetaGridRules, CellColoursByModeEditingTrailsAndSelection) {
     EXPECT_DOUBLE_EQ(gradientPosition(5, 10, 10), 0.0);
 }
 
+TEST(MetaGridRules, StateTextKeepsTheStateColourUnderAutomaticContrast) {
+    const ColourRgba solid{200, 200, 200, 255}, state{0, 128, 0, 255}, tint{0, 0, 0, 255}, text{10, 10, 10, 255};
+    auto input = [&](bool contrast, bool enabled, ColourRgba stateColour, double selection) {
+        CellColourInput in;
+        in.colourMode = 3;
+        in.textContrast = contrast;
+        in.enabled = enabled;
+        in.selectionWeight = selection;
+        in.solid = solid;
+        in.state = stateColour;
+        in.selectionTint = tint;
+        in.text = text;
+        return in;
+    };
+    struct Case {
+        const char* name;
+        CellColourInput in;
+        ColourRgba text;
+        bool contrast;
+    };
+    const ColourRgba halfTinted{100, 100, 100, 255};
+    const std::vector<Case> cases = {
+        {"contrast on", input(true, true, state, 0.0), state, false},
+        {"contrast off", input(false, true, state, 0.0), state, false},
+        {"selected, contrast on", input(true, true, state, 0.5), state, false},
+        // A state colour that is the background would hide the text.
+        {"state colour is the background", input(true, true, solid, 0.0), text, true},
+        {"state colour is the tinted background", input(true, true, halfTinted, 0.5), text, true},
+        {"state colour is the untinted background only", input(true, true, solid, 0.5), solid, false},
+        {"disabled", input(false, false, state, 0.0), text, false},
+    };
+    for (const Case& c : cases) {
+        const CellColours out = cellColours(c.in);
+        EXPECT_EQ(out.text, c.text) << c.name;
+        EXPECT_EQ(out.contrastText, c.contrast) << c.name;
+    }
+    // The other modes keep the contrast colour.
+    CellColourInput gradient = input(true, true, state, 0.0);
+    gradient.colourMode = 4;
+    EXPECT_TRUE(cellColours(gradient).contrastText);
+}
+
 TEST(MetaGridRules, ClickSelectionWithCtrlAndShift) {
     ModelSelection two;
     two.add(ModelIndex(1, 1));
