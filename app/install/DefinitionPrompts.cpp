@@ -257,7 +257,7 @@ bool installEcuWithProgress(const VynOpenOptions& options, const String& path, E
     });
     watch.Start(100);
     dialog->Show();
-    vorn::FunctionThread worker(String("vorn-install"), [work, store] {
+    vorn::FunctionThread worker(String("Install Thread"), [work, store] {
         // The record belongs to this thread until the end is posted.
         String error;
         try {

@@ -489,7 +489,7 @@ bool InstalledEcuPanel::getAllVynFiles(wxWindow* parent, vorncom::EcuInstallHand
     // The list belongs to the worker until it is joined.
     auto listed = std::make_shared<std::vector<EcuInstallation>>();
     vorn::FunctionThread task(
-        String("vorn-definition-list"),
+        String("EcuScan Thread"),
         [folder, stopListing, cancel, listed, progressProxy = vorn::SignalProxy<double>(*progress),
          doneProxy = vorn::SignalProxy<>(*done)] {
             try {

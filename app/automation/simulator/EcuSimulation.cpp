@@ -236,7 +236,7 @@ CreateRawLogResult EcuSimulation::createLog(const CreateRawLogRequest& request) 
     CreateRawLogResult result;
     // The writers run on a task of their own; the simulation answers
     // requests meanwhile.
-    vorn::FunctionThread task(vorn::String("vorn-raw-log"), [&] {
+    vorn::FunctionThread task(vorn::String("RawLog Thread"), [&] {
         RawLogGenerator generator(std::move(snapshot), request.duration, namer);
         result = generator.run();
     });
