@@ -149,14 +149,12 @@ EdxManagerDialog::EdxManagerDialog(wxWindow* parent)
     outer->Add(sizer, 1, wxEXPAND | wxALL, gw::scaleSize(this, 5, 5).x);
     SetSizer(outer);
     SetSize(gw::scaleSize(this, 400, 500));
-    if (vorn::Settings* settings = gw::appSettingsObject()) geometrySetting(String(kGeometryKey))->load(*settings);
     CentreOnParent();
+    setGeometryKey(String(kGeometryKey));
     m_editor->updateButtons();
 }
 
-EdxManagerDialog::~EdxManagerDialog() {
-    if (vorn::Settings* settings = gw::appSettingsObject()) geometrySetting(String(kGeometryKey))->save(*settings);
-}
+EdxManagerDialog::~EdxManagerDialog() = default;
 
 vorn::gui::wx::GenericModelEditor& EdxManagerDialog::editor() { return *m_editor; }
 

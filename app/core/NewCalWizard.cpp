@@ -148,6 +148,7 @@ NewCalWizard::NewCalWizard(wxWindow* parent, vorncom::EcuInstallHandler* store)
     createLayout();
     SetSize(gw::scaleSize(this, 480, 480));
     Centre(wxBOTH);
+    setGeometryKey(String(kGeometryKey));
     loadSettings();
 }
 
@@ -160,7 +161,8 @@ void NewCalWizard::loadSettings() {
     vorn::Settings* settings = gw::appSettingsObject();
     if (!settings) return;
     try {
-        geometrySetting(String(kGeometryKey))->load(*settings);
+        // The splitter's state needs the restored size.
+        restoreGeometry();
         if (gw::Splitter* splitter = findSplitter(m_selectEcuPage->picker()))
             splitter->stateSetting(String(kSplitterKey))->load(*settings);
         gw::GridColumnsSetting(*m_selectEcuPage->picker()->versionsGrid(), String(kColumnsKey))->load(*settings);
@@ -173,7 +175,6 @@ void NewCalWizard::saveSettings() {
     vorn::Settings* settings = gw::appSettingsObject();
     if (!settings) return;
     try {
-        geometrySetting(String(kGeometryKey))->save(*settings);
         if (gw::Splitter* splitter = findSplitter(m_selectEcuPage->picker()))
             splitter->stateSetting(String(kSplitterKey))->save(*settings);
         gw::GridColumnsSetting(*m_selectEcuPage->picker()->versionsGrid(), String(kColumnsKey))->save(*settings);

@@ -15,6 +15,7 @@
 #include "framework/gui/shell/ProgressDialog.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/gui/shell/TextHelpers.h"
+#include "framework/services/threads/FunctionThread.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -23,7 +24,6 @@
 
 #include <exception>
 #include <memory>
-#include <thread>
 #include <utility>
 
 namespace qvcore {
@@ -257,7 +257,7 @@ bool installEcuWithProgress(const VynOpenOptions& options, const String& path, E
     });
     watch.Start(100);
     dialog->Show();
-    std::thread worker([work, store] {
+    vorn::FunctionThread worker(String("Install Thread"), [work, store] {
         // The record belongs to this thread until the end is posted.
         String error;
         try {
@@ -274,6 +274,7 @@ bool installEcuWithProgress(const VynOpenOptions& options, const String& path, E
             if (work->loop->IsRunning()) work->loop->ScheduleExit();
         });
     });
+    worker.start();
     if (!work->done) loop.Run();
     watch.Stop();
     worker.join();

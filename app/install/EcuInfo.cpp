@@ -148,22 +148,14 @@ EcuInfoDialogBase::EcuInfoDialogBase(wxWindow* parent, const String& title)
     m_panel = new EcuInfoPanel(this);
 }
 
-EcuInfoDialogBase::~EcuInfoDialogBase() {
-    if (vorn::Settings* settings = gw::appSettingsObject()) {
-        try {
-            geometrySetting(String(kInfoGeometryKey))->save(*settings);
-        } catch (const vorn::Exception&) {
-            // No store left to keep it in.
-        }
-    }
-}
+EcuInfoDialogBase::~EcuInfoDialogBase() = default;
 
 void EcuInfoDialogBase::finishLayout(wxSizer* main) {
     SetSizer(main);
     SetSize(gw::scaleSize(this, 420, 540));
     CentreOnParent(wxBOTH);
     m_panel->refresh();
-    if (vorn::Settings* settings = gw::appSettingsObject()) geometrySetting(String(kInfoGeometryKey))->load(*settings);
+    setGeometryKey(String(kInfoGeometryKey));
 }
 
 EcuInfoDialog::EcuInfoDialog(wxWindow* parent) : EcuInfoDialogBase(parent, vorn::tr("ECU Information")) {

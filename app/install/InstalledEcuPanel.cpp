@@ -18,6 +18,7 @@
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/ProgressDialog.h"
 #include "framework/gui/shell/Splitter.h"
+#include "framework/services/threads/FunctionThread.h"
 
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -26,7 +27,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <future>
 
 namespace qvcore {
 
@@ -486,21 +486,22 @@ bool InstalledEcuPanel::getAllVynFiles(wxWindow* parent, vorncom::EcuInstallHand
     auto stopListing = std::make_shared<std::atomic<bool>>(false);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     const String folder = store.definitionsFolder();
-    std::future<std::vector<EcuInstallation>> task = std::async(
-        std::launch::async,
-        [folder, stopListing, cancel, progressProxy = vorn::SignalProxy<double>(*progress),
+    // The list belongs to the worker until it is joined.
+    auto listed = std::make_shared<std::vector<EcuInstallation>>();
+    vorn::FunctionThread task(
+        String("EcuScan Thread"),
+        [folder, stopListing, cancel, listed, progressProxy = vorn::SignalProxy<double>(*progress),
          doneProxy = vorn::SignalProxy<>(*done)] {
-            std::vector<EcuInstallation> found;
             try {
-                found = scanStoreDefinitions(folder, *stopListing, *cancel, [&](double share) {
+                *listed = scanStoreDefinitions(folder, *stopListing, *cancel, [&](double share) {
                     vorn::postDelegate([progressProxy](double value) { progressProxy(value); }, share);
                 });
             } catch (...) {
                 // Nothing listed; the dialog still ends.
             }
             vorn::postDelegate([doneProxy] { doneProxy(); });
-            return found;
         });
+    task.start();
 
     const int answer = dialog->ShowModal();
     *stopListing = true;
@@ -508,7 +509,8 @@ bool InstalledEcuPanel::getAllVynFiles(wxWindow* parent, vorncom::EcuInstallHand
     std::vector<EcuInstallation> found;
     {
         wxBusyCursor busy;
-        found = task.get();
+        task.join();
+        found = std::move(*listed);
     }
     // The dialog went with its parent when that was destroyed meanwhile.
     if (gw::ProgressDialog* d = shown.get()) d->Destroy();

@@ -48,22 +48,14 @@ InstalledEcuPickerDlg::InstalledEcuPickerDlg(wxWindow* parent, const String& tit
         CentreOnParent(wxBOTH);
     else
         Centre(wxBOTH);
-    if (vorn::Settings* settings = gw::appSettingsObject()) geometrySetting(String(kPickerGeometryKey))->load(*settings);
+    setGeometryKey(String(kPickerGeometryKey));
 
     m_ok->Enable(false);
     m_ok->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_panel->hasSelection()); });
     m_panel->activated.connect([this](vorncom::EcuIdentity) { accept(); }, this);
 }
 
-InstalledEcuPickerDlg::~InstalledEcuPickerDlg() {
-    if (vorn::Settings* settings = gw::appSettingsObject()) {
-        try {
-            geometrySetting(String(kPickerGeometryKey))->save(*settings);
-        } catch (const vorn::Exception&) {
-            // No store left to keep it in.
-        }
-    }
-}
+InstalledEcuPickerDlg::~InstalledEcuPickerDlg() = default;
 
 LoadedVyn InstalledEcuPickerDlg::selectedVyn() {
     const vorncom::EcuInstallation* record = selectedEcu();

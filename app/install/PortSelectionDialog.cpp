@@ -53,16 +53,10 @@ PortSelectionDialog::PortSelectionDialog(wxWindow* parent, vorn::Settings* setti
 
     SetSize(gw::scaleSize(this, wxSize(600, 500)));
     Centre(wxBOTH);
-    geometrySetting(String(kGeometryKey))->load(store());
+    setGeometryKey(String(kGeometryKey), m_settings);
 }
 
-PortSelectionDialog::~PortSelectionDialog() {
-    try {
-        geometrySetting(String(kGeometryKey))->save(store());
-    } catch (const vorn::Exception&) {
-        // No store left to keep it in.
-    }
-}
+PortSelectionDialog::~PortSelectionDialog() = default;
 
 vorn::Settings& PortSelectionDialog::store() const { return storeOrApp(m_settings); }
 

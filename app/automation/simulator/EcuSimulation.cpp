@@ -18,6 +18,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/services/crypto/Crc16.h"
+#include "framework/services/threads/FunctionThread.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -237,10 +238,11 @@ CreateRawLogResult EcuSimulation::createLog(const CreateRawLogRequest& request) 
     CreateRawLogResult result;
     // The writers run on a task of their own; the simulation answers
     // requests meanwhile.
-    std::thread task([&] {
+    vorn::FunctionThread task(vorn::String("RawLog Thread"), [&] {
         RawLogGenerator generator(std::move(snapshot), request.duration, namer);
         result = generator.run();
     });
+    task.start();
     task.join();
     if (request.completion)
         vorn::postDelegate([completion = request.completion, result] { completion(result); });

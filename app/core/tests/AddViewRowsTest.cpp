@@ -29,7 +29,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
-#include "app/core/tests/FrameTestSettings.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "app/core/FullScreenOptions.h"
 #include "app/core/StartUpHooks.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 
 #include "framework/core/Settings.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -21,6 +22,7 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <optional>
 #include <set>
 
 namespace {
@@ -31,25 +33,18 @@ using vorn::testing_support::runLoopFor;
 class AppActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool loaded = [] {
-            loadStartUpResources();
-            return true;
-        }();
-        (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
-        vorn::gui::wx::setAppSettings(m_settings.get());
+        m_frameSettings.emplace(m_folder);
         m_frame = new AppMainFrame(App::mainFrameContext());
     }
     void TearDown() override {
         if (m_frame) m_frame->Destroy();
         runLoopFor(std::chrono::milliseconds(20));
-        vorn::gui::wx::setAppSettings(nullptr);
+        m_frameSettings.reset();
     }
     AppActions& actions() { return *m_frame->actions(); }
 
     vorn::testing_support::TempFolder m_folder;
-    std::unique_ptr<vorn::Settings> m_settings;
+    std::optional<FrameTestSettings> m_frameSettings;
     wxWeakRef<AppMainFrame> m_frame;
 };
 

@@ -9,7 +9,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/base/AutomationBoxes.h"
-#include "app/core/tests/FrameTestSettings.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"

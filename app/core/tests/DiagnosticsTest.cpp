@@ -16,6 +16,7 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
@@ -47,6 +48,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,16 +97,7 @@ std::vector<std::string> names(const std::vector<Entry>& entries) {
 class Diagnostics : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool loaded = [] {
-            loadStartUpResources();
-            return true;
-        }();
-        (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
-        gw::setAppSettings(m_settings.get());
-        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
-        appSettings().user.openLastFileAtStartup = false;
+        m_frameSettings.emplace(m_folder);
         vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
         m_oldShell = gw::ShellLauncher::install(&m_shell);
         // This run's log file.
@@ -133,10 +126,7 @@ protected:
         gw::ShellLauncher::install(m_oldShell);
         logFilePath = m_oldLog;
         vorn::setAppFolderOverride(4, String());
-        appSettings().recentCalibrations.filePath = String();
-        gw::setAppSettings(nullptr);
-        m_settings.reset();
-        vorn::Settings::setDefaultPath(String());
+        m_frameSettings.reset();
     }
     // Opens a calibration of the test definition, whose session the window shows.
     void openCalibration() {
@@ -159,7 +149,7 @@ protected:
     }
 
     vorn::testing_support::TempFolder m_folder;
-    std::unique_ptr<vorn::Settings> m_settings;
+    std::optional<FrameTestSettings> m_frameSettings;
     RecordingShell m_shell;
     gw::ShellLauncher* m_oldShell = nullptr;
     String m_oldLog;
@@ -323,7 +313,7 @@ TEST_F(Diagnostics, TheWindowKeepsItsLayoutHelpAndFollowsTheStatusEnd) {
     window->Destroy();
     // A busy machine may take longer than one short turn to destroy it.
     EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(5)));
-    EXPECT_FALSE(m_settings->value(String("DiagnosticsFrame/geometry")).toString().empty());
+    EXPECT_FALSE(m_frameSettings->settings().value(String("DiagnosticsFrame/geometry")).toString().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/StartUpHooks.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Label.h"
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -58,11 +60,7 @@ class EcuDefinitionDropFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         // The pictures and help texts the program registers at start-up.
-        static const bool loaded = (loadStartUpResources(), true);
-        (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
-        vorn::gui::wx::setAppSettings(m_settings.get());
+        m_frameSettings.emplace(m_folder);
         m_store = std::make_unique<vorncom::EcuInstallHandler>(String(m_folder.file("defs").c_str()),
                                                                String(m_folder.file("user").c_str()));
         qvcore::setEcuDefinitionStore(m_store.get());
@@ -71,7 +69,7 @@ protected:
         if (m_frame) delete m_frame.get();
         runLoopFor(20ms);
         qvcore::setEcuDefinitionStore(nullptr);
-        vorn::gui::wx::setAppSettings(nullptr);
+        m_frameSettings.reset();
     }
     // A definition package packed from a small A2L file.
     String package(const char* name) {
@@ -96,7 +94,7 @@ protected:
     }
 
     TempFolder m_folder;
-    std::unique_ptr<vorn::Settings> m_settings;
+    std::optional<FrameTestSettings> m_frameSettings;
     std::unique_ptr<vorncom::EcuInstallHandler> m_store;
     wxWeakRef<AppMainFrame> m_frame;
 };

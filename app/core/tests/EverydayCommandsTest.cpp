@@ -15,7 +15,7 @@
 #include "app/core/TabButtons.h"
 #include "app/core/base/AppCommandHistory.h"
 #include "app/core/base/AutomationBoxes.h"
-#include "app/core/tests/FrameTestSettings.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/layouts/gui/LayoutHierarchyPanel.h"
 #include "app/settings/layouts/gui/QvPackage.h"

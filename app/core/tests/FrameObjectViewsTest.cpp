@@ -6,7 +6,7 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StartUpHooks.h"
-#include "app/core/tests/FrameTestSettings.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/editors/browser/AddViewActions.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"

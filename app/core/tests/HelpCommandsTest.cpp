@@ -12,6 +12,7 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
@@ -36,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,16 +81,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 class HelpCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool loaded = [] {
-            loadStartUpResources();
-            return true;
-        }();
-        (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
-        gw::setAppSettings(m_settings.get());
-        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
-        appSettings().user.openLastFileAtStartup = false;
+        m_frameSettings.emplace(m_folder);
         m_programFolder = vorn::applicationFolder();
         fs::create_directories(m_folder.file("program"));
         vorn::setApplicationFolder(String(m_folder.file("program").c_str()));
@@ -103,10 +96,7 @@ protected:
         gw::ShellLauncher::install(m_oldShell);
         vorn::setApplicationFolder(m_programFolder);
         vorn::setAppFolderOverride(1, String());
-        appSettings().recentCalibrations.filePath = String();
-        gw::setAppSettings(nullptr);
-        m_settings.reset();
-        vorn::Settings::setDefaultPath(String());
+        m_frameSettings.reset();
     }
     void makeFrame() {
         m_frame = new AppMainFrame(App::mainFrameContext());
@@ -123,7 +113,7 @@ protected:
     }
 
     vorn::testing_support::TempFolder m_folder;
-    std::unique_ptr<vorn::Settings> m_settings;
+    std::optional<FrameTestSettings> m_frameSettings;
     String m_programFolder;
     RecordingLinks m_links;
     RecordingShell m_shell;

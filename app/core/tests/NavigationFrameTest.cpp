@@ -8,7 +8,7 @@
 #include "app/core/NavigationFrame.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/core/base/ClassRegistry.h"
-#include "app/core/tests/FrameTestSettings.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"

@@ -12,7 +12,7 @@
 #include "app/core/StartUpHooks.h"
 #include "app/core/StatusBar.h"
 #include "app/core/base/AutomationBoxes.h"
-#include "app/core/tests/FrameTestSettings.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/install/InstalledEcuPanel.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/user/AppSettings.h"

@@ -14,6 +14,7 @@
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/core/base/AutomationBoxes.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/workspace/docking/DockAutoHideStrip.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
@@ -45,6 +46,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,18 +70,9 @@ std::string readFile(const String& path) {
 class FrameLayouts : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool loaded = [] {
-            loadStartUpResources();
-            return true;
-        }();
-        (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
-        m_settings = std::make_unique<vorn::Settings>();
-        gw::setAppSettings(m_settings.get());
+        m_frameSettings.emplace(m_folder);
         vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
         vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
-        appSettings().recentCalibrations.filePath = String(m_folder.file("recent_files.xml").c_str());
-        appSettings().user.openLastFileAtStartup = false;
         m_savedMode = appSettings().user.tabsSaveMode;
         appSettings().user.setWorkingLayoutPerVersion(true);
         appSettings().user.loadingOverlayEnabled = false;
@@ -99,11 +92,9 @@ protected:
         appSettings().user.tabsSaveMode = m_savedMode;
         appSettings().user.remove(String("working_layout_per_version"));
         appSettings().user.remove(String("switch_layout_notification"));
-        appSettings().recentCalibrations.filePath = String();
-        gw::setAppSettings(nullptr);
+        m_frameSettings.reset();
         vorn::setAppFolderOverride(1, String());
         vorn::setAppFolderOverride(4, String());
-        vorn::Settings::setDefaultPath(String());
     }
     // A calibration of a definition of that name and version, opened in the
     // frame.
@@ -137,7 +128,7 @@ protected:
     }
 
     vorn::testing_support::TempFolder m_folder;
-    std::unique_ptr<vorn::Settings> m_settings;
+    std::optional<FrameTestSettings> m_frameSettings;
     wxWeakRef<AppMainFrame> m_frame;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
     String m_defaultLayout;

@@ -104,7 +104,10 @@ CalAspectOpenDialog::CalAspectOpenDialog(wxWindow* parent, OpenedAspect& aspect,
     SetSizer(column);
     SetSize(size);
     CentreOnParent();
-    if (vorn::Settings* store = gw::appSettingsObject()) geometrySetting(String(kGeometryKey))->load(*store);
+    setGeometryKey(String(kGeometryKey));
+    // The kept size holds from construction on: callers size their own
+    // windows by it before the dialog is shown.
+    restoreGeometry();
 
     m_help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
         if (calAspectOpening().showHelp) calAspectOpening().showHelp(kHelpTopic);
@@ -114,13 +117,6 @@ CalAspectOpenDialog::CalAspectOpenDialog(wxWindow* parent, OpenedAspect& aspect,
 }
 
 CalAspectOpenDialog::~CalAspectOpenDialog() {
-    if (vorn::Settings* store = gw::appSettingsObject()) {
-        try {
-            geometrySetting(String(kGeometryKey))->save(*store);
-        } catch (const std::exception&) {
-            // A store that refuses the write keeps the old geometry.
-        }
-    }
     m_find.setGrid(nullptr);
     m_grid->setModel(nullptr);
 }

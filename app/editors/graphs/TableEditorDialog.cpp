@@ -46,8 +46,10 @@ TableEditorDialog::TableEditorDialog(wxWindow* parent, vorncom::Table* table, Se
     SetSize(FromDIP(wxSize(800, 600)));
     CentreOnScreen(wxBOTH);
 
+    // The splitter's state needs the restored size.
+    setGeometryKey(String(kGeometryKey));
+    restoreGeometry();
     if (vorn::Settings* settings = gw::appSettingsObject()) {
-        geometrySetting(String(kGeometryKey))->load(*settings);
         m_splitter->stateSetting(String(kSplitterKey))->load(*settings);
     }
     Layout();
@@ -65,7 +67,6 @@ void TableEditorDialog::saveSettings() {
     if (m_saved) return;
     m_saved = true;
     if (vorn::Settings* settings = gw::appSettingsObject()) {
-        geometrySetting(String(kGeometryKey))->save(*settings);
         m_splitter->stateSetting(String(kSplitterKey))->save(*settings);
     }
 }

@@ -66,7 +66,7 @@ ApplyCorrectionsDialog::ApplyCorrectionsDialog(wxWindow* parent, MetaModelView* 
     column->Add(buttons, 0, wxEXPAND);
     SetSizerAndFit(column);
     setDestroyOnClose(false);
-    if (vorn::Settings* store = vorn::gui::wx::appSettingsObject()) geometrySetting(String(kGeometryKey))->load(*store);
+    setGeometryKey(String(kGeometryKey));
 
     m_defaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { resetDefaults(); });
     m_apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { applyCorrections(); });
@@ -89,13 +89,6 @@ ApplyCorrectionsDialog::ApplyCorrectionsDialog(wxWindow* parent, MetaModelView* 
 }
 
 ApplyCorrectionsDialog::~ApplyCorrectionsDialog() {
-    if (vorn::Settings* store = vorn::gui::wx::appSettingsObject()) {
-        try {
-            geometrySetting(String(kGeometryKey))->save(*store);
-        } catch (const std::exception&) {
-            // A settings store that refuses the write keeps the old geometry.
-        }
-    }
     setPreviewActive(false);
     m_connections.clear();
     m_baseConnection.disconnect();

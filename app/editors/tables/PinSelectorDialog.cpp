@@ -129,8 +129,8 @@ PinSelectorDialog::PinSelectorDialog(wxWindow* parent, Session* session, vorncom
     SetSizer(main);
 
     SetSize(gw::scaleSize(this, 250, 450));
-    if (vorn::Settings* settings = gw::appSettingsObject()) geometrySetting(String(kGeometryKey))->load(*settings);
     Centre(wxBOTH);
+    setGeometryKey(String(kGeometryKey));
 
     m_search->edited.connect([this](String text) { setSearchText(text); }, m_search);
     m_clear->clicked.connect(
@@ -164,13 +164,6 @@ PinSelectorDialog::PinSelectorDialog(wxWindow* parent, Session* session, vorncom
 
 PinSelectorDialog::~PinSelectorDialog() {
     m_statusConnection.disconnect();
-    if (vorn::Settings* settings = vorn::gui::wx::appSettingsObject()) {
-        try {
-            geometrySetting(String(kGeometryKey))->save(*settings);
-        } catch (const std::exception&) {
-            // A settings store that refuses the write keeps its old geometry.
-        }
-    }
 }
 
 void PinSelectorDialog::setSearchText(const String& text) {

@@ -58,7 +58,7 @@ public:
 
 class InstallEcuSearch : public vorn::Thread {
 public:
-    InstallEcuSearch() = default;
+    InstallEcuSearch() : Thread(vorn::String("EcuSearch Thread")) {}
     ~InstallEcuSearch() override;
 
     // Stops a running search first.

@@ -24,6 +24,7 @@ std::string trimmedLine(std::string text) {
 
 // Reaps the child so that no zombie stays behind.
 void reapLater(int pid) {
+    // A detached std::thread: no owner outlives the call to join a vorn::Thread.
     std::thread([pid] {
         vorn::platform::ProcessEnd end;
         vorn::platform::waitProcess(pid, end);
@@ -113,6 +114,7 @@ bool openInVynEditor(const vorn::String& path) {
 void showInFileManager(const vorn::String& path) {
     std::error_code error;
     const std::string absolute = std::filesystem::absolute(std::filesystem::path(vorn::toStdWString(path)), error).string();
+    // A detached std::thread: nothing waits for the file manager, so no owner could join a vorn::Thread.
     std::thread([absolute, path] {
         vorn::platform::SpawnOptions options;
         options.arguments = vorn::platform::fileManagerShowItemsCommand(absolute);

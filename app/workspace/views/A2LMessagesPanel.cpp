@@ -138,24 +138,11 @@ A2LScriptDialog::A2LScriptDialog(wxWindow* parent, const String& path)
         m_editor->LoadFile(path);
     }
     SetSize(FromDIP(wxSize(600, 800)));
-    if (Settings* settings = gw::appSettingsObject()) {
-        try {
-            geometrySetting(String(kViewerGeometryKey))->load(*settings);
-        } catch (const std::exception&) {
-            // A damaged geometry keeps the default size.
-        }
-    }
+    setGeometryKey(String(kViewerGeometryKey));
     configureEditor();
 }
 
 A2LScriptDialog::~A2LScriptDialog() {
-    if (Settings* settings = gw::appSettingsObject()) {
-        try {
-            geometrySetting(String(kViewerGeometryKey))->save(*settings);
-        } catch (const std::exception&) {
-            // A settings store that refuses the write keeps the old geometry.
-        }
-    }
 }
 
 A2LScriptDialog* A2LScriptDialog::find(const String& path) {

@@ -153,19 +153,10 @@ IconDialog::IconDialog(wxWindow* parent, const String& title, int size)
     m_grid->setDefaultRowHeight(m_cellHeight);
     reflow();
     m_find.setGrid(m_grid->kbdFindGrid());
-    try {
-        geometrySetting(geometryKey())->load(gw::App::settings());
-    } catch (const Exception&) {
-        // Without application settings the dialog keeps its default place.
-    }
+    setGeometryKey(geometryKey());
 }
 
 IconDialog::~IconDialog() {
-    try {
-        geometrySetting(geometryKey())->save(gw::App::settings());
-    } catch (const Exception&) {
-        // No application settings to keep it in.
-    }
     m_find.setGrid(nullptr);
     m_grid->setModel(nullptr);
 }

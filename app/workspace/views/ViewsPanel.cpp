@@ -1134,24 +1134,11 @@ ViewsPanelConfigDialog::ViewsPanelConfigDialog(ViewsPanel* panel)
     SetSizer(sizer);
     SetSize(FromDIP(wxSize(500, 500)));
     CentreOnParent();
-    if (Settings* settings = gw::appSettingsObject()) {
-        try {
-            geometrySetting(String(kConfigGeometryKey))->load(*settings);
-        } catch (const std::exception&) {
-            // A damaged geometry keeps the default size.
-        }
-    }
+    setGeometryKey(String(kConfigGeometryKey));
     refresh();
 }
 
 ViewsPanelConfigDialog::~ViewsPanelConfigDialog() {
-    if (Settings* settings = gw::appSettingsObject()) {
-        try {
-            geometrySetting(String(kConfigGeometryKey))->save(*settings);
-        } catch (const std::exception&) {
-            // A settings store that refuses the write keeps its old geometry.
-        }
-    }
 }
 
 void ViewsPanelConfigDialog::refresh() {

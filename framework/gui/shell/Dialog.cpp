@@ -1,5 +1,8 @@
 #include "framework/gui/shell/Dialog.h"
 
+#include "framework/core/Logger.h"
+#include "framework/gui/shell/AppSettings.h"
+
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -13,6 +16,8 @@
 #include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/stockitem.h>
+
+#include <algorithm>
 
 namespace vorn::gui::wx {
 
@@ -29,7 +34,71 @@ Dialog::Dialog(wxWindow* parent, const wxString& title, long style, wxWindowID i
 }
 
 // Members go first: the signals are released before the guard and the window.
-Dialog::~Dialog() = default;
+Dialog::~Dialog() { saveGeometry(); }
+
+void Dialog::setGeometryKey(const String& key, ISettings* settings) {
+    m_geometryKey = key;
+    m_geometrySettings = settings;
+}
+
+ISettings* Dialog::geometryStore() const {
+    if (m_geometrySettings)
+        return m_geometrySettings;
+    return appSettingsObject();
+}
+
+namespace {
+
+// True when the rectangle of text meets the work area of some display.
+bool placeOnADisplay(const String& text, const DisplaySet& displays) {
+    const GeometryFields fields = parseGeometryText(text);
+    const wxRect rect(fields.x, fields.y, std::max(fields.width, 1), std::max(fields.height, 1));
+    for (int i = 0; i < displays.count(); ++i)
+        if (displays.workArea(i).Intersects(rect))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool Dialog::restoreGeometry() {
+    if (m_geometryRestored || m_geometryKey.empty())
+        return false;
+    m_geometryRestored = true;
+    ISettings* store = geometryStore();
+    if (!store)
+        return false;
+    const String text = store->value(m_geometryKey).toString();
+    const GeometryFields fields = parseGeometryText(text);
+    if (text.empty() || fields.width < 0 || fields.height < 0)
+        return false;
+    applyGeometry(this, text);
+    if (!placeOnADisplay(text, toolkitDisplays()))
+        CentreOnParent(wxBOTH);
+    return true;
+}
+
+void Dialog::restoreOnFirstShow() {
+    if (m_geometryRestored || m_geometryKey.empty())
+        return;
+    if (!restoreGeometry())
+        CentreOnParent(wxBOTH);
+}
+
+void Dialog::saveGeometry() {
+    // A dialog never shown has no place of its own to keep.
+    if (!m_geometryRestored)
+        return;
+    ISettings* store = geometryStore();
+    if (!store)
+        return;
+    try {
+        store->setValue(m_geometryKey, Variant(geometryText(this)));
+    } catch (const std::exception& e) {
+        // A store that refuses the write keeps the geometry it had.
+        logging::debug(String("Dialog geometry not saved: ") + String(e.what()));
+    }
+}
 
 void Dialog::accept() {
     endDialog(m_affirmativeCode);
@@ -74,8 +143,10 @@ void Dialog::endDialog(int code) {
 }
 
 bool Dialog::Show(bool show) {
-    if (show)
+    if (show) {
         m_resultSignalled = false;
+        restoreOnFirstShow();
+    }
     const bool wasShown = IsShown();
     const bool changed = wxDialog::Show(show);
     if (!show && wasShown && !IsModal() && m_destroyOnClose && !m_destroying)
@@ -85,6 +156,7 @@ bool Dialog::Show(bool show) {
 
 int Dialog::ShowModal() {
     m_resultSignalled = false;
+    restoreOnFirstShow();
     return wxDialog::ShowModal();
 }
 

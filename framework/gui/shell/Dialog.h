@@ -38,6 +38,18 @@ public:
     bool Destroy() override;
 
     std::shared_ptr<SettingsProperty> geometrySetting(const String& key) { return GeometrySetting(key, this); }
+    // Keeps the dialog's size and place under key: restored on the first
+    // showing, saved when the dialog is destroyed. A key with no saved state
+    // leaves the dialog's own size and centres it on its owner; a saved place
+    // that lies off every display is not used (the dialog is centred then).
+    // Null settings means the application's settings at the time.
+    void setGeometryKey(const String& key, ISettings* settings = nullptr);
+    const String& geometryKey() const { return m_geometryKey; }
+    // Restores now rather than at the first showing, for a dialog whose
+    // construction needs its restored size; true when a saved geometry was
+    // applied. Without one the dialog stays where its constructor put it.
+    // Only the first call (or showing) restores.
+    bool restoreGeometry();
     wxRect normalRect() const override { return m_normalRect.rect(); }
 
     void setDestroyOnClose(bool on) { m_destroyOnClose = on; }
@@ -58,6 +70,9 @@ protected:
 private:
     void onButtonEvent(wxCommandEvent& event);
     void emitResult(int code);
+    void restoreOnFirstShow();
+    void saveGeometry();
+    ISettings* geometryStore() const;
 
     int m_affirmativeCode = wxID_OK;
     int m_escapeCode = wxID_CANCEL;
@@ -66,6 +81,9 @@ private:
     bool m_ending = false;
     bool m_destroying = false;
     NormalRectTracker m_normalRect;
+    String m_geometryKey;
+    ISettings* m_geometrySettings = nullptr;
+    bool m_geometryRestored = false;
 };
 
 // One button of a CustomDialog's button row.

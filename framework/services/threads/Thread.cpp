@@ -40,6 +40,8 @@ void Thread::join() {
 
 void Thread::entry() {
     crash::installThread(0);
+    if (!m_name.empty())
+        setName(m_name);
     try {
         run();
     } catch (const std::exception& e) {

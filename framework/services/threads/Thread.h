@@ -15,12 +15,15 @@
 #include <cstdint>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace vorn {
 
 class Thread : public GuardedObject {
 public:
     Thread() = default;
+    // The body's thread takes name (for debuggers) before the body runs.
+    explicit Thread(String name) : m_name(std::move(name)) {}
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
     // Stops and joins. Only the base stopRequest is in force here: a subclass
@@ -36,6 +39,7 @@ public:
     // Waits for the thread to end and releases it; clears the running flag.
     void join();
     bool isRunning() const { return m_running.load(); }
+    const String& name() const { return m_name; }
 
     // Names the calling thread for debuggers (cut to what the system keeps).
     static void setName(const String& name);
@@ -50,6 +54,7 @@ protected:
 private:
     void entry();
 
+    const String m_name;
     std::thread m_thread;
     std::atomic<bool> m_running{false};
 };

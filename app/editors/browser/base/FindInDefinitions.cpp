@@ -216,7 +216,9 @@ private:
 }  // namespace
 
 FindThread::FindThread(std::vector<vorn::String> folders, std::unique_ptr<FindCriteria> criteria)
-    : m_folders(folders.begin(), folders.end()), m_criteria(std::move(criteria)) {}
+    : Thread(vorn::String("Find Thread")),
+      m_folders(folders.begin(), folders.end()),
+      m_criteria(std::move(criteria)) {}
 
 FindThread::~FindThread() { stopAndJoin(); }
 

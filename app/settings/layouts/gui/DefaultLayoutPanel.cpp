@@ -52,7 +52,7 @@ VersionCode tagOf(const String& text) { return VersionCode(toUtf8(text)); }
 // ---- the reader thread ------------------------------------------------------------------
 
 DefaultLayoutEnumeratorThread::DefaultLayoutEnumeratorThread(std::vector<String> paths, int requestId)
-    : m_paths(std::move(paths)), m_requestId(requestId) {
+    : Thread(String("Layouts Thread")), m_paths(std::move(paths)), m_requestId(requestId) {
     ++g_liveReaders;
 }
 

@@ -66,7 +66,7 @@ String placeIconName(const ShellPath& folder) {
 
 // ---- the icon thread ----------------------------------------------------------------
 
-FilePlacesIconThread::FilePlacesIconThread() {
+FilePlacesIconThread::FilePlacesIconThread() : Thread(String("Icons Thread")) {
     ++g_liveThreads;
     finished.connect([this] { dispose(); }, this);
     requestDone.connect([this](RCPtr<FilePlacesIconThreadRequest> done) { complete(done); }, this);

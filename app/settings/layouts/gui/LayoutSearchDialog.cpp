@@ -138,8 +138,8 @@ LayoutSearchDialog::LayoutSearchDialog(wxWindow* parent)
     SetSizer(inset);
 
     SetSize(gw::scaleSize(this, 400, 300));
-    if (Settings* settings = gw::appSettingsObject()) geometrySetting(String(kGeometryKey))->load(*settings);
-    if (!IsMaximized() && !IsIconized()) CentreOnParent(wxBOTH);
+    CentreOnParent(wxBOTH);
+    setGeometryKey(String(kGeometryKey));
     m_edit->SetFocus();
 
     m_index = std::make_unique<LayoutTreeIndex>();
@@ -151,13 +151,6 @@ LayoutSearchDialog::LayoutSearchDialog(wxWindow* parent)
 }
 
 LayoutSearchDialog::~LayoutSearchDialog() {
-    if (Settings* settings = gw::appSettingsObject()) {
-        try {
-            geometrySetting(String(kGeometryKey))->save(*settings);
-        } catch (const std::exception&) {
-            // A store that refuses the write keeps the old geometry.
-        }
-    }
     m_grid->setModel(nullptr);
 }
 

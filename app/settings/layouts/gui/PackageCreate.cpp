@@ -219,7 +219,7 @@ QvPackageDialog::QvPackageDialog(wxWindow* parent) : Dialog(parent, tr("Create P
     // The firmware start folders: the user's last firmware folder unless
     // this dialog stored its own.
     m_fin1 = m_fin2 = user.lastFin;
-    geometrySetting(String(L"QvPackageDialog/geometry"))->load(user);
+    setGeometryKey(String(L"QvPackageDialog/geometry"), &user);
     m_fin1 = user.value(String(L"QvPackageDialog/fin1"), Variant(m_fin1)).toString();
     m_fin2 = user.value(String(L"QvPackageDialog/fin2"), Variant(m_fin2)).toString();
     m_loadedFin1 = m_fin1;
@@ -253,7 +253,6 @@ QvPackageDialog::QvPackageDialog(wxWindow* parent) : Dialog(parent, tr("Create P
 
 QvPackageDialog::~QvPackageDialog() {
     UserSettings& user = ::appSettings().user;
-    geometrySetting(String(L"QvPackageDialog/geometry"))->save(user);
     user.setValue(String(L"QvPackageDialog/fin1"), Variant(m_loadedFin1));
     user.setValue(String(L"QvPackageDialog/fin2"), Variant(m_loadedFin2));
 }

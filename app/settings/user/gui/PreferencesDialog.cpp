@@ -298,18 +298,11 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, const String& title, int 
     m_cancel->clicked.connect([this] { onCancel(); }, this);
     m_apply->Disable();
 
-    getSettingsProperties().load(user);
+    setGeometryKey(String(L"preferences/geometry"), &user);
 }
 
 PreferencesDialog::~PreferencesDialog() {
-    getSettingsProperties().save(::appSettings().user);
     m_list->SetImageList(nullptr, wxIMAGE_LIST_NORMAL);
-}
-
-SettingsProperties PreferencesDialog::getSettingsProperties() {
-    SettingsProperties properties;
-    properties.add(geometrySetting(String(L"preferences/geometry")));
-    return properties;
 }
 
 wxWindow* PreferencesDialog::pageAt(int index) const {

@@ -113,7 +113,6 @@ public:
     void selectPageByWindow(wxWindow* window);
     bool Show(bool show = true) override;
     void apply();
-    SettingsProperties getSettingsProperties();
 
     wxListCtrl* pageList() const { return m_list; }
     gui::wx::PageContainer* pages() const { return m_pages; }

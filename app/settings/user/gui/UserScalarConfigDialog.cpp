@@ -220,8 +220,8 @@ UserScalarConfigDialog::UserScalarConfigDialog(wxWindow* parent)
     SetSizer(column);
 
     SetSize(gw::scaleSize(this, 350, 400));
+    setGeometryKey(String(kGeometryKey));
     if (Settings* settings = gw::appSettingsObject()) {
-        geometrySetting(String(kGeometryKey))->load(*settings);
         GridColumnsSetting(*m_grid, String(kColumnsKey))->load(*settings);
         m_sort.stateSetting(String(kSortingKey))->load(*settings);
     }
@@ -246,7 +246,6 @@ UserScalarConfigDialog::~UserScalarConfigDialog() {
     }
     if (Settings* settings = gw::appSettingsObject()) {
         try {
-            geometrySetting(String(kGeometryKey))->save(*settings);
             GridColumnsSetting(*m_grid, String(kColumnsKey))->save(*settings);
             m_sort.stateSetting(String(kSortingKey))->save(*settings);
         } catch (const std::exception&) {

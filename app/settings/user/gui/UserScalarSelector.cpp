@@ -256,7 +256,7 @@ UserScalarSelectorDialog::UserScalarSelectorDialog(wxWindow* parent, const Strin
     column->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetSizer(column);
     SetSize(gw::scaleSize(this, 200, 500));
-    if (Settings* settings = gw::appSettingsObject()) geometrySetting(String(kGeometryKey))->load(*settings);
+    setGeometryKey(String(kGeometryKey));
 
     units::UnitID first = preselected;
     if (first.quantity != m_source.quantity) first = m_source;
@@ -283,13 +283,6 @@ UserScalarSelectorDialog::UserScalarSelectorDialog(wxWindow* parent, const Strin
 
 UserScalarSelectorDialog::~UserScalarSelectorDialog() {
     m_grid->setModel(nullptr);
-    if (Settings* settings = gw::appSettingsObject()) {
-        try {
-            geometrySetting(String(kGeometryKey))->save(*settings);
-        } catch (const std::exception&) {
-            // A store that refuses the write keeps the old geometry.
-        }
-    }
 }
 
 bool UserScalarSelectorDialog::isKnown(const units::Unit& record) const {

@@ -4,6 +4,7 @@
 // and nodes dropped onto other nodes.
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
+#include "app/testsupport/DocumentWorld.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/DockSizer.h"
 #include "app/workspace/docking/DockSplitter.h"
@@ -46,13 +47,7 @@ CALVIX_REGISTER(registerView(typeid(LayoutTestView), "LayoutTestView",
                              [](wxWindow* p) { return new LayoutTestView(p); }))
 namespace {
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxYield();
-    }
-}
+void settle() { testing_support::settleEvents(); }
 
 // A wizard of the application as the layout sees it, with its own page.
 class FakeWizard : public ILayoutWizard {
@@ -81,25 +76,8 @@ private:
 
 // A document area with a calibration open in a frame, and the open wizards
 // the model finds through its hooks.
-struct Layout {
+struct Layout : testing_support::DocumentWorld {
     Layout() {
-        option = definition.add(new vorncom::test::TestValue(definition.vyn.get(), String("Boost Enable"),
-                                                             {0x1000, 2, 0}, vorncom::kObjOption));
-        definition.attach();
-        ecu.setVyn(definition.vyn.get());
-        ecu.setCalibration(definition.calibration.get());
-        session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
-        WorkPageHooks hooks;
-        hooks.currentSession = [this] { return session.get(); };
-        setWorkPageHooks(hooks);
-        frame = new wxFrame(nullptr, wxID_ANY, "layout", wxPoint(40, 40), wxSize(900, 640));
-        panel = new MainDocumentPanel(frame);
-        auto* fill = new wxBoxSizer(wxVERTICAL);
-        fill->Add(panel, 1, wxEXPAND);
-        frame->SetSizer(fill);
-        panel->setSession(session.get());
-        frame->Show();
-        frame->Layout();
         LayoutModelHooks layoutHooks;
         layoutHooks.openWizards = [this] {
             std::vector<ILayoutWizard*> out;
@@ -112,29 +90,18 @@ struct Layout {
     ~Layout() {
         setLayoutModelHooks(LayoutModelHooks());
         wizards.clear();
-        testing_support::destroyAndWait(frame);
-        setWorkPageHooks(WorkPageHooks());
     }
 
-    WorkPage* addPage(const char* title) { return panel->addWorkPage(String(title)); }
     DockedWindow* addView(WorkPage* page, const char* title) {
         auto* view = new LayoutTestView(page);
         view->setTitle(String(title));
-        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String(title), gw::Icon(), 0));
-        page->addWindow(docked.get());
-        return docked.get();
+        return dock(page, view, title);
     }
     FakeWizard* addWizard(const char* title, std::vector<const char*> steps) {
         wizards.push_back(std::make_unique<FakeWizard>(frame, title, std::move(steps)));
         return wizards.back().get();
     }
 
-    vorncom::test::TestDefinition definition;
-    vorncom::test::TestValue* option;
-    vorncom::Ecu ecu;
-    std::unique_ptr<Session> session;
-    wxFrame* frame;
-    MainDocumentPanel* panel;
     std::vector<std::unique_ptr<FakeWizard>> wizards;
 };
 

@@ -4,6 +4,7 @@
 // nested views, enabling formulas and the archive's failures.
 #include "app/mediator/Session.h"
 #include "app/core/base/ClassRegistries.h"
+#include "app/testsupport/DocumentWorld.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppTabInfo.h"
 #include "app/workspace/views/AppViewPanel.h"
@@ -48,21 +49,10 @@ namespace {
 namespace gw = gui::wx;
 using testing_support::ModalDriver;
 
-// A definition with one option, its calibration and a session over them.
-struct OpenCalibration {
-    OpenCalibration() {
-        option = definition.add(new vorncom::test::TestValue(definition.vyn.get(), String("Boost Enable"),
-                                                             {0x1000, 2, 0}, vorncom::kObjOption));
-        definition.attach();
-        option->setReal(vorncom::Var(1.0));
-        ecu.setVyn(definition.vyn.get());
-        ecu.setCalibration(definition.calibration.get());
-        session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
-    }
-    vorncom::test::TestDefinition definition;
-    vorncom::test::TestValue* option;
-    vorncom::Ecu ecu;
-    std::unique_ptr<Session> session;
+// A definition with one option, switched on, its calibration and a session
+// over them.
+struct OpenCalibration : testing_support::OptionSession {
+    OpenCalibration() : OptionSession("Boost Enable", 1.0) {}
 };
 
 // The main frame's share: a frame holding the panel, the page hooks with the

@@ -1,5 +1,6 @@
 // The new-tab dialog with its icon pick, and the tab information whose
 // formula enables and disables a tab as the calibration's values change.
+#include "app/testsupport/DocumentWorld.h"
 #include "app/workspace/views/AppTabInfo.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/IconDialog.h"
@@ -123,21 +124,10 @@ TEST(AppTabInfo, RequireFindsTheSameInformationOrReplacesAnotherKind) {
     EXPECT_EQ(findAppTabInfo(tabs.control, tabs.page), first);
 }
 
-// A definition with one option, its calibration and a session over them.
-struct OptionSession {
-    OptionSession() {
-        option = definition.add(new vorncom::test::TestValue(definition.vyn.get(), String("Boost Enable"),
-                                                             {0x1000, 2, 0}, vorncom::kObjOption));
-        definition.attach();
-        option->setReal(vorncom::Var(0.0));
-        ecu.setVyn(definition.vyn.get());
-        ecu.setCalibration(definition.calibration.get());
-        session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
-    }
-    vorncom::test::TestDefinition definition;
-    vorncom::test::TestValue* option;
-    vorncom::Ecu ecu;
-    std::unique_ptr<Session> session;
+// A definition with one option, switched off, its calibration and a session
+// over them.
+struct OptionSession : testing_support::OptionSession {
+    OptionSession() : testing_support::OptionSession("Boost Enable", 0.0) {}
 };
 
 TEST(AppTabInfo, TheFormulaDisablesAndEnablesTheTabAsTheValueChanges) {

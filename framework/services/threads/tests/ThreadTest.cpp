@@ -1,5 +1,7 @@
 #include "framework/services/threads/Thread.h"
 
+#include "framework/services/threads/FunctionThread.h"
+
 #include "framework/core/Logger.h"
 #include "framework/platform/CrashReporter.h"
 
@@ -167,6 +169,71 @@ TEST(Thread, SetNameNamesTheCallingThread) {
     });
     worker.join();
     EXPECT_EQ(name, "vorn-comms-engi");
+}
+
+std::string currentThreadName() {
+    char buffer[32] = {};
+    pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+    return buffer;
+}
+
+TEST(Thread, ANamedThreadsBodyRunsUnderItsNameAnUnnamedOneUnderTheInheritedName) {
+    const std::string process = currentThreadName();
+    std::string named;
+    std::string unnamed;
+    FunctionThread first(String("vorn-raw-log-writer"), [&] { named = currentThreadName(); });
+    FunctionThread second(String(), [&] { unnamed = currentThreadName(); });
+    EXPECT_EQ(first.name(), String("vorn-raw-log-writer"));
+    first.start();
+    second.start();
+    first.join();
+    second.join();
+    EXPECT_EQ(named, "vorn-raw-log-wr");
+    EXPECT_EQ(unnamed, process);
+}
+
+TEST(FunctionThread, RunsItsBodyOnceAStartBetweenTheCrashReportersCalls) {
+    const int before = platform::crashreporter::installedThreadCount();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    int runs = 0;
+    int installedInside = -1;
+    std::thread::id bodyThread;
+    {
+        FunctionThread thread(String("vorn-test"), [&] {
+            std::unique_lock lock(mutex);
+            ++runs;
+            installedInside = platform::crashreporter::isThreadInstalled() ? 1 : 0;
+            bodyThread = std::this_thread::get_id();
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+        thread.start();
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return runs == 1; }));
+            EXPECT_EQ(platform::crashreporter::installedThreadCount(), before + 1);
+            release = true;
+            changed.notify_all();
+        }
+        // The destructor joins a body that may still run.
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(installedInside, 1);
+    EXPECT_NE(bodyThread, std::this_thread::get_id());
+    EXPECT_EQ(platform::crashreporter::installedThreadCount(), before);
+}
+
+TEST(FunctionThreadDeathTest, AnEscapingExceptionEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            FunctionThread thread(String("vorn-test"), [] { throw std::runtime_error("function body failed"); });
+            thread.start();
+            thread.join();
+        },
+        "function body failed");
 }
 
 TEST(Thread, DeadlineAfterCarriesIntoTheSeconds) {

@@ -4,6 +4,7 @@
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
+#include "app/testsupport/DocumentWorld.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/MainDocumentPanel.h"
@@ -33,59 +34,23 @@ public:
     vorncom::MetaObject* shown = nullptr;
 };
 
-inline void settle() {
-    for (int i = 0; i < 3; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxYield();
-    }
-}
+inline void settle() { testing_support::settleEvents(); }
 
 inline String S(const char* text) { return String::FromUTF8(text); }
 inline std::string u(const String& s) { return toUtf8(s); }
 
-class LayoutWorld : public ::testing::Test {
+class LayoutWorld : public ::testing::Test, protected testing_support::DocumentWorld {
 protected:
-    LayoutWorld() {
-        boostTarget = definition.add(new vorncom::test::TestValue(definition.vyn.get(), S("Boost Target"),
-                                                                  {0x1000, 2, 0}, vorncom::kObjOption));
-        definition.attach();
-        ecu.setVyn(definition.vyn.get());
-        ecu.setCalibration(definition.calibration.get());
-        session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
-        WorkPageHooks hooks;
-        hooks.currentSession = [this] { return session.get(); };
-        setWorkPageHooks(hooks);
-        frame = new wxFrame(nullptr, wxID_ANY, "layout", wxPoint(40, 40), wxSize(900, 640));
-        panel = new MainDocumentPanel(frame);
-        auto* fill = new wxBoxSizer(wxVERTICAL);
-        fill->Add(panel, 1, wxEXPAND);
-        frame->SetSizer(fill);
-        panel->setSession(session.get());
-        frame->Show();
-        frame->Layout();
-        settle();
-    }
-    ~LayoutWorld() override {
-        testing_support::destroyAndWait(frame);
-        setWorkPageHooks(WorkPageHooks());
-    }
+    LayoutWorld() : DocumentWorld("Boost Target") {}
 
-    WorkPage* addPage(const char* title) { return panel->addWorkPage(S(title)); }
     WorldView* addView(WorkPage* page, const char* title) {
         auto* view = new WorldView(page);
         view->setTitle(S(title));
-        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, S(title), gui::wx::Icon(), 0));
-        page->addWindow(docked.get());
+        dock(page, view, title);
         return view;
     }
 
-    vorncom::test::TestDefinition definition;
-    vorncom::test::TestValue* boostTarget = nullptr;
-    vorncom::Ecu ecu;
-    std::unique_ptr<Session> session;
-    wxFrame* frame = nullptr;
-    MainDocumentPanel* panel = nullptr;
+    vorncom::test::TestValue* boostTarget = option;
 };
 
 }  // namespace vorn::layout_test

@@ -1,0 +1,175 @@
+// A dialog's remembered size and place: restored when it is first shown,
+// kept when it is destroyed, not used when it lies off every display, and a
+// dialog centred on its owner when nothing was kept.
+#include "framework/gui/shell/Dialog.h"
+
+#include "framework/gui/shell/Geometry.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+
+#include <map>
+
+namespace vorn::gui::wx {
+namespace {
+
+using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::TestFrame;
+
+const String kKey("GeometryTestDialog/geometry");
+
+class MemorySettings : public ISettings {
+public:
+    bool setValue(const String& key, const Variant& value) override {
+        m_values[key] = value;
+        return true;
+    }
+    Variant value(const String& key, const Variant& defaultValue) const override {
+        auto it = m_values.find(key);
+        return it == m_values.end() ? defaultValue : it->second;
+    }
+    void remove(const String& key) override { m_values.erase(key); }
+    bool holds(const String& key) const { return m_values.count(key) != 0; }
+
+private:
+    std::map<String, Variant> m_values;
+};
+
+// A store whose writes always fail.
+class RefusingSettings : public MemorySettings {
+public:
+    bool setValue(const String&, const Variant&) override { throw std::runtime_error("read-only store"); }
+};
+
+wxRect savedRect(const ISettings& settings) {
+    const GeometryFields f = parseGeometryText(settings.value(kKey, Variant()).toString());
+    return wxRect(f.x, f.y, f.width, f.height);
+}
+
+wxPoint centreOf(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); }
+
+Dialog* makeDialog(wxWindow* owner, ISettings* settings) {
+    auto* dialog = new Dialog(owner, "geometry", wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    dialog->SetSize(260, 180);
+    dialog->Move(5, 5);
+    dialog->setGeometryKey(kKey, settings);
+    return dialog;
+}
+
+void destroyAndWait(Dialog* dialog) {
+    dialog->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return !wxTheApp->IsScheduledForDestruction(dialog); }));
+}
+
+void showAndWait(Dialog* dialog) {
+    dialog->Show();
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+}
+
+TEST(DialogGeometry, RestoredAtTheFirstShowingAndSavedWhenDestroyed) {
+    TestFrame owner("owner", wxSize(600, 400));
+    MemorySettings settings;
+    settings.setValue(kKey, Variant(String("150,120,420,310,0,0,0,-1,0")));
+    Dialog* dialog = makeDialog(owner.frame, &settings);
+    EXPECT_EQ(dialog->geometryKey(), kKey);
+    // Nothing moves before the dialog is shown.
+    EXPECT_EQ(dialog->GetRect(), wxRect(5, 5, 260, 180));
+    showAndWait(dialog);
+    EXPECT_EQ(dialog->GetRect(), wxRect(150, 120, 420, 310));
+
+    const wxRect moved(90, 80, 380, 290);
+    dialog->SetSize(moved);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->GetRect() == moved; }));
+    // A second showing keeps where the user left it.
+    dialog->Hide();
+    showAndWait(dialog);
+    EXPECT_EQ(dialog->GetRect(), moved);
+    // Ending the showing is not the end of the dialog: kept when it goes.
+    dialog->endDialog(wxID_CANCEL);
+    EXPECT_EQ(savedRect(settings), wxRect(150, 120, 420, 310));
+    destroyAndWait(dialog);
+    EXPECT_EQ(savedRect(settings), moved);
+
+    // The next dialog under the key opens where this one closed, modal too.
+    Dialog* again = makeDialog(owner.frame, &settings);
+    wxRect shown;
+    again->CallAfter([&] {
+        shown = again->GetRect();
+        again->endDialog(wxID_OK);
+    });
+    EXPECT_EQ(again->ShowModal(), wxID_OK);
+    EXPECT_EQ(shown, moved);
+    destroyAndWait(again);
+}
+
+TEST(DialogGeometry, APlaceOffEveryDisplayOrNoneAtAllCentresOnTheOwner) {
+    TestFrame owner("owner", wxSize(600, 400));
+    const wxPoint ownerCentre = centreOf(owner.frame->GetRect());
+    struct Case {
+        const char* saved;  // null: nothing kept under the key
+        wxSize size;
+    };
+    const Case cases[] = {
+        {"-9000,-9000,420,310,0,0,0,-1,0", wxSize(420, 310)},
+        {"9000,9000,420,310,0,0,0,-1,0", wxSize(420, 310)},
+        {nullptr, wxSize(260, 180)},
+        // Nothing readable as a size: as if nothing was kept.
+        {"garbled", wxSize(260, 180)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved ? c.saved : "nothing kept");
+        MemorySettings settings;
+        if (c.saved)
+            settings.setValue(kKey, Variant(String(c.saved)));
+        Dialog* dialog = makeDialog(owner.frame, &settings);
+        showAndWait(dialog);
+        const wxRect r = dialog->GetRect();
+        EXPECT_EQ(r.GetSize(), c.size);
+        EXPECT_NEAR(centreOf(r).x, ownerCentre.x, 2);
+        EXPECT_NEAR(centreOf(r).y, ownerCentre.y, 2);
+        destroyAndWait(dialog);
+        // What it had then is kept for the next time.
+        EXPECT_EQ(savedRect(settings), r);
+    }
+}
+
+TEST(DialogGeometry, ANeverShownDialogKeepsTheSavedPlaceAndAnEarlyRestoreIsTheOnlyOne) {
+    TestFrame owner("owner", wxSize(600, 400));
+    MemorySettings settings;
+    const String kept("150,120,420,310,0,0,0,-1,0");
+    settings.setValue(kKey, Variant(kept));
+    destroyAndWait(makeDialog(owner.frame, &settings));
+    EXPECT_EQ(settings.value(kKey, Variant()).toString(), kept);
+
+    Dialog* dialog = makeDialog(owner.frame, &settings);
+    EXPECT_TRUE(dialog->restoreGeometry());
+    EXPECT_EQ(dialog->GetRect(), wxRect(150, 120, 420, 310));
+    dialog->SetSize(wxRect(30, 40, 300, 200));
+    EXPECT_FALSE(dialog->restoreGeometry());
+    showAndWait(dialog);
+    EXPECT_EQ(dialog->GetRect(), wxRect(30, 40, 300, 200));
+    destroyAndWait(dialog);
+
+    // Without a key nothing is restored or saved.
+    auto* plain = new Dialog(owner.frame, "plain");
+    plain->SetSize(wxRect(7, 9, 250, 170));
+    EXPECT_FALSE(plain->restoreGeometry());
+    showAndWait(plain);
+    EXPECT_EQ(plain->GetRect(), wxRect(7, 9, 250, 170));
+    destroyAndWait(plain);
+}
+
+TEST(DialogGeometry, AStoreThatRefusesTheWriteDoesNotStopTheDialogGoing) {
+    TestFrame owner("owner", wxSize(600, 400));
+    RefusingSettings settings;
+    Dialog* dialog = makeDialog(owner.frame, &settings);
+    showAndWait(dialog);
+    destroyAndWait(dialog);
+    EXPECT_FALSE(settings.holds(kKey));
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
