@@ -4,6 +4,7 @@
 #include "app/install/base/InstallRequests.h"
 #include "app/settings/user/AppSettings.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
@@ -231,12 +232,8 @@ bool installEcuWithProgress(const VynOpenOptions& options, const String& path, E
         opened = loadDefinitionFile(options, path, pathIdentity);
         // A file of no definition kind throws nothing; it still gets its box.
         if (!opened) showDefinitionError(parent, arg("'%0' is not an ECU definition file.", path));
-    } catch (const vorn::Exception& e) {
-        showDefinitionError(parent, e.message());
-    } catch (const std::exception& e) {
-        showDefinitionError(parent, String(e.what()));
-    } catch (...) {
-        showDefinitionError(parent, vorn::tr("Unspecified Exception"));
+    } catch (...) {  // any failure becomes the false result, told in the box
+        showDefinitionError(parent, vorn::exceptionText(std::current_exception()));
     }
     if (!opened) return false;
 

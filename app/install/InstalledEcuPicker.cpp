@@ -2,6 +2,7 @@
 
 #include "app/install/DefinitionPrompts.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -74,11 +75,9 @@ LoadedVyn InstalledEcuPickerDlg::selectedVyn() {
         options.parent = this;
         options.store = &m_panel->store();
         return loadVynForIdentity(options, identity);
-    } catch (const vorn::Exception& e) {
-        gw::AppMessageBox(vorn::tr("Failed to open ECU definition file:\n\n") + e.message(), wxOK | wxICON_ERROR, this);
     } catch (const std::exception& e) {
-        gw::AppMessageBox(vorn::tr("Failed to open ECU definition file:\n\n") + String(e.what()), wxOK | wxICON_ERROR,
-                          this);
+        gw::AppMessageBox(vorn::tr("Failed to open ECU definition file:\n\n") + vorn::exceptionText(e),
+                          wxOK | wxICON_ERROR, this);
     }
     return {};
 }

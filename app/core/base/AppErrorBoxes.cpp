@@ -52,8 +52,7 @@ int appErrorBox(const String& text, long style, wxWindow* parent) {
 }
 
 void reportPropertyException(const std::exception& error) {
-    const auto* own = dynamic_cast<const Exception*>(&error);
-    reportInBox(own ? own->message() : String(String::FromUTF8(error.what())));
+    reportInBox(exceptionText(error));
 }
 
 void installPropertyErrorReports() {
