@@ -200,7 +200,7 @@ MetaObject* CalibrationConverter::findChannel(const MetaObject* object, const Vy
 
 }  // namespace vorncom
 
-#include "app/core/base/AppErrorBoxes.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "ecu/session/Calibration.h"
 
 #include <wx/defs.h>

@@ -1,5 +1,6 @@
 #include "app/install/DefinitionPrompts.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/install/base/DefinitionArchives.h"
 #include "app/install/base/InstallRequests.h"
 #include "app/settings/user/AppSettings.h"
@@ -74,7 +75,7 @@ gw::TaskDialogButton commandLink(int id, const String& label, const char* note, 
 
 void reportException(wxWindow* parent, const vorn::Exception& e) {
     if (e.detail().isEmpty()) {
-        gw::AppMessageBox(e.message(), wxOK | wxICON_ERROR, parent);
+        vorn::appErrorBox(e.message(), wxOK, parent);
         return;
     }
     gw::AppDetailedMessageBox(e.message(), e.detail(), wxICON_ERROR, gw::messageBoxButtons(wxOK));
@@ -320,7 +321,7 @@ int askReinstallDefinition(wxWindow* parent, const EcuInstallation& record) {
     return answer == kReinstall || answer == kReinstallNever ? answer : int(kReinstallNotNow);
 }
 
-void showDefinitionError(wxWindow* parent, const String& text) { gw::AppMessageBox(text, wxOK | wxICON_ERROR, parent); }
+void showDefinitionError(wxWindow* parent, const String& text) { vorn::appErrorBox(text, wxOK, parent); }
 
 void installDefinitionWindows(VynOpenOptions& options) {
     wxWindow* parent = options.parent;

@@ -1,5 +1,6 @@
 #include "app/install/InstalledEcuPanel.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/install/DefinitionPrompts.h"
 #include "app/install/base/DefinitionLoading.h"
 #include "app/install/base/DesktopActions.h"
@@ -62,7 +63,7 @@ bool textBefore(const String& a, const String& b, bool ascending) {
     return ascending ? c < 0 : c > 0;
 }
 
-void showError(wxWindow* parent, const String& text) { gw::AppMessageBox(text, wxOK | wxICON_ERROR, parent); }
+void showError(wxWindow* parent, const String& text) { vorn::appErrorBox(text, wxOK, parent); }
 
 gw::TaskDialogButton commandButton(int id, const String& label, const char* note, const char* icon) {
     gw::TaskDialogButton button;

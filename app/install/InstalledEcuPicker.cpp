@@ -1,5 +1,6 @@
 #include "app/install/InstalledEcuPicker.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/install/DefinitionPrompts.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Exception.h"
@@ -76,8 +77,7 @@ LoadedVyn InstalledEcuPickerDlg::selectedVyn() {
         options.store = &m_panel->store();
         return loadVynForIdentity(options, identity);
     } catch (const std::exception& e) {
-        gw::AppMessageBox(vorn::tr("Failed to open ECU definition file:\n\n") + vorn::exceptionText(e),
-                          wxOK | wxICON_ERROR, this);
+        vorn::appErrorBox(vorn::tr("Failed to open ECU definition file:\n\n") + vorn::exceptionText(e), wxOK, this);
     }
     return {};
 }

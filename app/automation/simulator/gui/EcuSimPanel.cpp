@@ -37,7 +37,6 @@
 #include "framework/gui/shell/MessageBox.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include <chrono>
@@ -684,9 +683,7 @@ void EcuSimPanel::onPlayLog() {
         sim->playLog();
         return;
     }
-    // Shown during automation calls too, which suppress the application's boxes.
-    wxMessageDialog box(this, vorn::tr("Failed to load the log file."), wxTheApp->GetAppDisplayName(), wxOK);
-    box.ShowModal();
+    vorn::appBox(vorn::tr("Failed to load the log file."), wxOK, this);
 }
 
 // ---- external port ----

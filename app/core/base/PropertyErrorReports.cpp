@@ -1,10 +1,9 @@
-#include "app/core/base/AppErrorBoxes.h"
+#include "app/core/base/PropertyErrorReports.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
 #include "framework/core/PropertyEditorHost.h"
-#include "framework/gui/shell/MessageBox.h"
 
 #include <wx/app.h>
 #include <wx/defs.h>
@@ -42,14 +41,6 @@ private:
 };
 
 }  // namespace
-
-int appErrorBox(const String& text, long style, wxWindow* parent) {
-    if (gui::wx::automationCallDepth() != 0) {
-        lastAutomationError() = text;
-        return wxID_CANCEL;
-    }
-    return gui::wx::AppMessageBox(text, style | wxICON_ERROR, parent);
-}
 
 void reportPropertyException(const std::exception& error) {
     reportInBox(exceptionText(error));
