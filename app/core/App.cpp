@@ -52,7 +52,7 @@
 #include "app/workspace/views/ViewsPanel.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
-#include "app/core/base/AppErrorBoxes.h"
+#include "app/core/base/PropertyErrorReports.h"
 #include "app/core/base/BuiltInArt.h"
 #include "app/core/base/HelpKeys.h"
 #include "ecu/definition/DefinitionArchive.h"

@@ -22,6 +22,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
@@ -76,11 +77,6 @@ String identityTextOf(vorncom::Vyn* definition) {
     return text;
 }
 
-String errorText(const std::exception& e) {
-    if (auto* own = dynamic_cast<const vorn::Exception*>(&e)) return own->message();
-    return String(String::FromUTF8(e.what()));
-}
-
 void errorBox(const String& text, const String& detail) {
     gw::TaskDialogButton ok;
     ok.id = wxID_OK;
@@ -98,7 +94,7 @@ bool saveUserSettings() {
         appSettings().user.save();
         return true;
     } catch (const std::exception& e) {
-        logging::error(String("Could not save settings file: ") + errorText(e));
+        logging::error(String("Could not save settings file: ") + vorn::exceptionText(e));
         return false;
     }
 }
@@ -136,8 +132,8 @@ void AppMainFrame::loadWorkspace() {
         Refresh();
         Update();
     } catch (const std::exception& e) {
-        logging::error(String("Could not load the workspace layout: ") + errorText(e));
-        errorBox(tr("Could not load the workspace layout.\r\nSetting to default."), errorText(e));
+        logging::error(String("Could not load the workspace layout: ") + vorn::exceptionText(e));
+        errorBox(tr("Could not load the workspace layout.\r\nSetting to default."), vorn::exceptionText(e));
         resetWorkspace();
     }
 }
@@ -185,8 +181,8 @@ void AppMainFrame::saveWorkspace() {
         serializeWorkspace(archive);
         archive.finish();
     } catch (const std::exception& e) {
-        logging::error(String("Could not save the workspace layout: ") + errorText(e));
-        errorBox(String(tr("An error occurred whilst saving the workspace layout:\n\n%1")).arg(errorText(e)), String());
+        logging::error(String("Could not save the workspace layout: ") + vorn::exceptionText(e));
+        errorBox(String(tr("An error occurred whilst saving the workspace layout:\n\n%1")).arg(vorn::exceptionText(e)), String());
     }
 }
 
@@ -276,8 +272,8 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
         if (m_ecuMediator) m_ecuMediator->resetCommsThrottle();
         return true;
     } catch (const std::exception& e) {
-        logging::error(String("Loading the tabs failed: ") + errorText(e));
-        errorBox(tr("An error occurred whilst loading the tabs."), errorText(e));
+        logging::error(String("Loading the tabs failed: ") + vorn::exceptionText(e));
+        errorBox(tr("An error occurred whilst loading the tabs."), vorn::exceptionText(e));
         return false;
     }
 }
@@ -320,8 +316,8 @@ bool AppMainFrame::saveLayout(const String& path) {
         if (m_ecuMediator) m_ecuMediator->resetCommsThrottle();
         return true;
     } catch (const std::exception& e) {
-        logging::error(String("Saving the layout failed: ") + errorText(e));
-        errorBox(tr("An error occurred whilst saving the layout."), errorText(e));
+        logging::error(String("Saving the layout failed: ") + vorn::exceptionText(e));
+        errorBox(tr("An error occurred whilst saving the layout."), vorn::exceptionText(e));
         return false;
     }
 }
@@ -343,8 +339,8 @@ bool AppMainFrame::saveCurrentTab(const String& path) {
         archive.finish();
         return true;
     } catch (const std::exception& e) {
-        logging::error(String("Saving the tab failed: ") + errorText(e));
-        errorBox(String(tr("An error occurred whilst saving the layout:\n\n%1")).arg(errorText(e)), String());
+        logging::error(String("Saving the tab failed: ") + vorn::exceptionText(e));
+        errorBox(String(tr("An error occurred whilst saving the layout:\n\n%1")).arg(vorn::exceptionText(e)), String());
         return false;
     }
 }
@@ -397,8 +393,8 @@ String AppMainFrame::currentTabAsTemplate() {
         archive.toString(text, true);
         return text;
     } catch (const std::exception& e) {
-        logging::error(String("Writing the tab as a template failed: ") + errorText(e));
-        errorBox(String(tr("An error occurred whilst saving the layout:\n\n%1")).arg(errorText(e)), String());
+        logging::error(String("Writing the tab as a template failed: ") + vorn::exceptionText(e));
+        errorBox(String(tr("An error occurred whilst saving the layout:\n\n%1")).arg(vorn::exceptionText(e)), String());
         return String();
     }
 }
@@ -416,8 +412,8 @@ void AppMainFrame::readTabFromTemplate(const String& xml) {
         }
         if (m_ecuMediator) m_ecuMediator->resetCommsThrottle();
     } catch (const std::exception& e) {
-        logging::error(String("Reading the tab template failed: ") + errorText(e));
-        errorBox(String(tr("An error occurred whilst loading the tab:\n\n%1")).arg(errorText(e)), String());
+        logging::error(String("Reading the tab template failed: ") + vorn::exceptionText(e));
+        errorBox(String(tr("An error occurred whilst loading the tab:\n\n%1")).arg(vorn::exceptionText(e)), String());
     }
 }
 
@@ -603,7 +599,7 @@ void AppMainFrame::backupLayout(const String& path) {
                                               gw::Notification::Information);
         gw::setNotificationAutoClose(m_backupNotice, 30000);
     } catch (const std::exception& e) {
-        gw::showNotification(String(tr("<b>Error saving layout backup</b><p>%0</p><p>%1</p>")).arg(path).arg(errorText(e)),
+        gw::showNotification(String(tr("<b>Error saving layout backup</b><p>%0</p><p>%1</p>")).arg(path).arg(vorn::exceptionText(e)),
                              {}, gw::Notification::Error);
     }
 }
@@ -644,7 +640,7 @@ void AppMainFrame::switchWorkingLayoutNotification(const String& own, const Stri
             String(tr("<b>Switch to Last Saved Working Layout?</b><br/><p>Last saved layout: %0</p>")).arg(ecuName),
             {switchTo, more}, gw::Notification::Information);
     } catch (const std::exception& e) {
-        gw::showNotification(String(tr("<b>Error Loading Layout Information</b><br/><p>%0</p>")).arg(errorText(e)), {},
+        gw::showNotification(String(tr("<b>Error Loading Layout Information</b><br/><p>%0</p>")).arg(vorn::exceptionText(e)), {},
                              gw::Notification::Error);
     }
 }

@@ -41,11 +41,6 @@ String browseForCalibration(wxWindow* parent, const String& title) {
                                                 appSettings().user.lastCal);
 }
 
-String exceptionText(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const vorn::Exception*>(&e)) return own->message();
-    return String(String::FromUTF8(e.what()));
-}
-
 void warn(const String& text, wxWindow* parent) { vorn::appMessageBox(text, wxOK | wxICON_WARNING, parent); }
 
 // A save dialog in the last calibration folder offering the proposal; the
@@ -117,7 +112,7 @@ void encryptCalibrationCommand(wxWindow* parent) {
             warn(tr("Failed to write calibration."), parent);
         }
     } catch (const std::exception& e) {
-        warn(String(tr("Failed to open calibration:\n")) + exceptionText(e), parent);
+        warn(String(tr("Failed to open calibration:\n")) + vorn::exceptionText(e), parent);
     }
 }
 
@@ -143,7 +138,7 @@ void decryptCalibrationCommand(wxWindow* parent) {
         if (target.empty()) return;
         if (!calibration->saveAs(target)) warn(tr("Failed to write calibration"), parent);
     } catch (const std::exception& e) {
-        warn(String(tr("Failed to load calibration: ")) + exceptionText(e), parent);
+        warn(String(tr("Failed to load calibration: ")) + vorn::exceptionText(e), parent);
     }
 }
 

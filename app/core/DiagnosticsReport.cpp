@@ -1,7 +1,7 @@
 #include "app/core/DiagnosticsReport.h"
 
 #include "app/core/App.h"
-#include "app/core/base/AppErrorBoxes.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/LogFiles.h"
 #include "app/core/base/StatusMessages.h"
 #include "app/core/base/TemporaryFiles.h"

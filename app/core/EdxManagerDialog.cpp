@@ -1,5 +1,6 @@
 #include "app/core/EdxManagerDialog.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "ecu/definition/extension/EcuDefExtension.h"
@@ -198,8 +199,8 @@ void EdxManagerDialog::removeExtensions() {
     if (!cal) return;
     const vorn::ModelSelection selection = m_editor->rootSelection();
     if (selection.isEmpty()) return;
-    const int answer = gw::AppMessageBox(tr("Remove ECU Definition Extensions\n\nThis cannot be undone.  Continue?"),
-                                         wxYES_NO | wxICON_QUESTION | wxNO_DEFAULT, this);
+    const int answer = vorn::appBox(tr("Remove ECU Definition Extensions\n\nThis cannot be undone.  Continue?"),
+                                    wxYES_NO | wxICON_QUESTION | wxNO_DEFAULT, this);
     if (answer != wxID_YES) return;
     m_model.removeRows(selection);
     applyExtensions();
@@ -259,7 +260,7 @@ void addExtensionFiles(wxWindow* parent, vorncom::Calibration* calibration, cons
     if (!unreadable.empty()) {
         String text = tr("These files could not be read and were not added:");
         for (const String& path : unreadable) text += String("\n") + path;
-        gw::AppMessageBox(text, wxOK | wxICON_ERROR, parent);
+        vorn::appErrorBox(text, wxOK, parent);
     }
     showExtensionParserMessages(parent, calibration);
 }

@@ -198,21 +198,9 @@ MetaObject* CalibrationConverter::findChannel(const MetaObject* object, const Vy
     return nullptr;
 }
 
-vorn::String conversionFailureText(std::exception_ptr failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const vorn::Exception& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return vorn::String::FromUTF8(error.what());
-    } catch (...) {
-    }
-    return vorn::tr("Unspecified Exception");
-}
-
 }  // namespace vorncom
 
-#include "app/core/base/AppErrorBoxes.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "ecu/session/Calibration.h"
 
 #include <wx/defs.h>
@@ -226,7 +214,7 @@ vorn::RefCountedGuardedPtr<Vyn> loadDefinitionOfCalibrationFile(const vorn::Stri
         if (calibration) return vorn::RefCountedGuardedPtr<Vyn>(calibration->vyn());
         return {};
     } catch (...) {
-        vorn::appErrorBox(conversionFailureText(std::current_exception()), wxOK, parent);
+        vorn::appErrorBox(vorn::exceptionText(std::current_exception()), wxOK, parent);
     }
     return {};
 }

@@ -98,11 +98,6 @@ private:
     std::shared_ptr<IValueConversion> m_valueConversion;
 };
 
-// The text of an error box for a failure while loading a definition for a
-// conversion: a framework exception's message, a standard exception's text
-// read as UTF-8, else "Unspecified Exception".
-vorn::String conversionFailureText(std::exception_ptr failure);
-
 }  // namespace vorncom
 
 class wxWindow;

@@ -1,9 +1,11 @@
 #include "app/install/DefinitionPrompts.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/install/base/DefinitionArchives.h"
 #include "app/install/base/InstallRequests.h"
 #include "app/settings/user/AppSettings.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
@@ -73,7 +75,7 @@ gw::TaskDialogButton commandLink(int id, const String& label, const char* note, 
 
 void reportException(wxWindow* parent, const vorn::Exception& e) {
     if (e.detail().isEmpty()) {
-        gw::AppMessageBox(e.message(), wxOK | wxICON_ERROR, parent);
+        vorn::appErrorBox(e.message(), wxOK, parent);
         return;
     }
     gw::AppDetailedMessageBox(e.message(), e.detail(), wxICON_ERROR, gw::messageBoxButtons(wxOK));
@@ -231,12 +233,8 @@ bool installEcuWithProgress(const VynOpenOptions& options, const String& path, E
         opened = loadDefinitionFile(options, path, pathIdentity);
         // A file of no definition kind throws nothing; it still gets its box.
         if (!opened) showDefinitionError(parent, arg("'%0' is not an ECU definition file.", path));
-    } catch (const vorn::Exception& e) {
-        showDefinitionError(parent, e.message());
-    } catch (const std::exception& e) {
-        showDefinitionError(parent, String(e.what()));
-    } catch (...) {
-        showDefinitionError(parent, vorn::tr("Unspecified Exception"));
+    } catch (...) {  // any failure becomes the false result, told in the box
+        showDefinitionError(parent, vorn::exceptionText(std::current_exception()));
     }
     if (!opened) return false;
 
@@ -324,7 +322,7 @@ int askReinstallDefinition(wxWindow* parent, const EcuInstallation& record) {
     return answer == kReinstall || answer == kReinstallNever ? answer : int(kReinstallNotNow);
 }
 
-void showDefinitionError(wxWindow* parent, const String& text) { gw::AppMessageBox(text, wxOK | wxICON_ERROR, parent); }
+void showDefinitionError(wxWindow* parent, const String& text) { vorn::appErrorBox(text, wxOK, parent); }
 
 void installDefinitionWindows(VynOpenOptions& options) {
     wxWindow* parent = options.parent;

@@ -1,12 +1,13 @@
 #include "app/install/InstalledEcuPanel.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/install/DefinitionPrompts.h"
 #include "app/install/base/DefinitionLoading.h"
 #include "app/install/base/DesktopActions.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/SmartColour.h"
-#include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -25,7 +26,6 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 namespace qvcore {
@@ -63,20 +63,7 @@ bool textBefore(const String& a, const String& b, bool ascending) {
     return ascending ? c < 0 : c > 0;
 }
 
-String exceptionText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const vorn::Exception& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        const char* what = e.what();
-        return vorn::fromUtf8(std::vector<char>(what, what + std::strlen(what)));
-    } catch (...) {
-        return vorn::tr("Unspecified Exception");
-    }
-}
-
-void showError(wxWindow* parent, const String& text) { gw::AppMessageBox(text, wxOK | wxICON_ERROR, parent); }
+void showError(wxWindow* parent, const String& text) { vorn::appErrorBox(text, wxOK, parent); }
 
 gw::TaskDialogButton commandButton(int id, const String& label, const char* note, const char* icon) {
     gw::TaskDialogButton button;
@@ -387,7 +374,7 @@ void InstalledEcuPanel::installSelectedIfNeeded() {
             return;
         m_store->installFile(fileExists(record.fileName) ? record.fileName : record.originalPath);
     } catch (...) {
-        showError(this, vorn::tr("ECU Definition Installation Error\n\n") + exceptionText(std::current_exception()));
+        showError(this, vorn::tr("ECU Definition Installation Error\n\n") + vorn::exceptionText(std::current_exception()));
     }
 }
 
@@ -433,7 +420,7 @@ void InstalledEcuPanel::onUninstall() {
             m_store->uninstall(record);
         }
     } catch (...) {
-        showError(this, exceptionText(std::current_exception()));
+        showError(this, vorn::exceptionText(std::current_exception()));
     }
 }
 

@@ -1,7 +1,9 @@
 #include "app/install/InstalledEcuPicker.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/install/DefinitionPrompts.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -66,11 +68,8 @@ LoadedVyn InstalledEcuPickerDlg::selectedVyn() {
         options.parent = this;
         options.store = &m_panel->store();
         return loadVynForIdentity(options, identity);
-    } catch (const vorn::Exception& e) {
-        gw::AppMessageBox(vorn::tr("Failed to open ECU definition file:\n\n") + e.message(), wxOK | wxICON_ERROR, this);
     } catch (const std::exception& e) {
-        gw::AppMessageBox(vorn::tr("Failed to open ECU definition file:\n\n") + String(e.what()), wxOK | wxICON_ERROR,
-                          this);
+        vorn::appErrorBox(vorn::tr("Failed to open ECU definition file:\n\n") + vorn::exceptionText(e), wxOK, this);
     }
     return {};
 }

@@ -460,7 +460,6 @@ private:
     void detachCalibration();
     void addRecentFile(const vorn::String& path);
     vorn::String chooseFile(const FileRequest& request);
-    vorn::String describeException(const std::exception_ptr& error) const;
 
     IEcuMediatorHost* m_host;
     uint64_t m_requestCounter = 0;

@@ -96,7 +96,7 @@ EcuMediator::TransactionPtr EcuMediator::uploadCalibrationFile(const String& pat
             loaded = vorncom::Calibration::loadFile(path, warnings);
         }
     } catch (...) {
-        const String reason = describeException(std::current_exception());
+        const String reason = vorn::exceptionText(std::current_exception());
         vorn::appMessageBox(String(vorn::tr("Could not load calibration file \"%1\":\r\n\r\n")).arg(path) + reason,
                             wxOK | wxICON_WARNING, dialogParent());
         return {};

@@ -11,6 +11,7 @@
 #include "app/settings/user/AppSettings.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Logger.h"
@@ -48,18 +49,6 @@ void warningBox(const String& text, wxWindow* parent) { vorn::appMessageBox(text
 bool hasFolder(const String& path) { return !wxFileName(path).GetPath().empty(); }
 
 }  // namespace
-
-String EcuMediator::describeException(const std::exception_ptr& error) const {
-    try {
-        std::rethrow_exception(error);
-    } catch (const vorn::Exception& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return String(String::FromUTF8(e.what()));
-    } catch (...) {
-        return String(vorn::tr("Unspecified Exception"));
-    }
-}
 
 String EcuMediator::calibrationsFolder() {
     UserSettings& user = appSettings().user;
@@ -148,7 +137,7 @@ bool EcuMediator::open(const String& path, bool restore) {
         }
         return set;
     } catch (...) {
-        const String reason = describeException(std::current_exception());
+        const String reason = vorn::exceptionText(std::current_exception());
         warningBox(String(vorn::tr("Could not load file \"%1\":\r\n\r\n")).arg(path) + reason, dialogParent());
         if (m_host) m_host->refreshTitleAndPage();
         return false;
@@ -232,7 +221,7 @@ bool EcuMediator::openIntoCurrentCal(const String& path) {
         if (m_host) m_host->refreshTitleAndPage();
         return true;
     } catch (...) {
-        const String reason = describeException(std::current_exception());
+        const String reason = vorn::exceptionText(std::current_exception());
         warningBox(String(vorn::tr("Could not load file \"%1\":\r\n\r\n")).arg(path) + reason, dialogParent());
         if (m_host) m_host->refreshTitleAndPage();
         return false;

@@ -19,6 +19,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
@@ -52,18 +53,6 @@ void runHelp(const char* id, wxWindow* window) {
 }
 
 void runErrorBox(const String& text, wxWindow* parent) { vorn::appMessageBox(text, wxOK | wxICON_ERROR, parent); }
-
-String runExceptionText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const vorn::Exception& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return String(wxString::FromUTF8(e.what()));
-    } catch (...) {
-        return String("Unspecified Exception");
-    }
-}
 
 // The extension registered for a calibration's ECU is not known here: the
 // default one.
@@ -298,7 +287,7 @@ void IspPagePerformComms::startRun() {
         }
     } catch (...) {
         m_runHead.reset();
-        runErrorBox(vorn::tr("Failed to start firmware upload sequence:\n") + runExceptionText(std::current_exception()), this);
+        runErrorBox(vorn::tr("Failed to start firmware upload sequence:\n") + vorn::exceptionText(std::current_exception()), this);
     }
 }
 
@@ -358,7 +347,7 @@ void IspPagePerformComms::postConnectChecks() {
         }
     } catch (...) {
         if (!self) return;
-        runErrorBox(runExceptionText(std::current_exception()), this);
+        runErrorBox(vorn::exceptionText(std::current_exception()), this);
         abortRunHead();
     }
 }

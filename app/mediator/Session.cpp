@@ -52,12 +52,8 @@ template <class Step>
 void runShowingFailures(Step step) {
     try {
         step();
-    } catch (const vorn::Exception& e) {
-        reportError(e.message());
-    } catch (const std::exception& e) {
-        reportError(vorn::String(wxString::FromUTF8(e.what())));
     } catch (...) {  // callback boundary: the step runs from the event loop, which no one above hears
-        reportError(vorn::tr("Unspecified Exception"));
+        reportError(vorn::exceptionText(std::current_exception()));
     }
 }
 

@@ -2,7 +2,11 @@
 
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/CodePage.h"
 #include "framework/platform/ErrorText.h"
+
+#include <cstring>
+#include <string>
 
 namespace vorn {
 
@@ -40,6 +44,28 @@ SendDelegateFailure::SendDelegateFailure(const String& functorTypeName)
 
 MessageDelegateServerCorruptedException::MessageDelegateServerCorruptedException()
     : Exception(tr("Message delegate server has been corrupted")) {}
+
+String exceptionText(const Exception& error) { return error.message(); }
+
+String exceptionText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->message();
+    const char* what = error.what();
+    std::wstring text;
+    if (what) platform::multiByteToWide(platform::kCpUtf8, what, std::strlen(what), text);
+    return String(text);
+}
+
+String exceptionText(const std::exception_ptr& error) {
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return exceptionText(e);
+        } catch (...) {  // the one place that names an exception of no known kind
+        }
+    }
+    return tr("Unspecified Exception");
+}
 
 String winErrorText(uint32_t code) {
     std::wstring text = platform::systemErrorMessage(code);

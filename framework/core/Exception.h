@@ -93,6 +93,14 @@ public:
     const char* what() const noexcept override { return "EBadGuardedPtr"; }
 };
 
+// The text an exception shows its user: a vorn::Exception's message; any
+// other standard exception's what() read as UTF-8, an ill-formed byte
+// becoming U+FFFD; for an exception of no known kind, or none, the
+// translated "Unspecified Exception".
+String exceptionText(const Exception& error);
+String exceptionText(const std::exception& error);
+String exceptionText(const std::exception_ptr& error);
+
 // The system's message for a Windows error code; "WinHTTP Error: %0" or
 // "WinApi Error: %0" where the message table has none.
 String winErrorText(uint32_t code);

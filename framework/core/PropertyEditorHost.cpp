@@ -23,8 +23,7 @@ wxWindow* createPropertyEditor(const PropertyEditorRequest& request) {
 }
 
 void reportPropertyStoreError(const std::exception& error) {
-    const auto* own = dynamic_cast<const Exception*>(&error);
-    const String text = own ? own->message() : String(error.what());
+    const String text = exceptionText(error);
     gui::wx::PropertyEditorHost* host = gui::wx::propertyEditorHost();
     if (host && host->showError(text)) return;
     logging::error(text);

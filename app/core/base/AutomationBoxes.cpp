@@ -38,6 +38,22 @@ int appMessageBox(const String& text, long style, wxWindow* parent, const String
     return gui::wx::AppMessageBox(text, style | wxICON_EXCLAMATION, parent, title);
 }
 
+int appErrorBox(const String& text, long style, wxWindow* parent) {
+    if (inAutomationCall()) {
+        lastAutomationError() = text;
+        return wxID_CANCEL;
+    }
+    return gui::wx::AppMessageBox(text, style | wxICON_ERROR, parent);
+}
+
+int appBox(const String& text, long style, wxWindow* parent, const String& title) {
+    if (inAutomationCall()) {
+        lastAutomationError() = text;
+        return wxID_CANCEL;
+    }
+    return gui::wx::AppMessageBox(text, style, parent, title);
+}
+
 int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons,
                 const String& title) {
     if (inAutomationCall()) {

@@ -1,7 +1,8 @@
 #pragma once
-// How application code shows warnings and errors. While an automation call
-// runs on the calling thread nothing is shown: the text is kept for the
-// automation objects to hand to their caller, and the answer is Cancel.
+// The one family of message boxes of application code: warnings, errors,
+// questions and notes. While an automation call runs on the calling thread
+// nothing is shown: the text is kept for the automation objects to hand to
+// their caller, and the answer is Cancel.
 #include "framework/core/Exception.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/TaskDialog.h"
@@ -30,10 +31,22 @@ public:
     std::string text() const;
 };
 
-// The title is the program's name unless one is given.
+// The boxes of application code. Each shows the framework's box (logged,
+// themed, the splash closed first) and answers with the button pressed;
+// while an automation call runs on the calling thread each shows nothing,
+// keeps its text as lastAutomationError and answers wxID_CANCEL. The title
+// is the program's name unless one is given.
+
+// A warning: the style plus the warning icon.
 int appMessageBox(const String& text, long style, wxWindow* parent = nullptr, const String& title = String());
+// An error: the style plus the error icon.
+int appErrorBox(const String& text, long style, wxWindow* parent = nullptr);
+// A question or a note: the style as given, its own icon included.
+int appBox(const String& text, long style, wxWindow* parent = nullptr, const String& title = String());
+// An error with details below the text and buttons of its own.
 int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons,
                 const String& title = String());
+// The same with a vorn::Exception's message and detail.
 int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskDialogButton>& buttons);
 
 // ResourceNotFoundException and SendDelegateFailure are the core's

@@ -80,6 +80,40 @@ TEST(AutomationBoxes, DuringAnAutomationCallNothingIsShownAndTheTextIsKept) {
     vorn::lastAutomationError() = String();
 }
 
+TEST(AutomationBoxes, TheErrorAndQuestionFormsAreSilentDuringAnAutomationCallToo) {
+    AutomationLogCapture log;
+    AutomationCall call;
+    EXPECT_EQ(vorn::appErrorBox(String("Port busy"), wxOK), wxID_CANCEL);
+    EXPECT_EQ(vorn::lastAutomationError(), "Port busy");
+    EXPECT_EQ(vorn::appBox(String("Overwrite?"), wxYES_NO | wxICON_QUESTION), wxID_CANCEL) << "never a Yes";
+    EXPECT_EQ(vorn::lastAutomationError(), "Overwrite?");
+    EXPECT_FALSE(log.contains("AppMessageBox")) << "a suppressed box writes nothing";
+    EXPECT_EQ(BoxDriver::running(), nullptr);
+    vorn::lastAutomationError() = String();
+}
+
+TEST(AutomationBoxesInput, AQuestionKeepsItsOwnIconAndItsAnswer) {
+    vorn::testing_support::ColourThemeMode dark(vorn::gui::wx::App::DarkColourTheme);
+    struct Case {
+        long style;
+        int answer;
+        const char* line;
+    };
+    for (const Case& c : {Case{wxYES_NO | wxICON_QUESTION, wxID_YES, "<Info> :AppMessageBox: Message: Replace it?"},
+                          Case{wxYES_NO | wxICON_QUESTION, wxID_NO, "<Info> :AppMessageBox: Message: Replace it?"},
+                          Case{wxOK | wxICON_INFORMATION, wxID_OK, "<Info> :AppMessageBox: Message: Replace it?"}}) {
+        AutomationLogCapture log;
+        String title;
+        std::vector<BoxDriver::Step> steps{[&](CustomDialog* box) { title = box->GetTitle(); }};
+        for (auto& s : BoxDriver::clickId(c.answer)) steps.push_back(s);
+        BoxDriver driver(steps);
+        EXPECT_EQ(vorn::appBox(String("Replace it?"), c.style, nullptr, String("Layouts")), c.answer);
+        EXPECT_TRUE(log.contains(c.line)) << c.line;
+        EXPECT_FALSE(log.contains("AppMessageBox: Warning")) << "no warning icon is added";
+        EXPECT_EQ(title, String("Layouts"));
+    }
+}
+
 TEST(AutomationBoxesInput, ACallOnAWorkerThreadDoesNotSilenceTheGuiThread) {
     vorn::testing_support::ColourThemeMode dark(vorn::gui::wx::App::DarkColourTheme);
     AutomationLogCapture log;

@@ -1,7 +1,7 @@
 #include "app/editors/graphs/LogMapBuildErrorBox.h"
 
 #include "app/core/base/AutomationBoxes.h"
-#include "app/editors/graphs/base/LogMapBuildErrors.h"
+#include "framework/core/Exception.h"
 
 #include <wx/defs.h>
 
@@ -15,6 +15,6 @@ bool runLogMapBuild(wxWindow* parent, const std::function<void()>& build) {
     } catch (...) {  // every failure of the build reaches its user
         error = std::current_exception();
     }
-    vorn::appMessageBox(logMapBuildErrorText(error), wxOK | wxICON_ERROR, parent);
+    vorn::appMessageBox(vorn::exceptionText(error), wxOK | wxICON_ERROR, parent);
     return false;
 }

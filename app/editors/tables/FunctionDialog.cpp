@@ -1,5 +1,6 @@
 #include "app/editors/tables/FunctionDialog.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "framework/core/ClassRegistry.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/shell/MessageBox.h"
@@ -20,12 +21,10 @@ using vorn::String;
 
 namespace {
 
-// A run's exception in an error box, except while an automation call runs.
+// A run's exception in an error box (kept as the automation's last error
+// while an automation call runs).
 void installFunctionScriptErrorBox() {
-    setFunctionScriptErrorReporter([](const String& text) {
-        if (vorn::gui::wx::automationCallDepth() > 0) return;
-        vorn::gui::wx::AppMessageBox(text, wxOK | wxICON_ERROR);
-    });
+    setFunctionScriptErrorReporter([](const String& text) { vorn::appErrorBox(text, wxOK); });
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "app/editors/tables/ProgramModifierMap.h"
 
-#include "app/core/base/AppErrorBoxes.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/editors/tables/ComTypeEditor.h"
 #include "app/editors/tables/base/AxisLookup.h"
 #include "app/editors/tables/base/EcuObjectDAQ.h"

@@ -259,7 +259,7 @@ TEST(ConversionPasses, FailuresToLoadADefinitionAreNamed) {
         try {
             thrower();
         } catch (...) {
-            return vorncom::conversionFailureText(std::current_exception());
+            return vorn::exceptionText(std::current_exception());
         }
         return String();
     };
@@ -268,8 +268,18 @@ TEST(ConversionPasses, FailuresToLoadADefinitionAreNamed) {
     EXPECT_EQ(text([] { throw std::runtime_error("caf\xC3\xA9 broken"); }), String(L"caf\u00E9 broken"));
     EXPECT_EQ(text([] { throw 42; }), String(L"Unspecified Exception"));
 
-    // A file that does not exist: the error box says so, and no definition.
+    // A file that does not exist: the error box says what its loading threw,
+    // and there is no definition.
+    const String missing(L"/nonexistent/cal.qcal");
+    String loadFailure;
+    try {
+        vorncom::CalibrationMessages messages;
+        vorncom::Calibration::loadFile(missing, messages);
+    } catch (...) {
+        loadFailure = vorn::exceptionText(std::current_exception());
+    }
+    ASSERT_FALSE(loadFailure.empty());
     vorn::AutomationCallScope quiet;
-    EXPECT_FALSE(vorncom::loadDefinitionOfCalibrationFile(String(L"/nonexistent/cal.qcal"), nullptr));
-    EXPECT_FALSE(quiet.text().empty());
+    EXPECT_FALSE(vorncom::loadDefinitionOfCalibrationFile(missing, nullptr));
+    EXPECT_EQ(vorn::lastAutomationError(), loadFailure);
 }

@@ -52,13 +52,6 @@ void serializeAxis(Archive& ar, const wchar_t* name, DockAxis& axis) {
     if (archiveIntAttribute(ar, L"priority", value) && ar.isLoading()) axis.priority = value;
 }
 
-// The message of whatever left a component's reading: the program's own
-// exceptions and the style reader's parser errors alike.
-String messageOf(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->message();
-    return String::FromUTF8(error.what());
-}
-
 }  // namespace
 
 // ---- the keys every component shares ----
@@ -129,8 +122,8 @@ bool serializeComponent(Archive& ar, RefCountedGuardedPtr<DockComponent>& slot, 
         }
     } catch (const std::exception& error) {
         const String message = name.empty()
-                                   ? String(tr("Failed to read component: %1").arg(messageOf(error)))
-                                   : String(tr("Failed to read component '%1': %2").arg(name).arg(messageOf(error)));
+                                   ? String(tr("Failed to read component: %1").arg(exceptionText(error)))
+                                   : String(tr("Failed to read component '%1': %2").arg(name).arg(exceptionText(error)));
         made = nullptr;
         ar.reportWarning(message);
         return false;

@@ -1,5 +1,6 @@
 #include "app/workspace/views/DescriptionsPanel.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/core/base/DescriptionLinks.h"
 #include "app/mediator/Session.h"
@@ -25,7 +26,6 @@
 #include <wx/clipbrd.h>
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
-#include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -462,7 +462,7 @@ void DescriptionsPanel::openSourceLink(const String& rest) {
         if (hooks.showMessage)
             hooks.showMessage(tr("File not found"));
         else
-            wxMessageBox(tr("File not found"), tr("Descriptions"), wxOK | wxICON_WARNING, this);
+            appMessageBox(tr("File not found"), wxOK | wxICON_WARNING, this, tr("Descriptions"));
         return;
     }
     if (hooks.openSource) {

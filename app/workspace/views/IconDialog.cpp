@@ -1,5 +1,6 @@
 #include "app/workspace/views/IconDialog.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/CustomIcons.h"
 #include "framework/core/AppFolders.h"
@@ -267,15 +268,15 @@ bool IconDialog::installFile(const String& path, bool autoTheme) {
     try {
         icon = loadCustomIcon(path, autoTheme);
     } catch (const Exception& e) {
-        gw::AppMessageBox(e.message(), wxOK | wxICON_ERROR, this);
+        appErrorBox(e.message(), wxOK, this);
     }
     if (!icon.hasSource()) {
-        gw::AppMessageBox(tr("Failed to load %0").arg(path), wxOK | wxICON_ERROR, this);
+        appErrorBox(tr("Failed to load %0").arg(path), wxOK, this);
         return false;
     }
     String installed;
     if (!installCustomIcon(path, installed, m_size, autoTheme)) {
-        gw::AppMessageBox(tr("Failed to install custom icon.\n") + installed, wxOK | wxICON_ERROR, this);
+        appErrorBox(tr("Failed to install custom icon.\n") + installed, wxOK, this);
         return false;
     }
     populate();

@@ -1,4 +1,5 @@
 #include "app/workspace/views/ViewsPanel.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockArea.h"
@@ -466,7 +467,7 @@ ViewsPanel* ViewsPanel::instance(wxWindow* parent) {
 int ViewsPanel::messageBox(const String& text, long style) {
     const ViewsPanelHooks& hooks = viewsPanelHookStore();
     if (hooks.messageBox) return hooks.messageBox(text, style);
-    return gw::AppMessageBox(text, style, wxGetTopLevelParent(this));
+    return appBox(text, style, wxGetTopLevelParent(this));
 }
 
 // ---- properties and archive ----

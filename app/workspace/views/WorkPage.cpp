@@ -452,8 +452,7 @@ void WorkPage::pasteComponents() {
         if (!text.empty()) pasteXml(text);
     } catch (const std::exception& error) {
         if (opened) wxTheClipboard->Close();
-        const auto* own = dynamic_cast<const Exception*>(&error);
-        appMessageBox(tr("Failed to paste:\n") + (own ? own->message() : String(String::FromUTF8(error.what()))), wxOK);
+        appMessageBox(tr("Failed to paste:\n") + exceptionText(error), wxOK);
     }
     m_area->applyGeometry();
     Refresh();

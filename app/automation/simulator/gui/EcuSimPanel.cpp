@@ -38,7 +38,6 @@
 #include "framework/platform/CurrentProcess.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include <chrono>
@@ -685,9 +684,7 @@ void EcuSimPanel::onPlayLog() {
         sim->playLog();
         return;
     }
-    // Shown during automation calls too, which suppress the application's boxes.
-    wxMessageDialog box(this, vorn::tr("Failed to load the log file."), wxTheApp->GetAppDisplayName(), wxOK);
-    box.ShowModal();
+    vorn::appBox(vorn::tr("Failed to load the log file."), wxOK, this);
 }
 
 // ---- external port ----

@@ -2,9 +2,9 @@
 // the error and the warning icon writes one Error line; a property error
 // before the program has a window is only logged, afterwards it is shown.
 
-#include "app/core/base/AppErrorBoxes.h"
-
 #include "app/core/base/AutomationBoxes.h"
+#include "app/core/base/PropertyErrorReports.h"
+
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
 #include "framework/gui/shell/App.h"

@@ -40,11 +40,6 @@ vorn::String upperCased(const vorn::String& text) {
     return out;
 }
 
-vorn::String errorText(const std::exception& error) {
-    if (auto* own = dynamic_cast<const vorn::Exception*>(&error)) return own->message();
-    return vorn::String(wxString::FromUTF8(error.what()));
-}
-
 template <class... A>
 void post(const vorn::Signal<A...>& signal, A... arguments) {
     vorn::postDelegate([proxy = vorn::SignalProxy<A...>(signal)](A... values) { proxy(values...); }, arguments...);
@@ -267,6 +262,6 @@ void FindThread::searchFile(const vorn::String& path) {
         m_criteria->search(*records, calibration, path);
         post(found, records, path);
     } catch (const std::exception& error) {
-        post(message, vorn::tr("Could not process ECU Definition file \"%1\": %2").arg(path).arg(errorText(error)).str());
+        post(message, vorn::tr("Could not process ECU Definition file \"%1\": %2").arg(path).arg(vorn::exceptionText(error)).str());
     }
 }

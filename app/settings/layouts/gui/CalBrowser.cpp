@@ -1,5 +1,6 @@
 #include "app/settings/layouts/gui/CalBrowser.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/layouts/FavouriteLinks.h"
 #include "app/settings/layouts/gui/FileBrowserPanel.h"
 #include "app/settings/layouts/gui/FileBrowserToolBar.h"
@@ -190,7 +191,7 @@ void CalBrowser::onAccept() {
             endDialog(wxID_OK);
             return;
         }
-        AppMessageBox(tr("Selected folder does not exist."), wxOK | wxICON_INFORMATION, this);
+        appBox(tr("Selected folder does not exist."), wxOK | wxICON_INFORMATION, this);
         return;
     }
     onItemActivated();
@@ -208,7 +209,7 @@ void CalBrowser::onItemActivated() {
             endDialog(wxID_OK);
             return;
         }
-        AppMessageBox(tr("Selected file does not exist."), wxOK | wxICON_INFORMATION, this);
+        appBox(tr("Selected file does not exist."), wxOK | wxICON_INFORMATION, this);
         return;
     }
     if (!fileExists(path) || automationCallDepth() != 0) {
@@ -216,7 +217,7 @@ void CalBrowser::onItemActivated() {
         return;
     }
     const String question = String(tr("\"%1\" already exists.  Overwrite?")).arg(m_browser->name()).str();
-    if (AppMessageBox(question, wxYES_NO | wxICON_QUESTION, this) == wxID_YES) endDialog(wxID_OK);
+    if (appBox(question, wxYES_NO | wxICON_QUESTION, this) == wxID_YES) endDialog(wxID_OK);
 }
 
 void CalBrowser::onSelectionChanged(const ShellPath& item) {

@@ -1,6 +1,7 @@
 #include "app/settings/layouts/gui/DefaultLayoutDialogs.h"
 
 #include "app/core/base/AppConstants.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/layouts/DefaultLayouts.h"
 #include "app/settings/layouts/LayoutFileInfo.h"
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
@@ -72,7 +73,7 @@ String selectDefaultLayout(wxWindow* parent, const vorncom::EcuIdentity& identit
         installLayout(path);
         return info.variant;
     } catch (const Exception& e) {
-        AppMessageBox(e.message(), wxOK | wxICON_ERROR, parent);
+        appErrorBox(e.message(), wxOK, parent);
         return String();
     }
 }

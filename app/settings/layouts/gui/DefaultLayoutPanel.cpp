@@ -1,5 +1,6 @@
 #include "app/settings/layouts/gui/DefaultLayoutPanel.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/layouts/DefaultLayouts.h"
 #include "app/settings/layouts/FileNaming.h"
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
@@ -355,8 +356,8 @@ void DefaultLayoutPanel::removeSelected() {
     if (!canRemove()) return;
     const String path = selectedInfo().path;
     if (!fileExists(path)) return;
-    const int answer = AppMessageBox(String(tr("Remove Layout\n\nAre you sure you want to delete\n%0")).arg(fileName(path)).str(),
-                                     wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this);
+    const int answer = appBox(String(tr("Remove Layout\n\nAre you sure you want to delete\n%0")).arg(fileName(path)).str(),
+                              wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this);
     if (answer != wxID_YES) return;
     deleteFile(path);
     m_list->clearSelection();
@@ -376,7 +377,7 @@ void DefaultLayoutPanel::install() {
             installLayout(browser->selectedPath());
             refresh();
         } catch (const Exception& e) {
-            AppMessageBox(e.message(), wxOK | wxICON_ERROR, this);
+            appErrorBox(e.message(), wxOK, this);
         }
     }
     browser->Destroy();

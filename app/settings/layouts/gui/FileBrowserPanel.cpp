@@ -1,7 +1,9 @@
 #include "app/settings/layouts/gui/FileBrowserPanel.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/layouts/FileNaming.h"
 #include "app/settings/layouts/gui/BrowserSupport.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/FolderScan.h"
 #include "framework/core/Paths.h"
@@ -208,17 +210,16 @@ void FileBrowserPanel::setFolder(bool viaDocuments, bool askToCreate, const Stri
         if (!directoryExists(rootPath(path))) return;
         bool resolved = false;
         if (askToCreate) {
-            const int answer = AppMessageBox(
-                String(tr("The folder \"%1\" does not exist.  Create it?")).arg(path).str(), wxYES_NO | wxICON_QUESTION, this);
+            const int answer = appBox(String(tr("The folder \"%1\" does not exist.  Create it?")).arg(path).str(),
+                                      wxYES_NO | wxICON_QUESTION, this);
             if (answer == wxID_YES) {
                 try {
                     if (!createDirectories(path)) {
-                        AppMessageBox(String(tr("Failed to create \"%1\".")).arg(path).str(), wxOK | wxICON_ERROR, this);
+                        appErrorBox(String(tr("Failed to create \"%1\".")).arg(path).str(), wxOK, this);
                         return;
                     }
                 } catch (const std::exception& e) {
-                    AppMessageBox(String(tr("Failed to create \"%1\": ")).arg(path).str() + String(wxString::FromUTF8(e.what())),
-                                  wxOK | wxICON_ERROR, this);
+                    appErrorBox(String(tr("Failed to create \"%1\": ")).arg(path).str() + exceptionText(e), wxOK, this);
                     return;
                 }
                 resolved = true;

@@ -1,6 +1,7 @@
 #include "app/settings/layouts/gui/FileBrowserToolBar.h"
 
 #include "app/core/base/AppConstants.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/layouts/FileNaming.h"
 #include "app/settings/layouts/gui/FileBrowserPanel.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -375,7 +376,7 @@ void FileBrowserToolBar::updateEcuFolder() {
     String folder = m_baseFolder;
     if (folder.empty()) {
         const String current = m_owner->currentFolder();
-        const int answer = AppMessageBox(
+        const int answer = appBox(
             String(tr("A base %0 folder has not been configured.\nSet it to the current folder?\n\"%1\""))
                 .arg(m_kindWord)
                 .arg(current)

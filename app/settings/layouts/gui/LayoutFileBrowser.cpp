@@ -1,5 +1,6 @@
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/layouts/DefaultLayouts.h"
 #include "app/settings/layouts/FavouriteLinks.h"
 #include "app/settings/layouts/FileNaming.h"
@@ -357,7 +358,7 @@ void LayoutFileBrowser::accept() {
     if (m_saveMode) {
         if (fileExists(path)) {
             const String question = String("\"") + m_browser->name() + String("\"") + tr(" already exists.  Overwrite?");
-            if (AppMessageBox(question, wxYES_NO | wxICON_QUESTION, this) != wxID_YES) return;
+            if (appBox(question, wxYES_NO | wxICON_QUESTION, this) != wxID_YES) return;
         }
         endDialog(wxID_OK);
         return;
@@ -366,7 +367,7 @@ void LayoutFileBrowser::accept() {
         endDialog(wxID_OK);
         return;
     }
-    AppMessageBox(tr("Selected file does not exist."), wxOK | wxICON_INFORMATION, this);
+    appBox(tr("Selected file does not exist."), wxOK | wxICON_INFORMATION, this);
 }
 
 }  // namespace vorn::layouts

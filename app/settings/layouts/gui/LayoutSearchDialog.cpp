@@ -38,12 +38,8 @@ void guarded(const std::function<void()>& work) {
     try {
         work();
         return;
-    } catch (const Exception& error) {
-        text = error.message();
-    } catch (const std::exception& error) {
-        text = String::FromUTF8(error.what());
-    } catch (...) {
-        text = tr("Unspecified Exception");
+    } catch (...) {  // callback boundary: the window's commands run from the event loop
+        text = exceptionText(std::current_exception());
     }
     wxWindow* active = wxGetActiveWindow();
     appMessageBox(text, wxOK | wxICON_ERROR, active ? wxGetTopLevelParent(active) : nullptr);

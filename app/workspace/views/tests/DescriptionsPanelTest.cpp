@@ -3,6 +3,7 @@
 // following the link makes that object current, the history goes back and
 // forward and drops what lay ahead, and source links reach the code viewer.
 // The page's technical lines as a table of objects.
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/views/A2LMessagesPanel.h"
@@ -14,8 +15,12 @@
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/CodeEditor.h"
 #include "framework/gui/controls/HtmlView.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
@@ -196,6 +201,33 @@ TEST(DescriptionsPanel, TheTechnicalLinesFollowTheObjectsMaskShiftAndRegion) {
         for (const char* part : c.absent) EXPECT_FALSE(contains(html, part)) << part;
         EXPECT_TRUE(utf8(html).ends_with("</body></html>"));
     }
+}
+
+// Without a hook a missing source file is told in the application's
+// warning box, captioned with the panel's name; an automation call keeps
+// the text and shows nothing.
+TEST(DescriptionsPanelInput, AMissingSourceFileIsToldInTheApplicationsBox) {
+    using BoxDriver = testing_support::ModalDriver<gui::wx::CustomDialog>;
+    PanelFixture f;
+    testing_support::TempFolder folder;
+    f.panel->setSourceRoot(String(wxString::FromUTF8(folder.path().string())));
+    setDescriptionsPanelHooks({});
+    {
+        AutomationCallScope call;
+        f.panel->openLink(String("code:///missing.c?line=1"));
+        EXPECT_EQ(lastAutomationError(), String("File not found"));
+        EXPECT_EQ(BoxDriver::running(), nullptr);
+    }
+    testing_support::ColourThemeMode dark(gui::wx::App::DarkColourTheme);
+    String title, body;
+    BoxDriver driver({[&](gui::wx::CustomDialog* box) {
+        title = box->GetTitle();
+        if (box->bodyLabel()) body = box->bodyLabel()->unwrappedText();
+        box->EndModal(wxID_OK);
+    }});
+    f.panel->openLink(String("code:///missing.c?line=1"));
+    EXPECT_EQ(body, String("File not found"));
+    EXPECT_EQ(title, String("Descriptions"));
 }
 
 TEST(DescriptionsPanel, SourceLinksOpenTheFileUnderTheRootAtItsLineOrSayItIsMissing) {

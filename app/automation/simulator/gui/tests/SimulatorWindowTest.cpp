@@ -35,9 +35,13 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/HelpIds.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/PtyPair.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -479,6 +483,33 @@ TEST_F(SimulatorWindow, FileFieldsReachTheSimulationAndTheLogFieldGatesPlayLog) 
     panel->setLogFile(String());
     EXPECT_FALSE(panel->playLogButton()->IsEnabled());
     EXPECT_FALSE(panel->isLogLoaded());
+}
+
+// A log that cannot be loaded is told in the application's box, titled
+// with the program's name; an automation call keeps the text instead.
+TEST_F(SimulatorWindow, PlayLogTellsAnUnloadableLogInTheApplicationsBox) {
+    using BoxDriver = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
+    EcuSimPanel* panel = serialPanel();
+    panel->setLogFile(String("/nonexistent/run.stf"));
+    {
+        vorn::AutomationCallScope automation;
+        panel->onPlayLog();
+        EXPECT_EQ(vorn::lastAutomationError(), String("Failed to load the log file."));
+        EXPECT_EQ(BoxDriver::running(), nullptr);
+        EXPECT_FALSE(panel->isLogLoaded());
+    }
+    vorn::testing_support::ColourThemeMode dark(vorn::gui::wx::App::DarkColourTheme);
+    String title, body;
+    BoxDriver driver({[&](vorn::gui::wx::CustomDialog* box) {
+        title = box->GetTitle();
+        if (box->bodyLabel()) body = box->bodyLabel()->unwrappedText();
+        box->EndModal(wxID_OK);
+    }});
+    panel->onPlayLog();
+    EXPECT_EQ(body, String("Failed to load the log file."));
+    EXPECT_EQ(title, String(wxTheApp->GetAppDisplayName()));
+    EXPECT_FALSE(panel->isLogLoaded());
+    panel->setLogFile(String());
 }
 
 TEST_F(SimulatorWindow, ExternalPortErrorsAndAPseudoTerminal) {

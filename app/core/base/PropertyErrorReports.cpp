@@ -1,10 +1,9 @@
-#include "app/core/base/AppErrorBoxes.h"
+#include "app/core/base/PropertyErrorReports.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
 #include "framework/core/PropertyEditorHost.h"
-#include "framework/gui/shell/MessageBox.h"
 
 #include <wx/app.h>
 #include <wx/defs.h>
@@ -43,17 +42,8 @@ private:
 
 }  // namespace
 
-int appErrorBox(const String& text, long style, wxWindow* parent) {
-    if (gui::wx::automationCallDepth() != 0) {
-        lastAutomationError() = text;
-        return wxID_CANCEL;
-    }
-    return gui::wx::AppMessageBox(text, style | wxICON_ERROR, parent);
-}
-
 void reportPropertyException(const std::exception& error) {
-    const auto* own = dynamic_cast<const Exception*>(&error);
-    reportInBox(own ? own->message() : String(String::FromUTF8(error.what())));
+    reportInBox(exceptionText(error));
 }
 
 void installPropertyErrorReports() {

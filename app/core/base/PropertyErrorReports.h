@@ -1,7 +1,7 @@
 #pragma once
-// The error box of application code and the report of an exception thrown
-// while a property is set from the GUI: shown in the error box once the
-// program has a main window, otherwise only written to the log.
+// The report of an exception thrown while a property is set from the GUI:
+// shown in the application's error box (AutomationBoxes.h) once the program
+// has a main window, otherwise only written to the log.
 
 #include "framework/core/String.h"
 
@@ -10,11 +10,6 @@
 class wxWindow;
 
 namespace vorn {
-
-// The framework's message box with the style and the error icon; while an
-// automation call runs nothing is shown, the text becomes the automation's
-// last error and the answer is wxID_CANCEL.
-int appErrorBox(const String& text, long style, wxWindow* parent = nullptr);
 
 // With a toolkit application that has a top window, the exception's text
 // (read as UTF-8; a vorn::Exception's message) in the error box with an OK
