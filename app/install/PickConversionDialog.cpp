@@ -94,12 +94,16 @@ std::optional<ConversionTemplateEntry> PickConversionDialog::selected() const {
 
 TemplateReadReports templateReadBoxes() {
     TemplateReadReports reports;
+    static const auto okButton = [] {
+        gw::TaskDialogButton ok;
+        ok.id = wxID_OK;
+        ok.label = vorn::tr("OK");
+        return ok;
+    };
     reports.unreadable = [](const String& text, const String& detail) {
-        vorn::appErrorBox(text, detail, {gw::TaskDialogButton{wxID_OK, vorn::tr("OK")}});
+        vorn::appErrorBox(text, detail, {okButton()});
     };
-    reports.error = [](const String& message) {
-        vorn::appErrorBox(message, String(), {gw::TaskDialogButton{wxID_OK, vorn::tr("OK")}});
-    };
+    reports.error = [](const String& message) { vorn::appErrorBox(message, String(), {okButton()}); };
     return reports;
 }
 

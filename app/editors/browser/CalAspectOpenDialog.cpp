@@ -168,7 +168,7 @@ void applyCalibrationAspect(wxWindow* parent, vorncom::Ecu* calibration, vorncom
         if (loadTab && aspect->hasTabFile() && services.openTabFile) services.openTabFile(aspect->tabFile());
         if (!warnings.empty())
             vorn::appErrorBox(tr("There were some warnings raised when applying the aspect file."),
-                              joinedLines(warnings), {gw::TaskDialogButton{wxID_OK, String()}});
+                              joinedLines(warnings), {gw::TaskDialogButton()});
     } catch (const vorn::Exception& error) {
         vorn::appMessageBox(error.message(), wxOK, parent);
     }
