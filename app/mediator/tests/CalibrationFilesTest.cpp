@@ -373,6 +373,17 @@ TEST_F(CalibrationFiles, ASaveOverAFileAnotherProgramChangedAsksFirst) {
     // And once saved, the next save has nothing to ask.
     EXPECT_TRUE(mediator->saveCalibration(copy));
     EXPECT_EQ(requests.size(), 1u);
+
+    // An automation call is not asked: it does not save and says why.
+    folder.put("Calibrations/mine.ZolTune", theirs);
+    {
+        vorn::AutomationCallScope automation;
+        vorn::lastAutomationError() = String();
+        EXPECT_FALSE(mediator->saveCalibration(copy));
+        EXPECT_TRUE(vorn::lastAutomationError().Contains("has been changed by another program"))
+            << vorn::lastAutomationError();
+    }
+    EXPECT_EQ(read(copy), theirs);
 }
 
 class FakeTools : public CalibrationTools {
