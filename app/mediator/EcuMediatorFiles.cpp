@@ -123,6 +123,9 @@ bool EcuMediator::open(const String& path, bool restore) {
         return false;
     }
     try {
+        // Taken before the read: what another process writes from now on is
+        // not in the calibration, and the questions below may take a while.
+        const calibration_files::FileStamp read = calibration_files::fileStamp(path);
         vorncom::CalibrationMessages warnings;
         vorn::RefCountedGuardedPtr<vorncom::Calibration> loaded = vorncom::Calibration::loadFile(path, warnings);
         if (loaded) showLoadWarnings(warnings);
@@ -142,6 +145,7 @@ bool EcuMediator::open(const String& path, bool restore) {
             converted = true;
         }
         const bool set = setCal(name, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(loaded.get()));
+        if (set && name == path) m_fileStamp = read;
         if (set) {
             setModified(converted);
             if (m_host) m_host->refreshTitleAndPage();
@@ -218,6 +222,7 @@ bool EcuMediator::openIntoCurrentCal(const String& path) {
         return false;
     }
     try {
+        const calibration_files::FileStamp read = calibration_files::fileStamp(path);
         vorncom::CalibrationMessages warnings;
         vorn::RefCountedGuardedPtr<vorncom::Calibration> loaded =
             vorncom::Calibration::loadIntoVyn(path, definition, warnings);
@@ -225,7 +230,8 @@ bool EcuMediator::openIntoCurrentCal(const String& path) {
             showLoadWarnings(warnings);
             m_ecu->setCalibration(loaded.get());
             m_calibrationFileName = path;
-            stampCalibrationFile(path);
+            m_stampedPath = path;
+            m_fileStamp = read;
             m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
             addRecentFile(path);
             if (m_host) m_host->rebuildCalibrationViews();

@@ -345,7 +345,7 @@ TEST_F(CalibrationFiles, ASaveOverAFileAnotherProgramChangedAsksFirst) {
     }
     question.Replace("\n", " ");
     EXPECT_TRUE(question.Contains(String("\"") + file + "\" has been changed by another program")) << question;
-    EXPECT_EQ(read(file), theirs) << "cancelled, yet written over";
+    EXPECT_TRUE(read(file) == theirs) << "cancelled, yet written over";
     EXPECT_TRUE(mediator->isModified());
 
     // Save As: the other file keeps the work, ours goes under the new name.
@@ -355,7 +355,7 @@ TEST_F(CalibrationFiles, ASaveOverAFileAnotherProgramChangedAsksFirst) {
         auto driver = answer(wxID_SAVEAS);
         EXPECT_TRUE(mediator->saveCalibration(file));
     }
-    EXPECT_EQ(read(file), theirs);
+    EXPECT_TRUE(read(file) == theirs);
     EXPECT_EQ(mediator->calibrationFileName(), copy);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].defaultPath, file);
@@ -368,7 +368,7 @@ TEST_F(CalibrationFiles, ASaveOverAFileAnotherProgramChangedAsksFirst) {
         auto driver = answer(wxID_YES);
         EXPECT_TRUE(mediator->saveCalibration(copy));
     }
-    EXPECT_NE(read(copy), theirs);
+    EXPECT_FALSE(read(copy) == theirs);
     EXPECT_TRUE(vorncom::Calibration::readFileIdentity(copy, identity));
     // And once saved, the next save has nothing to ask.
     EXPECT_TRUE(mediator->saveCalibration(copy));
@@ -383,7 +383,29 @@ TEST_F(CalibrationFiles, ASaveOverAFileAnotherProgramChangedAsksFirst) {
         EXPECT_TRUE(vorn::lastAutomationError().Contains("has been changed by another program"))
             << vorn::lastAutomationError();
     }
-    EXPECT_EQ(read(copy), theirs);
+    EXPECT_TRUE(read(copy) == theirs);
+}
+
+TEST_F(CalibrationFiles, AFileWrittenWhileTheOpenAsksAboutTheOldCalibrationStillCountsAsChanged) {
+    const String next = path("Calibrations/next.ZolTune");
+    writeFile(next);
+    attach(path("Calibrations/old.ZolTune"));  // modified: opening asks first
+    const std::string theirs = "written while the question was up";
+    {
+        std::vector<PromptDriver::Step> steps{[&](gw::TaskDialog*) { folder.put("Calibrations/next.ZolTune", theirs); }};
+        addClick<gw::TaskDialog>(steps, wxID_NO);  // discard the old calibration's changes
+        PromptDriver prompt(steps);
+        ASSERT_TRUE(mediator->open(next, false));
+    }
+    EXPECT_EQ(mediator->calibrationFileName(), next);
+    // The calibration holds what was read before the other write.
+    mediator->setModified(true);
+    std::vector<BoxDriver::Step> steps;
+    addClick<gw::CustomDialog>(steps, wxID_CANCEL);
+    BoxDriver box(steps);
+    EXPECT_FALSE(mediator->saveCalibration(next));
+    std::ifstream in(folder.file("Calibrations/next.ZolTune"), std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == theirs) << "written over without a word";
 }
 
 class FakeTools : public CalibrationTools {
