@@ -568,6 +568,7 @@ void App::loadUserSettings() {
     vorn::gui::wx::installSettingsServices();
     try {
         user.load();
+        m_userSettingsLoaded = true;
     } catch (const std::runtime_error& e) {
         logging::warning(String("User settings: ") + String(e.what()));
     }

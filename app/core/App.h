@@ -104,6 +104,11 @@ public:
     // as the services' load, is kept.
     static void installAspectOpening();
 
+    // Whether the start-up has read the user settings from their files: the
+    // main frame then takes the store as it stands instead of reading the
+    // files a second time.
+    bool userSettingsLoaded() const { return m_userSettingsLoaded; }
+
 private:
     // The start-up steps after the log exists; false ends the start.
     bool runSwitches(const StartSwitches& switches);
@@ -116,6 +121,7 @@ private:
     vorn::platform::NamedMutex m_instanceMutex;
     bool m_interactive = true;
     bool m_layoutTest = false;
+    bool m_userSettingsLoaded = false;
     vorn::GuardedPtr<vorn::gui::wx::SplashFrame> m_splash;
     std::unique_ptr<vorn::gui::wx::AppUpdater> m_updater;
     std::exception_ptr m_mainLoopException;

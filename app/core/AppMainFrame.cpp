@@ -313,7 +313,10 @@ void AppMainFrame::restoreWindowState() {
     if (!settings) return;
     Freeze();
     try {
-        settings->load();
+        // Read once per start: a second read would run the port migration
+        // again and drop what the start-up set since (the user folders).
+        const App* app = App::instance();
+        if (!app || !app->userSettingsLoaded()) settings->load();
         if (m_actions) {
             // Showing the stored state is no choice of the user's: nothing is asked.
             m_showingStoredChannel = true;

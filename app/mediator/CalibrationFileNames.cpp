@@ -1,10 +1,15 @@
 #include "app/mediator/CalibrationFileNames.h"
 
+#include "ecu/definition/FileHash.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
+#include "framework/core/TextConversion.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
+
+#include <exception>
+#include <filesystem>
 
 using vorn::String;
 
@@ -49,6 +54,34 @@ String mergeBackupPath(const String& calibrationsFolder, std::time_t when) {
     const wxString stamp = wxDateTime(when).Format("%Y%m%dT%H%M%S");
     return vorn::joinPath(vorn::joinPath(calibrationsFolder, String("backup")),
                           String(stamp + "-merged" + vorn::kCalibrationExtension));
+}
+
+FileStamp fileStamp(const String& path) {
+    namespace fs = std::filesystem;
+    FileStamp stamp;
+    if (path.empty()) return stamp;
+    const fs::path file(vorn::toStdWString(path));
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return stamp;
+    stamp.exists = true;
+    stamp.size = fs::file_size(file, error);
+    if (error) return stamp;
+    const auto written = fs::last_write_time(file, error);
+    if (error) return stamp;
+    stamp.modified = static_cast<int64_t>(written.time_since_epoch().count());
+    try {
+        stamp.digest = vorncom::digestHex(vorncom::fileHashSha256(path));
+        stamp.readable = true;
+    } catch (const std::exception&) {
+        // Left unreadable: the caller treats the file as changed.
+    }
+    return stamp;
+}
+
+bool changedSince(const FileStamp& taken, const FileStamp& now) {
+    if (!now.exists) return false;
+    if (!taken.exists || !taken.readable || !now.readable) return true;
+    return now.size != taken.size || now.modified != taken.modified || now.digest != taken.digest;
 }
 
 }  // namespace calibration_files

@@ -10,6 +10,7 @@
 // windows, includes this header; the dialogs are known by name only.
 
 #include "app/core/base/StatusMessages.h"
+#include "app/mediator/CalibrationFileNames.h"
 #include "app/mediator/ChannelValueWatch.h"
 #include "app/mediator/CommsErrorThrottle.h"
 #include "app/mediator/SessionParts.h"
@@ -460,6 +461,15 @@ private:
     void detachCalibration();
     void addRecentFile(const vorn::String& path);
     vorn::String chooseFile(const FileRequest& request);
+    // Remembers the file as it is now (after a read or a save of it).
+    void stampCalibrationFile(const vorn::String& path);
+    // Whether saving to path would overwrite what another process wrote
+    // since the calibration was read from it or saved to it here.
+    bool changedByAnotherProcess(const vorn::String& path) const;
+    // The question about such a file: wxID_YES overwrite, wxID_SAVEAS save
+    // under another name, wxID_CANCEL do not save. An automation call is
+    // not asked and does not save.
+    int askAboutChangedFile(const vorn::String& path);
 
     IEcuMediatorHost* m_host;
     uint64_t m_requestCounter = 0;
@@ -479,6 +489,10 @@ private:
     std::shared_ptr<FirmwareWindows> m_firmwareWindows;
 
     vorn::String m_calibrationFileName;
+    // The file the calibration was last read from or saved to, as it was
+    // then: a save over it first checks that no one else wrote it since.
+    vorn::String m_stampedPath;
+    calibration_files::FileStamp m_fileStamp;
     bool m_helpGenRun = false;
     bool m_connectWhenClosed = false;
     bool m_dontAskWentOffline = false;

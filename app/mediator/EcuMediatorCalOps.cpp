@@ -116,6 +116,7 @@ EcuMediator::TransactionPtr EcuMediator::uploadCalibrationFile(const String& pat
             vorncom::Vyn* definition = m->m_ecu ? m->m_ecu->vyn() : nullptr;
             if (code == 0 && definition && fileIdentity.matches(definition->identity())) {
                 m->m_calibrationFileName = path;
+                m->stampCalibrationFile(path);
                 m->setModified(false);
             }
             if (m->m_host) m->m_host->refreshTitleAndPage();

@@ -112,6 +112,9 @@ bool EcuMediator::open(const String& path, bool restore) {
         return false;
     }
     try {
+        // Taken before the read: what another process writes from now on is
+        // not in the calibration, and the questions below may take a while.
+        const calibration_files::FileStamp read = calibration_files::fileStamp(path);
         vorncom::CalibrationMessages warnings;
         vorn::RefCountedGuardedPtr<vorncom::Calibration> loaded = vorncom::Calibration::loadFile(path, warnings);
         if (loaded) showLoadWarnings(warnings);
@@ -131,6 +134,7 @@ bool EcuMediator::open(const String& path, bool restore) {
             converted = true;
         }
         const bool set = setCal(name, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(loaded.get()));
+        if (set && name == path) m_fileStamp = read;
         if (set) {
             setModified(converted);
             if (m_host) m_host->refreshTitleAndPage();
@@ -185,6 +189,7 @@ bool EcuMediator::setCal(const String& path, const vorn::RefCountedGuardedPtr<vo
     }
     if (m_ecu && m_ecu->calibration().get()) {
         m_calibrationFileName = path;
+        stampCalibrationFile(path);
         m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
         addRecentFile(path);
         if (m_host) m_host->rebuildCalibrationViews();
@@ -206,6 +211,7 @@ bool EcuMediator::openIntoCurrentCal(const String& path) {
         return false;
     }
     try {
+        const calibration_files::FileStamp read = calibration_files::fileStamp(path);
         vorncom::CalibrationMessages warnings;
         vorn::RefCountedGuardedPtr<vorncom::Calibration> loaded =
             vorncom::Calibration::loadIntoVyn(path, definition, warnings);
@@ -213,6 +219,8 @@ bool EcuMediator::openIntoCurrentCal(const String& path) {
             showLoadWarnings(warnings);
             m_ecu->setCalibration(loaded.get());
             m_calibrationFileName = path;
+            m_stampedPath = path;
+            m_fileStamp = read;
             m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
             addRecentFile(path);
             if (m_host) m_host->rebuildCalibrationViews();
@@ -359,22 +367,34 @@ bool EcuMediator::saveCalibration(const String& requested) {
         if (!hasFolder(path) || !vorn::directoryExists(String(wxFileName(path).GetPath())))
             path = vorn::joinPath(calibrationsFolder(), String(wxFileName(path).GetFullName()));
     }
-    if (ask) {
+    const auto askForPath = [this](const String& suggested) {
         FileRequest request;
         request.mode = 6;
         request.title = vorn::tr("Save Calibration");
-        request.defaultPath = path;
+        request.defaultPath = suggested;
         request.filter = m_ecu->vyn();
         String text = m_ecu->userText();
         request.text = &text;
-        path = chooseFile(request);
-        if (!path.empty() && text != m_ecu->userText()) m_ecu->setUserText(text);
-    }
+        const String chosen = chooseFile(request);
+        if (!chosen.empty() && text != m_ecu->userText()) m_ecu->setUserText(text);
+        return chosen;
+    };
+    if (ask) path = askForPath(path);
     if (path.empty()) return false;
+    // Another instance of the program may have saved the same file since
+    // it was read here; writing over it without a word would lose that.
+    while (changedByAnotherProcess(path)) {
+        const int answer = askAboutChangedFile(path);
+        if (answer == wxID_YES) break;
+        if (answer != wxID_SAVEAS) return false;
+        path = askForPath(path);
+        if (path.empty()) return false;
+    }
     vorncom::Calibration* stored = m_ecu->storage();
     String reason;
     if (stored && stored->save(path, &reason) == vorncom::kCalibrationOk) {
         m_calibrationFileName = path;
+        stampCalibrationFile(path);
         addRecentFile(path);
         m_modified = true;  // the title follows below
         setModified(false);
@@ -384,6 +404,42 @@ bool EcuMediator::saveCalibration(const String& requested) {
     warningBox(String(vorn::tr("Could not save file \"%1\"\n")).arg(path) + reason, dialogParent());
     if (m_host) m_host->refreshTitle();
     return false;
+}
+
+void EcuMediator::stampCalibrationFile(const String& path) {
+    m_stampedPath = path;
+    m_fileStamp = calibration_files::fileStamp(path);
+}
+
+bool EcuMediator::changedByAnotherProcess(const String& path) const {
+    if (m_stampedPath.empty() || path.empty()) return false;
+    if (path != m_stampedPath && !wxFileName(path).SameAs(wxFileName(m_stampedPath))) return false;
+    return calibration_files::changedSince(m_fileStamp, calibration_files::fileStamp(path));
+}
+
+int EcuMediator::askAboutChangedFile(const String& path) {
+    const String text =
+        String(vorn::tr("\"%1\" has been changed by another program since this calibration was opened or saved.\n\n"
+                        "Overwrite it and lose those changes, save this calibration under another name, or cancel?"))
+            .arg(path);
+    logging::warning(String("EcuMediator::saveCalibration: the file changed on disk: ") + path);
+    if (gw::automationCallDepth() != 0) {
+        vorn::lastAutomationError() = text;
+        return wxID_CANCEL;
+    }
+    gw::CustomDialogButton overwrite, saveAs, cancel;
+    overwrite.id = wxID_YES;
+    overwrite.label = vorn::tr("&Overwrite");
+    saveAs.id = wxID_SAVEAS;
+    saveAs.label = vorn::tr("Save &As...");
+    cancel.id = wxID_CANCEL;
+    cancel.label = vorn::tr("&Cancel");
+    for (gw::CustomDialogButton* b : {&overwrite, &saveAs, &cancel}) {
+        b->flags = 256;
+        b->alignment = wxALIGN_RIGHT;
+    }
+    return gw::AppCustomMessageBox(text, gw::findThemedPng(String("warning.png")), {overwrite, saveAs, cancel},
+                                   dialogParent(), String(vorn::tr("File Changed")));
 }
 
 bool EcuMediator::mergeWithConversion(vorncom::ICalibration* first, vorncom::ICalibration* second) {

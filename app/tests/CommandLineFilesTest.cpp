@@ -21,6 +21,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -41,6 +42,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,6 +121,8 @@ public:
                 buttons = {wxID_CANCEL};
             else if (text.find("Install Layout?") != std::string::npos)
                 buttons = {wxID_OPEN};
+            else if (text.find("has been changed by another program") != std::string::npos)
+                buttons = {wxID_CANCEL};  // the other instance's work stays
             for (int id : buttons)
                 if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
                     clickCentre(button);
@@ -175,6 +179,8 @@ private:
         if (expect(frame && frame->startUpFinished(), "the main frame finishes its start-up")) {
             if (run() == "prepare") prepare(frame);
             if (run() == "start") start(frame);
+            if (run() == "instance-a") instanceA(frame);
+            if (run() == "instance-b") instanceB(frame);
         }
         if (frame) frame->ecuMediator()->setModified(false);
         if (wxWindow* top = GetTopWindow()) top->Close(true);
@@ -244,6 +250,49 @@ private:
     }
 
 
+    // Two instances on one HOME with the same calibration: a marker file
+    // beside it says how far the other one has come.
+    static std::string marker(const char* name) { return environment(kCalibrationVariable) + "." + name; }
+    static bool waitForMarker(const char* name) {
+        return runLoopUntil([name] { return fs::exists(marker(name)); }, 90s);
+    }
+    static void putMarker(const char* name) { std::ofstream(marker(name)) << name; }
+    bool calibrationOpen(EcuMediator* mediator) {
+        const std::string calibration = environment(kCalibrationVariable);
+        return expect(runLoopUntil([&] { return mediator->calibrationFileName().utf8_string() == calibration; }, 30s),
+                      "the calibration from the command line is open");
+    }
+
+    // Opens the file, waits until the other instance has saved it, then
+    // saves its own change: it is asked first and cancels.
+    void instanceA(AppMainFrame* frame) {
+        EcuMediator* mediator = frame->ecuMediator();
+        if (!calibrationOpen(mediator)) return;
+        putMarker("a-open");
+        if (!expect(waitForMarker("b-saved"), "the other instance saved")) return;
+        mediator->calibration()->setUserText(String("22.2 from the first instance"));
+        mediator->setModified(true);
+        expect(!mediator->saveCalibration(mediator->calibrationFileName()), "the save is not made without a word");
+        bool asked = false;
+        for (const std::string& box : m_answers->seen())
+            asked = asked || box.find("has been changed by another program") != std::string::npos;
+        expect(asked, "the first instance is asked before it writes over the other's save");
+    }
+
+    // Opens the file too and saves a change once the other has it open.
+    void instanceB(AppMainFrame* frame) {
+        EcuMediator* mediator = frame->ecuMediator();
+        if (!calibrationOpen(mediator)) return;
+        if (!expect(waitForMarker("a-open"), "the other instance opened the file")) return;
+        mediator->calibration()->setUserText(String("11.1 from the second instance"));
+        mediator->setModified(true);
+        if (!expect(mediator->saveCalibration(mediator->calibrationFileName()), "the second instance saves")) return;
+        std::error_code error;
+        fs::copy_file(environment(kCalibrationVariable), marker("b-copy"), fs::copy_options::overwrite_existing, error);
+        expect(!error, "the saved file is kept for the parent");
+        putMarker("b-saved");
+    }
+
     Answers* m_answers = nullptr;  // owned by the base
 };
 
@@ -295,6 +344,42 @@ TEST_F(CommandLineFiles, ACalibrationAndALayoutOpenCalibrationFirstThenTheLayout
     // The layout comes first on the line; the program opens it second.
     EXPECT_EQ(run("start", {m_layout, m_calibration}), 0) << m_checks;
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
+}
+
+TEST_F(CommandLineFiles, TwoInstancesOnOneHomeDoNotOverwriteEachOthersSaveSilently) {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = filesDefinition();
+    vorncom::VynFileData data;
+    const std::vector<uint8_t> bytes = vorncom::writeVyn(*definition, data);
+    const std::string vyn = m_home.file("files/cmdline.vyn");
+    std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string archive = m_home.file("files/cmdline.ZolEcudef");
+    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+    auto calibration = vorncom::Calibration::create(definition.get());
+    ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+    ASSERT_EQ(run("prepare", {archive}), 0) << m_checks;
+
+    // Both instances at once, on the same HOME and the same file.
+    const std::vector<std::string> variables{std::string(kCalibrationVariable) + "=" + m_calibration,
+                                             std::string(kLayoutVariable) + "=" + m_layout};
+    program_runs::RunResult first, second;
+    std::thread a([&] { first = program_runs::runChild(m_home, "instance-a", {m_calibration}, variables); });
+    std::thread b([&] { second = program_runs::runChild(m_home, "instance-b", {m_calibration}, variables); });
+    a.join();
+    b.join();
+    EXPECT_EQ(second.status, 0) << second.checks;
+    EXPECT_EQ(second.checks.find("FAIL"), std::string::npos) << second.checks;
+    EXPECT_EQ(first.status, 0) << first.checks;
+    EXPECT_EQ(first.checks.find("FAIL"), std::string::npos) << first.checks;
+
+    // The second instance's save is what the file holds.
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string saved = read(m_calibration + ".b-copy");
+    ASSERT_FALSE(saved.empty()) << second.checks;
+    // (Compared as a whole: the bytes themselves would fill the report.)
+    EXPECT_TRUE(read(m_calibration) == saved) << "the first instance wrote over the second's save";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,9 @@ private:
         }
         vorn::DockComponent* component = propertiesComponent(frame);
         RunChecks::instance().step(2);
-        if (run() == "hide") {
+        if (run() == "plain") {
+            // Started and ended, nothing else.
+        } else if (run() == "hide") {
             // The default workspace of a new user docks the panel; it goes
             // to the side strip.
             if (expect(component != nullptr, "the properties panel is docked")) {
@@ -111,6 +114,41 @@ TEST(WorkspaceRestart, AnAutoHiddenPanelIsAutoHiddenAgainAfterTheProgramRestarts
     EXPECT_EQ(second.status, 0) << second.checks;
     EXPECT_EQ(second.checks.find("FAIL"), std::string::npos) << second.checks;
     EXPECT_NE(second.checks.find("STEP 3"), std::string::npos) << second.checks;
+}
+
+// The lines of the diagnostic logs under the folder that hold the text.
+int logLinesWith(const std::vector<fs::path>& logs, const std::string& text) {
+    int count = 0;
+    for (const fs::path& log : logs) {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(text) != std::string::npos) ++count;
+    }
+    return count;
+}
+
+std::vector<fs::path> logFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+        if (entry.path().extension() == ".log") found.push_back(entry.path());
+    return found;
+}
+
+TEST(WorkspaceRestart, ARestartReadsTheUserSettingsOnce) {
+    vorn::testing_support::TempFolder home{"settings-once"};
+    const program_runs::RunResult first = program_runs::runChild(home, "plain");
+    ASSERT_EQ(first.status, 0) << first.checks;
+    const std::vector<fs::path> before = logFiles(home.path());
+    // The second start finds the settings file the first one wrote.
+    const program_runs::RunResult second = program_runs::runChild(home, "plain");
+    ASSERT_EQ(second.status, 0) << second.checks;
+    std::vector<fs::path> logs;
+    for (const fs::path& log : logFiles(home.path()))
+        if (std::find(before.begin(), before.end(), log) == before.end()) logs.push_back(log);
+    ASSERT_EQ(logs.size(), 1u) << "the second run writes one log of its own";
+    EXPECT_EQ(logLinesWith(logs, "UserSettings::load"), 1);
+    EXPECT_EQ(logLinesWith(logs, "Migrating legacy port settings") + logLinesWith(logs, "Already migrated legacy port settings"), 1);
 }
 
 }  // namespace

@@ -110,17 +110,26 @@ ProtocolChoice Vyn::protocolSelectionFor(const std::string& portTypeName) const 
 
 void Vyn::setName(const vorn::String& name) {
     m_name = name;
-    if (!m_identity.empty()) m_identity.setName(name);
+    if (m_identity.empty()) return;
+    m_identity.setName(name);
+    keepIdentityText();
 }
 
 void Vyn::setVersion(const vorn::String& version) {
     m_version = version;
-    if (!m_identity.empty()) m_identity.setVersion(version);
+    if (m_identity.empty()) return;
+    m_identity.setVersion(version);
+    keepIdentityText();
 }
 
 void Vyn::storeIdentity(const EcuIdentity& identity) {
     m_identity = identity;
-    setConstant(identityKey(), fromUtf8Text(identity.toJson()));
+    keepIdentityText();
+}
+
+void Vyn::keepIdentityText() {
+    const vorn::String text = fromUtf8Text(m_identity.toJson());
+    if (!findConstant(identityKey()) || constantValue(identityKey()) != text) setConstant(identityKey(), text);
 }
 
 void Vyn::updateIdentity() {
@@ -130,8 +139,7 @@ void Vyn::updateIdentity() {
     m_identity.setVersion(m_version);
     if (isCustomerDefinition()) m_identity.set("RestrictedAccess", true);
     if (!m_identity.has("DefinitionType")) m_identity.set("DefinitionType", "vyn");
-    const vorn::String text = fromUtf8Text(m_identity.toJson());
-    if (text != stored) setConstant(identityKey(), text);
+    keepIdentityText();
 }
 
 bool Vyn::scanIdentity(std::span<const uint8_t> file) {

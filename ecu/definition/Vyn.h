@@ -83,7 +83,8 @@ public:
 
     // The ECU name and the firmware version as the file holds them (up to 8
     // and 5 characters). Once the definition has an identity, each change is
-    // also written into it ("Name", "Version").
+    // also written into it ("Name", "Version") and into its stored text, the
+    // constant "IDENTITY".
     const vorn::String& name() const { return m_name; }
     void setName(const vorn::String& name);
     const vorn::String& version() const { return m_version; }
@@ -452,6 +453,9 @@ private:
 
     struct FixedObjects;
     void bindFixedObjects();
+    // The constant "IDENTITY" becomes the identity's text; the one place
+    // that writes it, so that a file carries the identity it was read with.
+    void keepIdentityText();
 
     vorn::String m_name;
     vorn::String m_version;

@@ -3,7 +3,13 @@
 
 #include "app/mediator/CalibrationFileNames.h"
 
+#include "framework/testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
 
 #include <set>
 #include <string>
@@ -60,6 +66,57 @@ TEST(CalibrationFileNames, TheMergeBackupIsNamedByTheLocalTimeInTheBackupFolder)
     const std::time_t t = std::mktime(&when);
     EXPECT_EQ(calibration_files::mergeBackupPath(String("/home/u/Calibrations"), t),
               "/home/u/Calibrations/backup/20240305T140709-merged.ZolTune");
+}
+
+TEST(CalibrationFileNames, AStampTellsAFileSomeoneElseWroteFromTheOneThatWasRead) {
+    namespace fs = std::filesystem;
+    using calibration_files::changedSince;
+    using calibration_files::fileStamp;
+    vorn::testing_support::TempFolder folder("stamps");
+    const String file(folder.file("tune.ZolTune").c_str());
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // what another process does after the stamp
+        bool changed;
+    };
+    const auto put = [&folder](const std::string& text) { folder.put("tune.ZolTune", text); };
+    // The same size and the same last write: only the digest can tell.
+    const auto sameSizeAndTime = [&] {
+        const auto written = fs::last_write_time(folder.file("tune.ZolTune"));
+        put("bytes-B");
+        fs::last_write_time(folder.file("tune.ZolTune"), written);
+    };
+    const auto sameBytesLater = [&] {
+        const auto written = fs::last_write_time(folder.file("tune.ZolTune"));
+        put("bytes-A");
+        fs::last_write_time(folder.file("tune.ZolTune"), written + std::chrono::seconds(5));
+    };
+    const Case cases[] = {
+        {"nothing happened", [] {}, false},
+        {"read again, not written", [&] { (void)fileStamp(file); }, false},
+        {"other bytes, same size and time", sameSizeAndTime, true},
+        {"the same bytes written later", sameBytesLater, true},
+        {"a longer file", [&] { put("bytes-A and more"); }, true},
+        {"removed: nothing to lose", [&] { fs::remove(folder.file("tune.ZolTune")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("bytes-A");
+        const calibration_files::FileStamp taken = fileStamp(file);
+        ASSERT_TRUE(taken.exists && taken.readable);
+        EXPECT_EQ(taken.size, 7u);
+        EXPECT_EQ(taken.digest.size(), 64u);
+        c.change();
+        EXPECT_EQ(changedSince(taken, fileStamp(file)), c.changed);
+    }
+
+    // A file that was not there when the stamp was taken and is now.
+    fs::remove(folder.file("tune.ZolTune"));
+    const calibration_files::FileStamp none = fileStamp(file);
+    EXPECT_FALSE(none.exists);
+    put("bytes-A");
+    EXPECT_TRUE(changedSince(none, fileStamp(file)));
+    EXPECT_FALSE(fileStamp(String()).exists);
 }
 
 }  // namespace

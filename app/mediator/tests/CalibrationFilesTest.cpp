@@ -16,6 +16,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/Files.h"
 #include "framework/core/Settings.h"
+#include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/TaskDialog.h"
@@ -33,6 +34,9 @@
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -303,6 +307,105 @@ TEST_F(CalibrationFiles, OpenRestoreAndTheirErrors) {
         EXPECT_TRUE(text.Contains(String(c.text) + c.path)) << text;
         EXPECT_EQ(mediator->calibration()->calibration().get(), before);
     }
+}
+
+TEST_F(CalibrationFiles, ASaveOverAFileAnotherProgramChangedAsksFirst) {
+    const String file = path("Calibrations/shared.ZolTune");
+    writeFile(file);
+    const auto read = [](const String& p) {
+        std::ifstream in(vorn::toUtf8(p), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Asks the question, notes its text and answers with the button.
+    String question;
+    const auto answer = [&question](int id) {
+        std::vector<BoxDriver::Step> steps{[&question](gw::CustomDialog* box) {
+            question = String();
+            if (box->headingLabel()) question += box->headingLabel()->unwrappedText();
+            if (box->bodyLabel()) question += box->bodyLabel()->unwrappedText();
+        }};
+        addClick<gw::CustomDialog>(steps, id);
+        return std::make_unique<BoxDriver>(steps);
+    };
+
+    // Nobody else wrote it: saved without a word.
+    ASSERT_TRUE(mediator->open(file, false));
+    mediator->setModified(true);
+    EXPECT_TRUE(mediator->saveCalibration(mediator->calibrationFileName()));
+    EXPECT_FALSE(mediator->isModified());
+    EXPECT_TRUE(requests.empty());
+
+    // Another instance saved its own work since.
+    const std::string theirs = "another instance's calibration";
+    folder.put("Calibrations/shared.ZolTune", theirs);
+    mediator->setModified(true);
+    {
+        auto driver = answer(wxID_CANCEL);
+        EXPECT_FALSE(mediator->saveCalibration(mediator->calibrationFileName()));
+    }
+    question.Replace("\n", " ");
+    EXPECT_TRUE(question.Contains(String("\"") + file + "\" has been changed by another program")) << question;
+    EXPECT_TRUE(read(file) == theirs) << "cancelled, yet written over";
+    EXPECT_TRUE(mediator->isModified());
+
+    // Save As: the other file keeps the work, ours goes under the new name.
+    const String copy = path("Calibrations/mine.ZolTune");
+    chosen = copy;
+    {
+        auto driver = answer(wxID_SAVEAS);
+        EXPECT_TRUE(mediator->saveCalibration(file));
+    }
+    EXPECT_TRUE(read(file) == theirs);
+    EXPECT_EQ(mediator->calibrationFileName(), copy);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].defaultPath, file);
+    vorncom::EcuIdentity identity;
+    EXPECT_TRUE(vorncom::Calibration::readFileIdentity(copy, identity)) << "the copy is a calibration";
+
+    // Overwrite, when the user says so.
+    folder.put("Calibrations/mine.ZolTune", theirs);
+    {
+        auto driver = answer(wxID_YES);
+        EXPECT_TRUE(mediator->saveCalibration(copy));
+    }
+    EXPECT_FALSE(read(copy) == theirs);
+    EXPECT_TRUE(vorncom::Calibration::readFileIdentity(copy, identity));
+    // And once saved, the next save has nothing to ask.
+    EXPECT_TRUE(mediator->saveCalibration(copy));
+    EXPECT_EQ(requests.size(), 1u);
+
+    // An automation call is not asked: it does not save and says why.
+    folder.put("Calibrations/mine.ZolTune", theirs);
+    {
+        vorn::AutomationCallScope automation;
+        vorn::lastAutomationError() = String();
+        EXPECT_FALSE(mediator->saveCalibration(copy));
+        EXPECT_TRUE(vorn::lastAutomationError().Contains("has been changed by another program"))
+            << vorn::lastAutomationError();
+    }
+    EXPECT_TRUE(read(copy) == theirs);
+}
+
+TEST_F(CalibrationFiles, AFileWrittenWhileTheOpenAsksAboutTheOldCalibrationStillCountsAsChanged) {
+    const String next = path("Calibrations/next.ZolTune");
+    writeFile(next);
+    attach(path("Calibrations/old.ZolTune"));  // modified: opening asks first
+    const std::string theirs = "written while the question was up";
+    {
+        std::vector<PromptDriver::Step> steps{[&](gw::TaskDialog*) { folder.put("Calibrations/next.ZolTune", theirs); }};
+        addClick<gw::TaskDialog>(steps, wxID_NO);  // discard the old calibration's changes
+        PromptDriver prompt(steps);
+        ASSERT_TRUE(mediator->open(next, false));
+    }
+    EXPECT_EQ(mediator->calibrationFileName(), next);
+    // The calibration holds what was read before the other write.
+    mediator->setModified(true);
+    std::vector<BoxDriver::Step> steps;
+    addClick<gw::CustomDialog>(steps, wxID_CANCEL);
+    BoxDriver box(steps);
+    EXPECT_FALSE(mediator->saveCalibration(next));
+    std::ifstream in(folder.file("Calibrations/next.ZolTune"), std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == theirs) << "written over without a word";
 }
 
 class FakeTools : public CalibrationTools {

@@ -163,7 +163,9 @@ String calibrationPathFor(const String& folder, const String& baseName, const vo
     const String version = identityVersion(identity);
     String target = folder;
     if (target.empty()) {
-        target = ::appSettings().user.baseCalibrationFolder();
+        // The configured folder itself: naming a path chooses no folder for
+        // the user, changes no setting and creates nothing.
+        target = ::appSettings().user.baseCal;
         if (target.empty()) throw Exception(tr("Base calibration folder not configured (see general preferences)."));
         if (useEcuFolders() && !name.empty()) {
             target = joinPath(target, name.trimmed());

@@ -82,10 +82,11 @@ bool useVersionFolders();
 void setUseEcuFolders(bool on);
 void setUseVersionFolders(bool on);
 
-// The default path of a calibration for the identity: folder (or the base
-// calibration folder with the ECU and version sub-folders the rules ask
-// for) joined with baseName and the identity's ".ZolTune" suffix. Throws
-// vorn::Exception when neither folder is set.
+// The default path of a calibration for the identity: folder (or the
+// configured base calibration folder, "base_cal", with the ECU and version
+// sub-folders the rules ask for) joined with baseName and the identity's
+// ".ZolTune" suffix. Throws vorn::Exception when neither folder is set;
+// no setting changes and no folder is created.
 String calibrationPathFor(const String& folder, const String& baseName, const vorncom::EcuIdentity& identity);
 
 // A calibration path typed for saving, completed with the identity's suffix

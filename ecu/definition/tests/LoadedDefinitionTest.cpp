@@ -270,6 +270,40 @@ TEST(LoadedDefinition, TheIdentityIsTheStoredOneWithTheDefinitionsNameAndVersion
     }
 }
 
+TEST(LoadedDefinition, TheStoredIdentityTextFollowsEveryRenameAndNewVersion) {
+    const auto storedText = [](const Vyn& vyn) { return vorn::toUtf8(vyn.constantValue(vorn::String(L"IDENTITY"))); };
+    Vyn vyn;
+    EcuIdentity first = EcuIdentity::fromNameAndVersion(vorn::String(L"RX36"), vorn::String());
+    first.set("ModelBuildID", "B-42");
+    vyn.storeIdentity(first);
+    vyn.setName(vorn::String(L"RX36    "));
+    vyn.setVersion(vorn::String(L"3.10 "));
+    EXPECT_EQ(vyn.identity().text("Version").value_or(""), "3.10 ");
+    EXPECT_EQ(storedText(vyn), vyn.identity().toJson());
+    EXPECT_NE(storedText(vyn).find(R"("Version":"3.10 ")"), std::string::npos) << storedText(vyn);
+    EXPECT_NE(storedText(vyn).find(R"("ModelBuildID":"B-42")"), std::string::npos) << storedText(vyn);
+
+    // A copy renamed keeps its text to itself.
+    Vyn copy(vyn);
+    copy.setName(vorn::String(L"RX37    "));
+    EXPECT_EQ(storedText(copy), copy.identity().toJson());
+    EXPECT_NE(storedText(copy).find(R"("Name":"RX37    ")"), std::string::npos) << storedText(copy);
+    EXPECT_NE(storedText(vyn).find(R"("Name":"RX36    ")"), std::string::npos) << storedText(vyn);
+
+    // Constants replaced wholesale (as a reader does) get the text back at
+    // the next change.
+    vyn.systemConstants().clear();
+    vyn.setVersion(vorn::String(L"3.11 "));
+    EXPECT_EQ(storedText(vyn), vyn.identity().toJson());
+
+    // Without an identity a name is only a name: nothing is stored.
+    Vyn plain;
+    plain.setName(vorn::String(L"RX36    "));
+    plain.setVersion(vorn::String(L"3.10 "));
+    EXPECT_TRUE(plain.identity().empty());
+    EXPECT_EQ(plain.findConstant(vorn::String(L"IDENTITY")), nullptr);
+}
+
 TEST(LoadedDefinition, TheIdentityScanTakesTheFirstObjectOfThisNameAndVersion) {
     const std::string other = R"(IDENTITY {"Name":"RX37","Version":"3.10"})";
     const std::string mine = R"(IDENTITY {"Version":"3.10 ","Name":" RX36 ","ModelBuildID":"B-42"})";

@@ -22,6 +22,13 @@ void readUpdateDescription(const String& text, AppUpdateItem& item) {
     const XmlParseResult parsed = XmlFormat().parse(document, text);
     if (!parsed.ok) throw DomXmlException(parsed);
 
+    // A field the reply leaves out is empty, also in a record read before.
+    item.name.clear();
+    item.version.clear();
+    item.installer.clear();
+    item.sha256.clear();
+    item.whats_new.clear();
+
     ArchiveXml archive(Archive::Load);
     archive.swapDocument(document);
     ArchiveElement root(archive, L"update");

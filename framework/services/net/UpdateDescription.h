@@ -29,8 +29,10 @@ struct AppUpdateInfo {
 
 // Reads the XML description: a root element "update" holding "name",
 // "version", "installer", "sha256" and "whats_new"; a missing element leaves
-// its field as it was, and so does a document without "update". Text that is
-// no XML throws DomXmlException with its line and column.
+// its field empty, and a document without "update" leaves them all empty.
+// The address, the error and the file path are the caller's and stay. Text
+// that is no XML throws DomXmlException with its line and column and leaves
+// the record as it was.
 void readUpdateDescription(const String& text, AppUpdateItem& item);
 
 }  // namespace vorn

@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace vorn {
 
@@ -21,16 +23,42 @@ String ansiText(const char* text) { return String(text); }
 
 ZipReader::~ZipReader() { close(); }
 
+namespace {
+
+// Whether the file is an archive without entries: nothing but the end
+// record (and its comment). minizip never finds an end record at the very
+// start of a file, so it refuses the archive that its own writer leaves
+// when nothing was added.
+bool isEmptyArchive(const std::string& utf8Path) {
+    std::ifstream in(std::filesystem::u8path(utf8Path), std::ios::binary);
+    if (!in) return false;
+    unsigned char record[22];
+    if (!in.read(reinterpret_cast<char*>(record), sizeof record)) return false;
+    const auto word = [&record](int at) { return unsigned(record[at]) | unsigned(record[at + 1]) << 8; };
+    if (word(0) != 0x4b50 || word(2) != 0x0605) return false;
+    // Disk numbers, entry counts, directory size and offset are all zero.
+    for (int at = 4; at < 20; ++at)
+        if (record[at] != 0) return false;
+    const unsigned commentLength = word(20);
+    in.seekg(0, std::ios::end);
+    return in && static_cast<std::streamoff>(in.tellg()) == static_cast<std::streamoff>(sizeof record + commentLength);
+}
+
+}  // namespace
+
 bool ZipReader::open(const String& path) {
     close();
     if (path.empty()) return false;
     // The file system takes UTF-8 names here; its ANSI form would garble
     // every path outside ASCII.
-    m_zip = unzOpen64(toUtf8(path).c_str());
-    return m_zip != nullptr;
+    const std::string name = toUtf8(path);
+    m_zip = unzOpen64(name.c_str());
+    if (!m_zip) m_empty = isEmptyArchive(name);
+    return isOpen();
 }
 
 bool ZipReader::close() {
+    m_empty = false;
     if (!m_zip) return true;
     unzCloseCurrentFile(handle(m_zip));
     const int rc = unzClose(handle(m_zip));

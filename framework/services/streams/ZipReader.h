@@ -36,11 +36,11 @@ public:
     ZipReader& operator=(const ZipReader&) = delete;
 
     // Closes any open archive first; false for an empty path or an archive
-    // that does not open.
+    // that does not open. An archive without entries opens and has none.
     bool open(const String& path);
     // True when nothing was open.
     bool close();
-    bool isOpen() const { return m_zip != nullptr; }
+    bool isOpen() const { return m_zip != nullptr || m_empty; }
     // 0 without an archive or when its directory cannot be read.
     unsigned count() const;
     bool first();
@@ -60,6 +60,7 @@ public:
 
 private:
     void* m_zip = nullptr;
+    bool m_empty = false;  // open on an archive without entries
 };
 
 // Expands a zlib stream (with its header) into out. False for an empty

@@ -168,6 +168,26 @@ TEST(Package, EmptyPackageWritesNoHeaderEntries) {
     EXPECT_EQ(Package::identityName(S(folder.file("plain.zip"))), vorn::String("Unknown"));
 }
 
+TEST(Package, AnEmptyPackageOpensAsEmpty) {
+    TempFolder folder("package");
+    Package empty;
+    empty.create(S(folder.file("empty.zip")));
+
+    Package back;
+    ASSERT_NO_THROW(back.open(S(folder.file("empty.zip"))));
+    EXPECT_EQ(back.path(), S(folder.file("empty.zip")));
+    EXPECT_TRUE(back.entryNames().empty());
+    EXPECT_TRUE(back.identity().empty());
+    EXPECT_TRUE(back.properties().empty());
+    EXPECT_TRUE(back.passwords().empty());
+    EXPECT_FALSE(back.hasDefinitions());
+    EXPECT_TRUE(back.readEntry(vorn::String("properties")).isEmpty());
+    // There is no entry to extract: the result says it failed.
+    EXPECT_TRUE(back.extractEntry(0, S(folder.file("out/none"))));
+    EXPECT_TRUE(back.extractEntryBelow(0, S(folder.file("target"))));
+    EXPECT_FALSE(folder.exists("target"));
+}
+
 TEST(Package, FailuresNameThePath) {
     TempFolder folder("package");
     folder.put("not-a-zip", "plain text");

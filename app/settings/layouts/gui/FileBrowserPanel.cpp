@@ -64,6 +64,9 @@ FileBrowserPanel::FileBrowserPanel(wxWindow* parent, bool treeOnly) : Panel(pare
         m_fileList = new FileListGrid(m_listPanel);
         m_fileList->fileModel().setMode(FilesAndFolders);
         m_fileList->setColumns({FileColumnName, FileColumnModified, FileColumnSize});
+        // Several files at once: a click takes one, Ctrl+click adds or
+        // removes one, Shift+click a range; the name box then lists them.
+        m_fileList->setSelectionMode(4);
         listSizer->Add(m_fileList, 1, wxEXPAND);
         auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
         nameRow->AddSpacer(gap);

@@ -15,9 +15,16 @@ namespace layouts = vorn::layouts;
 
 class FileNamingTest : public LayoutHome {
 protected:
-    FileNamingTest() { m_savedBase = appSettings().user.baseCal; }
-    ~FileNamingTest() override { appSettings().user.baseCal = m_savedBase; }
+    FileNamingTest() {
+        m_savedBase = appSettings().user.baseCal;
+        m_savedLast = appSettings().user.lastCal;
+    }
+    ~FileNamingTest() override {
+        appSettings().user.baseCal = m_savedBase;
+        appSettings().user.lastCal = m_savedLast;
+    }
     vorn::String m_savedBase;
+    vorn::String m_savedLast;
 };
 
 TEST(FileNaming, MasksAndSuffixesOfTheEcuFilters) {
@@ -140,6 +147,34 @@ TEST_F(FileNamingTest, CalibrationPathForFollowsTheFolderRules) {
         layouts::setUseEcuFolders(c.ecuFolders);
         layouts::setUseVersionFolders(c.versionFolders);
         EXPECT_EQ(u(layouts::calibrationPathFor(S(c.folder), S("Tune"), *c.identity)), c.expected) << c.expected;
+    }
+}
+
+TEST_F(FileNamingTest, CalibrationPathForWithoutABaseFolderFailsAndChangesNothing) {
+    const auto identity = vorncom::EcuIdentity::fromNameAndVersion(S("M1"), S("02"));
+    const std::string documents = m_home.file("Documents");
+    // With and without a last calibration folder to fall back on: the path
+    // comes from the configured base folder or from nowhere.
+    for (const std::string& last : {std::string(), m_home.file("last")}) {
+        SCOPED_TRACE("last folder \"" + last + "\"");
+        UserSettings& user = appSettings().user;
+        user.baseCal = vorn::String();
+        user.lastCal = S(last);
+        user.save();  // into the test's home; the store is then unmodified
+        ASSERT_FALSE(user.isModified());
+        try {
+            layouts::calibrationPathFor(vorn::String(), S("Tune"), identity);
+            ADD_FAILURE() << "a path was named without a base folder";
+        } catch (const vorn::Exception& e) {
+            EXPECT_EQ(u(e.message()), "Base calibration folder not configured (see general preferences).");
+        }
+        EXPECT_TRUE(user.baseCal.empty()) << u(user.baseCal);
+        EXPECT_EQ(u(user.lastCal), last);
+        EXPECT_FALSE(user.isModified());
+        EXPECT_FALSE(std::filesystem::exists(documents)) << "a folder was created under " << documents;
+        // A folder of the caller's own still names a path.
+        EXPECT_EQ(u(layouts::calibrationPathFor(S(m_home.file("own")), S("Tune"), identity)),
+                  m_home.file("own") + "/Tune.M1.02.ZolTune");
     }
 }
 

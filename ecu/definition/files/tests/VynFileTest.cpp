@@ -16,6 +16,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
+#include "framework/core/TextConversion.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/TempFolder.h"
@@ -906,6 +907,29 @@ TEST(VynFile, TheIdentityReadBackCarriesTheFilesVersionAndItsBuildId) {
         }
         EXPECT_EQ(got.toJson(), c.json);
         EXPECT_EQ(got.version(), "3.10 ");
+    }
+}
+
+TEST(VynFile, ADefinitionRenamedAfterItsIdentityWritesAgainWhatItReads) {
+    struct Case {
+        const char* what;
+        int version;
+    };
+    for (const Case& c : {Case{"V3.30", 31}, Case{"V3.34", kVynVersionNewest}}) {
+        SCOPED_TRACE(c.what);
+        Vyn vyn;
+        VynFileData data;
+        // The identity comes first, the name and version after it.
+        vyn.storeIdentity(EcuIdentity::fromNameAndVersion(String(L"RX36"), String()));
+        vyn.setName(String(L"RX36    "));
+        vyn.setVersion(String(L"3.10 "));
+        const auto file = writeVyn(vyn, data, c.version);
+        Vyn back;
+        VynFileData d;
+        readVyn(file, back, d);
+        EXPECT_EQ(back.identity().text("Version").value_or(""), "3.10 ");
+        EXPECT_EQ(vorn::toUtf8(back.constantValue(String(L"IDENTITY"))), back.identity().toJson());
+        EXPECT_EQ(writeVyn(back, d, c.version), file) << "written again, the file differs";
     }
 }
 

@@ -5,6 +5,8 @@
 #include "framework/platform/HttpTransfer.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/services/net/InstallerSignature.h"
+#include "framework/services/net/UpdateDescription.h"
+#include "framework/core/XmlReader.h"
 #include "framework/testsupport/LoopbackServer.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -332,4 +334,41 @@ TEST(UpdateDescriptionTest, MissingElementsStayEmpty) {
     AppUpdateItem other;
     readUpdateDescription(L"<other><version>3.0</version></other>", other);
     EXPECT_TRUE(other.version.isEmpty());
+}
+
+TEST(UpdateDescriptionTest, AReusedRecordKeepsNothingOfTheLastReply) {
+    AppUpdateItem filled;
+    filled.url = L"https://u.test/check.xml";
+    filled.file_path = L"/tmp/setup.exe";
+    filled.error = L"earlier error";
+    filled.name = L"Calvix 2";
+    filled.version = L"2.0";
+    filled.installer = L"https://u.test/setup.exe";
+    filled.sha256 = L"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    filled.whats_new = L"<whats_new>old</whats_new>";
+
+    struct Case {
+        const wchar_t* reply;
+        const wchar_t* version;
+    };
+    for (const Case& c : {Case{L"<update><version>3.0</version></update>", L"3.0"},
+                          Case{L"<update/>", L""}, Case{L"<other><name>x</name></other>", L""}}) {
+        SCOPED_TRACE(testing::Message() << String(c.reply).ToStdString());
+        AppUpdateItem item = filled;
+        readUpdateDescription(c.reply, item);
+        EXPECT_EQ(item.version, String(c.version));
+        EXPECT_TRUE(item.name.isEmpty());
+        EXPECT_TRUE(item.installer.isEmpty());
+        EXPECT_TRUE(item.sha256.isEmpty());
+        EXPECT_TRUE(item.whats_new.isEmpty());
+        // What the caller set is not the reply's.
+        EXPECT_EQ(item.url, filled.url);
+        EXPECT_EQ(item.file_path, filled.file_path);
+        EXPECT_EQ(item.error, filled.error);
+    }
+
+    // A reply that is no XML fails and leaves the record whole.
+    AppUpdateItem kept = filled;
+    EXPECT_THROW(readUpdateDescription(L"<html><body>502", kept), DomXmlException);
+    EXPECT_EQ(kept, filled);
 }

@@ -125,6 +125,51 @@ TEST(ZipWriterTest, OpenCloseAndFailures) {
     EXPECT_FALSE(zip.open(path(dir.file("no/such/folder/x.zip"))));
 }
 
+TEST(ZipWriterTest, AnArchiveWithoutEntriesReadsBackEmpty) {
+    TempFolder dir("zipwriter");
+    ZipWriter writer;
+    ASSERT_TRUE(writer.open(path(dir.file("empty.zip"))));
+    EXPECT_TRUE(writer.close());
+
+    ZipReader zip;
+    ASSERT_TRUE(zip.open(path(dir.file("empty.zip"))));
+    EXPECT_TRUE(zip.isOpen());
+    EXPECT_EQ(zip.count(), 0u);
+    EXPECT_FALSE(zip.first());
+    EXPECT_FALSE(zip.goTo(0));
+    ZipEntryInfo info;
+    EXPECT_FALSE(zip.currentInfo(info));
+    EXPECT_EQ(zip.find([](const ZipEntryInfo&) { return true; }, info), -1);
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(zip.extract(0, bytes));
+    EXPECT_TRUE(zip.close());
+    EXPECT_FALSE(zip.isOpen());
+
+    // Only an end record that announces nothing, with its whole comment, is
+    // an empty archive.
+    const std::string end("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"bare end record", end + std::string("\0\0", 2), true},
+        {"with its comment", end + std::string("\x03\0", 2) + "abc", true},
+        {"comment cut short", end + std::string("\x05\0", 2) + "abc", false},
+        {"bytes after the comment", end + std::string("\0\0", 2) + "x", false},
+        {"announces an entry", std::string("PK\x05\x06\0\0\0\0\x01\0\x01\0\0\0\0\0\0\0\0\0\0\0", 22), false},
+        {"cut short", end, false},
+        {"another signature", std::string("PK\x03\x04") + std::string(18, '\0'), false},
+    };
+    for (const Case& c : cases) {
+        dir.put("hand.zip", c.bytes);
+        EXPECT_EQ(zip.open(path(dir.file("hand.zip"))), c.opens) << c.what;
+        EXPECT_EQ(zip.isOpen(), c.opens) << c.what;
+        EXPECT_EQ(zip.count(), 0u) << c.what;
+    }
+}
+
 TEST(ZipWriterTest, SetTimeRefusesTimesTheCalendarCannotHold) {
     ZipWriteInfo info;
     info.year = 1999;

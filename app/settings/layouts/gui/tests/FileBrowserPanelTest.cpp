@@ -125,6 +125,30 @@ TEST_F(FileBrowserPanelTest, SeveralSelectedFilesAreQuoted) {
     EXPECT_EQ(u(panel->name()), "c.txt");
 }
 
+TEST_F(FileBrowserPanelTest, CtrlClickAddsAFileAndTheNamesAreQuoted) {
+    auto* panel = makePanel();
+    open(panel, root, 4);
+    vorn::gui::wx::FileListGrid* list = panel->fileList();
+    click(cellPoint(list, viewRow(panel, "a.ZolTune")));
+    ASSERT_TRUE(runLoopUntil([&] { return u(panel->name()) == "a.ZolTune"; })) << u(panel->name());
+
+    wxUIActionSimulator ui;
+    ui.KeyDown(WXK_CONTROL);
+    click(cellPoint(list, viewRow(panel, "b.ZolTune")));
+    ui.KeyUp(WXK_CONTROL);
+    EXPECT_TRUE(runLoopUntil([&] { return u(panel->name()) == "\"a.ZolTune\" \"b.ZolTune\""; })) << u(panel->name());
+    std::vector<ShellPath> selected;
+    list->selectedPaths(selected);
+    EXPECT_EQ(selected.size(), 2u);
+
+    // A plain click takes one file again.
+    click(cellPoint(list, viewRow(panel, "c.txt")));
+    EXPECT_TRUE(runLoopUntil([&] { return u(panel->name()) == "c.txt"; })) << u(panel->name());
+    selected.clear();
+    list->selectedPaths(selected);
+    EXPECT_EQ(selected.size(), 1u);
+}
+
 TEST_F(FileBrowserPanelTest, HistoryEdges) {
     const std::string a = folder("hist/a"), b = folder("hist/b"), c = folder("hist/c"), d = folder("hist/d");
     auto* panel = makePanel();
