@@ -7,7 +7,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/NavigationFrame.h"
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/core/tests/FrameTestSettings.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/workspace/docking/DockedWindow.h"
