@@ -350,6 +350,41 @@ std::string memberDefinitionClass(const std::string& line) {
 }
 
 
+// Fills every layer's reach: what it lists, and what those reach in turn.
+// A use that leads back to a layer would make every layer on the way use
+// every other; the map is refused, naming the circle.
+void computeReach(LayerMap& map) {
+    std::map<std::string, Layer*> byName;
+    for (Layer& l : map.layers)
+        byName[l.name] = &l;
+    enum class State { unseen, open, done };
+    std::map<std::string, State> state;
+    std::vector<std::string> path;
+    std::function<void(Layer&)> visit = [&](Layer& layer) {
+        state[layer.name] = State::open;
+        path.push_back(layer.name);
+        for (const std::string& used : layer.mayUse) {
+            Layer& next = *byName.at(used);
+            if (state[used] == State::open) {
+                std::string circle;
+                for (auto it = std::find(path.begin(), path.end(), used); it != path.end(); ++it)
+                    circle += *it + " -> ";
+                throw std::runtime_error("docs/architecture.md: the layers use each other in a circle: " + circle +
+                                         used);
+            }
+            if (state[used] == State::unseen)
+                visit(next);
+            layer.reach.insert(used);
+            layer.reach.insert(next.reach.begin(), next.reach.end());
+        }
+        path.pop_back();
+        state[layer.name] = State::done;
+    };
+    for (Layer& l : map.layers)
+        if (state[l.name] == State::unseen)
+            visit(l);
+}
+
 }  // namespace
 
 const Layer* LayerMap::layerOfPath(const std::string& rel) const {
@@ -379,20 +414,21 @@ const Layer* LayerMap::find(const std::string& name) const {
 }
 
 bool LayerMap::allows(const Layer& from, const Layer& to, bool test) const {
-    if (from.name == to.name || from.mayUse.count(to.name))
+    if (from.name == to.name || from.reach.count(to.name))
         return true;
     if (!test)
         return false;
     if (to.name == "testsupport")
         return true;
     // A test-support layer of its own (the shared fixtures of some layers)
-    // serves the tests that could use everything it uses themselves; the
-    // depth bounds a map whose support layers use each other in a circle.
+    // serves the tests that could use everything it uses themselves. Its
+    // direct uses are enough to look at: a layer within reach brings its own
+    // reach along. The depth bounds a map read without its cycle check.
     std::function<bool(const Layer&, int)> withinReach = [&](const Layer& support, int depth) {
-        if (depth > 16)
+        if (depth > 64)
             return false;
         for (const std::string& used : support.mayUse) {
-            if (used == from.name || used == "testsupport" || from.mayUse.count(used))
+            if (used == from.name || used == "testsupport" || from.reach.count(used))
                 continue;
             const Layer* next = find(used);
             if (!next || !isTestSupport(*next) || !withinReach(*next, depth + 1))
@@ -472,6 +508,7 @@ LayerMap parseLayerTable(const std::string& markdown) {
             if (!map.find(u))
                 throw std::runtime_error("docs/architecture.md: layer \"" + l.name + "\" may use \"" + u +
                                          "\", which is no layer");
+    computeReach(map);
     return map;
 }
 

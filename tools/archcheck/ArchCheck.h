@@ -15,7 +15,8 @@ struct Layer {
     std::string name;
     std::vector<std::string> folders;  // path prefixes, relative to the root
     std::vector<std::string> targets;
-    std::set<std::string> mayUse;
+    std::set<std::string> mayUse;  // the direct uses the map lists
+    std::set<std::string> reach;   // everything reached through them
 };
 
 // A namespace that belongs to one layer: code of a layer that may not use
@@ -34,7 +35,8 @@ struct LayerMap {
     const Layer* layerOfPath(const std::string& relativePath) const;
     const Layer* layerOfTarget(const std::string& target) const;
     const Layer* find(const std::string& name) const;
-    // Whether code of `from` may use `to`. Tests may also use "testsupport",
+    // Whether code of `from` may use `to`: a layer reaches what it lists and,
+    // through those, everything they reach. Tests may also use "testsupport",
     // and a test-support layer (a name ending in "testsupport") when
     // everything it may use is within their own reach.
     bool allows(const Layer& from, const Layer& to, bool test) const;
@@ -48,7 +50,8 @@ struct Finding {
 
 // Reads the first table whose header starts "| Layer | Folders | Targets |
 // May use |", and the table "| Namespace | Layer |" when there is one.
-// Throws std::runtime_error naming the line of a malformed row.
+// Throws std::runtime_error naming the line of a malformed row, and naming
+// the layers of a cycle when the uses lead back to a layer.
 LayerMap parseLayerTable(const std::string& markdown);
 
 // Checks the tree below root against the map: includes (quoted, in angle

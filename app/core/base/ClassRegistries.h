@@ -3,7 +3,7 @@
 // graphs and sequences create by class name, each one process-wide registry
 // made on first use. The families' own classes land with their subsystems and
 // register themselves with CALVIX_REGISTER.
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 
 #include <functional>
 #include <typeinfo>

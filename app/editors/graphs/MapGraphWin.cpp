@@ -1,7 +1,7 @@
 #include "app/editors/graphs/MapGraphWin.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/editors/browser/base/MetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/graphs/MapCanvas.h"

@@ -1,7 +1,7 @@
 #include "app/editors/graphs/MapSiteTargetView.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/graphs/base/DisplayModes.h"
 #include "app/editors/graphs/base/ModelReference.h"

@@ -1,7 +1,7 @@
 #include "app/editors/graphs/MapSliceView.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/editors/graphs/MapSliceControls.h"
 #include "app/editors/graphs/TableGraphPanel.h"
 #include "app/editors/graphs/base/MapGraphActions.h"

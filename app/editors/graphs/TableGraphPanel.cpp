@@ -1,7 +1,7 @@
 #include "app/editors/graphs/TableGraphPanel.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/graphs/base/FollowSelection.h"
 #include "app/editors/tables/base/MetaClipboardData.h"

@@ -1,6 +1,6 @@
 #include "app/editors/graphs/TrailConfigDialog.h"
 
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/editors/tables/MetaGrid2.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/PropertiesPanel.h"

@@ -1,7 +1,7 @@
 #include "app/editors/tables/GridViews.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/editors/graphs/base/ModelReference.h"
 #include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/tables/MetaModelViewToolBar.h"

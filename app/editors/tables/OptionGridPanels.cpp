@@ -1,7 +1,7 @@
 #include "app/editors/tables/OptionGridPanels.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"

@@ -1,6 +1,6 @@
 #include "app/editors/tables/ThresholdArchive.h"
 
-#include "app/workspace/views/base/GaugeHelpers.h"
+#include "app/views/instruments/base/GaugeHelpers.h"
 #include "framework/core/Archive.h"
 
 void serializeThreshold(vorn::Archive& archive, vorn::GaugeThreshold& threshold) {

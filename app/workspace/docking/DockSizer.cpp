@@ -1,6 +1,6 @@
 #include "app/workspace/docking/DockSizer.h"
 
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/workspace/docking/DockArea.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"

@@ -1,6 +1,6 @@
 #include "app/workspace/docking/DockSplitter.h"
 
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "framework/core/Archive.h"

@@ -12,7 +12,7 @@
 
 #include "app/workspace/docking/DockComponent.h"
 #include "app/workspace/docking/DockedWindow.h"
-#include "app/workspace/views/ViewScriptClass.h"
+#include "app/scripting/base/ViewScriptClass.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"

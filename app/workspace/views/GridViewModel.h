@@ -8,7 +8,7 @@
 // edits through the setter or the bound object, and refreshes when the
 // calibration changes a bound object. GUI thread only.
 
-#include "app/workspace/views/base/ScriptValue.h"
+#include "app/scripting/base/ScriptValue.h"
 #include "ecu/session/base/ChangeDetail.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"

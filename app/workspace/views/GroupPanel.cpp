@@ -1,7 +1,7 @@
 #include "app/workspace/views/GroupPanel.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Translator.h"

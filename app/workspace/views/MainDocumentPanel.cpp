@@ -1,7 +1,7 @@
 #include "app/workspace/views/MainDocumentPanel.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/docking/DockArea.h"

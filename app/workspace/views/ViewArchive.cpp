@@ -1,7 +1,7 @@
 #include "app/workspace/views/ViewArchive.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/views/AppView.h"
 #include "framework/core/Archive.h"

@@ -2,7 +2,7 @@
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/ColourSettings.h"

@@ -291,3 +291,75 @@ TEST_F(ArchCheckTree, TestsNeitherIncludeNorCompileAnotherFoldersTests) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(findings.size(), 6u) << text;
 }
+
+// Rows list their direct uses only; the guard follows them down.
+const char* const kChainMap = R"(| Layer | Folders | Targets | May use |
+|---|---|---|---|
+| base | `lib/base` | `base_lib` | |
+| side | `lib/side` | `side_lib` | base |
+| mid | `lib/mid` | `mid_lib` | base |
+| top | `lib/top` | `top_lib` | mid |
+| testsupport | `lib/testsupport` | | base |
+| mid-testsupport | `lib/support` | `mid_support` | mid, testsupport |
+)";
+
+TEST(ArchCheckTable, ARowReachesWhatItsDirectUsesReach) {
+    const LayerMap map = parseLayerTable(kChainMap);
+    const Layer& top = *map.find("top");
+    EXPECT_EQ(top.mayUse, std::set<std::string>{"mid"});
+    EXPECT_EQ(top.reach, (std::set<std::string>{"mid", "base"}));
+    EXPECT_TRUE(map.allows(top, *map.find("base"), false));
+    EXPECT_FALSE(map.allows(top, *map.find("side"), false));
+    EXPECT_FALSE(map.allows(*map.find("base"), top, false));
+    EXPECT_FALSE(map.allows(*map.find("mid"), top, false));
+    // A support layer listed by its direct uses serves the tests above them.
+    EXPECT_TRUE(map.allows(top, *map.find("mid-testsupport"), true));
+    EXPECT_FALSE(map.allows(*map.find("side"), *map.find("mid-testsupport"), true));
+}
+
+TEST_F(ArchCheckTree, EdgesWithinTheClosurePassAndEdgesOutsideItAreNamed) {
+    write("lib/base/B.h", "#pragma once\n");
+    write("lib/side/S.h", "#pragma once\n");
+    write("lib/mid/M.h", "#pragma once\n#include \"lib/base/B.h\"\n");
+    // top lists only mid, yet reaches base through it; side it never reaches.
+    write("lib/top/T.cpp", "#include \"lib/mid/M.h\"\n#include \"lib/base/B.h\"\n#include \"lib/side/S.h\"\n");
+    write("lib/top/tests/TTest.cpp", "#include \"lib/base/B.h\"\n#include \"lib/support/Mid.h\"\n"
+                                     "#include \"lib/side/S.h\"\n");
+    write("lib/support/Mid.h", "#pragma once\n#include \"lib/mid/M.h\"\n#include \"lib/base/B.h\"\n");
+    write("lib/top/CMakeLists.txt", "calvix_library(top_lib SOURCES T.cpp DEPS mid_lib base_lib side_lib)\n"
+                                    "calvix_tests(top_tests SOURCES tests/TTest.cpp DEPS top_lib base_lib mid_support)\n");
+    // Below the top nothing reaches up, however short the way.
+    write("lib/base/B.cpp", "#include \"lib/mid/M.h\"\n");
+    write("lib/mid/CMakeLists.txt", "calvix_library(mid_lib SOURCES M.cpp DEPS top_lib)\n");
+    const auto findings = checkTree(m_dir, parseLayerTable(kChainMap));
+    const std::string text = describe(findings);
+    for (const char* expected : {
+             "lib/top/T.cpp:3: top may not use side (lib/side/S.h)",
+             "lib/top/tests/TTest.cpp:3: top may not use side (lib/side/S.h)",
+             "lib/top/CMakeLists.txt:1: top may not link side (side_lib)",
+             "lib/base/B.cpp:1: base may not use mid (lib/mid/M.h)",
+             "lib/mid/CMakeLists.txt:1: mid may not link top (top_lib)",
+         })
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(findings.size(), 5u) << text;
+}
+
+TEST(ArchCheckTable, ACircleOfUsesIsRefusedByItsLayers) {
+    const std::string head = "| Layer | Folders | Targets | May use |\n|---|---|---|---|\n";
+    const std::pair<const char*, const char*> cases[] = {
+        {"| a | x | | c |\n| b | y | | a |\n| c | z | | b |\n| d | w | | c |\n", "a -> c -> b -> a"},
+        {"| a | x | | a |\n", "a -> a"},
+        {"| a | x | | |\n| b | y | | a, c |\n| c | z | | b |\n", "b -> c -> b"},
+    };
+    for (const auto& [rows, circle] : cases) {
+        try {
+            parseLayerTable(head + rows);
+            ADD_FAILURE() << "accepted: " << rows;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("in a circle: ") + circle), std::string::npos)
+                << e.what();
+        }
+    }
+    // A diamond is no circle.
+    EXPECT_NO_THROW(parseLayerTable(head + "| a | x | | |\n| b | y | | a |\n| c | z | | a |\n| d | w | | b, c |\n"));
+}

@@ -6,7 +6,7 @@
 // table and channel views run the scripts (runFunctionScript,
 // runFunctionScriptOnModels). GUI thread only.
 
-#include "app/editors/tables/base/ScriptContext.h"
+#include "app/scripting/base/ScriptContext.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 

@@ -9,7 +9,7 @@
 // GUI thread only (the script context is the main thread's).
 
 #include "app/editors/tables/base/ParameterHandler.h"
-#include "app/editors/tables/base/ScriptContext.h"
+#include "app/scripting/base/ScriptContext.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 

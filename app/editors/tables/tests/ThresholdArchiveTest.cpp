@@ -3,7 +3,7 @@
 
 #include "app/editors/tables/ThresholdArchive.h"
 
-#include "app/workspace/views/base/GaugeHelpers.h"
+#include "app/views/instruments/base/GaugeHelpers.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/SmartGradient.h"
 

@@ -5,7 +5,7 @@
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockSizer.h"
 #include "app/workspace/docking/tests/DockTestSupport.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
 #include "framework/core/PropertyModel.h"

@@ -4,7 +4,7 @@
 // are away, the sash range, and the splitter in a layout.
 #include "app/workspace/docking/DockSplitter.h"
 #include "app/workspace/docking/tests/DockTestSupport.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/testsupport/ConsoleApp.h"
 

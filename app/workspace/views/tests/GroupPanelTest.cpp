@@ -4,7 +4,7 @@
 // the group marks the surrounding page, the group's menu offers "Ungroup"
 // without the stretchable layout, and a copied group keeps its views.
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/GroupPanel.h"

@@ -4,7 +4,7 @@
 // page, a live view reused instead of a second one, gauges that ask for a
 // channel, and nothing made without a session, a parent or a page.
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockedWindow.h"

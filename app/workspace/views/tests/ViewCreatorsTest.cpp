@@ -3,7 +3,7 @@
 // and a host window frozen by the caller stays frozen.
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppViewPanel.h"

@@ -5,7 +5,7 @@
 // titles, and hidden pages are unloaded past the twelfth.
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
-#include "app/core/base/ClassRegistry.h"
+#include "framework/core/ClassRegistry.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockSplitter.h"

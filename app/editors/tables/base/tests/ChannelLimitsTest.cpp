@@ -3,7 +3,7 @@
 
 #include "app/editors/tables/base/ParameterLimits.h"
 
-#include "app/editors/tables/base/tests/ItemGridWorld.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
 
 #include <gtest/gtest.h>
 

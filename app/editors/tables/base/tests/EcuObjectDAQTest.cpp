@@ -5,7 +5,7 @@
 #include "app/editors/tables/base/EcuObjectDAQ.h"
 #include "app/editors/tables/base/OptionGridModels.h"
 
-#include "app/editors/tables/base/tests/ItemGridWorld.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
 
 #include <gtest/gtest.h>
 

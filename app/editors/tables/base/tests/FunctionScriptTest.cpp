@@ -4,8 +4,8 @@
 
 #include "app/editors/browser/base/MetaObjectModel.h"
 #include "app/editors/tables/base/WeightedSelection.h"
-#include "app/editors/tables/base/tests/FakeScriptContext.h"
-#include "app/editors/tables/base/tests/ItemGridWorld.h"
+#include "app/editors/testsupport/tables/FakeScriptContext.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
 
 #include <gtest/gtest.h>
 

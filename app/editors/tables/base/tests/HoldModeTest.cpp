@@ -1,7 +1,7 @@
 #include "app/editors/tables/base/HoldMode.h"
 #include "app/editors/tables/base/ParameterGridModel.h"
 
-#include "app/editors/tables/base/tests/ItemGridWorld.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/editors/tables/base/VynItemGridModel.h"
 
 #include "app/editors/browser/base/ItemGridSorting.h"
-#include "app/editors/tables/base/tests/ItemGridWorld.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "framework/core/ArchiveXml.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "app/editors/tables/base/OptionGridModels.h"
 
-#include "app/editors/tables/base/tests/ItemGridWorld.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "framework/core/ArchiveXml.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "app/editors/tables/base/ParamEntryScript.h"
 
-#include "app/editors/tables/base/tests/FakeScriptContext.h"
-#include "app/editors/tables/base/tests/ItemGridWorld.h"
+#include "app/editors/testsupport/tables/FakeScriptContext.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "app/editors/tables/base/ParameterGridModel.h"
 
 #include "app/editors/tables/base/ChannelWaveform.h"
-#include "app/editors/tables/base/tests/ItemGridWorld.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "framework/core/ArchiveXml.h"
 
 #include <gtest/gtest.h>

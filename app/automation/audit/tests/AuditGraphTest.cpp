@@ -1,0 +1,272 @@
+// The audit graph's archive (whole, selected only, identity table for
+// pastes), node removal and the placement rules, over test node kinds: a
+// plain node naming an ECU object, a sub-module holding a graph and a jump
+// leading into one.
+
+#include "app/automation/audit/AuditGraph.h"
+
+#include "framework/core/Archive.h"
+#include "framework/core/ArchiveTracked.h"
+#include "framework/core/ArchiveXml.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace vorn {
+namespace {
+
+// Object names that the definition no longer has.
+std::set<std::string>& missingObjects() {
+    static std::set<std::string> names;
+    return names;
+}
+
+class ObjectNode : public AuditNode {
+public:
+    ObjectNode() {
+        addConnector();
+        addConnector();
+    }
+    explicit ObjectNode(const char* name, int x0 = 0, int y0 = 0) : ObjectNode() {
+        object = String(name);
+        x = x0;
+        y = y0;
+        w = 60;
+        h = 30;
+    }
+    String object;
+
+protected:
+    void serializeContent(Archive& archive) override {
+        archiveStringAttribute(archive, L"object", object);
+        if (archive.isLoading() && missingObjects().count(object.utf8_string())) throw AuditNodeObjectNotFound(object);
+    }
+};
+
+class SubmoduleNode : public AuditNode {
+public:
+    SubmoduleNode() { addConnector(); }
+    AuditGraph graph;
+    int afterReads = 0;
+    AuditGraph* subGraph() override { return &graph; }
+    void afterRead(Archive& archive) override {
+        ++afterReads;
+        graph.afterRead(archive);
+    }
+
+protected:
+    void serializeContent(Archive& archive) override {
+        ArchiveElement element(archive, L"graph");
+        if (element) graph.serialize(archive);
+    }
+};
+
+class JumpNode : public AuditNode {
+public:
+    AuditGraph* target = nullptr;
+
+protected:
+    void serializeContent(Archive& archive) override { serializePointer(archive, target, L"target", false); }
+};
+
+const bool registered = [] {
+    auditNodeRegistry().registerClass(typeid(ObjectNode), String("ObjectNode"), [] { return new ObjectNode; });
+    auditNodeRegistry().registerClass(typeid(SubmoduleNode), String("SubmoduleNode"), [] { return new SubmoduleNode; });
+    auditNodeRegistry().registerClass(typeid(JumpNode), String("JumpNode"), [] { return new JumpNode; });
+    return true;
+}();
+
+template <class Node>
+Node& add(AuditGraph& graph, std::unique_ptr<Node> node) {
+    return static_cast<Node&>(graph.addNode(std::move(node)));
+}
+
+AuditEdge& join(AuditGraph& graph, AuditNode& a, AuditNode& b) {
+    return graph.addEdge(std::make_unique<AuditEdge>(a.connectors().back().get(), b.connectors().front().get()));
+}
+
+String writeGraph(AuditGraph& graph) {
+    ArchiveXml writer(Archive::Save);
+    {
+        ArchiveTracking tracking(writer);
+        ArchiveElement root(writer, L"audit_graph");
+        graph.serialize(writer);
+    }
+    String text;
+    writer.toString(text, false);
+    return text;
+}
+
+void readGraph(AuditGraph& graph, const String& text) {
+    ArchiveXml reader(Archive::Load);
+    reader.fromString(text);
+    ArchiveTracking tracking(reader);
+    ArchiveElement root(reader, L"audit_graph");
+    graph.serialize(reader);
+}
+
+std::vector<std::string> objectNames(const AuditGraph& graph) {
+    std::vector<std::string> names;
+    for (const auto& node : graph.nodes())
+        if (auto* object = dynamic_cast<const ObjectNode*>(node.get())) names.push_back(object->object.utf8_string());
+    return names;
+}
+
+TEST(AuditGraph, PlacementSnapsToTheGridAndToUnselectedNodes) {
+    AuditGraph graph;
+    EXPECT_EQ(graph.roundUpToGrid(12, 10), std::make_pair(15, 10));
+    EXPECT_EQ(graph.roundUpToGrid(-3, 0), std::make_pair(0, 0));
+    graph.snapToNodesOn = false;
+    EXPECT_EQ(graph.snapPoint(12, 14), std::make_pair(10, 10));
+
+    ObjectNode& node = add(graph, std::make_unique<ObjectNode>("n", 100, 40));
+    EXPECT_EQ(graph.snapToNodes(103, 200), std::make_pair(100, 200));
+    EXPECT_EQ(graph.snapToNodes(158, 72), std::make_pair(160, 70));
+    EXPECT_EQ(graph.snapToNodes(105, 35), std::make_pair(105, 35)) << "at the distance itself nothing snaps";
+    node.selected = true;
+    EXPECT_EQ(graph.snapToNodes(103, 42), std::make_pair(103, 42)) << "a node being moved attracts nothing";
+
+    AuditGraph large(150);
+    EXPECT_EQ(large.gridSize, 7);
+    EXPECT_EQ(large.snapDistance, 7);
+}
+
+TEST(AuditGraph, ASelectionCarriesOnlyTheEdgesBetweenSelectedNodes) {
+    AuditGraph graph;
+    ObjectNode& a = add(graph, std::make_unique<ObjectNode>("A"));
+    ObjectNode& b = add(graph, std::make_unique<ObjectNode>("B"));
+    ObjectNode& c = add(graph, std::make_unique<ObjectNode>("C"));
+    join(graph, a, b);
+    join(graph, b, c);
+    a.selected = b.selected = true;
+
+    ArchiveXml writer(Archive::Save);
+    {
+        ArchiveTracking tracking(writer);
+        ArchiveElement root(writer, L"audit_graph");
+        graph.writeNodesAndEdges(writer, true);
+    }
+    String text;
+    writer.toString(text, false);
+
+    AuditGraph pasted;
+    ArchiveXml reader(Archive::Load);
+    reader.fromString(text);
+    ArchiveTracking tracking(reader);
+    ArchiveElement root(reader, L"audit_graph");
+    pasted.readNodesAndEdges(reader, true);
+    EXPECT_EQ(objectNames(pasted), (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(pasted.edges().size(), 1u);
+    EXPECT_EQ(&pasted.edges()[0]->from->node(), pasted.nodes()[0].get());
+    EXPECT_EQ(&pasted.edges()[0]->to->node(), pasted.nodes()[1].get());
+    for (const auto& node : pasted.nodes()) EXPECT_TRUE(node->selected) << "pasted nodes come selected";
+}
+
+TEST(AuditGraph, RoundTripSkipsMissingObjectsAndDropsTheirEdges) {
+    AuditGraph graph;
+    ObjectNode& gone = add(graph, std::make_unique<ObjectNode>("Gone", 10, 10));
+    ObjectNode& kept = add(graph, std::make_unique<ObjectNode>("Kept", 100, 10));
+    SubmoduleNode& module = add(graph, std::make_unique<SubmoduleNode>());
+    ObjectNode& inner1 = add(module.graph, std::make_unique<ObjectNode>("Inner1"));
+    ObjectNode& inner2 = add(module.graph, std::make_unique<ObjectNode>("Inner2"));
+    join(module.graph, inner1, inner2);
+    join(graph, gone, kept);
+    join(graph, kept, module);
+    const Uuid moduleId = module.graph.id();
+
+    const String text = writeGraph(graph);
+    missingObjects() = {"Gone"};
+    AuditGraph read;
+    readGraph(read, text);
+    missingObjects().clear();
+
+    EXPECT_EQ(read.id(), graph.id());
+    EXPECT_EQ(objectNames(read), (std::vector<std::string>{"Kept"})) << "the first node's object is gone";
+    ASSERT_EQ(read.nodes().size(), 2u);
+    EXPECT_EQ(read.nodes()[0]->x, 100);
+    ASSERT_EQ(read.edges().size(), 1u) << "the edge from the missing node is dropped";
+    auto* readModule = dynamic_cast<SubmoduleNode*>(read.nodes()[1].get());
+    ASSERT_NE(readModule, nullptr);
+    EXPECT_EQ(&read.edges()[0]->to->node(), readModule);
+    EXPECT_EQ(readModule->graph.id(), moduleId);
+    EXPECT_EQ(objectNames(readModule->graph), (std::vector<std::string>{"Inner1", "Inner2"}));
+    EXPECT_EQ(readModule->graph.edges().size(), 1u);
+    EXPECT_EQ(readModule->afterReads, 1) << "only the outermost read runs the after-read pass";
+    EXPECT_EQ(read.findGraph(moduleId), &readModule->graph);
+    EXPECT_EQ(read.findGraph(Uuid(Uuid::Create)), nullptr);
+}
+
+TEST(AuditGraph, APastedJumpLeadsIntoTheExistingGraphOfItsStoredIdentity) {
+    AuditGraph graph;
+    SubmoduleNode& module = add(graph, std::make_unique<SubmoduleNode>());
+    JumpNode& jump = add(graph, std::make_unique<JumpNode>());
+    jump.target = &module.graph;
+    jump.selected = true;
+
+    // The clipboard document: the identity table, then the selection.
+    ArchiveXml writer(Archive::Save);
+    {
+        ArchiveTracking tracking(writer);
+        ArchiveElement root(writer, L"audit_graph");
+        graph.archiveGraphIds(writer, nullptr);
+        graph.writeNodesAndEdges(writer, true);
+    }
+    String text;
+    writer.toString(text, false);
+    EXPECT_NE(text.utf8_string().find("<gp "), std::string::npos) << text.utf8_string();
+
+    auto paste = [&text](AuditGraph& into) {
+        ArchiveXml reader(Archive::Load);
+        reader.fromString(text);
+        ArchiveTracking tracking(reader);
+        ArchiveElement root(reader, L"audit_graph");
+        into.archiveGraphIds(reader, nullptr);
+        into.readNodesAndEdges(reader, true);
+    };
+    paste(graph);
+    ASSERT_EQ(graph.nodes().size(), 3u);
+    auto* pasted = dynamic_cast<JumpNode*>(graph.nodes()[2].get());
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->target, &module.graph);
+
+    AuditGraph elsewhere;
+    paste(elsewhere);
+    ASSERT_EQ(elsewhere.nodes().size(), 1u);
+    EXPECT_EQ(dynamic_cast<JumpNode*>(elsewhere.nodes()[0].get())->target, nullptr) << "an unknown identity is ignored";
+
+    // An excluded graph writes nothing of itself or below.
+    ArchiveXml none(Archive::Save);
+    {
+        ArchiveTracking tracking(none);
+        ArchiveElement root(none, L"audit_graph");
+        graph.archiveGraphIds(none, &graph);
+    }
+    String empty;
+    none.toString(empty, false);
+    EXPECT_EQ(empty.utf8_string().find("<gp"), std::string::npos);
+}
+
+TEST(AuditGraph, RemovingANodeTakesItsEdgesFromBothEnds) {
+    AuditGraph graph;
+    ObjectNode& a = add(graph, std::make_unique<ObjectNode>("A"));
+    ObjectNode& b = add(graph, std::make_unique<ObjectNode>("B"));
+    ObjectNode& c = add(graph, std::make_unique<ObjectNode>("C"));
+    join(graph, a, b);
+    join(graph, b, c);
+    graph.setModified(false);
+    graph.removeNode(&b);
+    EXPECT_TRUE(graph.edges().empty());
+    EXPECT_TRUE(a.connectors().back()->edges().empty());
+    EXPECT_TRUE(c.connectors().front()->edges().empty());
+    EXPECT_EQ(objectNames(graph), (std::vector<std::string>{"A", "C"}));
+    EXPECT_TRUE(graph.isModified());
+    graph.setModified(false);
+    graph.clear();
+    EXPECT_TRUE(graph.nodes().empty());
+    EXPECT_TRUE(graph.isModified());
+}
+
+}  // namespace
+}  // namespace vorn

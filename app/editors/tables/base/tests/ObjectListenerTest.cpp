@@ -1,0 +1,89 @@
+// Object listeners and the parameter handler over comms that are never
+// connected.
+
+#include "app/editors/tables/base/EcuObjectWatch.h"
+#include "app/editors/tables/base/ParameterHandler.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
+
+#include <gtest/gtest.h>
+
+using vorn::String;
+
+TEST(ObjectListener, ReportsLiveChangesOnlyWhileEnabledAndOnlyNewValues) {
+    tables_test::ItemGridWorld w;
+    MetaObjectListener listener;
+    listener.setSession(w.session.get());
+    listener.setObject(w.rpm);
+    int used = 0;
+    const auto consume = [&] {
+        ++used;
+        return true;
+    };
+    EXPECT_TRUE(listener.onIdle(consume));
+    w.deliver(0x8000, {0, 5});
+    EXPECT_TRUE(listener.onIdle(consume));
+    w.deliver(0x8000, {0, 5});
+    EXPECT_FALSE(listener.onIdle(consume)) << "the same value again";
+    listener.setEnabled(false);
+    w.deliver(0x8000, {0, 6});
+    EXPECT_FALSE(listener.isChanged() && listener.onIdle(consume));
+    listener.setEnabled(true);
+    EXPECT_TRUE(listener.onIdle(consume)) << "enabling marks it changed once";
+    EXPECT_FALSE(listener.onIdle(consume));
+    w.ecu.calibrationDataChanged(vorncom::ICalibration::Changes{vorncom::ChangeDetail(0x8001, 1, 0)});
+    EXPECT_TRUE(listener.onIdle([] { return false; }));
+    EXPECT_TRUE(listener.isChanged()) << "kept until the view uses it";
+    EXPECT_EQ(used, 3);
+}
+
+TEST(ParameterHandler, UnchangedLiveValuesAreNotReportedAgain) {
+    tables_test::ItemGridWorld w;
+    int calls = 0;
+    ParameterHandler handler([&](ParameterHandler&) {
+        ++calls;
+        return true;
+    });
+    int replaced = 0;
+    handler.setNotification([&] { ++replaced; });
+    handler.setSession(w.session.get());
+    handler.setObject(w.coolant);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(handler.onIdle());
+    for (int i = 0; i < 3; ++i) {
+        w.deliver(0x8004, {40, 0});
+        handler.onIdle();
+    }
+    EXPECT_EQ(calls, 2) << "bound, then the first value";
+    EXPECT_DOUBLE_EQ(handler.lastLiveValue().toDouble(), 20.0);
+    w.ecu.dataChanged(vorncom::ICalibration::Changes{vorncom::ChangeDetail(0x8005, 1, 0)});
+    handler.onIdle();
+    EXPECT_EQ(calls, 3) << "an edit of the channel's memory";
+    handler.setEnabled(false);
+    w.deliver(0x8004, {41, 0});
+    EXPECT_FALSE(handler.onIdle());
+    EXPECT_EQ(w.comms.listeners().nodeCount(), 0);
+}
+
+TEST(ParameterHandler, WithoutObjectAndChannelScripts) {
+    ParameterHandler handler;
+    EXPECT_TRUE(handler.isFloatingPoint());
+    String units(L"x");
+    handler.units(units);
+    EXPECT_EQ(units, String());
+    vorncom::Var lo(1.0), hi(2.0);
+    handler.limits(lo, hi);
+    EXPECT_EQ(lo.toDouble(), 0.0);
+    EXPECT_EQ(hi.toDouble(), 0.0);
+    EXPECT_FALSE(handler.isLive());
+
+    vorn::RefCountedGuardedPtr<ParamEntryBase> entry(new ParamEntryBase);
+    int told = 0;
+    entry->scriptsChanged = [&] { ++told; };
+    entry->setScript(String(L"function calculateRaw(v) { return v; }"));
+    EXPECT_TRUE(entry->hasScriptData());
+    entry->setScript(String());
+    EXPECT_FALSE(entry->hasScriptData());
+    EXPECT_EQ(entry->scriptText(), String());
+    EXPECT_EQ(entry->scriptTitle(), String(L"Channel script"));
+    EXPECT_EQ(told, 2);
+}

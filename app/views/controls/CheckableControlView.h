@@ -1,0 +1,164 @@
+#pragma once
+// The check box, radio button and toggle button views of a work page: one
+// template over a two-state control. A view may belong to a named group;
+// checking one member unchecks every other member of that group on the same
+// work page (nested dock areas included), never on another page. Each kind
+// has its own script class, built once per script engine instance. GUI
+// thread only.
+
+#include "app/workspace/views/AppViewPanel.h"
+#include "app/scripting/base/ViewScriptClass.h"
+#include "framework/core/Archive.h"
+#include "framework/core/String.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/ToggleButton.h"
+
+#include <wx/sizer.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class DockComponent;
+
+// ---- script classes ----
+
+// The three kinds and their script class names.
+enum class CheckableKind : int { CheckBox = 0, RadioButton = 1, ToggleButton = 2 };
+const char* checkableScriptClassName(CheckableKind kind);
+
+// The kind's class in that engine: built on first use with two internal
+// fields and the members "text", "checked" and "value", then reused. Null
+// when it cannot be built (a later call tries again).
+ScriptClassTemplatePtr checkableClassTemplate(IScriptClassEngine& engine, CheckableKind kind);
+
+// ---- the common base ----
+
+class CheckableControlView : public AppViewPanel {
+public:
+    CheckableControlView(wxWindow* parent, const wxString& name) : AppViewPanel(parent, name) {}
+
+    virtual CheckableKind kind() const = 0;
+    virtual String label() const = 0;
+    virtual void setLabel(const String& text) = 0;
+    virtual bool isChecked() const = 0;
+    virtual void setChecked(bool checked) = 0;
+    // The name of the view's exclusion group; empty: none.
+    virtual String exclusionGroup() const { return m_exclusionGroup; }
+    // A checked view that joins a group unchecks the group's other members.
+    virtual void setExclusionGroup(const String& group);
+
+    // The element that holds the view's own data.
+    static constexpr const wchar_t* kArchiveElement = L"control";
+    // The element "control" with the attributes "checked" and "script".
+    void serializeControl(Archive& ar, String& script);
+
+    ScriptClassTemplatePtr scriptClassTemplate(IScriptClassEngine& engine) const {
+        return checkableClassTemplate(engine, kind());
+    }
+    ScriptClassTemplatePtr scriptTemplate(IScriptClassEngine& engine) override { return scriptClassTemplate(engine); }
+
+    // Makes view the only checked member of its group on its work page.
+    static void uncheckGroupPeers(CheckableControlView& view);
+    // The walk behind it: the docked windows of component, then its
+    // children in order.
+    static void uncheckGroupPeersUnder(DockComponent* component, CheckableControlView& view);
+
+protected:
+    // The change of the control's value, by the user or by a setter.
+    void controlChanged();
+    // A click of the user on the control.
+    void controlClicked();
+
+private:
+    String m_exclusionGroup;
+};
+
+// ---- the template ----
+
+// How the view makes each control class and reaches its value and its
+// change and click notices.
+template <class Control>
+struct CheckableControlTraits;
+
+template <>
+struct CheckableControlTraits<gui::wx::CheckBox> {
+    static constexpr CheckableKind kind = CheckableKind::CheckBox;
+    static gui::wx::CheckBox* make(wxWindow* parent) { return new gui::wx::CheckBox(parent, wxString()); }
+    static void setValue(gui::wx::CheckBox& c, bool value) { c.SetValue(value); }
+    template <class F, class G>
+    static void connect(gui::wx::CheckBox& c, F changed, G clicked, const GuardedObject* receiver) {
+        c.toggled.connect([changed, clicked](bool) { changed(), clicked(); }, receiver);
+        c.changed.connect([changed](bool) { changed(); }, receiver);
+    }
+};
+
+template <>
+struct CheckableControlTraits<gui::wx::RadioButton> {
+    static constexpr CheckableKind kind = CheckableKind::RadioButton;
+    // Each view is a toolkit group of its own: the page's groups decide.
+    // GTK cannot clear a radio button, only check another of its group, so
+    // the group has a hidden first member that takes the check.
+    static gui::wx::RadioButton* make(wxWindow* parent) {
+        auto* hidden = new wxRadioButton(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        hidden->Hide();
+        return new gui::wx::RadioButton(parent, wxString());
+    }
+    static void setValue(gui::wx::RadioButton& c, bool value) {
+        if (value || !c.GetValue()) {
+            c.SetValue(value);
+            return;
+        }
+        if (auto* hidden = dynamic_cast<wxRadioButton*>(c.GetPrevSibling())) hidden->SetValue(true);
+        if (!c.GetValue()) c.changed(false);
+    }
+    template <class F, class G>
+    static void connect(gui::wx::RadioButton& c, F changed, G clicked, const GuardedObject* receiver) {
+        c.toggled.connect([changed, clicked](bool) { changed(), clicked(); }, receiver);
+        c.changed.connect([changed](bool) { changed(); }, receiver);
+    }
+};
+
+template <>
+struct CheckableControlTraits<gui::wx::ToggleButton> {
+    static constexpr CheckableKind kind = CheckableKind::ToggleButton;
+    static gui::wx::ToggleButton* make(wxWindow* parent) { return new gui::wx::ToggleButton(parent, wxString()); }
+    static void setValue(gui::wx::ToggleButton& c, bool value) { c.SetValue(value); }
+    template <class F, class G>
+    static void connect(gui::wx::ToggleButton& c, F changed, G clicked, const GuardedObject* receiver) {
+        c.valueChanged.connect([changed](bool) { changed(); }, receiver);
+        c.clicked.connect([clicked](bool) { clicked(); }, receiver);
+    }
+};
+
+template <class Control>
+class CheckableControlViewT : public CheckableControlView {
+public:
+    using Traits = CheckableControlTraits<Control>;
+
+    CheckableControlViewT(wxWindow* parent, const wxString& name)
+        : CheckableControlView(parent, name), m_control(Traits::make(this)) {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_control, 1, wxEXPAND);
+        SetSizer(sizer);
+        Traits::connect(
+            *m_control, [this] { controlChanged(); }, [this] { controlClicked(); },
+            static_cast<const GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
+    }
+
+    CheckableKind kind() const override { return Traits::kind; }
+    String label() const override { return String(m_control->GetLabel()); }
+    void setLabel(const String& text) override { m_control->SetLabel(text); }
+    bool isChecked() const override { return m_control->GetValue(); }
+    void setChecked(bool checked) override { Traits::setValue(*m_control, checked); }
+
+    Control* control() const { return m_control; }
+
+private:
+    Control* m_control;
+};
+
+}  // namespace vorn

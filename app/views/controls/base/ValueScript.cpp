@@ -1,0 +1,297 @@
+#include "app/views/controls/base/ValueScript.h"
+
+#include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/tables/base/EcuObjectWatch.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Translator.h"
+
+#include <algorithm>
+
+using jscript::ScriptValue;
+using vorn::String;
+
+namespace {
+
+IAddrSnoop*& installed() {
+    static IAddrSnoop* snoop = nullptr;
+    return snoop;
+}
+
+const wchar_t* const kHandlerNames[5] = {L"onGetValue", L"onSetValue", L"onGetMin", L"onGetMax", L"onProgramButton"};
+
+bool sameRef(const vorncom::EcuDataRef& a, const vorncom::EcuDataRef& b) {
+    return a.address == b.address && a.size == b.size && a.extension == b.extension;
+}
+
+bool listed(const std::vector<vorncom::EcuDataRef>& list, const vorncom::EcuDataRef& ref) {
+    return std::any_of(list.begin(), list.end(), [&](const vorncom::EcuDataRef& r) { return sameRef(r, ref); });
+}
+
+bool touched(const std::vector<vorncom::EcuDataRef>& list, const vorncom::EcuDataRef& ref) {
+    return std::any_of(list.begin(), list.end(), [&](const vorncom::EcuDataRef& r) { return r.overlaps(ref); });
+}
+
+}  // namespace
+
+IAddrSnoop* installedAddrSnoop() { return installed(); }
+
+// Installs the script's snoop (and enters its context) for one call.
+class ValueScript::SnoopScope {
+public:
+    SnoopScope(ValueScript& script) : m_previous(installed()), m_context(script.m_context.get()) {
+        installed() = &script;
+        if (m_context) m_context->enter();
+    }
+    ~SnoopScope() {
+        if (m_context) m_context->exit();
+        installed() = m_previous;
+    }
+    SnoopScope(const SnoopScope&) = delete;
+    SnoopScope& operator=(const SnoopScope&) = delete;
+
+private:
+    IAddrSnoop* m_previous;
+    jscript::Context* m_context;
+};
+
+ValueScript::ValueScript(IValueScript* owner, vorn::GuardedObject* view) : m_owner(owner), m_view(view) {}
+
+ValueScript::~ValueScript() {
+    detach();
+    if (installed() == this) installed() = nullptr;
+}
+
+vorncom::Ecu* ValueScript::ecu() const { return m_session ? m_session->ecu() : nullptr; }
+
+void ValueScript::setScript(const String& text) {
+    std::fill(std::begin(m_latched), std::end(m_latched), false);
+    m_errorText.clear();
+    m_text = text;
+    if (m_session) {
+        detach();
+        attach();
+    }
+}
+
+void ValueScript::setSession(ObjectModelSession* session) {
+    detach();
+    m_session = session;
+    attach();
+}
+
+void ValueScript::releaseHandles() {
+    const bool had = std::any_of(std::begin(m_handles), std::end(m_handles), [](bool h) { return h; });
+    std::fill(std::begin(m_handles), std::end(m_handles), false);
+    if (had && m_owner) m_owner->scriptUnloaded();
+}
+
+void ValueScript::stopWatching() {
+    if (vorncom::CommsApi* comms = commsFacadeOf(ecu())) {
+        for (const Watch& watch : m_watches) comms->listeners().remove(watch.listener);
+        if (!m_watches.empty()) comms->updateListeners();
+    }
+    m_watches.clear();
+    m_read.clear();
+}
+
+void ValueScript::detach() {
+    m_connections.clear();
+    releaseHandles();
+    m_compiled.reset();
+    stopWatching();
+    m_written.clear();
+    m_context.reset();
+    m_needsPreparing = false;
+}
+
+void ValueScript::attach() {
+    vorncom::Ecu* e = ecu();
+    if (!e) return;
+    std::fill(std::begin(m_latched), std::end(m_latched), false);
+    m_appGlobalsBound = false;
+    stopWatching();
+    try {
+        if (!m_context) m_context = jscript::makeContext();
+        if (!m_text.isEmpty()) {
+            jscript::ContextScope scope(*m_context);
+            releaseHandles();
+            m_compiled = m_context->compile(m_text, String(L"value script"), m_owner);
+            if (m_compiled) {
+                m_needsPreparing = true;
+                postPrepare();
+            }
+        }
+    } catch (const vorn::Exception& ex) {
+        m_compiled.reset();
+        m_errorText = String(L"There was an error compiling the script:\n\n") + ex.message();
+    }
+    const auto onChange = [this](const vorncom::ICalibration::Changes& changes) {
+        std::vector<vorncom::EcuDataRef> refs;
+        for (const vorncom::ChangeDetail& c : changes)
+            refs.push_back({uint32_t(c.address), uint32_t(c.size), uint16_t(c.extension)});
+        onChanges(refs);
+    };
+    m_connections.emplace_back(e->calibrationDataChanged.connect(onChange));
+    m_connections.emplace_back(e->volatileDataChanged.connect(onChange));
+}
+
+void ValueScript::onChanges(const std::vector<vorncom::EcuDataRef>& changed) {
+    for (const vorncom::EcuDataRef& ref : changed)
+        if (touched(m_written, ref) || touched(m_read, ref)) {
+            postReread();
+            return;
+        }
+}
+
+void ValueScript::postPrepare() {
+    if (m_preparePending) return;
+    m_preparePending = true;
+    vorn::GuardedPtr<ValueScript> self(this);
+    postDeferred([self] {
+        if (ValueScript* s = self.get()) {
+            s->m_preparePending = false;
+            s->prepare();
+        }
+    });
+}
+
+void ValueScript::postReread() {
+    if (m_rereadPending) return;
+    m_rereadPending = true;
+    vorn::GuardedPtr<ValueScript> self(this);
+    postDeferred([self] {
+        if (ValueScript* s = self.get()) {
+            // Cleared first: changes during the call post a new one.
+            s->m_rereadPending = false;
+            s->getValue();
+        }
+    });
+}
+
+void ValueScript::prepare() {
+    vorncom::Ecu* e = ecu();
+    if (!m_needsPreparing || !m_compiled || !m_context || !e) return;
+    m_needsPreparing = false;
+    stopWatching();
+    bool ran = false;
+    {
+        SnoopScope scope(*this);
+        releaseHandles();
+        if (vorn::GuardedObject* view = m_view.get()) {
+            m_context->defineApplicationObject(String(L"window"), String(L"Window"), view);
+            m_context->defineApplicationObject(String(L"view"), String(L"AppView"), view);
+        }
+        if (!m_appGlobalsBound) {
+            m_appGlobalsBound = true;
+            m_context->defineApplicationObject(String(L"app"), String(L"App"), nullptr);
+            m_context->defineApplicationObject(String(L"ecu"), String(L"Ecu"), e);
+            if (e->definition())
+                m_context->defineApplicationObject(String(L"vyn"), String(L"EcuDefinition"), e->definition().get());
+        }
+        ScriptValue completion;
+        ran = m_compiled->run(completion, m_owner);
+        if (ran) {
+            for (int i = 0; i < 5; ++i) m_handles[i] = m_context->hasFunction(String(kHandlerNames[i]));
+        } else {
+            m_errorText = vorn::tr("There was an error executing the script.");
+        }
+    }
+    if (!ran) return;
+    if (m_owner) m_owner->scriptLoaded();
+    getValue();
+}
+
+bool ValueScript::call(Handler handler, const std::vector<ScriptValue>& arguments, ScriptValue& result) {
+    prepare();
+    if ((handler < 4 && m_latched[handler]) || !m_context || !ecu()) return false;
+    const String name(kHandlerNames[handler]);
+    const String failure = vorn::tr("Error in %0 function").arg(name);
+    SnoopScope scope(*this);
+    if (!m_handles[handler]) {
+        if (handler == kGetValue || handler == kSetValue) m_latched[handler] = true;
+        return false;
+    }
+    try {
+        const bool ok = m_context->callFunction(name, arguments, result, m_owner);
+        if (handler == kGetValue || handler == kGetMin || handler == kGetMax) {
+            if (!ok || result.kind == ScriptValue::Undefined) {
+                m_latched[handler] = true;
+                jscript::queueScriptError(failure);
+                return false;
+            }
+        }
+        return ok;
+    } catch (const vorn::Exception&) {
+        if (handler != kProgramButton) m_latched[handler] = true;
+        jscript::queueScriptError(failure);
+        return false;
+    }
+}
+
+void ValueScript::getValue() {
+    ScriptValue result;
+    if (call(kGetValue, {}, result) && m_owner) m_owner->takeScriptValue(result);
+}
+
+void ValueScript::setValue(const ScriptValue& value) {
+    ScriptValue result;
+    call(kSetValue, {value}, result);
+}
+
+std::pair<bool, double> ValueScript::getMin() {
+    ScriptValue result;
+    if (!call(kGetMin, {}, result)) return {false, 0.0};
+    return {true, result.toNumber()};
+}
+
+std::pair<bool, double> ValueScript::getMax() {
+    ScriptValue result;
+    if (!call(kGetMax, {}, result)) return {false, 0.0};
+    return {true, result.toNumber()};
+}
+
+bool ValueScript::programButton() {
+    prepare();
+    if (!m_context || !ecu() || !m_handles[kProgramButton]) return false;
+    ScriptValue result;
+    call(kProgramButton, {}, result);
+    return true;
+}
+
+void ValueScript::callInContext(const String& functionName, const std::function<void()>& callback) {
+    if (!m_context || !callback) return;
+    SnoopScope scope(*this);
+    try {
+        callback();
+    } catch (const vorn::Exception&) {
+        jscript::queueScriptError(vorn::tr("Error in %0 function").arg(functionName));
+    }
+}
+
+void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
+    if (isWrite) {
+        if (!listed(m_written, reference)) m_written.push_back(reference);
+        return;
+    }
+    if (listed(m_read, reference)) return;
+    m_read.push_back(reference);
+    vorncom::CommsApi* comms = commsFacadeOf(ecu());
+    if (!comms || reference.address == vorncom::kNoEcuAddress || reference.size == 0) return;
+    Watch watch;
+    vorn::GuardedPtr<ValueScript> self(this);
+    watch.callback = std::make_shared<vorncom::DataListenerCallback>([self](const vorncom::DataNotification&) {
+        if (ValueScript* s = self.get()) s->postReread();
+    });
+    watch.listener.callback = watch.callback;
+    watch.listener.range = reference;
+    watch.listener.tag = int32_t(m_watches.size());
+    try {
+        comms->listeners().add(watch.listener);
+    } catch (const vorncom::DuplicateDataListenerException&) {
+        return;
+    }
+    m_watches.push_back(std::move(watch));
+    comms->updateListeners();
+}

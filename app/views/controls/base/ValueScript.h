@@ -1,0 +1,122 @@
+#pragma once
+// The user script a control view can take its value from. ValueScript
+// compiles and runs it in a private script context, calls its handler
+// functions ("onGetValue", "onSetValue", "onGetMin", "onGetMax",
+// "onProgramButton") for the view, and re-reads the value whenever ECU
+// memory the script touched changes: every access the script makes while
+// it runs is reported to the installed address snoop, reads get a live-data
+// watch and, with writes, are matched against the ECU object's change
+// reports. A handler that fails is not tried again until the script or the
+// session is set again (programButton excepted). GUI thread only.
+
+#include "app/scripting/base/ScriptContext.h"
+#include "ecu/definition/DataListeners.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class ObjectModelSession;
+
+namespace vorncom {
+class Ecu;
+}
+
+// Told of every ECU memory access made while it is installed (the ECU
+// script classes report their reads and writes to installedAddrSnoop()).
+class IAddrSnoop {
+public:
+    virtual ~IAddrSnoop() = default;
+    virtual void snoop(const vorncom::EcuDataRef& reference, bool isWrite) = 0;
+};
+IAddrSnoop* installedAddrSnoop();
+
+// What a value script asks of the view that owns it.
+class IValueScript : public jscript::ErrorSink {
+public:
+    // The view's value as scripts see it (onSetValue's argument).
+    virtual jscript::ScriptValue valueForScript() const = 0;
+    // A value onGetValue returned.
+    virtual void takeScriptValue(const jscript::ScriptValue& value) = 0;
+    virtual void scriptLoaded() = 0;
+    virtual void scriptUnloaded() = 0;
+};
+
+class ValueScript : public vorn::GuardedObject, public IAddrSnoop {
+public:
+    enum Handler { kGetValue = 0, kSetValue = 1, kGetMin = 2, kGetMax = 3, kProgramButton = 4 };
+
+    // view: the view itself, exposed to the script as "window" and "view"
+    // (may be null).
+    ValueScript(IValueScript* owner, vorn::GuardedObject* view);
+    ~ValueScript() override;
+    ValueScript(const ValueScript&) = delete;
+    ValueScript& operator=(const ValueScript&) = delete;
+
+    void setScript(const vorn::String& text);
+    const vorn::String& script() const { return m_text; }
+    void setSession(ObjectModelSession* session);
+
+    void getValue();
+    void setValue(const jscript::ScriptValue& value);
+    // (valid, value).
+    std::pair<bool, double> getMin();
+    std::pair<bool, double> getMax();
+    // Whether the handler was called.
+    bool programButton();
+    // Runs a native callback inside the context with the snoop installed;
+    // an exception is queued as "Error in <name> function".
+    void callInContext(const vorn::String& functionName, const std::function<void()>& callback);
+    jscript::Context* context() const { return m_context.get(); }
+
+    const vorn::String& errorText() const { return m_errorText; }
+    bool isLatched(Handler handler) const { return handler < 4 && m_latched[handler]; }
+    bool hasHandler(Handler handler) const { return m_handles[handler]; }
+    int readReferenceCount() const { return int(m_read.size()); }
+    int writtenReferenceCount() const { return int(m_written.size()); }
+    int watchCount() const { return int(m_watches.size()); }
+    bool isRereadPending() const { return m_rereadPending; }
+
+    // ---- IAddrSnoop ----
+    void snoop(const vorncom::EcuDataRef& reference, bool isWrite) override;
+
+private:
+    struct Watch {
+        std::shared_ptr<vorncom::DataListenerCallback> callback;
+        vorncom::DataListener listener;
+    };
+    class SnoopScope;
+
+    vorncom::Ecu* ecu() const;
+    void detach();
+    void attach();
+    void prepare();
+    void releaseHandles();
+    void stopWatching();
+    void postReread();
+    void postPrepare();
+    // Calls a handler: false when skipped or failed; result its value.
+    bool call(Handler handler, const std::vector<jscript::ScriptValue>& arguments, jscript::ScriptValue& result);
+    void onChanges(const std::vector<vorncom::EcuDataRef>& changed);
+
+    IValueScript* m_owner;
+    vorn::GuardedPtr<vorn::GuardedObject> m_view;
+    ObjectModelSession* m_session = nullptr;
+    vorn::String m_text;
+    std::unique_ptr<jscript::Context> m_context;
+    std::unique_ptr<jscript::Script> m_compiled;
+    bool m_needsPreparing = false;
+    bool m_appGlobalsBound = false;
+    bool m_handles[5] = {false, false, false, false, false};
+    bool m_latched[4] = {false, false, false, false};
+    vorn::String m_errorText;
+    bool m_rereadPending = false;
+    bool m_preparePending = false;
+    std::vector<vorncom::EcuDataRef> m_written;
+    std::vector<vorncom::EcuDataRef> m_read;
+    std::vector<Watch> m_watches;
+    std::vector<vorn::SignalConnection> m_connections;
+};

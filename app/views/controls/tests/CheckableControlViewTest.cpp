@@ -1,0 +1,271 @@
+// Checkable views on real work pages: a click on one member of a group
+// unchecks the others on its page, nested ones included, and none on
+// another page; an empty group unchecks nothing; the script events in
+// order; the "control" element; and the script classes built once per
+// engine instance.
+#include "app/workspace/docking/ComponentLayoutMenu.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/views/controls/CheckableControlView.h"
+#include "app/workspace/views/WorkPage.h"
+#include "framework/core/ArchiveXmlDoc.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing_support::runLoopUntil;
+using testing_support::TestFrame;
+
+using CheckBoxView = CheckableControlViewT<gui::wx::CheckBox>;
+using RadioView = CheckableControlViewT<gui::wx::RadioButton>;
+using ToggleView = CheckableControlViewT<gui::wx::ToggleButton>;
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+}
+
+struct TwoPages {
+    TwoPages() : frame("checkable views", wxSize(900, 500)) {
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        for (WorkPage*& page : pages) {
+            page = new WorkPage(frame.frame);
+            sizer->Add(page, 1, wxEXPAND);
+        }
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+        settle();
+    }
+
+    template <class View>
+    View* add(int page, const char* group, const wxRect& rect) {
+        auto* view = new View(pages[page], "CheckableView");
+        view->setLabel(String(group));
+        view->setExclusionGroup(String(group));
+        view->setChecked(true);
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String(group), gui::wx::Icon(), 0));
+        pages[page]->addWindow(docked.get());
+        docked->setGeometry(rect.x, rect.y, rect.width, rect.height, 3);
+        pages[page]->dockArea().applyGeometry();
+        dockedOf[view] = docked.get();
+        return view;
+    }
+
+    TestFrame frame;
+    WorkPage* pages[2] = {nullptr, nullptr};
+    std::map<wxWindow*, DockedWindow*> dockedOf;
+};
+
+// The view's docked window is made active first: activating a placed
+// window restacks its panel, which would end a press that started it.
+void click(DockedWindow* docked, wxWindow* control) {
+    ASSERT_TRUE(runLoopUntil([&] { return control->IsShownOnScreen(); }));
+    docked->activate();
+    settle();
+    wxUIActionSimulator mouse;
+    const wxRect r = control->GetScreenRect();
+    const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+    mouse.MouseMove(centre);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == centre; }));
+    settle();
+    mouse.MouseClick();
+}
+
+class Recorder : public AppViewScriptCallback {
+public:
+    void call(AppView&, const std::string& event, const std::vector<Variant>&) override { events.push_back(event); }
+    std::vector<std::string> events;
+};
+
+TEST(CheckableGroups, AClickUnchecksTheGroupOnItsPageOnly) {
+    TwoPages f;
+    // Written with setChecked(true) one after another, each join of a
+    // checked view already left only the last of its group checked.
+    auto* radio = f.add<RadioView>(0, "A", {10, 10, 140, 60});
+    auto* box = f.add<CheckBoxView>(0, "A", {10, 90, 140, 60});
+    auto* toggle = f.add<ToggleView>(0, "A", {10, 170, 140, 60});
+    auto* other = f.add<CheckBoxView>(0, "B", {200, 10, 140, 60});
+    auto* free1 = f.add<CheckBoxView>(0, "", {200, 90, 140, 60});
+    auto* elsewhere = f.add<ToggleView>(1, "A", {10, 10, 140, 60});
+    EXPECT_FALSE(radio->isChecked());
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(elsewhere->isChecked()) << "another page's member is not a peer";
+
+    box->setChecked(true);
+    EXPECT_FALSE(toggle->isChecked()) << "checking through the setter unchecks the peers too";
+    toggle->setChecked(true);
+    settle();
+
+    Recorder recorder;
+    radio->addScriptHandler("change", &recorder);
+    radio->addScriptHandler("checked", &recorder);
+    radio->addScriptHandler("click", &recorder);
+    click(f.dockedOf[radio], radio->control());
+    ASSERT_TRUE(runLoopUntil([&] { return radio->isChecked(); }));
+    settle();
+
+    struct Expect {
+        const char* name;
+        CheckableControlView* view;
+        bool checked;
+    };
+    const Expect expected[] = {
+        {"the clicked radio button", radio, true},
+        {"the check box of its group", box, false},
+        {"the toggle button of its group", toggle, false},
+        {"another group", other, true},
+        {"no group", free1, true},
+        {"the same group on the second page", elsewhere, true},
+    };
+    for (const Expect& e : expected) EXPECT_EQ(e.view->isChecked(), e.checked) << e.name;
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"change", "checked", "click"}));
+    radio->removeScriptHandlerEverywhere(&recorder);
+
+    // A view without a group unchecks nothing when it is clicked.
+    free1->setChecked(false);
+    click(f.dockedOf[free1], free1->control());
+    ASSERT_TRUE(runLoopUntil([&] { return free1->isChecked(); }));
+    EXPECT_TRUE(radio->isChecked());
+    EXPECT_TRUE(other->isChecked());
+
+    // The toggle button clicked: the radio button goes off.
+    click(f.dockedOf[toggle], toggle->control());
+    ASSERT_TRUE(runLoopUntil([&] { return toggle->isChecked(); }));
+    EXPECT_FALSE(radio->isChecked());
+    EXPECT_TRUE(elsewhere->isChecked());
+}
+
+TEST(CheckableGroups, MembersInsideNestedSizersAreReached) {
+    TwoPages f;
+    auto* outside = f.add<CheckBoxView>(0, "G", {10, 10, 140, 60});
+    auto* inner1 = f.add<ToggleView>(0, "G", {10, 100, 140, 60});
+    auto* inner2 = f.add<RadioView>(0, "G", {200, 100, 140, 60});
+    PlacedDockArea& area = f.pages[0]->dockArea();
+    auto only = [](std::initializer_list<DockComponent*> components) {
+        auto list = std::make_shared<std::list<RefCountedGuardedPtr<DockComponent>>>();
+        for (DockComponent* c : components) list->emplace_back(c);
+        return list;
+    };
+    DockComponent* row = groupComponentsInBoxSizer(&area, only({f.dockedOf[inner1], f.dockedOf[inner2]}), true);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(groupComponentsInBoxSizer(&area, only({row}), false), nullptr);
+    ASSERT_NE(f.dockedOf[inner1]->parent()->parent(), &area) << "two levels down";
+
+    inner2->setChecked(false);
+    inner1->setChecked(true);
+    EXPECT_FALSE(outside->isChecked());
+    outside->setChecked(true);
+    EXPECT_FALSE(inner1->isChecked());
+    inner2->setChecked(true);
+    EXPECT_FALSE(outside->isChecked());
+    EXPECT_FALSE(inner1->isChecked());
+}
+
+TEST(CheckableArchive, TheControlElementCarriesCheckedAndScript) {
+    TwoPages f;
+    auto* box = f.add<CheckBoxView>(0, "", {10, 10, 140, 60});
+    String script(L"onClick(f)");
+    ArchiveXmlDoc out(Archive::Save);
+    {
+        ArchiveElement root(out, L"view");
+        box->serializeControl(out, script);
+    }
+    String text;
+    out.toString(text);
+    const std::string xml(text.utf8_str());
+    EXPECT_NE(xml.find("<control checked=\"1\" script=\"onClick(f)\""), std::string::npos) << xml;
+
+    box->setChecked(false);
+    String read;
+    ArchiveXmlDoc in(Archive::Load);
+    in.fromUtf8(xml);
+    ASSERT_TRUE(in.openChild(L"view"));
+    box->serializeControl(in, read);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(read, script);
+}
+
+class FakeEngine : public IScriptClassEngine {
+public:
+    struct Template : ScriptClassTemplate {
+        std::string name;
+        int fields = 0;
+        std::vector<std::string> members;
+    };
+    ScriptClassTemplatePtr buildClassTemplate(const std::string& className, int internalFieldCount,
+                                              const std::vector<std::string>& members) override {
+        ++builds;
+        if (failing) return nullptr;
+        auto made = std::make_shared<Template>();
+        made->name = className;
+        made->fields = internalFieldCount;
+        made->members = members;
+        return made;
+    }
+    int builds = 0;
+    bool failing = false;
+};
+
+TEST(CheckableScriptClasses, EachKindBuildsItsClassOncePerEngine) {
+    TwoPages f;
+    CheckableControlView* views[] = {f.add<CheckBoxView>(0, "", {10, 10, 100, 40}),
+                                     f.add<RadioView>(0, "", {10, 60, 100, 40}),
+                                     f.add<ToggleView>(0, "", {10, 110, 100, 40})};
+    const char* names[] = {"CheckBoxView", "RadioButtonView", "ToggleButtonView"};
+    FakeEngine engine, other;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        ScriptClassTemplatePtr first = views[i]->scriptClassTemplate(engine);
+        auto* made = dynamic_cast<FakeEngine::Template*>(first.get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->name, names[i]);
+        EXPECT_EQ(made->fields, 2);
+        EXPECT_EQ(made->members, (std::vector<std::string>{"text", "checked", "value"}));
+        EXPECT_EQ(views[i]->scriptClassTemplate(engine), first) << "reused";
+        EXPECT_NE(views[i]->scriptClassTemplate(other), first) << "another engine instance builds its own";
+    }
+    EXPECT_EQ(engine.builds, 3);
+
+    FakeEngine broken;
+    broken.failing = true;
+    EXPECT_EQ(views[0]->scriptClassTemplate(broken), nullptr);
+    EXPECT_TRUE(broken.classTemplates.empty());
+}
+
+TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
+    TwoPages f;
+    auto* plain = new AppViewPanel(f.pages[0], "PlainView");
+    auto* other = new AppViewPanel(f.pages[0], "OtherView");
+    AppView* box = f.add<CheckBoxView>(0, "", {10, 10, 100, 40});
+    FakeEngine engine, second;
+    ScriptClassTemplatePtr generic = static_cast<AppView*>(plain)->scriptTemplate(engine);
+    auto* made = dynamic_cast<FakeEngine::Template*>(generic.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name, kGenericViewScriptClass);
+    EXPECT_EQ(made->fields, 2);
+    EXPECT_EQ(static_cast<AppView*>(other)->scriptTemplate(engine), generic) << "one class per engine instance";
+    EXPECT_NE(static_cast<AppView*>(plain)->scriptTemplate(second), generic);
+    auto* own = dynamic_cast<FakeEngine::Template*>(box->scriptTemplate(engine).get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->name, "CheckBoxView") << "asked through the view base";
+    EXPECT_EQ(engine.builds, 2);
+}
+
+}  // namespace
+}  // namespace vorn

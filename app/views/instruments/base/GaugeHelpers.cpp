@@ -1,0 +1,138 @@
+#include "app/views/instruments/base/GaugeHelpers.h"
+
+#include "framework/core/Exception.h"
+#include "framework/core/Translator.h"
+
+#include <agg_font_cache_manager.h>
+#include <agg_font_freetype.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+ValueEntryOptions::ValueEntryOptions() : emptyText(tr("Not Set")) {}
+
+GaugeThreshold::GaugeThreshold() : colour("Named/Red") {
+    // The predefined group is filled on first need; a threshold made before
+    // the settings defined it still gets its gradient.
+    definePredefinedGradients();
+    parseSmartGradient(String("Predefined/GreenOrangeRed"), gradient);
+}
+
+GaugeThreshold::GaugeThreshold(const GaugeThreshold& other)
+    : GuardedObject(other),
+      minimum(other.minimum),
+      maximum(other.maximum),
+      colour(other.colour),
+      gradient(other.gradient),
+      shading(other.shading) {}
+
+GaugeThreshold& GaugeThreshold::operator=(const GaugeThreshold& other) {
+    if (this == &other) return *this;
+    minimum = other.minimum;
+    maximum = other.maximum;
+    colour = other.colour;
+    gradient = other.gradient;
+    shading = other.shading;
+    return *this;
+}
+
+void fillGradientTable(const SmartGradient& gradient, GradientTable& table) {
+    const Gradient& g = gradient.gradient();
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = g.colourAt(static_cast<double>(i) / 256.0);
+}
+
+agg::rgba8 colourWithOpacity(const ColourRgba& c, double opacity) {
+    const double alpha = std::clamp(static_cast<double>(c.alpha) * opacity, 0.0, 255.0);
+    return agg::rgba8(c.red, c.green, c.blue, static_cast<unsigned>(alpha));
+}
+
+agg::rgba8 colourWithOpacity(const SmartColour& colour, double opacity) {
+    return colourWithOpacity(colour.value(), opacity);
+}
+
+double truncateTowardZero(double x) { return x < 0 ? std::ceil(x) : std::floor(x); }
+
+namespace {
+
+double roundHalfAwayFromZero(double v) { return v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5); }
+
+}  // namespace
+
+double roundToSignificantDigits(double x, int digits) {
+    if (x == 0 || !std::isfinite(x)) return x;
+    double scale = std::pow(10.0, std::floor(std::log10(std::fabs(x))) + 1);
+    if (x < 0) scale = -scale;
+    if (scale == 0) return x;
+    const double p = std::pow(10.0, digits);
+    return roundHalfAwayFromZero(x / scale * p) / p * scale;
+}
+
+vorncom::Var clampVar(const vorncom::Var& value, const vorncom::Var& lower, const vorncom::Var& upper) {
+    if (value > upper) return upper;
+    if (value < lower) return lower;
+    return value;
+}
+
+struct GaugeTextContext::State {
+    agg::font_engine_freetype_int32 engine;
+    agg::font_cache_manager<agg::font_engine_freetype_int32> cache{engine};
+    double engineHeight = -1;
+};
+
+GaugeTextContext::GaugeTextContext(const String& fontFile) : m_state(std::make_unique<State>()) {
+    const auto path = fontFile.utf8_str();
+    if (!m_state->engine.load_font(path.data(), 0, agg::glyph_ren_agg_gray8))
+        throw Exception(tr("Cannot load the font %0").arg(fontFile));
+    m_state->engine.hinting(false);
+    m_state->engine.flip_y(false);
+    m_state->engine.transform(agg::trans_affine());
+}
+
+GaugeTextContext::~GaugeTextContext() = default;
+GaugeTextContext::GaugeTextContext(GaugeTextContext&& other) noexcept = default;
+GaugeTextContext& GaugeTextContext::operator=(GaugeTextContext&& other) noexcept = default;
+
+TextExtent GaugeTextContext::measure(std::u16string_view text, int wrapWidth) {
+    const double H = style.height;
+    const double L = style.lineStep;
+    const double M = style.wrapMargin;
+    const double D = style.baselineOffset;
+    const bool wrap = style.wrapping && wrapWidth >= 0;
+    const double limit = static_cast<double>(wrapWidth) - M;
+
+    double x = 0;
+    double y = H - D;
+    double widest = 0;
+    if (m_state) {
+        State& s = *m_state;
+        if (s.engineHeight != H) {
+            s.engine.height(H);
+            s.engineHeight = H;
+        }
+        s.cache.reset_last_glyph();
+        for (const char16_t ch : text) {
+            if (ch == 0) break;
+            if (ch == u'\r') {
+            } else if (ch == u'\n') {
+                x = 0;
+                s.cache.reset_last_glyph();
+                y += L;
+            } else if (const agg::glyph_cache* glyph = s.cache.glyph(ch)) {
+                if (style.kerning) s.cache.add_kerning(&x, &y);
+                // The glyph that crosses the line moves whole to the next.
+                if (wrap && x >= limit) {
+                    x = 0;
+                    y += L;
+                }
+                x += glyph->advance_x;
+                y += glyph->advance_y;
+            }
+            widest = std::max(widest, x);
+        }
+    }
+    return TextExtent{static_cast<int>(std::ceil(widest)), static_cast<int>(std::ceil(y + D))};
+}
+
+}  // namespace vorn
