@@ -1,4 +1,5 @@
 #include "app/editors/browser/CalAspectOpenDialog.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/editors/browser/CalAspectOpenModel.h"
@@ -46,6 +47,10 @@ CalAspectOpening& calAspectOpening() {
 }
 
 void setCalAspectOpening(CalAspectOpening services) { calAspectOpening() = std::move(services); }
+
+namespace {
+const vorn::HookSlot kHookSlotCalAspectOpening("CalAspectOpening", [] { return bool(calAspectOpening().load); });
+}  // namespace
 
 CalAspectOpenDialog::CalAspectOpenDialog(wxWindow* parent, OpenedAspect& aspect, const String& path,
                                          vorncom::Vyn* definition)

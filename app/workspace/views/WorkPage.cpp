@@ -1,4 +1,5 @@
 #include "app/workspace/views/WorkPage.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
@@ -90,6 +91,11 @@ void visitViews(DockComponent* component, const std::function<void(AppView&)>& v
 }  // namespace
 
 void setWorkPageHooks(WorkPageHooks hooks) { pageHooks() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotWorkPageHooks("WorkPageHooks", [] { return bool(pageHooks().currentSession); });
+}  // namespace
+
 const WorkPageHooks& workPageHooks() { return pageHooks(); }
 
 // ---- dock area ----

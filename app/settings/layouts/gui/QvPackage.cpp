@@ -1,4 +1,5 @@
 #include "app/settings/layouts/gui/QvPackage.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/TemporaryFiles.h"
@@ -25,6 +26,11 @@ PackageHooks& hooksStore() {
 }  // namespace
 
 void setPackageHooks(PackageHooks hooks) { hooksStore() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotPackageHooks("PackageHooks", [] { return bool(hooksStore().openDefinitionPath); });
+}  // namespace
+
 const PackageHooks& packageHooks() { return hooksStore(); }
 
 }  // namespace vorn::layouts
