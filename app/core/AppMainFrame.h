@@ -289,6 +289,10 @@ public:
     void refreshTitleAndPage() override;
     void refreshTitle() override;
     void updateActionStates() override;
+    // Save, Save As, Save New Version and the reset of the calibration's
+    // states follow the open calibration (Save its unsaved changes, a new
+    // version its file name).
+    void updateFileCommandStates();
     wxWindow* dialogParent() override { return this; }
     void showProgress(double fraction) override;
     void refreshEcuStatePanes() override;

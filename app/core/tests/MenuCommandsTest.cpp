@@ -1,6 +1,7 @@
 // The main frame's menus: every entry reaches a handler that does
 // something, commands whose hook slot is empty stay out until it is filled,
-// and no menu opens onto nothing.
+// no menu opens onto nothing, and the save commands follow the open
+// calibration.
 
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
@@ -33,6 +34,7 @@ namespace {
 
 using vorn::String;
 using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
 namespace gw = vorn::gui::wx;
 
 class NoTools : public CalibrationTools {
@@ -104,6 +106,13 @@ protected:
         });
         return found;
     }
+    wxMenuItem* barItem(const gw::Action& action) { return m_frame->GetMenuBar()->FindItem(action.id()); }
+    String writeCalibration(const char* name) {
+        auto calibration = vorncom::Calibration::create(m_definition.get());
+        const String path(m_folder.file(name).c_str());
+        EXPECT_EQ(calibration->save(path), vorncom::kCalibrationOk);
+        return path;
+    }
 
     vorn::testing_support::TempFolder m_folder;
     std::unique_ptr<FrameTestSettings> m_settings;
@@ -161,6 +170,42 @@ TEST_F(MenuCommands, ACommandBehindAnEmptySlotStaysOutUntilTheSlotIsFilled) {
     EXPECT_TRUE(actions().emptySlotsOf(actions().compareCalibration).empty());
     EXPECT_EQ(itemsOf(actions().compareCalibration), std::vector<std::string>{"File > Compare Calibration..."});
     EXPECT_EQ(itemsOf(actions().convertCalibration), std::vector<std::string>{"File > Convert..."});
+}
+
+TEST_F(MenuCommands, SaveCommandsWaitForACalibrationAndSaveForItsChanges) {
+    makeFrame();
+    const gw::Action* const commands[] = {&actions().saveCalibration, &actions().saveCalibrationAs,
+                                          &actions().saveCalibrationNewVersion, &actions().resetCalStates};
+    struct Expected {
+        const char* when;
+        bool save, saveAs, newVersion, reset;
+    };
+    const auto check = [&](const Expected& e) {
+        const bool states[] = {e.save, e.saveAs, e.newVersion, e.reset};
+        // The menu entries follow their commands from the event loop.
+        const auto shown = [&] {
+            for (size_t i = 0; i < 4; ++i) {
+                wxMenuItem* item = barItem(*commands[i]);
+                if (!item || item->IsEnabled() != states[i]) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(runLoopUntil(shown)) << e.when;
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(commands[i]->isEnabled(), states[i]) << commands[i]->label() << " " << e.when;
+            wxMenuItem* item = barItem(*commands[i]);
+            ASSERT_NE(item, nullptr) << commands[i]->label() << " is in the File menu";
+            EXPECT_EQ(item->IsEnabled(), states[i]) << "the menu entry of " << commands[i]->label() << " " << e.when;
+        }
+    };
+    check({"with no calibration", false, false, false, false});
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("open.ZolTune")));
+    check({"with an unchanged calibration", false, true, true, true});
+    m_frame->ecuMediator()->setModified(true);
+    check({"with unsaved changes", true, true, true, true});
+    m_frame->ecuMediator()->setModified(false);
+    ASSERT_TRUE(m_frame->closeCalibrationSession(false));
+    check({"once it is closed", false, false, false, false});
 }
 
 // ---- the rule itself, on a bar of the test's own ----
