@@ -49,7 +49,10 @@ CalAspectOpening& calAspectOpening() {
 void setCalAspectOpening(CalAspectOpening services) { calAspectOpening() = std::move(services); }
 
 namespace {
-const vorn::HookSlot kHookSlotCalAspectOpening("CalAspectOpening", [] { return bool(calAspectOpening().load); });
+// The reader is the part the open command waits for; the rest is the
+// application's.
+const vorn::HookSlot kHookSlotCalibrationAspectReader("CalibrationAspectReader",
+                                                      [] { return bool(calAspectOpening().load); });
 }  // namespace
 
 CalAspectOpenDialog::CalAspectOpenDialog(wxWindow* parent, OpenedAspect& aspect, const String& path,

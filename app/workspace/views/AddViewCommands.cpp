@@ -301,7 +301,10 @@ bool addViewOfKind(WorkPage& page, Session* session, PageViewKind kind) {
 void setAddViewHooks(AddViewHooks hooks) { addViewHookStore() = std::move(hooks); }
 
 namespace {
-const vorn::HookSlot kHookSlotAddViewHooks("AddViewHooks", [] { return bool(addViewHookStore().pickObjects); });
+const vorn::HookSlot kHookSlotAddViewHooks("AddViewHooks", [] {
+    const auto& h = addViewHookStore();
+    return bool(h.pickObjects) || bool(h.promptText) || bool(h.buttonCommands) || bool(h.runButtonDialog);
+});
 }  // namespace
 
 void addAddViewMenuItems(WorkPage& page, gw::MenuPopup& menu) {

@@ -1,5 +1,4 @@
 #include "app/workspace/views/BitmapPanel.h"
-#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "framework/core/Exception.h"
@@ -207,10 +206,6 @@ String imageFileFilters() {
 }
 
 void setImageFileChooser(std::function<String(wxWindow* parent)> chooser) { imageChooserStore() = std::move(chooser); }
-
-namespace {
-const vorn::HookSlot kHookSlotImageFileChooser("ImageFileChooser", [] { return bool(imageChooserStore()); });
-}  // namespace
 
 bool askForImage(BitmapPanelBase& view) {
     String path;

@@ -162,7 +162,8 @@ void setViewCreationHooks(ViewCreationHooks hooks) { creationHooks() = std::move
 
 namespace {
 const vorn::HookSlot kHookSlotViewCreationHooks("ViewCreationHooks", [] {
-    return bool(creationHooks().currentWorkPage);
+    const auto& h = creationHooks();
+    return bool(h.currentWorkPage) || bool(h.pickObject) || bool(h.commandLabel) || bool(h.wizardTree);
 });
 }  // namespace
 

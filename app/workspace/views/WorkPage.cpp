@@ -93,7 +93,11 @@ void visitViews(DockComponent* component, const std::function<void(AppView&)>& v
 void setWorkPageHooks(WorkPageHooks hooks) { pageHooks() = std::move(hooks); }
 
 namespace {
-const vorn::HookSlot kHookSlotWorkPageHooks("WorkPageHooks", [] { return bool(pageHooks().currentSession); });
+const vorn::HookSlot kHookSlotWorkPageHooks("WorkPageHooks", [] {
+    const auto& h = pageHooks();
+    return bool(h.pageTitle) || bool(h.documentChanged) || bool(h.currentSession) || bool(h.appScriptObject) ||
+           bool(h.makeScript) || bool(h.editScript) || bool(h.addLoggingChannels) || bool(h.mergeProperties);
+});
 }  // namespace
 
 const WorkPageHooks& workPageHooks() { return pageHooks(); }

@@ -33,7 +33,11 @@ ViewItemServices& serviceStore() {
 void setViewItemServices(ViewItemServices services) { serviceStore() = std::move(services); }
 
 namespace {
-const vorn::HookSlot kHookSlotViewItemServices("ViewItemServices", [] { return bool(serviceStore().createView); });
+const vorn::HookSlot kHookSlotViewItemServices("ViewItemServices", [] {
+    const auto& h = serviceStore();
+    return bool(h.createView) || bool(h.addToPage) || bool(h.currentPage) || bool(h.className) ||
+           bool(h.createEntry) || bool(h.archiveObject) || bool(h.objectIcon) || bool(h.createChildren);
+});
 }  // namespace
 
 const ViewItemServices& viewItemServices() { return serviceStore(); }
