@@ -97,6 +97,15 @@ void MenuVisibility::removeEmpty(const std::vector<const wxMenu*>& keepSeparator
             ++i;
             continue;
         }
+        // Watched sub-menus inside it go with it.
+        const auto inside = [menu](const WatchedItem& w) {
+            for (const wxMenu* parent = w.parent; parent; parent = parent->GetParent())
+                if (parent == menu) return true;
+            return false;
+        };
+        for (const WatchedItem& w : m_items)
+            if (!w.attached && inside(w)) delete w.item;
+        m_items.erase(std::remove_if(m_items.begin(), m_items.end(), inside), m_items.end());
         delete m_bar.Remove(i);
     }
 }

@@ -296,4 +296,19 @@ TEST_F(MenuVisibilityTest, AWatchedMenuComesBackInItsPlaceOnceFilledAndGoesWhenE
     EXPECT_EQ(labels(*m_bar->GetMenu(1)), (std::vector<std::string>{"Grid", "Later", "Graph"}));
 }
 
+TEST_F(MenuVisibilityTest, AMenuThatGoesTakesTheWatchedSubMenusInsideItAlong) {
+    auto* tools = new wxMenu;
+    wxMenu* later = new wxMenu;
+    wxMenuItem* laterItem = tools->AppendSubMenu(later, "Later");
+    m_bar->Append(tools, "Extras");
+    MenuVisibility visibility(*m_bar);
+    visibility.watch(*laterItem);
+    visibility.refresh();
+    EXPECT_FALSE(visibility.shown(*later));
+    visibility.removeEmpty();
+    EXPECT_EQ(m_bar->FindMenu("Extras"), wxNOT_FOUND) << "nothing left to choose in it";
+    visibility.refresh();
+    EXPECT_EQ(m_bar->FindMenu("Extras"), wxNOT_FOUND) << "and stays gone";
+}
+
 }  // namespace

@@ -802,8 +802,9 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
         ASSERT_EQ(found.size(), 1u) << slot << " in:\n" << logText();
         EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();
     }
-    // PackageHooks: the frame fills only some of its hooks, which is filled all the same.
-    for (const char* slot : {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks", "PackageHooks"})
+    // The frame fills only some of the package hooks: filled all the same.
+    for (const char* slot :
+         {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks", "PackageHooks"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;
