@@ -24,6 +24,7 @@
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
 #include "framework/core/FromString.h"
+#include "framework/core/HookSlots.h"
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Paths.h"
@@ -199,6 +200,8 @@ bool App::OnInit() {
         wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
         wxUpdateUIEvent::SetUpdateInterval(100);
         createMainFrame();
+        // Every registration has run by now: what is still empty stays so.
+        vorn::logEmptyHookSlots();
     } catch (...) {  // rethrown: the start ends with the exception
         closeSplash();
         throw;

@@ -13,6 +13,7 @@
 #include "app/settings/layouts/gui/LayoutSearchDialog.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "app/settings/user/gui/UserScalarConfigDialog.h"
+#include "framework/core/HookSlots.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconResources.h"
@@ -65,6 +66,10 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 frameCommand(&AppMainFrame::convertCalibration));
     setupAction(editConversionTemplate, "actions/editConversionTemplate", "Build Conversion &Template...",
                 "file_conv_template_", nullptr, frameCommand(&AppMainFrame::editConversionTemplate));
+    // The conversion and comparison tools are a subsystem of their own.
+    for (gw::Action* action : {&saveAspect, &compareCalibration, &compareCalibrationDefaults, &convertCalibration,
+                               &editConversionTemplate})
+        requireSlot(*action, "CalibrationTools");
     setupAction(exit, "actions/exit", "E&xit", "file_exit_", nullptr, [frame](bool, gw::ActionEventArgs&) { frame->Close(false); });
     setupAction(undo, "actions/undo", "&Undo", "edit_undo_", "undo.png", frameCommand(&AppMainFrame::undo));
     setupAction(redo, "actions/redo", "&Redo", "edit_redo_", "redo.png", frameCommand(&AppMainFrame::redo));
@@ -95,6 +100,8 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 "log-read.png", [frame](bool, gw::ActionEventArgs&) {
                     if (EcuMediator* m = frame->ecuMediator()) m->readDataLog();
                 });
+    // The internal log's download window belongs to the log subsystem.
+    requireSlot(receiveInternalLog, "LogDownloadDialogMaker");
     setupAction(fullscreen, "actions/fullscreen", "Toggle full screen mode", "layout_fullscreen_", "fullscreen.png",
                 [frame](bool, gw::ActionEventArgs&) { frame->setFullScreenMode(!frame->isFullScreenMode()); });
     setupAction(fullscreenStatusBar, "actions/fullscreenStatusBar", "Status Bar", "layout_fullscreen_opt_statusbar_", nullptr,
@@ -207,6 +214,28 @@ String AppActions::nameOf(const gw::Action& action) const {
     const auto found = m_names.find(&action);
     return found == m_names.end() ? String() : found->second;
 }
+
+gw::Action* AppActions::findActionById(int id) const {
+    for (const auto& [helpId, action] : m_byHelpId)
+        if (action->id() == id) return action;
+    return nullptr;
+}
+
+void AppActions::requireSlot(gw::Action& action, const char* slotName) { m_slots.emplace(&action, slotName); }
+
+std::vector<String> AppActions::emptySlotsOf(const gw::Action& action) const {
+    std::vector<String> empty;
+    const auto [first, last] = m_slots.equal_range(&action);
+    for (auto it = first; it != last; ++it) {
+        bool filled = false;
+        for (const vorn::HookSlot* slot : vorn::hookSlots())
+            if (it->second == slot->name()) filled = filled || slot->filled();
+        if (!filled) empty.emplace_back(it->second.c_str());
+    }
+    return empty;
+}
+
+bool AppActions::offered(const gw::Action& action) const { return action.owner() && emptySlotsOf(action).empty(); }
 
 AppActions* appActions() {
     AppMainFrame* frame = AppMainFrame::instance();

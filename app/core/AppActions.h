@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class AppMainFrame;
 
@@ -172,6 +173,19 @@ public:
     // is not in the table.
     vorn::String nameOf(const vorn::gui::wx::Action& action) const;
     std::size_t boundCount() const { return m_byHelpId.size(); }
+    // The bound command that owns the menu or tool id, or null.
+    vorn::gui::wx::Action* findActionById(int id) const;
+
+    // The process-wide hook slot (by its registered name) through which the
+    // command reaches the code that does its work. While such a slot is
+    // empty the command would do nothing: menus and the tool bar leave it
+    // out, though scripts still find it.
+    void requireSlot(vorn::gui::wx::Action& action, const char* slotName);
+    // The slots the command needs that are empty now (a slot no library
+    // registered counts as empty), in the order they were required.
+    std::vector<vorn::String> emptySlotsOf(const vorn::gui::wx::Action& action) const;
+    // Bound, and no slot it needs is empty: menus and the tool bar show it.
+    bool offered(const vorn::gui::wx::Action& action) const;
 
     vorn::String schemeName;
 
@@ -197,6 +211,7 @@ private:
     AppMainFrame* m_frame;
     std::map<std::string, vorn::gui::wx::Action*> m_byHelpId;
     std::map<const vorn::gui::wx::Action*, vorn::String> m_names;
+    std::multimap<const vorn::gui::wx::Action*, std::string> m_slots;
     // The command id the add drop-down repeats.
     int m_addDropdownTarget = 0;
 };

@@ -177,6 +177,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
             m_tickConnection = m_animTimer->tick.connect([this] { animationTick(); }, this);
     }
     m_actions->disconnect.setEnabled(false);
+    updateFileCommandStates();
     definitionReset();
     // Some commands follow the chosen port (the simulator's window): a port
     // chosen in the preferences shows in them at once.
@@ -254,6 +255,18 @@ void AppMainFrame::updateTitle() {
                                   m_ecuMediator->serialNumber(), String());
     const String title = base + m_context.title;
     if (String(GetTitle()) != title) SetTitle(title);
+    updateFileCommandStates();
+}
+
+void AppMainFrame::updateFileCommandStates() {
+    if (!m_actions) return;
+    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
+    const bool open = ecu && ecu->calibration().get();
+    // Save writes unsaved changes; a new version needs a file to follow.
+    m_actions->saveCalibration.setEnabled(open && m_ecuMediator->isModified());
+    m_actions->saveCalibrationAs.setEnabled(open);
+    m_actions->saveCalibrationNewVersion.setEnabled(open && !m_ecuMediator->calibrationFileName().empty());
+    m_actions->resetCalStates.setEnabled(open);
 }
 
 void AppMainFrame::onClose(wxCloseEvent& event) {
@@ -499,6 +512,7 @@ void AppMainFrame::refreshTitle() { updateTitle(); }
 void AppMainFrame::updateActionStates() {
     updateUndoActions();
     if (!m_actions) return;
+    updateFileCommandStates();
     // The tools of the conversion and comparison subsystem, when there.
     const bool tools = calibrationTools() != nullptr;
     for (vorn::gui::wx::Action* action : {&m_actions->saveAspect, &m_actions->compareCalibration,

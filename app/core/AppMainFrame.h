@@ -10,6 +10,7 @@
 // GUI thread, and files dropped on the frame or named on the command line
 // go through one file-open dispatch.
 
+#include "app/core/MenuVisibility.h"
 #include "app/core/LoggingCommands.h"
 #include "app/core/StatusBar.h"
 #include "app/core/TabButtons.h"
@@ -288,6 +289,10 @@ public:
     void refreshTitleAndPage() override;
     void refreshTitle() override;
     void updateActionStates() override;
+    // Save, Save As, Save New Version and the reset of the calibration's
+    // states follow the open calibration (Save its unsaved changes, a new
+    // version its file name).
+    void updateFileCommandStates();
     wxWindow* dialogParent() override { return this; }
     void showProgress(double fraction) override;
     void refreshEcuStatePanes() override;
@@ -395,6 +400,8 @@ public:
     vorn::gui::wx::MenuPopup* layoutMenu() const { return m_layoutMenu; }
     vorn::gui::wx::MenuPopup* helpMenu() const { return m_helpMenu; }
     vorn::gui::wx::MenuPopup* recentCalibrationsMenu() const { return m_recentMenu; }
+    // What keeps the empty menus off the bar; null before the bar is built.
+    MenuVisibility* menuVisibility() const { return m_menuVisibility.get(); }
     void rebuildWizardsMenu();
     // Appends the action unless it declines (it has no handler yet);
     // whether it was added.
@@ -556,6 +563,8 @@ private:
 
     std::unique_ptr<AppActions> m_actions;
     vorn::gui::wx::MenuBar* m_menuBar = nullptr;
+    // Keeps empty menus off the bar; declared after nothing it outlives.
+    std::unique_ptr<MenuVisibility> m_menuVisibility;
     wxWeakRef<vorn::gui::wx::AuiToolBar> m_toolBar;
     MeasurementRateButton* m_measurementRateButton = nullptr;
     vorn::gui::wx::MenuPopup* m_fileMenu = nullptr;

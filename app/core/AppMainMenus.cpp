@@ -1,7 +1,8 @@
 // The main frame's menu bar and tool bar, built from the command table.
 // An action whose handler does not exist yet has no owner and declines to
-// be added: its menu entry and tool are left out, and a menu of the bar
-// whose actions all declined is left out too.
+// be added, as does one whose hook slot is empty: its menu entry and tool
+// are left out, and a menu or sub-menu left with nothing to choose is left
+// out too.
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
@@ -83,6 +84,10 @@ bool envSet(const char* name) {
 
 bool AppMainFrame::appendAction(gw::MenuPopup& menu, gw::Action& action) {
     if (!action.owner()) return false;
+    // A command whose hook slot is empty would do nothing: it waits for the
+    // code that fills the slot.
+    auto* frame = dynamic_cast<AppMainFrame*>(action.owner());
+    if (AppActions* table = frame ? frame->actions() : nullptr; table && !table->offered(action)) return false;
     action.appendTo(menu);
     return true;
 }
@@ -159,7 +164,7 @@ void AppMainFrame::buildToolBar() {
     for (size_t g = 0; g < groups.size(); ++g) {
         int added = 0;
         for (gw::Action* action : groups[g]) {
-            if (!action || !action->owner()) continue;
+            if (!action || !a.offered(*action)) continue;
             action->addTo(*bar);
             ++added;
         }
@@ -317,7 +322,8 @@ void AppMainFrame::buildMenuBar() {
     add(*layout, {&a.layoutHierarchy});
     sep(*layout);
     add(*layout, {&a.newTab, &a.newNestedTab, &a.openLayout, &a.saveLayout, &a.previewInUserMode, &a.launchUserMode});
-    gw::MenuPopup* buttons = sub(*layout, "Layout File Buttons", emptyMenuIcon());
+    gw::MenuItem* buttonsItem = nullptr;
+    gw::MenuPopup* buttons = layout->appendSubMenu(tr("Layout File Buttons"), emptyMenuIcon(), &buttonsItem);
     add(*buttons, {&a.layoutFileButtons});
     // The tab buttons of the current definition follow, after a separator.
     m_tabButtonMenu = buttons;
@@ -357,7 +363,22 @@ void AppMainFrame::buildMenuBar() {
 
     for (gw::MenuPopup* menu : {m_fileMenu, m_viewMenu, &telemetry, &logging, &configure, m_helpMenu})
         trimTrailingSeparators(*menu, {tables, maps});
+    // A menu with nothing to choose is left out; those filled later show
+    // once they hold something.
+    m_menuVisibility = std::make_unique<MenuVisibility>(*m_menuBar);
+    for (gw::MenuItem* item : {recentItem, tablesItem, mapsItem, buttonsItem})
+        if (item) m_menuVisibility->watch(*item);
+    m_menuVisibility->watch(*m_wizardsMenu);
+    m_menuVisibility->removeEmpty({tables, maps});
+    // The kept menus that went with it are absent now.
+    for (gw::MenuPopup** kept : {&m_editMenu, &m_ecuMenu, &m_viewMenu, &m_layoutMenu, &m_helpMenu}) {
+        bool onBar = false;
+        for (size_t i = 0; i < m_menuBar->GetMenuCount(); ++i) onBar = onBar || m_menuBar->GetMenu(i) == *kept;
+        if (!onBar) *kept = nullptr;
+    }
+    if (!m_layoutMenu) m_tabButtonMenu = nullptr;
     rebuildWizardsMenu();
+    m_menuVisibility->refresh();
     gw::attachActionHandler(this);
     SetMenuBar(m_menuBar);
 }
@@ -369,6 +390,7 @@ void AppMainFrame::rebuildWizardsMenu() {
     removeAllItems(*m_wizardsMenu);
     appendAction(*m_wizardsMenu, m_actions->wizardsManage);
     appendSeparatorIfNeeded(*m_wizardsMenu);
+    if (m_menuVisibility) m_menuVisibility->refresh();
 }
 
 // ---- the views of one ECU object ----------------------------------------------
@@ -461,7 +483,10 @@ void AppMainFrame::rebuildDefinitionMenus() {
     const std::pair<gw::MenuPopup*, wxMenuItem*> lists[] = {{m_tablesMenu, m_tablesEnd}, {m_mapsMenu, m_mapsEnd}};
     for (const auto& [menu, end] : lists)
         if (menu && end) removeItemsAfter(*menu, end);
-    if (!definition) return;
+    if (!definition) {
+        if (m_menuVisibility) m_menuVisibility->refresh();
+        return;
+    }
     const auto fill = [this](gw::MenuPopup* menu, const vorncom::EcuItemCollection& list, const char* icon) {
         if (!menu) return;
         for (int i = 0; i < list.count(); ++i) {
@@ -473,4 +498,5 @@ void AppMainFrame::rebuildDefinitionMenus() {
     };
     fill(m_tablesMenu, definition->tables(), "table-graph.png");
     fill(m_mapsMenu, definition->maps(), "map-graph.png");
+    if (m_menuVisibility) m_menuVisibility->refresh();
 }

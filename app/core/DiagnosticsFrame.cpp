@@ -1,4 +1,5 @@
 #include "app/core/DiagnosticsFrame.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/AppMainFrame.h"
 #include "app/core/base/HelpKeys.h"
@@ -43,6 +44,12 @@ DiagnosticsFrame::CommsPaneFactory DiagnosticsFrame::setCommsPaneFactory(CommsPa
     commsPaneFactory() = std::move(factory);
     return old;
 }
+
+namespace {
+const vorn::HookSlot kHookSlotDiagnosticsCommsPaneFactory("DiagnosticsCommsPaneFactory", [] {
+    return bool(commsPaneFactory());
+});
+}  // namespace
 
 DiagnosticsFrame::DiagnosticsFrame(wxWindow* parent)
     : Frame(parent, tr("Diagnostics"), wxDEFAULT_FRAME_STYLE | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT) {

@@ -107,6 +107,7 @@ void AppMainFrame::rebuildRecentFilesMenu() {
     gw::Action* rows = recent > 0 ? m_actions->recentFiles : m_actions->demoCalibrations;
     for (int k = 0; k < 10; ++k)
         if (!rows[k].label().empty()) rows[k].appendTo(*m_recentMenu);
+    if (m_menuVisibility) m_menuVisibility->refresh();
 }
 
 void AppMainFrame::openRecentFile(int index) {

@@ -1,4 +1,5 @@
 #include "app/core/LoggingCommands.h"
+#include "framework/core/HookSlots.h"
 
 #include "framework/core/MessageDelegate.h"
 
@@ -15,6 +16,10 @@ std::shared_ptr<PcLoggingServices>& registeredServices() {
 }  // namespace
 
 void setPcLoggingServices(std::shared_ptr<PcLoggingServices> services) { registeredServices() = std::move(services); }
+
+namespace {
+const vorn::HookSlot kHookSlotPcLoggingServices("PcLoggingServices", [] { return registeredServices() != nullptr; });
+}  // namespace
 
 PcLoggingServices* pcLoggingServices() { return registeredServices().get(); }
 

@@ -1,4 +1,5 @@
 #include "app/install/DefinitionPrompts.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/install/base/DefinitionArchives.h"
@@ -109,7 +110,19 @@ struct InstallWork {
 }  // namespace
 
 void setDefinitionSearchFlow(DefinitionSearchFlow flow) { searchFlow() = std::move(flow); }
+
+namespace {
+const vorn::HookSlot kHookSlotDefinitionSearchFlow("DefinitionSearchFlow", [] { return bool(searchFlow()); });
+}  // namespace
+
 void setAutomaticDefinitionSearch(DefinitionSearchFlow flow) { automaticSearch() = std::move(flow); }
+
+namespace {
+const vorn::HookSlot kHookSlotAutomaticDefinitionSearch("AutomaticDefinitionSearch", [] {
+    return bool(automaticSearch());
+});
+}  // namespace
+
 bool hasDefinitionSearchFlow() { return static_cast<bool>(searchFlow()); }
 
 gw::TaskDialogParams definitionPromptParams(const EcuIdentity& identity, bool useBase, bool offerSearch) {

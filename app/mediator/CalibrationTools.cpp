@@ -1,4 +1,5 @@
 #include "app/mediator/CalibrationTools.h"
+#include "framework/core/HookSlots.h"
 
 #include "ecu/session/Ecu.h"
 
@@ -17,9 +18,17 @@ EcuCapabilityQuery& registeredQuery() {
 
 void setCalibrationTools(std::shared_ptr<CalibrationTools> tools) { registeredTools() = std::move(tools); }
 
+namespace {
+const vorn::HookSlot kHookSlotCalibrationTools("CalibrationTools", [] { return registeredTools() != nullptr; });
+}  // namespace
+
 CalibrationTools* calibrationTools() { return registeredTools().get(); }
 
 void setEcuCapabilityQuery(EcuCapabilityQuery query) { registeredQuery() = std::move(query); }
+
+namespace {
+const vorn::HookSlot kHookSlotEcuCapabilityQuery("EcuCapabilityQuery", [] { return bool(registeredQuery()); });
+}  // namespace
 
 EcuCapabilitySet ecuCapabilities(vorncom::Ecu* session) {
     if (!session || !session->vyn() || !registeredQuery()) return {};

@@ -1,4 +1,5 @@
 #include "app/mediator/EcuBaudRate.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/mediator/EcuMediator.h"
 #include "framework/core/Logger.h"
@@ -193,3 +194,7 @@ void EcuBaudRateControls::changeRate() {
 void EcuBaudRateControls::setHelpPageOpener(std::function<void(const String&, int)> opener) {
     helpPageOpener() = std::move(opener);
 }
+
+namespace {
+const vorn::HookSlot kHookSlotBaudRateHelpPageOpener("BaudRateHelpPageOpener", [] { return bool(helpPageOpener()); });
+}  // namespace

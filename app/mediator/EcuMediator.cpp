@@ -1,4 +1,5 @@
 #include "app/mediator/EcuMediator.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AppCommandHistory.h"
 
@@ -791,6 +792,10 @@ ChannelValueWatchFactory& watchFactory() {
 }  // namespace
 
 void setChannelValueWatchFactory(ChannelValueWatchFactory factory) { watchFactory() = std::move(factory); }
+
+namespace {
+const vorn::HookSlot kHookSlotChannelValueWatchFactory("ChannelValueWatchFactory", [] { return bool(watchFactory()); });
+}  // namespace
 
 std::unique_ptr<ChannelValueWatch> makeChannelValueWatch() {
     return watchFactory() ? watchFactory()() : nullptr;

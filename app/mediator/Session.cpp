@@ -1,4 +1,5 @@
 #include "app/mediator/Session.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/StatusMessages.h"
 #include "app/editors/browser/base/ModelManager.h"
@@ -91,11 +92,27 @@ void setSessionViewsCatalogueFactory(SessionViewsCatalogueFactory factory) {
     viewsCatalogueFactory() = std::move(factory);
 }
 
+namespace {
+const vorn::HookSlot kHookSlotSessionViewsCatalogueFactory("SessionViewsCatalogueFactory", [] {
+    return bool(viewsCatalogueFactory());
+});
+}  // namespace
+
 void setSessionUnitPreferencesFactory(SessionUnitPreferencesFactory factory) {
     unitPreferencesFactory() = std::move(factory);
 }
 
+namespace {
+const vorn::HookSlot kHookSlotSessionUnitPreferencesFactory("SessionUnitPreferencesFactory", [] {
+    return bool(unitPreferencesFactory());
+});
+}  // namespace
+
 void setSessionErrorReporter(SessionErrorReporter reporter) { errorReporter() = std::move(reporter); }
+
+namespace {
+const vorn::HookSlot kHookSlotSessionErrorReporter("SessionErrorReporter", [] { return bool(errorReporter()); });
+}  // namespace
 
 // ---- construction ------------------------------------------------------------------------------
 

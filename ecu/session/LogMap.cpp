@@ -3,6 +3,7 @@
 #include "ecu/definition/KindRegistry.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
+#include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/Visitor.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynObjectId.h"
@@ -16,6 +17,8 @@ namespace vorncom {
 struct LogMap::Cache {};
 
 namespace {
+
+const TypeDisplayNameRegistrar<LogMap> logMapDisplayName("Log Map");
 
 vorn::String newUuidText() {
     vorn::Uuid id;

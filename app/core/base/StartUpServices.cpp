@@ -1,4 +1,5 @@
 #include "app/core/base/StartUpServices.h"
+#include "framework/core/HookSlots.h"
 
 #include "framework/core/Logger.h"
 
@@ -15,8 +16,26 @@ std::atomic<AutomationClassFactory*> g_classFactory{nullptr};
 }  // namespace
 
 void setScriptPlatform(ScriptPlatform* platform) { g_scriptPlatform = platform; }
+
+namespace {
+const vorn::HookSlot kHookSlotScriptPlatform("ScriptPlatform", [] { return g_scriptPlatform.load() != nullptr; });
+}  // namespace
+
 void setHardwareControllers(HardwareControllers* controllers) { g_controllers = controllers; }
+
+namespace {
+const vorn::HookSlot kHookSlotHardwareControllers("HardwareControllers", [] {
+    return g_controllers.load() != nullptr;
+});
+}  // namespace
+
 void setAutomationClassFactory(AutomationClassFactory* factory) { g_classFactory = factory; }
+
+namespace {
+const vorn::HookSlot kHookSlotAutomationClassFactory("AutomationClassFactory", [] {
+    return g_classFactory.load() != nullptr;
+});
+}  // namespace
 
 void initScriptPlatform() {
     vorn::logging::info(vorn::String("JSInitialize"));

@@ -253,8 +253,10 @@ std::vector<String> fileMenuLabels(AppMainFrame* frame) {
 
 TEST_F(CalibrationCommands, WithoutAnAspectReaderTheFileMenuHasNoOpenAspect) {
     const std::vector<String> labels = fileMenuLabels(m_frame);
-    ASSERT_EQ(std::count(labels.begin(), labels.end(), String("Save Calibration Aspect...")), 1) << "labels as shown";
+    ASSERT_EQ(std::count(labels.begin(), labels.end(), String("Close Calibration")), 1) << "labels as shown";
     EXPECT_EQ(std::count(labels.begin(), labels.end(), String("Open Calibration Aspect...")), 0);
+    // Saving one belongs to the calibration tools, which are not there either.
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), String("Save Calibration Aspect...")), 0);
 }
 
 TEST_F(AspectCommands, OpenAspectChoosesInTheAspectBrowserAppliesTheChosenItemsAndOpensTheTabFile) {

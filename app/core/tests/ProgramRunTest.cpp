@@ -783,6 +783,45 @@ TEST_F(ProgramRunTest, TheStartUpLinesComeInTheirOrderAndTheCloseEndsTheLog) {
     EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
 }
 
+// Once every registration has run, the start-up names each hook slot that
+// nothing filled, once, at debug level; slots the program fills are not named.
+TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+    m_x.sendDeleteMessage(m_x.mainWindows().front());
+    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    const std::vector<std::string> lines = logLines();
+    const auto linesOf = [&lines](const std::string& slot) {
+        std::vector<std::string> found;
+        const std::string marker = "Hook slot empty: ";
+        for (const std::string& line : lines) {
+            const std::size_t at = line.find(marker);
+            if (at == std::string::npos) continue;
+            std::string name = line.substr(at + marker.size());
+            while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+            if (name == slot) found.push_back(line);
+        }
+        return found;
+    };
+    for (const char* slot : {"CalibrationTools", "LogDownloadDialogMaker", "PcLoggingServices"}) {
+        const std::vector<std::string> found = linesOf(slot);
+        ASSERT_EQ(found.size(), 1u) << slot << " in:\n" << logText();
+        EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();
+    }
+    // The frame fills only some of the package hooks: filled all the same.
+    for (const char* slot :
+         {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks", "PackageHooks"})
+        EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
+    // After the frame is made: its own registrations count.
+    std::size_t frame = 0, first = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!frame && lines[i].find("EcuMediator::EcuMediator") != std::string::npos) frame = i + 1;
+        if (!first && lines[i].find("Hook slot empty: ") != std::string::npos) first = i + 1;
+    }
+    EXPECT_GT(first, frame) << logText();
+}
+
 // Without its help texts the program does not start.
 TEST_F(ProgramRunTest, AHelpResourceThatFailsToLoadEndsTheStartWith255AndShowsNoWindow) {
     m_extraEnvironment.push_back("CALVIX_FAULT_HIDDEN_RESOURCES=help-default.xml");

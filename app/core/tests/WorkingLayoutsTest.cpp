@@ -6,7 +6,9 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/MeasurementRate.h"
+#include "app/core/MenuVisibility.h"
 #include "app/core/StartUpHooks.h"
+#include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/settings/layouts/DefaultLayouts.h"
@@ -30,6 +32,7 @@
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AuiToolBar.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -187,8 +190,11 @@ TEST_F(FrameLayouts, TheMenuBarFollowsTheCommandTableInItsOrder) {
         while (next < order.size() && order[next] != label) ++next;
         ASSERT_LT(next, order.size()) << "out of order or unknown: " << label;
     }
-    for (const char* always : {"&File", "&Telemetry", "&Logging", "&View", "&Wizards", "&Configure", "&Help"})
+    for (const char* always : {"&File", "&View", "&Configure", "&Help"})
         EXPECT_NE(std::find(labels.begin(), labels.end(), String(always)), labels.end()) << always;
+    // The others of the fixed menus show once they hold something to choose.
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        EXPECT_TRUE(MenuVisibility::holdsEntry(*bar->GetMenu(i))) << labels[i] << " is an empty box";
     for (const char* bound : {"&Edit", "EC&U", "&Tools", "La&yout"})
         EXPECT_NE(std::find(labels.begin(), labels.end(), String(bound)), labels.end()) << bound << " has commands";
     for (size_t i = 0; i < bar->GetMenuCount(); ++i) expectCleanSeparators(bar->GetMenu(i), labels[i]);
@@ -213,8 +219,12 @@ TEST_F(FrameLayouts, TheMenuBarFollowsTheCommandTableInItsOrder) {
     EXPECT_EQ(file.back(), "Exit");
     EXPECT_EQ(file[file.size() - 2], "-");
     EXPECT_EQ(file[file.size() - 3], "Reset Cal States to Unchanged");
-    EXPECT_EQ(file[file.size() - 4], "Build Conversion Template...");
-    EXPECT_NE(std::find(file.begin(), file.end(), String("Recent Calibrations")), file.end());
+    // The conversion tools come before it when they are there.
+    EXPECT_EQ(file[file.size() - 4], calibrationTools() ? "Build Conversion Template..." : "-");
+    // The recent calibrations show while there are some to choose.
+    ASSERT_NE(m_frame->recentCalibrationsMenu(), nullptr);
+    EXPECT_EQ(std::find(file.begin(), file.end(), String("Recent Calibrations")) != file.end(),
+              MenuVisibility::holdsEntry(*m_frame->recentCalibrationsMenu()));
 }
 
 TEST_F(FrameLayouts, TheEnvironmentVariablesAddTheirEntriesOnlyWhenSet) {

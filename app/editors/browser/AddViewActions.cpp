@@ -1,4 +1,5 @@
 #include "app/editors/browser/AddViewActions.h"
+#include "framework/core/HookSlots.h"
 
 #include "ecu/session/LogMap.h"
 
@@ -12,6 +13,10 @@ AddViewContext& context() {
 }  // namespace
 
 void setAddViewContext(AddViewContext value) { context() = std::move(value); }
+
+namespace {
+const vorn::HookSlot kHookSlotAddViewContext("AddViewContext", [] { return bool(context().session); });
+}  // namespace
 
 Session* addViewSession() { return context().session ? context().session() : nullptr; }
 

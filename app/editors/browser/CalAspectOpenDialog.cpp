@@ -1,4 +1,5 @@
 #include "app/editors/browser/CalAspectOpenDialog.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/editors/browser/CalAspectOpenModel.h"
@@ -46,6 +47,13 @@ CalAspectOpening& calAspectOpening() {
 }
 
 void setCalAspectOpening(CalAspectOpening services) { calAspectOpening() = std::move(services); }
+
+namespace {
+// The reader is the part the open command waits for; the rest is the
+// application's.
+const vorn::HookSlot kHookSlotCalibrationAspectReader("CalibrationAspectReader",
+                                                      [] { return bool(calAspectOpening().load); });
+}  // namespace
 
 CalAspectOpenDialog::CalAspectOpenDialog(wxWindow* parent, OpenedAspect& aspect, const String& path,
                                          vorncom::Vyn* definition)

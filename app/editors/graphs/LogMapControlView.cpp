@@ -1,4 +1,5 @@
 #include "app/editors/graphs/LogMapControlView.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ClassRegistry.h"
@@ -62,6 +63,10 @@ String patternNumber(double value) { return String::Format(wxT("%.10g"), value);
 }  // namespace
 
 void LogMapControlView::setLogMapPicker(LogMapPicker picker) { logMapPicker() = std::move(picker); }
+
+namespace {
+const vorn::HookSlot kHookSlotLogMapControlPicker("LogMapControlPicker", [] { return bool(logMapPicker()); });
+}  // namespace
 
 // ---- figures ----
 

@@ -1,4 +1,5 @@
 #include "app/editors/graphs/MapGraphWin.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ClassRegistry.h"
@@ -194,6 +195,10 @@ MapGraphWin::~MapGraphWin() {
 const std::vector<MapGraphWin*>& MapGraphWin::liveViews() { return liveList(); }
 
 void MapGraphWin::setMapPicker(MapPicker picker) { mapPicker() = std::move(picker); }
+
+namespace {
+const vorn::HookSlot kHookSlotMapGraphMapPicker("MapGraphMapPicker", [] { return bool(mapPicker()); });
+}  // namespace
 
 MapGraphWin* MapGraphWin::openGraphOf(Session* session, IMetaObjectModel* model, vorn::AppView* requester) {
     if (!model) return nullptr;

@@ -1,4 +1,5 @@
 #include "app/editors/graphs/MapSliceView.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ClassRegistry.h"
@@ -95,6 +96,10 @@ MapSliceView::~MapSliceView() {
 const std::vector<MapSliceView*>& MapSliceView::liveViews() { return sliceViewList(); }
 
 void MapSliceView::setMapPicker(MapPicker picker) { sliceMapPicker() = std::move(picker); }
+
+namespace {
+const vorn::HookSlot kHookSlotMapSliceMapPicker("MapSliceMapPicker", [] { return bool(sliceMapPicker()); });
+}  // namespace
 
 String MapSliceView::titleSuffix() const { return tr(" Slice"); }
 

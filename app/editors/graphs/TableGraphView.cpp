@@ -1,4 +1,5 @@
 #include "app/editors/graphs/TableGraphView.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ClassRegistry.h"
@@ -70,6 +71,10 @@ TableGraphView::~TableGraphView() {
 const std::vector<TableGraphView*>& TableGraphView::liveViews() { return liveList(); }
 
 void TableGraphView::setTablePicker(TablePicker picker) { tablePicker() = std::move(picker); }
+
+namespace {
+const vorn::HookSlot kHookSlotTableGraphTablePicker("TableGraphTablePicker", [] { return bool(tablePicker()); });
+}  // namespace
 
 String TableGraphView::titleSuffix() const { return tr(" Graph"); }
 

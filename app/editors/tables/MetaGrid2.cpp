@@ -1,4 +1,5 @@
 #include "app/editors/tables/MetaGrid2.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ClassRegistry.h"
@@ -974,6 +975,10 @@ void MetaGrid2::setTrailMode(int mode) {
 }
 
 void MetaGrid2::setTrailDialogMaker(TrailDialogMaker maker) { trailDialogMaker() = std::move(maker); }
+
+namespace {
+const vorn::HookSlot kHookSlotTrailDialogMaker("TrailDialogMaker", [] { return bool(trailDialogMaker()); });
+}  // namespace
 
 void MetaGrid2::configureTrails(wxWindow* owner) {
     if (!m_trailTracker.dialog() && trailDialogMaker()) trailDialogMaker()(owner ? owner : this, m_trailTracker);

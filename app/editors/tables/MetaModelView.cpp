@@ -1,4 +1,5 @@
 #include "app/editors/tables/MetaModelView.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/editors/browser/base/MetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
@@ -121,6 +122,10 @@ MetaModelView::~MetaModelView() {
 }
 
 void MetaModelView::setCoarseStepSource(std::function<bool()> source) { coarseSource() = std::move(source); }
+
+namespace {
+const vorn::HookSlot kHookSlotCoarseStepSource("CoarseStepSource", [] { return bool(coarseSource()); });
+}  // namespace
 
 bool MetaModelView::coarseStep() {
     const std::function<bool()>& source = coarseSource();

@@ -1,4 +1,5 @@
 #include "app/editors/tables/MetaModelViewTools.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/editors/browser/base/CorrectionSettings.h"
 #include "app/editors/graphs/base/MapGraphActions.h"
@@ -53,6 +54,11 @@ UserLogMapEditor& installedUserLogMapEditor() {
 }  // namespace
 
 void setUserLogMapEditor(UserLogMapEditor editor) { installedUserLogMapEditor() = std::move(editor); }
+
+namespace {
+const vorn::HookSlot kHookSlotUserLogMapEditor("UserLogMapEditor", [] { return bool(installedUserLogMapEditor()); });
+}  // namespace
+
 const UserLogMapEditor& userLogMapEditor() { return installedUserLogMapEditor(); }
 
 bool editUserLogMap(UserLogMap* map) {

@@ -1,4 +1,5 @@
 #include "app/editors/tables/ObjectSelectorControl.h"
+#include "framework/core/HookSlots.h"
 
 namespace {
 
@@ -10,6 +11,10 @@ ObjectSelectorMaker& selectorMaker() {
 }  // namespace
 
 void setObjectSelectorMaker(ObjectSelectorMaker m) { selectorMaker() = std::move(m); }
+
+namespace {
+const vorn::HookSlot kHookSlotObjectSelectorMaker("ObjectSelectorMaker", [] { return bool(selectorMaker()); });
+}  // namespace
 
 bool hasObjectSelectorMaker() { return bool(selectorMaker()); }
 

@@ -1,4 +1,5 @@
 #include "app/editors/tables/ValueEntryDialog.h"
+#include "framework/core/HookSlots.h"
 
 #include <utility>
 
@@ -12,6 +13,10 @@ ValueEntryDialog& installedValueEntry() {
 }  // namespace
 
 void setValueEntryDialog(ValueEntryDialog dialog) { installedValueEntry() = std::move(dialog); }
+
+namespace {
+const vorn::HookSlot kHookSlotValueEntryDialog("ValueEntryDialog", [] { return bool(installedValueEntry()); });
+}  // namespace
 
 bool askValue(wxWindow* parent, const ValueEntryRequest& request, double& value) {
     return installedValueEntry() ? installedValueEntry()(parent, request, value) : false;

@@ -1,4 +1,5 @@
 #include "app/install/base/InstalledEcus.h"
+#include "framework/core/HookSlots.h"
 
 #include "framework/core/FolderScan.h"
 #include "framework/core/TextConversion.h"
@@ -86,6 +87,13 @@ vorn::String installedEcuTooltip(const vorncom::EcuInstallation& record, const v
 }
 
 void setHelpGenerationRunCheck(bool (*check)()) { g_helpRunCheck = check; }
+
+namespace {
+const vorn::HookSlot kHookSlotHelpGenerationRunCheck("HelpGenerationRunCheck", [] {
+    return g_helpRunCheck != nullptr;
+});
+}  // namespace
+
 bool isHelpGenerationRun() { return g_helpRunCheck && g_helpRunCheck(); }
 
 std::vector<vorncom::EcuInstallation> scanStoreDefinitions(const vorn::String& folder,

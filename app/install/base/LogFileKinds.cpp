@@ -1,4 +1,5 @@
 #include "app/install/base/LogFileKinds.h"
+#include "framework/core/HookSlots.h"
 
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/TextConversion.h"
@@ -34,6 +35,14 @@ void setLogTypeSources(LogTypeSources sources) {
     std::lock_guard lock(sourcesLock());
     installed() = std::move(sources);
 }
+
+namespace {
+const vorn::HookSlot kHookSlotLogTypeSources("LogTypeSources", [] {
+    std::lock_guard lock(sourcesLock());
+    const LogTypeSources& s = installed();
+    return bool(s.detectContent) || !s.tables[0].empty() || !s.tables[1].empty() || !s.tables[2].empty();
+});
+}  // namespace
 
 int32_t logTypeByName(const String& name) {
     std::function<int32_t(const String&)> detect;

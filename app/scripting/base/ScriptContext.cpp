@@ -1,4 +1,5 @@
 #include "app/scripting/base/ScriptContext.h"
+#include "framework/core/HookSlots.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -96,6 +97,11 @@ ContextMaker& maker() {
 }  // namespace
 
 void setContextMaker(ContextMaker m) { maker() = std::move(m); }
+
+namespace {
+const vorn::HookSlot kHookSlotScriptContextMaker("ScriptContextMaker", [] { return bool(maker()); });
+}  // namespace
+
 bool hasContextMaker() { return bool(maker()); }
 
 std::unique_ptr<Context> makeContext() {

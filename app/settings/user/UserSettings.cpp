@@ -1,4 +1,5 @@
 #include "app/settings/user/UserSettings.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/settings/user/ColourSettings.h"
 #include "app/settings/user/GradientSettings.h"
@@ -73,6 +74,11 @@ String documentsFolder(const String& name) {
 }  // namespace
 
 void setUserSettingsHooks(const UserSettingsHooks& hooks) { g_hooks = hooks; }
+
+namespace {
+const vorn::HookSlot kHookSlotUserSettingsHooks("UserSettingsHooks", [] { return g_hooks.broadcast != nullptr; });
+}  // namespace
+
 const UserSettingsHooks& userSettingsHooks() { return g_hooks; }
 
 // ---- construction -----------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "app/workspace/docking/ComponentLayoutMenu.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/workspace/docking/DockSizer.h"
 #include "app/workspace/docking/DockSplitter.h"
@@ -64,6 +65,12 @@ bool isDockSizer(DockComponent* c) { return dynamic_cast<DockSizer*>(c) != nullp
 }  // namespace
 
 void setLayoutHierarchyActionHook(std::function<gui::wx::Action*()> hook) { layoutHierarchyHook() = std::move(hook); }
+
+namespace {
+const vorn::HookSlot kHookSlotLayoutHierarchyActionHook("LayoutHierarchyActionHook", [] {
+    return bool(layoutHierarchyHook());
+});
+}  // namespace
 
 DockComponent* groupComponentsInBoxSizer(PlacedDockArea* area, const DockComponentSelection& selection,
                                          bool horizontal) {

@@ -1,4 +1,5 @@
 #include "app/workspace/views/AddViewCommands.h"
+#include "framework/core/HookSlots.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/BitmapPanel.h"
@@ -298,6 +299,13 @@ bool addViewOfKind(WorkPage& page, Session* session, PageViewKind kind) {
 }
 
 void setAddViewHooks(AddViewHooks hooks) { addViewHookStore() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotAddViewHooks("AddViewHooks", [] {
+    const auto& h = addViewHookStore();
+    return bool(h.pickObjects) || bool(h.promptText) || bool(h.buttonCommands) || bool(h.runButtonDialog);
+});
+}  // namespace
 
 void addAddViewMenuItems(WorkPage& page, gw::MenuPopup& menu) {
     if (page.isLayoutLocked()) return;

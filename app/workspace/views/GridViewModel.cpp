@@ -1,4 +1,5 @@
 #include "app/workspace/views/GridViewModel.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/mediator/Session.h"
 #include "ecu/definition/ICalibration.h"
@@ -406,6 +407,10 @@ ComTypeEditorFactory& comTypeEditorFactory() {
 }  // namespace
 
 void setComTypeEditorFactory(ComTypeEditorFactory factory) { comTypeEditorFactory() = std::move(factory); }
+
+namespace {
+const vorn::HookSlot kHookSlotComTypeEditorFactory("ComTypeEditorFactory", [] { return bool(comTypeEditorFactory()); });
+}  // namespace
 
 wxWindow* GridViewModel::createEditor(wxWindow* parent, Model&, const ModelIndex& index, const gw::ModelEditorStyle&,
                                       ModelEditorHost*) {

@@ -1,4 +1,5 @@
 #include "app/workspace/views/LayoutModel.h"
+#include "framework/core/HookSlots.h"
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/PlacedDockArea.h"
@@ -67,6 +68,11 @@ DockComponent* componentChild(DockComponent* parent, int index) {
 }  // namespace
 
 void setLayoutModelHooks(LayoutModelHooks hooks) { hookStore() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotLayoutModelHooks("LayoutModelHooks", [] { return bool(hookStore().openWizards); });
+}  // namespace
+
 const LayoutModelHooks& layoutModelHooks() { return hookStore(); }
 
 // ---- targets ----

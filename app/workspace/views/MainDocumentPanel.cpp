@@ -1,4 +1,5 @@
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ClassRegistry.h"
@@ -55,6 +56,12 @@ bool liesInWindow(wxWindow* window, wxWindow* ancestor) {
 }  // namespace
 
 void setMainDocumentHooks(MainDocumentHooks hooks) { documentHookStore() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotMainDocumentHooks("MainDocumentHooks", [] {
+    return bool(documentHookStore().statusMessage);
+});
+}  // namespace
 
 // ---- loading overlay ----
 

@@ -1,4 +1,5 @@
 #include "app/workspace/views/PropertiesPanel.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/workspace/docking/FloatFrame.h"
@@ -30,6 +31,12 @@ bool liesInPanel(wxWindow* window, wxWindow* ancestor) {
 }  // namespace
 
 void setPropertiesPanelHooks(PropertiesPanelHooks hooks) { propertiesHookStore() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotPropertiesPanelHooks("PropertiesPanelHooks", [] {
+    return bool(propertiesHookStore().showPanel);
+});
+}  // namespace
 
 Signal<>& PropertiesPanel::providerChanged() {
     static Signal<> signal;

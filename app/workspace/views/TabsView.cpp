@@ -1,4 +1,5 @@
 #include "app/workspace/views/TabsView.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/workspace/views/AppTabInfo.h"
 #include "app/workspace/views/AppView.h"
@@ -47,6 +48,13 @@ RCPtr<Property> functionProperty(const char* name, const String& label, const St
 }  // namespace
 
 void setTabsViewHooks(TabsViewHooks hooks) { tabsViewHookStore() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotTabsViewHooks("TabsViewHooks", [] {
+    return tabsViewHookStore().editFormula || tabsViewHookStore().showProperties;
+});
+}  // namespace
+
 const TabsViewHooks& tabsViewHooks() { return tabsViewHookStore(); }
 
 // ---- construction ----

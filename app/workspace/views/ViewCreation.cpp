@@ -1,4 +1,5 @@
 #include "app/workspace/views/ViewCreation.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
@@ -158,6 +159,14 @@ DockedViewPtr showOrAdd(const char* className, ModelCreator create, Session* ses
 }  // namespace
 
 void setViewCreationHooks(ViewCreationHooks hooks) { creationHooks() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotViewCreationHooks("ViewCreationHooks", [] {
+    const auto& h = creationHooks();
+    return bool(h.currentWorkPage) || bool(h.pickObject) || bool(h.commandLabel) || bool(h.wizardTree);
+});
+}  // namespace
+
 const ViewCreationHooks& viewCreationHooks() { return creationHooks(); }
 
 // ---- the per-class creator ----

@@ -1,5 +1,6 @@
 #include "app/workspace/views/ViewsPanel.h"
 #include "app/core/base/AutomationBoxes.h"
+#include "framework/core/HookSlots.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockArea.h"
@@ -86,6 +87,10 @@ void iconOfCell(void* object, gw::GridCellRenderInfo& info, wxBitmap& out) {
 void setViewsPanelHooks(ViewsPanelHooks hooks) { viewsPanelHookStore() = std::move(hooks); }
 
 namespace {
+const vorn::HookSlot kHookSlotViewsPanelHooks("ViewsPanelHooks", [] { return bool(viewsPanelHookStore().messageBox); });
+}  // namespace
+
+namespace {
 
 std::function<String(const char*)>& editLabelStore() {
     static std::function<String(const char*)> labels;
@@ -107,6 +112,10 @@ std::vector<std::pair<const UserLogMap*, wxWeakRef<wxWindow>>>& logMapEditors() 
 
 void setEditCommandLabels(std::function<String(const char* name)> labels) { editLabelStore() = std::move(labels); }
 
+namespace {
+const vorn::HookSlot kHookSlotEditCommandLabels("EditCommandLabels", [] { return bool(editLabelStore()); });
+}  // namespace
+
 String editCommandLabel(const char* name) {
     String label;
     if (editLabelStore()) label = editLabelStore()(name);
@@ -120,6 +129,12 @@ String editCommandLabel(const char* name) {
 }
 
 void setUserLogMapEditorFactory(UserLogMapEditorFactory factory) { logMapEditorStore() = std::move(factory); }
+
+namespace {
+const vorn::HookSlot kHookSlotUserLogMapEditorFactory("UserLogMapEditorFactory", [] {
+    return bool(logMapEditorStore());
+});
+}  // namespace
 
 wxWindow* editUserLogMap(Session* session, UserLogMap* map) {
     if (!map || !logMapEditorStore()) return nullptr;

@@ -1,4 +1,5 @@
 #include "app/workspace/views/WorkPage.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
@@ -90,6 +91,15 @@ void visitViews(DockComponent* component, const std::function<void(AppView&)>& v
 }  // namespace
 
 void setWorkPageHooks(WorkPageHooks hooks) { pageHooks() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotWorkPageHooks("WorkPageHooks", [] {
+    const auto& h = pageHooks();
+    return bool(h.pageTitle) || bool(h.documentChanged) || bool(h.currentSession) || bool(h.appScriptObject) ||
+           bool(h.makeScript) || bool(h.editScript) || bool(h.addLoggingChannels) || bool(h.mergeProperties);
+});
+}  // namespace
+
 const WorkPageHooks& workPageHooks() { return pageHooks(); }
 
 // ---- dock area ----

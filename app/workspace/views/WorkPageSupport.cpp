@@ -1,4 +1,5 @@
 #include "app/workspace/views/WorkPageSupport.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/workspace/docking/DockComponent.h"
 #include "app/workspace/docking/DockedWindow.h"
@@ -84,6 +85,10 @@ void visitChildren(DockComponent* component, const std::function<bool(DockCompon
 // ---- pick to add ----
 
 void setObjectPicker(ObjectPicker picker) { objectPicker() = std::move(picker); }
+
+namespace {
+const vorn::HookSlot kHookSlotObjectPicker("ObjectPicker", [] { return bool(objectPicker()); });
+}  // namespace
 
 bool pickChannelsAndAddViews(WorkPage* page, const ObjectViewCreator& creator) {
     return pickAndAdd(page, ObjectPickKind::Channels, "Pick Channel(s)", creator, Joining::AddToPage);

@@ -1,4 +1,5 @@
 #include "app/workspace/views/ZolButtonSidebar.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/settings/user/AppSettings.h"
@@ -64,6 +65,10 @@ ICreatedView* sidebarCreatedView(AppView* view) { return dynamic_cast<ICreatedVi
 }  // namespace
 
 void setButtonSidebarHooks(ButtonSidebarHooks hooks) { sidebarHooks() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotButtonSidebarHooks("ButtonSidebarHooks", [] { return bool(sidebarHooks().wizards); });
+}  // namespace
 
 String commandTitle(const std::string& reference) {
     const ViewCreationHooks& hooks = viewCreationHooks();

@@ -4,6 +4,7 @@
 #include "ecu/session/LogMap.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "ecu/definition/KindRegistry.h"
+#include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/definition/Visitor.h"
 #include "framework/core/ArchiveXml.h"
@@ -53,6 +54,14 @@ TEST(LogMap, VisitorsSeeItAsALogMapOrAsAnItem) {
     std::unique_ptr<VynItem> byKind(createDefinitionObject(kObjLogMap, def.get()));
     ASSERT_NE(byKind, nullptr);
     EXPECT_EQ(byKind->accept(asLogMap), 17);
+}
+
+// Users see the kind by its name wherever objects are listed or picked.
+TEST(LogMap, ItsKindIsShownAsLogMap) {
+    Definition def;
+    EXPECT_EQ(typeDisplayName(typeid(LogMap)).utf8_string(), "Log Map");
+    EXPECT_EQ(typeDisplayName(*def.logMap()).utf8_string(), "Log Map");
+    EXPECT_EQ(def.logMap()->text(2).utf8_string(), "Log Map");
 }
 
 TEST(LogMap, ArchiveRoundTripAndFilterNames) {

@@ -1,4 +1,5 @@
 #include "app/automation/simulator/gui/EcuSimPanel.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/automation/simulator/gui/EcuSimStringsDialog.h"
 
@@ -155,6 +156,13 @@ void setSimRawScriptMaker(SimRawScriptMaker maker) {
     std::lock_guard lock(scriptMakerLock());
     scriptMaker() = std::move(maker);
 }
+
+namespace {
+const vorn::HookSlot kHookSlotSimRawScriptMaker("SimRawScriptMaker", [] {
+    std::lock_guard lock(scriptMakerLock());
+    return bool(scriptMaker());
+});
+}  // namespace
 
 // ---- construction ----
 

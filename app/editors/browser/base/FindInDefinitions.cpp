@@ -1,4 +1,5 @@
 #include "app/editors/browser/base/FindInDefinitions.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/editors/browser/base/EcuObjectIterator.h"
 #include "ecu/definition/ICalibration.h"
@@ -51,6 +52,12 @@ void setFindConditionEngineFactory(FindConditionEngineFactory factory) {
     std::lock_guard lock(g_factoryMutex);
     factorySlot() = std::move(factory);
 }
+
+namespace {
+const vorn::HookSlot kHookSlotFindConditionEngineFactory("FindConditionEngineFactory", [] {
+    return bool(findConditionEngineFactory());
+});
+}  // namespace
 
 FindConditionEngineFactory findConditionEngineFactory() {
     std::lock_guard lock(g_factoryMutex);

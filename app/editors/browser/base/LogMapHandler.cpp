@@ -1,4 +1,5 @@
 #include "app/editors/browser/base/LogMapHandler.h"
+#include "framework/core/HookSlots.h"
 
 #include <utility>
 
@@ -12,6 +13,10 @@ LogMapHandlerFactory& factory() {
 }  // namespace
 
 void setLogMapHandlerFactory(LogMapHandlerFactory f) { factory() = std::move(f); }
+
+namespace {
+const vorn::HookSlot kHookSlotLogMapHandlerFactory("LogMapHandlerFactory", [] { return bool(factory()); });
+}  // namespace
 
 std::unique_ptr<LogMapHandler> makeLogMapHandler(vorncom::LogMap& map, vorncom::ICalibration& calibration) {
     if (!factory()) return nullptr;

@@ -11,6 +11,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/shell/Splitter.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,40 @@ TEST_F(ObjectPickerTest, PickOperationsNeedASessionWithADefinition) {
     {
         Driver cancelled({[](VynObjectSelectDialog* d) { d->EndModal(wxID_CANCEL); }});
         EXPECT_FALSE(pickMaps(nullptr, world.session.get(), out));
+    }
+}
+
+// Each picker names the kind it lists on its tab, as users know it; a
+// definition without log maps leaves the log-map picker with no object to
+// choose and no class name on show.
+TEST_F(ObjectPickerTest, ThePickersTabNamesTheKindItLists) {
+    using Pick = std::function<bool(wxWindow*, ObjectModelSession*, std::vector<vorncom::MetaObject*>&)>;
+    struct Case {
+        Pick pick;
+        const char* tab;
+        bool objects;
+    };
+    ASSERT_EQ(world.definition->logMaps().count(), 0);
+    const Case cases[] = {{&pickChannels, "Channel", true}, {&pickTables, "Table", true}, {&pickMaps, "Map", true},
+                          {&pickLogMaps, "Log Map", false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> rows;
+        String tab;
+        int objects = -1;
+        Driver look({[&](VynObjectSelectDialog* d) {
+                         ASSERT_EQ(d->views().size(), 1u);
+                         tab = d->tabs()->pageInfo(d->tabs()->pageAt(0)).label;
+                         rows = rowsOf(d->views().front());
+                         objects = 0;
+                         for (int r = 0; r < d->views().front()->grid()->rowCount(); ++r)
+                             if (!rows[r].empty()) ++objects;
+                     },
+                     [](VynObjectSelectDialog* d) { d->EndModal(wxID_CANCEL); }});
+        std::vector<vorncom::MetaObject*> out;
+        EXPECT_FALSE(c.pick(nullptr, world.session.get(), out)) << c.tab;
+        EXPECT_EQ(tab.utf8_string(), c.tab);
+        EXPECT_EQ(objects > 0, c.objects) << c.tab << ": " << objects;
+        for (const std::string& row : rows) EXPECT_EQ(row.find("vorncom::"), std::string::npos) << row;
     }
 }
 

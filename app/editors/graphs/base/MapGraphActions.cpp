@@ -1,4 +1,5 @@
 #include "app/editors/graphs/base/MapGraphActions.h"
+#include "framework/core/HookSlots.h"
 
 #include <wx/defs.h>
 
@@ -36,6 +37,10 @@ IObjectActionTable*& installedTable() {
 
 IObjectActionTable* objectActionTable() { return installedTable(); }
 void setObjectActionTable(IObjectActionTable* table) { installedTable() = table; }
+
+namespace {
+const vorn::HookSlot kHookSlotObjectActionTable("ObjectActionTable", [] { return installedTable() != nullptr; });
+}  // namespace
 
 bool parseActionShortcut(const std::string& text, int& modifiers, int& keyCode) {
     modifiers = wxMOD_NONE;

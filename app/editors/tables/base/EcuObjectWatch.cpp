@@ -1,4 +1,5 @@
 #include "app/editors/tables/base/EcuObjectWatch.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -33,6 +34,12 @@ void postDeferred(std::function<void()> call) {
 }
 
 void setDeferredPoster(std::function<void(std::function<void()>)> p) { poster() = std::move(p); }
+
+namespace {
+const vorn::HookSlot kHookSlotEcuObjectWatchDeferredPoster("EcuObjectWatchDeferredPoster", [] {
+    return bool(poster());
+});
+}  // namespace
 
 vorncom::CommsApi* commsFacadeOf(vorncom::Ecu* ecu) {
     return ecu ? dynamic_cast<vorncom::CommsApi*>(ecu->comms()) : nullptr;

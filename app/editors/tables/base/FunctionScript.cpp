@@ -1,4 +1,5 @@
 #include "app/editors/tables/base/FunctionScript.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/tables/base/WeightedSelection.h"
@@ -128,6 +129,12 @@ bool runSites(IMetaObjectModel& model, jscript::Context& context, jscript::Scrip
 void setFunctionScriptErrorReporter(std::function<void(const String&)> reporter) {
     errorReporter() = std::move(reporter);
 }
+
+namespace {
+const vorn::HookSlot kHookSlotFunctionScriptErrorReporter("FunctionScriptErrorReporter", [] {
+    return bool(errorReporter());
+});
+}  // namespace
 
 bool runFunctionScript(IMetaObjectModel* model, const String& script, const WeightedSelection* selection) {
     if (!model || !model->object()) return false;

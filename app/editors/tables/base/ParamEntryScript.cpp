@@ -1,4 +1,5 @@
 #include "app/editors/tables/base/ParamEntryScript.h"
+#include "framework/core/HookSlots.h"
 
 #include "ecu/session/Ecu.h"
 #include "framework/core/FromString.h"
@@ -16,6 +17,12 @@ void*& applicationObject() {
 }  // namespace
 
 void setChannelScriptApplicationObject(void* application) { applicationObject() = application; }
+
+namespace {
+const vorn::HookSlot kHookSlotChannelScriptApplicationObject("ChannelScriptApplicationObject", [] {
+    return applicationObject() != nullptr;
+});
+}  // namespace
 
 ParamEntryScriptData::ParamEntryScriptData() = default;
 

@@ -1,4 +1,5 @@
 #include "app/settings/layouts/gui/FileBrowserPanel.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/settings/layouts/FileNaming.h"
@@ -38,6 +39,13 @@ LayoutHooks& hooks() {
 }  // namespace
 
 void setLayoutHooks(const LayoutHooks& h) { hooks() = h; }
+
+namespace {
+const vorn::HookSlot kHookSlotLayoutHooks("LayoutHooks", [] {
+    return hooks().isHelpGenerationRun || hooks().activeLayoutPath || hooks().checkForUpdates;
+});
+}  // namespace
+
 const LayoutHooks& layoutHooks() { return hooks(); }
 bool isHelpGenerationRun() { return hooks().isHelpGenerationRun && hooks().isHelpGenerationRun(); }
 String activeLayoutPath() { return hooks().activeLayoutPath ? hooks().activeLayoutPath() : String(); }

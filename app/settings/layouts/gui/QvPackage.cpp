@@ -1,4 +1,5 @@
 #include "app/settings/layouts/gui/QvPackage.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/TemporaryFiles.h"
@@ -25,6 +26,19 @@ PackageHooks& hooksStore() {
 }  // namespace
 
 void setPackageHooks(PackageHooks hooks) { hooksStore() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotPackageHooks("PackageHooks", [] {
+    const auto& h = hooksStore();
+    return bool(h.openDefinitionIdentity) || bool(h.firmwareProgrammingAlive) || bool(h.startFirmwareProgramming) ||
+           bool(h.reloadTabButtonsAndLayouts) || bool(h.closeCalibrationForRestore) || bool(h.afterRestore) ||
+           bool(h.installDefinition) || bool(h.openDefinitionPath) || bool(h.calibrationOpen) ||
+           bool(h.openCalibrationPath) || bool(h.saveCalibrationCopy) || bool(h.writeCurrentLayout) ||
+           bool(h.writeTabButtons) || bool(h.calibrationIdentity) || bool(h.conversionTarget) ||
+           bool(h.chooseSaveFile) || bool(h.definitionInstalled) || bool(h.exploreFolder);
+});
+}  // namespace
+
 const PackageHooks& packageHooks() { return hooksStore(); }
 
 }  // namespace vorn::layouts

@@ -1,4 +1,5 @@
 #include "app/settings/user/gui/PreferencesDialog.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/install/PortSettingsPanel.h"
@@ -59,6 +60,12 @@ const wchar_t* const kSchemePattern = L"*.ZolColours";
 }  // namespace
 
 void setPreferencesHooks(PreferencesHooks hooks) { hooksStore() = std::move(hooks); }
+
+namespace {
+const vorn::HookSlot kHookSlotPreferencesHooks("PreferencesHooks", [] {
+    return hooksStore().currentEcu || hooksStore().connect || hooksStore().chooseFile;
+});
+}  // namespace
 
 // ---- SimplePropertyPanel ----------------------------------------------------
 

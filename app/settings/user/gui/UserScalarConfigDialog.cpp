@@ -1,4 +1,5 @@
 #include "app/settings/user/gui/UserScalarConfigDialog.h"
+#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/mediator/Session.h"
@@ -430,6 +431,10 @@ std::function<void(int, wxWindow*)>& helpHandler() {
 void setUnitsHelpHandler(std::function<void(int topic, wxWindow* parent)> handler) {
     helpHandler() = std::move(handler);
 }
+
+namespace {
+const vorn::HookSlot kHookSlotUnitsHelpHandler("UnitsHelpHandler", [] { return bool(helpHandler()); });
+}  // namespace
 
 void showUnitsHelp(int topicId, wxWindow* parent) {
     if (helpHandler()) helpHandler()(topicId, parent);

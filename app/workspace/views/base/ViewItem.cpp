@@ -1,4 +1,5 @@
 #include "app/workspace/views/base/ViewItem.h"
+#include "framework/core/HookSlots.h"
 #include "app/workspace/views/base/ViewItemModel.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/MetaObject.h"
@@ -30,6 +31,15 @@ ViewItemServices& serviceStore() {
 }  // namespace
 
 void setViewItemServices(ViewItemServices services) { serviceStore() = std::move(services); }
+
+namespace {
+const vorn::HookSlot kHookSlotViewItemServices("ViewItemServices", [] {
+    const auto& h = serviceStore();
+    return bool(h.createView) || bool(h.addToPage) || bool(h.currentPage) || bool(h.className) ||
+           bool(h.createEntry) || bool(h.archiveObject) || bool(h.objectIcon) || bool(h.createChildren);
+});
+}  // namespace
+
 const ViewItemServices& viewItemServices() { return serviceStore(); }
 
 // ---- icon references ----
