@@ -1,9 +1,14 @@
 # One library per layout folder (static; shared in the test build, see
 # CALVIX_SHARED_LIBS), one GoogleTest program beside it.
 
-# calvix_library(<target> SOURCES ... [DEPS ...] [PCH ...])
+# calvix_library(<target> SOURCES ... [DEPS ...] [PCH ...] [REGISTERS])
+# REGISTERS: the library holds classes that register themselves by name
+# (CALVIX_REGISTER, framework/core/ClassRegistry.h). Such a registration is a
+# static initialiser that nothing refers to, so a static link would drop it:
+# the program, and every test program that runs the program's start-up, link
+# each such library whole (calvix_links_registrations).
 function(calvix_library target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "REGISTERS" "" "SOURCES;DEPS;PCH" ${ARGN})
   set(type STATIC)
   if(CALVIX_SHARED_LIBS)
     set(type SHARED)
@@ -14,6 +19,65 @@ function(calvix_library target)
   if(CALVIX_PCH AND ARG_PCH)
     target_precompile_headers(${target} PRIVATE ${ARG_PCH})
   endif()
+  set_property(GLOBAL APPEND PROPERTY CALVIX_LIBRARIES ${target})
+  if(ARG_REGISTERS)
+    set_property(GLOBAL APPEND PROPERTY CALVIX_REGISTERING_LIBRARIES ${target})
+  endif()
+endfunction()
+
+# calvix_links_registrations(<program>)
+# The program gets every class registration of the product: each library
+# made with REGISTERS is linked into it whole. Libraries are collected until
+# the end of the configuration (calvix_link_registering_libraries), so a
+# library made after the program, or in a folder added later, is not missed.
+function(calvix_links_registrations program)
+  if(TARGET ${program})
+    set_property(GLOBAL APPEND PROPERTY CALVIX_REGISTRATION_PROGRAMS ${program})
+  endif()
+endfunction()
+
+# Called once, at the end of the configuration. Fails when a product source
+# holds a registration and its library was not made with REGISTERS: the
+# program would lose that registration in a static link and no one would
+# be told.
+function(calvix_link_registering_libraries)
+  get_property(libraries GLOBAL PROPERTY CALVIX_LIBRARIES)
+  get_property(registering GLOBAL PROPERTY CALVIX_REGISTERING_LIBRARIES)
+  get_property(programs GLOBAL PROPERTY CALVIX_REGISTRATION_PROGRAMS)
+  set(unmarked)
+  foreach(library IN LISTS libraries)
+    if(library IN_LIST registering)
+      continue()
+    endif()
+    get_target_property(folder ${library} SOURCE_DIR)
+    get_target_property(sources ${library} SOURCES)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(cpp|cc)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${folder}" NORMALIZE OUTPUT_VARIABLE path)
+      # A test's own fixture library is linked whole by its test program.
+      if(path MATCHES "/tests/" OR NOT EXISTS "${path}")
+        continue()
+      endif()
+      file(STRINGS "${path}" uses REGEX "^[ \t]*CALVIX_REGISTER\\(" LIMIT_COUNT 1)
+      if(uses)
+        list(APPEND unmarked "${library} (${path})")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  if(unmarked)
+    list(JOIN unmarked "\n  " text)
+    message(FATAL_ERROR "These libraries hold class registrations but were not made with REGISTERS "
+      "(calvix_library), so a static link of the program would drop them:\n  ${text}")
+  endif()
+  foreach(program IN LISTS programs)
+    foreach(library IN LISTS registering)
+      target_link_libraries(${program} PRIVATE ${library})
+      set_property(TARGET ${program} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
+    endforeach()
+  endforeach()
 endfunction()
 
 # calvix_tests(<target> SOURCES ... DEPS ... [GUI] [CONSOLE] [REALTIME <test>...])
