@@ -196,14 +196,17 @@ function(calvix_tests target)
     PROPERTIES LABELS "${labels}")
   # The discovery writes its properties in a way that loses a list, so the
   # second label comes from a script CTest runs after the discovery's.
+  # A build that makes only some programs (the static one of scripts/test.sh)
+  # lists the others as not built: no warning for those.
   set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_realtime_labels.cmake")
-  file(WRITE "${label_script}"
-    "if(NOT ${target}_REALTIME_TESTS)\n"
+  string(CONCAT label_text
+    "if(NOT ${target}_REALTIME_TESTS AND EXISTS \"$<TARGET_FILE:${target}>\")\n"
     "  message(WARNING \"${target}: no test matches REALTIME ${realtime}\")\n"
     "endif()\n"
     "foreach(test IN LISTS ${target}_REALTIME_TESTS)\n"
     "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};realtime\")\n"
     "endforeach()\n")
+  file(GENERATE OUTPUT "${label_script}" CONTENT "${label_text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
 endfunction()
 
