@@ -138,18 +138,20 @@ static_programs=(calvix gui_test_launcher program_registries_tests workbench_pat
   workspace_restart_tests mediator_gui_tests)
 static_tests='^(ProgramRegistries|WorkbenchPath|CommandLineFiles|WorkspaceRestart|ConnectEndToEnd)\.'
 echo "The run command's static build and its path tests:"
+mkdir -p "$static_build"
+static_log="$static_build/ci-build.log"
 if cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=ON \
   -DCALVIX_FAULT_INJECTION=OFF -DCMAKE_EXE_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib \
-  > "$static_build.log" 2>&1 &&
-  cmake --build "$static_build" -j "$jobs" --target "${static_programs[@]}" >> "$static_build.log" 2>&1; then
+  > "$static_log" 2>&1 &&
+  cmake --build "$static_build" -j "$jobs" --target "${static_programs[@]}" >> "$static_log" 2>&1; then
   static_built=$(date +%s)
   set_ctest_build "$static_build"
   run_group "-R $static_tests -LE realtime" "-R $static_tests -L realtime" env
   set_ctest_build "$build"
 else
   static_built=$(date +%s)
-  grep -n -m 20 -E 'error|FAILED' "$static_build.log" || true
-  tail -n 40 "$static_build.log"
+  grep -n -m 20 -E 'error|FAILED' "$static_log" || true
+  tail -n 40 "$static_log"
   echo "The static build of the run command's configuration failed." >&2
   status=1
 fi
