@@ -1,9 +1,14 @@
 # One library per layout folder (static; shared in the test build, see
 # CALVIX_SHARED_LIBS), one GoogleTest program beside it.
 
-# calvix_library(<target> SOURCES ... [DEPS ...] [PCH ...])
+# calvix_library(<target> SOURCES ... [DEPS ...] [PCH ...] [REGISTERS])
+# REGISTERS: the library holds classes that register themselves by name
+# (CALVIX_REGISTER, framework/core/ClassRegistry.h). Such a registration is a
+# static initialiser that nothing refers to, so a static link would drop it:
+# the program, and every test program that runs the program's start-up, link
+# each such library whole (calvix_links_registrations).
 function(calvix_library target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "REGISTERS" "" "SOURCES;DEPS;PCH" ${ARGN})
   set(type STATIC)
   if(CALVIX_SHARED_LIBS)
     set(type SHARED)
@@ -14,6 +19,113 @@ function(calvix_library target)
   if(CALVIX_PCH AND ARG_PCH)
     target_precompile_headers(${target} PRIVATE ${ARG_PCH})
   endif()
+  set_property(GLOBAL APPEND PROPERTY CALVIX_LIBRARIES ${target})
+  if(ARG_REGISTERS)
+    set_property(GLOBAL APPEND PROPERTY CALVIX_REGISTERING_LIBRARIES ${target})
+  endif()
+endfunction()
+
+# calvix_links_registrations(<program>)
+# The program gets every class registration of the product: each library
+# made with REGISTERS is linked into it whole. Libraries are collected until
+# the end of the configuration (calvix_link_registering_libraries), so a
+# library made after the program, or in a folder added later, is not missed.
+function(calvix_links_registrations program)
+  if(TARGET ${program})
+    set_property(GLOBAL APPEND PROPERTY CALVIX_REGISTRATION_PROGRAMS ${program})
+  endif()
+endfunction()
+
+# Called once, at the end of the configuration. Fails when a product source
+# holds a registration and its library was not made with REGISTERS: the
+# program would lose that registration in a static link and no one would
+# be told.
+function(calvix_link_registering_libraries)
+  get_property(libraries GLOBAL PROPERTY CALVIX_LIBRARIES)
+  get_property(registering GLOBAL PROPERTY CALVIX_REGISTERING_LIBRARIES)
+  get_property(programs GLOBAL PROPERTY CALVIX_REGISTRATION_PROGRAMS)
+  set(unmarked)
+  foreach(library IN LISTS libraries)
+    if(library IN_LIST registering)
+      continue()
+    endif()
+    get_target_property(folder ${library} SOURCE_DIR)
+    get_target_property(sources ${library} SOURCES)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(cpp|cc)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${folder}" NORMALIZE OUTPUT_VARIABLE path)
+      # A test's own fixture library is linked whole by its test program.
+      if(path MATCHES "/tests/" OR NOT EXISTS "${path}")
+        continue()
+      endif()
+      file(STRINGS "${path}" uses REGEX "^[ \t]*CALVIX_REGISTER\\(" LIMIT_COUNT 1)
+      if(uses)
+        list(APPEND unmarked "${library} (${path})")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  if(unmarked)
+    list(JOIN unmarked "\n  " text)
+    message(FATAL_ERROR "These libraries hold class registrations but were not made with REGISTERS "
+      "(calvix_library), so a static link of the program would drop them:\n  ${text}")
+  endif()
+  foreach(program IN LISTS programs)
+    calvix_link_closure(${program} reached)
+    foreach(library IN LISTS registering)
+      # Linked anew only when nothing the program links brings it: a second
+      # mention would put the library twice on the link line, whole twice,
+      # and the GNU linker would find every symbol defined twice.
+      if(NOT library IN_LIST reached)
+        target_link_libraries(${program} PRIVATE ${library})
+      endif()
+      set_property(TARGET ${program} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
+    endforeach()
+  endforeach()
+endfunction()
+
+# The targets that <target> links, directly or through the libraries it
+# links, in <out>.
+function(calvix_link_closure target out)
+  set(reached)
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current} OR current IN_LIST reached)
+      continue()
+    endif()
+    list(APPEND reached ${current})
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND pending ${aliased})
+      continue()
+    endif()
+    set(links)
+    get_target_property(type ${current} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(lib IN LISTS links)
+      # $<LINK_ONLY:x> wraps the private links of a static library,
+      # $<LINK_LIBRARY:feature,x> a link with a feature.
+      if(lib MATCHES "^\\$<LINK_ONLY:([^>]+)>$")
+        set(lib "${CMAKE_MATCH_1}")
+      elseif(lib MATCHES "^\\$<LINK_LIBRARY:[^,>]+,([^>]+)>$")
+        set(lib "${CMAKE_MATCH_1}")
+      endif()
+      list(APPEND pending ${lib})
+    endforeach()
+  endwhile()
+  set(${out} ${reached} PARENT_SCOPE)
 endfunction()
 
 # calvix_tests(<target> SOURCES ... DEPS ... [GUI] [CONSOLE] [REALTIME <test>...])
@@ -84,14 +196,17 @@ function(calvix_tests target)
     PROPERTIES LABELS "${labels}")
   # The discovery writes its properties in a way that loses a list, so the
   # second label comes from a script CTest runs after the discovery's.
+  # A build that makes only some programs (the static one of scripts/test.sh)
+  # lists the others as not built: no warning for those.
   set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_realtime_labels.cmake")
-  file(WRITE "${label_script}"
-    "if(NOT ${target}_REALTIME_TESTS)\n"
+  string(CONCAT label_text
+    "if(NOT ${target}_REALTIME_TESTS AND EXISTS \"$<TARGET_FILE:${target}>\")\n"
     "  message(WARNING \"${target}: no test matches REALTIME ${realtime}\")\n"
     "endif()\n"
     "foreach(test IN LISTS ${target}_REALTIME_TESTS)\n"
     "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};realtime\")\n"
     "endforeach()\n")
+  file(GENERATE OUTPUT "${label_script}" CONTENT "${label_text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
 endfunction()
 

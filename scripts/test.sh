@@ -10,6 +10,9 @@
 # time-outs; see calvix_tests in cmake/CalvixTargets.cmake) gets a second run
 # when it fails, and each such re-run is named in the log with its outcome.
 #
+# Then the run command's own configuration (static, see scripts/run.sh) builds
+# the program and the tests that run its start-up, and runs those.
+#
 # The seconds of each phase and the slowest tests are written to
 # <build>/ci-times.txt and printed at the end.
 set -euo pipefail
@@ -48,6 +51,11 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 ctest_options=(--test-dir "$build" --output-on-failure --timeout 300)
 failed_log="$build/Testing/Temporary/LastTestsFailed.log"
+# run_group's build: set_ctest_build <folder> points it at another.
+set_ctest_build() {
+  ctest_options=(--test-dir "$1" --output-on-failure --timeout 300)
+  failed_log="$1/Testing/Temporary/LastTestsFailed.log"
+}
 test_log="$build/ci-tests.log"
 : > "$test_log"
 status=0
@@ -120,10 +128,43 @@ fi
 cat "$tsan_log" >> "$test_log"
 raced=$(date +%s)
 
+# The program as users build it: scripts/run.sh's configuration (static
+# libraries, no sanitizer, no unity build; without the fault-injection table,
+# so that its objects are the run command's own and the compiler cache serves
+# both), here with the tests that run the program's own start-up. A static
+# link drops what nothing refers to (class registrations) and folds classes
+# of one name, which the shared build above never shows. Only those programs
+# are built: the rest of the tests ran above. Their debug information is
+# compressed when they are linked (the objects stay the run command's): each
+# would take half a gigabyte of disk, half of it with.
+static_build="${CALVIX_STATIC_BUILD_DIR:-$build-static}"
+static_programs=(calvix gui_test_launcher program_registries_tests workbench_path_tests command_line_files_tests
+  workspace_restart_tests mediator_gui_tests)
+static_tests='^(ProgramRegistries|WorkbenchPath|CommandLineFiles|WorkspaceRestart|ConnectEndToEnd)\.'
+echo "The run command's static build and its path tests:"
+mkdir -p "$static_build"
+static_log="$static_build/ci-build.log"
+if cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=ON \
+  -DCALVIX_FAULT_INJECTION=OFF -DCMAKE_EXE_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib \
+  > "$static_log" 2>&1 &&
+  cmake --build "$static_build" -j "$jobs" --target "${static_programs[@]}" >> "$static_log" 2>&1; then
+  static_built=$(date +%s)
+  set_ctest_build "$static_build"
+  run_group "-R $static_tests -LE realtime" "-R $static_tests -L realtime" env
+  set_ctest_build "$build"
+else
+  static_built=$(date +%s)
+  grep -n -m 20 -E 'error|FAILED' "$static_log" || true
+  tail -n 40 "$static_log"
+  echo "The static build of the run command's configuration failed." >&2
+  status=1
+fi
+static_tested=$(date +%s)
+
 {
-  echo "Seconds: installing $((installed - started)), building $((built - installed)), header check $((checked - built)), testing $((tested - checked)), ThreadSanitizer run $((raced - tested))."
+  echo "Seconds: installing $((installed - started)), building $((built - installed)), header check $((checked - built)), testing $((tested - checked)), ThreadSanitizer run $((raced - tested)), static build $((static_built - raced)), its tests $((static_tested - static_built))."
   # A full disk fails a compile with a message that names no disk.
-  echo "Disk: the builds take $(du -sh "$build" "$build-tsan" 2>/dev/null | awk '{printf "%s%s %s", sep, $1, $2; sep = ", "}'); free: $(df -h --output=avail "$build" | tail -n 1 | tr -d ' ')."
+  echo "Disk: the builds take $(du -sh "$build" "$build-tsan" "$static_build" 2>/dev/null | awk '{printf "%s%s %s", sep, $1, $2; sep = ", "}'); free: $(df -h --output=avail "$build" | tail -n 1 | tr -d ' ')."
   echo "The 20 slowest test runs (seconds):"
   # ctest's result lines: "  12/345 Test  #67: Suite.Name ....   Passed    1.23 sec"
   awk '/ Test +#[0-9]+: / {

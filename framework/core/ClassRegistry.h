@@ -4,7 +4,8 @@
 // case unless the registry is made case-sensitive; the name given for a
 // class keeps the case it was registered with.
 // Registrations run as static initialisers (CALVIX_REGISTER below), so the
-// objects that hold them must be linked whole (see app/core/CMakeLists.txt).
+// objects that hold them must be linked whole: their libraries are made with
+// REGISTERS (calvix_library, cmake/CalvixTargets.cmake).
 #include "framework/core/Exception.h"
 #include "framework/core/String.h"
 
@@ -13,6 +14,7 @@
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -53,6 +55,13 @@ public:
         return found && *found ? (*found)(std::forward<Args>(args)...) : nullptr;
     }
     size_t size() const { return m_entries.size(); }
+    // The registered names as they were spelled, in no particular order.
+    std::vector<String> names() const {
+        std::vector<String> out;
+        out.reserve(m_names.size());
+        for (const auto& [type, name] : m_names) out.push_back(name);
+        return out;
+    }
 
 private:
     static String key(const String& name) {

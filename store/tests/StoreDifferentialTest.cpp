@@ -896,6 +896,8 @@ TEST_F(StoreDifferentialTest, ValueIndexOverManyEqualValues) {
 // same seeded edits, lookups and saves run on both side by side and every
 // result goes into each side's digest.
 
+namespace {
+
 // The same random choices made for both sides.
 class Twin {
 public:
@@ -1050,6 +1052,8 @@ private:
     QX5_Session* b;
     std::vector<std::pair<int, int>> m_bookmarks;
 };
+
+}  // namespace
 
 TEST_F(StoreDifferentialTest, ItemsReadAsReachedMatchTheWholeRead) {
     for (uint64_t seed = 1; seed <= 60; ++seed) {

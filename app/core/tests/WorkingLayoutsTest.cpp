@@ -488,6 +488,8 @@ TEST_F(FrameLayouts, ACrashRecoveryAnsweredNoRestoresNothingAndLoadsNoTabs) {
 
 // ---- the workspace file ----
 
+namespace {
+
 class FrameWorkspace : public FrameLayouts {
 protected:
     String userWorkspace() { return vorn::joinPath(vorn::appFolder(1, false), String("workspace.xml")); }
@@ -508,6 +510,8 @@ protected:
         m_frame->Show();
     }
 };
+
+}  // namespace
 
 TEST_F(FrameWorkspace, AnAutoHiddenPanelComesBackFromTheWorkspaceFileAfterARestart) {
     vorn::DockComponent* component = dockProperties();

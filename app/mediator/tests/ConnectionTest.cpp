@@ -533,8 +533,9 @@ TEST_F(ConnectionEvents, SecuredAndChecksumStatesFollowTheLiveChannelsAfterADefi
     FakeWatches watches;
     watches.channels = {"secstat", "error checksum"};
     std::vector<bool> secured, checksum;
-    mediator->securedChanged.connect([&](bool on) { secured.push_back(on); });
-    mediator->checksumErrorChanged.connect([&](bool on) { checksum.push_back(on); });
+    const vorn::SignalConnection securedKept = mediator->securedChanged.connect([&](bool on) { secured.push_back(on); });
+    const vorn::SignalConnection checksumKept =
+        mediator->checksumErrorChanged.connect([&](bool on) { checksum.push_back(on); });
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
     mediator->calibration()->setVyn(definition.get(), true);
     EXPECT_EQ(watches.attempts, (std::vector<std::string>{"secstat", "error ee checksum", "error checksum"}))
@@ -642,7 +643,9 @@ TEST_F(ConnectEndToEnd, ConnectWhileConnectedAsksToSaveThenConnectsOnceTheOldLin
     ASSERT_TRUE(connectAndWait());
     mediator->setModified(true);
     int disconnects = 0;
-    mediator->disconnected.connect([&] { ++disconnects; });
+    // Owned: the tear-down's disconnect must not count into this body's
+    // ended frame.
+    const vorn::SignalConnection counting = mediator->disconnected.connect([&] { ++disconnects; });
     ASSERT_TRUE(mediator->doConnect());
     EXPECT_EQ(prompts, 2);
     EXPECT_TRUE(mediator->isClosing());
@@ -844,7 +847,7 @@ TEST_F(LimitsNotice, DismissUntilRestartStillClampsButShowsNothingMore) {
 
 TEST_F(LimitsNotice, EnableExtendedLimitsLetsTheNormalRangeGo) {
     std::vector<bool> changes;
-    mediator->extendedLimitsChanged.connect([&](bool on) { changes.push_back(on); });
+    const vorn::SignalConnection kept = mediator->extendedLimitsChanged.connect([&](bool on) { changes.push_back(on); });
     EXPECT_EQ(validated(15), 20.0);
     clickAction("Enable Extended Limits");
     EXPECT_TRUE(mediator->extendedLimits());

@@ -460,7 +460,7 @@ TEST_F(EcuMediatorTest, ChangesMarkTheCalibrationModifiedOnce) {
 
 TEST_F(EcuMediatorTest, TheEndOfTheConnectionIsAnnouncedAndEndsItsDialogs) {
     int disconnects = 0;
-    mediator->disconnected.connect([&] { ++disconnects; });
+    const vorn::SignalConnection counting = mediator->disconnected.connect([&] { ++disconnects; });
     mediator->onCommsStatusChanged(0x03);
     EXPECT_EQ(disconnects, 0);
     EXPECT_EQ(mediator->commsStatus(), 0x03u);
@@ -662,7 +662,7 @@ protected:
 TEST_F(EcuMediatorEndToEnd, AReadWithProgressIsListedWhileItRunsAndLeavesTheCalibration) {
     vorn::RefCountedGuardedPtr<vorncom::EcuDownloadCal> read(new vorncom::EcuDownloadCal(0));
     int disconnects = 0;
-    mediator->disconnected.connect([&] { ++disconnects; });
+    const vorn::SignalConnection counting = mediator->disconnected.connect([&] { ++disconnects; });
     ASSERT_TRUE(mediator->runWithProgress(read, String("Reading calibration")));
     const std::vector<EcuTransaction*> running = listed(*mediator);
     EXPECT_NE(std::find(running.begin(), running.end(), read.get()), running.end()) << "listed while it runs";
@@ -733,7 +733,7 @@ TEST_F(EcuMediatorEndToEnd, ALinkFaultAddsOneErrorMessagePerDistinctCode) {
 
     // Closing and waiting returns with the connection gone.
     int disconnects = 0;
-    mediator->disconnected.connect([&] { ++disconnects; });
+    const vorn::SignalConnection counting = mediator->disconnected.connect([&] { ++disconnects; });
     mediator->closeConnectionAndWait();
     EXPECT_FALSE(mediator->isClosing());
     EXPECT_EQ(mediator->commsStatus() & 1, 0u);

@@ -7,8 +7,10 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -39,6 +41,10 @@ TEST(ClassRegistry, NamesWithoutCaseSpellingKeptUnknownIsNull) {
     // Registering the same class and name again leaves one entry.
     registry.registerClass(typeid(Square), "Square", maker<Square>());
     EXPECT_EQ(registry.size(), 2u);
+    // The names as registered, each once.
+    std::vector<String> names = registry.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<String>{String("Graph3D"), String("Square")}));
 
     struct Case {
         const char* name;
