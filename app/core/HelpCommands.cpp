@@ -12,6 +12,7 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/HtmlView.h"
 
+#include <wx/app.h>
 #include <wx/weakref.h>
 
 #include <initializer_list>
@@ -94,6 +95,15 @@ DiagnosticsFrame* diagnosticsWindow() { return diagnosticsSlot().get(); }
 
 void checkForUpdateCommand() {
     vorn::logging::info(String("AppMainFrame::onCheckForUpdate"));
+    // Asked for by the user, so never silent: a build that names no update
+    // service says why nothing is checked.
+    if (App::updateCheckUrl().isEmpty()) {
+        vorn::logging::info(String("No update address in this build: no update check"));
+        vorn::appBox(vorn::tr("This build names no update service, so it cannot check for updates."),
+                     wxOK | wxICON_INFORMATION, wxTheApp ? wxTheApp->GetTopWindow() : nullptr,
+                     vorn::tr("Check for Updates"));
+        return;
+    }
     if (App* app = App::instance()) app->checkForUpdatesNotify();
 }
 

@@ -153,7 +153,8 @@ EcuError EcuMediator::compareWithEcu(vorncom::ICalibration* other) {
     const bool same = result.objects.empty() && result.regions.empty();
     if (!inAutomation()) {
         if (same) {
-            vorn::appMessageBox(vorn::tr("No Differences"), wxOK | wxICON_INFORMATION, dialogParent());
+            // A clean verify is good news: the information box, not a warning.
+            vorn::appBox(vorn::tr("No Differences"), wxOK | wxICON_INFORMATION, dialogParent());
         } else {
             vorn::appMessageBox(vorn::tr("Differences Detected!"), wxOK | wxICON_WARNING, dialogParent());
             if (CalibrationTools* tools = calibrationTools())

@@ -204,6 +204,14 @@ TEST_F(HelpCommands, TheTestingUpdateCommandNeedsATestingAddress) {
     EXPECT_TRUE(logged("AppMainFrame::onCheckForUpdate"));
 }
 
+TEST_F(HelpCommands, CheckForUpdatesSaysSoWhenTheBuildNamesNoUpdateService) {
+    ASSERT_TRUE(App::updateCheckUrl().isEmpty()) << "the test build names no update service";
+    makeFrame();
+    vorn::AutomationCallScope call;
+    trigger(m_frame->actions()->checkForUpdate);
+    EXPECT_EQ(call.text(), "This build names no update service, so it cannot check for updates.");
+}
+
 TEST_F(HelpCommands, PreferencesAndConnectionShareOneDialog) {
     makeFrame();
     trigger(m_frame->actions()->setupConnection);

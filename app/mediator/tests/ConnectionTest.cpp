@@ -723,9 +723,13 @@ TEST_F(CalibrationOperationsEndToEnd, ReadWriteVerifyCommitAndClearThroughTheEng
     EXPECT_EQ(transaction->result, 0u) << resultText();
     EXPECT_EQ(sim->image().readRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}), std::vector<uint8_t>({0x12, 0x34}));
 
-    // Verify: the same bytes on both sides.
-    ASSERT_TRUE(runAndWait([&] { return mediator->verifyCalibration(); }));
-    EXPECT_EQ(boxTexts, std::vector<String>{String("No Differences")});
+    // Verify: the same bytes on both sides, told in an information box.
+    {
+        LogLines log;
+        ASSERT_TRUE(runAndWait([&] { return mediator->verifyCalibration(); }));
+        EXPECT_EQ(boxTexts, std::vector<String>{String("No Differences")});
+        EXPECT_EQ(log.count("<Info> :AppMessageBox: Message: No Differences"), 1) << "not a warning";
+    }
     EXPECT_EQ(transaction->result, 0u);
 
     // The ECU's copy changes behind the program's back.
