@@ -162,6 +162,9 @@ TEST_F(FileNamingTest, CalibrationPathForWithoutABaseFolderFailsAndChangesNothin
         user.lastCal = S(last);
         user.save();  // into the test's home; the store is then unmodified
         ASSERT_FALSE(user.isModified());
+        // The settings' defaults made the documents folder when they were
+        // built: only what the naming itself makes counts here.
+        std::filesystem::remove_all(documents);
         try {
             layouts::calibrationPathFor(vorn::String(), S("Tune"), identity);
             ADD_FAILURE() << "a path was named without a base folder";
