@@ -322,6 +322,21 @@ protected:
         return result.status;
     }
 
+    // The test's definition as a VYN packed into an archive (its path in
+    // archive), and an empty calibration of it at m_calibration.
+    void writeDefinitionAndCalibration(std::string& archive) {
+        vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = filesDefinition();
+        vorncom::VynFileData data;
+        const std::vector<uint8_t> bytes = vorncom::writeVyn(*definition, data);
+        const std::string vyn = m_home.file("files/cmdline.vyn");
+        std::ofstream(vyn, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        archive = m_home.file("files/cmdline.ZolEcudef");
+        ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+        auto calibration = vorncom::Calibration::create(definition.get());
+        ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+    }
+
     vorn::testing_support::TempFolder m_home{"command-line-files"};
     std::string m_calibration = m_home.file("files/start.ZolTune");
     std::string m_layout = m_home.file("files/start.ZolLayout");
@@ -329,15 +344,8 @@ protected:
 };
 
 TEST_F(CommandLineFiles, ACalibrationAndALayoutOpenCalibrationFirstThenTheLayout) {
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = filesDefinition();
-    vorncom::VynFileData data;
-    const std::vector<uint8_t> bytes = vorncom::writeVyn(*definition, data);
-    const std::string vyn = m_home.file("files/cmdline.vyn");
-    std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const std::string archive = m_home.file("files/cmdline.ZolEcudef");
-    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
-    auto calibration = vorncom::Calibration::create(definition.get());
-    ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+    std::string archive;
+    ASSERT_NO_FATAL_FAILURE(writeDefinitionAndCalibration(archive));
 
     ASSERT_EQ(run("prepare", {archive}), 0) << m_checks;
     ASSERT_TRUE(fs::exists(m_layout)) << m_checks;
@@ -347,15 +355,8 @@ TEST_F(CommandLineFiles, ACalibrationAndALayoutOpenCalibrationFirstThenTheLayout
 }
 
 TEST_F(CommandLineFiles, TwoInstancesOnOneHomeDoNotOverwriteEachOthersSaveSilently) {
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = filesDefinition();
-    vorncom::VynFileData data;
-    const std::vector<uint8_t> bytes = vorncom::writeVyn(*definition, data);
-    const std::string vyn = m_home.file("files/cmdline.vyn");
-    std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const std::string archive = m_home.file("files/cmdline.ZolEcudef");
-    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
-    auto calibration = vorncom::Calibration::create(definition.get());
-    ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+    std::string archive;
+    ASSERT_NO_FATAL_FAILURE(writeDefinitionAndCalibration(archive));
     ASSERT_EQ(run("prepare", {archive}), 0) << m_checks;
 
     // Both instances at once, on the same HOME and the same file.
