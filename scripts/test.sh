@@ -129,14 +129,13 @@ cat "$tsan_log" >> "$test_log"
 raced=$(date +%s)
 
 # The program as users build it: scripts/run.sh's configuration (static
-# libraries, no sanitizer, no unity build; without the fault-injection table,
-# so that its objects are the run command's own and the compiler cache serves
-# both), here with the tests that run the program's own start-up. A static
+# libraries, optimised, no sanitizer, no unity build, no fault-injection
+# table), here with the tests that run the program's own start-up. A static
 # link drops what nothing refers to (class registrations) and folds classes
 # of one name, which the shared build above never shows. Only those programs
-# are built: the rest of the tests ran above. Their debug information is
-# compressed when they are linked (the objects stay the run command's): each
-# would take half a gigabyte of disk, half of it with.
+# are built: the rest of the tests ran above. They carry no debug
+# information, which changes nothing of what is linked: with it each program
+# took half a gigabyte, and compiling and linking it most of this phase.
 static_build="${CALVIX_STATIC_BUILD_DIR:-$build-static}"
 static_programs=(calvix gui_test_launcher program_registries_tests workbench_path_tests command_line_files_tests
   workspace_restart_tests mediator_gui_tests)
@@ -145,7 +144,8 @@ echo "The run command's static build and its path tests:"
 mkdir -p "$static_build"
 static_log="$static_build/ci-build.log"
 if cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=ON \
-  -DCALVIX_FAULT_INJECTION=OFF -DCMAKE_EXE_LINKER_FLAGS=-Wl,--compress-debug-sections=zlib \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DCALVIX_FAULT_INJECTION=OFF \
   > "$static_log" 2>&1 &&
   cmake --build "$static_build" -j "$jobs" --target "${static_programs[@]}" >> "$static_log" 2>&1; then
   static_built=$(date +%s)
