@@ -134,7 +134,7 @@ int AppMainFrame::menuRowsPerColumn() {
 
 String AppMainFrame::menuGroupPrefix(const String& name) {
     size_t end = 0;
-    while (end < name.length() && name[end] != ' ' && !wxIsdigit(name[end])) ++end;
+    while (end < size_t(name.length()) && name[end] != ' ' && !wxIsdigit(name[end])) ++end;
     if (end > 0) return String(name.substr(0, end));
     const size_t blank = name.find(' ');
     if (blank == String::npos) return name;

@@ -235,12 +235,6 @@ void AppMainFrame::trackExportJob(const vorn::RefCountedGuardedPtr<PcLogExportJo
 
 namespace {
 
-// The session's live calibration, or null.
-vorncom::ICalibration* liveCalibration(Session* session) {
-    vorncom::Ecu* ecu = session ? session->ecu() : nullptr;
-    return ecu ? ecu->calibration().get() : nullptr;
-}
-
 // The docked window of the panel, made and inserted at position beside
 // target (the whole area without one); width or height in 96-DPI pixels,
 // -1 leaves that direction open.
