@@ -193,7 +193,11 @@ TEST_F(HelpCommands, TheTestingUpdateCommandNeedsATestingAddress) {
     std::vector<std::string> lines;
     vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<LineLog>(lines)));
     trigger(*testing);
-    trigger(m_frame->actions()->checkForUpdate);
+    {
+        // This build names no update service: the command says so in a box.
+        vorn::AutomationCallScope call;
+        trigger(m_frame->actions()->checkForUpdate);
+    }
     vorn::logging::Logger::install(nullptr);
     auto logged = [&lines](const std::string& text) {
         for (const std::string& l : lines)
