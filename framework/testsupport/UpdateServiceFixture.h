@@ -8,6 +8,7 @@
 #include "framework/core/Variant.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/services/net/InstallerSignature.h"
+#include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/LoopbackServer.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestCrypto.h"
@@ -21,21 +22,7 @@
 
 namespace vorn::testing_support {
 
-class MapSettings : public ISettings {
-public:
-    bool setValue(const String& key, const Variant& value) override {
-        m_values[key] = value;
-        return true;
-    }
-    Variant value(const String& key, const Variant& defaultValue) const override {
-        auto it = m_values.find(key);
-        return it == m_values.end() ? defaultValue : it->second;
-    }
-    void remove(const String& key) override { m_values.erase(key); }
-
-private:
-    std::map<String, Variant> m_values;
-};
+using MapSettings = MemorySettings;
 
 inline std::string sha256Hex(const std::string& bytes) {
     uint8_t digest[kSha256Size];

@@ -4,6 +4,7 @@
 #include "framework/core/Settings.h"
 #include "framework/services/crypto/Blowfish.h"
 #include "framework/services/crypto/Digests.h"
+#include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,21 +39,7 @@ private:
     bool m_fails;
 };
 
-class MapSettings : public vorn::ISettings {
-public:
-    bool setValue(const vorn::String& key, const vorn::Variant& value) override {
-        m_values[key] = value;
-        return true;
-    }
-    vorn::Variant value(const vorn::String& key, const vorn::Variant& defaultValue) const override {
-        const auto it = m_values.find(key);
-        return it == m_values.end() ? defaultValue : it->second;
-    }
-    void remove(const vorn::String& key) override { m_values.erase(key); }
-
-private:
-    std::map<vorn::String, vorn::Variant> m_values;
-};
+using MapSettings = vorn::testing_support::MemorySettings;
 
 MapSettings* g_settings = nullptr;
 vorn::ISettings* testSettings() { return g_settings; }

@@ -7,6 +7,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/Variant.h"
 #include "framework/platform/DesktopLaunch.h"
+#include "framework/testsupport/MemorySettings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,7 @@ namespace {
 
 using Command = std::vector<std::string>;
 
-class MemorySettings : public vorn::ISettings {
-public:
-    bool setValue(const vorn::String& key, const vorn::Variant& value) override {
-        m_values[key] = value;
-        return true;
-    }
-    vorn::Variant value(const vorn::String& key, const vorn::Variant& fallback) const override {
-        const auto found = m_values.find(key);
-        return found == m_values.end() ? fallback : found->second;
-    }
-    void remove(const vorn::String& key) override { m_values.erase(key); }
-
-private:
-    std::map<vorn::String, vorn::Variant> m_values;
-};
+using vorn::testing_support::MemorySettings;
 
 TEST(VynEditor, TheSettingWinsOverTheDesktopDefault) {
     MemorySettings settings;

@@ -4,6 +4,7 @@
 #include "framework/gui/shell/Dialog.h"
 
 #include "framework/gui/shell/Geometry.h"
+#include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -21,22 +22,7 @@ using vorn::testing_support::TestFrame;
 
 const String kKey("GeometryTestDialog/geometry");
 
-class MemorySettings : public ISettings {
-public:
-    bool setValue(const String& key, const Variant& value) override {
-        m_values[key] = value;
-        return true;
-    }
-    Variant value(const String& key, const Variant& defaultValue) const override {
-        auto it = m_values.find(key);
-        return it == m_values.end() ? defaultValue : it->second;
-    }
-    void remove(const String& key) override { m_values.erase(key); }
-    bool holds(const String& key) const { return m_values.count(key) != 0; }
-
-private:
-    std::map<String, Variant> m_values;
-};
+using vorn::testing_support::MemorySettings;
 
 // A store whose writes always fail.
 class RefusingSettings : public MemorySettings {
