@@ -498,26 +498,6 @@ TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
 }
 
-// The viewable top-level windows with exactly that title.
-std::vector<Window> windowsTitled(Display* display, const std::string& title) {
-    std::vector<Window> found;
-    Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned count = 0;
-    XSync(display, False);
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return found;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-        XTextProperty name;
-        if (XGetWMName(display, children[i], &name) && name.value) {
-            if (std::string(reinterpret_cast<char*>(name.value)) == title) found.push_back(children[i]);
-            XFree(name.value);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 TEST_F(ProgramRunTest, TheSplashShowsBeforeTheMainWindowAndGoesAfterItsMinimumTime) {
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
@@ -525,7 +505,7 @@ TEST_F(ProgramRunTest, TheSplashShowsBeforeTheMainWindowAndGoesAfterItsMinimumTi
     std::vector<Window> splash;
     const auto end = std::chrono::steady_clock::now() + 30s;
     while (splash.empty() && m_x.mainWindows().empty() && std::chrono::steady_clock::now() < end) {
-        splash = windowsTitled(m_x.display(), "Calvix");
+        splash = m_x.windowsTitled("Calvix");
         if (splash.empty()) std::this_thread::sleep_for(10ms);
     }
     ASSERT_EQ(splash.size(), 1u) << "no splash before the main window";
@@ -544,9 +524,9 @@ TEST_F(ProgramRunTest, TheSplashShowsBeforeTheMainWindowAndGoesAfterItsMinimumTi
 
     ASSERT_TRUE(m_x.waitForWindows(1));
     const auto gone = std::chrono::steady_clock::now() + 10s;
-    while (!windowsTitled(m_x.display(), "Calvix").empty() && std::chrono::steady_clock::now() < gone)
+    while (!m_x.windowsTitled("Calvix").empty() && std::chrono::steady_clock::now() < gone)
         std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(windowsTitled(m_x.display(), "Calvix").empty()) << "the splash stayed";
+    EXPECT_TRUE(m_x.windowsTitled("Calvix").empty()) << "the splash stayed";
 
     m_x.sendDeleteMessage(m_x.mainWindows().front());
     EXPECT_EQ(waitExit(pid, 30s), std::optional<int>(0));
