@@ -657,6 +657,39 @@ TEST_F(ConnectEndToEnd, ConnectWhileConnectedAsksToSaveThenConnectsOnceTheOldLin
     EXPECT_TRUE(online());
 }
 
+TEST_F(ConnectEndToEnd, TheNewCalibrationWizardEndsTheConnectionOnlyWhenItMakesOne) {
+    ASSERT_TRUE(connectAndWait());
+    EcuMediator::NewCalibrationFinished finished;
+    int wizards = 0;
+    mediator->setNewCalibrationWizard([&](wxWindow*, EcuMediator::NewCalibrationFinished done) {
+        ++wizards;
+        finished = std::move(done);
+    });
+    int disconnects = 0;
+    const vorn::SignalConnection counting = mediator->disconnected.connect([&] { ++disconnects; });
+
+    // Opened and cancelled: still online, nothing replaced.
+    const vorncom::ICalibration* before = mediator->calibration()->calibration().get();
+    mediator->newCalibration();
+    ASSERT_EQ(wizards, 1);
+    EXPECT_FALSE(mediator->isClosing()) << "the wizard is open";
+    finished(false, {});
+    runLoopFor(300ms);
+    EXPECT_TRUE(online());
+    EXPECT_EQ(disconnects, 0);
+    EXPECT_EQ(mediator->calibration()->calibration().get(), before);
+
+    // Finished with a new calibration: it takes over and the link ends.
+    mediator->newCalibration();
+    ASSERT_EQ(wizards, 2);
+    EXPECT_TRUE(online()) << "still connected while the wizard is open";
+    const auto made = fx::makeCalibration(mediator->calibration()->vyn());
+    finished(true, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(made.get()));
+    ASSERT_TRUE(runLoopUntil([&] { return (mediator->commsStatus() & 1) == 0 && !mediator->isClosing(); }, 30s));
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(mediator->calibration()->calibration().get(), made.get());
+}
+
 
 // ---- end to end: the calibration operations against the simulated ECU ----
 
