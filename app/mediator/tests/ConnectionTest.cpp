@@ -610,8 +610,12 @@ protected:
     int prompts = 0;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> simDefinition;
     vorncom::EcuSimulation* sim = nullptr;
+    // Set before the connect: the ECU answers every request only after the
+    // engine has given up waiting (the simulator's "Slow Comms").
+    bool slowFromStart = false;
     fx::SimStarter starter{[this](vorncom::EcuSimulation& started) {
         fx::prepareSimulation(started, simDefinition.get());
+        if (slowFromStart) started.slowComms = 1;
         sim = &started;
     }};
 };
@@ -655,6 +659,31 @@ TEST_F(ConnectEndToEnd, ConnectWhileConnectedAsksToSaveThenConnectsOnceTheOldLin
     runLoopFor(200ms);
     EXPECT_EQ(disconnects, 1) << "connected again, once";
     EXPECT_TRUE(online());
+}
+
+// Identity reads are asked again without limit, so the connect to an ECU
+// too slow for the engine runs until the user stops it; what it runs into
+// shows in its window meanwhile, as among the status messages.
+TEST_F(ConnectEndToEnd, AConnectToAnEcuTooSlowToAnswerShowsItsTimeOutsUntilItIsAborted) {
+    slowFromStart = true;
+    ASSERT_TRUE(mediator->doConnect());
+    ASSERT_FALSE(mediator->progressDialogs().empty());
+    const vorn::GuardedPtr<EcuProgressDialog> dialog(mediator->progressDialogs().back().get());
+    ASSERT_TRUE(dialog);
+    const String timeout("Error: RX: Timeout");
+    const auto logged = [&] { return dialog ? String(dialog->log()->GetValue()) : String(); };
+    ASSERT_TRUE(runLoopUntil([&] { return logged().Contains(timeout); }, 40s)) << logged();
+    runLoopFor(2500ms);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isFinished()) << "still asking";
+    EXPECT_FALSE(mediator->transactions().empty());
+    EXPECT_TRUE(dialog->hadWarnings());
+    const String text = logged();
+    EXPECT_EQ(text.Find(timeout), text.rfind(timeout)) << "a row of one error is one line: " << text;
+
+    clickCentre(dialog->abortButton());
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty() && (mediator->commsStatus() & 1) == 0; },
+                             30s));
 }
 
 TEST_F(ConnectEndToEnd, TheNewCalibrationWizardEndsTheConnectionOnlyWhenItMakesOne) {
