@@ -129,6 +129,14 @@ EcuMediator::TransactionPtr EcuMediator::uploadCalibrationFile(const String& pat
 void EcuMediator::uploadCurrentCalibration() {
     logging::info(String("EcuMediator::uploadCurrentCalibration"));
     if (!m_ecu || !m_ecu->calibration().get()) return;
+    // The write brings the regions' checksums up to date before it sends
+    // them. That is the transfer's bookkeeping, not an edit: done here
+    // first, it leaves the mark as it was, and an edit made while the write
+    // runs still sets it.
+    const bool modified = m_modified;
+    m_ecu->calibration()->updateChecksums();
+    m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
+    setModified(modified);
     TransactionPtr upload(new vorncom::EcuUploadCal(m_ecu->calibration()));
     runWithCompletion(upload, vorn::tr("Uploading current calibration to ECU"), &EcuMediator::afterTransfer);
 }

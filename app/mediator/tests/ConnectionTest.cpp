@@ -837,6 +837,31 @@ TEST_F(CalibrationOperationsEndToEnd, AnUploadedFileBecomesTheCurrentOneOnlyForT
     EXPECT_FALSE(mediator->isModified());
 }
 
+// Sent while disconnected: the write connects first and then writes the
+// current calibration as it is, which it leaves as saved as it was.
+TEST_F(CalibrationOperationsEndToEnd, SendingTheCurrentCalibrationWhileOfflineConnectsWritesAndLeavesItUnmodified) {
+    vorn::testing_support::TempFolder folder;
+    const String file(folder.file("current.ZolTune").c_str());
+    auto calibration = fx::makeCalibration(mediator->definition.get());
+    const uint8_t value[2] = {0x31, 0x42};
+    const uint8_t states[2] = {0, 0};
+    calibration->writeWithState(vorncom::EcuDataRef{fx::kMapValue, 2, 0}, value, states, 1);
+    ASSERT_EQ(calibration->save(file), vorncom::kCalibrationOk);
+    ASSERT_TRUE(mediator->setCal(file, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get())));
+    mediator->setModified(false);
+    ASSERT_FALSE(online());
+    ASSERT_TRUE(runAndWait([&] {
+        mediator->uploadCurrentCalibration();
+        return mediator->transactions().empty() ? EcuMediator::TransactionPtr() : mediator->transactions().front();
+    }));
+    EXPECT_EQ(transaction->result, 0u) << resultText();
+    EXPECT_TRUE(online());
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(sim->image().readRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}), std::vector<uint8_t>({0x31, 0x42}));
+    EXPECT_FALSE(mediator->isModified()) << "a write is no edit";
+    EXPECT_EQ(mediator->calibrationFileName(), file);
+}
+
 
 // ---- the watches on the working calibration ----
 
