@@ -47,6 +47,7 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -314,6 +315,11 @@ private:
         }
         expect(runLoopUntil([&] { return fuelInSimulator() == fileFuel(); }, 10s),
                "the simulated ECU holds the calibration's fuel map");
+        const auto statusLine = [&] {
+            return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0).utf8_string() : std::string();
+        };
+        expect(runLoopUntil([&] { return statusLine() == "Calibration written to the ECU."; }, 10s),
+               "the status line tells the write went through: " + statusLine());
         expect(!appSettings().user.safetyWarning, "the acknowledged warning is not shown again");
         expect(!mediator->isModified(), "the write marks nothing modified");
         expect(!titleSaysModified(frame), "the title does not say modified: " + frame->GetTitle().utf8_string());

@@ -155,8 +155,10 @@ public:
     wxWindow* dialogParent() override { return parent; }
     void showProgress(double fraction) override { progress.push_back(fraction); }
     void refreshEcuStatePanes() override { ++paneRefreshes; }
+    void showStatusText(const String& text) override { statusTexts.push_back(text); }
 
     int pageRefreshes = 0, titleRefreshes = 0, paneRefreshes = 0;
+    std::vector<String> statusTexts;
     std::vector<double> progress;
     wxWindow* parent = nullptr;
 };
@@ -860,6 +862,38 @@ TEST_F(CalibrationOperationsEndToEnd, SendingTheCurrentCalibrationWhileOfflineCo
     EXPECT_EQ(sim->image().readRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}), std::vector<uint8_t>({0x31, 0x42}));
     EXPECT_FALSE(mediator->isModified()) << "a write is no edit";
     EXPECT_EQ(mediator->calibrationFileName(), file);
+    EXPECT_EQ(host.statusTexts, std::vector<String>{String("Calibration written to the ECU.")})
+        << "its window closed at once: the status line tells the write went through";
+}
+
+// The result of a verify is told while its progress window is still up:
+// the window shows its work as done then, with OK instead of Abort.
+TEST_F(CalibrationOperationsEndToEnd, WhileAVerifyShowsItsResultItsWindowOffersOkNotAbort) {
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_TRUE(runAndWait([&] { return mediator->readCalibration(); }));
+    for (const bool differ : {false, true}) {
+        SCOPED_TRACE(differ);
+        if (differ) {
+            const uint8_t other[2] = {0x55, 0x66};
+            sim->image().writeRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}, other);
+        }
+        std::vector<String> buttons;
+        std::vector<BoxDriver::Step> steps{[&](gw::CustomDialog*) {
+            for (const auto& d : mediator->progressDialogs())
+                if (EcuProgressDialog* dialog = d.get(); dialog && dialog->IsShown())
+                    buttons.push_back(String(dialog->abortButton()->GetLabel()) +
+                                      (dialog->isFinished() ? " finished" : " running"));
+        }};
+        for (auto& step : BoxDriver::clickId(wxID_OK)) steps.push_back(step);
+        {
+            BoxDriver driver(steps);
+            transaction = mediator->verifyCalibration();
+            ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty() && !BoxDriver::running(); }, 60s));
+        }
+        ASSERT_FALSE(buttons.empty());
+        EXPECT_EQ(buttons.front(), "&OK finished");
+        EXPECT_EQ(vorncom::ecuErrorCode(transaction->result), differ ? 19u : 0u);
+    }
 }
 
 
