@@ -1001,6 +1001,10 @@ void AppMainFrame::calibrationReset() {
     updateActionStates();
 }
 
+void AppMainFrame::showStatusText(const String& text) {
+    if (GetStatusBar()) GetStatusBar()->SetStatusText(text, 0);
+}
+
 void AppMainFrame::closeCalibrationDocuments() {
     askSaveChangedTabs();
     newSession();

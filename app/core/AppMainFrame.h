@@ -245,6 +245,7 @@ public:
     // The definition changed (and at construction): the commands that
     // follow the definition and the port are enabled by their rules.
     void definitionReset() override;
+    void showStatusText(const vorn::String& text) override;
     // The document area's tab count and the working layout's loader, given
     // by the document area; without them no layout is loaded.
     void setDocumentTabCount(std::function<int()> count) { m_documentTabCount = std::move(count); }

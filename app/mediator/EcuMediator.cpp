@@ -589,6 +589,10 @@ void EcuMediator::reportCommsError(uint64_t /*requestId*/, EcuError error) {
     if (!m_throttle.admit()) return;
     logging::error(String("ECU Error: ") + vorncom::ecuErrorText(error));
     m_statusMessages->postCommsError(int(error));
+    // The work under way shows what it runs into, not only the list of
+    // status messages behind it.
+    for (const vorn::GuardedPtr<EcuProgressDialog>& d : std::vector(m_progressDialogs))
+        if (EcuProgressDialog* dialog = d.get()) dialog->onCommsError(error);
     if (vorncom::ecuErrorCode(error) == kEpkVerificationFailed) onEpkVerificationFailure();
 }
 

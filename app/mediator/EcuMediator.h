@@ -458,6 +458,12 @@ private:
     // The working copy's regions announced as changed (every view shows
     // the new data), the unsaved-changes mark kept.
     void afterTransfer(vorncom::EcuError code, vorncom::EcuTransaction* transaction);
+    // A write that ended well says so on the host's status line: its
+    // progress window closes at once and leaves nothing else behind.
+    void tellWritten(vorncom::EcuError code);
+    // The progress windows of the running verifications show their work
+    // as done (OK, not Abort) while the result of the comparison is shown.
+    void finishVerifyProgress();
     void detachCalibration();
     void addRecentFile(const vorn::String& path);
     vorn::String chooseFile(const FileRequest& request);

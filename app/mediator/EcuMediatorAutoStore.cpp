@@ -53,7 +53,9 @@ std::shared_ptr<gw::Notification>& limitsNoticeHandle() {
 
 void EcuMediator::newCalibration() {
     logging::info(String("EcuMediator::newCalibration"));
-    closeConnection();
+    // The connection stays while the wizard is open: a cancelled wizard
+    // leaves the user where they were. The ECU's link ends only when a new
+    // calibration is made to take the current one's place.
     try {
         if (!m_newCalibrationWizard) throw vorn::Exception(String("No new-calibration wizard"));
         const vorn::GuardedPtr<EcuMediator> self(this);
@@ -61,6 +63,7 @@ void EcuMediator::newCalibration() {
                                [self](bool success, const vorn::RefCountedGuardedPtr<vorncom::ICalibration>& made) {
                                    EcuMediator* m = self.get();
                                    if (!m || !success || !made.isAlive()) return;
+                                   m->closeConnection();
                                    m->setCal(String(), made);
                                });
     } catch (const std::exception& e) {

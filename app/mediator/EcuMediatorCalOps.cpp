@@ -7,6 +7,7 @@
 #include "app/mediator/CalibrationComparer.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediatorHost.h"
+#include "app/mediator/EcuProgressDialog.h"
 #include "ecu/operations/EcuCalXfer.h"
 #include "ecu/operations/EcuValueOps.h"
 #include "ecu/session/Calibration.h"
@@ -22,6 +23,8 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
 
 using vorn::String;
 using vorncom::EcuError;
@@ -114,6 +117,7 @@ EcuMediator::TransactionPtr EcuMediator::uploadCalibrationFile(const String& pat
             EcuMediator* m = self.get();
             if (!m) return;
             vorncom::Vyn* definition = m->m_ecu ? m->m_ecu->vyn() : nullptr;
+            m->tellWritten(code);
             if (code == 0 && definition && fileIdentity.matches(definition->identity())) {
                 m->m_calibrationFileName = path;
                 m->stampCalibrationFile(path);
@@ -129,8 +133,31 @@ EcuMediator::TransactionPtr EcuMediator::uploadCalibrationFile(const String& pat
 void EcuMediator::uploadCurrentCalibration() {
     logging::info(String("EcuMediator::uploadCurrentCalibration"));
     if (!m_ecu || !m_ecu->calibration().get()) return;
+    // The write brings the regions' checksums up to date before it sends
+    // them. That is the transfer's bookkeeping, not an edit: done here
+    // first, it leaves the mark as it was, and an edit made while the write
+    // runs still sets it.
+    const bool modified = m_modified;
+    m_ecu->calibration()->updateChecksums();
+    m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
+    setModified(modified);
     TransactionPtr upload(new vorncom::EcuUploadCal(m_ecu->calibration()));
+    upload->completed.connect([this](EcuError code, vorncom::EcuTransaction*) { tellWritten(code); }, this);
     runWithCompletion(upload, vorn::tr("Uploading current calibration to ECU"), &EcuMediator::afterTransfer);
+}
+
+void EcuMediator::tellWritten(EcuError code) {
+    if (code == 0 && m_host) m_host->showStatusText(vorn::tr("Calibration written to the ECU."));
+}
+
+void EcuMediator::finishVerifyProgress() {
+    std::vector<const vorncom::EcuTxnControl*> verifying;
+    for (const TransactionPtr& t : m_running)
+        if (dynamic_cast<vorncom::EcuVerifyCal*>(t.get()) && t->control) verifying.push_back(t->control.get());
+    for (const vorn::GuardedPtr<EcuProgressDialog>& d : m_progressDialogs)
+        if (EcuProgressDialog* dialog = d.get(); dialog && !dialog->isFinished() && dialog->control() &&
+                                                 std::count(verifying.begin(), verifying.end(), dialog->control().get()))
+            dialog->finish();
 }
 
 // ---- verify ----
@@ -152,6 +179,7 @@ EcuError EcuMediator::compareWithEcu(vorncom::ICalibration* other) {
     comparer.compareByIndex(m_ecu.get(), other, &result);
     const bool same = result.objects.empty() && result.regions.empty();
     if (!inAutomation()) {
+        finishVerifyProgress();
         if (same) {
             // A clean verify is good news: the information box, not a warning.
             vorn::appBox(vorn::tr("No Differences"), wxOK | wxICON_INFORMATION, dialogParent());

@@ -3,6 +3,8 @@
 // frame): refreshes after changes of the calibration, the connection and the
 // running transactions, and the parent of the mediator's dialogs.
 
+#include "framework/core/String.h"
+
 #include <cstdint>
 
 class wxWindow;
@@ -35,4 +37,7 @@ public:
     virtual void calibrationReset() {}
     // The definition of the ECU session object was replaced.
     virtual void definitionReset() {}
+    // A short note of what an operation that closed its window achieved,
+    // where the window shows such notes (its status line).
+    virtual void showStatusText(const vorn::String&) {}
 };

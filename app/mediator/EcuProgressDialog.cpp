@@ -1,5 +1,6 @@
 #include "app/mediator/EcuProgressDialog.h"
 
+#include "app/core/base/StatusMessages.h"
 #include "app/mediator/EcuBaudRate.h"
 #include "app/mediator/EcuMediator.h"
 #include "ecu/operations/EcuTransaction.h"
@@ -95,6 +96,7 @@ gw::Button* EcuProgressDialog::addChangeConnectionButton() {
 }
 
 void EcuProgressDialog::onMessage(const String& text, vorncom::CommsMsgLevel level) {
+    if (level != vorncom::MsgStatus) m_lastCommsError = 0;
     switch (level) {
     case vorncom::MsgStatus:
         detail()->SetLabel(text);
@@ -111,6 +113,14 @@ void EcuProgressDialog::onMessage(const String& text, vorncom::CommsMsgLevel lev
         addMessage(text, 0, false);
         break;
     }
+}
+
+void EcuProgressDialog::onCommsError(vorncom::EcuError error) {
+    if (isFinished() || error == m_lastCommsError) return;
+    const std::optional<StatusMessage> message = commsErrorMessage(int(error));
+    if (!message) return;
+    onMessage(message->text, vorncom::CommsMsgLevel(message->level));
+    m_lastCommsError = error;
 }
 
 void EcuProgressDialog::onFinished(vorncom::EcuError code) {

@@ -40,6 +40,10 @@ public:
 
     void onFinished(vorncom::EcuError code);
     void onMessage(const vorn::String& text, vorncom::CommsMsgLevel level);
+    // A comms error met while the work runs, logged as the status messages
+    // show it (a time-out a warning, others errors), once for a row of the
+    // same error; nothing once the work has ended.
+    void onCommsError(vorncom::EcuError error);
     // Kind 0 asks for the baud-rate controls; the text and other kinds are
     // not shown.
     void onGuiMessage(const vorn::String& text, vorncom::CommsMsgGui kind);
@@ -78,6 +82,8 @@ private:
     bool m_hadErrors = false;
     bool m_hadWarnings = false;
     bool m_keepOpenOnDisconnect = true;
+    // The comms error logged last, until another line is logged; 0 for none.
+    vorncom::EcuError m_lastCommsError = 0;
     // The code a dialog that ended before it was shown ends its showing
     // with; 0 for none.
     int m_earlyEnd = 0;

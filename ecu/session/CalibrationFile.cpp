@@ -722,6 +722,15 @@ void checkSignature(const vorn::String& path, const uint8_t* head, std::size_t s
         throw BadCalibration::failedToReadHeader(path);
 }
 
+// The store's open after the signature matched: a file that could not be
+// reached again is not opened; anything else is content that ends early or
+// does not hold together.
+void throwUnlessOpened(const vorn::String& path, int code) {
+    if (code == QX5_OK) return;
+    if (code == QX5_FILE_NOT_FOUND || code == QX5_FILE_IN_USE) throw BadCalibration::failedToOpen(path);
+    throw BadCalibration::incomplete();
+}
+
 // A plain file: its signature, then the store's open, which leaves the large
 // values in its copy of the file for the reader to stream out.
 void openPlainFile(CalibrationFileContext& context) {
@@ -732,14 +741,13 @@ void openPlainFile(CalibrationFileContext& context) {
     const int64_t got = pf::fileRead(file, head, sizeof head);
     pf::closeFile(file);
     checkSignature(path, head, got < 0 ? 0 : std::size_t(got));
-    if (context.session.open(path, QX5_FILE_KEEP_IN_SOURCE) != 0) throw BadCalibration::failedToOpen(path);
+    throwUnlessOpened(path, context.session.open(path, QX5_FILE_KEEP_IN_SOURCE));
 }
 
 // A plain image held in context.bytes.
 void openPlain(CalibrationFileContext& context) {
     checkSignature(context.path(), context.bytes.data(), context.bytes.size());
-    if (context.session.open(context.bytes.data(), context.bytes.size()) != 0)
-        throw BadCalibration::failedToOpen(context.path());
+    throwUnlessOpened(context.path(), context.session.open(context.bytes.data(), context.bytes.size()));
 }
 
 }  // namespace
@@ -771,7 +779,7 @@ vorn::RefCountedGuardedPtr<Calibration> Calibration::fromMemory(const uint8_t* b
     CalibrationFileContext context(vorn::String(L"(memory)"));
     if (!bytes) throw BadCalibration::failedToReadHeader(context.path());
     checkSignature(context.path(), bytes, size);
-    if (context.session.open(bytes, size) != 0) throw BadCalibration::failedToOpen(context.path());
+    throwUnlessOpened(context.path(), context.session.open(bytes, size));
     vorn::RefCountedGuardedPtr<Calibration> calibration = context.read(definition);
     calibration->setFileName(vorn::String());
     messages.insert(messages.end(), context.messages.begin(), context.messages.end());

@@ -103,14 +103,13 @@ public:
     void postCommsError(int code) override {
         if (code == m_lastCode) return;
         m_lastCode = code;
-        if (code == kClosedConnection) return;
-        const int level = (code & kTimeoutBit) ? kLevelWarning : kLevelError;
-        const String text = vorn::tr("Error: ") + vorncom::ecuErrorText(static_cast<vorncom::EcuError>(code));
-        if (level == kLevelWarning)
-            vorn::logging::warning(text);
+        std::optional<StatusMessage> message = commsErrorMessage(code);
+        if (!message) return;
+        if (message->level == kLevelWarning)
+            vorn::logging::warning(message->text);
         else
-            vorn::logging::error(text);
-        append(StatusMessage{text, level});
+            vorn::logging::error(message->text);
+        append(std::move(*message));
     }
 
     // One override for both bases: the interface's and the model's.
@@ -155,6 +154,12 @@ private:
 }  // namespace
 
 std::unique_ptr<StatusMessageModel> createStatusMessageModel() { return std::make_unique<StatusMessageModelImpl>(); }
+
+std::optional<StatusMessage> commsErrorMessage(int code) {
+    if (code == kClosedConnection) return std::nullopt;
+    const int level = (code & kTimeoutBit) ? kLevelWarning : kLevelError;
+    return StatusMessage{vorn::tr("Error: ") + vorncom::ecuErrorText(static_cast<vorncom::EcuError>(code)), level};
+}
 
 CommsCapture& commsCapture() {
     // A first call that throws (no temporary file) leaves the next call to

@@ -6,6 +6,7 @@
 #include "framework/core/String.h"
 
 #include <memory>
+#include <optional>
 
 namespace vorn {
 class Model;
@@ -49,6 +50,11 @@ public:
 
 // A new, empty model; the caller owns it.
 std::unique_ptr<StatusMessageModel> createStatusMessageModel();
+
+// How a comms error reads among the status messages: "Error: " and the
+// error's text, a warning for a time-out, an error otherwise; none for a
+// closed connection. Windows that show the errors they meet use the same.
+std::optional<StatusMessage> commsErrorMessage(int code);
 
 // The process-wide capture file and the logger that writes into it, made on
 // the first call (from any thread) and kept until the process ends.

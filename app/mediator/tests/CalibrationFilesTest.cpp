@@ -309,6 +309,38 @@ TEST_F(CalibrationFiles, OpenRestoreAndTheirErrors) {
     }
 }
 
+// A calibration cut short by a copy that stopped half-way opens fine: the
+// box says that the content is incomplete, and names the file only once.
+TEST_F(CalibrationFiles, ATruncatedFileSaysItIsIncompleteAndNamesItOnce) {
+    const String whole = path("Calibrations/whole.ZolTune");
+    writeFile(whole);
+    std::string bytes;
+    {
+        std::ifstream in(vorn::toUtf8(whole), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 64u);
+    const String cut = path("Calibrations/cut.ZolTune");
+    for (const std::size_t keep : {bytes.size() / 2, bytes.size() - 1, std::size_t(40)}) {
+        SCOPED_TRACE(keep);
+        std::ofstream(vorn::toUtf8(cut), std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(keep));
+        String text;
+        std::vector<BoxDriver::Step> steps{[&](gw::CustomDialog* box) {
+            if (box->headingLabel()) text += box->headingLabel()->unwrappedText();
+            if (box->bodyLabel()) text += box->bodyLabel()->unwrappedText();
+        }};
+        addClick<gw::CustomDialog>(steps, wxID_OK);
+        BoxDriver driver(steps);
+        EXPECT_FALSE(mediator->open(cut, false));
+        text.Replace("\n", " ");
+        EXPECT_TRUE(text.StartsWith(String("Could not load file \"") + cut + "\":")) << text;
+        EXPECT_TRUE(text.Contains("incomplete")) << text;
+        EXPECT_FALSE(text.Contains("Failed to open file")) << text;
+        // The path once: after the first mention nothing names it again.
+        EXPECT_FALSE(text.Mid(text.Find(cut) + cut.length()).Contains(cut)) << text;
+    }
+}
+
 TEST_F(CalibrationFiles, ASaveOverAFileAnotherProgramChangedAsksFirst) {
     const String file = path("Calibrations/shared.ZolTune");
     writeFile(file);

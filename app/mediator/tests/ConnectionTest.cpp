@@ -155,8 +155,10 @@ public:
     wxWindow* dialogParent() override { return parent; }
     void showProgress(double fraction) override { progress.push_back(fraction); }
     void refreshEcuStatePanes() override { ++paneRefreshes; }
+    void showStatusText(const String& text) override { statusTexts.push_back(text); }
 
     int pageRefreshes = 0, titleRefreshes = 0, paneRefreshes = 0;
+    std::vector<String> statusTexts;
     std::vector<double> progress;
     wxWindow* parent = nullptr;
 };
@@ -610,8 +612,12 @@ protected:
     int prompts = 0;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> simDefinition;
     vorncom::EcuSimulation* sim = nullptr;
+    // Set before the connect: the ECU answers every request only after the
+    // engine has given up waiting (the simulator's "Slow Comms").
+    bool slowFromStart = false;
     fx::SimStarter starter{[this](vorncom::EcuSimulation& started) {
         fx::prepareSimulation(started, simDefinition.get());
+        if (slowFromStart) started.slowComms = 1;
         sim = &started;
     }};
 };
@@ -655,6 +661,64 @@ TEST_F(ConnectEndToEnd, ConnectWhileConnectedAsksToSaveThenConnectsOnceTheOldLin
     runLoopFor(200ms);
     EXPECT_EQ(disconnects, 1) << "connected again, once";
     EXPECT_TRUE(online());
+}
+
+// Identity reads are asked again without limit, so the connect to an ECU
+// too slow for the engine runs until the user stops it; what it runs into
+// shows in its window meanwhile, as among the status messages.
+TEST_F(ConnectEndToEnd, AConnectToAnEcuTooSlowToAnswerShowsItsTimeOutsUntilItIsAborted) {
+    slowFromStart = true;
+    ASSERT_TRUE(mediator->doConnect());
+    ASSERT_FALSE(mediator->progressDialogs().empty());
+    const vorn::GuardedPtr<EcuProgressDialog> dialog(mediator->progressDialogs().back().get());
+    ASSERT_TRUE(dialog);
+    const String timeout("Error: RX: Timeout");
+    const auto logged = [&] { return dialog ? String(dialog->log()->GetValue()) : String(); };
+    ASSERT_TRUE(runLoopUntil([&] { return logged().Contains(timeout); }, 40s)) << logged();
+    runLoopFor(2500ms);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isFinished()) << "still asking";
+    EXPECT_FALSE(mediator->transactions().empty());
+    EXPECT_TRUE(dialog->hadWarnings());
+    const String text = logged();
+    EXPECT_EQ(text.Find(timeout), text.rfind(timeout)) << "a row of one error is one line: " << text;
+
+    clickCentre(dialog->abortButton());
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty() && (mediator->commsStatus() & 1) == 0; },
+                             30s));
+}
+
+TEST_F(ConnectEndToEnd, TheNewCalibrationWizardEndsTheConnectionOnlyWhenItMakesOne) {
+    ASSERT_TRUE(connectAndWait());
+    EcuMediator::NewCalibrationFinished finished;
+    int wizards = 0;
+    mediator->setNewCalibrationWizard([&](wxWindow*, EcuMediator::NewCalibrationFinished done) {
+        ++wizards;
+        finished = std::move(done);
+    });
+    int disconnects = 0;
+    const vorn::SignalConnection counting = mediator->disconnected.connect([&] { ++disconnects; });
+
+    // Opened and cancelled: still online, nothing replaced.
+    const vorncom::ICalibration* before = mediator->calibration()->calibration().get();
+    mediator->newCalibration();
+    ASSERT_EQ(wizards, 1);
+    EXPECT_FALSE(mediator->isClosing()) << "the wizard is open";
+    finished(false, {});
+    runLoopFor(300ms);
+    EXPECT_TRUE(online());
+    EXPECT_EQ(disconnects, 0);
+    EXPECT_EQ(mediator->calibration()->calibration().get(), before);
+
+    // Finished with a new calibration: it takes over and the link ends.
+    mediator->newCalibration();
+    ASSERT_EQ(wizards, 2);
+    EXPECT_TRUE(online()) << "still connected while the wizard is open";
+    const auto made = fx::makeCalibration(mediator->calibration()->vyn());
+    finished(true, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(made.get()));
+    ASSERT_TRUE(runLoopUntil([&] { return (mediator->commsStatus() & 1) == 0 && !mediator->isClosing(); }, 30s));
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(mediator->calibration()->calibration().get(), made.get());
 }
 
 
@@ -773,6 +837,63 @@ TEST_F(CalibrationOperationsEndToEnd, AnUploadedFileBecomesTheCurrentOneOnlyForT
     EXPECT_EQ(sim->image().readRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}), std::vector<uint8_t>({0x21, 0x43}));
     EXPECT_EQ(mediator->calibrationFileName(), file);
     EXPECT_FALSE(mediator->isModified());
+}
+
+// Sent while disconnected: the write connects first and then writes the
+// current calibration as it is, which it leaves as saved as it was.
+TEST_F(CalibrationOperationsEndToEnd, SendingTheCurrentCalibrationWhileOfflineConnectsWritesAndLeavesItUnmodified) {
+    vorn::testing_support::TempFolder folder;
+    const String file(folder.file("current.ZolTune").c_str());
+    auto calibration = fx::makeCalibration(mediator->definition.get());
+    const uint8_t value[2] = {0x31, 0x42};
+    const uint8_t states[2] = {0, 0};
+    calibration->writeWithState(vorncom::EcuDataRef{fx::kMapValue, 2, 0}, value, states, 1);
+    ASSERT_EQ(calibration->save(file), vorncom::kCalibrationOk);
+    ASSERT_TRUE(mediator->setCal(file, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get())));
+    mediator->setModified(false);
+    ASSERT_FALSE(online());
+    ASSERT_TRUE(runAndWait([&] {
+        mediator->uploadCurrentCalibration();
+        return mediator->transactions().empty() ? EcuMediator::TransactionPtr() : mediator->transactions().front();
+    }));
+    EXPECT_EQ(transaction->result, 0u) << resultText();
+    EXPECT_TRUE(online());
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(sim->image().readRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}), std::vector<uint8_t>({0x31, 0x42}));
+    EXPECT_FALSE(mediator->isModified()) << "a write is no edit";
+    EXPECT_EQ(mediator->calibrationFileName(), file);
+    EXPECT_EQ(host.statusTexts, std::vector<String>{String("Calibration written to the ECU.")})
+        << "its window closed at once: the status line tells the write went through";
+}
+
+// The result of a verify is told while its progress window is still up:
+// the window shows its work as done then, with OK instead of Abort.
+TEST_F(CalibrationOperationsEndToEnd, WhileAVerifyShowsItsResultItsWindowOffersOkNotAbort) {
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_TRUE(runAndWait([&] { return mediator->readCalibration(); }));
+    for (const bool differ : {false, true}) {
+        SCOPED_TRACE(differ);
+        if (differ) {
+            const uint8_t other[2] = {0x55, 0x66};
+            sim->image().writeRange(vorncom::EcuDataRef{fx::kMapValue, 2, 0}, other);
+        }
+        std::vector<String> buttons;
+        std::vector<BoxDriver::Step> steps{[&](gw::CustomDialog*) {
+            for (const auto& d : mediator->progressDialogs())
+                if (EcuProgressDialog* dialog = d.get(); dialog && dialog->IsShown())
+                    buttons.push_back(String(dialog->abortButton()->GetLabel()) +
+                                      (dialog->isFinished() ? " finished" : " running"));
+        }};
+        for (auto& step : BoxDriver::clickId(wxID_OK)) steps.push_back(step);
+        {
+            BoxDriver driver(steps);
+            transaction = mediator->verifyCalibration();
+            ASSERT_TRUE(runLoopUntil([&] { return mediator->transactions().empty() && !BoxDriver::running(); }, 60s));
+        }
+        ASSERT_FALSE(buttons.empty());
+        EXPECT_EQ(buttons.front(), "&OK finished");
+        EXPECT_EQ(vorncom::ecuErrorCode(transaction->result), differ ? 19u : 0u);
+    }
 }
 
 

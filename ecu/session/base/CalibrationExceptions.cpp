@@ -36,6 +36,10 @@ BadCalibration BadCalibration::failedToOpen(const vorn::String& path) {
     return BadCalibration(withArgument("Failed to open file \"%1\"", path));
 }
 
+BadCalibration BadCalibration::incomplete() {
+    return BadCalibration(vorn::tr("The file is incomplete or damaged: its content could not be read."));
+}
+
 IncorrectCalibration::IncorrectCalibration(const EcuIdentity& fileIdentity, const EcuIdentity& definitionIdentity)
     : CalibrationException(vorn::tr("Incorrect Calibration: loading %0 for %1")
                                .arg(fileIdentity.displayNameOrUnknown())

@@ -27,6 +27,10 @@ public:
     static BadCalibration failedToReadIdentity(const vorn::String& path);
     static BadCalibration failedToReadHeader(const vorn::String& path);
     static BadCalibration failedToOpen(const vorn::String& path);
+    // The file was read, but its content ends early or does not hold
+    // together (a copy cut short, say). Names no path: the caller's message
+    // already does.
+    static BadCalibration incomplete();
 };
 
 // The calibration belongs to another definition.
