@@ -30,6 +30,7 @@
 #include "app/core/base/AppCommandHistory.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/install/InstalledEcuPicker.h"
 #include "app/install/PortSettingsPanel.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/EcuProgressDialog.h"
@@ -265,6 +266,11 @@ public:
         static bool driven = false;
         return driven;
     }
+    // While set, a step chooses in "Select ECU" itself.
+    static bool& ecuPickerDriven() {
+        static bool driven = false;
+        return driven;
+    }
     static std::vector<std::string>& seen() {
         static std::vector<std::string> texts;
         return texts;
@@ -277,6 +283,7 @@ public:
             if (dynamic_cast<SafetyWarningDialog*>(dialog)) continue;
             const bool browser = dynamic_cast<vorn::layouts::CalBrowser*>(dialog) != nullptr;
             if (browser && browserDriven()) continue;
+            if (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven()) continue;
             if (dialog != m_seen) {
                 m_seen = dialog;
                 m_ticks = 0;
@@ -329,15 +336,60 @@ bool connectThroughWarning(AppMainFrame* frame) {
     return frame->statusBar()->commsStatePane()->state() == CommsStatePane::Online;
 }
 
-// Opens the simulator on the installed definition and connects to it
-// through the safety warning; false when it does not come online.
+// Clicks (or double-clicks) the first column of a grid's row.
+void clickGridRow(gw::AbstractModelGrid* grid, int row, bool twice = false) {
+    const wxRect cell = grid->clientCellRect(row, 0);
+    clickAt(grid->viewport()->ClientToScreen(wxPoint(cell.x + 5, cell.y + cell.height / 2)), twice);
+}
+
+// The simulator's ECU chosen as the engineer chooses it: the "..." beside
+// its field, the definition's name in "Select ECU", a double-click on its
+// version. False when the field does not name the definition then.
+bool chooseSimulatorEcu(vorncom::EcuSimFrameImpl* simulator, const vorncom::EcuIdentity& identity) {
+    using Picker = vorn::testing_support::ModalDriver<qvcore::InstalledEcuPickerDlg>;
+    qvcore::InstalledEcuPicker* picker = simulator->panel()->ecuPicker();
+    const String name(identity.name().c_str());
+    PromptAnswers::ecuPickerDriven() = true;
+    bool chosen = false;
+    // The simulator's window may lie under the main window: raised and
+    // clicked again until the dialog has chosen. Each dialog has a driver
+    // of its own, which ends it when its steps do not.
+    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+        bool opened = false;
+        Picker driver({[&](qvcore::InstalledEcuPickerDlg* d) {
+                           opened = true;
+                           const auto& names = d->panel()->namesModel();
+                           for (int row = 0; row < names.count(); ++row)
+                               if (names.items[size_t(row)] == name) return clickGridRow(d->panel()->namesGrid(), row);
+                           Picker::stayOnThisStep();
+                       },
+                       [](qvcore::InstalledEcuPickerDlg* d) {
+                           if (d->panel()->versionsModel().count() != 1) return Picker::stayOnThisStep();
+                           clickGridRow(d->panel()->versionsGrid(), 0, true);
+                       }});
+        simulator->Raise();
+        wxTheApp->ProcessPendingEvents();
+        clickCentre(picker->button());
+        chosen = runLoopUntil([&] { return opened && !Picker::running() && picker->value().matches(identity); }, 10s);
+        // A dialog its driver gave up on is closed before the next try.
+        runLoopUntil([] { return !Picker::running(); }, 10s);
+    }
+    PromptAnswers::ecuPickerDriven() = false;
+    return chosen;
+}
+
+// Opens the simulator, chooses the installed definition in it and connects
+// to it through the safety warning; false when it does not come online.
 bool connectSimulator(AppMainFrame* frame, const vorncom::EcuIdentity& identity) {
     expect(chooseMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is there");
     vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
     if (!expect(simulator != nullptr && runLoopUntil([&] { return simulator->IsShownOnScreen(); }),
                 "the simulator window shows"))
         return false;
-    simulator->panel()->selectEcu(identity);
+    if (!expect(chooseSimulatorEcu(simulator, identity),
+                "\"Select ECU\" chooses the definition for the simulator: " +
+                    simulator->panel()->ecuPicker()->textField()->GetValue().ToStdString()))
+        return false;
     return connectThroughWarning(frame);
 }
 
