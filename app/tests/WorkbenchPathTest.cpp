@@ -4,11 +4,13 @@
 // HOME, driven through the menus, the windows and real input, against the
 // simulated ECU through the real comms engine.
 //
-// The test program runs each run of the path as a child of itself: the
-// parent makes the definition archive with the program's own packing,
-// starts the runs one after the other with the same HOME, and reads back
-// their exit status and the checks each run wrote. A child is told its run
-// by CALVIX_PATH_RUN.
+// The engineer installs the example definition that ships in examples/ by
+// naming its archive on the command line, as the README's "Try it without
+// an ECU" says, so that the path the README describes is the one this test
+// walks. The test program runs each run of the path as a child of itself:
+// the parent starts the runs one after the other with the same HOME, and
+// reads back their exit status and the checks each run wrote. A child is
+// told its run by CALVIX_PATH_RUN.
 
 #include "app/core/App.h"
 #include "app/tests/ProgramRuns.h"
@@ -18,7 +20,6 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
 #include "app/automation/simulator/EcuSimulation.h"
-#include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/automation/simulator/gui/EcuSimPanel.h"
 #include "app/editors/graphs/MapGraphWin.h"
@@ -29,6 +30,7 @@
 #include "app/core/base/AppCommandHistory.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/install/InstalledEcuPicker.h"
 #include "app/install/PortSettingsPanel.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/EcuProgressDialog.h"
@@ -87,14 +89,13 @@ using vorn::String;
 using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 namespace fs = std::filesystem;
-namespace fx = vorncom::simfixture;
 namespace gw = vorn::gui::wx;
 
-// The calibration region of the path's ECU and its fuel map, within the
-// 13-bit addresses of the protocol that a definition gets by default.
-// One kilobyte around the fuel map: the path reads, writes and verifies it
-// several times, and its read still lasts long enough to be cut in the
-// middle.
+// Where the example definition puts its calibration region and its fuel
+// map (the parent checks that it still does): one kilobyte, within the
+// 13-bit addresses of the protocol that a definition gets by default. The
+// path reads, writes and verifies it several times, and its read still
+// lasts long enough to be cut in the middle.
 constexpr uint32_t kRegionStart = 0x1000;
 constexpr uint32_t kRegionSize = 0x0400;
 constexpr uint32_t kFuelAddress = 0x1040;
@@ -102,39 +103,19 @@ constexpr uint32_t kFuelBytes = 16 * 12 * 2;
 
 // ---- the definition the engineer installs ----
 
-// An ECU the simulator can play: its identification, security and comms
-// locations as the simulator fixture has them, one calibration region, and
-// a 16 x 12 fuel map over RPM and load.
-vorn::RefCountedGuardedPtr<vorncom::Vyn> pathDefinition() {
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
+
+// The example definition as its file holds it: an ECU the simulator can
+// play, one calibration region and a 16 x 12 fuel map over RPM and load.
+vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
-    vyn->setName(String(fx::kDefinitionName));
-    vyn->setBigEndian(true);
-    auto channel = [&](const wchar_t* name, uint32_t address, uint32_t size) {
-        vyn->channels().append(std::make_unique<vorncom::Parameter>(vyn.get(), String(name),
-                                                                   vorncom::EcuDataRef{address, size, 0}));
-    };
-    channel(L"COMOK", fx::kComok, 1);
-    channel(L"secstat", fx::kSecstat, 1);
-    channel(L"FTR_ACK", fx::kFtrAck, 1);
-    channel(L"Stat Prog EE", fx::kStatProgEE, 1);
-    channel(L"QVBaudEx", fx::kQvBaudEx, 1);
-    channel(L"Run Time", fx::kRunTime, 2);
-    vyn->ecuRegister(0)->setDataRef({fx::kFixedRegister0, 2, 0});
-    vyn->ecuRegister(1)->setDataRef({fx::kFixedRegister1, 2, 0});
-    for (int i = 0; i < 6; ++i) vyn->securityChar(i)->setDataRef({fx::kPasswordChars + uint32_t(i), 1, 0});
-    vyn->setSecurable(true);
-    vyn->fixedString(vorncom::Vyn::kFeatureControl)->setDataRef({fx::kFeatureCtrl, 1, 0});
-    vyn->fixedString(vorncom::Vyn::kSerialNumber)->setDataRef({fx::kSerialNumber, 4, 0});
-    vyn->regions().append(std::make_unique<vorncom::Region>(vyn.get(), kRegionSize,
-                                                            vorncom::EcuDataRef{kRegionStart, 1, 0},
-                                                            vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
-                                                            String(L"Calibration"), 0));
-    editors_test::addFuelMap(*vyn, editors_test::addRpmAndLoad(*vyn), kFuelAddress);
-    vyn->finishLoad();
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
     return vyn;
 }
 
-vorncom::EcuIdentity pathIdentity() { return vorncom::definitionIdentity(pathDefinition().get()); }
+vorncom::EcuIdentity pathIdentity() { return vorncom::definitionIdentity(exampleDefinition().get()); }
 
 // ---- what a run writes for the parent ----
 
@@ -285,6 +266,11 @@ public:
         static bool driven = false;
         return driven;
     }
+    // While set, a step chooses in "Select ECU" itself.
+    static bool& ecuPickerDriven() {
+        static bool driven = false;
+        return driven;
+    }
     static std::vector<std::string>& seen() {
         static std::vector<std::string> texts;
         return texts;
@@ -297,6 +283,7 @@ public:
             if (dynamic_cast<SafetyWarningDialog*>(dialog)) continue;
             const bool browser = dynamic_cast<vorn::layouts::CalBrowser*>(dialog) != nullptr;
             if (browser && browserDriven()) continue;
+            if (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven()) continue;
             if (dialog != m_seen) {
                 m_seen = dialog;
                 m_ticks = 0;
@@ -349,15 +336,60 @@ bool connectThroughWarning(AppMainFrame* frame) {
     return frame->statusBar()->commsStatePane()->state() == CommsStatePane::Online;
 }
 
-// Opens the simulator on the installed definition and connects to it
-// through the safety warning; false when it does not come online.
+// Clicks (or double-clicks) the first column of a grid's row.
+void clickGridRow(gw::AbstractModelGrid* grid, int row, bool twice = false) {
+    const wxRect cell = grid->clientCellRect(row, 0);
+    clickAt(grid->viewport()->ClientToScreen(wxPoint(cell.x + 5, cell.y + cell.height / 2)), twice);
+}
+
+// The simulator's ECU chosen as the engineer chooses it: the "..." beside
+// its field, the definition's name in "Select ECU", a double-click on its
+// version. False when the field does not name the definition then.
+bool chooseSimulatorEcu(vorncom::EcuSimFrameImpl* simulator, const vorncom::EcuIdentity& identity) {
+    using Picker = vorn::testing_support::ModalDriver<qvcore::InstalledEcuPickerDlg>;
+    qvcore::InstalledEcuPicker* picker = simulator->panel()->ecuPicker();
+    const String name(identity.name().c_str());
+    PromptAnswers::ecuPickerDriven() = true;
+    bool chosen = false;
+    // The simulator's window may lie under the main window: raised and
+    // clicked again until the dialog has chosen. Each dialog has a driver
+    // of its own, which ends it when its steps do not.
+    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+        bool opened = false;
+        Picker driver({[&](qvcore::InstalledEcuPickerDlg* d) {
+                           opened = true;
+                           const auto& names = d->panel()->namesModel();
+                           for (int row = 0; row < names.count(); ++row)
+                               if (names.items[size_t(row)] == name) return clickGridRow(d->panel()->namesGrid(), row);
+                           Picker::stayOnThisStep();
+                       },
+                       [](qvcore::InstalledEcuPickerDlg* d) {
+                           if (d->panel()->versionsModel().count() != 1) return Picker::stayOnThisStep();
+                           clickGridRow(d->panel()->versionsGrid(), 0, true);
+                       }});
+        simulator->Raise();
+        wxTheApp->ProcessPendingEvents();
+        clickCentre(picker->button());
+        chosen = runLoopUntil([&] { return opened && !Picker::running() && picker->value().matches(identity); }, 10s);
+        // A dialog its driver gave up on is closed before the next try.
+        runLoopUntil([] { return !Picker::running(); }, 10s);
+    }
+    PromptAnswers::ecuPickerDriven() = false;
+    return chosen;
+}
+
+// Opens the simulator, chooses the installed definition in it and connects
+// to it through the safety warning; false when it does not come online.
 bool connectSimulator(AppMainFrame* frame, const vorncom::EcuIdentity& identity) {
     expect(chooseMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is there");
     vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
     if (!expect(simulator != nullptr && runLoopUntil([&] { return simulator->IsShownOnScreen(); }),
                 "the simulator window shows"))
         return false;
-    simulator->panel()->selectEcu(identity);
+    if (!expect(chooseSimulatorEcu(simulator, identity),
+                "\"Select ECU\" chooses the definition for the simulator: " +
+                    simulator->panel()->ecuPicker()->textField()->GetValue().ToStdString()))
+        return false;
     return connectThroughWarning(frame);
 }
 
@@ -452,7 +484,7 @@ void firstRun(AppMainFrame* frame) {
                              90s),
                 "the read ends with a calibration"))
         noteWindows();
-    const std::string titled = std::string("Untitled ") + fx::kDefinitionName + " - ";
+    const std::string titled = "Untitled " + String(exampleDefinition()->name()).ToStdString() + " - ";
     expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind(titled, 0) == 0; }, 10s),
            "the title names the definition: " + frame->GetTitle().ToStdString());
     std::vector<uint8_t> ecuBytes = fuelBytesInSimulator();
@@ -1058,17 +1090,19 @@ protected:
 };
 
 TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToAVerifiedSavedCalibrationARestartAndALostLink) {
-    // The definition archive, made by the program's own packing from a
-    // definition file written for the test.
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = pathDefinition();
-    vorncom::VynFileData data;
-    const std::vector<uint8_t> bytes = vorncom::writeVyn(*definition, data);
-    const std::string vyn = m_home.file("simfixture.vyn");
-    std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const std::string archive = m_home.file("simfixture.ZolEcudef");
-    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+    // The shipped example, where the path expects its region and its map.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = exampleDefinition();
+    ASSERT_EQ(definition->regions().count(), 1);
+    EXPECT_EQ(definition->region(0)->start().address, kRegionStart);
+    EXPECT_EQ(definition->region(0)->length(), kRegionSize);
+    const vorncom::Map* fuel = definition->findMap(String(L"Fuel"), vorncom::NameMatch());
+    ASSERT_NE(fuel, nullptr);
+    EXPECT_EQ(fuel->dataRef().address, kFuelAddress);
+    EXPECT_EQ(fuel->siteCount() * fuel->elementSize(), int(kFuelBytes));
+    const std::string shipped = fileBytes(kExampleArchive);
+    ASSERT_FALSE(shipped.empty()) << kExampleArchive;
 
-    EXPECT_EQ(run("first", {archive}), 0) << m_checks;
+    EXPECT_EQ(run("first", {kExampleArchive}), 0) << m_checks;
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks << "\nThe run's log:\n" << runLog();
     // The run wrote its log from its start to its end.
     const std::string log = runLog();
@@ -1080,6 +1114,7 @@ TEST_F(WorkbenchPath, TheFirstDayFromAnEmptyHomeToAVerifiedSavedCalibrationARest
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks << "\nThe run's log:\n" << runLog();
     EXPECT_EQ(runLog().find("Saving the layout failed"), std::string::npos)
         << "the layout of a calibration opened over another is saved at the end";
+    EXPECT_EQ(fileBytes(kExampleArchive), shipped) << "installing the example leaves the shipped file as it was";
 
     // 10. A run whose ECU stops answering in the middle of a read.
     EXPECT_EQ(run("drop", {}), 0) << m_checks;
