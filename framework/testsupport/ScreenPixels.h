@@ -22,8 +22,13 @@ public:
     explicit ScreenPixels(const wxRect& screen) : m_rect(screen) {
         m_display = XOpenDisplay(nullptr);
         if (!m_display) return;
-        m_image = XGetImage(m_display, DefaultRootWindow(m_display), screen.x, screen.y, unsigned(screen.width),
-                            unsigned(screen.height), AllPlanes, ZPixmap);
+        // Only the part on the screen can be read: a window manager may place
+        // a window partly off it, and XGetImage refuses any area outside.
+        const Screen* root = DefaultScreenOfDisplay(m_display);
+        m_shown = m_rect.Intersect(wxRect(0, 0, WidthOfScreen(root), HeightOfScreen(root)));
+        if (m_shown.IsEmpty()) return;
+        m_image = XGetImage(m_display, DefaultRootWindow(m_display), m_shown.x, m_shown.y, unsigned(m_shown.width),
+                            unsigned(m_shown.height), AllPlanes, ZPixmap);
     }
     // The pixels a window covers on the screen.
     explicit ScreenPixels(const wxWindow* window) : ScreenPixels(window->GetScreenRect()) {}
@@ -35,21 +40,26 @@ public:
     ScreenPixels& operator=(const ScreenPixels&) = delete;
 
     bool ok() const { return m_image != nullptr; }
-    // The colour at x, y relative to the rectangle; invalid outside it.
+    // The colour at x, y relative to the rectangle; invalid outside it or
+    // where the rectangle lies off the screen.
     wxColour at(int x, int y) const {
-        if (!m_image || x < 0 || y < 0 || x >= m_rect.width || y >= m_rect.height) return wxColour();
-        const unsigned long p = XGetPixel(m_image, x, y);
+        const int sx = m_rect.x + x - m_shown.x, sy = m_rect.y + y - m_shown.y;
+        if (!m_image || x < 0 || y < 0 || x >= m_rect.width || y >= m_rect.height || sx < 0 || sy < 0 ||
+            sx >= m_shown.width || sy >= m_shown.height)
+            return wxColour();
+        const unsigned long p = XGetPixel(m_image, sx, sy);
         return wxColour(channel(p, m_image->red_mask), channel(p, m_image->green_mask),
                         channel(p, m_image->blue_mask));
     }
     wxColour centre() const { return at(m_rect.width / 2, m_rect.height / 2); }
-    // The whole rectangle as a picture (for the screenshots tests keep).
+    // The whole rectangle as a picture (for the screenshots tests keep);
+    // what lies off the screen is black.
     wxImage image() const {
         wxImage picture(m_rect.width, m_rect.height);
         for (int y = 0; y < m_rect.height; ++y)
             for (int x = 0; x < m_rect.width; ++x) {
                 const wxColour c = at(x, y);
-                picture.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+                if (c.IsOk()) picture.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
             }
         return picture;
     }
@@ -65,6 +75,7 @@ private:
     }
 
     wxRect m_rect;
+    wxRect m_shown;  // the part of m_rect on the screen
     Display* m_display = nullptr;
     XImage* m_image = nullptr;
 };
