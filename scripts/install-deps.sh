@@ -21,6 +21,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libhidapi-dev libudev-dev
   libpugixml-dev
   xvfb xauth openbox rapidjson-dev libmuparser-dev libx11-dev fonts-dejavu-core
+  xdg-utils
   libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3
 )
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi

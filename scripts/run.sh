@@ -3,6 +3,7 @@
 #
 #   bash scripts/run.sh [program arguments...]
 #   bash scripts/run.sh --smoke
+#   CALVIX_JOBS=4 bash scripts/run.sh   (compile jobs; all cores by default)
 #
 # --smoke builds exactly the same way, then starts the program on an X server
 # of its own with a temporary HOME, waits for its main window, closes it with
@@ -23,7 +24,7 @@ build="${CALVIX_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=OFF
 targets=(calvix)
 if [ "$smoke" = 1 ]; then targets+=(gui_test_launcher gui_smoke_start); fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j "${CALVIX_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 if [ "$smoke" = 1 ]; then
   exec "$build/tools/guitest/gui_test_launcher" \

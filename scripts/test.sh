@@ -38,7 +38,8 @@ cmake -S . -B "$build" -G Ninja \
   -DCALVIX_SANITIZE=ON \
   -DCALVIX_SHARED_LIBS=ON \
   -DCMAKE_UNITY_BUILD=ON \
-  -DCALVIX_BENCHMARKS=OFF
+  -DCALVIX_BENCHMARKS=OFF \
+  -DCALVIX_WARNINGS_AS_ERRORS=ON
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 # Each header alone in a source of its own: an include that a header needs
@@ -145,7 +146,7 @@ mkdir -p "$static_build"
 static_log="$static_build/ci-build.log"
 if cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=ON \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-  -DCALVIX_FAULT_INJECTION=OFF \
+  -DCALVIX_FAULT_INJECTION=OFF -DCALVIX_WARNINGS_AS_ERRORS=ON \
   > "$static_log" 2>&1 &&
   cmake --build "$static_build" -j "$jobs" --target "${static_programs[@]}" >> "$static_log" 2>&1; then
   static_built=$(date +%s)

@@ -2,6 +2,7 @@
 
 #include "app/core/App.h"
 #include "app/core/base/AppConstants.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
@@ -115,9 +116,13 @@ String AboutBox::aboutVersionText() {
     return text;
 }
 
-void AboutBox::openLicensesFolder() {
+void AboutBox::openLicensesFolder(wxWindow* parent) {
     const String folder = vorn::joinPath(vorn::applicationFolder(), String("licenses"));
-    gw::ShellLauncher::current().launch(vorn::platform::desktopOpenCommand(vorn::toUtf8(folder)));
+    if (gw::ShellLauncher::current().launch(vorn::platform::desktopOpenCommand(vorn::toUtf8(folder)))) return;
+    vorn::appBox(String(vorn::tr("No program to open folders is installed (xdg-open, from xdg-utils).\n\n"
+                                 "The licenses are in the folder:\n%1"))
+                     .arg(folder),
+                 wxOK | wxICON_INFORMATION, parent);
 }
 
 AboutBox::AboutBox(wxWindow* parent)
@@ -135,7 +140,7 @@ AboutBox::AboutBox(wxWindow* parent)
     m_title->SetFont(font);
     m_version = new gw::Label(this, aboutVersionText(), wxALIGN_CENTRE_HORIZONTAL);
     m_licenses = new gw::Button(this, vorn::tr("View Licenses"));
-    m_licenses->clicked.connect([] { openLicensesFolder(); }, this);
+    m_licenses->clicked.connect([this] { openLicensesFolder(this); }, this);
 
     const int spacing = gw::dpiScalePercent(this) / 10;
     auto* column = new wxBoxSizer(wxVERTICAL);

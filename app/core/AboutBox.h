@@ -33,8 +33,8 @@ public:
     // "<display name> <major>.<minor>.<release>".
     static vorn::String titleText();
     // Opens the program's "licenses" folder in the desktop's file manager;
-    // a failure is not reported.
-    static void openLicensesFolder();
+    // where no opener can start, a box over parent names the folder.
+    static void openLicensesFolder(wxWindow* parent = nullptr);
 
     vorn::gui::wx::ImageWidget* logo() const { return m_logo; }
     vorn::gui::wx::Label* titleLabel() const { return m_title; }

@@ -349,7 +349,18 @@ bool AppMainFrame::saveLayoutAs() {
     if (!m_session || !m_documentArea) return false;
     vorn::layouts::LayoutFileBrowser browser(this, tr("Save Layout"), true, m_layoutFileName);
     browser.setNotes(m_layoutNotes);
-    if (vorncom::Ecu* ecu = m_session->ecu(); ecu && ecu->vyn()) browser.setIdentityWithVersion(ecu->vyn()->identity());
+    // The definition Open Layout filters by: the open calibration's, else
+    // the session's ECU's.
+    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
+    if (!ecu || !ecu->vyn()) ecu = m_session->ecu();
+    if (ecu && ecu->vyn()) {
+        const vorncom::EcuIdentity& identity = ecu->vyn()->identity();
+        browser.setIdentityWithVersion(identity);
+        // The name carries the ECU and its version, which the open browser's
+        // filter and its name suffix expect: a plain "name.ZolLayout" is not
+        // listed there, and typing its name does not find it.
+        browser.setSaveNameParts(vorn::layouts::identityEcuName(identity), vorn::layouts::identityVersion(identity));
+    }
     if (browser.ShowModal() != wxID_OK) return false;
     wxBusyCursor busy;
     m_layoutNotes = browser.notes();

@@ -2,6 +2,7 @@
 #include "framework/core/HookSlots.h"
 
 #include "app/core/AppMainFrame.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/HelpKeys.h"
 #include "app/core/base/StatusMessages.h"
 #include "app/mediator/EcuMediator.h"
@@ -68,7 +69,7 @@ DiagnosticsFrame::DiagnosticsFrame(wxWindow* parent)
     m_checkCalibration = check("Calibration");
     m_checkApplicationScreenshot = check("Application Screenshot");
     m_saveButton = new gw::Button(m_panel, gw::findThemedPng(String("save.png")), tr("Save Diagnostics Report"));
-    m_saveButton->clicked.connect([this] { saveReport(); }, this);
+    m_saveButton->clicked.connect([this] { saveReportAndTell(); }, this);
     const String address(kSupportAddress);
     m_emailLink = new gw::Hyperlink(m_panel, address,
                                     String("mailto:") + address + String("?subject=Tech%20Support%20Query"));
@@ -211,4 +212,15 @@ String DiagnosticsFrame::saveReport() {
     if (!report.write(path)) return String();
     revealInFolder(path);
     return path;
+}
+
+void DiagnosticsFrame::saveReportAndTell() {
+    const String path = saveReport();
+    if (path.empty()) {
+        vorn::appBox(String(tr("The diagnostics report could not be written to the folder:\n%1"))
+                         .arg(diagnosticsFolder()),
+                     wxOK | wxICON_ERROR, this);
+        return;
+    }
+    vorn::appBox(String(tr("The diagnostics report was saved as:\n%1")).arg(path), wxOK | wxICON_INFORMATION, this);
 }

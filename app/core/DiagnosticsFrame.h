@@ -66,6 +66,9 @@ public:
     // Writes the report into the "Diagnostics" folder and opens its
     // folder; the path written (empty when nothing was).
     vorn::String saveReport();
+    // The save button: writes the report and tells the user in a box where
+    // it went (or that it could not be written).
+    void saveReportAndTell();
     // What the check boxes choose.
     DiagnosticsReportOptions options() const;
 

@@ -37,6 +37,13 @@ EcuProgressDialog::EcuProgressDialog(wxWindow* parent, const String& title, cons
     wxMemoryDC dc;
     dc.SetFont(status->GetFont());
     status->SetMinSize(wxSize(wxDefaultCoord, int(dc.GetCharHeight() * 2.2)));
+    // The taller status line raises what the window needs at least. A
+    // minimum below that lets a resize to it (a window manager makes one as
+    // the dialog appears) squeeze the log under its scroll bars' own height,
+    // and GTK then sizes a scroll bar negative.
+    wxSize least = GetSizer()->ComputeFittingWindowSize(this);
+    least.IncTo(GetMinSize());
+    SetMinSize(least);
     Layout();
     SetSize(gw::scaleSize(this, 600, 600));
     Centre(wxBOTH);

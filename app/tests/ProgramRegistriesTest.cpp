@@ -186,6 +186,7 @@ TEST(ProgramRegistries, EveryNameTheMenusCreatorsAndLayoutsAskForIsRegisteredOnc
     }
 }
 
+#if CALVIX_SEPARATE_STATIC_OBJECTS
 // The source files whose objects a linked executable holds, from the file
 // entries of its symbol table; empty when it has none (stripped) or cannot
 // be read.
@@ -223,6 +224,7 @@ std::set<std::string> objectSourcesOf(const std::string& executable) {
     ::munmap(mapped, size);
     return names;
 }
+#endif
 
 // The real executable: in a build that links the libraries statically and
 // compiles each source to an object of its own, every source that registers

@@ -838,7 +838,10 @@ void XmlDocWriter::writeNode(uint32_t node) {
             }
             for (uint32_t child = first; child; child = m_document.nextSibling(child)) writeNode(child);
             if (m_prettyPrint) {
-                m_indent.resize(m_indent.size() - static_cast<std::size_t>(std::max(m_indentCount, 0)));
+                // Cut back, never grow: a resize here reads to GCC as a fill of
+                // any length (-Wstringop-overflow).
+                const std::size_t step = static_cast<std::size_t>(std::max(m_indentCount, 0));
+                m_indent.erase(m_indent.size() >= step ? m_indent.size() - step : 0);
                 put(m_indent.data(), m_indent.size());
             }
             put("</");

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+// GCC 12 takes std::regex's own automaton states for uninitialised: a false
+// positive inside the standard library.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <stdexcept>
 

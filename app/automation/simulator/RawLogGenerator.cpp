@@ -34,8 +34,11 @@ void appendBe16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(uint8_t(value));
 }
 
+// Byte by byte: GCC 12 reads a range insert into a vector that is still
+// empty as an overflowing copy (-Wstringop-overflow), and titles are short.
 void appendText(std::vector<uint8_t>& out, const char* text, std::size_t n) {
-    out.insert(out.end(), text, text + n);
+    out.reserve(out.size() + n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(uint8_t(text[i]));
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ TEST_F(AppActionsTest, EachCommandTakesItsTextsAndShortcutFromItsHelpRecord) {
         EXPECT_EQ(action->tip(), record.tip);
         EXPECT_EQ(action->statusText(), record.status);
         EXPECT_EQ(action->accelerator().GetKeyCode(), c.key);
-        if (c.key) EXPECT_EQ(action->accelerator().GetFlags(), c.modifiers);
+        if (c.key) {
+            EXPECT_EQ(action->accelerator().GetFlags(), c.modifiers);
+        }
         EXPECT_EQ(action->defaultAccelerator().GetKeyCode(), c.key) << "the default is the record's shortcut";
         EXPECT_EQ(action->accelerator().GetCommand(), action->id());
     }

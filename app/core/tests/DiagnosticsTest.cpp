@@ -10,6 +10,7 @@
 #include "app/core/DiagnosticsReport.h"
 #include "app/core/HelpCommands.h"
 #include "app/core/StartUpHooks.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/LogFiles.h"
 #include "app/core/base/StatusMessages.h"
 #include "app/core/base/TemporaryFiles.h"
@@ -187,6 +188,28 @@ TEST_F(Diagnostics, WithoutASessionTheReportHoldsTheVersionAndTheLog) {
 
     untickAll(window);
     EXPECT_EQ(names(readZip(window->saveReport())), (std::vector<std::string>{"version.txt"}));
+}
+
+// The button tells where the report went: the folder opener may be missing
+// or show nothing, and the user is to send the file on.
+TEST_F(Diagnostics, TheSaveButtonSaysWhereTheReportWasWritten) {
+    DiagnosticsFrame* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    std::string text;
+    {
+        vorn::AutomationCallScope call;
+        wxCommandEvent click(wxEVT_BUTTON, window->saveButton()->GetId());
+        click.SetEventObject(window->saveButton());
+        window->saveButton()->GetEventHandler()->ProcessEvent(click);
+        text = call.text();
+    }
+    const std::string lead = "The diagnostics report was saved as:\n";
+    ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+    const std::string path = text.substr(lead.size());
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    EXPECT_EQ(std::filesystem::path(path).parent_path().filename(), "Diagnostics");
+    ASSERT_EQ(m_shell.calls.size(), 1u) << "its folder is opened as well";
+    EXPECT_EQ(m_shell.calls[0].back(), std::filesystem::path(path).parent_path().string());
 }
 
 TEST_F(Diagnostics, WithASessionEveryTickedPartIsWrittenInOrder) {

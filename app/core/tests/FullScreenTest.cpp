@@ -111,9 +111,9 @@ TEST(TabButtons, LabelsAndRows) {
         EXPECT_EQ(tabButtonLabel(c.path), String(c.label)) << c.path;
 
     TabButtonList rows;
-    rows.insert(-1, TabButtonItem{"/t/a.tab", {}});
+    rows.insert(-1, TabButtonItem{"/t/a.tab", {}, {}});
     wxBitmap mark(16, 16);
-    rows.insert(-1, TabButtonItem{"/t/b.tab", vorn::gui::wx::Icon(mark)});
+    rows.insert(-1, TabButtonItem{"/t/b.tab", vorn::gui::wx::Icon(mark), {}});
     EXPECT_EQ(rows.text(rows.index(1, 2, vorn::rootIndex()), vorn::DisplayRole), String("/t/b.tab"));
     // The first column carries the row's icon for the traits renderer.
     ASSERT_TRUE(rows.column(0)->showIcon);
@@ -197,8 +197,8 @@ TEST_F(MainFrameOptionsTest, TabButtonsAreRebuiltFromTheRowsAndOpenTheirFile) {
     m_frame->setTabLoader([&](const std::vector<String>& paths) { opened.push_back(paths); });
 
     TabButtonList rows;
-    rows.insert(-1, TabButtonItem{"/tabs/Engine.setup.tab", {}});
-    rows.insert(-1, TabButtonItem{"/tabs/Idle.tab", {}});
+    rows.insert(-1, TabButtonItem{"/tabs/Engine.setup.tab", {}, {}});
+    rows.insert(-1, TabButtonItem{"/tabs/Idle.tab", {}, {}});
     m_frame->rebuildTabButtons(rows);
     ASSERT_EQ(m_frame->tabButtonActions().size(), 2u);
     EXPECT_EQ(m_frame->tabButtonActions()[0]->label(), String("Engine"));

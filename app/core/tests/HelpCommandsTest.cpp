@@ -36,6 +36,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -266,6 +267,48 @@ TEST_F(HelpCommands, TheAboutBoxShowsTheVersionsAndOpensTheLicences) {
     bool named = false;
     for (const std::string& argument : m_shell.calls.back()) named = named || endsWith(argument, "program/licenses");
     EXPECT_TRUE(named);
+}
+
+// A desktop without xdg-open (xdg-utils not installed): the program's own
+// launcher cannot start it, and the box names the folder instead of nothing
+// showing at all.
+TEST_F(HelpCommands, WithoutAFolderOpenerTheLicencesFolderIsNamedInABox) {
+    gw::ShellLauncher::install(nullptr);
+    fs::create_directories(m_folder.file("no-programs"));
+    vorn::testing_support::ScopedEnvironment environment;
+    environment.set("PATH", m_folder.file("no-programs"));
+    std::vector<std::string> lines;
+    vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<LineLog>(lines)));
+    std::string text;
+    {
+        vorn::AutomationCallScope call;
+        AboutBox::openLicensesFolder(nullptr);
+        text = call.text();
+    }
+    vorn::logging::Logger::install(nullptr);
+    EXPECT_EQ(text.rfind("No program to open folders is installed", 0), 0u) << text;
+    EXPECT_TRUE(endsWith(text, "The licenses are in the folder:\n" + m_folder.file("program/licenses"))) << text;
+    std::string log;
+    for (const std::string& line : lines) log += line + "\n";
+    EXPECT_NE(log.find("Cannot start \"xdg-open\": it is not installed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CreateProcess"), std::string::npos) << "no Windows wording: " << log;
+}
+
+// The build puts the licences of what the about box names beside the
+// program, where View Licenses looks.
+TEST(ShippedLicences, TheProgramsFolderHoldsTheLicencesOfTheLibrariesItNames) {
+    const fs::path folder(CALVIX_LICENSES_FOLDER);
+    const struct {
+        const char* file;
+        const char* words;
+    } shipped[] = {{"wxWidgets.txt", "wxWindows Library Licence"},
+                   {"Boost.txt", "Boost Software License - Version 1.0"},
+                   {"zlib.txt", "zlib"}};
+    for (const auto& licence : shipped) {
+        std::ifstream in(folder / licence.file);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(text.find(licence.words), std::string::npos) << (folder / licence.file);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/mediator/Session.h"
 #include "app/settings/layouts/DefaultLayouts.h"
 #include "app/settings/layouts/LayoutFileInfo.h"
+#include "app/settings/layouts/gui/FileBrowserPanel.h"
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/core/base/AutomationBoxes.h"
@@ -30,6 +31,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
+#include "framework/gui/files/FileGrids.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Menu.h"
@@ -156,9 +158,15 @@ void expectCleanSeparators(wxMenu* menu, const String& path) {
         const String label(item->GetItemLabelText());
         if (item->IsSeparator()) {
             const bool keptEnd = i + 1 == n && (path.EndsWith("/Tables") || path.EndsWith("/Maps"));
-            if (!keptEnd) EXPECT_NE(i, 0u) << path << " starts with a separator";
-            if (!keptEnd) EXPECT_NE(i + 1, n) << path << " ends with a separator";
-            if (i > 0) EXPECT_FALSE(menu->FindItemByPosition(i - 1)->IsSeparator()) << path << " doubled at " << i;
+            if (!keptEnd) {
+                EXPECT_NE(i, 0u) << path << " starts with a separator";
+            }
+            if (!keptEnd) {
+                EXPECT_NE(i + 1, n) << path << " ends with a separator";
+            }
+            if (i > 0) {
+                EXPECT_FALSE(menu->FindItemByPosition(i - 1)->IsSeparator()) << path << " doubled at " << i;
+            }
         }
         if (wxMenu* sub = item->GetSubMenu()) expectCleanSeparators(sub, path + "/" + label);
     }
@@ -317,8 +325,12 @@ TEST_F(FrameLayouts, TheWorkingLayoutComesFromTypeVersionDefaultOrTheBrowser) {
         SCOPED_TRACE(c.what);
         wxRemoveFile(perType);
         wxRemoveFile(perVersion);
-        if (c.typeExists) ASSERT_TRUE(wxCopyFile(typeFile, perType));
-        if (c.versionExists) ASSERT_TRUE(wxCopyFile(versionFile, perVersion));
+        if (c.typeExists) {
+            ASSERT_TRUE(wxCopyFile(typeFile, perType));
+        }
+        if (c.versionExists) {
+            ASSERT_TRUE(wxCopyFile(versionFile, perVersion));
+        }
         appSettings().user.setWorkingLayoutPerVersion(!c.perTypeMode);
         m_defaultLayout = c.defaultLayout;
         m_defaultAsked = 0;
@@ -355,7 +367,9 @@ TEST_F(FrameLayouts, TwoLayoutsAppendAndBecomeTheWorkingLayout) {
     EXPECT_EQ(m_frame->currentLayoutPath(), first);
     const String working = m_frame->workingLayoutPath();
     ASSERT_TRUE(vorn::fileExists(working)) << "saved as the working layout";
-    if (vorn::appSettings()) EXPECT_EQ(m_frame->session()->lastWorkingLayout(), working);
+    if (vorn::appSettings()) {
+        EXPECT_EQ(m_frame->session()->lastWorkingLayout(), working);
+    }
     area()->clearTabs();
     ASSERT_TRUE(m_frame->loadWorkingLayoutFile(working));
     EXPECT_EQ(tabTitles(), (std::vector<String>{"One", "Two", "Three"}));
@@ -366,6 +380,49 @@ TEST_F(FrameLayouts, TwoLayoutsAppendAndBecomeTheWorkingLayout) {
     runLoopFor(1100ms);
     ASSERT_TRUE(m_frame->loadTabs({working}, true));
     EXPECT_EQ(wxFileName(working).GetModificationTime(), stamp);
+}
+
+// Save Layout names the file after the ECU and its version, as the open
+// browser's filter and name suffix expect: the layout just saved is listed
+// by Open Layout, and its name alone finds it.
+TEST_F(FrameLayouts, ASavedLayoutIsListedByOpenLayoutAndItsNameAloneFindsIt) {
+    openCalibration("WLTEST", "2");
+    // As a definition read from its file has it.
+    m_definition->updateIdentity();
+    area()->addWorkPage(String("Saved"));
+    const String folder(m_folder.file("layouts").c_str());
+    ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    using Browser = ModalDriver<vorn::layouts::LayoutFileBrowser>;
+    {
+        Browser save({[&](vorn::layouts::LayoutFileBrowser* b) {
+            b->fileBrowser()->setFolder(false, false, folder);
+            b->fileBrowser()->setName(String("Race"));
+            b->EndModal(wxID_OK);
+        }});
+        ASSERT_TRUE(m_frame->saveLayoutAs());
+    }
+    const String saved = vorn::joinPath(folder, String("Race.WLTEST.2.ZolLayout"));
+    std::string present;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.ToStdString())) present += entry.path().filename().string() + " ";
+    ASSERT_TRUE(vorn::fileExists(saved)) << "the folder holds: " << present;
+
+    int listed = 0;
+    String typed;
+    {
+        Browser open({[&](vorn::layouts::LayoutFileBrowser* b) { b->fileBrowser()->setFolder(false, false, folder); },
+                      [&](vorn::layouts::LayoutFileBrowser* b) {
+                          listed = b->fileBrowser()->fileList()->model()->rowCount(vorn::invalidIndex());
+                          if (listed == 0) Browser::stayOnThisStep();
+                      },
+                      [&](vorn::layouts::LayoutFileBrowser* b) {
+                          b->fileBrowser()->setName(String("Race"));
+                          typed = b->selectedPath();
+                          b->EndModal(wxID_CANCEL);
+                      }});
+        m_frame->openLayoutCommand(false);
+    }
+    EXPECT_EQ(listed, 1) << "the layouts folder lists the layout saved a moment ago";
+    EXPECT_EQ(typed, saved) << "the name as saved finds the file";
 }
 
 TEST_F(FrameLayouts, ACurrentTabSaveCarriesNoFileNameOrNotes) {

@@ -384,6 +384,23 @@ public:
     bool onStart() override { return true; }
 };
 
+// At its smallest the dialog still gives every part its own minimum: the
+// log squeezed below its height left GTK sizing the log's scroll bar
+// negative whenever a window manager resized the dialog as it appeared.
+TEST_F(BaudRateTest, AtItsMinimumSizeTheLogKeepsItsOwnMinimumHeight) {
+    vorn::RefCountedGuardedPtr<vorncom::EcuTransaction> t(new HeldTxn);
+    ASSERT_TRUE(mediator->runWithProgress(t, String("Connecting to ECU")));
+    vorn::GuardedPtr<EcuProgressDialog> dialog = mediator->progressDialogs().back();
+    ASSERT_TRUE(dialog);
+    dialog->SetSize(dialog->GetMinSize());
+    dialog->Layout();
+    ASSERT_NE(dialog->log(), nullptr);
+    EXPECT_GE(dialog->log()->GetSize().y, dialog->log()->GetMinSize().y)
+        << "dialog " << dialog->GetSize().x << "x" << dialog->GetSize().y;
+    EXPECT_GE(dialog->detail()->GetSize().y, dialog->detail()->GetMinSize().y);
+    t->finish(0);
+}
+
 TEST_F(BaudRateTest, OneBaudPanelOneChangeConnectionButtonAndNeverNarrower) {
     vorn::RefCountedGuardedPtr<vorncom::EcuTransaction> t(new HeldTxn);
     ASSERT_TRUE(mediator->runWithProgress(t, String("Connecting to ECU")));

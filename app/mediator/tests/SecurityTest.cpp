@@ -276,8 +276,9 @@ TEST_F(SecurityTest, RequestPasswordOverClearIssuedModeAndActionPointer) {
         EXPECT_EQ(action, c.expectedAction);
         EXPECT_EQ(returned, String(c.expectedPassword));
         EXPECT_EQ(password, String(c.expectedPassword));
-        if (c.clearIssued && c.pointer)
+        if (c.clearIssued && c.pointer) {
             EXPECT_NE(quiet.text().find("Clear of calibration data issued to ECU."), std::string::npos) << quiet.text();
+        }
         // Whatever was asked, nothing was remembered.
         EXPECT_TRUE(appSettings().user.defaultPassword.empty());
         // A new definition forgets the clear.

@@ -78,8 +78,11 @@ TEST_F(HookSlotsTest, TheLogHasOneDebugLinePerEmptySlotByName) {
     EXPECT_EQ(count("Hook slot empty: TestSlotFirst"), 1);
     EXPECT_EQ(count("Hook slot empty: TestSlotSecond"), 0);
     EXPECT_EQ(count("Hook slot empty: "), logged);
-    for (const std::string& line : lines)
-        if (line.find("Hook slot empty: ") != std::string::npos) EXPECT_NE(line.find("<Debug>"), std::string::npos) << line;
+    for (const std::string& line : lines) {
+        if (line.find("Hook slot empty: ") != std::string::npos) {
+            EXPECT_NE(line.find("<Debug>"), std::string::npos) << line;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "framework/gui/files/ShellMenus.h"
 
+#include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/files/FileListThread.h"
 #include "framework/gui/shell/MessageBox.h"
@@ -161,6 +162,15 @@ bool runVerb(wxWindow* window, const std::vector<std::string>& items, const Stri
 }  // namespace
 
 bool ShellLauncher::launch(const std::vector<std::string>& arguments) {
+    // A desktop without the helper (xdg-open comes with xdg-utils) is told in
+    // the log in its own words; the caller tells the user.
+    const bool missing = arguments.empty() || (arguments.front().find('/') == std::string::npos &&
+                                               platform::findProgramOnPath(arguments.front()).empty());
+    if (missing) {
+        logging::warning(String("Cannot start \"") + displayText(arguments.empty() ? std::string() : arguments.front()) +
+                         String("\": it is not installed (not found on PATH)"));
+        return false;
+    }
     std::vector<String> texts;
     for (const std::string& a : arguments) texts.push_back(displayText(a));
     try {

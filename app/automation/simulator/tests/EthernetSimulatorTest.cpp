@@ -307,7 +307,9 @@ TEST(EcuSimIdentity, BytesAndAddresses) {
                           Case{"0001.2.3.4", false, 0}}) {
         uint32_t address = 0;
         EXPECT_EQ(EcuSimEthernetListener::parseAddress(vorn::String(c.text), address), c.valid) << c.text;
-        if (c.valid) EXPECT_EQ(address, c.address) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(address, c.address) << c.text;
+        }
     }
     EXPECT_EQ(EcuSimEthernetListener::announcementAddress(0x7F000001), 0x7FFFFFFFu);
     EXPECT_EQ(EcuSimEthernetListener::announcementAddress(0x0A000007), 0xFFFFFFFFu);

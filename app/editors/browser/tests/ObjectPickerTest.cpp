@@ -48,12 +48,6 @@ wxPoint rowOnScreen(vorn::gui::wx::AbstractGrid* grid, int row) {
     return input->ClientToScreen(wxPoint(cell.x + std::min(cell.width / 2, 40), cell.y + cell.height / 2));
 }
 
-int rowNamed(vorn::gui::wx::AbstractGrid* grid, const char* text) {
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->cellText(r, 0) == String(text)) return r;
-    return -1;
-}
-
 class ObjectPickerTest : public ::testing::Test {
 protected:
     ObjectPickerTest() { forgetPickerSettings(); }

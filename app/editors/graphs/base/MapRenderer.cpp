@@ -34,6 +34,12 @@ namespace {
 
 agg::rgba8 aggColour(const ColourRgba& c) { return agg::rgba8(c.red, c.green, c.blue, c.alpha); }
 
+}  // namespace
+
+// A member of the renderer's state, so not file-local: a type of the
+// anonymous namespace there draws -Wsubobject-linkage in a unity build.
+namespace mapRendererSpans {
+
 // The shade of a pixel as a plane over the triangle, turned into a colour
 // through a 256-entry table.
 class ShadeSpan {
@@ -75,6 +81,10 @@ private:
     double m_a = 0.0, m_b = 0.0, m_c = 0.0;
 };
 
+}  // namespace mapRendererSpans
+
+namespace {
+
 MapMatrix frustum(double left, double right, double bottom, double top, double nearPlane, double farPlane) {
     MapMatrix p;
     p.m = {float(2 * nearPlane / (right - left)), 0, float((right + left) / (right - left)), 0,
@@ -106,7 +116,7 @@ struct MapRendererAgg::Agg {
     agg::path_storage path;
     agg::conv_stroke<agg::path_storage> stroke{path};
     agg::span_allocator<agg::rgba8> spans;
-    ShadeSpan shade;
+    mapRendererSpans::ShadeSpan shade;
 
     void attach(uint8_t* data, int width, int height, int stride) {
         buffer.attach(data, unsigned(width), unsigned(height), stride);

@@ -499,7 +499,9 @@ TEST(MapGraphWin, ALayoutSavedLoadsIntoAFreshViewElementByElement) {
     std::map<std::string, String> after = textsOf(*copy->propertyModel());
     for (const auto& [key, value] : before)
         // The title belongs to the docked window's record.
-        if (key != "title") EXPECT_EQ(after[key], value) << key;
+        if (key != "title") {
+            EXPECT_EQ(after[key], value) << key;
+        }
     copy->Destroy();
 }
 

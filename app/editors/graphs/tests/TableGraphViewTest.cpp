@@ -246,7 +246,9 @@ TEST(TableGraphView, ThePropertiesKeepTheirTextsAndStoreRules) {
         ASSERT_NE(p, nullptr) << r.key;
         EXPECT_EQ(p->label(), String(r.label)) << r.key;
         EXPECT_EQ(p->helpText(), String(r.help)) << r.key;
-        if (r.value) EXPECT_EQ(p->valueText(), String(r.value)) << r.key;
+        if (r.value) {
+            EXPECT_EQ(p->valueText(), String(r.value)) << r.key;
+        }
         EXPECT_EQ(p->needsSaving(), r.saved) << r.key;
     }
     ASSERT_NE(byKey["range_mode"], nullptr);

@@ -94,7 +94,9 @@ void writeTemplate(const std::string& path, const TemplateSpec& spec) {
     to.setUtf16(1002, String(spec.toName));
     to.setUtf16(1003, String(spec.toVersion));
     std::vector<uint8_t> blob = spec.rawBlob;
-    if (spec.embedTarget) ASSERT_TRUE(qvcore::encodeDefinition(*spec.embedTarget, blob));
+    if (spec.embedTarget) {
+        ASSERT_TRUE(qvcore::encodeDefinition(*spec.embedTarget, blob));
+    }
     if (!blob.empty()) {
         Corvane5::Item embedded = to.appendChild(174);
         embedded.setValue<int32_t>(1066, int32_t(blob.size()));

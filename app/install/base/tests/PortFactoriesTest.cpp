@@ -77,7 +77,9 @@ TEST(PortFactory, OnlySerialFtdiAndTheSimulatorGetAFactory) {
         EXPECT_FALSE(cancelled);
         const bool expected = type == 0 || type == 3 || type == 4;
         ASSERT_EQ(factory != nullptr, expected);
-        if (factory) EXPECT_EQ(factory->portType(), type);
+        if (factory) {
+            EXPECT_EQ(factory->portType(), type);
+        }
         EXPECT_EQ(makeSerialOrFtdiPortFactory(store) != nullptr, type == 0 || type == 4);
     }
 }

@@ -227,7 +227,9 @@ TEST(PortNames, ShownNamesTypeTextsAndCanIdentities) {
         const vorn::CanPortID id = c.port->canPortInfo();
         EXPECT_EQ(id.type, c.canType);
         EXPECT_EQ(id.dev, c.canDevice);
-        if (c.can) EXPECT_EQ(id.name, String(c.name));
+        if (c.can) {
+            EXPECT_EQ(id.name, String(c.name));
+        }
     }
     PortInfoSimulator shown;
     shown.typeText = String("COM");

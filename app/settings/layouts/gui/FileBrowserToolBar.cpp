@@ -109,24 +109,30 @@ void FileBrowserToolBar::build() {
     auto make = [this](Action& action, const char* label, const char* help, const char* icon) {
         action.set(this, tr(label), tr(help), findThemedPng(String(icon)));
     };
-    auto onOwner = [this](void (FileBrowserPanel::*call)()) {
+    // A callable, not a member pointer: GCC 12 takes a copied member pointer
+    // for uninitialised (-Wmaybe-uninitialized) once the slot is inlined.
+    auto onOwner = [this](auto call) {
         return [this, call](bool, ActionEventArgs&) {
-            if (m_owner) (m_owner->*call)();
+            if (m_owner) call(*m_owner);
         };
     };
     if (m_owner) {
         m_refresh = std::make_unique<Action>();
         make(*m_refresh, "Refresh\tF5", "Refresh", "refresh.png");
-        m_connections.emplace_back(m_refresh->triggered.connect(onOwner(&FileBrowserPanel::refresh), this));
+        m_connections.emplace_back(
+            m_refresh->triggered.connect(onOwner([](FileBrowserPanel& panel) { panel.refresh(); }), this));
     }
     make(m_back, "Back", "Back", "arrow-back.png");
-    m_connections.emplace_back(m_back.triggered.connect(onOwner(&FileBrowserPanel::goBack), this));
+    m_connections.emplace_back(m_back.triggered.connect(
+                                   onOwner([](FileBrowserPanel& panel) { panel.goBack(); }), this));
     make(m_forward, "Forward", "Forward", "arrow-forward.png");
-    m_connections.emplace_back(m_forward.triggered.connect(onOwner(&FileBrowserPanel::goForward), this));
+    m_connections.emplace_back(m_forward.triggered.connect(
+                                   onOwner([](FileBrowserPanel& panel) { panel.goForward(); }), this));
     make(m_up, "Up", "Up", "arrow-up.png");
-    m_connections.emplace_back(m_up.triggered.connect(onOwner(&FileBrowserPanel::goUp), this));
+    m_connections.emplace_back(m_up.triggered.connect(onOwner([](FileBrowserPanel& panel) { panel.goUp(); }), this));
     make(m_newFolder, "New Folder", "New Folder", "folder.png");
-    m_connections.emplace_back(m_newFolder.triggered.connect(onOwner(&FileBrowserPanel::newFolder), this));
+    m_connections.emplace_back(m_newFolder.triggered.connect(
+                                   onOwner([](FileBrowserPanel& panel) { panel.newFolder(); }), this));
     make(m_gotoRoot, "Goto Root Folder", "Goto Root Folder", "home.png");
     m_connections.emplace_back(m_gotoRoot.triggered.connect(
         [this](bool, ActionEventArgs&) {

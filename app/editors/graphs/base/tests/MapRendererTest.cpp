@@ -202,7 +202,9 @@ TEST(MapRenderer, DrawOrderIsBackToFrontAndEdgesFollowTheirFaces) {
         for (std::size_t i = 0; i < p.size(); ++i) {
             if (p[i].kind != kPrimitiveEdge) continue;
             EXPECT_GT(position[i], position[std::size_t(p[i].c)]) << "trial " << trial;
-            if (p[i].d >= 0) EXPECT_GT(position[i], position[std::size_t(p[i].d)]) << "trial " << trial;
+            if (p[i].d >= 0) {
+                EXPECT_GT(position[i], position[std::size_t(p[i].d)]) << "trial " << trial;
+            }
         }
     }
 }

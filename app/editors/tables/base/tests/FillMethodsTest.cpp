@@ -199,8 +199,12 @@ TEST(FillMethods, DelaunayNeedsThreeSourcesAndFillsOnlyTheirTriangle) {
     for (int r = 0; r < fuel.rows; ++r)
         for (int c = 0; c < fuel.columns; ++c) {
             const Var& v = fuel.at(values, r, c);
-            if (r < 2 || r > 8) EXPECT_FALSE(v.isDefined()) << "outside the triangle's rows " << r << "," << c;
-            if (c < 2) EXPECT_FALSE(v.isDefined()) << "left of the triangle " << r << "," << c;
+            if (r < 2 || r > 8) {
+                EXPECT_FALSE(v.isDefined()) << "outside the triangle's rows " << r << "," << c;
+            }
+            if (c < 2) {
+                EXPECT_FALSE(v.isDefined()) << "left of the triangle " << r << "," << c;
+            }
             if (v.isDefined()) {
                 EXPECT_GE(v.toDouble(), 10.0 - 1e-9);
                 EXPECT_LE(v.toDouble(), 70.0 + 1e-9);

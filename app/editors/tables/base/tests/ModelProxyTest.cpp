@@ -290,8 +290,9 @@ TEST(MetaObjectModelProxy, WeightAndCorrectionModesOfALogMap) {
         proxy->setValueMode(c.mode);
         EXPECT_EQ(utf8(display(*proxy, 1, 2)), c.text) << utf8(valueModeText(c.mode));
         EXPECT_EQ(proxy->displayRange().shown(0), c.scale) << utf8(valueModeText(c.mode));
-        if (c.mode != ValueMode::Target)
+        if (c.mode != ValueMode::Target) {
             EXPECT_EQ(utf8(display(*proxy, 5, 5)), "") << "a site without readings shows nothing";
+        }
     }
     // The settings' changes reach the shown corrections.
     proxy->setValueMode(ValueMode::CorrectionPercent);
