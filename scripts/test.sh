@@ -40,7 +40,17 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_UNITY_BUILD=ON \
   -DCALVIX_BENCHMARKS=OFF \
   -DCALVIX_WARNINGS_AS_ERRORS=ON
-cmake --build "$build" -j "$jobs"
+# The compiler cache does not hash -Werror (it changes no object), and an
+# object it serves replays its warnings without failing: a build whose log
+# holds a warning fails here as the compiler would have.
+refuse_warnings() {
+  if grep -n -m 20 ': warning: ' "$1"; then
+    echo "The build printed the warnings above; our code builds without any." >&2
+    return 1
+  fi
+}
+cmake --build "$build" -j "$jobs" 2>&1 | tee "$build/ci-build.log"
+refuse_warnings "$build/ci-build.log"
 built=$(date +%s)
 # Each header alone in a source of its own: an include that a header needs
 # and does not name fails here, not in a user's build.
@@ -148,7 +158,8 @@ if cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCA
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DCALVIX_FAULT_INJECTION=OFF -DCALVIX_WARNINGS_AS_ERRORS=ON \
   > "$static_log" 2>&1 &&
-  cmake --build "$static_build" -j "$jobs" --target "${static_programs[@]}" >> "$static_log" 2>&1; then
+  cmake --build "$static_build" -j "$jobs" --target "${static_programs[@]}" >> "$static_log" 2>&1 &&
+  refuse_warnings "$static_log"; then
   static_built=$(date +%s)
   set_ctest_build "$static_build"
   run_group "-R $static_tests -LE realtime" "-R $static_tests -L realtime" env
