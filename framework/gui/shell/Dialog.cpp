@@ -61,11 +61,11 @@ bool placeOnADisplay(const String& text, const DisplaySet& displays) {
     return false;
 }
 
-// Under a window manager whose frame sizes the toolkit has learnt from an
-// earlier window, the toolkit shows a window straight away: it realises it
-// at the screen's origin and maps it there, losing the place it was moved
-// to before, and the manager keeps the origin the program gave. Moving the
-// realised window before it is mapped puts it where it was placed.
+// The toolkit's showing can realise a dialog's window at the screen's
+// origin and map it there, losing the place it was moved to before (seen
+// under openbox for modal dialogs after the first of a run), and the window
+// manager keeps the origin the program gave. Moving the realised window
+// before it is mapped puts it where it was placed.
 void keepPlaceOnMap(wxWindow* window, const wxPoint& place) {
     auto* widget = static_cast<GtkWidget*>(window->GetHandle());
     if (!widget || !GTK_IS_WINDOW(widget) || !gtk_widget_get_realized(widget) || gtk_widget_get_mapped(widget))
