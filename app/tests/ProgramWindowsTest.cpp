@@ -215,9 +215,8 @@ private:
         ExitMainLoop();
     }
 
-    // The first dialog of a run and the ones after it: the window manager
-    // has learnt the frame sizes by then, and the toolkit shows the later
-    // ones another way.
+    // The first dialog of a run and the ones after it, and a dialog that
+    // restores the geometry it kept.
     void placement(AppMainFrame* frame) {
         // A main frame of its normal size, off the screen's corner, as a
         // user leaves it.

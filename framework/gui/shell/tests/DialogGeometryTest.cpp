@@ -167,9 +167,9 @@ TEST(DialogGeometry, ANeverShownDialogKeepsTheSavedPlaceAndAnEarlyRestoreIsTheOn
 }
 
 // Under a window manager (scripts/test.sh runs this once more with openbox)
-// the first window of a kind and the ones after it are shown by the toolkit
-// in two ways; each must open where the program placed it, modeless and
-// modal alike.
+// the first dialog of a run and the ones after it, modeless and modal, each
+// open where the program placed it: the toolkit's showing of the later modal
+// ones put them at the screen's origin.
 TEST(DialogGeometry, EveryShowingOpensWhereTheDialogWasPlaced) {
     TestFrame owner("owner", wxSize(700, 500));
     ASSERT_TRUE(runLoopUntil([&] { return owner.frame->IsShownOnScreen(); }));
