@@ -68,7 +68,8 @@ bool placeOnADisplay(const String& text, const DisplaySet& displays) {
 // before it is mapped puts it where it was placed.
 void keepPlaceOnMap(wxWindow* window, const wxPoint& place) {
     auto* widget = static_cast<GtkWidget*>(window->GetHandle());
-    if (!widget || !GTK_IS_WINDOW(widget) || !gtk_widget_get_realized(widget) || gtk_widget_get_mapped(widget))
+    if (place == wxDefaultPosition || !widget || !GTK_IS_WINDOW(widget) || !gtk_widget_get_realized(widget) ||
+        gtk_widget_get_mapped(widget))
         return;
     if (GdkWindow* gdkWindow = gtk_widget_get_window(widget))
         gdk_window_move(gdkWindow, place.x, place.y);
