@@ -122,6 +122,10 @@ run_ctest env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 ctest "${ctest_options[@]}" 
 # hands the keyboard to a new window on its own time, as on a desktop.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^MetaGrid2\.AValueTypedKeyByKey' || status=1
+# Dialogs placed before their first showing, likewise: a manager shows where
+# the toolkit maps a window.
+run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
+  -R '^DialogGeometry\.EveryShowingOpensWhereTheDialogWasPlaced' || status=1
 tested=$(date +%s)
 # The port enumeration's thread tests once more under ThreadSanitizer, in a
 # build of their own (the two sanitizers do not mix).

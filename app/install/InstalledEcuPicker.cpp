@@ -53,7 +53,12 @@ InstalledEcuPickerDlg::InstalledEcuPickerDlg(wxWindow* parent, const String& tit
     setGeometryKey(String(kPickerGeometryKey));
 
     m_ok->Enable(false);
-    m_ok->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_panel->hasSelection()); });
+    // The program updates only windows that ask for it: the dialog does,
+    // its buttons do not, so the dialog's own update sets the button.
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        m_ok->Enable(m_panel->hasSelection());
+        event.Skip();
+    });
     m_panel->activated.connect([this](vorncom::EcuIdentity) { accept(); }, this);
 }
 

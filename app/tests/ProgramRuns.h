@@ -82,10 +82,12 @@ struct RunResult {
 
 // Starts this executable again as the run of that name, with the arguments
 // on its command line, HOME and the XDG folders inside home and the given
-// "NAME=value" variables, and waits for it.
+// "NAME=value" variables, and waits for it. A wrapper (a program and its
+// options) runs the executable in its stead, as the GUI test launcher does.
 inline RunResult runChild(const vorn::testing_support::TempFolder& home, const std::string& name,
                           const std::vector<std::string>& arguments = {},
-                          const std::vector<std::string>& variables = {}) {
+                          const std::vector<std::string>& variables = {},
+                          const std::vector<std::string>& wrapper = {}) {
     namespace fs = std::filesystem;
     for (const char* sub : {"config", "data", "run"}) fs::create_directories(home.file(sub));
     fs::permissions(home.file("run"), fs::perms::owner_all);
@@ -107,7 +109,9 @@ inline RunResult runChild(const vorn::testing_support::TempFolder& home, const s
     env.push_back("XDG_RUNTIME_DIR=" + home.file("run"));
     env.push_back(std::string(kRunVariable) + "=" + name);
     env.push_back(std::string(kChecksVariable) + "=" + checks);
-    std::vector<std::string> args{"/proc/self/exe"};
+    std::vector<std::string> args(wrapper);
+    // A wrapper's own /proc/self/exe would be the wrapper.
+    args.push_back(wrapper.empty() ? std::string("/proc/self/exe") : fs::read_symlink("/proc/self/exe").string());
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -116,7 +120,7 @@ inline RunResult runChild(const vorn::testing_support::TempFolder& home, const s
     envp.push_back(nullptr);
     RunResult result;
     pid_t pid = -1;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return result;
+    if (posix_spawn(&pid, args.front().c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return result;
     int status = 0;
     waitpid(pid, &status, 0);
     std::ifstream in(checks);

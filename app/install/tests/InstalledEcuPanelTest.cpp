@@ -445,6 +445,43 @@ TEST_F(InstalledEcus, PickerDialogOkOnlyWithAVersionAndOkReturnsTheChosenOne) {
     dialog->Destroy();
 }
 
+// The program updates only the windows that ask for interface updates, every
+// 100 ms; a single click on a version must enable OK under that rule, with
+// no update run by hand.
+TEST_F(InstalledEcus, OneClickOnAVersionEnablesOkUnderTheProgramsUpdateRule) {
+    install("g1.vyn", "GEAR", "1.00");
+    install("g2.vyn", "GEAR", "2.00");
+    const wxUpdateUIMode mode = wxUpdateUIEvent::GetMode();
+    const long interval = wxUpdateUIEvent::GetUpdateInterval();
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetUpdateInterval(100);
+    auto* dialog = new InstalledEcuPickerDlg(frame.frame, String(), store.get());
+    dialog->select(EcuNameAndVersion(String("GEAR"), String()));
+    bool okBeforeClick = true;
+    bool clicked = false;
+    PickerDriver driver({
+        [&](InstalledEcuPickerDlg* d) {
+            okBeforeClick = d->okButton()->IsEnabled();
+            clickRow(d->panel()->versionsGrid(), viewRowOf(*d->panel(), "2.00"));
+            clicked = true;
+        },
+        [&](InstalledEcuPickerDlg* d) {
+            // A click is not a choice: the dialog stays until OK.
+            if (!d->okButton()->IsEnabled()) return PickerDriver::stayOnThisStep();
+            clickWindow(d->okButton());
+        },
+    });
+    const int answer = dialog->ShowModal();
+    wxUpdateUIEvent::SetMode(mode);
+    wxUpdateUIEvent::SetUpdateInterval(interval);
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(okBeforeClick);
+    EXPECT_EQ(answer, wxID_OK);
+    ASSERT_NE(dialog->selectedEcu(), nullptr);
+    EXPECT_EQ(nameAndVersionKey(dialog->selectedEcu()->identity), EcuNameAndVersion(String("GEAR"), String("2.00")));
+    dialog->Destroy();
+}
+
 // ---- the field -------------------------------------------------------------------
 
 TEST_F(InstalledEcus, PickerFieldShowsTheChoiceAndTellsOnlyRealChanges) {

@@ -140,11 +140,29 @@ ToolTipService::ToolTipService(const TickSource& ticks) : m_clock(ticks) { resta
 
 ToolTipService::~ToolTipService() = default;
 
+namespace {
+
+extern "C" gboolean declineToolkitTip(GtkWidget*, gint, gint, gboolean, GtkTooltip*, gpointer) { return FALSE; }
+
+// GTK 3 ignores the setting that wxToolTip::Enable changes, so every widget
+// given a tip text would still show the toolkit's own tip beside ours. The
+// default handler of the query every widget answers before its tip shows
+// is replaced, once for all widgets, by one that declines.
+void switchToolkitTipsOff() {
+    wxToolTip::Enable(false);
+    static bool done = false;
+    if (done) return;
+    done = true;
+    g_signal_override_class_handler("query-tooltip", GTK_TYPE_WIDGET, G_CALLBACK(declineToolkitTip));
+}
+
+}  // namespace
+
 void ToolTipService::install() {
     if (m_timerConnection.isConnected()) return;
     m_timer = AnimTimer::instance();
     m_timerConnection = m_timer->tick.connect(this, &ToolTipService::onTick);
-    wxToolTip::Enable(false);
+    switchToolkitTipsOff();
     m_filter = std::make_unique<AppEventFilter>([this](wxEvent& event) { return filterEvent(event); });
 }
 
@@ -174,7 +192,12 @@ int ToolTipService::filterEvent(wxEvent& event) {
     } else if (type == wxEVT_LEAVE_WINDOW) {
         restartClock();
         auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-        if (m_window.get() && dynamic_cast<wxMouseEvent*>(&event) && window && !insideTip(window)) m_window = nullptr;
+        // Out of the window: the tip goes with it, as no more motion may
+        // come (another program's window, the desktop).
+        if (m_window.get() && dynamic_cast<wxMouseEvent*>(&event) && window && !insideTip(window)) {
+            m_window = nullptr;
+            hide();
+        }
     } else if (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR) {
         ToolTip* tip = m_tip.get();
         if (tip && tip->IsShown() && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) hide();
@@ -197,7 +220,11 @@ void ToolTipService::hide() {
 
 void ToolTipService::showTip() {
     wxWindow* watched = m_window.get();
-    if (!watched) return;
+    // The mouse has left the window the tip is for.
+    if (!watched) {
+        hide();
+        return;
+    }
     wxWindow* owner = nullptr;
     for (wxWindow* window = watched; window; window = window->GetParent()) {
         if (!window->GetToolTipText().empty()) {

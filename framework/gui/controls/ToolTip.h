@@ -4,8 +4,9 @@
 // the mouse has rested over a window for half a second, shows the window's
 // tool tip text (or its nearest parent's, below the top-level window) in a
 // borderless popup that renders HTML in the theme's colours and lets clicks
-// through. Plain texts are one paragraph with their line breaks; a text
-// starting with "<!--html-->" is HTML. GUI thread only.
+// through; it goes when the mouse leaves that window. Plain texts are one
+// paragraph with their line breaks; a text starting with "<!--html-->" is
+// HTML. GUI thread only.
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"

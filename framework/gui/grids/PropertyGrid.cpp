@@ -3,6 +3,8 @@
 #include "framework/core/Model.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/SmartColourProperty.h"
+#include "framework/gui/colour/GradientPicker.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
@@ -14,6 +16,8 @@
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 #include <wx/wupdlock.h>
+
+#include <algorithm>
 
 namespace vorn::gui::wx {
 
@@ -202,6 +206,72 @@ void PropertyGrid::selectFirstRowIfNone() {
 void PropertyGrid::SetFocusFromKbd() {
     selectFirstRowIfNone();
     TreeGrid::SetFocusFromKbd();
+}
+
+namespace {
+
+// What a property draws its cell with: the grid's own renderer.
+class PropertyCellPainter : public vorn::IGridCellRenderer {
+public:
+    explicit PropertyCellPainter(gui::wx::IGridCellRenderer& renderer) : m_renderer(renderer) {}
+    void renderDefault(vorn::GridCellRenderInfo& cell) override { m_renderer.render(cell.grid); }
+
+private:
+    gui::wx::IGridCellRenderer& m_renderer;
+};
+
+// The cell's background in the grid's colours, and a box inside it.
+wxRect swatchRect(gui::wx::IGridCellRenderer& renderer, GridCellRenderInfo& info) {
+    renderer.prepare(info);
+    renderer.renderSteps(info, kStepDeflate | kStepBackground);
+    wxRect box = info.cellRect;
+    box.Deflate(std::max(2, info.cellRect.height / 6));
+    return box;
+}
+
+void drawColourSwatch(gui::wx::IGridCellRenderer& renderer, GridCellRenderInfo& info, const SmartColour& colour) {
+    const wxRect box = swatchRect(renderer, info);
+    wxDC& dc = *info.dc;
+    dc.SetPen(wxPen(*wxBLACK, 1));
+    dc.SetBrush(colour.isSet() ? wxBrush(toWxColour(colour)) : *wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(box);
+    if (!colour.isSet()) {
+        // No colour at all: a crossed box.
+        dc.DrawLine(box.GetTopLeft(), box.GetBottomRight());
+        dc.DrawLine(box.GetBottomLeft(), box.GetTopRight());
+    }
+}
+
+}  // namespace
+
+Property* PropertyGrid::propertyOfRow(int row) {
+    Model* shown = model();
+    if (!shown) return nullptr;
+    auto* properties = dynamic_cast<PropertyModel*>(shown->rootModel());
+    if (!properties) return nullptr;
+    const ModelIndex root = shown->mapToRoot(index(row, 1));
+    return root.isInvalid() ? nullptr : properties->propertyAt(root);
+}
+
+void PropertyGrid::drawCell(GridCellRenderInfo& info) {
+    Property* property = info.column == 1 ? propertyOfRow(info.row) : nullptr;
+    if (!property || property->isCategory()) {
+        TreeGrid::drawCell(info);
+        return;
+    }
+    // Colours and gradients show what they are, the master's while they
+    // inherit, not the reference their text names.
+    if (auto* colour = dynamic_cast<SmartColourProperty*>(property)) {
+        drawColourSwatch(*defaultRenderer(), info, colour->value());
+        return;
+    }
+    if (auto* gradient = dynamic_cast<SmartGradientProperty*>(property)) {
+        drawGradientSwatch(*info.dc, swatchRect(*defaultRenderer(), info), gradient->value());
+        return;
+    }
+    PropertyCellPainter painter(*defaultRenderer());
+    vorn::GridCellRenderInfo cell{info};
+    property->renderCell(painter, cell);
 }
 
 void PropertyGrid::fillIndent(GridCellRenderInfo& info, const wxRect& rect) {

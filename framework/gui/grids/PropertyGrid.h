@@ -18,6 +18,17 @@
 
 class wxBoxSizer;
 
+namespace vorn {
+
+class Property;
+
+// The cell a property draws (Property::renderCell): the grid's own record.
+struct GridCellRenderInfo {
+    gui::wx::GridCellRenderInfo& grid;
+};
+
+}  // namespace vorn
+
 namespace vorn::gui::wx {
 
 class RichTextEdit;
@@ -53,8 +64,13 @@ public:
     // Emitted after the current key event to commit the edit.
     Signal<> editCommitRequested;
 
+    // The property a row's value cell shows; null for none.
+    Property* propertyOfRow(int row);
+
 protected:
     void fillIndent(GridCellRenderInfo& info, const wxRect& rect) override;
+    // The value cell is drawn by its property (a colour as a swatch).
+    void drawCell(GridCellRenderInfo& info) override;
 
 private:
     static int editorKeyListener(void* context, wxEvent& event);

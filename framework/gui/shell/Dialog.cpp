@@ -17,6 +17,8 @@
 #include <wx/sizer.h>
 #include <wx/stockitem.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
 namespace vorn::gui::wx {
@@ -57,6 +59,20 @@ bool placeOnADisplay(const String& text, const DisplaySet& displays) {
         if (displays.workArea(i).Intersects(rect))
             return true;
     return false;
+}
+
+// The toolkit's showing can realise a dialog's window at the screen's
+// origin and map it there, losing the place it was moved to before (seen
+// under openbox for modal dialogs after the first of a run), and the window
+// manager keeps the origin the program gave. Moving the realised window
+// before it is mapped puts it where it was placed.
+void keepPlaceOnMap(wxWindow* window, const wxPoint& place) {
+    auto* widget = static_cast<GtkWidget*>(window->GetHandle());
+    if (place == wxDefaultPosition || !widget || !GTK_IS_WINDOW(widget) || !gtk_widget_get_realized(widget) ||
+        gtk_widget_get_mapped(widget))
+        return;
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(widget))
+        gdk_window_move(gdkWindow, place.x, place.y);
 }
 
 }  // namespace
@@ -148,7 +164,10 @@ bool Dialog::Show(bool show) {
         restoreOnFirstShow();
     }
     const bool wasShown = IsShown();
+    const wxPoint place = GetPosition();
     const bool changed = wxDialog::Show(show);
+    if (show && !wasShown)
+        keepPlaceOnMap(this, place);
     if (!show && wasShown && !IsModal() && m_destroyOnClose && !m_destroying)
         Close(false);
     return changed;

@@ -11,6 +11,10 @@
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 
+#include <gtk/gtk.h>
+
+#include <string>
+
 // The program's environment (shell/tests/CallAfterTest.cpp) runs the
 // application.
 namespace vorn::gui::wx {
@@ -139,6 +143,18 @@ TEST_F(ToolTipServiceTest, EscapeAndLeavingHide) {
     EXPECT_FALSE(shown());
 }
 
+TEST_F(ToolTipServiceTest, AShownTipGoesWhenTheMouseLeavesItsWindow) {
+    move(other);
+    wait(600);
+    ASSERT_TRUE(shown());
+    // Out of the window to where the program gets no more motion (another
+    // program's window, the desktop): the tip must not wait for its time.
+    move(other, wxEVT_LEAVE_WINDOW);
+    EXPECT_FALSE(shown());
+    for (int i = 0; i < 25; ++i) wait(200);
+    EXPECT_FALSE(shown());
+}
+
 TEST_F(ToolTipServiceTest, ZeroDisplayTimeShowsNothing) {
     service.setDisplayTime(0);
     move(other);
@@ -169,6 +185,19 @@ TEST_F(ToolTipServiceTest, LongTextsWidenTheTip) {
     EXPECT_GT(large.y, small.y);
 }
 
+// A tip window of the toolkit's own on the screen.
+bool toolkitTipMapped() {
+    bool mapped = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        auto* widget = static_cast<GtkWidget*>(w->data);
+        if (gtk_widget_get_mapped(widget) && std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkTooltipWindow")
+            mapped = true;
+    }
+    g_list_free(windows);
+    return mapped;
+}
+
 // The whole road: the installed service, the shared animation timer and a
 // real mouse rest.
 TEST(ToolTipService, MouseRestShowsTheTip) {
@@ -189,6 +218,9 @@ TEST(ToolTipService, MouseRestShowsTheTip) {
         EXPECT_EQ(service.tip()->owner(), button);
         EXPECT_EQ(wxWindow::FindFocus() == service.tip(), false);
     }
+    // One tip: the toolkit's own does not come up beside it while the mouse
+    // rests (it would within a second of the rest).
+    EXPECT_FALSE(runLoopUntil([] { return toolkitTipMapped(); }, 1500ms));
     service.hide();
     frame->Destroy();
     runLoopFor(10ms);

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include <map>
 
@@ -146,6 +150,55 @@ TEST(DialogGeometry, ANeverShownDialogKeepsTheSavedPlaceAndAnEarlyRestoreIsTheOn
     showAndWait(plain);
     EXPECT_EQ(plain->GetRect(), wxRect(7, 9, 250, 170));
     destroyAndWait(plain);
+}
+
+// Under a window manager (scripts/test.sh runs this once more with openbox)
+// the first dialog of a run and the ones after it, modeless and modal, each
+// open where the program placed it: the toolkit's showing of the later modal
+// ones put them at the screen's origin.
+TEST(DialogGeometry, EveryShowingOpensWhereTheDialogWasPlaced) {
+    TestFrame owner("owner", wxSize(700, 500));
+    ASSERT_TRUE(runLoopUntil([&] { return owner.frame->IsShownOnScreen(); }));
+    // Where the program put the dialog before showing it, and where it is.
+    wxPoint placed;
+    auto there = [&](Dialog* dialog) {
+        const wxPoint at = dialog->GetScreenPosition();
+        return dialog->IsShownOnScreen() && std::abs(at.x - placed.x) <= 3 && std::abs(at.y - placed.y) <= 3;
+    };
+    auto place = [&](Dialog* dialog, const wxSize& size) {
+        dialog->SetSize(size);
+        dialog->CentreOnParent();
+        placed = dialog->GetScreenPosition();
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* dialog = new Dialog(owner.frame, "placed");
+        place(dialog, wxSize(300, 200));
+        dialog->Show();
+        EXPECT_TRUE(runLoopUntil([&] { return there(dialog); }, std::chrono::seconds(3)))
+            << "placed at " << placed.x << "," << placed.y << ", shown at " << dialog->GetScreenPosition().x << ","
+            << dialog->GetScreenPosition().y;
+        destroyAndWait(dialog);
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto* dialog = new Dialog(owner.frame, "placed modal");
+        place(dialog, wxSize(320, 220));
+        bool wasThere = false;
+        wxTimer watch;
+        const auto started = std::chrono::steady_clock::now();
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wasThere = there(dialog);
+            if (wasThere || std::chrono::steady_clock::now() - started > std::chrono::seconds(3))
+                dialog->endDialog(wxID_CANCEL);
+        });
+        watch.Start(50);
+        dialog->ShowModal();
+        watch.Stop();
+        EXPECT_TRUE(wasThere) << "placed at " << placed.x << "," << placed.y << ", shown at "
+                              << dialog->GetScreenPosition().x << "," << dialog->GetScreenPosition().y;
+        destroyAndWait(dialog);
+    }
 }
 
 TEST(DialogGeometry, AStoreThatRefusesTheWriteDoesNotStopTheDialogGoing) {

@@ -8,17 +8,21 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/ColourSettings.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/SmartColourProperty.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/grids/PropertyGrid.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +31,11 @@
 #include <wx/listctrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -194,6 +201,42 @@ TEST_F(PreferencesTest, SchemesAreListedChosenAndOnlyTheUsersOwnRemoved) {
     dialog->coloursPage()->importColours();
     EXPECT_EQ(face().red, 66);
     vorn::setPreferencesHooks({});
+}
+
+// The Colours page shows each colour, not the reference its text names
+// ("Preferences/ThemeWorkspace", "Named/DodgerBlue").
+TEST_F(PreferencesTest, TheColoursPageShowsEachColourAsASwatch) {
+    PreferencesDialog* dialog = vorn::showPreferences(frame, PreferencesDialog::PageColours);
+    vorn::gui::wx::PropertyGrid* grid = dialog->coloursPage()->properties()->grid();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() > 4; }));
+    const wxWindow* cells = grid->viewport();
+    // The colour rows on screen and, per row, the points across the middle
+    // of the value cell that do not show the row's colour.
+    int checked = 0;
+    std::vector<std::string> wrong;
+    auto look = [&] {
+        checked = 0;
+        wrong.clear();
+        const vorn::testing_support::ScreenPixels shown(cells);
+        for (int row = 0; row < grid->rowCount() && shown.ok(); ++row) {
+            auto* property = dynamic_cast<vorn::SmartColourProperty*>(grid->propertyOfRow(row));
+            if (!property || !property->value().isSet()) continue;
+            const wxRect cell = grid->clientCellRect(row, 1);
+            if (cell.GetBottom() >= cells->GetClientSize().y) break;
+            const wxColour expected = vorn::gui::wx::toWxColour(property->value());
+            for (int x : {cell.x + cell.width / 4, cell.x + cell.width / 2, cell.x + 3 * cell.width / 4}) {
+                const wxColour at = shown.at(x, cell.y + cell.height / 2);
+                if (std::abs(at.Red() - expected.Red()) > 2 || std::abs(at.Green() - expected.Green()) > 2 ||
+                    std::abs(at.Blue() - expected.Blue()) > 2)
+                    wrong.push_back(u(property->label()) + " (" + u(property->valueText()) + ") shows " +
+                                    at.GetAsString(wxC2S_HTML_SYNTAX).ToStdString() + " for " +
+                                    expected.GetAsString(wxC2S_HTML_SYNTAX).ToStdString());
+            }
+            ++checked;
+        }
+        return checked >= 8 && wrong.empty();
+    };
+    EXPECT_TRUE(runLoopUntil(look, 3s)) << checked << " rows; first wrong: " << (wrong.empty() ? "" : wrong.front());
 }
 
 TEST_F(PreferencesTest, TheKnobDialogEndsWithOkOnEnter) {
