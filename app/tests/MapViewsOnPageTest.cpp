@@ -18,6 +18,7 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Vyn.h"
@@ -25,6 +26,8 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "app/editors/graphs/base/MapGraphSettings.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -191,6 +194,7 @@ private:
         AppMainFrame* frame = mainFrame();
         if (expect(frame && frame->startUpFinished(), "the main frame finishes its start-up") && open(frame)) {
             if (run() == "grid") grid(frame);
+            if (run() == "graph") graph(frame);
         }
         if (frame) frame->ecuMediator()->setModified(false);
         if (wxWindow* top = GetTopWindow()) top->Close(true);
@@ -277,6 +281,77 @@ private:
         expect(sparkOnPage.width > largeSize.x * 9 / 10 && sparkOnPage.height > largeSize.y * 9 / 10,
                "the large grid view " + rectText(sparkOnPage) + " takes the page " + sizeText(largeSize));
     }
+
+    void graph(AppMainFrame* frame) {
+        vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+        expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Graph"}), "View > Maps > Fuel > Graph is there");
+        MapGraphWin* view = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        view = findChild<MapGraphWin>(page);
+                        return view && view->IsShownOnScreen() && view->canvas()->framesPainted() > 0;
+                    }, 20s),
+                    "the fuel map's graph shows on the page"))
+            return;
+        MapCanvasAgg* canvas = view->canvas();
+        checkTexts(canvas, "at the size it opens at", "map-views-graph.png");
+
+        // Narrow: the docked window at a third of its width.
+        vorn::DockedWindow* docked = view->dockedWindow();
+        if (!expect(docked != nullptr, "the graph is docked")) return;
+        const vorn::DockLayoutRecord r = docked->layout();
+        const int narrow = std::max(120, r.horz.size / 2);
+        docked->setGeometry(r.horz.position, r.vert.position, narrow, r.vert.size + 80, 3);
+        page->dockArea().applyGeometry();
+        const int frames = canvas->framesPainted();
+        expect(runLoopUntil([&] {
+                   return canvas->GetClientSize().x < r.horz.size * 3 / 4 && canvas->framesPainted() > frames;
+               }, 10s),
+               "the graph is made narrow");
+        checkTexts(canvas, "narrow", "map-views-graph-narrow.png");
+    }
+
+    // The window's own texts show on nothing but the background, and
+    // nothing is cut at the window's edges: every pixel of the legend's
+    // area and of the gradient bar's labels is grey (the background, the
+    // texts and their shadows; a label of an axis or the surface would be
+    // coloured), and the outermost pixels are the background.
+    void checkTexts(MapCanvasAgg* canvas, const std::string& when, const std::string& screenshot) {
+        runLoopUntil([&] { return !canvas->isDirty(); }, 5s);
+        runLoopFor(200ms);
+        saveScreenshot(canvas, screenshot);
+        const vorn::testing_support::ScreenPixels shot(canvas);
+        if (!expect(shot.ok(), "the screen is read")) return;
+        const wxSize size = canvas->GetClientSize();
+        note(when + ": canvas " + sizeText(size));
+        const vorn::ColourRgba ground = canvas->settings().colour(kMapGraphBackground);
+        const wxColour background(ground.red, ground.green, ground.blue);
+        int cut = 0;
+        for (int x = 0; x < size.x; ++x) cut += (shot.at(x, 0) != background) + (shot.at(x, size.y - 1) != background);
+        for (int y = 0; y < size.y; ++y) cut += (shot.at(0, y) != background) + (shot.at(size.x - 1, y) != background);
+        expect(cut == 0, when + ": nothing reaches the window's edges (" + std::to_string(cut) + " pixels do)");
+
+        const auto grey = [](const wxColour& c) {
+            const int lo = std::min({c.Red(), c.Green(), c.Blue()}), hi = std::max({c.Red(), c.Green(), c.Blue()});
+            return hi - lo <= 40;
+        };
+        const auto coloured = [&](const MapRect& area, int fromX) {
+            int n = 0;
+            for (int y = std::max(0, area.y); y < std::min(size.y, area.y + area.height); ++y)
+                for (int x = std::max(fromX, area.x); x < std::min(size.x, area.x + area.width); ++x)
+                    n += !grey(shot.at(x, y));
+            return n;
+        };
+        const MapCanvasAgg::TextAreas& areas = canvas->textAreas();
+        expect(areas.legend.width > 0 && areas.gradientBar.width > 0, when + ": the legend and the gradient bar are drawn");
+        const int legend = coloured(areas.legend, 0);
+        expect(legend == 0, when + ": the legend " + std::to_string(areas.legend.x) + "," + std::to_string(areas.legend.y) +
+                                " shows on the background alone (" + std::to_string(legend) + " coloured pixels)");
+        // Right of the bar and its ticks: its labels.
+        const int labelsFrom = 30 * vorn::gui::wx::dpiScalePercent(canvas) / 100 + 2;
+        const int labels = coloured(areas.gradientBar, labelsFrom);
+        expect(labels == 0, when + ": the gradient bar's labels show on the background alone (" +
+                                std::to_string(labels) + " coloured pixels)");
+    }
 };
 
 int runViews(const std::string& run, int argc, char** argv) {
@@ -300,6 +375,11 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(m_archive.c_str())));
         auto calibration = vorncom::Calibration::create(definition.get());
+        // A hill over the fuel map, so that the graph has a surface to show.
+        const vorncom::Map& fuel = *definition->maps().at(0)->asMap();
+        for (int column = 0; column < 16; ++column)
+            for (int row = 0; row < 12; ++row)
+                editors_test::setRealAt(fuel, column, row, 20.0 + 4.0 * column + 3.0 * row, calibration.get());
         ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
     }
 
@@ -308,6 +388,7 @@ protected:
             m_home, name, {m_archive}, {std::string(kCalibrationVariable) + "=" + m_calibration});
         EXPECT_EQ(result.status, 0) << result.checks;
         EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+        if (std::getenv("MAP_VIEWS_NOTES")) std::cout << result.checks;
     }
 
     vorn::testing_support::TempFolder m_home{"map-views"};
@@ -316,6 +397,8 @@ protected:
 };
 
 TEST_F(MapViewsOnPage, AMapGridOpensAtTheSizeItsMapNeedsUpToThePage) { expectRun("grid"); }
+
+TEST_F(MapViewsOnPage, TheGraphsTextsAndSurfaceLeaveEachOtherRoom) { expectRun("graph"); }
 
 }  // namespace
 
