@@ -54,7 +54,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using vorn::String;
-using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 namespace fs = std::filesystem;
 
@@ -238,13 +237,20 @@ private:
                     }, 20s),
                     "the fuel map's grid shows on the page"))
             return;
-        runLoopFor(300ms);
-        saveScreenshot(frame, "map-views-grid.png");
         MetaGrid2* grid = view->grid();
+        // The grid shows the map's X axis down its rows: 12 columns, 16 rows.
+        const std::vector<std::pair<int, int>> corners{{0, 0}, {15, 11}, {15, 0}, {0, 11}};
+        const auto allShown = [&] {
+            const wxRect shown(wxPoint(0, 0), grid->GetClientSize());
+            for (const auto& [column, row] : corners)
+                if (!shown.Contains(grid->cellRect(meta_grid::BlockKind::Cells, column, row))) return false;
+            return true;
+        };
+        runLoopUntil(allShown, 5s);
+        saveScreenshot(frame, "map-views-grid.png");
         const wxRect shown(wxPoint(0, 0), grid->GetClientSize());
         note("grid view " + sizeText(view->GetSize()) + ", grid client " + sizeText(grid->GetClientSize()));
-        // The grid shows the map's X axis down its rows: 12 columns, 16 rows.
-        for (const auto& [column, row] : {std::pair{0, 0}, std::pair{15, 11}, std::pair{15, 0}, std::pair{0, 11}}) {
+        for (const auto& [column, row] : corners) {
             const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, column, row);
             expect(shown.Contains(cell), "cell " + std::to_string(column) + "," + std::to_string(row) + " at " +
                                              rectText(cell) + " shows in the grid's " + rectText(shown));
@@ -271,9 +277,9 @@ private:
                     }, 20s),
                     "the large map's grid shows on its page"))
             return;
-        runLoopFor(300ms);
-        saveScreenshot(frame, "map-views-large-grid.png");
         const wxSize largeSize = large->GetClientSize();
+        runLoopUntil([&] { return spark->GetSize().x > largeSize.x * 9 / 10; }, 5s);
+        saveScreenshot(frame, "map-views-large-grid.png");
         const wxRect sparkOnPage(spark->GetScreenPosition() - large->GetScreenPosition(), spark->GetSize());
         note("large page " + sizeText(largeSize) + ", large grid view " + rectText(sparkOnPage));
         expect(wxRect(wxPoint(0, 0), largeSize).Contains(sparkOnPage),
@@ -295,7 +301,7 @@ private:
         MapCanvasAgg* canvas = view->canvas();
         checkTexts(canvas, "at the size it opens at", "map-views-graph.png");
 
-        // Narrow: the docked window at a third of its width.
+        // Narrow: the docked window at half its width, and taller.
         vorn::DockedWindow* docked = view->dockedWindow();
         if (!expect(docked != nullptr, "the graph is docked")) return;
         const vorn::DockLayoutRecord r = docked->layout();
@@ -316,41 +322,54 @@ private:
     // texts and their shadows; a label of an axis or the surface would be
     // coloured), and the outermost pixels are the background.
     void checkTexts(MapCanvasAgg* canvas, const std::string& when, const std::string& screenshot) {
-        runLoopUntil([&] { return !canvas->isDirty(); }, 5s);
-        runLoopFor(200ms);
-        saveScreenshot(canvas, screenshot);
-        const vorn::testing_support::ScreenPixels shot(canvas);
-        if (!expect(shot.ok(), "the screen is read")) return;
-        const wxSize size = canvas->GetClientSize();
-        note(when + ": canvas " + sizeText(size));
-        const vorn::ColourRgba ground = canvas->settings().colour(kMapGraphBackground);
-        const wxColour background(ground.red, ground.green, ground.blue);
-        int cut = 0;
-        for (int x = 0; x < size.x; ++x) cut += (shot.at(x, 0) != background) + (shot.at(x, size.y - 1) != background);
-        for (int y = 0; y < size.y; ++y) cut += (shot.at(0, y) != background) + (shot.at(size.x - 1, y) != background);
-        expect(cut == 0, when + ": nothing reaches the window's edges (" + std::to_string(cut) + " pixels do)");
-
+        struct Counts {
+            int cut = 0, legend = 0, labels = 0;
+            bool read = false;
+        };
+        const MapCanvasAgg::TextAreas& areas = canvas->textAreas();
         const auto grey = [](const wxColour& c) {
             const int lo = std::min({c.Red(), c.Green(), c.Blue()}), hi = std::max({c.Red(), c.Green(), c.Blue()});
             return hi - lo <= 40;
         };
-        const auto coloured = [&](const MapRect& area, int fromX) {
-            int n = 0;
-            for (int y = std::max(0, area.y); y < std::min(size.y, area.y + area.height); ++y)
-                for (int x = std::max(fromX, area.x); x < std::min(size.x, area.x + area.width); ++x)
-                    n += !grey(shot.at(x, y));
-            return n;
+        const auto count = [&] {
+            Counts out;
+            const vorn::testing_support::ScreenPixels shot(canvas);
+            if (!shot.ok()) return out;
+            out.read = true;
+            const wxSize size = canvas->GetClientSize();
+            const vorn::ColourRgba ground = canvas->settings().colour(kMapGraphBackground);
+            const wxColour background(ground.red, ground.green, ground.blue);
+            for (int x = 0; x < size.x; ++x)
+                out.cut += (shot.at(x, 0) != background) + (shot.at(x, size.y - 1) != background);
+            for (int y = 0; y < size.y; ++y)
+                out.cut += (shot.at(0, y) != background) + (shot.at(size.x - 1, y) != background);
+            const auto coloured = [&](const MapRect& area, int fromX) {
+                int n = 0;
+                for (int y = std::max(0, area.y); y < std::min(size.y, area.y + area.height); ++y)
+                    for (int x = std::max(fromX, area.x); x < std::min(size.x, area.x + area.width); ++x)
+                        n += !grey(shot.at(x, y));
+                return n;
+            };
+            out.legend = coloured(areas.legend, 0);
+            // Right of the bar and its ticks: its labels.
+            out.labels = coloured(areas.gradientBar, 30 * vorn::gui::wx::dpiScalePercent(canvas) / 100 + 2);
+            return out;
         };
-        const MapCanvasAgg::TextAreas& areas = canvas->textAreas();
+        // The frame reaches the screen a moment after it was painted.
+        Counts counts;
+        runLoopUntil([&] {
+            counts = count();
+            return !canvas->isDirty() && counts.read && counts.cut == 0 && counts.legend == 0 && counts.labels == 0;
+        }, 5s);
+        saveScreenshot(canvas, screenshot);
+        note(when + ": canvas " + sizeText(canvas->GetClientSize()));
+        if (!expect(counts.read, "the screen is read")) return;
         expect(areas.legend.width > 0 && areas.gradientBar.width > 0, when + ": the legend and the gradient bar are drawn");
-        const int legend = coloured(areas.legend, 0);
-        expect(legend == 0, when + ": the legend " + std::to_string(areas.legend.x) + "," + std::to_string(areas.legend.y) +
-                                " shows on the background alone (" + std::to_string(legend) + " coloured pixels)");
-        // Right of the bar and its ticks: its labels.
-        const int labelsFrom = 30 * vorn::gui::wx::dpiScalePercent(canvas) / 100 + 2;
-        const int labels = coloured(areas.gradientBar, labelsFrom);
-        expect(labels == 0, when + ": the gradient bar's labels show on the background alone (" +
-                                std::to_string(labels) + " coloured pixels)");
+        expect(counts.cut == 0, when + ": nothing reaches the window's edges (" + std::to_string(counts.cut) + " pixels do)");
+        expect(counts.legend == 0, when + ": the legend shows on the background alone (" +
+                                       std::to_string(counts.legend) + " coloured pixels)");
+        expect(counts.labels == 0, when + ": the gradient bar's labels show on the background alone (" +
+                                       std::to_string(counts.labels) + " coloured pixels)");
     }
 };
 
@@ -388,7 +407,6 @@ protected:
             m_home, name, {m_archive}, {std::string(kCalibrationVariable) + "=" + m_calibration});
         EXPECT_EQ(result.status, 0) << result.checks;
         EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
-        if (std::getenv("MAP_VIEWS_NOTES")) std::cout << result.checks;
     }
 
     vorn::testing_support::TempFolder m_home{"map-views"};
