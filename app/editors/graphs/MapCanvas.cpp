@@ -4,6 +4,7 @@
 #include "app/editors/graphs/base/MapGraphSettings.h"
 #include "app/editors/tables/base/MetaObjectModelProxy.h"
 #include "app/editors/tables/base/ScaleMode.h"
+#include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Var.h"
 #include "framework/core/Gradient.h"
 #include "framework/core/Translator.h"
@@ -325,6 +326,7 @@ void MapCanvasAgg::renderFrame(wxBitmap& bitmap, int width, int height, double s
         frame.width = width;
         frame.height = height;
         frame.dpiPercent = dpiPercent;
+        layoutTexts(width, height, dpiPercent);
         m_renderer.render(frame);
         if (shared().order == 0) {
             for (int y = 0; y < height; ++y) {
@@ -370,16 +372,122 @@ void MapCanvasAgg::drawShadowed(wxDC& dc, const wxString& text, int x, int y, co
     dc.DrawText(text, x, y);
 }
 
+bool MapCanvasAgg::gradientBarShown() const {
+    const int mode = m_settings.colourMode;
+    return m_settings.renderOption(kRenderColour) && m_settings.showGradientBar && mode != kColourGraphSolid &&
+           mode != kColourGraphState;
+}
+
+vorn::String MapCanvasAgg::legendLine(int axis) const {
+    static const wchar_t* const letters[] = {L"x", L"y", L"z"};
+    const IMetaObjectModel* model = m_model.get();
+    vorn::String title;
+    model->axisTitle(title, axis);
+    vorn::String label = model->axisLabel(axis);
+    // The value axis of a map has no title of its own: it is the map's.
+    if (title.IsEmpty()) label = (model->object() ? model->object()->name() : model->title()) + label;
+    return vorn::String(letters[axis]) + L": " + label;
+}
+
+std::vector<std::pair<vorn::String, const IMetaObjectModel*>> MapCanvasAgg::valueLines() const {
+    std::vector<std::pair<vorn::String, const IMetaObjectModel*>> lines;
+    const IMetaObjectModel* model = m_model.get();
+    if (!model || m_mesh.empty()) return lines;
+    // The selection holds source sites; the labels read the shown model.
+    vorn::ModelIndex site = m_settings.selection.cursor();
+    if (site.isInvalid()) return lines;
+    site = model->mapFromRoot(site);
+    if (site.isInvalid() || site.row() < 0 || site.column() < 0 || site.row() >= int(m_mesh.rows()) ||
+        site.column() >= int(m_mesh.columns()))
+        return lines;
+    auto line = [&](vorn::String content, int unitAxis, const IMetaObjectModel* of) {
+        const vorn::String unit = unitOf(of, unitAxis);
+        if (!unit.IsEmpty()) content += L" " + unit;
+        lines.emplace_back(content, of);
+    };
+    vorn::String value;
+    model->axisValueText(value, 0, site.column(), -1);
+    line(L"x: " + value, 0, model);
+    model->axisValueText(value, 1, site.row(), -1);
+    line(L"y: " + value, 1, model);
+    model->valueText(value, site, -1, nullptr);
+    line(L"z: " + value, 2, model);
+    if (const IMetaObjectModel* overlay = m_mesh.overlay()) {
+        overlay->valueText(value, site, -1, nullptr);
+        line(overlay->title() + L": " + value, 2, overlay);
+    }
+    return lines;
+}
+
+// Measures the texts the frame will draw over the surface before the
+// surface is drawn: the graph is placed beside the gradient bar and above
+// the legend, and no axis label goes under a text or out of the window.
+void MapCanvasAgg::layoutTexts(int width, int height, int s) {
+    m_textAreas = TextAreas();
+    const int h = GetCharHeight();
+    const int m = 3 * s / 100;
+    const auto extent = [this](const vorn::String& text) { return textExtent(text).first; };
+    const IMetaObjectModel* model = m_model.get();
+    if (gradientBarShown()) {
+        const int step = h + 2 * s / 100;
+        const int left = 5 * s / 100, top = 10 * s / 100, bar = 20 * s / 100, barHeight = 7 * step + 1;
+        int right = left + bar + 1;
+        int bottom = top + barHeight + 1;
+        if (const IMetaObjectModel* source = m_mesh.overlay() ? m_mesh.overlay() : model) {
+            const RangePair range = scaleLimits(source);
+            for (int k = 0; k <= 7; ++k) {
+                vorn::String label;
+                source->realToText(label, vorncom::Var(range.lower + (double(k) / 7.0) * (range.upper - range.lower)));
+                right = std::max(right, left + bar + 5 * s / 100 + 2 + extent(label) + 1);
+            }
+            bottom = std::max(bottom, top + barHeight - 1 - h / 2 - 1 + h + 1);
+            const vorn::String unit = unitOf(source, 2);
+            if (!unit.IsEmpty()) {
+                right = std::max(right, std::max(0, left + (bar - extent(unit)) / 2) + extent(unit) + 1);
+                bottom = top + barHeight + left + h + 1;
+            }
+        }
+        m_textAreas.gradientBar = MapRect{0, 0, right + m, bottom + m};
+    }
+    if (m_settings.showAxisLegend && model) {
+        int widest = 0;
+        for (int axis = 0; axis < 3; ++axis) widest = std::max(widest, extent(legendLine(axis)));
+        const int top = height - 3 * (h + m);
+        m_textAreas.legend = MapRect{width - m - widest - m, top - m, widest + 2 * m, height - top + m};
+    }
+    if (m_settings.showValueLabels) {
+        const auto lines = valueLines();
+        int widest = 0;
+        for (const auto& line : lines) widest = std::max(widest, extent(line.first));
+        if (!lines.empty())
+            m_textAreas.valueLabels = MapRect{width - m - widest - m, 0, widest + 2 * m, int(lines.size()) * (m + h) + m};
+    }
+
+    // The graph takes what the bar leaves on the left and the legend at the
+    // bottom; a window too small for that keeps the whole window.
+    MapRect area{m_textAreas.gradientBar.width, 0, width - m_textAreas.gradientBar.width,
+                 m_textAreas.legend.height > 0 ? m_textAreas.legend.y : height};
+    if (area.width < 4 * h || area.height < 4 * h) area = MapRect{0, 0, width, height};
+    m_renderer.setLayoutArea(area);
+    std::vector<MapRect> reserved;
+    for (const MapRect& r : {m_textAreas.gradientBar, m_textAreas.legend, m_textAreas.valueLabels})
+        if (r.width > 0 && r.height > 0) reserved.push_back(r);
+    // The outside of the window: a label that would be cut is not drawn.
+    const int far = 100000;
+    reserved.push_back(MapRect{-far, -far, 2 * far, far});
+    reserved.push_back(MapRect{-far, height, 2 * far, far});
+    reserved.push_back(MapRect{-far, -far, far, 2 * far});
+    reserved.push_back(MapRect{width, -far, far, 2 * far});
+    m_renderer.setReservedAreas(std::move(reserved));
+}
+
 void MapCanvasAgg::drawTexts(wxDC& dc, int width, int height, int dpiPercent) {
     const wxColour text = colourOf(m_settings.colour(kMapGraphText));
     dc.SetTextForeground(text);
     dc.SetFont(GetFont());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     for (const MapTextItem& item : m_renderer.texts()) drawShadowed(dc, item.text, item.x, item.y, colourOf(item.colour));
-    const int mode = m_settings.colourMode;
-    if (m_settings.renderOption(kRenderColour) && m_settings.showGradientBar && mode != kColourGraphSolid &&
-        mode != kColourGraphState)
-        drawGradientBar(dc, dpiPercent);
+    if (gradientBarShown()) drawGradientBar(dc, dpiPercent);
     if (m_settings.showAxisLegend) drawAxisLegend(dc, width, height, dpiPercent);
     if (m_settings.showValueLabels) drawValueLabels(dc, width, dpiPercent);
     const int h = GetCharHeight();
@@ -432,44 +540,21 @@ void MapCanvasAgg::drawAxisLegend(wxDC& dc, int width, int height, int s) {
     const int h = GetCharHeight();
     const int m = 3 * s / 100;
     const wxColour text = colourOf(m_settings.colour(kMapGraphText));
-    static const wchar_t* const letters[] = {L"x", L"y", L"z"};
     int y = height - 3 * (h + m);
     for (int axis = 0; axis < 3; ++axis, y += m + h) {
-        const vorn::String line = vorn::String(letters[axis]) + L": " + model->axisLabel(axis);
+        const vorn::String line = legendLine(axis);
         drawShadowed(dc, line, width - m - dc.GetTextExtent(line).x, y, text);
     }
 }
 
 void MapCanvasAgg::drawValueLabels(wxDC& dc, int width, int s) {
-    const IMetaObjectModel* model = m_model.get();
-    if (!model || m_mesh.empty()) return;
-    // The selection holds source sites; the labels read the shown model.
-    vorn::ModelIndex site = m_settings.selection.cursor();
-    if (site.isInvalid()) return;
-    site = model->mapFromRoot(site);
-    if (site.isInvalid() || site.row() < 0 || site.column() < 0 || site.row() >= int(m_mesh.rows()) ||
-        site.column() >= int(m_mesh.columns()))
-        return;
     const int h = GetCharHeight();
     const int m = 3 * s / 100;
     const wxColour text = colourOf(m_settings.colour(kMapGraphText));
     int y = m;
-    auto line = [&](vorn::String content, int unitAxis, const IMetaObjectModel* of) {
-        const vorn::String unit = unitOf(of, unitAxis);
-        if (!unit.IsEmpty()) content += L" " + unit;
-        drawShadowed(dc, content, width - m - dc.GetTextExtent(content).x, y, text);
+    for (const auto& line : valueLines()) {
+        drawShadowed(dc, line.first, width - m - dc.GetTextExtent(line.first).x, y, text);
         y += m + h;
-    };
-    vorn::String value;
-    model->axisValueText(value, 0, site.column(), -1);
-    line(L"x: " + value, 0, model);
-    model->axisValueText(value, 1, site.row(), -1);
-    line(L"y: " + value, 1, model);
-    model->valueText(value, site, -1, nullptr);
-    line(L"z: " + value, 2, model);
-    if (const IMetaObjectModel* overlay = m_mesh.overlay()) {
-        overlay->valueText(value, site, -1, nullptr);
-        line(overlay->title() + L": " + value, 2, overlay);
     }
 }
 

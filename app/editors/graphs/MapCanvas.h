@@ -21,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class IMetaObjectModel;
 class MapGraphSettings;
@@ -83,6 +85,14 @@ public:
     MapMeshAgg& mesh() { return m_mesh; }
     MapGraphSettings& settings() { return m_settings; }
 
+    // Where the last frame put its gradient bar with its labels, its axis
+    // legend and its value labels (empty when not drawn): the axis labels
+    // keep clear of them, and the surface is placed beside the first two.
+    struct TextAreas {
+        MapRect gradientBar, legend, valueLabels;
+    };
+    const TextAreas& textAreas() const { return m_textAreas; }
+
     // The back buffer every canvas paints through, and how often it was
     // made so far.
     static const wxBitmap& sharedBuffer();
@@ -102,6 +112,10 @@ private:
     void renderFrame(wxBitmap& bitmap, int width, int height, double scale);
     void drawTexts(wxDC& dc, int width, int height, int dpiPercent);
     void drawShadowed(wxDC& dc, const wxString& text, int x, int y, const wxColour& colour);
+    void layoutTexts(int width, int height, int dpiPercent);
+    bool gradientBarShown() const;
+    vorn::String legendLine(int axis) const;
+    std::vector<std::pair<vorn::String, const IMetaObjectModel*>> valueLines() const;
     void drawGradientBar(wxDC& dc, int dpiPercent);
     void drawAxisLegend(wxDC& dc, int width, int height, int dpiPercent);
     void drawValueLabels(wxDC& dc, int width, int dpiPercent);
@@ -140,4 +154,5 @@ private:
     bool m_trailsStale = true;
     int m_frames = 0;
     int m_scrollPosition = 0;  // 0 .. 127
+    TextAreas m_textAreas;
 };

@@ -8,6 +8,7 @@
 #include "app/editors/graphs/TableGraphPanel.h"
 
 #include "app/editors/browser/base/IMetaObjectModel.h"
+#include "ecu/definition/MetaObject.h"
 #include "framework/core/Translator.h"
 
 #include <agg_conv_stroke.h>
@@ -197,10 +198,20 @@ void TableGraphPanel::drawPlot(wxBitmap& bitmap) {
         const int t = dc.GetTextExtent(wxT("8")).y;
 
         // Header captions, right-aligned in one column.
-        const String xTitle = m_proxy->axisLabel(0);
-        const String vTitle = m_proxy->axisLabel(1);
-        const String cx = xTitle + L":";
-        const String cv = vTitle + L":";
+        // The values of a map or a table have no axis name of their own:
+        // they are the object's. A caption without a name has no colon.
+        const auto name = [this](int axis) {
+            String title;
+            m_proxy->axisTitle(title, axis);
+            String label = m_proxy->axisLabel(axis);
+            if (title.IsEmpty())
+                if (const vorncom::MetaObject* object = m_proxy->object()) label = object->name() + label;
+            return label;
+        };
+        const String xTitle = name(0);
+        const String vTitle = name(1);
+        const String cx = xTitle.IsEmpty() ? xTitle : String(xTitle + L":");
+        const String cv = vTitle.IsEmpty() ? vTitle : String(vTitle + L":");
         const int wcx = dc.GetTextExtent(cx).x;
         const int wcv = dc.GetTextExtent(cv).x;
         const int column = std::max(wcx, wcv);

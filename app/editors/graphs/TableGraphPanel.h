@@ -75,6 +75,11 @@ public:
     static const std::vector<TableGraphPanel*>& livePanels();
     static TableGraphPanel* activePanel();
 
+    // Where the plot layer drew its header: the x of its values (right of
+    // the captions) and the top of row 1 or 2.
+    int headerValuesX() const { return m_headerX; }
+    int headerRowTop(int row) const { return row == 1 ? m_headerRow1 : m_headerRow2; }
+
     // ---- binding ----
     void setModel(IMetaObjectModel* model);
     IMetaObjectModel* model() const { return m_model.get(); }

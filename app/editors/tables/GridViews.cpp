@@ -126,6 +126,9 @@ CommonGridPanel::CommonGridPanel(wxWindow* parent, uint32_t initialOrientation)
         if (!m_applyingSelection) propagateSelection();
     });
     setIncrementsRecord(&m_grid->incrementsRecord());
+    // The view asks for the room its grid needs, so that a docked window
+    // made for it opens showing the whole map.
+    m_bestSizeConnection = m_grid->bestSizeChanged.connect([this] { setBestSize(m_grid->GetBestSize()); });
 
     m_sizer = new wxBoxSizer(wxVERTICAL);
     m_sizer->Add(bar, 0, wxEXPAND);
@@ -142,6 +145,7 @@ CommonGridPanel::CommonGridPanel(wxWindow* parent, uint32_t initialOrientation)
 CommonGridPanel::~CommonGridPanel() {
     m_selectionConnection.disconnect();
     m_trailConnection.disconnect();
+    m_bestSizeConnection.disconnect();
     // The base unbinds the model after the grid is gone; the grid must not
     // hear it.
     if (m_grid) m_grid->setModel(nullptr);
@@ -240,6 +244,9 @@ void CommonGridPanel::setMetaObjectModel(IMetaObjectModel* model) {
 
 void CommonGridPanel::bindGridModel(IMetaObjectModel* model) {
     m_grid->setModel(model);
+    // Laid out at once, so that the size the model needs is known before a
+    // window is made for the view.
+    m_grid->layoutNow();
     updateStatus();
 }
 

@@ -130,6 +130,7 @@ private:
     vorn::String m_status;
     vorn::RCPtr<vorn::DockButton> m_toolbarButton;
     vorn::SignalConnection m_selectionConnection;
+    vorn::SignalConnection m_bestSizeConnection;
     // A selection handed to the grid is not passed on again as the user's.
     bool m_applyingSelection = false;
 };

@@ -62,6 +62,9 @@ DockedViewPtr createModelView(Session* session, wxWindow* parent, IMetaObjectMod
     }
     if (!docked) return docked;
     if (ICreatedView* created = createdView(view)) created->setObjectModel(model);
+    // The view knows the size it needs only once it has its model: a grid
+    // asks for the room its map takes. The window is placed at that size.
+    AppView::storeDockedSize(docked.get(), view);
     if (out) *out = view;
     return docked;
 }

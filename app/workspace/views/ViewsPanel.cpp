@@ -333,6 +333,9 @@ ViewItemTreeGrid::ViewItemTreeGrid(wxWindow* parent, ViewsPanel* panel)
     setDefaultRenderer(new gw::BitmapGridCellRenderer(provider), true);
     setSelectionMode(4);
     setToggleOnDoubleClick(false);
+    // The one column takes the pane's width, so that names are not cut
+    // beside empty room.
+    setStretchColumn(-2);
     setModel(&m_subtree);
     m_find.setGrid(kbdFindGrid());
 }

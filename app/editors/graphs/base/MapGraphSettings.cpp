@@ -46,8 +46,15 @@ MapGraphSettings::MapGraphSettings(vorn::GuardedObject* owner_)
     vorn::parseSmartGradient(vorn::String("Preferences/MapGraph"), gradient);
 }
 
+const std::array<float, 9>& MapGraphSettings::defaultRotation() { return kDefaultRotation; }
+
+const std::array<float, 3>& MapGraphSettings::defaultTranslation() {
+    static constexpr std::array<float, 3> kDefaultTranslation{3.0f, 2.0f, -55.0f};
+    return kDefaultTranslation;
+}
+
 void MapGraphSettings::resetView() {
-    translation = {3.0f, 2.0f, -55.0f};
+    translation = defaultTranslation();
     savedTranslation = {0.0f, 0.0f, 0.0f};
     savedRotation = kIdentity3;
     rotation = kDefaultRotation;

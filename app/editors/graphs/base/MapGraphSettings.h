@@ -50,6 +50,9 @@ public:
     // The default camera: the translation (3, 2, -55), the default view
     // rotation, and the 4 x 4 model matrix holding that rotation.
     void resetView();
+    // The camera resetView sets: rotation (column order) and translation.
+    static const std::array<float, 9>& defaultRotation();
+    static const std::array<float, 3>& defaultTranslation();
     // Every colour and the gradient tell the observers of changes (the
     // owner's colour and gradient observers); removeObservers undoes it.
     void addObservers(vorn::IColourObserver* colours, vorn::IGradientObserver* gradient);

@@ -165,10 +165,42 @@ ColourRgba MapRendererAgg::contrastColour(const ColourRgba& c) {
 std::pair<int, int> MapRendererAgg::ecuWedgeSize(int dpiPercent) { return {dpiPercent * 10 / 100, dpiPercent * 30 / 100}; }
 
 MapMatrix MapRendererAgg::frameTransform(int width, int height) const {
-    const double aspect = double(float(width) / float(height));
+    const bool placed = m_layoutArea.width > 0 && m_layoutArea.height > 0;
+    const float left = placed ? float(m_layoutArea.x) : 0.0f;
+    const float upper = placed ? float(m_layoutArea.y) : 0.0f;
+    const float areaWidth = placed ? float(m_layoutArea.width) : float(width);
+    const float areaHeight = placed ? float(m_layoutArea.height) : float(height);
+    const double aspect = double(areaWidth / areaHeight);
     const double top = 1.0 * std::tan(15.0 * M_PI / 180.0);
     const double right = top * aspect;
     const MapMatrix perspective = frustum(-right, right, -top, top, 1.0, 500.0);
+
+    // In a layout area the box as the default camera shows it (whatever the
+    // user's camera) fits inside, so that it is whole at any window shape
+    // and does not change size while it is turned.
+    float fit = 1.0f;
+    if (placed) {
+        MapMatrix camera;
+        const std::array<float, 9>& r = MapGraphSettings::defaultRotation();
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                camera.m[std::size_t(row * 4 + column)] = r[std::size_t(column * 3 + row)];
+        const std::array<float, 3>& t = MapGraphSettings::defaultTranslation();
+        camera.m[3] = t[0];
+        camera.m[7] = t[1];
+        camera.m[11] = t[2];
+        const MapMatrix toClip = perspective * camera;
+        const float hx = float(m_settings.rangeX) / 2, hy = float(m_settings.rangeY) / 2,
+                    hz = float(m_settings.rangeZ) / 2;
+        float extent = 0.0f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const std::array<float, 3> p =
+                toClip.apply(corner & 1 ? hx : -hx, corner & 2 ? hy : -hy, corner & 4 ? hz : -hz);
+            if (std::isfinite(p[0]) && std::isfinite(p[1]))
+                extent = std::max({extent, std::abs(p[0]), std::abs(p[1])});
+        }
+        if (extent > 1.0f) fit = 1.0f / extent;
+    }
 
     // The model matrix is stored by columns.
     MapMatrix model;
@@ -181,10 +213,10 @@ MapMatrix MapRendererAgg::frameTransform(int width, int height) const {
     translation.m[11] = m_settings.translation[2];
 
     MapMatrix viewport;
-    viewport.m[0] = float(width) / 2.0f;
-    viewport.m[3] = float(width) / 2.0f;
-    viewport.m[5] = -float(height) / 2.0f;
-    viewport.m[7] = float(height) / 2.0f;
+    viewport.m[0] = areaWidth / 2.0f * fit;
+    viewport.m[3] = left + areaWidth / 2.0f;
+    viewport.m[5] = -areaHeight / 2.0f * fit;
+    viewport.m[7] = upper + areaHeight / 2.0f;
     return viewport * perspective * translation * model;
 }
 
@@ -790,7 +822,7 @@ void MapRendererAgg::drawAxis(int axis, int pass) {
 }
 
 void MapRendererAgg::drawAxes() {
-    m_occupied.clear();
+    m_occupied = m_reserved;
     for (int axis = 0; axis < 3; ++axis) {
         drawAxis(axis, 0);
         drawAxis(axis, 1);

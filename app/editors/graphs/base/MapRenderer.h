@@ -96,6 +96,14 @@ public:
     void sortScene();
 
     const MapMatrix& transform() const { return m_transform; }
+    // The part of the window the graph is placed in, leaving the rest to
+    // the window's own texts; the box as the default camera shows it is
+    // fitted into it. Empty: the whole window, as the camera shows it.
+    void setLayoutArea(const MapRect& area) { m_layoutArea = area; }
+    const MapRect& layoutArea() const { return m_layoutArea; }
+    // Rectangles that the axis labels keep clear of (the window's own
+    // texts, the outside of the window).
+    void setReservedAreas(std::vector<MapRect> areas) { m_reserved = std::move(areas); }
     // The transform of the perspective camera for a window of that size
     // and the settings' camera.
     MapMatrix frameTransform(int width, int height) const;
@@ -171,6 +179,8 @@ private:
     MapAxisLayout m_axis;
     std::vector<MapTextItem> m_texts;
     std::vector<MapRect> m_occupied;
+    std::vector<MapRect> m_reserved;
+    MapRect m_layoutArea;
     std::vector<double> m_valueTicks;
 
     int m_width = 0;

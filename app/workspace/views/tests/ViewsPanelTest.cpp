@@ -597,6 +597,25 @@ TEST(ViewsPanel, TheOnePanelMovesToEachNewParentAndIsMadeAgainAfterItWent) {
     EXPECT_EQ(ViewsPanel::instance(), nullptr);
 }
 
+// The tree's one column takes the width of the pane (less its grid line),
+// whatever the pane's width: no name is cut while there is room beside it.
+TEST(ViewsPanel, TheTreesColumnFillsThePane) {
+    Fixture f;
+    ViewItemTreeGrid* tree = f.panel->mainTree();
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return tree->IsShownOnScreen() && tree->rowCount() > 0; },
+                                              std::chrono::seconds(5)));
+    for (const int width : {260, 420, 300}) {
+        f.panel->SetMinSize(wxSize(width, 400));
+        f.frame->Layout();
+        ASSERT_TRUE(testing_support::runLoopUntil([&] { return f.panel->GetSize().x == width; },
+                                                  std::chrono::seconds(5)));
+        const int client = tree->GetClientSize().x;
+        EXPECT_TRUE(testing_support::runLoopUntil([&] { return tree->cellRect(0, 0).width >= client - 4; },
+                                                  std::chrono::seconds(5)))
+            << "at " << width << " the column is " << tree->cellRect(0, 0).width << " of " << client;
+    }
+}
+
 TEST(ViewsPanel, TypingTheBeginningOfANameSelectsItsRow) {
     Fixture f;
     ViewItemTreeGrid* tree = f.panel->mainTree();

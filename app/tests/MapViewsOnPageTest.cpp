@@ -1,0 +1,427 @@
+// The map views a user opens from View > Maps on the program's own start-up:
+// the grid opens at the size its map needs, and the 3D graph lays out its
+// surface, its axis labels, its gradient bar and its legend so that none of
+// them covers another or leaves the window, at the size it opens at and at
+// a narrow one.
+//
+// The test program runs the program's application object as a child of
+// itself, on the test's X server, with a HOME of the test's own: the run
+// installs the definition archive named on its command line, opens a
+// calibration of it and opens the views through the menus, as a user does.
+
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/editors/graphs/MapCanvas.h"
+#include "app/editors/graphs/MapGraphWin.h"
+#include "app/editors/tables/GridViews.h"
+#include "app/editors/tables/MetaGrid2.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "app/editors/graphs/base/MapGraphSettings.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+namespace fs = std::filesystem;
+
+constexpr const char* kCalibrationVariable = "CALVIX_MAP_VIEWS_CALIBRATION";
+
+// A 16 x 12 fuel map over RPM and load, and a map too large for any page.
+vorn::RefCountedGuardedPtr<vorncom::Vyn> viewsDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vyn->setName(String("MAPVIEWS"));
+    editors_test::addMainAndRam(*vyn, 0x2000);
+    const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*vyn);
+    editors_test::addFuelMap(*vyn, inputs);
+    editors_test::addSizedMap(*vyn, inputs, L"Spark", 0x1200, 40, 40);
+    vyn->finishLoad();
+    return vyn;
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool expect(bool condition, const std::string& what) { return program_runs::RunChecks::instance().expect(condition, what); }
+void note(const std::string& text) { program_runs::RunChecks::instance().note(text); }
+
+std::string plain(const wxString& label) { return wxStripMenuCodes(label).utf8_string(); }
+std::string sizeText(const wxSize& s) { return std::to_string(s.x) + "x" + std::to_string(s.y); }
+std::string rectText(const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+bool chooseMenu(wxFrame* frame, const std::vector<std::string>& path) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    if (!bar || path.size() < 2) return false;
+    const int index = bar->FindMenu(path.front());
+    if (index == wxNOT_FOUND) return false;
+    wxMenu* menu = bar->GetMenu(size_t(index));
+    for (size_t level = 1; level < path.size(); ++level) {
+        wxMenuItem* found = nullptr;
+        for (wxMenuItem* entry : menu->GetMenuItems())
+            if (!entry->IsSeparator() && plain(entry->GetItemLabelText()) == path[level]) {
+                found = entry;
+                break;
+            }
+        if (!found || !runLoopUntil([&] { return found->IsEnabled(); }, 5s)) return false;
+        if (level + 1 < path.size()) {
+            if (!found->IsSubMenu()) return false;
+            menu = found->GetSubMenu();
+            continue;
+        }
+        return !found->IsSubMenu() && menu->SendEvent(found->GetId(), -1);
+    }
+    return false;
+}
+
+template <class W>
+W* findChild(wxWindow* root) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* w = dynamic_cast<W*>(child)) return w;
+        if (W* inner = findChild<W>(child)) return inner;
+    }
+    return nullptr;
+}
+
+void saveScreenshot(wxWindow* window, const std::string& name) {
+    const wxString folder(CALVIX_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const wxImage image = vorn::testing_support::ScreenPixels(window).image();
+    if (image.IsOk()) image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG);
+}
+
+void collectTexts(wxWindow* window, std::string& out) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<vorn::gui::wx::Label*>(child)) {
+            const std::string text = plain(child->GetLabel());
+            if (!text.empty()) out += (out.empty() ? "" : " | ") + text;
+        }
+        collectTexts(child, out);
+    }
+}
+
+void clickCentre(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    wxUIActionSimulator input;
+    input.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    input.MouseClick();
+}
+
+// Answers the boxes of a run as a new user would: no layout of the ECU yet
+// (Cancel: the empty layout), anything else confirmed.
+class Answers : public wxTimer {
+public:
+    Answers() { Start(50); }
+    void Notify() override {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
+            if (dialog != m_current) {
+                m_current = dialog;
+                m_ticks = 0;
+                m_text = plain(dialog->GetTitle()) + ": ";
+                collectTexts(dialog, m_text);
+                note("box " + m_text);
+            }
+            if (++m_ticks % 20 != 4) return;
+            std::vector<int> buttons{wxID_OK, wxID_YES};
+            if (m_text.find("No default layout found") != std::string::npos || m_text.rfind("Open Layout for ", 0) == 0)
+                buttons = {wxID_CANCEL};
+            for (int id : buttons)
+                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
+                    clickCentre(button);
+                    return;
+                }
+        }
+    }
+
+private:
+    wxWindow* m_current = nullptr;
+    std::string m_text;
+    int m_ticks = 0;
+};
+
+AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
+
+// The program's own application object; the run's script starts once the
+// frame's start-up has finished, from the main loop.
+class ViewsApp : public program_runs::ScriptedApp {
+public:
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<Answers>(); }
+
+private:
+    void script() override {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame && frame->startUpFinished(), "the main frame finishes its start-up") && open(frame)) {
+            if (run() == "grid") grid(frame);
+            if (run() == "graph") graph(frame);
+        }
+        if (frame) frame->ecuMediator()->setModified(false);
+        if (wxWindow* top = GetTopWindow()) top->Close(true);
+    }
+
+    // The main window at a size of its own, the definition installed and a
+    // calibration of it open on an empty page.
+    bool open(AppMainFrame* frame) {
+        frame->Hide();
+        frame->Maximize(false);
+        frame->Show();
+        runLoopUntil([&] { return frame->IsShownOnScreen() && !frame->IsMaximized(); }, 10s);
+        frame->SetSize(wxRect(0, 0, 1240, 960));
+        runLoopUntil([&] { return frame->GetSize() == wxSize(1240, 960); }, 10s);
+        const vorncom::EcuIdentity identity = vorncom::definitionIdentity(viewsDefinition().get());
+        if (!expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+                    "the definition is installed"))
+            return false;
+        EcuMediator* mediator = frame->ecuMediator();
+        if (!expect(mediator->open(String::FromUTF8(environment(kCalibrationVariable).c_str()), false),
+                    "the calibration opens"))
+            return false;
+        vorn::MainDocumentPanel* area = frame->documentArea();
+        if (!expect(area != nullptr, "the document area is there")) return false;
+        area->clearTabs();
+        area->addWorkPage(String("Maps"));
+        return expect(runLoopUntil([&] { return area->currentWorkPage() && area->currentWorkPage()->IsShownOnScreen(); },
+                                   10s),
+                      "an empty page is shown");
+    }
+
+    void grid(AppMainFrame* frame) {
+        vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+        const wxSize pageSize = page->GetClientSize();
+        note("page " + sizeText(pageSize));
+        expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is there");
+        MapGridPanel* view = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        view = findChild<MapGridPanel>(page);
+                        return view && view->IsShownOnScreen() && view->grid()->proxy(meta_grid::BlockKind::Cells);
+                    }, 20s),
+                    "the fuel map's grid shows on the page"))
+            return;
+        MetaGrid2* grid = view->grid();
+        // The grid shows the map's X axis down its rows: 12 columns, 16 rows.
+        const std::vector<std::pair<int, int>> corners{{0, 0}, {15, 11}, {15, 0}, {0, 11}};
+        const auto allShown = [&] {
+            const wxRect shown(wxPoint(0, 0), grid->GetClientSize());
+            for (const auto& [column, row] : corners)
+                if (!shown.Contains(grid->cellRect(meta_grid::BlockKind::Cells, column, row))) return false;
+            return true;
+        };
+        runLoopUntil(allShown, 5s);
+        saveScreenshot(frame, "map-views-grid.png");
+        const wxRect shown(wxPoint(0, 0), grid->GetClientSize());
+        note("grid view " + sizeText(view->GetSize()) + ", grid client " + sizeText(grid->GetClientSize()));
+        for (const auto& [column, row] : corners) {
+            const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, column, row);
+            expect(shown.Contains(cell), "cell " + std::to_string(column) + "," + std::to_string(row) + " at " +
+                                             rectText(cell) + " shows in the grid's " + rectText(shown));
+        }
+        const wxRect onPage(view->GetScreenPosition() - page->GetScreenPosition(), view->GetSize());
+        expect(wxRect(wxPoint(0, 0), pageSize).Contains(onPage),
+               "the grid view " + rectText(onPage) + " lies on the page " + sizeText(pageSize));
+
+        // A map larger than the page gets the page, and no more.
+        vorn::MainDocumentPanel* area = frame->documentArea();
+        area->addWorkPage(String("Large"));
+        vorn::WorkPage* large = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        large = area->currentWorkPage();
+                        return large && large != page && large->IsShownOnScreen();
+                    }, 10s),
+                    "a second page is shown"))
+            return;
+        expect(chooseMenu(frame, {"View", "Maps", "Spark", "Grid"}), "View > Maps > Spark > Grid is there");
+        MapGridPanel* spark = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        spark = findChild<MapGridPanel>(large);
+                        return spark && spark->IsShownOnScreen();
+                    }, 20s),
+                    "the large map's grid shows on its page"))
+            return;
+        const wxSize largeSize = large->GetClientSize();
+        runLoopUntil([&] { return spark->GetSize().x > largeSize.x * 9 / 10; }, 5s);
+        saveScreenshot(frame, "map-views-large-grid.png");
+        const wxRect sparkOnPage(spark->GetScreenPosition() - large->GetScreenPosition(), spark->GetSize());
+        note("large page " + sizeText(largeSize) + ", large grid view " + rectText(sparkOnPage));
+        expect(wxRect(wxPoint(0, 0), largeSize).Contains(sparkOnPage),
+               "the large grid view " + rectText(sparkOnPage) + " lies on the page " + sizeText(largeSize));
+        expect(sparkOnPage.width > largeSize.x * 9 / 10 && sparkOnPage.height > largeSize.y * 9 / 10,
+               "the large grid view " + rectText(sparkOnPage) + " takes the page " + sizeText(largeSize));
+    }
+
+    void graph(AppMainFrame* frame) {
+        vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+        expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Graph"}), "View > Maps > Fuel > Graph is there");
+        MapGraphWin* view = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        view = findChild<MapGraphWin>(page);
+                        return view && view->IsShownOnScreen() && view->canvas()->framesPainted() > 0;
+                    }, 20s),
+                    "the fuel map's graph shows on the page"))
+            return;
+        MapCanvasAgg* canvas = view->canvas();
+        checkTexts(canvas, "at the size it opens at", "map-views-graph.png");
+
+        // Narrow: the docked window at half its width, and taller.
+        vorn::DockedWindow* docked = view->dockedWindow();
+        if (!expect(docked != nullptr, "the graph is docked")) return;
+        const vorn::DockLayoutRecord r = docked->layout();
+        const int narrow = std::max(120, r.horz.size / 2);
+        docked->setGeometry(r.horz.position, r.vert.position, narrow, r.vert.size + 80, 3);
+        page->dockArea().applyGeometry();
+        const int frames = canvas->framesPainted();
+        expect(runLoopUntil([&] {
+                   return canvas->GetClientSize().x < r.horz.size * 3 / 4 && canvas->framesPainted() > frames;
+               }, 10s),
+               "the graph is made narrow");
+        checkTexts(canvas, "narrow", "map-views-graph-narrow.png");
+    }
+
+    // The window's own texts show on nothing but the background, and
+    // nothing is cut at the window's edges: every pixel of the legend's
+    // area and of the gradient bar's labels is grey (the background, the
+    // texts and their shadows; a label of an axis or the surface would be
+    // coloured), and the outermost pixels are the background.
+    void checkTexts(MapCanvasAgg* canvas, const std::string& when, const std::string& screenshot) {
+        struct Counts {
+            int cut = 0, legend = 0, labels = 0;
+            bool read = false;
+        };
+        const MapCanvasAgg::TextAreas& areas = canvas->textAreas();
+        const auto grey = [](const wxColour& c) {
+            const int lo = std::min({c.Red(), c.Green(), c.Blue()}), hi = std::max({c.Red(), c.Green(), c.Blue()});
+            return hi - lo <= 40;
+        };
+        const auto count = [&] {
+            Counts out;
+            const vorn::testing_support::ScreenPixels shot(canvas);
+            if (!shot.ok()) return out;
+            out.read = true;
+            const wxSize size = canvas->GetClientSize();
+            const vorn::ColourRgba ground = canvas->settings().colour(kMapGraphBackground);
+            const wxColour background(ground.red, ground.green, ground.blue);
+            for (int x = 0; x < size.x; ++x)
+                out.cut += (shot.at(x, 0) != background) + (shot.at(x, size.y - 1) != background);
+            for (int y = 0; y < size.y; ++y)
+                out.cut += (shot.at(0, y) != background) + (shot.at(size.x - 1, y) != background);
+            const auto coloured = [&](const MapRect& area, int fromX) {
+                int n = 0;
+                for (int y = std::max(0, area.y); y < std::min(size.y, area.y + area.height); ++y)
+                    for (int x = std::max(fromX, area.x); x < std::min(size.x, area.x + area.width); ++x)
+                        n += !grey(shot.at(x, y));
+                return n;
+            };
+            out.legend = coloured(areas.legend, 0);
+            // Right of the bar and its ticks: its labels.
+            out.labels = coloured(areas.gradientBar, 30 * vorn::gui::wx::dpiScalePercent(canvas) / 100 + 2);
+            return out;
+        };
+        // The frame reaches the screen a moment after it was painted.
+        Counts counts;
+        runLoopUntil([&] {
+            counts = count();
+            return !canvas->isDirty() && counts.read && counts.cut == 0 && counts.legend == 0 && counts.labels == 0;
+        }, 5s);
+        saveScreenshot(canvas, screenshot);
+        note(when + ": canvas " + sizeText(canvas->GetClientSize()));
+        if (!expect(counts.read, "the screen is read")) return;
+        expect(areas.legend.width > 0 && areas.gradientBar.width > 0, when + ": the legend and the gradient bar are drawn");
+        expect(counts.cut == 0, when + ": nothing reaches the window's edges (" + std::to_string(counts.cut) + " pixels do)");
+        expect(counts.legend == 0, when + ": the legend shows on the background alone (" +
+                                       std::to_string(counts.legend) + " coloured pixels)");
+        expect(counts.labels == 0, when + ": the gradient bar's labels show on the background alone (" +
+                                       std::to_string(counts.labels) + " coloured pixels)");
+    }
+};
+
+int runViews(const std::string& run, int argc, char** argv) {
+    wxApp::SetInstance(new ViewsApp(run));
+    const int status = wxEntry(argc, argv);
+    const int failures = program_runs::RunChecks::instance().failures();
+    return failures == 0 ? status : 100 + failures;
+}
+
+// ---- the parent ----
+
+class MapViewsOnPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(m_home.file("files"));
+        vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = viewsDefinition();
+        vorncom::VynFileData data;
+        const std::vector<uint8_t> bytes = vorncom::writeVyn(*definition, data);
+        const std::string vyn = m_home.file("files/mapviews.vyn");
+        std::ofstream(vyn, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(m_archive.c_str())));
+        auto calibration = vorncom::Calibration::create(definition.get());
+        // A hill over the fuel map, so that the graph has a surface to show.
+        const vorncom::Map& fuel = *definition->maps().at(0)->asMap();
+        for (int column = 0; column < 16; ++column)
+            for (int row = 0; row < 12; ++row)
+                editors_test::setRealAt(fuel, column, row, 20.0 + 4.0 * column + 3.0 * row, calibration.get());
+        ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+    }
+
+    void expectRun(const std::string& name) {
+        const program_runs::RunResult result = program_runs::runChild(
+            m_home, name, {m_archive}, {std::string(kCalibrationVariable) + "=" + m_calibration});
+        EXPECT_EQ(result.status, 0) << result.checks;
+        EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    }
+
+    vorn::testing_support::TempFolder m_home{"map-views"};
+    std::string m_archive = m_home.file("files/mapviews.ZolEcudef");
+    std::string m_calibration = m_home.file("files/maps.ZolTune");
+};
+
+TEST_F(MapViewsOnPage, AMapGridOpensAtTheSizeItsMapNeedsUpToThePage) { expectRun("grid"); }
+
+TEST_F(MapViewsOnPage, TheGraphsTextsAndSurfaceLeaveEachOtherRoom) { expectRun("graph"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const char* run = program_runs::currentRun()) return runViews(run, argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
