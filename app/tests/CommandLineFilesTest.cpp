@@ -13,6 +13,7 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/workspace/views/MainDocumentPanel.h"
@@ -65,79 +66,24 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> filesDefinition() {
     return vyn;
 }
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+using program_runs::clickCentre;
+using program_runs::environment;
+using program_runs::expect;
+using program_runs::mainFrame;
+using program_runs::plain;
 
-// ---- what a run writes for the parent ----
-
-bool expect(bool condition, const std::string& what) { return program_runs::RunChecks::instance().expect(condition, what); }
-
-std::string plain(const wxString& label) { return wxStripMenuCodes(label).utf8_string(); }
-
-void collectTexts(wxWindow* window, std::string& out) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<gw::Label*>(child)) {
-            const std::string text = plain(child->GetLabel());
-            if (!text.empty()) out += (out.empty() ? "" : " | ") + text;
-        }
-        collectTexts(child, out);
+// Answers the boxes of a run as a user would: a new user has no layout of
+// the ECU yet (Cancel: the empty layout), a layout file given to the
+// program is opened for this session, anything else is confirmed.
+class Answers : public program_runs::BoxAnswers {
+protected:
+    std::vector<int> answerTo(wxDialog*, const std::string& text) override {
+        if (text.find("Install Layout?") != std::string::npos) return {wxID_OPEN};
+        if (text.find("has been changed by another program") != std::string::npos)
+            return {wxID_CANCEL};  // the other instance's work stays
+        return program_runs::newUserAnswer(text);
     }
-}
-
-void clickCentre(wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
-    wxUIActionSimulator input;
-    input.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    input.MouseClick();
-}
-
-// Answers the boxes of a run as a user would and keeps their texts: a new
-// user has no layout of the ECU yet (Cancel: the empty layout), a layout
-// file given to the program is opened for this session, anything else is
-// confirmed.
-class Answers : public wxTimer {
-public:
-    Answers() { Start(50); }
-    const std::vector<std::string>& seen() const { return m_seen; }
-
-    void Notify() override {
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxDialog*>(w);
-            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
-            if (dialog != m_current) {
-                m_current = dialog;
-                m_ticks = 0;
-                std::string text = plain(dialog->GetTitle()) + ": ";
-                collectTexts(dialog, text);
-                m_seen.push_back(text);
-                program_runs::RunChecks::instance().note("box " + text);
-            }
-            if (++m_ticks % 20 != 4) return;
-            const std::string& text = m_seen.back();
-            std::vector<int> buttons{wxID_OK, wxID_YES};
-            if (text.find("No default layout found") != std::string::npos || text.rfind("Open Layout for ", 0) == 0)
-                buttons = {wxID_CANCEL};
-            else if (text.find("Install Layout?") != std::string::npos)
-                buttons = {wxID_OPEN};
-            else if (text.find("has been changed by another program") != std::string::npos)
-                buttons = {wxID_CANCEL};  // the other instance's work stays
-            for (int id : buttons)
-                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
-                    clickCentre(button);
-                    return;
-                }
-        }
-    }
-
-private:
-    std::vector<std::string> m_seen;
-    wxWindow* m_current = nullptr;
-    int m_ticks = 0;
 };
-
-AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
 
 std::vector<std::string> tabTitles(AppMainFrame* frame) {
     std::vector<std::string> titles;

@@ -18,6 +18,7 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/WorkPage.h"
@@ -71,113 +72,20 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> viewsDefinition() {
     return vyn;
 }
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+using program_runs::chooseMenu;
+using program_runs::clickCentre;
+using program_runs::environment;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::mainFrame;
+using program_runs::note;
+using program_runs::saveScreenshot;
 
-bool expect(bool condition, const std::string& what) { return program_runs::RunChecks::instance().expect(condition, what); }
-void note(const std::string& text) { program_runs::RunChecks::instance().note(text); }
-
-std::string plain(const wxString& label) { return wxStripMenuCodes(label).utf8_string(); }
 std::string sizeText(const wxSize& s) { return std::to_string(s.x) + "x" + std::to_string(s.y); }
 std::string rectText(const wxRect& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
            std::to_string(r.height);
 }
-
-bool chooseMenu(wxFrame* frame, const std::vector<std::string>& path) {
-    wxMenuBar* bar = frame->GetMenuBar();
-    if (!bar || path.size() < 2) return false;
-    const int index = bar->FindMenu(path.front());
-    if (index == wxNOT_FOUND) return false;
-    wxMenu* menu = bar->GetMenu(size_t(index));
-    for (size_t level = 1; level < path.size(); ++level) {
-        wxMenuItem* found = nullptr;
-        for (wxMenuItem* entry : menu->GetMenuItems())
-            if (!entry->IsSeparator() && plain(entry->GetItemLabelText()) == path[level]) {
-                found = entry;
-                break;
-            }
-        if (!found || !runLoopUntil([&] { return found->IsEnabled(); }, 5s)) return false;
-        if (level + 1 < path.size()) {
-            if (!found->IsSubMenu()) return false;
-            menu = found->GetSubMenu();
-            continue;
-        }
-        return !found->IsSubMenu() && menu->SendEvent(found->GetId(), -1);
-    }
-    return false;
-}
-
-template <class W>
-W* findChild(wxWindow* root) {
-    for (wxWindow* child : root->GetChildren()) {
-        if (auto* w = dynamic_cast<W*>(child)) return w;
-        if (W* inner = findChild<W>(child)) return inner;
-    }
-    return nullptr;
-}
-
-void saveScreenshot(wxWindow* window, const std::string& name) {
-    const wxString folder(CALVIX_SCREENSHOT_FOLDER);
-    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    const wxImage image = vorn::testing_support::ScreenPixels(window).image();
-    if (image.IsOk()) image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG);
-}
-
-void collectTexts(wxWindow* window, std::string& out) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<vorn::gui::wx::Label*>(child)) {
-            const std::string text = plain(child->GetLabel());
-            if (!text.empty()) out += (out.empty() ? "" : " | ") + text;
-        }
-        collectTexts(child, out);
-    }
-}
-
-void clickCentre(wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
-    wxUIActionSimulator input;
-    input.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    input.MouseClick();
-}
-
-// Answers the boxes of a run as a new user would: no layout of the ECU yet
-// (Cancel: the empty layout), anything else confirmed.
-class Answers : public wxTimer {
-public:
-    Answers() { Start(50); }
-    void Notify() override {
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxDialog*>(w);
-            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
-            if (dialog != m_current) {
-                m_current = dialog;
-                m_ticks = 0;
-                m_text = plain(dialog->GetTitle()) + ": ";
-                collectTexts(dialog, m_text);
-                note("box " + m_text);
-            }
-            if (++m_ticks % 20 != 4) return;
-            std::vector<int> buttons{wxID_OK, wxID_YES};
-            if (m_text.find("No default layout found") != std::string::npos || m_text.rfind("Open Layout for ", 0) == 0)
-                buttons = {wxID_CANCEL};
-            for (int id : buttons)
-                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
-                    clickCentre(button);
-                    return;
-                }
-        }
-    }
-
-private:
-    wxWindow* m_current = nullptr;
-    std::string m_text;
-    int m_ticks = 0;
-};
-
-AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
 
 // The program's own application object; the run's script starts once the
 // frame's start-up has finished, from the main loop.
@@ -186,7 +94,7 @@ public:
     using ScriptedApp::ScriptedApp;
 
 protected:
-    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<Answers>(); }
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<program_runs::BoxAnswers>(); }
 
 private:
     void script() override {

@@ -13,11 +13,13 @@
 #include "app/settings/layouts/gui/CalibrationFileBrowsing.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/definition/files/VynFile.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/testsupport/ToolkitTips.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -46,9 +48,9 @@ namespace fs = std::filesystem;
 namespace gw = vorn::gui::wx;
 using vorn::String;
 
-bool expect(bool condition, const std::string& what) { return RunChecks::instance().expect(condition, what); }
+using program_runs::expect;
 
-AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
+using program_runs::mainFrame;
 
 std::string rectText(const wxRect& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
@@ -57,18 +59,7 @@ std::string rectText(const wxRect& r) {
 
 wxPoint centreOf(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); }
 
-// A tip window of the toolkit's own on the screen.
-bool toolkitTipMapped() {
-    bool mapped = false;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w; w = w->next) {
-        auto* widget = static_cast<GtkWidget*>(w->data);
-        if (gtk_widget_get_mapped(widget) && std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkTooltipWindow")
-            mapped = true;
-    }
-    g_list_free(windows);
-    return mapped;
-}
+using vorn::testing_support::toolkitTipMapped;
 
 bool programTipShown() {
     gw::ToolTip* tip = gw::ToolTipService::instance().tip();

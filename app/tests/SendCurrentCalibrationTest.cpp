@@ -13,6 +13,7 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
@@ -116,86 +117,17 @@ std::vector<uint8_t> fileFuel() {
     return fuel;
 }
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+using program_runs::chooseMenu;
+using program_runs::clickCentre;
+using program_runs::environment;
+using program_runs::expect;
+using program_runs::mainFrame;
 
-// ---- what a run writes for the parent ----
-
-bool expect(bool condition, const std::string& what) { return program_runs::RunChecks::instance().expect(condition, what); }
-
-std::string plain(const wxString& label) { return wxStripMenuCodes(label).utf8_string(); }
-
-void collectTexts(wxWindow* window, std::string& out) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<gw::Label*>(child)) {
-            const std::string text = plain(child->GetLabel());
-            if (!text.empty()) out += (out.empty() ? "" : " | ") + text;
-        }
-        collectTexts(child, out);
-    }
-}
-
-void clickCentre(wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
-    wxUIActionSimulator input;
-    input.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    input.MouseClick();
-}
-
-// Chooses a menu-bar entry by the labels of its menu and itself, as a
-// click on it does, once the program has enabled it.
-bool chooseMenu(wxFrame* frame, const std::string& menuLabel, const std::string& item) {
-    wxMenuBar* bar = frame->GetMenuBar();
-    const int index = bar ? bar->FindMenu(menuLabel) : wxNOT_FOUND;
-    if (index == wxNOT_FOUND) return false;
-    wxMenu* menu = bar->GetMenu(size_t(index));
-    for (wxMenuItem* entry : menu->GetMenuItems()) {
-        if (entry->IsSeparator() || plain(entry->GetItemLabelText()) != item) continue;
-        if (!runLoopUntil([&] { return entry->IsEnabled(); }, 5s)) return false;
-        return menu->SendEvent(entry->GetId(), entry->IsCheckable() ? int(!entry->IsChecked()) : -1);
-    }
-    return false;
-}
-
-// Answers the boxes a run meets as a user would and notes their texts: a
-// new user has no layout for the ECU yet (Cancel), anything else is
-// confirmed. The safety warning is answered by the steps themselves.
-class Answers : public wxTimer {
-public:
-    Answers() { Start(50); }
-    void Notify() override {
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxDialog*>(w);
-            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
-            if (dynamic_cast<SafetyWarningDialog*>(dialog)) continue;
-            if (dialog != m_current) {
-                m_current = dialog;
-                m_ticks = 0;
-                m_text = plain(dialog->GetTitle()) + ": ";
-                collectTexts(dialog, m_text);
-                program_runs::RunChecks::instance().note("box " + m_text);
-            }
-            if (++m_ticks % 20 != 4) return;
-            std::vector<int> buttons{wxID_OK, wxID_YES};
-            if (m_text.find("No default layout found") != std::string::npos || m_text.rfind("Open Layout for ", 0) == 0)
-                buttons = {wxID_CANCEL};
-            for (int id : buttons)
-                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
-                    clickCentre(button);
-                    return;
-                }
-        }
-    }
-
-private:
-    wxWindow* m_current = nullptr;
-    std::string m_text;
-    int m_ticks = 0;
+// The safety warning is answered by the steps themselves.
+class Answers : public program_runs::BoxAnswers {
+protected:
+    bool drivenByStep(wxDialog* dialog) override { return dynamic_cast<SafetyWarningDialog*>(dialog) != nullptr; }
 };
-
-AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
 
 std::vector<uint8_t> fuelInSimulator() {
     vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);

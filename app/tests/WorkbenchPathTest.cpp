@@ -14,6 +14,7 @@
 
 #include "app/core/App.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StatusBar.h"
@@ -121,16 +122,15 @@ vorncom::EcuIdentity pathIdentity() { return vorncom::definitionIdentity(example
 
 using Checks = program_runs::RunChecks;
 
-bool expect(bool condition, const std::string& what) { return Checks::instance().expect(condition, what); }
+using program_runs::chooseMenu;
+using program_runs::clickCentre;
+using program_runs::collectTexts;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::mainFrame;
+using program_runs::plain;
 
 // ---- input and windows ----
-
-void clickCentre(wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
-    wxUIActionSimulator sim;
-    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    sim.MouseClick();
-}
 
 void clickAt(const wxPoint& p, bool twice = false) {
     wxUIActionSimulator sim;
@@ -141,50 +141,8 @@ void clickAt(const wxPoint& p, bool twice = false) {
         sim.MouseClick();
 }
 
-std::string plain(const wxString& label) {
-    std::string text = wxStripMenuCodes(label).ToStdString();
-    return text;
-}
-
-// Chooses a menu-bar entry by the labels of its menu, its submenus and
-// itself (without mnemonics and accelerators), as a click on it does: the
-// menu gets the command first, then the frame.
-bool chooseMenu(wxFrame* frame, const std::vector<std::string>& path) {
-    wxMenuBar* bar = frame->GetMenuBar();
-    if (!bar || path.size() < 2) return false;
-    const int index = bar->FindMenu(path.front());
-    if (index == wxNOT_FOUND) return false;
-    wxMenu* menu = bar->GetMenu(size_t(index));
-    for (size_t level = 1; level < path.size(); ++level) {
-        wxMenuItem* found = nullptr;
-        for (wxMenuItem* entry : menu->GetMenuItems())
-            if (!entry->IsSeparator() && plain(entry->GetItemLabelText()) == path[level]) {
-                found = entry;
-                break;
-            }
-        // The program brings its menus' states up to date after the
-        // command that changed them, as a user who opens the menu sees.
-        if (!found || !runLoopUntil([&] { return found->IsEnabled(); }, 5s)) return false;
-        if (level + 1 < path.size()) {
-            if (!found->IsSubMenu()) return false;
-            menu = found->GetSubMenu();
-            continue;
-        }
-        if (found->IsSubMenu()) return false;
-        return menu->SendEvent(found->GetId(), found->IsCheckable() ? int(!found->IsChecked()) : -1);
-    }
-    return false;
-}
-
-bool chooseMenu(wxFrame* frame, const std::string& menu, const std::string& item) {
-    return chooseMenu(frame, std::vector<std::string>{menu, item});
-}
-
 void saveScreenshot(wxWindow* window, const std::string& name) {
-    const wxString folder(CALVIX_SCREENSHOT_FOLDER);
-    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    const wxImage image = vorn::testing_support::ScreenPixels(window).image();
-    expect(image.IsOk() && image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG), "screenshot " + name + " saved");
+    expect(program_runs::saveScreenshot(window, name), "screenshot " + name + " saved");
 }
 
 // Brightness of a colour, 0 to 255.
@@ -195,16 +153,6 @@ template <class D>
 D* openDialog() {
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* d = dynamic_cast<D*>(w); d && d->IsShown()) return d;
-    return nullptr;
-}
-
-// The first window of that kind below a window.
-template <class W>
-W* findChild(wxWindow* root) {
-    for (wxWindow* child : root->GetChildren()) {
-        if (auto* w = dynamic_cast<W*>(child)) return w;
-        if (W* inner = findChild<W>(child)) return inner;
-    }
     return nullptr;
 }
 
@@ -231,19 +179,6 @@ std::vector<uint8_t> fuelBytesInSimulator() {
 
 // ---- the runs ----
 
-AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
-
-// The texts a dialog shows, in child order.
-void collectTexts(wxWindow* window, std::string& out) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<gw::Label*>(child)) {
-            const std::string text = plain(child->GetLabel());
-            if (!text.empty()) out += (out.empty() ? "" : " | ") + text;
-        }
-        collectTexts(child, out);
-    }
-}
-
 // Every shown top-level window with its texts, for a step that failed.
 void noteWindows() {
     for (wxWindow* w : wxTopLevelWindows) {
@@ -255,11 +190,20 @@ void noteWindows() {
 }
 
 // The boxes a run answers as the engineer would: every modal dialog that
-// no step drives itself ends with its OK or Yes, each noted in the checks
-// with its texts. A step that expects a box reads the notes.
-class PromptAnswers : public wxTimer {
+// no step drives itself ends with its OK, Yes or Save, each noted in the
+// checks with its texts. A step that expects a box reads what it saw.
+class PromptAnswers : public program_runs::BoxAnswers {
 public:
-    PromptAnswers() { Start(100); }
+    PromptAnswers() : BoxAnswers(100) { current() = this; }
+    ~PromptAnswers() override { current() = nullptr; }
+    static PromptAnswers*& current() {
+        static PromptAnswers* answers = nullptr;
+        return answers;
+    }
+    static const std::vector<std::string>& seenSoFar() {
+        static const std::vector<std::string> none;
+        return current() ? current()->seen() : none;
+    }
     // While set, a step answers the file browser itself; otherwise an
     // unexpected one is cancelled.
     static bool& browserDriven() {
@@ -271,44 +215,21 @@ public:
         static bool driven = false;
         return driven;
     }
-    static std::vector<std::string>& seen() {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-    void Notify() override {
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxDialog*>(w);
-            if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
-            // Dialogs that a step drives itself.
-            if (dynamic_cast<SafetyWarningDialog*>(dialog)) continue;
-            const bool browser = dynamic_cast<vorn::layouts::CalBrowser*>(dialog) != nullptr;
-            if (browser && browserDriven()) continue;
-            if (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven()) continue;
-            if (dialog != m_seen) {
-                m_seen = dialog;
-                m_ticks = 0;
-                std::string text = plain(dialog->GetTitle()) + ": ";
-                collectTexts(dialog, text);
-                seen().push_back(text);
-                Checks::instance().note("box " + text);
-            }
-            if (++m_ticks % 20 != 4) return;
-            // A new user has no layout file for the ECU yet: the views are
-            // added by hand instead.
-            const std::string& text = seen().back();
-            const bool noLayout = text.find("No default layout found") != std::string::npos ||
-                                  text.rfind("Open Layout for ", 0) == 0 || browser;
-            for (int id : noLayout ? std::vector<int>{wxID_CANCEL} : std::vector<int>{wxID_OK, wxID_YES, wxID_SAVE})
-                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
-                    clickCentre(button);
-                    return;
-                }
-        }
-    }
 
-private:
-    wxWindow* m_seen = nullptr;
-    int m_ticks = 0;
+protected:
+    bool drivenByStep(wxDialog* dialog) override {
+        return dynamic_cast<SafetyWarningDialog*>(dialog) ||
+               (dynamic_cast<vorn::layouts::CalBrowser*>(dialog) && browserDriven()) ||
+               (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven());
+    }
+    // A new user has no layout file for the ECU yet: the views are added
+    // by hand instead.
+    std::vector<int> answerTo(wxDialog* dialog, const std::string& text) override {
+        if (dynamic_cast<vorn::layouts::CalBrowser*>(dialog)) return {wxID_CANCEL};
+        std::vector<int> buttons = program_runs::newUserAnswer(text);
+        if (buttons.front() != wxID_CANCEL) buttons.push_back(wxID_SAVE);
+        return buttons;
+    }
 };
 
 // ECU > Connect through the safety warning; false when the ECU does not
@@ -628,9 +549,16 @@ void editMap(AppMainFrame* frame) {
     struct Site {
         int column, row;
     };
-    // Sites in the corner of the grid that its window shows.
-    const std::vector<Site> block = {{1, 0}, {2, 0}, {1, 1}, {2, 1}};
-    const Site outside{3, 1}, typed{5, 2};
+    // Sites the graph leaves in view: the page has no free place that holds
+    // the graph beside the grid, so it opens over the grid's top left and
+    // the engineer clicks the cells that still show, at its right.
+    const std::vector<Site> block = {{1, 10}, {2, 10}, {1, 11}, {2, 11}};
+    const Site outside{3, 11}, typed{5, 10};
+    for (const Site& s : {block[0], block[3], outside, typed}) {
+        const wxPoint at = siteOnScreen(grid, s.column, s.row);
+        expect(!graph->GetScreenRect().Contains(at) && grid->GetScreenRect().Contains(at),
+               "site " + std::to_string(s.column) + "," + std::to_string(s.row) + " shows on the screen");
+    }
     std::vector<double> before;
     for (const Site& s : block) before.push_back(fuelAt(frame, s.column, s.row));
     const double outsideBefore = fuelAt(frame, outside.column, outside.row);
@@ -720,7 +648,7 @@ struct EditedSite {
 
 std::vector<EditedSite> editedSites(AppMainFrame* frame) {
     std::vector<EditedSite> sites;
-    for (const auto& [column, row] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{1, 1}, std::pair{2, 1}, std::pair{5, 2}})
+    for (const auto& [column, row] : {std::pair{1, 10}, std::pair{2, 10}, std::pair{1, 11}, std::pair{2, 11}, std::pair{5, 10}})
         sites.push_back({column, row, fuelAt(frame, column, row)});
     return sites;
 }
@@ -756,7 +684,7 @@ long runTransaction(AppMainFrame* frame, const std::vector<std::string>& menu, s
 // How many boxes with that text the run has answered.
 int boxesSaying(const std::string& text) {
     int n = 0;
-    for (const std::string& seen : PromptAnswers::seen()) n += seen.find(text) != std::string::npos;
+    for (const std::string& seen : PromptAnswers::seenSoFar()) n += seen.find(text) != std::string::npos;
     return n;
 }
 
@@ -961,7 +889,7 @@ void dropMidRead(AppMainFrame* frame) {
            }, 20s),
            "the read shows its progress");
     expect(runLoopUntil([&] { return sim->isSilenced(); }, 30s), "the ECU goes silent in the middle of the read");
-    const size_t boxesBefore = PromptAnswers::seen().size();
+    const size_t boxesBefore = PromptAnswers::seenSoFar().size();
     // The simulator's window may lie under the main window: it is raised
     // and its button clicked again until the simulation stops.
     bool stopped = false;
@@ -987,7 +915,7 @@ void dropMidRead(AppMainFrame* frame) {
            "the read ends");
     expect(result > 0, "the read ends in a failure: " + std::to_string(result));
     std::string boxes;
-    for (size_t i = boxesBefore; i < PromptAnswers::seen().size(); ++i) boxes += PromptAnswers::seen()[i] + " / ";
+    for (size_t i = boxesBefore; i < PromptAnswers::seenSoFar().size(); ++i) boxes += PromptAnswers::seenSoFar()[i] + " / ";
     checks.note("progress: " + shown + "; offline: " + offline + "; boxes: " + boxes);
     if (result < 0) noteWindows();
     expect(shown.find("Error") != std::string::npos || !offline.empty() || boxes.find("rror") != std::string::npos,
@@ -1000,7 +928,7 @@ void dropMidRead(AppMainFrame* frame) {
                                      mediator->transactions().empty() &&
                                      mediator->calibrationFileName().ToStdString() == saved; }, 30s),
            "the saved file opens after the failed read");
-    if (fuelMap(frame)) expect(std::abs(fuelAt(frame, 5, 2) - 321.5) < 1e-6, "the file holds the typed value");
+    if (fuelMap(frame)) expect(std::abs(fuelAt(frame, 5, 10) - 321.5) < 1e-6, "the file holds the typed value");
     saveScreenshot(frame, "path-10-dropped.png");
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
 #include "app/workspace/docking/DockComponent.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/PropertiesPanel.h"
@@ -33,9 +34,9 @@ using namespace std::chrono_literals;
 using program_runs::RunChecks;
 namespace fs = std::filesystem;
 
-bool expect(bool condition, const std::string& what) { return RunChecks::instance().expect(condition, what); }
+using program_runs::expect;
 
-AppMainFrame* mainFrame() { return dynamic_cast<AppMainFrame*>(wxTheApp->GetTopWindow()); }
+using program_runs::mainFrame;
 
 // The properties panel's place in the frame's workspace, or null.
 vorn::DockComponent* propertiesComponent(AppMainFrame* frame) {

@@ -93,3 +93,5 @@ private:
 #undef Above
 #undef Below
 #undef Expose
+#undef KeyPress
+#undef KeyRelease

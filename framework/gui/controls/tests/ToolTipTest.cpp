@@ -2,6 +2,7 @@
 
 #include "framework/gui/controls/HtmlView.h"
 #include "framework/gui/grids/AnimTimer.h"
+#include "framework/testsupport/ToolkitTips.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -185,18 +186,7 @@ TEST_F(ToolTipServiceTest, LongTextsWidenTheTip) {
     EXPECT_GT(large.y, small.y);
 }
 
-// A tip window of the toolkit's own on the screen.
-bool toolkitTipMapped() {
-    bool mapped = false;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w; w = w->next) {
-        auto* widget = static_cast<GtkWidget*>(w->data);
-        if (gtk_widget_get_mapped(widget) && std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkTooltipWindow")
-            mapped = true;
-    }
-    g_list_free(windows);
-    return mapped;
-}
+using vorn::testing_support::toolkitTipMapped;
 
 // The whole road: the installed service, the shared animation timer and a
 // real mouse rest.
