@@ -845,14 +845,17 @@ void AbstractGrid::paintGridLines(wxDC& dc, const wxRect& rect) {
     const int columnTotal = columns->totalSize();
     const int rowTotal = rows->totalSize();
     if (const int line = columns->lineWidth(); line > 0) {
-        for (int j = std::max(1, columns->indexAt(rect.x)); j < columns->count() && columns->offset(j) <= rect.GetRight();
-             ++j)
+        // A line sits just before its column's offset: an area ending on
+        // that pixel draws it too (a one-line scroll paints such a strip).
+        for (int j = std::max(1, columns->indexAt(rect.x));
+             j < columns->count() && columns->offset(j) - line <= rect.GetRight(); ++j)
             dc.DrawRectangle(columns->offset(j) - line, rect.y, line, rowTotal - rect.y);
         if (columnTotal - line >= rect.x && columnTotal - line <= rect.GetRight())
             dc.DrawRectangle(columnTotal - line, rect.y, line, rowTotal - rect.y);
     }
     if (const int line = rows->lineWidth(); line > 0) {
-        for (int i = std::max(1, rows->indexAt(rect.y)); i < rows->count() && rows->offset(i) <= rect.GetBottom(); ++i)
+        for (int i = std::max(1, rows->indexAt(rect.y)); i < rows->count() && rows->offset(i) - line <= rect.GetBottom();
+             ++i)
             dc.DrawRectangle(rect.x, rows->offset(i) - line, columnTotal - rect.x, line);
         if (rowTotal - line >= rect.y && rowTotal - line <= rect.GetBottom())
             dc.DrawRectangle(rect.x, rowTotal - line, columnTotal - rect.x, line);
