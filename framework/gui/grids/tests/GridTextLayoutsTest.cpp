@@ -139,6 +139,9 @@ TEST(GridTextLayoutsTest, ACorpusOfCellTextsMatchesTheToolkitsDrawingAndMeasure)
         }
     }
     EXPECT_EQ(differing, 0);
+    // Both ways of drawing were compared: texts shaped alone and laid out.
+    EXPECT_GT(layouts.shapedAlone(), layouts.made() / 4);
+    EXPECT_LT(layouts.shapedAlone(), layouts.made() * 3 / 4);
 }
 
 TEST(GridTextLayoutsTest, RepeatedTextsAreLaidOutOnceAndTheOldestGoFirst) {
