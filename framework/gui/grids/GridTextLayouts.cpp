@@ -35,6 +35,9 @@ struct GridTextLayouts::Impl {
         int width = 0;
         int height = 0;
         unsigned glyphSerial = 0;
+        std::size_t fontSlot = 0;
+        // Drawn once from its glyphs: the next drawing keeps them as a mask.
+        bool drawn = false;
         // The text's glyphs as coverage, once drawn through drawMasked, and
         // where its ink starts from the text's top-left corner.
         cairo_surface_t* mask = nullptr;
@@ -62,6 +65,10 @@ struct GridTextLayouts::Impl {
         unsigned serial = 0;
         // Which of the printable ASCII characters the font has.
         uint64_t ascii[2] = {0, 0};
+        // Whether its glyphs come out as grey coverage (0 not known yet, 1
+        // yes, 2 no: subpixel colour fringes, which a one-channel mask
+        // cannot keep).
+        int greyCoverage = 0;
     };
     std::vector<ShapingFont> shapingFonts;
     std::size_t shapedAlone = 0;
@@ -257,6 +264,8 @@ bool shapeAlone(GridTextLayouts::Impl& impl, std::size_t number, const PangoFont
     entry.width = logical.width;
     entry.height = logical.height;
     entry.glyphSerial = impl.serial;
+    entry.fontSlot = std::size_t(&font - impl.shapingFonts.data());
+    entry.drawn = false;
     ++impl.shapedAlone;
     return true;
 }
@@ -357,6 +366,87 @@ PangoLayout* layoutOf(GridTextLayouts::Impl& impl, GridTextLayouts::Impl::Entry&
 
 }  // namespace
 
+namespace {
+
+// The target's font options and the DC's own, merged as the toolkit's
+// drawing sees them, set on a scratch context.
+void copyFontOptions(cairo_t* from, cairo_t* to) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(from), options);
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_get_font_options(from, own);
+    cairo_font_options_merge(options, own);
+    cairo_set_font_options(to, options);
+    cairo_font_options_destroy(own);
+    cairo_font_options_destroy(options);
+}
+
+bool wholePixelMatrix(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return m.xx == 1.0 && m.yy == 1.0 && m.xy == 0.0 && m.yx == 0.0 && m.x0 == std::floor(m.x0) &&
+           m.y0 == std::floor(m.y0);
+}
+
+// Whether the entry's font draws grey coverage on this target: its glyphs
+// drawn black on white once, every pixel grey.
+bool greyCoverage(GridTextLayouts::Impl& impl, GridTextLayouts::Impl::Entry& entry, cairo_t* cr) {
+    GridTextLayouts::Impl::ShapingFont& font = impl.shapingFonts[entry.fontSlot];
+    if (font.greyCoverage == 0) {
+        const int w = PANGO_PIXELS_CEIL(entry.width) + 4, h = PANGO_PIXELS_CEIL(entry.height) + 4;
+        cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* pcr = cairo_create(probe);
+        copyFontOptions(cr, pcr);
+        cairo_set_source_rgb(pcr, 1, 1, 1);
+        cairo_paint(pcr);
+        cairo_set_source_rgb(pcr, 0, 0, 0);
+        cairo_move_to(pcr, 2, 2);
+        pango_cairo_show_glyph_string(pcr, entry.font, entry.glyphs);
+        cairo_destroy(pcr);
+        cairo_surface_flush(probe);
+        bool grey = true;
+        const unsigned char* data = cairo_image_surface_get_data(probe);
+        const int stride = cairo_image_surface_get_stride(probe);
+        for (int y = 0; y < h && grey; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+            for (int x = 0; x < w && grey; ++x) {
+                const uint32_t p = row[x];
+                grey = ((p >> 16) & 0xFF) == ((p >> 8) & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF);
+            }
+        }
+        cairo_surface_destroy(probe);
+        font.greyCoverage = grey ? 1 : 2;
+    }
+    return font.greyCoverage == 1;
+}
+
+// The entry's glyphs as a coverage mask and where its ink starts from the
+// text's corner; false when the text has no ink.
+bool glyphMask(GridTextLayouts::Impl& impl, GridTextLayouts::Impl::Entry& entry, cairo_t* cr) {
+    if (entry.mask && entry.maskSerial == impl.serial) return true;
+    if (entry.mask) cairo_surface_destroy(entry.mask);
+    entry.mask = nullptr;
+    PangoRectangle ink;
+    pango_glyph_string_extents(entry.glyphs, entry.font, &ink, nullptr);
+    pango_extents_to_pixels(&ink, nullptr);
+    if (ink.width <= 0 || ink.height <= 0) return false;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, ink.width + 2, ink.height + 2);
+    cairo_t* mcr = cairo_create(mask);
+    copyFontOptions(cr, mcr);
+    cairo_set_source_rgba(mcr, 0, 0, 0, 1);
+    cairo_move_to(mcr, 1 - ink.x, 1 - ink.y);
+    pango_cairo_show_glyph_string(mcr, entry.font, entry.glyphs);
+    cairo_destroy(mcr);
+    cairo_surface_flush(mask);
+    entry.mask = mask;
+    entry.maskX = ink.x - 1;
+    entry.maskY = ink.y - 1;
+    entry.maskSerial = impl.serial;
+    return true;
+}
+
+}  // namespace
+
 bool GridTextLayouts::draw(wxDC& dc, const wxString& text, int x, int y) {
     if (!m_enabled) return false;
     if (text.empty()) return true;
@@ -369,9 +459,20 @@ bool GridTextLayouts::draw(wxDC& dc, const wxString& text, int x, int y) {
     cairo_save(cr);
     cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
                           colour.Alpha() / 255.0);
-    cairo_move_to(cr, x, y);
-    if (entry->glyphs) pango_cairo_show_glyph_string(cr, entry->font, entry->glyphs);
-    else pango_cairo_show_layout(cr, entry->layout);
+    if (entry->glyphs) {
+        // A text drawn again at a whole-pixel place composites its glyphs
+        // as one mask: one blend instead of one per glyph, same pixels.
+        if (entry->drawn && wholePixelMatrix(cr) && greyCoverage(*m_impl, *entry, cr)) {
+            if (glyphMask(*m_impl, *entry, cr)) cairo_mask_surface(cr, entry->mask, x + entry->maskX, y + entry->maskY);
+        } else {
+            cairo_move_to(cr, x, y);
+            pango_cairo_show_glyph_string(cr, entry->font, entry->glyphs);
+        }
+        entry->drawn = true;
+    } else {
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, entry->layout);
+    }
     cairo_new_path(cr);
     cairo_restore(cr);
     return true;

@@ -272,8 +272,9 @@ TEST_F(GridFixture, SmallScrollsPaintOnlyTheUncoveredStrip) {
 
 // What a run of scroll steps leaves in the backing bitmap is what one full
 // repaint at the same place paints, pixel for pixel, with the text cache on
-// and through the toolkit: texts, alternate rows, a selected and a hot
-// cell, both scroll directions and steps of every size.
+// and through the toolkit, and the two full repaints agree: texts,
+// alternate rows, a selected and a hot cell, both scroll directions and
+// steps of every size.
 TEST_F(GridFixture, ScrolledPaintsEqualAFullRepaint) {
     grid->setColumnCount(8);
     for (int i = 0; i < 8; ++i) grid->setColWidth(i, 90.0f);
@@ -287,6 +288,7 @@ TEST_F(GridFixture, ScrolledPaintsEqualAFullRepaint) {
     const auto shown = [&] { return grid->backingBitmap().ConvertToImage().GetSubImage(wxRect(wxPoint(), client)); };
     struct Step { int x, y; } steps[] = {{0, 20}, {0, 40}, {0, 33}, {0, 33 + client.y - 20}, {0, 20}, {45, 20},
                                          {45, 260}, {3, 255}, {130, 240}, {0, 0}, {0, 1000}, {0, 1000 - client.y + 7}};
+    std::vector<wxImage> fullRepaints[2];
     for (const bool cached : {true, false}) {
         GridTextLayouts::shared().setEnabled(cached);
         // Settled first: the scroll bar the wider columns bring shrinks the
@@ -303,12 +305,22 @@ TEST_F(GridFixture, ScrolledPaintsEqualAFullRepaint) {
             grid->refresh();
             paint();
             const wxImage full = shown();
+            fullRepaints[cached].push_back(full);
             EXPECT_TRUE(scrolled.IsOk() && full.IsOk() &&
                         std::equal(full.GetData(), full.GetData() + client.x * client.y * 3, scrolled.GetData()))
                 << "at " << step.x << "," << step.y << (cached ? " cached" : " through the toolkit");
         }
     }
     GridTextLayouts::shared().setEnabled(true);
+    // The cached texts (drawn again from their glyphs or masks) give the
+    // toolkit's picture.
+    ASSERT_EQ(fullRepaints[0].size(), fullRepaints[1].size());
+    for (std::size_t i = 0; i < fullRepaints[0].size(); ++i) {
+        const wxImage& toolkit = fullRepaints[0][i];
+        const wxImage& cached = fullRepaints[1][i];
+        EXPECT_TRUE(std::equal(toolkit.GetData(), toolkit.GetData() + client.x * client.y * 3, cached.GetData()))
+            << "step " << i;
+    }
 }
 
 TEST_F(GridFixture, SingleInvalidCellsAndFreezing) {
