@@ -404,18 +404,22 @@ bool greyCoverage(GridTextLayouts::Impl& impl, GridTextLayouts::Impl::Entry& ent
         pango_cairo_show_glyph_string(pcr, entry.font, entry.glyphs);
         cairo_destroy(pcr);
         cairo_surface_flush(probe);
-        bool grey = true;
+        bool grey = true, inked = false;
         const unsigned char* data = cairo_image_surface_get_data(probe);
         const int stride = cairo_image_surface_get_stride(probe);
         for (int y = 0; y < h && grey; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
             for (int x = 0; x < w && grey; ++x) {
-                const uint32_t p = row[x];
+                const uint32_t p = row[x] & 0xFFFFFF;
                 grey = ((p >> 16) & 0xFF) == ((p >> 8) & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF);
+                inked = inked || p != 0xFFFFFF;
             }
         }
         cairo_surface_destroy(probe);
-        font.greyCoverage = grey ? 1 : 2;
+        // A text without ink (spaces) tells nothing: the next one decides.
+        if (!grey) font.greyCoverage = 2;
+        else if (inked) font.greyCoverage = 1;
+        else return false;
     }
     return font.greyCoverage == 1;
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
+#include <cairo.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,49 @@ TEST(GridTextLayoutsTest, ACorpusOfCellTextsMatchesTheToolkitsDrawingAndMeasure)
     // Both ways of drawing were compared: texts shaped alone and laid out.
     EXPECT_GT(layouts.shapedAlone(), layouts.made() / 4);
     EXPECT_LT(layouts.shapedAlone(), layouts.made() * 3 / 4);
+}
+
+// A text drawn again (from its kept glyphs or their mask) gives the pixels
+// of its first drawing, also where the font draws subpixel colour fringes
+// that a one-channel mask could not keep.
+TEST(GridTextLayoutsTest, TextsDrawnAgainKeepTheirPixelsUnderEveryAntialiasing) {
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    for (const cairo_antialias_t antialias : {CAIRO_ANTIALIAS_GRAY, CAIRO_ANTIALIAS_SUBPIXEL}) {
+        GridTextLayouts layouts;
+        wxBitmap bitmap(200, 24, 32);
+        const auto draw = [&](const wxString& text) {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.SetFont(font);
+            dc.SetTextForeground(wxColour(10, 10, 10));
+            cairo_t* cr = cairoContextOf(dc);
+            EXPECT_NE(cr, nullptr);
+            if (cr) {
+                cairo_font_options_t* options = cairo_font_options_create();
+                cairo_font_options_set_antialias(options, antialias);
+                cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_RGB);
+                cairo_set_font_options(cr, options);
+                cairo_font_options_destroy(options);
+            }
+            EXPECT_TRUE(layouts.draw(dc, text, 4, 3));
+            dc.SelectObject(wxNullBitmap);
+            return bitmap.ConvertToImage();
+        };
+        bool fringes = false;
+        for (const wxString& text : {wxString("   "), wxString("R0400000:C07 311"), wxString("-12.5 km/h"),
+                                     wxString::FromUTF8("Z\xC3\xBCndwinkel \xC2\xB0""C")}) {
+            const wxImage first = draw(text);
+            EXPECT_TRUE(samePixels(draw(text), first)) << text << " antialias " << int(antialias);
+            EXPECT_TRUE(samePixels(draw(text), first)) << text << " antialias " << int(antialias) << ", third";
+            for (int i = 0; i < first.GetWidth() * first.GetHeight(); ++i) {
+                const unsigned char* p = first.GetData() + 3 * i;
+                fringes = fringes || p[0] != p[1] || p[1] != p[2];
+            }
+        }
+        EXPECT_EQ(layouts.shapedAlone(), 4u);
+        if (antialias == CAIRO_ANTIALIAS_SUBPIXEL && !fringes) std::printf("no subpixel fringes on this server\n");
+    }
 }
 
 TEST(GridTextLayoutsTest, RepeatedTextsAreLaidOutOnceAndTheOldestGoFirst) {
