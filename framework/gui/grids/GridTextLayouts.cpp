@@ -212,7 +212,7 @@ GridTextLayouts::Impl::ShapingFont& shapingFont(GridTextLayouts::Impl& impl, std
 bool shapeAlone(GridTextLayouts::Impl& impl, std::size_t number, const PangoFontDescription* description,
                 const char* text, int length, GridTextLayouts::Impl::Entry& entry) {
     if (length <= 0 || pango_context_get_gravity(impl.context) != PANGO_GRAVITY_SOUTH) return false;
-    bool latin = false, ascii = true;
+    bool latin = false;
     for (const char* p = text; p < text + length;) {
         const unsigned char b = static_cast<unsigned char>(*p);
         if (b < 0x80) {
@@ -221,7 +221,6 @@ bool shapeAlone(GridTextLayouts::Impl& impl, std::size_t number, const PangoFont
             ++p;
             continue;
         }
-        ascii = false;
         const gunichar c = g_utf8_get_char_validated(p, text + length - p);
         if (c == gunichar(-1) || c == gunichar(-2) || !plainCharacter(c, latin)) return false;
         p = g_utf8_next_char(p);
@@ -235,7 +234,7 @@ bool shapeAlone(GridTextLayouts::Impl& impl, std::size_t number, const PangoFont
             ++p;
             continue;
         }
-        if (ascii || !pango_font_has_char(font.font, g_utf8_get_char(p))) return false;
+        if (!pango_font_has_char(font.font, g_utf8_get_char(p))) return false;
         p = g_utf8_next_char(p);
     }
     PangoAnalysis analysis{};
