@@ -2,8 +2,11 @@
 // a 1920x1080 viewport: a full repaint into the backing bitmap, line and page
 // scroll steps, one invalid cell and hit tests. The peer is wxGrid over a
 // virtual wxGridTableBase, drawn by wxGrid::Render into a memory DC of the
-// same size. The full repaint runs with the grid's text-layout cache (the
-// program's path) and without it.
+// same size. The full repaint runs with the grid's text cache (the
+// program's path: texts shaped or laid out before are only drawn again),
+// without it (the cache emptied before every paint: each text is shaped or
+// laid out anew, as on the first paint of a page never shown) and through
+// the toolkit's DrawText, which lays out every text every time.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/grid_bench
 #include "BenchRatios.h"
 #include "BenchToolkit.h"
@@ -62,8 +65,19 @@ void BM_GridFullRepaint(benchmark::State& state) {
     }
 }
 
-// The same without the text-layout cache: every text laid out again.
+// The same without the text cache: nothing kept from the paint before.
 void BM_GridFullRepaintUncached(benchmark::State& state) {
+    auto& layouts = vorn::gui::wx::GridTextLayouts::shared();
+    g_grid->scrollTo(0, 400000 * 20);
+    for (auto _ : state) {
+        layouts.clear();
+        g_grid->refresh();
+        paintOnce();
+    }
+}
+
+// The same through the toolkit's DrawText for every text.
+void BM_GridFullRepaintToolkit(benchmark::State& state) {
     auto& layouts = vorn::gui::wx::GridTextLayouts::shared();
     layouts.setEnabled(false);
     g_grid->scrollTo(0, 400000 * 20);
@@ -125,6 +139,7 @@ void BM_GridHitTest(benchmark::State& state) {
 
 BENCHMARK(BM_GridFullRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFullRepaintUncached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFullRepaintToolkit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WxGridRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLineScroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridPageScroll)->Unit(benchmark::kMillisecond);
@@ -159,6 +174,8 @@ int main(int argc, char** argv) {
                                               "BM_WxGridRender", 0},
                                              {"full repaint without the layout cache vs wxGrid::Render",
                                               "BM_GridFullRepaintUncached", "BM_WxGridRender", 0},
+                                             {"full repaint through the toolkit's DrawText vs wxGrid::Render",
+                                              "BM_GridFullRepaintToolkit", "BM_WxGridRender", 0},
                                              {"full repaint without the layout cache vs a frame",
                                               "BM_GridFullRepaintUncached", "", 12 / bench::kFrameMs, bench::kFrameMs},
                                              {"page scroll vs a frame", "BM_GridPageScroll", "", 8 / bench::kFrameMs,

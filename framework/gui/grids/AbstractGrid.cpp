@@ -789,11 +789,17 @@ void AbstractGrid::paintBuffer(wxMemoryDC& dc) {
     } else {
         selectBitmap(dc);
         if (dx != 0 || dy != 0) {
-            // Shift what is already painted; only the uncovered strips are new.
-            wxBitmap copy = m_backingBitmap.GetSubBitmap(wxRect(0, 0, m_bitmapWidth, m_bitmapHeight));
-            wxMemoryDC from(copy);
-            dc.SetDeviceOrigin(0, 0);
-            dc.Blit(-dx, -dy, m_bitmapWidth, m_bitmapHeight, &from, 0, 0, wxCOPY);
+            // Shift what is already painted; only the uncovered strips are
+            // new. Only the painted pixels that stay in view are copied: a
+            // page scroll keeps a strip, not the whole picture.
+            const wxRect painted(0, 0, m_backingSize.x, m_backingSize.y);
+            const wxRect kept = painted.Intersect(wxRect(dx, dy, m_backingSize.x, m_backingSize.y));
+            if (!kept.IsEmpty()) {
+                wxBitmap copy = m_backingBitmap.GetSubBitmap(kept);
+                wxMemoryDC from(copy);
+                dc.SetDeviceOrigin(0, 0);
+                dc.Blit(kept.x - dx, kept.y - dy, kept.width, kept.height, &from, 0, 0, wxCOPY);
+            }
         }
         dc.SetDeviceOrigin(-x, -y);
         if (!m_invalidCells.isEmpty())
@@ -829,9 +835,14 @@ void AbstractGrid::paintArea(wxDC& dc, const wxRect& rect) {
         dc.SetBrush(dc.GetBackground());
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(rect);
+        // Grid lines lie outside the cells' rectangles, so a cell still
+        // shows the fill where its renderer would paint it again.
+        m_areaColour = dc.GetBackground().GetColour();
+        m_areaFilled = m_areaColour.IsOk() && m_areaColour.Alpha() == wxALPHA_OPAQUE;
     }
     paintGridLines(dc, rect);
     if (m_fullRedraw || !m_invalidCells.isEmpty()) paintInvalidCells(dc, rect);
+    m_areaFilled = false;
     paintOverlay(dc, rect);
     dc.DestroyClippingRegion();
 }
@@ -845,14 +856,17 @@ void AbstractGrid::paintGridLines(wxDC& dc, const wxRect& rect) {
     const int columnTotal = columns->totalSize();
     const int rowTotal = rows->totalSize();
     if (const int line = columns->lineWidth(); line > 0) {
-        for (int j = std::max(1, columns->indexAt(rect.x)); j < columns->count() && columns->offset(j) <= rect.GetRight();
-             ++j)
+        // A line sits just before its column's offset: an area ending on
+        // that pixel draws it too (a one-line scroll paints such a strip).
+        for (int j = std::max(1, columns->indexAt(rect.x));
+             j < columns->count() && columns->offset(j) - line <= rect.GetRight(); ++j)
             dc.DrawRectangle(columns->offset(j) - line, rect.y, line, rowTotal - rect.y);
         if (columnTotal - line >= rect.x && columnTotal - line <= rect.GetRight())
             dc.DrawRectangle(columnTotal - line, rect.y, line, rowTotal - rect.y);
     }
     if (const int line = rows->lineWidth(); line > 0) {
-        for (int i = std::max(1, rows->indexAt(rect.y)); i < rows->count() && rows->offset(i) <= rect.GetBottom(); ++i)
+        for (int i = std::max(1, rows->indexAt(rect.y)); i < rows->count() && rows->offset(i) - line <= rect.GetBottom();
+             ++i)
             dc.DrawRectangle(rect.x, rows->offset(i) - line, columnTotal - rect.x, line);
         if (rowTotal - line >= rect.y && rowTotal - line <= rect.GetBottom())
             dc.DrawRectangle(rect.x, rowTotal - line, columnTotal - rect.x, line);
@@ -891,6 +905,7 @@ void AbstractGrid::paintCells(wxDC& dc, const wxRect& rect, bool all) {
                     dc.SetClippingRegion(clip);
                 }
                 GridCellRenderInfo info(this, &dc, cell, r, c, cellState(r, c));
+                if (all && m_areaFilled && columnSpan(r, c) == 1 && rowSpan(r, c) == 1) info.areaColour = &m_areaColour;
                 drawCell(info);
                 if (cr) cairo_restore(cr);
                 if (!all) m_invalidCells.remove(ModelIndex(r, c));

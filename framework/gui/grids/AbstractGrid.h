@@ -383,6 +383,10 @@ private:
     int m_paintedScrollX = 0;
     int m_paintedScrollY = 0;
     bool m_fullRedraw = true;
+    // While paintArea paints the cells of an area it filled: the opaque
+    // colour it filled with (cells of that background skip their fill).
+    bool m_areaFilled = false;
+    wxColour m_areaColour;
     ModelSelection m_invalidCells;
     wxBitmap m_backingBitmap;
     bool m_hasBackingSize = false;

@@ -108,10 +108,12 @@ void BasicGridCellRenderPolicy::deflateRect(GridCellRenderInfo& info) {
 
 void BasicGridCellRenderPolicy::drawBackground(GridCellRenderInfo& info) {
     wxDC& dc = *info.dc;
-    brush.SetColour(info.backgroundColour);
-    dc.SetBrush(brush);
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.DrawRectangle(info.cellRect);
+    if (!info.areaColour || *info.areaColour != info.backgroundColour) {
+        brush.SetColour(info.backgroundColour);
+        dc.SetBrush(brush);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(info.cellRect);
+    }
     if (!(info.flags & kCellCheckable)) return;
 
     wxWindow* window = info.grid;

@@ -51,6 +51,11 @@ struct GridCellRenderInfo {
     wxColour backgroundColour;
     String text;
     int bold = 0;
+    // The colour the cell's rectangle already has when the grid filled its
+    // area just before (a full repaint, a scrolled strip): a background of
+    // that colour is not painted again. Null when the cell may show
+    // anything else (a cell repainted alone, a span over grid lines).
+    const wxColour* areaColour = nullptr;
 };
 
 // renderSteps bits.

@@ -1,10 +1,13 @@
 #pragma once
 // Cell texts drawn through cached Pango layouts. Laying out a text (Pango's
-// itemising and HarfBuzz's shaping) costs more than drawing it, and a grid
-// repaints the same texts again and again: on selection, hover and focus
-// changes, after a model refresh. The toolkit builds and drops a layout for
-// every DrawText; here one layout per (font, text) is kept in a bounded
-// most-recently-used cache and only drawn again. GUI thread only.
+// itemising, line breaking and HarfBuzz's shaping) costs more than drawing
+// it, and a grid repaints the same texts again and again: on selection,
+// hover and focus changes, after a model refresh. The toolkit builds and
+// drops a layout for every DrawText; here one layout per (font, text) is
+// kept in a bounded most-recently-used cache and only drawn again. A
+// one-line Latin or numeric text that the font covers skips the layout: it
+// is shaped in one call into a glyph string, which is kept instead and
+// drawn at the layout's baseline with the layout's pixels. GUI thread only.
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>
@@ -51,6 +54,8 @@ public:
     std::size_t capacity() const { return m_capacity; }
     // Layouts made since construction (cache misses).
     std::size_t made() const { return m_made; }
+    // Of those, the texts shaped alone (see shapeAlone in the source).
+    std::size_t shapedAlone() const;
     void clear();
 
     struct Impl;

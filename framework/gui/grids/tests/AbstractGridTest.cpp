@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/grids/GridTextLayouts.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -266,6 +268,59 @@ TEST_F(GridFixture, SmallScrollsPaintOnlyTheUncoveredStrip) {
     paint();
     ASSERT_FALSE(grid->areas.empty());
     EXPECT_EQ(grid->areas[0], wxRect(0, 600, client.x + 1, client.y + 1)) << "a long jump repaints everything";
+}
+
+// What a run of scroll steps leaves in the backing bitmap is what one full
+// repaint at the same place paints, pixel for pixel, with the text cache on
+// and through the toolkit, and the two full repaints agree: texts,
+// alternate rows, a selected and a hot cell, both scroll directions and
+// steps of every size.
+TEST_F(GridFixture, ScrolledPaintsEqualAFullRepaint) {
+    grid->setColumnCount(8);
+    for (int i = 0; i < 8; ++i) grid->setColWidth(i, 90.0f);
+    grid->setRowCount(400);
+    grid->setAlternateRows(true);
+    grid->setDimSelectionUnfocused(false);
+    grid->states[{12, 2}] = kCellSelected;
+    grid->states[{30, 1}] = kCellHot;
+    grid->states[{31, 4}] = kCellSelected | kCellHot;
+    const wxSize client = grid->viewport()->GetClientSize();
+    const auto shown = [&] { return grid->backingBitmap().ConvertToImage().GetSubImage(wxRect(wxPoint(), client)); };
+    struct Step { int x, y; } steps[] = {{0, 20}, {0, 40}, {0, 33}, {0, 33 + client.y - 20}, {0, 20}, {45, 20},
+                                         {45, 260}, {3, 255}, {130, 240}, {0, 0}, {0, 1000}, {0, 1000 - client.y + 7}};
+    std::vector<wxImage> fullRepaints[2];
+    for (const bool cached : {true, false}) {
+        GridTextLayouts::shared().setEnabled(cached);
+        // Settled first: the scroll bar the wider columns bring shrinks the
+        // viewport, and the first scroll after that is left out here.
+        grid->scrollTo(0, 20);
+        paint();
+        grid->scrollTo(0, 0);
+        grid->refresh();
+        paint();
+        for (const Step& step : steps) {
+            grid->scrollTo(step.x, step.y);
+            paint();
+            const wxImage scrolled = shown();
+            grid->refresh();
+            paint();
+            const wxImage full = shown();
+            fullRepaints[cached].push_back(full);
+            EXPECT_TRUE(scrolled.IsOk() && full.IsOk() &&
+                        std::equal(full.GetData(), full.GetData() + client.x * client.y * 3, scrolled.GetData()))
+                << "at " << step.x << "," << step.y << (cached ? " cached" : " through the toolkit");
+        }
+    }
+    GridTextLayouts::shared().setEnabled(true);
+    // The cached texts (drawn again from their glyphs or masks) give the
+    // toolkit's picture.
+    ASSERT_EQ(fullRepaints[0].size(), fullRepaints[1].size());
+    for (std::size_t i = 0; i < fullRepaints[0].size(); ++i) {
+        const wxImage& toolkit = fullRepaints[0][i];
+        const wxImage& cached = fullRepaints[1][i];
+        EXPECT_TRUE(std::equal(toolkit.GetData(), toolkit.GetData() + client.x * client.y * 3, cached.GetData()))
+            << "step " << i;
+    }
 }
 
 TEST_F(GridFixture, SingleInvalidCellsAndFreezing) {

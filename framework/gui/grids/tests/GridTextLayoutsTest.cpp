@@ -1,11 +1,16 @@
 #include "framework/gui/grids/GridTextLayouts.h"
 
+#include "framework/testsupport/DifferentialCorpus.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
+#include <cairo.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace vorn::gui::wx {
@@ -80,6 +85,108 @@ TEST(GridTextLayoutsTest, MaskedTextsMatchTheToolkitsDrawing) {
         }
     }
     EXPECT_LE(layouts.size(), 2u) << "masks go with their layouts";
+}
+
+// A seeded corpus of cell texts as calibration data shows them: numbers with
+// signs and units, names in Latin with accents, Greek, Cyrillic, CJK, Arabic
+// and Hebrew, combining marks, spaces and marks the fonts lack. Each text is
+// drawn on its first use and again from the cache, in two fonts, and must
+// give the toolkit's pixels and extent.
+std::vector<wxString> cellTextCorpus(int count) {
+    static const char* const pieces[] = {
+        "0", "7", "42", "-3", "+12.5", "0.000", "1e-05", "-273.15", "65535", "0x7FFF", "3.141593", "1,234.5",
+        " ", " ", "  ", "%", "/", ":", "(", ")", "[", "]", "=", "<", ">", "_", "#", "*",
+        "\xC2\xB0""C", "1/min", "km/h", "\xC2\xB5s", "ms", "Nm", "bar", "kPa", "mm\xC2\xB2", "m\xC2\xB3/h",
+        "\xE2\x80\xB0", "\xC2\xB1", "\xC3\x97", "\xE2\x82\xAC", "\xE2\x88\x92""5", "\xE2\x80\x93",
+        "\xE2\x80\xA6", "\xC2\xA0", "\xE2\x84\xA6", "\xE2\x89\xA4", "\xE2\x89\xA5", "\xE2\x88\x9E",
+        "Drehzahl", "Z\xC3\xBCndwinkel", "Kennfeld", "Stra\xC3\x9F""e", "r\xC3\xA9glage", "\xC3\x85ngstr\xC3\xB6m",
+        "\xC5\x81\xC3\xB3""d\xC5\xBA", "\xC4\x8C""esk\xC3\xBD", "ECU_1", "RPM", "lambda", "iq",
+        "\xCE\xBB", "\xCE\x94p", "\xCE\xB1\xCE\xB2\xCE\xB3", "\xCE\xA9",
+        "\xD0\x9E\xD0\xB1\xD0\xBE\xD1\x80\xD0\xBE\xD1\x82\xD1\x8B", "\xD0\x94\xD0\xB0\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5",
+        "\xE8\xBD\xAC\xE9\x80\x9F", "\xE6\xB8\xA9\xE5\xBA\xA6", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88",
+        "\xED\x95\x9C\xEA\xB8\x80",
+        "\xD8\xB3\xD8\xB1\xD8\xB9\xD8\xA9", "\xD8\xB6\xD8\xBA\xD8\xB7", "\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA",
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+        "e\xCC\x81", "a\xCC\x88", "n\xCC\x83o", "o\xCC\x84\xCC\x81", "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82",
+        "\xE2\x80\x8E", "\xC2\xAD", "\xEF\xBF\xBD", "\xF0\x9F\x98\x80", "\xE2\x9C\x93", "\xE2\x86\x92"};
+    vorn::testing::CorpusRandom random(1290);
+    std::vector<wxString> texts;
+    for (int i = 0; i < count; ++i) {
+        std::string text;
+        const uint32_t parts = 1 + random.below(5);
+        for (uint32_t p = 0; p < parts; ++p) text += random.pick(pieces);
+        texts.push_back(wxString::FromUTF8(text));
+    }
+    return texts;
+}
+
+TEST(GridTextLayoutsTest, ACorpusOfCellTextsMatchesTheToolkitsDrawingAndMeasure) {
+    GridTextLayouts layouts(64);
+    TextCanvas canvas;
+    canvas.bitmap = wxBitmap(420, 28, 32);
+    const wxFont normal = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    int differing = 0;
+    for (const wxFont& font : {normal, normal.Bold()}) {
+        for (const wxString& text : cellTextCorpus(400)) {
+            const wxImage expected = canvas.draw(text, font, wxColour(30, 30, 30), nullptr);
+            const bool first = samePixels(canvas.draw(text, font, wxColour(30, 30, 30), &layouts), expected);
+            const bool again = samePixels(canvas.draw(text, font, wxColour(30, 30, 30), &layouts), expected);
+            EXPECT_TRUE(first && again) << text.utf8_string() << (first ? " from the cache" : " first use");
+            differing += !(first && again);
+            wxMemoryDC dc(canvas.bitmap);
+            dc.SetFont(font);
+            wxSize extent;
+            ASSERT_TRUE(layouts.extent(dc, text, extent));
+            EXPECT_EQ(extent, dc.GetTextExtent(text)) << text.utf8_string();
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // Both ways of drawing were compared: texts shaped alone and laid out.
+    EXPECT_GT(layouts.shapedAlone(), layouts.made() / 4);
+    EXPECT_LT(layouts.shapedAlone(), layouts.made() * 3 / 4);
+}
+
+// A text drawn again (from its kept glyphs or their mask) gives the pixels
+// of its first drawing, also where the font draws subpixel colour fringes
+// that a one-channel mask could not keep.
+TEST(GridTextLayoutsTest, TextsDrawnAgainKeepTheirPixelsUnderEveryAntialiasing) {
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    for (const cairo_antialias_t antialias : {CAIRO_ANTIALIAS_GRAY, CAIRO_ANTIALIAS_SUBPIXEL}) {
+        GridTextLayouts layouts;
+        wxBitmap bitmap(200, 24, 32);
+        const auto draw = [&](const wxString& text) {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.SetFont(font);
+            dc.SetTextForeground(wxColour(10, 10, 10));
+            cairo_t* cr = cairoContextOf(dc);
+            EXPECT_NE(cr, nullptr);
+            if (cr) {
+                cairo_font_options_t* options = cairo_font_options_create();
+                cairo_font_options_set_antialias(options, antialias);
+                cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_RGB);
+                cairo_set_font_options(cr, options);
+                cairo_font_options_destroy(options);
+            }
+            EXPECT_TRUE(layouts.draw(dc, text, 4, 3));
+            dc.SelectObject(wxNullBitmap);
+            return bitmap.ConvertToImage();
+        };
+        bool fringes = false;
+        for (const wxString& text : {wxString("   "), wxString("R0400000:C07 311"), wxString("-12.5 km/h"),
+                                     wxString::FromUTF8("Z\xC3\xBCndwinkel \xC2\xB0""C")}) {
+            const wxImage first = draw(text);
+            EXPECT_TRUE(samePixels(draw(text), first)) << text << " antialias " << int(antialias);
+            EXPECT_TRUE(samePixels(draw(text), first)) << text << " antialias " << int(antialias) << ", third";
+            for (int i = 0; i < first.GetWidth() * first.GetHeight(); ++i) {
+                const unsigned char* p = first.GetData() + 3 * i;
+                fringes = fringes || p[0] != p[1] || p[1] != p[2];
+            }
+        }
+        EXPECT_EQ(layouts.shapedAlone(), 4u);
+        if (antialias == CAIRO_ANTIALIAS_SUBPIXEL && !fringes) std::printf("no subpixel fringes on this server\n");
+    }
 }
 
 TEST(GridTextLayoutsTest, RepeatedTextsAreLaidOutOnceAndTheOldestGoFirst) {
