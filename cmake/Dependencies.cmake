@@ -168,6 +168,10 @@ add_library(calvix::v8 UNKNOWN IMPORTED GLOBAL)
 # integers) is the headers' default: no V8 configuration macro is defined.
 set_target_properties(calvix::v8 PROPERTIES
   IMPORTED_LOCATION "${CALVIX_V8_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES "${CALVIX_V8_INCLUDE_DIR}")
+# The headers alone, for code that sees V8 types through the script engine's
+# headers without calling V8 itself.
+add_library(calvix::v8_headers INTERFACE IMPORTED GLOBAL)
+set_target_properties(calvix::v8_headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CALVIX_V8_INCLUDE_DIR}")
 get_filename_component(V8_LIBRARY_DIR "${CALVIX_V8_LIBRARY}" DIRECTORY)
 # Executables that link V8 from the unpacked folder find it through an rpath.
 set_property(TARGET calvix::v8 APPEND PROPERTY INTERFACE_LINK_OPTIONS "-Wl,-rpath,${V8_LIBRARY_DIR}")
