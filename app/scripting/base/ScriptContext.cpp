@@ -430,6 +430,7 @@ Context::Context(v8::Isolate* isolate) : m_isolate(isolate) {
 Context::~Context() {
     if (!m_isolate) return;
     v8::Isolate::Scope isolateScope(m_isolate);
+    m_owned.clear();
     m_nativeTemplate.Reset();
     m_context.Reset();
     m_globalTemplate.Reset();
@@ -512,6 +513,14 @@ void Context::newObjectInstance(v8::Local<v8::Object>* out, v8::Local<v8::Object
     storeResultIgnored(holder->Set(context, toV8String(m_isolate, name), instance));
     if (out) *out = instance;
 }
+
+ContextOwned* Context::adopt(std::unique_ptr<ContextOwned> owned) {
+    ContextOwned* raw = owned.get();
+    m_owned.emplace(raw, std::move(owned));
+    return raw;
+}
+
+void Context::release(ContextOwned* owned) { m_owned.erase(owned); }
 
 bool Context::reportException(v8::TryCatch& tryCatch, const void* owner) {
     return reportScriptError(this, tryCatch, owner);

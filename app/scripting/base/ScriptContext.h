@@ -163,6 +163,12 @@ private:
     v8::Global<v8::Script> m_script;
 };
 
+// Something a context frees when it ends, unless released before.
+class ContextOwned {
+public:
+    virtual ~ContextOwned() = default;
+};
+
 class Context : public vorn::GuardedObject {
 public:
     // Makes the engine context in the isolate; vorn::Exception "Failed to
@@ -246,6 +252,11 @@ public:
     // The caught exception to the sink when there is one, else posted.
     bool reportTo(v8::TryCatch& tryCatch, ErrorSink* sink);
 
+    // Keeps the object until release or the context's end.
+    ContextOwned* adopt(std::unique_ptr<ContextOwned> owned);
+    void release(ContextOwned* owned);
+    size_t ownedCount() const { return m_owned.size(); }
+
 protected:
     // For stand-ins of suites that do not run on the engine yet: no engine
     // context behind it, every value-face member overridden.
@@ -256,6 +267,7 @@ private:
     v8::Global<v8::Context> m_context;
     v8::Global<v8::ObjectTemplate> m_globalTemplate;
     v8::Global<v8::ObjectTemplate> m_nativeTemplate;
+    std::unordered_map<ContextOwned*, std::unique_ptr<ContextOwned>> m_owned;
 };
 
 // Turns a script value into the value face's and back, in the current
