@@ -1,6 +1,8 @@
 #include "app/core/StartUpHooks.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/scripting/JsMessageDialog.h"
+#include "app/scripting/base/JScriptContext.h"
 #include "ecu/comms/ports/CanDriverLibraries.h"
 #include "ecu/definition/extension/ExtensionHooks.h"
 #include "ecu/definition/gui/CalibrationImageLoader.h"
@@ -42,6 +44,10 @@ void installStartUpHooks() {
         vorn::installExceptionPrompts();
         vorn::parsers::scriptErrorStatics().errorsPending.connect(&vorn::parsers::flushPendingScriptErrors);
         vorn::loadCanDriverLibraries();
+        // What the scripts' global functions reach of the program so far.
+        jscript::ScriptHost scriptHost = jscript::scriptHost();
+        scriptHost.print = showScriptOutput;
+        jscript::setScriptHost(std::move(scriptHost));
     });
 }
 
