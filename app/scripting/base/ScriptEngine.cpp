@@ -85,6 +85,8 @@ void shutdownScriptPlatform() {
     state.disposed = true;
 }
 
+const char* engineVersion() { return v8::V8::GetVersion(); }
+
 bool scriptPlatformRunning() { return engine().platform != nullptr; }
 
 double scriptPlatformSeconds() {

@@ -57,6 +57,8 @@ bool pumpScriptPlatform();
 // Disposes the main-thread isolate and the engine; nothing when nothing was
 // started. Every context, script and wrapped object must be gone before.
 void shutdownScriptPlatform();
+// The engine's own version text, as "10.2.154.26-node.37".
+const char* engineVersion();
 // Whether the platform runs now.
 bool scriptPlatformRunning();
 // The platform's clock in seconds, the time base of V8's deadlines; 0 when
