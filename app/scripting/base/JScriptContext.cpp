@@ -211,7 +211,8 @@ JScriptContext* JScriptContext::of(v8::Local<v8::Object> object) {
     v8::Local<v8::Context> created;
     if (object.IsEmpty() || !object->GetCreationContext().ToLocal(&created)) return nullptr;
     if (created->GetNumberOfEmbedderDataFields() <= 1) return nullptr;
-    return dynamic_cast<JScriptContext*>(static_cast<Context*>(created->GetAlignedPointerFromEmbedderData(1)));
+    Context* context = static_cast<Context*>(created->GetAlignedPointerFromEmbedderData(1));
+    return context ? context->applicationContext() : nullptr;
 }
 
 }  // namespace jscript

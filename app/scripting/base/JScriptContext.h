@@ -55,6 +55,7 @@ public:
     ~JScriptContext() override;
 
     JSIsolate* jsIsolate() const { return m_jsIsolate; }
+    JScriptContext* applicationContext() override { return this; }
 
     // The class's template, built on first use by the builder (which adds
     // the class's members; a derived class's builder runs its base's

@@ -179,6 +179,9 @@ public:
     Context& operator=(const Context&) = delete;
 
     v8::Isolate* isolate() const { return m_isolate; }
+    // The application's context this is, if it is one (cheaper than a
+    // checked cast on every script method call).
+    virtual class JScriptContext* applicationContext() { return nullptr; }
     // Empty when the context holds no engine context.
     v8::Local<v8::Context> localContext() const;
     // The context whose engine context the isolate is in now; null when
