@@ -2,6 +2,7 @@
 // app/core.
 
 #include "app/core/App.h"
+#include "app/core/base/StartUpServices.h"
 
 #include <wx/log.h>
 
@@ -13,5 +14,8 @@ int main(int argc, char** argv) {
     // before the toolkit opens one.
     if (const std::optional<int> status = App::runWithoutToolkit(argc, argv)) return *status;
     wxLog::SetLogLevel(wxLOG_Info);
+    // The program's scripts run on V8; test programs that make the
+    // application object leave it out.
+    setScriptPlatform(&engineScriptPlatform());
     return wxEntry(argc, argv);
 }

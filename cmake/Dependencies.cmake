@@ -106,19 +106,80 @@ set_target_properties(calvix::portmidi PROPERTIES
 
 # V8 from Debian's Node.js library: installed system-wide, or unpacked into
 # third_party/libnode by the install script where Node.js is not Debian's.
+# Headers and library come from one root: another Node.js may have put V8
+# headers of a different version in /usr/include/node, and a program built
+# against them calls into the library with the wrong layouts.
 set(CALVIX_LIBNODE_ROOT "${CMAKE_SOURCE_DIR}/third_party/libnode/root" CACHE PATH "Unpacked libnode-dev")
-find_path(V8_INCLUDE_DIR v8.h PATHS /usr/include/node "${CALVIX_LIBNODE_ROOT}/usr/include/node" NO_DEFAULT_PATH)
-find_library(V8_LIBRARY NAMES node libnode.so.108
-  PATHS /usr/lib/x86_64-linux-gnu "${CALVIX_LIBNODE_ROOT}/usr/lib/x86_64-linux-gnu" NO_DEFAULT_PATH)
-if(NOT V8_INCLUDE_DIR OR NOT V8_LIBRARY)
-  calvix_missing("V8 (libnode)" "libnode-dev libnode108")
+set(CALVIX_V8_ROOT "" CACHE PATH "Root holding usr/include/node and libnode (empty: the system's, else the unpacked one)")
+if(CALVIX_V8_ROOT)
+  set(calvix_v8_prefixes "${CALVIX_V8_ROOT}/usr")
+else()
+  set(calvix_v8_prefixes "/usr" "${CALVIX_LIBNODE_ROOT}/usr")
 endif()
+set(V8_ROOT_FOUND "")
+foreach(prefix IN LISTS calvix_v8_prefixes)
+  set(inc "${prefix}/include/node")
+  set(lib "")
+  foreach(name libnode.so libnode.so.108)
+    if(NOT lib AND EXISTS "${prefix}/lib/x86_64-linux-gnu/${name}")
+      set(lib "${prefix}/lib/x86_64-linux-gnu/${name}")
+    endif()
+  endforeach()
+  if(EXISTS "${inc}/v8.h" AND EXISTS "${inc}/v8-version.h" AND lib)
+    set(V8_ROOT_FOUND "${prefix}")
+    set(CALVIX_V8_INCLUDE_DIR "${inc}")
+    set(CALVIX_V8_LIBRARY "${lib}")
+    break()
+  endif()
+endforeach()
+if(NOT V8_ROOT_FOUND)
+  calvix_missing("V8 (libnode headers and library under one root)" "libnode-dev libnode108")
+endif()
+file(STRINGS "${CALVIX_V8_INCLUDE_DIR}/v8-version.h" calvix_v8_defs REGEX "^#define V8_(MAJOR|MINOR)_VERSION ")
+string(REGEX REPLACE ".*V8_MAJOR_VERSION ([0-9]+).*" "\\1" V8_HEADER_MAJOR "${calvix_v8_defs}")
+string(REGEX REPLACE ".*V8_MINOR_VERSION ([0-9]+).*" "\\1" V8_HEADER_MINOR "${calvix_v8_defs}")
+# The library's own version, asked of it once per library file.
+if(NOT CALVIX_V8_CHECKED STREQUAL "${CALVIX_V8_LIBRARY};${V8_HEADER_MAJOR}.${V8_HEADER_MINOR}")
+  set(probe "${CMAKE_BINARY_DIR}/CMakeFiles/calvix_v8_version.cpp")
+  file(WRITE "${probe}" "#include <v8-initialization.h>\n#include <cstdio>\nint main() { std::printf(\"%s\", v8::V8::GetVersion()); }\n")
+  try_run(calvix_v8_run calvix_v8_compiled "${CMAKE_BINARY_DIR}/CMakeFiles/calvix_v8_version" "${probe}"
+    CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${CALVIX_V8_INCLUDE_DIR}"
+    LINK_LIBRARIES "${CALVIX_V8_LIBRARY}"
+    LINK_OPTIONS "-Wl,-rpath,${V8_ROOT_FOUND}/lib/x86_64-linux-gnu"
+    CXX_STANDARD 20
+    COMPILE_OUTPUT_VARIABLE calvix_v8_compile_log
+    RUN_OUTPUT_VARIABLE calvix_v8_library_version)
+  set(calvix_v8_probe_result "${calvix_v8_run}")
+  unset(calvix_v8_run CACHE)
+  unset(calvix_v8_compiled CACHE)
+  if(NOT calvix_v8_library_version MATCHES "^([0-9]+)\\.([0-9]+)\\.")
+    message(FATAL_ERROR "V8 of ${CALVIX_V8_LIBRARY} could not be asked its version "
+      "(run: ${calvix_v8_probe_result} ${calvix_v8_library_version}):\n${calvix_v8_compile_log}")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL V8_HEADER_MAJOR OR NOT CMAKE_MATCH_2 STREQUAL V8_HEADER_MINOR)
+    message(FATAL_ERROR "V8 headers ${CALVIX_V8_INCLUDE_DIR} are version ${V8_HEADER_MAJOR}.${V8_HEADER_MINOR}, "
+      "the library ${CALVIX_V8_LIBRARY} is ${calvix_v8_library_version}: set CALVIX_V8_ROOT to one root holding both")
+  endif()
+  set(CALVIX_V8_CHECKED "${CALVIX_V8_LIBRARY};${V8_HEADER_MAJOR}.${V8_HEADER_MINOR}" CACHE INTERNAL "")
+endif()
+message(STATUS "V8 ${V8_HEADER_MAJOR}.${V8_HEADER_MINOR} from ${V8_ROOT_FOUND}")
 add_library(calvix::v8 UNKNOWN IMPORTED GLOBAL)
+# The library's build configuration (no pointer compression, 64-bit small
+# integers) is the headers' default: no V8 configuration macro is defined.
 set_target_properties(calvix::v8 PROPERTIES
-  IMPORTED_LOCATION "${V8_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES "${V8_INCLUDE_DIR}")
-get_filename_component(V8_LIBRARY_DIR "${V8_LIBRARY}" DIRECTORY)
+  IMPORTED_LOCATION "${CALVIX_V8_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES "${CALVIX_V8_INCLUDE_DIR}")
+# The headers alone, for code that sees V8 types through the script engine's
+# headers without calling V8 itself.
+add_library(calvix::v8_headers INTERFACE IMPORTED GLOBAL)
+set_target_properties(calvix::v8_headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CALVIX_V8_INCLUDE_DIR}")
+get_filename_component(V8_LIBRARY_DIR "${CALVIX_V8_LIBRARY}" DIRECTORY)
 # Executables that link V8 from the unpacked folder find it through an rpath.
 set_property(TARGET calvix::v8 APPEND PROPERTY INTERFACE_LINK_OPTIONS "-Wl,-rpath,${V8_LIBRARY_DIR}")
+# V8 is built without RTTI: the vptr check of code deriving from its classes
+# would look for type information the library does not have.
+if(CALVIX_SANITIZE OR CALVIX_FUZZ)
+  set_property(TARGET calvix::v8 APPEND PROPERTY INTERFACE_COMPILE_OPTIONS "-fno-sanitize=vptr")
+endif()
 
 find_package(Threads REQUIRED)
 if(CALVIX_TESTS)

@@ -1,4 +1,5 @@
 #include "app/core/AboutBox.h"
+#include "app/scripting/base/ScriptEngine.h"
 
 #include "app/core/App.h"
 #include "app/core/base/AppConstants.h"
@@ -107,12 +108,11 @@ String AboutBox::aboutVersionText() {
                 .arg(toolkit.GetMajor())
                 .arg(toolkit.GetMinor())
                 .arg(toolkit.GetMicro());
-    // The program links no JavaScript engine yet, so there is no engine
-    // line: the block ends with the last library it does link.
-    text += String("Boost Library Version: %0.%1.%2")
+    text += String("Boost Library Version: %0.%1.%2\n")
                 .arg(BOOST_VERSION / 100000)
                 .arg(BOOST_VERSION / 100 % 1000)
                 .arg(BOOST_VERSION % 100);
+    text += String("v8 Library Version: %0").arg(String(jscript::engineVersion()));
     return text;
 }
 

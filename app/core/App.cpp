@@ -1,4 +1,5 @@
 #include "app/core/App.h"
+#include "app/scripting/base/JScriptContext.h"
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
@@ -632,6 +633,13 @@ void App::createMainFrame() {
         if (m_splash) m_splash->Raise();
     }
     SetTopWindow(frame);
+    // Scripts invoke the frame's commands by their help ids.
+    jscript::ScriptHost scriptHost = jscript::scriptHost();
+    scriptHost.invokeAction = [weakFrame = wxWeakRef<AppMainFrame>(frame)](const String& id, bool hasToggle,
+                                                                          bool toggle) {
+        if (weakFrame && weakFrame->actions()) weakFrame->actions()->invokeFromScript(id, hasToggle, toggle);
+    };
+    jscript::setScriptHost(std::move(scriptHost));
     // A close request: the splash stays for its minimum time.
     if (m_splash) m_splash->Destroy();
     // Opened by the frame's deferred start-up, a layout after the others.

@@ -241,3 +241,15 @@ AppActions* appActions() {
     AppMainFrame* frame = AppMainFrame::instance();
     return frame ? frame->actions() : nullptr;
 }
+
+void AppActions::invokeFromScript(const vorn::String& helpId, bool hasToggle, bool toggle) {
+    gw::Action* action = findAction(std::string(helpId.utf8_str().data()));
+    if (!action) return;
+    gw::ActionEventArgs args;
+    args.action = action;
+    if (action->isCheckable() && hasToggle) {
+        action->setChecked(toggle);  // raised only when the state changes
+        return;
+    }
+    action->trigger(args);
+}

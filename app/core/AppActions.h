@@ -168,6 +168,11 @@ public:
 
     // The command bound to the full help id ("actions/connect"), or null.
     vorn::gui::wx::Action* findAction(const std::string& helpId) const;
+    // A script's InvokeAction: with a toggle, a checkable command is set to
+    // it and raised only when that changes its state; otherwise the command
+    // runs as the user's choice (a checkable one flips first). An unknown id
+    // does nothing.
+    void invokeFromScript(const vorn::String& helpId, bool hasToggle, bool toggle);
     // The key under which shortcut files store the command: its own name,
     // or its help id for a command without one. Empty for an action that
     // is not in the table.

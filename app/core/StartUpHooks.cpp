@@ -1,6 +1,8 @@
 #include "app/core/StartUpHooks.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/scripting/JsMessageDialog.h"
+#include "app/scripting/base/JScriptContext.h"
 #include "ecu/comms/ports/CanDriverLibraries.h"
 #include "ecu/definition/extension/ExtensionHooks.h"
 #include "ecu/definition/gui/CalibrationImageLoader.h"
@@ -10,7 +12,9 @@
 #include "framework/gui/controls/Resources.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/core/Paths.h"
+#include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/shell/HelpIds.h"
 #include "framework/services/streams/WholeFile.h"
@@ -31,6 +35,28 @@ const char* const kDeclaredHelpKeys[] = {"actions/exit"};
 
 }  // namespace
 
+namespace {
+
+// The engine's errors join the list the script error window shows, on the
+// GUI thread.
+void deliverScriptEngineErrors() {
+    vorn::parsers::ScriptErrorStatics& statics = vorn::parsers::scriptErrorStatics();
+    {
+        vorn::Mutex::Lock hold(statics.lock);
+        for (const jscript::JSError& error : jscript::takePendingScriptErrors()) {
+            vorn::parsers::ErrorRecord record;
+            record.code = vorn::parsers::kExecutionError;
+            record.location.line = uint32_t(error.line < 0 ? 0 : error.line);
+            record.location.column = uint32_t(error.column < 0 ? 0 : error.column);
+            record.message = vorn::toUtf8(error.message);
+            statics.pending.push_back(std::move(record));
+        }
+    }
+    statics.errorsPending();
+}
+
+}  // namespace
+
 void installStartUpHooks() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -42,6 +68,11 @@ void installStartUpHooks() {
         vorn::installExceptionPrompts();
         vorn::parsers::scriptErrorStatics().errorsPending.connect(&vorn::parsers::flushPendingScriptErrors);
         vorn::loadCanDriverLibraries();
+        // What the scripts' global functions reach of the program so far.
+        jscript::ScriptHost scriptHost = jscript::scriptHost();
+        scriptHost.print = showScriptOutput;
+        jscript::setScriptHost(std::move(scriptHost));
+        jscript::setScriptErrorDelivery([] { vorn::postDelegate(&deliverScriptEngineErrors); });
     });
 }
 

@@ -1,4 +1,5 @@
 #include "app/core/base/StartUpServices.h"
+#include "app/scripting/base/ScriptEngine.h"
 #include "framework/core/HookSlots.h"
 
 #include "framework/core/Logger.h"
@@ -14,6 +15,22 @@ std::atomic<HardwareControllers*> g_controllers{nullptr};
 std::atomic<AutomationClassFactory*> g_classFactory{nullptr};
 
 }  // namespace
+
+namespace {
+
+class EngineScriptPlatform final : public ScriptPlatform {
+public:
+    void initialize() override { jscript::initScriptPlatform(); }
+    bool pump() override { return jscript::pumpScriptPlatform(); }
+    void shutdown() override { jscript::shutdownScriptPlatform(); }
+};
+
+}  // namespace
+
+ScriptPlatform& engineScriptPlatform() {
+    static EngineScriptPlatform platform;
+    return platform;
+}
 
 void setScriptPlatform(ScriptPlatform* platform) { g_scriptPlatform = platform; }
 

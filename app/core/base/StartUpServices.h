@@ -35,6 +35,10 @@ public:
     virtual void createApplicationObject() = 0;
 };
 
+// The script engine's platform (V8, ScriptEngine.h): what the program
+// registers. V8 starts once per process: a start after a stop is refused.
+ScriptPlatform& engineScriptPlatform();
+
 // The implementations in force (not owned; null: none). Set before start-up
 // by the subsystem that provides them; a test puts a fake in and takes it out.
 void setScriptPlatform(ScriptPlatform* platform);

@@ -128,4 +128,27 @@ TEST_F(AppActionsTest, DisconnectWithoutAConnectionDoesNothingAndExitClosesTheFr
     EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(5)));
 }
 
+// InvokeAction of a script: a given toggle sets a checkable command and
+// raises it only on a change; without one the command runs as a click would
+// and flips; an unknown id does nothing.
+TEST_F(AppActionsTest, AScriptsInvokeSetsOrFlipsACheckableCommandAndIgnoresAnUnknownOne) {
+    vorn::gui::wx::Action* freeze = actions().findAction("actions/fullscreenStatusBar");
+    ASSERT_NE(freeze, nullptr);
+    ASSERT_TRUE(freeze->isCheckable());
+    std::vector<bool> raised;
+    vorn::SignalConnection watch = freeze->triggered.connect([&](bool checked, vorn::gui::wx::ActionEventArgs&) {
+        raised.push_back(checked);
+    });
+    freeze->setChecked(false);
+    raised.clear();
+    actions().invokeFromScript(String("actions/fullscreenStatusBar"), true, true);
+    EXPECT_TRUE(freeze->isChecked());
+    actions().invokeFromScript(String("actions/fullscreenStatusBar"), true, true);  // no change: not raised
+    actions().invokeFromScript(String("actions/fullscreenStatusBar"), false, false);  // no toggle: flips
+    EXPECT_FALSE(freeze->isChecked());
+    EXPECT_EQ(raised, (std::vector<bool>{true, false}));
+    actions().invokeFromScript(String("actions/noSuchCommand"), false, false);  // nothing happens
+    freeze->setChecked(false);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/core/HelpCommands.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/base/AutomationBoxes.h"
+#include "app/scripting/base/ScriptEngine.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
@@ -260,8 +261,11 @@ TEST_F(HelpCommands, TheAboutBoxShowsTheVersionsAndOpensTheLicences) {
     EXPECT_TRUE(seen.logo);
     const std::string versions(seen.versions.ToUTF8());
     EXPECT_EQ(versions.rfind("Version 4.5.27 build 6042\nBuilt On ", 0), 0u) << versions;
-    for (const char* line : {"\nCorvane Version: ", "\nwxWidgets Version: 3.2.", "\nBoost Library Version: 1."})
+    for (const char* line : {"\nCorvane Version: ", "\nwxWidgets Version: 3.2.", "\nBoost Library Version: 1.",
+                             "\nv8 Library Version: "})
         EXPECT_NE(versions.find(line), std::string::npos) << line << " in " << versions;
+    EXPECT_TRUE(endsWith(versions, std::string("\nv8 Library Version: ") + jscript::engineVersion()))
+        << "the engine's own version text ends the block";
     EXPECT_NE(versions.back(), '\n') << "the last line has no line end";
     ASSERT_FALSE(m_shell.calls.empty()) << "View Licenses opens the licences folder";
     bool named = false;

@@ -4,6 +4,7 @@
 
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/scripting/base/ScriptContext.h"
 #include "ecu/definition/EngineHistoryLog.h"
 #include "ecu/definition/InternalLogFile.h"
 #include "ecu/definition/extension/EcuDefExtension.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -103,6 +105,25 @@ TEST(StartUpHooks, EveryLayerHookIsInstalledOnce) {
     statics.errorsPending();
     EXPECT_EQ(vorn::parsers::scriptErrorListModel().count(), before + 1) << "one slot, connected once";
     EXPECT_TRUE(statics.pending.empty());
+
+    // The engine's errors, posted from another thread, join the list on the GUI thread.
+    std::thread worker([] {
+        jscript::JSError error;
+        error.line = 3;
+        error.column = 5;
+        error.message = String(L"x\n\n");
+        jscript::postScriptError(error);
+    });
+    worker.join();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] {
+        return vorn::parsers::scriptErrorListModel().count() == before + 2;
+    }));
+    const vorn::parsers::ErrorRecord& posted = vorn::parsers::scriptErrorListModel().items.back();
+    EXPECT_EQ(posted.message, "x\n\n");
+    EXPECT_EQ(posted.location.line, 3u);
+    EXPECT_EQ(posted.location.column, 5u);
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+    jscript::setScriptErrorDelivery(nullptr);
 }
 
 TEST(StartUpHooks, HelpTextsAndPicturesAreLoaded) {

@@ -1,20 +1,31 @@
 #pragma once
-// The narrow face of the script engine that function scripts, value scripts
-// and channel scripts run on: a context whose globals can be set, read and
-// deleted, scripts compiled in it and run, native objects wrapped as script
-// objects, global functions called by name, and the queue of script errors
-// shown to the user. The engine itself lives elsewhere and installs its
-// context maker at start-up (setContextMaker); without one no script runs.
+// Script contexts on V8: jscript::Context is one script global environment
+// in an isolate (ScriptEngine.h). Native code enters it around every call
+// into scripts, compiles jscript::Script objects in it, calls script
+// functions under a try-catch, and finds the context again from inside a
+// native callback. An uncaught script exception becomes one JSError, posted
+// from any thread to the process's pending list that the error window
+// empties on the GUI thread.
 //
-// Values cross the boundary as ScriptValue (undefined, null, boolean,
-// number, text) and become vorncom::Var by toVar. GUI thread only.
+// The value face (setGlobal, getGlobal, compile, callFunction by name, ...)
+// moves values as ScriptValue (undefined, null, boolean, number, text),
+// which become vorncom::Var by toVar. Its members are virtual so that the
+// suites still driving a script stand-in can override them; the engine
+// implements every one. The application's context (setContextMaker) is
+// installed at start-up; without one makeContext throws "No script engine".
+// A context belongs to the thread of its isolate.
 
 #include "ecu/definition/Var.h"
 #include "framework/core/Exception.h"
+#include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
+
+#include <v8.h>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace jscript {
@@ -97,52 +108,193 @@ public:
 
 class Context;
 
-class Script {
-public:
-    virtual ~Script() = default;
-    // Runs the top level once: false when it threw (the context reported
-    // the error); completion is the value of the last statement.
-    virtual bool run(ScriptValue& completion, ErrorSink* sink) = 0;
+// One script error: the object whose script raised it (compared, never
+// dereferenced; null when unknown or off the GUI thread), the 1-based line
+// and the start column the engine gave (0 when unknown), and the text.
+struct JSError {
+    const void* owner = nullptr;
+    int line = 0;
+    int column = 0;
+    vorn::String message;
 };
 
-class Context {
+// Any thread: appends the error to the pending list and, under the same
+// lock, asks for delivery, so deliveries see the posts in lock order.
+void postScriptError(const JSError& error);
+// Empties the pending list, in posting order.
+std::vector<JSError> takePendingScriptErrors();
+// Called after each post, on the posting thread, with the list locked: the
+// error window's layer hands delivery to the GUI thread. Null: none.
+using ScriptErrorDelivery = void (*)();
+void setScriptErrorDelivery(ScriptErrorDelivery delivery);
+
+// When the try-catch caught something: posts it as a JSError with its line,
+// column and "<exception text>\n\n", resets the try-catch and returns
+// true. The cancellation marker of asynchronous scripts (an External holding
+// null) is swallowed: true, nothing posted, the catch left as it is. No
+// message from the engine (a terminated script): nothing posted.
+bool reportScriptError(Context* context, v8::TryCatch& tryCatch, const void* owner);
+
+// A compiled classic script. The caller holds a handle scope and has
+// entered the context; the context outlives the script.
+class Script : public vorn::GuardedObject {
 public:
-    virtual ~Context() = default;
+    // Compiles the source with no script origin (messages have no file
+    // name, lines count from 1 at the start of the source). A syntax error
+    // is reported once with the owner; the script then stays uncompiled.
+    Script(Context* context, const vorn::String& source, const void* owner);
+    ~Script() override;
 
-    virtual void enter() = 0;
-    virtual void exit() = 0;
+    bool compiled() const { return !m_script.IsEmpty(); }
+    // Runs the top level once: true and the completion value; false, the
+    // result untouched, when uncompiled (reporting nothing) or when it
+    // threw (reported with the owner).
+    bool run(v8::Local<v8::Value>* result, const void* owner);
+    // The value face: false when it threw; the error goes to the sink when
+    // there is one, else to the pending list.
+    virtual bool run(ScriptValue& completion, ErrorSink* sink);
 
-    virtual void setGlobal(const vorn::String& name, const ScriptValue& value) = 0;
+protected:
+    // For stand-ins of suites that do not run on the engine yet.
+    Script() = default;
+
+private:
+    Context* m_context = nullptr;
+    v8::Global<v8::Script> m_script;
+};
+
+// Something a context frees when it ends, unless released before.
+class ContextOwned {
+public:
+    virtual ~ContextOwned() = default;
+};
+
+class Context : public vorn::GuardedObject {
+public:
+    // Makes the engine context in the isolate; vorn::Exception "Failed to
+    // create context object" when V8 gives none twice.
+    explicit Context(v8::Isolate* isolate);
+    ~Context() override;
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    v8::Isolate* isolate() const { return m_isolate; }
+    // The application's context this is, if it is one (cheaper than a
+    // checked cast on every script method call).
+    virtual class JScriptContext* applicationContext() { return nullptr; }
+    // Empty when the context holds no engine context.
+    v8::Local<v8::Context> localContext() const;
+    // The context whose engine context the isolate is in now; null when
+    // none or when it is no jscript::Context's.
+    static Context* current(v8::Isolate* isolate);
+
+    // Enters the isolate, then the engine context; exit leaves in reverse.
+    // The caller holds a handle scope around the pair.
+    virtual void enter();
+    virtual void exit();
+
+    // With the context entered: a global function of that name.
+    void setGlobalFunction(const char* name, v8::FunctionCallback callback);
+    // Calls the function under a try-catch: its value, or an empty result
+    // when it threw (reported with the owner). An empty function calls
+    // nothing and reports nothing.
+    void callFunction(v8::Local<v8::Value>* result, v8::Local<v8::Value> receiver,
+                      const v8::Local<v8::Function>& function, int argc, v8::Local<v8::Value>* argv,
+                      const void* owner);
+    // The global object's property (undefined when it has none).
+    v8::Local<v8::Value> globalProperty(const char* name);
+    // The global's value, whatever its type, or the target cleared.
+    void lookupGlobal(v8::Global<v8::Value>& target, const char* name);
+    // An instance of the template stored as the parent's named property (of
+    // the global object when the parent is empty); empty when the engine
+    // could not make one.
+    void newObjectInstance(v8::Local<v8::Object>* out, v8::Local<v8::Object> parent, const char* name,
+                           v8::Local<v8::ObjectTemplate> objectTemplate);
+    bool reportException(v8::TryCatch& tryCatch, const void* owner);
+
+    // Folders scripts are loaded from, filled by the application's context.
+    std::vector<vorn::String> scriptFolders;
+
+    // ---- the value face ----
+    virtual void setGlobal(const vorn::String& name, const ScriptValue& value);
     void setGlobal(const vorn::String& name, int value) { setGlobal(name, ScriptValue::of(double(value))); }
     void setGlobal(const vorn::String& name, bool value) { setGlobal(name, ScriptValue::of(value)); }
     void setGlobal(const vorn::String& name, const vorncom::Var& value) { setGlobal(name, fromVar(value)); }
-    // Whether the global exists; out is its value then.
-    virtual bool getGlobal(const vorn::String& name, ScriptValue& out) const = 0;
-    virtual void deleteGlobal(const vorn::String& name) = 0;
+    // Whether the global exists; out is its value then (an object by its
+    // string conversion).
+    virtual bool getGlobal(const vorn::String& name, ScriptValue& out) const;
+    virtual void deleteGlobal(const vorn::String& name);
     // Each true only when the global exists and is not null.
     bool getGlobalVar(const vorn::String& name, vorncom::Var& out) const;
     bool getGlobalInt(const vorn::String& name, int& out) const;
     bool getGlobalBool(const vorn::String& name, bool& out) const;
 
     // A script object around the native object (not owned: it must outlive
-    // the script's use), stored as the named global.
-    virtual void newWrappedObject(const vorn::String& name, NativeObject* object) = 0;
-    // Defines a global that the application's own script classes fill
-    // (App, Ecu, EcuDefinition); the native pointer is not owned.
+    // the script's use), stored as the named global: its methods are the
+    // object's, called by name.
+    virtual void newWrappedObject(const vorn::String& name, NativeObject* object);
+    // Defines a global made by the script class registered under that name
+    // (registerScriptClass; App, Ecu, EcuDefinition come from the layers
+    // that own those objects); vorn::Exception "Unknown script class %0"
+    // when none is. The native pointer is not owned.
     virtual void defineApplicationObject(const vorn::String& name, const vorn::String& scriptClass,
-                                         void* native) = 0;
+                                         void* native);
 
-    // Compiles the source; null when compilation failed (the context, or
-    // the sink, was told).
+    // Compiles the source; null when compilation failed (the sink, or the
+    // pending list, was told). The origin names the script to its owner.
     virtual std::unique_ptr<Script> compile(const vorn::String& source, const vorn::String& origin,
-                                            ErrorSink* sink) = 0;
+                                            ErrorSink* sink);
     // Whether a global function of the name exists.
-    virtual bool hasFunction(const vorn::String& name) const = 0;
+    virtual bool hasFunction(const vorn::String& name) const;
     // Calls the global function with the global object as receiver: false
-    // when it threw (reported to the sink or by the context).
+    // when it threw or there is no such function (reported to the sink or
+    // the pending list).
     virtual bool callFunction(const vorn::String& name, const std::vector<ScriptValue>& arguments,
-                              ScriptValue& result, ErrorSink* sink) = 0;
+                              ScriptValue& result, ErrorSink* sink);
+
+    // The caught exception to the sink when there is one, else posted.
+    bool reportTo(v8::TryCatch& tryCatch, ErrorSink* sink);
+
+    // Keeps the object until release or the context's end.
+    ContextOwned* adopt(std::unique_ptr<ContextOwned> owned);
+    void release(ContextOwned* owned);
+    size_t ownedCount() const { return m_owned.size(); }
+
+protected:
+    // For stand-ins of suites that do not run on the engine yet: no engine
+    // context behind it, every value-face member overridden.
+    Context() = default;
+
+private:
+    v8::Isolate* m_isolate = nullptr;
+    v8::Global<v8::Context> m_context;
+    v8::Global<v8::ObjectTemplate> m_globalTemplate;
+    v8::Global<v8::ObjectTemplate> m_nativeTemplate;
+    std::unordered_map<ContextOwned*, std::unique_ptr<ContextOwned>> m_owned;
 };
+
+// Turns a script value into the value face's and back, in the current
+// context.
+ScriptValue toScriptValue(v8::Isolate* isolate, v8::Local<v8::Value> value);
+v8::Local<v8::Value> toV8Value(v8::Isolate* isolate, const ScriptValue& value);
+
+// Text as a script string: a vorn::String as UTF-16 with its length, a
+// narrow text as UTF-8; the empty string when V8 refuses it (longer than
+// its limit).
+v8::Local<v8::String> toV8String(v8::Isolate* isolate, const vorn::String& text);
+v8::Local<v8::String> toV8String(v8::Isolate* isolate, const char* text);
+
+// The value's string conversion in the context, as UTF-16 or UTF-8; the
+// empty text when the conversion throws (a symbol, a throwing toString).
+vorn::String JSValueToString(v8::Local<v8::Context> context, v8::Local<v8::Value> value);
+std::string JSValueToStdString(v8::Local<v8::Context> context, v8::Local<v8::Value> value);
+
+// Makes the script object of one application class for defineApplicationObject.
+using ScriptClassMaker = std::function<v8::Local<v8::Object>(Context& context, void* native)>;
+// Higher layers register their classes at start-up; a second registration
+// of a name replaces the first.
+void registerScriptClass(const vorn::String& scriptClass, ScriptClassMaker maker);
+void unregisterScriptClass(const vorn::String& scriptClass);
 
 // Enters on construction, exits on destruction.
 class ContextScope {
@@ -163,8 +315,8 @@ void setContextMaker(ContextMaker maker);
 bool hasContextMaker();
 std::unique_ptr<Context> makeContext();
 
-// The queue the script error dialog empties on the GUI thread; any code may
-// queue an error.
+// The pending list by text alone: an error of no script position, and the
+// texts of the errors taken.
 void queueScriptError(const vorn::String& message);
 std::vector<vorn::String> takeQueuedScriptErrors();
 int queuedScriptErrorCount();

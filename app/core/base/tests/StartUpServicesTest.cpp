@@ -2,6 +2,8 @@
 // the module log of the start-up.
 #include "app/core/base/ModuleLog.h"
 #include "app/core/base/StartUpServices.h"
+#include "app/scripting/base/ScriptEngine.h"
+#include "framework/core/Exception.h"
 
 #include "framework/core/Logger.h"
 #include "framework/platform/DynamicLibrary.h"
@@ -96,6 +98,28 @@ TEST_F(StartUpServicesTest, RegisteredImplementationsReceiveEachCallAndThePumpTe
     // A platform that cannot start says so to the start-up, which decides.
     fake.failInit = true;
     EXPECT_THROW(initScriptPlatform(), std::runtime_error);
+}
+
+// The only test of this program that starts V8, which starts once per
+// process: the start-up's calls reach the engine itself.
+TEST_F(StartUpServicesTest, TheEnginesPlatformStartsOnceIsPumpedAndStops) {
+    setScriptPlatform(&engineScriptPlatform());
+    EXPECT_FALSE(pumpScriptPlatform()) << "not started yet";
+    initScriptPlatform();
+    EXPECT_TRUE(jscript::scriptPlatformRunning());
+    EXPECT_NE(jscript::JSMainThreadIsolate::get(), nullptr);
+    try {
+        initScriptPlatform();
+        ADD_FAILURE() << "a second start was accepted";
+    } catch (const vorn::InternalException& e) {
+        EXPECT_EQ(e.message(), vorn::String("V8 Platform already initialized"));
+    }
+    EXPECT_TRUE(jscript::scriptPlatformRunning()) << "the first start keeps running";
+    EXPECT_FALSE(pumpScriptPlatform()) << "nothing queued";
+    shutdownScriptPlatform();
+    EXPECT_FALSE(jscript::scriptPlatformRunning());
+    EXPECT_FALSE(pumpScriptPlatform());
+    shutdownScriptPlatform();
 }
 
 std::string resolved(const char* path) {

@@ -1,0 +1,218 @@
+#include "app/scripting/base/JScriptContext.h"
+
+#include "framework/core/MessageDelegate.h"
+#include "framework/core/Translator.h"
+
+#include <wx/thread.h>
+
+#include <exception>
+
+namespace jscript {
+
+namespace {
+
+ScriptHost& host() {
+    static ScriptHost h;
+    return h;
+}
+
+vorn::String argumentText(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
+    return JSValueToString(info.GetIsolate()->GetCurrentContext(), info[index]);
+}
+
+void throwText(v8::Isolate* isolate, const vorn::String& text) { isolate->ThrowException(toV8String(isolate, text)); }
+
+void throwError(v8::Isolate* isolate, const vorn::String& text) {
+    isolate->ThrowException(v8::Exception::Error(toV8String(isolate, text)));
+}
+
+// Runs the body of a global function; what the program throws reaches the
+// script as the text of the exception, never through the engine.
+template <class Body>
+void guardedGlobal(const v8::FunctionCallbackInfo<v8::Value>& info, Body body) {
+    v8::Isolate* isolate = info.GetIsolate();
+    try {
+        body();
+    } catch (const vorn::Exception& e) {
+        throwText(isolate, e.message());
+    } catch (const std::exception& e) {
+        throwText(isolate, vorn::String(e.what()));
+    }
+}
+
+void JScriptPrint(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    if (info.Length() < 1) return;
+    guardedGlobal(info, [&] {
+        const vorn::String text = argumentText(info, 0);
+        if (host().print) host().print(text);
+    });
+}
+
+void traceWith(const v8::FunctionCallbackInfo<v8::Value>& info, int kind) {
+    if (info.Length() < 1) return;
+    guardedGlobal(info, [&] {
+        const vorn::String text = argumentText(info, 0);
+        const bool showPanel = info.Length() < 2 || info[1]->BooleanValue(info.GetIsolate());
+        if (wxThread::IsMain()) {
+            if (host().trace) host().trace(text, kind, showPanel);
+            return;
+        }
+        vorn::postDelegate(
+            [](vorn::String posted, int postedKind, bool postedShow) {
+                if (host().trace) host().trace(posted, postedKind, postedShow);
+            },
+            text, kind, showPanel);
+    });
+}
+
+void JScriptTrace(const v8::FunctionCallbackInfo<v8::Value>& info) { traceWith(info, 0); }
+void JScriptTraceDetail(const v8::FunctionCallbackInfo<v8::Value>& info) { traceWith(info, 1); }
+void JScriptTraceError(const v8::FunctionCallbackInfo<v8::Value>& info) { traceWith(info, 3); }
+
+// A boolean option of an options object; absent when the object lacks it.
+bool readOption(v8::Local<v8::Context> context, v8::Local<v8::Value> options, const char* name, bool& value) {
+    if (!options->IsObject()) return false;
+    v8::Isolate* isolate = context->GetIsolate();
+    v8::Local<v8::Object> object = options.As<v8::Object>();
+    v8::Local<v8::String> key = toV8String(isolate, name);
+    if (!object->Has(context, key).FromMaybe(false)) return false;
+    v8::Local<v8::Value> read;
+    if (!object->Get(context, key).ToLocal(&read)) return false;
+    value = read->BooleanValue(isolate);
+    return true;
+}
+
+void JScriptInvokeAction(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    if (info.Length() < 1) return;
+    guardedGlobal(info, [&] {
+        v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+        bool deferred = true;
+        bool toggle = false;
+        bool hasToggle = false;
+        if (info.Length() >= 2) {
+            readOption(context, info[1], "deferred", deferred);
+            hasToggle = readOption(context, info[1], "toggle", toggle);
+        }
+        const vorn::String id = argumentText(info, 0);
+        if (!deferred) {
+            if (host().invokeAction) host().invokeAction(id, hasToggle, toggle);
+            return;
+        }
+        vorn::postDelegate(
+            [](vorn::String postedId, bool postedHasToggle, bool postedToggle) {
+                if (host().invokeAction) host().invokeAction(postedId, postedHasToggle, postedToggle);
+            },
+            id, hasToggle, toggle);
+    });
+}
+
+void JScriptRunWizard(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    if (info.Length() < 1) return;
+    guardedGlobal(info, [&] {
+        vorn::postDelegate(
+            [](vorn::String id) {
+                if (host().wizardsAvailable && host().wizardsAvailable() && host().runWizard) host().runWizard(id);
+            },
+            argumentText(info, 0));
+    });
+}
+
+void JScriptIncludeWizardScript(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    if (info.Length() < 1) return;
+    guardedGlobal(info, [&] {
+        v8::Isolate* isolate = info.GetIsolate();
+        v8::Local<v8::Context> context = isolate->GetCurrentContext();
+        const vorn::String id = argumentText(info, 0);
+        v8::Local<v8::Object> global = context->Global();
+        v8::Local<v8::String> key = toV8String(isolate, "included_scripts");
+        v8::Local<v8::Value> listed;
+        v8::Local<v8::Array> included;
+        if (global->Get(context, key).ToLocal(&listed) && listed->IsArray())
+            included = listed.As<v8::Array>();
+        else
+            included = v8::Array::New(isolate);
+        for (uint32_t i = 0; i < included->Length(); ++i) {
+            v8::Local<v8::Value> element;
+            if (included->Get(context, i).ToLocal(&element) && element->IsString() &&
+                JSValueToString(context, element) == id)
+                return;
+        }
+        // Recorded first: a failed inclusion is not tried again.
+        if (included->Set(context, included->Length(), toV8String(isolate, id)).IsNothing()) return;
+        if (global->Set(context, key, included).IsNothing()) return;
+        if (!host().wizardsAvailable || !host().wizardsAvailable()) {
+            throwError(isolate, vorn::tr("UserWizardModel not available"));
+            return;
+        }
+        vorn::String source;
+        if (host().wizardScript) host().wizardScript(id, source);
+        v8::Local<v8::Script> script;
+        {
+            v8::TryCatch compileCatch(isolate);
+            if (!v8::Script::Compile(context, toV8String(isolate, source)).ToLocal(&script)) {
+                compileCatch.Reset();
+                script.Clear();
+            }
+        }
+        if (script.IsEmpty()) {
+            throwError(isolate, vorn::tr("Failed to compile script included from %0").arg(id));
+            return;
+        }
+        // An exception of the included script passes on to the includer.
+        v8::Local<v8::Value> completion;
+        if (script->Run(context).ToLocal(&completion)) completion.Clear();
+    });
+}
+
+}  // namespace
+
+void setScriptHost(ScriptHost h) { host() = std::move(h); }
+
+const ScriptHost& scriptHost() { return host(); }
+
+void setTemplateFunction(v8::Isolate* isolate, const char* name, v8::Local<v8::ObjectTemplate> objectTemplate,
+                         v8::FunctionCallback callback) {
+    objectTemplate->Set(toV8String(isolate, name), v8::FunctionTemplate::New(isolate, callback));
+}
+
+JScriptContext::JScriptContext(JSIsolate* isolate) : Context(isolate->isolate()), m_jsIsolate(isolate) {
+    v8::Isolate* engine = isolate->isolate();
+    v8::Isolate::Scope isolateScope(engine);
+    v8::HandleScope scope(engine);
+    v8::Context::Scope entered(localContext());
+    setGlobalFunction("print", JScriptPrint);
+    setGlobalFunction("trace", JScriptTrace);
+    setGlobalFunction("traceDetail", JScriptTraceDetail);
+    setGlobalFunction("traceError", JScriptTraceError);
+    setGlobalFunction("InvokeAction", JScriptInvokeAction);
+    setGlobalFunction("RunWizard", JScriptRunWizard);
+    setGlobalFunction("IncludeWizardScript", JScriptIncludeWizardScript);
+    if (host().scriptFolders) scriptFolders = host().scriptFolders();
+}
+
+JScriptContext::~JScriptContext() {
+    // The templates go before the engine context.
+    for (v8::Global<v8::ObjectTemplate>& slot : m_templates) slot.Reset();
+}
+
+v8::Local<v8::ObjectTemplate> JScriptContext::classTemplate(ScriptClass scriptClass, TemplateBuilder build) {
+    v8::Isolate* engine = isolate();
+    v8::Global<v8::ObjectTemplate>& slot = m_templates[size_t(scriptClass)];
+    if (slot.IsEmpty()) {
+        v8::Local<v8::ObjectTemplate> made = v8::ObjectTemplate::New(engine);
+        made->SetInternalFieldCount(2);
+        if (build) build(*this, made);
+        slot.Reset(engine, made);
+    }
+    return slot.Get(engine);
+}
+
+JScriptContext* JScriptContext::of(v8::Local<v8::Object> object) {
+    v8::Local<v8::Context> created;
+    if (object.IsEmpty() || !object->GetCreationContext().ToLocal(&created)) return nullptr;
+    if (created->GetNumberOfEmbedderDataFields() <= 1) return nullptr;
+    Context* context = static_cast<Context*>(created->GetAlignedPointerFromEmbedderData(1));
+    return context ? context->applicationContext() : nullptr;
+}
+
+}  // namespace jscript

@@ -1,0 +1,79 @@
+#pragma once
+// The application's script context: a jscript::Context with the global
+// functions every script of the program sees (print, trace, traceDetail,
+// traceError, InvokeAction, RunWizard, IncludeWizardScript), the script
+// folders, and the cache of object templates its script classes are made
+// from. What the global functions reach above this layer (the output
+// window, the status panel, the command table, the user wizards) comes
+// through the ScriptHost the application sets at start-up; a member left
+// empty makes its function do nothing, as a program without that part.
+
+#include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/ScriptEngine.h"
+
+#include <array>
+#include <functional>
+
+namespace jscript {
+
+struct ScriptHost {
+    // The output window of print: appends a line and shows it. GUI thread.
+    std::function<void(const vorn::String& text)> print;
+    // The status trace; kind 0 trace, 1 detail, 3 error. Called on the GUI
+    // thread: a worker's trace is posted there first.
+    std::function<void(const vorn::String& text, int kind, bool showPanel)> trace;
+    // Runs the action of the command table with that id as a user's choice
+    // would, or with its checked state set to toggle when a toggle is
+    // given; an unknown id does nothing. GUI thread, from the event loop
+    // unless the script asked otherwise.
+    std::function<void(const vorn::String& id, bool hasToggle, bool toggle)> invokeAction;
+    // Whether the user wizards are loaded, a wizard's script source (false:
+    // no such wizard) and running a wizard.
+    std::function<bool()> wizardsAvailable;
+    std::function<bool(const vorn::String& id, vorn::String& source)> wizardScript;
+    std::function<void(const vorn::String& id)> runWizard;
+    // The folders scripts are loaded from: the program's own first, then
+    // the user's.
+    std::function<std::vector<vorn::String>()> scriptFolders;
+};
+
+// The host in force; set before the first context is made. GUI thread.
+void setScriptHost(ScriptHost host);
+const ScriptHost& scriptHost();
+
+// The script classes whose templates a context caches, one slot each.
+enum class ScriptClass : int {
+    App, Ecu, EcuDefinition, EcuItemCollection, EcuItem, EcuItemIndexed, EcuObject, EcuObjectScaled,
+    EcuOption, EcuChannel, EcuTable, EcuMap, EcuChannelTable, EcuString, EcuRegion, EcuLogMap,
+    EcuLogMapTarget, EcuCategory, EcuUserScalar, View, Window, Wizard, Sequencer, SequencerItem,
+    Count = 52
+};
+
+class JScriptContext : public Context {
+public:
+    explicit JScriptContext(JSIsolate* isolate);
+    ~JScriptContext() override;
+
+    JSIsolate* jsIsolate() const { return m_jsIsolate; }
+    JScriptContext* applicationContext() override { return this; }
+
+    // The class's template, built on first use by the builder (which adds
+    // the class's members; a derived class's builder runs its base's
+    // first) with 2 internal fields, then kept for this context.
+    using TemplateBuilder = void (*)(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate);
+    v8::Local<v8::ObjectTemplate> classTemplate(ScriptClass scriptClass, TemplateBuilder build);
+
+    // The script context of the engine context the object was made in;
+    // null when that context is no JScriptContext.
+    static JScriptContext* of(v8::Local<v8::Object> object);
+
+private:
+    JSIsolate* m_jsIsolate;
+    std::array<v8::Global<v8::ObjectTemplate>, size_t(ScriptClass::Count)> m_templates;
+};
+
+// Adds a named function to an object template.
+void setTemplateFunction(v8::Isolate* isolate, const char* name, v8::Local<v8::ObjectTemplate> objectTemplate,
+                         v8::FunctionCallback callback);
+
+}  // namespace jscript

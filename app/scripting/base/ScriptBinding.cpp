@@ -1,0 +1,170 @@
+#include "app/scripting/base/ScriptBinding.h"
+
+#include "framework/core/Translator.h"
+
+#include <cmath>
+#include <exception>
+#include <memory>
+
+namespace jscript {
+
+void JSNativeSlot::watch(Context& owner, v8::Local<v8::Object> object) {
+    m_owner = &owner;
+    m_object.Reset(owner.isolate(), object);
+    m_object.SetWeak(this, &JSNativeSlot::collected, v8::WeakCallbackType::kParameter);
+}
+
+void JSNativeSlot::collected(const v8::WeakCallbackInfo<JSNativeSlot>& info) {
+    JSNativeSlot* slot = info.GetParameter();
+    slot->m_object.Reset();
+    slot->m_owner->release(slot);
+}
+
+void JSThrow(v8::Isolate* isolate, const vorn::String& text) { isolate->ThrowException(toV8String(isolate, text)); }
+
+namespace {
+
+void setPrivate(v8::Local<v8::Object> object, vorn::GuardedObject* guard, void* root, const JSCastChecker& checker) {
+    if (object.IsEmpty() || object->InternalFieldCount() < 2) return;
+    v8::Isolate* isolate = object->GetIsolate();
+    Context* owner = Context::current(isolate);
+    if (!owner) return;  // no context to own the slot: the object stays unwrapped
+    auto slot = std::make_unique<JSNativeSlot>(guard, root);
+    slot->watch(*owner, object);
+    JSNativeSlot* kept = static_cast<JSNativeSlot*>(owner->adopt(std::move(slot)));
+    object->SetInternalField(0, v8::External::New(isolate, kept));
+    object->SetInternalField(1, v8::External::New(isolate, const_cast<JSCastChecker*>(&checker)));
+}
+
+}  // namespace
+
+void JSSetPrivate(v8::Local<v8::Object> object, vorn::GuardedObject* native) {
+    setPrivate(object, native, native, JSCastCheckerDynamic<vorn::GuardedObject>::instance());
+}
+
+void wrapMetaObject(v8::Local<v8::Object> object, vorncom::MetaObject* item) {
+    setPrivate(object, item, item, JSCastCheckerDynamic<vorncom::MetaObject>::instance());
+}
+
+v8::Local<v8::Object> newWrappedObject(Context& context, v8::Local<v8::Object> parent, vorn::GuardedObject* native,
+                                       const char* name, v8::Local<v8::ObjectTemplate> objectTemplate) {
+    objectTemplate->SetInternalFieldCount(2);
+    v8::Local<v8::Object> object;
+    context.newObjectInstance(&object, parent, name, objectTemplate);
+    if (!object.IsEmpty()) JSSetPrivate(object, native);
+    return object;
+}
+
+namespace detail {
+
+namespace {
+
+void* externalField(v8::Local<v8::Object> object, int index) {
+    v8::Local<v8::Value> field = object->GetInternalField(index);
+    if (field.IsEmpty() || !field->IsExternal()) return nullptr;
+    return field.As<v8::External>()->Value();
+}
+
+}  // namespace
+
+const JSNativeSlot* slotOf(v8::Local<v8::Object> object) {
+    return static_cast<const JSNativeSlot*>(externalField(object, 0));
+}
+
+const JSCastChecker* checkerOf(v8::Local<v8::Object> object) {
+    return static_cast<const JSCastChecker*>(externalField(object, 1));
+}
+
+void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* what) {
+    JSThrow(isolate, vorn::String(L"JSPrivateCast<%0> failed: %1").arg(vorn::String(typeName)).arg(vorn::String(what)));
+}
+
+}  // namespace detail
+
+void throwInvalidReceiver(v8::Isolate* isolate, const char* typeName) {
+    JSThrow(isolate, vorn::tr("Invalid object type, expected %0").arg(vorn::String(vorn::String::FromUTF8(typeName))));
+}
+
+void QvJs_invoke(const v8::FunctionCallbackInfo<v8::Value>& info, ScriptOperation body, int minimumArguments) {
+    v8::Isolate* isolate = info.GetIsolate();
+    if (info.Length() < minimumArguments) {
+        JSThrow(isolate, vorn::tr("Invalid number of arguments"));
+        return;
+    }
+    JScriptContext* context = JScriptContext::of(info.This());
+    if (!context) {
+        JSThrow(isolate, vorn::tr("Invalid context"));
+        return;
+    }
+    try {
+        body(info, *context);
+    } catch (const vorn::Exception& e) {
+        JSThrow(isolate, e.message());
+    } catch (const std::exception& e) {
+        JSThrow(isolate, vorn::String(e.what()));
+    }
+}
+
+uint32_t QvJs_toUint32(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
+    return info[index]->Uint32Value(info.GetIsolate()->GetCurrentContext()).FromMaybe(0);
+}
+
+int32_t QvJs_toInt32(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
+    return info[index]->Int32Value(info.GetIsolate()->GetCurrentContext()).FromMaybe(0);
+}
+
+vorncom::Var jsToVar(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    if (value.IsEmpty() || value->IsUndefined()) return vorncom::Var();
+    if (value->IsNull()) return vorncom::Var(uint32_t(0));
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    if (value->IsString()) return vorncom::Var::parse(JSValueToString(context, value));
+    return vorncom::Var(value->NumberValue(context).FromMaybe(std::nan("")));
+}
+
+v8::Local<v8::Value> varToJs(v8::Isolate* isolate, const vorncom::Var& value) {
+    using namespace vorncom;
+    switch (value.type()) {
+    case kTypeUndefined: return v8::Undefined(isolate);
+    case kTypeUInt8:
+    case kTypeUInt16:
+    case kTypeUInt24:
+    case kTypeUInt32:
+    case kTypeCc16:
+    case kTypeCc24:
+    case kTypeCc32: return v8::Integer::NewFromUnsigned(isolate, uint32_t(value.payload()));
+    case kTypeInt8:
+    case kTypeInt16:
+    case kTypeInt24:
+    case kTypeInt32: return v8::Integer::New(isolate, int32_t(value.toDouble()));
+    case kTypeFloat:
+    case kTypeDouble: return v8::Number::New(isolate, value.toDouble());
+    case kTypeUInt64:
+    case kTypeInt64: {
+        // Doubles carry integers exactly only so far: larger ones go as text.
+        const double d = value.toDouble();
+        if (d >= 0 ? d < double(0xFFFFFFFFFFFFull) : -d < double(0xFFFFFFFFFFFFull)) return v8::Number::New(isolate, d);
+        return toV8String(isolate, value.toString());
+    }
+    default: break;
+    }
+    const double raw = (value.type() & kTypeSignedBit) ? double(value.signedPayload()) : double(value.payload());
+    return v8::Number::New(isolate, raw);
+}
+
+ScriptSite siteFromArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
+    ScriptSite site;
+    if (info.Length() < index + 1 || !info[index]->IsArray()) return site;
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Array> array = info[index].As<v8::Array>();
+    site.count = int(std::min<uint32_t>(array->Length(), 3));
+    for (int i = 0; i < site.count; ++i) {
+        v8::Local<v8::Value> element;
+        if (!array->Get(context, uint32_t(i)).ToLocal(&element) || element->IsUndefined()) continue;
+        const int32_t coordinate = element->Int32Value(context).FromMaybe(0);
+        site.coordinates[i] = coordinate < 0 ? 0 : uint32_t(coordinate);
+    }
+    return site;
+}
+
+}  // namespace jscript

@@ -1,0 +1,217 @@
+#pragma once
+// Native objects as script objects. A wrapped script object has two
+// internal fields: field 0 points at the object's native slot, field 1 at
+// the type tag (cast checker) of the native's root family. The slot holds
+// the native through a guarded pointer, so a script object kept past its
+// native finds nothing and its casts fail; it never reaches freed memory.
+// Slots belong to the context the object was made in and go when the script
+// object is collected or the context ends.
+//
+// Every script method runs through QvJs_invoke (argument count, context,
+// native exceptions to thrown strings) and checks its receiver with
+// callWithThis. Failures reach scripts as thrown plain strings. Cast
+// messages name classes by the fixed table of JSTypeName, not by the
+// compiler's type information.
+
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptContext.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Var.h"
+#include "framework/core/GuardedPtr.h"
+
+#include <v8.h>
+
+#include <cstdint>
+#include <type_traits>
+
+namespace vorncom {
+class Ecu;
+class Vyn;
+class VynItem;
+class EcuObject;
+class ComType;
+class UserScalar;
+class Category;
+}  // namespace vorncom
+
+namespace jscript {
+
+// The name a class has in cast messages. Unnamed classes cannot be cast.
+template <class T>
+struct JSTypeName;
+
+#define JSCRIPT_TYPE_NAME(Type, Text)                   \
+    template <>                                         \
+    struct JSTypeName<Type> {                           \
+        static constexpr const char* value = Text;      \
+    }
+
+JSCRIPT_TYPE_NAME(vorn::GuardedObject, "class vorn::GuardedObject");
+JSCRIPT_TYPE_NAME(vorncom::MetaObject, "class vorncom::MetaObject");
+JSCRIPT_TYPE_NAME(vorncom::Ecu, "class vorncom::Ecu");
+JSCRIPT_TYPE_NAME(vorncom::Vyn, "class vorncom::Vyn");
+JSCRIPT_TYPE_NAME(vorncom::VynItem, "class vorncom::VynItem");
+JSCRIPT_TYPE_NAME(vorncom::EcuObject, "class vorncom::EcuObject");
+JSCRIPT_TYPE_NAME(vorncom::ComType, "class vorncom::ComType");
+JSCRIPT_TYPE_NAME(vorncom::UserScalar, "class vorncom::UserScalar");
+JSCRIPT_TYPE_NAME(vorncom::Category, "class vorncom::Category");
+
+// The root families a native is stored under.
+enum JSRootKind : int32_t { kRootGuarded = 1, kRootWindow = 2, kRootMetaObject = 3 };
+
+struct JSRootPointer {
+    void* pointer;
+    int32_t kind;
+};
+
+// What field 0 of a wrapped object points at, owned by the context the
+// object was made in.
+class JSNativeSlot : public ContextOwned {
+public:
+    JSNativeSlot(vorn::GuardedObject* guard, void* root) : m_guard(guard), m_root(root) {}
+    ~JSNativeSlot() override { m_object.Reset(); }
+    // The native converted to its root class, null once it is gone.
+    void* root() const { return m_guard.get() ? m_root : nullptr; }
+    // Frees the slot with its script object.
+    void watch(Context& owner, v8::Local<v8::Object> object);
+
+private:
+    static void collected(const v8::WeakCallbackInfo<JSNativeSlot>& info);
+
+    vorn::GuardedPtr<vorn::GuardedObject> m_guard;
+    void* m_root;
+    Context* m_owner = nullptr;
+    v8::Global<v8::Object> m_object;
+};
+
+// The type tag of a root family; the base answers {null, 1}, so a cast
+// through an untyped tag fails.
+class JSCastChecker {
+public:
+    virtual ~JSCastChecker() = default;
+    virtual JSRootPointer classify(const JSNativeSlot* slot) const { return {nullptr, kRootGuarded}; }
+
+    template <class T>
+    T* cast(const JSNativeSlot* slot) const {
+        const JSRootPointer root = classify(slot);
+        if (!root.pointer) return nullptr;
+        if (root.kind == kRootGuarded) return dynamic_cast<T*>(static_cast<vorn::GuardedObject*>(root.pointer));
+        if (root.kind == kRootMetaObject) {
+            if constexpr (std::is_same_v<T, vorncom::MetaObject>)
+                return static_cast<vorncom::MetaObject*>(root.pointer);
+            else
+                return dynamic_cast<T*>(static_cast<vorncom::MetaObject*>(root.pointer));
+        }
+        return nullptr;  // windows are cast by the window layer's tag
+    }
+};
+
+template <class Root>
+class JSCastCheckerDynamic : public JSCastChecker {
+public:
+    static const JSCastCheckerDynamic& instance() {
+        static const JSCastCheckerDynamic checker;
+        return checker;
+    }
+    JSRootPointer classify(const JSNativeSlot* slot) const override {
+        return {slot ? slot->root() : nullptr, std::is_same_v<Root, vorncom::MetaObject> ? kRootMetaObject : kRootGuarded};
+    }
+};
+
+// Throws the text into the isolate as a plain string.
+void JSThrow(v8::Isolate* isolate, const vorn::String& text);
+
+// Fills both fields of a wrapped object: a slot owned by the current
+// context (freed when the object is collected) and the root's tag. An object
+// with fewer than two fields is left alone.
+void JSSetPrivate(v8::Local<v8::Object> object, vorn::GuardedObject* native);
+void wrapMetaObject(v8::Local<v8::Object> object, vorncom::MetaObject* item);
+
+// Instantiates the template (given 2 fields) as the parent's named property
+// (the global object's when the parent is empty) around the native: an
+// empty result when the engine made none.
+v8::Local<v8::Object> newWrappedObject(Context& context, v8::Local<v8::Object> parent, vorn::GuardedObject* native,
+                                       const char* name, v8::Local<v8::ObjectTemplate> objectTemplate);
+
+namespace detail {
+// Field 0's slot and field 1's tag; null when absent. Throws the null-field
+// message itself.
+const JSNativeSlot* slotOf(v8::Local<v8::Object> object);
+const JSCastChecker* checkerOf(v8::Local<v8::Object> object);
+void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* what);
+}  // namespace detail
+
+// The native behind a script object, checked to be a T; null with the
+// failure thrown ("JSPrivateCast<%0> failed: Null internal field." /
+// "... Invalid object type."); null and nothing thrown for an object
+// without internal fields.
+template <class T>
+T* JSPrivateCast(v8::Isolate* isolate, v8::Local<v8::Object> object) {
+    if (object.IsEmpty() || object->InternalFieldCount() < 1) return nullptr;
+    const JSNativeSlot* slot = detail::slotOf(object);
+    if (!slot) {
+        detail::throwCastFailure(isolate, JSTypeName<T>::value, "Null internal field.");
+        return nullptr;
+    }
+    const JSCastChecker* checker = object->InternalFieldCount() > 1 ? detail::checkerOf(object) : nullptr;
+    T* native = checker ? checker->cast<T>(slot) : nullptr;
+    if (!native) detail::throwCastFailure(isolate, JSTypeName<T>::value, "Invalid object type.");
+    return native;
+}
+
+// The value form: a non-object gives "JSPrivateCast<%0> failed: Value is
+// not an object.".
+template <class T>
+T* JSPrivateCast(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    if (value.IsEmpty() || !value->IsObject()) {
+        detail::throwCastFailure(isolate, JSTypeName<T>::value, "Value is not an object.");
+        return nullptr;
+    }
+    return JSPrivateCast<T>(isolate, value.As<v8::Object>());
+}
+
+// "Invalid object type, expected %0", translated, replacing a cast's message.
+void throwInvalidReceiver(v8::Isolate* isolate, const char* typeName);
+
+// The member-call guard: the body runs with the receiver's native, or the
+// receiver failure is thrown and the body does not run.
+template <class T, class Body>
+void callWithThis(const v8::FunctionCallbackInfo<v8::Value>& info, Body body) {
+    T* self = JSPrivateCast<T>(info.GetIsolate(), info.This());
+    if (!self) {
+        throwInvalidReceiver(info.GetIsolate(), JSTypeName<T>::value);
+        return;
+    }
+    body(self);
+}
+
+// The method wrapper: "Invalid number of arguments" with fewer than the
+// minimum, "Invalid context" when the receiver was made in no application
+// context, else the body; a vorn::Exception's message or a standard
+// exception's text is thrown into the script as a string.
+using ScriptOperation = void (*)(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context);
+void QvJs_invoke(const v8::FunctionCallbackInfo<v8::Value>& info, ScriptOperation body, int minimumArguments);
+
+// Argument conversions of the method bodies.
+uint32_t QvJs_toUint32(const v8::FunctionCallbackInfo<v8::Value>& info, int index);
+int32_t QvJs_toInt32(const v8::FunctionCallbackInfo<v8::Value>& info, int index);
+
+// ECU numbers: undefined the empty Var, null a 4-byte zero, text parsed,
+// anything else its number as a double; back, by the Var's data type (64-bit
+// values of 2^48 - 1 and above as their decimal text).
+vorncom::Var jsToVar(v8::Isolate* isolate, v8::Local<v8::Value> value);
+v8::Local<v8::Value> varToJs(v8::Isolate* isolate, const vorncom::Var& value);
+inline vorncom::Var QvJs_toVar(v8::Isolate* isolate, v8::Local<v8::Value> value) { return jsToVar(isolate, value); }
+inline v8::Local<v8::Value> QvJs_fromVar(v8::Isolate* isolate, const vorncom::Var& value) {
+    return varToJs(isolate, value);
+}
+
+// The site an item method's "axes" argument selects: up to three
+// non-negative coordinates of an array; no array, the empty site.
+struct ScriptSite {
+    int count = 0;
+    uint32_t coordinates[3] = {0, 0, 0};
+};
+ScriptSite siteFromArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index);
+
+}  // namespace jscript

@@ -1,0 +1,65 @@
+#pragma once
+// The automation value: the tagged variant the automation server exchanges
+// with other programs (an OLE Automation VARIANT's kinds and numbers), text
+// as UTF-16 with its own length, so NUL characters are kept. Only the kinds
+// scripts and the server exchange are held; any other kind reads as empty.
+
+#include <cstdint>
+#include <string>
+
+namespace vorn::com {
+
+// The VARTYPE codes of OLE Automation.
+enum VarType : uint16_t {
+    VT_EMPTY = 0,
+    VT_NULL = 1,
+    VT_I2 = 2,
+    VT_I4 = 3,
+    VT_R4 = 4,
+    VT_R8 = 5,
+    VT_CY = 6,
+    VT_DATE = 7,
+    VT_BSTR = 8,
+    VT_BOOL = 11,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
+    VT_UI4 = 19,
+    VT_INT = 22,
+    VT_UINT = 23,
+};
+
+inline constexpr int16_t VARIANT_TRUE = -1;
+inline constexpr int16_t VARIANT_FALSE = 0;
+
+class AutomationValue {
+public:
+    AutomationValue() = default;
+
+    static AutomationValue null() { return AutomationValue(VT_NULL); }
+    // Integer kinds (VT_I1 ... VT_UINT) keep the value cut to their width.
+    static AutomationValue integer(VarType type, int64_t value);
+    static AutomationValue real(VarType type, double value);  // VT_R4 or VT_R8
+    static AutomationValue boolean(bool value);
+    static AutomationValue text(std::u16string value);
+
+    VarType type() const { return m_type; }
+    // The integer kinds' value, signed or unsigned by kind; 0 for others.
+    int64_t integerValue() const { return m_integer; }
+    double realValue() const { return m_real; }
+    // VARIANT_TRUE or VARIANT_FALSE for VT_BOOL.
+    int16_t boolValue() const { return int16_t(m_integer); }
+    const std::u16string& textValue() const { return m_text; }
+
+    bool operator==(const AutomationValue& other) const = default;
+
+private:
+    explicit AutomationValue(VarType type) : m_type(type) {}
+
+    VarType m_type = VT_EMPTY;
+    int64_t m_integer = 0;
+    double m_real = 0;
+    std::u16string m_text;
+};
+
+}  // namespace vorn::com
