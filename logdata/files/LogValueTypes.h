@@ -6,7 +6,7 @@
 #include "framework/core/String.h"
 #include "framework/services/system/DateTime.h"
 #include "framework/services/system/Uuid.h"
-#include "logdata/files/RCPtr.h"
+#include "framework/core/GuardedPtr.h"
 #include "logdata/files/TimeValue.h"
 
 #include <cstdint>

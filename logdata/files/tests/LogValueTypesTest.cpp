@@ -1,5 +1,5 @@
 #include "logdata/files/LogValueTypes.h"
-#include "logdata/files/RCPtr.h"
+#include "logdata/files/AtomicRCPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -25,28 +25,33 @@ struct Counted : vorn::RCObject {
     int value;
 };
 
-TEST(RCPtrTest, ReferencesCountAndTheLastReleases) {
+vorn::RCPtr<Counted> newCounted(int v) { return vorn::RCPtr<Counted>(new Counted(v)); }
+
+TEST(AtomicRCPtrTest, CellHoldsAReferenceAndReleasesIt) {
     {
-        vorn::RCPtr<Counted> a = vorn::makeRC<Counted>(1);
-        EXPECT_EQ(a->refCount(), 1u);
+        vorn::RCPtr<Counted> a = newCounted(1);
+        EXPECT_EQ(a->refCount(), 1);
         vorn::RCPtr<Counted> b = a;
-        EXPECT_EQ(a->refCount(), 2u);
+        EXPECT_EQ(a->refCount(), 2);
         vorn::AtomicRCPtr<Counted> cell(a);
-        EXPECT_EQ(a->refCount(), 3u);
+        EXPECT_EQ(a->refCount(), 3);
         vorn::RCPtr<Counted> c = cell.load();
-        EXPECT_EQ(c, a);
-        EXPECT_EQ(a->refCount(), 4u);
+        EXPECT_EQ(c.get(), a.get());
+        EXPECT_EQ(a->refCount(), 4);
         cell.reset();
-        EXPECT_EQ(cell.load(), nullptr);
-        EXPECT_EQ(a->refCount(), 3u);
-        cell.store(vorn::makeRC<Counted>(2));
+        EXPECT_FALSE(cell.load());
+        EXPECT_EQ(a->refCount(), 3);
+        cell.store(newCounted(2));
         EXPECT_EQ(Counted::alive.load(), 2);
+        vorn::RCPtr<Counted> before = cell.exchange(a);
+        EXPECT_EQ(before->value, 2);
+        EXPECT_EQ(cell.load()->value, 1);
     }
     EXPECT_EQ(Counted::alive.load(), 0);
 }
 
-TEST(RCPtrTest, LoadAgainstConcurrentResetsNeverSeesAFreedObject) {
-    vorn::AtomicRCPtr<Counted> cell(vorn::makeRC<Counted>(0));
+TEST(AtomicRCPtrTest, LoadAgainstConcurrentResetsNeverSeesAFreedObject) {
+    vorn::AtomicRCPtr<Counted> cell(newCounted(0));
     std::atomic<bool> stop{false};
     std::atomic<long> loads{0}, nulls{0};
     std::vector<std::thread> readers;
@@ -69,7 +74,7 @@ TEST(RCPtrTest, LoadAgainstConcurrentResetsNeverSeesAFreedObject) {
             if (i % 3 == 0)
                 cell.reset();
             else
-                cell.store(vorn::makeRC<Counted>(i));
+                cell.store(newCounted(i));
         }
         stop = true;
     });
