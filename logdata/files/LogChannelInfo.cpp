@@ -558,13 +558,11 @@ void LogChannelInfo::serializeSettings(vorn::Archive& archive) {
     attribute(archive, L"declick_max_width", declickMaxWidth);
 }
 
-vorn::String LogChannelInfo::settingsDigest() const {
-    vorn::ArchiveXml archive(vorn::Archive::Save);
-    // Writing leaves the record as it is; the archive only reads it.
-    const_cast<LogChannelInfo*>(this)->serializeSettings(archive);
-    vorn::String text;
-    archive.toString(text, false);
-    // The text's UTF-16 code units, little-endian, are what is hashed.
+namespace {
+
+// GOST R 34.11-94 over the text's UTF-16 code units, little-endian, in the
+// framework's text form of a digest.
+vorn::String gostTextOfUtf16(const vorn::String& text) {
     const wxScopedCharBuffer units = text.mb_str(wxMBConvUTF16LE());
     vorn::Gost3411 gost;
     gost.update(units.data(), units.length());
@@ -576,6 +574,30 @@ vorn::String LogChannelInfo::settingsDigest() const {
                    uint32_t(digest[4 * i + 3]) << 24;
     return vorn::Gost3411::text(words);
 }
+
+}  // namespace
+
+vorn::String LogChannelInfo::settingsDigest() const {
+    vorn::ArchiveXml archive(vorn::Archive::Save);
+    // Writing leaves the record as it is; the archive only reads it.
+    const_cast<LogChannelInfo*>(this)->serializeSettings(archive);
+    vorn::String text;
+    archive.toString(text, false);
+    return gostTextOfUtf16(text);
+}
+
+vorn::String LogChannelInfo::keyText() const {
+    vorn::ArchiveXml archive(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement output(archive, L"output");
+        const_cast<LogChannelInfo*>(this)->serializeDescription(archive);
+    }
+    vorn::String text;
+    archive.toString(text, false);
+    return gostTextOfUtf16(text);
+}
+
+vorn::String utf16Digest(const vorn::String& text) { return gostTextOfUtf16(text); }
 
 void LogChannelInfo::copySettingsFrom(const LogChannelInfo& other) {
     fileUnits = other.fileUnits;

@@ -254,6 +254,9 @@ public:
     // GOST R 34.11-94 of the settings' XML text as UTF-16 code units, as
     // eight upper-case hexadecimal words.
     vorn::String settingsDigest() const;
+    // The same digest of the description archived as XML: what a stored
+    // statistics cache is matched against.
+    vorn::String keyText() const;
     void copySettingsFrom(const LogChannelInfo& other);
 
     // ---- logger types ----
@@ -312,5 +315,9 @@ private:
 };
 
 bool isBeaconLoggerType(int32_t type);
+
+// GOST R 34.11-94 of a text's UTF-16LE code units, as eight upper-case
+// hexadecimal words.
+vorn::String utf16Digest(const vorn::String& text);
 
 }  // namespace yev
