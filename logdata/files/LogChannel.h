@@ -17,6 +17,7 @@
 #include "framework/services/units/UnitId.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/ReadWriteLock.h"
+#include "logdata/files/SampleBlock.h"
 #include "logdata/files/TimeValue.h"
 
 #include <atomic>
@@ -138,6 +139,8 @@ public:
     bool isSingleValued() const;
     uint64_t sampleCount() const { return info()->sampleCount; }
     LogChannelSourceHooks* dataSource() const { return m_source; }
+    // Has the information decode the block's raw elements.
+    void decodeBlock(SampleBlock& block) const { info()->decodeBlock(block); }
 
     // Set once the log stops; statistics work on the channel ends then.
     void cancel() { m_cancelled.exchange(1); }

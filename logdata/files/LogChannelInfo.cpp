@@ -354,6 +354,45 @@ int32_t LogChannelInfo::elementBits() const {
     return layout.rawSize;
 }
 
+void LogChannelInfo::decodeBlock(SampleBlock& block) const {
+    const LogChannelInfoPtr source = currentSource();
+    if (flag(OwnData) || !source || source->flag(Raw)) {
+        if (m_sensorInfo)
+            m_sensorInfo->decodeRawBlock(block);
+        else if (block.rawGetter)
+            convertRawBlock(block);
+        return;
+    }
+    if (!source->flag(OwnData)) source->decodeBlock(block);
+    if (m_sensorInfo) m_sensorInfo->applyToSamples(block);
+}
+
+void LogChannelInfo::fillDescriptor(SampleBlock::Descriptor& d) const {
+    uint32_t width;
+    if (const LogChannelInfoPtr source = currentSource()) {
+        source->fillDescriptor(d);
+        width = d.bitWidth != 0 ? d.bitWidth : uint32_t(source->layout.rawSize) * 8;
+        d.elementSize = source->layout.elementKind != 0 ? 8 : uint32_t(source->layout.rawSize);
+    } else {
+        width = layout.bitLength != 0 ? layout.bitLength : uint32_t(layout.rawSize) * 8;
+        d.elementSize = uint32_t(layout.rawSize);
+    }
+    if (layout.bitLength != 0) width = layout.bitLength;
+    d.bitWidth = width;
+    if (layout.arithmetic != Arithmetic::NotSet) d.arithmetic = static_cast<uint8_t>(layout.arithmetic);
+    if (flag(FieldDecode)) {
+        d.rawType = layout.rawType;
+        d.elementSize = uint32_t(layout.rawSize);
+        d.reserved = layout.reserved;
+        d.byteCount = layout.byteCount != 0 ? layout.byteCount : uint8_t((width + 7) / 8);
+        d.sampleType = 0x48;
+    } else {
+        d.rawType = 0;
+        d.sampleType = layout.rawType;
+    }
+    d.swap = layout.endian == Endian::Swap || flag(ByteSwapped);
+}
+
 LogChannelInfo::ScaledValue LogChannelInfo::scaledValue(uint64_t payload, uint32_t typeCode, uint32_t extra) const {
     ScaledValue result;
     result.value = payloadAsDouble(payload, typeCode) * conversionGain + conversionOffset;

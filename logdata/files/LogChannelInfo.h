@@ -15,6 +15,7 @@
 #include "framework/services/system/Uuid.h"
 #include "framework/services/units/UnitId.h"
 #include "logdata/files/LogValueTypes.h"
+#include "logdata/files/SampleBlock.h"
 #include "logdata/files/SampleRate.h"
 
 #include <array>
@@ -72,6 +73,10 @@ public:
     virtual vorncom::Var secondStage(const vorncom::Var& decoded) const = 0;
     // The raw value of an engineering one.
     virtual vorncom::Var inverse(const vorncom::Var& value, int32_t elementBits) const = 0;
+    // Decodes a block's raw elements into samples.
+    virtual void decodeRawBlock(SampleBlock& block) const = 0;
+    // Applies the transform to samples that are already decoded.
+    virtual void applyToSamples(SampleBlock& block) const = 0;
 };
 
 // Where an information's live source channel comes from; the log channels
@@ -206,6 +211,11 @@ public:
     vorncom::Var extractRaw(const vorncom::Var& raw) const;
     vorncom::Var encodeValue(const vorncom::Var& value) const;
     int32_t elementBits() const;
+    // Decodes a block of raw samples in place: by the sensor information, or
+    // by the raw element readers, or through the source first.
+    void decodeBlock(SampleBlock& block) const;
+    // The block layout of this information and its chain.
+    void fillDescriptor(SampleBlock::Descriptor& descriptor) const;
 
     // The payload of a sample as a double, times the conversion gain plus
     // its offset: 'H' a double, 'D' a float in the low four bytes, a code

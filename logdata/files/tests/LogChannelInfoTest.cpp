@@ -31,6 +31,15 @@ public:
     double realValue(double raw) const override { return m_f(raw); }
     Var secondStage(const Var& decoded) const override { return Var(m_f(decoded.toDouble())); }
     Var inverse(const Var& value, int32_t) const override { return value; }
+    void decodeRawBlock(SampleBlock& block) const override {
+        block.samples.resize(block.count);
+        for (uint32_t i = 0; i < block.count; ++i)
+            block.samples[i] = doubleSample(m_f(sampleAsDouble(block.rawGetter(block, i))));
+    }
+    void applyToSamples(SampleBlock& block) const override {
+        for (PackedSample& s : block.samples)
+            s = doubleSample(m_f(sampleAsDouble(s)));
+    }
 
 private:
     std::function<double(double)> m_f;
