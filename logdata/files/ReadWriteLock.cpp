@@ -12,7 +12,11 @@ RwMutexRecursiveLockException::RwMutexRecursiveLockException(uint32_t threadId)
 
 namespace yev {
 
-uint32_t ReadWriteLock::currentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+uint32_t ReadWriteLock::currentThreadId() {
+    // Asked on every lock and unlock: the system call is made once a thread.
+    thread_local const uint32_t id = static_cast<uint32_t>(::syscall(SYS_gettid));
+    return id;
+}
 
 void ReadWriteLock::refuseRecursion(uint32_t id) const {
     for (const auto& holder : m_holders)
