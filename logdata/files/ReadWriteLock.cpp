@@ -12,6 +12,31 @@ RwMutexRecursiveLockException::RwMutexRecursiveLockException(uint32_t threadId)
 
 namespace yev {
 
+bool PermitSemaphore::tryTake() {
+    int c = m_count.load();
+    while (c > 0)
+        if (m_count.compare_exchange_weak(c, c - 1)) return true;
+    return false;
+}
+
+void PermitSemaphore::acquire() {
+    if (tryTake()) return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Counted before the count is looked at again: a release that comes
+    // after that look sees the waiter and wakes it under the mutex.
+    m_waiters.fetch_add(1);
+    m_wake.wait(lock, [this] { return tryTake(); });
+    m_waiters.fetch_sub(1);
+}
+
+void PermitSemaphore::release(int n) {
+    m_count.fetch_add(n);
+    if (m_waiters.load() > 0) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wake.notify_all();
+    }
+}
+
 uint32_t ReadWriteLock::currentThreadId() {
     // Asked on every lock and unlock: the system call is made once a thread.
     thread_local const uint32_t id = static_cast<uint32_t>(::syscall(SYS_gettid));

@@ -11,9 +11,9 @@
 #include "framework/core/Exception.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <semaphore>
 
 namespace vorn {
 
@@ -27,6 +27,25 @@ public:
 }  // namespace vorn
 
 namespace yev {
+
+// A counting semaphore: permits are taken without a lock while there are
+// any; a taker that finds none sleeps on a condition until a release. (The
+// standard library's counting_semaphore of this toolchain can put a taker to
+// sleep while permits are free, and then for good.)
+class PermitSemaphore {
+public:
+    explicit PermitSemaphore(int permits) : m_count(permits) {}
+    void acquire();
+    void release(int n = 1);
+
+private:
+    bool tryTake();
+
+    std::atomic<int> m_count;
+    std::atomic<int> m_waiters{0};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+};
 
 class ReadWriteLock {
 public:
@@ -60,7 +79,7 @@ private:
     // False when the thread was not registered.
     bool clearHolder(uint32_t id);
 
-    std::counting_semaphore<kPermits> m_permits{kPermits};
+    PermitSemaphore m_permits{kPermits};
     std::recursive_mutex m_writerMutex;
     std::atomic<uint32_t> m_writer{0};
     std::atomic<uint32_t> m_holders[kPermits] = {};
