@@ -47,6 +47,7 @@ String specialFolder(int kind) {
     switch (kind) {
     case 7: folder = platform::downloadsFolder(); break;
     case 8: folder = platform::installDataFolder(); break;
+    case 9: folder = platform::cacheHome(); break;
     default:
         GetCSIDL(kind);
         switch (kind) {

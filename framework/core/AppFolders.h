@@ -14,11 +14,12 @@ inline constexpr const char* kProductFolderName = "Calvix";
 
 // Folder kinds: 0 program files, 1 user's roaming application data, 2 user's
 // local application data, 3 common application data, 4 documents, 5 common
-// documents, 6 the system folder, 7 downloads, 8 32-bit program files.
+// documents, 6 the system folder, 7 downloads, 8 32-bit program files,
+// 9 the user's cache (files that may be rebuilt at any time).
 // The shell folder number of kinds 0 to 6; throws vorn::Exception
 // "GetCSIDL(): Invalid path constant %1" for any other kind.
 int GetCSIDL(int kind);
-// Empty when the system has no such folder; kinds beyond 8 throw as GetCSIDL.
+// Empty when the system has no such folder; kinds beyond 9 throw as GetCSIDL.
 String specialFolder(int kind);
 // The special folder (or its override, or the application folder when there
 // is none) joined with the maker and product folder names; created when asked.

@@ -26,7 +26,81 @@ Wide gcd(Wide a, Wide b) {
     return a;
 }
 
+[[noreturn]] void throwNotPositive() { throw std::runtime_error("gcd: x and y must be positive"); }
+
+int64_t checkedNarrow(Wide v) {
+    if (!fits(v)) throw std::overflow_error("Rational64: difference out of range");
+    return static_cast<int64_t>(v);
+}
+
 }  // namespace
+
+int64_t greatestCommonDivisor(int64_t x, int64_t y) {
+    if (x <= 0 || y <= 0) throwNotPositive();
+    const int64_t r = x % y;
+    return r == 0 ? y : greatestCommonDivisor(y, r);
+}
+
+uint64_t greatestCommonDivisor(uint64_t x, uint64_t y) {
+    // The values arrive as signed ones reinterpreted; their magnitude counts.
+    const auto absolute = [](uint64_t v) {
+        const int64_t s = static_cast<int64_t>(v);
+        return s < 0 ? uint64_t(0) - v : v;
+    };
+    x = absolute(x);
+    y = absolute(y);
+    if (x == 0 || y == 0) throwNotPositive();
+    const uint64_t r = x % y;
+    return r == 0 ? y : greatestCommonDivisor(y, r);
+}
+
+int64_t leastCommonMultiple(int64_t x, int64_t y) {
+    const int64_t g = greatestCommonDivisor(x, y);
+    const int64_t larger = x > y ? x : y;
+    const int64_t smaller = x > y ? y : x;
+    return checkedNarrow(static_cast<Wide>(larger / g) * smaller);
+}
+
+void Rational64::normalise() {
+    if (numerator == 0) return;
+    Wide n = numerator;
+    Wide d = denominator;
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    if (d == 0) throwNotPositive();
+    const Wide g = gcd(n, d);
+    n /= g;
+    d /= g;
+    // Only INT64_MIN over -1 can fail to fit here.
+    numerator = checkedNarrow(n);
+    denominator = checkedNarrow(d);
+}
+
+double Rational64::toDouble() const {
+    Rational64 r = *this;
+    if (r.numerator != 0 && r.denominator != 0) r.normalise();
+    return static_cast<double>(r.numerator) / static_cast<double>(r.denominator);
+}
+
+Rational64 Rational64::reciprocal() const {
+    if (numerator < 0) return Rational64(-denominator, -numerator);
+    return Rational64(denominator, numerator);
+}
+
+Rational64 operator-(const Rational64& a, const Rational64& b) {
+    const int64_t l = leastCommonMultiple(a.denominator, b.denominator);
+    const Wide n = static_cast<Wide>(l / a.denominator) * a.numerator - static_cast<Wide>(l / b.denominator) * b.numerator;
+    Rational64 r(checkedNarrow(n), l);
+    r.normalise();
+    return r;
+}
+
+bool operator==(const Rational64& a, const Rational64& b) {
+    if (a.denominator == b.denominator) return a.numerator == b.numerator;
+    return (a - b).numerator == 0;
+}
 
 Rational64 operator*(const Rational64& a, const Rational64& b) {
     if (a.numerator == 0 || b.numerator == 0) return Rational64(0, 1);

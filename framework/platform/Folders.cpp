@@ -82,6 +82,11 @@ std::string dataHome() {
     return value.empty() ? underHome(".local/share") : withoutTrailingSlash(value);
 }
 
+std::string cacheHome() {
+    const std::string value = absoluteEnv("XDG_CACHE_HOME");
+    return value.empty() ? underHome(".cache") : withoutTrailingSlash(value);
+}
+
 std::string documentsFolder() { return userDir("XDG_DOCUMENTS_DIR", "Documents"); }
 
 std::string downloadsFolder() { return userDir("XDG_DOWNLOAD_DIR", "Downloads"); }

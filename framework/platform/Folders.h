@@ -13,6 +13,8 @@ std::string homeFolder();
 std::string configHome();
 // $XDG_DATA_HOME when absolute, else ~/.local/share.
 std::string dataHome();
+// $XDG_CACHE_HOME when absolute, else ~/.cache.
+std::string cacheHome();
 // The user's documents and downloads folders: the XDG user directory
 // ($XDG_DOCUMENTS_DIR / $XDG_DOWNLOAD_DIR from the environment, then from
 // user-dirs.dirs in configHome), else ~/Documents and ~/Downloads.

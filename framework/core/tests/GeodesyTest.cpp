@@ -183,8 +183,11 @@ TEST(LogTimeBaseTest, NanosecondsAndRationalProducts) {
     base.offset = Rational64(0, 5);
     const auto [scale, offset] = base.inNanoseconds();
     EXPECT_EQ(scale, Rational64(1000000000, 1000));  // kept as written
+    EXPECT_TRUE(scale.identical(Rational64(1000000000, 1000)));
     EXPECT_EQ(offset, Rational64(0, 1));               // a zero numerator gives 0/1
+    EXPECT_TRUE(offset.identical(Rational64(0, 1)));
     EXPECT_EQ(Rational64(3, 4) * Rational64(-2, 5), Rational64(-6, 20));
+    EXPECT_TRUE((Rational64(3, 4) * Rational64(-2, 5)).identical(Rational64(-6, 20)));
     // Too wide for 64 bits as written: reduced first.
     const Rational64 wide = Rational64(INT64_C(4000000000000), 3) * Rational64(INT64_C(6000000000), INT64_C(8000000000000));
     EXPECT_EQ(wide, Rational64(1000000000, 1));

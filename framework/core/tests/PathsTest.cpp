@@ -31,6 +31,7 @@ protected:
         environment.set("HOME", root + "/home");
         environment.set("XDG_CONFIG_HOME", root + "/config");
         environment.set("XDG_DATA_HOME", root + "/data");
+        environment.set("XDG_CACHE_HOME", root + "/cache");
         environment.unset("XDG_DOCUMENTS_DIR");
         environment.unset("XDG_DOWNLOAD_DIR");
     }
@@ -163,7 +164,8 @@ TEST_F(PathsTest, FolderKindsFollowXdgAndTheApplicationIdentity) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), String("GetCSIDL(): Invalid path constant 9"));
     }
-    EXPECT_THROW(specialFolder(9), Exception);
+    EXPECT_EQ(specialFolder(9), path("cache"));
+    EXPECT_THROW(specialFolder(10), Exception);
 
     EXPECT_EQ(appDataFolder(), path("config/Zol/Calvix"));
     EXPECT_TRUE(directoryExists(path("config/Zol/Calvix")));

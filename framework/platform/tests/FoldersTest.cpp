@@ -24,7 +24,7 @@ class FakeHome : public testing::Test {
 protected:
     void SetUp() override {
         environment.set("HOME", home);
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "TMPDIR"})
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "TMPDIR"})
             environment.unset(name);
     }
     vorn::testing_support::TempFolder folder{"hometest"};
@@ -36,6 +36,7 @@ TEST_F(FakeHome, FoldersFollowTheXdgRules) {
     EXPECT_EQ(homeFolder(), home);
     EXPECT_EQ(configHome(), home + "/.config");
     EXPECT_EQ(dataHome(), home + "/.local/share");
+    EXPECT_EQ(cacheHome(), home + "/.cache");
     EXPECT_EQ(documentsFolder(), home + "/Documents");
     EXPECT_EQ(downloadsFolder(), home + "/Downloads");
     EXPECT_EQ(tempFolder(), "/tmp");
@@ -43,6 +44,8 @@ TEST_F(FakeHome, FoldersFollowTheXdgRules) {
     setenv("XDG_CONFIG_HOME", (home + "/cfg/").c_str(), 1);
     setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
     setenv("TMPDIR", (home + "/t").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/c").c_str(), 1);
+    EXPECT_EQ(cacheHome(), home + "/c");
     EXPECT_EQ(configHome(), home + "/cfg");
     EXPECT_EQ(dataHome(), home + "/.local/share");
     EXPECT_EQ(tempFolder(), home + "/t");

@@ -54,7 +54,7 @@ protected:
 private:
     void entry();
 
-    const String m_name;
+    const String m_name{};
     std::thread m_thread;
     std::atomic<bool> m_running{false};
 };

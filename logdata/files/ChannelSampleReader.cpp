@@ -1,0 +1,450 @@
+#include "logdata/files/ChannelSampleReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+namespace yev {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+vorncom::Var nanVar() { return vorncom::Var(std::numeric_limits<double>::quiet_NaN()); }
+
+// a / b for two spans of nanoseconds, reduced first as the rationals
+// a/1e9 over b/1e9 would be, then divided as doubles.
+double spanRatio(int64_t a, int64_t b) {
+    if (b == 0) return 0.0;
+    const int64_t g = std::gcd(a < 0 ? -a : a, b < 0 ? -b : b);
+    if (g > 1) {
+        a /= g;
+        b /= g;
+    }
+    return static_cast<double>(a) / static_cast<double>(b);
+}
+
+}  // namespace
+
+ChannelSampleReader::ChannelSampleReader(LogChannelPtr channel, uint32_t blockSize)
+    : m_channel(std::move(channel)), m_blockSize(blockSize == 0 ? 1 : blockSize) {
+    initialise();
+}
+
+void ChannelSampleReader::setChannel(const LogChannelPtr& channel) {
+    if (channel.get() == m_channel.get()) return;
+    m_current.empty();
+    m_other.empty();
+    m_channel = channel;
+    m_index = 0;
+    initialise();
+}
+
+void ChannelSampleReader::setChannelSmallBlocks(const LogChannelPtr& channel) {
+    m_blockSize = 2;
+    setChannel(channel);
+}
+
+void ChannelSampleReader::swap(ChannelSampleReader& o) noexcept {
+    std::swap(m_channel, o.m_channel);
+    std::swap(m_info, o.m_info);
+    m_current.swap(o.m_current);
+    m_other.swap(o.m_other);
+    std::swap(m_index, o.m_index);
+    std::swap(m_blockSize, o.m_blockSize);
+    std::swap(m_scale, o.m_scale);
+    std::swap(m_offset, o.m_offset);
+    std::swap(m_rate, o.m_rate);
+    std::swap(m_period, o.m_period);
+    std::swap(m_sampleCount, o.m_sampleCount);
+    std::swap(m_interpolationOverride, o.m_interpolationOverride);
+    std::swap(m_isComputed, o.m_isComputed);
+    std::swap(m_interpolationMode, o.m_interpolationMode);
+    std::swap(m_changeCount, o.m_changeCount);
+    std::swap(m_singleValued, o.m_singleValued);
+    std::swap(m_hasLeadingSample, o.m_hasLeadingSample);
+    std::swap(m_firstTime, o.m_firstTime);
+}
+
+void ChannelSampleReader::initialise() {
+    if (m_channel) {
+        m_isComputed = m_channel->isComputed();
+        if (m_channel->needsEvaluation()) m_channel->evaluate();
+        const int32_t counter = m_channel->changeCounter();
+        refresh();
+        m_changeCount = counter;
+    } else {
+        m_info = LogChannelInfoPtr();
+        m_sampleCount = 0;
+        m_period = TimeValue(0);
+        m_rate = SampleRate(SampleRate::Undefined);
+        m_current.applyDescriptor(SampleBlock::Descriptor());
+        m_other.applyDescriptor(SampleBlock::Descriptor());
+        m_current.empty();
+        m_other.empty();
+        m_changeCount = 0;
+    }
+    m_scale = 1.0;
+    m_offset = 0.0;
+}
+
+void ChannelSampleReader::refresh() {
+    m_info = m_channel->info();
+    m_sampleCount = m_info->sampleCount;
+    m_singleValued = m_info->isSingleValued();
+    m_rate = m_singleValued ? SampleRate(SampleRate::Constant) : m_info->sampleRate();
+    m_period = m_rate.period();
+    m_firstTime = m_channel->timeAtIndex(0);
+    if (m_firstTime > TimeValue(0)) {
+        // Nothing is known before the first sample: a NaN stands at time 0.
+        m_hasLeadingSample = true;
+        m_sampleCount += 1;
+        if (m_singleValued) {
+            m_singleValued = false;
+            m_rate = SampleRate(SampleRate::Variable);
+            m_period = TimeValue(0);
+        }
+    } else {
+        m_hasLeadingSample = false;
+    }
+    m_interpolationMode = m_info->interpolation;
+    SampleBlock::Descriptor d;
+    m_info->fillDescriptor(d);
+    m_current.applyDescriptor(d);
+    m_other.applyDescriptor(d);
+}
+
+void ChannelSampleReader::ensureCurrent() {
+    if (!m_channel) return;
+    const int32_t counter = m_channel->changeCounter();
+    if (counter != m_changeCount || !m_info) {
+        refresh();
+        m_changeCount = counter;
+    }
+}
+
+void ChannelSampleReader::loadBlock() {
+    SampleBlock& b = m_current;
+    if (b.descriptor.rawType == 0 && b.descriptor.sampleType == 0) {
+        b.empty();
+        return;
+    }
+    if (b.start == 0 && m_hasLeadingSample) {
+        b.size(1, false);
+        b.raw.clear();
+        b.samples[0] = doubleSample(std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    ensureCurrent();
+    if (b.start == SampleBlock::kNoBlock) return;
+    const uint32_t n = m_singleValued ? 1 : m_blockSize;
+    b.size(n, !(isFixedRate() || m_singleValued));
+    const uint64_t readerStart = b.start;
+    b.start = readerStart - (m_hasLeadingSample ? 1 : 0);
+    uint64_t next = 0;
+    const uint32_t delivered = m_channel->readSamples(b, next);
+    b.start = readerStart;
+    b.setDelivered(std::min(delivered, n));
+    if (b.rawGetter)
+        m_channel->decodeBlock(b);
+    else if (const auto sensor = m_info->sensorInfoRef())
+        sensor->applyToSamples(b);
+    if (b.count == 0) b.empty();  // off the end of the data
+}
+
+void ChannelSampleReader::loadFrom(uint64_t start) {
+    m_current.start = start;
+    loadBlock();
+}
+
+bool ChannelSampleReader::isValid() const { return m_channel && !m_channel->isCancelled(); }
+
+bool ChannelSampleReader::hasSamples() { return isValid() && (m_current.holdsSamples() || m_channel->hasSamples()); }
+
+int32_t ChannelSampleReader::interpolation() {
+    if (m_interpolationOverride != -2) return m_interpolationOverride;
+    ensureCurrent();
+    return m_interpolationMode;
+}
+
+double ChannelSampleReader::sampleRateHz() {
+    ensureCurrent();
+    if (m_rate.kind() == SampleRate::Undefined) return -1.0;
+    if (m_singleValued) return 0.0;
+    if (m_period.count != 0) return 1.0 / (static_cast<double>(m_period.count) / 1e9);
+    if (m_rate.kind() == SampleRate::Off) return 0.0;
+    return -1.0;
+}
+
+uint64_t ChannelSampleReader::indexAtTime(TimeValue t) {
+    ensureCurrent();
+    if (isFixedRate()) {
+        if (m_period.count == 0) return 0;
+        const int64_t i = (t - m_firstTime).count / m_period.count;
+        return i < 0 ? 0 : static_cast<uint64_t>(i);
+    }
+    if (m_rate.kind() == SampleRate::Constant || m_rate.kind() == SampleRate::Undefined) return kNoIndex;
+    if (m_hasLeadingSample && t < m_firstTime) return 0;
+    uint64_t index = 0;
+    m_channel->indexAtTime(t, index);
+    return index + (m_hasLeadingSample ? 1 : 0);
+}
+
+TimeValue ChannelSampleReader::timeOfIndex(uint64_t i) {
+    ensureCurrent();
+    if (isFixedRate()) return TimeValue(m_firstTime.count + static_cast<int64_t>(i) * m_period.count);
+    if (m_rate.kind() == SampleRate::Undefined) return TimeValue(0);
+    if (m_rate.kind() == SampleRate::Constant) return m_firstTime;
+    if (i == 0 && m_hasLeadingSample) return TimeValue(0);
+    const SampleBlock& b = m_current;
+    if (b.holdsSamples() && b.holdsTimes() && i >= b.start && i < b.start + b.count) {
+        // The leading block holds no times of its own.
+        if (!(m_hasLeadingSample && b.start == 0)) return b.times[i - b.start];
+    }
+    return m_channel->timeAtIndex(i - (m_hasLeadingSample ? 1 : 0));
+}
+
+void ChannelSampleReader::loadBlockFor(uint64_t i) {
+    ensureCurrent();
+    if (i == kNoIndex) {
+        m_current.empty();
+        m_index = 0;
+        return;
+    }
+    const uint64_t s = m_current.start;
+    if (m_current.holdsSamples() && i >= s && i < s + m_current.count) {
+        if (!m_singleValued) m_index = static_cast<uint32_t>(i - s);
+        return;
+    }
+    const uint64_t c = m_singleValued ? 1 : m_blockSize;
+    if (m_singleValued) i = 0;
+    if (m_other.holdsSamples() && i >= m_other.start && i < m_other.start + m_other.count) {
+        m_current.swap(m_other);
+        m_index = static_cast<uint32_t>(i - m_current.start);
+        return;
+    }
+    const uint64_t prev = s >= c ? s - c : 0;
+    if (m_current.holdsSamples() && prev <= i && i < s) {
+        // A step back of less than a block: the old block stays at hand.
+        m_current.swap(m_other);
+        loadFrom(prev);
+        m_index = static_cast<uint32_t>(i - prev);
+    } else {
+        loadFrom(i);
+        m_index = 0;
+    }
+}
+
+bool ChannelSampleReader::seekLast() {
+    ensureCurrent();
+    if (m_sampleCount == 0) return false;
+    loadBlockFor(m_sampleCount - 1);
+    return m_current.holdsSamples();
+}
+
+void ChannelSampleReader::next() {
+    if (!m_current.holdsSamples()) return;
+    if (++m_index >= m_current.count) {
+        const uint64_t following = m_current.start + m_current.count;
+        m_index = 0;
+        loadFrom(following);
+    }
+}
+
+void ChannelSampleReader::advance(uint64_t n) {
+    if (!m_current.holdsSamples()) return;
+    if (m_index + n < m_current.count) {
+        m_index += static_cast<uint32_t>(n);
+        return;
+    }
+    const uint64_t target = m_current.start + m_index + n;
+    m_index = 0;
+    loadFrom(target);
+}
+
+bool ChannelSampleReader::nextBlock() {
+    if (!m_current.holdsSamples()) return false;
+    const uint64_t following = m_current.start + (m_current.count - m_index);
+    m_index = 0;
+    loadFrom(following);
+    return m_current.holdsSamples();
+}
+
+void ChannelSampleReader::rewind() {
+    if (m_current.start != 0) {
+        m_current.start = 0;
+        m_current.count = 0;
+    }
+    m_index = 0;
+    if (m_current.count == 0) loadFrom(0);
+}
+
+void ChannelSampleReader::dropBlock() {
+    m_current.empty();
+    m_index = 0;
+}
+
+void ChannelSampleReader::releaseBuffers() {
+    m_current.release();
+    m_other.release();
+    m_current.empty();
+    m_other.empty();
+    m_index = 0;
+}
+
+bool ChannelSampleReader::seek(TimeValue t) {
+    ensureCurrent();
+    if (!m_channel) return false;
+    const uint8_t kind = m_rate.kind();
+    if (kind == SampleRate::Undefined) return false;
+    if (kind == SampleRate::Constant) {
+        if (!m_current.holdsSamples()) loadBlockFor(0);
+        return t == TimeValue(0);
+    }
+    SampleBlock& b = m_current;
+    if (isFixedRate()) {
+        const int64_t p = m_period.count;
+        if (p == 0) return false;
+        const int64_t tr = (t - m_firstTime).count;
+        if (b.holdsSamples()) {
+            const int64_t first = static_cast<int64_t>(b.start) * p;
+            const int64_t last = static_cast<int64_t>(b.start + b.count - 1) * p;
+            if (tr == first) {
+                m_index = 0;
+                return true;
+            }
+            if (tr == last) {
+                m_index = b.count - 1;
+                return true;
+            }
+            if (tr > first && tr < last) {
+                m_index = static_cast<uint32_t>(std::clamp<int64_t>((tr - first) / p, 0, b.count - 1));
+                return true;
+            }
+        }
+        if (tr < 0) {
+            b.empty();
+            m_index = 0;
+            return false;
+        }
+        loadBlockFor(static_cast<uint64_t>(tr / p));
+        return b.holdsSamples();
+    }
+    if (b.holdsSamples()) {
+        const TimeValue first = timeOfIndex(b.start);
+        const TimeValue last = timeOfIndex(b.start + b.count - 1);
+        if (t == first) {
+            m_index = 0;
+            return true;
+        }
+        if (t == last) {
+            m_index = b.count - 1;
+            return true;
+        }
+        if (t > first && t < last) {
+            uint32_t lo = 0, hi = b.count - 1;  // the first time not less than t
+            while (lo < hi) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                if (timeOfIndex(b.start + mid) < t)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            if (timeOfIndex(b.start + lo) > t && lo > 0) --lo;
+            m_index = lo;
+            return true;
+        }
+    }
+    uint64_t index = 0;
+    if (m_hasLeadingSample) {
+        if (t >= m_firstTime) {
+            m_channel->indexAtTime(t, index);
+            index += 1;
+        }
+    } else {
+        m_channel->indexAtTime(t, index);
+    }
+    loadBlockFor(index);
+    return b.holdsSamples();
+}
+
+vorncom::Var ChannelSampleReader::currentValue() const {
+    if (atEnd()) return nanVar();
+    const PackedSample& s = m_current.samples[m_index];
+    if (m_scale == 1.0 && m_offset == 0.0) return vorncom::Var::fromPayload(s.type, s.payload);
+    return vorncom::Var(sampleAsDouble(s) * m_scale + m_offset);
+}
+
+double ChannelSampleReader::valueAsDouble() const {
+    if (atEnd()) return std::numeric_limits<double>::quiet_NaN();
+    return sampleAsDouble(m_current.samples[m_index]) * m_scale + m_offset;
+}
+
+TimeValue ChannelSampleReader::currentTime() {
+    if (atEnd()) return TimeValue(0);
+    return timeOfIndex(m_current.start + m_index);
+}
+
+vorncom::Var ChannelSampleReader::valueAt(TimeValue t) {
+    if (!seek(t)) {
+        if (m_singleValued && seekLast()) return currentValue();
+        return vorncom::Var();
+    }
+    const TimeValue t0 = currentTime();
+    const vorncom::Var y0 = currentValue();
+    const uint64_t i0 = position();
+    if (t == t0) return y0;
+    next();
+    // Samples stamped at or before t0 add no interval: skip them.
+    while (!atEnd() && currentTime() <= t0)
+        next();
+    if (atEnd()) return y0;
+    const TimeValue t1 = currentTime();
+    const vorncom::Var y1 = currentValue();
+    const uint64_t i1 = position();
+    if (t == t1) return y1;
+
+    const int32_t mode = interpolation();
+    if (mode == 0) return t < t1 ? y0 : y1;
+    const int64_t span = (t1 - t0).count;
+    const double f = spanRatio((t - t0).count, span);
+    if (mode == 1) return vorncom::Var::interpolate(y0, y1, f);
+    if (mode == 2) return vorncom::Var::interpolate(y0, y1, (1.0 - std::cos(kPi * f)) * 0.5);
+    if (mode != 3) return y0;
+
+    const double a = y0.toDouble(), b = y1.toDouble();
+    next();
+    const double c = valueAsDouble();
+    const TimeValue t2 = atEnd() ? t1 : currentTime();
+    loadBlockFor(i0 == 0 ? 0 : i0 - 1);
+    const double p = valueAsDouble();
+    const TimeValue tm = currentTime();
+    loadBlockFor(i1);
+    double result;
+    if (isFixedRate() || m_singleValued) {
+        const double a0 = c - b - p + a;
+        const double a1 = p - a - a0;
+        const double a2 = b - p;
+        result = ((a0 * f + a1) * f + a2) * f + a;
+    } else {
+        const double h0 = spanRatio((t0 - tm).count, span);
+        const double h1 = spanRatio((t2 - t1).count, span);
+        const double m0 = (b - p) / (h0 + 1.0);
+        const double m1 = (c - a) / (h1 + 1.0);
+        const double c2 = 3.0 * (b - a - m0) - (m1 - m0);
+        const double c3 = ((m1 - m0) - 2.0 * c2) / 3.0;
+        result = ((c3 * f + c2) * f + m0) * f + a;
+    }
+    return vorncom::Var(result);
+}
+
+void ChannelSampleReader::useChannelTransform() {
+    ensureCurrent();
+    if (!m_info) return;
+    m_scale = m_info->conversionGain;
+    m_offset = m_info->conversionOffset;
+}
+
+}  // namespace yev

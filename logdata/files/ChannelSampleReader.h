@@ -1,0 +1,103 @@
+#pragma once
+// The one way every consumer reads a channel's samples: in blocks, walking
+// forwards, jumping to a time or an index, and with values at any time by
+// the channel's interpolation. Every value passes through a linear scale and
+// offset. It hides whether the channel has a fixed rate (times computed) or
+// stored times, whether the source delivers typed samples or raw elements,
+// and the NaN sample at time 0 that stands before a first sample later than
+// 0. A reader belongs to one thread at a time and takes no lock itself.
+
+#include "ecu/definition/Var.h"
+#include "logdata/files/LogChannel.h"
+#include "logdata/files/SampleBlock.h"
+
+#include <cstdint>
+
+namespace yev {
+
+class ChannelSampleReader {
+public:
+    static constexpr uint64_t kNoIndex = ~uint64_t(0);
+
+    ChannelSampleReader() = default;
+    explicit ChannelSampleReader(LogChannelPtr channel, uint32_t blockSize = 256);
+    ChannelSampleReader(const ChannelSampleReader&) = delete;
+    ChannelSampleReader& operator=(const ChannelSampleReader&) = delete;
+
+    void setChannel(const LogChannelPtr& channel);
+    void setChannelSmallBlocks(const LogChannelPtr& channel);
+    void swap(ChannelSampleReader& other) noexcept;
+    const LogChannelPtr& channel() const { return m_channel; }
+
+    bool isValid() const;
+    bool hasSamples();
+    int32_t interpolation();
+    void setInterpolationOverride(int32_t mode) { m_interpolationOverride = mode; }
+    double sampleRateHz();
+    uint64_t sampleCount() {
+        ensureCurrent();
+        return m_sampleCount;
+    }
+    bool hasLeadingSample() {
+        ensureCurrent();
+        return m_hasLeadingSample;
+    }
+    uint64_t indexAtTime(TimeValue t);
+    TimeValue timeOfIndex(uint64_t i);
+
+    bool seek(TimeValue t);
+    void loadBlockFor(uint64_t i);
+    bool seekLast();
+    void next();
+    void advance(uint64_t n);
+    bool nextBlock();
+    void rewind();
+    void dropBlock();
+    void releaseBuffers();
+
+    // The reader index under the position; kNoIndex without a block.
+    uint64_t position() const { return m_current.holdsSamples() ? m_current.start + m_index : kNoIndex; }
+    bool atEnd() const { return !m_current.holdsSamples() || m_index >= m_current.count; }
+
+    vorncom::Var currentValue() const;
+    TimeValue currentTime();
+    vorncom::Var valueAt(TimeValue t);
+
+    // Values are value x scale + offset.
+    void setTransform(double scale, double offset) {
+        m_scale = scale;
+        m_offset = offset;
+    }
+    // The channel information's conversion gain and offset.
+    void useChannelTransform();
+
+private:
+    void initialise();
+    void refresh();
+    void ensureCurrent();
+    void loadBlock();
+    void loadFrom(uint64_t start);
+    bool isFixedRate() const { return m_rate.kind() == SampleRate::Fixed; }
+    double valueAsDouble() const;
+
+    LogChannelPtr m_channel;
+    LogChannelInfoPtr m_info;
+    SampleBlock m_current;
+    SampleBlock m_other;
+    uint32_t m_index = 0;
+    uint32_t m_blockSize = 256;
+    double m_scale = 1.0;
+    double m_offset = 0.0;
+    SampleRate m_rate{SampleRate::Undefined};
+    TimeValue m_period;
+    uint64_t m_sampleCount = 0;
+    int32_t m_interpolationOverride = -2;
+    bool m_isComputed = false;
+    int32_t m_interpolationMode = 0;
+    int32_t m_changeCount = 0;
+    bool m_singleValued = false;
+    bool m_hasLeadingSample = false;
+    TimeValue m_firstTime;
+};
+
+}  // namespace yev

@@ -1,0 +1,220 @@
+#pragma once
+// The channel of an open log: one recorded or computed quantity. Every view,
+// reader and worker reaches its samples through this interface; the kinds of
+// channel (recorded data, fixed rate, proxies, internal and maths channels)
+// supply the sample access.
+//
+// What all kinds share lives here: the information record and how it is
+// replaced (copy, change, publish, count), the channel lock with its order
+// before the data source's lock, the notifications through the data source
+// (always sent after the lock is released), the statistics with their cache
+// file, the peak data and the value index of monotonic channels.
+
+#include "ecu/definition/Var.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/String.h"
+#include "framework/services/system/Uuid.h"
+#include "framework/services/units/UnitId.h"
+#include "logdata/files/LogChannelInfo.h"
+#include "logdata/files/ReadWriteLock.h"
+#include "logdata/files/SampleBlock.h"
+#include "logdata/files/TimeValue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace yev {
+
+class LogChannel;
+struct SampleBlock;
+using LogChannelPtr = vorn::RCPtr<LogChannel>;
+
+// What a channel asks of its data source. The data sources implement it; a
+// channel without one sends nothing, queues nothing and caches nothing.
+class LogChannelSourceHooks {
+public:
+    virtual ~LogChannelSourceHooks() = default;
+    virtual ReadWriteLock& sourceLock() = 0;
+    // The path of the source's file; empty when it has none.
+    virtual vorn::String sourceFilePath() const = 0;
+    virtual void notifyDataChanged(LogChannel& channel) = 0;
+    virtual void notifyPropertiesChanged(LogChannel& channel) = 0;
+    virtual void notifyLimitsChanged(LogChannel& channel) = 0;
+    virtual void notifyPeakDataChanged(LogChannel& channel) = 0;
+    virtual void requestLimits(LogChannel& channel) = 0;
+    virtual void prioritiseLimits(LogChannel& channel) = 0;
+    virtual void cancelLimits(LogChannel& channel) = 0;
+};
+
+// The per-block summary of a channel's values used for fast drawing.
+struct PeakEntry {
+    float centre = 0.0f;
+    float halfRange = 0.0f;
+};
+
+struct PeakData {
+    uint32_t samplesPerEntry = 0;
+    uint32_t generation = 1;
+    std::vector<PeakEntry> entries;
+};
+
+struct ValueIndexEntry {
+    vorncom::Var value;
+    uint64_t sampleIndex = 0;
+};
+
+// What a channel's maths compilation answered; channels that are not maths
+// always compile.
+struct CompileStatus {
+    uint8_t ok = 1;
+    int32_t first = 0;
+    int32_t second = 1;
+    vorn::String message;
+};
+
+class LogChannelBase : public vorn::RCObject {
+public:
+    ~LogChannelBase() override = default;
+};
+
+class LogChannel : public LogChannelBase {
+public:
+    // The version of the statistics cache files written and read.
+    static constexpr uint32_t kStatisticsVersion = 8;
+    // Peak-data entries a cache file may hold at most.
+    static constexpr uint32_t kMaxPeakEntries = 0x7FFFFF;
+
+    LogChannel(LogChannelInfoPtr info, LogChannelSourceHooks* source);
+    ~LogChannel() override = default;
+    LogChannel(const LogChannel&) = delete;
+    LogChannel& operator=(const LogChannel&) = delete;
+
+    // ---- the sample access of each kind ----
+    virtual uint32_t readSamples(SampleBlock& block, uint64_t& nextIndex) = 0;
+    // False when the time lies beyond the last sample.
+    virtual bool indexAtTime(TimeValue time, uint64_t& index) = 0;
+    virtual TimeValue timeAtIndex(uint64_t index) = 0;
+    virtual bool hasSamples() = 0;
+    // Whether this channel reacted to a change of another one.
+    virtual bool onChannelChanged(LogChannel& other) = 0;
+    virtual TimeValue duration() = 0;
+    virtual bool valueRange(double& minimum, double& maximum) = 0;
+    virtual bool isComputed() const = 0;
+
+    // ---- maths channels replace these ----
+    virtual CompileStatus compile() { return CompileStatus(); }
+    virtual bool needsEvaluation() { return false; }
+    virtual void evaluate() {}
+    virtual bool onDefinitionChanged(const vorn::String&) { return false; }
+    virtual bool refresh() { return false; }
+    virtual void resetMaths() {}
+    virtual void setDependencies(const std::vector<LogChannelPtr>&, int32_t) {}
+    virtual void clearDependencies() {}
+    virtual void collectDependencies(std::vector<LogChannelPtr>&) {}
+    virtual int32_t evaluationGeneration() { return 0; }
+    // The information's error text, else its source's; ok when empty.
+    virtual void errorState(vorn::String& text, vorn::String& second, CompileStatus& status);
+
+    // The value's sample index in the value index (0 when it is empty).
+    uint64_t indexAtValue(const vorncom::Var& value);
+
+    // ---- notifications, through the data source ----
+    void notifyPropertiesChanged();
+    virtual void notifyDataChanged();
+    void notifyLimitsChanged();
+    void notifyPeakDataChanged();
+
+    // ---- the information ----
+    LogChannelInfoPtr info() const;
+    // Stores a new information and counts the change.
+    void publishInfo(const LogChannelInfoPtr& info);
+    int32_t changeCounter() const { return m_changes.load(std::memory_order_acquire); }
+    vorn::String name() const { return info()->name; }
+    const vorn::Uuid& identifier() const { return m_identifier; }
+    // 32 upper-case hexadecimal digits in byte order; empty for the null id.
+    vorn::String identifierText() const;
+    SampleRate sampleRate() const { return info()->sampleRate(); }
+    bool isSingleValued() const;
+    uint64_t sampleCount() const { return info()->sampleCount; }
+    LogChannelSourceHooks* dataSource() const { return m_source; }
+    // Has the information decode the block's raw elements.
+    void decodeBlock(SampleBlock& block) const { info()->decodeBlock(block); }
+
+    // Set once the log stops; statistics work on the channel ends then.
+    void cancel() { m_cancelled.exchange(1); }
+    bool isCancelled() const { return m_cancelled.load() != 0; }
+
+    // ---- setters: true when something changed; the Notify form tells the
+    // data source afterwards ----
+    struct Notify {};
+    bool setZeroFlags(bool first, bool second);
+    bool setZeroFlags(bool first, bool second, Notify);
+    bool resetInterpolation();
+    bool resetInterpolation(Notify);
+    bool setInterpolation(int32_t mode);
+    bool setInterpolation(int32_t mode, Notify);
+    bool setUserUnits(const vorn::units::UnitID& units);
+    bool setUserUnits(const vorn::units::UnitID& units, Notify);
+    bool setFileUnits(const vorn::units::UnitID& units);
+    bool setFileUnits(const vorn::units::UnitID& units, Notify);
+    bool setUserUnitsIfUnset(const vorn::units::UnitID& units);
+    bool setUserUnitsIfUnset(const vorn::units::UnitID& units, Notify);
+    bool setUnitConversion(const vorn::units::UnitID& units, double gain, double offset);
+
+    // Marks the information for the data source; not counted.
+    void markSourceFlag();
+    void requestLimitsPriority();
+    void requestLimits();
+    void cancelLimits();
+
+    // Stores limits, mean, deviation and decimal places when they differ;
+    // the data range too when asked, else it is cleared. Sends
+    // notifyLimitsChanged after a change.
+    bool setStatistics(double minimum, double maximum, int32_t decimals, bool setDataRange, double mean,
+                       double deviation);
+
+    // ---- statistics cache ----
+    // The cache file of this channel; empty without a source or file path.
+    vorn::String statisticsCachePath() const;
+    // The last-write time of the source's file as a Windows file time (100
+    // ns since 1601); 0 when it cannot be read.
+    uint64_t sourceFileTime() const;
+    bool saveStatistics();
+    bool loadStatistics();
+
+    // ---- value index and peak data ----
+    void setValueIndex(std::vector<ValueIndexEntry>& index);
+    uint32_t readPeakData(uint32_t first, PeakEntry* out, uint32_t maximum);
+    uint32_t peakDataGeneration();
+    uint32_t peakDataSamplesPerEntry();
+    void replacePeakData(PeakData& data);
+
+protected:
+    // Takes the channel lock; refuses it to a thread that holds the data
+    // source's lock exclusively ("Lock ordering violation").
+    std::unique_lock<std::recursive_mutex> lockChannel();
+
+private:
+    template <class Change>
+    bool changeInfo(Change change, bool count = true);
+
+    std::recursive_mutex m_lock;
+    LogChannelSourceHooks* m_lockSource;
+    vorn::Uuid m_identifier;
+    mutable std::mutex m_infoLock;
+    LogChannelInfoPtr m_info;
+    std::atomic<uint8_t> m_cancelled{0};
+    std::atomic<int32_t> m_changes{0};
+    LogChannelSourceHooks* m_source;
+    std::vector<ValueIndexEntry> m_valueIndex;
+    PeakData m_peakData;
+};
+
+// A channel name made safe as one file name: the characters " * / : < > ?
+// \ | and control characters become '_', and so do the names "", "." and
+// "..", so that a name never leaves its folder.
+vorn::String cacheFileName(const vorn::String& channelName);
+
+}  // namespace yev

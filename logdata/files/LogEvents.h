@@ -1,0 +1,91 @@
+#pragma once
+// The events of open logs, sent through vorn::EventDispatcher to the views
+// of a log context on the GUI thread. Records are passed by constant
+// reference and not kept by the receiver. The records of cursor, selection,
+// view range and lap beacon changes carry the range types of the log view
+// configuration and come with them.
+
+#include "framework/core/EventDispatcher.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/String.h"
+#include "logdata/files/LogChannel.h"
+
+#include <cstdint>
+
+namespace yev {
+
+class LogFile;
+
+namespace events {
+
+struct LogLoaded {
+    bool success = false;
+    // Empty on success, else the load's error text or "Failed to load.".
+    vorn::String message;
+    vorn::GuardedPtr<LogFile> logFile;
+};
+struct LogClosed {
+    vorn::GuardedPtr<LogFile> logFile;
+};
+struct LogFileRenamed {
+    vorn::GuardedPtr<LogFile> logFile;
+    vorn::String previousName;
+};
+// One per channel whose data changed.
+struct ChannelChanged {
+    LogChannelPtr channel;
+};
+struct ChannelsChanged {
+    vorn::GuardedPtr<LogFile> logFile;
+};
+// One per channel whose peak data was replaced.
+struct PeakDataChanged {
+    LogChannelPtr channel;
+};
+struct LimitsChanged {
+    vorn::GuardedPtr<LogFile> logFile;
+};
+struct BaseUnitsChanged {
+    vorn::GuardedPtr<LogFile> logFile;
+};
+struct DistanceScaleChanged {
+    vorn::GuardedPtr<LogFile> logFile;
+};
+struct LapDataChanged {
+    vorn::GuardedPtr<LogFile> logFile;
+};
+struct OffsetsChanged {
+    vorn::GuardedPtr<LogFile> logFile;
+};
+// Relays pass it on as received; receivers read nothing of it.
+struct MarkersChanged {
+    vorn::GuardedPtr<LogFile> logFile;
+};
+struct CursorData {
+    vorn::GuardedPtr<LogFile> logFile;
+};
+struct CursorDataAll {
+    bool flag = false;
+};
+struct LayerSelectionCorrelatedAll {
+    bool flag = false;
+};
+struct LayersChanged {};
+struct LayerConfigChanged {};
+struct TrackChanged {};
+// A view that already has the mode ignores it.
+struct PlotModeChanged {
+    int32_t mode = 0;
+};
+struct ChannelSelected {
+    LogChannelPtr channel;
+};
+// Listened for; nothing sends them.
+struct AlarmsChanged {};
+struct ChannelPropertiesChanged {};
+struct ChannelRenamed {};
+struct ContextDestroyed {};
+struct ViewChanged {};
+
+}  // namespace events
+}  // namespace yev

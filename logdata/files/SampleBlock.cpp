@@ -1,0 +1,176 @@
+#include "logdata/files/SampleBlock.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace yev {
+
+namespace {
+
+uint64_t readLittle(const SampleBlock& b, uint32_t i, uint32_t bytes) {
+    const size_t at = size_t(i) * b.elementSize;
+    uint64_t v = 0;
+    if (at + bytes > b.raw.size()) return 0;
+    for (uint32_t k = 0; k < bytes; ++k)
+        v |= uint64_t(b.raw[at + k]) << (8 * k);
+    return v;
+}
+
+int64_t signExtend(uint64_t v, uint32_t bits) {
+    if (bits == 0 || bits >= 64) return static_cast<int64_t>(v);
+    const uint64_t sign = uint64_t(1) << (bits - 1);
+    v &= (sign << 1) - 1;
+    return static_cast<int64_t>((v ^ sign) - sign);
+}
+
+template <uint32_t Bytes, uint8_t Type, bool Signed>
+PackedSample typedReader(const SampleBlock& b, uint32_t i) {
+    const uint64_t v = readLittle(b, i, Bytes);
+    return PackedSample{Type, Signed ? static_cast<uint64_t>(signExtend(v, Bytes * 8)) : v};
+}
+
+PackedSample floatReader(const SampleBlock& b, uint32_t i) { return PackedSample{0x44, readLittle(b, i, 4)}; }
+
+// The generic field reader: the element as read, of the block's size.
+PackedSample fieldReader(const SampleBlock& b, uint32_t i) {
+    const uint32_t bytes = b.elementSize > 8 ? 8 : b.elementSize;
+    return PackedSample{0x08, readLittle(b, i, bytes)};
+}
+
+float halfToFloat(uint16_t h) {
+    const uint32_t sign = uint32_t(h & 0x8000) << 16;
+    const int exponent = (h >> 10) & 0x1F;
+    const uint32_t mantissa = h & 0x3FF;
+    float f;
+    if (exponent == 0)
+        f = std::ldexp(float(mantissa), -24);
+    else if (exponent == 31)
+        f = mantissa ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    else
+        f = std::ldexp(float(mantissa | 0x400), exponent - 25);
+    return sign ? -f : f;
+}
+
+}  // namespace
+
+void SampleBlock::size(uint32_t n, bool withTimes) {
+    samples.resize(n);
+    raw.resize(size_t(n) * elementSize);
+    times.resize(withTimes ? n : 0);
+    count = n;
+}
+
+void SampleBlock::setDelivered(uint32_t n) {
+    count = n;
+    samples.resize(n);
+    if (!times.empty()) times.resize(n);
+    if (raw.size() > size_t(n) * elementSize) raw.resize(size_t(n) * elementSize);
+}
+
+void SampleBlock::empty() {
+    start = kNoBlock;
+    count = 0;
+    samples.clear();
+    times.clear();
+    raw.clear();
+}
+
+void SampleBlock::swap(SampleBlock& other) noexcept {
+    std::swap(start, other.start);
+    times.swap(other.times);
+    samples.swap(other.samples);
+    std::swap(descriptor, other.descriptor);
+    std::swap(rawGetter, other.rawGetter);
+    std::swap(elementSize, other.elementSize);
+    std::swap(bitWidth, other.bitWidth);
+    std::swap(count, other.count);
+    raw.swap(other.raw);
+}
+
+void SampleBlock::applyDescriptor(const Descriptor& d) {
+    descriptor = d;
+    rawGetter = rawGetterFor(d.rawType);
+    elementSize = d.elementSize;
+    bitWidth = d.bitWidth != 0 ? d.bitWidth : 8 * d.elementSize;
+}
+
+void SampleBlock::release() {
+    std::vector<TimeValue>().swap(times);
+    std::vector<PackedSample>().swap(samples);
+    std::vector<uint8_t>().swap(raw);
+}
+
+SampleBlock::RawGetter rawGetterFor(int32_t rawType) {
+    switch (rawType) {
+        case 0x01:
+        case 0x81:  // the signed byte code reads unsigned, as stored logs expect
+            return typedReader<1, 0x01, false>;
+        case 0x02: return typedReader<2, 0x02, false>;
+        case 0x82: return typedReader<2, 0x82, true>;
+        case 0x03: return typedReader<3, 0x04, false>;
+        case 0x83: return typedReader<3, 0x84, true>;
+        case 0x04: return typedReader<4, 0x04, false>;
+        case 0x84: return typedReader<4, 0x84, true>;
+        case 0x08: return typedReader<8, 0x08, false>;
+        case 0x88: return typedReader<8, 0x88, true>;
+        case 0x44: return floatReader;
+        default:
+            if (rawType >= 0x8000 && rawType <= 0x8008) return fieldReader;
+            return nullptr;
+    }
+}
+
+void convertRawBlock(SampleBlock& block) {
+    if (!block.rawGetter) return;
+    block.samples.resize(block.count);
+    const uint8_t arithmetic = block.descriptor.arithmetic;
+    const uint32_t bits = block.bitWidth;
+    for (uint32_t i = 0; i < block.count; ++i) {
+        PackedSample s = block.rawGetter(block, i);
+        if (arithmetic == 3) {  // Float: the field's bits are a floating value
+            if (bits == 32) {
+                s.type = 0x44;
+                s.payload &= 0xFFFFFFFFu;
+            } else if (bits == 64) {
+                s.type = 0x48;
+            } else if (bits == 16) {
+                const float f = halfToFloat(static_cast<uint16_t>(s.payload));
+                uint32_t fb;
+                std::memcpy(&fb, &f, 4);
+                s = PackedSample{0x44, fb};
+            } else {
+                s = doubleSample(std::numeric_limits<double>::quiet_NaN());
+            }
+        } else if (arithmetic == 2 && !(s.type & 0x40) && !(s.type & 0x80)) {
+            s.payload = static_cast<uint64_t>(signExtend(s.payload, bits));
+            s.type = static_cast<uint8_t>((s.type & 0x0F) | 0x80);
+        }
+        block.samples[i] = s;
+    }
+}
+
+double sampleAsDouble(const PackedSample& s) {
+    if (s.type == 0x48) {
+        double d;
+        std::memcpy(&d, &s.payload, 8);
+        return d;
+    }
+    if (s.type == 0x44) {
+        const uint32_t low = static_cast<uint32_t>(s.payload);
+        float f;
+        std::memcpy(&f, &low, 4);
+        return f;
+    }
+    if (s.type & 0x80) return static_cast<double>(static_cast<int64_t>(s.payload));
+    return static_cast<double>(s.payload);
+}
+
+PackedSample doubleSample(double value) {
+    PackedSample s;
+    s.type = 0x48;
+    std::memcpy(&s.payload, &value, 8);
+    return s;
+}
+
+}  // namespace yev

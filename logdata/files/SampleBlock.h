@@ -1,0 +1,85 @@
+#pragma once
+// The block of samples exchanged between a sample reader, its channel and
+// the channel's data source: the reader asks the channel to fill one, keeps
+// it as its cache, and decodes raw elements once per block.
+//
+// Samples travel packed as 9 bytes: a vorncom::Var type byte (0 no value,
+// 0x48 double, 0x44 float in the low four bytes, integers widened to 64
+// bits) and the 8-byte payload.
+
+#include "logdata/files/TimeValue.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace yev {
+
+#pragma pack(push, 1)
+struct PackedSample {
+    uint8_t type = 0;
+    uint64_t payload = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(PackedSample) == 9, "samples travel as 9 bytes");
+
+struct SampleBlock {
+    static constexpr uint64_t kNoBlock = ~uint64_t(0);
+
+    // The raw layout a channel's information describes for its samples.
+    struct Descriptor {
+        // 0 when the source delivers typed samples.
+        int32_t rawType = 0;
+        // The type the samples will have; 0x48 when decoded from raw.
+        int32_t sampleType = 0;
+        uint8_t arithmetic = 0;
+        uint32_t bitWidth = 0;
+        bool swap = false;
+        uint32_t elementSize = 0;
+        uint16_t reserved = 0;
+        uint8_t byteCount = 0;
+    };
+    // Reads raw element i of the block into a sample.
+    using RawGetter = PackedSample (*)(const SampleBlock& block, uint32_t i);
+
+    uint64_t start = kNoBlock;
+    std::vector<TimeValue> times;
+    std::vector<PackedSample> samples;
+    Descriptor descriptor;
+    RawGetter rawGetter = nullptr;
+    uint32_t elementSize = 0;
+    uint32_t bitWidth = 0;
+    // Requested before a read, delivered after it.
+    uint32_t count = 0;
+    std::vector<uint8_t> raw;
+
+    bool holdsSamples() const { return start != kNoBlock && count != 0; }
+    bool holdsTimes() const { return !times.empty(); }
+
+    // Sizes the arrays for n samples; the times only when asked.
+    void size(uint32_t n, bool withTimes);
+    // The delivered count: the arrays are cut to it.
+    void setDelivered(uint32_t n);
+    // No block: start all ones, counts 0; the memory is kept.
+    void empty();
+    void swap(SampleBlock& other) noexcept;
+    // Copies the descriptor and chooses the raw element reader.
+    void applyDescriptor(const Descriptor& d);
+    // Frees the memory of the arrays.
+    void release();
+};
+
+// The reader of raw elements of a raw type code; null for a code without
+// one (typed samples).
+SampleBlock::RawGetter rawGetterFor(int32_t rawType);
+
+// Turns the block's raw elements into samples by its raw getter and its
+// descriptor's arithmetic.
+void convertRawBlock(SampleBlock& block);
+
+// A sample as a double: 0x48 a double, 0x44 a float, a type with bit 0x80
+// a signed integer, any other an unsigned one.
+double sampleAsDouble(const PackedSample& sample);
+PackedSample doubleSample(double value);
+
+}  // namespace yev

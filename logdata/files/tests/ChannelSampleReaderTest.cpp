@@ -1,0 +1,260 @@
+#include "logdata/files/ChannelSampleReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace yev {
+namespace {
+
+constexpr int64_t kSecond = 1000000000;
+
+// An in-memory channel: stored times, or a fixed period from time 0; typed
+// double samples, or raw 16-bit elements when its information asks for
+// field decoding.
+class MemoryChannel : public LogChannel {
+public:
+    MemoryChannel(LogChannelInfoPtr info, std::vector<int64_t> times, std::vector<double> values, int64_t period = 0)
+        : LogChannel(std::move(info), nullptr), m_times(std::move(times)), m_values(std::move(values)), m_period(period) {}
+
+    uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
+        ++reads;
+        const uint64_t size = m_values.size();
+        const uint64_t first = block.start;
+        const uint32_t n = first >= size ? 0 : static_cast<uint32_t>(std::min<uint64_t>(block.count, size - first));
+        for (uint32_t k = 0; k < n; ++k) {
+            const double v = m_values[first + k];
+            if (block.descriptor.rawType != 0) {
+                const uint16_t raw = static_cast<uint16_t>(v);
+                block.raw[size_t(k) * 2] = uint8_t(raw);
+                block.raw[size_t(k) * 2 + 1] = uint8_t(raw >> 8);
+            } else {
+                block.samples[k] = doubleSample(v);
+            }
+            if (!block.times.empty()) block.times[k] = TimeValue(timeOf(first + k));
+        }
+        next = first + n;
+        return n;
+    }
+    // The first sample of the latest time at or before t, as a source over
+    // sorted stamps answers.
+    bool indexAtTime(TimeValue t, uint64_t& index) override {
+        index = 0;
+        const uint64_t size = m_values.size();
+        if (size == 0 || t.count < timeOf(0)) return true;
+        uint64_t last = 0;
+        for (uint64_t i = 0; i < size && timeOf(i) <= t.count; ++i)
+            last = i;
+        index = last;
+        while (index > 0 && timeOf(index - 1) == timeOf(last))
+            --index;
+        return t.count <= timeOf(size - 1);
+    }
+    TimeValue timeAtIndex(uint64_t i) override { return TimeValue(m_values.empty() ? 0 : timeOf(std::min<uint64_t>(i, m_values.size() - 1))); }
+    bool hasSamples() override { return !m_values.empty(); }
+    bool onChannelChanged(LogChannel&) override { return false; }
+    TimeValue duration() override { return TimeValue(m_values.empty() ? 0 : timeOf(m_values.size() - 1)); }
+    bool valueRange(double&, double&) override { return false; }
+    bool isComputed() const override { return false; }
+
+    int reads = 0;
+
+private:
+    int64_t timeOf(uint64_t i) const { return m_period ? static_cast<int64_t>(i) * m_period : m_times[i]; }
+    std::vector<int64_t> m_times;
+    std::vector<double> m_values;
+    int64_t m_period;
+};
+
+LogChannelInfoPtr doubleInfo(SampleRate rate, uint64_t count, int32_t interpolation = 1) {
+    LogChannelInfoPtr info(new LogChannelInfo());
+    info->setFlag(LogChannelInfo::FieldDecode, false);  // typed samples
+    info->layout.setRawType(0x48);
+    info->setFlag(LogChannelInfo::OwnData, true);
+    info->rate = rate;
+    info->sampleCount = count;
+    info->interpolation = interpolation;
+    return info;
+}
+
+vorn::RCPtr<MemoryChannel> variable(std::vector<int64_t> times, std::vector<double> values, int32_t mode = 1) {
+    const uint64_t n = values.size();
+    return vorn::RCPtr<MemoryChannel>(
+        new MemoryChannel(doubleInfo(SampleRate(SampleRate::Variable), n, mode), std::move(times), std::move(values)));
+}
+
+vorn::RCPtr<MemoryChannel> fixed(int64_t period, std::vector<double> values, int32_t mode = 1) {
+    const uint64_t n = values.size();
+    return vorn::RCPtr<MemoryChannel>(new MemoryChannel(
+        doubleInfo(SampleRate::fromNanoseconds(uint64_t(period)), n, mode), {}, std::move(values), period));
+}
+
+double at(ChannelSampleReader& r, double seconds) { return r.valueAt(TimeValue(int64_t(seconds * kSecond))).toDouble(); }
+
+TEST(ChannelSampleReaderTest, LateFirstSampleReadsNaNAtTimeZero) {
+    auto ch = variable({2 * kSecond, 3 * kSecond}, {10, 20}, 0);
+    ChannelSampleReader r(ch, 4);
+    EXPECT_EQ(r.sampleCount(), 3u);
+    EXPECT_TRUE(r.hasLeadingSample());
+    r.loadBlockFor(0);
+    EXPECT_TRUE(std::isnan(r.currentValue().toDouble()));
+    EXPECT_EQ(r.currentValue().type(), 0x48);
+    EXPECT_EQ(r.currentTime(), TimeValue(0));
+    r.next();
+    EXPECT_EQ(r.currentValue().toDouble(), 10);
+    EXPECT_EQ(r.currentTime(), TimeValue(2 * kSecond));
+    EXPECT_TRUE(std::isnan(at(r, 1.0)));
+    EXPECT_EQ(at(r, 2.5), 10);  // hold
+    r.setInterpolationOverride(1);
+    EXPECT_EQ(at(r, 2.5), 15);
+    EXPECT_EQ(r.indexAtTime(TimeValue(kSecond)), 0u);
+    EXPECT_EQ(r.indexAtTime(TimeValue(3 * kSecond)), 2u);
+}
+
+TEST(ChannelSampleReaderTest, SingleValuedChannel) {
+    vorn::RCPtr<MemoryChannel> ch(new MemoryChannel(doubleInfo(SampleRate(SampleRate::Constant), 1), {0}, {7}));
+    ChannelSampleReader r(ch);
+    EXPECT_EQ(r.sampleRateHz(), 0);
+    EXPECT_TRUE(r.seek(TimeValue(0)));
+    EXPECT_FALSE(r.seek(TimeValue(5 * kSecond)));
+    for (double t : {0.0, 1.0, 1000.0})
+        EXPECT_EQ(at(r, t), 7) << t;
+}
+
+TEST(ChannelSampleReaderTest, FixedRateBoundsAndWalking) {
+    std::vector<double> values;
+    for (int i = 0; i < 20; ++i)
+        values.push_back(i);
+    auto ch = fixed(kSecond / 100, values);
+    ChannelSampleReader r(ch, 8);
+    EXPECT_DOUBLE_EQ(r.sampleRateHz(), 100);
+    EXPECT_FALSE(r.seek(TimeValue(-5 * kSecond / 1000)));
+    const vorncom::Var before = r.valueAt(TimeValue(-5 * kSecond / 1000));
+    EXPECT_EQ(before.type(), 0);
+    EXPECT_EQ(before.payload(), 0u);
+    EXPECT_FALSE(r.seek(TimeValue(kSecond)));  // past the last sample
+    EXPECT_TRUE(r.seek(TimeValue(55 * kSecond / 1000)));
+    EXPECT_EQ(r.currentValue().toDouble(), 5);
+    EXPECT_EQ(r.currentTime(), TimeValue(50 * kSecond / 1000));
+    EXPECT_EQ(at(r, 0.125), 12.5);
+    EXPECT_EQ(r.indexAtTime(TimeValue(kSecond / 10)), 10u);
+
+    // next walks across blocks; rewind starts over.
+    r.rewind();
+    double sum = 0;
+    int n = 0;
+    for (; !r.atEnd(); r.next(), ++n)
+        sum += r.currentValue().toDouble();
+    EXPECT_EQ(n, 20);
+    EXPECT_EQ(sum, 190);
+    r.rewind();
+    r.advance(11);
+    EXPECT_EQ(r.currentValue().toDouble(), 11);
+    r.advance(3);
+    EXPECT_EQ(r.currentValue().toDouble(), 14);
+    EXPECT_TRUE(r.seekLast());
+    EXPECT_EQ(r.currentValue().toDouble(), 19);
+    r.rewind();
+    int blocks = 1;
+    while (r.nextBlock())
+        ++blocks;
+    EXPECT_EQ(blocks, 3);
+}
+
+TEST(ChannelSampleReaderTest, EqualStampsAreSkippedBeforeInterpolating) {
+    auto ch = variable({0, kSecond, kSecond, kSecond, 2 * kSecond}, {0, 10, 20, 30, 40});
+    {
+        ChannelSampleReader r(ch, 2);  // lands on the first of the equal stamps
+        EXPECT_EQ(at(r, 1.5), 25);
+    }
+    ChannelSampleReader r(ch, 8);
+    EXPECT_EQ(at(r, 0.5), 5);
+    EXPECT_EQ(at(r, 1.0), 10);  // the first sample at that time
+    EXPECT_EQ(at(r, 1.5), 35);
+    EXPECT_EQ(at(r, 2.0), 40);
+}
+
+TEST(ChannelSampleReaderTest, FourInterpolations) {
+    const std::vector<double> values{0, 10, 40, 90};
+    struct Case {
+        int32_t mode;
+        bool uniform;
+        double t, expected;
+    };
+    const double cosineQuarter = 10 + 30 * (1 - std::cos(3.14159265358979323846 / 4)) / 2;
+    const Case cases[] = {
+        {0, true, 1.5, 10},          {0, true, 1.0, 10},     {1, true, 1.5, 25},
+        {2, true, 1.5, 25},          {2, true, 1.25, cosineQuarter},
+        {3, true, 1.5, 20},          {3, true, 0.5, 1.25},   // first interval: P is A
+        {3, false, 1.5, 22.5},       {3, false, 0.5, 3.75},  // no tangent before the first
+        {7, true, 1.5, 10},          // an unknown mode holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.uniform ? " uniform" : " stamped") << " at " << c.t);
+        auto ch = c.uniform ? fixed(kSecond, values, c.mode) : variable({0, kSecond, 2 * kSecond, 3 * kSecond}, values, c.mode);
+        ChannelSampleReader r(ch, 2);
+        EXPECT_NEAR(at(r, c.t), c.expected, 1e-9);
+    }
+    // The last interval has no sample after it: cubic gives NaN.
+    ChannelSampleReader r(fixed(kSecond, values, 3), 2);
+    EXPECT_TRUE(std::isnan(at(r, 2.5)));
+}
+
+TEST(ChannelSampleReaderTest, StepBackSwapsBlocksAndReadsNothingTwice) {
+    std::vector<double> values(20);
+    for (int i = 0; i < 20; ++i)
+        values[i] = i;
+    auto ch = fixed(kSecond, values);
+    ChannelSampleReader r(ch, 4);
+    r.loadBlockFor(8);
+    EXPECT_EQ(ch->reads, 1);
+    r.loadBlockFor(5);  // one block back: the old block is kept
+    EXPECT_EQ(ch->reads, 2);
+    EXPECT_EQ(r.currentValue().toDouble(), 5);
+    r.loadBlockFor(9);
+    EXPECT_EQ(ch->reads, 2) << "the kept block serves";
+    EXPECT_EQ(r.currentValue().toDouble(), 9);
+    r.loadBlockFor(6);
+    EXPECT_EQ(ch->reads, 2);
+    EXPECT_EQ(r.currentValue().toDouble(), 6);
+    r.loadBlockFor(17);
+    EXPECT_EQ(ch->reads, 3);
+}
+
+TEST(ChannelSampleReaderTest, IntegerTypesOnlyWithoutATransform) {
+    LogChannelInfoPtr info(new LogChannelInfo());  // raw 16-bit elements, decoded
+    info->setFlag(LogChannelInfo::OwnData, true);
+    info->rate = SampleRate::fromMilliseconds(1);
+    info->sampleCount = 3;
+    info->conversionGain = 2;
+    info->conversionOffset = 1;
+    vorn::RCPtr<MemoryChannel> ch(new MemoryChannel(info, {}, {5, 65535, 7}, kSecond / 1000));
+    ChannelSampleReader r(ch);
+    r.rewind();
+    EXPECT_EQ(r.currentValue().type(), 0x02);
+    EXPECT_EQ(r.currentValue().payload(), 5u);
+    r.next();
+    EXPECT_EQ(r.currentValue().payload(), 65535u);
+    r.useChannelTransform();
+    EXPECT_EQ(r.currentValue().type(), 0x48);
+    EXPECT_EQ(r.currentValue().toDouble(), 65535 * 2 + 1);
+    r.setTransform(1, 0);
+    EXPECT_EQ(r.currentValue().type(), 0x02);
+}
+
+TEST(ChannelSampleReaderTest, ChangesOfTheChannelAreNoticed) {
+    auto ch = fixed(kSecond, {1, 2, 3}, 0);
+    ChannelSampleReader r(ch);
+    EXPECT_EQ(r.interpolation(), 0);
+    ch->setInterpolation(1);
+    EXPECT_EQ(r.interpolation(), 1);
+    EXPECT_EQ(at(r, 0.5), 1.5);
+    ChannelSampleReader empty;
+    EXPECT_FALSE(empty.isValid());
+    ch->cancel();
+    EXPECT_FALSE(r.isValid());
+}
+
+}  // namespace
+}  // namespace yev

@@ -1,0 +1,356 @@
+#include "logdata/files/LogChannel.h"
+
+#include "framework/core/Exception.h"
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace yev {
+namespace {
+
+// Records what channels tell their source.
+class FakeSource : public LogChannelSourceHooks {
+public:
+    ReadWriteLock& sourceLock() override { return lock; }
+    vorn::String sourceFilePath() const override { return path; }
+    void notifyDataChanged(LogChannel&) override { ++dataChanged; }
+    void notifyPropertiesChanged(LogChannel&) override { ++propertiesChanged; }
+    void notifyLimitsChanged(LogChannel&) override { ++limitsChanged; }
+    void notifyPeakDataChanged(LogChannel&) override { ++peakChanged; }
+    void requestLimits(LogChannel&) override { ++limitsRequested; }
+    void prioritiseLimits(LogChannel&) override { ++prioritised; }
+    void cancelLimits(LogChannel&) override { ++cancelled; }
+
+    ReadWriteLock lock;
+    vorn::String path;
+    int dataChanged = 0, propertiesChanged = 0, limitsChanged = 0, peakChanged = 0, limitsRequested = 0, prioritised = 0,
+        cancelled = 0;
+};
+
+// The least a kind supplies.
+class PlainChannel : public LogChannel {
+public:
+    using LogChannel::LogChannel;
+    uint32_t readSamples(SampleBlock&, uint64_t& next) override {
+        next = 0;
+        return 0;
+    }
+    bool indexAtTime(TimeValue, uint64_t& index) override {
+        index = 0;
+        return false;
+    }
+    TimeValue timeAtIndex(uint64_t) override { return TimeValue(0); }
+    bool hasSamples() override { return false; }
+    bool onChannelChanged(LogChannel&) override { return false; }
+    TimeValue duration() override { return TimeValue(0); }
+    bool valueRange(double&, double&) override { return false; }
+    bool isComputed() const override { return false; }
+};
+
+LogChannelInfoPtr namedInfo(const char* name) {
+    LogChannelInfoPtr info(new LogChannelInfo());
+    info->name = name;
+    return info;
+}
+
+TEST(LogChannelTest, SettersPublishCountAndNotifyOnlyOnChange) {
+    FakeSource source;
+    vorn::RCPtr<PlainChannel> channel(new PlainChannel(namedInfo("rpm"), &source));
+    const LogChannelInfoPtr first = channel->info();
+    EXPECT_EQ(channel->changeCounter(), 0);
+
+    EXPECT_TRUE(channel->setInterpolation(2, LogChannel::Notify{}));
+    EXPECT_EQ(channel->changeCounter(), 1);
+    EXPECT_EQ(source.dataChanged, 1);
+    EXPECT_EQ(first->interpolation, 0) << "a published record is never changed";
+    EXPECT_EQ(channel->info()->interpolation, 2);
+    EXPECT_FALSE(channel->setInterpolation(2, LogChannel::Notify{}));
+    EXPECT_EQ(channel->changeCounter(), 1);
+    EXPECT_EQ(source.dataChanged, 1);
+    EXPECT_TRUE(channel->resetInterpolation());
+    EXPECT_EQ(channel->changeCounter(), 2);
+    EXPECT_EQ(channel->info()->interpolation, 0);
+    EXPECT_FALSE(channel->resetInterpolation());
+
+    const vorn::units::UnitID rpm(vorn::String("rpm"), vorn::String("speed"));
+    EXPECT_TRUE(channel->setUserUnitsIfUnset(rpm, LogChannel::Notify{}));
+    EXPECT_EQ(source.propertiesChanged, 1);
+    EXPECT_FALSE(channel->setUserUnitsIfUnset(vorn::units::UnitID(vorn::String("Hz"), vorn::String("f"))));
+    EXPECT_FALSE(channel->setUserUnits(rpm, LogChannel::Notify{}));
+    EXPECT_EQ(source.propertiesChanged, 1);
+    EXPECT_TRUE(channel->setFileUnits(rpm));
+    EXPECT_TRUE(channel->setZeroFlags(false, true));
+    EXPECT_FALSE(channel->info()->flag(LogChannelInfo::ZeroFlag0));
+    EXPECT_FALSE(channel->setZeroFlags(false, true));
+    EXPECT_TRUE(channel->setUnitConversion(rpm, 2.0, 0.0));
+    EXPECT_FALSE(channel->setUnitConversion(rpm, 2.0, 0.0));
+
+    const int32_t before = channel->changeCounter();
+    channel->markSourceFlag();
+    EXPECT_TRUE(channel->info()->flag(LogChannelInfo::SourceMark));
+    EXPECT_EQ(channel->changeCounter(), before) << "the source's mark is not counted";
+    channel->requestLimitsPriority();
+    EXPECT_TRUE(channel->info()->flag(LogChannelInfo::LimitsRequested));
+    EXPECT_EQ(channel->changeCounter(), before + 1);
+    EXPECT_EQ(source.prioritised, 1);
+    channel->requestLimitsPriority();
+    EXPECT_EQ(channel->changeCounter(), before + 1);
+}
+
+TEST(LogChannelTest, ChannelLockAfterAnExclusiveSourceLockIsRefused) {
+    FakeSource source;
+    vorn::RCPtr<PlainChannel> channel(new PlainChannel(namedInfo("a"), &source));
+    {
+        WriteGuard write(source.lock);
+        try {
+            channel->setInterpolation(1);
+            FAIL();
+        } catch (const vorn::Exception& e) {
+            EXPECT_EQ(e.message(), vorn::String("Lock ordering violation"));
+        }
+        EXPECT_THROW(channel->indexAtValue(vorncom::Var(1)), vorn::Exception);
+    }
+    EXPECT_EQ(channel->info()->interpolation, 0);
+    {
+        ReadGuard read(source.lock);  // shared is the allowed order's inner lock
+        EXPECT_TRUE(channel->setInterpolation(1));
+    }
+}
+
+TEST(LogChannelTest, IndexAtValueAndIdentifierText) {
+    vorn::RCPtr<PlainChannel> held(new PlainChannel(namedInfo("distance"), nullptr));
+    PlainChannel& channel = *held;
+    EXPECT_EQ(channel.indexAtValue(vorncom::Var(20)), 0u);
+    std::vector<ValueIndexEntry> index{{vorncom::Var(10), 0}, {vorncom::Var(20), 100}, {vorncom::Var(30), 200}};
+    channel.setValueIndex(index);
+    const std::pair<int, uint64_t> cases[] = {{20, 100}, {25, 100}, {5, 0}, {35, 200}, {10, 0}, {30, 200}};
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(channel.indexAtValue(vorncom::Var(value)), expected) << value;
+    channel.notifyDataChanged();  // empties the index
+    EXPECT_EQ(channel.indexAtValue(vorncom::Var(30)), 0u);
+
+    LogChannelInfoPtr info = namedInfo("x");
+    info->channelId.clear();
+    vorn::RCPtr<PlainChannel> nullId(new PlainChannel(info, nullptr));
+    EXPECT_TRUE(nullId->identifierText().empty());
+    info = namedInfo("y");
+    info->channelId.fromPacked("01AB0000000000000000000000000000");
+    vorn::RCPtr<PlainChannel> someId(new PlainChannel(info, nullptr));
+    EXPECT_EQ(someId->identifierText(), vorn::String("01AB0000000000000000000000000000"));
+}
+
+TEST(LogChannelTest, StatisticsStoreTogetherAndNotify) {
+    FakeSource source;
+    vorn::RCPtr<PlainChannel> channel(new PlainChannel(namedInfo("t"), &source));
+    EXPECT_TRUE(channel->setStatistics(1, 9, 2, true, 5, 0.5));
+    const LogChannelInfoPtr i = channel->info();
+    EXPECT_EQ(i->secondaryRange, TRange(1, 9));
+    EXPECT_EQ(i->dataRange, TRange(1, 9));
+    EXPECT_EQ(i->mean, 5);
+    EXPECT_EQ(i->resolution, 0.5);
+    EXPECT_EQ(i->decimals, 2);
+    EXPECT_EQ(source.limitsChanged, 1);
+    EXPECT_FALSE(channel->setStatistics(1, 9, 2, true, 5, 0.5));
+    EXPECT_FALSE(channel->setStatistics(1, 9, 2, false, 5, 0.5));
+    EXPECT_EQ(source.limitsChanged, 1);
+    EXPECT_TRUE(channel->setStatistics(1, 9, 3, false, 5, 0.5));  // one value differs
+    EXPECT_EQ(channel->info()->dataRange, TRange(0, 0));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(channel->setStatistics(1, 9, 3, false, nan, 0.5));
+    EXPECT_TRUE(channel->setStatistics(1, 9, 3, false, nan, 0.5)) << "NaN differs from itself";
+}
+
+TEST(LogChannelTest, CacheFileNamesStayInTheirFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Engine Speed", "Engine Speed"}, {"a/b\\c", "a_b_c"}, {"\"*:<>?|", "_______"}, {"..", "__"},
+        {".", "_"},                       {"", "_"},           {"../../etc", ".._.._etc"}, {"tab\there", "tab_here"},
+    };
+    for (const auto& [name, file] : cases)
+        EXPECT_EQ(cacheFileName(vorn::String(name)), vorn::String(file)) << name;
+}
+
+// A source over a real file, with the cache in a temporary XDG_CACHE_HOME.
+class StatisticsCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        environment.set("XDG_CACHE_HOME", folder.file("cache"));
+        fs::create_directories(folder.file("cache"));
+        folder.put("run.stf", "log bytes");
+        logFile = folder.file("run.stf");
+        source.path = vorn::String(logFile.c_str());
+        fs::last_write_time(logFile, fs::file_time_type::clock::now() - std::chrono::hours(5));
+        channel = vorn::RCPtr<PlainChannel>(new PlainChannel(namedInfo("Oil Temp"), &source));
+    }
+    std::string cachePath() const { return vorn::toUtf8(channel->statisticsCachePath()); }
+    std::string readCache() const {
+        std::ifstream in(cachePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void writeCache(const std::string& bytes) const { std::ofstream(cachePath(), std::ios::binary) << bytes; }
+    // A fresh channel of the same description, without statistics yet.
+    vorn::RCPtr<PlainChannel> reader() {
+        return vorn::RCPtr<PlainChannel>(new PlainChannel(namedInfo(toUtf8(channel->name()).c_str()), &source));
+    }
+    static std::string toUtf8(const vorn::String& s) { return vorn::toUtf8(s); }
+    void saveSample() {
+        ASSERT_TRUE(channel->setStatistics(-2, 80, 1, true, 40, 3.5));
+        PeakData peaks;
+        peaks.samplesPerEntry = 16;
+        for (int k = 0; k < 1500; ++k)  // more than one chunk
+            peaks.entries.push_back({float(k), 0.5f});
+        channel->replacePeakData(peaks);
+        ASSERT_TRUE(channel->saveStatistics());
+    }
+
+    vorn::testing_support::TempFolder folder{"logstats"};
+    vorn::testing_support::ScopedEnvironment environment;
+    std::string logFile;
+    FakeSource source;
+    vorn::RCPtr<PlainChannel> channel;
+};
+
+TEST_F(StatisticsCache, FileLayoutAndRoundTrip) {
+    saveSample();
+    const std::string path = cachePath();
+    EXPECT_EQ(path.rfind(folder.file("cache"), 0), 0u) << path;
+    EXPECT_EQ(fs::path(path).filename().string(), "Oil Temp");
+    EXPECT_NE(fs::path(path).parent_path().filename().string().find("-run.stf"), std::string::npos);
+
+    const std::string bytes = readCache();
+    const std::string key = vorn::toUtf8(channel->info()->keyText());
+    ASSERT_EQ(bytes.size(), 60 + key.size() + 1500 * 8);
+    uint64_t stamp;
+    uint32_t version, keyLength, count, perEntry;
+    double low, high, mean, deviation;
+    int32_t decimals;
+    std::memcpy(&stamp, bytes.data(), 8);
+    std::memcpy(&version, bytes.data() + 8, 4);
+    std::memcpy(&keyLength, bytes.data() + 12, 4);
+    const size_t n = keyLength;
+    std::memcpy(&low, bytes.data() + 16 + n, 8);
+    std::memcpy(&high, bytes.data() + 24 + n, 8);
+    std::memcpy(&mean, bytes.data() + 32 + n, 8);
+    std::memcpy(&deviation, bytes.data() + 40 + n, 8);
+    std::memcpy(&decimals, bytes.data() + 48 + n, 4);
+    std::memcpy(&count, bytes.data() + 52 + n, 4);
+    std::memcpy(&perEntry, bytes.data() + 56 + n, 4);
+    EXPECT_EQ(stamp, channel->sourceFileTime());
+    // 1601 to now is more than 13e16 units of 100 ns.
+    EXPECT_GT(stamp, 130000000000000000ull);
+    EXPECT_EQ(version, 8u);
+    EXPECT_EQ(bytes.substr(16, n), key);
+    EXPECT_EQ(low, -2);
+    EXPECT_EQ(high, 80);
+    EXPECT_EQ(mean, 40);
+    EXPECT_EQ(deviation, 3.5);
+    EXPECT_EQ(decimals, 1);
+    EXPECT_EQ(count, 1500u);
+    EXPECT_EQ(perEntry, 16u);
+    float lastCentre;
+    std::memcpy(&lastCentre, bytes.data() + 60 + n + 1499 * 8, 4);
+    EXPECT_EQ(lastCentre, 1499.0f);
+
+    auto back = reader();
+    ASSERT_TRUE(back->loadStatistics());
+    const LogChannelInfoPtr i = back->info();
+    EXPECT_EQ(i->secondaryRange, TRange(-2, 80));
+    EXPECT_EQ(i->dataRange, TRange(0, 0));
+    EXPECT_EQ(i->mean, 40);
+    EXPECT_EQ(i->resolution, 3.5);
+    EXPECT_EQ(back->peakDataSamplesPerEntry(), 16u);
+    PeakEntry entries[3];
+    EXPECT_EQ(back->readPeakData(1498, entries, 3), 2u);
+    EXPECT_EQ(entries[1].centre, 1499.0f);
+    EXPECT_EQ(source.limitsChanged, 2);  // the save's and the load's
+}
+
+TEST_F(StatisticsCache, WrongVersionOrTimeDeletesTheFile) {
+    saveSample();
+    const std::string good = readCache();
+    for (int which = 0; which < 2; ++which) {
+        std::string bad = good;
+        if (which == 0)
+            bad[8] = 7;  // version 7
+        else
+            bad[0] ^= 1;  // another time stamp
+        writeCache(bad);
+        EXPECT_FALSE(reader()->loadStatistics());
+        EXPECT_FALSE(fs::exists(cachePath())) << which;
+    }
+    // A source file that is gone: time 0, the cache goes too.
+    writeCache(good);
+    fs::remove(logFile);
+    EXPECT_FALSE(reader()->loadStatistics());
+    EXPECT_FALSE(fs::exists(cachePath()));
+}
+
+TEST_F(StatisticsCache, WrongKeyShortOrOversizedFilesAreKeptAndIgnored) {
+    saveSample();
+    const std::string good = readCache();
+    uint32_t keyLength;
+    std::memcpy(&keyLength, good.data() + 12, 4);
+    auto withCount = [&](uint32_t count) {
+        std::string b = good;
+        std::memcpy(b.data() + 52 + keyLength, &count, 4);
+        return b;
+    };
+    std::string otherKey = good;
+    otherKey[16] = otherKey[16] == 'A' ? 'B' : 'A';
+    const std::string cases[] = {
+        otherKey,
+        good.substr(0, good.size() - 3),      // short by part of an entry
+        good.substr(0, 30),                   // short inside the key
+        good.substr(0, 10),                   // short inside the header
+        withCount(0x800000),                  // above the largest count
+        withCount(2000),                      // past the end of the file
+        withCount(0xFFFFFFFF),
+    };
+    int k = 0;
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(k++);
+        writeCache(bytes);
+        auto back = reader();
+        EXPECT_FALSE(back->loadStatistics());
+        EXPECT_TRUE(fs::exists(cachePath()));
+        EXPECT_EQ(back->info()->secondaryRange, TRange(0, 0)) << "nothing stored";
+        EXPECT_EQ(back->peakDataSamplesPerEntry(), 0u);
+    }
+    // Zero entries empty the peak data.
+    writeCache(withCount(0).substr(0, 60 + keyLength));
+    auto back = reader();
+    EXPECT_TRUE(back->loadStatistics());
+    EXPECT_EQ(back->peakDataSamplesPerEntry(), 0u);
+}
+
+TEST_F(StatisticsCache, HostileChannelNameStaysInTheCacheFolder) {
+    channel = vorn::RCPtr<PlainChannel>(new PlainChannel(namedInfo("../../escape"), &source));
+    ASSERT_TRUE(channel->setStatistics(0, 1, 0, true, 0, 0));
+    ASSERT_TRUE(channel->saveStatistics());
+    const fs::path written = fs::canonical(cachePath());
+    EXPECT_EQ(written.parent_path().parent_path().parent_path().parent_path(), fs::canonical(folder.file("cache")));
+    EXPECT_FALSE(fs::exists(folder.file("escape")));
+}
+
+TEST_F(StatisticsCache, NoSourceNoPathOrOwnDataUseNoFile) {
+    vorn::RCPtr<PlainChannel> loose(new PlainChannel(namedInfo("x"), nullptr));
+    EXPECT_TRUE(loose->statisticsCachePath().empty());
+    EXPECT_FALSE(loose->saveStatistics());
+    EXPECT_FALSE(loose->loadStatistics());
+    source.path = vorn::String();
+    EXPECT_TRUE(channel->statisticsCachePath().empty());
+    EXPECT_FALSE(channel->saveStatistics());
+}
+
+}  // namespace
+}  // namespace yev
