@@ -41,3 +41,8 @@ foreach(library vorn_app_core vorn_simulator vorn_sim_fixture vorn_ecu_operation
     target_link_libraries(header_check PRIVATE ${library})
   endif()
 endforeach()
+# GTK itself, for the test-support headers that ask the toolkit below wx.
+pkg_check_modules(CALVIX_HEADER_CHECK_gtk3 QUIET IMPORTED_TARGET gtk+-3.0)
+if(TARGET PkgConfig::CALVIX_HEADER_CHECK_gtk3)
+  target_link_libraries(header_check PRIVATE PkgConfig::CALVIX_HEADER_CHECK_gtk3)
+endif()
