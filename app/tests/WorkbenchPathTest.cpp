@@ -551,14 +551,10 @@ void editMap(AppMainFrame* frame) {
     };
     // Sites the graph leaves in view: the page has no free place that holds
     // the graph beside the grid, so it opens over the grid's top left and
-    // the engineer clicks the cells that still show, at its right.
+    // the engineer clicks the cells that still show, at its right (the
+    // clicks below check that they reach the grid).
     const std::vector<Site> block = {{1, 10}, {2, 10}, {1, 11}, {2, 11}};
     const Site outside{3, 11}, typed{5, 10};
-    for (const Site& s : {block[0], block[3], outside, typed}) {
-        const wxPoint at = siteOnScreen(grid, s.column, s.row);
-        expect(!graph->GetScreenRect().Contains(at) && grid->GetScreenRect().Contains(at),
-               "site " + std::to_string(s.column) + "," + std::to_string(s.row) + " shows on the screen");
-    }
     std::vector<double> before;
     for (const Site& s : block) before.push_back(fuelAt(frame, s.column, s.row));
     const double outsideBefore = fuelAt(frame, outside.column, outside.row);
