@@ -189,8 +189,9 @@ bool LogDataSource::open(const vorn::String& path, vorn::String* error) {
             m_open = false;
             return false;
         }
-        m_channels.store(next);
+        // The path is in place before any channel of the set can ask for it.
         m_filePath = path;
+        m_channels.store(next);
         loaded = next;
     }
     for (const LogChannelPtr& proxy : loaded->proxies)

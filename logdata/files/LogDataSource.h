@@ -257,13 +257,14 @@ private:
     uint8_t m_lapMarkerKind = 32;
     uint8_t m_loadedLapMarkerKind = 32;
     ReadWriteLock m_lock;
-    bool m_activationManaged = true;
-    bool m_streamingRequested = true;
+    // Flags read by the channels' threads without the lock.
+    std::atomic<bool> m_activationManaged{true};
+    std::atomic<bool> m_streamingRequested{true};
     std::atomic<bool> m_active{true};
-    bool m_open = false;
+    std::atomic<bool> m_open{false};
     bool m_global = false;
     vorn::AtomicRCPtr<ChannelsStateImpl> m_channels;
-    bool m_closed = false;
+    std::atomic<bool> m_closed{false};
     vorn::String m_filePath;
 };
 
