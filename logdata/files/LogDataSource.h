@@ -24,12 +24,24 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
 namespace yev {
 
 class LogDataSource;
+class SetupAclInterface;
+namespace stf {
+class File;
+}
+
+// A logger set-up built from a log; what it holds comes with the logger
+// set-up itself.
+class LoggerSetup : public vorn::RCObject {
+public:
+    ~LoggerSetup() override = default;
+};
 
 // The owning log file's side of the notifications; it turns them into
 // events on the GUI thread.
@@ -158,6 +170,17 @@ public:
     virtual bool hasEcuDefinition() { return false; }
     virtual bool canLoadCalibration() { return false; }
     virtual bool saveChanges(uint32_t, vorn::String*) { return false; }
+    virtual bool ecuDefinitionQuery(uint32_t, uint32_t) { return false; }
+    virtual bool loadCalibration(uint32_t, vorn::String*) { return false; }
+    virtual void ecuIdentity(std::vector<vorn::String>& out) { out.clear(); }
+    // The access groups of the log's set-up; null when it has none.
+    virtual SetupAclInterface* setupAcl() { return nullptr; }
+    // Writes this log's set-up, without samples, into an STF file object.
+    virtual bool writeToStf(stf::File& file) = 0;
+    virtual void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) = 0;
+    // Writes the part of the log inside the range; progress gets fractions
+    // from 0 to 1, and clearing *keepRunning cancels.
+    virtual bool trim(const TRange& range, const std::function<void(double)>& progress, const uint8_t* keepRunning) = 0;
 
     // ---- notifications and limits (the channels' hooks) ----
     ReadWriteLock& sourceLock() override { return m_lock; }

@@ -454,5 +454,31 @@ TEST(LogDataSourceHooksTest, AChannelsNotificationsReachTheHostThroughItsSource)
     EXPECT_EQ(rpm->dataSource(), static_cast<LogChannelSourceHooks*>(source.get()));
 }
 
+TEST_F(LogDataSourceTest, WhatAKindCannotDoAnswersNothingAndRangesEndTheNeedForLimits) {
+    auto rpm = description("rpm", every(1000), 2);
+    source->records = {record(rpm, 1000)};
+    TimeValue time(5);
+    source->timeAtIndex(time, 0, 1);
+    EXPECT_EQ(time, TimeValue(0)) << "a source that is not open reads nothing";
+    openSource();
+    EXPECT_FALSE(source->isEcuLog());
+    EXPECT_FALSE(source->hasEcuDefinition());
+    EXPECT_FALSE(source->canLoadCalibration());
+    EXPECT_FALSE(source->loadCalibration(0, nullptr));
+    EXPECT_EQ(source->setupAcl(), nullptr);
+    std::vector<vorn::String> identity{vorn::String("stale")};
+    source->ecuIdentity(identity);
+    EXPECT_TRUE(identity.empty());
+    EXPECT_FALSE(source->rawBlock(*source->channelByName(vorn::String("rpm")), 0, 0));
+
+    EXPECT_TRUE(source->needsLimits());
+    // Every named channel, the internal ones too, needs a data range.
+    for (const auto& entry : source->channels()->nameIndex) {
+        LogChannel& channel = *entry.second;
+        channel.setStatistics(0, 10, 1, true, 5, 1);
+    }
+    EXPECT_FALSE(source->needsLimits());
+}
+
 }  // namespace
 }  // namespace yev

@@ -227,6 +227,9 @@ public:
     }
     void channelDuration(TimeValue& time, LogChannel& channel) override { time = isOpen() ? channel.duration() : TimeValue(0); }
     void displayName(vorn::String& out) override { out = vorn::String(".memory"); }
+    bool writeToStf(stf::File&) override { return false; }
+    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override { out.reset(); }
+    bool trim(const TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
 
     // The memory channel the factory made for a record.
     void adopt(uint32_t index, const LogChannelPtr& channel) {
