@@ -202,5 +202,31 @@ TEST(ChannelSampleReaderTest, ChangesOfTheChannelAreNoticed) {
     EXPECT_FALSE(r.isValid());
 }
 
+// The same reading over channels that a data source built from its
+// descriptions: the late first sample, equal stamps and a fixed rate.
+TEST(ChannelSampleReaderTest, ChannelsOfAMemoryLogReadThroughTheirSource) {
+    logtest::MemoryChannelFactory factory;
+    vorn::RCPtr<logtest::MemoryLogSource> source(new logtest::MemoryLogSource(nullptr, {&factory, nullptr, nullptr}));
+    auto stamped = doubleInfo(SampleRate(SampleRate::Variable), 4, 1);
+    stamped->setFlag(LogChannelInfo::OwnData, false);
+    stamped->name = vorn::String("stamped");
+    auto even = doubleInfo(SampleRate::fromNanoseconds(uint64_t(kSecond / 10)), 5, 1);
+    even->setFlag(LogChannelInfo::OwnData, false);
+    even->name = vorn::String("even");
+    source->records = {{stamped, {kSecond, 2 * kSecond, 2 * kSecond, 3 * kSecond}, {10, 20, 30, 40}, 0},
+                       {even, {}, {0, 1, 2, 3, 4}, kSecond / 10}};
+    ASSERT_TRUE(source->open(vorn::String("memory.log"), nullptr));
+
+    ChannelSampleReader r(source->channelByName(vorn::String("stamped")), 8);
+    EXPECT_TRUE(r.hasLeadingSample());
+    EXPECT_TRUE(std::isnan(at(r, 0.5)));
+    EXPECT_EQ(at(r, 1.5), 15);
+    EXPECT_EQ(at(r, 2.5), 35) << "from the last of the equal stamps";
+
+    ChannelSampleReader fixedReader(source->channelByName(vorn::String("even")), 2);
+    EXPECT_DOUBLE_EQ(fixedReader.sampleRateHz(), 10);
+    EXPECT_DOUBLE_EQ(at(fixedReader, 0.25), 2.5);
+}
+
 }  // namespace
 }  // namespace yev
