@@ -29,4 +29,4 @@ cmake --build "$build" -j "$jobs" --target install_tests log_files_tests
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/app/install/tests/tsan.supp}"
 "$build/app/install/base/install_tests" --gtest_filter='PortEnumerator.*:PortEnumRequest.*:SystemPortSources.*'
 # The log data sources' lock and the lock-free cell of their published sets.
-"$build/logdata/files/log_files_tests" --gtest_filter='ReadWriteLockTest.*:AtomicRCPtrTest.*'
+"$build/logdata/files/log_files_tests" --gtest_filter='ReadWriteLockTest.*:AtomicRCPtrTest.*:LogDataSourceTest.ReadersSeeWholeSets*'

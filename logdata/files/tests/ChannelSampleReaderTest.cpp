@@ -1,4 +1,5 @@
 #include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/tests/MemoryLogSource.h"
 
 #include <gtest/gtest.h>
 
@@ -10,62 +11,7 @@ namespace {
 
 constexpr int64_t kSecond = 1000000000;
 
-// An in-memory channel: stored times, or a fixed period from time 0; typed
-// double samples, or raw 16-bit elements when its information asks for
-// field decoding.
-class MemoryChannel : public LogChannel {
-public:
-    MemoryChannel(LogChannelInfoPtr info, std::vector<int64_t> times, std::vector<double> values, int64_t period = 0)
-        : LogChannel(std::move(info), nullptr), m_times(std::move(times)), m_values(std::move(values)), m_period(period) {}
-
-    uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
-        ++reads;
-        const uint64_t size = m_values.size();
-        const uint64_t first = block.start;
-        const uint32_t n = first >= size ? 0 : static_cast<uint32_t>(std::min<uint64_t>(block.count, size - first));
-        for (uint32_t k = 0; k < n; ++k) {
-            const double v = m_values[first + k];
-            if (block.descriptor.rawType != 0) {
-                const uint16_t raw = static_cast<uint16_t>(v);
-                block.raw[size_t(k) * 2] = uint8_t(raw);
-                block.raw[size_t(k) * 2 + 1] = uint8_t(raw >> 8);
-            } else {
-                block.samples[k] = doubleSample(v);
-            }
-            if (!block.times.empty()) block.times[k] = TimeValue(timeOf(first + k));
-        }
-        next = first + n;
-        return n;
-    }
-    // The first sample of the latest time at or before t, as a source over
-    // sorted stamps answers.
-    bool indexAtTime(TimeValue t, uint64_t& index) override {
-        index = 0;
-        const uint64_t size = m_values.size();
-        if (size == 0 || t.count < timeOf(0)) return true;
-        uint64_t last = 0;
-        for (uint64_t i = 0; i < size && timeOf(i) <= t.count; ++i)
-            last = i;
-        index = last;
-        while (index > 0 && timeOf(index - 1) == timeOf(last))
-            --index;
-        return t.count <= timeOf(size - 1);
-    }
-    TimeValue timeAtIndex(uint64_t i) override { return TimeValue(m_values.empty() ? 0 : timeOf(std::min<uint64_t>(i, m_values.size() - 1))); }
-    bool hasSamples() override { return !m_values.empty(); }
-    bool onChannelChanged(LogChannel&) override { return false; }
-    TimeValue duration() override { return TimeValue(m_values.empty() ? 0 : timeOf(m_values.size() - 1)); }
-    bool valueRange(double&, double&) override { return false; }
-    bool isComputed() const override { return false; }
-
-    int reads = 0;
-
-private:
-    int64_t timeOf(uint64_t i) const { return m_period ? static_cast<int64_t>(i) * m_period : m_times[i]; }
-    std::vector<int64_t> m_times;
-    std::vector<double> m_values;
-    int64_t m_period;
-};
+using logtest::MemoryChannel;
 
 LogChannelInfoPtr doubleInfo(SampleRate rate, uint64_t count, int32_t interpolation = 1) {
     LogChannelInfoPtr info(new LogChannelInfo());
@@ -254,6 +200,32 @@ TEST(ChannelSampleReaderTest, ChangesOfTheChannelAreNoticed) {
     EXPECT_FALSE(empty.isValid());
     ch->cancel();
     EXPECT_FALSE(r.isValid());
+}
+
+// The same reading over channels that a data source built from its
+// descriptions: the late first sample, equal stamps and a fixed rate.
+TEST(ChannelSampleReaderTest, ChannelsOfAMemoryLogReadThroughTheirSource) {
+    logtest::MemoryChannelFactory factory;
+    vorn::RCPtr<logtest::MemoryLogSource> source(new logtest::MemoryLogSource(nullptr, {&factory, nullptr, nullptr}));
+    auto stamped = doubleInfo(SampleRate(SampleRate::Variable), 4, 1);
+    stamped->setFlag(LogChannelInfo::OwnData, false);
+    stamped->name = vorn::String("stamped");
+    auto even = doubleInfo(SampleRate::fromNanoseconds(uint64_t(kSecond / 10)), 5, 1);
+    even->setFlag(LogChannelInfo::OwnData, false);
+    even->name = vorn::String("even");
+    source->records = {{stamped, {kSecond, 2 * kSecond, 2 * kSecond, 3 * kSecond}, {10, 20, 30, 40}, 0},
+                       {even, {}, {0, 1, 2, 3, 4}, kSecond / 10}};
+    ASSERT_TRUE(source->open(vorn::String("memory.log"), nullptr));
+
+    ChannelSampleReader r(source->channelByName(vorn::String("stamped")), 8);
+    EXPECT_TRUE(r.hasLeadingSample());
+    EXPECT_TRUE(std::isnan(at(r, 0.5)));
+    EXPECT_EQ(at(r, 1.5), 15);
+    EXPECT_EQ(at(r, 2.5), 35) << "from the last of the equal stamps";
+
+    ChannelSampleReader fixedReader(source->channelByName(vorn::String("even")), 2);
+    EXPECT_DOUBLE_EQ(fixedReader.sampleRateHz(), 10);
+    EXPECT_DOUBLE_EQ(at(fixedReader, 0.25), 2.5);
 }
 
 }  // namespace

@@ -1,0 +1,563 @@
+#include "logdata/files/LogDataSource.h"
+
+#include "framework/core/TextConversion.h"
+#include "framework/core/Translator.h"
+#include "framework/core/XmlDoc.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace yev {
+
+namespace {
+
+constexpr int64_t kSourceFileTimeOfUnixEpoch = 116444736000000000LL;
+
+void appendAll(std::vector<LogChannelPtr>& to, const std::vector<LogChannelPtr>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+bool containsChannel(const std::vector<LogChannelPtr>& list, const LogChannel* channel) {
+    return std::any_of(list.begin(), list.end(), [channel](const LogChannelPtr& c) { return c.get() == channel; });
+}
+
+// The text of the element at a slash-separated path below the document; false
+// when an element of the path is missing.
+bool xmlTextAt(vorn::XmlDoc& doc, const std::string& path, vorn::String& text) {
+    uint32_t node = 0;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        const std::string name = path.substr(begin, end - begin);
+        uint32_t child = doc.firstChild(node);
+        while (child != 0 && !(doc.kind(child) == vorn::XmlDoc::Element && doc.nameEquals(child, name)))
+            child = doc.nextSibling(child);
+        if (child == 0) return false;
+        node = child;
+        begin = end + 1;
+    }
+    text.clear();
+    for (uint32_t child = doc.firstChild(node); child != 0; child = doc.nextSibling(child)) {
+        if (doc.kind(child) != vorn::XmlDoc::Text && doc.kind(child) != vorn::XmlDoc::CData) continue;
+        const vorn::XmlDoc::Range range = doc.textRange(child);
+        text += doc.readText(child, 0, range.offset, range.length);
+    }
+    return true;
+}
+
+// The notes' date at path, in the basic ISO form; the null date when the
+// notes or the date are missing or do not parse.
+vorn::DateTime notesDate(const vorn::String& notes, const std::string& path) {
+    if (notes.empty()) return vorn::DateTime();
+    std::vector<unsigned char> bytes;
+    vorn::toUtf8Bytes(notes, bytes);
+    vorn::XmlDoc doc;
+    const char* begin = reinterpret_cast<const char*>(bytes.data());
+    if (!doc.loadBytes(begin, begin + bytes.size()).ok) return vorn::DateTime();
+    vorn::String text;
+    if (!xmlTextAt(doc, "notes/main", text)) return vorn::DateTime();
+    if (!xmlTextAt(doc, path, text)) return vorn::DateTime();
+    bool ok = false;
+    const vorn::DateTime date = vorn::parseIsoDateTime(text.trimmed(), &ok);
+    return ok ? date : vorn::DateTime();
+}
+
+}  // namespace
+
+LogDataSource::LogDataSource(LogDataSourceHost* host, LogDataSourceServices services)
+    : m_host(host), m_services(services) {
+    m_channels.store(ChannelsState(new ChannelsStateImpl()));
+    m_markers.store(vorn::RCPtr<LogDataMarkerInfo>(new LogDataMarkerInfo()));
+    m_laps.store(vorn::RCPtr<LogDataLapInfo>(new LogDataLapInfo()));
+}
+
+LogDataSource::~LogDataSource() = default;
+
+LogDataSource::ChannelsState LogDataSource::cloneSet(const ChannelsStateImpl& set) {
+    ChannelsState copy(new ChannelsStateImpl());
+    // The channels are shared between the sets, only the lists are copied.
+    copy->names = set.names;
+    copy->nameIndex = set.nameIndex;
+    copy->idIndex = set.idIndex;
+    copy->all = set.all;
+    copy->internal = set.internal;
+    copy->data = set.data;
+    copy->derived = set.derived;
+    copy->fileMaths = set.fileMaths;
+    copy->mathsA = set.mathsA;
+    copy->mathsB = set.mathsB;
+    copy->mathsC = set.mathsC;
+    copy->proxies = set.proxies;
+    copy->added = set.added;
+    copy->distance = set.distance;
+    copy->calculatedDistance = set.calculatedDistance;
+    copy->fastest = set.fastest;
+    copy->basePeriod = set.basePeriod;
+    copy->dependencies = set.dependencies;
+    copy->dependencyWord = set.dependencyWord;
+    return copy;
+}
+
+// ---- notifications and limits ----
+
+void LogDataSource::forEachChannel(void (*step)(LogChannel&, LogChannel&), LogChannel& changed) {
+    const ChannelsState set = channels();
+    for (const LogChannelPtr& channel : set->all)
+        step(*channel, changed);
+}
+
+void LogDataSource::notifyDataChanged(LogChannel& channel) {
+    forEachChannel([](LogChannel& each, LogChannel& changed) { each.onChannelChanged(changed); }, channel);
+    if (m_host) m_host->notifyChannelChanged(channel);
+}
+
+void LogDataSource::notifyPropertiesChanged(LogChannel& channel) {
+    forEachChannel([](LogChannel& each, LogChannel& changed) { each.onChannelChanged(changed); }, channel);
+    if (m_host) m_host->notifyBaseUnitsChanged();
+}
+
+void LogDataSource::notifyLimitsChanged(LogChannel&) {
+    if (m_host) m_host->notifyLimitsChanged();
+}
+
+void LogDataSource::notifyPeakDataChanged(LogChannel& channel) {
+    if (m_host) m_host->notifyPeakDataChanged(channel);
+}
+
+void LogDataSource::requestLimits(LogChannel& channel) {
+    WriteGuard guard(m_lock);
+    if (m_open && isActive() && m_services.limits) m_services.limits->enqueue(LogChannelPtr(&channel));
+}
+
+void LogDataSource::prioritiseLimits(LogChannel& channel) {
+    if (m_services.limits) m_services.limits->prioritise(channel);
+}
+
+void LogDataSource::cancelLimits(LogChannel& channel) {
+    WriteGuard guard(m_lock);
+    if (m_services.limits) m_services.limits->withdraw(channel);
+}
+
+bool LogDataSource::needsLimits() {
+    const ChannelsState set = channels();
+    for (const auto& entry : set->nameIndex) {
+        const LogChannelInfoPtr info = entry.second->info();
+        if (!(info->dataRange.low < info->dataRange.high)) return true;
+    }
+    return false;
+}
+
+// ---- dates ----
+
+vorn::DateTime LogDataSource::loggedDate() {
+    vorn::String notes;
+    notesXml(notes);
+    return notesDate(notes, "notes/main/dates/logged");
+}
+
+vorn::DateTime LogDataSource::logDate() {
+    vorn::String notes;
+    notesXml(notes);
+    vorn::DateTime date = notesDate(notes, "notes/main/dates/logged");
+    if (date.isNull()) date = notesDate(notes, "notes/main/dates/created");
+    if (!date.isNull() || m_filePath.empty()) return date;
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(std::filesystem::path(vorn::toUtf8(m_filePath)), error);
+    if (error) return vorn::DateTime();
+    const auto system = std::chrono::file_clock::to_sys(written);
+    const int64_t units =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch()).count() / 100 +
+        kSourceFileTimeOfUnixEpoch;
+    return units > 0 ? vorn::DateTime::fromFileTime(static_cast<uint64_t>(units)) : vorn::DateTime();
+}
+
+// ---- opening and state ----
+
+bool LogDataSource::open(const vorn::String& path, vorn::String* error) {
+    ChannelsState loaded;
+    {
+        WriteGuard guard(m_lock);
+        if (m_open) {
+            if (error) *error = vorn::tr("File is already open.");
+            return false;
+        }
+        m_open = true;
+        const ChannelsState next = cloneSet(*channels());
+        if (!load(path, error, *next)) {
+            m_open = false;
+            return false;
+        }
+        // The path is in place before any channel of the set can ask for it.
+        m_filePath = path;
+        m_channels.store(next);
+        loaded = next;
+    }
+    for (const LogChannelPtr& proxy : loaded->proxies)
+        proxy->notifyDataChanged();
+    for (const LogChannelPtr& channel : loaded->all)
+        requestLimits(*channel);
+    return true;
+}
+
+void LogDataSource::close() {
+    const ChannelsState next = cloneSet(*channels());
+    for (const LogChannelPtr& channel : next->all)
+        channel->cancel();
+    next->dependencies.clear();
+    m_channels.store(next);
+    unload();
+    for (const LogChannelPtr& channel : next->all)
+        channel->clearDependencies();
+    setActivation(false);
+}
+
+void LogDataSource::detachChannels() {
+    const ChannelsState set = channels();
+    for (const LogChannelPtr& channel : set->all)
+        channel->cancel();
+    m_closed = true;
+}
+
+void LogDataSource::setActivationManaged(bool managed) {
+    WriteGuard guard(m_lock);
+    m_activationManaged = managed;
+}
+
+void LogDataSource::setStreaming(bool streaming) {
+    WriteGuard guard(m_lock);
+    m_streamingRequested = streaming;
+    streamingChanged(streaming);
+}
+
+bool LogDataSource::setLapMarkerKind(uint8_t kind) {
+    WriteGuard guard(m_lock);
+    if (kind == m_lapMarkerKind) return false;
+    m_lapMarkerKind = kind;
+    return true;
+}
+
+bool LogDataSource::isActive() const {
+    return m_active.load(std::memory_order_acquire) || !m_activationManaged;
+}
+
+void LogDataSource::setActivation(bool requested) {
+    bool state = false;
+    {
+        WriteGuard guard(m_lock);
+        state = (m_activationManaged ? requested : true) && !m_closed;
+        if (state == m_active.load()) return;
+        m_active.store(state);
+    }
+    setActive(state);
+    const ChannelsState set = channels();
+    if (state) {
+        refresh();
+        for (const LogChannelPtr& channel : set->all)
+            requestLimits(*channel);
+    } else {
+        for (const LogChannelPtr& channel : set->all) {
+            cancelLimits(*channel);
+            channel->resetMaths();
+        }
+    }
+}
+
+void LogDataSource::refresh() {
+    if (!isActive()) return;
+    const ChannelsState set = channels();
+    for (const LogChannelPtr& channel : set->all) {
+        channel->compile();
+        channel->needsEvaluation();
+    }
+    if (set->distance) set->distance->requestLimitsPriority();
+}
+
+void LogDataSource::fillInfo(LogDataSourceInfo& out) {
+    ReadGuard guard(m_lock);
+    presetInfo(out);
+    info(out);
+}
+
+// ---- markers and laps ----
+
+void LogDataSource::loadMarkers(const std::deque<LogDataMarker>& markers) {
+    vorn::RCPtr<LogDataMarkerInfo> next(new LogDataMarkerInfo());
+    next->markers = markers;
+    m_markers.store(next);
+    m_workingMarkers = markers;
+}
+
+void LogDataSource::setMarkers(const std::deque<LogDataMarker>& markers) {
+    WriteGuard guard(m_lock);
+    LogDataSourceInfo record;
+    presetInfo(record);
+    info(record);
+    vorn::RCPtr<LogDataMarkerInfo> next(new LogDataMarkerInfo());
+    next->markers = markers;
+    if (m_services.laps) m_services.laps->computeSpans(next->markers, record.lapMarkerKind);
+    m_markers.store(next);
+    m_workingMarkers = next->markers;
+    rebuildLaps();
+}
+
+void LogDataSource::rebuildLaps() {
+    LogDataSourceInfo record;
+    presetInfo(record);
+    info(record);
+    const vorn::RCPtr<LogDataLapInfo> previous = m_laps.load();
+    vorn::RCPtr<LogDataLapInfo> next(new LogDataLapInfo());
+    next->version = previous ? previous->version + 1 : 1;
+    next->duration = record.duration;
+    if (m_services.laps) next->laps = m_services.laps->buildLaps(m_workingMarkers, m_lapMarkerKind, record.duration);
+    m_laps.store(next);
+}
+
+void LogDataSource::setLaps(const std::vector<LogDataLap>& laps) {
+    {
+        WriteGuard guard(m_lock);
+        const vorn::RCPtr<LogDataLapInfo> current = m_laps.load();
+        if (current && current->laps == laps) return;
+        vorn::RCPtr<LogDataLapInfo> next(new LogDataLapInfo());
+        next->version = current ? current->version + 1 : 1;
+        next->duration = current ? current->duration : TimeValue();
+        next->laps = laps;
+        m_laps.store(next);
+    }
+    const ChannelsState set = channels();
+    for (const LogChannelPtr& channel : set->all)
+        channel->refresh();
+}
+
+// ---- building and indexing the channel set ----
+
+void LogDataSource::clearActiveIfManaged() {
+    if (m_activationManaged) m_active.store(false);
+}
+
+void LogDataSource::buildChannels(ChannelsStateImpl& set) {
+    set.proxies.clear();
+    set.internal.clear();
+    set.data.clear();
+    set.derived.clear();
+    set.fileMaths.clear();
+    set.nameIndex.clear();
+    set.idIndex.clear();
+    set.fastest.reset();
+    LogChannelFactory* factory = m_services.channels;
+    if (!factory) return;
+    for (uint8_t kind = LogChannelFactory::TimeChannel; kind <= LogChannelFactory::LapChannel; ++kind) {
+        LogChannelPtr channel =
+            factory->makeInternalChannel(*this, static_cast<LogChannelFactory::InternalKind>(kind), set.basePeriod);
+        if (channel) set.internal.push_back(channel);
+    }
+    LogDataSourceInfo record;
+    presetInfo(record);
+    info(record);
+    for (uint32_t index = 0; index < record.channelCount; ++index) {
+        const LogChannelInfoPtr description = channelInfo(index);
+        if (!description) continue;
+        LogChannelPtr channel;
+        if (description->flag(LogChannelInfo::OwnData)) {
+            channel = factory->makeMathChannel(*this, description);
+            if (channel) set.fileMaths.push_back(channel);
+        } else if (factory->isDerived(*description)) {
+            channel = factory->makeDerivedChannel(*this, description);
+            if (channel) set.derived.push_back(channel);
+        } else if (description->sampleCount != 0) {
+            const SampleRate rate = description->sampleRate();
+            if (rate.hasPeriod() || rate.kind() == SampleRate::Variable || rate.kind() == SampleRate::Constant) {
+                channel = factory->makeDataChannel(*this, description, index, rate.kind() == SampleRate::Fixed);
+                if (channel) set.data.push_back(channel);
+            }
+        }
+        if (channel && description->logger.proxyNumber >= 0) {
+            LogChannelPtr proxy = factory->makeProxy(channel);
+            if (proxy) set.proxies.push_back(proxy);
+        }
+    }
+    for (uint32_t index = 0; index < record.mathsChannelCount; ++index) {
+        const LogChannelInfoPtr definition = mathsChannelInfo(index);
+        if (!definition) continue;
+        LogChannelPtr channel = factory->makeMathChannel(*this, definition);
+        if (channel) set.fileMaths.push_back(channel);
+    }
+}
+
+void LogDataSource::indexChannels(ChannelsStateImpl& set) {
+    set.all.clear();
+    appendAll(set.all, set.proxies);
+    appendAll(set.all, set.mathsC);
+    appendAll(set.all, set.mathsB);
+    appendAll(set.all, set.internal);
+    appendAll(set.all, set.data);
+    appendAll(set.all, set.fileMaths);
+    appendAll(set.all, set.derived);
+    if (set.calculatedDistance) set.all.push_back(set.calculatedDistance);
+    appendAll(set.all, set.mathsA);
+    appendAll(set.all, set.added);
+
+    set.names.clear();
+    set.nameIndex.clear();
+    set.idIndex.clear();
+    for (const LogChannelPtr& channel : set.all) {
+        // The first channel of a name keeps it; an identifier's text names
+        // its latest channel.
+        set.nameIndex.emplace(channel->name(), channel);
+        const vorn::String idText = channel->identifierText();
+        if (!idText.empty()) set.nameIndex[idText] = channel;
+    }
+    for (const auto& entry : set.nameIndex)
+        set.names.push_back(entry.first);
+    std::sort(set.names.begin(), set.names.end());
+    for (const LogChannelPtr& channel : set.all)
+        set.idIndex[channel->identifier()] = channel;
+
+    set.fastest.reset();
+    set.basePeriod = TimeValue(kDefaultBasePeriod);
+    int64_t best = 0;
+    for (const auto& entry : set.nameIndex) {
+        LogChannel& channel = *entry.second;
+        if (channel.isCancelled() || !channel.info()->flag(LogChannelInfo::Enabled)) continue;
+        const SampleRate rate = channel.sampleRate();
+        if (rate.kind() != SampleRate::Fixed) continue;
+        const int64_t period = rate.period().count;
+        if (period == 0) continue;
+        if (!set.fastest || period < best) {
+            set.fastest = entry.second;
+            best = period;
+        }
+    }
+    if (set.fastest) set.basePeriod = TimeValue(best);
+}
+
+// ---- maths lists ----
+
+bool LogDataSource::setMathsChannels(MathsList list, const std::vector<LogChannelInfoPtr>& definitions,
+                                     vorn::String* error) {
+    LogChannelFactory* factory = m_services.channels;
+    if (!factory) return false;
+    const ChannelsState current = channels();
+    const std::vector<LogChannelPtr>& old =
+        list == MathsList::A ? current->mathsA : list == MathsList::B ? current->mathsB : current->mathsC;
+    std::vector<LogChannelPtr> fresh;
+    bool changed = false;
+    for (const LogChannelInfoPtr& given : definitions) {
+        if (!given) continue;
+        const LogChannelInfoPtr definition = LogChannelInfo::cloneBare(*given);
+        if (factory->refersToOtherFiles(definition) != m_global) continue;
+        LogChannelPtr channel;
+        for (const LogChannelPtr& candidate : old) {
+            if (candidate->identifier() == definition->channelId) {
+                channel = candidate;
+                break;
+            }
+        }
+        if (channel && factory->redefine(*channel, definition)) changed = true;
+        if (!definition->flag(LogChannelInfo::Enabled)) continue;
+        if (!channel) {
+            channel = factory->makeMathChannel(*this, definition);
+            if (!channel) continue;
+            changed = true;
+        }
+        fresh.push_back(channel);
+    }
+    for (const LogChannelPtr& channel : old) {
+        if (!containsChannel(fresh, channel.get())) {
+            channel->cancel();
+            changed = true;
+        }
+    }
+    if (!changed) return false;
+    ChannelsState published;
+    {
+        WriteGuard guard(m_lock);
+        published = cloneSet(*channels());
+        (list == MathsList::A ? published->mathsA : list == MathsList::B ? published->mathsB : published->mathsC) = fresh;
+        indexChannels(*published);
+        m_channels.store(published);
+    }
+    for (const LogChannelPtr& channel : fresh) {
+        channel->setDependencies(published->dependencies, published->dependencyWord);
+        const CompileStatus status = channel->compile();
+        if (!status.ok && error && !status.message.empty()) {
+            if (!error->empty()) *error += vorn::String("\n");
+            *error += status.message;
+        }
+    }
+    return true;
+}
+
+// ---- lookups ----
+
+LogChannelPtr LogDataSource::channelByName(const vorn::String& name) const {
+    const ChannelsState set = channels();
+    const auto found = set->nameIndex.find(name);
+    return found == set->nameIndex.end() ? LogChannelPtr() : found->second;
+}
+
+LogChannelPtr LogDataSource::channelById(const vorn::Uuid& id) const {
+    const ChannelsState set = channels();
+    const auto found = set->idIndex.find(id);
+    return found == set->idIndex.end() ? LogChannelPtr() : found->second;
+}
+
+LogChannelPtr LogDataSource::channelByAnyName(const std::vector<vorn::String>& names) const {
+    const ChannelsState set = channels();
+    for (const vorn::String& name : names) {
+        const auto found = set->nameIndex.find(name);
+        if (found != set->nameIndex.end()) return found->second;
+    }
+    return LogChannelPtr();
+}
+
+void LogDataSource::channelNames(std::vector<vorn::String>& out) const {
+    out = channels()->names;
+}
+
+void LogDataSource::channelsByName(std::vector<LogChannelPtr>& inOut) const {
+    const ChannelsState set = channels();
+    inOut.reserve(inOut.size() + set->nameIndex.size());
+    for (const auto& entry : set->nameIndex)
+        inOut.push_back(entry.second);
+}
+
+void LogDataSource::addChannel(const LogChannelPtr& channel) {
+    if (!channel) return;
+    {
+        WriteGuard guard(m_lock);
+        const ChannelsState current = channels();
+        if (!containsChannel(current->added, channel.get())) {
+            const ChannelsState next = cloneSet(*current);
+            next->added.push_back(channel);
+            indexChannels(*next);
+            m_channels.store(next);
+        }
+    }
+    if (m_host) m_host->notifyChannelsChanged();
+}
+
+void LogDataSource::removeChannel(const LogChannelPtr& channel) {
+    if (!channel) return;
+    channel->cancel();
+    {
+        WriteGuard guard(m_lock);
+        const ChannelsState current = channels();
+        if (containsChannel(current->added, channel.get())) {
+            const ChannelsState next = cloneSet(*current);
+            next->added.erase(std::remove_if(next->added.begin(), next->added.end(),
+                                             [&](const LogChannelPtr& c) { return c.get() == channel.get(); }),
+                              next->added.end());
+            indexChannels(*next);
+            m_channels.store(next);
+        }
+    }
+    if (m_host) m_host->notifyChannelsChanged();
+}
+
+vorn::String LogDataSource::filePath() const {
+    return m_host ? m_host->fileName() : vorn::String();
+}
+
+}  // namespace yev

@@ -1,0 +1,296 @@
+#pragma once
+// The reader of one log format behind one open log file. The base holds what
+// every format shares: the channel set built from the format's channel
+// descriptions, published whole so that readers never wait for a writer; the
+// log's markers and laps, replaced whole; the lock that serialises the
+// format's work; the state flags the log file sets; and the forwarding of
+// channel notifications to the log file.
+//
+// The channel kinds, the maths compiler, the limits queue and the lap
+// arithmetic belong to other parts of the log subsystem; the source reaches
+// them through the narrow interfaces below, which those parts implement.
+
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/String.h"
+#include "framework/services/system/DateTime.h"
+#include "framework/services/system/Uuid.h"
+#include "logdata/files/AtomicRCPtr.h"
+#include "logdata/files/LogChannel.h"
+#include "logdata/files/LogChannelInfo.h"
+#include "logdata/files/LogValueTypes.h"
+#include "logdata/files/ReadWriteLock.h"
+#include "logdata/files/TimeValue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace yev {
+
+class LogDataSource;
+class SetupAclInterface;
+namespace stf {
+class File;
+}
+
+// A logger set-up built from a log; what it holds comes with the logger
+// set-up itself.
+class LoggerSetup : public vorn::RCObject {
+public:
+    ~LoggerSetup() override = default;
+};
+
+// The owning log file's side of the notifications; it turns them into
+// events on the GUI thread.
+class LogDataSourceHost {
+public:
+    virtual ~LogDataSourceHost() = default;
+    virtual void notifyChannelChanged(LogChannel& channel) = 0;
+    virtual void notifyBaseUnitsChanged() = 0;
+    virtual void notifyLimitsChanged() = 0;
+    virtual void notifyPeakDataChanged(LogChannel& channel) = 0;
+    virtual void notifyChannelsChanged() = 0;
+    virtual vorn::String fileName() const = 0;
+};
+
+// The process-wide queue of channels waiting for their limits.
+class LogLimitsQueue {
+public:
+    virtual ~LogLimitsQueue() = default;
+    virtual void enqueue(const LogChannelPtr& channel) = 0;
+    virtual void withdraw(LogChannel& channel) = 0;
+    virtual void prioritise(LogChannel& channel) = 0;
+};
+
+// Makes the channel kinds a source is built from, and knows the maths
+// channels' definitions.
+class LogChannelFactory {
+public:
+    enum InternalKind : uint8_t { TimeChannel = 0, LapTimeChannel = 1, LapChannel = 2 };
+    virtual ~LogChannelFactory() = default;
+    virtual LogChannelPtr makeInternalChannel(LogDataSource& source, InternalKind kind, TimeValue basePeriod) = 0;
+    virtual LogChannelPtr makeDataChannel(LogDataSource& source, const LogChannelInfoPtr& info, uint32_t index,
+                                          bool fixedRate) = 0;
+    virtual LogChannelPtr makeMathChannel(LogDataSource& source, const LogChannelInfoPtr& definition) = 0;
+    virtual LogChannelPtr makeDerivedChannel(LogDataSource& source, const LogChannelInfoPtr& info) = 0;
+    virtual LogChannelPtr makeProxy(const LogChannelPtr& channel) = 0;
+    // Whether the description is one derived from another channel's.
+    virtual bool isDerived(const LogChannelInfo& info) = 0;
+    // Compiles the definition's expression: whether it refers to other
+    // files. A definition that does not compile refers to none.
+    virtual bool refersToOtherFiles(const LogChannelInfoPtr& definition) = 0;
+    // Gives a maths channel a new definition: whether that changed it.
+    virtual bool redefine(LogChannel& channel, const LogChannelInfoPtr& definition) = 0;
+};
+
+// The marker and lap arithmetic.
+class LogLapBuilder {
+public:
+    virtual ~LogLapBuilder() = default;
+    // Fills the split and lap spans of the markers.
+    virtual void computeSpans(std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind) = 0;
+    virtual std::vector<LogDataLap> buildLaps(const std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind,
+                                              TimeValue duration) = 0;
+};
+
+// What a source talks to besides its host; any of them may be null, and the
+// source then does without.
+struct LogDataSourceServices {
+    LogChannelFactory* channels = nullptr;
+    LogLimitsQueue* limits = nullptr;
+    LogLapBuilder* laps = nullptr;
+};
+
+// What a format knows about its log; callers preset it (see presetInfo).
+struct LogDataSourceInfo {
+    uint32_t channelCount = 0;
+    uint32_t mathsChannelCount = 0;
+    TimeValue duration;
+    uint8_t lapMarkerKind = 255;
+    uint8_t second = 1;
+    uint32_t reserved = 0;
+};
+
+class LogDataSource : public vorn::RCObject, public LogChannelSourceHooks {
+public:
+    // The period the set has when no channel has a fixed one.
+    static constexpr int64_t kDefaultBasePeriod = 1000000;
+
+    // One immutable snapshot of the channel set; changes go to a clone that
+    // is then published whole.
+    class ChannelsStateImpl : public vorn::RCObject {
+    public:
+        std::vector<vorn::String> names;
+        std::map<vorn::String, LogChannelPtr> nameIndex;
+        std::map<vorn::Uuid, LogChannelPtr> idIndex;
+        std::vector<LogChannelPtr> all;
+        std::vector<LogChannelPtr> internal;
+        std::vector<LogChannelPtr> data;
+        std::vector<LogChannelPtr> derived;
+        std::vector<LogChannelPtr> fileMaths;
+        std::vector<LogChannelPtr> mathsA, mathsB, mathsC;
+        std::vector<LogChannelPtr> proxies;
+        std::vector<LogChannelPtr> added;
+        LogChannelPtr distance;
+        LogChannelPtr calculatedDistance;
+        LogChannelPtr fastest;
+        TimeValue basePeriod{kDefaultBasePeriod};
+        std::vector<LogChannelPtr> dependencies;
+        int32_t dependencyWord = 0;
+    };
+    using ChannelsState = vorn::RCPtr<ChannelsStateImpl>;
+
+    enum class MathsList : uint8_t { A, B, C };
+
+    LogDataSource(LogDataSourceHost* host, LogDataSourceServices services);
+    ~LogDataSource() override;
+    LogDataSource(const LogDataSource&) = delete;
+    LogDataSource& operator=(const LogDataSource&) = delete;
+
+    // ---- what each format gives ----
+    virtual bool isStreamed() = 0;
+    virtual void headerText(vorn::String& out) { out.clear(); }
+    virtual void notesXml(vorn::String& out) { out.clear(); }
+    virtual void setHeaderText(const vorn::String&) {}
+    virtual void setNotesXml(const vorn::String&) {}
+    virtual void setLoggerVersion(const vorn::String&) {}
+    virtual void setLoggerSerial(const vorn::String&) {}
+    virtual bool save(vorn::String* error, const vorn::String& fileName) = 0;
+    virtual void storeChannelInfo(LogChannelInfoPtr) {}
+    virtual uint32_t readSamples(uint32_t channelIndex, SampleBlock& request, uint64_t& nextIndex) = 0;
+    virtual bool indexAtTime(uint32_t channelIndex, TimeValue time, uint64_t& index) = 0;
+    virtual void timeAtIndex(TimeValue& time, uint32_t channelIndex, uint64_t sampleIndex) = 0;
+    virtual bool rawBlock(LogChannel&, uint32_t, uint32_t) { return false; }
+    virtual void channelDuration(TimeValue& time, LogChannel& channel) = 0;
+    virtual void displayName(vorn::String& out) = 0;
+    virtual bool isEcuLog() { return false; }
+    virtual bool hasEcuDefinition() { return false; }
+    virtual bool canLoadCalibration() { return false; }
+    virtual bool saveChanges(uint32_t, vorn::String*) { return false; }
+    virtual bool ecuDefinitionQuery(uint32_t, uint32_t) { return false; }
+    virtual bool loadCalibration(uint32_t, vorn::String*) { return false; }
+    virtual void ecuIdentity(std::vector<vorn::String>& out) { out.clear(); }
+    // The access groups of the log's set-up; null when it has none.
+    virtual SetupAclInterface* setupAcl() { return nullptr; }
+    // Writes this log's set-up, without samples, into an STF file object.
+    virtual bool writeToStf(stf::File& file) = 0;
+    virtual void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) = 0;
+    // Writes the part of the log inside the range; progress gets fractions
+    // from 0 to 1, and clearing *keepRunning cancels.
+    virtual bool trim(const TRange& range, const std::function<void(double)>& progress, const uint8_t* keepRunning) = 0;
+
+    // ---- notifications and limits (the channels' hooks) ----
+    ReadWriteLock& sourceLock() override { return m_lock; }
+    vorn::String sourceFilePath() const override { return m_filePath; }
+    void notifyDataChanged(LogChannel& channel) override;
+    void notifyPropertiesChanged(LogChannel& channel) override;
+    void notifyLimitsChanged(LogChannel& channel) override;
+    void notifyPeakDataChanged(LogChannel& channel) override;
+    void requestLimits(LogChannel& channel) override;
+    void prioritiseLimits(LogChannel& channel) override;
+    void cancelLimits(LogChannel& channel) override;
+    // Whether some channel of the name index still lacks a data range.
+    bool needsLimits();
+
+    // ---- dates ----
+    // "notes/main/dates/logged" of the notes; the null date without one.
+    vorn::DateTime loggedDate();
+    // The logged date, else the created one, else the file's modification
+    // time; the null date when none is known.
+    vorn::DateTime logDate();
+
+    // ---- opening and state ----
+    bool open(const vorn::String& path, vorn::String* error);
+    void close();
+    void detachChannels();
+    void setActivationManaged(bool managed);
+    void setStreaming(bool streaming);
+    bool setLapMarkerKind(uint8_t kind);
+    uint8_t lapMarkerKind() const { return m_lapMarkerKind; }
+    bool isActive() const;
+    bool isOpen() const { return m_open; }
+    bool isClosed() const { return m_closed; }
+    bool isGlobal() const { return m_global; }
+    void setActivation(bool requested);
+    void refresh();
+    void fillInfo(LogDataSourceInfo& out);
+    static void presetInfo(LogDataSourceInfo& out) { out = LogDataSourceInfo(); }
+
+    // ---- markers and laps ----
+    void setMarkers(const std::deque<LogDataMarker>& markers);
+    void setLaps(const std::vector<LogDataLap>& laps);
+    vorn::RCPtr<LogDataMarkerInfo> markerInfo() const { return m_markers.load(); }
+    vorn::RCPtr<LogDataLapInfo> lapInfo() const { return m_laps.load(); }
+
+    // ---- maths lists handed in by the log file ----
+    bool setMathsChannels(MathsList list, const std::vector<LogChannelInfoPtr>& definitions, vorn::String* error);
+    bool setMathsChannelsA(const std::vector<LogChannelInfoPtr>& d, vorn::String* e) { return setMathsChannels(MathsList::A, d, e); }
+    bool setMathsChannelsB(const std::vector<LogChannelInfoPtr>& d, vorn::String* e) { return setMathsChannels(MathsList::B, d, e); }
+    bool setMathsChannelsC(const std::vector<LogChannelInfoPtr>& d, vorn::String* e) { return setMathsChannels(MathsList::C, d, e); }
+
+    // ---- the channel set ----
+    ChannelsState channels() const { return m_channels.load(); }
+    LogChannelPtr channelByName(const vorn::String& name) const;
+    LogChannelPtr channelById(const vorn::Uuid& id) const;
+    LogChannelPtr channelByAnyName(const std::vector<vorn::String>& names) const;
+    void channelNames(std::vector<vorn::String>& out) const;
+    void channelsByName(std::vector<LogChannelPtr>& inOut) const;
+    LogChannelPtr distanceChannel() const { return channels()->distance; }
+    LogChannelPtr fastestChannel() const { return channels()->fastest; }
+    TimeValue basePeriod() const { return channels()->basePeriod; }
+    void addChannel(const LogChannelPtr& channel);
+    void removeChannel(const LogChannelPtr& channel);
+    vorn::String filePath() const;
+
+protected:
+    // The format's open: reads the file, publishes its markers (through
+    // loadMarkers) and fills the new, private set (through buildChannels,
+    // indexChannels and rebuildLaps).
+    virtual bool load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) = 0;
+    virtual void unload() = 0;
+    virtual void info(LogDataSourceInfo& out) = 0;
+    virtual LogChannelInfoPtr channelInfo(uint32_t index) = 0;
+    virtual LogChannelInfoPtr mathsChannelInfo(uint32_t) { return LogChannelInfoPtr(); }
+    virtual void setActive(bool) {}
+    virtual void streamingChanged(bool) {}
+
+    // The steps every format's load runs.
+    void loadMarkers(const std::deque<LogDataMarker>& markers);
+    void buildChannels(ChannelsStateImpl& set);
+    static void indexChannels(ChannelsStateImpl& set);
+    void rebuildLaps();
+    void clearActiveIfManaged();
+    void setLoadedLapMarkerKind(uint8_t kind) { m_lapMarkerKind = m_loadedLapMarkerKind = kind; }
+    void setGlobal() { m_global = true; }
+    bool activationManaged() const { return m_activationManaged; }
+    bool streamingRequested() const { return m_streamingRequested; }
+
+private:
+    static ChannelsState cloneSet(const ChannelsStateImpl& set);
+    void forEachChannel(void (*step)(LogChannel&, LogChannel&), LogChannel& changed);
+
+    LogDataSourceHost* m_host;
+    LogDataSourceServices m_services;
+    vorn::AtomicRCPtr<LogDataLapInfo> m_laps;
+    vorn::AtomicRCPtr<LogDataMarkerInfo> m_markers;
+    std::deque<LogDataMarker> m_workingMarkers;
+    uint8_t m_lapMarkerKind = 32;
+    uint8_t m_loadedLapMarkerKind = 32;
+    ReadWriteLock m_lock;
+    // Flags read by the channels' threads without the lock.
+    std::atomic<bool> m_activationManaged{true};
+    std::atomic<bool> m_streamingRequested{true};
+    std::atomic<bool> m_active{true};
+    std::atomic<bool> m_open{false};
+    bool m_global = false;
+    vorn::AtomicRCPtr<ChannelsStateImpl> m_channels;
+    std::atomic<bool> m_closed{false};
+    vorn::String m_filePath;
+};
+
+using LogDataSourcePtr = vorn::RCPtr<LogDataSource>;
+
+}  // namespace yev
