@@ -11,6 +11,7 @@
 #include "framework/gui/shell/HelpIds.h"
 
 #include <wx/app.h>
+#include <wx/sizer.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -62,6 +63,8 @@ JSErrorDialog::JSErrorDialog(wxWindow* parent)
 
     m_block = new gw::CheckBox(this, vorn::tr("Block New Errors"));
     addWindow(m_block, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    // The list takes the window's height, not only its width.
+    if (wxSizerItem* content = GetSizer()->GetItem(contentSizer(), true)) content->SetProportion(1);
 
     const gw::Icon clearIcon = gw::findThemedPng("delete");
     gw::CustomDialogButton clear;
