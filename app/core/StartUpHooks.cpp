@@ -1,6 +1,7 @@
 #include "app/core/StartUpHooks.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/JsMessageDialog.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "ecu/comms/ports/CanDriverLibraries.h"
@@ -35,28 +36,6 @@ const char* const kDeclaredHelpKeys[] = {"actions/exit"};
 
 }  // namespace
 
-namespace {
-
-// The engine's errors join the list the script error window shows, on the
-// GUI thread.
-void deliverScriptEngineErrors() {
-    vorn::parsers::ScriptErrorStatics& statics = vorn::parsers::scriptErrorStatics();
-    {
-        vorn::Mutex::Lock hold(statics.lock);
-        for (const jscript::JSError& error : jscript::takePendingScriptErrors()) {
-            vorn::parsers::ErrorRecord record;
-            record.code = vorn::parsers::kExecutionError;
-            record.location.line = uint32_t(error.line < 0 ? 0 : error.line);
-            record.location.column = uint32_t(error.column < 0 ? 0 : error.column);
-            record.message = vorn::toUtf8(error.message);
-            statics.pending.push_back(std::move(record));
-        }
-    }
-    statics.errorsPending();
-}
-
-}  // namespace
-
 void installStartUpHooks() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -72,7 +51,7 @@ void installStartUpHooks() {
         jscript::ScriptHost scriptHost = jscript::scriptHost();
         scriptHost.print = showScriptOutput;
         jscript::setScriptHost(std::move(scriptHost));
-        jscript::setScriptErrorDelivery([] { vorn::postDelegate(&deliverScriptEngineErrors); });
+        installScriptErrorWindow();
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "ecu/definition/EngineHistoryLog.h"
 #include "ecu/definition/InternalLogFile.h"
@@ -106,7 +107,8 @@ TEST(StartUpHooks, EveryLayerHookIsInstalledOnce) {
     EXPECT_EQ(vorn::parsers::scriptErrorListModel().count(), before + 1) << "one slot, connected once";
     EXPECT_TRUE(statics.pending.empty());
 
-    // The engine's errors, posted from another thread, join the list on the GUI thread.
+    // The engine's errors, posted from another thread, reach the script error window on the GUI thread.
+    const int rowsBefore = JSErrorDialog::existing() ? JSErrorDialog::existing()->model()->count() : 0;
     std::thread worker([] {
         jscript::JSError error;
         error.line = 3;
@@ -116,14 +118,18 @@ TEST(StartUpHooks, EveryLayerHookIsInstalledOnce) {
     });
     worker.join();
     ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] {
-        return vorn::parsers::scriptErrorListModel().count() == before + 2;
+        return JSErrorDialog::existing() && JSErrorDialog::existing()->model()->count() == rowsBefore + 1;
     }));
-    const vorn::parsers::ErrorRecord& posted = vorn::parsers::scriptErrorListModel().items.back();
-    EXPECT_EQ(posted.message, "x\n\n");
-    EXPECT_EQ(posted.location.line, 3u);
-    EXPECT_EQ(posted.location.column, 5u);
+    JSErrorDialog* window = JSErrorDialog::existing();
+    const jscript::JSError& posted = window->model()->items.back();
+    EXPECT_EQ(posted.message, String(L"x\n\n"));
+    EXPECT_EQ(posted.line, 3);
+    EXPECT_EQ(posted.column, 5);
+    EXPECT_TRUE(window->IsShown());
     EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
     jscript::setScriptErrorDelivery(nullptr);
+    window->Destroy();
+    vorn::testing_support::runLoopUntil([] { return JSErrorDialog::existing() == nullptr; });
 }
 
 TEST(StartUpHooks, HelpTextsAndPicturesAreLoaded) {
