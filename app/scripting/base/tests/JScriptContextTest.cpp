@@ -1,6 +1,7 @@
 // The application's script context on V8: its global functions against a
 // recording host, on the GUI thread and from a worker's isolate.
 #include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/tests/ScriptPlatformFixture.h"
 
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -19,16 +20,7 @@ using jscript::JScriptContext;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 
-class ScriptPlatformEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { jscript::shutdownScriptPlatform(); }
-};
-::testing::Environment* const g_scriptPlatform = ::testing::AddGlobalTestEnvironment(new ScriptPlatformEnvironment);
-
-jscript::JSIsolate* mainIsolate() {
-    if (!jscript::scriptPlatformRunning()) jscript::initScriptPlatform();
-    return jscript::JSMainThreadIsolate::get();
-}
+using script_tests::mainIsolate;
 
 std::string utf8(const String& text) { return std::string(text.utf8_str().data()); }
 

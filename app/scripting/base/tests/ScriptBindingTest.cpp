@@ -3,6 +3,7 @@
 // ECU numbers, variants and automation values.
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptConversion.h"
+#include "app/scripting/base/tests/ScriptPlatformFixture.h"
 
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/testsupport/ConsoleApp.h"
@@ -34,16 +35,7 @@ namespace {
 using jscript::JScriptContext;
 using vorn::String;
 
-class ScriptPlatformEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { jscript::shutdownScriptPlatform(); }
-};
-::testing::Environment* const g_scriptPlatform = ::testing::AddGlobalTestEnvironment(new ScriptPlatformEnvironment);
-
-jscript::JSIsolate* mainIsolate() {
-    if (!jscript::scriptPlatformRunning()) jscript::initScriptPlatform();
-    return jscript::JSMainThreadIsolate::get();
-}
+using script_tests::mainIsolate;
 
 void viewMembers(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
     v8::Isolate* isolate = context.isolate();

@@ -4,6 +4,7 @@
 // use.
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/base/tests/ScriptPlatformFixture.h"
 
 #include "framework/testsupport/ConsoleApp.h"
 
@@ -26,18 +27,7 @@ using jscript::JSError;
 using jscript::ScriptValue;
 using vorn::String;
 
-// V8 starts once per process and cannot start again after its stop: the
-// first test that needs it starts it, the end of the program stops it.
-class ScriptPlatformEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { jscript::shutdownScriptPlatform(); }
-};
-::testing::Environment* const g_scriptPlatform = ::testing::AddGlobalTestEnvironment(new ScriptPlatformEnvironment);
-
-v8::Isolate* mainIsolate() {
-    if (!jscript::scriptPlatformRunning()) jscript::initScriptPlatform();
-    return jscript::JSMainThreadIsolate::get()->isolate();
-}
+v8::Isolate* mainIsolate() { return script_tests::mainIsolate()->isolate(); }
 
 std::string utf8(const String& text) { return std::string(text.utf8_str().data()); }
 
