@@ -69,6 +69,16 @@ void addClick(std::vector<typename ModalDriver<D>::Step>& steps, int id) {
     for (auto& step : ModalDriver<D>::clickId(id)) steps.push_back(step);
 }
 
+// The steps that keep a box's heading and body in text, then click id.
+std::vector<BoxDriver::Step> readBoxThen(String& text, int id) {
+    std::vector<BoxDriver::Step> steps{[&text](gw::CustomDialog* box) {
+        if (box->headingLabel()) text += box->headingLabel()->unwrappedText();
+        if (box->bodyLabel()) text += box->bodyLabel()->unwrappedText();
+    }};
+    addClick<gw::CustomDialog>(steps, id);
+    return steps;
+}
+
 void saveScreenshot(const wxRect& rect, const char* name) {
     vorn::testing_support::ScreenPixels pixels(rect);
     ASSERT_TRUE(pixels.ok());
@@ -224,11 +234,7 @@ TEST_F(CalibrationFiles, AFailedSaveSaysWhyAndAsksAgain) {
     addClick<gw::TaskDialog>(steps, wxID_CANCEL);
     PromptDriver prompt(steps);
     String warning;
-    std::vector<BoxDriver::Step> boxSteps{[&](gw::CustomDialog* box) {
-        if (box->headingLabel()) warning += box->headingLabel()->unwrappedText();
-        if (box->bodyLabel()) warning += box->bodyLabel()->unwrappedText();
-    }};
-    addClick<gw::CustomDialog>(boxSteps, wxID_OK);
+    const std::vector<BoxDriver::Step> boxSteps = readBoxThen(warning, wxID_OK);
     BoxDriver box(boxSteps);
     EXPECT_FALSE(mediator->promptSave(false)) << "asked again, then cancelled";
     warning.Replace("\n", " ");
@@ -246,11 +252,7 @@ TEST_F(CalibrationFiles, AnOlderCalFileOpensWithTheNoteUnderANewNameAndCountsAsM
     const String old = path("old.cal");
     writeFile(old);
     String note;
-    std::vector<BoxDriver::Step> steps{[&](gw::CustomDialog* box) {
-        if (box->headingLabel()) note += box->headingLabel()->unwrappedText();
-        if (box->bodyLabel()) note += box->bodyLabel()->unwrappedText();
-    }};
-    addClick<gw::CustomDialog>(steps, wxID_OK);
+    const std::vector<BoxDriver::Step> steps = readBoxThen(note, wxID_OK);
     BoxDriver driver(steps);
     ASSERT_TRUE(mediator->open(old, false));
     note.Replace("\n", " ");
@@ -296,11 +298,7 @@ TEST_F(CalibrationFiles, OpenRestoreAndTheirErrors) {
                           Case{path("bad.ZolTune"), "Could not load file \""}}) {
         SCOPED_TRACE(c.text);
         String text;
-        std::vector<BoxDriver::Step> steps{[&](gw::CustomDialog* box) {
-            if (box->headingLabel()) text += box->headingLabel()->unwrappedText();
-            if (box->bodyLabel()) text += box->bodyLabel()->unwrappedText();
-        }};
-        addClick<gw::CustomDialog>(steps, wxID_OK);
+        const std::vector<BoxDriver::Step> steps = readBoxThen(text, wxID_OK);
         BoxDriver driver(steps);
         EXPECT_FALSE(mediator->open(c.path, false));
         text.Replace("\n", " ");
@@ -325,11 +323,7 @@ TEST_F(CalibrationFiles, ATruncatedFileSaysItIsIncompleteAndNamesItOnce) {
         SCOPED_TRACE(keep);
         std::ofstream(vorn::toUtf8(cut), std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(keep));
         String text;
-        std::vector<BoxDriver::Step> steps{[&](gw::CustomDialog* box) {
-            if (box->headingLabel()) text += box->headingLabel()->unwrappedText();
-            if (box->bodyLabel()) text += box->bodyLabel()->unwrappedText();
-        }};
-        addClick<gw::CustomDialog>(steps, wxID_OK);
+        const std::vector<BoxDriver::Step> steps = readBoxThen(text, wxID_OK);
         BoxDriver driver(steps);
         EXPECT_FALSE(mediator->open(cut, false));
         text.Replace("\n", " ");
