@@ -858,7 +858,9 @@ void FileAddressBar::onSize(wxSizeEvent& event) {
     const int p = dpiScalePercent(this);
     const int x = kIconWidth * p / 100, y = 2 * p / 100;
     const wxSize client = GetClientSize();
-    m_edit->SetSize(x, y, client.x - kDropWidth * p / 100 - x, client.y - y);
+    // Squeezed below the icon and the drop button the field gets no room; a
+    // negative size would reach the toolkit as an invalid size request.
+    m_edit->SetSize(x, y, std::max(0, client.x - kDropWidth * p / 100 - x), std::max(0, client.y - y));
     event.Skip();
 }
 

@@ -16,6 +16,7 @@
 #include "framework/gui/grids/TreeGrid.h"
 #include "framework/gui/shell/HelpIds.h"
 
+#include <wx/app.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -87,11 +88,14 @@ LayoutHierarchyPanel::LayoutHierarchyPanel(wxWindow* parent, const LayoutTarget&
     if (HelpIds::instance().find("LayoutHierarchyPanel/treeGrid"))
         AssignHelpId(std::string("LayoutHierarchyPanel/treeGrid"), m_grid);
     m_model = std::make_unique<LayoutModel>(root);
-    m_model->rebuild();
+    rebuildModel();
     m_grid->setModel(m_model.get());
     m_grid->setEditorFactory(m_model.get());
     m_grid->setSelectionMode(4);
     m_grid->setToggleOnDoubleClick(false);
+    // Opened with its one top row folded, the panel would show nothing of the
+    // layout: the pages under the top row are what the user came for.
+    if (LayoutModelNode* top = m_model->topNode()) m_grid->setRootExpanded(m_model->indexOfNode(top), true);
     // The first panel over the whole layout is the shared one.
     if (root.isNone() && !g_shared) g_shared = this;
 
@@ -196,12 +200,20 @@ void LayoutHierarchyPanel::runDeferredCheck() {
     refreshTree();
 }
 
+void LayoutHierarchyPanel::rebuildModel() {
+    m_model->rebuild();
+    // The main window's row has no title of its own in the model; here it
+    // carries the program's name, so that the top of the tree is no blank row.
+    if (auto* top = dynamic_cast<LayoutModelRoot*>(m_model->topNode()))
+        if (top->title().isEmpty() && wxTheApp) top->setTitle(String(wxTheApp->GetAppDisplayName()));
+}
+
 void LayoutHierarchyPanel::refreshTree() {
     const bool was = m_updating;
     m_updating = true;
     if (m_model->needsRebuild()) {
         saveTreeState();
-        m_model->rebuild();
+        rebuildModel();
         restoreTreeState();
     }
     m_updating = was;
@@ -429,7 +441,7 @@ bool LayoutHierarchyPanel::onDrop(bool cancelled, const wxPoint&) {
         moved = dropNode(dragged, *parent, at < 0 ? parent->childCount() : at + (m_place.before ? 0 : 1));
     }
     if (moved) {
-        m_model->rebuild();
+        rebuildModel();
         restoreTreeState();
     }
     return moved;

@@ -106,6 +106,8 @@ private:
     void runDeferredCheck();
     void saveTreeState();
     void restoreTreeState();
+    // Rebuilds the layout model and labels its top row.
+    void rebuildModel();
     // The node under the screen point; null over no row.
     LayoutModelNode* nodeAtScreen(const wxPoint& point, wxRect* rowRect);
     ModelSelection rootSelectionOf(const std::vector<LayoutModelNode*>& nodes) const;

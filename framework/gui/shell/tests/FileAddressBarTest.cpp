@@ -16,6 +16,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -219,6 +221,41 @@ struct BarFixture {
     FileAddressBar* bar;
     std::vector<std::string> selected;
 };
+
+// Counts GTK's critical messages while it lives.
+class GtkCriticalCount {
+public:
+    GtkCriticalCount()
+        : m_id(g_log_set_handler(
+              "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL),
+              [](const gchar*, GLogLevelFlags, const gchar*, gpointer self) { ++static_cast<GtkCriticalCount*>(self)->count; },
+              this)) {}
+    ~GtkCriticalCount() { g_log_remove_handler("Gtk", m_id); }
+    GtkCriticalCount(const GtkCriticalCount&) = delete;
+    GtkCriticalCount& operator=(const GtkCriticalCount&) = delete;
+    int count = 0;
+
+private:
+    guint m_id;
+};
+
+// A bar squeezed narrower than its icon and drop button together gives its
+// path field no room, never a negative size.
+TEST(FileAddressBar, SqueezedBelowItsFixedPartsThePathFieldGetsNoNegativeSize) {
+    BarFixture f;
+    GtkCriticalCount criticals;
+    for (const wxSize size : {wxSize(0, 0), wxSize(10, 1), wxSize(30, 24), wxSize(44, 2)}) {
+        f.bar->SetSize(size);
+        runLoopFor(20ms);
+        const wxSize edit = f.bar->pathEdit()->GetSize();
+        EXPECT_GE(edit.x, 0) << size.x << "x" << size.y;
+        EXPECT_GE(edit.y, 0) << size.x << "x" << size.y;
+    }
+    EXPECT_EQ(criticals.count, 0);
+    f.bar->SetSize(520, f.bar->GetBestSize().y + 4);
+    runLoopFor(20ms);
+    EXPECT_GT(f.bar->pathEdit()->GetSize().x, 400) << "the field grows back with the bar";
+}
 
 TEST(FileAddressBar, HitPartsAndCrumbLayout) {
     FolderTree tree;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -95,6 +96,29 @@ TEST_F(LayoutHierarchyTest, TheTreeShowsTheLayoutAndABurstOfChangesGivesOneCheck
     ASSERT_EQ(hierarchy->selectedNodes().size(), 1u);
     EXPECT_EQ(u(hierarchy->selectedNodes()[0]->title()), "Fuel");
     EXPECT_NE(child(pageNode("Fuel"), "Fuel Cut"), nullptr);
+}
+
+// A panel as the Layout menu opens it: nothing expanded by hand. The
+// pages show at once under a labelled top row.
+TEST_F(LayoutHierarchyTest, AFreshPanelShowsThePagesUnderALabelledTopRow) {
+    auto* fresh = new wxFrame(nullptr, wxID_ANY, "fresh", wxPoint(600, 40), wxSize(300, 500));
+    auto* panel = new LayoutHierarchyPanel(fresh);
+    auto* fill = new wxBoxSizer(wxVERTICAL);
+    fill->Add(panel, 1, wxEXPAND);
+    fresh->SetSizer(fill);
+    fresh->Show();
+    fresh->Layout();
+    settle();
+    Model* shown = panel->grid()->viewModel();
+    ASSERT_NE(shown, nullptr);
+    std::vector<std::string> rows;
+    for (int row = 0; row < shown->rowCount(ModelIndex()); ++row)
+        rows.push_back(u(shown->text(shown->index(row, 0, ModelIndex()), DisplayRole)));
+    ASSERT_GE(rows.size(), 3u) << "only the top row is shown";
+    EXPECT_EQ(rows[0], wxTheApp->GetAppDisplayName().utf8_string());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Fuel"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Spark"), rows.end());
+    testing_support::destroyAndWait(fresh);
 }
 
 TEST_F(LayoutHierarchyTest, TheMenusEntriesFollowHowManyRowsAreSelected) {
