@@ -255,6 +255,16 @@ protected:
         return env;
     }
 
+    // A run that shows its main window and is closed by the window manager's
+    // close message, as a user closes it; it must end with status 0.
+    void runUntilClosed() {
+        const pid_t pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+        m_x.sendDeleteMessage(m_x.mainWindows().front());
+        ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    }
+
     pid_t start(const std::vector<std::string>& args = {}, bool withDisplay = true) {
         fs::create_directories(m_home.file("run"));
         std::vector<std::string> argv{CALVIX_EXECUTABLE};
@@ -739,11 +749,7 @@ TEST_F(ProgramRunTest, ARunFindsEveryPictureItShows) {
 // The start-up writes its steps in their order; the window is titled with
 // the program's name and version (mainWindows looks for that title).
 TEST_F(ProgramRunTest, TheStartUpLinesComeInTheirOrderAndTheCloseEndsTheLog) {
-    const pid_t pid = start();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
-    m_x.sendDeleteMessage(m_x.mainWindows().front());
-    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    ASSERT_NO_FATAL_FAILURE(runUntilClosed());
     const std::vector<std::string> lines = logLines();
     const char* const steps[] = {"Calvix Version: ",
                                  "Deleting old log files...",
@@ -766,11 +772,7 @@ TEST_F(ProgramRunTest, TheStartUpLinesComeInTheirOrderAndTheCloseEndsTheLog) {
 // Once every registration has run, the start-up names each hook slot that
 // nothing filled, once, at debug level; slots the program fills are not named.
 TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
-    const pid_t pid = start();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
-    m_x.sendDeleteMessage(m_x.mainWindows().front());
-    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    ASSERT_NO_FATAL_FAILURE(runUntilClosed());
     const std::vector<std::string> lines = logLines();
     const auto linesOf = [&lines](const std::string& slot) {
         std::vector<std::string> found;
@@ -843,11 +845,7 @@ TEST_F(ProgramRunTest, ClosingOneOfTwoInstancesLeavesTheOthersTemporaryFiles) {
 // A first start makes the user's documents tree and writes the settings file
 // in the store's own form.
 TEST_F(ProgramRunTest, AFirstStartMakesTheDocumentsTreeAndKeepsItsFolders) {
-    const pid_t pid = start();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(m_x.waitForWindows(1));
-    m_x.sendDeleteMessage(m_x.mainWindows().front());
-    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    ASSERT_NO_FATAL_FAILURE(runUntilClosed());
     const fs::path documents = m_home.path() / "Documents" / "Zol" / "Calvix";
     for (const char* folder : {"Calibrations", "Aspects", "Layouts", "Telemetry setups", "Wizards", "Working Layouts",
                                "Logging Setups", "Logs"})
