@@ -4,6 +4,8 @@
 #include "framework/core/Exception.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
+#include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/LogStatisticsAccumulators.h"
 
 #include <algorithm>
 #include <chrono>
@@ -141,6 +143,81 @@ uint64_t LogChannel::indexAtValue(const vorncom::Var& value) {
     if (found == m_valueIndex.end()) return m_valueIndex.back().sampleIndex;
     if (found->value == value) return found->sampleIndex;
     return found == m_valueIndex.begin() ? found->sampleIndex : std::prev(found)->sampleIndex;
+}
+
+bool LogChannel::bindSourceChannel(const LogChannelPtr& source) {
+    auto lock = lockChannel();
+    const LogChannelInfoPtr current = info();
+    if (source && current->boundSourceChannel().get() == source.get()) return false;
+    const LogChannelInfoPtr copy = LogChannelInfo::cloneWithSensor(*current);
+    copy->bindSourceChannel(vorn::RCPtr<ChannelInfoSource>(source.get()));
+    publishInfo(copy);
+    return true;
+}
+
+namespace {
+
+bool isUsableValue(const vorncom::Var& v) { return v.isDefined() && !v.isNaN(); }
+
+}  // namespace
+
+void LogChannel::rebuildValueIndex() {
+    std::vector<ValueIndexEntry> index;
+    ChannelSampleReader reader(LogChannelPtr(this), kStatisticsBlock);
+    reader.rewind();
+    vorncom::Var highest;
+    bool seen = false;
+    uint64_t visited = 0;
+    while (!reader.atEnd()) {
+        if (++visited % kStatisticsBlock == 0 && isCancelled()) return;
+        const vorncom::Var v = reader.currentValue();
+        if (isUsableValue(v) && (!seen || v > highest)) {
+            highest = v;
+            seen = true;
+            const uint64_t at = reader.position();
+            if (index.empty() || at >= index.back().sampleIndex + kValueIndexStride) index.push_back({v, at});
+        }
+        reader.next();
+    }
+    setValueIndex(index);
+}
+
+void LogChannel::computeStatistics() {
+    if (m_source) m_source->cancelLimits(*this);
+    {
+        const LogChannelInfoPtr i = info();
+        if (!i->flag(LogChannelInfo::AutoRange) || i->dataRange.isValid()) return;
+    }
+    ChannelSampleReader reader(LogChannelPtr(this), kStatisticsBlock);
+    reader.rewind();
+    RunningStatistics moments;
+    DecimalPlacesDetector places;
+    vorncom::Var lowest, highest;
+    bool seen = false;
+    uint64_t visited = 0;
+    while (!reader.atEnd()) {
+        if (++visited % kStatisticsBlock == 0 && !reader.isValid()) return;
+        const vorncom::Var v = reader.currentValue();
+        if (isUsableValue(v)) {
+            const double d = v.toDouble();
+            moments.add(d);
+            places.add(d);
+            if (!seen) {
+                lowest = highest = v;
+                seen = true;
+            } else if (v < lowest) {
+                lowest = v;
+            } else if (v > highest) {
+                highest = v;
+            }
+        }
+        reader.next();
+    }
+    if (!reader.isValid()) return;
+    const double a = seen ? lowest.toDouble() : 0.0;
+    const double b = seen ? highest.toDouble() : 0.0;
+    setStatistics(std::min(a, b), std::max(a, b), seen ? places.places() : 0, true, moments.mean(),
+                  moments.deviation());
 }
 
 // ---- notifications ----

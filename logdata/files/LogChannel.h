@@ -74,7 +74,9 @@ struct CompileStatus {
     vorn::String message;
 };
 
-class LogChannelBase : public vorn::RCObject {
+// Channels are counted, and they are the live source an information bound
+// to its source channel follows.
+class LogChannelBase : public ChannelInfoSource {
 public:
     ~LogChannelBase() override = default;
 };
@@ -119,6 +121,20 @@ public:
 
     // The value's sample index in the value index (0 when it is empty).
     uint64_t indexAtValue(const vorncom::Var& value);
+    // Rebuilds the value index from the samples, for channels whose values
+    // only grow (distance): an entry at every new maximum, at most one per
+    // kValueIndexStride samples, each the reader index where its value is
+    // first reached. A search forward from indexAtValue's answer therefore
+    // never passes the first sample that reaches the value.
+    static constexpr uint64_t kValueIndexStride = 256;
+    void rebuildValueIndex();
+
+    // Limits, mean, deviation and decimal places from every sample, on the
+    // calling thread; only for an auto-ranged channel whose data range is
+    // still unset. A waiting limits task of the channel is withdrawn first.
+    // Stops without storing anything when the channel is cancelled.
+    static constexpr uint32_t kStatisticsBlock = 4096;
+    void computeStatistics();
 
     // ---- notifications, through the data source ----
     void notifyPropertiesChanged();
@@ -128,6 +144,13 @@ public:
 
     // ---- the information ----
     LogChannelInfoPtr info() const;
+    LogChannelInfoPtr currentInfo() const override { return info(); }
+    vorn::Uuid channelIdentifier() const override { return m_identifier; }
+    // Binds the information's source description to the live channel that
+    // carries it (a copy of the information is bound and published); false
+    // when it is bound to that channel already. The information's own
+    // exceptions when the source has expired or is another channel.
+    bool bindSourceChannel(const LogChannelPtr& source);
     // Stores a new information and counts the change.
     void publishInfo(const LogChannelInfoPtr& info);
     int32_t changeCounter() const { return m_changes.load(std::memory_order_acquire); }

@@ -196,6 +196,9 @@ public:
     // info in channel fixup routine" when the source link has expired,
     // "Invalid source channel fixup" when the channel is another one.
     void bindSourceChannel(const vorn::RCPtr<ChannelInfoSource>& channel);
+    const vorn::RCPtr<ChannelInfoSource>& boundSourceChannel() const { return m_sourceChannel; }
+    // The source description as linked, bound or not; null when it expired.
+    LogChannelInfoPtr linkedSource() const { return LogChannelInfoPtr(m_source.get()); }
     vorn::Uuid sourceId() const;
 
     const std::vector<LogChannelInfoPtr>& outputs() const { return m_outputs; }

@@ -194,11 +194,24 @@ bool LogDataSource::open(const vorn::String& path, vorn::String* error) {
         m_channels.store(next);
         loaded = next;
     }
+    bindSourceChannels(*loaded);
     for (const LogChannelPtr& proxy : loaded->proxies)
         proxy->notifyDataChanged();
     for (const LogChannelPtr& channel : loaded->all)
         requestLimits(*channel);
     return true;
+}
+
+void LogDataSource::bindSourceChannels(const ChannelsStateImpl& set) {
+    for (const LogChannelPtr& channel : set.all) {
+        const LogChannelInfoPtr source = channel->info()->linkedSource();
+        if (!source) continue;
+        const auto found = set.idIndex.find(source->channelId);
+        // A description whose source the format did not make a channel of
+        // keeps its plain link.
+        if (found == set.idIndex.end() || found->second.get() == channel.get()) continue;
+        channel->bindSourceChannel(found->second);
+    }
 }
 
 void LogDataSource::close() {
@@ -211,6 +224,25 @@ void LogDataSource::close() {
     for (const LogChannelPtr& channel : next->all)
         channel->clearDependencies();
     setActivation(false);
+}
+
+void LogDataSource::installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated) {
+    ChannelsState previous;
+    {
+        WriteGuard guard(m_lock);
+        previous = channels();
+        const ChannelsState next = cloneSet(*previous);
+        next->distance = distance;
+        if (next->calculatedDistance && next->calculatedDistance.get() != calculated.get())
+            next->calculatedDistance->cancel();
+        next->calculatedDistance = calculated;
+        indexChannels(*next);
+        m_channels.store(next);
+    }
+    // Whatever read the old distance channel reads another one now.
+    if (previous->distance)
+        for (const LogChannelPtr& channel : previous->all)
+            channel->onChannelChanged(*previous->distance);
 }
 
 void LogDataSource::detachChannels() {
@@ -271,7 +303,12 @@ void LogDataSource::refresh() {
         channel->compile();
         channel->needsEvaluation();
     }
-    if (set->distance) set->distance->requestLimitsPriority();
+    if (const LogChannelPtr distance = set->distance) {
+        distance->requestLimitsPriority();
+        distance->computeStatistics();
+        // Positions are found by distance through the value index.
+        distance->rebuildValueIndex();
+    }
 }
 
 void LogDataSource::fillInfo(LogDataSourceInfo& out) {
@@ -554,6 +591,10 @@ void LogDataSource::removeChannel(const LogChannelPtr& channel) {
         }
     }
     if (m_host) m_host->notifyChannelsChanged();
+}
+
+vorn::RCPtr<MathInfo> LogDataSource::hostMathInfo() const {
+    return m_host ? m_host->cachedMathInfo() : vorn::RCPtr<MathInfo>();
 }
 
 vorn::String LogDataSource::filePath() const {

@@ -43,6 +43,13 @@ public:
     ~LoggerSetup() override = default;
 };
 
+// The maths catalogue of a log file: its functions, constants and channel
+// symbols; what it holds comes with the maths.
+class MathInfo : public vorn::RCObject {
+public:
+    ~MathInfo() override = default;
+};
+
 // The owning log file's side of the notifications; it turns them into
 // events on the GUI thread.
 class LogDataSourceHost {
@@ -54,6 +61,9 @@ public:
     virtual void notifyPeakDataChanged(LogChannel& channel) = 0;
     virtual void notifyChannelsChanged() = 0;
     virtual vorn::String fileName() const = 0;
+    // The file's last built maths catalogue; a host that keeps none gives
+    // null, and its formats then compile against no catalogue.
+    virtual vorn::RCPtr<MathInfo> cachedMathInfo() { return vorn::RCPtr<MathInfo>(); }
 };
 
 // The process-wide queue of channels waiting for their limits.
@@ -110,7 +120,8 @@ struct LogDataSourceInfo {
     uint32_t mathsChannelCount = 0;
     TimeValue duration;
     uint8_t lapMarkerKind = 255;
-    uint8_t second = 1;
+    // Set by STF sources and preset; no reader of the record asks it yet.
+    uint8_t stfByte = 1;
     uint32_t reserved = 0;
 };
 
@@ -244,6 +255,9 @@ public:
     void addChannel(const LogChannelPtr& channel);
     void removeChannel(const LogChannelPtr& channel);
     vorn::String filePath() const;
+    // The host's maths catalogue, shared with the formats that compile
+    // against it; null without a host.
+    vorn::RCPtr<MathInfo> hostMathInfo() const;
 
 protected:
     // The format's open: reads the file, publishes its markers (through
@@ -263,6 +277,11 @@ protected:
     static void indexChannels(ChannelsStateImpl& set);
     void rebuildLaps();
     void clearActiveIfManaged();
+    // Publishes a set with this distance channel and calculated distance
+    // channel (either may be null); a calculated channel it replaces is
+    // cancelled, and every channel of the old set hears of the old distance
+    // channel's change.
+    void installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated);
     void setLoadedLapMarkerKind(uint8_t kind) { m_lapMarkerKind = m_loadedLapMarkerKind = kind; }
     void setGlobal() { m_global = true; }
     bool activationManaged() const { return m_activationManaged; }
@@ -270,6 +289,9 @@ protected:
 
 private:
     static ChannelsState cloneSet(const ChannelsStateImpl& set);
+    // Binds each channel's source description to the channel of the set
+    // with that description's identifier.
+    static void bindSourceChannels(const ChannelsStateImpl& set);
     void forEachChannel(void (*step)(LogChannel&, LogChannel&), LogChannel& changed);
 
     LogDataSourceHost* m_host;

@@ -1,4 +1,5 @@
 #include "logdata/files/LogChannel.h"
+#include "logdata/files/tests/MemoryLogSource.h"
 
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
@@ -169,6 +170,92 @@ TEST(LogChannelTest, StatisticsStoreTogetherAndNotify) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE(channel->setStatistics(1, 9, 3, false, nan, 0.5));
     EXPECT_TRUE(channel->setStatistics(1, 9, 3, false, nan, 0.5)) << "NaN differs from itself";
+}
+
+// A channel of typed double samples, one a second from time 0.
+vorn::RCPtr<logtest::MemoryChannel> sampled(std::vector<double> values, LogChannelSourceHooks* source = nullptr) {
+    LogChannelInfoPtr info(new LogChannelInfo());
+    info->name = vorn::String("sampled");
+    info->setFlag(LogChannelInfo::FieldDecode, false);
+    info->layout.setRawType(0x48);
+    info->setFlag(LogChannelInfo::OwnData, true);
+    info->rate = SampleRate::fromNanoseconds(1000000000u);
+    info->sampleCount = values.size();
+    return vorn::RCPtr<logtest::MemoryChannel>(
+        new logtest::MemoryChannel(info, {}, std::move(values), 1000000000, source));
+}
+
+TEST(LogChannelTest, ComputeStatisticsVisitsEveryValidSample) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct Case {
+        std::vector<double> values;
+        double low, high, mean, deviation;
+        int32_t decimals;
+    } cases[] = {
+        {{1.5, 2.25}, 1.5, 2.25, 1.875, 0.375, 2},
+        {{1, 3}, 1, 3, 2, 1, 0},
+        {{0.000000005, 1}, 0.000000005, 1, 0.5000000025, 0.4999999975, -1},  // too small to show
+        {{4, 1, 3, 2}, 1, 4, 2.5, std::sqrt(1.25), 0},                     // population deviation
+        {{3, nan, -2}, -2, 3, 0.5, 2.5, 0},                               // NaN is no value
+        {{}, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.values.size() << " values, first " << (c.values.empty() ? 0 : c.values[0]));
+        FakeSource source;
+        auto channel = sampled(c.values, &source);
+        channel->computeStatistics();
+        const LogChannelInfoPtr i = channel->info();
+        EXPECT_EQ(source.cancelled, 1) << "a waiting limits task is withdrawn first";
+        EXPECT_DOUBLE_EQ(i->secondaryRange.low, c.low);
+        EXPECT_DOUBLE_EQ(i->secondaryRange.high, c.high);
+        EXPECT_EQ(i->dataRange, i->secondaryRange);
+        EXPECT_DOUBLE_EQ(i->mean, c.mean);
+        EXPECT_NEAR(i->resolution, c.deviation, 1e-12);
+        EXPECT_EQ(i->decimals, c.decimals);
+    }
+}
+
+TEST(LogChannelTest, ComputeStatisticsLeavesRangedUnrangedAndCancelledChannels) {
+    FakeSource source;
+    auto ranged = sampled({1, 2, 3}, &source);
+    ranged->setStatistics(-5, 5, 1, true, 0, 0);
+    auto manual = sampled({1, 2, 3}, &source);
+    {
+        LogChannelInfoPtr copy = LogChannelInfo::cloneWithSensor(*manual->info());
+        copy->setFlag(LogChannelInfo::AutoRange, false);
+        manual->publishInfo(copy);
+    }
+    std::vector<double> many(3 * LogChannel::kStatisticsBlock, 7.0);
+    auto cancelled = sampled(many, &source);
+    cancelled->cancel();
+    for (LogChannel* channel : {static_cast<LogChannel*>(ranged.get()), static_cast<LogChannel*>(manual.get()),
+                                static_cast<LogChannel*>(cancelled.get())}) {
+        const LogChannelInfoPtr before = channel->info();
+        channel->computeStatistics();
+        EXPECT_EQ(channel->info().get(), before.get());
+    }
+    EXPECT_LT(cancelled->reads, 3) << "a cancelled channel stops within a block";
+}
+
+TEST(LogChannelTest, ValueIndexRebuiltFromSamplesNeverPassesTheFirstReach) {
+    // A distance that stands still now and then: each value is held for two
+    // samples, after a leading gap without a value.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values{nan, nan};
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(double(i / 2));
+    auto channel = sampled(values);
+    channel->rebuildValueIndex();
+    for (int v = 0; v < 1000; ++v) {
+        const uint64_t firstReach = 2 + 2 * uint64_t(v);
+        const uint64_t found = channel->indexAtValue(vorncom::Var(double(v)));
+        ASSERT_LE(found, firstReach) << v;
+        ASSERT_LT(firstReach - found, 2 * LogChannel::kValueIndexStride) << v;
+    }
+    // A value between samples and one past the end.
+    EXPECT_LE(channel->indexAtValue(vorncom::Var(600.5)), 2u + 2 * 601);
+    EXPECT_LE(channel->indexAtValue(vorncom::Var(5000.0)), values.size() - 1);
+    EXPECT_GT(channel->indexAtValue(vorncom::Var(5000.0)), values.size() - 1 - LogChannel::kValueIndexStride);
 }
 
 TEST(LogChannelTest, CacheFileNamesStayInTheirFolder) {

@@ -215,8 +215,11 @@ TEST_F(LogDataSourceTest, ProxiesAnnounceThemselvesAndNotificationsReachEveryCha
     alone->notifyDataChanged(speed);
     alone->notifyLimitsChanged(speed);
     EXPECT_TRUE(alone->filePath().empty());
+    EXPECT_FALSE(alone->hostMathInfo());
     host.name = vorn::String("/logs/run.log");
     EXPECT_EQ(source->filePath(), host.name);
+    host.maths = vorn::RCPtr<MathInfo>(new MathInfo());
+    EXPECT_EQ(source->hostMathInfo().get(), host.maths.get());
 }
 
 TEST_F(LogDataSourceTest, LimitsAreQueuedOnlyForAnOpenActiveSource) {
@@ -478,6 +481,78 @@ TEST_F(LogDataSourceTest, WhatAKindCannotDoAnswersNothingAndRangesEndTheNeedForL
         channel.setStatistics(0, 10, 1, true, 5, 1);
     }
     EXPECT_FALSE(source->needsLimits());
+}
+
+TEST_F(LogDataSourceTest, OpenBindsEachDescriptionToTheChannelOfItsSource) {
+    auto base = description("base", every(1000), 4);
+    auto child = description("child", every(1000), 4);
+    child->setSource(base);
+    auto gone = description("gone", every(1000), 0);  // no samples: no channel
+    auto orphan = description("orphan", every(1000), 4);
+    orphan->setSource(gone);
+    orphan->sampleCount = 4;
+    source->records = {record(base), record(child), record(gone), record(orphan)};
+    openSource();
+
+    const LogChannelPtr baseChannel = source->channelByName(vorn::String("base"));
+    const LogChannelPtr childChannel = source->channelByName(vorn::String("child"));
+    const LogChannelPtr orphanChannel = source->channelByName(vorn::String("orphan"));
+    ASSERT_TRUE(baseChannel && childChannel && orphanChannel);
+    EXPECT_EQ(childChannel->info()->boundSourceChannel().get(), baseChannel.get());
+    EXPECT_EQ(childChannel->changeCounter(), 1) << "the bound copy is published and counted";
+    EXPECT_FALSE(baseChannel->info()->boundSourceChannel());
+    EXPECT_FALSE(orphanChannel->info()->boundSourceChannel()) << "no channel carries its source";
+    EXPECT_EQ(orphanChannel->info()->currentSource().get(), gone.get());
+
+    // The bound description follows its source channel's changes.
+    ASSERT_TRUE(baseChannel->setInterpolation(3));
+    EXPECT_EQ(childChannel->info()->currentSource().get(), baseChannel->info().get());
+    EXPECT_EQ(childChannel->info()->currentSource()->interpolation, 3);
+    EXPECT_FALSE(childChannel->bindSourceChannel(baseChannel)) << "bound already";
+    EXPECT_THROW(orphanChannel->bindSourceChannel(baseChannel), vorn::Exception);
+}
+
+TEST_F(LogDataSourceTest, RefreshGivesTheDistanceChannelItsStatisticsAndValueIndex) {
+    source->records = {record(description("distance", every(1000), 600), 1000), record(description("other", every(1000), 4), 1000)};
+    openSource();
+    source->setActivationManaged(false);
+    const LogChannelPtr distance = source->channelByName(vorn::String("distance"));
+    source->installDistanceChannel(distance, LogChannelPtr());
+    ASSERT_EQ(source->distanceChannel().get(), distance.get());
+    limits.withdrawn.clear();
+    source->refresh();
+
+    EXPECT_EQ(limits.prioritised, std::vector<LogChannel*>{distance.get()});
+    EXPECT_EQ(limits.withdrawn, std::vector<LogChannel*>{distance.get()}) << "no worker computes it at the same time";
+    const LogChannelInfoPtr info = distance->info();
+    EXPECT_EQ(info->dataRange, TRange(0, 599));
+    EXPECT_DOUBLE_EQ(info->mean, 299.5);
+    EXPECT_EQ(info->decimals, 0);
+    EXPECT_EQ(host.limits, 1);
+    EXPECT_EQ(distance->indexAtValue(vorncom::Var(300.0)), 256u);
+    EXPECT_EQ(distance->indexAtValue(vorncom::Var(512.0)), 512u);
+    EXPECT_EQ(source->channelByName(vorn::String("other"))->info()->dataRange, TRange()) << "only the distance";
+}
+
+TEST_F(LogDataSourceTest, ADistanceChannelReplacedIsAbortedWhenCalculatedAndAnnounced) {
+    source->records = {record(description("speed", every(1000), 4), 1000)};
+    openSource();
+    LogChannelInfoPtr calculatedInfo(new LogChannelInfo());
+    calculatedInfo->name = vorn::String("Calculated Distance");
+    const LogChannelPtr calculated(new logtest::MemoryChannel(calculatedInfo, {}, {}, 0, source.get()));
+    source->installDistanceChannel(calculated, calculated);
+    EXPECT_EQ(source->channelByName(vorn::String("Calculated Distance")).get(), calculated.get());
+    const auto withCalculated = source->channels();
+
+    const LogChannelPtr speed = source->channelByName(vorn::String("speed"));
+    source->installDistanceChannel(speed, LogChannelPtr());
+    EXPECT_TRUE(calculated->isCancelled());
+    EXPECT_FALSE(source->channelByName(vorn::String("Calculated Distance")));
+    EXPECT_EQ(source->distanceChannel().get(), speed.get());
+    for (const LogChannelPtr& channel : withCalculated->all)
+        EXPECT_EQ(static_cast<logtest::MemoryChannel&>(*channel).changesSeen, 1) << vorn::toUtf8(channel->name());
+    source->installDistanceChannel(speed, LogChannelPtr());
+    EXPECT_FALSE(speed->isCancelled()) << "a recorded distance channel is never aborted";
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ public:
     void notifyPeakDataChanged(LogChannel&) override { ++peaks; }
     void notifyChannelsChanged() override { ++channelsChanged; }
     vorn::String fileName() const override { return name; }
+    vorn::RCPtr<MathInfo> cachedMathInfo() override { return maths; }
 
+    vorn::RCPtr<MathInfo> maths;
     std::vector<LogChannel*> changed;
     int baseUnits = 0, limits = 0, peaks = 0, channelsChanged = 0;
     vorn::String name;
@@ -195,6 +197,7 @@ class MemoryLogSource : public LogDataSource {
 public:
     explicit MemoryLogSource(LogDataSourceHost* host = nullptr, LogDataSourceServices services = {})
         : LogDataSource(host, services) {}
+    using LogDataSource::installDistanceChannel;
 
     std::vector<MemoryRecord> records;
     std::vector<LogChannelInfoPtr> fileMaths;
