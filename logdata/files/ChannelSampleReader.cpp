@@ -333,17 +333,13 @@ bool ChannelSampleReader::seek(TimeValue t) {
         return b.holdsSamples();
     }
     if (b.holdsSamples()) {
+        // The first sample stamped t, else the last one before t. Equal
+        // stamps may run across the block's edges, so the block answers only
+        // where its neighbours cannot: a stamp equal to the block's first
+        // one may begin in the block before it.
         const TimeValue first = timeOfIndex(b.start);
         const TimeValue last = timeOfIndex(b.start + b.count - 1);
-        if (t == first) {
-            m_index = 0;
-            return true;
-        }
-        if (t == last) {
-            m_index = b.count - 1;
-            return true;
-        }
-        if (t > first && t < last) {
+        if (t >= first && t <= last && !(t == first && b.start > 0 && timeOfIndex(b.start - 1) == t)) {
             uint32_t lo = 0, hi = b.count - 1;  // the first time not less than t
             while (lo < hi) {
                 const uint32_t mid = lo + (hi - lo) / 2;

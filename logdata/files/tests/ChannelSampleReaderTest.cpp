@@ -109,16 +109,31 @@ TEST(ChannelSampleReaderTest, FixedRateBoundsAndWalking) {
 }
 
 TEST(ChannelSampleReaderTest, EqualStampsAreSkippedBeforeInterpolating) {
+    // Between two stamps the value runs from the last of the equal stamps;
+    // at a stamp it is the first sample of that stamp. Neither depends on
+    // how much of the channel the reader's block holds.
     auto ch = variable({0, kSecond, kSecond, kSecond, 2 * kSecond}, {0, 10, 20, 30, 40});
-    {
-        ChannelSampleReader r(ch, 2);  // lands on the first of the equal stamps
-        EXPECT_EQ(at(r, 1.5), 25);
+    const struct {
+        double t, expected;
+    } cases[] = {{0.5, 5}, {1.0, 10}, {1.5, 35}, {1.75, 37.5}, {2.0, 40}};
+    for (const uint32_t blockSize : {1u, 2u, 3u, 4u, 8u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "block " << blockSize << " at " << c.t);
+            ChannelSampleReader fresh(ch, blockSize);
+            EXPECT_EQ(at(fresh, c.t), c.expected);
+        }
+        // The same questions one after another, from wherever the last left
+        // the reader.
+        ChannelSampleReader walking(ch, blockSize);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "walking, block " << blockSize << " at " << c.t);
+            EXPECT_EQ(at(walking, c.t), c.expected);
+        }
+        for (auto c = std::rbegin(cases); c != std::rend(cases); ++c) {
+            SCOPED_TRACE(testing::Message() << "backwards, block " << blockSize << " at " << c->t);
+            EXPECT_EQ(at(walking, c->t), c->expected);
+        }
     }
-    ChannelSampleReader r(ch, 8);
-    EXPECT_EQ(at(r, 0.5), 5);
-    EXPECT_EQ(at(r, 1.0), 10);  // the first sample at that time
-    EXPECT_EQ(at(r, 1.5), 35);
-    EXPECT_EQ(at(r, 2.0), 40);
 }
 
 TEST(ChannelSampleReaderTest, FourInterpolations) {

@@ -41,18 +41,17 @@ public:
         next = first + n;
         return n;
     }
-    // The first sample of the latest time at or before t, as a source over
-    // sorted stamps answers.
+    // As a source over sorted stamps answers: a time between two stamps
+    // gives the earlier sample, whichever block a reader holds.
     bool indexAtTime(TimeValue t, uint64_t& index) override {
         index = 0;
         const uint64_t size = m_values.size();
         if (size == 0 || t.count < timeOf(0)) return true;
-        uint64_t last = 0;
-        for (uint64_t i = 0; i < size && timeOf(i) <= t.count; ++i)
-            last = i;
-        index = last;
-        while (index > 0 && timeOf(index - 1) == timeOf(last))
-            --index;
+        // The first sample stamped at t, else the last one before t.
+        uint64_t first = 0;
+        while (first < size && timeOf(first) < t.count)
+            ++first;
+        index = first == size || timeOf(first) > t.count ? first - 1 : first;
         return t.count <= timeOf(size - 1);
     }
     TimeValue timeAtIndex(uint64_t i) override { return TimeValue(m_values.empty() ? 0 : timeOf(std::min<uint64_t>(i, m_values.size() - 1))); }
