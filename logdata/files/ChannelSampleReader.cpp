@@ -436,6 +436,32 @@ vorncom::Var ChannelSampleReader::valueAt(TimeValue t) {
     return vorncom::Var(result);
 }
 
+vorncom::Var ChannelSampleReader::currentRawValue() const {
+    const SampleBlock& b = m_current;
+    if (!b.rawGetter || !m_info || atEnd()) return vorncom::Var();
+    // The NaN before a late first sample has no element behind it.
+    if (b.raw.size() < (size_t(m_index) + 1) * b.elementSize) return vorncom::Var();
+    const PackedSample element = b.rawGetter(b, m_index);
+    const vorncom::Var raw = vorncom::Var::fromPayload(element.type, element.payload);
+    if (const auto sensor = m_info->sensorInfoRef()) return sensor->extractRaw(raw, static_cast<int32_t>(b.bitWidth));
+    return raw;
+}
+
+vorn::units::UnitID ChannelSampleReader::units() {
+    ensureCurrent();
+    return m_info ? m_info->displayUnits() : vorn::units::UnitID();
+}
+
+void ChannelSampleReader::convertTo(const vorn::units::UnitID& target) {
+    if (!m_channel) return;
+    const auto model = m_channel->unitsModel();
+    if (!model) return;
+    vorn::LinearTransform conversion;
+    if (!model->convert(units(), target, conversion)) return;
+    m_scale = conversion.factor;
+    m_offset = conversion.offset;
+}
+
 void ChannelSampleReader::useChannelTransform() {
     ensureCurrent();
     if (!m_info) return;

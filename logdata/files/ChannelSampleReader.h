@@ -60,6 +60,10 @@ public:
     bool atEnd() const { return !m_current.holdsSamples() || m_index >= m_current.count; }
 
     vorncom::Var currentValue() const;
+    // The raw element under the position as stored, through the sensor's
+    // bit extraction when the information has a sensor (a signed 64-bit
+    // Var); a Var of zeros with type 0 without raw elements.
+    vorncom::Var currentRawValue() const;
     TimeValue currentTime();
     vorncom::Var valueAt(TimeValue t);
 
@@ -70,6 +74,12 @@ public:
     }
     // The channel information's conversion gain and offset.
     void useChannelTransform();
+    // The units the channel's values are shown in.
+    vorn::units::UnitID units();
+    // Converts the values from units() to the given units through the
+    // units model of the channel's log; without such a conversion the
+    // transform stays as it was.
+    void convertTo(const vorn::units::UnitID& target);
 
 private:
     void initialise();

@@ -15,6 +15,7 @@
 #include "framework/core/String.h"
 #include "framework/services/system/Uuid.h"
 #include "framework/services/units/UnitId.h"
+#include "framework/services/units/Units.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/ReadWriteLock.h"
 #include "logdata/files/SampleBlock.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,6 +48,9 @@ public:
     virtual void requestLimits(LogChannel& channel) = 0;
     virtual void prioritiseLimits(LogChannel& channel) = 0;
     virtual void cancelLimits(LogChannel& channel) = 0;
+    // The units model of the source's log file; a source without a file
+    // has none.
+    virtual std::shared_ptr<const vorn::units::UnitsModel> unitsModel() const { return {}; }
 };
 
 // The per-block summary of a channel's values used for fast drawing.
@@ -162,6 +167,11 @@ public:
     bool isSingleValued() const;
     uint64_t sampleCount() const { return info()->sampleCount; }
     LogChannelSourceHooks* dataSource() const { return m_source; }
+    // The units model of the channel's log file; none without a source or
+    // a file.
+    std::shared_ptr<const vorn::units::UnitsModel> unitsModel() const {
+        return m_source ? m_source->unitsModel() : std::shared_ptr<const vorn::units::UnitsModel>();
+    }
     // Has the information decode the block's raw elements.
     void decodeBlock(SampleBlock& block) const { info()->decodeBlock(block); }
 
@@ -233,6 +243,24 @@ private:
     LogChannelSourceHooks* m_source;
     std::vector<ValueIndexEntry> m_valueIndex;
     PeakData m_peakData;
+};
+
+// A value that is either given or read from a channel: the state's bit 1
+// marks a channel, bit 0 a cached value that stands for it.
+struct ChannelOrValue {
+    static constexpr uint32_t kCached = 1u << 0;
+    static constexpr uint32_t kChannel = 1u << 1;
+
+    uint32_t state = 0;
+    uint64_t cachedValue = 0;
+    LogChannelPtr channel;
+
+    // Takes the channel; what was cached for another one is dropped.
+    void setChannel(const LogChannelPtr& source) {
+        channel = source;
+        cachedValue = 0;
+        state = (state | kChannel) & ~kCached;
+    }
 };
 
 // A channel name made safe as one file name: the characters " * / : < > ?

@@ -501,6 +501,18 @@ bool LogChannelInfo::setConversion(const vorn::units::UnitID& units, double gain
     return true;
 }
 
+namespace {
+
+bool namesUnits(const vorn::units::UnitID& units) { return !units.unit.empty() || !units.quantity.empty(); }
+
+}  // namespace
+
+vorn::units::UnitID LogChannelInfo::displayUnits() const { return namesUnits(userUnits) ? userUnits : fileUnits; }
+
+vorn::units::UnitID LogChannelInfo::effectiveUnits() const {
+    return namesUnits(conversionUnits) ? conversionUnits : displayUnits();
+}
+
 int32_t LogChannelInfo::computeDecimals() const {
     int32_t p;
     if (resolution > 0) {

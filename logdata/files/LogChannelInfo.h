@@ -254,6 +254,11 @@ public:
     bool setFileUnits(const vorn::units::UnitID& units);
     bool setUserUnits(const vorn::units::UnitID& units);
     bool setConversion(const vorn::units::UnitID& units, double gain, double offset);
+    // The user's units when they name a unit or a quantity, else the file's.
+    vorn::units::UnitID displayUnits() const;
+    // The conversion's units when they name a unit or a quantity, else the
+    // display units.
+    vorn::units::UnitID effectiveUnits() const;
     int32_t computeDecimals() const;
     int32_t displayDecimals() const;
 

@@ -64,6 +64,9 @@ public:
     // The file's last built maths catalogue; a host that keeps none gives
     // null, and its formats then compile against no catalogue.
     virtual vorn::RCPtr<MathInfo> cachedMathInfo() { return vorn::RCPtr<MathInfo>(); }
+    // The units model the file's values convert with; null when the host
+    // keeps none.
+    virtual std::shared_ptr<const vorn::units::UnitsModel> unitsModel() const { return {}; }
 };
 
 // The process-wide queue of channels waiting for their limits.
@@ -203,6 +206,9 @@ public:
     void requestLimits(LogChannel& channel) override;
     void prioritiseLimits(LogChannel& channel) override;
     void cancelLimits(LogChannel& channel) override;
+    std::shared_ptr<const vorn::units::UnitsModel> unitsModel() const override {
+        return m_host ? m_host->unitsModel() : std::shared_ptr<const vorn::units::UnitsModel>();
+    }
     // Whether some channel of the name index still lacks a data range.
     bool needsLimits();
 

@@ -204,6 +204,69 @@ TEST(ChannelSampleReaderTest, IntegerTypesOnlyWithoutATransform) {
     EXPECT_EQ(r.currentValue().type(), 0x02);
 }
 
+TEST(ChannelSampleReaderTest, RawValuesAreTheStoredElements) {
+    LogChannelInfoPtr info(new LogChannelInfo());  // raw 16-bit elements
+    info->setFlag(LogChannelInfo::OwnData, true);
+    info->rate = SampleRate(SampleRate::Variable);
+    info->sampleCount = 2;
+    info->conversionGain = 2;
+    vorn::RCPtr<MemoryChannel> late(new MemoryChannel(info, {kSecond, 2 * kSecond}, {5, 65535}));
+    ChannelSampleReader r(late);
+    r.useChannelTransform();
+    r.rewind();
+    EXPECT_EQ(r.currentRawValue().type(), 0) << "the NaN before the first sample has no element";
+    EXPECT_EQ(r.currentRawValue().payload(), 0u);
+    r.next();
+    EXPECT_EQ(r.currentRawValue().type(), 0x02);
+    EXPECT_EQ(r.currentRawValue().payload(), 5u) << "no transform on raw values";
+    EXPECT_EQ(r.currentValue().toDouble(), 10);
+    r.next();
+    EXPECT_EQ(r.currentRawValue().payload(), 65535u);
+    r.next();
+    EXPECT_EQ(r.currentRawValue().type(), 0) << "off the end";
+
+    ChannelSampleReader typed(fixed(kSecond, {1.5, 2.5}));
+    typed.rewind();
+    EXPECT_EQ(typed.currentRawValue().type(), 0) << "typed samples have no raw element";
+}
+
+TEST(ChannelSampleReaderTest, UnitsConvertThroughTheUnitsModelOfTheLog) {
+    using vorn::units::UnitID;
+    logtest::MemoryHost host;
+    host.units = std::make_shared<vorn::units::UnitsModel>(vorn::units::builtinUnits());
+    logtest::MemoryChannelFactory factory;
+    vorn::RCPtr<logtest::MemoryLogSource> source(new logtest::MemoryLogSource(&host, {&factory, nullptr, nullptr}));
+    auto temperature = doubleInfo(SampleRate::fromNanoseconds(uint64_t(kSecond)), 2, 1);
+    temperature->setFlag(LogChannelInfo::OwnData, false);
+    temperature->name = vorn::String("temperature");
+    temperature->setFileUnits(UnitID(vorn::String("C"), vorn::String("temperature")));
+    source->records = {{temperature, {}, {0, 100}, kSecond}};
+    ASSERT_TRUE(source->open(vorn::String("memory.log"), nullptr));
+    const LogChannelPtr channel = source->channelByName(vorn::String("temperature"));
+
+    ChannelSampleReader r(channel);
+    EXPECT_EQ(r.units(), UnitID(vorn::String("C"), vorn::String("temperature")));
+    r.convertTo(UnitID(vorn::String("F"), vorn::String("temperature")));
+    r.rewind();
+    EXPECT_DOUBLE_EQ(r.currentValue().toDouble(), 32);
+    r.next();
+    EXPECT_DOUBLE_EQ(r.currentValue().toDouble(), 212);
+    r.convertTo(UnitID(vorn::String("km/h"), vorn::String("speed")));  // another quantity
+    EXPECT_DOUBLE_EQ(r.currentValue().toDouble(), 212) << "the transform stays";
+
+    // The user's units are the ones shown, and conversions start from them.
+    ASSERT_TRUE(channel->setUserUnits(UnitID(vorn::String("F"), vorn::String("temperature"))));
+    EXPECT_EQ(r.units(), UnitID(vorn::String("F"), vorn::String("temperature")));
+    r.convertTo(UnitID(vorn::String("C"), vorn::String("temperature")));
+    EXPECT_NEAR(r.currentValue().toDouble(), (100 - 32) / 1.8, 1e-9);
+
+    // Without a log there is no units model: nothing converts.
+    ChannelSampleReader alone(fixed(kSecond, {100}));
+    alone.convertTo(UnitID(vorn::String("F"), vorn::String("temperature")));
+    alone.rewind();
+    EXPECT_EQ(alone.currentValue().toDouble(), 100);
+}
+
 TEST(ChannelSampleReaderTest, ChangesOfTheChannelAreNoticed) {
     auto ch = fixed(kSecond, {1, 2, 3}, 0);
     ChannelSampleReader r(ch);

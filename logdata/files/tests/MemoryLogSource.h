@@ -97,8 +97,10 @@ public:
     void notifyChannelsChanged() override { ++channelsChanged; }
     vorn::String fileName() const override { return name; }
     vorn::RCPtr<MathInfo> cachedMathInfo() override { return maths; }
+    std::shared_ptr<const vorn::units::UnitsModel> unitsModel() const override { return units; }
 
     vorn::RCPtr<MathInfo> maths;
+    std::shared_ptr<const vorn::units::UnitsModel> units;
     std::vector<LogChannel*> changed;
     int baseUnits = 0, limits = 0, peaks = 0, channelsChanged = 0;
     vorn::String name;
