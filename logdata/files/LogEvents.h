@@ -1,9 +1,9 @@
 #pragma once
 // The events of open logs, sent through vorn::EventDispatcher to the views
 // of a log context on the GUI thread. Records are passed by constant
-// reference and not kept by the receiver. The records of cursor, selection,
-// view range and lap beacon changes carry the range types of the log view
-// configuration and come with them.
+// reference and not kept by the receiver. The cursor, selection and view
+// range records point at the cursor or range concerned; those types belong to
+// the log views, so only their names are known here.
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/GuardedPtr.h"
@@ -15,6 +15,9 @@
 namespace yev {
 
 class LogFile;
+class LogCursor;
+class RangeVariant;
+class RangeCorrelated;
 
 namespace events {
 
@@ -67,6 +70,33 @@ struct CursorData {
 struct CursorDataAll {
     bool flag = false;
 };
+// The cursor moved; the record is the sender's and lives while it is sent.
+struct CursorChanged {
+    const LogCursor* cursor = nullptr;
+    bool flag = false;
+};
+// The selected or visible range changed: by time, by distance, or the
+// correlated result of both when a conversion has come back.
+struct SelectionTime {
+    const RangeVariant* range = nullptr;
+};
+struct SelectionDistance {
+    const RangeVariant* range = nullptr;
+};
+struct SelectionCorrelated {
+    const RangeCorrelated* range = nullptr;
+};
+struct ViewTime {
+    const RangeVariant* range = nullptr;
+};
+struct ViewDistance {
+    const RangeVariant* range = nullptr;
+};
+struct ViewCorrelated {
+    const RangeCorrelated* range = nullptr;
+};
+// What changed is the sender's to say; relays pass the record on as it is.
+struct GpsLapBeaconsChanged {};
 struct LayerSelectionCorrelatedAll {
     bool flag = false;
 };
