@@ -3,14 +3,19 @@
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Dom.h"
+#include "framework/core/HookSlots.h"
 #include "framework/core/Swizzle.h"
+#include "framework/core/XmlReader.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/services/system/DateTime.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace yev {
 
@@ -195,6 +200,7 @@ LogChannelInfo::LogChannelInfo(const LogChannelInfo& other)
       fileInterpolation(other.fileInterpolation),
       interpolation(other.interpolation),
       channelId(other.channelId),
+      m_formatter(other.m_formatter),
       m_source(other.m_source),
       m_sourceChannel(other.m_sourceChannel),
       m_extraSources(other.m_extraSources),
@@ -575,9 +581,59 @@ void LogChannelInfo::serializeDescription(vorn::Archive& archive) {
     attribute(archive, L"unit", fileUnits.unit);
     attribute(archive, L"unit_quantity", fileUnits.quantity);
     attribute(archive, L"interpolate", fileInterpolation);
-    if (attribute(archive, L"format_str", formatString) && loading) interpolation = fileInterpolation;
+    if (attribute(archive, L"format_str", formatString) && loading) {
+        interpolation = fileInterpolation;
+        setFormatString(vorn::String(formatString));
+    }
     attribute(archive, L"canspec", canspec);
     textElement(archive, L"comment", comment);
+}
+
+void LogChannelInfo::serializeOutput(vorn::Archive& archive) {
+    serializeDescription(archive);
+    if (!m_sensorInfo) return;
+    if (archive.isLoading()) {
+        const vorn::RCPtr<LogSensorInfo> read = m_sensorInfo->clone();
+        read->archive(archive);
+        setSensorInfo(read);
+    } else {
+        m_sensorInfo->archive(archive);
+    }
+}
+
+bool LogChannelInfo::readChannelElement(const vorn::String& text) {
+    vorn::Dom parsed;
+    if (!vorn::Dom::parse(parsed, text).ok) return false;
+    vorn::ArchiveXml archive(vorn::Archive::Load);
+    archive.swapDocument(parsed);
+    m_outputs.clear();
+    rate = SampleRate(SampleRate::Variable);
+    setFlag(Raw, true);
+    const vorn::DomElement* root = archive.document().documentElement();
+    if (!root) return true;
+    vorn::ArchiveElement top(archive, root->name());
+    if (!top.entered()) return true;
+    vorn::ArchiveElement channel(archive, L"channel");
+    if (!channel.entered()) return true;
+    attribute(archive, L"src_name", name);
+    attribute(archive, L"address", address);
+    attribute(archive, L"size", size);
+    attribute(archive, L"comcode", comcode);
+    attribute(archive, L"comcode32", comcode32);
+    flagAttribute(archive, L"signed", m_flags, Signed);
+    vorn::String units;
+    if (attribute(archive, L"units", units)) setFileUnits(vorn::units::UnitID(units));
+    int storedType = 0;
+    if (attribute(archive, L"raw_type", storedType) && storedType != 0) layout.setRawType(storedType);
+    const LogChannelInfoPtr self(this);
+    vorn::ArchiveElementIterator outputs(archive, vorn::String(L"output"));
+    while (outputs.next()) {
+        LogChannelInfoPtr output(new LogChannelInfo());
+        output->attachSource(self);
+        m_outputs.push_back(output);
+        output->serializeOutput(archive);
+    }
+    return true;
 }
 
 void LogChannelInfo::serializeSettings(vorn::Archive& archive) {
@@ -676,6 +732,57 @@ void LogChannelInfo::copySettingsFrom(const LogChannelInfo& other) {
     declickThreshold = other.declickThreshold;
     declickMaxWidth = other.declickMaxWidth;
     m_cachedDecimals.store(-1);
+}
+
+// ---- display texts ----
+
+namespace {
+
+LogChannelInfo::UserFormatterMaker& userFormatterMaker() {
+    static LogChannelInfo::UserFormatterMaker maker;
+    return maker;
+}
+
+const vorn::HookSlot kHookSlotUserFormatterMaker("UserFormatterMaker", [] { return bool(userFormatterMaker()); });
+
+}  // namespace
+
+void LogChannelInfo::setUserFormatterMaker(UserFormatterMaker maker) { userFormatterMaker() = std::move(maker); }
+
+void LogChannelInfo::setFormatString(const vorn::String& text) {
+    SampleFormatterPtr made;
+    if (!text.empty() && userFormatterMaker()) made = userFormatterMaker()(text);
+    formatString = text;
+    m_formatter = made;
+}
+
+vorn::String LogChannelInfo::valueLayoutText() const {
+    if (flag(Concealed)) return vorn::String("***");
+    return layout.layoutText();
+}
+
+vorn::String RawLayout::layoutText() const {
+    std::string text;
+    switch (arithmetic) {
+    case Arithmetic::Float: text += " float"; break;
+    case Arithmetic::Signed: text += " signed"; break;
+    case Arithmetic::Unsigned: text += " unsigned"; break;
+    case Arithmetic::NotSet: break;
+    }
+    const std::string bytes = vorn::swizzleDisplayText(swizzle);
+    if (!bytes.empty()) text += ", bytes[" + bytes + "]";
+    if (endian == Endian::Swap) text += ", swapped";
+    if (bitLength != 0)
+        text += ", " + std::to_string(bitLength) + " bits, bit offset: " + std::to_string(bitStart);
+    if (bitmask != 0) {
+        const int digits = bitmask < 0x100 ? 2 : bitmask < 0x10000 ? 4 : (bitmask >> 32) == 0 ? 8 : 16;
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "%0*llX", digits, static_cast<unsigned long long>(bitmask));
+        text += std::string(", mask: 0x") + hex;
+    }
+    if (bitShift < 0) text += ", shift: >> " + std::to_string(-int(bitShift));
+    if (bitShift > 0) text += ", shift: << " + std::to_string(int(bitShift));
+    return vorn::String(text.c_str());
 }
 
 // ---- logger types ----

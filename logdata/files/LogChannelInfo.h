@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -77,7 +78,19 @@ public:
     virtual void decodeRawBlock(SampleBlock& block) const = 0;
     // Applies the transform to samples that are already decoded.
     virtual void applyToSamples(SampleBlock& block) const = 0;
+    // Reads or writes the sensor's own keys at the level of the element the
+    // archive stands in (the owning channel's).
+    virtual void archive(vorn::Archive& archive) = 0;
 };
+
+// Turns one value into the text shown for it; the sample formatters
+// implement it.
+class SampleFormatter : public vorn::RCObject {
+public:
+    ~SampleFormatter() override = default;
+    virtual vorn::String format(const vorncom::Var& value) const = 0;
+};
+using SampleFormatterPtr = vorn::RCPtr<SampleFormatter>;
 
 // Where an information's live source channel comes from; the log channels
 // implement it, so that a bound information follows its channel's changes.
@@ -109,6 +122,10 @@ struct RawLayout {
         rawType = type;
         rawSize = type < 0x8000 ? (type & 0xF) : type - 0x8000;
     }
+    // The one-line description of the layout shown to users: arithmetic,
+    // byte order, bit field, mask and shift.
+    vorn::String layoutText() const;
+
     friend bool operator==(const RawLayout&, const RawLayout&) = default;
 };
 
@@ -262,11 +279,30 @@ public:
     int32_t computeDecimals() const;
     int32_t displayDecimals() const;
 
-    void setFormatString(const vorn::String& text) { formatString = text; }
+    // Stores the display format and makes its formatter: none for an empty
+    // text, else the user formatter the installed maker makes of it (none
+    // while no maker is installed). The maker's parse errors propagate.
+    void setFormatString(const vorn::String& text);
+    const SampleFormatterPtr& formatter() const { return m_formatter; }
+    using UserFormatterMaker = std::function<SampleFormatterPtr(const vorn::String& text)>;
+    // Installed once by the formatters; an empty maker removes it.
+    static void setUserFormatterMaker(UserFormatterMaker maker);
+    // "***" for a concealed decoding, else the raw layout's text.
+    vorn::String valueLayoutText() const;
 
     // ---- persistence ----
     // The description keys of an "output" element.
     void serializeDescription(vorn::Archive& archive);
+    // The description keys, then the sensor's own keys on the same element.
+    // Reading gives the sensor keys to a copy of the sensor, since a sensor
+    // is shared read-only once built.
+    void serializeOutput(vorn::Archive& archive);
+    // Reads a stored channel's description text: the "channel" element of
+    // the document's root with the stored channel's attributes, and one new
+    // output, derived from this information, per "output" element in it.
+    // The outputs are replaced, the rate becomes variable and the
+    // information raw. False, changing nothing, for a text that is no XML.
+    bool readChannelElement(const vorn::String& text);
     // The user's settings.
     void serializeSettings(vorn::Archive& archive);
     // GOST R 34.11-94 of the settings' XML text as UTF-16 code units, as
@@ -322,6 +358,7 @@ private:
     // Weak links read null once their information has gone.
     using WeakLink = vorn::GuardedPtr<LogChannelInfo>;
 
+    SampleFormatterPtr m_formatter;
     WeakLink m_source;
     vorn::RCPtr<ChannelInfoSource> m_sourceChannel;
     std::vector<WeakLink> m_extraSources;

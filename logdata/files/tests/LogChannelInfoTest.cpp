@@ -1,8 +1,10 @@
 #include "logdata/files/LogChannelInfo.h"
+#include "logdata/files/LogChannelInfoModel.h"
 
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Swizzle.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,12 @@ public:
         for (PackedSample& s : block.samples)
             s = doubleSample(m_f(sampleAsDouble(s)));
     }
+    // One key of its own, "m".
+    void archive(vorn::Archive& archive) override {
+        vorn::ArchiveAttribute key(archive, vorn::String("m"));
+        if (key) vorn::Archive::transferValue(archive, m);
+    }
+    double m = 1.0;
 
 private:
     std::function<double(double)> m_f;
@@ -525,6 +533,169 @@ TEST(LogChannelInfoTest, CopySettingsAndLoggerTypes) {
     }
     EXPECT_TRUE(isBeaconLoggerType(28));
     EXPECT_FALSE(isBeaconLoggerType(29));
+}
+
+TEST(LogChannelInfoTest, ReadChannelElementBuildsTheStoredChannelAndItsOutputs) {
+    const vorn::String text(
+        "<description><channel src_name=\"Boost\" address=\"4660\" size=\"2\" comcode=\"7\" comcode32=\"70000\" "
+        "signed=\"1\" units=\"temperature:degC\" raw_type=\"130\">"
+        "<output name=\"A\" raw_type=\"0\"/>"
+        "<output name=\"B\"><comment>second</comment></output>"
+        "</channel></description>");
+    const LogChannelInfoPtr stored = newInfo();
+    stored->sampleCount = 50;
+    stored->rate = SampleRate::fromMilliseconds(10);
+    ASSERT_TRUE(stored->readChannelElement(text));
+    EXPECT_EQ(stored->name, vorn::String("Boost"));
+    EXPECT_EQ(stored->address, 4660);
+    EXPECT_EQ(stored->size, 2);
+    EXPECT_EQ(stored->comcode, 7);
+    EXPECT_EQ(stored->comcode32, 70000u);
+    EXPECT_TRUE(stored->flag(LogChannelInfo::Signed));
+    EXPECT_TRUE(stored->flag(LogChannelInfo::Raw));
+    EXPECT_EQ(stored->fileUnits, vorn::units::UnitID(vorn::String("degC"), vorn::String("temperature")));
+    EXPECT_EQ(stored->layout.rawType, 130);
+    EXPECT_EQ(stored->layout.rawSize, 2);
+    EXPECT_EQ(stored->rate.kind(), SampleRate::Variable);
+
+    ASSERT_EQ(stored->outputs().size(), 2u);
+    const LogChannelInfoPtr a = stored->outputs()[0], b = stored->outputs()[1];
+    EXPECT_EQ(a->name, vorn::String("A"));
+    EXPECT_EQ(a->layout.rawType, 0) << "a zero type takes the stored channel's layout later";
+    EXPECT_EQ(b->name, vorn::String("B"));
+    EXPECT_EQ(b->comment, vorn::String("second"));
+    EXPECT_EQ(b->layout.rawType, 130) << "without a type an output keeps the stored one";
+    for (const LogChannelInfoPtr& output : {a, b}) {
+        EXPECT_EQ(output->sampleCount, 50u);
+        EXPECT_EQ(output->currentSource().get(), stored.get());
+    }
+
+    // A text that is no XML changes nothing; one without a channel leaves
+    // the outputs empty; "unitless:" leaves no units.
+    EXPECT_FALSE(stored->readChannelElement(vorn::String("<description><channel")));
+    EXPECT_EQ(stored->outputs().size(), 2u);
+    EXPECT_TRUE(stored->readChannelElement(vorn::String("<description/>")));
+    EXPECT_TRUE(stored->outputs().empty());
+    const LogChannelInfoPtr unitless = newInfo();
+    ASSERT_TRUE(unitless->readChannelElement(vorn::String("<d><channel units=\"unitless:\"/></d>")));
+    EXPECT_EQ(unitless->fileUnits, vorn::units::UnitID());
+}
+
+TEST(LogChannelInfoTest, OutputArchiveCarriesTheSensorKeysWithoutChangingASharedSensor) {
+    const LogChannelInfoPtr info = newInfo();
+    info->name = vorn::String("Lambda");
+    vorn::RCPtr<FakeSensor> sensor(new FakeSensor([](double x) { return x; }));
+    sensor->m = 2.5;
+    info->setSensorInfo(sensor);
+    vorn::ArchiveXml out(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement output(out, L"output");
+        info->serializeOutput(out);
+    }
+    vorn::String text;
+    out.toString(text, false);
+    EXPECT_NE(text.ToStdString().find("m=\"2.5\""), std::string::npos) << text.ToStdString();
+
+    const LogChannelInfoPtr back = newInfo();
+    vorn::RCPtr<FakeSensor> shared(new FakeSensor([](double x) { return x; }));
+    back->setSensorInfo(shared);
+    vorn::ArchiveXml in(vorn::Archive::Load);
+    in.fromString(text);
+    {
+        vorn::ArchiveElement output(in, L"output");
+        ASSERT_TRUE(output.entered());
+        back->serializeOutput(in);
+    }
+    EXPECT_EQ(back->name, vorn::String("Lambda"));
+    const auto* read = dynamic_cast<const FakeSensor*>(back->sensorInfoRef().get());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->m, 2.5);
+    EXPECT_NE(read, shared.get());
+    EXPECT_EQ(shared->m, 1.0) << "the shared sensor stays as it was";
+}
+
+// Shows a value as its format text and the number.
+class EchoFormatter : public SampleFormatter {
+public:
+    explicit EchoFormatter(vorn::String format) : m_format(std::move(format)) {}
+    vorn::String format(const Var& value) const override { return m_format + vorn::String("|") + vorn::String::number(unsigned(value.toDouble())); }
+
+private:
+    vorn::String m_format;
+};
+
+TEST(LogChannelInfoTest, FormatStringMakesItsFormatterThroughTheInstalledMaker) {
+    const LogChannelInfoPtr info = newInfo();
+    info->setFormatString(vorn::String("%.2f"));
+    EXPECT_FALSE(info->formatter()) << "no maker installed";
+    int made = 0;
+    LogChannelInfo::setUserFormatterMaker([&made](const vorn::String& text) {
+        ++made;
+        return SampleFormatterPtr(new EchoFormatter(text));
+    });
+    info->setFormatString(vorn::String("%.2f"));
+    ASSERT_TRUE(info->formatter());
+    EXPECT_EQ(info->formatter()->format(Var(2.0)), vorn::String("%.2f|2"));
+    EXPECT_EQ(LogChannelInfo::cloneBare(*info)->formatter().get(), info->formatter().get()) << "copies share it";
+    info->setFormatString(vorn::String());
+    EXPECT_FALSE(info->formatter());
+    EXPECT_EQ(made, 1) << "an empty text makes none";
+
+    // A description read with a format text has its formatter.
+    const LogChannelInfoPtr read = newInfo();
+    loadDescription(*read, vorn::String("<output format_str=\"%d rpm\"/>"));
+    ASSERT_TRUE(read->formatter());
+    EXPECT_EQ(read->formatter()->format(Var(3.0)), vorn::String("%d rpm|3"));
+    LogChannelInfo::setUserFormatterMaker({});
+}
+
+TEST(LogChannelInfoTest, ValueLayoutTextDescribesTheRawField) {
+    struct Case {
+        Arithmetic arithmetic;
+        vorn::Swizzle swizzle;
+        Endian endian;
+        uint8_t bitLength, bitStart;
+        uint64_t bitmask;
+        int16_t shift;
+        const char* expected;
+    };
+    const vorn::Swizzle none = vorn::kSwizzleUnset;
+    const vorn::Swizzle identity4{0, 1, 2, 3, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Case cases[] = {
+        {Arithmetic::NotSet, none, Endian::NotSet, 0, 0, 0, 0, ""},
+        {Arithmetic::Signed, identity4, Endian::Swap, 12, 4, 0, 0, " signed, bytes[3 2 1 0], swapped, 12 bits, bit offset: 4"},
+        {Arithmetic::Float, none, Endian::Retain, 0, 0, 0, 0, " float"},
+        {Arithmetic::Unsigned, none, Endian::NotSet, 0, 0, 0x1F, -3, " unsigned, mask: 0x1F, shift: >> 3"},
+        {Arithmetic::NotSet, none, Endian::NotSet, 0, 0, 0x1FF, 2, ", mask: 0x01FF, shift: << 2"},
+        {Arithmetic::NotSet, none, Endian::NotSet, 0, 0, 0xabc, 0, ", mask: 0x0ABC"},
+        {Arithmetic::NotSet, none, Endian::NotSet, 0, 0, 0x10000, 0, ", mask: 0x00010000"},
+        {Arithmetic::NotSet, none, Endian::NotSet, 0, 0, 0x100000000ull, 0, ", mask: 0x0000000100000000"},
+    };
+    for (const Case& c : cases) {
+        const LogChannelInfoPtr info = newInfo();
+        info->layout.arithmetic = c.arithmetic;
+        info->layout.swizzle = c.swizzle;
+        info->layout.endian = c.endian;
+        info->layout.bitLength = c.bitLength;
+        info->layout.bitStart = c.bitStart;
+        info->layout.bitmask = c.bitmask;
+        info->layout.bitShift = c.shift;
+        EXPECT_EQ(info->valueLayoutText(), vorn::String(c.expected));
+        info->setFlag(LogChannelInfo::Concealed, true);
+        EXPECT_EQ(info->valueLayoutText(), vorn::String("***"));
+    }
+}
+
+TEST(LogChannelInfoTest, ModelTraitsShowTheNameOnly) {
+    vorn::DequeModel<LogChannelInfoPtr, LogChannelInfoModelTraits> model;
+    const LogChannelInfoPtr first = newInfo(), second = newInfo();
+    first->name = vorn::String("RPM");
+    second->name = vorn::String("Boost");
+    model.items = {first, second};
+    EXPECT_EQ(model.columnCount(vorn::ModelIndex()), 1);
+    EXPECT_EQ(model.text(vorn::ModelIndex(1, 0), vorn::DisplayRole), vorn::String("Boost"));
+    for (const int role : {int(vorn::ToolTipRole), int(vorn::DescriptionRole), int(vorn::UserTextRole)})
+        EXPECT_TRUE(model.text(vorn::ModelIndex(0, 0), role).empty()) << role;
 }
 
 }  // namespace
