@@ -1,5 +1,7 @@
 #include "logdata/files/ReadWriteLock.h"
 
+#include <vector>
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,38 +45,64 @@ uint32_t ReadWriteLock::currentThreadId() {
     return id;
 }
 
+namespace {
+
+// The locks the calling thread holds, each with its entry in that lock's
+// table. A thread holds few locks at a time.
+struct HeldLock {
+    const ReadWriteLock* lock;
+    int entry;
+};
+
+std::vector<HeldLock>& heldLocks() {
+    thread_local std::vector<HeldLock> held;
+    return held;
+}
+
+const HeldLock* findHeld(const ReadWriteLock* lock) {
+    for (const HeldLock& h : heldLocks())
+        if (h.lock == lock) return &h;
+    return nullptr;
+}
+
+}  // namespace
+
 void ReadWriteLock::refuseRecursion(uint32_t id) const {
-    for (const auto& holder : m_holders)
-        if (holder.load(std::memory_order_acquire) == id) throw vorn::RwMutexRecursiveLockException(id);
+    if (findHeld(this)) throw vorn::RwMutexRecursiveLockException(id);
 }
 
 void ReadWriteLock::registerHolder(uint32_t id) {
     // Every registered thread holds at least one permit, so with 32 permits
     // the table always has a free entry; the loop only covers a race for one.
+    const int first = static_cast<int>(id % kPermits);
     for (;;) {
-        for (auto& holder : m_holders) {
+        for (int k = 0; k < kPermits; ++k) {
+            const int entry = (first + k) % kPermits;
+            std::atomic<uint32_t>& holder = m_holders[entry].id;
             uint32_t expected = 0;
             if (holder.load(std::memory_order_relaxed) == 0 &&
-                holder.compare_exchange_strong(expected, id, std::memory_order_acq_rel))
+                holder.compare_exchange_strong(expected, id, std::memory_order_acq_rel)) {
+                heldLocks().push_back(HeldLock{this, entry});
                 return;
+            }
         }
     }
 }
 
-bool ReadWriteLock::clearHolder(uint32_t id) {
-    for (auto& holder : m_holders) {
-        uint32_t expected = id;
-        if (holder.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) return true;
+bool ReadWriteLock::clearHolder() {
+    std::vector<HeldLock>& held = heldLocks();
+    for (size_t k = 0; k < held.size(); ++k) {
+        if (held[k].lock != this) continue;
+        // The entry is the thread's own until it is cleared.
+        m_holders[held[k].entry].id.store(0, std::memory_order_release);
+        held[k] = held.back();
+        held.pop_back();
+        return true;
     }
     return false;
 }
 
-bool ReadWriteLock::heldByCurrentThread() const {
-    const uint32_t id = currentThreadId();
-    for (const auto& holder : m_holders)
-        if (holder.load(std::memory_order_acquire) == id) return true;
-    return false;
-}
+bool ReadWriteLock::heldByCurrentThread() const { return findHeld(this) != nullptr; }
 
 bool ReadWriteLock::writeHeldByCurrentThread() const {
     return m_writer.load(std::memory_order_acquire) == currentThreadId();
@@ -90,7 +118,7 @@ void ReadWriteLock::lockRead() {
 void ReadWriteLock::unlockRead() {
     // A permit goes back only for a hold there was: an extra one would admit
     // a 33rd reader, and past its maximum the semaphore is undefined.
-    if (clearHolder(currentThreadId())) m_permits.release();
+    if (clearHolder()) m_permits.release();
 }
 
 void ReadWriteLock::lockWrite() {
@@ -107,7 +135,7 @@ void ReadWriteLock::unlockWrite() {
     const uint32_t id = currentThreadId();
     // Only the writer itself releases: the permits and the mutex are its own.
     if (m_writer.load(std::memory_order_acquire) != id) return;
-    clearHolder(id);
+    clearHolder();
     m_writer.store(0, std::memory_order_release);
     m_permits.release(kPermits);
     m_writerMutex.unlock();
@@ -115,7 +143,7 @@ void ReadWriteLock::unlockWrite() {
 
 void ReadWriteLock::upgradeToWrite() {
     const uint32_t id = currentThreadId();
-    if (clearHolder(id)) m_permits.release();
+    if (clearHolder()) m_permits.release();
     m_writerMutex.lock();
     for (int i = 0; i < kPermits; ++i)
         m_permits.acquire();

@@ -5,8 +5,12 @@
 //
 // A reader takes one of 32 permits; a writer first takes the writer mutex,
 // so that two writers never each hold part of the permits, then all 32 one
-// at a time. Every holder is registered in a table of thread ids, which is
-// what the recursion check scans.
+// at a time. Every holder is registered in a table of thread ids. Each
+// thread also keeps, for itself, the locks it holds and its entry in each
+// table: the recursion check and the release look there, so that holders
+// do not scan the entries other threads write. The entries lie on cache
+// lines of their own, and a thread starts its search for a free one at an
+// entry of its own.
 
 #include "framework/core/Exception.h"
 
@@ -77,12 +81,16 @@ private:
     void refuseRecursion(uint32_t id) const;
     void registerHolder(uint32_t id);
     // False when the thread was not registered.
-    bool clearHolder(uint32_t id);
+    bool clearHolder();
+
+    struct alignas(64) Holder {
+        std::atomic<uint32_t> id{0};
+    };
 
     PermitSemaphore m_permits{kPermits};
     std::recursive_mutex m_writerMutex;
     std::atomic<uint32_t> m_writer{0};
-    std::atomic<uint32_t> m_holders[kPermits] = {};
+    Holder m_holders[kPermits];
 };
 
 class ReadGuard {

@@ -92,6 +92,31 @@ TEST(ReadWriteLockTest, RecursionInEitherModeThrowsAndTakesNothing) {
     }
 }
 
+TEST(ReadWriteLockTest, HoldsOfSeveralLocksAreKeptApart) {
+    ReadWriteLock a, b, c;
+    a.lockRead();
+    b.lockWrite();
+    c.lockRead();
+    EXPECT_THROW(b.lockRead(), vorn::RwMutexRecursiveLockException);
+    a.unlockRead();  // the middle of three holds goes first
+    EXPECT_FALSE(a.heldByCurrentThread());
+    EXPECT_TRUE(b.heldByCurrentThread());
+    EXPECT_TRUE(b.writeHeldByCurrentThread());
+    EXPECT_TRUE(c.heldByCurrentThread());
+    EXPECT_THROW(c.lockWrite(), vorn::RwMutexRecursiveLockException);
+    a.unlockRead();  // holds nothing of a any more
+    {
+        Holder writer(a, Holder::Write);
+        EXPECT_TRUE(writer.took(kPatience)) << "a's permit came back";
+    }
+    c.unlockRead();
+    b.unlockWrite();
+    EXPECT_FALSE(b.heldByCurrentThread());
+    EXPECT_FALSE(c.heldByCurrentThread());
+    Holder writer(b, Holder::Write);
+    EXPECT_TRUE(writer.took(kPatience));
+}
+
 TEST(ReadWriteLockTest, MessageGivesTheIdInEightUpperCaseDigits) {
     EXPECT_EQ(vorn::RwMutexRecursiveLockException(6700).message(),
               vorn::String("Recursive lock of RwMutex in thread 0x00001A2C"));
