@@ -12,8 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-vorncom::Var nanVar() { return vorncom::Var(std::numeric_limits<double>::quiet_NaN()); }
-
 // a / b for two spans of nanoseconds, reduced first as the rationals
 // a/1e9 over b/1e9 would be, then divided as doubles.
 double spanRatio(int64_t a, int64_t b) {
@@ -364,13 +362,6 @@ bool ChannelSampleReader::seek(TimeValue t) {
     }
     loadBlockFor(index);
     return b.holdsSamples();
-}
-
-vorncom::Var ChannelSampleReader::currentValue() const {
-    if (atEnd()) return nanVar();
-    const PackedSample& s = m_current.samples[m_index];
-    if (m_scale == 1.0 && m_offset == 0.0) return vorncom::Var::fromPayload(s.type, s.payload);
-    return vorncom::Var(sampleAsDouble(s) * m_scale + m_offset);
 }
 
 double ChannelSampleReader::valueAsDouble() const {

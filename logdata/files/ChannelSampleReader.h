@@ -12,6 +12,7 @@
 #include "logdata/files/SampleBlock.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace yev {
 
@@ -59,7 +60,12 @@ public:
     uint64_t position() const { return m_current.holdsSamples() ? m_current.start + m_index : kNoIndex; }
     bool atEnd() const { return !m_current.holdsSamples() || m_index >= m_current.count; }
 
-    vorncom::Var currentValue() const;
+    vorncom::Var currentValue() const {
+        if (atEnd()) return vorncom::Var(std::numeric_limits<double>::quiet_NaN());
+        const PackedSample& s = m_current.samples[m_index];
+        if (m_scale == 1.0 && m_offset == 0.0) return vorncom::Var::fromPayload(s.type, s.payload);
+        return vorncom::Var(sampleAsDouble(s) * m_scale + m_offset);
+    }
     // The raw element under the position as stored, through the sensor's
     // bit extraction when the information has a sensor (a signed 64-bit
     // Var); a Var of zeros with type 0 without raw elements.

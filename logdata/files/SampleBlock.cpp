@@ -52,6 +52,52 @@ float halfToFloat(uint16_t h) {
     return sign ? -f : f;
 }
 
+// The common whole-element integer types in one straight loop: no call and
+// no bounds check per element.
+template <uint32_t Bytes, uint8_t Type, bool Signed>
+void convertTyped(SampleBlock& block) {
+    const uint8_t* in = block.raw.data();
+    PackedSample* out = block.samples.data();
+    for (uint32_t i = 0; i < block.count; ++i, in += Bytes) {
+        uint64_t v = 0;
+        for (uint32_t k = 0; k < Bytes; ++k)
+            v |= uint64_t(in[k]) << (8 * k);
+        out[i] = PackedSample{Type, Signed ? static_cast<uint64_t>(signExtend(v, Bytes * 8)) : v};
+    }
+}
+
+// True when the block was converted here.
+bool convertWholeElements(SampleBlock& block) {
+    const uint8_t arithmetic = block.descriptor.arithmetic;
+    if (arithmetic == 2 || arithmetic == 3) return false;
+    if (block.raw.size() < size_t(block.count) * block.elementSize) return false;
+    const uint32_t size = block.elementSize;
+    switch (block.descriptor.rawType) {
+    case 0x01:
+    case 0x81:
+        if (size != 1) return false;
+        convertTyped<1, 0x01, false>(block);
+        return true;
+    case 0x02:
+        if (size != 2) return false;
+        convertTyped<2, 0x02, false>(block);
+        return true;
+    case 0x82:
+        if (size != 2) return false;
+        convertTyped<2, 0x82, true>(block);
+        return true;
+    case 0x04:
+        if (size != 4) return false;
+        convertTyped<4, 0x04, false>(block);
+        return true;
+    case 0x84:
+        if (size != 4) return false;
+        convertTyped<4, 0x84, true>(block);
+        return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 void SampleBlock::size(uint32_t n, bool withTimes) {
@@ -124,6 +170,7 @@ SampleBlock::RawGetter rawGetterFor(int32_t rawType) {
 void convertRawBlock(SampleBlock& block) {
     if (!block.rawGetter) return;
     block.samples.resize(block.count);
+    if (convertWholeElements(block)) return;
     const uint8_t arithmetic = block.descriptor.arithmetic;
     const uint32_t bits = block.bitWidth;
     for (uint32_t i = 0; i < block.count; ++i) {

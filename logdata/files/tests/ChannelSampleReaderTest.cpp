@@ -267,6 +267,51 @@ TEST(ChannelSampleReaderTest, UnitsConvertThroughTheUnitsModelOfTheLog) {
     EXPECT_EQ(alone.currentValue().toDouble(), 100);
 }
 
+TEST(ChannelSampleReaderTest, RawBlocksDecodeAsTheirElementReadersRead) {
+    // Bytes whose every element has its top bit set somewhere, so that sign
+    // extension shows.
+    const std::vector<uint8_t> bytes{0xFF, 0x7F, 0x80, 0x01, 0x00, 0xFE, 0x12, 0x84, 0x55, 0xAA, 0x00, 0x80};
+    const struct {
+        int32_t rawType;
+        uint8_t arithmetic;
+        std::vector<int64_t> expected;  // the first samples' payloads
+    } cases[] = {
+        {0x01, 0, {0xFF, 0x7F, 0x80}},
+        {0x81, 1, {0xFF, 0x7F, 0x80}},  // the signed byte code reads unsigned
+        {0x02, 0, {0x7FFF, 0x0180, 0xFE00}},
+        {0x82, 0, {0x7FFF, 0x0180, int16_t(0xFE00)}},
+        {0x04, 1, {0x01807FFF, int64_t(0x8412FE00)}},
+        {0x84, 0, {0x01807FFF, int32_t(0x8412FE00)}},
+        {0x02, 2, {0x7FFF, 0x0180, int16_t(0xFE00)}},  // signed arithmetic on an unsigned code
+        {0x83, 0, {int32_t(0xFF807FFF), int32_t(0xFFFE0001)}},  // 3-byte elements
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "raw type 0x" << std::hex << c.rawType << " arithmetic " << int(c.arithmetic));
+        SampleBlock block;
+        SampleBlock::Descriptor d;
+        d.rawType = c.rawType;
+        d.elementSize = uint32_t(c.rawType & 0x7);
+        d.arithmetic = c.arithmetic;
+        block.applyDescriptor(d);
+        block.raw = bytes;
+        block.count = uint32_t(bytes.size() / d.elementSize);
+        convertRawBlock(block);
+        ASSERT_EQ(block.samples.size(), block.count);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(int64_t(block.samples[i].payload), c.expected[i]) << i;
+        for (uint32_t i = 0; i < block.count; ++i) {
+            const PackedSample one = block.rawGetter(block, i);
+            // Copied out of the packed records before they are compared.
+            const uint64_t decoded = block.samples[i].payload, read = one.payload;
+            const uint8_t decodedType = block.samples[i].type, readType = one.type;
+            if (c.arithmetic != 2) {
+                EXPECT_EQ(decodedType, readType) << i;
+                EXPECT_EQ(decoded, read) << i;
+            }
+        }
+    }
+}
+
 TEST(ChannelSampleReaderTest, ChangesOfTheChannelAreNoticed) {
     auto ch = fixed(kSecond, {1, 2, 3}, 0);
     ChannelSampleReader r(ch);
