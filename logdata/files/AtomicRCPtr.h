@@ -21,7 +21,9 @@ template <class T>
 class AtomicRCPtr {
 public:
     AtomicRCPtr() noexcept = default;
-    explicit AtomicRCPtr(RCPtr<T> value) { store(std::move(value)); }
+    // Filled at once rather than swapped: nothing can read the cell yet.
+    explicit AtomicRCPtr(RCPtr<T> value)
+        : m_cell(value ? reinterpret_cast<uintptr_t>(new Box(std::move(value))) : uintptr_t(0)) {}
     AtomicRCPtr(const AtomicRCPtr&) = delete;
     AtomicRCPtr& operator=(const AtomicRCPtr&) = delete;
     ~AtomicRCPtr() { reset(); }

@@ -67,11 +67,11 @@ vorn::DateTime notesDate(const vorn::String& notes, const std::string& path) {
 }  // namespace
 
 LogDataSource::LogDataSource(LogDataSourceHost* host, LogDataSourceServices services)
-    : m_host(host), m_services(services) {
-    m_channels.store(ChannelsState(new ChannelsStateImpl()));
-    m_markers.store(vorn::RCPtr<LogDataMarkerInfo>(new LogDataMarkerInfo()));
-    m_laps.store(vorn::RCPtr<LogDataLapInfo>(new LogDataLapInfo()));
-}
+    : m_host(host),
+      m_services(services),
+      m_laps(vorn::RCPtr<LogDataLapInfo>(new LogDataLapInfo())),
+      m_markers(vorn::RCPtr<LogDataMarkerInfo>(new LogDataMarkerInfo())),
+      m_channels(ChannelsState(new ChannelsStateImpl())) {}
 
 LogDataSource::~LogDataSource() = default;
 
