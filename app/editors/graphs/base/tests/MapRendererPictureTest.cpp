@@ -17,6 +17,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -333,6 +334,106 @@ TEST(MapRendererPictures, EveryFrameOfTheCorpusKeepsItsPixels) {
         ADD_FAILURE() << "the frame changed; its line now reads\n" << line;
     }
     EXPECT_EQ(failures, 0);
+}
+
+// The state a series of changes has reached, applied alike to the world
+// that keeps its picture and to a fresh one.
+struct Changes {
+    int ecuX = 0, ecuY = 0;
+    double ecuFraction = 0.0;
+    std::vector<std::pair<int, double>> cells;  // index, value
+    std::vector<std::pair<int, uint8_t>> states;
+    int trailPhase = 0;
+    int selected = -1;
+    bool turned = false;
+    ColourRgba background{};
+    bool backgroundSet = false;
+    int width = kPictureWidth, height = kPictureHeight;
+
+    void apply(PictureWorld& w, const PictureCase& k) const {
+        w.settings.ecuXIndex = ecuX;
+        w.settings.ecuYIndex = ecuY;
+        w.settings.ecuXFraction = ecuFraction;
+        for (const auto& [index, value] : cells) w.model.set(index / k.columns, index % k.columns, value);
+        for (const auto& [index, state] : states) w.model.setState(index / k.columns, index % k.columns, state);
+        const int phase = trailPhase;
+        w.settings.trailValue = [phase](int column, int row) { return (column + row + phase) % 4 == 0 ? 0.9 : 0.02; };
+        if (selected >= 0) {
+            w.settings.selection.add(vorn::ModelIndex(selected / k.columns, selected % k.columns));
+            w.settings.selection.rebuildWeights();
+        }
+        if (turned) turn(w.settings, 0.2, 0.3, 1.0, 0.05);
+        if (backgroundSet) w.settings.colours[kMapGraphBackground].setColour(background);
+        w.mesh.rebuild();
+    }
+};
+
+std::vector<uint8_t> renderInto(PictureWorld& w, int width, int height, uint8_t junk) {
+    // The window draws its texts over the frame, so what the buffer holds
+    // before must not matter.
+    std::vector<uint8_t> pixels(std::size_t(width) * std::size_t(height) * 3, junk);
+    w.renderer.render(MapFrame{pixels.data(), width * 3, width, height, 100});
+    return pixels;
+}
+
+TEST(MapRendererPictures, AKeptPictureRedrawsToWhatAFreshFrameShows) {
+    const PictureCase cases[] = {
+        {16, 16, Shape::Wave, kColourGraphGradient, View::Default, 1 | 2 | 8 | 16 | 32 | 64, 0},
+        {12, 9, Shape::Steep, kColourGraphState, View::Turned, 1 | 4 | 8, 0},
+        {32, 32, Shape::Rough, kColourGraphStateAndGradient, View::Near, 1 | 2 | 16, 0},
+        {24, 24, Shape::Flat, kColourGraphSolid, View::Default, 1 | 2 | 64, 0},
+    };
+    // Each step changes the state, and says whether the camera and the
+    // window stay, so that the last picture may be kept.
+    using Step = std::pair<const char*, std::function<bool(Changes&, const PictureCase&)>>;
+    const std::vector<Step> steps = {
+        {"first frame", [](Changes&, const PictureCase&) { return false; }},
+        {"nothing changed", [](Changes&, const PictureCase&) { return true; }},
+        {"site moved a tenth", [](Changes& c, const PictureCase&) { return c.ecuFraction = 0.1, true; }},
+        {"site moved a column", [](Changes& c, const PictureCase&) { return ++c.ecuX, true; }},
+        {"site moved a row", [](Changes& c, const PictureCase& k) { return c.ecuY = k.rows / 2, true; }},
+        {"cell edited inside the range",
+         [](Changes& c, const PictureCase& k) { return c.cells.emplace_back(k.columns + 2, 8.0), true; }},
+        {"cell edited again", [](Changes& c, const PictureCase& k) { return c.cells.emplace_back(k.columns + 2, 9.5), true; }},
+        {"cell edited past the range",
+         [](Changes& c, const PictureCase& k) { return c.cells.emplace_back(k.columns * 2 + 3, 5000.0), true; }},
+        {"cell's state changed",
+         [](Changes& c, const PictureCase& k) { return c.states.emplace_back(k.columns + 1, uint8_t(5)), true; }},
+        {"trails moved", [](Changes& c, const PictureCase&) { return ++c.trailPhase, true; }},
+        {"site selected", [](Changes& c, const PictureCase& k) { return c.selected = k.columns * 2 + 1, true; }},
+        {"camera turned", [](Changes& c, const PictureCase&) { return c.turned = true, false; }},
+        {"site moved after the turn", [](Changes& c, const PictureCase&) { return c.ecuFraction = 0.6, true; }},
+        {"background changed",
+         [](Changes& c, const PictureCase&) { return c.background = ColourRgba{90, 10, 10, 255}, c.backgroundSet = true, false; }},
+        {"window resized", [](Changes& c, const PictureCase&) { return c.width = 300, c.height = 260, false; }},
+        {"site moved in the new window", [](Changes& c, const PictureCase&) { return c.ecuFraction = 0.9, true; }},
+    };
+    for (const PictureCase& k : cases) {
+        PictureWorld kept(k);
+        Changes changes;
+        changes.ecuX = kept.settings.ecuXIndex;
+        changes.ecuY = kept.settings.ecuYIndex;
+        int keptFrames = 0;
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            const bool still = steps[s].second(changes, k);
+            changes.apply(kept, k);
+            const std::vector<uint8_t> got = renderInto(kept, changes.width, changes.height, uint8_t(s * 37));
+            const MapPixelBox redrawn = kept.renderer.redrawn();
+            PictureWorld fresh(k);
+            changes.apply(fresh, k);
+            const std::vector<uint8_t> want = renderInto(fresh, changes.width, changes.height, 0);
+            ASSERT_TRUE(got == want) << k.columns << " x " << k.rows << ", after \"" << steps[s].first << "\"";
+            const bool whole = redrawn.left == 0 && redrawn.top == 0 && redrawn.right == changes.width - 1 &&
+                               redrawn.bottom == changes.height - 1;
+            if (!still) {
+                EXPECT_TRUE(whole) << "a moved camera or a new window draws everything: " << steps[s].first;
+            }
+            if (still && !whole) ++keptFrames;
+        }
+        // Nothing changed, a moved site, an edit inside the range and the
+        // trails leave most of the picture standing.
+        EXPECT_GE(keptFrames, 4) << k.columns << " x " << k.rows;
+    }
 }
 
 }  // namespace
