@@ -428,10 +428,19 @@ void MapRendererAgg::buildPrimitives() {
 
     IMetaObjectModel* model = mesh->model();
     const auto& vertices = mesh->vertices();
+    // The mesh is projected again only where the camera, the window or a
+    // vertex moved.
+    const bool sameView = m_projectedFrom.size() == vertexCount && m_projectedTransform.m == m_transform.m;
+    m_projectedFrom.resize(vertexCount);
+    m_projectedTransform = m_transform;
     for (std::size_t k = 0; k < vertexCount; ++k) {
         const MapVertex& v = vertices[k];
-        m_projected[k] = m_transform.apply(v.x, v.y, v.z);
-        m_projectedBase[k] = m_transform.apply(v.x, v.y, 0.0f);
+        MapPoint& from = m_projectedFrom[k];
+        if (!sameView || from.x != v.x || from.y != v.y || from.z != v.z) {
+            m_projected[k] = m_transform.apply(v.x, v.y, v.z);
+            if (!sameView || from.x != v.x || from.y != v.y) m_projectedBase[k] = m_transform.apply(v.x, v.y, 0.0f);
+            from = MapPoint{v.x, v.y, v.z};
+        }
         m_shade[k] = m_trailsOnFill ? v.trail : v.shade;
         const int column = int(k % std::size_t(C));
         const int row = int(k / std::size_t(C));
@@ -506,6 +515,18 @@ void MapRendererAgg::sortScene() {
     for (std::size_t i = 0; i < m_drawOrder.size(); ++i) m_drawOrder[i] = uint32_t(i);
     std::sort(m_drawOrder.begin(), m_drawOrder.end(),
               [this](uint32_t a, uint32_t b) { return m_primitives[a].depth > m_primitives[b].depth; });
+    m_sortedKeys.resize(m_primitives.size());
+    for (std::size_t i = 0; i < m_primitives.size(); ++i) m_sortedKeys[i] = m_primitives[i].depth;
+}
+
+void MapRendererAgg::orderScene() {
+    // The sort is a function of the keys in their order alone, so keys
+    // equal to the last sort's, bit for bit, give its order again: only a
+    // moved camera, a resized window or a moved ECU site sorts anew.
+    bool same = m_sortedKeys.size() == m_primitives.size() && m_drawOrder.size() == m_primitives.size();
+    for (std::size_t i = 0; same && i < m_primitives.size(); ++i)
+        same = std::memcmp(&m_sortedKeys[i], &m_primitives[i].depth, sizeof(double)) == 0;
+    if (!same) sortScene();
 }
 
 bool MapRendererAgg::siteSelected(int column, int row) const {
@@ -532,7 +553,7 @@ void MapRendererAgg::render(const MapFrame& frame) {
     m_occupied.clear();
     // The surface covers the axes.
     if (m_axesShown && m_axisMetrics && m_mesh && !m_mesh->empty()) drawAxes();
-    sortScene();
+    orderScene();
     for (uint32_t index : m_drawOrder) {
         const MapPrimitive& p = m_primitives[index];
         switch (p.kind) {

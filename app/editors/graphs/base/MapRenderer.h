@@ -137,6 +137,8 @@ public:
     // tables, the transform, the primitives with their keys, and the
     // painting order.
     void buildScene(int width, int height);
+    // Sorts the primitives into the painting order (always; a frame sorts
+    // only when the keys changed).
     void sortScene();
 
     const MapMatrix& transform() const { return m_transform; }
@@ -215,6 +217,7 @@ private:
     void drawMarker(uint8_t alpha);
     void drawRangeMarks();
     void drawPreview();
+    void orderScene();
     void drawBand(int band);
     void playSteps(Agg& g, const MapPixelBox& clip) const;
     MapPixelBox changedBox() const;
@@ -272,6 +275,10 @@ private:
 
     std::vector<std::array<float, 3>> m_projected;
     std::vector<std::array<float, 3>> m_projectedBase;
+    // The vertices and the transform the projections were made from.
+    std::vector<MapPoint> m_projectedFrom;
+    MapMatrix m_projectedTransform;
+    std::vector<double> m_sortedKeys;
     std::vector<uint32_t> m_drawOrder;
     std::vector<float> m_shade;
     std::vector<vorn::ColourRgba> m_stateColour;
