@@ -47,14 +47,26 @@ agg::rgba8 aggColour(const ColourRgba& c) { return agg::rgba8(c.red, c.green, c.
 namespace mapRendererSpans {
 
 // The shade of a pixel as a plane over the triangle, turned into a colour
-// through a 256-entry table.
+// through a 256-entry table: between entries i and i + 1 by the fraction
+// rounded to 1/255, which the fine table holds ready, 256 colours for each
+// i, as AGG's gradient of the two entries makes them.
 class ShadeSpan {
 public:
     using color_type = agg::rgba8;
 
+    static void fill(const std::array<ColourRgba, 256>& table, std::vector<ColourRgba>& fine) {
+        fine.resize(255 * 256);
+        for (unsigned i = 0; i < 255; ++i)
+            for (unsigned k = 0; k < 256; ++k) {
+                const agg::rgba8 c = aggColour(table[i]).gradient(aggColour(table[i + 1]), double(k) / 255.0);
+                fine[i * 256 + k] = ColourRgba{c.r, c.g, c.b, c.a};
+            }
+    }
+
     void set(double x0, double y0, float s0, double x1, double y1, float s1, double x2, double y2, float s2,
-             const std::array<ColourRgba, 256>* table) {
+             const std::array<ColourRgba, 256>* table, const ColourRgba* fine) {
         m_table = table;
+        m_fine = fine;
         const double det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
         if (std::fabs(det) < 1e-12) {
             m_a = m_b = 0.0;
@@ -74,16 +86,17 @@ public:
     }
 
     color_type lookup(double s) const {
-        const auto& t = *m_table;
         const double x = 255.0 * s;
-        if (!(x >= 0.0)) return aggColour(t[0]);
-        if (x >= 255.0) return aggColour(t[255]);
+        if (!(x >= 0.0)) return aggColour((*m_table)[0]);
+        if (x >= 255.0) return aggColour((*m_table)[255]);
         const int i = int(x);
-        return aggColour(t[std::size_t(i)]).gradient(aggColour(t[std::size_t(i) + 1]), x - i);
+        const unsigned k = agg::uround((x - i) * 255.0);  // as the gradient rounds it
+        return aggColour(m_fine[std::size_t(i) * 256 + k]);
     }
 
 private:
     const std::array<ColourRgba, 256>* m_table = nullptr;
+    const ColourRgba* m_fine = nullptr;
     double m_a = 0.0, m_b = 0.0, m_c = 0.0;
 };
 
@@ -381,6 +394,17 @@ void MapRendererAgg::prepareFrame(int width, int height) {
         c.alpha = 255;
         m_trailTable[std::size_t(i)] = c;
     }
+    // The fine tables follow their tables; most frames keep both.
+    if (m_gradientFine.empty() || m_gradientTable != m_fineGradientFrom) {
+        mapRendererSpans::ShadeSpan::fill(m_gradientTable, m_gradientFine);
+        m_fineGradientFrom = m_gradientTable;
+        m_tablesChanged = true;
+    }
+    if (m_trailFine.empty() || m_trailTable != m_fineTrailFrom) {
+        mapRendererSpans::ShadeSpan::fill(m_trailTable, m_trailFine);
+        m_fineTrailFrom = m_trailTable;
+        m_tablesChanged = true;
+    }
     m_trailsShown = trailsShown(m_settings.trailMode);
     m_trailsOnFill = m_trailsShown && m_settings.renderOption(kRenderTrailsOnFill);
     m_trailsOnWire = m_trailsShown && !m_trailsOnFill;
@@ -580,7 +604,9 @@ void MapRendererAgg::render(const MapFrame& frame) {
     MapPixelBox box = whole;
     // Both lists hold any frame's steps without growing again.
     if (m_lastSteps.capacity() < m_steps.capacity()) m_lastSteps.reserve(m_steps.capacity());
-    if (m_pictureKept && m_pictureWidth == frame.width && m_pictureHeight == frame.height &&
+    // The steps name their colour table, not its colours: a new table
+    // draws everything.
+    if (m_pictureKept && !m_tablesChanged && m_pictureWidth == frame.width && m_pictureHeight == frame.height &&
         m_pictureBackground == background && m_pictureTransform.m == m_transform.m) {
         box = changedBox();
         box.left = std::max(box.left, 0);
@@ -593,6 +619,7 @@ void MapRendererAgg::render(const MapFrame& frame) {
     m_pictureTransform = m_transform;
     m_pictureWidth = frame.width;
     m_pictureHeight = frame.height;
+    m_tablesChanged = false;
     m_redrawn = box;
     m_pictureKept = false;  // until every band is drawn
     if (!box.empty()) {
@@ -758,7 +785,8 @@ void MapRendererAgg::playSteps(Agg& g, const MapPixelBox& clip) const {
             case MapDrawStep::kShaded:
                 g.triangle(step.ax, step.ay, step.bx, step.by, step.cx, step.cy);
                 g.shade.set(step.ax, step.ay, step.sa, step.bx, step.by, step.sb, step.cx, step.cy, step.sc,
-                            step.trailTable ? &m_trailTable : &m_gradientTable);
+                            step.trailTable ? &m_trailTable : &m_gradientTable,
+                            step.trailTable ? m_trailFine.data() : m_gradientFine.data());
                 g.fillShaded();
                 break;
             case MapDrawStep::kLine:

@@ -240,6 +240,7 @@ private:
     // The picture of the last frame, 3 bytes a pixel, rows packed.
     std::vector<uint8_t> m_picture;
     bool m_pictureKept = false;
+    bool m_tablesChanged = true;
     int m_pictureWidth = 0;
     int m_pictureHeight = 0;
     MapMatrix m_pictureTransform;
@@ -287,4 +288,10 @@ private:
     std::vector<MapPreviewPoint> m_previewPoints;
     std::array<vorn::ColourRgba, 256> m_gradientTable{};
     std::array<vorn::ColourRgba, 256> m_trailTable{};
+    // Each table's colours between its entries, 256 steps apart from each
+    // entry to the next, and the tables they were made from.
+    std::vector<vorn::ColourRgba> m_gradientFine;
+    std::vector<vorn::ColourRgba> m_trailFine;
+    std::array<vorn::ColourRgba, 256> m_fineGradientFrom{};
+    std::array<vorn::ColourRgba, 256> m_fineTrailFrom{};
 };

@@ -346,6 +346,7 @@ struct Changes {
     int trailPhase = 0;
     int selected = -1;
     bool turned = false;
+    bool newGradient = false;
     ColourRgba background{};
     bool backgroundSet = false;
     int width = kPictureWidth, height = kPictureHeight;
@@ -363,6 +364,9 @@ struct Changes {
             w.settings.selection.rebuildWeights();
         }
         if (turned) turn(w.settings, 0.2, 0.3, 1.0, 0.05);
+        if (newGradient)
+            w.settings.gradient.setGradient(vorn::Gradient(vorn::SmartColour(ColourRgba{250, 250, 0, 255}),
+                                                           vorn::SmartColour(ColourRgba{0, 40, 200, 255})));
         if (backgroundSet) w.settings.colours[kMapGraphBackground].setColour(background);
         w.mesh.rebuild();
     }
@@ -401,6 +405,7 @@ TEST(MapRendererPictures, AKeptPictureRedrawsToWhatAFreshFrameShows) {
          [](Changes& c, const PictureCase& k) { return c.states.emplace_back(k.columns + 1, uint8_t(5)), true; }},
         {"trails moved", [](Changes& c, const PictureCase&) { return ++c.trailPhase, true; }},
         {"site selected", [](Changes& c, const PictureCase& k) { return c.selected = k.columns * 2 + 1, true; }},
+        {"gradient changed", [](Changes& c, const PictureCase&) { return c.newGradient = true, true; }},
         {"camera turned", [](Changes& c, const PictureCase&) { return c.turned = true, false; }},
         {"site moved after the turn", [](Changes& c, const PictureCase&) { return c.ecuFraction = 0.6, true; }},
         {"background changed",
