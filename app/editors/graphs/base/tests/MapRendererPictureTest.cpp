@@ -386,6 +386,9 @@ TEST(MapRendererPictures, AKeptPictureRedrawsToWhatAFreshFrameShows) {
         {12, 9, Shape::Steep, kColourGraphState, View::Turned, 1 | 4 | 8, 0},
         {32, 32, Shape::Rough, kColourGraphStateAndGradient, View::Near, 1 | 2 | 16, 0},
         {24, 24, Shape::Flat, kColourGraphSolid, View::Default, 1 | 2 | 64, 0},
+        // Enough equal keys that a moved marker shuffles them in the sort.
+        {70, 70, Shape::Steep, kColourGraphState, View::Default, 1 | 8, 0},
+        {60, 60, Shape::Wave, kColourGraphGradient, View::Turned, 1 | 2, 0},
     };
     // Each step changes the state, and says whether the camera and the
     // window stay, so that the last picture may be kept.
