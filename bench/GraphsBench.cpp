@@ -1,9 +1,13 @@
 // One frame of the 3D map graph at 1920x1080: maps of 8 x 8, 32 x 32 and
 // 100 x 100 sites in the gradient and the state colour modes, with trails
-// on the wire, a soft selection and the percent-change preview on. Beside
-// each frame, the sort of its primitives alone, for the share the painter's
-// order costs. The floor is the same faces filled by AGG alone (four flat
-// triangles each, no scene, no sort, no edges). Headless.
+// on the wire, a soft selection and the percent-change preview on. A frame
+// after the camera moved draws the whole window; with the camera still, a
+// frame after the ECU's site moved, and one after a cell was edited (the
+// mesh rebuilt as the canvas does), draw again only what changed over the
+// kept picture. Beside each frame, the sort of its primitives alone, for
+// the share the painter's order costs. The floor is the same faces filled
+// by AGG alone on one thread (four flat triangles each with an anti-aliased
+// and a covering pass, no scene, no sort, no edges). Headless.
 //   build/bench/graphs_bench
 #include "BenchRatios.h"
 
@@ -61,9 +65,39 @@ struct Scene {
     std::vector<uint8_t> pixels;
 };
 
+// The camera moves a little every frame, so nothing of the last picture
+// stands.
 void BM_Render(benchmark::State& state, int n, int mode) {
     Scene scene(n, mode);
+    const float x = scene.settings.translation[0];
+    int frame = 0;
     for (auto _ : state) {
+        scene.settings.translation[0] = x + (++frame % 2 ? 0.001f : 0.0f);
+        scene.renderer.render(scene.frame());
+        benchmark::DoNotOptimize(scene.pixels.data());
+    }
+}
+
+// The ECU's site walks across the map by tenths of a site.
+void BM_RenderLiveSite(benchmark::State& state, int n, int mode) {
+    Scene scene(n, mode);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        scene.settings.ecuXIndex = n / 4 + (step / 10) % (n / 2);
+        scene.settings.ecuXFraction = (step % 10) / 10.0;
+        scene.renderer.render(scene.frame());
+        benchmark::DoNotOptimize(scene.pixels.data());
+    }
+}
+
+// One cell inside the value range changes back and forth.
+void BM_RenderEdit(benchmark::State& state, int n, int mode) {
+    Scene scene(n, mode);
+    int step = 0;
+    for (auto _ : state) {
+        scene.model.set(n / 3, n / 4, ++step % 2 ? 40.0 : 60.0);
+        scene.mesh.rebuild();
         scene.renderer.render(scene.frame());
         benchmark::DoNotOptimize(scene.pixels.data());
     }
@@ -94,6 +128,11 @@ BENCHMARK_CAPTURE(BM_Render, gradient_32, 32, kColourGraphGradient)->Unit(benchm
 BENCHMARK_CAPTURE(BM_Render, state_32, 32, kColourGraphState)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Render, gradient_100, 100, kColourGraphGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Render, state_100, 100, kColourGraphState)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderLiveSite, gradient_32, 32, kColourGraphGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderLiveSite, state_32, 32, kColourGraphState)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderLiveSite, gradient_100, 100, kColourGraphGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderEdit, gradient_32, 32, kColourGraphGradient)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderEdit, gradient_100, 100, kColourGraphGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sort, gradient_32, 32, kColourGraphGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sort, gradient_100, 100, kColourGraphGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sort, state_100, 100, kColourGraphState)->Unit(benchmark::kMillisecond);
@@ -159,11 +198,24 @@ int main(int argc, char** argv) {
     const std::string gradient100 = "BM_Render/gradient_100", state100 = "BM_Render/state_100";
     return bench::runWithRatios(
         argc, argv,
-        {{"100 x 100, gradient: frame vs the 16 ms budget", gradient100, "", 1.0, 16.0},
+        {{"32 x 32, gradient: frame vs the 60 Hz frame", "BM_Render/gradient_32", "", 1.0, bench::kFrameMs},
+         {"32 x 32, state: frame vs the 60 Hz frame", "BM_Render/state_32", "", 1.0, bench::kFrameMs},
+         {"32 x 32, gradient: frame vs AGG-only floor", "BM_Render/gradient_32", "BM_AggFloor/32", 1.3},
+         {"32 x 32, state: frame vs AGG-only floor", "BM_Render/state_32", "BM_AggFloor/32", 1.3},
+         {"100 x 100, gradient: frame vs two 60 Hz frames", gradient100, "", 1.0, 2 * bench::kFrameMs},
+         {"100 x 100, state: frame vs two 60 Hz frames", state100, "", 1.0, 2 * bench::kFrameMs},
+         {"32 x 32, gradient: ECU site moved vs the 60 Hz frame", "BM_RenderLiveSite/gradient_32", "", 1.0,
+          bench::kFrameMs},
+         {"32 x 32, state: ECU site moved vs the 60 Hz frame", "BM_RenderLiveSite/state_32", "", 1.0, bench::kFrameMs},
+         {"100 x 100, gradient: ECU site moved vs the 60 Hz frame", "BM_RenderLiveSite/gradient_100", "", 1.0,
+          bench::kFrameMs},
+         {"32 x 32, gradient: cell edited vs the 60 Hz frame", "BM_RenderEdit/gradient_32", "", 1.0, bench::kFrameMs},
+         {"100 x 100, gradient: cell edited vs the 60 Hz frame", "BM_RenderEdit/gradient_100", "", 1.0,
+          bench::kFrameMs},
+         {"100 x 100, gradient: frame vs the 16 ms budget", gradient100, "", 1.0, 16.0},
          {"100 x 100, state: frame vs the 16 ms budget", state100, "", 1.0, 16.0},
          {"100 x 100, gradient: frame vs AGG-only floor", gradient100, "BM_AggFloor/100", 0},
          {"100 x 100, state: frame vs AGG-only floor", state100, "BM_AggFloor/100", 0},
-         {"32 x 32, gradient: frame vs AGG-only floor", "BM_Render/gradient_32", "BM_AggFloor/32", 0},
          {"100 x 100, gradient: share spent sorting", "BM_Sort/gradient_100", gradient100, 0},
          {"100 x 100, state: share spent sorting", "BM_Sort/state_100", state100, 0},
          {"32 x 32, gradient: share spent sorting", "BM_Sort/gradient_32", "BM_Render/gradient_32", 0},

@@ -9,6 +9,7 @@
 #include "ecu/definition/Var.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Gradient.h"
+#include "framework/services/threads/Thread.h"
 
 #include <agg_basics.h>
 #include <agg_color_rgba.h>
@@ -25,7 +26,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 using vorn::ColourRgba;
@@ -41,14 +47,26 @@ agg::rgba8 aggColour(const ColourRgba& c) { return agg::rgba8(c.red, c.green, c.
 namespace mapRendererSpans {
 
 // The shade of a pixel as a plane over the triangle, turned into a colour
-// through a 256-entry table.
+// through a 256-entry table: between entries i and i + 1 by the fraction
+// rounded to 1/255, which the fine table holds ready, 256 colours for each
+// i, as AGG's gradient of the two entries makes them.
 class ShadeSpan {
 public:
     using color_type = agg::rgba8;
 
+    static void fill(const std::array<ColourRgba, 256>& table, std::vector<ColourRgba>& fine) {
+        fine.resize(255 * 256);
+        for (unsigned i = 0; i < 255; ++i)
+            for (unsigned k = 0; k < 256; ++k) {
+                const agg::rgba8 c = aggColour(table[i]).gradient(aggColour(table[i + 1]), double(k) / 255.0);
+                fine[i * 256 + k] = ColourRgba{c.r, c.g, c.b, c.a};
+            }
+    }
+
     void set(double x0, double y0, float s0, double x1, double y1, float s1, double x2, double y2, float s2,
-             const std::array<ColourRgba, 256>* table) {
+             const std::array<ColourRgba, 256>* table, const ColourRgba* fine) {
         m_table = table;
+        m_fine = fine;
         const double det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
         if (std::fabs(det) < 1e-12) {
             m_a = m_b = 0.0;
@@ -68,16 +86,17 @@ public:
     }
 
     color_type lookup(double s) const {
-        const auto& t = *m_table;
         const double x = 255.0 * s;
-        if (!(x >= 0.0)) return aggColour(t[0]);
-        if (x >= 255.0) return aggColour(t[255]);
+        if (!(x >= 0.0)) return aggColour((*m_table)[0]);
+        if (x >= 255.0) return aggColour((*m_table)[255]);
         const int i = int(x);
-        return aggColour(t[std::size_t(i)]).gradient(aggColour(t[std::size_t(i) + 1]), x - i);
+        const unsigned k = agg::uround((x - i) * 255.0);  // as the gradient rounds it
+        return aggColour(m_fine[std::size_t(i) * 256 + k]);
     }
 
 private:
     const std::array<ColourRgba, 256>* m_table = nullptr;
+    const ColourRgba* m_fine = nullptr;
     double m_a = 0.0, m_b = 0.0, m_c = 0.0;
 };
 
@@ -125,6 +144,119 @@ struct MapRendererAgg::Agg {
         base.reset_clipping(true);
         rasterizer.clip_box(0, 0, width, height);
     }
+
+    // The scanlines of the rasteriser's shape between the clip box's rows,
+    // as the whole sweep would give them.
+    template <class Scan, class Draw>
+    void sweep(Scan& sl, Draw&& draw) {
+        if (!rasterizer.rewind_scanlines()) return;
+        const int first = std::max(base.ymin(), rasterizer.min_y());
+        const int last = std::min(base.ymax(), rasterizer.max_y());
+        if (first > last || !rasterizer.navigate_scanline(first)) return;
+        sl.reset(rasterizer.min_x(), rasterizer.max_x());
+        while (rasterizer.sweep_scanline(sl)) {
+            if (sl.y() > last) break;
+            draw(sl);
+        }
+    }
+    void fillCoverage(const agg::rgba8& colour) {
+        sweep(coverage, [&](const agg::scanline_u8& sl) { agg::render_scanline_aa_solid(sl, base, colour); });
+    }
+    void fillWhole(const agg::rgba8& colour) {
+        sweep(scanline, [&](const agg::scanline_p8& sl) { agg::render_scanline_bin_solid(sl, base, colour); });
+    }
+    void fillShaded() {
+        shade.prepare();
+        sweep(scanline, [&](const agg::scanline_p8& sl) { agg::render_scanline_bin(sl, base, spans, shade); });
+    }
+    void triangle(double ax, double ay, double bx, double by, double cx, double cy) {
+        rasterizer.reset();
+        rasterizer.move_to_d(ax, ay);
+        rasterizer.line_to_d(bx, by);
+        rasterizer.line_to_d(cx, cy);
+        rasterizer.close_polygon();
+    }
+    void strokePath(double width) {
+        stroke.width(width);
+        rasterizer.reset();
+        rasterizer.add_path(stroke);
+    }
+};
+
+// The band workers: each waits for a frame's generation, draws its band
+// and counts itself done. Started with the first frame that has more than
+// one band, stopped and joined with the renderer.
+class MapRendererAgg::BandWorkers {
+public:
+    class Worker : public vorn::Thread {
+    public:
+        Worker(BandWorkers& owner, int band) : vorn::Thread(vorn::String("Map bands")), m_owner(owner), m_band(band) {}
+        ~Worker() override { stopAndJoin(); }
+
+    protected:
+        void run() override {
+            uint64_t seen = 0;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(m_owner.mutex);
+                    m_owner.wake.wait(lock, [&] { return !isRunning() || m_owner.generation != seen; });
+                    if (!isRunning()) return;
+                    seen = m_owner.generation;
+                    if (m_band >= m_owner.bands) continue;
+                }
+                m_owner.renderer.drawBand(m_band);
+                std::lock_guard<std::mutex> lock(m_owner.mutex);
+                if (--m_owner.pending == 0) m_owner.done.notify_one();
+            }
+        }
+        void stopRequest() override {
+            std::lock_guard<std::mutex> lock(m_owner.mutex);
+            m_owner.wake.notify_all();
+        }
+
+    private:
+        BandWorkers& m_owner;
+        int m_band;
+    };
+
+    BandWorkers(MapRendererAgg& owner, int count) : renderer(owner) {
+        for (int band = 1; band < count; ++band) {
+            auto worker = std::make_unique<Worker>(*this, band);
+            try {
+                worker->start();
+            } catch (const std::system_error&) {
+                break;  // fewer threads: the bands are fewer
+            }
+            workers.push_back(std::move(worker));
+        }
+    }
+    ~BandWorkers() {
+        for (auto& w : workers) w->stopAndJoin();
+    }
+    int capacity() const { return int(workers.size()) + 1; }
+
+    // Bands 1 .. count - 1 on the workers, band 0 here; returns when all
+    // are drawn.
+    void run(int count) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            bands = count;
+            pending = count - 1;
+            ++generation;
+        }
+        wake.notify_all();
+        renderer.drawBand(0);
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return pending == 0; });
+    }
+
+    MapRendererAgg& renderer;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    uint64_t generation = 0;
+    int bands = 0;
+    int pending = 0;
+    std::vector<std::unique_ptr<Worker>> workers;
 };
 
 MapMatrix MapMatrix::operator*(const MapMatrix& o) const {
@@ -148,7 +280,9 @@ std::array<float, 3> MapMatrix::apply(float x, float y, float z) const {
 
 MapRendererAgg::MapRendererAgg(MapGraphSettings& settings) : m_settings(settings), m_agg(std::make_unique<Agg>()) {}
 
-MapRendererAgg::~MapRendererAgg() = default;
+MapRendererAgg::~MapRendererAgg() {
+    m_workers.reset();  // joined before the states they draw with go
+}
 
 ColourRgba MapRendererAgg::ecuColour(double xFraction, double yFraction) {
     const double fx = std::fabs(xFraction), fy = std::fabs(yFraction);
@@ -260,6 +394,17 @@ void MapRendererAgg::prepareFrame(int width, int height) {
         c.alpha = 255;
         m_trailTable[std::size_t(i)] = c;
     }
+    // The fine tables follow their tables; most frames keep both.
+    if (m_gradientFine.empty() || m_gradientTable != m_fineGradientFrom) {
+        mapRendererSpans::ShadeSpan::fill(m_gradientTable, m_gradientFine);
+        m_fineGradientFrom = m_gradientTable;
+        m_tablesChanged = true;
+    }
+    if (m_trailFine.empty() || m_trailTable != m_fineTrailFrom) {
+        mapRendererSpans::ShadeSpan::fill(m_trailTable, m_trailFine);
+        m_fineTrailFrom = m_trailTable;
+        m_tablesChanged = true;
+    }
     m_trailsShown = trailsShown(m_settings.trailMode);
     m_trailsOnFill = m_trailsShown && m_settings.renderOption(kRenderTrailsOnFill);
     m_trailsOnWire = m_trailsShown && !m_trailsOnFill;
@@ -307,10 +452,19 @@ void MapRendererAgg::buildPrimitives() {
 
     IMetaObjectModel* model = mesh->model();
     const auto& vertices = mesh->vertices();
+    // The mesh is projected again only where the camera, the window or a
+    // vertex moved.
+    const bool sameView = m_projectedFrom.size() == vertexCount && m_projectedTransform.m == m_transform.m;
+    m_projectedFrom.resize(vertexCount);
+    m_projectedTransform = m_transform;
     for (std::size_t k = 0; k < vertexCount; ++k) {
         const MapVertex& v = vertices[k];
-        m_projected[k] = m_transform.apply(v.x, v.y, v.z);
-        m_projectedBase[k] = m_transform.apply(v.x, v.y, 0.0f);
+        MapPoint& from = m_projectedFrom[k];
+        if (!sameView || from.x != v.x || from.y != v.y || from.z != v.z) {
+            m_projected[k] = m_transform.apply(v.x, v.y, v.z);
+            if (!sameView || from.x != v.x || from.y != v.y) m_projectedBase[k] = m_transform.apply(v.x, v.y, 0.0f);
+            from = MapPoint{v.x, v.y, v.z};
+        }
         m_shade[k] = m_trailsOnFill ? v.trail : v.shade;
         const int column = int(k % std::size_t(C));
         const int row = int(k / std::size_t(C));
@@ -385,6 +539,18 @@ void MapRendererAgg::sortScene() {
     for (std::size_t i = 0; i < m_drawOrder.size(); ++i) m_drawOrder[i] = uint32_t(i);
     std::sort(m_drawOrder.begin(), m_drawOrder.end(),
               [this](uint32_t a, uint32_t b) { return m_primitives[a].depth > m_primitives[b].depth; });
+    m_sortedKeys.resize(m_primitives.size());
+    for (std::size_t i = 0; i < m_primitives.size(); ++i) m_sortedKeys[i] = m_primitives[i].depth;
+}
+
+void MapRendererAgg::orderScene() {
+    // The sort is a function of the keys in their order alone, so keys
+    // equal to the last sort's, bit for bit, give its order again: only a
+    // moved camera, a resized window or a moved ECU site sorts anew.
+    bool same = m_sortedKeys.size() == m_primitives.size() && m_drawOrder.size() == m_primitives.size();
+    for (std::size_t i = 0; same && i < m_primitives.size(); ++i)
+        same = std::memcmp(&m_sortedKeys[i], &m_primitives[i].depth, sizeof(double)) == 0;
+    if (!same) sortScene();
 }
 
 bool MapRendererAgg::siteSelected(int column, int row) const {
@@ -405,13 +571,13 @@ void MapRendererAgg::render(const MapFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) return;
     buildScene(frame.width, frame.height);
     m_dpiPercent = frame.dpiPercent;
-    m_agg->attach(frame.pixels, frame.width, frame.height, frame.stride);
-    m_agg->base.clear(aggColour(m_settings.colour(kMapGraphBackground)));
+    m_steps.swap(m_lastSteps);
+    m_steps.clear();
     m_texts.clear();
     m_occupied.clear();
     // The surface covers the axes.
     if (m_axesShown && m_axisMetrics && m_mesh && !m_mesh->empty()) drawAxes();
-    sortScene();
+    orderScene();
     for (uint32_t index : m_drawOrder) {
         const MapPrimitive& p = m_primitives[index];
         switch (p.kind) {
@@ -430,11 +596,86 @@ void MapRendererAgg::render(const MapFrame& frame) {
     if (m_ecuShown) drawMarker(80);
     drawRangeMarks();
     if (m_settings.percentChangeActive) drawPreview();
+
+    // The kept picture stands where the window and the camera did not
+    // change; then only what the changed steps cover is drawn again.
+    const ColourRgba background = m_settings.colour(kMapGraphBackground);
+    const MapPixelBox whole{0, 0, frame.width - 1, frame.height - 1};
+    MapPixelBox box = whole;
+    // Both lists hold any frame's steps without growing again.
+    if (m_lastSteps.capacity() < m_steps.capacity()) m_lastSteps.reserve(m_steps.capacity());
+    // The steps name their colour table, not its colours: a new table
+    // draws everything.
+    if (m_pictureKept && !m_tablesChanged && m_pictureWidth == frame.width && m_pictureHeight == frame.height &&
+        m_pictureBackground == background && m_pictureTransform.m == m_transform.m) {
+        box = changedBox();
+        box.left = std::max(box.left, 0);
+        box.top = std::max(box.top, 0);
+        box.right = std::min(box.right, whole.right);
+        box.bottom = std::min(box.bottom, whole.bottom);
+    }
+    m_picture.resize(std::size_t(frame.width) * std::size_t(frame.height) * 3);
+    m_pictureBackground = background;
+    m_pictureTransform = m_transform;
+    m_pictureWidth = frame.width;
+    m_pictureHeight = frame.height;
+    m_tablesChanged = false;
+    m_redrawn = box;
+    m_pictureKept = false;  // until every band is drawn
+    if (!box.empty()) {
+        if (!m_workers) {
+            const unsigned cores = std::thread::hardware_concurrency();
+            m_workers = std::make_unique<BandWorkers>(*this, int(std::clamp(cores, 1u, 8u)));
+        }
+        // Bands of at least 32 rows: below that the shared steps cost more
+        // than the rows save.
+        const int rows = box.bottom - box.top + 1;
+        const int bands = std::clamp(rows / 32, 1, m_workers->capacity());
+        while (int(m_bandAgg.size()) < bands) m_bandAgg.push_back(std::make_unique<Agg>());
+        m_bandBoxes.resize(std::size_t(bands));
+        // The surface gathers in the middle rows: bands are cut at equal
+        // shares of the pixels the steps' boxes cover in each row, with a
+        // little for every step a row starts anew.
+        m_rowWork.assign(std::size_t(rows) + 1, 0);
+        for (const MapDrawStep& step : m_steps) {
+            const int top = std::max(step.top, box.top), bottom = std::min(step.bottom, box.bottom);
+            const int width = std::min(step.right, box.right) - std::max(step.left, box.left) + 1;
+            if (top > bottom || width <= 0) continue;
+            m_rowWork[std::size_t(top - box.top)] += width + 16;
+            m_rowWork[std::size_t(bottom - box.top + 1)] -= width + 16;
+        }
+        int64_t total = 0, running = 0;
+        for (int r = 0; r < rows; ++r) total += (running += m_rowWork[std::size_t(r)]) + 1;
+        int row = box.top;
+        running = 0;
+        int64_t done = 0;
+        for (int k = 0; k < bands; ++k) {
+            MapPixelBox& band = m_bandBoxes[std::size_t(k)];
+            band = box;
+            band.top = row;
+            const int64_t goal = total * (k + 1) / bands;
+            while (row <= box.bottom && (k == bands - 1 || done < goal)) {
+                done += (running += m_rowWork[std::size_t(row - box.top)]) + 1;
+                ++row;
+            }
+            band.bottom = row - 1;
+        }
+        if (bands == 1)
+            drawBand(0);
+        else
+            m_workers->run(bands);
+    }
+    m_pictureKept = true;
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(frame.pixels + std::ptrdiff_t(y) * frame.stride,
+                    m_picture.data() + std::size_t(y) * std::size_t(frame.width) * 3, std::size_t(frame.width) * 3);
 }
 
 void MapRendererAgg::fillFacesOnly(const MapFrame& frame) {
-    m_agg->attach(frame.pixels, frame.width, frame.height, frame.stride);
-    m_agg->base.clear(aggColour(m_settings.colour(kMapGraphBackground)));
+    Agg& g = *m_agg;
+    g.attach(frame.pixels, frame.width, frame.height, frame.stride);
+    g.base.clear(aggColour(m_settings.colour(kMapGraphBackground)));
+    const agg::rgba8 fill = aggColour(m_fillColour);
     for (const MapPrimitive& p : m_primitives) {
         if (p.kind != kPrimitiveFace) continue;
         const auto& q0 = m_projected[std::size_t(p.a)];
@@ -443,10 +684,13 @@ void MapRendererAgg::fillFacesOnly(const MapFrame& frame) {
         const auto& q3 = m_projected[std::size_t(p.d)];
         const Corner c0{q0[0], q0[1], 0}, c1{q1[0], q1[1], 0}, c2{q2[0], q2[1], 0}, c3{q3[0], q3[1], 0};
         const Corner mid{(c0.x + c1.x + c2.x + c3.x) / 4, (c0.y + c1.y + c2.y + c3.y) / 4, 0};
-        flatTriangle(c0, c1, mid, m_fillColour);
-        flatTriangle(c1, c2, mid, m_fillColour);
-        flatTriangle(c2, c3, mid, m_fillColour);
-        flatTriangle(c3, c0, mid, m_fillColour);
+        const Corner* corners[4][2] = {{&c0, &c1}, {&c1, &c2}, {&c2, &c3}, {&c3, &c0}};
+        for (const auto& t : corners) {
+            if (!triangleVisible(*t[0], *t[1], mid)) continue;
+            g.triangle(t[0]->x, t[0]->y, t[1]->x, t[1]->y, mid.x, mid.y);
+            agg::render_scanlines_aa_solid(g.rasterizer, g.coverage, g.base, fill);
+            agg::render_scanlines_bin_solid(g.rasterizer, g.scanline, g.base, fill);
+        }
     }
 }
 
@@ -470,44 +714,168 @@ bool MapRendererAgg::segmentVisible(double ax, double ay, double bx, double by) 
     return maxX >= 0 && maxY >= 0 && minX < m_width && minY < m_height;
 }
 
+namespace {
+
+// The pixels a shape between those coordinates can touch, with a margin
+// for its anti-aliased rim; the coordinates are known to be finite.
+MapPixelBox stepBox(double minX, double minY, double maxX, double maxY, double margin) {
+    auto pixel = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+    return MapPixelBox{pixel(std::floor(minX - margin)), pixel(std::floor(minY - margin)),
+                       pixel(std::ceil(maxX + margin)), pixel(std::ceil(maxY + margin))};
+}
+
+void setBox(MapDrawStep& step, const MapPixelBox& box) {
+    step.left = box.left;
+    step.top = box.top;
+    step.right = box.right;
+    step.bottom = box.bottom;
+}
+
+}  // namespace
+
 void MapRendererAgg::flatTriangle(const Corner& a, const Corner& b, const Corner& c, const ColourRgba& colour) {
     if (!triangleVisible(a, b, c)) return;
-    Agg& g = *m_agg;
-    g.rasterizer.reset();
-    g.rasterizer.move_to_d(a.x, a.y);
-    g.rasterizer.line_to_d(b.x, b.y);
-    g.rasterizer.line_to_d(c.x, c.y);
-    g.rasterizer.close_polygon();
-    const agg::rgba8 fill = aggColour(colour);
-    // The rasteriser keeps its cells after rendering, so the second pass
-    // covers the same pixels fully and closes the seams anti-aliasing
-    // leaves between neighbours.
-    g.rasterizer.rewind_scanlines();
-    agg::render_scanlines_aa_solid(g.rasterizer, g.coverage, g.base, fill);
-    agg::render_scanlines_bin_solid(g.rasterizer, g.scanline, g.base, fill);
+    MapDrawStep& step = m_steps.emplace_back();
+    step.kind = MapDrawStep::kFlat;
+    step.colour = colour;
+    step.ax = a.x, step.ay = a.y, step.bx = b.x, step.by = b.y, step.cx = c.x, step.cy = c.y;
+    setBox(step, stepBox(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+                         std::max({a.y, b.y, c.y}), 1.0));
 }
 
 void MapRendererAgg::gradientTriangle(const Corner& a, const Corner& b, const Corner& c) {
     if (!triangleVisible(a, b, c)) return;
-    Agg& g = *m_agg;
-    g.rasterizer.reset();
-    g.rasterizer.move_to_d(a.x, a.y);
-    g.rasterizer.line_to_d(b.x, b.y);
-    g.rasterizer.line_to_d(c.x, c.y);
-    g.rasterizer.close_polygon();
-    g.shade.set(a.x, a.y, a.shade, b.x, b.y, b.shade, c.x, c.y, c.shade, m_trailsOnFill ? &m_trailTable : &m_gradientTable);
-    agg::render_scanlines_bin(g.rasterizer, g.scanline, g.base, g.spans, g.shade);
+    MapDrawStep& step = m_steps.emplace_back();
+    step.kind = MapDrawStep::kShaded;
+    step.trailTable = m_trailsOnFill ? 1 : 0;
+    step.ax = a.x, step.ay = a.y, step.bx = b.x, step.by = b.y, step.cx = c.x, step.cy = c.y;
+    step.sa = a.shade, step.sb = b.shade, step.sc = c.shade;
+    setBox(step, stepBox(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+                         std::max({a.y, b.y, c.y}), 1.0));
 }
 
 void MapRendererAgg::line(double ax, double ay, double bx, double by, double width, const ColourRgba& colour) {
-    Agg& g = *m_agg;
-    g.path.remove_all();
-    g.path.move_to(ax, ay);
-    g.path.line_to(bx, by);
-    g.stroke.width(width);
-    g.rasterizer.reset();
-    g.rasterizer.add_path(g.stroke);
-    agg::render_scanlines_aa_solid(g.rasterizer, g.coverage, g.base, aggColour(colour));
+    // Ends the visibility tests let through are finite; a step with any
+    // other is not drawn (its stroke could not be either).
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+    MapDrawStep& step = m_steps.emplace_back();
+    step.kind = MapDrawStep::kLine;
+    step.colour = colour;
+    step.ax = ax, step.ay = ay, step.bx = bx, step.by = by;
+    step.width = width;
+    setBox(step, stepBox(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by), width + 2.0));
+}
+
+void MapRendererAgg::playSteps(Agg& g, const MapPixelBox& clip) const {
+    g.base.clip_box(clip.left, clip.top, clip.right, clip.bottom);
+    for (const MapDrawStep& step : m_steps) {
+        if (step.right < clip.left || step.left > clip.right || step.bottom < clip.top || step.top > clip.bottom)
+            continue;
+        const agg::rgba8 colour = aggColour(step.colour);
+        switch (step.kind) {
+            case MapDrawStep::kFlat:
+                g.triangle(step.ax, step.ay, step.bx, step.by, step.cx, step.cy);
+                // The covering pass fills every pixel the anti-aliased one
+                // touches, closing the seams anti-aliasing leaves between
+                // neighbours; over an opaque colour it leaves nothing of
+                // the first pass, which is then skipped.
+                if (colour.a != 255) g.fillCoverage(colour);
+                g.fillWhole(colour);
+                break;
+            case MapDrawStep::kShaded:
+                g.triangle(step.ax, step.ay, step.bx, step.by, step.cx, step.cy);
+                g.shade.set(step.ax, step.ay, step.sa, step.bx, step.by, step.sb, step.cx, step.cy, step.sc,
+                            step.trailTable ? &m_trailTable : &m_gradientTable,
+                            step.trailTable ? m_trailFine.data() : m_gradientFine.data());
+                g.fillShaded();
+                break;
+            case MapDrawStep::kLine:
+                g.path.remove_all();
+                g.path.move_to(step.ax, step.ay);
+                g.path.line_to(step.bx, step.by);
+                g.strokePath(step.width);
+                g.fillCoverage(colour);
+                break;
+            case MapDrawStep::kWedge:
+                g.triangle(step.ax, step.ay, step.bx, step.by, step.cx, step.cy);
+                g.fillCoverage(colour);
+                break;
+            case MapDrawStep::kOutline:
+                g.path.remove_all();
+                g.path.move_to(step.ax, step.ay);
+                g.path.line_to(step.bx, step.by);
+                g.path.line_to(step.cx, step.cy);
+                g.path.close_polygon();
+                g.strokePath(step.width);
+                g.fillCoverage(colour);
+                break;
+            default:
+                g.base.copy_bar(step.left, step.top, step.right, step.bottom, colour);
+                break;
+        }
+    }
+}
+
+void MapRendererAgg::drawBand(int band) {
+    const MapPixelBox& box = m_bandBoxes[std::size_t(band)];
+    if (box.empty()) return;
+    Agg& g = *m_bandAgg[std::size_t(band)];
+    g.attach(m_picture.data(), m_width, m_height, m_width * 3);
+    g.base.clip_box(box.left, box.top, box.right, box.bottom);
+    g.base.copy_bar(box.left, box.top, box.right, box.bottom, aggColour(m_pictureBackground));
+    playSteps(g, box);
+}
+
+MapPixelBox MapRendererAgg::changedBox() const {
+    // The steps of both frames are matched in order; a step left unmatched
+    // in either is redrawn with all that its box touches. Matched steps
+    // keep their order, so every pixel outside the boxes sees the same
+    // steps in the same order as before.
+    MapPixelBox box;
+    auto boxOf = [](const MapDrawStep& s) { return MapPixelBox{s.left, s.top, s.right, s.bottom}; };
+    const std::vector<MapDrawStep>& a = m_lastSteps;
+    const std::vector<MapDrawStep>& b = m_steps;
+    constexpr std::size_t kLookAhead = 64;
+    // Past this many unmatched steps the search costs more than drawing
+    // the whole window.
+    const std::size_t limit = std::max<std::size_t>(256, b.size() / 16);
+    std::size_t unmatched = 0;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (unmatched > limit) return MapPixelBox{-1000000000, -1000000000, 1000000000, 1000000000};
+        if (a[i] == b[j]) {
+            ++i, ++j;
+            continue;
+        }
+        // The nearest step ahead in either list that matches the other's.
+        std::size_t skipA = kLookAhead + 1, skipB = kLookAhead + 1;
+        for (std::size_t k = 1; k <= kLookAhead && i + k < a.size(); ++k)
+            if (a[i + k] == b[j]) {
+                skipA = k;
+                break;
+            }
+        for (std::size_t k = 1; k <= kLookAhead && j + k < b.size(); ++k)
+            if (b[j + k] == a[i]) {
+                skipB = k;
+                break;
+            }
+        if (skipA <= kLookAhead && skipA <= skipB) {
+            for (std::size_t k = 0; k < skipA; ++k) box.add(boxOf(a[i + k]));
+            i += skipA;
+            unmatched += skipA;
+        } else if (skipB <= kLookAhead) {
+            for (std::size_t k = 0; k < skipB; ++k) box.add(boxOf(b[j + k]));
+            j += skipB;
+            unmatched += skipB;
+        } else {
+            box.add(boxOf(a[i++]));
+            box.add(boxOf(b[j++]));
+            unmatched += 2;
+        }
+    }
+    for (; i < a.size(); ++i) box.add(boxOf(a[i]));
+    for (; j < b.size(); ++j) box.add(boxOf(b[j]));
+    return box;
 }
 
 void MapRendererAgg::drawFace(const MapPrimitive& p) {
@@ -599,22 +967,15 @@ void MapRendererAgg::drawMarker(uint8_t alpha) {
     fill.alpha = alpha;
     ColourRgba outline = m_settings.colour(kMapGraphAxisLine);
     outline.alpha = alpha;
-    Agg& g = *m_agg;
-    g.rasterizer.reset();
-    g.rasterizer.move_to_d(px, py);
-    g.rasterizer.line_to_d(px - h, py - v);
-    g.rasterizer.line_to_d(px + h, py - v);
-    g.rasterizer.close_polygon();
-    agg::render_scanlines_aa_solid(g.rasterizer, g.coverage, g.base, aggColour(fill));
-    g.path.remove_all();
-    g.path.move_to(px, py);
-    g.path.line_to(px - h, py - v);
-    g.path.line_to(px + h, py - v);
-    g.path.close_polygon();
-    g.stroke.width(1.0);
-    g.rasterizer.reset();
-    g.rasterizer.add_path(g.stroke);
-    agg::render_scanlines_aa_solid(g.rasterizer, g.coverage, g.base, aggColour(outline));
+    const MapPixelBox box = stepBox(px - h, py - v, px + h, py, 3.0);
+    for (int pass = 0; pass < 2; ++pass) {
+        MapDrawStep& step = m_steps.emplace_back();
+        step.kind = pass == 0 ? MapDrawStep::kWedge : MapDrawStep::kOutline;
+        step.colour = pass == 0 ? fill : outline;
+        step.ax = px, step.ay = py, step.bx = px - h, step.by = py - v, step.cx = px + h, step.cy = py - v;
+        step.width = pass == 0 ? 0.0 : 1.0;
+        setBox(step, box);
+    }
 }
 
 void MapRendererAgg::drawRangeMarks() {
@@ -624,14 +985,16 @@ void MapRendererAgg::drawRangeMarks() {
     // Model rows to mesh rows.
     const int r0 = R - 1 - s.anchor().row(), r1 = R - 1 - s.current().row();
     const int c0 = s.anchor().column(), c1 = s.current().column();
-    const agg::rgba8 white(255, 255, 255, 255);
     for (int r = std::max(0, std::min(r0, r1)); r <= std::min(R - 1, std::max(r0, r1)); ++r)
         for (int c = std::max(0, std::min(c0, c1)); c <= std::min(C - 1, std::max(c0, c1)); ++c) {
             const auto& q = m_projected[std::size_t(r) * std::size_t(C) + std::size_t(c)];
             if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || std::fabs(q[0]) > 1e6 || std::fabs(q[1]) > 1e6) continue;
             const int x = int(q[0]), y = int(q[1]);
             // Columns x - 3 .. x + 2 and rows y - 3 .. y + 2.
-            m_agg->base.copy_bar(x - 3, y - 3, x + 2, y + 2, white);
+            MapDrawStep& step = m_steps.emplace_back();
+            step.kind = MapDrawStep::kBar;
+            step.colour = kOpaqueWhite;
+            setBox(step, MapPixelBox{x - 3, y - 3, x + 2, y + 2});
         }
 }
 

@@ -6,15 +6,24 @@
 // surface come the range marks of a rectangle selection and the preview of
 // a percent change. Texts are drawn by the window over the same buffer.
 //
-// Every frame is built from scratch from the settings, the mesh and the
-// model; the working arrays keep their storage from frame to frame, so a
-// frame of the same size allocates nothing. Indices are 32-bit, so maps
-// of any size draw. GUI thread only.
+// Every frame is built from the settings, the mesh and the model into a
+// list of drawing steps (triangles, lines, bars) in painting order; the
+// steps are then rasterised in horizontal bands, each band on a thread of
+// its own with its own AGG state and clipped to its rows, so that every
+// pixel sees the same steps in the same order as one pass over the whole
+// window would give it. The renderer keeps the picture it drew: where the
+// window's size and camera stay, only the rectangle that the steps which
+// differ from the last frame's cover is drawn again (the ECU marker, a
+// trail, an edited cell). The working arrays keep their storage from frame
+// to frame, so a frame of the same size allocates nothing. Indices are
+// 32-bit, so maps of any size draw. Called on the GUI thread only; the
+// band workers touch nothing but their band.
 
 #include "app/editors/graphs/base/MapAxes.h"
 #include "app/editors/graphs/base/MapMesh.h"
 #include "framework/core/Variant.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -72,6 +81,41 @@ struct MapFrame {
     int dpiPercent = 100;  // 100 at 96 DPI
 };
 
+// One drawing step of a frame, in window pixels, with the pixel box
+// (inclusive) that it can touch.
+struct MapDrawStep {
+    enum Kind : uint8_t { kFlat = 0, kShaded, kLine, kWedge, kOutline, kBar };
+    uint8_t kind = kFlat;
+    uint8_t trailTable = 0;  // kShaded: shades through the trail table
+    vorn::ColourRgba colour{};
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    double ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0;
+    float sa = 0, sb = 0, sc = 0;
+    double width = 0;
+    bool operator==(const MapDrawStep& o) const {
+        return kind == o.kind && trailTable == o.trailTable && colour == o.colour && ax == o.ax && ay == o.ay &&
+               bx == o.bx && by == o.by && cx == o.cx && cy == o.cy && sa == o.sa && sb == o.sb && sc == o.sc &&
+               width == o.width && left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+};
+
+// A rectangle of pixels, both ends inclusive; empty when right < left.
+struct MapPixelBox {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return right < left || bottom < top; }
+    void add(const MapPixelBox& o) {
+        if (o.empty()) return;
+        if (empty()) {
+            *this = o;
+            return;
+        }
+        left = std::min(left, o.left);
+        top = std::min(top, o.top);
+        right = std::max(right, o.right);
+        bottom = std::max(bottom, o.bottom);
+    }
+};
+
 struct MapPreviewPoint {
     float x = 0.0f, y = 0.0f, depth = 0.0f;
     bool visible = false;
@@ -93,6 +137,8 @@ public:
     // tables, the transform, the primitives with their keys, and the
     // painting order.
     void buildScene(int width, int height);
+    // Sorts the primitives into the painting order (always; a frame sorts
+    // only when the keys changed).
     void sortScene();
 
     const MapMatrix& transform() const { return m_transform; }
@@ -146,11 +192,18 @@ public:
     static std::pair<int, int> ecuWedgeSize(int dpiPercent);
 
     // Exposed for the benchmark: fills the triangles of every face flat,
-    // without scene or sort, after a clear to the background.
+    // without scene or sort, after a clear to the background, on the
+    // calling thread alone with an anti-aliased and a covering pass each.
     void fillFacesOnly(const MapFrame& frame);
+
+    // The steps of the last frame, and the box its last pass drew again
+    // (the whole window unless the picture could be kept).
+    const std::vector<MapDrawStep>& steps() const { return m_steps; }
+    const MapPixelBox& redrawn() const { return m_redrawn; }
 
 private:
     struct Agg;
+    class BandWorkers;
     struct Corner {
         double x, y;
         float shade;
@@ -164,6 +217,10 @@ private:
     void drawMarker(uint8_t alpha);
     void drawRangeMarks();
     void drawPreview();
+    void orderScene();
+    void drawBand(int band);
+    void playSteps(Agg& g, const MapPixelBox& clip) const;
+    MapPixelBox changedBox() const;
     bool triangleVisible(const Corner& a, const Corner& b, const Corner& c) const;
     bool segmentVisible(double ax, double ay, double bx, double by) const;
     void flatTriangle(const Corner& a, const Corner& b, const Corner& c, const vorn::ColourRgba& colour);
@@ -175,6 +232,22 @@ private:
     MapGraphSettings& m_settings;
     MapMeshAgg* m_mesh = nullptr;
     std::unique_ptr<Agg> m_agg;
+    // One AGG state a band; band 0 is drawn on the calling thread.
+    std::vector<std::unique_ptr<Agg>> m_bandAgg;
+    std::unique_ptr<BandWorkers> m_workers;
+    std::vector<MapDrawStep> m_steps;
+    std::vector<MapDrawStep> m_lastSteps;
+    // The picture of the last frame, 3 bytes a pixel, rows packed.
+    std::vector<uint8_t> m_picture;
+    bool m_pictureKept = false;
+    bool m_tablesChanged = true;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
+    MapMatrix m_pictureTransform;
+    vorn::ColourRgba m_pictureBackground{};
+    MapPixelBox m_redrawn;
+    std::vector<MapPixelBox> m_bandBoxes;
+    std::vector<int64_t> m_rowWork;
     MapAxisMetrics* m_axisMetrics = nullptr;
     MapAxisLayout m_axis;
     std::vector<MapTextItem> m_texts;
@@ -203,6 +276,10 @@ private:
 
     std::vector<std::array<float, 3>> m_projected;
     std::vector<std::array<float, 3>> m_projectedBase;
+    // The vertices and the transform the projections were made from.
+    std::vector<MapPoint> m_projectedFrom;
+    MapMatrix m_projectedTransform;
+    std::vector<double> m_sortedKeys;
     std::vector<uint32_t> m_drawOrder;
     std::vector<float> m_shade;
     std::vector<vorn::ColourRgba> m_stateColour;
@@ -211,4 +288,10 @@ private:
     std::vector<MapPreviewPoint> m_previewPoints;
     std::array<vorn::ColourRgba, 256> m_gradientTable{};
     std::array<vorn::ColourRgba, 256> m_trailTable{};
+    // Each table's colours between its entries, 256 steps apart from each
+    // entry to the next, and the tables they were made from.
+    std::vector<vorn::ColourRgba> m_gradientFine;
+    std::vector<vorn::ColourRgba> m_trailFine;
+    std::array<vorn::ColourRgba, 256> m_fineGradientFrom{};
+    std::array<vorn::ColourRgba, 256> m_fineTrailFrom{};
 };
