@@ -22,7 +22,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCALVIX_SANITIZE=OFF \
   -DCALVIX_TESTS=ON \
   -DCMAKE_UNITY_BUILD=ON
-cmake --build "$build" -j "$jobs" --target install_tests log_files_tests
+cmake --build "$build" -j "$jobs" --target install_tests log_files_tests graphs_tests
 
 # A report is a failure; the second-run policy of realtime tests does not
 # apply to races.
@@ -30,3 +30,5 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:sup
 "$build/app/install/base/install_tests" --gtest_filter='PortEnumerator.*:PortEnumRequest.*:SystemPortSources.*'
 # The log data sources' lock and the lock-free cell of their published sets.
 "$build/logdata/files/log_files_tests" --gtest_filter='ReadWriteLockTest.*:AtomicRCPtrTest.*:LogDataSourceTest.ReadersSeeWholeSets*'
+# The 3D graph's renderer draws its bands on worker threads.
+"$build/app/editors/graphs/base/graphs_tests" --gtest_filter='MapRendererPictures.*'
