@@ -40,6 +40,9 @@
 #include "app/install/InstallEcuWizard.h"
 #include "app/install/base/InstalledEcus.h"
 #include "app/install/base/DefinitionLoading.h"
+#include "app/install/base/LogFileKinds.h"
+#include "ecu/session/base/Corvane5.h"
+#include "logdata/formats/LogFileTypes.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
@@ -102,6 +105,28 @@ bool g_exceptionInMainLoop = false;
 void writeError(const char* text) {
     std::fputs(text, stderr);
     std::fputs("\n", stderr);
+}
+
+// Log files are recognised by their content through the log formats; a
+// tree-store document is classified by the store's logger variant.
+void registerLogFormatDetection() {
+    yev::setStoreLogClassifier([](const String& path) -> int32_t {
+        Corvane5::Session session;
+        if (session.open(path) != 0) return 0;
+        qvcore::LoggerVariant variant;
+        return variant.detect(session);
+    });
+    yev::registerLogFormats();
+    qvcore::LogTypeSources sources;
+    sources.detectContent = [](const String& path) -> int32_t {
+        // A file that cannot be read is of no known type to a drop.
+        try {
+            return yev::detectLogFileContents(path);
+        } catch (const vorn::Exception&) {
+            return 0;
+        }
+    };
+    qvcore::setLogTypeSources(std::move(sources));
 }
 
 }  // namespace
@@ -187,6 +212,7 @@ bool App::OnInit() {
         SetVendorName("ZOL");
         setDefinitionStoreNames();
         installStartUpHooks();
+        registerLogFormatDetection();
         installPropertyErrorReports();
         applyColourTheme();
         createInstallHandler();
