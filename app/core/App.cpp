@@ -42,6 +42,7 @@
 #include "app/install/base/DefinitionLoading.h"
 #include "app/install/base/LogFileKinds.h"
 #include "ecu/session/base/Corvane5.h"
+#include "logdata/files/LimitsQueue.h"
 #include "logdata/formats/LogFileTypes.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
@@ -741,6 +742,8 @@ int App::OnExit() {
     }
     closeHardwareControllers();
     if (AppMainFrame* frame = AppMainFrame::instance()) frame->closeConnectionAndWait();
+    // No limits worker may outlive the statics it computes into.
+    yev::LimitsQueue::instance().shutdown();
     platform::uninstallTerminationHandler();
     delete wxLog::SetActiveTarget(nullptr);
     const int result = vorn::gui::wx::App::OnExit();
