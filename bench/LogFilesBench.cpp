@@ -1,0 +1,200 @@
+// The log files' per-sample work against bare loops over the same data, in
+// one run:
+// - raw decoding of 360 million 2-byte elements in blocks of 4,096 on each
+//   of its paths (unsigned, signed, byte selection, linear scaling, mask,
+//   function table), against a bare loop turning the same bytes into doubles;
+// - computeStatistics over 100 million samples, against a bare minimum,
+//   maximum, mean and deviation loop over the same values.
+//   build/bench/log_files_bench [--scale=0.1] [--benchmark_repetitions=3]
+// --scale multiplies every size (CI runs a tenth).
+#include "bench/BenchRatios.h"
+#include "logdata/files/LogStatistics.h"
+#include "logdata/files/LogSensorInformation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+double g_scale = 1.0;
+uint64_t scaled(double n) { return std::max<uint64_t>(1, static_cast<uint64_t>(n * g_scale)); }
+
+constexpr uint32_t kBlock = 4096;
+
+std::vector<uint8_t> randomBytes(size_t n) {
+    std::mt19937 random(7);
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
+    return bytes;
+}
+
+enum DecodePath { Unsigned, Signed, ByteSelect, Linear, Masked, Tabled };
+
+yev::LogSensorInformation sensorFor(DecodePath path) {
+    yev::LogSensorInformation info;
+    info.setSigned(path != Unsigned);
+    if (path == ByteSelect) info.narrowing = 9;
+    if (path == Linear || path == Masked) info.scaling = vorncom::RationalFunction(0.01, -40.0);
+    if (path == Masked) info.bitmask = 0x0FFF;
+    if (path == Tabled) {
+        for (int k = -32768; k < 32768; k += 4096)
+            info.functionTable.entries.push_back({vorncom::Var(double(k)), vorncom::Var(double(k) * 0.5)});
+        info.functionTable.updateRanges();
+        info.flags |= yev::LogSensorInformation::HasFunctionTable;
+    }
+    return info;
+}
+
+void BM_DecodeRaw(benchmark::State& state, DecodePath path) {
+    const uint64_t elements = scaled(360e6);
+    const yev::LogSensorInformation info = sensorFor(path);
+    yev::SampleBlock block;
+    yev::SampleBlock::Descriptor d;
+    d.rawType = 0x82;
+    d.elementSize = 2;
+    block.applyDescriptor(d);
+    block.start = 0;
+    const std::vector<uint8_t> bytes = randomBytes(kBlock * 2);
+    block.samples.resize(kBlock);
+    for (auto _ : state) {
+        double sum = 0;
+        for (uint64_t done = 0; done < elements; done += kBlock) {
+            block.raw = bytes;
+            block.count = uint32_t(std::min<uint64_t>(kBlock, elements - done));
+            info.decodeRawBlock(block);
+            sum += yev::sampleAsDouble(block.samples[block.count - 1]);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_BareDecodeRaw(benchmark::State& state) {
+    const uint64_t elements = scaled(360e6);
+    const std::vector<uint8_t> bytes = randomBytes(kBlock * 2);
+    std::vector<uint8_t> raw(bytes.size());
+    std::vector<double> out(kBlock);
+    for (auto _ : state) {
+        double sum = 0;
+        for (uint64_t done = 0; done < elements; done += kBlock) {
+            raw = bytes;
+            const uint32_t n = uint32_t(std::min<uint64_t>(kBlock, elements - done));
+            for (uint32_t k = 0; k < n; ++k)
+                out[k] = double(int16_t(uint16_t(raw[2 * k] | raw[2 * k + 1] << 8)));
+            sum += out[n - 1];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// A fixed-rate channel whose values are made from the index as they are read.
+double generated(uint64_t i) { return double((i * 2654435761u >> 7) & 0xFFFF) * 0.25 - 1000.0; }
+
+class GeneratedChannel : public yev::LogChannel {
+public:
+    GeneratedChannel(yev::LogChannelInfoPtr info, uint64_t count) : LogChannel(std::move(info), nullptr), m_count(count) {}
+    uint32_t readSamples(yev::SampleBlock& block, uint64_t& next) override {
+        const uint64_t first = block.start;
+        const uint32_t n = first >= m_count ? 0 : uint32_t(std::min<uint64_t>(block.count, m_count - first));
+        for (uint32_t k = 0; k < n; ++k)
+            block.samples[k] = yev::doubleSample(generated(first + k));
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(yev::TimeValue t, uint64_t& index) override {
+        index = uint64_t(std::max<int64_t>(0, t.count / 1000));
+        return index < m_count;
+    }
+    yev::TimeValue timeAtIndex(uint64_t i) override { return yev::TimeValue(int64_t(i) * 1000); }
+    bool hasSamples() override { return m_count != 0; }
+    bool onChannelChanged(yev::LogChannel&) override { return false; }
+    yev::TimeValue duration() override { return yev::TimeValue(int64_t(m_count) * 1000); }
+    bool valueRange(double&, double&) override { return false; }
+    bool isComputed() const override { return false; }
+
+private:
+    uint64_t m_count;
+};
+
+void BM_ComputeStatistics(benchmark::State& state) {
+    const uint64_t count = scaled(100e6);
+    for (auto _ : state) {
+        state.PauseTiming();
+        yev::LogChannelInfoPtr info(new yev::LogChannelInfo());
+        info->setFlag(yev::LogChannelInfo::FieldDecode, false);
+        info->layout.setRawType(0x48);
+        info->setFlag(yev::LogChannelInfo::OwnData, true);
+        info->setFlag(yev::LogChannelInfo::AutoRange, true);
+        info->rate = yev::SampleRate::fromNanoseconds(1000);
+        info->sampleCount = count;
+        vorn::RCPtr<GeneratedChannel> channel(new GeneratedChannel(info, count));
+        state.ResumeTiming();
+        if (!yev::computeStatistics(*channel)) state.SkipWithError("nothing computed");
+        benchmark::DoNotOptimize(channel->info()->mean);
+    }
+}
+
+void BM_BareStatistics(benchmark::State& state) {
+    const uint64_t count = scaled(100e6);
+    std::vector<double> block(kBlock);
+    for (auto _ : state) {
+        double low = INFINITY, high = -INFINITY, mean = 0, squares = 0;
+        uint64_t n = 0;
+        for (uint64_t first = 0; first < count; first += kBlock) {
+            const uint32_t m = uint32_t(std::min<uint64_t>(kBlock, count - first));
+            for (uint32_t k = 0; k < m; ++k)
+                block[k] = generated(first + k);
+            for (uint32_t k = 0; k < m; ++k) {
+                const double x = block[k];
+                low = std::min(low, x);
+                high = std::max(high, x);
+                ++n;
+                const double delta = x - mean;
+                mean += delta / double(n);
+                squares += delta * (x - mean);
+            }
+        }
+        benchmark::DoNotOptimize(low + high + mean + std::sqrt(squares / double(n)));
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_DecodeRaw, unsigned, Unsigned)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DecodeRaw, signed, Signed)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DecodeRaw, byte_select, ByteSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DecodeRaw, linear, Linear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DecodeRaw, masked, Masked)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DecodeRaw, table, Tabled)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareDecodeRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ComputeStatistics)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareStatistics)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    // --scale=x is ours; the rest goes to the benchmark library.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--scale=", 8) == 0)
+            g_scale = std::atof(argv[i] + 8);
+        else
+            rest.push_back(argv[i]);
+    }
+    int n = int(rest.size());
+    return bench::runWithRatios(
+        n, rest.data(),
+        {{"raw decode, 360M unsigned 2-byte / bare to double", "BM_DecodeRaw/unsigned", "BM_BareDecodeRaw", 1.5},
+         {"raw decode, 360M signed 2-byte / bare to double", "BM_DecodeRaw/signed", "BM_BareDecodeRaw", 1.5},
+         {"raw decode, 360M byte-selected / bare to double", "BM_DecodeRaw/byte_select", "BM_BareDecodeRaw", 1.5},
+         {"raw decode, 360M linear-scaled / bare to double", "BM_DecodeRaw/linear", "BM_BareDecodeRaw", 1.5},
+         {"raw decode, 360M masked and scaled / bare to double", "BM_DecodeRaw/masked", "BM_BareDecodeRaw", 0},
+         {"raw decode, 360M through a table / bare to double", "BM_DecodeRaw/table", "BM_BareDecodeRaw", 0},
+         {"statistics of 100M samples / bare min, max, mean, deviation", "BM_ComputeStatistics", "BM_BareStatistics",
+          1.5}});
+}
