@@ -31,4 +31,4 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:sup
 # The log data sources' lock and the lock-free cell of their published sets.
 "$build/logdata/files/log_files_tests" --gtest_filter='ReadWriteLockTest.*:AtomicRCPtrTest.*:LogDataSourceTest.ReadersSeeWholeSets*'
 # The log file's loader and service thread against the GUI thread's reads.
-"$build/logdata/files/log_files_tests" --gtest_filter='LogFileTest.*'
+"$build/logdata/files/log_files_tests" --gtest_filter='LogFileTest.*:OpenLogFilesModelTest.*'
