@@ -41,7 +41,9 @@
 #include "app/install/base/InstalledEcus.h"
 #include "app/install/base/DefinitionLoading.h"
 #include "app/install/base/LogFileKinds.h"
+#include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/Corvane5.h"
+#include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/LimitsQueue.h"
 #include "logdata/formats/LogFileTypes.h"
 #include "ecu/session/DefinitionIdentity.h"
@@ -109,7 +111,8 @@ void writeError(const char* text) {
 }
 
 // Log files are recognised by their content through the log formats; a
-// tree-store document is classified by the store's logger variant.
+// tree-store document is classified by the store's logger variant, and a
+// log's ECU definition is the session's.
 void registerLogFormatDetection() {
     yev::setStoreLogClassifier([](const String& path) -> int32_t {
         Corvane5::Session session;
@@ -118,6 +121,7 @@ void registerLogFormatDetection() {
         return variant.detect(session);
     });
     yev::registerLogFormats();
+    yev::setLogDefinitionOpener([](const vorncom::EcuIdentity& identity) { return vorncom::openVyn(identity); });
     qvcore::LogTypeSources sources;
     sources.detectContent = [](const String& path) -> int32_t {
         // A file that cannot be read is of no known type to a drop.

@@ -1,5 +1,8 @@
 #include "logdata/files/LogFile.h"
 
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/base/EcuIdentity.h"
+
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Mutex.h"
@@ -208,6 +211,7 @@ public:
     }
 
     bool grantAccess(SetupAclInterface* acl, const vorn::String& name, const std::string& right);
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> openDefinition(const vorncom::EcuIdentity& identity);
 
     void rebuildChannelList() {
         LogDataSourcePtr source = sourceRef();
@@ -428,6 +432,44 @@ bool LogFileImpl::grantAccess(SetupAclInterface* acl, const vorn::String& name, 
     // answer the GUI thread, busy joining it, will never give.
     waitLocked([&] { return request->done || !running(); });
     return request->done && request->granted;
+}
+
+namespace {
+
+struct LogDefinitionRequest {
+    bool done = false;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+};
+
+}  // namespace
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> LogFileImpl::openDefinition(const vorncom::EcuIdentity& identity) {
+    auto request = std::make_shared<LogDefinitionRequest>();
+    auto wanted = std::make_shared<vorncom::EcuIdentity>(identity);
+    vorn::postDelegate([self = vorn::GuardedPtr<LogFileImpl>(this), request, wanted] {
+        LogFileImpl* impl = self.get();
+        if (!impl) return;
+        vorn::RefCountedGuardedPtr<vorncom::Vyn> found;
+        if (impl->running()) {
+            try {
+                if (LogDefinitionOpener open = logDefinitionOpener()) found = open(*wanted);
+            } catch (const vorn::Exception& e) {
+                vorn::Mutex::Lock hold(impl->m_mutex);
+                impl->m_reportedError = e.message();
+            } catch (const std::exception& e) {
+                vorn::Mutex::Lock hold(impl->m_mutex);
+                impl->m_reportedError = vorn::String(e.what());
+            }
+        }
+        vorn::Mutex::Lock hold(impl->m_mutex);
+        request->definition = found;
+        request->done = true;
+        impl->m_wake.notify_all();
+    });
+    vorn::Mutex::Lock hold(m_mutex);
+    waitLocked([&] { return request->done || !running(); });
+    if (!running()) throw vorn::OperationAbortedException();
+    return request->definition;
 }
 
 // ---- LogFile ----
@@ -672,6 +714,10 @@ void LogFile::notifyChannelsChanged() {
     vorn::Mutex::Lock hold(m_impl->m_mutex);
     m_impl->m_sourceChannelsChanged = true;
     m_impl->m_wake.notify_all();
+}
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> LogFile::threadOpenVyn(const vorncom::EcuIdentity& identity) {
+    return m_impl->openDefinition(identity);
 }
 
 bool LogFile::syncMainThreadGrantAccess(SetupAclInterface* acl, const vorn::String& name, const std::string& right) {

@@ -18,7 +18,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+namespace vorncom {
+class EcuIdentity;
+class Vyn;
+}  // namespace vorncom
 
 namespace yev {
 
@@ -103,6 +109,11 @@ public:
     // On the worker thread: asks the GUI thread for the right on the
     // set-up's access interface; false when refused or the file stops.
     bool syncMainThreadGrantAccess(SetupAclInterface* acl, const vorn::String& fileName, const std::string& right);
+    // On the worker thread: the ECU definition of the identity, looked up on
+    // the GUI thread; null when there is none. Throws
+    // vorn::OperationAbortedException when the file stops meanwhile; a
+    // failing look-up becomes the load's error text.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> threadOpenVyn(const vorncom::EcuIdentity& identity);
 
     // ---- signals (GUI thread) ----
     vorn::Signal<LogFileError, vorn::RCPtr<LogFile>> loadFinished;

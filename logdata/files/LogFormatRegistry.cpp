@@ -15,6 +15,7 @@ struct FormatRegistry {
     LogTypeDetector detector;
     LogDataSourceMaker globalLayer;
     LogAccessGate* gate = nullptr;
+    LogDefinitionOpener definitions;
 };
 
 FormatRegistry& formatRegistry() {
@@ -31,6 +32,12 @@ const vorn::HookSlot kHookSlotLogAccessGate("LogAccessGate", [] {
     FormatRegistry& r = formatRegistry();
     std::lock_guard<std::mutex> hold(r.mutex);
     return r.gate != nullptr;
+});
+
+const vorn::HookSlot kHookSlotLogDefinitionOpener("LogDefinitionOpener", [] {
+    FormatRegistry& r = formatRegistry();
+    std::lock_guard<std::mutex> hold(r.mutex);
+    return bool(r.definitions);
 });
 
 }  // namespace
@@ -89,6 +96,18 @@ LogAccessGate* logAccessGate() {
     FormatRegistry& r = formatRegistry();
     std::lock_guard<std::mutex> hold(r.mutex);
     return r.gate;
+}
+
+void setLogDefinitionOpener(LogDefinitionOpener opener) {
+    FormatRegistry& r = formatRegistry();
+    std::lock_guard<std::mutex> hold(r.mutex);
+    r.definitions = std::move(opener);
+}
+
+LogDefinitionOpener logDefinitionOpener() {
+    FormatRegistry& r = formatRegistry();
+    std::lock_guard<std::mutex> hold(r.mutex);
+    return r.definitions;
 }
 
 }  // namespace yev

@@ -11,6 +11,11 @@
 #include <functional>
 #include <string>
 
+namespace vorncom {
+class EcuIdentity;
+class Vyn;
+}  // namespace vorncom
+
 namespace yev {
 
 // The name under which the global layer is opened.
@@ -48,5 +53,11 @@ public:
 // checked, so a log with an access interface is refused.
 void setLogAccessGate(LogAccessGate* gate);
 LogAccessGate* logAccessGate();
+
+// Finds the ECU definition of an identity on the GUI thread (the session's
+// openVyn, which sits above the log files); unset, logs find none.
+using LogDefinitionOpener = std::function<vorn::RefCountedGuardedPtr<vorncom::Vyn>(const vorncom::EcuIdentity&)>;
+void setLogDefinitionOpener(LogDefinitionOpener opener);
+LogDefinitionOpener logDefinitionOpener();
 
 }  // namespace yev

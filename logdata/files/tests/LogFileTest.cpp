@@ -3,6 +3,8 @@
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/tests/MemoryLogSource.h"
 
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/TextConversion.h"
@@ -55,6 +57,9 @@ struct LoadControl {
     bool released = false;
     bool protectedSetup = false;
     bool removeBeforeOpen = false;
+    // The load asks for the log's ECU definition and fails without one.
+    bool needsDefinition = false;
+    std::atomic<bool> askingDefinition{false};
 
     void enterAndWait() {
         std::unique_lock<std::mutex> lock(mutex);
@@ -81,7 +86,7 @@ char g_aclToken;
 class TextMemoryLog : public MemoryLogSource {
 public:
     TextMemoryLog(LogDataSourceHost* host, LogDataSourceServices services, LoadControl& control)
-        : MemoryLogSource(host, services), m_control(control) {}
+        : MemoryLogSource(host, services), m_control(control), m_host(host) {}
 
     SetupAclInterface* setupAcl() override {
         return m_control.protectedSetup ? reinterpret_cast<SetupAclInterface*>(&g_aclToken) : nullptr;
@@ -90,6 +95,14 @@ public:
 protected:
     bool load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) override {
         m_control.enterAndWait();
+        if (m_control.needsDefinition) {
+            m_control.askingDefinition = true;
+            auto* file = dynamic_cast<LogFile*>(m_host);
+            if (!file || !file->threadOpenVyn(vorncom::EcuIdentity())) {
+                *error = vorn::String("needs a definition");
+                return false;
+            }
+        }
         std::ifstream in(utf8(path), std::ios::binary);
         if (!in) {
             *error = vorn::String("Cannot read ") + path;
@@ -118,6 +131,7 @@ protected:
 
 private:
     LoadControl& m_control;
+    LogDataSourceHost* m_host;
 };
 
 // The answers of the access dialogs.
@@ -209,6 +223,7 @@ struct LogFileTest : ::testing::Test {
         setLogTypeDetector({});
         setGlobalLayerMaker({});
         setLogAccessGate(nullptr);
+        setLogDefinitionOpener({});
     }
 
     vorn::String put(const std::string& name, const std::string& content) {
@@ -398,6 +413,51 @@ TEST_F(LogFileTest, ClosingDuringThePasswordWaitEndsTheLoad) {
     // The question that was posted finds the file stopped and asks nothing.
     ASSERT_TRUE(drainDelegates());
     EXPECT_TRUE(gate.prompts.empty());
+}
+
+TEST_F(LogFileTest, TheDefinitionIsLookedUpOnTheGuiThread) {
+    control.needsDefinition = true;
+    // A look-up that fails names the load's failure.
+    std::thread::id askedOn;
+    setLogDefinitionOpener([&](const vorncom::EcuIdentity&) -> vorn::RefCountedGuardedPtr<vorncom::Vyn> {
+        askedOn = std::this_thread::get_id();
+        throw vorn::Exception(vorn::String("No definition for this ECU"));
+    });
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("ecu.mlog", "MLOG\nSpeed\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    EXPECT_EQ(askedOn, std::this_thread::get_id());
+    EXPECT_FALSE(recorder.success);
+    EXPECT_EQ(recorder.message, "No definition for this ECU");
+    file->close();
+
+    // None found: the source's own reason.
+    setLogDefinitionOpener([](const vorncom::EcuIdentity&) { return vorn::RefCountedGuardedPtr<vorncom::Vyn>(); });
+    EventRecorder second;
+    vorn::RCPtr<LogFile> other = makeFile(put("ecu2.mlog", "MLOG\nSpeed\n"), second);
+    other->open();
+    ASSERT_TRUE(waitLoaded(second));
+    EXPECT_EQ(second.message, "needs a definition");
+    other->close();
+}
+
+TEST_F(LogFileTest, ClosingDuringTheDefinitionLookUpAbortsTheOperation) {
+    control.needsDefinition = true;
+    bool asked = false;
+    setLogDefinitionOpener([&](const vorncom::EcuIdentity&) {
+        asked = true;
+        return vorn::RefCountedGuardedPtr<vorncom::Vyn>();
+    });
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("ecu3.mlog", "MLOG\nSpeed\n"), recorder);
+    file->open();
+    ASSERT_TRUE(spinUntil([&] { return control.askingDefinition.load(); }));
+    file->close();
+    EXPECT_TRUE(recorder.loaded);
+    EXPECT_EQ(recorder.message, "Operation Aborted");
+    ASSERT_TRUE(drainDelegates());
+    EXPECT_FALSE(asked) << "the stopped file's question is not put";
 }
 
 TEST_F(LogFileTest, NotificationsAreCoalescedAndDispatchedInOrder) {
