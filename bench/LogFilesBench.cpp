@@ -4,21 +4,36 @@
 //   of its paths (unsigned, signed, byte selection, linear scaling, mask,
 //   function table), against a bare loop turning the same bytes into doubles;
 // - computeStatistics over 100 million samples, against a bare minimum,
-//   maximum, mean and deviation loop over the same values.
+//   maximum, mean and deviation loop over the same values;
+// - opening a log of 36,000 channels until LogLoaded and its channel list
+//   have reached the GUI thread, against building the same 36,000
+//   information records into a vector; the GUI thread's longest stall
+//   meanwhile is reported (counter "stall_ms").
 //   build/bench/log_files_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
+#include "logdata/files/DataChannels.h"
+#include "logdata/files/InternalChannels.h"
+#include "logdata/files/LogEvents.h"
+#include "logdata/files/LogFile.h"
+#include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/LogStatistics.h"
 #include "logdata/files/LogSensorInformation.h"
+#include "framework/core/TextConversion.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,8 +180,145 @@ void BM_BareStatistics(benchmark::State& state) {
     }
 }
 
+// ---- opening a wide log ----
+
+yev::LogChannelInfoPtr wideInfo(uint32_t i) {
+    yev::LogChannelInfoPtr info(new yev::LogChannelInfo());
+    info->name = vorn::String::Format("Channel %u", i);
+    info->rate = yev::SampleRate::fromNanoseconds(1000000);
+    info->sampleCount = 1000;
+    info->setFlag(yev::LogChannelInfo::Enabled, true);
+    return info;
+}
+
+// The log kinds of the log files folder, as a format's factory makes them.
+class KindsFactory : public yev::LogChannelFactory {
+public:
+    yev::LogChannelPtr makeInternalChannel(yev::LogDataSource& source, InternalKind kind, yev::TimeValue period) override {
+        return yev::makeInternalChannel(source, kind, period);
+    }
+    yev::LogChannelPtr makeDataChannel(yev::LogDataSource& source, const yev::LogChannelInfoPtr& info, uint32_t index,
+                                       bool fixedRate) override {
+        if (fixedRate) return yev::LogChannelPtr(new yev::LogDataChannelFixedRate(source, info, int32_t(index)));
+        return yev::LogChannelPtr(new yev::LogDataChannel(source, info, int32_t(index)));
+    }
+    yev::LogChannelPtr makeMathChannel(yev::LogDataSource&, const yev::LogChannelInfoPtr&) override { return {}; }
+    yev::LogChannelPtr makeDerivedChannel(yev::LogDataSource&, const yev::LogChannelInfoPtr&) override { return {}; }
+    yev::LogChannelPtr makeProxy(const yev::LogChannelPtr& channel) override {
+        return yev::LogChannelPtr(new yev::LogChannelProxy(channel));
+    }
+    bool isDerived(const yev::LogChannelInfo&) override { return false; }
+    bool refersToOtherFiles(const yev::LogChannelInfoPtr&) override { return false; }
+    bool redefine(yev::LogChannel&, const yev::LogChannelInfoPtr&) override { return false; }
+};
+
+class WideLog : public yev::LogDataSource {
+public:
+    WideLog(yev::LogDataSourceHost* host, KindsFactory& factory, uint32_t count)
+        : LogDataSource(host, {&factory, nullptr, nullptr}), m_count(count) {}
+    bool isStreamed() override { return false; }
+    bool save(vorn::String*, const vorn::String&) override { return false; }
+    uint32_t readSamples(uint32_t, yev::SampleBlock&, uint64_t& next) override {
+        next = 0;
+        return 0;
+    }
+    bool indexAtTime(uint32_t, yev::TimeValue, uint64_t& index) override {
+        index = 0;
+        return false;
+    }
+    void timeAtIndex(yev::TimeValue& time, uint32_t, uint64_t i) override { time = yev::TimeValue(int64_t(i) * 1000000); }
+    void channelDuration(yev::TimeValue& time, yev::LogChannel&) override { time = yev::TimeValue(1000000000); }
+    void displayName(vorn::String& out) override { out = vorn::String("wide"); }
+    bool writeToStf(yev::stf::File&) override { return false; }
+    void createLoggerSetup(vorn::RCPtr<yev::LoggerSetup>& out) override { out.reset(); }
+    bool trim(const yev::TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
+
+protected:
+    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
+        m_infos.clear();
+        for (uint32_t i = 0; i < m_count; ++i)
+            m_infos.push_back(wideInfo(i));
+        buildChannels(set);
+        indexChannels(set);
+        return true;
+    }
+    void unload() override {}
+    void info(yev::LogDataSourceInfo& out) override {
+        out.channelCount = m_count;
+        out.duration = yev::TimeValue(1000000000);
+    }
+    yev::LogChannelInfoPtr channelInfo(uint32_t index) override { return m_infos.at(index); }
+
+private:
+    uint32_t m_count;
+    std::vector<yev::LogChannelInfoPtr> m_infos;
+};
+
+class LoadWatch : public vorn::GuardedObject,
+                  public vorn::EventHandler<yev::events::LogLoaded>,
+                  public vorn::EventHandler<yev::events::ChannelsChanged> {
+public:
+    void handle(const yev::events::LogLoaded& e) override {
+        loaded = e.success ? 1 : -1;
+        message = vorn::toUtf8(e.message);
+    }
+    void handle(const yev::events::ChannelsChanged&) override { channels = true; }
+    int loaded = 0;
+    bool channels = false;
+    std::string message;
+};
+
+void BM_OpenWideLog(benchmark::State& state) {
+    const uint32_t count = uint32_t(scaled(36000));
+    KindsFactory factory;
+    yev::registerLogDataSource(79, [&](yev::LogDataSourceHost* host) {
+        return yev::LogDataSourcePtr(new WideLog(host, factory, count));
+    });
+    yev::setLogTypeDetector([](const vorn::String&) { return 79; });
+    double stall = 0;
+    for (auto _ : state) {
+        LoadWatch watch;
+        vorn::RCPtr<yev::LogFile> file(new yev::LogFile());
+        file->setFileName(vorn::String("/wide.log"));
+        file->addEventHandler(&watch);
+        file->open();
+        auto last = std::chrono::steady_clock::now();
+        while (watch.loaded == 0 || (watch.loaded > 0 && !watch.channels)) {
+            wxTheApp->ProcessPendingEvents();
+            const auto now = std::chrono::steady_clock::now();
+            stall = std::max(stall, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            std::this_thread::yield();
+        }
+        if (watch.loaded < 0 || file->channels().size() < count) {
+            state.SkipWithError(("the wide log did not open: " + watch.message).c_str());
+            file->close();
+            break;
+        }
+        state.PauseTiming();
+        file->close();
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = stall;
+    yev::registerLogDataSource(79, {});
+    yev::setLogTypeDetector({});
+}
+
+void BM_BuildWideInfos(benchmark::State& state) {
+    const uint32_t count = uint32_t(scaled(36000));
+    for (auto _ : state) {
+        std::vector<yev::LogChannelInfoPtr> infos;
+        infos.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            infos.push_back(wideInfo(i));
+        benchmark::DoNotOptimize(infos.data());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenWideLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BuildWideInfos)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DecodeRaw, unsigned, Unsigned)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DecodeRaw, signed, Signed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DecodeRaw, byte_select, ByteSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -187,7 +339,12 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
     }
     int n = int(rest.size());
-    return bench::runWithRatios(
+    // The log file reports to the GUI thread through the toolkit's queue.
+    wxAppConsole::SetInstance(new wxAppConsole);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) return 1;
+    const int result = bench::runWithRatios(
         n, rest.data(),
         {{"raw decode, 360M unsigned 2-byte / bare to double", "BM_DecodeRaw/unsigned", "BM_BareDecodeRaw", 1.5},
          {"raw decode, 360M signed 2-byte / bare to double", "BM_DecodeRaw/signed", "BM_BareDecodeRaw", 1.5},
@@ -196,5 +353,9 @@ int main(int argc, char** argv) {
          {"raw decode, 360M masked and scaled / bare to double", "BM_DecodeRaw/masked", "BM_BareDecodeRaw", 0},
          {"raw decode, 360M through a table / bare to double", "BM_DecodeRaw/table", "BM_BareDecodeRaw", 0},
          {"statistics of 100M samples / bare min, max, mean, deviation", "BM_ComputeStatistics", "BM_BareStatistics",
-          1.5}});
+          1.5},
+         {"open a log of 36,000 channels / build their records", "BM_OpenWideLog", "BM_BuildWideInfos", 3.0},
+         {"open a log of 36,000 channels / 1 s", "BM_OpenWideLog", "", 1.0, 1000.0}});
+    wxEntryCleanup();
+    return result;
 }

@@ -21,7 +21,9 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <set>
 #include <thread>
+#include <unordered_set>
 
 namespace yev {
 
@@ -197,14 +199,14 @@ public:
     // The channels of the name index of this file's source and then the
     // global layer's.
     void collectNamedChannels(std::vector<LogChannelPtr>& out) {
-        auto add = [&out](const LogDataSourcePtr& source) {
+        // The name index lists a channel under its name and its identifier.
+        std::unordered_set<const LogChannel*> seen;
+        auto add = [&](const LogDataSourcePtr& source) {
             if (!source) return;
             const LogDataSource::ChannelsState set = source->channels();
             if (!set) return;
             for (const auto& entry : set->nameIndex)
-                if (std::find_if(out.begin(), out.end(), [&](const LogChannelPtr& c) { return c.get() == entry.second.get(); }) ==
-                    out.end())
-                    out.push_back(entry.second);
+                if (seen.insert(entry.second.get()).second) out.push_back(entry.second);
         };
         add(sourceRef());
         if (m_global) add(m_global->m_impl->openSourceRef());
@@ -222,8 +224,9 @@ public:
             if (LogDataSourcePtr layer = m_global->m_impl->openSourceRef()) {
                 std::vector<vorn::String> more;
                 layer->channelNames(more);
+                std::set<vorn::String> own(names.begin(), names.end());
                 for (vorn::String& name : more)
-                    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+                    if (own.insert(name).second) names.push_back(std::move(name));
             }
         }
         {

@@ -12,6 +12,7 @@ namespace yev {
 namespace {
 
 using logtest::MemoryLogSource;
+using MemoryChannelFactoryBase = logtest::MemoryChannelFactory;
 
 constexpr int64_t kMs = 1000000;
 constexpr int64_t kS = 1000000000;
@@ -110,6 +111,25 @@ TEST_F(InternalChannelsTest, LapsFromTheSourcesTable) {
         EXPECT_NEAR(asDouble(read(*lapTime, c.index, 1).at(0)), c.lapTime, 1e-12);
     }
     EXPECT_EQ(lap->info()->decimals, 0);
+}
+
+// A format's factory makes the internal channels while its load holds the
+// source's lock; their sample count asks the source's information then.
+TEST(InternalChannelsLoadTest, MadeWhileTheSourceLoads) {
+    struct Factory : MemoryChannelFactoryBase {
+        LogChannelPtr makeInternalChannel(LogDataSource& source, InternalKind kind, TimeValue period) override {
+            return yev::makeInternalChannel(source, kind, period);
+        }
+    } factory;
+    logtest::MemoryHost host;
+    vorn::RCPtr<MemoryLogSource> source(new MemoryLogSource(&host, {&factory, nullptr, nullptr}));
+    source->logDuration = TimeValue(3 * kS);
+    vorn::String error;
+    ASSERT_TRUE(source->open(vorn::String("memory.log"), &error)) << vorn::toUtf8(error);
+    const LogDataSource::ChannelsState set = source->channels();
+    ASSERT_EQ(set->internal.size(), 3u);
+    EXPECT_EQ(vorn::toUtf8(set->internal[0]->name()), ":Time");
+    EXPECT_EQ(set->internal[2]->info()->sampleCount, uint64_t(3 * kS / LogDataSource::kDefaultBasePeriod));
 }
 
 TEST(LapFormatterTest, LapNames) {
