@@ -40,6 +40,12 @@
 #include "app/install/InstallEcuWizard.h"
 #include "app/install/base/InstalledEcus.h"
 #include "app/install/base/DefinitionLoading.h"
+#include "app/install/base/LogFileKinds.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/base/Corvane5.h"
+#include "logdata/files/LogFormatRegistry.h"
+#include "logdata/files/LimitsQueue.h"
+#include "logdata/formats/LogFileTypes.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
@@ -102,6 +108,30 @@ bool g_exceptionInMainLoop = false;
 void writeError(const char* text) {
     std::fputs(text, stderr);
     std::fputs("\n", stderr);
+}
+
+// Log files are recognised by their content through the log formats; a
+// tree-store document is classified by the store's logger variant, and a
+// log's ECU definition is the session's.
+void registerLogFormatDetection() {
+    yev::setStoreLogClassifier([](const String& path) -> int32_t {
+        Corvane5::Session session;
+        if (session.open(path) != 0) return 0;
+        qvcore::LoggerVariant variant;
+        return variant.detect(session);
+    });
+    yev::registerLogFormats();
+    yev::setLogDefinitionOpener([](const vorncom::EcuIdentity& identity) { return vorncom::openVyn(identity); });
+    qvcore::LogTypeSources sources;
+    sources.detectContent = [](const String& path) -> int32_t {
+        // A file that cannot be read is of no known type to a drop.
+        try {
+            return yev::detectLogFileContents(path);
+        } catch (const vorn::Exception&) {
+            return 0;
+        }
+    };
+    qvcore::setLogTypeSources(std::move(sources));
 }
 
 }  // namespace
@@ -187,6 +217,7 @@ bool App::OnInit() {
         SetVendorName("ZOL");
         setDefinitionStoreNames();
         installStartUpHooks();
+        registerLogFormatDetection();
         installPropertyErrorReports();
         applyColourTheme();
         createInstallHandler();
@@ -715,6 +746,8 @@ int App::OnExit() {
     }
     closeHardwareControllers();
     if (AppMainFrame* frame = AppMainFrame::instance()) frame->closeConnectionAndWait();
+    // No limits worker may outlive the statics it computes into.
+    yev::LimitsQueue::instance().shutdown();
     platform::uninstallTerminationHandler();
     delete wxLog::SetActiveTarget(nullptr);
     const int result = vorn::gui::wx::App::OnExit();

@@ -5,7 +5,7 @@
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/ChannelSampleReader.h"
-#include "logdata/files/LogStatisticsAccumulators.h"
+#include "logdata/files/LogStatistics.h"
 
 #include <algorithm>
 #include <chrono>
@@ -182,21 +182,26 @@ void LogChannel::rebuildValueIndex() {
     setValueIndex(index);
 }
 
-void LogChannel::computeStatistics() {
+bool LogChannel::computeStatistics() {
+    // No limits worker may compute the same channel meanwhile.
     if (m_source) m_source->cancelLimits(*this);
     {
         const LogChannelInfoPtr i = info();
-        if (!i->flag(LogChannelInfo::AutoRange) || i->dataRange.isValid()) return;
+        if (!i->flag(LogChannelInfo::AutoRange) || i->dataRange.isValid()) return false;
     }
     ChannelSampleReader reader(LogChannelPtr(this), kStatisticsBlock);
+    reader.setTransform(1.0, 0.0);  // values as stored
     reader.rewind();
     RunningStatistics moments;
     DecimalPlacesDetector places;
     vorncom::Var lowest, highest;
     bool seen = false;
-    uint64_t visited = 0;
+    uint32_t visited = 0;
     while (!reader.atEnd()) {
-        if (++visited % kStatisticsBlock == 0 && !reader.isValid()) return;
+        if (++visited == kStatisticsBlock) {
+            visited = 0;
+            if (!reader.channel() || isCancelled()) return false;
+        }
         const vorncom::Var v = reader.currentValue();
         if (isUsableValue(v)) {
             const double d = v.toDouble();
@@ -213,11 +218,12 @@ void LogChannel::computeStatistics() {
         }
         reader.next();
     }
-    if (!reader.isValid()) return;
+    if (isCancelled()) return false;
     const double a = seen ? lowest.toDouble() : 0.0;
     const double b = seen ? highest.toDouble() : 0.0;
     setStatistics(std::min(a, b), std::max(a, b), seen ? places.places() : 0, true, moments.mean(),
                   moments.deviation());
+    return true;
 }
 
 // ---- notifications ----

@@ -137,9 +137,10 @@ public:
     // Limits, mean, deviation and decimal places from every sample, on the
     // calling thread; only for an auto-ranged channel whose data range is
     // still unset. A waiting limits task of the channel is withdrawn first.
-    // Stops without storing anything when the channel is cancelled.
+    // Stops without storing anything when the channel is cancelled. True
+    // when it stored statistics.
     static constexpr uint32_t kStatisticsBlock = 4096;
-    void computeStatistics();
+    bool computeStatistics();
 
     // ---- notifications, through the data source ----
     void notifyPropertiesChanged();

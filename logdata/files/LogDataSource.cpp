@@ -312,6 +312,12 @@ void LogDataSource::refresh() {
 }
 
 void LogDataSource::fillInfo(LogDataSourceInfo& out) {
+    // The channels a load builds ask too, while the load holds the lock.
+    if (m_lock.heldByCurrentThread()) {
+        presetInfo(out);
+        info(out);
+        return;
+    }
     ReadGuard guard(m_lock);
     presetInfo(out);
     info(out);

@@ -123,7 +123,8 @@ struct LogDataSourceInfo {
     uint32_t mathsChannelCount = 0;
     TimeValue duration;
     uint8_t lapMarkerKind = 255;
-    // Set by STF sources and preset; no reader of the record asks it yet.
+    // Set by STF sources and preset; the log file copies it into its
+    // maths-A flag.
     uint8_t stfByte = 1;
     uint32_t reserved = 0;
 };

@@ -3,16 +3,19 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/grids/GenericModelEditor.h"
+#include "logdata/formats/LogFileTypes.h"
 
 #include <wx/string.h>
 
 namespace vorn {
 
 const std::vector<LogFileKind>& logFileKinds() {
-    static const std::vector<LogFileKind> kinds = {
-        {10, String("ZolLog"), String("ZOL Log")},
-        {11, String("ZolPcLog"), String("ZOL PC Log")},
-    };
+    static const std::vector<LogFileKind> kinds = [] {
+        std::vector<LogFileKind> out;
+        for (const yev::LogKind& kind : yev::logKinds())
+            out.push_back(LogFileKind{kind.code, kind.extension, kind.description});
+        return out;
+    }();
     return kinds;
 }
 

@@ -17,7 +17,7 @@ struct LogFileKind {
     String displayName;
 };
 
-// The built-in kinds: 10 "ZolLog" ("ZOL Log") and 11 "ZolPcLog" ("ZOL PC
+// The log formats' kinds (yev::logKinds): 10 "ZolLog" ("ZOL Log") and 11 "ZolPcLog" ("ZOL PC
 // Log"); built once, on first use (from any thread).
 const std::vector<LogFileKind>& logFileKinds();
 // The kind with that key (case ignored) or id; null for none.

@@ -3,6 +3,7 @@
 
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/TextConversion.h"
+#include "logdata/formats/LogFileTypes.h"
 
 #include <algorithm>
 #include <mutex>
@@ -13,7 +14,6 @@ namespace qvcore {
 
 namespace {
 
-constexpr std::size_t kCsvWindow = 1048576;
 constexpr uint16_t kSetupChildItem = 135;
 constexpr uint16_t kKindIdentifierItem = 227;
 constexpr int kNumberValue = 10057;
@@ -57,25 +57,7 @@ int32_t logTypeByName(const String& name) {
     return detect ? detect(name) : 0;
 }
 
-bool looksLikeCsv(std::istream& stream) {
-    stream.clear();
-    stream.seekg(0, std::ios::beg);
-    std::vector<char> buffer(kCsvWindow);
-    stream.read(buffer.data(), std::streamsize(buffer.size()));
-    const std::size_t got = std::size_t(std::max<std::streamsize>(0, stream.gcount()));
-    std::size_t lines = 0, withComma = 0;
-    bool comma = false;
-    for (std::size_t i = 0; i < got; ++i) {
-        if (buffer[i] == ',') comma = true;
-        if (buffer[i] == '\n') {
-            ++lines;
-            if (comma) ++withComma;
-            comma = false;
-        }
-    }
-    stream.clear();
-    return lines > 128 && double(withComma) / double(lines) > 0.5;
-}
+bool looksLikeCsv(std::istream& stream) { return yev::looksLikeCommaSeparated(stream); }
 
 uint16_t storeTypeCode(const Corvane5::Item& root) {
     if (!root) return 0;

@@ -32,3 +32,5 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:sup
 "$build/logdata/files/log_files_tests" --gtest_filter='ReadWriteLockTest.*:AtomicRCPtrTest.*:LogDataSourceTest.ReadersSeeWholeSets*'
 # The 3D graph's renderer draws its bands on worker threads.
 "$build/app/editors/graphs/base/graphs_tests" --gtest_filter='MapRendererPictures.*'
+# The log file's loader and service thread against the GUI thread's reads.
+"$build/logdata/files/log_files_tests" --gtest_filter='LogFileTest.*:OpenLogFilesModelTest.*'

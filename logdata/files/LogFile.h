@@ -1,0 +1,133 @@
+#pragma once
+// The handle of one open log. A worker thread of the file's own loads it
+// (the type from the content, the format's data source created, opened and
+// access-checked) and then stays as the file's service thread, rebuilding
+// the channel list when the source's set changes. Results reach the GUI
+// thread through one coalesced notification, whose dispatch emits the
+// file's signals and sends its events in a fixed order. Ordinary files fall
+// back to the global layer's file when a channel name is not their own.
+
+#include "framework/core/EventDispatcher.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+#include "logdata/files/LogChannel.h"
+#include "logdata/files/LogDataSource.h"
+#include "logdata/files/LogValueTypes.h"
+#include "logdata/files/TimeValue.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorncom {
+class EcuIdentity;
+class Vyn;
+}  // namespace vorncom
+
+namespace yev {
+
+class LogFileImpl;
+
+struct LogFileError {
+    bool ok = false;
+    // Empty when ok.
+    vorn::String message;
+};
+
+class LogFile : public vorn::RefCountedGuardedObject, public LogDataSourceHost {
+public:
+    // Without a global-layer file the file is the global layer itself.
+    explicit LogFile(vorn::RefCountedGuardedPtr<LogFile> globalLayerFile = {});
+    ~LogFile() override;
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // ---- names ----
+    // Sends LogFileRenamed when a name that was set changes.
+    void setFileName(const vorn::String& name);
+    vorn::String fileName() const override;
+    vorn::String displayName() const;
+    vorn::String openedFileName() const;
+
+    // ---- loading (GUI thread) ----
+    // Starts the load on the file's thread; its result comes as LogLoaded.
+    // Throws vorn::Exception when a thread exists or the name is empty.
+    void open();
+    void openGlobalLayer();
+    // Stops and joins the thread, closes the source and dispatches what is
+    // pending at once.
+    void close();
+    void stop();
+    void join();
+    bool isOpen() const;
+    bool isProcessing() const;
+    bool isGlobalLayer() const;
+    LogDataSource* dataSource() const;
+
+    // Settings handed to the data source on every load.
+    void setActivationManaged(bool managed);
+    void setStreaming(bool streaming);
+    // -1 keeps the file's own kind.
+    void setLapMarkerKind(int32_t kind);
+    void setLowPriority(bool low);
+
+    bool isActive() const;
+    void setActive(bool active);
+
+    // ---- events ----
+    void addEventHandler(vorn::GuardedObject* listener);
+    void notifyOffsetsChanged();
+
+    // ---- channels ----
+    // The list as last announced by ChannelsChanged.
+    std::vector<vorn::String> channels() const;
+    // Through the global layer when this file has no such channel.
+    LogChannelPtr findChannel(const vorn::String& name) const;
+    bool hasChannel(const vorn::String& name) const { return bool(findChannel(name)); }
+    LogChannelInfoPtr findChannelInfo(const vorn::String& name) const;
+    LogChannelPtr fastestChannel() const;
+    // 1 ns without a source.
+    TimeValue basePeriod() const;
+
+    // ---- what the source knows ----
+    LogDataSourceInfo sourceInfo() const;
+    // 0 to the source's duration when open, else 0 to 1 s.
+    TRange duration() const;
+    vorn::RCPtr<LogDataMarkerInfo> markerInfo() const;
+    vorn::RCPtr<LogDataLapInfo> lapInfo() const;
+    int lapCount() const;
+
+    // ---- the data source's side ----
+    void notifyChannelChanged(LogChannel& channel) override;
+    void notifyBaseUnitsChanged() override;
+    void notifyLimitsChanged() override;
+    void notifyPeakDataChanged(LogChannel& channel) override;
+    void notifyChannelsChanged() override;
+
+    // On the worker thread: asks the GUI thread for the right on the
+    // set-up's access interface; false when refused or the file stops.
+    bool syncMainThreadGrantAccess(SetupAclInterface* acl, const vorn::String& fileName, const std::string& right);
+    // On the worker thread: the ECU definition of the identity, looked up on
+    // the GUI thread; null when there is none. Throws
+    // vorn::OperationAbortedException when the file stops meanwhile; a
+    // failing look-up becomes the load's error text.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> threadOpenVyn(const vorncom::EcuIdentity& identity);
+
+    // ---- signals (GUI thread) ----
+    vorn::Signal<LogFileError, vorn::RCPtr<LogFile>> loadFinished;
+    vorn::Signal<LogChannel*> channelChanged;
+    vorn::Signal<LogChannel*> peakDataChanged;
+    vorn::Signal<LogFile*> baseUnitsChanged;
+    vorn::Signal<LogFile*> channelsChanged;
+    vorn::Signal<> limitsChanged;
+
+private:
+    friend class LogFileImpl;
+    std::unique_ptr<LogFileImpl> m_impl;
+};
+
+using LogFilePtr = vorn::RCPtr<LogFile>;
+
+}  // namespace yev

@@ -1,0 +1,481 @@
+#include "logdata/files/LogSensorInformation.h"
+
+#include "framework/core/Archive.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace yev {
+
+using vorncom::Var;
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "raw elements are read as little-endian words");
+
+uint64_t lowBytesMask(int32_t bytes) { return bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1; }
+
+int64_t signExtendBits(uint64_t v, int bits) {
+    if (bits <= 0 || bits >= 64) return static_cast<int64_t>(v);
+    const uint64_t sign = uint64_t(1) << (bits - 1);
+    v &= (sign << 1) - 1;
+    return static_cast<int64_t>((v ^ sign) - sign);
+}
+
+// Bits from the mask's highest set bit upwards set when that bit is.
+int64_t extendFromMaskTop(uint64_t masked, uint64_t mask) {
+    if (mask == 0) return static_cast<int64_t>(masked);
+    const int top = 63 - std::countl_zero(mask);
+    if ((masked >> top) & 1) masked |= ~uint64_t(0) << top;
+    return static_cast<int64_t>(masked);
+}
+
+PackedSample sampleOf(const Var& v) { return PackedSample{static_cast<uint8_t>(v.type()), v.payload()}; }
+
+// ---- the raw block loops ----
+
+enum ScaleKind : int { ScaleIdentity = 0, ScaleLinear = 1, ScaleGeneral = 2 };
+
+struct DecodeParams {
+    uint64_t mask = 0;
+    int shift = 0;
+    double gain = 1.0;
+    double offset = 0.0;
+    const vorncom::RationalFunction* scaling = nullptr;
+    const vorncom::FunctionTable* table = nullptr;
+};
+
+template <int W, bool Swap>
+inline uint64_t loadElement(const uint8_t* p) {
+    uint64_t v = 0;
+    if constexpr (Swap) {
+        for (int k = 0; k < W; ++k)
+            v = (v << 8) | p[k];
+    } else {
+        std::memcpy(&v, p, W);
+    }
+    return v;
+}
+
+// The type of an integer element's value before scaling.
+template <int W, bool Signed>
+constexpr uint8_t integerType() {
+    constexpr uint8_t base = W == 1 ? 0x01 : W == 2 ? 0x02 : W <= 4 ? 0x04 : 0x08;
+    return Signed ? uint8_t(base | 0x80) : base;
+}
+
+template <int Scale, bool Table>
+inline void finish(uint8_t type, uint64_t payload, double x, PackedSample* out, const DecodeParams& p) {
+    if constexpr (Scale == ScaleIdentity && !Table) {
+        out->type = type;
+        out->payload = payload;
+    } else if constexpr (Scale == ScaleLinear && !Table) {
+        const double r = p.gain * x + p.offset;
+        out->type = 0x48;
+        std::memcpy(&out->payload, &r, 8);
+    } else {
+        Var v;
+        if constexpr (Scale == ScaleLinear)
+            v = Var(p.gain * x + p.offset);
+        else if constexpr (Scale == ScaleGeneral)
+            v = p.scaling->evaluate(Var::fromPayload(type, payload));
+        else
+            v = Var::fromPayload(type, payload);
+        if constexpr (Table) v = p.table->lookup(v);
+        *out = sampleOf(v);
+    }
+}
+
+using RawLoop = void (*)(const uint8_t* src, PackedSample* out, uint32_t n, const DecodeParams& p);
+
+template <int W, bool Signed, bool Swap, bool ByteSelect, bool Mask, int Scale, bool Table>
+void integerLoop(const uint8_t* src, PackedSample* out, uint32_t n, const DecodeParams& p) {
+    constexpr uint8_t type = integerType<W, Signed>();
+    for (const PackedSample* end = out + n; out != end; ++out, src += W) {
+        uint64_t raw = loadElement<W, Swap>(src);
+        if constexpr (W == 2 && ByteSelect) {
+            raw = uint64_t(uint16_t(int16_t(uint16_t(raw)) >> p.shift)) & 0xFF;
+            if constexpr (Signed) raw = uint16_t(int16_t(int8_t(uint8_t(raw))));
+        }
+        if constexpr (Mask) raw &= p.mask;
+        uint64_t payload;
+        double x;
+        if constexpr (Signed) {
+            const int64_t v = signExtendBits(raw, 8 * W);
+            payload = static_cast<uint64_t>(v);
+            x = double(v);
+        } else {
+            // Loaded, narrowed and masked within its W bytes already.
+            payload = raw;
+            x = double(payload);
+        }
+        finish<Scale, Table>(type, payload, x, out, p);
+    }
+}
+
+template <bool Swap, bool Mask, int Scale, bool Table>
+void floatLoop(const uint8_t* src, PackedSample* out, uint32_t n, const DecodeParams& p) {
+    for (const PackedSample* end = out + n; out != end; ++out, src += 4) {
+        uint64_t raw = loadElement<4, Swap>(src);
+        if constexpr (Mask) raw &= p.mask;
+        raw &= 0xFFFFFFFFu;
+        finish<Scale, Table>(0x44, raw, 0.0, out, p);
+    }
+}
+
+template <int W, bool S, bool Sw, bool Nb, bool M, int Sc>
+RawLoop pickTable(bool t) {
+    return t ? &integerLoop<W, S, Sw, Nb, M, Sc, true> : &integerLoop<W, S, Sw, Nb, M, Sc, false>;
+}
+template <int W, bool S, bool Sw, bool Nb, bool M>
+RawLoop pickScale(int sc, bool t) {
+    switch (sc) {
+    case ScaleIdentity: return pickTable<W, S, Sw, Nb, M, ScaleIdentity>(t);
+    case ScaleLinear: return pickTable<W, S, Sw, Nb, M, ScaleLinear>(t);
+    default: return pickTable<W, S, Sw, Nb, M, ScaleGeneral>(t);
+    }
+}
+template <int W, bool S, bool Sw, bool Nb>
+RawLoop pickMask(bool m, int sc, bool t) {
+    return m ? pickScale<W, S, Sw, Nb, true>(sc, t) : pickScale<W, S, Sw, Nb, false>(sc, t);
+}
+template <int W, bool S, bool Sw>
+RawLoop pickNarrowing(bool nb, bool m, int sc, bool t) {
+    if constexpr (W == 2)
+        return nb ? pickMask<W, S, Sw, true>(m, sc, t) : pickMask<W, S, Sw, false>(m, sc, t);
+    else
+        return pickMask<W, S, Sw, false>(m, sc, t);
+}
+template <int W, bool S>
+RawLoop pickSwap(bool sw, bool nb, bool m, int sc, bool t) {
+    // One byte and the odd wide widths have no byte order to turn.
+    if constexpr (W == 2 || W == 3 || W == 4 || W == 8)
+        return sw ? pickNarrowing<W, S, true>(nb, m, sc, t) : pickNarrowing<W, S, false>(nb, m, sc, t);
+    else
+        return pickNarrowing<W, S, false>(nb, m, sc, t);
+}
+template <int W>
+RawLoop pickSigned(bool s, bool sw, bool nb, bool m, int sc, bool t) {
+    return s ? pickSwap<W, true>(sw, nb, m, sc, t) : pickSwap<W, false>(sw, nb, m, sc, t);
+}
+RawLoop pickInteger(int w, bool s, bool sw, bool nb, bool m, int sc, bool t) {
+    switch (w) {
+    case 1: return pickSigned<1>(s, sw, nb, m, sc, t);
+    case 2: return pickSigned<2>(s, sw, nb, m, sc, t);
+    case 3: return pickSigned<3>(s, sw, nb, m, sc, t);
+    case 4: return pickSigned<4>(s, sw, nb, m, sc, t);
+    case 5: return pickSigned<5>(s, sw, nb, m, sc, t);
+    case 6: return pickSigned<6>(s, sw, nb, m, sc, t);
+    case 7: return pickSigned<7>(s, sw, nb, m, sc, t);
+    case 8: return pickSigned<8>(s, sw, nb, m, sc, t);
+    default: return nullptr;
+    }
+}
+template <bool Sw, bool M, int Sc>
+RawLoop pickFloatTable(bool t) {
+    return t ? &floatLoop<Sw, M, Sc, true> : &floatLoop<Sw, M, Sc, false>;
+}
+RawLoop pickFloat(bool sw, bool m, int sc, bool t) {
+    // A float is never scaled through the linear shortcut: its infinities
+    // and NaNs must come out as the general evaluation gives them.
+    const bool general = sc != ScaleIdentity;
+    if (sw) {
+        if (m) return general ? pickFloatTable<true, true, ScaleGeneral>(t) : pickFloatTable<true, true, ScaleIdentity>(t);
+        return general ? pickFloatTable<true, false, ScaleGeneral>(t) : pickFloatTable<true, false, ScaleIdentity>(t);
+    }
+    if (m) return general ? pickFloatTable<false, true, ScaleGeneral>(t) : pickFloatTable<false, true, ScaleIdentity>(t);
+    return general ? pickFloatTable<false, false, ScaleGeneral>(t) : pickFloatTable<false, false, ScaleIdentity>(t);
+}
+
+bool isExactDouble(const Var& v) { return v.type() == vorncom::kTypeDouble; }
+
+}  // namespace
+
+// ---- flags and small accessors ----
+
+void LogSensorInformation::setSigned(bool on) {
+    flags = on ? (flags | Signed) : (flags & ~uint32_t(Signed));
+    if (dataType != 0 && !vorncom::isFloatingType(dataType))
+        dataType = on ? (dataType | vorncom::kTypeSignedBit) : (dataType & ~vorncom::kTypeSignedBit);
+}
+
+double LogSensorInformation::byteFactor() const { return isByteSelect() ? std::ldexp(1.0, narrowing - 1) : 1.0; }
+
+namespace {
+
+template <class T>
+bool sensorKey(vorn::Archive& archive, const wchar_t* name, T& value) {
+    vorn::ArchiveAttribute key(archive, vorn::String(name));
+    if (!key) return false;
+    vorn::Archive::transferValue(archive, value);
+    return true;
+}
+
+// A coefficient of the scaling as a double; absent keys keep the current one.
+bool coefficientKey(vorn::Archive& archive, const wchar_t* name, Var& coefficient) {
+    double d = coefficient.toDouble();
+    if (!sensorKey(archive, name, d)) return false;
+    if (archive.isLoading()) coefficient = Var(d);
+    return true;
+}
+
+void scalingKeys(vorn::Archive& archive, vorncom::RationalFunction& scaling, const wchar_t* const names[4]) {
+    Var a = scaling.A(), b = scaling.B(), c = scaling.C(), d = scaling.D();
+    coefficientKey(archive, names[0], a);
+    coefficientKey(archive, names[1], b);
+    coefficientKey(archive, names[2], c);
+    coefficientKey(archive, names[3], d);
+    if (archive.isLoading()) scaling = vorncom::RationalFunction(a, b, c, d);
+}
+
+}  // namespace
+
+void LogSensorInformation::archive(vorn::Archive& archive) {
+    static const wchar_t* const kPlain[4] = {L"m", L"c", L"rm", L"rc"};
+    static const wchar_t* const kAdjusted[4] = {L"m_adjusted", L"c_adjusted", L"rm_adjusted", L"rc_adjusted"};
+    const bool loading = archive.isLoading();
+    sensorKey(archive, L"name", name);
+    if (sensorKey(archive, L"size", size) && loading && size == 1) narrowing = 1;
+    sensorKey(archive, L"bitmask", bitmask);
+    sensorKey(archive, L"min", min);
+    sensorKey(archive, L"max", max);
+    bool isSignedValue = isSigned();
+    if (sensorKey(archive, L"signed", isSignedValue) && loading) setSigned(isSignedValue);
+    scalingKeys(archive, scaling, kPlain);
+    sensorKey(archive, L"math_function", mathFunction);
+    sensorKey(archive, L"format_str", formatString);
+    if (!archive.isStructured()) {
+        // A binary archive has no absent keys: the byte-order setting always
+        // travels, with whether it was set.
+        bool present = (flags & EndianSettingPresent) != 0;
+        bool swap = (flags & EndianSwap) != 0;
+        sensorKey(archive, L"endian_set", present);
+        sensorKey(archive, L"endian_swap", swap);
+        if (loading) {
+            flags = present ? (flags | EndianSettingPresent) : (flags & ~uint32_t(EndianSettingPresent));
+            flags = swap ? (flags | EndianSwap) : (flags & ~uint32_t(EndianSwap));
+        }
+    } else if (loading) {
+        bool swap = false;
+        if (sensorKey(archive, L"endian_swap", swap)) {
+            flags |= EndianSettingPresent;
+            flags = swap ? (flags | EndianSwap) : (flags & ~uint32_t(EndianSwap));
+        }
+        // An older form keeps the scaling in an element of its own, whose
+        // adjusted coefficients win over the plain ones. What it does not
+        // name is the identity's.
+        vorn::ArchiveElement scalar(archive, L"scalar");
+        if (scalar.entered()) {
+            scaling = vorncom::RationalFunction();
+            scalingKeys(archive, scaling, kPlain);
+            scalingKeys(archive, scaling, kAdjusted);
+        }
+    } else if ((flags & EndianSettingPresent) != 0) {
+        bool swap = (flags & EndianSwap) != 0;
+        sensorKey(archive, L"endian_swap", swap);
+    }
+}
+
+vorn::RCPtr<LogSensorInfo> LogSensorInformation::clone() const {
+    auto* copy = new LogSensorInformation(*this);
+    copy->bookmark = -1;
+    return vorn::RCPtr<LogSensorInfo>(copy);
+}
+
+double LogSensorInformation::tableMinimum() const {
+    double out = std::numeric_limits<double>::infinity();
+    for (const auto& entry : functionTable.entries)
+        out = std::min(out, entry.value.toDouble());
+    return std::isinf(out) ? 0.0 : out;
+}
+
+double LogSensorInformation::tableMaximum() const {
+    double out = -std::numeric_limits<double>::infinity();
+    for (const auto& entry : functionTable.entries)
+        out = std::max(out, entry.value.toDouble());
+    return std::isinf(out) ? 0.0 : out;
+}
+
+// ---- single values ----
+
+uint64_t LogSensorInformation::endianSwap(uint64_t raw, int32_t bytes) const {
+    if (!swapsBytes()) return raw;
+    switch (bytes) {
+    case 2: return uint64_t(__builtin_bswap16(uint16_t(raw)));
+    case 3: return ((raw & 0xFF) << 16) | (raw & 0xFF00) | ((raw >> 16) & 0xFF);
+    case 4: return uint64_t(__builtin_bswap32(uint32_t(raw)));
+    case 8: return __builtin_bswap64(raw);
+    default: return raw;
+    }
+}
+
+uint64_t LogSensorInformation::narrow(uint64_t raw) const {
+    if (narrowing == 0) {
+        const uint64_t v = raw & 0xFFFF;
+        return isSigned() ? static_cast<uint64_t>(signExtendBits(v, 16)) : v;
+    }
+    if (narrowing <= 9) {
+        const uint64_t v = uint64_t(uint16_t(int16_t(uint16_t(raw)) >> (narrowing - 1))) & 0xFF;
+        return isSigned() ? static_cast<uint64_t>(signExtendBits(v, 8)) : v;
+    }
+    return raw;
+}
+
+int64_t LogSensorInformation::extendBySize(uint64_t value, int32_t bytes) const {
+    if (bytes < 1 || bytes > 8) return 0;
+    const uint64_t low = value & lowBytesMask(bytes);
+    return isSigned() ? signExtendBits(low, 8 * bytes) : static_cast<int64_t>(low);
+}
+
+int64_t LogSensorInformation::signFromMask(uint64_t masked) const {
+    return isSigned() ? extendFromMaskTop(masked, bitmask) : static_cast<int64_t>(masked);
+}
+
+int64_t LogSensorInformation::decodeInteger(uint64_t raw, int32_t bytes) const {
+    uint64_t v = endianSwap(raw, bytes);
+    if (bytes == 2) v = narrow(v);
+    if (bitmask == 0) return extendBySize(v, bytes);
+    const int64_t masked = extendBySize(v & bitmask, bytes);
+    return signFromMask(static_cast<uint64_t>(masked));
+}
+
+double LogSensorInformation::scaleValue(double x) const {
+    Var v = scaling.evaluate(Var(x));
+    if (hasTable()) v = functionTable.lookup(v);
+    return v.toDouble();
+}
+
+double LogSensorInformation::decodeToDouble(uint64_t raw, int32_t bytes) const {
+    return scaleValue(double(decodeInteger(raw, bytes)));
+}
+
+Var LogSensorInformation::decodeValue(const Var& value) const {
+    Var v = value;
+    if (bitmask != 0) {
+        if (vorncom::isFloatingType(v.type())) {
+            const int64_t whole = static_cast<int64_t>(v.toDouble());
+            v = Var::fromPayload(vorncom::kTypeInt64, static_cast<uint64_t>(whole) & bitmask);
+        } else {
+            v = Var::fromPayload(v.type(), v.payload() & bitmask);
+        }
+        if (isSigned()) v = Var::fromPayload(v.type(), static_cast<uint64_t>(extendFromMaskTop(v.payload(), bitmask)));
+    }
+    v = scaling.evaluate(v);
+    if (hasTable()) v = functionTable.lookup(v);
+    return v;
+}
+
+Var LogSensorInformation::encode(const Var& value, int32_t bytes) const {
+    Var v = value;
+    if (hasTable()) v = functionTable.lookupInverse(v);
+    if (!scaling.isIdentity()) v = scaling.evaluateInverse(v);
+    if (bitmask != 0 || narrowing != 10) {
+        vorncom::DataType type;
+        if (isSigned())
+            type = bytes == 1 ? vorncom::kTypeInt8 : narrowing != 0 ? vorncom::kTypeInt64 : vorncom::kTypeInt16;
+        else
+            type = bytes == 1 ? vorncom::kTypeUInt8 : vorncom::kTypeUInt64;
+        v = v.convertedTo(type);
+        if (bitmask != 0) v = Var::fromPayload(v.type(), v.payload() & bitmask);
+    }
+    if (vorncom::isIntegerType(v.type()) && isByteSelect() && bytes != 1)
+        v = Var::fromPayload(v.type(), v.payload() << (narrowing - 1));
+    return v;
+}
+
+Var LogSensorInformation::extractRaw(const Var& raw, int32_t elementBits) const {
+    return Var::fromPayload(vorncom::kTypeInt64, static_cast<uint64_t>(decodeInteger(raw.payload(), elementBits / 8)));
+}
+
+// ---- blocks ----
+
+void LogSensorInformation::applyToSamples(SampleBlock& block) const {
+    const uint32_t n = std::min<uint32_t>(block.count, uint32_t(block.samples.size()));
+    const bool identity = scaling.isIdentity();
+    for (uint32_t i = 0; i < n; ++i) {
+        PackedSample& sample = block.samples[i];
+        if (sample.type == 0) continue;
+        Var v = Var::fromPayload(sample.type, sample.payload);
+        if (bitmask != 0) {
+            if (vorncom::isFloatingType(v.type())) {
+                const uint64_t masked = static_cast<uint64_t>(static_cast<int64_t>(v.toDouble())) & bitmask;
+                v = Var::fromPayload(vorncom::kTypeInt64, isSigned() ? uint64_t(extendFromMaskTop(masked, bitmask)) : masked);
+            } else {
+                const uint64_t masked = v.payload() & bitmask;
+                if (isSigned())
+                    v = Var::fromPayload(vorncom::signedTypeOf(v.type()), uint64_t(extendFromMaskTop(masked, bitmask)));
+                else if (vorncom::isSignedType(v.type()))
+                    v = Var::fromPayload(v.type(), uint64_t(signExtendBits(masked, int(block.bitWidth))));
+                else
+                    v = Var::fromPayload(v.type(), masked);
+            }
+        }
+        if (!identity) v = scaling.evaluate(v);
+        if (hasTable()) v = functionTable.lookup(v);
+        sample = sampleOf(v);
+    }
+}
+
+void LogSensorInformation::decodeRawBlock(SampleBlock& block) const {
+    const int32_t rawType = block.descriptor.rawType;
+    const uint32_t count = block.count;
+    if (count == 0) return;
+    if (rawType >= 0x8000 && rawType <= 0x8008) {
+        convertRawBlock(block);
+        applyToSamples(block);
+        return;
+    }
+    DecodeParams p;
+    p.mask = bitmask;
+    p.shift = isByteSelect() ? narrowing - 1 : 0;
+    p.scaling = &scaling;
+    p.table = &functionTable;
+    int scale = ScaleGeneral;
+    if (scaling.isIdentity()) {
+        scale = ScaleIdentity;
+    } else if (scaling.isLinear() && isExactDouble(scaling.A()) && isExactDouble(scaling.B())) {
+        scale = ScaleLinear;
+        p.gain = scaling.A().toDouble();
+        p.offset = scaling.B().toDouble();
+    }
+    const bool table = hasTable();
+    const bool mask = bitmask != 0;
+
+    uint32_t width = 0;
+    RawLoop loop = nullptr;
+    switch (rawType) {
+    case 0x01: case 0x81: case 0x02: case 0x82: case 0x03: case 0x83:
+    case 0x04: case 0x84: case 0x08: case 0x88:
+        width = block.elementSize;
+        loop = pickInteger(int(width), isSigned(), swapsBytes(), isByteSelect(), mask, scale, table);
+        break;
+    case 0x44:
+        width = 4;
+        loop = pickFloat(swapsBytes(), mask, scale, table);
+        break;
+    case 0x48: {
+        // No reader gives these elements: each is 0.
+        Var v = Var(0.0);
+        if (scale != ScaleIdentity) v = scaling.evaluate(v);
+        if (table) v = functionTable.lookup(v);
+        if (block.samples.size() < count) block.samples.resize(count);
+        std::fill_n(block.samples.begin(), count, sampleOf(v));
+        return;
+    }
+    default:
+        return;
+    }
+    if (!loop) return;
+    if (block.samples.size() < count) block.samples.resize(count);
+    // Elements past the raw bytes read as 0 rather than past the block.
+    const uint32_t whole = uint32_t(std::min<uint64_t>(count, block.raw.size() / width));
+    loop(block.raw.data(), block.samples.data(), whole, p);
+    static constexpr uint8_t kZero[8] = {};
+    for (uint32_t i = whole; i < count; ++i)
+        loop(kZero, block.samples.data() + i, 1, p);
+}
+
+}  // namespace yev

@@ -1,0 +1,109 @@
+#pragma once
+// The sensor information of a log channel: which bytes and bits of a stored
+// element hold the ECU value, its byte order and signedness, the scaling to
+// an engineering value and the optional function table. Raw blocks decode
+// through one straight loop per combination of these settings, chosen once
+// per block (decodeRawBlock).
+
+#include "ecu/definition/FunctionTable.h"
+#include "ecu/definition/RationalFunction.h"
+#include "ecu/definition/Var.h"
+#include "framework/core/String.h"
+#include "logdata/files/LogChannelInfo.h"
+#include "logdata/files/SampleBlock.h"
+
+#include <cstdint>
+
+namespace yev {
+
+// The fields of the sensor information.
+struct LogSensorInfoMixin {
+    enum Flag : uint32_t {
+        Signed = 0x1,
+        LinearScaling = 0x2,
+        RationalScaling = 0x4,
+        PlainValue = 0x8,
+        Mask16 = 0x10,
+        HasFunctionTable = 0x20,
+        HasFunctionString = 0x40,
+        HasKind125Value = 0x80,
+        HasBitStrings = 0x100,
+        MathsFunction = 0x200,
+        EndianSettingPresent = 0x400,
+        EndianSwap = 0x800,
+        Constructed = 0x1000,
+        StoredFlag1142 = 0x4000,
+    };
+
+    int32_t bookmark = -1;
+    // For 2-byte elements: 0 keeps 16 bits, 1 to 9 select the 8 bits from
+    // bit narrowing - 1, 10 or more keep the element whole.
+    uint8_t narrowing = 10;
+    vorn::String name;
+    vorn::String comment;
+    int32_t size = 2;
+    // 0: no mask.
+    uint64_t bitmask = 0;
+    double min = 0.0;
+    double max = 0.0;
+    vorncom::RationalFunction scaling;
+    uint32_t flags = Constructed;
+    vorncom::DataType dataType = 0;
+    vorncom::FunctionTable functionTable;
+    uint16_t kind125Value = 0;
+    uint16_t kind = 0;
+    int32_t groupIndex = -1;
+    vorn::String formatString;
+    vorn::String mathFunction;
+};
+
+class LogSensorInformation final : public LogSensorInfo, public LogSensorInfoMixin {
+public:
+    LogSensorInformation() = default;
+
+    bool isSigned() const { return (flags & Signed) != 0; }
+    // Only both flags together swap.
+    bool swapsBytes() const { return (flags & (EndianSettingPresent | EndianSwap)) == (EndianSettingPresent | EndianSwap); }
+    bool hasTable() const { return (flags & HasFunctionTable) != 0; }
+    void setSigned(bool on);
+    bool isByteSelect() const { return narrowing >= 1 && narrowing <= 9; }
+    double byteFactor() const;
+    bool hasTableErrorText() const { return hasTable() && !functionTable.errorText.empty(); }
+
+    // ---- single values ----
+    uint64_t endianSwap(uint64_t raw, int32_t bytes) const;
+    uint64_t narrow(uint64_t raw) const;
+    int64_t extendBySize(uint64_t value, int32_t bytes) const;
+    int64_t decodeInteger(uint64_t raw, int32_t bytes) const;
+    double decodeToDouble(uint64_t raw, int32_t bytes) const;
+    vorncom::Var decodeValue(const vorncom::Var& value) const;
+    double scaleValue(double x) const;
+    vorncom::Var encode(const vorncom::Var& value, int32_t bytes) const;
+
+    // ---- LogSensorInfo ----
+    vorn::RCPtr<LogSensorInfo> clone() const override;
+    // The record's own keys at the owning channel's level. Units, function
+    // tables, function strings and bit strings are not kept by this record
+    // yet, so their keys are left as they are.
+    void archive(vorn::Archive& archive) override;
+    double declaredMinimum() const override { return min; }
+    double declaredMaximum() const override { return max; }
+    bool isTabled() const override { return hasTable(); }
+    double tableMinimum() const override;
+    double tableMaximum() const override;
+    int32_t valueBits() const override { return 8 * vorncom::dataTypeSize(dataType); }
+    vorncom::Var extractRaw(const vorncom::Var& raw, int32_t elementBits) const override;
+    double realValue(double raw) const override { return scaleValue(raw); }
+    vorncom::Var secondStage(const vorncom::Var& decoded) const override { return decodeValue(decoded); }
+    vorncom::Var inverse(const vorncom::Var& value, int32_t elementBits) const override {
+        return encode(value, elementBits / 8);
+    }
+    void decodeRawBlock(SampleBlock& block) const override;
+    void applyToSamples(SampleBlock& block) const override;
+
+private:
+    // The mask with its sign taken from its highest set bit.
+    int64_t signFromMask(uint64_t masked) const;
+};
+
+}  // namespace yev

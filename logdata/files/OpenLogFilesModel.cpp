@@ -1,0 +1,197 @@
+#include "logdata/files/OpenLogFilesModel.h"
+
+#include "framework/core/Paths.h"
+#include "framework/core/TextConversion.h"
+#include "logdata/files/LogFormatRegistry.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace yev {
+
+namespace {
+
+// The files compare by pointer, as the recent list is ordered.
+using FileSet = std::set<LogFile*>;
+
+}  // namespace
+
+OpenLogFilesModel::OpenLogFilesModel() : m_global(new LogFile()) {
+    m_global->openGlobalLayer();
+    m_global->setActive(true);
+    listenTo(*m_global);
+}
+
+OpenLogFilesModel::~OpenLogFilesModel() {
+    stopAll();
+    for (const LogFilePtr& file : m_files)
+        file->join();
+    m_global->join();
+}
+
+void OpenLogFilesModel::listenTo(LogFile& file) {
+    // The model's own guard, of the two guarded bases it has.
+    file.addEventHandler(static_cast<vorn::Model*>(this));
+}
+
+LogFilePtr OpenLogFilesModel::createLogFile(const vorn::String& path) {
+    LogFilePtr file(new LogFile(vorn::RefCountedGuardedPtr<LogFile>(m_global.get())));
+    file->setFileName(path);
+    listenTo(*file);
+    m_files.push_back(file);
+    const int row = int(m_files.size()) - 1;
+    rowsInserted(vorn::rootIndex(), row, row);
+    notifyAllChanged();
+    return file;
+}
+
+LogFilePtr OpenLogFilesModel::openLogFile(const vorn::String& path) {
+    LogFilePtr file = createLogFile(path);
+    file->open();
+    return file;
+}
+
+void OpenLogFilesModel::closeAll() {
+    if (m_files.empty()) return;
+    std::vector<LogFilePtr> closing;
+    closing.swap(m_files);
+    for (const LogFilePtr& file : closing)
+        file->stop();
+    rowsRemoved(vorn::rootIndex(), 0, int(closing.size()) - 1);
+    notifyAllChanged();
+    for (const LogFilePtr& file : closing) {
+        file->close();
+        m_changed = true;
+    }
+    m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(),
+                                  [this](const vorn::GuardedPtr<LogFile>& f) { return !isKnownFile(f.get()); }),
+                   m_recent.end());
+    mathInfoChanged();
+}
+
+void OpenLogFilesModel::stopAll() {
+    m_global->stop();
+    for (const LogFilePtr& file : m_files)
+        file->stop();
+}
+
+LogChannelPtr OpenLogFilesModel::findChannel(const vorn::String& name) const {
+    for (LogFile* file : m_layerFiles)
+        if (isKnownFile(file))
+            if (LogChannelPtr channel = file->findChannel(name)) return channel;
+    for (const LogFilePtr& file : m_files)
+        if (LogChannelPtr channel = file->findChannel(name)) return channel;
+    return m_global->findChannel(name);
+}
+
+bool OpenLogFilesModel::isKnownFile(const LogFile* file) const {
+    if (!file) return false;
+    if (file == m_global.get()) return true;
+    return std::any_of(m_files.begin(), m_files.end(), [file](const LogFilePtr& f) { return f.get() == file; });
+}
+
+void OpenLogFilesModel::setLayerFiles(const std::vector<LogFile*>& files) {
+    m_layerFiles = files;
+    updateActiveFiles();
+}
+
+void OpenLogFilesModel::updateActiveFiles() {
+    FileSet active;
+    for (LogFile* file : m_layerFiles)
+        if (isKnownFile(file) && file != m_global.get()) active.insert(file);
+    std::vector<vorn::GuardedPtr<LogFile>> recent;
+    for (LogFile* file : active)
+        recent.emplace_back(file);
+    for (const vorn::GuardedPtr<LogFile>& old : m_recent) {
+        if (recent.size() >= 3) break;
+        LogFile* file = old.get();
+        if (file && !active.count(file) && isKnownFile(file) && file != m_global.get()) {
+            active.insert(file);
+            recent.emplace_back(file);
+        }
+    }
+    m_recent = std::move(recent);
+    for (const LogFilePtr& file : m_files)
+        if (!active.count(file.get())) file->setActive(false);
+    for (const LogFilePtr& file : m_files)
+        if (active.count(file.get())) file->setActive(true);
+    m_global->setActive(true);
+}
+
+bool OpenLogFilesModel::takeChanged() { return std::exchange(m_changed, false); }
+
+bool OpenLogFilesModel::sameFile(const vorn::String& a, const vorn::String& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(std::filesystem::path(vorn::toUtf8(a)),
+                                                  std::filesystem::path(vorn::toUtf8(b)), error);
+    return !error && same;
+}
+
+LogFile* OpenLogFilesModel::lookupLogFile(const vorn::String& name) {
+    const vorn::String path = vorn::isAbsolutePath(name) || m_folder.empty() ? name : vorn::joinPath(m_folder, name);
+    for (const LogFilePtr& file : m_files)
+        if (sameFile(file->fileName(), path)) return file.get();
+    for (const LogFilePtr& file : m_files)
+        if (sameFile(file->openedFileName(), path)) return file.get();
+    if (name == vorn::String(kGlobalLayerName)) return m_global.get();
+    return nullptr;
+}
+
+vorn::String OpenLogFilesModel::displayPath(const vorn::String& path) {
+    if (!m_folder.empty() && path.StartsWith(m_folder)) return path.Mid(m_folder.length());
+    return path;
+}
+
+int OpenLogFilesModel::rowCount(const vorn::ModelIndex& parent) const {
+    return parent.isInvalid() ? int(m_files.size()) : 0;
+}
+
+vorn::String OpenLogFilesModel::text(const vorn::ModelIndex& index, int role) const {
+    if (index.row() < 0 || index.row() >= int(m_files.size()) || index.column() != 0) return vorn::String();
+    const LogFilePtr& file = m_files[size_t(index.row())];
+    if (role == 5) return file->displayName();
+    if (role == 6) return file->fileName();
+    return vorn::String();
+}
+
+void OpenLogFilesModel::handle(const events::LogLoaded& e) {
+    LogFile* file = e.logFile.get();
+    // The global layer's load is the model's own business.
+    if (!file || file == m_global.get()) return;
+    m_changed = true;
+    updateActiveFiles();
+    m_listeners.send(e);
+}
+
+void OpenLogFilesModel::handle(const events::LapDataChanged& e) {
+    m_changed = true;
+    mathInfoChanged();
+    m_listeners.send(e);
+}
+
+void OpenLogFilesModel::handle(const events::ChannelChanged& e) {
+    m_changed = true;
+    m_listeners.send(e);
+}
+
+void OpenLogFilesModel::handle(const events::ChannelsChanged& e) {
+    m_changed = true;
+    mathInfoChanged();
+    m_listeners.send(e);
+}
+
+void OpenLogFilesModel::handle(const events::BaseUnitsChanged& e) {
+    m_changed = true;
+    mathInfoChanged();
+    m_listeners.send(e);
+}
+
+void OpenLogFilesModel::handle(const events::OffsetsChanged& e) {
+    m_changed = true;
+    mathInfoChanged();
+    m_listeners.send(e);
+}
+
+}  // namespace yev

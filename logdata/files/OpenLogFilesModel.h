@@ -1,0 +1,102 @@
+#pragma once
+// The log files one log context has open, as a one-level model for lists and
+// pickers: it makes the global layer's file and every ordinary file, decides
+// which files are active (those of the layers and the three chosen last),
+// relays the files' events to the context's listeners and answers the
+// context's file queries. The layer set itself comes with the layers; the
+// model is told which files its layers show.
+
+#include "framework/core/EventDispatcher.h"
+#include "framework/core/Model.h"
+#include "framework/core/Signal.h"
+#include "logdata/files/LogContext.h"
+#include "logdata/files/LogEvents.h"
+#include "logdata/files/LogFile.h"
+
+#include <vector>
+
+namespace yev {
+
+class OpenLogFilesModel : public vorn::Model,
+                          public LogFileModel,
+                          public vorn::EventHandler<events::LogLoaded>,
+                          public vorn::EventHandler<events::DistanceScaleChanged>,
+                          public vorn::EventHandler<events::CursorData>,
+                          public vorn::EventHandler<events::LapDataChanged>,
+                          public vorn::EventHandler<events::ChannelChanged>,
+                          public vorn::EventHandler<events::ChannelsChanged>,
+                          public vorn::EventHandler<events::PeakDataChanged>,
+                          public vorn::EventHandler<events::BaseUnitsChanged>,
+                          public vorn::EventHandler<events::LimitsChanged>,
+                          public vorn::EventHandler<events::OffsetsChanged>,
+                          public vorn::EventHandler<events::MarkersChanged>,
+                          public vorn::EventHandler<events::LogFileRenamed> {
+public:
+    // Opens the global layer's file at once.
+    OpenLogFilesModel();
+    ~OpenLogFilesModel() override;
+
+    LogFilePtr createLogFile(const vorn::String& path);
+    LogFilePtr openLogFile(const vorn::String& path);
+    void closeAll();
+    void stopAll();
+    // The current layer's file, the layers' files, every open file, then the
+    // global layer.
+    LogChannelPtr findChannel(const vorn::String& name) const;
+    bool isKnownFile(const LogFile* file) const;
+    LogFile& globalLayerFile() const { return *m_global; }
+
+    // The files the layers show, the current layer's first.
+    void setLayerFiles(const std::vector<LogFile*>& files);
+    void updateActiveFiles();
+    const std::vector<vorn::GuardedPtr<LogFile>>& recentFiles() const { return m_recent; }
+
+    // Relative names are looked up below it; displayPath cuts it off.
+    void setLogFolder(const vorn::String& folder) { m_folder = folder; }
+
+    // The context's listeners receive the files' events through it.
+    vorn::EventDispatcher& listeners() { return m_listeners; }
+    // Set by every event that can change what maths can refer to.
+    bool takeChanged();
+    vorn::Signal<> mathInfoChanged;
+
+    // ---- LogFileSource ----
+    LogFile* lookupLogFile(const vorn::String& path) override;
+    vorn::String displayPath(const vorn::String& path) override;
+    uint32_t logFileCount() override { return uint32_t(m_files.size()); }
+    LogFile* logFileAt(uint32_t index) override { return index < m_files.size() ? m_files[index].get() : nullptr; }
+
+    // ---- the model: one row per file; role 5 the display name, 6 the file name ----
+    int rowCount(const vorn::ModelIndex& parent) const override;
+    int columnCount(const vorn::ModelIndex&) const override { return 1; }
+    vorn::ModelIndex parent(const vorn::ModelIndex&) const override { return vorn::invalidIndex(); }
+    vorn::String text(const vorn::ModelIndex& index, int role) const override;
+
+    // ---- the files' events ----
+    void handle(const events::LogLoaded& e) override;
+    void handle(const events::DistanceScaleChanged& e) override { m_listeners.send(e); }
+    void handle(const events::CursorData&) override {}
+    void handle(const events::LapDataChanged& e) override;
+    void handle(const events::ChannelChanged& e) override;
+    void handle(const events::ChannelsChanged& e) override;
+    void handle(const events::PeakDataChanged& e) override { m_listeners.send(e); }
+    void handle(const events::BaseUnitsChanged& e) override;
+    void handle(const events::LimitsChanged& e) override { m_listeners.send(e); }
+    void handle(const events::OffsetsChanged& e) override;
+    void handle(const events::MarkersChanged& e) override { m_listeners.send(e); }
+    void handle(const events::LogFileRenamed& e) override { m_listeners.send(e); }
+
+private:
+    void listenTo(LogFile& file);
+    static bool sameFile(const vorn::String& a, const vorn::String& b);
+
+    std::vector<LogFilePtr> m_files;
+    LogFilePtr m_global;
+    std::vector<LogFile*> m_layerFiles;
+    std::vector<vorn::GuardedPtr<LogFile>> m_recent;
+    vorn::EventDispatcher m_listeners;
+    vorn::String m_folder;
+    bool m_changed = true;
+};
+
+}  // namespace yev

@@ -1,0 +1,157 @@
+#include "logdata/files/OpenLogFilesModel.h"
+#include "logdata/files/LogFormatRegistry.h"
+#include "logdata/files/tests/MemoryLogSource.h"
+
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace yev {
+namespace {
+
+using logtest::MemoryChannelFactory;
+using logtest::MemoryLogSource;
+using logtest::MemoryRecord;
+using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::TempFolder;
+
+vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str()); }
+std::string utf8(const vorn::String& s) { return vorn::toUtf8(s); }
+
+class Relayed : public vorn::GuardedObject,
+                public vorn::EventHandler<events::LogLoaded>,
+                public vorn::EventHandler<events::ChannelsChanged> {
+public:
+    void handle(const events::LogLoaded& e) override { log.push_back("loaded:" + utf8(e.logFile->displayName())); }
+    void handle(const events::ChannelsChanged& e) override { log.push_back("channels:" + utf8(e.logFile->displayName())); }
+    std::vector<std::string> log;
+};
+
+struct OpenLogFilesModelTest : ::testing::Test {
+    TempFolder folder{"calvix-logmodel"};
+    MemoryChannelFactory factory;
+
+    void SetUp() override {
+        auto make = [this](LogDataSourceHost* host) -> LogDataSourcePtr {
+            auto* log = new MemoryLogSource(host, {&factory, nullptr, nullptr});
+            LogChannelInfoPtr info(new LogChannelInfo());
+            info->name = vorn::String(host->fileName() == vorn::String(kGlobalLayerName) ? "Gain" : "Speed");
+            info->rate = SampleRate::fromNanoseconds(1000);
+            info->sampleCount = 2;
+            info->setFlag(LogChannelInfo::Enabled, true);
+            log->records.push_back(MemoryRecord{info, {}, {1.0, 2.0}, 1000});
+            return LogDataSourcePtr(log);
+        };
+        registerLogDataSource(78, make);
+        setGlobalLayerMaker(make);
+        setLogTypeDetector([](const vorn::String&) { return 78; });
+    }
+    void TearDown() override {
+        registerLogDataSource(78, {});
+        setGlobalLayerMaker({});
+        setLogTypeDetector({});
+    }
+    vorn::String put(const std::string& name) {
+        folder.put(name, "log");
+        return text(folder.file(name));
+    }
+};
+
+TEST_F(OpenLogFilesModelTest, RowsLookupsAndDisplayPaths) {
+    OpenLogFilesModel model;
+    int inserted = 0;
+    model.rowsInserted->connect([&](const vorn::ModelIndex&, int first, int last) { inserted += last - first + 1; });
+    const vorn::String a = put("a.mlog"), b = put("b.mlog");
+    LogFilePtr fa = model.createLogFile(a);
+    LogFilePtr fb = model.createLogFile(b);
+    EXPECT_EQ(inserted, 2);
+    EXPECT_EQ(model.rowCount(vorn::invalidIndex()), 2);
+    EXPECT_EQ(utf8(model.text(model.index(0, 0, vorn::invalidIndex()), 5)), "a.mlog");
+    EXPECT_EQ(utf8(model.text(model.index(1, 0, vorn::invalidIndex()), 6)), utf8(b));
+    EXPECT_EQ(utf8(model.text(model.index(1, 0, vorn::invalidIndex()), 4)), "");
+    EXPECT_EQ(model.logFileCount(), 2u);
+    EXPECT_EQ(model.logFileAt(1), fb.get());
+    EXPECT_EQ(model.logFileAt(2), nullptr);
+
+    // The same file on disk, however it is named.
+    model.setLogFolder(text(folder.str()));
+    EXPECT_EQ(model.lookupLogFile(text(folder.file("sub/../a.mlog"))), nullptr) << "no such folder";
+    std::filesystem::create_directory(folder.path() / "sub");
+    EXPECT_EQ(model.lookupLogFile(text(folder.file("sub/../a.mlog"))), fa.get());
+    EXPECT_EQ(model.lookupLogFile(vorn::String("b.mlog")), fb.get()) << "relative to the log folder";
+    EXPECT_EQ(model.lookupLogFile(vorn::String("c.mlog")), nullptr);
+    EXPECT_EQ(model.lookupLogFile(vorn::String(kGlobalLayerName)), &model.globalLayerFile());
+
+    struct Case {
+        std::string folder, path, shown;
+    };
+    const Case cases[] = {
+        {"/logs/", "/logs/run.mlog", "run.mlog"},
+        {"/logs/", "/other/run.mlog", "/other/run.mlog"},
+        {"", "/logs/run.mlog", "/logs/run.mlog"},
+    };
+    for (const Case& c : cases) {
+        model.setLogFolder(text(c.folder));
+        EXPECT_EQ(utf8(model.displayPath(text(c.path))), c.shown) << c.folder << " " << c.path;
+    }
+}
+
+TEST_F(OpenLogFilesModelTest, TheLayersFilesAndTheThreeChosenLastAreActive) {
+    OpenLogFilesModel model;
+    std::vector<LogFilePtr> files;
+    for (int i = 0; i < 5; ++i)
+        files.push_back(model.createLogFile(put("f" + std::to_string(i) + ".mlog")));
+    for (int i = 0; i < 4; ++i)
+        model.setLayerFiles({files[size_t(i)].get()});
+    // The layer's file and the two chosen before it; the first has dropped out.
+    ASSERT_EQ(model.recentFiles().size(), 3u);
+    EXPECT_EQ(model.recentFiles()[0].get(), files[3].get());
+    const bool expected[] = {false, true, true, true, false};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(files[size_t(i)]->isActive(), expected[i]) << i;
+    EXPECT_TRUE(model.globalLayerFile().isActive());
+}
+
+TEST_F(OpenLogFilesModelTest, EventsOfOrdinaryFilesAreRelayedAndChannelsFoundThroughTheLayer) {
+    OpenLogFilesModel model;
+    Relayed relayed;
+    model.listeners().addListener(&relayed);
+    ASSERT_TRUE(runLoopUntil([&] { return model.globalLayerFile().isOpen(); }));
+    int mathsChanges = 0;
+    model.mathInfoChanged.connect([&] { ++mathsChanges; });
+    model.takeChanged();
+
+    LogFilePtr file = model.openLogFile(put("run.mlog"));
+    auto ofRun = [&] {
+        std::vector<std::string> out;
+        for (const std::string& entry : relayed.log)
+            if (entry.find("run.mlog") != std::string::npos) out.push_back(entry);
+        return out;
+    };
+    ASSERT_TRUE(runLoopUntil([&] { return ofRun().size() >= 2; }));
+    EXPECT_EQ(ofRun(), (std::vector<std::string>{"loaded:run.mlog", "channels:run.mlog"}));
+    EXPECT_EQ(std::count(relayed.log.begin(), relayed.log.end(), "loaded:yev:/global_layer"), 0)
+        << "the global layer's own load is not relayed";
+    EXPECT_TRUE(model.takeChanged());
+    EXPECT_GE(mathsChanges, 1);
+    EXPECT_TRUE(model.findChannel(vorn::String("Speed")));
+    EXPECT_TRUE(model.findChannel(vorn::String("Gain"))) << "through the global layer";
+    EXPECT_FALSE(model.findChannel(vorn::String("None")));
+
+    int removed = 0;
+    model.rowsRemoved->connect([&](const vorn::ModelIndex&, int first, int last) { removed += last - first + 1; });
+    model.closeAll();
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(model.logFileCount(), 0u);
+    EXPECT_FALSE(file->isOpen());
+    EXPECT_FALSE(model.isKnownFile(file.get()));
+}
+
+}  // namespace
+}  // namespace yev

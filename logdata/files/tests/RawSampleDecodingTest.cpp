@@ -1,0 +1,313 @@
+#include "logdata/files/LogSensorInformation.h"
+
+#include "framework/core/ArchiveXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using vorncom::Var;
+using Info = LogSensorInformation;
+
+SampleBlock rawBlock(int32_t rawType, uint32_t elementSize, std::vector<uint8_t> bytes, uint32_t count) {
+    SampleBlock block;
+    SampleBlock::Descriptor d;
+    d.rawType = rawType;
+    d.elementSize = elementSize;
+    block.applyDescriptor(d);
+    block.start = 0;
+    block.raw = std::move(bytes);
+    block.count = count;
+    block.samples.assign(count, PackedSample{});
+    return block;
+}
+
+Info sensor(bool isSigned, uint8_t narrowing = 10, uint64_t mask = 0, bool swap = false) {
+    Info info;
+    info.setSigned(isSigned);
+    info.narrowing = narrowing;
+    info.bitmask = mask;
+    if (swap) info.flags |= Info::EndianSettingPresent | Info::EndianSwap;
+    return info;
+}
+
+int64_t signedOf(const PackedSample& s) { return static_cast<int64_t>(s.payload); }
+// By value: the packed field cannot be bound to a reference.
+uint64_t payloadOf(const PackedSample& s) { return s.payload; }
+double doubleOf(const PackedSample& s) {
+    double d;
+    std::memcpy(&d, &s.payload, 8);
+    return d;
+}
+
+vorncom::FunctionTable squareTable() {
+    vorncom::FunctionTable table;
+    for (int k = -4; k <= 300; k += 8)
+        table.entries.push_back({Var(double(k)), Var(double(k) * double(k))});
+    table.updateRanges();
+    return table;
+}
+
+TEST(RawSampleDecodingTest, TheWorkedCases) {
+    struct Case {
+        const char* label;
+        int32_t rawType;
+        uint32_t size;
+        std::vector<uint8_t> bytes;
+        Info info;
+        uint8_t type;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"narrowing 9 takes the high byte", 0x82, 2, {0xA5, 0xF0}, sensor(true, 9), 0x82, -16},
+        {"narrowing 1 takes the low byte", 0x82, 2, {0xA5, 0xF0}, sensor(true, 1), 0x82, -91},
+        {"narrowing 0 keeps 16 bits", 0x82, 2, {0xA5, 0xF0}, sensor(true, 0), 0x82, -3931},
+        {"a mask after the sign-extended byte", 0x82, 2, {0xA5, 0xF0}, sensor(true, 1, 0x00FF), 0x82, 165},
+        {"unsigned narrowing 9", 0x02, 2, {0xA5, 0xF0}, sensor(false, 9), 0x02, 0xF0},
+        {"3 bytes signed", 0x83, 3, {0x00, 0x00, 0x80}, sensor(true), 0x84, -8388608},
+        {"3 bytes unsigned", 0x03, 3, {0x00, 0x00, 0x80}, sensor(false), 0x04, 8388608},
+        {"4 bytes swapped", 0x04, 4, {0x00, 0x00, 0x01, 0x02}, sensor(false, 10, 0, true), 0x04, 258},
+        {"3 bytes swapped within three", 0x03, 3, {0x01, 0x02, 0x03}, sensor(false, 10, 0, true), 0x04, 0x010203},
+        // The sign of a masked field comes from the element's width here.
+        {"masked signed byte", 0x81, 1, {0x08}, sensor(true, 10, 0x0F), 0x81, 8},
+        {"6-byte element signed", 0x08, 6, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, sensor(true), 0x88, -1},
+        {"signedness from the sensor, not the code", 0x81, 1, {0xFF}, sensor(false), 0x01, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SampleBlock block = rawBlock(c.rawType, c.size, c.bytes, 1);
+        c.info.decodeRawBlock(block);
+        EXPECT_EQ(block.samples[0].type, c.type);
+        EXPECT_EQ(signedOf(block.samples[0]), c.value);
+    }
+    // The single-value decoding takes that sign from the mask's top bit.
+    EXPECT_EQ(sensor(true, 10, 0x0F).decodeInteger(0x08, 1), -8);
+}
+
+TEST(RawSampleDecodingTest, EdgesOfTheBlock) {
+    // Nothing to decode leaves the samples alone.
+    SampleBlock empty = rawBlock(0x02, 2, {1, 2}, 0);
+    empty.samples.assign(1, PackedSample{0x48, 7});
+    sensor(false).decodeRawBlock(empty);
+    EXPECT_EQ(payloadOf(empty.samples[0]), 7u);
+
+    // Doubles have no raw reader: every element is the scaling of 0.
+    Info scaled = sensor(false);
+    scaled.scaling = vorncom::RationalFunction(2.0, 5.0);
+    SampleBlock doubles = rawBlock(0x48, 8, std::vector<uint8_t>(24, 0xAB), 3);
+    scaled.decodeRawBlock(doubles);
+    for (const PackedSample& s : doubles.samples) {
+        EXPECT_EQ(s.type, 0x48);
+        EXPECT_EQ(doubleOf(s), 5.0);
+    }
+
+    // More elements asked for than bytes given: the rest read as 0.
+    SampleBlock cut = rawBlock(0x04, 4, {1, 0, 0, 0, 2, 0}, 3);
+    sensor(false).decodeRawBlock(cut);
+    EXPECT_EQ(payloadOf(cut.samples[0]), 1u);
+    EXPECT_EQ(payloadOf(cut.samples[1]), 0u);
+    EXPECT_EQ(payloadOf(cut.samples[2]), 0u);
+
+    // A width the families do not have leaves the block alone.
+    SampleBlock wide = rawBlock(0x08, 9, std::vector<uint8_t>(9, 1), 1);
+    wide.samples[0] = PackedSample{0x48, 42};
+    sensor(false).decodeRawBlock(wide);
+    EXPECT_EQ(payloadOf(wide.samples[0]), 42u);
+
+    // The stored type is the table's output's.
+    Info tabled = sensor(false);
+    tabled.functionTable = squareTable();
+    tabled.flags |= Info::HasFunctionTable;
+    SampleBlock looked = rawBlock(0x01, 1, {12}, 1);
+    tabled.decodeRawBlock(looked);
+    const Var expected = tabled.functionTable.lookup(Var::fromPayload(0x01, 12));
+    EXPECT_EQ(looked.samples[0].type, uint8_t(expected.type()));
+    EXPECT_EQ(payloadOf(looked.samples[0]), expected.payload());
+
+    // Packed fields are converted first and then given the sensor's transform.
+    Info doubled = sensor(false);
+    doubled.scaling = vorncom::RationalFunction(2.0, 0.0);
+    SampleBlock field = rawBlock(0x8002, 2, {5, 0}, 1);
+    doubled.decodeRawBlock(field);
+    EXPECT_EQ(field.samples[0].type, 0x48);
+    EXPECT_EQ(doubleOf(field.samples[0]), 10.0);
+}
+
+// The pipeline element by element, written out plainly.
+PackedSample referenceDecode(const uint8_t* p, int w, bool isFloat, const Info& info) {
+    uint64_t raw = 0;
+    for (int k = 0; k < w; ++k)
+        raw |= uint64_t(p[k]) << (8 * k);
+    if (info.swapsBytes() && (w == 2 || w == 3 || w == 4 || w == 8)) {
+        uint64_t turned = 0;
+        for (int k = 0; k < w; ++k)
+            turned |= ((raw >> (8 * k)) & 0xFF) << (8 * (w - 1 - k));
+        raw = turned;
+    }
+    if (!isFloat && w == 2 && info.narrowing >= 1 && info.narrowing <= 9) {
+        const int16_t whole = int16_t(uint16_t(raw));
+        raw = uint64_t(whole >> (info.narrowing - 1)) & 0xFF;
+        if (info.isSigned() && (raw & 0x80)) raw |= 0xFF00;
+    }
+    if (info.bitmask) raw &= info.bitmask;
+    Var value;
+    if (isFloat) {
+        value = Var::fromPayload(vorncom::kTypeFloat, raw & 0xFFFFFFFFu);
+    } else {
+        const int bits = 8 * w;
+        uint64_t v = bits == 64 ? raw : raw & ((uint64_t(1) << bits) - 1);
+        if (info.isSigned() && bits < 64 && (v >> (bits - 1)) & 1) v |= ~uint64_t(0) << bits;
+        const int base = w == 1 ? 0x01 : w == 2 ? 0x02 : w <= 4 ? 0x04 : 0x08;
+        value = Var::fromPayload(info.isSigned() ? base | 0x80 : base, v);
+    }
+    if (!info.scaling.isIdentity()) value = info.scaling.evaluate(value);
+    if (info.hasTable()) value = info.functionTable.lookup(value);
+    return PackedSample{uint8_t(value.type()), value.payload()};
+}
+
+TEST(RawSampleDecodingTest, EveryCombinationMatchesTheElementByElementPipeline) {
+    std::mt19937_64 random(20261228);
+    const vorncom::RationalFunction scalings[] = {
+        vorncom::RationalFunction(),
+        vorncom::RationalFunction(0.25, -40.0),
+        vorncom::RationalFunction(Var(3.0), Var(1.0), Var(0.5), Var(7.0)),
+        vorncom::RationalFunction(Var(int32_t(3)), Var(int32_t(-2)), Var(int32_t(0)), Var(int32_t(1))),
+    };
+    const vorncom::FunctionTable table = squareTable();
+    int combinations = 0;
+    for (int family = 0; family <= 8; ++family) {  // widths 1 to 8, then float
+        const bool isFloat = family == 0;
+        const int w = isFloat ? 4 : family;
+        const int32_t rawType = isFloat ? 0x44 : (w == 1 ? 0x01 : w == 2 ? 0x02 : w <= 4 ? 0x04 : 0x08);
+        for (const bool isSigned : {false, true})
+            for (const bool swap : {false, true})
+                for (const uint8_t narrowing : {uint8_t(0), uint8_t(1), uint8_t(6), uint8_t(9), uint8_t(10)}) {
+                    if (w != 2 && narrowing != 10) continue;
+                    for (const bool masked : {false, true})
+                        for (const vorncom::RationalFunction& scaling : scalings)
+                            for (const bool tabled : {false, true}) {
+                                Info info = sensor(isSigned, narrowing, masked ? (random() | 1) : 0, swap);
+                                info.scaling = scaling;
+                                if (tabled) {
+                                    info.functionTable = table;
+                                    info.flags |= Info::HasFunctionTable;
+                                }
+                                const uint32_t count = 37;
+                                std::vector<uint8_t> bytes(size_t(count) * w);
+                                for (uint8_t& b : bytes)
+                                    b = uint8_t(random());
+                                SampleBlock block = rawBlock(rawType, uint32_t(w), bytes, count);
+                                info.decodeRawBlock(block);
+                                for (uint32_t i = 0; i < count; ++i) {
+                                    const PackedSample want = referenceDecode(bytes.data() + size_t(i) * w, w, isFloat, info);
+                                    ASSERT_EQ(block.samples[i].type, want.type)
+                                        << "width " << w << " float " << isFloat << " signed " << isSigned << " swap "
+                                        << swap << " narrowing " << int(narrowing) << " mask " << masked << " table "
+                                        << tabled << " element " << i;
+                                    ASSERT_EQ(payloadOf(block.samples[i]), payloadOf(want))
+                                        << "width " << w << " float " << isFloat << " signed " << isSigned << " swap "
+                                        << swap << " narrowing " << int(narrowing) << " mask " << masked << " table "
+                                        << tabled << " element " << i;
+                                }
+                                ++combinations;
+                            }
+                }
+    }
+    EXPECT_GT(combinations, 500);
+}
+
+TEST(RawSampleDecodingTest, SingleValuesAndTheirInverse) {
+    Info info = sensor(true, 0);
+    info.scaling = vorncom::RationalFunction(0.5, 10.0);
+    EXPECT_EQ(info.decodeInteger(0xF0A5, 2), -3931);
+    EXPECT_DOUBLE_EQ(info.decodeToDouble(0xF0A5, 2), -3931 * 0.5 + 10.0);
+    // Encoding gives back the raw word of a decoded value.
+    const Var raw = info.encode(Var(-3931 * 0.5 + 10.0), 2);
+    EXPECT_EQ(raw.type(), vorncom::kTypeInt16);
+    EXPECT_EQ(int16_t(raw.payload()), int16_t(0xF0A5));
+
+    Info byteSelect = sensor(false, 9);
+    const Var shifted = byteSelect.encode(Var(int32_t(0x12)), 2);
+    EXPECT_EQ(shifted.payload(), uint64_t(0x12) << 8);
+    EXPECT_EQ(byteSelect.decodeInteger(shifted.payload(), 2), 0x12);
+    EXPECT_DOUBLE_EQ(byteSelect.byteFactor(), 256.0);
+
+    Info swapped = sensor(false, 10, 0, true);
+    EXPECT_EQ(swapped.endianSwap(0x0102, 2), 0x0201u);
+    EXPECT_EQ(swapped.endianSwap(0x010203, 3), 0x030201u);
+    EXPECT_EQ(swapped.endianSwap(0x01020304, 5), 0x01020304u) << "five bytes keep their order";
+    Info half = sensor(false);
+    half.flags |= Info::EndianSwap;
+    EXPECT_EQ(half.endianSwap(0x0102, 2), 0x0102u) << "the swap needs its setting too";
+
+    EXPECT_EQ(info.clone()->declaredMinimum(), info.min);
+}
+
+
+vorn::String savedSensor(LogSensorInformation& info) {
+    vorn::ArchiveXml archive(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement output(archive, L"output");
+        info.archive(archive);
+    }
+    vorn::String text;
+    archive.toString(text, false);
+    return text;
+}
+
+void loadSensor(LogSensorInformation& info, const char* xml) {
+    vorn::ArchiveXml archive(vorn::Archive::Load);
+    archive.fromString(vorn::String(xml));
+    vorn::ArchiveElement output(archive, L"output");
+    ASSERT_TRUE(output.entered()) << xml;
+    info.archive(archive);
+}
+
+TEST(SensorArchiveTest, KeysRoundTripAndTheOlderScalarElementWins) {
+    Info written = sensor(true, 10, 0x0FF0, true);
+    written.name = "Lambda";
+    written.size = 2;
+    written.min = -1.5;
+    written.max = 3.25;
+    written.scaling = vorncom::RationalFunction(Var(0.5), Var(-4.0), Var(0.0), Var(1.0));
+    written.formatString = "%.3f";
+    written.mathFunction = "x*2";
+    const vorn::String text = savedSensor(written);
+
+    Info read;
+    loadSensor(read, text.ToStdString().c_str());
+    EXPECT_EQ(read.name, vorn::String("Lambda"));
+    EXPECT_EQ(read.bitmask, 0x0FF0u);
+    EXPECT_DOUBLE_EQ(read.min, -1.5);
+    EXPECT_DOUBLE_EQ(read.max, 3.25);
+    EXPECT_TRUE(read.isSigned());
+    EXPECT_DOUBLE_EQ(read.scaling.A().toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(read.scaling.B().toDouble(), -4.0);
+    EXPECT_EQ(read.formatString, vorn::String("%.3f"));
+    EXPECT_EQ(read.mathFunction, vorn::String("x*2"));
+    EXPECT_NE(read.flags & Info::EndianSettingPresent, 0u);
+    EXPECT_NE(read.flags & Info::EndianSwap, 0u);
+    EXPECT_EQ(savedSensor(read), text);
+
+    // Without the byte-order setting nothing is written for it.
+    Info plain;
+    EXPECT_EQ(savedSensor(plain).Find("endian_swap"), wxNOT_FOUND);
+
+    // Size 1 selects the low byte; a "scalar" element's adjusted values win
+    // and what it leaves out is the identity's.
+    Info old;
+    loadSensor(old, "<output size=\"1\" m=\"7\" c=\"9\"><scalar m=\"2\" m_adjusted=\"3\"/></output>");
+    EXPECT_EQ(old.narrowing, 1);
+    EXPECT_DOUBLE_EQ(old.scaling.A().toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(old.scaling.B().toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(old.scaling.C().toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(old.scaling.D().toDouble(), 1.0);
+}
+
+}  // namespace
+}  // namespace yev
