@@ -126,6 +126,10 @@ run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$job
 # the toolkit maps a window.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^DialogGeometry\.EveryShowingOpensWhereTheDialogWasPlaced' || status=1
+# The connect's progress dialog, which a manager sizes below its minimum for
+# a moment as it appears.
+run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
+  -R '^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed' || status=1
 tested=$(date +%s)
 # The port enumeration's thread tests once more under ThreadSanitizer, in a
 # build of their own (the two sanitizers do not mix).

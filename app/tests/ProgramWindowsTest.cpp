@@ -9,6 +9,8 @@
 #include "app/core/AppMainFrame.h"
 #include "app/install/InstalledEcuPanel.h"
 #include "app/install/InstalledEcuPicker.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/EcuProgressDialog.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "app/settings/layouts/gui/CalibrationFileBrowsing.h"
 #include "ecu/session/base/EcuIdentity.h"
@@ -17,6 +19,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/definition/files/VynFile.h"
+#include "ecu/operations/EcuTransaction.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/ToolkitTips.h"
@@ -159,6 +162,31 @@ void showCentred(wxDialog* dialog, AppMainFrame* frame, const std::string& name)
                                rectText(frame->GetScreenRect()));
 }
 
+// A connect that runs until it is told to end.
+class HeldConnect : public vorncom::EcuTransaction {
+public:
+    HeldConnect() : EcuTransaction(String("Connecting to ECU")) {}
+    bool onStart() override { return true; }
+};
+
+// The connect's progress dialog, modeless, as the mediator shows it when a
+// connect starts.
+void connectingOpensCentred(AppMainFrame* frame) {
+    vorn::RefCountedGuardedPtr<vorncom::EcuTransaction> connect(new HeldConnect);
+    EcuMediator* mediator = frame->ecuMediator();
+    if (!expect(mediator->runWithProgress(connect, String("Connecting to ECU")), "the connect starts")) return;
+    vorn::GuardedPtr<EcuProgressDialog> dialog = mediator->progressDialogs().back();
+    expect(vorn::testing_support::runLoopUntil([&] { return dialog && centredOn(dialog.get(), frame); },
+                                                std::chrono::seconds(5)),
+           "\"Connecting to ECU\" opens centred on the main frame");
+    if (dialog)
+        RunChecks::instance().note("\"Connecting to ECU\" at " + rectText(dialog->GetScreenRect()) +
+                                   ", main frame at " + rectText(frame->GetScreenRect()));
+    connect->finish(0);
+    expect(vorn::testing_support::runLoopUntil([&] { return !dialog; }, std::chrono::seconds(5)),
+           "the dialog closes when the connect ends well");
+}
+
 // An installed definition, so that the Select ECU dialog has a version row
 // with a tip.
 void installDefinition(const fs::path& folder) {
@@ -237,6 +265,8 @@ private:
             opensCentred([frame] { vorn::layouts::browseCalibrationFile(frame, String("Open"), {}, 0, 0, String()); },
                          frame, "the calibration browser (" + std::to_string(i + 1) + ")");
         }
+        RunChecks::instance().step(7);
+        connectingOpensCentred(frame);
     }
 
     void tips(AppMainFrame* frame) {

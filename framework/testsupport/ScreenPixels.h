@@ -3,7 +3,7 @@
 // really painted. The toolkit's own screen device context cannot read the
 // screen back under GTK 3, so this asks the server directly. Test programs
 // only; they run under their own Xvfb with no compositor, where the root
-// window's image is the screen.
+// window's image is the screen. Also whether a window manager runs there.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -79,6 +79,24 @@ private:
     Display* m_display = nullptr;
     XImage* m_image = nullptr;
 };
+
+// Whether a window manager has announced itself on the screen's root
+// window (the GUI test launcher starts one when asked).
+inline bool windowManagerRuns() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       count > 0;
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
 
 }  // namespace vorn::testing_support
 

@@ -13,6 +13,7 @@
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/GtkCriticals.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,9 @@ protected:
 };
 
 TEST_F(MainFrameOptionsTest, FullScreenKeepsTheChosenBars) {
+    // The frame's side columns are narrower than a scroll bar's least
+    // length: none of their bars may reach GTK smaller than that.
+    vorn::testing_support::GtkCriticalCount criticals;
     m_frame->Show();
     ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
     EXPECT_EQ(m_frame->fullScreenOptions(), fs::kDefaultOptions);
@@ -188,6 +192,7 @@ TEST_F(MainFrameOptionsTest, FullScreenKeepsTheChosenBars) {
     m_frame->setFullScreenOption(fs::StatusBar, true);
     EXPECT_FALSE(m_frame->isFullScreenMode());
     EXPECT_TRUE(m_frame->GetStatusBar()->IsShown());
+    EXPECT_EQ(criticals.count(), 0);
 }
 
 TEST_F(MainFrameOptionsTest, TabButtonsAreRebuiltFromTheRowsAndOpenTheirFile) {

@@ -37,6 +37,7 @@
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/GtkCriticals.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
@@ -398,6 +399,40 @@ TEST_F(BaudRateTest, AtItsMinimumSizeTheLogKeepsItsOwnMinimumHeight) {
     EXPECT_GE(dialog->log()->GetSize().y, dialog->log()->GetMinSize().y)
         << "dialog " << dialog->GetSize().x << "x" << dialog->GetSize().y;
     EXPECT_GE(dialog->detail()->GetSize().y, dialog->detail()->GetMinSize().y);
+    t->finish(0);
+}
+
+// Under a window manager (scripts/test.sh runs this once more with openbox)
+// the dialog is sized below its minimum for a moment as it appears, before
+// its frame's height is counted: its log keeps its own least size all the
+// same, and GTK never sizes the log's scroll bars negative.
+TEST_F(BaudRateTest, AsTheConnectDialogAppearsItsLogIsNeverSqueezed) {
+    vorn::testing_support::GtkCriticalCount criticals;
+    vorn::RefCountedGuardedPtr<vorncom::EcuTransaction> t(new HeldTxn);
+    ASSERT_TRUE(mediator->runWithProgress(t, String("Connecting to ECU")));
+    vorn::GuardedPtr<EcuProgressDialog> dialog = mediator->progressDialogs().back();
+    ASSERT_TRUE(dialog);
+    ASSERT_NE(dialog->log(), nullptr);
+    const wxSize given = dialog->GetSize();
+    const wxSize least = dialog->log()->GetMinSize();
+    wxSize smallest = dialog->log()->GetSize();
+    bool sizedBelow = false;
+    dialog->Bind(wxEVT_SIZE, [&](wxSizeEvent& event) {
+        event.Skip();
+        if (event.GetSize().y < given.y) sizedBelow = true;
+    });
+    dialog->log()->Bind(wxEVT_SIZE, [&](wxSizeEvent& event) {
+        event.Skip();
+        smallest.DecTo(event.GetSize());
+    });
+    ASSERT_TRUE(runLoopUntil([&] { return dialog && dialog->IsShownOnScreen(); }));
+    // Nothing else resizes the dialog without a manager; a manager gives it
+    // its size back after the moment below its minimum.
+    if (vorn::testing_support::windowManagerRuns())
+        runLoopUntil([&] { return dialog && sizedBelow && dialog->GetSize() == given; });
+    EXPECT_GE(smallest.x, least.x);
+    EXPECT_GE(smallest.y, least.y);
+    EXPECT_EQ(criticals.count(), 0);
     t->finish(0);
 }
 

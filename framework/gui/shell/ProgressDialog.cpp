@@ -167,6 +167,19 @@ bool ProgressDialog::Show(bool show) {
     return changed;
 }
 
+bool ProgressDialog::Layout() {
+    // A window manager sizes the window below its minimum for a moment as it
+    // appears, before the frame's height is counted. Squeezed into that, the
+    // log would get less than its scroll bars need, which GTK answers by
+    // sizing a bar negative.
+    wxSizer* sizer = GetSizer();
+    if (!sizer) return Dialog::Layout();
+    wxSize size = GetClientSize();
+    size.IncTo(sizer->GetMinSize());
+    sizer->SetDimension(wxPoint(0, 0), size);
+    return true;
+}
+
 void ProgressDialog::onButton() {
     if (!m_finished) {
         abort();

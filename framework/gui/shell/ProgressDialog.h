@@ -46,6 +46,9 @@ public:
     virtual void abort();
     void abortIfRunning();
     bool Show(bool show = true) override;
+    // Lays the parts out in the client area, but never below their least
+    // sizes: a window smaller than that cuts them off at its edge.
+    bool Layout() override;
 
     bool isFinished() const { return m_finished; }
     int lastValue() const { return m_lastValue; }

@@ -83,12 +83,14 @@ void ScrolledWindowPanel::layoutScrollBars() {
     const int w = client.x, h = client.y;
     const int a = m_horizontal ? m_horizontal->GetBestSize().GetHeight() : 0;
     const int b = m_vertical ? m_vertical->GetBestSize().GetWidth() : 0;
+    // A bar shorter than its own least length has GTK size its parts
+    // negative: it keeps that length, and the panel's edge cuts it off.
     if (m_vertical) {
-        m_vertical->SetSize(w - b, 0, b, std::max(0, h - a));
+        m_vertical->SetSize(w - b, 0, b, std::max(h - a, m_vertical->GetBestSize().GetHeight()));
         m_vertical->Raise();
     }
     if (m_horizontal) {
-        m_horizontal->SetSize(0, h - a, std::max(0, w - b), a);
+        m_horizontal->SetSize(0, h - a, std::max(w - b, m_horizontal->GetBestSize().GetWidth()), a);
         m_horizontal->Raise();
     }
     if (m_vertical && m_horizontal) {

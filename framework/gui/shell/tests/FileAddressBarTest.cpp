@@ -6,6 +6,7 @@
 #include "framework/gui/popup/ScrolledMenu.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/GtkCriticals.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -15,8 +16,6 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
-
-#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,6 +32,7 @@ namespace vorn::gui::wx {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::GtkCriticalCount;
 using testing_support::runLoopFor;
 using testing_support::runLoopUntil;
 namespace fs = std::filesystem;
@@ -222,23 +222,6 @@ struct BarFixture {
     std::vector<std::string> selected;
 };
 
-// Counts GTK's critical messages while it lives.
-class GtkCriticalCount {
-public:
-    GtkCriticalCount()
-        : m_id(g_log_set_handler(
-              "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL),
-              [](const gchar*, GLogLevelFlags, const gchar*, gpointer self) { ++static_cast<GtkCriticalCount*>(self)->count; },
-              this)) {}
-    ~GtkCriticalCount() { g_log_remove_handler("Gtk", m_id); }
-    GtkCriticalCount(const GtkCriticalCount&) = delete;
-    GtkCriticalCount& operator=(const GtkCriticalCount&) = delete;
-    int count = 0;
-
-private:
-    guint m_id;
-};
-
 // A bar squeezed narrower than its icon and drop button together gives its
 // path field no room, never a negative size.
 TEST(FileAddressBar, SqueezedBelowItsFixedPartsThePathFieldGetsNoNegativeSize) {
@@ -251,7 +234,7 @@ TEST(FileAddressBar, SqueezedBelowItsFixedPartsThePathFieldGetsNoNegativeSize) {
         EXPECT_GE(edit.x, 0) << size.x << "x" << size.y;
         EXPECT_GE(edit.y, 0) << size.x << "x" << size.y;
     }
-    EXPECT_EQ(criticals.count, 0);
+    EXPECT_EQ(criticals.count(), 0);
     f.bar->SetSize(520, f.bar->GetBestSize().y + 4);
     runLoopFor(20ms);
     EXPECT_GT(f.bar->pathEdit()->GetSize().x, 400) << "the field grows back with the bar";

@@ -4,6 +4,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/ScrollBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/GtkCriticals.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <gtk/gtk.h>
+
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -21,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
 
 struct Frame : vorn::testing_support::TestFrame {
     Frame() : TestFrame("scrolled", wxSize(300, 240), true, wxPoint(30, 30)) {}
@@ -161,6 +166,44 @@ TEST(ScrolledWindow, OwnBarsDriveTheScrollHelper) {
     EXPECT_EQ(passedOn, 0) << "translated events go no further";
     EXPECT_EQ(changed, 1);
     expectBarsAlongTheEdges(window, "after the bar's scrolling");
+}
+
+// Whether GTK has given the window the size it was given last.
+bool allocatedAsSized(wxWindow* window) {
+    GtkAllocation given{};
+    gtk_widget_get_allocation(static_cast<GtkWidget*>(window->GetHandle()), &given);
+    return wxSize(given.width, given.height) == window->GetSize();
+}
+
+// A panel smaller than its bars' own least length (a narrow side column, a
+// pane squeezed while its window is laid out) keeps each bar at that length
+// along its edge instead of handing GTK a bar it sizes negative.
+TEST(ScrolledWindow, BarsKeepTheirLeastLengthInASmallPanel) {
+    Frame f;
+    ASSERT_TRUE(runLoopUntil([&] { return f.frame->IsShownOnScreen(); }));
+    testing_support::GtkCriticalCount criticals;
+    auto* window = new ScrolledWindow(f.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxHSCROLL);
+    WindowScrollBar* v = window->scrollBar(wxVERTICAL);
+    WindowScrollBar* h = window->scrollBar(wxHORIZONTAL);
+    ASSERT_TRUE(v && h);
+    const int least = std::max(v->GetBestSize().y, h->GetBestSize().x);
+    ASSERT_GT(least, 20);
+    for (const wxSize size : {wxSize(35, 400), wxSize(400, 30), wxSize(least, least), wxSize(20, 20), wxSize(1, 1)}) {
+        const std::string where = std::to_string(size.x) + "x" + std::to_string(size.y);
+        window->SetSize(wxRect(wxPoint(0, 0), size));
+        window->layoutScrollBars();
+        const wxSize client = window->fullClientSize();
+        EXPECT_GE(v->GetSize().y, v->GetBestSize().y) << where;
+        EXPECT_GE(h->GetSize().x, h->GetBestSize().x) << where;
+        EXPECT_EQ(v->GetPosition(), wxPoint(client.x - v->GetSize().x, 0)) << where;
+        EXPECT_EQ(h->GetPosition(), wxPoint(0, client.y - h->GetSize().y)) << where;
+        EXPECT_TRUE(runLoopUntil([&] { return allocatedAsSized(v) && allocatedAsSized(h); })) << where;
+    }
+    EXPECT_EQ(criticals.count(), 0);
+    // Room enough again: the bars run along the edges as before.
+    window->SetSize(0, 0, 240, 180);
+    window->layoutScrollBars();
+    expectBarsAlongTheEdges(window, "grown back");
 }
 
 TEST(ScrolledWindow, ABorderedPanelDrawsAOnePixelFrame) {
