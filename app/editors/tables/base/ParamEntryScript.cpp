@@ -68,9 +68,9 @@ void ParamEntryScriptData::prepare(vorncom::Ecu* ecu) {
     if (!m_globalsInstalled && ecu && ecu != m_ecu) {
         m_ecu = ecu;
         m_globalsInstalled = true;
-        m_context->defineApplicationObject(String(L"app"), String(L"App"), applicationObject());
-        m_context->defineApplicationObject(String(L"ecu"), String(L"Ecu"), ecu);
-        m_context->defineApplicationObject(String(L"vyn"), String(L"EcuDefinition"), ecu->vyn());
+        jscript::defineRegisteredObject(*m_context, String(L"app"), String(L"App"), applicationObject());
+        jscript::defineRegisteredObject(*m_context, String(L"ecu"), String(L"Ecu"), ecu);
+        jscript::defineRegisteredObject(*m_context, String(L"vyn"), String(L"EcuDefinition"), ecu->vyn());
     }
     jscript::ScriptValue completion;
     if (m_script && m_script->run(completion, nullptr))

@@ -180,15 +180,15 @@ void ValueScript::prepare() {
         SnoopScope scope(*this);
         releaseHandles();
         if (vorn::GuardedObject* view = m_view.get()) {
-            m_context->defineApplicationObject(String(L"window"), String(L"Window"), view);
-            m_context->defineApplicationObject(String(L"view"), String(L"AppView"), view);
+            jscript::defineRegisteredObject(*m_context, String(L"window"), String(L"Window"), view);
+            jscript::defineRegisteredObject(*m_context, String(L"view"), String(L"AppView"), view);
         }
         if (!m_appGlobalsBound) {
             m_appGlobalsBound = true;
-            m_context->defineApplicationObject(String(L"app"), String(L"App"), nullptr);
-            m_context->defineApplicationObject(String(L"ecu"), String(L"Ecu"), e);
+            jscript::defineRegisteredObject(*m_context, String(L"app"), String(L"App"), nullptr);
+            jscript::defineRegisteredObject(*m_context, String(L"ecu"), String(L"Ecu"), e);
             if (e->definition())
-                m_context->defineApplicationObject(String(L"vyn"), String(L"EcuDefinition"), e->definition().get());
+                jscript::defineRegisteredObject(*m_context, String(L"vyn"), String(L"EcuDefinition"), e->definition().get());
         }
         ScriptValue completion;
         ran = m_compiled->run(completion, m_owner);
