@@ -10,22 +10,26 @@ using vorn::String;
 
 namespace scripting_test {
 
+namespace {
+
 class CountedScriptContext : public jscript::JScriptContext {
 public:
-    explicit CountedScriptContext(TestScriptEngine& engine)
-        : jscript::JScriptContext(jscript::JSMainThreadIsolate::get()), m_engine(engine) {
-        ++m_engine.m_made;
-        ++m_engine.m_alive;
-        m_engine.m_last = this;
+    explicit CountedScriptContext(std::shared_ptr<TestScriptEngine::Counts> counts)
+        : jscript::JScriptContext(jscript::JSMainThreadIsolate::get()), m_counts(std::move(counts)) {
+        ++m_counts->made;
+        ++m_counts->alive;
+        m_counts->last = this;
     }
     ~CountedScriptContext() override {
-        --m_engine.m_alive;
-        if (m_engine.m_last == this) m_engine.m_last = nullptr;
+        --m_counts->alive;
+        if (m_counts->last == this) m_counts->last = nullptr;
     }
 
 private:
-    TestScriptEngine& m_engine;
+    std::shared_ptr<TestScriptEngine::Counts> m_counts;
 };
+
+}  // namespace
 
 TestScriptEngine::TestScriptEngine() {
     if (!jscript::scriptPlatformRunning()) {
@@ -33,15 +37,16 @@ TestScriptEngine::TestScriptEngine() {
         // Every test's contexts are gone by then.
         std::atexit([] { jscript::shutdownScriptPlatform(); });
     }
-    jscript::setContextMaker([this] { return std::make_unique<CountedScriptContext>(*this); });
+    jscript::setContextMaker([counts = m_counts] { return std::make_unique<CountedScriptContext>(counts); });
 }
 
 TestScriptEngine::~TestScriptEngine() { jscript::setContextMaker({}); }
 
 ScriptValue TestScriptEngine::evaluate(const wchar_t* source) const {
-    if (!m_last) return ScriptValue::undefined();
-    jscript::ContextScope scope(*m_last);
-    std::unique_ptr<jscript::Script> script = m_last->compile(String(source), String(L"test"), nullptr);
+    jscript::Context* last = m_counts->last;
+    if (!last) return ScriptValue::undefined();
+    jscript::ContextScope scope(*last);
+    std::unique_ptr<jscript::Script> script = last->compile(String(source), String(L"test"), nullptr);
     ScriptValue completion;
     if (!script || !script->run(completion, nullptr)) completion = ScriptValue::undefined();
     jscript::takePendingScriptErrors();

@@ -8,6 +8,7 @@
 #include "app/scripting/base/ScriptContext.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace scripting_test {
@@ -19,19 +20,24 @@ public:
     TestScriptEngine(const TestScriptEngine&) = delete;
     TestScriptEngine& operator=(const TestScriptEngine&) = delete;
 
-    int contextsMade() const { return m_made; }
-    int contextsAlive() const { return m_alive; }
+    int contextsMade() const { return m_counts->made; }
+    int contextsAlive() const { return m_counts->alive; }
     // The context made last while it lives, else null.
-    jscript::Context* lastContext() const { return m_last; }
+    jscript::Context* lastContext() const { return m_counts->last; }
     // Runs the source in the last context: its completion value, undefined
     // without a context or when it threw (the error is dropped).
     jscript::ScriptValue evaluate(const wchar_t* source) const;
 
+    // Shared with the contexts, which may outlive the engine object (a
+    // window that keeps its scripts past the test).
+    struct Counts {
+        int made = 0;
+        int alive = 0;
+        jscript::Context* last = nullptr;
+    };
+
 private:
-    friend class CountedScriptContext;
-    int m_made = 0;
-    int m_alive = 0;
-    jscript::Context* m_last = nullptr;
+    std::shared_ptr<Counts> m_counts = std::make_shared<Counts>();
 };
 
 // A class of the application's objects ("App", "Ecu", ...) registered for
