@@ -4,6 +4,10 @@
 
 #include "app/editors/tables/base/ParamEntryScript.h"
 
+#include "app/scripting/base/ScriptTrust.h"
+#include "framework/core/Settings.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include "app/scripting/testsupport/ScriptEngineForTests.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 
@@ -133,3 +137,38 @@ TEST(ChannelScript, AnEntrysScriptIsRemovedByAnEmptyTextAndNeedsNoEngineToBeKept
     }
     EXPECT_EQ(told, 2);
 }
+
+TEST(ChannelScript, AScriptFromAFileWhoseScriptsMayNotRunKeepsItsTextAndComputesNothing) {
+    vorn::testing_support::TempFolder folder{"channel-trust"};
+    folder.put("shared.ZolLayout", "<template><script>calculateRaw</script></template>");
+    const String path = String::FromUTF8(folder.file("shared.ZolLayout").c_str());
+    vorn::Settings answers;
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "Run Scripts" : "Don't Run");
+        ChannelScriptWorld w;
+        int asked = 0;
+        jscript::ScriptTrust gate(answers, {}, [&](const String&) {
+            ++asked;
+            return allowed;
+        });
+        jscript::setScriptTrust(&gate);
+        ParamEntryBase entry;
+        {
+            jscript::ScriptDocumentScope reading(path);
+            entry.setScript(String(kAnswer));
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(entry.scriptText(), String(kAnswer)) << "kept for saving";
+        EXPECT_EQ(entry.runnableScriptText(), allowed ? String(kAnswer) : String());
+        EXPECT_DOUBLE_EQ(entry.calculateRaw(&w.ecu), allowed ? 7.0 : 0.0);
+        EXPECT_EQ(w.topLevelRuns, allowed ? 1 : 0);
+        EXPECT_EQ(w.engine.contextsMade(), allowed ? 1 : 0) << "nothing is compiled for a script that may not run";
+
+        // The user's own edit of the script, outside any file, runs.
+        entry.setScript(String(kAnswer));
+        EXPECT_DOUBLE_EQ(entry.calculateRaw(&w.ecu), 7.0);
+        jscript::setScriptTrust(nullptr);
+        answers.remove(jscript::ScriptTrust::answerKey(path));
+    }
+}
+

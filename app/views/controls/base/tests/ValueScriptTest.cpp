@@ -2,6 +2,10 @@
 
 #include "app/views/controls/base/ValueScript.h"
 
+#include "app/scripting/base/ScriptTrust.h"
+#include "framework/core/Settings.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/editors/tables/base/ParameterHandler.h"
 #include "app/scripting/testsupport/ScriptEngineForTests.h"
@@ -177,3 +181,30 @@ TEST(ValueScript, WithoutAnEngineTheScriptIsNotCompiled) {
     bare.script.setSession(bare.session.get());
     EXPECT_EQ(bare.script.errorText(), String(L"There was an error compiling the script:\n\nNo script engine"));
 }
+
+TEST(ValueScript, AScriptFromAFileWhoseScriptsMayNotRunBehavesAsAnEmptyOne) {
+    vorn::testing_support::TempFolder folder{"value-trust"};
+    folder.put("shared.ZolLayout", "<template/>");
+    const String path = String::FromUTF8(folder.file("shared.ZolLayout").c_str());
+    vorn::Settings answers;
+    jscript::ScriptTrust gate(answers, {}, [](const String&) { return false; });
+    jscript::setScriptTrust(&gate);
+    ScriptWorld w;
+    {
+        jscript::ScriptDocumentScope reading(path);
+        w.script.setScript(String(kReader));
+    }
+    w.script.setSession(w.session.get());
+    w.runDeferred();
+    EXPECT_EQ(w.script.script(), String(kReader)) << "kept for saving";
+    EXPECT_EQ(w.gets, 0);
+    EXPECT_EQ(w.owner.loaded, 0);
+    EXPECT_FALSE(w.script.hasHandler(ValueScript::kGetValue));
+    EXPECT_EQ(w.script.errorText(), String());
+    // Set again by the user, outside any file, it runs.
+    w.script.setScript(String(kReader));
+    w.runDeferred();
+    EXPECT_EQ(w.gets, 1);
+    jscript::setScriptTrust(nullptr);
+}
+
