@@ -1,4 +1,5 @@
 #include "app/core/App.h"
+#include "app/scripting/ScriptTrustBox.h"
 #include "app/scripting/base/JScriptContext.h"
 
 #include "app/core/AppActions.h"
@@ -158,6 +159,7 @@ App::~App() {
     }
     if (g_instance == this) g_instance = nullptr;
     m_updater.reset();
+    jscript::setScriptTrust(nullptr);
     vorn::gui::wx::setAppSettings(nullptr);
 }
 
@@ -612,6 +614,9 @@ void App::loadUserSettings() {
     } catch (const std::runtime_error& e) {
         logging::warning(String("User folders: ") + String(e.what()));
     }
+    // A file from outside the program's and the user's folders asks before
+    // its scripts run; the answers stay in the user settings.
+    jscript::installScriptTrust(user, jscript::programTrustedFolders());
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "app/core/AppMainFrame.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/scripting/base/ScriptTrust.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/settings/layouts/DefaultLayouts.h"
@@ -119,6 +120,7 @@ void AppMainFrame::loadWorkspace() {
             {
                 wxWindowUpdateLocker frozen(m_dockArea.get());
                 vorn::ArchiveXml archive(candidate, vorn::Archive::Load);
+                jscript::ScriptDocumentScope scripts(candidate);
                 serializeWorkspace(archive);
             }
             if (m_dockArea) {
@@ -237,6 +239,9 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
             for (const String& file : files) {
                 if (!vorn::fileExists(file)) continue;
                 vorn::ArchiveXml archive(file, vorn::Archive::Load);
+                // The scripts of the pages and views read from the file ask
+                // whether this file's scripts may run.
+                jscript::ScriptDocumentScope scripts(file);
                 {
                     vorn::ArchiveElement top(archive, L"template");
                     String version, identity, timestamp;

@@ -14,15 +14,20 @@
 #include "app/core/AppMainFrame.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
+#include "app/editors/tables/ParameterGridPanel.h"
+#include "app/editors/tables/base/ParameterGridModel.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -56,6 +61,8 @@ namespace gw = vorn::gui::wx;
 
 constexpr const char* kCalibrationVariable = "CALVIX_FILES_CALIBRATION";
 constexpr const char* kLayoutVariable = "CALVIX_FILES_LAYOUT";
+constexpr const char* kQuestionsVariable = "CALVIX_FILES_SCRIPT_QUESTIONS";
+constexpr const wchar_t* kChannelScript = L"function calculateRaw() { return 1; }";
 
 vorn::RefCountedGuardedPtr<vorncom::Vyn> filesDefinition() {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
@@ -81,6 +88,7 @@ protected:
         if (text.find("Install Layout?") != std::string::npos) return {wxID_OPEN};
         if (text.find("has been changed by another program") != std::string::npos)
             return {wxID_CANCEL};  // the other instance's work stays
+        if (text.find("This file contains scripts. Run them?") != std::string::npos) return {wxID_NO};
         return program_runs::newUserAnswer(text);
     }
 };
@@ -127,6 +135,8 @@ private:
             if (run() == "start") start(frame);
             if (run() == "instance-a") instanceA(frame);
             if (run() == "instance-b") instanceB(frame);
+            if (run() == "prepare-scripted") prepareScripted(frame);
+            if (run() == "scripted") scripted(frame);
         }
         if (frame) frame->ecuMediator()->setModified(false);
         if (wxWindow* top = GetTopWindow()) top->Close(true);
@@ -150,6 +160,57 @@ private:
         expect(frame->saveLayout(String::FromUTF8(environment(kLayoutVariable).c_str())), "the layout is saved");
         area->clearTabs();
         area->addWorkPage(String("Scratch"));
+    }
+
+    // As prepare, with a channel list on the first page whose RPM row has a
+    // channel script.
+    void prepareScripted(AppMainFrame* frame) {
+        prepare(frame);
+        vorn::MainDocumentPanel* area = frame->documentArea();
+        area->clearTabs();
+        vorn::WorkPage* page = area->addWorkPage(String("Script Page"));
+        gw::ActionEventArgs args;
+        args.action = &frame->actions()->addChannelList;
+        if (!expect(page && gw::ActionHandler::instance().invoke(args), "a channel list is added")) return;
+        ParameterGridPanel* list = nullptr;
+        if (!expect(runLoopUntil([&] { return (list = program_runs::findChild<ParameterGridPanel>(page)) != nullptr; },
+                                 10s),
+                    "the channel list is on the page"))
+            return;
+        vorncom::Vyn* vyn = frame->ecuMediator()->calibration()->vyn();
+        vorncom::Parameter* rpm = vyn ? vyn->findChannelByName(String("RPM")) : nullptr;
+        if (!expect(rpm != nullptr, "the definition has RPM")) return;
+        list->addChannels({rpm});
+        // The f(x) column, as the user shows it to give a row a script.
+        std::vector<int> columns = list->parameterModel()->columnIds();
+        columns.push_back(kItemColumnFormula);
+        list->parameterModel()->setColumnIds(columns);
+        ParamEntry* entry = list->parameterModel()->entry(0);
+        if (!expect(entry != nullptr, "RPM is listed")) return;
+        entry->setScript(String(kChannelScript));
+        expect(entry->runnableScriptText() == String(kChannelScript), "the user's own script may run");
+        expect(frame->saveLayout(String::FromUTF8(environment(kLayoutVariable).c_str())), "the layout is saved");
+        area->clearTabs();
+    }
+
+    // Started with the scripted layout from outside the user's folders: the
+    // file asks once whether its scripts may run, and Don't Run keeps the
+    // script's text from running.
+    void scripted(AppMainFrame* frame) {
+        ParameterGridPanel* list = nullptr;
+        expect(runLoopUntil([&] { return (list = program_runs::findChild<ParameterGridPanel>(frame)) != nullptr; },
+                            30s),
+               "the layout's channel list is shown");
+        int questions = 0;
+        for (const std::string& box : m_answers->seen())
+            if (box.find("This file contains scripts. Run them?") != std::string::npos) ++questions;
+        const int expected = std::atoi(environment(kQuestionsVariable).c_str());
+        expect(questions == expected, "the script question was asked " + std::to_string(questions) + " times, not " +
+                                          std::to_string(expected));
+        ParamEntry* entry = list ? list->parameterModel()->entry(0) : nullptr;
+        if (!expect(entry != nullptr, "the RPM row is there")) return;
+        expect(entry->scriptText() == String(kChannelScript), "the script's text is kept");
+        expect(entry->runnableScriptText().empty(), "the script does not run");
     }
 
     // Started with the layout and the calibration: the calibration is open
@@ -260,10 +321,10 @@ protected:
     // Runs the run of that name with the files on its command line: its exit
     // status, with its checks in m_checks.
     int run(const std::string& name, const std::vector<std::string>& files) {
-        const program_runs::RunResult result =
-            program_runs::runChild(m_home, name, files,
-                                   {std::string(kCalibrationVariable) + "=" + m_calibration,
-                                    std::string(kLayoutVariable) + "=" + m_layout});
+        std::vector<std::string> variables{std::string(kCalibrationVariable) + "=" + m_calibration,
+                                           std::string(kLayoutVariable) + "=" + m_layout};
+        variables.insert(variables.end(), m_extra.begin(), m_extra.end());
+        const program_runs::RunResult result = program_runs::runChild(m_home, name, files, variables);
         m_checks = result.checks;
         return result.status;
     }
@@ -287,6 +348,8 @@ protected:
     std::string m_calibration = m_home.file("files/start.ZolTune");
     std::string m_layout = m_home.file("files/start.ZolLayout");
     std::string m_checks;
+    // More variables for the next run.
+    std::vector<std::string> m_extra;
 };
 
 TEST_F(CommandLineFiles, ACalibrationAndALayoutOpenCalibrationFirstThenTheLayout) {
@@ -297,6 +360,21 @@ TEST_F(CommandLineFiles, ACalibrationAndALayoutOpenCalibrationFirstThenTheLayout
     ASSERT_TRUE(fs::exists(m_layout)) << m_checks;
     // The layout comes first on the line; the program opens it second.
     EXPECT_EQ(run("start", {m_layout, m_calibration}), 0) << m_checks;
+    EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
+}
+
+TEST_F(CommandLineFiles, ALayoutWithScriptsFromOutsideTheUsersFoldersAsksOnceAndKeepsTheAnswer) {
+    std::string archive;
+    ASSERT_NO_FATAL_FAILURE(writeDefinitionAndCalibration(archive));
+    ASSERT_EQ(run("prepare-scripted", {archive}), 0) << m_checks;
+    ASSERT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
+    // The layout lies in the test's files folder, not in the user's layouts.
+    m_extra = {std::string(kQuestionsVariable) + "=1"};
+    EXPECT_EQ(run("scripted", {m_layout, m_calibration}), 0) << m_checks;
+    EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
+    // The next start remembers Don't Run for the same file.
+    m_extra = {std::string(kQuestionsVariable) + "=0"};
+    EXPECT_EQ(run("scripted", {m_layout, m_calibration}), 0) << m_checks;
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
 }
 

@@ -2,7 +2,8 @@
 // the grid opens at the size its map needs, and the 3D graph lays out its
 // surface, its axis labels, its gradient bar and its legend so that none of
 // them covers another or leaves the window, at the size it opens at and at
-// a narrow one.
+// a narrow one. The grid's Function command runs its script on the script
+// engine the program starts.
 //
 // The test program runs the program's application object as a child of
 // itself, on the test's X server, with a HOME of the test's own: the run
@@ -11,6 +12,9 @@
 
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/base/StartUpServices.h"
+#include "app/editors/tables/FunctionDialog.h"
+#include "app/editors/tables/MetaModelViewTools.h"
 #include "app/editors/graphs/MapCanvas.h"
 #include "app/editors/graphs/MapGraphWin.h"
 #include "app/editors/tables/GridViews.h"
@@ -26,6 +30,7 @@
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/editors/graphs/base/MapGraphSettings.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -45,6 +50,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +108,7 @@ private:
         if (expect(frame && frame->startUpFinished(), "the main frame finishes its start-up") && open(frame)) {
             if (run() == "grid") grid(frame);
             if (run() == "graph") graph(frame);
+            if (run() == "function") function(frame);
         }
         if (frame) frame->ecuMediator()->setModified(false);
         if (wxWindow* top = GetTopWindow()) top->Close(true);
@@ -131,6 +138,56 @@ private:
         return expect(runLoopUntil([&] { return area->currentWorkPage() && area->currentWorkPage()->IsShownOnScreen(); },
                                    10s),
                       "an empty page is shown");
+    }
+
+    // The value the open calibration holds at a site of the fuel map.
+    static double fuelAt(AppMainFrame* frame, int column, int row) {
+        vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+        vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+        if (!vyn) return std::nan("");
+        return editors_test::realAt(*vyn->maps().at(0)->asMap(), column, row, ecu->calibration().get());
+    }
+
+    // The grid's Function command with a script of the run's globals: every
+    // site moves by its column index.
+    void function(AppMainFrame* frame) {
+        vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+        expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is there");
+        MapGridPanel* view = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        view = findChild<MapGridPanel>(page);
+                        return view && view->IsShownOnScreen() && view->grid()->proxy(meta_grid::BlockKind::Cells);
+                    }, 20s),
+                    "the fuel map's grid shows on the page"))
+            return;
+        std::vector<double> before;
+        for (int column = 0; column < 16; ++column)
+            for (int row = 0; row < 12; ++row) before.push_back(fuelAt(frame, column, row));
+        FunctionDialog::rememberedApplyToSelection() = false;
+        if (!expect(runViewToolAction(*view, "actions/context/function"), "the grid's Function command runs")) return;
+        FunctionDialog* dialog = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        for (wxWindow* top : wxTopLevelWindows)
+                            if (auto* d = dynamic_cast<FunctionDialog*>(top); d && d->IsShownOnScreen()) dialog = d;
+                        return dialog != nullptr;
+                    }, 10s),
+                    "the Apply Function dialog shows"))
+            return;
+        dialog->setScript(String("v + x"));
+        saveScreenshot(dialog, "map-views-function.png");
+        wxWindow* ok = dialog->FindWindow(wxID_OK);
+        if (!expect(ok != nullptr, "the dialog has its OK button")) return;
+        clickCentre(ok);
+        const auto moved = [&] {
+            for (int column = 0; column < 16; ++column)
+                for (int row = 0; row < 12; ++row)
+                    if (!(std::abs(fuelAt(frame, column, row) - before[size_t(column * 12 + row)] - column) < 0.051))
+                        return false;
+            return true;
+        };
+        expect(runLoopUntil(moved, 20s), "v + x moved every site of the map by its column: site 15,11 holds " +
+                                              std::to_string(fuelAt(frame, 15, 11)) + " after " +
+                                              std::to_string(before.back()));
     }
 
     void grid(AppMainFrame* frame) {
@@ -282,6 +339,8 @@ private:
 };
 
 int runViews(const std::string& run, int argc, char** argv) {
+    // The program's scripts run on V8, as the calvix executable has them.
+    setScriptPlatform(&engineScriptPlatform());
     wxApp::SetInstance(new ViewsApp(run));
     const int status = wxEntry(argc, argv);
     const int failures = program_runs::RunChecks::instance().failures();
@@ -325,6 +384,8 @@ protected:
 TEST_F(MapViewsOnPage, AMapGridOpensAtTheSizeItsMapNeedsUpToThePage) { expectRun("grid"); }
 
 TEST_F(MapViewsOnPage, TheGraphsTextsAndSurfaceLeaveEachOtherRoom) { expectRun("graph"); }
+
+TEST_F(MapViewsOnPage, TheGridsFunctionRunsItsScriptOnTheProgramsEngine) { expectRun("function"); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "app/core/base/StartUpServices.h"
+#include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptEngine.h"
 #include "framework/core/HookSlots.h"
 
@@ -20,9 +21,17 @@ namespace {
 
 class EngineScriptPlatform final : public ScriptPlatform {
 public:
-    void initialize() override { jscript::initScriptPlatform(); }
+    // The program's scripts (grid functions, value and channel scripts)
+    // get their contexts from the engine once it runs.
+    void initialize() override {
+        jscript::initScriptPlatform();
+        jscript::setContextMaker(jscript::applicationContextMaker());
+    }
     bool pump() override { return jscript::pumpScriptPlatform(); }
-    void shutdown() override { jscript::shutdownScriptPlatform(); }
+    void shutdown() override {
+        jscript::setContextMaker({});
+        jscript::shutdownScriptPlatform();
+    }
 };
 
 }  // namespace

@@ -792,8 +792,9 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
         EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();
     }
     // The frame fills only some of the package hooks: filled all the same.
-    for (const char* slot :
-         {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks", "PackageHooks"})
+    // The script engine's platform gives the program's scripts their contexts.
+    for (const char* slot : {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
+                             "PackageHooks", "ScriptPlatform", "ScriptContextMaker"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;

@@ -404,7 +404,7 @@ vorncom::Parameter* ParameterGridPanel::channelOfRow(int row) const {
 
 String ParameterGridPanel::formulaOfRow(int row) const {
     ParamEntry* entry = m_model->entry(row);
-    return entry ? entry->scriptText() : String();
+    return entry ? entry->runnableScriptText() : String();
 }
 
 void ParameterGridPanel::serialize(vorn::Archive& archive) {

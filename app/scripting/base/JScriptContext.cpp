@@ -6,6 +6,7 @@
 #include <wx/thread.h>
 
 #include <exception>
+#include <memory>
 
 namespace jscript {
 
@@ -205,6 +206,10 @@ v8::Local<v8::ObjectTemplate> JScriptContext::classTemplate(ScriptClass scriptCl
         slot.Reset(engine, made);
     }
     return slot.Get(engine);
+}
+
+ContextMaker applicationContextMaker() {
+    return [] { return std::make_unique<JScriptContext>(JSMainThreadIsolate::get()); };
 }
 
 JScriptContext* JScriptContext::of(v8::Local<v8::Object> object) {

@@ -72,6 +72,11 @@ private:
     std::array<v8::Global<v8::ObjectTemplate>, size_t(ScriptClass::Count)> m_templates;
 };
 
+// The maker of the program's contexts: a JScriptContext on the main-thread
+// isolate (the platform must run; off the GUI thread it throws as
+// JSMainThreadIsolate::get does).
+ContextMaker applicationContextMaker();
+
 // Adds a named function to an object template.
 void setTemplateFunction(v8::Isolate* isolate, const char* name, v8::Local<v8::ObjectTemplate> objectTemplate,
                          v8::FunctionCallback callback);

@@ -412,6 +412,15 @@ void registerScriptClass(const vorn::String& scriptClass, ScriptClassMaker maker
 
 void unregisterScriptClass(const vorn::String& scriptClass) { scriptClasses().erase(scriptClass); }
 
+bool hasScriptClass(const vorn::String& scriptClass) { return scriptClasses().count(scriptClass) != 0; }
+
+bool defineRegisteredObject(Context& context, const vorn::String& name, const vorn::String& scriptClass,
+                            void* native) {
+    if (!hasScriptClass(scriptClass)) return false;
+    context.defineApplicationObject(name, scriptClass, native);
+    return true;
+}
+
 Context::Context(v8::Isolate* isolate) : m_isolate(isolate) {
     v8::Isolate::Scope isolateScope(isolate);
     v8::HandleScope scope(isolate);

@@ -9,10 +9,9 @@
 //
 // The value face (setGlobal, getGlobal, compile, callFunction by name, ...)
 // moves values as ScriptValue (undefined, null, boolean, number, text),
-// which become vorncom::Var by toVar. Its members are virtual so that the
-// suites still driving a script stand-in can override them; the engine
-// implements every one. The application's context (setContextMaker) is
-// installed at start-up; without one makeContext throws "No script engine".
+// which become vorncom::Var by toVar. The application's context maker
+// (setContextMaker) is installed when the engine's platform starts; without
+// one makeContext throws "No script engine".
 // A context belongs to the thread of its isolate.
 
 #include "ecu/definition/Var.h"
@@ -152,11 +151,7 @@ public:
     bool run(v8::Local<v8::Value>* result, const void* owner);
     // The value face: false when it threw; the error goes to the sink when
     // there is one, else to the pending list.
-    virtual bool run(ScriptValue& completion, ErrorSink* sink);
-
-protected:
-    // For stand-ins of suites that do not run on the engine yet.
-    Script() = default;
+    bool run(ScriptValue& completion, ErrorSink* sink);
 
 private:
     Context* m_context = nullptr;
@@ -190,8 +185,8 @@ public:
 
     // Enters the isolate, then the engine context; exit leaves in reverse.
     // The caller holds a handle scope around the pair.
-    virtual void enter();
-    virtual void exit();
+    void enter();
+    void exit();
 
     // With the context entered: a global function of that name.
     void setGlobalFunction(const char* name, v8::FunctionCallback callback);
@@ -216,14 +211,14 @@ public:
     std::vector<vorn::String> scriptFolders;
 
     // ---- the value face ----
-    virtual void setGlobal(const vorn::String& name, const ScriptValue& value);
+    void setGlobal(const vorn::String& name, const ScriptValue& value);
     void setGlobal(const vorn::String& name, int value) { setGlobal(name, ScriptValue::of(double(value))); }
     void setGlobal(const vorn::String& name, bool value) { setGlobal(name, ScriptValue::of(value)); }
     void setGlobal(const vorn::String& name, const vorncom::Var& value) { setGlobal(name, fromVar(value)); }
     // Whether the global exists; out is its value then (an object by its
     // string conversion).
-    virtual bool getGlobal(const vorn::String& name, ScriptValue& out) const;
-    virtual void deleteGlobal(const vorn::String& name);
+    bool getGlobal(const vorn::String& name, ScriptValue& out) const;
+    void deleteGlobal(const vorn::String& name);
     // Each true only when the global exists and is not null.
     bool getGlobalVar(const vorn::String& name, vorncom::Var& out) const;
     bool getGlobalInt(const vorn::String& name, int& out) const;
@@ -232,25 +227,23 @@ public:
     // A script object around the native object (not owned: it must outlive
     // the script's use), stored as the named global: its methods are the
     // object's, called by name.
-    virtual void newWrappedObject(const vorn::String& name, NativeObject* object);
+    void newWrappedObject(const vorn::String& name, NativeObject* object);
     // Defines a global made by the script class registered under that name
     // (registerScriptClass; App, Ecu, EcuDefinition come from the layers
     // that own those objects); vorn::Exception "Unknown script class %0"
     // when none is. The native pointer is not owned.
-    virtual void defineApplicationObject(const vorn::String& name, const vorn::String& scriptClass,
-                                         void* native);
+    void defineApplicationObject(const vorn::String& name, const vorn::String& scriptClass, void* native);
 
     // Compiles the source; null when compilation failed (the sink, or the
     // pending list, was told). The origin names the script to its owner.
-    virtual std::unique_ptr<Script> compile(const vorn::String& source, const vorn::String& origin,
-                                            ErrorSink* sink);
+    std::unique_ptr<Script> compile(const vorn::String& source, const vorn::String& origin, ErrorSink* sink);
     // Whether a global function of the name exists.
-    virtual bool hasFunction(const vorn::String& name) const;
+    bool hasFunction(const vorn::String& name) const;
     // Calls the global function with the global object as receiver: false
     // when it threw or there is no such function (reported to the sink or
     // the pending list).
-    virtual bool callFunction(const vorn::String& name, const std::vector<ScriptValue>& arguments,
-                              ScriptValue& result, ErrorSink* sink);
+    bool callFunction(const vorn::String& name, const std::vector<ScriptValue>& arguments, ScriptValue& result,
+                      ErrorSink* sink);
 
     // The caught exception to the sink when there is one, else posted.
     bool reportTo(v8::TryCatch& tryCatch, ErrorSink* sink);
@@ -259,11 +252,6 @@ public:
     ContextOwned* adopt(std::unique_ptr<ContextOwned> owned);
     void release(ContextOwned* owned);
     size_t ownedCount() const { return m_owned.size(); }
-
-protected:
-    // For stand-ins of suites that do not run on the engine yet: no engine
-    // context behind it, every value-face member overridden.
-    Context() = default;
 
 private:
     v8::Isolate* m_isolate = nullptr;
@@ -295,6 +283,12 @@ using ScriptClassMaker = std::function<v8::Local<v8::Object>(Context& context, v
 // of a name replaces the first.
 void registerScriptClass(const vorn::String& scriptClass, ScriptClassMaker maker);
 void unregisterScriptClass(const vorn::String& scriptClass);
+bool hasScriptClass(const vorn::String& scriptClass);
+// defineApplicationObject when a layer registered the class, else nothing
+// (false): the classes of the application's objects land with their
+// layers, and a script not using them runs meanwhile.
+bool defineRegisteredObject(Context& context, const vorn::String& name, const vorn::String& scriptClass,
+                            void* native);
 
 // Enters on construction, exits on destruction.
 class ContextScope {

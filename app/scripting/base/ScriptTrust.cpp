@@ -33,6 +33,11 @@ ScriptTrust*& current() {
     return trust;
 }
 
+ScriptDocumentScope*& innermostScope() {
+    static ScriptDocumentScope* scope = nullptr;
+    return scope;
+}
+
 }  // namespace
 
 ScriptTrust::ScriptTrust(vorn::ISettings& settings, std::vector<vorn::String> trustedFolders, Question ask)
@@ -77,6 +82,23 @@ void setScriptTrust(ScriptTrust* trust) { current() = trust; }
 bool scriptsMayRun(const vorn::String& documentPath) {
     ScriptTrust* trust = current();
     return !trust || trust->mayRun(documentPath);
+}
+
+ScriptDocumentScope::ScriptDocumentScope(const vorn::String& documentPath)
+    : m_path(documentPath), m_outer(innermostScope()) {
+    innermostScope() = this;
+}
+
+ScriptDocumentScope::~ScriptDocumentScope() { innermostScope() = m_outer; }
+
+bool ScriptDocumentScope::scriptsMayRun() {
+    if (m_answer < 0) m_answer = jscript::scriptsMayRun(m_path) ? 1 : 0;
+    return m_answer == 1;
+}
+
+bool scriptsMayRunHere() {
+    ScriptDocumentScope* scope = innermostScope();
+    return !scope || scope->scriptsMayRun();
 }
 
 }  // namespace jscript

@@ -48,4 +48,32 @@ void setScriptTrust(ScriptTrust* trust);
 // What every run entry asks: true when no gate is installed.
 bool scriptsMayRun(const vorn::String& documentPath);
 
+// The document being read now (a layout, page, wizard or sequence file), for
+// the scripts met while it is read: whoever reads a file holds one around
+// the reading, so that the scripts of the views it makes ask for that file.
+// The question is asked on the first script met, not for a file without
+// scripts, and once per scope. Scopes nest; the innermost counts.
+class ScriptDocumentScope {
+public:
+    explicit ScriptDocumentScope(const vorn::String& documentPath);
+    ~ScriptDocumentScope();
+    ScriptDocumentScope(const ScriptDocumentScope&) = delete;
+    ScriptDocumentScope& operator=(const ScriptDocumentScope&) = delete;
+
+    const vorn::String& documentPath() const { return m_path; }
+    // The gate's answer for the document, asked on the first call.
+    bool scriptsMayRun();
+
+private:
+    vorn::String m_path;
+    ScriptDocumentScope* m_outer;
+    int m_answer = -1;
+};
+
+// Whether a script met now may run: yes outside every document scope (what
+// the user types, the program's own settings), else the innermost scope's
+// answer. A script that may not run keeps its text and behaves as an empty
+// script.
+bool scriptsMayRunHere();
+
 }  // namespace jscript

@@ -3,6 +3,7 @@
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
+#include "app/scripting/base/ScriptTrust.h"
 #include "framework/core/ClassRegistry.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
@@ -725,7 +726,9 @@ void WorkPage::setScript(const String& text) {
     m_scriptText = text;
     if (!text.empty()) {
         const WorkPageHooks& hooks = pageHooks();
-        m_script = hooks.makeScript ? hooks.makeScript(*this) : nullptr;
+        // A page read from a file whose scripts may not run keeps the text
+        // only, as without an engine (which asks nothing).
+        m_script = hooks.makeScript && jscript::scriptsMayRunHere() ? hooks.makeScript(*this) : nullptr;
         if (m_script) {
             m_script->setSource(text);
             m_script->setName(scriptTitle());

@@ -1,5 +1,4 @@
 #include "app/automation/simulator/gui/EcuSimPanel.h"
-#include "framework/core/HookSlots.h"
 
 #include "app/automation/simulator/gui/EcuSimStringsDialog.h"
 
@@ -44,7 +43,6 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -55,16 +53,6 @@ namespace gw = vorn::gui::wx;
 using vorn::String;
 
 namespace {
-
-std::mutex& scriptMakerLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-SimRawScriptMaker& scriptMaker() {
-    static SimRawScriptMaker maker;
-    return maker;
-}
 
 fs::path toPath(const String& text) { return fs::path(vorn::toUtf8(text)); }
 String fromPath(const fs::path& path) { return String(wxString::FromUTF8(path.string().c_str())); }
@@ -151,18 +139,6 @@ SimPortFactoryMaker& portFactoryMaker() {
 }  // namespace
 
 void setSimPortFactoryMaker(SimPortFactoryMaker maker) { portFactoryMaker() = std::move(maker); }
-
-void setSimRawScriptMaker(SimRawScriptMaker maker) {
-    std::lock_guard lock(scriptMakerLock());
-    scriptMaker() = std::move(maker);
-}
-
-namespace {
-const vorn::HookSlot kHookSlotSimRawScriptMaker("SimRawScriptMaker", [] {
-    std::lock_guard lock(scriptMakerLock());
-    return bool(scriptMaker());
-});
-}  // namespace
 
 // ---- construction ----
 
@@ -825,19 +801,15 @@ void EcuSimPanel::refreshTick() {
         wave->advance(elapsed);
         channel->setReal(Var(wave->output()));
     }
-    SimRawScriptMaker maker;
-    {
-        std::lock_guard lock(scriptMakerLock());
-        maker = scriptMaker();
-    }
-    for (int row = 0; row < rows && maker; ++row) {
+    for (int row = 0; row < rows; ++row) {
         const String script = m_channels->formulaOfRow(row);
         Parameter* channel = m_channels->channelOfRow(row);
         if (script.empty() || !channel) continue;
-        SimChannelRow evaluated{channel->name(), maker(script)};
+        SimChannelRow evaluated{channel->name(), m_rawScripts.scriptFor(script)};
         const int32_t current = int32_t(channel->getRaw().toDouble());
         channel->setRaw(Var(evaluated.rawFromScript(current)));
     }
+    m_rawScripts.dropUnused();
     if (sim->image().takeModified()) {
         for (int row = 0; row < rows; ++row)
             if (ParamEntry* entry = model->entry(row))

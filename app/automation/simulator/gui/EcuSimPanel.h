@@ -13,6 +13,7 @@
 #include "app/automation/simulator/EcuSimSettings.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/SimChannelRow.h"
+#include "app/automation/simulator/gui/SimRawScripts.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"
@@ -70,11 +71,6 @@ public:
 // name ("default" and unknown names give 256, stored in the header as 0).
 inline constexpr std::array<const char*, 5> kEcuSimBlockSizeNames{"default", "64", "128", "256", "512"};
 int ecuSimBlockSizeCode(const vorn::String& name);
-
-// Builds the channel scripts' "calculateRaw" evaluators; the scripting layer
-// installs one. Without a maker channel scripts are not run.
-using SimRawScriptMaker = std::function<std::shared_ptr<ISimRawScript>(const vorn::String& scriptText)>;
-void setSimRawScriptMaker(SimRawScriptMaker maker);
 
 // Makes the comms factory of the port chosen in a store (the port settings'
 // factory maker unless another is installed; an empty one restores it).
@@ -237,6 +233,8 @@ private:
     std::unique_ptr<Ecu> m_ecu;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<EcuSimCommsHandler> m_handler;
+    // The channel scripts' evaluators, by script text.
+    SimRawScripts m_rawScripts;
     std::unique_ptr<vorn::Settings> m_portSettings;
     vorn::SignalConnection m_refresh;
     bool m_refreshConnected = false;

@@ -6,7 +6,7 @@ FxSiteArgument::~FxSiteArgument() {
     if (m_array) m_arrays.release(m_array);
 }
 
-IScriptArrays::Handle FxSiteArgument::siteArgument(uint32_t count, const uint32_t* coordinates) {
+jscript::ScriptArrays::Handle FxSiteArgument::siteArgument(uint32_t count, const uint32_t* coordinates) {
     if (!m_array || m_arrays.length(m_array) != count) {
         if (m_array) m_arrays.release(m_array);
         m_array = 0;

@@ -154,10 +154,10 @@ bool runFunctionScript(IMetaObjectModel* model, const String& script, const Weig
         jscript::ContextScope scope(*context);
         ScriptedMetaObject scripted(model);
         context->newWrappedObject(String(L"object"), &scripted);
-        context->defineApplicationObject(String(L"app"), String(L"App"), nullptr);
+        jscript::defineRegisteredObject(*context, String(L"app"), String(L"App"), nullptr);
         void* definition = calibration ? static_cast<void*>(calibration->definition().get()) : nullptr;
-        context->defineApplicationObject(String(L"ecu"), String(L"EcuDefinition"), definition);
-        context->defineApplicationObject(String(L"vyn"), String(L"EcuDefinition"), definition);
+        jscript::defineRegisteredObject(*context, String(L"ecu"), String(L"EcuDefinition"), definition);
+        jscript::defineRegisteredObject(*context, String(L"vyn"), String(L"EcuDefinition"), definition);
 
         std::unique_ptr<jscript::Script> compiled = context->compile(script, String(L"function"), nullptr);
         if (!compiled) return true;

@@ -1,6 +1,7 @@
 #include "app/editors/tables/base/ParamEntryScript.h"
 #include "framework/core/HookSlots.h"
 
+#include "app/scripting/base/ScriptTrust.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
@@ -51,7 +52,8 @@ void ParamEntryScriptData::setScript(const String& text) {
     m_compiled = false;
     m_prepared = false;
     m_failed = false;
-    if (ensureContext()) {
+    m_blocked = !jscript::scriptsMayRunHere();
+    if (!m_blocked && ensureContext()) {
         jscript::ContextScope scope(*m_context);
         m_script = m_context->compile(m_text, scriptTitle(), nullptr);
         m_compiled = true;
@@ -68,9 +70,9 @@ void ParamEntryScriptData::prepare(vorncom::Ecu* ecu) {
     if (!m_globalsInstalled && ecu && ecu != m_ecu) {
         m_ecu = ecu;
         m_globalsInstalled = true;
-        m_context->defineApplicationObject(String(L"app"), String(L"App"), applicationObject());
-        m_context->defineApplicationObject(String(L"ecu"), String(L"Ecu"), ecu);
-        m_context->defineApplicationObject(String(L"vyn"), String(L"EcuDefinition"), ecu->vyn());
+        jscript::defineRegisteredObject(*m_context, String(L"app"), String(L"App"), applicationObject());
+        jscript::defineRegisteredObject(*m_context, String(L"ecu"), String(L"Ecu"), ecu);
+        jscript::defineRegisteredObject(*m_context, String(L"vyn"), String(L"EcuDefinition"), ecu->vyn());
     }
     jscript::ScriptValue completion;
     if (m_script && m_script->run(completion, nullptr))
@@ -80,7 +82,7 @@ void ParamEntryScriptData::prepare(vorncom::Ecu* ecu) {
 }
 
 double ParamEntryScriptData::calculateRaw(vorncom::Ecu* ecu) {
-    if (m_failed) return 0.0;
+    if (m_failed || m_blocked) return 0.0;
     if (!ensureContext()) return 0.0;
     jscript::ContextScope scope(*m_context);
     // Compiled once per text (the engine may have come after the text).

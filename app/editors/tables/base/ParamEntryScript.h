@@ -4,7 +4,8 @@
 // ECU. The script sees the globals "app", "ecu" and "vyn"; its top level
 // runs once per ECU object before calculateRaw is called. A script that
 // lacks the function or fails in it reports one script error and is not
-// run again until its text changes.
+// run again until its text changes. A text set while a file whose scripts
+// may not run is read (the script trust gate) is kept and computes nothing.
 //
 // GUI thread only (the script context is the main thread's).
 
@@ -40,6 +41,8 @@ public:
     double calculateRaw(vorncom::Ecu* ecu);
 
     bool hasFailed() const { return m_failed; }
+    // Whether the text came with a file whose scripts may not run.
+    bool isBlocked() const { return m_blocked; }
     bool isPrepared() const { return m_prepared; }
 
     vorn::Signal<> scriptChanged;
@@ -56,5 +59,6 @@ private:
     bool m_globalsInstalled = false;
     bool m_prepared = false;
     bool m_failed = false;
+    bool m_blocked = false;
     vorncom::Ecu* m_ecu = nullptr;
 };

@@ -23,6 +23,10 @@ void ParamEntryBase::setScript(const vorn::String& text) {
 
 vorn::String ParamEntryBase::scriptText() const { return m_script ? m_script->scriptText() : vorn::String(); }
 
+vorn::String ParamEntryBase::runnableScriptText() const {
+    return m_script && !m_script->isBlocked() ? m_script->scriptText() : vorn::String();
+}
+
 double ParamEntryBase::calculateRaw(vorncom::Ecu* ecu) const { return m_script ? m_script->calculateRaw(ecu) : 0.0; }
 
 vorn::String ParamEntryBase::scriptTitle() const { return vorn::tr("Channel script"); }

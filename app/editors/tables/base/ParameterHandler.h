@@ -50,6 +50,9 @@ public:
     void setScript(const vorn::String& text) override;
     vorn::String scriptText() const override;
     vorn::String scriptTitle() const override;
+    // The text when it may run; empty for a script of a file the script
+    // trust gate keeps from running.
+    vorn::String runnableScriptText() const;
     bool hasScriptData() const { return m_script != nullptr; }
     ParamEntryScriptData* scriptData() const { return m_script.get(); }
     // The raw value the channel script computes for the ECU object; 0.0

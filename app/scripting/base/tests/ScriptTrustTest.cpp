@@ -105,6 +105,32 @@ TEST_F(TrustGate, APathThatOnlyLooksLikeAnOwnFolderIsForeign) {
     EXPECT_EQ(asked.size(), 2u) << "the missing file asks nothing";
 }
 
+TEST_F(TrustGate, TheScriptsMetWhileAFileIsReadAskForThatFileOnceAndOnlyWhenThereAreAny) {
+    jscript::setScriptTrust(&trust);
+    answer = false;
+    EXPECT_TRUE(jscript::scriptsMayRunHere()) << "outside any file: the user's own";
+    {
+        jscript::ScriptDocumentScope noScripts(put("downloads/plain.layout", "no scripts in here"));
+    }
+    EXPECT_TRUE(asked.empty()) << "a file whose reading meets no script asks nothing";
+    {
+        const String foreign = put("downloads/foreign.layout");
+        jscript::ScriptDocumentScope reading(foreign);
+        EXPECT_FALSE(jscript::scriptsMayRunHere());
+        EXPECT_FALSE(jscript::scriptsMayRunHere());
+        ASSERT_EQ(asked.size(), 1u) << "one question for the file's scripts";
+        {
+            // A file of the user's read from within it runs its own.
+            jscript::ScriptDocumentScope inner(put("user/layouts/tab.layout"));
+            EXPECT_TRUE(jscript::scriptsMayRunHere());
+        }
+        EXPECT_FALSE(jscript::scriptsMayRunHere()) << "the outer file again, not asked again";
+        EXPECT_EQ(asked.size(), 1u);
+    }
+    EXPECT_TRUE(jscript::scriptsMayRunHere());
+    jscript::setScriptTrust(nullptr);
+}
+
 TEST(TrustGateInForce, WithoutAGateScriptsRunAndWithOneItDecides) {
     jscript::setScriptTrust(nullptr);
     EXPECT_TRUE(jscript::scriptsMayRun(String(L"/nowhere/page.layout")));

@@ -1,5 +1,7 @@
 #include "app/views/controls/base/ValueScript.h"
 
+#include "app/scripting/base/ScriptTrust.h"
+
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -69,6 +71,8 @@ void ValueScript::setScript(const String& text) {
     std::fill(std::begin(m_latched), std::end(m_latched), false);
     m_errorText.clear();
     m_text = text;
+    // A script of a file whose scripts may not run is kept as text only.
+    m_blocked = !jscript::scriptsMayRunHere();
     if (m_session) {
         detach();
         attach();
@@ -114,7 +118,7 @@ void ValueScript::attach() {
     stopWatching();
     try {
         if (!m_context) m_context = jscript::makeContext();
-        if (!m_text.isEmpty()) {
+        if (!m_text.isEmpty() && !m_blocked) {
             jscript::ContextScope scope(*m_context);
             releaseHandles();
             m_compiled = m_context->compile(m_text, String(L"value script"), m_owner);
@@ -180,15 +184,15 @@ void ValueScript::prepare() {
         SnoopScope scope(*this);
         releaseHandles();
         if (vorn::GuardedObject* view = m_view.get()) {
-            m_context->defineApplicationObject(String(L"window"), String(L"Window"), view);
-            m_context->defineApplicationObject(String(L"view"), String(L"AppView"), view);
+            jscript::defineRegisteredObject(*m_context, String(L"window"), String(L"Window"), view);
+            jscript::defineRegisteredObject(*m_context, String(L"view"), String(L"AppView"), view);
         }
         if (!m_appGlobalsBound) {
             m_appGlobalsBound = true;
-            m_context->defineApplicationObject(String(L"app"), String(L"App"), nullptr);
-            m_context->defineApplicationObject(String(L"ecu"), String(L"Ecu"), e);
+            jscript::defineRegisteredObject(*m_context, String(L"app"), String(L"App"), nullptr);
+            jscript::defineRegisteredObject(*m_context, String(L"ecu"), String(L"Ecu"), e);
             if (e->definition())
-                m_context->defineApplicationObject(String(L"vyn"), String(L"EcuDefinition"), e->definition().get());
+                jscript::defineRegisteredObject(*m_context, String(L"vyn"), String(L"EcuDefinition"), e->definition().get());
         }
         ScriptValue completion;
         ran = m_compiled->run(completion, m_owner);

@@ -56,6 +56,8 @@ public:
     ValueScript(const ValueScript&) = delete;
     ValueScript& operator=(const ValueScript&) = delete;
 
+    // A text set while a file whose scripts may not run is read (the script
+    // trust gate) is kept and behaves as an empty script.
     void setScript(const vorn::String& text);
     const vorn::String& script() const { return m_text; }
     void setSession(ObjectModelSession* session);
@@ -106,6 +108,7 @@ private:
     vorn::GuardedPtr<vorn::GuardedObject> m_view;
     ObjectModelSession* m_session = nullptr;
     vorn::String m_text;
+    bool m_blocked = false;
     std::unique_ptr<jscript::Context> m_context;
     std::unique_ptr<jscript::Script> m_compiled;
     bool m_needsPreparing = false;

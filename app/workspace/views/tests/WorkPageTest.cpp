@@ -7,6 +7,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ClassRegistry.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/base/ScriptTrust.h"
 #include "app/workspace/docking/DockLayoutArchive.h"
 #include "app/workspace/docking/DockSplitter.h"
 #include "app/workspace/views/AppViewPanel.h"
@@ -20,10 +21,12 @@
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/Logger.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/Settings.h"
 #include "framework/gui/controls/Menu.h"
 #include "app/workspace/docking/DockCaption.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -607,6 +610,45 @@ TEST(WorkPageScript, APageReadFromALayoutRunsItsScriptWithTheGlobalsInOrder) {
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->source(), String("window.findViewByTitle('x');"));
         EXPECT_EQ(made->name, String("Tab 1"));
+    }
+}
+
+TEST(WorkPageScript, APageReadFromAFileWhoseScriptsMayNotRunKeepsItsScriptAndRunsNone) {
+    vorn::testing_support::TempFolder folder{"page-trust"};
+    const std::string xml = "<page><script><![CDATA[stolen();]]></script></page>";
+    folder.put("shared.ZolLayout", xml);
+    const String path = String::FromUTF8(folder.file("shared.ZolLayout").c_str());
+    vorn::Settings answers;
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "Run Scripts" : "Don't Run");
+        LoadedEcu loaded;
+        Session session(&loaded.ecu, nullptr, Session::kPrivate);
+        Hooks hooks(&session);
+        std::vector<std::vector<std::string>> runs;
+        int made = 0;
+        hooks.hooks.makeScript = [&](WorkPage&) {
+            ++made;
+            return std::unique_ptr<IPageScript>(new RecordingScript(runs));
+        };
+        int asked = 0;
+        jscript::ScriptTrust gate(answers, {}, [&](const String&) {
+            ++asked;
+            return allowed;
+        });
+        jscript::setScriptTrust(&gate);
+        PageFixture fixture;
+        hooks.install();
+        {
+            jscript::ScriptDocumentScope reading(path);
+            readPage(*fixture.page, String::FromUTF8(xml.c_str()));
+        }
+        jscript::setScriptTrust(nullptr);
+        answers.remove(jscript::ScriptTrust::answerKey(path));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(made, allowed ? 1 : 0);
+        EXPECT_EQ(runs.size(), allowed ? 1u : 0u);
+        EXPECT_EQ(fixture.page->script(), String("stolen();")) << "the text stays, so the layout is saved whole";
+        EXPECT_NE(std::string(pageXml(*fixture.page).utf8_str()).find("stolen();"), std::string::npos);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/automation/simulator/gui/EcuSimPanel.h"
+#include "app/scripting/testsupport/ScriptEngineForTests.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/editors/tables/ParameterGridPanel.h"
 #include "app/install/InstalledEcuPicker.h"
@@ -696,6 +697,25 @@ TEST_F(SimulatorWindow, TheEngineStartsTheSimulationThroughTheWindowAndReadsAMov
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (later == first && std::chrono::steady_clock::now() < deadline) later = read();
     EXPECT_NE(later, first) << "the wave moved the channel between two reads";
+
+    // A channel script on the script engine computes the raw value the
+    // simulated ECU answers, from the raw value it had.
+    scripting_test::TestScriptEngine scripts;
+    wave->shape = kWaveNone;
+    ParamEntry* entry = panel->channelsList()->parameterModel()->entry(0);
+    ASSERT_NE(entry, nullptr);
+    entry->setScript(String("function calculateRaw(raw) { return raw > 1234 ? 1234 : 1235; }"));
+    int scripted = -1;
+    const auto scriptDeadline = std::chrono::steady_clock::now() + 10s;
+    while (scripted != 1234 && scripted != 1235 && std::chrono::steady_clock::now() < scriptDeadline)
+        scripted = read();
+    EXPECT_TRUE(scripted == 1234 || scripted == 1235) << "the script's raw value is what the ECU reports: " << scripted;
+    // Ticks alternate between the two answers: the script sees the raw value
+    // its last tick wrote.
+    int other = scripted;
+    while (other == scripted && std::chrono::steady_clock::now() < scriptDeadline + 10s) other = read();
+    EXPECT_EQ(other + scripted, 1234 + 1235) << other;
+    entry->setScript(String());
     engine.reset();
 }
 

@@ -1,58 +1,61 @@
-// The site argument of function-object scripts over fake script arrays, and
-// the sameness of two function objects.
+// The site argument of function-object scripts over the script arrays of a
+// context on the engine, and the sameness of two function objects.
 #include "app/editors/browser/base/FxSiteArgument.h"
+
+#include "app/scripting/testsupport/ScriptEngineForTests.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <vector>
+#include <memory>
 
+using jscript::ScriptArrays;
 using vorn::FxSiteArgument;
-using vorn::IScriptArrays;
 using vorn::String;
 
 namespace {
 
-// Arrays as the script sees them: numbers, created and released by handle.
-class FakeArrays : public IScriptArrays {
-public:
-    std::map<Handle, std::vector<double>> live;
-    int created = 0;
-    Handle next = 1;
-
-    Handle newArray(uint32_t length) override {
-        ++created;
-        live[next] = std::vector<double>(length, -1.0);
-        return next++;
-    }
-    uint32_t length(Handle array) const override { return uint32_t(live.at(array).size()); }
-    void setUnsigned(Handle array, uint32_t index, uint32_t value) override { live.at(array).at(index) = double(value); }
-    void release(Handle array) override { EXPECT_EQ(live.erase(array), 1u) << "released twice or never made"; }
-};
+// The array as the script sees it: its elements joined, and their types.
+String scriptView(jscript::Context& context, const ScriptArrays& arrays, ScriptArrays::Handle array) {
+    v8::Isolate* isolate = context.isolate();
+    v8::Isolate::Scope isolateScope(isolate);
+    v8::HandleScope scope(isolate);
+    jscript::ContextScope entered(context);
+    v8::Local<v8::Context> local = context.localContext();
+    local->Global()->Set(local, jscript::toV8String(isolate, "site"), arrays.value(array)).Check();
+    jscript::ScriptValue completion;
+    std::unique_ptr<jscript::Script> script = context.compile(
+        String(L"Array.isArray(site) ? site.join() + ' ' + site.map(e => typeof e).join() : String(site)"),
+        String(L"test"), nullptr);
+    if (!script || !script->run(completion, nullptr)) return String(L"failed");
+    return completion.text;
+}
 
 TEST(FxSiteArgument, OneArrayPerCoordinateCountReusedFromCallToCall) {
-    FakeArrays arrays;
+    scripting_test::TestScriptEngine engine;
+    std::unique_ptr<jscript::Context> context = jscript::makeContext();
+    ScriptArrays arrays(*context);
     {
         FxSiteArgument argument(arrays);
         const uint32_t first[] = {3, 4}, second[] = {5, 4294967295u}, third[] = {7};
-        const IScriptArrays::Handle a = argument.siteArgument(2, first);
-        EXPECT_EQ(arrays.live.at(a), (std::vector<double>{3, 4}));
+        const ScriptArrays::Handle a = argument.siteArgument(2, first);
+        EXPECT_EQ(scriptView(*context, arrays, a), String(L"3,4 number,number"));
         EXPECT_EQ(argument.siteArgument(2, second), a);
         // The largest coordinate arrives unsigned, not as -1.
-        EXPECT_EQ(arrays.live.at(a), (std::vector<double>{5, 4294967295.0}));
-        EXPECT_EQ(arrays.created, 1);
+        EXPECT_EQ(scriptView(*context, arrays, a), String(L"5,4294967295 number,number"));
+        EXPECT_EQ(arrays.count(), 1u);
 
-        const IScriptArrays::Handle b = argument.siteArgument(1, third);
+        const ScriptArrays::Handle b = argument.siteArgument(1, third);
         EXPECT_NE(b, a);
-        EXPECT_EQ(arrays.live.count(a), 0u);
-        EXPECT_EQ(arrays.live.at(b), (std::vector<double>{7}));
+        EXPECT_EQ(arrays.length(a), 0u) << "the two-coordinate array is released";
+        EXPECT_EQ(scriptView(*context, arrays, a), String(L"undefined"));
+        EXPECT_EQ(scriptView(*context, arrays, b), String(L"7 number"));
 
         // Without coordinates every one reads 0.
-        const IScriptArrays::Handle c = argument.siteArgument(3, nullptr);
-        EXPECT_EQ(arrays.live.at(c), (std::vector<double>{0, 0, 0}));
-        EXPECT_EQ(arrays.live.size(), 1u);
+        const ScriptArrays::Handle c = argument.siteArgument(3, nullptr);
+        EXPECT_EQ(scriptView(*context, arrays, c), String(L"0,0,0 number,number,number"));
+        EXPECT_EQ(arrays.count(), 1u);
     }
-    EXPECT_TRUE(arrays.live.empty());
+    EXPECT_EQ(arrays.count(), 0u) << "the argument releases its array";
 }
 
 TEST(FxSiteArgument, FunctionObjectsAreTheSameByNameAndExactScriptText) {

@@ -1,10 +1,10 @@
-// Function scripts over the Fuel map's model, run on the fake script context.
+// Function scripts over the Fuel map's model, run on the script engine.
 
 #include "app/editors/tables/base/FunctionScript.h"
 
 #include "app/editors/browser/base/MetaObjectModel.h"
 #include "app/editors/tables/base/WeightedSelection.h"
-#include "app/editors/testsupport/tables/FakeScriptContext.h"
+#include "app/scripting/testsupport/ScriptEngineForTests.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,8 @@
 #include <cmath>
 
 using jscript::ScriptValue;
-using tables_test::FakeContext;
-using tables_test::FakeScriptEngine;
-using tables_test::FakeScriptThrow;
+using scripting_test::TestScriptClass;
+using scripting_test::TestScriptEngine;
 using vorn::ModelIndex;
 using vorn::String;
 using vorncom::Var;
@@ -27,6 +26,17 @@ struct FunctionWorld : tables_test::ItemGridWorld {
     int state(int x, int y) const { return model->cellStatus(ModelIndex(y, x)) & 0x1f; }
     // The value every site starts with.
     static double initial(int x, int y) { return (100 + x + 16 * y) * 0.1; }
+};
+
+// What the scripts hand to app.call, one list per call.
+struct Calls {
+    std::vector<std::vector<ScriptValue>> made;
+    TestScriptClass::Method method() {
+        return [this](const std::vector<ScriptValue>& arguments) {
+            made.push_back(arguments);
+            return ScriptValue::undefined();
+        };
+    }
 };
 
 void selectSite(WeightedSelection& selection, const ModelIndex& site) {
@@ -52,83 +62,97 @@ TEST(FunctionScript, TheVariablesListHasItsSixteenRowsInOrder) {
 
 TEST(FunctionScript, PlainValueScriptRewritesEverySiteAsCalculatedWithTheRunGlobals) {
     FunctionWorld w;
-    FakeScriptEngine engine;
-    double seenRange = -1, seenX = -1, seenY = -1;
-    engine.define(L"v", [&](FakeContext& c) {
-        seenRange = c.number(L"range");
-        seenX = c.number(L"xcount");
-        seenY = c.number(L"ycount");
-        return c.globals[L"v"];
-    });
-    EXPECT_TRUE(runFunctionScript(w.model, String(L"v"), nullptr));
-    EXPECT_EQ(seenX, 16);
-    EXPECT_EQ(seenY, 12);
-    EXPECT_GT(seenRange, 0.0);
+    TestScriptEngine engine;
+    Calls calls;
+    TestScriptClass app(L"App", calls.method());
+    EXPECT_TRUE(runFunctionScript(w.model, String(L"if (x == 0 && y == 0) app.call(range, xcount, ycount); v"), nullptr));
+    ASSERT_EQ(calls.made.size(), 1u);
+    ASSERT_EQ(calls.made[0].size(), 3u);
+    EXPECT_GT(calls.made[0][0].number, 0.0);
+    EXPECT_EQ(calls.made[0][1].number, 16);
+    EXPECT_EQ(calls.made[0][2].number, 12);
     for (int x = 0; x < 16; ++x)
         for (int y = 0; y < 12; ++y) {
             EXPECT_NEAR(w.at(x, y), FunctionWorld::initial(x, y), 1e-9);
             EXPECT_EQ(w.state(x, y), 3) << x << "," << y;
         }
+    EXPECT_EQ(engine.contextsMade(), 1);
     EXPECT_EQ(engine.contextsAlive(), 0) << "the context lives only for the run";
+}
+
+TEST(FunctionScript, ApplicationObjectsAreDefinedForTheClassesThatAreRegistered) {
+    FunctionWorld w;
+    TestScriptEngine engine;
+    Calls calls;
+    TestScriptClass app(L"App", calls.method());
+    const String script(L"app.call(typeof ecu, typeof vyn, typeof ecu == 'object' && ecu.hasNative); completed = true; v");
+    ASSERT_TRUE(runFunctionScript(w.model, script, nullptr));
+    {
+        TestScriptClass definition(L"EcuDefinition");
+        ASSERT_TRUE(runFunctionScript(w.model, script, nullptr));
+        EXPECT_EQ(definition.made(), 2) << "ecu and vyn";
+    }
+    ASSERT_EQ(calls.made.size(), 2u);
+    const auto texts = [](const std::vector<ScriptValue>& call) {
+        return std::vector<String>{call[0].text, call[1].text};
+    };
+    EXPECT_EQ(texts(calls.made[0]), (std::vector<String>{String(L"undefined"), String(L"undefined")}))
+        << "a class no layer registered leaves its global out; the script runs";
+    EXPECT_EQ(texts(calls.made[1]), (std::vector<String>{String(L"object"), String(L"object")}));
+    EXPECT_TRUE(calls.made[1][2].boolean) << "the calibration's definition is handed over";
 }
 
 TEST(FunctionScript, ResultDoesNotLeakIntoTheNextSiteAndColumnsComeFirst) {
     FunctionWorld w;
-    FakeScriptEngine engine;
-    std::vector<std::pair<int, int>> order;
-    engine.define(L"f", [&](FakeContext& c) {
-        const int x = int(c.number(L"x")), y = int(c.number(L"y"));
-        order.emplace_back(x, y);
-        if (x == 0 && y == 0) c.setGlobal(String(L"result"), ScriptValue::of(42.0));
-        return ScriptValue::of(c.number(L"v") + 1.0);
-    });
-    ASSERT_TRUE(runFunctionScript(w.model, String(L"f"), nullptr));
+    TestScriptEngine engine;
+    Calls calls;
+    TestScriptClass app(L"App", calls.method());
+    ASSERT_TRUE(runFunctionScript(w.model, String(L"app.call(x, y); if (x == 0 && y == 0) result = 42; v + 1"), nullptr));
     EXPECT_NEAR(w.at(0, 0), 42.0, 1e-9);
     EXPECT_NEAR(w.at(0, 1), FunctionWorld::initial(0, 1) + 1.0, 1e-9);
     EXPECT_NEAR(w.at(5, 7), FunctionWorld::initial(5, 7) + 1.0, 1e-9);
-    ASSERT_GE(order.size(), 13u);
-    EXPECT_EQ(order[1], std::make_pair(0, 1)) << "rows inside, columns outside";
-    EXPECT_EQ(order[12], std::make_pair(1, 0));
+    ASSERT_EQ(calls.made.size(), 16u * 12u);
+    const auto site = [&](size_t i) { return std::make_pair(calls.made[i][0].number, calls.made[i][1].number); };
+    EXPECT_EQ(site(1), std::make_pair(0.0, 1.0)) << "rows inside, columns outside";
+    EXPECT_EQ(site(12), std::make_pair(1.0, 0.0));
 }
 
-TEST(FunctionScript, NullSkipsTheRestOfTheColumnAndTheNextColumnStartsAgain) {
-    FunctionWorld w;
-    FakeScriptEngine engine;
-    engine.define(L"n", [&](FakeContext& c) {
-        if (c.number(L"x") == 0 && c.number(L"y") == 2) return ScriptValue::null();
-        return ScriptValue::of(1.0);
-    });
-    ASSERT_TRUE(runFunctionScript(w.model, String(L"n"), nullptr));
-    EXPECT_NEAR(w.at(0, 1), 1.0, 1e-9);
-    EXPECT_NEAR(w.at(0, 2), FunctionWorld::initial(0, 2), 1e-9);
-    EXPECT_NEAR(w.at(0, 11), FunctionWorld::initial(0, 11), 1e-9);
-    EXPECT_NEAR(w.at(1, 0), 1.0, 1e-9);
-    EXPECT_NEAR(w.at(1, 11), 1.0, 1e-9);
-}
-
-TEST(FunctionScript, CompletedStopsAfterTheCurrentSiteIsWritten) {
-    FunctionWorld w;
-    FakeScriptEngine engine;
-    engine.define(L"c", [&](FakeContext& c) {
-        if (c.number(L"x") == 1 && c.number(L"y") == 3) c.setGlobal(String(L"completed"), true);
-        return ScriptValue::of(2.0);
-    });
-    ASSERT_TRUE(runFunctionScript(w.model, String(L"c"), nullptr));
-    EXPECT_NEAR(w.at(1, 3), 2.0, 1e-9);
-    EXPECT_NEAR(w.at(1, 4), FunctionWorld::initial(1, 4), 1e-9);
-    EXPECT_NEAR(w.at(2, 0), FunctionWorld::initial(2, 0), 1e-9);
+TEST(FunctionScript, CompletionValuesNullAndCompletedStopTheLoop) {
+    struct Case {
+        const char* name;
+        const wchar_t* script;
+        // Sites written with the script's value, and sites left alone.
+        std::vector<std::pair<int, int>> written, kept;
+        double value;
+    };
+    const Case cases[] = {
+        {"null skips the rest of the column and the next column starts again",
+         L"(x == 0 && y == 2) ? null : 1", {{0, 1}, {1, 0}, {1, 11}}, {{0, 2}, {0, 11}}, 1.0},
+        {"undefined does the same", L"if (!(x == 0 && y == 2)) 1", {{0, 1}, {1, 0}}, {{0, 2}, {0, 11}}, 1.0},
+        {"completed stops after the current site is written", L"if (x == 1 && y == 3) completed = true; 2",
+         {{1, 3}, {0, 11}}, {{1, 4}, {2, 0}}, 2.0},
+        {"a text that reads as a number is written", L"'2.5'", {{0, 0}, {15, 11}}, {}, 2.5},
+        {"true is written as 1", L"true", {{3, 3}}, {}, 1.0},
+    };
+    for (const Case& c : cases) {
+        FunctionWorld w;
+        TestScriptEngine engine;
+        ASSERT_TRUE(runFunctionScript(w.model, String(c.script), nullptr)) << c.name;
+        for (const auto& [x, y] : c.written) EXPECT_NEAR(w.at(x, y), c.value, 1e-9) << c.name << " " << x << "," << y;
+        for (const auto& [x, y] : c.kept)
+            EXPECT_NEAR(w.at(x, y), FunctionWorld::initial(x, y), 1e-9) << c.name << " " << x << "," << y;
+    }
 }
 
 TEST(FunctionScript, WeightsMoveSitesPartWayAndLeaveUnselectedSitesAlone) {
     FunctionWorld w;
-    FakeScriptEngine engine;
-    engine.define(L"w", [](FakeContext&) { return ScriptValue::of(50.0); });
+    TestScriptEngine engine;
     WeightedSelection selection;
     selection.resize(16, 12);
     selection.setSoftRange(0.0);
     selectSite(selection, ModelIndex(2, 3));
     ASSERT_FLOAT_EQ(selection.weightAt(2, 3), 1.0f);
-    ASSERT_TRUE(runFunctionScript(w.model, String(L"w"), &selection));
+    ASSERT_TRUE(runFunctionScript(w.model, String(L"50"), &selection));
     EXPECT_NEAR(w.at(3, 2), 50.0, 1e-3);
     EXPECT_NEAR(w.at(4, 2), FunctionWorld::initial(4, 2), 1e-9) << "weight 0: not written";
     EXPECT_EQ(w.state(4, 2), 1);
@@ -137,8 +161,7 @@ TEST(FunctionScript, WeightsMoveSitesPartWayAndLeaveUnselectedSitesAlone) {
 TEST(FunctionScript, SoftWeightMovesTheSitePartWay) {
     // A soft selection whose neighbour weight is exactly one half.
     FunctionWorld w;
-    FakeScriptEngine engine;
-    engine.define(L"w", [](FakeContext&) { return ScriptValue::of(50.0); });
+    TestScriptEngine engine;
     WeightedSelection selection;
     selection.resize(16, 12);
     selection.setSoftRange(1.0);
@@ -147,80 +170,71 @@ TEST(FunctionScript, SoftWeightMovesTheSitePartWay) {
     ASSERT_GT(w1, 0.0);
     ASSERT_LT(w1, 1.0);
     const double old = FunctionWorld::initial(6, 5);
-    ASSERT_TRUE(runFunctionScript(w.model, String(L"w"), &selection));
+    ASSERT_TRUE(runFunctionScript(w.model, String(L"50"), &selection));
     EXPECT_NEAR(w.at(6, 5), old + (50.0 - old) * w1, 0.051) << "within the cell's resolution";
 }
 
 TEST(FunctionScript, SetRealFromTheScriptMarksTheSiteChanged) {
     FunctionWorld w;
-    FakeScriptEngine engine;
-    bool written = false;
-    engine.define(L"s", [&](FakeContext& c) {
-        written = c.callMethod(L"object", L"setReal",
-                               {ScriptValue::of(77.0), ScriptValue::of(3.0), ScriptValue::of(4.0)})
-                      .toBoolean();
-        const ScriptValue read = c.callMethod(L"object", L"getReal", {ScriptValue::of(3.0), ScriptValue::of(4.0)});
-        EXPECT_NEAR(read.number, 77.0, 1e-9);
-        c.setGlobal(String(L"completed"), true);
-        return ScriptValue::null();
-    });
-    ASSERT_TRUE(runFunctionScript(w.model, String(L"s"), nullptr));
-    EXPECT_TRUE(written);
+    TestScriptEngine engine;
+    Calls calls;
+    TestScriptClass app(L"App", calls.method());
+    ASSERT_TRUE(runFunctionScript(
+        w.model, String(L"if (x == 0) app.call(object.setReal(77, 3, 4), object.getReal(3, 4)); null"), nullptr));
+    ASSERT_EQ(calls.made.size(), 1u);
+    EXPECT_TRUE(calls.made[0][0].boolean);
+    EXPECT_NEAR(calls.made[0][1].number, 77.0, 1e-9);
     EXPECT_NEAR(w.at(3, 4), 77.0, 1e-9);
     EXPECT_EQ(w.state(3, 4), 2);
 }
 
 TEST(FunctionScript, ScriptStateGlobalChoosesTheStateWritten) {
     FunctionWorld w;
-    FakeScriptEngine engine;
-    engine.define(L"st", [](FakeContext& c) {
-        c.setGlobal(String(L"state"), 5);
-        return ScriptValue::of(c.number(L"v") + 1);
-    });
-    ASSERT_TRUE(runFunctionScript(w.model, String(L"st"), nullptr));
+    TestScriptEngine engine;
+    ASSERT_TRUE(runFunctionScript(w.model, String(L"state = 5; v + 1"), nullptr));
     EXPECT_EQ(w.state(0, 0), 5);
+    EXPECT_NEAR(w.at(0, 0), FunctionWorld::initial(0, 0) + 1.0, 1e-9);
 }
 
 TEST(FunctionScript, ErrorsOfTheScriptAndOfTheRunner) {
     FunctionWorld w;
     std::vector<String> boxes;
     setFunctionScriptErrorReporter([&](const String& text) { boxes.push_back(text); });
+    jscript::takePendingScriptErrors();
     {
         // No engine: the run cannot start.
         EXPECT_FALSE(runFunctionScript(w.model, String(L"v"), nullptr));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], String(L"A script error occurred:\nNo script engine"));
     }
-    FakeScriptEngine engine;
+    TestScriptEngine engine;
     // A script that does not compile changes nothing and counts as run.
     EXPECT_TRUE(runFunctionScript(w.model, String(L"v +* 2"), nullptr));
     EXPECT_NEAR(w.at(0, 0), FunctionWorld::initial(0, 0), 1e-9);
+    std::vector<jscript::JSError> errors = jscript::takePendingScriptErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].message.StartsWith(L"SyntaxError")) << errors[0].message;
 
     // A script that throws at a site stops there; earlier sites keep theirs.
-    FakeContext* used = nullptr;
-    engine.define(L"t", [&](FakeContext& c) {
-        used = &c;
-        if (c.number(L"y") == 2) throw FakeScriptThrow{String(L"boom")};
-        return ScriptValue::of(9.0);
-    });
-    EXPECT_TRUE(runFunctionScript(w.model, String(L"t"), nullptr));
+    EXPECT_TRUE(runFunctionScript(w.model, String(L"if (y == 2)\n  throw 'boom'; 9"), nullptr));
     EXPECT_NEAR(w.at(0, 1), 9.0, 1e-9);
     EXPECT_NEAR(w.at(0, 2), FunctionWorld::initial(0, 2), 1e-9);
     EXPECT_NEAR(w.at(1, 0), FunctionWorld::initial(1, 0), 1e-9);
+    errors = jscript::takePendingScriptErrors();
+    ASSERT_EQ(errors.size(), 1u) << "one error for the failed run";
+    EXPECT_EQ(errors[0].message, String(L"boom\n\n"));
+    EXPECT_EQ(errors[0].line, 2);
 
-    // Too few arguments become a script exception with the binding's text.
-    String message;
-    engine.define(L"g", [&](FakeContext& c) {
-        try {
-            c.callMethod(L"object", L"getReal", {ScriptValue::of(1.0)});
-        } catch (const FakeScriptThrow& t) {
-            message = t.message;
-            throw;
-        }
-        return ScriptValue::of(0.0);
-    });
-    EXPECT_TRUE(runFunctionScript(w.model, String(L"g"), nullptr));
-    EXPECT_EQ(message, String(L"Invalid number of arguments. got 1, expected at least 2"));
+    // Too few arguments become a script exception with the binding's text,
+    // which the script can catch.
+    EXPECT_TRUE(runFunctionScript(w.model, String(L"object.getReal(1)"), nullptr));
+    errors = jscript::takePendingScriptErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, String(L"Invalid number of arguments. got 1, expected at least 2\n\n"));
+    EXPECT_TRUE(runFunctionScript(
+        w.model, String(L"try { object.getReal(); } catch (e) { result = e.length; } completed = true;"), nullptr));
+    EXPECT_NEAR(w.at(0, 0), double(String(L"Invalid number of arguments. got 0, expected at least 2").size()), 1e-9);
+    EXPECT_EQ(jscript::queuedScriptErrorCount(), 0);
     EXPECT_EQ(boxes.size(), 1u) << "script errors are the context's to report";
     setFunctionScriptErrorReporter({});
 }
@@ -243,22 +257,21 @@ private:
 
 TEST(FunctionScript, ModelsRunInTurnUntilOneFails) {
     FunctionWorld w;
-    FakeScriptEngine engine;
-    int runs = 0;
-    engine.define(L"v", [&](FakeContext& c) {
-        ++runs;
-        return c.globals[L"v"];
-    });
+    TestScriptEngine engine;
+    Calls calls;
+    TestScriptClass app(L"App", calls.method());
+    const String script(L"app.call(); v");
+    const auto runs = [&] { return int(calls.made.size()); };
     vorn::RefCountedGuardedPtr<EmptyGridModel> empty(new EmptyGridModel(w.fuel));
-    EXPECT_TRUE(runFunctionScript(empty.get(), String(L"v"), nullptr)) << "no site, still a run";
-    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(runFunctionScript(empty.get(), script, nullptr)) << "no site, still a run";
+    EXPECT_EQ(runs(), 0);
 
     vorn::RefCountedGuardedPtr<MetaObjectModel> detached(new MetaObjectModel());
-    EXPECT_FALSE(runFunctionScript(detached.get(), String(L"v"), nullptr));
+    EXPECT_FALSE(runFunctionScript(detached.get(), script, nullptr));
     IMetaObjectModel* rpmModel = w.session->modelManager()->model(w.rpm);
-    EXPECT_FALSE(runFunctionScriptOnModels({w.model, nullptr, detached.get(), rpmModel}, String(L"v")));
-    EXPECT_EQ(runs, 16 * 12) << "the model after the failing one is not run";
-    runs = 0;
-    EXPECT_TRUE(runFunctionScriptOnModels({nullptr, rpmModel}, String(L"v")));
-    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(runFunctionScriptOnModels({w.model, nullptr, detached.get(), rpmModel}, script));
+    EXPECT_EQ(runs(), 16 * 12) << "the model after the failing one is not run";
+    calls.made.clear();
+    EXPECT_TRUE(runFunctionScriptOnModels({nullptr, rpmModel}, script));
+    EXPECT_EQ(runs(), 1);
 }

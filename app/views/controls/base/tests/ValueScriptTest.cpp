@@ -1,19 +1,23 @@
-// Value scripts over the fake script context and comms that are never
-// connected.
+// Value scripts on the script engine over comms that are never connected.
 
 #include "app/views/controls/base/ValueScript.h"
 
+#include "app/scripting/base/ScriptTrust.h"
+#include "framework/core/Settings.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/editors/tables/base/ParameterHandler.h"
-#include "app/editors/testsupport/tables/FakeScriptContext.h"
+#include "app/scripting/testsupport/ScriptEngineForTests.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using jscript::ScriptValue;
-using tables_test::FakeContext;
-using tables_test::FakeScriptEngine;
-using tables_test::FakeScriptThrow;
+using scripting_test::TestScriptClass;
+using scripting_test::TestScriptEngine;
 using vorn::String;
 
 namespace {
@@ -30,47 +34,49 @@ struct Owner : IValueScript {
     void scriptError(const String& message) override { errors.push_back(message); }
 };
 
+// Reads RPM every time the value is asked for.
+const wchar_t* const kReader = L"function onGetValue() { ecu.call('read'); return 42; }";
+// Writes a word; its minimum and its button fail.
+const wchar_t* const kFaulty =
+    L"function onGetValue() { ecu.call('write'); return 1; }\n"
+    L"function onGetMin() { ecu.call('min'); throw 'min failed'; }\n"
+    L"function onProgramButton() { ecu.call('button'); throw 'button failed'; }";
+
 struct ScriptWorld : tables_test::ItemGridWorld {
-    FakeScriptEngine engine;
+    std::optional<TestScriptEngine> engine{std::in_place};
     Owner owner;
     ValueScript script{&owner, nullptr};
     int gets = 0, mins = 0, buttons = 0;
+    // The ECU object's script class stands for the object reads and writes
+    // the engine's ECU binding reports to the running value script.
+    TestScriptClass ecuClass{L"Ecu", [this](const std::vector<ScriptValue>& arguments) {
+                                 const String what = arguments.empty() ? String() : arguments[0].text;
+                                 if (what == L"read") {
+                                     ++gets;
+                                     installedAddrSnoop()->snoop({0x8000, 2, 0}, false);
+                                 } else if (what == L"write") {
+                                     installedAddrSnoop()->snoop({0x8002, 2, 0}, true);
+                                 } else if (what == L"min") {
+                                     ++mins;
+                                 } else if (what == L"button") {
+                                     ++buttons;
+                                 }
+                                 return ScriptValue::undefined();
+                             }};
+    TestScriptClass definitionClass{L"EcuDefinition"};
 
-    ScriptWorld() {
+    ScriptWorld() { jscript::takeQueuedScriptErrors(); }
+    ~ScriptWorld() {
+        script.setSession(nullptr);
         jscript::takeQueuedScriptErrors();
-        // Reads RPM every time the value is asked for.
-        engine.define(L"reader", [this](FakeContext& c) {
-            c.defineFunction(L"onGetValue", [this](FakeContext&, const std::vector<ScriptValue>&) {
-                ++gets;
-                installedAddrSnoop()->snoop({0x8000, 2, 0}, false);
-                return ScriptValue::of(42.0);
-            });
-            return ScriptValue::undefined();
-        });
-        engine.define(L"faulty", [this](FakeContext& c) {
-            c.defineFunction(L"onGetValue", [](FakeContext&, const std::vector<ScriptValue>&) {
-                installedAddrSnoop()->snoop({0x8002, 2, 0}, true);
-                return ScriptValue::of(1.0);
-            });
-            c.defineFunction(L"onGetMin", [this](FakeContext&, const std::vector<ScriptValue>&) -> ScriptValue {
-                ++mins;
-                throw FakeScriptThrow{String(L"min failed")};
-            });
-            c.defineFunction(L"onProgramButton", [this](FakeContext&, const std::vector<ScriptValue>&) -> ScriptValue {
-                ++buttons;
-                throw FakeScriptThrow{String(L"button failed")};
-            });
-            return ScriptValue::undefined();
-        });
     }
-    ~ScriptWorld() { script.setSession(nullptr); }
 };
 
 }  // namespace
 
 TEST(ValueScript, AScriptWithOnlyOnGetValue) {
     ScriptWorld w;
-    w.script.setScript(String(L"reader"));
+    w.script.setScript(String(kReader));
     w.script.setSession(w.session.get());
     EXPECT_EQ(w.owner.loaded, 0) << "prepared after the current event";
     w.runDeferred();
@@ -83,14 +89,14 @@ TEST(ValueScript, AScriptWithOnlyOnGetValue) {
     EXPECT_TRUE(w.script.isLatched(ValueScript::kSetValue)) << "no handler: latched";
     EXPECT_EQ(jscript::queuedScriptErrorCount(), 0) << "silently";
     EXPECT_FALSE(w.script.programButton());
-    EXPECT_NE(w.engine.lastContext(), nullptr);
-    EXPECT_EQ(w.engine.lastContext()->applicationObjects[L"ecu"], String(L"Ecu"));
-    EXPECT_EQ(w.engine.lastContext()->applicationObjects[L"vyn"], String(L"EcuDefinition"));
+    EXPECT_EQ(w.engine->evaluate(L"[ecu.scriptClass, vyn.scriptClass, typeof app].join()").text,
+              String(L"Ecu,EcuDefinition,undefined"))
+        << "no layer registered App: left out";
 }
 
 TEST(ValueScript, AFailingHandlerLatchesUntilTheScriptIsSetAgainButTheButtonNever) {
     ScriptWorld w;
-    w.script.setScript(String(L"faulty"));
+    w.script.setScript(String(kFaulty));
     w.script.setSession(w.session.get());
     w.runDeferred();
     EXPECT_FALSE(w.script.getMin().first);
@@ -100,14 +106,14 @@ TEST(ValueScript, AFailingHandlerLatchesUntilTheScriptIsSetAgainButTheButtonNeve
     std::vector<String> queued = jscript::takeQueuedScriptErrors();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0], String(L"Error in onGetMin function"));
-    EXPECT_EQ(w.owner.errors, std::vector<String>{String(L"min failed")}) << "the owner is the error sink";
+    EXPECT_EQ(w.owner.errors, std::vector<String>{String(L"min failed\n\n")}) << "the owner is the error sink";
 
     EXPECT_TRUE(w.script.programButton());
     EXPECT_TRUE(w.script.programButton());
     EXPECT_EQ(w.buttons, 2) << "called, and reported, every time";
     EXPECT_EQ(w.owner.errors.size(), 3u);
 
-    w.script.setScript(String(L"faulty"));
+    w.script.setScript(String(kFaulty));
     w.runDeferred();
     EXPECT_FALSE(w.script.isLatched(ValueScript::kGetMin));
     w.script.getMin();
@@ -116,7 +122,7 @@ TEST(ValueScript, AFailingHandlerLatchesUntilTheScriptIsSetAgainButTheButtonNeve
 
 TEST(ValueScript, ChangesOfTouchedMemoryReEvaluateOncePerBurst) {
     ScriptWorld w;
-    w.script.setScript(String(L"reader"));
+    w.script.setScript(String(kReader));
     w.script.setSession(w.session.get());
     w.runDeferred();
     ASSERT_EQ(w.gets, 1);
@@ -136,12 +142,12 @@ TEST(ValueScript, ChangesOfTouchedMemoryReEvaluateOncePerBurst) {
     EXPECT_EQ(w.gets, 3);
 
     // A new script: every watch goes, the context is made again.
-    const int made = w.engine.contextsMade();
-    w.script.setScript(String(L"faulty"));
+    const int made = w.engine->contextsMade();
+    w.script.setScript(String(kFaulty));
     EXPECT_EQ(w.script.watchCount(), 0);
     EXPECT_EQ(w.comms.listeners().nodeCount(), 0);
-    EXPECT_EQ(w.engine.contextsMade(), made + 1);
-    EXPECT_EQ(w.engine.contextsAlive(), 1);
+    EXPECT_EQ(w.engine->contextsMade(), made + 1);
+    EXPECT_EQ(w.engine->contextsAlive(), 1);
     w.runDeferred();
     EXPECT_EQ(w.script.writtenReferenceCount(), 1);
     w.ecu.calibrationDataChanged(vorncom::ICalibration::Changes{vorncom::ChangeDetail(0x8002, 1, 0)});
@@ -150,15 +156,55 @@ TEST(ValueScript, ChangesOfTouchedMemoryReEvaluateOncePerBurst) {
 
 TEST(ValueScript, CompileAndTopLevelFailuresGiveTheirTexts) {
     ScriptWorld w;
-    w.engine.defineThrowingCompile(L"bad", L"unexpected token");
-    w.script.setScript(String(L"bad"));
+    // A syntax error goes to the owner; nothing is prepared.
+    w.script.setScript(String(L"function onGetValue( {"));
     w.script.setSession(w.session.get());
-    EXPECT_EQ(w.script.errorText(), String(L"There was an error compiling the script:\n\nunexpected token"));
-    w.engine.define(L"throws", [](FakeContext&) -> ScriptValue { throw FakeScriptThrow{String(L"top")}; });
-    w.script.setScript(String(L"throws"));
+    w.runDeferred();
+    ASSERT_EQ(w.owner.errors.size(), 1u);
+    EXPECT_TRUE(w.owner.errors[0].StartsWith(L"SyntaxError")) << w.owner.errors[0];
+    EXPECT_FALSE(w.script.hasHandler(ValueScript::kGetValue));
+
+    w.script.setScript(String(L"function onGetValue() { return 1; }\nthrow 'top'"));
     EXPECT_EQ(w.script.errorText(), String());
     w.runDeferred();
     EXPECT_EQ(w.script.errorText(), String(L"There was an error executing the script."));
+    ASSERT_EQ(w.owner.errors.size(), 2u);
+    EXPECT_EQ(w.owner.errors[1], String(L"top\n\n"));
     EXPECT_FALSE(w.script.hasHandler(ValueScript::kGetValue));
     EXPECT_EQ(w.owner.loaded, 0);
 }
+
+TEST(ValueScript, WithoutAnEngineTheScriptIsNotCompiled) {
+    ScriptWorld bare;
+    bare.engine.reset();
+    bare.script.setScript(String(kReader));
+    bare.script.setSession(bare.session.get());
+    EXPECT_EQ(bare.script.errorText(), String(L"There was an error compiling the script:\n\nNo script engine"));
+}
+
+TEST(ValueScript, AScriptFromAFileWhoseScriptsMayNotRunBehavesAsAnEmptyOne) {
+    vorn::testing_support::TempFolder folder{"value-trust"};
+    folder.put("shared.ZolLayout", "<template/>");
+    const String path = String::FromUTF8(folder.file("shared.ZolLayout").c_str());
+    vorn::Settings answers;
+    jscript::ScriptTrust gate(answers, {}, [](const String&) { return false; });
+    jscript::setScriptTrust(&gate);
+    ScriptWorld w;
+    {
+        jscript::ScriptDocumentScope reading(path);
+        w.script.setScript(String(kReader));
+    }
+    w.script.setSession(w.session.get());
+    w.runDeferred();
+    EXPECT_EQ(w.script.script(), String(kReader)) << "kept for saving";
+    EXPECT_EQ(w.gets, 0);
+    EXPECT_EQ(w.owner.loaded, 0);
+    EXPECT_FALSE(w.script.hasHandler(ValueScript::kGetValue));
+    EXPECT_EQ(w.script.errorText(), String());
+    // Set again by the user, outside any file, it runs.
+    w.script.setScript(String(kReader));
+    w.runDeferred();
+    EXPECT_EQ(w.gets, 1);
+    jscript::setScriptTrust(nullptr);
+}
+
