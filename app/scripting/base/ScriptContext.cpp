@@ -428,6 +428,7 @@ Context::Context(v8::Isolate* isolate) : m_isolate(isolate) {
 }
 
 Context::~Context() {
+    endEvents();
     if (!m_isolate) return;
     v8::Isolate::Scope isolateScope(m_isolate);
     m_owned.clear();
@@ -448,6 +449,12 @@ Context* Context::current(v8::Isolate* isolate) {
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     if (context->GetNumberOfEmbedderDataFields() <= uint32_t(kContextSlot)) return nullptr;
     return static_cast<Context*>(context->GetAlignedPointerFromEmbedderData(kContextSlot));
+}
+
+Context* Context::of(v8::Local<v8::Context> engineContext) {
+    if (engineContext.IsEmpty() || engineContext->GetNumberOfEmbedderDataFields() <= uint32_t(kContextSlot))
+        return nullptr;
+    return static_cast<Context*>(engineContext->GetAlignedPointerFromEmbedderData(kContextSlot));
 }
 
 void Context::enter() {

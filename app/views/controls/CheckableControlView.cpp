@@ -63,16 +63,16 @@ void CheckableControlView::controlChanged() {
     const bool checked = isChecked();
     if (checked) uncheckGroupPeers(*this);
     if (!alive) return;
-    fireScriptEvent("change", {});
+    emitScriptEvent("change", {});
     if (!alive) return;
-    fireScriptEvent(checked ? "checked" : "unchecked", {});
+    emitScriptEvent(checked ? "checked" : "unchecked", {});
 }
 
 void CheckableControlView::controlClicked() {
     GuardedPtr<gui::wx::Panel> alive(this);
     if (isChecked()) uncheckGroupPeers(*this);
     if (!alive) return;
-    fireScriptEvent("click", {});
+    emitScriptEvent("click", {});
 }
 
 }  // namespace vorn

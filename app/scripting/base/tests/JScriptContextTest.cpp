@@ -1,7 +1,7 @@
 // The application's script context on V8: its global functions against a
 // recording host, on the GUI thread and from a worker's isolate.
 #include "app/scripting/base/JScriptContext.h"
-#include "app/scripting/base/tests/ScriptPlatformFixture.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
 
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"

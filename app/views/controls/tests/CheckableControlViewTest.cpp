@@ -5,6 +5,7 @@
 // engine instance.
 #include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "app/views/controls/CheckableControlView.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/ArchiveXmlDoc.h"
@@ -86,12 +87,6 @@ void click(DockedWindow* docked, wxWindow* control) {
     mouse.MouseClick();
 }
 
-class Recorder : public AppViewScriptCallback {
-public:
-    void call(AppView&, const std::string& event, const std::vector<Variant>&) override { events.push_back(event); }
-    std::vector<std::string> events;
-};
-
 TEST(CheckableGroups, AClickUnchecksTheGroupOnItsPageOnly) {
     TwoPages f;
     // Written with setChecked(true) one after another, each join of a
@@ -112,10 +107,13 @@ TEST(CheckableGroups, AClickUnchecksTheGroupOnItsPageOnly) {
     toggle->setChecked(true);
     settle();
 
-    Recorder recorder;
-    radio->addScriptHandler("change", &recorder);
-    radio->addScriptHandler("checked", &recorder);
-    radio->addScriptHandler("click", &recorder);
+    // A script listening to the radio button's events.
+    script_tests::ScriptTestContext scripts;
+    scripts.run("var events = []; function record(name) { return function() { events.push(name); }; }");
+    radio->setScriptId("radio1");
+    for (const char* event : {"change", "checked", "unchecked", "click"})
+        scripts.context->addEventListener(radio, scripts.object(), event,
+                                          scripts.run(("record('" + std::string(event) + "')").c_str()));
     click(f.dockedOf[radio], radio->control());
     ASSERT_TRUE(runLoopUntil([&] { return radio->isChecked(); }));
     settle();
@@ -134,8 +132,8 @@ TEST(CheckableGroups, AClickUnchecksTheGroupOnItsPageOnly) {
         {"the same group on the second page", elsewhere, true},
     };
     for (const Expect& e : expected) EXPECT_EQ(e.view->isChecked(), e.checked) << e.name;
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"change", "checked", "click"}));
-    radio->removeScriptHandlerEverywhere(&recorder);
+    EXPECT_EQ(scripts.text("events.join(' ')"), "change checked click");
+    scripts.context->removeAllEventListeners(radio);
 
     // A view without a group unchecks nothing when it is clicked.
     free1->setChecked(false);
