@@ -1,5 +1,6 @@
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/base/ScriptGlobals.h"
 #include "framework/core/HookSlots.h"
 
 #include <wx/thread.h>
@@ -103,6 +104,7 @@ std::unique_ptr<Context> makeContext() {
     if (!maker()) throw vorn::Exception(vorn::String(L"No script engine"));
     std::unique_ptr<Context> context = maker()();
     if (!context) throw vorn::Exception(vorn::String(L"No script engine"));
+    provideGlobals(*context);
     return context;
 }
 
