@@ -14,8 +14,8 @@ const char* checkableScriptClassName(CheckableKind kind) {
     return "";
 }
 
-ScriptClassTemplatePtr checkableClassTemplate(IScriptClassEngine& engine, CheckableKind kind) {
-    return cachedClassTemplate(engine, checkableScriptClassName(kind), 2, {"text", "checked", "value"});
+ScriptClassTemplatePtr checkableClassTemplate(jscript::JScriptContext& context, CheckableKind kind) {
+    return cachedClassTemplate(context, checkableScriptClassName(kind), 2, {"text", "checked", "value"});
 }
 
 void CheckableControlView::setExclusionGroup(const String& group) {

@@ -349,17 +349,8 @@ void AppView::redefineProperties() {
         postDelegate(run);
 }
 
-ScriptClassTemplatePtr cachedClassTemplate(IScriptClassEngine& engine, const std::string& className,
-                                           int internalFieldCount, const std::vector<std::string>& members) {
-    if (auto it = engine.classTemplates.find(className); it != engine.classTemplates.end() && it->second)
-        return it->second;
-    ScriptClassTemplatePtr made = engine.buildClassTemplate(className, internalFieldCount, members);
-    if (made) engine.classTemplates[className] = made;
-    return made;
-}
-
-ScriptClassTemplatePtr AppView::scriptTemplate(IScriptClassEngine& engine) {
-    return cachedClassTemplate(engine, kGenericViewScriptClass, 2, {});
+ScriptClassTemplatePtr AppView::scriptTemplate(jscript::JScriptContext& context) {
+    return cachedClassTemplate(context, kGenericViewScriptClass, 2, {});
 }
 
 void AppView::defineProperties(PropertyModel& model) {

@@ -96,9 +96,9 @@ public:
 
     // ---- overridable behaviour ----
     virtual void defineProperties(PropertyModel& model);
-    // The view's class in that script engine instance: the generic view
-    // class unless the kind has its own.
-    virtual ScriptClassTemplatePtr scriptTemplate(IScriptClassEngine& engine);
+    // The view's class in that script context: the generic view class
+    // unless the kind has its own.
+    virtual ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context);
     virtual void setSession(Session* session);
     // Every view calls this body first, then writes or reads its own keys.
     virtual void serialize(Archive& ar);
