@@ -6,6 +6,8 @@
 #include <wx/thread.h>
 
 #include <exception>
+#include <iterator>
+#include <string>
 
 namespace jscript {
 
@@ -193,7 +195,6 @@ JScriptContext::JScriptContext(JSIsolate* isolate) : Context(isolate->isolate())
 JScriptContext::~JScriptContext() {
     // The templates go before the engine context. A view class kept beyond
     // the context holds no handle then.
-    for (v8::Global<v8::ObjectTemplate>& slot : m_templates) slot.Reset();
     for (auto& [name, made] : m_classTemplates) made->engineTemplate().functionTemplate.Reset();
     m_classTemplates.clear();
 }
@@ -220,16 +221,25 @@ v8::Local<v8::ObjectTemplate> JScriptContext::instanceTemplate(const vorn::Scrip
     return made.Get(isolate())->InstanceTemplate();
 }
 
+namespace {
+
+const char* const kScriptClassNames[] = {
+    "App", "Ecu", "EcuDefinition", "EcuItemCollection", "EcuItem", "EcuItemIndexed", "EcuObject", "EcuObjectScaled",
+    "EcuOption", "EcuChannel", "EcuTable", "EcuMap", "EcuChannelTable", "EcuString", "EcuRegion", "EcuLogMap",
+    "EcuLogMapTarget", "EcuCategory", "EcuUserScalar", "View", "Window", "Wizard", "Sequencer", "SequencerItem",
+};
+
+}  // namespace
+
 v8::Local<v8::ObjectTemplate> JScriptContext::classTemplate(ScriptClass scriptClass, TemplateBuilder build) {
-    v8::Isolate* engine = isolate();
-    v8::Global<v8::ObjectTemplate>& slot = m_templates[size_t(scriptClass)];
-    if (slot.IsEmpty()) {
-        v8::Local<v8::ObjectTemplate> made = v8::ObjectTemplate::New(engine);
-        made->SetInternalFieldCount(2);
-        if (build) build(*this, made);
-        slot.Reset(engine, made);
-    }
-    return slot.Get(engine);
+    const size_t index = size_t(scriptClass);
+    const std::string name =
+        index < std::size(kScriptClassNames) ? kScriptClassNames[index] : "ScriptClass" + std::to_string(index);
+    const bool fresh = m_classTemplates.find(name) == m_classTemplates.end();
+    const vorn::ScriptClassTemplatePtr made = classTemplate(name, 2, {});
+    v8::Local<v8::ObjectTemplate> instance = instanceTemplate(*made);
+    if (fresh && build) build(*this, instance);
+    return instance;
 }
 
 JScriptContext* JScriptContext::of(v8::Local<v8::Object> object) {

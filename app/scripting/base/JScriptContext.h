@@ -68,9 +68,10 @@ public:
     JSIsolate* jsIsolate() const { return m_jsIsolate; }
     JScriptContext* applicationContext() override { return this; }
 
-    // The class's template, built on first use by the builder (which adds
-    // the class's members; a derived class's builder runs its base's
-    // first) with 2 internal fields, then kept for this context.
+    // The class's object template, built on first use by the builder
+    // (which adds the class's members; a derived class's builder runs its
+    // base's first) with 2 internal fields, then kept for this context with
+    // the classes of the views, under the class's name ("App", "Ecu", ...).
     using TemplateBuilder = void (*)(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate);
     v8::Local<v8::ObjectTemplate> classTemplate(ScriptClass scriptClass, TemplateBuilder build);
 
@@ -89,7 +90,6 @@ public:
 
 private:
     JSIsolate* m_jsIsolate;
-    std::array<v8::Global<v8::ObjectTemplate>, size_t(ScriptClass::Count)> m_templates;
     std::map<std::string, vorn::ScriptClassTemplatePtr> m_classTemplates;
 };
 
