@@ -85,13 +85,15 @@ private:
 inline bool windowManagerRuns() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
-    Atom type = None;
+    // Xlib's None, False and Success are all 0; spelt out because a header
+    // included before this one may have removed those macros.
+    Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                                          &type, &format, &count, &after, &data) == Success &&
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", 0);
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, 0, AnyPropertyType, &type,
+                                          &format, &count, &after, &data) == 0 &&
                        count > 0;
     if (data) XFree(data);
     XCloseDisplay(display);

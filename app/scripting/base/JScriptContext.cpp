@@ -6,7 +6,9 @@
 #include <wx/thread.h>
 
 #include <exception>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace jscript {
 
@@ -192,20 +194,53 @@ JScriptContext::JScriptContext(JSIsolate* isolate) : Context(isolate->isolate())
 }
 
 JScriptContext::~JScriptContext() {
-    // The templates go before the engine context.
-    for (v8::Global<v8::ObjectTemplate>& slot : m_templates) slot.Reset();
+    // The templates go before the engine context. A view class kept beyond
+    // the context holds no handle then.
+    for (auto& [name, made] : m_classTemplates) made->engineTemplate().functionTemplate.Reset();
+    m_classTemplates.clear();
 }
 
-v8::Local<v8::ObjectTemplate> JScriptContext::classTemplate(ScriptClass scriptClass, TemplateBuilder build) {
+vorn::ScriptClassTemplatePtr JScriptContext::classTemplate(const std::string& className, int internalFieldCount,
+                                                           const std::vector<std::string>& members) {
+    vorn::ScriptClassTemplatePtr& slot = m_classTemplates[className];
+    if (slot) return slot;
     v8::Isolate* engine = isolate();
-    v8::Global<v8::ObjectTemplate>& slot = m_templates[size_t(scriptClass)];
-    if (slot.IsEmpty()) {
-        v8::Local<v8::ObjectTemplate> made = v8::ObjectTemplate::New(engine);
-        made->SetInternalFieldCount(2);
-        if (build) build(*this, made);
-        slot.Reset(engine, made);
-    }
-    return slot.Get(engine);
+    v8::Isolate::Scope isolateScope(engine);
+    v8::HandleScope scope(engine);
+    v8::Local<v8::FunctionTemplate> made = v8::FunctionTemplate::New(engine);
+    made->SetClassName(toV8String(engine, className.c_str()));
+    made->InstanceTemplate()->SetInternalFieldCount(internalFieldCount);
+    auto handle = std::make_unique<vorn::ScriptClassTemplate::EngineTemplate>();
+    handle->functionTemplate.Reset(engine, made);
+    slot = std::make_shared<vorn::ScriptClassTemplate>(className, internalFieldCount, members, std::move(handle));
+    return slot;
+}
+
+v8::Local<v8::ObjectTemplate> JScriptContext::instanceTemplate(const vorn::ScriptClassTemplate& scriptClass) const {
+    const v8::Global<v8::FunctionTemplate>& made = scriptClass.engineTemplate().functionTemplate;
+    if (made.IsEmpty()) return v8::Local<v8::ObjectTemplate>();
+    return made.Get(isolate())->InstanceTemplate();
+}
+
+namespace {
+
+const char* const kScriptClassNames[] = {
+    "App", "Ecu", "EcuDefinition", "EcuItemCollection", "EcuItem", "EcuItemIndexed", "EcuObject", "EcuObjectScaled",
+    "EcuOption", "EcuChannel", "EcuTable", "EcuMap", "EcuChannelTable", "EcuString", "EcuRegion", "EcuLogMap",
+    "EcuLogMapTarget", "EcuCategory", "EcuUserScalar", "View", "Window", "Wizard", "Sequencer", "SequencerItem",
+};
+
+}  // namespace
+
+v8::Local<v8::ObjectTemplate> JScriptContext::classTemplate(ScriptClass scriptClass, TemplateBuilder build) {
+    const size_t index = size_t(scriptClass);
+    const std::string name =
+        index < std::size(kScriptClassNames) ? kScriptClassNames[index] : "ScriptClass" + std::to_string(index);
+    const bool fresh = m_classTemplates.find(name) == m_classTemplates.end();
+    const vorn::ScriptClassTemplatePtr made = classTemplate(name, 2, {});
+    v8::Local<v8::ObjectTemplate> instance = instanceTemplate(*made);
+    if (fresh && build) build(*this, instance);
+    return instance;
 }
 
 ContextMaker applicationContextMaker() {
@@ -221,3 +256,22 @@ JScriptContext* JScriptContext::of(v8::Local<v8::Object> object) {
 }
 
 }  // namespace jscript
+
+namespace vorn {
+
+ScriptClassTemplate::ScriptClassTemplate(std::string className, int internalFieldCount,
+                                         std::vector<std::string> members,
+                                         std::unique_ptr<EngineTemplate> engineTemplate)
+    : m_className(std::move(className)),
+      m_internalFieldCount(internalFieldCount),
+      m_members(std::move(members)),
+      m_engineTemplate(std::move(engineTemplate)) {}
+
+ScriptClassTemplate::~ScriptClassTemplate() = default;
+
+ScriptClassTemplatePtr cachedClassTemplate(jscript::JScriptContext& context, const std::string& className,
+                                           int internalFieldCount, const std::vector<std::string>& members) {
+    return context.classTemplate(className, internalFieldCount, members);
+}
+
+}  // namespace vorn

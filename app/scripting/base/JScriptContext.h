@@ -10,9 +10,20 @@
 
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/base/ViewScriptClass.h"
 
 #include <array>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn {
+// The engine's side of a view class: a function template named after it.
+struct ScriptClassTemplate::EngineTemplate {
+    v8::Global<v8::FunctionTemplate> functionTemplate;
+};
+}  // namespace vorn
 
 namespace jscript {
 
@@ -57,11 +68,21 @@ public:
     JSIsolate* jsIsolate() const { return m_jsIsolate; }
     JScriptContext* applicationContext() override { return this; }
 
-    // The class's template, built on first use by the builder (which adds
-    // the class's members; a derived class's builder runs its base's
-    // first) with 2 internal fields, then kept for this context.
+    // The class's object template, built on first use by the builder
+    // (which adds the class's members; a derived class's builder runs its
+    // base's first) with 2 internal fields, then kept for this context with
+    // the classes of the views, under the class's name ("App", "Ecu", ...).
     using TemplateBuilder = void (*)(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate);
     v8::Local<v8::ObjectTemplate> classTemplate(ScriptClass scriptClass, TemplateBuilder build);
+
+    // The class of that name in this context: made on first use with the
+    // internal fields and member names (a function template named after the
+    // class), then the same one; a later call's fields and members are not
+    // looked at.
+    vorn::ScriptClassTemplatePtr classTemplate(const std::string& className, int internalFieldCount,
+                                               const std::vector<std::string>& members);
+    // The template objects of the class are made from.
+    v8::Local<v8::ObjectTemplate> instanceTemplate(const vorn::ScriptClassTemplate& scriptClass) const;
 
     // The script context of the engine context the object was made in;
     // null when that context is no JScriptContext.
@@ -69,7 +90,7 @@ public:
 
 private:
     JSIsolate* m_jsIsolate;
-    std::array<v8::Global<v8::ObjectTemplate>, size_t(ScriptClass::Count)> m_templates;
+    std::map<std::string, vorn::ScriptClassTemplatePtr> m_classTemplates;
 };
 
 // The maker of the program's contexts: a JScriptContext on the main-thread

@@ -1,5 +1,6 @@
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/base/ScriptGlobals.h"
 #include "framework/core/HookSlots.h"
 
 #include <wx/thread.h>
@@ -103,6 +104,7 @@ std::unique_ptr<Context> makeContext() {
     if (!maker()) throw vorn::Exception(vorn::String(L"No script engine"));
     std::unique_ptr<Context> context = maker()();
     if (!context) throw vorn::Exception(vorn::String(L"No script engine"));
+    provideGlobals(*context);
     return context;
 }
 
@@ -437,6 +439,7 @@ Context::Context(v8::Isolate* isolate) : m_isolate(isolate) {
 }
 
 Context::~Context() {
+    endEvents();
     if (!m_isolate) return;
     v8::Isolate::Scope isolateScope(m_isolate);
     m_owned.clear();
@@ -457,6 +460,12 @@ Context* Context::current(v8::Isolate* isolate) {
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     if (context->GetNumberOfEmbedderDataFields() <= uint32_t(kContextSlot)) return nullptr;
     return static_cast<Context*>(context->GetAlignedPointerFromEmbedderData(kContextSlot));
+}
+
+Context* Context::of(v8::Local<v8::Context> engineContext) {
+    if (engineContext.IsEmpty() || engineContext->GetNumberOfEmbedderDataFields() <= uint32_t(kContextSlot))
+        return nullptr;
+    return static_cast<Context*>(engineContext->GetAlignedPointerFromEmbedderData(kContextSlot));
 }
 
 void Context::enter() {

@@ -17,7 +17,9 @@
 #include "ecu/definition/Var.h"
 #include "framework/core/Exception.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
 #include "framework/core/String.h"
+#include "framework/core/Variant.h"
 
 #include <v8.h>
 
@@ -106,6 +108,13 @@ public:
 };
 
 class Context;
+class ScriptEventSource;
+class JSEventListener;
+struct ContextEvents;
+// Defined with the events, so that the context's own file needs no more.
+struct ContextEventsDeleter {
+    void operator()(ContextEvents* events) const;
+};
 
 // One script error: the object whose script raised it (compared, never
 // dereferenced; null when unknown or off the GUI thread), the 1-based line
@@ -182,6 +191,9 @@ public:
     // The context whose engine context the isolate is in now; null when
     // none or when it is no jscript::Context's.
     static Context* current(v8::Isolate* isolate);
+    // The context of that engine context; null when it is no
+    // jscript::Context's.
+    static Context* of(v8::Local<v8::Context> engineContext);
 
     // Enters the isolate, then the engine context; exit leaves in reverse.
     // The caller holds a handle scope around the pair.
@@ -248,6 +260,40 @@ public:
     // The caught exception to the sink when there is one, else posted.
     bool reportTo(v8::TryCatch& tryCatch, ErrorSink* sink);
 
+    // ---- listeners of views' events (ScriptEvents.h) ----
+    // Each checks, in order, "View object is null", "Object has no script
+    // ID" and, where an event is named, "Event name is empty"
+    // (ScriptEventError). The registry is keyed by the view's script ID.
+    // Adds the function once per view and event; "Invalid argument" when
+    // it is no function, nothing added.
+    void addEventListener(ScriptEventSource* view, v8::Local<v8::Object> scriptObject, const std::string& event,
+                          v8::Local<v8::Value> function);
+    // Removes that function; with none left the view stops telling this
+    // context of the event.
+    void removeEventListener(ScriptEventSource* view, const std::string& event, v8::Local<v8::Value> function);
+    void removeEventListeners(ScriptEventSource* view, const std::string& event);
+    // Checks 1 and 2 only; the view's record stays, empty.
+    void removeAllEventListeners(ScriptEventSource* view);
+    // Calls the event's listeners as they were when the emission began, in
+    // the order added, with null as "this"; a throwing listener is reported
+    // and the others still run. Nothing for a view that is gone or whose
+    // record is another view's.
+    void emitEvent(ScriptEventSource* view, const std::string& event, int argc, v8::Local<v8::Value>* argv);
+    void emitEvent(ScriptEventSource* view, const std::string& event, const std::vector<vorn::Variant>& arguments);
+    size_t eventListenerCount(ScriptEventSource* view, const std::string& event) const;
+
+    // ---- connections of native signals (ScriptEvents.h) ----
+    void addEventConnection(v8::Local<v8::Object> target, std::string event, vorn::SignalConnection connection,
+                            std::shared_ptr<JSEventListener> listener);
+    // Erase the dead records (target collected, connection ended, listener
+    // dead) and those of the target: all, of the event, or of the event and
+    // that same function. An erased record ends its connection.
+    void removeEventConnections(v8::Local<v8::Object> target);
+    void removeEventConnections(v8::Local<v8::Object> target, const std::string& event);
+    void removeEventConnections(v8::Local<v8::Object> target, const std::string& event,
+                                v8::Local<v8::Value> function);
+    size_t eventConnectionCount() const;
+
     // Keeps the object until release or the context's end.
     ContextOwned* adopt(std::unique_ptr<ContextOwned> owned);
     void release(ContextOwned* owned);
@@ -259,6 +305,10 @@ private:
     v8::Global<v8::ObjectTemplate> m_globalTemplate;
     v8::Global<v8::ObjectTemplate> m_nativeTemplate;
     std::unordered_map<ContextOwned*, std::unique_ptr<ContextOwned>> m_owned;
+    std::unique_ptr<ContextEvents, ContextEventsDeleter> m_events;
+
+    ContextEvents& events();
+    void endEvents();
 };
 
 // Turns a script value into the value face's and back, in the current

@@ -1,4 +1,5 @@
 #include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/base/ScriptValue.h"
 
 #include "framework/core/Exception.h"
 
@@ -42,6 +43,8 @@ JSIsolate::JSIsolate() {
 }
 
 JSIsolate::~JSIsolate() {
+    // Its value face holds handles of the isolate.
+    vorn::ScriptIsolate::forget(m_isolate);
     if (m_isolate) m_isolate->Dispose();
 }
 

@@ -1,38 +1,48 @@
 #pragma once
-// The script classes of views as the scripting engine builds them: a class
-// template opaque to views, made by one engine instance (one script
-// context) and kept there by class name. Every view has the generic view
-// class; view kinds with members of their own have their own class. The
-// engine implements IScriptClassEngine; views depend on nothing else of it.
+// The script classes of views: each application script context makes one
+// class template per class name on first use and keeps it
+// (JScriptContext::classTemplate). Every view has the generic view class;
+// view kinds with members of their own have their own class, whose members
+// the scripting binding gives their bodies. Free of the engine's headers,
+// since every view includes it.
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace jscript {
+class JScriptContext;
+}
+
 namespace vorn {
 
-// A class template of the script engine, opaque to views.
+// One class of one context: its name, the internal fields of its objects,
+// its member names and the engine's template behind it.
 class ScriptClassTemplate {
 public:
-    virtual ~ScriptClassTemplate() = default;
+    struct EngineTemplate;
+
+    ScriptClassTemplate(std::string className, int internalFieldCount, std::vector<std::string> members,
+                        std::unique_ptr<EngineTemplate> engineTemplate);
+    ~ScriptClassTemplate();
+    ScriptClassTemplate(const ScriptClassTemplate&) = delete;
+    ScriptClassTemplate& operator=(const ScriptClassTemplate&) = delete;
+
+    const std::string& className() const { return m_className; }
+    int internalFieldCount() const { return m_internalFieldCount; }
+    const std::vector<std::string>& members() const { return m_members; }
+    EngineTemplate& engineTemplate() const { return *m_engineTemplate; }
+
+private:
+    std::string m_className;
+    int m_internalFieldCount;
+    std::vector<std::string> m_members;
+    std::unique_ptr<EngineTemplate> m_engineTemplate;
 };
 using ScriptClassTemplatePtr = std::shared_ptr<ScriptClassTemplate>;
 
-// What a view asks of one script engine instance to get its class.
-class IScriptClassEngine {
-public:
-    virtual ~IScriptClassEngine() = default;
-    // Null when the engine cannot build it.
-    virtual ScriptClassTemplatePtr buildClassTemplate(const std::string& className, int internalFieldCount,
-                                                      const std::vector<std::string>& members) = 0;
-    // The templates built in this instance, by class name.
-    std::map<std::string, ScriptClassTemplatePtr> classTemplates;
-};
-
-// The named class of that engine: built on first use, then reused. Null
-// when it cannot be built (a later call tries again).
-ScriptClassTemplatePtr cachedClassTemplate(IScriptClassEngine& engine, const std::string& className,
+// The named class of that context: made on first use, then the same one.
+ScriptClassTemplatePtr cachedClassTemplate(jscript::JScriptContext& context, const std::string& className,
                                            int internalFieldCount, const std::vector<std::string>& members);
 
 // The class every view has unless its kind brings its own: two internal

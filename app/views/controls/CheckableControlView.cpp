@@ -14,8 +14,8 @@ const char* checkableScriptClassName(CheckableKind kind) {
     return "";
 }
 
-ScriptClassTemplatePtr checkableClassTemplate(IScriptClassEngine& engine, CheckableKind kind) {
-    return cachedClassTemplate(engine, checkableScriptClassName(kind), 2, {"text", "checked", "value"});
+ScriptClassTemplatePtr checkableClassTemplate(jscript::JScriptContext& context, CheckableKind kind) {
+    return cachedClassTemplate(context, checkableScriptClassName(kind), 2, {"text", "checked", "value"});
 }
 
 void CheckableControlView::setExclusionGroup(const String& group) {
@@ -63,16 +63,16 @@ void CheckableControlView::controlChanged() {
     const bool checked = isChecked();
     if (checked) uncheckGroupPeers(*this);
     if (!alive) return;
-    fireScriptEvent("change", {});
+    emitScriptEvent("change", {});
     if (!alive) return;
-    fireScriptEvent(checked ? "checked" : "unchecked", {});
+    emitScriptEvent(checked ? "checked" : "unchecked", {});
 }
 
 void CheckableControlView::controlClicked() {
     GuardedPtr<gui::wx::Panel> alive(this);
     if (isChecked()) uncheckGroupPeers(*this);
     if (!alive) return;
-    fireScriptEvent("click", {});
+    emitScriptEvent("click", {});
 }
 
 }  // namespace vorn

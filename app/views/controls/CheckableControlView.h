@@ -30,10 +30,10 @@ class DockComponent;
 enum class CheckableKind : int { CheckBox = 0, RadioButton = 1, ToggleButton = 2 };
 const char* checkableScriptClassName(CheckableKind kind);
 
-// The kind's class in that engine: built on first use with two internal
-// fields and the members "text", "checked" and "value", then reused. Null
-// when it cannot be built (a later call tries again).
-ScriptClassTemplatePtr checkableClassTemplate(IScriptClassEngine& engine, CheckableKind kind);
+// The kind's class in that script context: made on first use with two
+// internal fields and the members "text", "checked" and "value", then
+// reused.
+ScriptClassTemplatePtr checkableClassTemplate(jscript::JScriptContext& context, CheckableKind kind);
 
 // ---- the common base ----
 
@@ -56,10 +56,12 @@ public:
     // The element "control" with the attributes "checked" and "script".
     void serializeControl(Archive& ar, String& script);
 
-    ScriptClassTemplatePtr scriptClassTemplate(IScriptClassEngine& engine) const {
-        return checkableClassTemplate(engine, kind());
+    ScriptClassTemplatePtr scriptClassTemplate(jscript::JScriptContext& context) const {
+        return checkableClassTemplate(context, kind());
     }
-    ScriptClassTemplatePtr scriptTemplate(IScriptClassEngine& engine) override { return scriptClassTemplate(engine); }
+    ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context) override {
+        return scriptClassTemplate(context);
+    }
 
     // Makes view the only checked member of its group on its work page.
     static void uncheckGroupPeers(CheckableControlView& view);

@@ -107,7 +107,6 @@ Signal<>& viewLayoutModifiedSignal() {
 // ---- construction ----
 
 AppView::AppView(wxWindow* window, GuardedObject* owner) : m_window(window), m_owner(owner) {
-    m_scriptHandlers.reserve(8);
     g_lastConstructed = this;
     if (gui::wx::App* app = gui::wx::App::instancePointer())
         m_focusConnection = app->focusChanged.connect(
@@ -350,17 +349,8 @@ void AppView::redefineProperties() {
         postDelegate(run);
 }
 
-ScriptClassTemplatePtr cachedClassTemplate(IScriptClassEngine& engine, const std::string& className,
-                                           int internalFieldCount, const std::vector<std::string>& members) {
-    if (auto it = engine.classTemplates.find(className); it != engine.classTemplates.end() && it->second)
-        return it->second;
-    ScriptClassTemplatePtr made = engine.buildClassTemplate(className, internalFieldCount, members);
-    if (made) engine.classTemplates[className] = made;
-    return made;
-}
-
-ScriptClassTemplatePtr AppView::scriptTemplate(IScriptClassEngine& engine) {
-    return cachedClassTemplate(engine, kGenericViewScriptClass, 2, {});
+ScriptClassTemplatePtr AppView::scriptTemplate(jscript::JScriptContext& context) {
+    return cachedClassTemplate(context, kGenericViewScriptClass, 2, {});
 }
 
 void AppView::defineProperties(PropertyModel& model) {
@@ -777,63 +767,6 @@ void addSelectAllMenu(gui::wx::MenuPopup& menu, AppView& view) {
 }
 void addSelectNoneMenu(gui::wx::MenuPopup& menu, AppView& view) {
     addEditItem(menu, view, "Select &None\tEsc", "Select None", [](AppView& v) { v.selectNone(); });
-}
-
-// ---- script events ----
-
-AppView::ScriptItems& AppView::writableHandlers(std::shared_ptr<ScriptItems>& items) {
-    if (!items)
-        items = std::make_shared<ScriptItems>();
-    else if (items.use_count() > 1)
-        items = std::make_shared<ScriptItems>(*items);
-    return *items;
-}
-
-void AppView::addScriptHandler(const std::string& event, AppViewScriptCallback* callback) {
-    writableHandlers(m_scriptHandlers[event]).push_back(ScriptItem{GuardedPtr<AppViewScriptCallback>(callback)});
-}
-
-void AppView::removeScriptHandler(const std::string& event, AppViewScriptCallback* callback) {
-    const auto it = m_scriptHandlers.find(event);
-    if (it == m_scriptHandlers.end()) return;
-    ScriptItems& items = writableHandlers(it->second);
-    std::erase_if(items, [callback](const ScriptItem& item) { return item.callback.get() == callback; });
-    if (items.empty()) m_scriptHandlers.erase(it);
-}
-
-void AppView::removeScriptHandlerEverywhere(AppViewScriptCallback* callback) {
-    std::vector<std::string> names;
-    for (const auto& entry : m_scriptHandlers) names.push_back(entry.first);
-    for (const std::string& name : names) removeScriptHandler(name, callback);
-}
-
-void AppView::fireScriptEvent(const std::string& event, const std::vector<Variant>& arguments) {
-    const auto it = m_scriptHandlers.find(event);
-    if (it == m_scriptHandlers.end()) return;
-    const std::shared_ptr<ScriptItems> snapshot = it->second;
-    GuardedPtr<GuardedObject> alive(m_owner.get());
-    const bool guarded = alive.get() != nullptr;
-    bool anyDead = false;
-    for (const ScriptItem& item : *snapshot) {
-        AppViewScriptCallback* callback = item.callback.get();
-        if (!callback) {
-            anyDead = true;
-            continue;
-        }
-        callback->call(*this, event, arguments);
-        if (guarded && !alive) return;  // a handler destroyed the view
-    }
-    if (!anyDead) return;
-    const auto again = m_scriptHandlers.find(event);
-    if (again == m_scriptHandlers.end()) return;
-    ScriptItems& items = writableHandlers(again->second);
-    std::erase_if(items, [](const ScriptItem& item) { return !item.callback.get(); });
-    if (items.empty()) m_scriptHandlers.erase(again);
-}
-
-size_t AppView::scriptHandlerCount(const std::string& event) const {
-    const auto it = m_scriptHandlers.find(event);
-    return it == m_scriptHandlers.end() ? 0 : it->second->size();
 }
 
 }  // namespace vorn

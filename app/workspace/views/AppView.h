@@ -8,10 +8,12 @@
 // A view keeps a title, a script identifier and a tool tip (the first two
 // are owned by its docked window's record once docked; the view's copies are
 // caches), a lazily built property model, a default style sheet, the session
-// it is bound to, and a table of script event handlers. GUI thread only.
+// it is bound to, and the script contexts listening to its events. GUI thread
+// only.
 
 #include "app/workspace/docking/DockComponent.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/scripting/base/ScriptEventSource.h"
 #include "app/scripting/base/ViewScriptClass.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
@@ -55,14 +57,6 @@ enum MenuStyle : int { MenuStyleOwn = 0, MenuStyleNoCurrentTab = 1, MenuStyleRed
 
 class AppView;
 
-// What the script binding registers for an event: called with the view,
-// the event's name and its arguments. Guarded, so a handler whose script
-// object went away is skipped and later purged.
-class AppViewScriptCallback : public GuardedObject {
-public:
-    virtual void call(AppView& view, const std::string& event, const std::vector<Variant>& arguments) = 0;
-};
-
 // A work page as views see it: whether its layout is locked, and the
 // notice that its layout changed. The work page window implements it.
 class IViewPage {
@@ -83,7 +77,9 @@ Signal<Session*>& viewSessionSignal();
 // layout-modified flag from it.
 Signal<>& viewLayoutModifiedSignal();
 
-class AppView : public IPropertyProvider, public IDefaultStyleProvider {
+// Scripts listen to a view's events through their contexts (the view keeps
+// the contexts per event; emitScriptEvent calls them).
+class AppView : public IPropertyProvider, public IDefaultStyleProvider, public jscript::ScriptEventSource {
 public:
     enum EditMode : int { EditAlways = 0, EditFollowsPageLock = 1 };
 
@@ -100,9 +96,9 @@ public:
 
     // ---- overridable behaviour ----
     virtual void defineProperties(PropertyModel& model);
-    // The view's class in that script engine instance: the generic view
-    // class unless the kind has its own.
-    virtual ScriptClassTemplatePtr scriptTemplate(IScriptClassEngine& engine);
+    // The view's class in that script context: the generic view class
+    // unless the kind has its own.
+    virtual ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context);
     virtual void setSession(Session* session);
     // Every view calls this body first, then writes or reads its own keys.
     virtual void serialize(Archive& ar);
@@ -211,13 +207,8 @@ public:
     void stopFollowingFrameSession() { m_frameSessionConnection.disconnect(); }
 
     // ---- script events ----
-    void addScriptHandler(const std::string& event, AppViewScriptCallback* callback);
-    void removeScriptHandler(const std::string& event, AppViewScriptCallback* callback);
-    void removeScriptHandlerEverywhere(AppViewScriptCallback* callback);
-    // Calls the handlers registered when the firing began, in order; a
-    // handler removed meanwhile is still called while its callback lives.
-    void fireScriptEvent(const std::string& event, const std::vector<Variant>& arguments);
-    size_t scriptHandlerCount(const std::string& event) const;
+    // The contexts' registries know the view by its script ID.
+    std::string scriptEventId() override { return scriptId(); }
 
     // ---- finding views ----
     static AppView* focusedView();
@@ -244,12 +235,6 @@ protected:
     GuardedObject* owner() const { return m_owner.get(); }
 
 private:
-    struct ScriptItem {
-        GuardedPtr<AppViewScriptCallback> callback;
-    };
-    using ScriptItems = std::vector<ScriptItem>;
-    // The vector of a name, copied first when a firing still holds it.
-    ScriptItems& writableHandlers(std::shared_ptr<ScriptItems>& items);
     RCPtr<DockedWindowInfo> ownInfo() const;
     void addGeometryProperties(PropertyModel& model, DockedWindow& docked);
 
@@ -270,7 +255,6 @@ private:
     String m_toolTip;
     String m_baseTitle;
     EditMode m_editMode = EditAlways;
-    std::unordered_map<std::string, std::shared_ptr<ScriptItems>> m_scriptHandlers;
     std::shared_ptr<PropertyModel> m_propertyModel;
     bool m_redefinePending = false;
     GuardedPtr<DockedWindow> m_boundDockedWindow;

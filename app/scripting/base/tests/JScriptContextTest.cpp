@@ -1,7 +1,7 @@
 // The application's script context on V8: its global functions against a
 // recording host, on the GUI thread and from a worker's isolate.
 #include "app/scripting/base/JScriptContext.h"
-#include "app/scripting/base/tests/ScriptPlatformFixture.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
 
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -202,6 +202,12 @@ TEST_F(Globals, ClassTemplatesAreBuiltOnceAndHaveTwoFields) {
     ASSERT_FALSE(object.IsEmpty());
     EXPECT_EQ(JScriptContext::of(object), context.get());
     EXPECT_EQ(run("app.ping()"), "pong");
+    EXPECT_EQ(run("app.constructor.name"), "App") << "named after its class";
+
+    // One cache: the class asked for by name is the same one.
+    vorn::ScriptClassTemplatePtr byName = context->classTemplate("App", 2, {});
+    EXPECT_TRUE(context->instanceTemplate(*byName) == first);
+    EXPECT_EQ(builds, 1);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // ECU numbers, variants and automation values.
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptConversion.h"
-#include "app/scripting/base/tests/ScriptPlatformFixture.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
 
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/testsupport/ConsoleApp.h"

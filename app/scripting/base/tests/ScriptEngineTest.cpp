@@ -4,7 +4,7 @@
 // use.
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptEngine.h"
-#include "app/scripting/base/tests/ScriptPlatformFixture.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
 
 #include "framework/testsupport/ConsoleApp.h"
 

@@ -5,6 +5,8 @@
 // engine instance.
 #include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "app/views/controls/CheckableControlView.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/ArchiveXmlDoc.h"
@@ -86,12 +88,6 @@ void click(DockedWindow* docked, wxWindow* control) {
     mouse.MouseClick();
 }
 
-class Recorder : public AppViewScriptCallback {
-public:
-    void call(AppView&, const std::string& event, const std::vector<Variant>&) override { events.push_back(event); }
-    std::vector<std::string> events;
-};
-
 TEST(CheckableGroups, AClickUnchecksTheGroupOnItsPageOnly) {
     TwoPages f;
     // Written with setChecked(true) one after another, each join of a
@@ -112,10 +108,13 @@ TEST(CheckableGroups, AClickUnchecksTheGroupOnItsPageOnly) {
     toggle->setChecked(true);
     settle();
 
-    Recorder recorder;
-    radio->addScriptHandler("change", &recorder);
-    radio->addScriptHandler("checked", &recorder);
-    radio->addScriptHandler("click", &recorder);
+    // A script listening to the radio button's events.
+    script_tests::ScriptTestContext scripts;
+    scripts.run("var events = []; function record(name) { return function() { events.push(name); }; }");
+    radio->setScriptId("radio1");
+    for (const char* event : {"change", "checked", "unchecked", "click"})
+        scripts.context->addEventListener(radio, scripts.object(), event,
+                                          scripts.run(("record('" + std::string(event) + "')").c_str()));
     click(f.dockedOf[radio], radio->control());
     ASSERT_TRUE(runLoopUntil([&] { return radio->isChecked(); }));
     settle();
@@ -134,8 +133,8 @@ TEST(CheckableGroups, AClickUnchecksTheGroupOnItsPageOnly) {
         {"the same group on the second page", elsewhere, true},
     };
     for (const Expect& e : expected) EXPECT_EQ(e.view->isChecked(), e.checked) << e.name;
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"change", "checked", "click"}));
-    radio->removeScriptHandlerEverywhere(&recorder);
+    EXPECT_EQ(scripts.text("events.join(' ')"), "change checked click");
+    scripts.context->removeAllEventListeners(radio);
 
     // A view without a group unchecks nothing when it is clicked.
     free1->setChecked(false);
@@ -201,51 +200,42 @@ TEST(CheckableArchive, TheControlElementCarriesCheckedAndScript) {
     EXPECT_EQ(read, script);
 }
 
-class FakeEngine : public IScriptClassEngine {
-public:
-    struct Template : ScriptClassTemplate {
-        std::string name;
-        int fields = 0;
-        std::vector<std::string> members;
-    };
-    ScriptClassTemplatePtr buildClassTemplate(const std::string& className, int internalFieldCount,
-                                              const std::vector<std::string>& members) override {
-        ++builds;
-        if (failing) return nullptr;
-        auto made = std::make_shared<Template>();
-        made->name = className;
-        made->fields = internalFieldCount;
-        made->members = members;
-        return made;
+// The script context view classes are made in, and what an object of a
+// class shows: its fields and the class name it was made under.
+struct ClassContexts {
+    jscript::JScriptContext first{script_tests::mainIsolate()};
+    jscript::JScriptContext second{script_tests::mainIsolate()};
+
+    std::string objectOf(jscript::JScriptContext& context, const ScriptClassTemplatePtr& made) {
+        v8::Isolate* isolate = context.isolate();
+        v8::Isolate::Scope isolateScope(isolate);
+        v8::HandleScope scope(isolate);
+        v8::Local<v8::Context> local = context.localContext();
+        v8::Context::Scope entered(local);
+        v8::Local<v8::Object> object = context.instanceTemplate(*made)->NewInstance(local).ToLocalChecked();
+        return std::to_string(object->InternalFieldCount()) + " " +
+               jscript::JSValueToStdString(local, object->GetConstructorName());
     }
-    int builds = 0;
-    bool failing = false;
 };
 
-TEST(CheckableScriptClasses, EachKindBuildsItsClassOncePerEngine) {
+TEST(CheckableScriptClasses, EachKindMakesItsClassOncePerContext) {
     TwoPages f;
     CheckableControlView* views[] = {f.add<CheckBoxView>(0, "", {10, 10, 100, 40}),
                                      f.add<RadioView>(0, "", {10, 60, 100, 40}),
                                      f.add<ToggleView>(0, "", {10, 110, 100, 40})};
     const char* names[] = {"CheckBoxView", "RadioButtonView", "ToggleButtonView"};
-    FakeEngine engine, other;
+    ClassContexts contexts;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
-        ScriptClassTemplatePtr first = views[i]->scriptClassTemplate(engine);
-        auto* made = dynamic_cast<FakeEngine::Template*>(first.get());
-        ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->name, names[i]);
-        EXPECT_EQ(made->fields, 2);
-        EXPECT_EQ(made->members, (std::vector<std::string>{"text", "checked", "value"}));
-        EXPECT_EQ(views[i]->scriptClassTemplate(engine), first) << "reused";
-        EXPECT_NE(views[i]->scriptClassTemplate(other), first) << "another engine instance builds its own";
+        ScriptClassTemplatePtr first = views[i]->scriptClassTemplate(contexts.first);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->className(), names[i]);
+        EXPECT_EQ(first->internalFieldCount(), 2);
+        EXPECT_EQ(first->members(), (std::vector<std::string>{"text", "checked", "value"}));
+        EXPECT_EQ(contexts.objectOf(contexts.first, first), std::string("2 ") + names[i]);
+        EXPECT_EQ(views[i]->scriptClassTemplate(contexts.first), first) << "reused";
+        EXPECT_NE(views[i]->scriptClassTemplate(contexts.second), first) << "another context makes its own";
     }
-    EXPECT_EQ(engine.builds, 3);
-
-    FakeEngine broken;
-    broken.failing = true;
-    EXPECT_EQ(views[0]->scriptClassTemplate(broken), nullptr);
-    EXPECT_TRUE(broken.classTemplates.empty());
 }
 
 TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
@@ -253,18 +243,16 @@ TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
     auto* plain = new AppViewPanel(f.pages[0], "PlainView");
     auto* other = new AppViewPanel(f.pages[0], "OtherView");
     AppView* box = f.add<CheckBoxView>(0, "", {10, 10, 100, 40});
-    FakeEngine engine, second;
-    ScriptClassTemplatePtr generic = static_cast<AppView*>(plain)->scriptTemplate(engine);
-    auto* made = dynamic_cast<FakeEngine::Template*>(generic.get());
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->name, kGenericViewScriptClass);
-    EXPECT_EQ(made->fields, 2);
-    EXPECT_EQ(static_cast<AppView*>(other)->scriptTemplate(engine), generic) << "one class per engine instance";
-    EXPECT_NE(static_cast<AppView*>(plain)->scriptTemplate(second), generic);
-    auto* own = dynamic_cast<FakeEngine::Template*>(box->scriptTemplate(engine).get());
+    ClassContexts contexts;
+    ScriptClassTemplatePtr generic = static_cast<AppView*>(plain)->scriptTemplate(contexts.first);
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->className(), kGenericViewScriptClass);
+    EXPECT_EQ(contexts.objectOf(contexts.first, generic), "2 AppView");
+    EXPECT_EQ(static_cast<AppView*>(other)->scriptTemplate(contexts.first), generic) << "one class per context";
+    EXPECT_NE(static_cast<AppView*>(plain)->scriptTemplate(contexts.second), generic);
+    ScriptClassTemplatePtr own = box->scriptTemplate(contexts.first);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->name, "CheckBoxView") << "asked through the view base";
-    EXPECT_EQ(engine.builds, 2);
+    EXPECT_EQ(own->className(), "CheckBoxView") << "asked through the view base";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // on locked pages and the session's current object, script events, context
 // menus and the dispatch of context actions.
 #include "app/mediator/Session.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "app/workspace/views/tests/ViewTestSupport.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/Property.h"
@@ -377,53 +378,63 @@ TEST(AppViewMenus, TheEditHelpersAddTheirCommandsAndCallTheView) {
 
 // ---- script events ----
 
-class RecordingCallback : public AppViewScriptCallback {
-public:
-    RecordingCallback(std::vector<std::string>& log, const char* name) : m_log(log), m_name(name) {}
-    void call(AppView&, const std::string& event, const std::vector<Variant>& arguments) override {
-        m_log.push_back(m_name + ":" + event + ":" + std::to_string(arguments.size()));
-        if (action) action();
+// Listeners in a script context on the engine, logging "name(arguments)".
+struct ViewListeners : script_tests::ScriptTestContext {
+    ViewListeners() {
+        run("var log = []; function logger(name) { return function() {"
+            "  log.push(name + '(' + Array.prototype.slice.call(arguments).join(',') + ')'); }; }");
     }
-    std::function<void()> action;
-
-private:
-    std::vector<std::string>& m_log;
-    std::string m_name;
+    // A global function of the script calling back into the test.
+    void define(const char* name, std::function<void()>* body) {
+        auto call = [](const v8::FunctionCallbackInfo<v8::Value>& info) {
+            (*static_cast<std::function<void()>*>(info.Data().As<v8::External>()->Value()))();
+        };
+        v8::Local<v8::Context> local = context->localContext();
+        ASSERT_TRUE(local->Global()
+                        ->Set(local, jscript::toV8String(isolate, name),
+                              v8::Function::New(local, call, v8::External::New(isolate, body)).ToLocalChecked())
+                        .FromMaybe(false));
+    }
+    void listen(AppView* view, const char* event, const char* function) {
+        context->addEventListener(view, object(), event, run(function));
+    }
+    std::string calls() {
+        std::string logged = text("log.join(' ')");
+        run("log = [];");
+        return logged;
+    }
 };
 
-TEST(AppViewScriptEvents, AFiringCallsTheHandlersRegisteredWhenItBegan) {
+TEST(AppViewScriptEvents, AnEmissionCallsTheListenersRegisteredWhenItBegan) {
     TestFrame frame("script events");
     auto* view = new CountingView(frame.frame);
-    std::vector<std::string> log;
-    RecordingCallback first(log, "first"), second(log, "second");
-    auto late = std::make_unique<RecordingCallback>(log, "late");
-    auto doomed = std::make_unique<RecordingCallback>(log, "doomed");
-    view->addScriptHandler("click", &first);
-    view->addScriptHandler("click", &second);
-    view->addScriptHandler("click", doomed.get());
-    view->addScriptHandler("change", &second);
-    // The first handler removes the second and adds a new one: the second is
-    // still called in this firing, the new one only from the next.
-    first.action = [&] {
-        view->removeScriptHandler("click", &second);
-        view->addScriptHandler("click", late.get());
-        first.action = nullptr;
+    view->setScriptId("gauge1");
+    ViewListeners scripts;
+    // The first listener removes the second and adds a new one: the second
+    // is still called in this emission, the new one only from the next.
+    std::function<void()> reshuffle = [&] {
+        scripts.context->removeEventListener(view, "click", scripts.run("second"));
+        scripts.listen(view, "click", "late");
+        reshuffle = nullptr;
     };
-    view->fireScriptEvent("click", {Variant(1), Variant(2)});
-    EXPECT_EQ(log, (std::vector<std::string>{"first:click:2", "second:click:2", "doomed:click:2"}));
+    scripts.define("reshuffle", &reshuffle);
+    scripts.run("var second = logger('second'), late = logger('late'), firstLog = logger('first');"
+                "function first() { firstLog.apply(null, arguments); if (reshuffleOnce) { reshuffleOnce = false;"
+                "  reshuffle(); } } var reshuffleOnce = true;");
+    scripts.listen(view, "click", "first");
+    scripts.listen(view, "click", "second");
+    scripts.listen(view, "change", "second");
+    view->emitScriptEvent("click", {Variant(1), Variant(2)});
+    EXPECT_EQ(scripts.calls(), "first(1,2) second(1,2)");
 
-    log.clear();
-    doomed.reset();
-    view->fireScriptEvent("click", {});
-    EXPECT_EQ(log, (std::vector<std::string>{"first:click:0", "late:click:0"}));
-    EXPECT_EQ(view->scriptHandlerCount("click"), 2u);  // the dead one was purged
+    view->emitScriptEvent("click", {});
+    EXPECT_EQ(scripts.calls(), "first() late()");
 
-    log.clear();
-    view->removeScriptHandlerEverywhere(&second);
-    view->fireScriptEvent("change", {});
-    view->fireScriptEvent("unknown", {});
-    EXPECT_TRUE(log.empty());
-    EXPECT_EQ(view->scriptHandlerCount("change"), 0u);
+    scripts.context->removeAllEventListeners(view);
+    view->emitScriptEvent("change", {});
+    view->emitScriptEvent("unknown", {});
+    EXPECT_EQ(scripts.calls(), "");
+    EXPECT_FALSE(view->hasScriptSubscriber("change", scripts.context.get()));
 }
 
 TEST(AppViewDock, ClosingInTheDockFindsTheRecordThatHoldsTheViewAndOtherWindowsAreRefused) {
@@ -456,16 +467,18 @@ TEST(AppViewNotices, TheMissingObjectNoticeNamesTheObjectAndTheEcuOrUnknown) {
     }
 }
 
-TEST(AppViewScriptEvents, AHandlerThatDestroysTheViewEndsTheFiring) {
+TEST(AppViewScriptEvents, AListenerThatDestroysTheViewEndsTheEmission) {
     TestFrame frame("script events destroy");
     auto* view = new CountingView(frame.frame);
-    std::vector<std::string> log;
-    RecordingCallback killer(log, "killer"), after(log, "after");
-    killer.action = [&] { delete view; };
-    view->addScriptHandler("click", &killer);
-    view->addScriptHandler("click", &after);
-    view->fireScriptEvent("click", {});
-    EXPECT_EQ(log, std::vector<std::string>{"killer:click:0"});
+    view->setScriptId("doomed");
+    ViewListeners scripts;
+    std::function<void()> destroy = [&] { delete view; };
+    scripts.define("destroyView", &destroy);
+    scripts.run("var after = logger('after'); function killer() { log.push('killer'); destroyView(); }");
+    scripts.listen(view, "click", "killer");
+    scripts.listen(view, "click", "after");
+    view->emitScriptEvent("click", {});
+    EXPECT_EQ(scripts.calls(), "killer");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// The script-fed grid model over a tree of fake script values whose
-// functions are real callbacks: rows and columns from arrays and objects,
+// The script-fed grid model over script values of the engine whose
+// functions call back into the tests: rows and columns from arrays and objects,
 // function-valued keys, roles, flags cached until refresh, setters, the
 // isolate check, cells bound to an option of a definition, and the editors
 // it makes (under a virtual display).
 #include "app/workspace/views/GridViewModel.h"
+
+#include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
 
 #include "ecu/definition/Option.h"
 #include "ecu/testsupport/definition/TestObjects.h"
@@ -21,6 +24,7 @@
 #include <wx/panel.h>
 
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,88 +32,98 @@
 namespace vorn {
 namespace {
 
-class FakeIsolate;
-
-struct FakeKey : ScriptKey {
-    explicit FakeKey(std::string n) : name(std::move(n)) {}
-    std::string name;
-};
-
 using Callback = std::function<ScriptValuePtr(const ScriptValuePtr& receiver, const std::vector<ScriptValuePtr>&)>;
 
-// One node of the fake tree. Objects are mutable so that a test can change
-// a key behind the model's back.
-class FakeValue : public ScriptValue, public std::enable_shared_from_this<FakeValue> {
+// Script values of one isolate on the engine, built from C++: each in a
+// context of the helper's own; functions call back into the test, and a
+// callback answering null throws in the script.
+class Js {
 public:
-    FakeValue(FakeIsolate* isolate, Kind kind) : m_isolate(isolate), m_kind(kind) {}
-
-    Kind kind() const override { return m_kind; }
-    ScriptIsolate* isolate() const override;
-    std::size_t length() const override { return m_kind == Array ? elements.size() : 0; }
-    ScriptValuePtr element(std::size_t i) const override { return i < length() ? elements[i] : nullptr; }
-    ScriptValuePtr property(const ScriptKey& key) const override {
-        if (m_kind != Object) return nullptr;
-        auto it = members.find(static_cast<const FakeKey&>(key).name);
-        return it == members.end() ? nullptr : it->second;
+    explicit Js(jscript::JSIsolate* isolate) : m_isolate(isolate->isolate()) {
+        v8::Isolate::Scope isolateScope(m_isolate);
+        v8::HandleScope scope(m_isolate);
+        m_context.Reset(m_isolate, v8::Context::New(m_isolate));
     }
-    ScriptValuePtr call(const ScriptValuePtr& receiver, const std::vector<ScriptValuePtr>& args) const override {
-        return m_kind == Function && function ? function(receiver, args) : nullptr;
-    }
-    Variant toVariant() const override {
-        if (m_kind == Undefined) return Variant::empty();
-        return scalar;
+    ~Js() {
+        m_context.Reset();
+        jscript::takePendingScriptErrors();
     }
 
-    FakeIsolate* m_isolate;
-    Kind m_kind;
-    Variant scalar;
-    std::vector<ScriptValuePtr> elements;
-    std::map<std::string, ScriptValuePtr> members;
-    Callback function;
-};
-
-class FakeIsolate : public ScriptIsolate {
-public:
-    ScriptKeyPtr makeKey(const std::string& name) override {
-        ++keysMade;
-        return std::make_shared<FakeKey>(name);
+    ScriptValuePtr num(double v) {
+        return make([&] { return v8::Number::New(m_isolate, v).As<v8::Value>(); });
     }
-    ScriptValuePtr fromVariant(const Variant& v) override {
-        auto value = std::make_shared<FakeValue>(this, ScriptValue::Other);
-        value->scalar = v;
-        return value;
+    ScriptValuePtr integer(int64_t v) { return num(double(v)); }
+    ScriptValuePtr str(const char* v) {
+        return make([&] { return jscript::toV8String(m_isolate, v).As<v8::Value>(); });
     }
-
-    std::shared_ptr<FakeValue> of(ScriptValue::Kind kind, Variant scalar = Variant()) {
-        auto v = std::make_shared<FakeValue>(this, kind);
-        v->scalar = std::move(scalar);
-        return v;
+    ScriptValuePtr boolean(bool v) {
+        return make([&] { return v8::Boolean::New(m_isolate, v).As<v8::Value>(); });
     }
-    ScriptValuePtr num(double v) { return of(ScriptValue::Number, Variant(v)); }
-    ScriptValuePtr integer(int64_t v) { return of(ScriptValue::Number, Variant(v)); }
-    ScriptValuePtr str(const char* v) { return of(ScriptValue::Text, Variant(String(v))); }
-    ScriptValuePtr boolean(bool v) { return of(ScriptValue::Boolean, Variant(v)); }
-    ScriptValuePtr undefined() { return of(ScriptValue::Undefined); }
-    ScriptValuePtr arr(std::vector<ScriptValuePtr> elements) {
-        auto v = of(ScriptValue::Array);
-        v->elements = std::move(elements);
-        return v;
+    ScriptValuePtr undefined() {
+        return make([&] { return v8::Undefined(m_isolate).As<v8::Value>(); });
     }
-    std::shared_ptr<FakeValue> obj(std::map<std::string, ScriptValuePtr> members) {
-        auto v = of(ScriptValue::Object);
-        v->members = std::move(members);
-        return v;
+    ScriptValuePtr arr(const std::vector<ScriptValuePtr>& elements) {
+        return make([&] {
+            v8::Local<v8::Context> context = m_context.Get(m_isolate);
+            v8::Local<v8::Array> array = v8::Array::New(m_isolate, int(elements.size()));
+            for (size_t i = 0; i < elements.size(); ++i)
+                EXPECT_TRUE(array->Set(context, uint32_t(i), elements[i]->local()).FromMaybe(false));
+            return array.As<v8::Value>();
+        });
+    }
+    ScriptValuePtr obj(const std::map<std::string, ScriptValuePtr>& members) {
+        ScriptValuePtr made = make([&] { return v8::Object::New(m_isolate).As<v8::Value>(); });
+        for (const auto& [key, value] : members) set(made, key.c_str(), value);
+        return made;
+    }
+    // Changes a key of an object behind the model's back.
+    void set(const ScriptValuePtr& object, const char* key, const ScriptValuePtr& value) {
+        make([&] {
+            v8::Local<v8::Context> context = m_context.Get(m_isolate);
+            EXPECT_TRUE(object->local()
+                            .As<v8::Object>()
+                            ->Set(context, jscript::toV8String(m_isolate, key), value->local())
+                            .FromMaybe(false));
+            return v8::Undefined(m_isolate).As<v8::Value>();
+        });
     }
     ScriptValuePtr fn(Callback f) {
-        auto v = of(ScriptValue::Function);
-        v->function = std::move(f);
-        return v;
+        m_callbacks.push_back(std::move(f));
+        Callback* kept = &m_callbacks.back();
+        return make([&] {
+            auto call = [](const v8::FunctionCallbackInfo<v8::Value>& info) {
+                v8::Isolate* isolate = info.GetIsolate();
+                auto* callback = static_cast<Callback*>(info.Data().As<v8::External>()->Value());
+                std::vector<ScriptValuePtr> args;
+                for (int i = 0; i < info.Length(); ++i) args.push_back(ScriptValue::of(isolate, info[i]));
+                ScriptValuePtr result = (*callback)(ScriptValue::of(isolate, info.This()), args);
+                if (!result)
+                    isolate->ThrowException(jscript::toV8String(isolate, "the callback threw"));
+                else
+                    info.GetReturnValue().Set(result->local());
+            };
+            return v8::Function::New(m_context.Get(m_isolate), call, v8::External::New(m_isolate, kept))
+                .ToLocalChecked()
+                .As<v8::Value>();
+        });
     }
 
-    int keysMade = 0;
+private:
+    template <class Make>
+    ScriptValuePtr make(Make makeValue) {
+        v8::Isolate::Scope isolateScope(m_isolate);
+        v8::HandleScope scope(m_isolate);
+        v8::Local<v8::Context> context = m_context.Get(m_isolate);
+        v8::Context::Scope entered(context);
+        return ScriptValue::of(m_isolate, makeValue(), context);
+    }
+
+    v8::Isolate* m_isolate;
+    v8::Global<v8::Context> m_context;
+    std::list<Callback> m_callbacks;
 };
 
-ScriptIsolate* FakeValue::isolate() const { return m_isolate; }
+bool same(const ScriptValuePtr& a, const ScriptValuePtr& b) { return a && b && a->sameAs(*b); }
 
 struct GridFixture {
     GridFixture() : model(new GridViewModel), view(js.obj({})) {
@@ -118,7 +132,7 @@ struct GridFixture {
     String cellText(int row, int column) { return model->text(model->index(row, column, ModelIndex()), DisplayRole); }
     ModelIndex at(int row, int column) { return model->index(row, column, ModelIndex()); }
 
-    FakeIsolate js;
+    Js js{script_tests::mainIsolate()};
     RefCountedGuardedPtr<GridViewModel> model;
     ScriptValuePtr view;
     int changes = 0;
@@ -128,7 +142,6 @@ TEST(GridViewModel, RowsOfCellObjectsShowTheirTextOrValueAndPlainCellsShowNothin
     GridFixture f;
     f.model->assignData(f.view, f.js.arr({f.js.arr({f.js.obj({{"text", f.js.str("a")}}), f.js.obj({{"value", f.js.integer(2)}}),
                                                     f.js.num(7)})}));
-    EXPECT_EQ(f.js.keysMade, GridViewModelKeys::Count);
     ASSERT_EQ(f.model->rowCount(ModelIndex()), 1);
     EXPECT_EQ(f.cellText(0, 0), "a");
     EXPECT_EQ(f.cellText(0, 1), "2");
@@ -140,9 +153,8 @@ TEST(GridViewModel, RowsOfCellObjectsShowTheirTextOrValueAndPlainCellsShowNothin
     // No columns were given.
     EXPECT_EQ(f.model->columnCount(ModelIndex()), 0);
 
-    // Keys are made once per isolate.
+    // New data of the same isolate replaces the rows.
     f.model->assignData(f.view, f.js.arr({}));
-    EXPECT_EQ(f.js.keysMade, GridViewModelKeys::Count);
     EXPECT_EQ(f.model->rowCount(ModelIndex()), 0);
 }
 
@@ -151,12 +163,12 @@ TEST(GridViewModel, ADataObjectGivesRowsAndColumnsAndFunctionKeysAreCalled) {
     ScriptValuePtr receiver;
     int calls = 0;
     auto computed = f.js.obj({});
-    computed->members["text"] = f.js.fn([&](const ScriptValuePtr& self, const std::vector<ScriptValuePtr>& args) {
+    f.js.set(computed, "text", f.js.fn([&](const ScriptValuePtr& self, const std::vector<ScriptValuePtr>& args) {
         ++calls;
         receiver = self;
         EXPECT_TRUE(args.empty());
         return f.js.str("computed");
-    });
+    }));
     f.model->assignData(f.view, f.js.obj({
         {"columns", f.js.arr({f.js.obj({{"text", f.js.str("Name")}}), f.js.obj({{"text", f.js.str("Value")}})})},
         {"data", f.js.arr({f.js.obj({{"cells", f.js.arr({computed, f.js.obj({{"value", f.js.num(1.5)}})})}}),
@@ -168,7 +180,7 @@ TEST(GridViewModel, ADataObjectGivesRowsAndColumnsAndFunctionKeysAreCalled) {
     EXPECT_EQ(f.model->data(f.at(-1, 0), DisplayRole).toString(), "Name");
     ASSERT_EQ(f.model->rowCount(ModelIndex()), 3);
     EXPECT_EQ(f.cellText(0, 0), "computed");
-    EXPECT_EQ(receiver, computed);
+    EXPECT_TRUE(same(receiver, computed)) << "a function key is called on its cell";
     EXPECT_GE(calls, 1);
     EXPECT_EQ(f.cellText(0, 1), "1.5");
     // A row object without "cells", and a row of another kind, have none.
@@ -237,7 +249,7 @@ TEST(GridViewModel, FlagKeysSetAndClearBitsAndAreCachedUntilRefresh) {
     auto cell = f.js.obj({{"isEditable", f.js.boolean(false)}});
     f.model->assignData(f.view, f.js.arr({f.js.arr({cell})}));
     EXPECT_EQ(f.model->flags(f.at(0, 0)), 5u);
-    cell->members["isEditable"] = f.js.boolean(true);
+    f.js.set(cell, "isEditable", f.js.boolean(true));
     EXPECT_EQ(f.model->flags(f.at(0, 0)), 5u) << "cached";
     const int before = f.changes;
     f.model->refresh();
@@ -279,7 +291,7 @@ TEST(GridViewModel, EditsGoThroughTheSetterWhoseResultDecides) {
         if (c.role != DisplayRole) {
             ASSERT_EQ(received.size(), 1u);
             EXPECT_EQ(received[0].toInt64(), 9);
-            EXPECT_EQ(receiver, f.view);
+            EXPECT_TRUE(same(receiver, f.view));
         }
     }
     // Neither setter nor binding: the edit fails.
@@ -289,7 +301,9 @@ TEST(GridViewModel, EditsGoThroughTheSetterWhoseResultDecides) {
 TEST(GridViewModel, AValueOfAnotherIsolateIsRefusedAndChangesNothing) {
     GridFixture f;
     f.model->assignData(f.view, f.js.arr({f.js.arr({f.js.obj({{"text", f.js.str("kept")}})})}));
-    FakeIsolate other;
+    // A second engine isolate on this thread.
+    jscript::JSIsolate otherIsolate;
+    Js other(&otherIsolate);
     int aboutToChange = 0;
     f.model->layoutAboutToChange->connect([&] { ++aboutToChange; });
     try {
@@ -374,8 +388,10 @@ TEST(GridViewModel, EditorsFollowTheCellsKeys) {
     f.model->assignData(f.view, f.js.arr({f.js.arr({
         f.js.obj({{"editorOptions", choices}, {"value", f.js.integer(2)}, {"setter", record}}),
         f.js.obj({{"setter", noop}, {"value", f.js.num(2.5)}}),
-        f.js.obj({{"setter", noop}, {"value", f.js.integer(4)}}),
+        // Script numbers are doubles; a boolean is the integer kind.
+        f.js.obj({{"setter", noop}, {"value", f.js.boolean(true)}}),
         f.js.obj({{"setter", noop}, {"text", f.js.str("words")}}),
+        f.js.obj({{"setter", noop}, {"value", f.js.integer(4)}}),
         f.js.obj({{"value", f.js.num(1)}}),
     })}));
 
@@ -396,12 +412,14 @@ TEST(GridViewModel, EditorsFollowTheCellsKeys) {
         std::unique_ptr<wxWindow>(f.model->createEditor(frame.frame, *f.model, f.at(0, 1), {}, nullptr)),
         std::unique_ptr<wxWindow>(f.model->createEditor(frame.frame, *f.model, f.at(0, 2), {}, nullptr)),
         std::unique_ptr<wxWindow>(f.model->createEditor(frame.frame, *f.model, f.at(0, 3), {}, nullptr)),
+        std::unique_ptr<wxWindow>(f.model->createEditor(frame.frame, *f.model, f.at(0, 4), {}, nullptr)),
     };
     EXPECT_NE(dynamic_cast<gui::wx::DoubleEdit*>(editors[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<gui::wx::IntEdit*>(editors[1].get()), nullptr);
     EXPECT_NE(dynamic_cast<gui::wx::TextEdit*>(editors[2].get()), nullptr);
     EXPECT_EQ(dynamic_cast<gui::wx::IntEdit*>(editors[2].get()), nullptr);
-    EXPECT_EQ(f.model->createEditor(frame.frame, *f.model, f.at(0, 4), {}, nullptr), nullptr) << "no setter";
+    EXPECT_NE(dynamic_cast<gui::wx::DoubleEdit*>(editors[3].get()), nullptr) << "a whole script number";
+    EXPECT_EQ(f.model->createEditor(frame.frame, *f.model, f.at(0, 5), {}, nullptr), nullptr) << "no setter";
     EXPECT_EQ(f.model->createEditor(frame.frame, *f.model, f.at(3, 0), {}, nullptr), nullptr) << "no cell";
 
     // An editor still open when the script replaces the data writes to the
