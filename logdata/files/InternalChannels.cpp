@@ -1,7 +1,7 @@
 #include "logdata/files/InternalChannels.h"
 
-#include "framework/core/Translator.h"
 #include "logdata/files/LogSensorInformation.h"
+#include "logdata/files/SampleFormatters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +37,7 @@ LogChannelInfoPtr InternalChannelFixedRate::makeInfo(LogDataSource& source, cons
     info->name += vorn::String(name);
     if (lap) info->decimals = 0;
     info->setFormatString(vorn::String());
+    info->setFormatter(lap ? SampleFormatterPtr(new LapFormatter()) : SampleFormatterPtr(new TimeFormatter()));
     return info;
 }
 
@@ -104,21 +105,6 @@ LogChannelPtr makeInternalChannel(LogDataSource& source, LogChannelFactory::Inte
     case LogChannelFactory::LapChannel: return LogChannelPtr(new InternalChannelLap(source, period));
     }
     return LogChannelPtr();
-}
-
-vorn::String LapFormatter::format(const vorncom::Var& value) const {
-    int32_t n;
-    if (value.type() == vorncom::kTypeDouble || value.type() == vorncom::kTypeFloat) {
-        const double d = value.toDouble();
-        // Out of range (or NaN) is no lap number.
-        n = d > -2147483649.0 && d < 2147483648.0 ? static_cast<int32_t>(d) : -1;
-    } else
-        n = static_cast<int32_t>(static_cast<uint32_t>(value.payload()));
-    if (n < 0) return vorn::tr("Lap ?");
-    if (n == 0) return vorn::tr("Out Lap");
-    vorn::String text = vorn::tr("Lap %0");
-    text.Replace("%0", vorn::String::Format("%d", n));
-    return text;
 }
 
 }  // namespace yev

@@ -6,6 +6,7 @@
 
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogDataSource.h"
+#include "logdata/files/SampleFormatters.h"
 
 #include <cstdint>
 
@@ -71,11 +72,5 @@ int32_t lapIndexAt(const LogDataLapInfo& laps, int64_t t);
 
 // The kind the data sources' channel factories make.
 LogChannelPtr makeInternalChannel(LogDataSource& source, LogChannelFactory::InternalKind kind, TimeValue period);
-
-// "Out Lap" for 0, "Lap n" above, "Lap ?" below.
-class LapFormatter : public vorn::RCObject {
-public:
-    vorn::String format(const vorncom::Var& value) const;
-};
 
 }  // namespace yev

@@ -284,6 +284,9 @@ public:
     // while no maker is installed). The maker's parse errors propagate.
     void setFormatString(const vorn::String& text);
     const SampleFormatterPtr& formatter() const { return m_formatter; }
+    // A formatter of the program's own, such as the internal channels' time
+    // and lap formatters, beside an empty format string.
+    void setFormatter(SampleFormatterPtr formatter) { m_formatter = std::move(formatter); }
     using UserFormatterMaker = std::function<SampleFormatterPtr(const vorn::String& text)>;
     // Installed once by the formatters; an empty maker removes it.
     static void setUserFormatterMaker(UserFormatterMaker maker);

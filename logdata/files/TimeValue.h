@@ -4,6 +4,7 @@
 // kept as a rational.
 
 #include "framework/core/Rational64.h"
+#include "framework/core/String.h"
 
 #include <compare>
 #include <cstdint>
@@ -33,5 +34,13 @@ TimeValue ToTimestamp(const vorn::Rational& seconds);
 // As ToTimestamp, and vorn::narrow_cast_error when the time is not a whole
 // number of nanoseconds.
 TimeValue ToTimestampChecked(const vorn::Rational& seconds);
+
+// The text a log shows for a time: "-" when negative, the days and "d"
+// when there are any, the hours and ":" when there are days or hours, the
+// minutes and seconds as two digits each, then "." and the fraction of the
+// second cut (not rounded) to the given number of digits, at most 6. A
+// negative count shows the time's significant fraction digits, at least 3:
+// 1.5 s is "00:01.500", 1 h 2 min is "1:02:00.000".
+vorn::String timeText(TimeValue time, int decimals);
 
 }  // namespace yev

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -70,6 +71,47 @@ TEST_F(InternalChannelsTest, TheGridOfTheBasePeriod) {
         EXPECT_TRUE(read(*channel, 10000, 5).empty());
         EXPECT_EQ(read(*channel, 9998, 5).size(), 2u) << "cut to the sample count";
     }
+}
+
+// The views show an internal channel's samples through its information's
+// formatter: times as log times, lap numbers by name.
+TEST_F(InternalChannelsTest, SamplesShowThroughTheirKindsFormatter) {
+    source->setLaps({LogDataLap{TimeValue(2 * kS), TimeValue(5 * kS), {}}});
+    const struct {
+        LogChannelFactory::InternalKind kind;
+        const char* text;
+    } cases[] = {
+        {LogChannelFactory::TimeChannel, "00:03.000"},
+        {LogChannelFactory::LapTimeChannel, "00:01.000"},
+        {LogChannelFactory::LapChannel, "Out Lap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LogChannelPtr channel = make(c.kind);
+        const SampleFormatterPtr& formatter = channel->info()->formatter();
+        ASSERT_TRUE(formatter);
+        EXPECT_TRUE(channel->info()->formatString.empty());
+        const PackedSample sample = read(*channel, 3000, 1).at(0);
+        EXPECT_EQ(vorn::toUtf8(formatter->format(vorncom::Var::fromPayload(sample.type, sample.payload))), c.text);
+    }
+}
+
+TEST(TimeFormatterTest, SecondsAsLogTimes) {
+    const TimeFormatter formatter;
+    const struct {
+        vorncom::Var value;
+        const char* text;
+    } cases[] = {
+        {vorncom::Var(1.5), "00:01.500"},
+        {vorncom::Var(1.23456789f), "00:01.234"},  // cut, not rounded
+        {vorncom::Var(-0.25), "-00:00.250"},
+        {vorncom::Var(int32_t(3725)), "1:02:05.000"},
+        {vorncom::Var(uint8_t(200)), "03:20.000"},
+        {vorncom::Var(90061.0), "1d1:01:01.000"},
+        {vorncom::Var(std::nan("")), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vorn::toUtf8(formatter.format(c.value)), c.text) << c.text;
 }
 
 TEST_F(InternalChannelsTest, WithoutLapsTheLapIsUnknownAndTheLapTimeIsTheTime) {

@@ -1,8 +1,11 @@
 #include "logdata/files/TimeValue.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace yev {
 namespace {
@@ -46,6 +49,30 @@ TEST(TimeValueTest, ComparesAsSignedCounts) {
     EXPECT_LE(TimeValue(4), TimeValue(4));
     EXPECT_GT(TimeValue(INT64_MAX), TimeValue(INT64_MIN));
     EXPECT_EQ(TimeValue(3) + TimeValue(4), TimeValue(7));
+}
+
+TEST(TimeValueTest, TimeTextsByPrecision) {
+    constexpr int64_t s = 1000000000;
+    const struct {
+        int64_t ns;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {1500000000, 3, "00:01.500"},
+        {1500000000, -1, "00:01.500"},            // chosen: at least 3
+        {1500000000, 9, "00:01.500000"},          // at most 6
+        {1500000000, 0, "00:01"},
+        {1999999999, 2, "00:01.99"},              // cut, not rounded up to the next second
+        {123456789, -1, "00:00.123456789"},       // every significant digit
+        {0, -1, "00:00.000"},
+        {59 * s, 1, "00:59.0"},
+        {3600 * s, 3, "1:00:00.000"},
+        {(86400 + 5) * s, 0, "1d0:00:05"},
+        {-(61 * s + 5000000), 3, "-01:01.005"},
+        {INT64_MIN, 0, "-106751d23:47:16"},       // the most negative time has a magnitude
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vorn::toUtf8(timeText(TimeValue(c.ns), c.decimals)), c.text) << c.ns << " " << c.decimals;
 }
 
 }  // namespace
