@@ -47,6 +47,7 @@
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/LimitsQueue.h"
 #include "logdata/formats/LogFileTypes.h"
+#include "logdata/logger/UserFormatter.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
@@ -122,6 +123,7 @@ void registerLogFormatDetection() {
         return variant.detect(session);
     });
     yev::registerLogFormats();
+    yev::installUserFormatter();
     yev::setLogDefinitionOpener([](const vorncom::EcuIdentity& identity) { return vorncom::openVyn(identity); });
     qvcore::LogTypeSources sources;
     sources.detectContent = [](const String& path) -> int32_t {
