@@ -749,9 +749,13 @@ const vorn::HookSlot kHookSlotUserFormatterMaker("UserFormatterMaker", [] { retu
 
 void LogChannelInfo::setUserFormatterMaker(UserFormatterMaker maker) { userFormatterMaker() = std::move(maker); }
 
+SampleFormatterPtr LogChannelInfo::makeUserFormatter(const vorn::String& text) {
+    if (text.empty() || !userFormatterMaker()) return SampleFormatterPtr();
+    return userFormatterMaker()(text);
+}
+
 void LogChannelInfo::setFormatString(const vorn::String& text) {
-    SampleFormatterPtr made;
-    if (!text.empty() && userFormatterMaker()) made = userFormatterMaker()(text);
+    SampleFormatterPtr made = makeUserFormatter(text);
     formatString = text;
     m_formatter = made;
 }

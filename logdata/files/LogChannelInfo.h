@@ -290,6 +290,9 @@ public:
     using UserFormatterMaker = std::function<SampleFormatterPtr(const vorn::String& text)>;
     // Installed once by the formatters; an empty maker removes it.
     static void setUserFormatterMaker(UserFormatterMaker maker);
+    // What the installed maker makes of the text; none for an empty text or
+    // while no maker is installed.
+    static SampleFormatterPtr makeUserFormatter(const vorn::String& text);
     // "***" for a concealed decoding, else the raw layout's text.
     vorn::String valueLayoutText() const;
 

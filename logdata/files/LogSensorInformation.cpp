@@ -245,8 +245,10 @@ void LogSensorInformation::archive(vorn::Archive& archive) {
     bool isSignedValue = isSigned();
     if (sensorKey(archive, L"signed", isSignedValue) && loading) setSigned(isSignedValue);
     scalingKeys(archive, scaling, kPlain);
+    sensorKey(archive, L"unit", units.unit);
+    sensorKey(archive, L"unit_quantity", units.quantity);
     sensorKey(archive, L"math_function", mathFunction);
-    sensorKey(archive, L"format_str", formatString);
+    if (sensorKey(archive, L"format_str", formatString) && loading) updateFormatter();
     if (!archive.isStructured()) {
         // A binary archive has no absent keys: the byte-order setting always
         // travels, with whether it was set.
@@ -276,6 +278,33 @@ void LogSensorInformation::archive(vorn::Archive& archive) {
     } else if ((flags & EndianSettingPresent) != 0) {
         bool swap = (flags & EndianSwap) != 0;
         sensorKey(archive, L"endian_swap", swap);
+    }
+    archiveValueTexts(archive);
+}
+
+void LogSensorInformation::updateFormatter() { formatter = LogChannelInfo::makeUserFormatter(formatString); }
+
+void LogSensorInformation::archiveValueTexts(vorn::Archive& archive) {
+    const bool loading = archive.isLoading();
+    const struct {
+        const wchar_t* element;
+        uint32_t flag;
+    } parts[] = {
+        {L"function_table", HasFunctionTable},
+        {L"function_string", HasFunctionString},
+        {L"bit_string", HasBitStrings},
+    };
+    for (const auto& part : parts) {
+        if (!loading && (flags & part.flag) == 0) continue;
+        vorn::ArchiveElement element(archive, part.element);
+        if (!element.entered()) continue;
+        if (loading) flags |= part.flag;
+        if (part.flag == HasFunctionTable)
+            functionTable.serializeXml(archive);
+        else if (part.flag == HasFunctionString)
+            functionString.serialize(archive);
+        else
+            bitStrings.serialize(archive);
     }
 }
 

@@ -5,10 +5,13 @@
 // through one straight loop per combination of these settings, chosen once
 // per block (decodeRawBlock).
 
+#include "ecu/definition/FunctionString.h"
 #include "ecu/definition/FunctionTable.h"
 #include "ecu/definition/RationalFunction.h"
 #include "ecu/definition/Var.h"
 #include "framework/core/String.h"
+#include "framework/services/text/BitStringTable.h"
+#include "framework/services/units/UnitId.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/SampleBlock.h"
 
@@ -50,11 +53,16 @@ struct LogSensorInfoMixin {
     uint32_t flags = Constructed;
     vorncom::DataType dataType = 0;
     vorncom::FunctionTable functionTable;
+    vorncom::FunctionString functionString;
+    vorn::BitStringTable bitStrings;
     uint16_t kind125Value = 0;
     uint16_t kind = 0;
     int32_t groupIndex = -1;
     vorn::String formatString;
+    // Made from formatString by updateFormatter; none for an empty text.
+    SampleFormatterPtr formatter;
     vorn::String mathFunction;
+    vorn::units::UnitID units;
 };
 
 class LogSensorInformation final : public LogSensorInfo, public LogSensorInfoMixin {
@@ -82,10 +90,11 @@ public:
 
     // ---- LogSensorInfo ----
     vorn::RCPtr<LogSensorInfo> clone() const override;
-    // The record's own keys at the owning channel's level. Units, function
-    // tables, function strings and bit strings are not kept by this record
-    // yet, so their keys are left as they are.
+    // The record's own keys at the owning channel's level, with the function
+    // table, function string and bit strings in child elements of their own.
     void archive(vorn::Archive& archive) override;
+    // The user formatter of formatString, or none for an empty text.
+    void updateFormatter();
     double declaredMinimum() const override { return min; }
     double declaredMaximum() const override { return max; }
     bool isTabled() const override { return hasTable(); }
@@ -102,6 +111,7 @@ public:
     void applyToSamples(SampleBlock& block) const override;
 
 private:
+    void archiveValueTexts(vorn::Archive& archive);
     // The mask with its sign taken from its highest set bit.
     int64_t signFromMask(uint64_t masked) const;
 };

@@ -309,5 +309,58 @@ TEST(SensorArchiveTest, KeysRoundTripAndTheOlderScalarElementWins) {
     EXPECT_DOUBLE_EQ(old.scaling.D().toDouble(), 1.0);
 }
 
+// The texts that label values travel in child elements of their own, the
+// units as two keys, and a read format text makes the sensor's formatter.
+TEST(SensorArchiveTest, ValueTextsUnitsAndFormatterRoundTrip) {
+    struct Named : SampleFormatter {
+        vorn::String text;
+        explicit Named(vorn::String t) : text(std::move(t)) {}
+        vorn::String format(const vorncom::Var&) const override { return text; }
+    };
+    LogChannelInfo::setUserFormatterMaker(
+        [](const vorn::String& text) { return SampleFormatterPtr(new Named(text)); });
+
+    Info written = sensor(false);
+    written.units = vorn::units::UnitID(vorn::String("kPa"), vorn::String("pressure"));
+    written.formatString = "#.#";
+    written.flags |= Info::HasFunctionTable | Info::HasFunctionString | Info::HasBitStrings;
+    written.functionTable.entries = {{Var(int32_t(0)), Var(1.5)}, {Var(int32_t(10)), Var(4.0)}};
+    written.functionString.setEntries({{Var(int32_t(1)), Var(), vorn::String("Open")},
+                                       {Var(int32_t(2)), Var(), vorn::String("Shut")}});
+    vorn::BitStringItem fault;
+    fault.priority = 1;
+    fault.mask = 0x4;
+    fault.string = "Fault";
+    written.bitStrings.addItem(fault);
+    written.bitStrings.finalise();
+    const vorn::String text = savedSensor(written);
+
+    Info read;
+    loadSensor(read, text.ToStdString().c_str());
+    EXPECT_EQ(read.units.unit, vorn::String("kPa"));
+    EXPECT_EQ(read.units.quantity, vorn::String("pressure"));
+    const uint32_t parts = Info::HasFunctionTable | Info::HasFunctionString | Info::HasBitStrings;
+    EXPECT_EQ(read.flags & parts, parts);
+    EXPECT_TRUE(read.functionTable.entries == written.functionTable.entries);
+    ASSERT_EQ(read.functionString.entries().size(), 2u);
+    EXPECT_EQ(read.functionString.textFor(Var(int32_t(2))), vorn::String("Shut"));
+    EXPECT_EQ(read.bitStrings.text(0x6), vorn::String("Fault"));
+    ASSERT_TRUE(read.formatter);
+    EXPECT_EQ(read.formatter->format(Var(1.0)), vorn::String("#.#"));
+    EXPECT_EQ(savedSensor(read), text);
+
+    // A part whose flag is clear is not written; an element read sets it.
+    Info plain = sensor(false);
+    const vorn::String plainText = savedSensor(plain);
+    EXPECT_EQ(plainText.Find("function_table"), wxNOT_FOUND);
+    EXPECT_EQ(plainText.Find("bit_string"), wxNOT_FOUND);
+    Info tabled;
+    loadSensor(tabled, "<output><function_string/></output>");
+    EXPECT_EQ(tabled.flags & parts, uint32_t(Info::HasFunctionString));
+    EXPECT_FALSE(tabled.formatter) << "no format text, no formatter";
+
+    LogChannelInfo::setUserFormatterMaker({});
+}
+
 }  // namespace
 }  // namespace yev
