@@ -284,6 +284,30 @@ void LogSensorInformation::archive(vorn::Archive& archive) {
 
 void LogSensorInformation::updateFormatter() { formatter = LogChannelInfo::makeUserFormatter(formatString); }
 
+bool LogSensorInformation::label(const vorncom::Var& value, vorn::String& out) const {
+    out.clear();
+    if (value.type() == vorncom::kTypeUndefined && hasTableErrorText()) {
+        out = functionTable.errorText;
+        return true;
+    }
+    if ((flags & HasBitStrings) != 0) {
+        uint64_t bits = value.payload();
+        if (vorncom::isFloatingType(value.type())) {
+            // Cut toward zero; NaN and values beyond the range match no bits.
+            const double d = value.toDouble();
+            bits = d > -9223372036854775808.0 && d < 9223372036854775808.0 ? uint64_t(int64_t(d)) : 0;
+        }
+        out = bitStrings.text(bits);
+        return true;
+    }
+    if ((flags & HasFunctionString) == 0) {
+        if (formatter) out = formatter->format(value);
+        return false;
+    }
+    out = functionString.textFor(value);
+    return true;
+}
+
 void LogSensorInformation::archiveValueTexts(vorn::Archive& archive) {
     const bool loading = archive.isLoading();
     const struct {

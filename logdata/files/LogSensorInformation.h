@@ -95,6 +95,11 @@ public:
     void archive(vorn::Archive& archive) override;
     // The user formatter of formatString, or none for an empty text.
     void updateFormatter();
+    // The text shown for a value; true when it is a label (a table's error
+    // text for an empty value, a bit string, a function string's text)
+    // rather than a formatted number, which needs a formatter (else the text
+    // is empty).
+    bool label(const vorncom::Var& value, vorn::String& out) const;
     double declaredMinimum() const override { return min; }
     double declaredMaximum() const override { return max; }
     bool isTabled() const override { return hasTable(); }

@@ -1,6 +1,7 @@
 #include "logdata/files/LogSensorInformation.h"
 
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +361,51 @@ TEST(SensorArchiveTest, ValueTextsUnitsAndFormatterRoundTrip) {
     EXPECT_FALSE(tabled.formatter) << "no format text, no formatter";
 
     LogChannelInfo::setUserFormatterMaker({});
+}
+
+TEST(SensorLabelTest, LabelsBeforeFormattedNumbers) {
+    struct Echo : SampleFormatter {
+        vorn::String format(const vorncom::Var& value) const override {
+            return vorn::String::Format("n%g", value.toDouble());
+        }
+    };
+    Info tabled = sensor(false);
+    tabled.flags |= Info::HasFunctionTable;
+    tabled.functionTable.errorText = "Out of table";
+    Info bits = sensor(false);
+    bits.flags |= Info::HasBitStrings;
+    vorn::BitStringItem open;
+    open.mask = 0x2;
+    open.string = "Open";
+    bits.bitStrings.addItem(open);
+    bits.bitStrings.finalise();
+    Info strings = sensor(false);
+    strings.flags |= Info::HasFunctionString;
+    strings.functionString.setEntries({{Var(int32_t(3)), Var(), vorn::String("Three")}});
+    Info formatted = sensor(false);
+    formatted.formatter = SampleFormatterPtr(new Echo());
+    const Info plain = sensor(false);
+
+    const struct {
+        const Info* info;
+        vorncom::Var value;
+        bool isLabel;
+        const char* text;
+    } cases[] = {
+        {&tabled, Var(), true, "Out of table"},
+        {&tabled, Var(int32_t(4)), false, ""},
+        {&bits, Var(int32_t(3)), true, "Open"},
+        {&bits, Var(2.7), true, "Open"},  // a floating value cut to its bits
+        {&bits, Var(int32_t(1)), true, ""},
+        {&strings, Var(int32_t(3)), true, "Three"},
+        {&formatted, Var(int32_t(5)), false, "n5"},
+        {&plain, Var(int32_t(5)), false, ""},
+    };
+    for (const auto& c : cases) {
+        vorn::String text("stale");
+        EXPECT_EQ(c.info->label(c.value, text), c.isLabel) << c.text;
+        EXPECT_EQ(vorn::toUtf8(text), c.text);
+    }
 }
 
 }  // namespace
