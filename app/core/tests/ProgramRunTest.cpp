@@ -794,7 +794,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
     // The frame fills only some of the package hooks: filled all the same.
     // The script engine's platform gives the program's scripts their contexts.
     for (const char* slot : {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
-                             "PackageHooks", "ScriptPlatform", "ScriptContextMaker"})
+                             "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;
