@@ -249,18 +249,7 @@ void LogSensorInformation::archive(vorn::Archive& archive) {
     sensorKey(archive, L"unit_quantity", units.quantity);
     sensorKey(archive, L"math_function", mathFunction);
     if (sensorKey(archive, L"format_str", formatString) && loading) updateFormatter();
-    if (!archive.isStructured()) {
-        // A binary archive has no absent keys: the byte-order setting always
-        // travels, with whether it was set.
-        bool present = (flags & EndianSettingPresent) != 0;
-        bool swap = (flags & EndianSwap) != 0;
-        sensorKey(archive, L"endian_set", present);
-        sensorKey(archive, L"endian_swap", swap);
-        if (loading) {
-            flags = present ? (flags | EndianSettingPresent) : (flags & ~uint32_t(EndianSettingPresent));
-            flags = swap ? (flags | EndianSwap) : (flags & ~uint32_t(EndianSwap));
-        }
-    } else if (loading) {
+    if (loading) {
         bool swap = false;
         if (sensorKey(archive, L"endian_swap", swap)) {
             flags |= EndianSettingPresent;
