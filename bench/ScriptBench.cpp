@@ -1,7 +1,10 @@
 // The script engine's call paths against bare V8: 1,000,000 calls of a
 // one-line function through jscript::Context::callFunction against
 // v8::Function::Call, and 1,000,000 script calls of a wrapped getter through
-// the operation wrapper against a bare FunctionTemplate callback.
+// the operation wrapper against a bare FunctionTemplate callback; and a
+// 10,000,000-turn loop run as an asynchronous script under the monitor
+// against the same script run by a bare v8::Script::Run.
+#include "app/scripting/base/AsyncScript.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptEngine.h"
@@ -120,6 +123,36 @@ void loopOver(benchmark::State& state, const char* name, v8::FunctionCallback ca
     }
 }
 
+constexpr const char* kLoop = "var s = 0; for (var i = 0; i < 10000000; ++i) s += i & 7; s";
+
+void BM_MonitoredAsyncScript(benchmark::State& state) {
+    world();
+    jscript::setContextMaker(jscript::applicationContextMaker());
+    jscript::AsyncScript script;
+    script.setSource(vorn::String(kLoop));
+    const jscript::AsyncScriptCounters before = jscript::asyncScriptCounters();
+    for (auto _ : state) {
+        vorn::Variant result;
+        // The posted run's body: a monitor scope around the run.
+        benchmark::DoNotOptimize(script.runMonitored(result));
+    }
+    // Every 100 ms of monitored running pauses 50 ms, by design.
+    state.counters["pauses"] = double(jscript::asyncScriptCounters().pauses - before.pauses);
+}
+
+void BM_BareScriptRun(benchmark::State& state) {
+    jscript::Context& context = *world().context;
+    v8::Isolate* isolate = context.isolate();
+    v8::HandleScope scope(isolate);
+    jscript::ContextScope entered(context);
+    v8::Local<v8::Context> local = context.localContext();
+    v8::Local<v8::Script> script = v8::Script::Compile(local, jscript::toV8String(isolate, kLoop)).ToLocalChecked();
+    for (auto _ : state) {
+        v8::HandleScope run(isolate);
+        benchmark::DoNotOptimize(script->Run(local));
+    }
+}
+
 void BM_WrappedGetter(benchmark::State& state) { loopOver(state, "wrapped", wrappedValue, true); }
 void BM_BareCallback(benchmark::State& state) { loopOver(state, "bare", bareValue, false); }
 
@@ -129,6 +162,8 @@ BENCHMARK(BM_ContextCallFunction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFunctionCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrappedGetter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCallback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonitoredAsyncScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareScriptRun)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     world();
@@ -137,5 +172,7 @@ int main(int argc, char** argv) {
         {{"1,000,000 calls through Context::callFunction / v8::Function::Call", "BM_ContextCallFunction",
           "BM_BareFunctionCall", 2},
          {"1,000,000 wrapped getter calls through QvJs_invoke / bare callback", "BM_WrappedGetter", "BM_BareCallback",
-          2}});
+          2},
+         {"10,000,000 loop turns as a monitored asynchronous script / v8::Script::Run", "BM_MonitoredAsyncScript",
+          "BM_BareScriptRun", 1.2}});
 }

@@ -1,6 +1,8 @@
 #include "app/core/StartUpHooks.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/scripting/AsyncScriptCancelDialog.h"
+#include "app/scripting/PageScript.h"
 #include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/JsMessageDialog.h"
 #include "app/scripting/base/JScriptContext.h"
@@ -52,6 +54,10 @@ void installStartUpHooks() {
         scriptHost.print = showScriptOutput;
         jscript::setScriptHost(std::move(scriptHost));
         installScriptErrorWindow();
+        // A long or sleeping page or button script pauses with the program running.
+        jscript::installAsyncScriptPauseHost();
+        // Work pages run their scripts when they load (their files permitting).
+        jscript::installPageScripts();
     });
 }
 

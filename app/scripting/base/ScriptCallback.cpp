@@ -1,0 +1,27 @@
+#include "app/scripting/base/ScriptCallback.h"
+
+#include "app/scripting/base/ScriptContext.h"
+
+#include <memory>
+
+namespace jscript {
+
+std::function<void()> JSFunctionToStdFunction(Context& context, v8::Local<v8::Function> function) {
+    v8::Isolate* isolate = context.isolate();
+    auto handle = std::make_shared<v8::Global<v8::Function>>(isolate, function);
+    return [isolate, handle] {
+        v8::Isolate::Scope isolateScope(isolate);
+        v8::HandleScope handles(isolate);
+        if (handle->IsEmpty()) return;
+        v8::Local<v8::Function> callee = handle->Get(isolate);
+        v8::Local<v8::Context> creation;
+        if (!callee->GetCreationContext().ToLocal(&creation)) return;
+        v8::Context::Scope entered(creation);
+        v8::TryCatch tryCatch(isolate);
+        // The value is of no use to the caller; a throw is reported below.
+        if (callee->Call(creation, v8::Null(isolate), 0, nullptr).IsEmpty())
+            reportScriptError(Context::of(creation), tryCatch, nullptr);
+    };
+}
+
+}  // namespace jscript

@@ -1,0 +1,19 @@
+#pragma once
+// A script function kept by native code as a plain callable (a view's
+// refresh timer, a stored handler): calling it calls the function in the
+// context it was made in with null as receiver and no arguments. What it
+// throws goes to the error window, never to the native caller. Copies share
+// one handle on the function, released with the last copy. GUI thread: the
+// callable runs on the isolate's thread only.
+
+#include <v8.h>
+
+#include <functional>
+
+namespace jscript {
+
+class Context;
+
+std::function<void()> JSFunctionToStdFunction(Context& context, v8::Local<v8::Function> function);
+
+}  // namespace jscript
