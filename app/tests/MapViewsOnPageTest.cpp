@@ -148,10 +148,8 @@ private:
         return editors_test::realAt(*vyn->maps().at(0)->asMap(), column, row, ecu->calibration().get());
     }
 
-    // The grid's Function command with a script of the run's globals: every
-    // site moves by its column index.
-    void function(AppMainFrame* frame) {
-        vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+    // View > Maps > Fuel > Grid, and the grid once it shows on the page.
+    MapGridPanel* openFuelGrid(AppMainFrame* frame, vorn::WorkPage* page) {
         expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is there");
         MapGridPanel* view = nullptr;
         if (!expect(runLoopUntil([&] {
@@ -159,7 +157,16 @@ private:
                         return view && view->IsShownOnScreen() && view->grid()->proxy(meta_grid::BlockKind::Cells);
                     }, 20s),
                     "the fuel map's grid shows on the page"))
-            return;
+            return nullptr;
+        return view;
+    }
+
+    // The grid's Function command with a script of the run's globals: every
+    // site moves by its column index.
+    void function(AppMainFrame* frame) {
+        vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+        MapGridPanel* view = openFuelGrid(frame, page);
+        if (!view) return;
         std::vector<double> before;
         for (int column = 0; column < 16; ++column)
             for (int row = 0; row < 12; ++row) before.push_back(fuelAt(frame, column, row));
@@ -194,14 +201,8 @@ private:
         vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
         const wxSize pageSize = page->GetClientSize();
         note("page " + sizeText(pageSize));
-        expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is there");
-        MapGridPanel* view = nullptr;
-        if (!expect(runLoopUntil([&] {
-                        view = findChild<MapGridPanel>(page);
-                        return view && view->IsShownOnScreen() && view->grid()->proxy(meta_grid::BlockKind::Cells);
-                    }, 20s),
-                    "the fuel map's grid shows on the page"))
-            return;
+        MapGridPanel* view = openFuelGrid(frame, page);
+        if (!view) return;
         MetaGrid2* grid = view->grid();
         // The grid shows the map's X axis down its rows: 12 columns, 16 rows.
         const std::vector<std::pair<int, int>> corners{{0, 0}, {15, 11}, {15, 0}, {0, 11}};
