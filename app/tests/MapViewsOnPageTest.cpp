@@ -24,6 +24,9 @@
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/PlacedDockArea.h"
+#include "app/settings/layouts/gui/LayoutHierarchyPanel.h"
+#include "framework/gui/grids/ScrollBar.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Vyn.h"
@@ -54,6 +57,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +97,31 @@ std::string rectText(const wxRect& r) {
            std::to_string(r.height);
 }
 
+// Every size event of a page's window, from the moment it is watched: the
+// client sizes that fall short of the window's size less its own scroll
+// bars. The window keeps the handler, so the record is shared with it.
+struct SizeRecord {
+    int sizes = 0;
+    std::vector<std::string> shortfalls;
+};
+
+std::shared_ptr<SizeRecord> watchSizes(vorn::PlacedDockAreaWindow* window) {
+    auto record = std::make_shared<SizeRecord>();
+    window->Bind(wxEVT_SIZE, [window, record](wxSizeEvent& event) {
+        event.Skip();
+        ++record->sizes;
+        const auto bar = [&](int orientation) {
+            vorn::gui::wx::WindowScrollBar* b = window->scrollBar(orientation);
+            return b ? b->GetBestSize() : wxSize(0, 0);
+        };
+        const wxSize size = window->GetSize();
+        const wxSize client = window->GetClientSize();
+        if (client.x < size.x - bar(wxVERTICAL).x || client.y < size.y - bar(wxHORIZONTAL).y)
+            record->shortfalls.push_back("client " + sizeText(client) + " in " + sizeText(size));
+    });
+    return record;
+}
+
 // The program's own application object; the run's script starts once the
 // frame's start-up has finished, from the main loop.
 class ViewsApp : public program_runs::ScriptedApp {
@@ -109,6 +138,7 @@ private:
             if (run() == "grid") grid(frame);
             if (run() == "graph") graph(frame);
             if (run() == "function") function(frame);
+            if (run() == "dock") dock(frame);
         }
         if (frame) frame->ecuMediator()->setModified(false);
         if (wxWindow* top = GetTopWindow()) top->Close(true);
@@ -195,6 +225,45 @@ private:
         expect(runLoopUntil(moved, 20s), "v + x moved every site of the map by its column: site 15,11 holds " +
                                               std::to_string(fuelAt(frame, 15, 11)) + " after " +
                                               std::to_string(before.back()));
+    }
+
+    // The page's stretch layout runs on every size of the page's window: at
+    // each, its client size is its size less our own scroll bars, and never
+    // less, while the grid and the graph open and a panel docks beside the
+    // page.
+    void dock(AppMainFrame* frame) {
+        vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+        vorn::PlacedDockAreaWindow* window = page->dockArea().areaWindow();
+        const std::shared_ptr<SizeRecord> watch = watchSizes(window);
+        expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is there");
+        if (!expect(runLoopUntil([&] {
+                        auto* view = findChild<MapGridPanel>(page);
+                        return view && view->IsShownOnScreen();
+                    }, 20s),
+                    "the fuel map's grid shows on the page"))
+            return;
+        expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Graph"}), "View > Maps > Fuel > Graph is there");
+        MapGraphWin* graph = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        graph = findChild<MapGraphWin>(page);
+                        return graph && graph->IsShownOnScreen() && graph->canvas()->framesPainted() > 0;
+                    }, 20s),
+                    "the fuel map's graph shows on the page"))
+            return;
+        const wxSize before = window->GetSize();
+        expect(chooseMenu(frame, {"Layout", "Layout Hierarchy..."}), "Layout > Layout Hierarchy is there");
+        expect(runLoopUntil([&] {
+                   vorn::LayoutHierarchyPanel* panel = vorn::LayoutHierarchyPanel::instance();
+                   return panel && panel->IsShownOnScreen() && window->GetSize().x < before.x;
+               }, 20s),
+               "the Layout Hierarchy docks beside the page");
+        runLoopUntil([&] { return !graph->canvas()->isDirty(); }, 5s);
+        note(std::to_string(watch->sizes) + " sizes of the page's window, the last " + sizeText(window->GetSize()));
+        expect(watch->sizes > 0, "the page's window was sized");
+        std::string shortText;
+        for (size_t i = 0; i < std::min<size_t>(watch->shortfalls.size(), 6); ++i) shortText += " " + watch->shortfalls[i];
+        if (watch->shortfalls.size() > 6) shortText += " ... (" + std::to_string(watch->shortfalls.size()) + " in all)";
+        expect(watch->shortfalls.empty(), "the page's client size never falls short of its size less the bars:" + shortText);
     }
 
     void grid(AppMainFrame* frame) {
@@ -387,6 +456,8 @@ TEST_F(MapViewsOnPage, AMapGridOpensAtTheSizeItsMapNeedsUpToThePage) { expectRun
 TEST_F(MapViewsOnPage, TheGraphsTextsAndSurfaceLeaveEachOtherRoom) { expectRun("graph"); }
 
 TEST_F(MapViewsOnPage, TheGridsFunctionRunsItsScriptOnTheProgramsEngine) { expectRun("function"); }
+
+TEST_F(MapViewsOnPage, ThePagesLayoutRunsOnItsWholeClientSizeAsAPanelDocksBeside) { expectRun("dock"); }
 
 }  // namespace
 

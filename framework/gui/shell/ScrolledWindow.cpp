@@ -62,8 +62,29 @@ wxSize ScrolledWindowPanel::ownBarsSize() const {
 
 wxSize ScrolledWindowPanel::fullClientSize() const {
     int w = 0, h = 0;
-    wxPanel::DoGetClientSize(&w, &h);
-    return wxSize(w, h);
+    if (m_toolkitBars) {
+        wxPanel::DoGetClientSize(&w, &h);
+        return wxSize(w, h);
+    }
+    // Not the toolkit's client size: wxGTK caches the value our own
+    // DoGetClientSize gives (less the bars) as its full client size at each
+    // forced size event, so every relayout would take the bars off again.
+    // Without toolkit bars the client area is the size less the border.
+    const wxSize full = GetSize() - wxPanel::GetWindowBorderSize();
+    return wxSize(std::max(0, full.x), std::max(0, full.y));
+}
+
+void ScrolledWindowPanel::DoSetSize(int x, int y, int width, int height, int flags) {
+    wxPanel::DoSetSize(x, y, width, height, flags);
+#ifdef __WXGTK__
+    // wxGTK kept our client size (less the bars) as the one it compares the
+    // next allocation with; it is the full area there.
+    if (!m_toolkitBars) {
+        const wxSize full = fullClientSize();
+        m_clientWidth = full.x;
+        m_clientHeight = full.y;
+    }
+#endif
 }
 
 void ScrolledWindowPanel::DoGetClientSize(int* width, int* height) const {

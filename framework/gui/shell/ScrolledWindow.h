@@ -70,6 +70,7 @@ protected:
         m_toolkitBars = true;
     }
     void DoGetClientSize(int* width, int* height) const override;
+    void DoSetSize(int x, int y, int width, int height, int flags) override;
     // Width and height the own bars take from the client area.
     wxSize ownBarsSize() const;
 
