@@ -898,13 +898,21 @@ void dropMidRead(AppMainFrame* frame) {
     expect(stopped, "the simulator stops");
     expect(result != 0, "the read did not succeed before the ECU went silent");
     std::string shown, offline;
+    auto lastClick = std::chrono::steady_clock::time_point();
     expect(runLoopUntil([&] {
                const std::string now = progressTexts();
                if (!now.empty()) shown = now;
                if (auto* question = dynamic_cast<gw::TaskDialog*>(wxWindow::FindWindowByName("EcuWentOfflineDialog"));
-                   question && question->IsShownOnScreen() && offline.empty()) {
-                   collectTexts(question, offline);
-                   if (wxWindow* disconnect = question->FindWindow(wxID_CLOSE)) clickCentre(disconnect);
+                   question && question->IsShownOnScreen()) {
+                   if (offline.empty()) collectTexts(question, offline);
+                   // The box may come up before the simulator's window was
+                   // raised to stop it, and lie under it: the engineer brings
+                   // the box to the front and clicks again.
+                   if (std::chrono::steady_clock::now() - lastClick > 1s) {
+                       lastClick = std::chrono::steady_clock::now();
+                       question->Raise();
+                       if (wxWindow* disconnect = question->FindWindow(wxID_CLOSE)) clickCentre(disconnect);
+                   }
                }
                return result >= 0 && mediator->transactions().empty();
            }, 90s),
