@@ -46,6 +46,7 @@
 #include "ecu/session/base/Corvane5.h"
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/LimitsQueue.h"
+#include "logdata/files/TemporaryFileNamer.h"
 #include "logdata/formats/LogFileTypes.h"
 #include "logdata/logger/UserFormatter.h"
 #include "ecu/session/DefinitionIdentity.h"
@@ -125,6 +126,9 @@ void registerLogFormatDetection() {
     yev::registerLogFormats();
     yev::installUserFormatter();
     yev::setLogDefinitionOpener([](const vorncom::EcuIdentity& identity) { return vorncom::openVyn(identity); });
+    // Logs' temporary files go into the program's own folder, which goes
+    // with it on the way out.
+    yev::setTemporaryFileNamer([](const String& prefix) { return ::temporaryFileName(prefix); });
     qvcore::LogTypeSources sources;
     sources.detectContent = [](const String& path) -> int32_t {
         // A file that cannot be read is of no known type to a drop.
