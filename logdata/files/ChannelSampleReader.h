@@ -66,6 +66,17 @@ public:
         if (m_scale == 1.0 && m_offset == 0.0) return vorncom::Var::fromPayload(s.type, s.payload);
         return vorncom::Var(sampleAsDouble(s) * m_scale + m_offset);
     }
+    // The samples from the position to the end of the block held, as stored
+    // (before the transform), for passes that take a block at a time: they
+    // go on with advance(count). Null with a count of 0 at the end.
+    const PackedSample* blockSamples(uint32_t& count) const {
+        if (atEnd()) {
+            count = 0;
+            return nullptr;
+        }
+        count = m_current.count - m_index;
+        return m_current.samples.data() + m_index;
+    }
     // The raw element under the position as stored, through the sensor's
     // bit extraction when the information has a sensor (a signed 64-bit
     // Var); a Var of zeros with type 0 without raw elements.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -196,14 +197,57 @@ bool LogChannel::computeStatistics() {
     DecimalPlacesDetector places;
     vorncom::Var lowest, highest;
     bool seen = false;
+    // Doubles, by far the most common samples, are compared as doubles while
+    // every usable value so far was one; the Var comparison takes over from
+    // the first of another type, so mixed kinds still compare as Vars do.
+    bool doublesOnly = true;
+    double low = 0.0, high = 0.0;
     uint32_t visited = 0;
     while (!reader.atEnd()) {
-        if (++visited == kStatisticsBlock) {
+        uint32_t count = 0;
+        const PackedSample* samples = reader.blockSamples(count);
+        visited += count;
+        if (visited >= kStatisticsBlock) {
             visited = 0;
             if (!reader.channel() || isCancelled()) return false;
         }
-        const vorncom::Var v = reader.currentValue();
-        if (isUsableValue(v)) {
+        const PackedSample* s = samples;
+        const PackedSample* const end = samples + count;
+        if (doublesOnly) {
+            // The accumulators as locals of the loop, so that they stay in
+            // registers through the chain of divisions.
+            RunningStatistics m = moments;
+            DecimalPlacesDetector p = places;
+            double lo = low, hi = high;
+            bool any = seen;
+            for (; s != end && s->type == vorncom::kTypeDouble; ++s) {
+                double d;
+                std::memcpy(&d, &s->payload, sizeof d);
+                if (std::isnan(d)) continue;
+                m.add(d);
+                p.add(d);
+                if (!any) {
+                    lo = hi = d;
+                    any = true;
+                } else if (d < lo) {
+                    lo = d;
+                } else if (d > hi) {
+                    hi = d;
+                }
+            }
+            moments = m;
+            places = p;
+            low = lo;
+            high = hi;
+            seen = any;
+        }
+        for (; s != end; ++s) {
+            const vorncom::Var v = vorncom::Var::fromPayload(s->type, s->payload);
+            if (!isUsableValue(v)) continue;
+            if (doublesOnly) {
+                doublesOnly = false;
+                if (seen) lowest = vorncom::Var(low), highest = vorncom::Var(high);
+            }
             const double d = v.toDouble();
             moments.add(d);
             places.add(d);
@@ -216,8 +260,9 @@ bool LogChannel::computeStatistics() {
                 highest = v;
             }
         }
-        reader.next();
+        reader.advance(count);
     }
+    if (seen && doublesOnly) lowest = vorncom::Var(low), highest = vorncom::Var(high);
     if (isCancelled()) return false;
     const double a = seen ? lowest.toDouble() : 0.0;
     const double b = seen ? highest.toDouble() : 0.0;

@@ -39,6 +39,75 @@ PackedSample sampleOf(const Var& v) { return PackedSample{static_cast<uint8_t>(v
 
 enum ScaleKind : int { ScaleIdentity = 0, ScaleLinear = 1, ScaleGeneral = 2 };
 
+// A function table whose keys and values are all floating, looked up in
+// doubles. Every comparison and interpolation of such a table's lookup goes
+// through the values as doubles, so this gives what the table's own lookup
+// gives, bit for bit, without a Var per element; sorted keys are searched by
+// halving instead of one by one.
+class NumericTable {
+public:
+    // False (and nothing kept) for a table this cannot stand in for.
+    bool build(const vorncom::FunctionTable& table) {
+        const auto& entries = table.entries;
+        if (entries.empty()) return false;
+        for (const auto& e : entries) {
+            if (!isPlainFloating(e.key) || !isPlainFloating(e.value)) return false;
+            if (std::isnan(e.key.toDouble())) return false;
+        }
+        m_keys.resize(entries.size());
+        m_values.resize(entries.size());
+        m_sorted = true;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            m_keys[i] = entries[i].key.toDouble();
+            m_values[i] = entries[i].value.toDouble();
+            if (i > 0 && m_keys[i] < m_keys[i - 1]) m_sorted = false;
+        }
+        m_first = sampleOf(entries.front().value);
+        m_interpolate = table.interpolate;
+        const bool errorless = table.errorText.isEmpty() && !table.error.isDefined();
+        const Var outside = !table.errorText.isEmpty() ? Var() : table.error;
+        m_below = errorless ? sampleOf(entries.front().value) : sampleOf(outside);
+        m_above = errorless ? sampleOf(entries.back().value) : sampleOf(outside);
+        return true;
+    }
+
+    PackedSample lookup(double x) const {
+        const double first = m_keys.front();
+        if (x == first) return m_first;
+        if (x > first) {
+            const std::size_t n = m_keys.size();
+            std::size_t i = 1;
+            if (m_sorted) {
+                i = std::size_t(std::lower_bound(m_keys.begin() + 1, m_keys.end(), x) - m_keys.begin());
+            } else {
+                while (i < n && m_keys[i] < x)
+                    ++i;
+            }
+            if (i < n) {
+                double a = m_keys[i - 1], b = m_keys[i], t = 0.0;
+                if (b != a) {
+                    double xx = x;
+                    if (b > 1e24) xx /= 1000, a /= 1000, b /= 1000;
+                    t = (xx - a) / (b - a);
+                }
+                if (!m_interpolate) t = t > 0.5 ? 1.0 : 0.0;
+                const double va = m_values[i - 1], vb = m_values[i];
+                return doubleSample(vb > 1e24 ? ((vb / 1000 - va / 1000) * t + va / 1000) * 1000 : (vb - va) * t + va);
+            }
+        }
+        return x < first ? m_below : m_above;
+    }
+
+private:
+    static bool isPlainFloating(const Var& v) { return v.type() == vorncom::kTypeDouble || v.type() == vorncom::kTypeFloat; }
+
+    std::vector<double> m_keys;
+    std::vector<double> m_values;
+    PackedSample m_first, m_below, m_above;
+    bool m_interpolate = true;
+    bool m_sorted = true;
+};
+
 struct DecodeParams {
     uint64_t mask = 0;
     int shift = 0;
@@ -46,6 +115,8 @@ struct DecodeParams {
     double offset = 0.0;
     const vorncom::RationalFunction* scaling = nullptr;
     const vorncom::FunctionTable* table = nullptr;
+    // Set when the table can be looked up in doubles.
+    const NumericTable* numeric = nullptr;
 };
 
 template <int W, bool Swap>
@@ -76,6 +147,19 @@ inline void finish(uint8_t type, uint64_t payload, double x, PackedSample* out, 
         const double r = p.gain * x + p.offset;
         out->type = 0x48;
         std::memcpy(&out->payload, &r, 8);
+    } else if constexpr (Table && Scale == ScaleLinear) {
+        if (p.numeric) {
+            *out = p.numeric->lookup(p.gain * x + p.offset);
+            return;
+        }
+        *out = sampleOf(p.table->lookup(Var(p.gain * x + p.offset)));
+    } else if constexpr (Table && Scale == ScaleIdentity) {
+        if (p.numeric) {
+            // Floats come with their bits, integers with their value.
+            *out = p.numeric->lookup(type == 0x44 ? Var::fromPayload(type, payload).toDouble() : x);
+            return;
+        }
+        *out = sampleOf(p.table->lookup(Var::fromPayload(type, payload)));
     } else {
         Var v;
         if constexpr (Scale == ScaleLinear)
@@ -84,7 +168,13 @@ inline void finish(uint8_t type, uint64_t payload, double x, PackedSample* out, 
             v = p.scaling->evaluate(Var::fromPayload(type, payload));
         else
             v = Var::fromPayload(type, payload);
-        if constexpr (Table) v = p.table->lookup(v);
+        if constexpr (Table) {
+            if (p.numeric && !v.isCommCode()) {
+                *out = p.numeric->lookup(v.toDouble());
+                return;
+            }
+            v = p.table->lookup(v);
+        }
         *out = sampleOf(v);
     }
 }
@@ -485,6 +575,8 @@ void LogSensorInformation::decodeRawBlock(SampleBlock& block) const {
     }
     const bool table = hasTable();
     const bool mask = bitmask != 0;
+    NumericTable numeric;
+    if (table && numeric.build(functionTable)) p.numeric = &numeric;
 
     uint32_t width = 0;
     RawLoop loop = nullptr;

@@ -3,6 +3,7 @@
 // (LogChannel::computeStatistics): mean and deviation, and the decimal
 // places the values show.
 
+#include <cmath>
 #include <cstdint>
 
 namespace yev {
@@ -10,7 +11,14 @@ namespace yev {
 // Welford's running mean and sum of squared deviations; NaN is ignored.
 class RunningStatistics {
 public:
-    void add(double value);
+    // Inline: the statistics pass calls it once per sample.
+    void add(double value) {
+        if (std::isnan(value)) return;
+        ++m_count;
+        const double delta = value - m_mean;
+        m_mean += delta / double(m_count);
+        m_squares += delta * (value - m_mean);
+    }
     uint64_t count() const { return m_count; }
     double mean() const { return m_mean; }
     // The population form: 0 without values.
@@ -25,11 +33,49 @@ private:
 // How many decimal places the values need, up to eight.
 class DecimalPlacesDetector {
 public:
-    void add(double value);
+    // Inline, like the moments: with both in the pass's loop the work of
+    // one overlaps the other's chain of divisions.
+    void add(double value) {
+        if (m_divisor < 2 || std::isnan(value) || (m_hasLast && value == m_last)) return;
+        m_last = value;
+        m_hasLast = true;
+        const double magnitude = std::fabs(value);
+        if (magnitude > 1e-12 && magnitude < 1e-8) {
+            m_divisor = 0;
+            return;
+        }
+        // An infinity has no fraction; for every finite magnitude the
+        // subtraction is exact, as modf's fraction is.
+        if (std::isinf(magnitude)) return;
+        const int64_t f = static_cast<int64_t>((magnitude - std::trunc(magnitude)) * 100000000.0);
+        while (!divisible(f, m_divisor)) {
+            ++m_places;
+            m_divisor /= 10;
+            if (m_divisor <= 1) break;
+        }
+    }
     // -1 once the detector gave up (more places than it tracks).
     int32_t places() const { return m_divisor < 2 ? -1 : m_places; }
 
 private:
+    // f % divisor == 0 for the powers of ten the detector steps through,
+    // each with a constant divisor, which the compiler turns into a
+    // multiplication; a division by a divisor known only at run time costs
+    // more than the rest of the pass.
+    static bool divisible(int64_t f, int64_t divisor) {
+        switch (divisor) {
+        case 100000000: return f % 100000000 == 0;
+        case 10000000: return f % 10000000 == 0;
+        case 1000000: return f % 1000000 == 0;
+        case 100000: return f % 100000 == 0;
+        case 10000: return f % 10000 == 0;
+        case 1000: return f % 1000 == 0;
+        case 100: return f % 100 == 0;
+        case 10: return f % 10 == 0;
+        default: return f % divisor == 0;
+        }
+    }
+
     int64_t m_divisor = 100000000;
     int32_t m_places = 0;
     double m_last = 0.0;

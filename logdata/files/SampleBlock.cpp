@@ -213,11 +213,5 @@ double sampleAsDouble(const PackedSample& s) {
     return static_cast<double>(s.payload);
 }
 
-PackedSample doubleSample(double value) {
-    PackedSample s;
-    s.type = 0x48;
-    std::memcpy(&s.payload, &value, 8);
-    return s;
-}
 
 }  // namespace yev

@@ -80,6 +80,12 @@ void convertRawBlock(SampleBlock& block);
 // A sample as a double: 0x48 a double, 0x44 a float, a type with bit 0x80
 // a signed integer, any other an unsigned one.
 double sampleAsDouble(const PackedSample& sample);
-PackedSample doubleSample(double value);
+// Inline: sources make one per sample.
+inline PackedSample doubleSample(double value) {
+    PackedSample s;
+    s.type = 0x48;
+    std::memcpy(&s.payload, &value, 8);
+    return s;
+}
 
 }  // namespace yev

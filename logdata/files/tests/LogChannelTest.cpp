@@ -215,6 +215,88 @@ TEST(LogChannelTest, ComputeStatisticsVisitsEveryValidSample) {
     }
 }
 
+// Samples of the given kinds as stored, one a second; readers ask in blocks.
+class TypedChannel : public LogChannel {
+public:
+    TypedChannel(LogChannelInfoPtr info, std::vector<PackedSample> samples)
+        : LogChannel(std::move(info), nullptr), m_samples(std::move(samples)) {}
+    uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
+        const uint64_t first = block.start;
+        const uint32_t n = first >= m_samples.size() ? 0 : uint32_t(std::min<uint64_t>(block.count, m_samples.size() - first));
+        for (uint32_t k = 0; k < n; ++k)
+            block.samples[k] = m_samples[first + k];
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(TimeValue t, uint64_t& index) override {
+        index = uint64_t(std::max<int64_t>(0, t.count / 1000000000));
+        return index < m_samples.size();
+    }
+    TimeValue timeAtIndex(uint64_t i) override { return TimeValue(int64_t(i) * 1000000000); }
+    bool hasSamples() override { return !m_samples.empty(); }
+    bool onChannelChanged(LogChannel&) override { return false; }
+    TimeValue duration() override { return TimeValue(int64_t(m_samples.size()) * 1000000000); }
+    bool valueRange(double&, double&) override { return false; }
+    bool isComputed() const override { return false; }
+
+private:
+    std::vector<PackedSample> m_samples;
+};
+
+// Doubles are the common case and are summed as doubles; a channel that
+// mixes them with integers (or changes kind between blocks) must still get
+// the range of all its values.
+TEST(LogChannelTest, ComputeStatisticsOverMixedKindsOfSample) {
+    using vorncom::Var;
+    auto of = [](const Var& v) { return PackedSample{uint8_t(v.type()), v.payload()}; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<PackedSample> acrossBlocks(LogChannel::kStatisticsBlock + 2, of(Var(1.0)));
+    acrossBlocks[7] = of(Var(8.0));
+    acrossBlocks[LogChannel::kStatisticsBlock + 1] = of(Var(int32_t(-1)));
+    const struct Case {
+        const char* label;
+        std::vector<PackedSample> samples;
+        double low, high;
+        int32_t decimals;
+    } cases[] = {
+        {"doubles, then integers", {of(Var(-5.5)), of(Var(9.0)), of(Var(int32_t(1))), of(Var(uint8_t(2)))}, -5.5, 9, 1},
+        {"integers, then doubles", {of(Var(int32_t(4))), of(Var(2.5)), of(Var(int8_t(-3)))}, -3, 4, 1},
+        {"an integer in the second block", acrossBlocks, -1, 8, 0},
+        {"NaN and undefined samples count for nothing", {of(Var(nan)), PackedSample{}, of(Var(int16_t(6))), of(Var(0.75))}, 0.75, 6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LogChannelInfoPtr info(new LogChannelInfo());
+        info->setFlag(LogChannelInfo::FieldDecode, false);
+        info->layout.setRawType(0x48);
+        info->setFlag(LogChannelInfo::OwnData, true);
+        info->setFlag(LogChannelInfo::AutoRange, true);
+        info->rate = SampleRate::fromNanoseconds(1000000000u);
+        info->sampleCount = c.samples.size();
+        vorn::RCPtr<TypedChannel> channel(new TypedChannel(info, c.samples));
+        ASSERT_TRUE(channel->computeStatistics());
+        double sum = 0, squares = 0;
+        int n = 0;
+        for (const PackedSample& s : c.samples) {
+            const Var v = Var::fromPayload(s.type, s.payload);
+            if (!v.isDefined() || v.isNaN()) continue;
+            sum += v.toDouble(), ++n;
+        }
+        const double mean = sum / n;
+        for (const PackedSample& s : c.samples) {
+            const Var v = Var::fromPayload(s.type, s.payload);
+            if (!v.isDefined() || v.isNaN()) continue;
+            squares += (v.toDouble() - mean) * (v.toDouble() - mean);
+        }
+        const LogChannelInfoPtr i = channel->info();
+        EXPECT_EQ(i->secondaryRange.low, c.low);
+        EXPECT_EQ(i->secondaryRange.high, c.high);
+        EXPECT_NEAR(i->mean, mean, 1e-12);
+        EXPECT_NEAR(i->resolution, std::sqrt(squares / n), 1e-12);
+        EXPECT_EQ(i->decimals, c.decimals);
+    }
+}
+
 TEST(LogChannelTest, ComputeStatisticsLeavesRangedUnrangedAndCancelledChannels) {
     FakeSource source;
     auto ranged = sampled({1, 2, 3}, &source);

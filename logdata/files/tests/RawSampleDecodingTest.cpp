@@ -222,6 +222,56 @@ TEST(RawSampleDecodingTest, EveryCombinationMatchesTheElementByElementPipeline) 
     EXPECT_GT(combinations, 500);
 }
 
+// Every byte value through tables of each kind: floating tables are looked
+// up in doubles, the others through the table itself, and both must give
+// what the table's own lookup gives, including its ends and error values.
+TEST(RawSampleDecodingTest, TablesOfEveryKindMatchTheTablesOwnLookup) {
+    auto make = [](std::vector<std::pair<Var, Var>> points, bool interpolate = true) {
+        vorncom::FunctionTable table;
+        for (auto& [key, value] : points)
+            table.entries.push_back({key, value});
+        table.interpolate = interpolate;
+        table.updateRanges();
+        return table;
+    };
+    std::vector<std::pair<const char*, vorncom::FunctionTable>> tables;
+    tables.push_back({"doubles", make({{Var(10.0), Var(-1.5)}, {Var(40.0), Var(3.25)}, {Var(40.0), Var(9.0)},
+                                       {Var(90.5), Var(100.0)}, {Var(200.0), Var(1e30)}, {Var(250.0), Var(2e30)}})});
+    tables.push_back({"stepped", make({{Var(0.0), Var(1.0)}, {Var(100.0), Var(2.0)}, {Var(255.0), Var(3.0)}}, false)});
+    tables.push_back({"floats", make({{Var(1.5f), Var(0.25f)}, {Var(128.0f), Var(7.0)}, {Var(129.0), Var(-7.0f)}})});
+    tables.push_back({"unsorted", make({{Var(50.0), Var(1.0)}, {Var(20.0), Var(2.0)}, {Var(200.0), Var(3.0)}})});
+    tables.push_back({"one point", make({{Var(64.0), Var(6.0)}})});
+    tables.push_back({"integers", make({{Var(int32_t(10)), Var(int32_t(100))}, {Var(int32_t(200)), Var(int32_t(-50))}})});
+    tables.push_back({"mixed", make({{Var(int32_t(10)), Var(1.0)}, {Var(200.0), Var(int32_t(2))}})});
+    tables.push_back({"huge keys", make({{Var(0.0), Var(1.0)}, {Var(1e25), Var(2.0)}})});
+    vorncom::FunctionTable withError = make({{Var(30.0), Var(1.0)}, {Var(60.0), Var(2.0)}});
+    withError.error = Var(-99.0);
+    tables.push_back({"error value", withError});
+    vorncom::FunctionTable withText = withError;
+    withText.errorText = L"Out of range";
+    tables.push_back({"error text", withText});
+
+    std::vector<uint8_t> bytes(256);
+    for (int i = 0; i < 256; ++i)
+        bytes[size_t(i)] = uint8_t(i);
+    for (const auto& [label, table] : tables)
+        for (const bool isSigned : {false, true})
+            for (const bool scaled : {false, true}) {
+                Info info = sensor(isSigned);
+                if (scaled) info.scaling = vorncom::RationalFunction(0.5, 3.0);
+                info.functionTable = table;
+                info.flags |= Info::HasFunctionTable;
+                SampleBlock block = rawBlock(0x01, 1, bytes, 256);
+                info.decodeRawBlock(block);
+                for (uint32_t i = 0; i < 256; ++i) {
+                    const PackedSample want = referenceDecode(bytes.data() + i, 1, false, info);
+                    ASSERT_EQ(block.samples[i].type, want.type) << label << " signed " << isSigned << " scaled " << scaled << " byte " << i;
+                    ASSERT_EQ(payloadOf(block.samples[i]), payloadOf(want))
+                        << label << " signed " << isSigned << " scaled " << scaled << " byte " << i;
+                }
+            }
+}
+
 TEST(RawSampleDecodingTest, SingleValuesAndTheirInverse) {
     Info info = sensor(true, 0);
     info.scaling = vorncom::RationalFunction(0.5, 10.0);
