@@ -1,6 +1,9 @@
 #include "logdata/files/LogSensorInformation.h"
 
+#include "ecu/definition/EcuObject.h"
+#include "ecu/definition/MetaObject.h"
 #include "framework/core/Archive.h"
+#include "framework/services/records/EcuValueRecords.h"
 
 #include <algorithm>
 #include <bit>
@@ -290,6 +293,79 @@ void LogSensorInformation::setSigned(bool on) {
     flags = on ? (flags | Signed) : (flags & ~uint32_t(Signed));
     if (dataType != 0 && !vorncom::isFloatingType(dataType))
         dataType = on ? (dataType | vorncom::kTypeSignedBit) : (dataType & ~vorncom::kTypeSignedBit);
+}
+
+namespace {
+
+double doubleOrZero(const Var& v) { return v.isDefined() ? v.toDouble() : 0.0; }
+
+}  // namespace
+
+LogSensorInformation::LogSensorInformation(const vorncom::MetaObject& item) {
+    name = item.name();
+    dataType = item.dataType();
+    setSigned(item.isSigned());
+    bitmask = item.mask();
+    min = doubleOrZero(item.minimum());
+    max = doubleOrZero(item.maximum());
+    if (const vorncom::FunctionTable* table = item.functionTable()) {
+        functionTable = *table;
+        flags = (flags | HasFunctionTable) & ~uint32_t(LinearScaling);
+        kind = 102;
+        return;
+    }
+    scaling = item.scaling();
+    if (scaling.isLinear()) {
+        flags |= LinearScaling;
+        kind = 101;
+    } else {
+        flags |= RationalScaling;
+        kind = 288;
+    }
+}
+
+LogSensorInformation::LogSensorInformation(const vorncom::EcuDataRef& reference, const vorncom::MetaObject& item)
+    : LogSensorInformation(item) {
+    const vorncom::EcuDataRef whole = item.dataRef();
+    const auto* object = dynamic_cast<const vorncom::EcuObject*>(&item);
+    if (reference.size == 1) {
+        narrowing = 1;
+        if (whole.size == 2) {
+            const bool bigEndian = object && object->byteOrder() == vorncom::kByteOrderBig;
+            const bool upperByte = bigEndian ? reference.address == whole.address : reference.address + 1 == whole.address;
+            if (upperByte) narrowing = 9;
+        }
+    } else {
+        narrowing = reference.size == 2 ? 0 : 10;
+    }
+    adjustForBitShift(object ? int16_t(object->bitShift()) : int16_t(0));
+}
+
+// The ECU shifts the element by s bits before its mask applies, so its value
+// is the logged field times 2^s; a selected byte stands for its bits' place
+// in the element, which is the byte factor.
+void LogSensorInformation::adjustForBitShift(int16_t s) {
+    if (s > 0) bitmask = s >= 64 ? 0 : bitmask >> s;
+    if (s < 0) bitmask = -s >= 64 ? 0 : bitmask << -s;
+    const double factor = std::ldexp(1.0, s) * byteFactor();
+    if (factor == 1.0) return;
+    const vorncom::RationalFunction place(Var(factor), Var(0.0));
+    if (hasTable()) {
+        // The table takes the item's value: a logged field x looks up the
+        // entry of x times the factor, so the inputs are divided by it.
+        const vorncom::RationalFunction back = place.inverse();
+        for (auto& entry : functionTable.entries)
+            entry.key = back.evaluate(entry.key);
+        functionTable.updateRanges();
+        return;
+    }
+    if ((flags & (LinearScaling | RationalScaling)) == 0) return;
+    scaling = scaling.compose(place);
+    const bool reciprocalForm = !scaling.isLinear() && scaling.D().isDefined() && scaling.D().toDouble() == 0.0;
+    if (!scaling.isLinear() && !reciprocalForm) {
+        flags = (flags & ~uint32_t(LinearScaling)) | RationalScaling;
+        kind = 288;
+    }
 }
 
 double LogSensorInformation::byteFactor() const { return isByteSelect() ? std::ldexp(1.0, narrowing - 1) : 1.0; }

@@ -17,6 +17,11 @@
 
 #include <cstdint>
 
+namespace vorncom {
+class MetaObject;
+struct EcuDataRef;
+}  // namespace vorncom
+
 namespace yev {
 
 // The fields of the sensor information.
@@ -68,6 +73,15 @@ struct LogSensorInfoMixin {
 class LogSensorInformation final : public LogSensorInfo, public LogSensorInfoMixin {
 public:
     LogSensorInformation() = default;
+    // The sensor of an ECU item: its name, data type, signedness, mask and
+    // range, then its function table, or else its scaling (linear or
+    // rational).
+    explicit LogSensorInformation(const vorncom::MetaObject& item);
+    // A channel that holds all or part of an ECU register: as above, then
+    // the bytes the reference selects of the item (one byte of a 2-byte
+    // item by its byte order, or 16 bits), and the item's bit shift folded
+    // into the mask and the scaling.
+    LogSensorInformation(const vorncom::EcuDataRef& reference, const vorncom::MetaObject& item);
 
     bool isSigned() const { return (flags & Signed) != 0; }
     // Only both flags together swap.
@@ -87,6 +101,11 @@ public:
     vorncom::Var decodeValue(const vorncom::Var& value) const;
     double scaleValue(double x) const;
     vorncom::Var encode(const vorncom::Var& value, int32_t bytes) const;
+    // Folds a field shift of s bits (positive: the element is shifted left
+    // before the item's mask applies) into the mask and, with the byte
+    // factor of a selected byte, into the scaling or the table's inputs, so
+    // that the element as logged gives the item's real value.
+    void adjustForBitShift(int16_t s);
 
     // ---- LogSensorInfo ----
     vorn::RCPtr<LogSensorInfo> clone() const override;
