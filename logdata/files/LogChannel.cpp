@@ -440,8 +440,14 @@ vorn::String LogChannel::statisticsCachePath() const {
     if (file.empty()) return vorn::String();
     const vorn::String cache = vorn::appFolder(9, false);
     if (cache.empty()) return vorn::String();
-    vorn::String folder = utf16Digest(file) + "-" + cacheFileName(vorn::fileName(file));
-    return vorn::joinPath(vorn::joinPath(cache, folder), cacheFileName(name()));
+    // Every channel of a file asks in turn, on the file's thread: the folder's
+    // digest of the path is made once per file, not once per channel.
+    thread_local vorn::String lastFile, lastFolder;
+    if (file != lastFile || lastFolder.empty()) {
+        lastFolder = utf16Digest(file) + "-" + cacheFileName(vorn::fileName(file));
+        lastFile = file;
+    }
+    return vorn::joinPath(vorn::joinPath(cache, lastFolder), cacheFileName(name()));
 }
 
 uint64_t LogChannel::sourceFileTime() const {
