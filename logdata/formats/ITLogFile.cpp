@@ -308,10 +308,11 @@ void ITLogReader::readAt(uint64_t offset, void* buffer, std::size_t count) {
 bool ITLogReader::trim(const ITLogTrimOptions& options, const std::function<void(double)>& progress,
                        const uint8_t* keepRunning) {
     if (!m_stream.isOpen() || m_header.entries.empty()) return false;
+    std::lock_guard<std::mutex> trimming(m_trimLock);
     // Writing over the file being read would destroy it.
     if (sameFile(options.outputPath, m_path)) return false;
     vorn::TFileStream out;
-    if (!out.tryOpen(vorn::toStdWString(options.outputPath), vorn::StreamOpenMode::Create)) return false;
+    out.open(vorn::toStdWString(options.outputPath), vorn::StreamOpenMode::Create);
 
     struct Column {
         uint32_t offset = 0;
@@ -594,14 +595,14 @@ std::size_t LogDataSourceITLog::busyViews() const {
     return m_busy;
 }
 
-void LogDataSourceITLog::noteReadError(const vorn::String& message) {
+void LogDataSourceITLog::noteError(const vorn::String& message) {
     std::lock_guard<std::mutex> guard(m_poolLock);
-    m_lastReadError = message;
+    m_lastError = message;
 }
 
-vorn::String LogDataSourceITLog::lastReadError() const {
+vorn::String LogDataSourceITLog::lastError() const {
     std::lock_guard<std::mutex> guard(m_poolLock);
-    return m_lastReadError;
+    return m_lastError;
 }
 
 bool LogDataSourceITLog::save(vorn::String* error, const vorn::String&) {
@@ -622,7 +623,7 @@ uint32_t LogDataSourceITLog::readSamples(uint32_t channelIndex, SampleBlock& req
         nextIndex = view->currentIndex();
         return n;
     } catch (const vorn::Exception& e) {
-        noteReadError(e.message());
+        noteError(e.message());
     }
     return 0;
 }
@@ -637,7 +638,7 @@ bool LogDataSourceITLog::indexAtTime(uint32_t, TimeValue time, uint64_t& index) 
         index = view->currentIndex();
         return true;
     } catch (const vorn::Exception& e) {
-        noteReadError(e.message());
+        noteError(e.message());
     }
     return false;
 }
@@ -651,7 +652,7 @@ void LogDataSourceITLog::timeAtIndex(TimeValue& time, uint32_t, uint64_t sampleI
         view->seekRecord(sampleIndex);
         time = view->currentTime();
     } catch (const vorn::Exception& e) {
-        noteReadError(e.message());
+        noteError(e.message());
     }
 }
 
@@ -669,7 +670,12 @@ bool LogDataSourceITLog::trim(const TRange&, const std::function<void(double)>&,
 bool LogDataSourceITLog::trim(const ITLogTrimOptions& options, const std::function<void(double)>& progress,
                               const uint8_t* keepRunning) {
     SharedHold hold(sourceLock());
-    return m_reader.trim(options, progress, keepRunning);
+    try {
+        return m_reader.trim(options, progress, keepRunning);
+    } catch (const vorn::Exception& e) {
+        noteError(e.message());
+    }
+    return false;
 }
 
 void LogDataSourceITLog::displayName(vorn::String& out) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace vorn::units {
@@ -90,6 +91,9 @@ public:
     // The time of a record held in memory.
     int64_t recordTimeOf(const uint8_t* record) const;
     void setUnitsModel(std::shared_ptr<const vorn::units::UnitsModel> model) { m_units = std::move(model); }
+    // False without an open file, for the file itself as output, and when
+    // cancelled; a file that cannot be written or read throws its stream's
+    // exception.
     bool trim(const ITLogTrimOptions& options, const std::function<void(double)>& progress,
               const uint8_t* keepRunning);
 
@@ -136,6 +140,8 @@ private:
     uint64_t m_timeIndexStep = 0;
     // Guards the shared read handle.
     std::mutex m_readLock;
+    // Trims share the stream's position: one at a time.
+    std::mutex m_trimLock;
     vorn::platform::NativeFile m_readHandle{};
     bool m_readHandleOpen = false;
     ITLogHeader m_header;
@@ -205,9 +211,9 @@ public:
     // Views in the pool: idle and in use.
     std::size_t idleViews() const;
     std::size_t busyViews() const;
-    // The message of the last read that failed (a file cut under a reader);
-    // empty when none failed.
-    vorn::String lastReadError() const;
+    // The message of the last read or trim that failed (a file cut under a
+    // reader, an output that cannot be written); empty when none failed.
+    vorn::String lastError() const;
 
 protected:
     bool load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) override;
@@ -221,13 +227,13 @@ private:
     std::unique_ptr<ITLogView> takeView();
     void giveBack(std::unique_ptr<ITLogView> view);
     void freeViews();
-    void noteReadError(const vorn::String& message);
+    void noteError(const vorn::String& message);
 
     ITLogReader m_reader;
     mutable std::mutex m_poolLock;
     std::vector<std::unique_ptr<ITLogView>> m_idle;
     std::size_t m_busy = 0;
-    vorn::String m_lastReadError;
+    vorn::String m_lastError;
 };
 
 // Registers the ITLog source for its type code with the log files' loader.

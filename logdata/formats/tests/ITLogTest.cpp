@@ -280,6 +280,34 @@ TEST_F(ITLogTest, ReadsColumnsAcrossWindowsInBothByteOrders) {
     }
 }
 
+TEST_F(ITLogTest, AViewKeepsItsWindowUntilARecordLeavesIt) {
+    const std::string path = put("run.itlog", StandardITLog::bytes(false, 20000));
+    ITLogReader reader;
+    ASSERT_TRUE(reader.open(text(path)));
+    const uint64_t first = reader.firstRecordOffset();
+    ITLogView view;
+    view.attach(&reader);
+    // 4369 whole records of 240 bytes fit in 1 MiB.
+    EXPECT_EQ(view.windowLength(), 4369u * 240u);
+    EXPECT_EQ(view.currentIndex(), 20000u);
+    EXPECT_EQ(view.currentTime().count, StandardITLog::timeNs(19999));
+    struct Step {
+        uint64_t record;
+        uint64_t windowOffset;
+    };
+    const uint64_t lastWindow = reader.fileSize() - view.windowLength();
+    for (const Step step : {Step{0, first}, Step{4368, first}, Step{4369, first + 4369 * 240}, Step{10000, first + 10000 * 240},
+                            Step{17000, lastWindow},
+                            Step{19999, lastWindow}, Step{16000, lastWindow}, Step{15000, first + 15000 * 240}}) {
+        ASSERT_TRUE(view.seekRecord(step.record));
+        EXPECT_EQ(view.windowOffset(), step.windowOffset) << "record " << step.record;
+        EXPECT_EQ(view.currentTime().count, StandardITLog::timeNs(step.record));
+    }
+    EXPECT_FALSE(view.seekRecord(20000));
+    EXPECT_EQ(view.currentIndex(), 20000u);
+    EXPECT_EQ(view.currentTime().count, StandardITLog::timeNs(19999));
+}
+
 TEST_F(ITLogTest, TimeColumnsReadAsRawWords) {
     for (const bool big : {false, true}) {
         SCOPED_TRACE(big ? "big endian" : "little endian");
@@ -490,6 +518,15 @@ TEST_F(ITLogTest, TrimKeepsTheTimeColumnsStopsWhenCancelledAndNeverWritesItsSour
         EXPECT_FALSE(source->trim(options, {}, nullptr));
         EXPECT_EQ(folder.get("run.itlog"), bytes);
     }
+    // An output that cannot be made, and a source cut under the trim, fail
+    // with their error.
+    options.outputPath = text(folder.file("no-such-folder/out.itlog"));
+    EXPECT_FALSE(source->trim(options, {}, nullptr));
+    EXPECT_NE(utf8(source->lastError()).find("no-such-folder"), std::string::npos) << utf8(source->lastError());
+    std::filesystem::resize_file(path, bytes.size() / 2);
+    options.outputPath = text(folder.file("from-cut.itlog"));
+    EXPECT_FALSE(source->trim(options, {}, nullptr));
+    EXPECT_EQ(utf8(source->lastError()), "Failed to read from stream: End of stream");
     // The interface without an output file writes nothing.
     EXPECT_FALSE(source->trim(TRange(0.0, 1.0), {}, nullptr));
 }
@@ -503,14 +540,14 @@ TEST_F(ITLogTest, AFileCutUnderTheReaderFailsThatReadOnly) {
     uint64_t next = 0;
     readFloats(*source, StandardITLog::kSpeed, 0, 64, got, next);
     ASSERT_EQ(got, 64u);
-    EXPECT_TRUE(source->lastReadError().empty());
+    EXPECT_TRUE(source->lastError().empty());
 
     std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
     readFloats(*source, StandardITLog::kSpeed, 15000, 64, got, next);
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(next, 15000u);
-    EXPECT_NE(utf8(source->lastReadError()).find("shorter than when it was opened"), std::string::npos)
-        << utf8(source->lastReadError());
+    EXPECT_NE(utf8(source->lastError()).find("shorter than when it was opened"), std::string::npos)
+        << utf8(source->lastError());
     // What is still in the file reads on.
     const SampleBlock block = readFloats(*source, StandardITLog::kSpeed, 10, 8, got, next);
     ASSERT_EQ(got, 8u);
