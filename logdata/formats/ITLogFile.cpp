@@ -414,6 +414,7 @@ void ITLogView::attach(ITLogReader* reader) {
 
 void ITLogView::release() {
     std::vector<uint8_t>().swap(m_buffer);
+    std::vector<uint8_t>().swap(m_chunks);
     m_loaded = false;
     m_reader = nullptr;
 }
@@ -435,17 +436,37 @@ bool ITLogView::seekRecord(uint64_t n) {
         // Counted from the window's start, so a window moved back from the
         // end of the file never reaches past it.
         const std::size_t length = std::size_t(m_windowLength + (start - rounded));
-        m_loaded = false;
         m_buffer.resize(length);
-        reader.readAt(rounded, m_buffer.data(), length);
+        m_chunks.assign((length + kChunkBytes - 1) / kChunkBytes, 0);
         m_loaded = true;
         m_bufferOffset = rounded;
         m_windowOffset = start;
     }
     m_current = std::size_t(p - m_bufferOffset);
+    ensureLoaded(m_current, m_current + r);
     m_currentTime = TimeValue(reader.recordTimeOf(m_buffer.data() + m_current));
     m_currentIndex = n;
     return true;
+}
+
+void ITLogView::ensureLoaded(std::size_t from, std::size_t to) {
+    std::size_t chunk = from / kChunkBytes;
+    const std::size_t last = (to - 1) / kChunkBytes;
+    while (chunk <= last) {
+        if (m_chunks[chunk]) {
+            ++chunk;
+            continue;
+        }
+        // One read for the run of chunks still missing.
+        std::size_t end = chunk;
+        while (end <= last && !m_chunks[end])
+            ++end;
+        const std::size_t at = chunk * kChunkBytes;
+        const std::size_t length = std::min(end * kChunkBytes, m_buffer.size()) - at;
+        m_reader->readAt(m_bufferOffset + at, m_buffer.data() + at, length);
+        std::fill(m_chunks.begin() + std::ptrdiff_t(chunk), m_chunks.begin() + std::ptrdiff_t(end), uint8_t(1));
+        chunk = end;
+    }
 }
 
 uint32_t ITLogView::wordAt(uint32_t column) const {

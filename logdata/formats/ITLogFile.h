@@ -20,6 +20,7 @@
 #include "logdata/files/SampleBlock.h"
 #include "logdata/files/TimeValue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -171,10 +172,17 @@ public:
     uint32_t windowLength() const { return m_windowLength; }
 
 private:
+    // The window's bytes come in as they are first touched, a chunk at a
+    // time, as the pages of a mapped window would: a seek reads the few
+    // chunks it looks at, a sequential read every chunk once.
+    static constexpr std::size_t kChunkBytes = 16384;
+    void ensureLoaded(std::size_t from, std::size_t to);
     uint32_t wordAt(uint32_t column) const;
 
     ITLogReader* m_reader = nullptr;
     std::vector<uint8_t> m_buffer;
+    // Per chunk of the buffer: whether it holds the file's bytes.
+    std::vector<uint8_t> m_chunks;
     // Where the buffer starts in the file, how much it holds and where the
     // current record sits in it.
     uint64_t m_bufferOffset = 0;
