@@ -469,31 +469,36 @@ void ITLogView::ensureLoaded(std::size_t from, std::size_t to) {
     }
 }
 
-uint32_t ITLogView::wordAt(uint32_t column) const {
-    return decodeWord(m_buffer.data() + m_current + std::size_t(column) * 4, m_reader->bigEndian());
-}
-
 uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request) {
     const uint64_t count = m_reader->recordCount();
-    if (m_currentIndex >= count || column * 4u + 4u > m_reader->recordSize()) return 0;
+    const uint32_t r = m_reader->recordSize();
+    if (m_currentIndex >= count || column * 4u + 4u > r) return 0;
     const uint32_t wanted = uint32_t(std::min<std::size_t>(request.count, request.samples.size()));
     const bool raw = request.descriptor.rawType != 0;
     const bool rawWords = raw && request.elementSize == 4;
     const bool withTimes = !request.times.empty();
+    const bool big = m_reader->bigEndian();
     uint32_t n = 0;
     while (n < wanted) {
-        const uint32_t word = wordAt(column);
-        if (raw) {
-            if (rawWords && request.raw.size() >= std::size_t(n + 1) * 4) encodeWord(&request.raw[std::size_t(n) * 4], word, false);
-            request.samples[n] = PackedSample{0x08, uint64_t(word)};
-        } else {
-            float value;
-            std::memcpy(&value, &word, 4);
-            request.samples[n] = doubleSample(double(value));
+        // The records of the window from the current one on, in one pass;
+        // the view then moves to the record after them.
+        const uint64_t inWindow = (m_buffer.size() - m_current) / r;
+        const uint32_t run = uint32_t(std::min<uint64_t>({uint64_t(wanted - n), inWindow, count - m_currentIndex}));
+        ensureLoaded(m_current, m_current + std::size_t(run) * r);
+        const uint8_t* record = m_buffer.data() + m_current;
+        for (uint32_t k = 0; k < run; ++k, ++n, record += r) {
+            const uint32_t word = decodeWord(record + std::size_t(column) * 4, big);
+            if (raw) {
+                if (rawWords && request.raw.size() >= std::size_t(n + 1) * 4) encodeWord(&request.raw[std::size_t(n) * 4], word, false);
+                request.samples[n] = PackedSample{0x08, uint64_t(word)};
+            } else {
+                float value;
+                std::memcpy(&value, &word, 4);
+                request.samples[n] = doubleSample(double(value));
+            }
+            if (withTimes && n < request.times.size()) request.times[n] = TimeValue(m_reader->recordTimeOf(record));
         }
-        if (withTimes && n < request.times.size()) request.times[n] = m_currentTime;
-        ++n;
-        if (!seekRecord(m_currentIndex + 1)) break;
+        if (!seekRecord(m_currentIndex + run)) break;
     }
     return n;
 }

@@ -177,7 +177,6 @@ private:
     // chunks it looks at, a sequential read every chunk once.
     static constexpr std::size_t kChunkBytes = 16384;
     void ensureLoaded(std::size_t from, std::size_t to);
-    uint32_t wordAt(uint32_t column) const;
 
     ITLogReader* m_reader = nullptr;
     std::vector<uint8_t> m_buffer;
