@@ -364,6 +364,7 @@ bool ITLogReader::trim(const ITLogTrimOptions& options, const std::function<void
     std::vector<uint8_t> in;
     std::vector<uint8_t> written;
     m_stream.seek(int64_t(m_firstRecordOffset), 0);
+    uint64_t told = 0;
     for (uint64_t first = 0; first < m_recordCount; first += perChunk) {
         const uint64_t n = std::min(perChunk, m_recordCount - first);
         in.resize(std::size_t(n * m_recordSize));
@@ -381,8 +382,10 @@ bool ITLogReader::trim(const ITLogTrimOptions& options, const std::function<void
                 if (!written.empty()) out.write(written.data(), uint32_t(written.size()));
                 return false;
             }
+            // Each percent is told once, not once per record.
             const uint64_t q = index * 100 / m_recordCount;
-            if (q != 0 && progress) progress(double(q) / 100.0);
+            if (q != 0 && q != told && progress) progress(double(q) / 100.0);
+            told = q;
         }
         if (!written.empty()) out.write(written.data(), uint32_t(written.size()));
     }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -453,7 +455,8 @@ TEST_F(ITLogTest, TrimWritesTheChosenColumnsOfTheRangeAndReadsBack) {
         ASSERT_TRUE(source->trim(options, [&](double f) { progress.push_back(f); }, &keepRunning));
         ASSERT_FALSE(progress.empty());
         EXPECT_EQ(progress.back(), 1.0);
-        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_TRUE(std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<double>()) == progress.end());
+        EXPECT_EQ(progress.size(), 100u);  // 0.01 to 0.99, then 1.0
         EXPECT_GT(progress.front(), 0.0);
 
         ITLogReader cut;
