@@ -715,10 +715,11 @@ void LogDataSourceITLog::displayName(vorn::String& out) {
 bool LogDataSourceITLog::load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) {
     clearActiveIfManaged();
     freeViews();
-    loadMarkers({});
     m_reader.setUnitsModel(unitsModel());
     try {
         if (m_reader.open(path)) {
+            // ITLog files keep no markers.
+            loadMarkers({});
             buildChannels(set);
             indexChannels(set);
             rebuildLaps();
