@@ -6,6 +6,7 @@
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "logdata/files/LogFormatRegistry.h"
+#include "logdata/formats/ITLogFile.h"
 
 #include <cstring>
 #include <mutex>
@@ -186,6 +187,9 @@ vorn::String stfLogFilter() {
     return kind.code == 0 ? vorn::String() : logKindFilter(kind);
 }
 
-void registerLogFormats() { setLogTypeDetector([](const vorn::String& path) { return int(detectLogFileType(path)); }); }
+void registerLogFormats() {
+    setLogTypeDetector([](const vorn::String& path) { return int(detectLogFileType(path)); });
+    registerITLogSource();
+}
 
 }  // namespace yev

@@ -1,0 +1,89 @@
+// Opens arbitrary bytes as an ITLog file: the header, the time index, every
+// column read through the views as floats and as raw words, time searches
+// from wherever the last one left the view, and a trim of the whole time
+// range read back. Nothing may read past the file or size anything by a
+// count the file cannot hold; a failed open says why.
+
+#include "fuzz/ScratchFolder.h"
+#include "logdata/formats/FormatChannels.h"
+#include "logdata/formats/ITLogFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+vorn::String path(const std::string& name) {
+    return vorn::String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file(name).c_str());
+}
+
+void readEverything(yev::LogDataSourceITLog& source, size_t size) {
+    const yev::ITLogReader& reader = source.reader();
+    const uint64_t records = reader.recordCount();
+    check(records * reader.recordSize() <= size);
+    check(reader.timeIndex().size() <= 8192);
+    const uint32_t columns = uint32_t(reader.infos().size());
+    for (uint32_t column = 0; column < columns; ++column) {
+        const yev::LogChannelInfo& info = *reader.infos()[column];
+        yev::SampleBlock::Descriptor descriptor;
+        info.fillDescriptor(descriptor);
+        yev::SampleBlock block;
+        block.applyDescriptor(descriptor);
+        uint64_t first = 0;
+        while (first < records) {
+            block.start = first;
+            block.size(64, true);
+            uint64_t next = 0;
+            const uint32_t n = source.readSamples(column, block, next);
+            check(n <= 64);
+            if (n == 0) break;
+            check(next == first + n);
+            block.setDelivered(n);
+            yev::convertRawBlock(block);
+            first = next;
+        }
+        check(first == records);
+    }
+    const int64_t last = reader.lastRecordTime();
+    for (const int64_t t : {int64_t(-1), int64_t(0), last / 3, last / 2, last, last + 1, int64_t(1) << 62}) {
+        uint64_t index = 0;
+        check(source.indexAtTime(0, yev::TimeValue(t), index));
+        check(index < records);
+        yev::TimeValue at;
+        source.timeAtIndex(at, 0, index);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const vorn::fuzz::ScratchFolder& scratch = vorn::fuzz::ScratchFolder::instance();
+    if (!scratch.put("input.itlog", data, size)) return 0;
+    vorn::RCPtr<yev::LogDataSourceITLog> source(new yev::LogDataSourceITLog(nullptr, yev::formatSourceServices()));
+    vorn::String error;
+    if (!source->open(path("input.itlog"), &error)) {
+        check(!error.empty());
+        return 0;
+    }
+    std::vector<vorn::String> names;
+    source->channelNames(names);
+    readEverything(*source, size);
+
+    yev::ITLogTrimOptions options;
+    options.channelNames = names;
+    options.start = yev::TimeValue(INT64_MIN);
+    options.end = yev::TimeValue(INT64_MAX);
+    options.outputPath = path("trimmed.itlog");
+    if (source->trim(options, {}, nullptr)) {
+        vorn::RCPtr<yev::LogDataSourceITLog> trimmed(new yev::LogDataSourceITLog(nullptr, yev::formatSourceServices()));
+        if (trimmed->open(options.outputPath, &error)) readEverything(*trimmed, size);
+    }
+    source->close();
+    return 0;
+}

@@ -1,0 +1,766 @@
+#include "logdata/formats/ITLogFile.h"
+
+#include "framework/core/Exception.h"
+#include "framework/core/Paths.h"
+#include "framework/core/TextConversion.h"
+#include "framework/core/Translator.h"
+#include "framework/platform/ErrorText.h"
+#include "framework/services/units/Units.h"
+#include "logdata/files/LogFormatRegistry.h"
+#include "logdata/formats/FormatChannels.h"
+#include "logdata/formats/LogFileTypes.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace yev {
+
+namespace {
+
+// The Windows code of a read at the end of a file.
+constexpr uint32_t kErrorHandleEof = 38;
+
+uint32_t decodeWord(const uint8_t* p, bool bigEndian) {
+    if (bigEndian) return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+}
+
+void encodeWord(uint8_t* p, uint32_t v, bool bigEndian) {
+    for (int k = 0; k < 4; ++k)
+        p[bigEndian ? 3 - k : k] = uint8_t(v >> (8 * k));
+}
+
+void encodeHalf(uint8_t* p, uint16_t v, bool bigEndian) {
+    p[bigEndian ? 1 : 0] = uint8_t(v);
+    p[bigEndian ? 0 : 1] = uint8_t(v >> 8);
+}
+
+// The raw time stamp, 100 ns units, scaled to nanoseconds and made relative
+// to the first record's. A hostile stamp wraps instead of overflowing.
+int64_t relativeTime(uint32_t high, uint32_t low, int64_t first) {
+    const uint64_t stamp = (uint64_t(high) << 32 | low) * 100u;
+    return static_cast<int64_t>(stamp - static_cast<uint64_t>(first));
+}
+
+vorn::String fromUtf8(const std::string& bytes) { return vorn::String(wxString::FromUTF8(bytes.data(), bytes.size())); }
+
+std::string trimmedBytes(const std::string& s) {
+    const char* const space = " \t\r\n\v\f";
+    const std::size_t a = s.find_first_not_of(space);
+    if (a == std::string::npos) return std::string();
+    const std::size_t b = s.find_last_not_of(space);
+    return s.substr(a, b - a + 1);
+}
+
+vorn::String trimmedText(const vorn::String& s) { return s.trimmed(); }
+
+std::runtime_error corrupt(const vorn::String& path, const std::string& what) {
+    return std::runtime_error("corrupt ITLog file '" + vorn::toUtf8(path) + "': " + what);
+}
+
+// Takes the source's lock shared unless this thread holds it already (a
+// load that asks for its own channels' times).
+class SharedHold {
+public:
+    explicit SharedHold(ReadWriteLock& lock) : m_lock(lock), m_taken(!lock.heldByCurrentThread()) {
+        if (m_taken) m_lock.lockRead();
+    }
+    ~SharedHold() {
+        if (m_taken) m_lock.unlockRead();
+    }
+    SharedHold(const SharedHold&) = delete;
+    SharedHold& operator=(const SharedHold&) = delete;
+
+private:
+    ReadWriteLock& m_lock;
+    bool m_taken;
+};
+
+bool sameFile(const vorn::String& a, const vorn::String& b) {
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(std::filesystem::path(vorn::toUtf8(a)),
+                                                  std::filesystem::path(vorn::toUtf8(b)), error);
+    return !error && same;
+}
+
+}  // namespace
+
+// ---- reader ----
+
+ITLogReader::ITLogReader() {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    m_granularity = page > 0 ? uint64_t(page) : 4096u;
+}
+
+ITLogReader::~ITLogReader() { close(); }
+
+bool ITLogReader::open(const vorn::String& path) {
+    close();
+    try {
+        readHeader(path);
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_path = path;
+    return true;
+}
+
+void ITLogReader::close() {
+    {
+        std::lock_guard<std::mutex> guard(m_readLock);
+        if (m_readHandleOpen) vorn::platform::closeFile(m_readHandle);
+        m_readHandleOpen = false;
+        m_readHandle = vorn::platform::NativeFile{};
+    }
+    m_stream.close();
+    m_path.clear();
+    m_infos.clear();
+    m_bigEndian = false;
+    m_firstRecordTime = m_lastRecordTime = 0;
+    m_firstRecordOffset = m_fileSize = m_recordCount = 0;
+    m_recordSize = 0;
+    m_timeHighIndex = m_timeLowIndex = kITLogNoColumn;
+    m_timeHighOffset = m_timeLowOffset = 0;
+    m_timeIndex.clear();
+    m_timeIndexStep = 0;
+    m_header = ITLogHeader();
+}
+
+uint32_t ITLogReader::readWord() {
+    uint8_t b[4];
+    m_stream.read(b, 4);
+    return decodeWord(b, m_header.bigEndian);
+}
+
+uint16_t ITLogReader::readHalf() {
+    uint8_t b[2];
+    m_stream.read(b, 2);
+    return m_header.bigEndian ? uint16_t(b[0] << 8 | b[1]) : uint16_t(b[1] << 8 | b[0]);
+}
+
+void ITLogReader::readHeader(const vorn::String& path) {
+    m_infos.clear();
+    m_stream.open(vorn::toStdWString(path), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
+    m_header = ITLogHeader();
+    const uint64_t size = m_stream.size();
+
+    char magic[4];
+    m_stream.read(magic, 4);
+    if (std::memcmp(magic, "EL-L", 4) == 0)
+        m_header.bigEndian = true;
+    else if (std::memcmp(magic, "L-LE", 4) == 0)
+        m_header.bigEndian = false;
+    else
+        throw std::runtime_error("unrecognised file type");
+
+    m_header.version = readWord();
+    const uint16_t count = readHalf();
+    m_header.headerWord = readHalf();
+    if (m_header.version != kITLogVersion) throw std::runtime_error("Unrecognised ITLOG version");
+
+    // Each entry takes at least its length byte, and the trailer's length
+    // byte follows them: a count the file cannot hold is refused before
+    // anything is sized by it.
+    if (uint64_t(count) + 1 > size - m_stream.position())
+        throw corrupt(path, "the label count " + std::to_string(count) + " is larger than the file");
+    m_header.entries.resize(count);
+    for (uint16_t j = 0; j < count; ++j) {
+        ITLogChannelEntry& entry = m_header.entries[j];
+        uint8_t length = 0;
+        m_stream.read(&length, 1);
+        entry.label.resize(length);
+        if (length) m_stream.read(entry.label.data(), length);
+        const std::size_t open = entry.label.find('[');
+        if (open != std::string::npos) {
+            const std::string name = trimmedBytes(entry.label.substr(0, open));
+            std::string unit = entry.label.substr(open + 1);
+            const std::size_t close = unit.find(']');
+            if (close != std::string::npos) unit.resize(close);
+            entry.name = fromUtf8(name);
+            entry.unit = fromUtf8(trimmedBytes(unit));
+        }
+        if (entry.name == "TimeHigh" || entry.name == "TimeLow") {
+            const bool high = entry.name == "TimeHigh";
+            entry.timeRole = high ? 1 : 2;
+            entry.rawType = 4;
+            (high ? m_header.timeHighIndex : m_header.timeLowIndex) = j;
+        }
+    }
+    uint8_t trailerLength = 0;
+    m_stream.read(&trailerLength, 1);
+    m_header.trailer.resize(trailerLength);
+    if (trailerLength) m_stream.read(m_header.trailer.data(), trailerLength);
+
+    m_firstRecordOffset = m_stream.position();
+    m_fileSize = size;
+    m_bigEndian = m_header.bigEndian;
+    m_timeHighIndex = m_header.timeHighIndex;
+    m_timeLowIndex = m_header.timeLowIndex;
+
+    for (uint16_t j = 0; j < count; ++j) {
+        const ITLogChannelEntry& entry = m_header.entries[j];
+        LogChannelInfoPtr info(new LogChannelInfo());
+        const vorn::String label = fromUtf8(entry.label);
+        const int open = label.indexOf(vorn::String("["));
+        info->name = trimmedText(open < 0 ? label : label.mid(0, open));
+        if (open >= 0) {
+            vorn::String unit = label.mid(open + 1);
+            const int close = unit.indexOf(vorn::String("]"));
+            if (close >= 0) unit = unit.mid(0, close);
+            vorn::units::UnitID id(trimmedText(unit));
+            if (unit.indexOf(vorn::String(":")) < 0 && m_units) m_units->resolveUnitId(id);
+            info->setFileUnits(id);
+        }
+        info->rate = SampleRate(SampleRate::Variable);
+        info->layout.rawType = entry.rawType;
+        info->layout.rawSize = entry.size;
+        info->setFlag(LogChannelInfo::ByteSwapped, m_bigEndian);
+        info->streamIndex = j;
+        info->setFlag(LogChannelInfo::Raw, true);
+        info->setFlag(LogChannelInfo::FieldDecode, entry.rawType != 0x44);
+        m_infos.push_back(info);
+    }
+
+    if (m_timeHighIndex == kITLogNoColumn || m_timeLowIndex == kITLogNoColumn)
+        throw std::runtime_error("Failed to find time channels");
+
+    m_recordSize = uint32_t(count) * 4;
+    m_timeHighOffset = uint32_t(m_timeHighIndex) * 4;
+    m_timeLowOffset = uint32_t(m_timeLowIndex) * 4;
+    m_recordCount = (m_fileSize - m_firstRecordOffset) / m_recordSize;
+    if (m_recordCount == 0) throw std::runtime_error("file has no data");
+
+    m_firstRecordTime = 0;
+    m_firstRecordTime = recordTime(0);
+    m_lastRecordTime = recordTime(m_recordCount - 1);
+    for (const LogChannelInfoPtr& info : m_infos)
+        info->setSampleCount(m_recordCount);
+    buildTimeIndex();
+}
+
+int64_t ITLogReader::recordTime(uint64_t index) {
+    const uint64_t at = m_firstRecordOffset + index * m_recordSize;
+    m_stream.seek(int64_t(at + m_timeHighOffset), 0);
+    const uint32_t high = readWord();
+    m_stream.seek(int64_t(at + m_timeLowOffset), 0);
+    const uint32_t low = readWord();
+    return relativeTime(high, low, m_firstRecordTime);
+}
+
+int64_t ITLogReader::recordTimeOf(const uint8_t* record) const {
+    return relativeTime(decodeWord(record + m_timeHighOffset, m_bigEndian),
+                        decodeWord(record + m_timeLowOffset, m_bigEndian), m_firstRecordTime);
+}
+
+void ITLogReader::buildTimeIndex() {
+    m_timeIndex.clear();
+    m_timeIndexStep = 0;
+    const uint64_t count = m_recordCount;
+    if (count == 0) return;
+    uint64_t step = count / kITLogTimeIndexEntries;
+    uint64_t entries = kITLogTimeIndexEntries;
+    if (step == 0) {
+        step = 1;
+        entries = count;
+    }
+    m_timeIndexStep = step;
+    m_timeIndex.reserve(entries);
+    int64_t previous = 0;
+    for (uint64_t k = 0; k < entries; ++k) {
+        const int64_t t = recordTime(k * step);
+        // Times that go back cannot be searched; the index is not used.
+        if (t < previous) {
+            m_timeIndex.clear();
+            return;
+        }
+        m_timeIndex.push_back(t);
+        previous = t;
+    }
+}
+
+void ITLogReader::readAt(uint64_t offset, void* buffer, std::size_t count) {
+    vorn::platform::NativeFile handle;
+    {
+        std::lock_guard<std::mutex> guard(m_readLock);
+        if (!m_readHandleOpen) {
+            m_readHandle = vorn::openFileHandle(vorn::toStdWString(m_path), vorn::StreamOpenMode::Read |
+                                                                                vorn::StreamOpenMode::Share);
+            m_readHandleOpen = true;
+        }
+        handle = m_readHandle;
+    }
+    const int64_t got = vorn::platform::fileReadAt(handle, offset, buffer, count);
+    if (got < 0)
+        throw vorn::WinApiException(vorn::tr("Failed to read from the log file '%1'.").arg(m_path), vorn::platform::lastError());
+    if (uint64_t(got) < count)
+        throw vorn::WinApiException(
+            vorn::tr("The log file '%1' is shorter than when it was opened.").arg(m_path), kErrorHandleEof);
+}
+
+bool ITLogReader::trim(const ITLogTrimOptions& options, const std::function<void(double)>& progress,
+                       const uint8_t* keepRunning) {
+    if (!m_stream.isOpen() || m_header.entries.empty()) return false;
+    std::lock_guard<std::mutex> trimming(m_trimLock);
+    // Writing over the file being read would destroy it.
+    if (sameFile(options.outputPath, m_path)) return false;
+    vorn::TFileStream out;
+    out.open(vorn::toStdWString(options.outputPath), vorn::StreamOpenMode::Create);
+
+    struct Column {
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        uint16_t entry = 0;
+    };
+    std::map<vorn::String, uint16_t> byName;
+    std::vector<Column> columns(m_header.entries.size());
+    uint32_t offset = 0;
+    for (std::size_t j = 0; j < m_header.entries.size(); ++j) {
+        columns[j] = Column{offset, m_header.entries[j].size, uint16_t(j)};
+        offset += m_header.entries[j].size;
+    }
+    for (const LogChannelInfoPtr& info : m_infos)
+        if (info->streamIndex >= 0 && std::size_t(info->streamIndex) < m_header.entries.size())
+            byName.emplace(info->name, uint16_t(info->streamIndex));
+    std::vector<uint16_t> selected;
+    auto select = [&selected](uint16_t j) {
+        if (std::find(selected.begin(), selected.end(), j) == selected.end()) selected.push_back(j);
+    };
+    for (const vorn::String& name : options.channelNames) {
+        const auto found = byName.find(name);
+        if (found != byName.end()) select(found->second);
+    }
+    select(m_timeHighIndex);
+    select(m_timeLowIndex);
+
+    std::vector<uint8_t> head;
+    const bool big = m_bigEndian;
+    head.insert(head.end(), big ? "EL-L" : "L-LE", (big ? "EL-L" : "L-LE") + 4);
+    uint8_t number[4];
+    encodeWord(number, m_header.version, big);
+    head.insert(head.end(), number, number + 4);
+    encodeHalf(number, uint16_t(selected.size()), big);
+    head.insert(head.end(), number, number + 2);
+    encodeHalf(number, m_header.headerWord, big);
+    head.insert(head.end(), number, number + 2);
+    for (uint16_t j : selected) {
+        const std::string& label = m_header.entries[j].label;
+        head.push_back(uint8_t(label.size()));
+        head.insert(head.end(), label.begin(), label.end());
+    }
+    head.push_back(uint8_t(m_header.trailer.size()));
+    head.insert(head.end(), m_header.trailer.begin(), m_header.trailer.end());
+    out.write(head.data(), uint32_t(head.size()));
+
+    // Records are read and written a window at a time.
+    const uint64_t perChunk = std::max<uint64_t>(1, kITLogWindowBytes / m_recordSize);
+    std::vector<uint8_t> in;
+    std::vector<uint8_t> written;
+    m_stream.seek(int64_t(m_firstRecordOffset), 0);
+    uint64_t told = 0;
+    for (uint64_t first = 0; first < m_recordCount; first += perChunk) {
+        const uint64_t n = std::min(perChunk, m_recordCount - first);
+        in.resize(std::size_t(n * m_recordSize));
+        m_stream.read(in.data(), uint32_t(in.size()));
+        written.clear();
+        for (uint64_t r = 0; r < n; ++r) {
+            const uint8_t* record = in.data() + r * m_recordSize;
+            const int64_t t = recordTimeOf(record);
+            if (t >= options.start.count && t <= options.end.count)
+                for (uint16_t j : selected)
+                    written.insert(written.end(), record + columns[j].offset,
+                                   record + columns[j].offset + columns[j].size);
+            const uint64_t index = first + r;
+            if (keepRunning && !*keepRunning) {
+                if (!written.empty()) out.write(written.data(), uint32_t(written.size()));
+                return false;
+            }
+            // Each percent is told once, not once per record.
+            const uint64_t q = index * 100 / m_recordCount;
+            if (q != 0 && q != told && progress) progress(double(q) / 100.0);
+            told = q;
+        }
+        if (!written.empty()) out.write(written.data(), uint32_t(written.size()));
+    }
+    out.flush();
+    if (progress) progress(1.0);
+    return true;
+}
+
+// ---- views ----
+
+void ITLogView::attach(ITLogReader* reader) {
+    if (m_reader == reader) return;
+    m_reader = reader;
+    m_loaded = false;
+    m_bufferOffset = 0;
+    m_current = 0;
+    const uint32_t r = reader->recordSize();
+    m_dataLength = reader->fileSize() - reader->firstRecordOffset();
+    if (m_dataLength < r) {
+        m_windowLength = r;
+    } else {
+        const uint64_t length = std::min<uint64_t>(m_dataLength, kITLogWindowBytes);
+        m_windowLength = uint32_t(std::max<uint64_t>(r, length / r * r));
+    }
+    m_windowOffset = 0;
+    m_currentIndex = reader->recordCount();
+    m_currentTime = TimeValue(reader->lastRecordTime());
+}
+
+void ITLogView::release() {
+    std::vector<uint8_t>().swap(m_buffer);
+    std::vector<uint8_t>().swap(m_chunks);
+    m_loaded = false;
+    m_reader = nullptr;
+}
+
+bool ITLogView::seekRecord(uint64_t n) {
+    ITLogReader& reader = *m_reader;
+    const uint64_t count = reader.recordCount();
+    if (n >= count) {
+        m_currentIndex = count;
+        m_currentTime = TimeValue(reader.lastRecordTime());
+        return false;
+    }
+    const uint32_t r = reader.recordSize();
+    const uint64_t p = reader.firstRecordOffset() + n * r;
+    if (!m_loaded || p < m_bufferOffset || p + r > m_bufferOffset + m_buffer.size()) {
+        uint64_t start = p;
+        if (start + m_windowLength > reader.fileSize()) start = reader.fileSize() - m_windowLength;
+        const uint64_t rounded = start - start % reader.allocationGranularity();
+        // Counted from the window's start, so a window moved back from the
+        // end of the file never reaches past it.
+        const std::size_t length = std::size_t(m_windowLength + (start - rounded));
+        m_buffer.resize(length);
+        m_chunks.assign((length + kChunkBytes - 1) / kChunkBytes, 0);
+        m_loaded = true;
+        m_bufferOffset = rounded;
+        m_windowOffset = start;
+    }
+    m_current = std::size_t(p - m_bufferOffset);
+    ensureLoaded(m_current, m_current + r);
+    m_currentTime = TimeValue(reader.recordTimeOf(m_buffer.data() + m_current));
+    m_currentIndex = n;
+    return true;
+}
+
+void ITLogView::ensureLoaded(std::size_t from, std::size_t to) {
+    std::size_t chunk = from / kChunkBytes;
+    const std::size_t last = (to - 1) / kChunkBytes;
+    while (chunk <= last) {
+        if (m_chunks[chunk]) {
+            ++chunk;
+            continue;
+        }
+        // One read for the run of chunks still missing.
+        std::size_t end = chunk;
+        while (end <= last && !m_chunks[end])
+            ++end;
+        const std::size_t at = chunk * kChunkBytes;
+        const std::size_t length = std::min(end * kChunkBytes, m_buffer.size()) - at;
+        m_reader->readAt(m_bufferOffset + at, m_buffer.data() + at, length);
+        std::fill(m_chunks.begin() + std::ptrdiff_t(chunk), m_chunks.begin() + std::ptrdiff_t(end), uint8_t(1));
+        chunk = end;
+    }
+}
+
+uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request) {
+    const uint64_t count = m_reader->recordCount();
+    const uint32_t r = m_reader->recordSize();
+    if (m_currentIndex >= count || column * 4u + 4u > r) return 0;
+    const uint32_t wanted = uint32_t(std::min<std::size_t>(request.count, request.samples.size()));
+    const bool raw = request.descriptor.rawType != 0;
+    const bool rawWords = raw && request.elementSize == 4;
+    const bool withTimes = !request.times.empty();
+    const bool big = m_reader->bigEndian();
+    uint32_t n = 0;
+    while (n < wanted) {
+        // The records of the window from the current one on, in one pass;
+        // the view then moves to the record after them.
+        const uint64_t inWindow = (m_buffer.size() - m_current) / r;
+        const uint32_t run = uint32_t(std::min<uint64_t>({uint64_t(wanted - n), inWindow, count - m_currentIndex}));
+        ensureLoaded(m_current, m_current + std::size_t(run) * r);
+        const uint8_t* record = m_buffer.data() + m_current;
+        for (uint32_t k = 0; k < run; ++k, ++n, record += r) {
+            const uint32_t word = decodeWord(record + std::size_t(column) * 4, big);
+            if (raw) {
+                if (rawWords && request.raw.size() >= std::size_t(n + 1) * 4) encodeWord(&request.raw[std::size_t(n) * 4], word, false);
+                request.samples[n] = PackedSample{0x08, uint64_t(word)};
+            } else {
+                float value;
+                std::memcpy(&value, &word, 4);
+                request.samples[n] = doubleSample(double(value));
+            }
+            if (withTimes && n < request.times.size()) request.times[n] = TimeValue(m_reader->recordTimeOf(record));
+        }
+        if (!seekRecord(m_currentIndex + run)) break;
+    }
+    return n;
+}
+
+void ITLogView::findTime(int64_t t) {
+    ITLogReader& reader = *m_reader;
+    const uint64_t count = reader.recordCount();
+    // A view parked past the end stands on no record, so it always searches.
+    if (t == m_currentTime.count && m_currentIndex < count) return;
+    if (count <= 1) {
+        seekRecord(0);
+        return;
+    }
+    uint64_t lo = 0;
+    uint64_t hi = count;
+    const std::vector<int64_t>& index = reader.timeIndex();
+    if (!index.empty()) {
+        const uint64_t d = index.size();
+        const uint64_t s = reader.timeIndexStep();
+        const uint64_t f = m_currentIndex / s;
+        uint64_t from = 0;
+        uint64_t to = d;
+        if (t < m_currentTime.count)
+            to = std::min(d, f + 1);
+        else
+            from = f >= d ? d - 1 : f;
+        const auto found = std::lower_bound(index.begin() + from, index.begin() + to, t);
+        if (found == index.begin() + to) {
+            lo = (d - 1) * s;
+            hi = count;
+        } else {
+            uint64_t k = uint64_t(found - index.begin());
+            if (k > 0) --k;
+            lo = k * s;
+            hi = std::min(lo + 2 * s, count);
+        }
+    } else if (t < m_currentTime.count) {
+        hi = std::min(m_currentIndex, count);
+    } else {
+        lo = m_currentIndex;
+    }
+    // A range that holds no record (searching on from the end) keeps the
+    // last record before it.
+    if (lo >= hi) lo = hi > 0 ? hi - 1 : 0;
+    uint64_t a = lo;
+    uint64_t b = hi;
+    while (a < b) {
+        const uint64_t m = a + (b - a) / 2;
+        seekRecord(m);
+        if (m_currentTime.count < t)
+            a = m + 1;
+        else
+            b = m;
+    }
+    // Every record of the range is before t: the last of them is the one at
+    // or before it.
+    if (a >= hi) a = hi - 1;
+    seekRecord(a);
+    if (m_currentTime.count > t && a > lo) seekRecord(a - 1);
+}
+
+// ---- data source ----
+
+LogDataSourceITLog::LogDataSourceITLog(LogDataSourceHost* host, LogDataSourceServices services)
+    : LogDataSource(host, services) {
+    m_idle.push_back(std::make_unique<ITLogView>());
+}
+
+LogDataSourceITLog::~LogDataSourceITLog() { freeViews(); }
+
+std::unique_ptr<ITLogView> LogDataSourceITLog::takeView() {
+    {
+        std::lock_guard<std::mutex> guard(m_poolLock);
+        if (!m_idle.empty()) {
+            std::unique_ptr<ITLogView> view = std::move(m_idle.back());
+            m_idle.pop_back();
+            ++m_busy;
+            return view;
+        }
+    }
+    auto view = std::make_unique<ITLogView>();
+    std::lock_guard<std::mutex> guard(m_poolLock);
+    ++m_busy;
+    return view;
+}
+
+void LogDataSourceITLog::giveBack(std::unique_ptr<ITLogView> view) {
+    std::lock_guard<std::mutex> guard(m_poolLock);
+    --m_busy;
+    m_idle.push_back(std::move(view));
+}
+
+class LogDataSourceITLog::PooledView {
+public:
+    explicit PooledView(LogDataSourceITLog& source) : m_source(source), m_view(source.takeView()) {
+        m_view->attach(&source.m_reader);
+    }
+    ~PooledView() { m_source.giveBack(std::move(m_view)); }
+    PooledView(const PooledView&) = delete;
+    PooledView& operator=(const PooledView&) = delete;
+    ITLogView* operator->() { return m_view.get(); }
+
+private:
+    LogDataSourceITLog& m_source;
+    std::unique_ptr<ITLogView> m_view;
+};
+
+void LogDataSourceITLog::freeViews() {
+    std::lock_guard<std::mutex> guard(m_poolLock);
+    m_idle.clear();
+}
+
+std::size_t LogDataSourceITLog::idleViews() const {
+    std::lock_guard<std::mutex> guard(m_poolLock);
+    return m_idle.size();
+}
+
+std::size_t LogDataSourceITLog::busyViews() const {
+    std::lock_guard<std::mutex> guard(m_poolLock);
+    return m_busy;
+}
+
+void LogDataSourceITLog::noteError(const vorn::String& message) {
+    std::lock_guard<std::mutex> guard(m_poolLock);
+    m_lastError = message;
+}
+
+vorn::String LogDataSourceITLog::lastError() const {
+    std::lock_guard<std::mutex> guard(m_poolLock);
+    return m_lastError;
+}
+
+bool LogDataSourceITLog::save(vorn::String* error, const vorn::String&) {
+    if (error) *error = vorn::tr("Cannot save ITLog files.");
+    return false;
+}
+
+uint32_t LogDataSourceITLog::readSamples(uint32_t channelIndex, SampleBlock& request, uint64_t& nextIndex) {
+    SharedHold hold(sourceLock());
+    nextIndex = request.start;
+    if (!isOpen() || !m_reader.isOpen() || channelIndex >= m_reader.infos().size()) return 0;
+    // A read that fails (the file cut under the reader) delivers nothing and
+    // leaves its message; the channel's reader sees an empty block.
+    try {
+        PooledView view(*this);
+        view->seekRecord(request.start);
+        const uint32_t n = view->readColumn(channelIndex, request);
+        nextIndex = view->currentIndex();
+        return n;
+    } catch (const vorn::Exception& e) {
+        noteError(e.message());
+    }
+    return 0;
+}
+
+bool LogDataSourceITLog::indexAtTime(uint32_t, TimeValue time, uint64_t& index) {
+    SharedHold hold(sourceLock());
+    index = 0;
+    if (!isOpen() || !m_reader.isOpen()) return false;
+    try {
+        PooledView view(*this);
+        view->findTime(std::max<int64_t>(time.count, 0));
+        index = view->currentIndex();
+        return true;
+    } catch (const vorn::Exception& e) {
+        noteError(e.message());
+    }
+    return false;
+}
+
+void LogDataSourceITLog::timeAtIndex(TimeValue& time, uint32_t, uint64_t sampleIndex) {
+    SharedHold hold(sourceLock());
+    time = TimeValue(0);
+    if (!isOpen() || !m_reader.isOpen()) return;
+    try {
+        PooledView view(*this);
+        view->seekRecord(sampleIndex);
+        time = view->currentTime();
+    } catch (const vorn::Exception& e) {
+        noteError(e.message());
+    }
+}
+
+void LogDataSourceITLog::channelDuration(TimeValue& time, LogChannel&) {
+    SharedHold hold(sourceLock());
+    time = TimeValue(isOpen() ? m_reader.lastRecordTime() : 0);
+}
+
+void LogDataSourceITLog::createLoggerSetup(vorn::RCPtr<LoggerSetup>&) {
+    throw vorn::Exception(vorn::tr("Not supported for this log file type."));
+}
+
+bool LogDataSourceITLog::trim(const TRange&, const std::function<void(double)>&, const uint8_t*) { return false; }
+
+bool LogDataSourceITLog::trim(const ITLogTrimOptions& options, const std::function<void(double)>& progress,
+                              const uint8_t* keepRunning) {
+    SharedHold hold(sourceLock());
+    try {
+        return m_reader.trim(options, progress, keepRunning);
+    } catch (const vorn::Exception& e) {
+        noteError(e.message());
+    }
+    return false;
+}
+
+void LogDataSourceITLog::displayName(vorn::String& out) {
+    SharedHold hold(sourceLock());
+    out = m_reader.path().empty() ? vorn::String(".itlog") : vorn::fileStem(m_reader.path());
+}
+
+bool LogDataSourceITLog::load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) {
+    clearActiveIfManaged();
+    freeViews();
+    m_reader.setUnitsModel(unitsModel());
+    try {
+        if (m_reader.open(path)) {
+            // ITLog files keep no markers.
+            loadMarkers({});
+            buildChannels(set);
+            indexChannels(set);
+            rebuildLaps();
+            setLoadedLapMarkerKind(32);
+            return true;
+        }
+        if (error) *error = vorn::tr("Failed to open file");
+    } catch (const vorn::Exception& e) {
+        if (error) *error = e.message();
+    } catch (const std::exception& e) {
+        if (error) *error = vorn::String(wxString::FromUTF8(e.what()));
+    }
+    return false;
+}
+
+void LogDataSourceITLog::unload() {
+    // The base closes without the lock; readers still inside a read finish
+    // before the file goes.
+    const bool take = !sourceLock().heldByCurrentThread();
+    if (take) sourceLock().lockWrite();
+    freeViews();
+    m_reader.close();
+    if (take) sourceLock().unlockWrite();
+}
+
+void LogDataSourceITLog::info(LogDataSourceInfo& out) {
+    out.channelCount = uint32_t(m_reader.infos().size());
+    out.duration = TimeValue(m_reader.lastRecordTime());
+    out.lapMarkerKind = lapMarkerKind();
+}
+
+LogChannelInfoPtr LogDataSourceITLog::channelInfo(uint32_t index) {
+    const std::vector<LogChannelInfoPtr>& infos = m_reader.infos();
+    if (index >= infos.size()) return LogChannelInfoPtr();
+    return LogChannelInfo::cloneWithSensor(*infos[index]);
+}
+
+void registerITLogSource() {
+    registerLogDataSource(LogTypeCode::ItLog, [](LogDataSourceHost* host) -> LogDataSourcePtr {
+        return LogDataSourcePtr(new LogDataSourceITLog(host, formatSourceServices()));
+    });
+}
+
+}  // namespace yev

@@ -1,0 +1,249 @@
+#pragma once
+// ITLog files: logs of fixed-size records, one 32-bit word per column, two of
+// the columns (TimeHigh and TimeLow) together holding the record's time in
+// 100 ns units. The reader takes the header apart and builds a sparse time
+// index; views read windows of at most 1 MiB of records so that several
+// threads read one file at once, each through its own view; the data source
+// hands the columns to the log's channels and writes a time range of chosen
+// columns into a new file.
+//
+// Windows are read with pread into a buffer of the view's own rather than
+// mapped: a file cut short under a mapping kills the reader, where a read
+// only fails.
+
+#include "framework/core/FileStream.h"
+#include "framework/core/Mutex.h"
+#include "framework/core/String.h"
+#include "framework/platform/File.h"
+#include "logdata/files/LogChannelInfo.h"
+#include "logdata/files/LogDataSource.h"
+#include "logdata/files/SampleBlock.h"
+#include "logdata/files/TimeValue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorn::units {
+class UnitsModel;
+}
+
+namespace yev {
+
+// The largest window a view reads at once.
+inline constexpr uint32_t kITLogWindowBytes = 0x100000;
+// The most entries of the time index.
+inline constexpr uint64_t kITLogTimeIndexEntries = 8192;
+inline constexpr uint32_t kITLogVersion = 516;
+inline constexpr uint16_t kITLogNoColumn = 0xFFFF;
+
+struct ITLogChannelEntry {
+    // The label as stored (UTF-8 bytes).
+    std::string label;
+    vorn::String name;
+    vorn::String unit;
+    // 0x44 a 32-bit float; the time columns 4, unsigned 32-bit.
+    int32_t rawType = 0x44;
+    // 0 none, 1 TimeHigh, 2 TimeLow.
+    int32_t timeRole = 0;
+    uint8_t size = 4;
+};
+
+struct ITLogHeader {
+    bool bigEndian = false;
+    uint32_t version = 0;
+    // Kept and copied unchanged.
+    uint16_t headerWord = 0;
+    std::vector<ITLogChannelEntry> entries;
+    // Kept and copied unchanged.
+    std::vector<uint8_t> trailer;
+    uint16_t timeHighIndex = kITLogNoColumn;
+    uint16_t timeLowIndex = kITLogNoColumn;
+};
+
+// What a trim writes: the named columns (the time columns always), the
+// records whose time lies in [start, end], into outputPath.
+struct ITLogTrimOptions {
+    std::vector<vorn::String> channelNames;
+    TimeValue start;
+    TimeValue end;
+    vorn::String outputPath;
+};
+
+class ITLogReader {
+public:
+    ITLogReader();
+    ~ITLogReader();
+    ITLogReader(const ITLogReader&) = delete;
+    ITLogReader& operator=(const ITLogReader&) = delete;
+
+    // Closes, then reads the header; the path is kept on success. Header
+    // faults throw std::runtime_error, stream faults the stream's exception.
+    bool open(const vorn::String& path);
+    void close();
+    bool isOpen() const { return m_stream.isOpen(); }
+
+    // A record's time from the file, relative to the first record's.
+    int64_t recordTime(uint64_t index);
+    // The time of a record held in memory.
+    int64_t recordTimeOf(const uint8_t* record) const;
+    void setUnitsModel(std::shared_ptr<const vorn::units::UnitsModel> model) { m_units = std::move(model); }
+    // False without an open file, for the file itself as output, and when
+    // cancelled; a file that cannot be written or read throws its stream's
+    // exception.
+    bool trim(const ITLogTrimOptions& options, const std::function<void(double)>& progress,
+              const uint8_t* keepRunning);
+
+    // Reads count bytes at offset through the shared read handle, which is
+    // opened on the first call; throws vorn::WinApiException when the file
+    // cannot be read or ends early (cut under the reader).
+    void readAt(uint64_t offset, void* buffer, std::size_t count);
+
+    const vorn::String& path() const { return m_path; }
+    const ITLogHeader& header() const { return m_header; }
+    const std::vector<LogChannelInfoPtr>& infos() const { return m_infos; }
+    bool bigEndian() const { return m_bigEndian; }
+    int64_t firstRecordTime() const { return m_firstRecordTime; }
+    int64_t lastRecordTime() const { return m_lastRecordTime; }
+    uint64_t firstRecordOffset() const { return m_firstRecordOffset; }
+    uint64_t fileSize() const { return m_fileSize; }
+    uint64_t recordCount() const { return m_recordCount; }
+    uint32_t recordSize() const { return m_recordSize; }
+    const std::vector<int64_t>& timeIndex() const { return m_timeIndex; }
+    uint64_t timeIndexStep() const { return m_timeIndexStep; }
+    uint64_t allocationGranularity() const { return m_granularity; }
+
+private:
+    void readHeader(const vorn::String& path);
+    void buildTimeIndex();
+    uint32_t readWord();
+    uint16_t readHalf();
+
+    vorn::TFileStream m_stream;
+    vorn::String m_path;
+    std::vector<LogChannelInfoPtr> m_infos;
+    bool m_bigEndian = false;
+    int64_t m_firstRecordTime = 0;
+    int64_t m_lastRecordTime = 0;
+    uint64_t m_firstRecordOffset = 0;
+    uint64_t m_fileSize = 0;
+    uint64_t m_recordCount = 0;
+    uint32_t m_recordSize = 0;
+    uint16_t m_timeHighIndex = kITLogNoColumn;
+    uint16_t m_timeLowIndex = kITLogNoColumn;
+    uint32_t m_timeHighOffset = 0;
+    uint32_t m_timeLowOffset = 0;
+    std::vector<int64_t> m_timeIndex;
+    uint64_t m_timeIndexStep = 0;
+    // Guards the shared read handle.
+    std::mutex m_readLock;
+    // Trims share the stream's position: one at a time.
+    std::mutex m_trimLock;
+    vorn::platform::NativeFile m_readHandle{};
+    bool m_readHandleOpen = false;
+    ITLogHeader m_header;
+    uint64_t m_granularity;
+    std::shared_ptr<const vorn::units::UnitsModel> m_units;
+};
+
+// One window of records of a file, read into a buffer of its own.
+class ITLogView {
+public:
+    void attach(ITLogReader* reader);
+    // Moves to record n; false (at the end) when n is past the last record.
+    bool seekRecord(uint64_t n);
+    // Reads column j from the current record on into the request: the
+    // samples produced.
+    uint32_t readColumn(uint32_t column, SampleBlock& request);
+    // Moves to the last record at or before t (or the first of the range
+    // searched).
+    void findTime(int64_t t);
+    // Drops the window's buffer.
+    void release();
+
+    ITLogReader* reader() const { return m_reader; }
+    TimeValue currentTime() const { return m_currentTime; }
+    uint64_t currentIndex() const { return m_currentIndex; }
+    uint64_t windowOffset() const { return m_windowOffset; }
+    uint32_t windowLength() const { return m_windowLength; }
+
+private:
+    // The window's bytes come in as they are first touched, a chunk at a
+    // time, as the pages of a mapped window would: a seek reads the few
+    // chunks it looks at, a sequential read every chunk once.
+    static constexpr std::size_t kChunkBytes = 16384;
+    void ensureLoaded(std::size_t from, std::size_t to);
+
+    ITLogReader* m_reader = nullptr;
+    std::vector<uint8_t> m_buffer;
+    // Per chunk of the buffer: whether it holds the file's bytes.
+    std::vector<uint8_t> m_chunks;
+    // Where the buffer starts in the file, how much it holds and where the
+    // current record sits in it.
+    uint64_t m_bufferOffset = 0;
+    bool m_loaded = false;
+    std::size_t m_current = 0;
+    uint64_t m_windowOffset = 0;
+    uint32_t m_windowLength = 0;
+    uint64_t m_dataLength = 0;
+    TimeValue m_currentTime;
+    uint64_t m_currentIndex = 0;
+};
+
+class LogDataSourceITLog : public LogDataSource {
+public:
+    LogDataSourceITLog(LogDataSourceHost* host, LogDataSourceServices services);
+    ~LogDataSourceITLog() override;
+
+    bool isStreamed() override { return true; }
+    bool save(vorn::String* error, const vorn::String& fileName) override;
+    uint32_t readSamples(uint32_t channelIndex, SampleBlock& request, uint64_t& nextIndex) override;
+    bool indexAtTime(uint32_t channelIndex, TimeValue time, uint64_t& index) override;
+    void timeAtIndex(TimeValue& time, uint32_t channelIndex, uint64_t sampleIndex) override;
+    void channelDuration(TimeValue& time, LogChannel& channel) override;
+    bool writeToStf(stf::File&) override { return false; }
+    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override;
+    // The common interface names no output file, so it writes nothing: the
+    // ITLog trim below takes its options.
+    bool trim(const TRange& range, const std::function<void(double)>& progress, const uint8_t* keepRunning) override;
+    bool trim(const ITLogTrimOptions& options, const std::function<void(double)>& progress,
+              const uint8_t* keepRunning);
+    void displayName(vorn::String& out) override;
+
+    const ITLogReader& reader() const { return m_reader; }
+    // Views in the pool: idle and in use.
+    std::size_t idleViews() const;
+    std::size_t busyViews() const;
+    // The message of the last read or trim that failed (a file cut under a
+    // reader, an output that cannot be written); empty when none failed.
+    vorn::String lastError() const;
+
+protected:
+    bool load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) override;
+    void unload() override;
+    void info(LogDataSourceInfo& out) override;
+    LogChannelInfoPtr channelInfo(uint32_t index) override;
+
+private:
+    // A view from the pool, given back when it goes.
+    class PooledView;
+    std::unique_ptr<ITLogView> takeView();
+    void giveBack(std::unique_ptr<ITLogView> view);
+    void freeViews();
+    void noteError(const vorn::String& message);
+
+    ITLogReader m_reader;
+    mutable std::mutex m_poolLock;
+    std::vector<std::unique_ptr<ITLogView>> m_idle;
+    std::size_t m_busy = 0;
+    vorn::String m_lastError;
+};
+
+// Registers the ITLog source for its type code with the log files' loader.
+void registerITLogSource();
+
+}  // namespace yev

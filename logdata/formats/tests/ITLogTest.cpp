@@ -1,0 +1,600 @@
+#include "logdata/formats/ITLogFile.h"
+#include "logdata/formats/tests/ITLogFixture.h"
+
+#include "framework/core/Exception.h"
+#include "framework/core/TextConversion.h"
+#include "framework/services/units/Units.h"
+#include "framework/testsupport/TempFolder.h"
+#include "logdata/formats/FormatChannels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using itlogtest::ITLogFileSpec;
+using itlogtest::StandardITLog;
+using vorn::testing_support::TempFolder;
+
+std::string utf8(const vorn::String& s) { return vorn::toUtf8(s); }
+vorn::String text(const std::string& s) { return vorn::String(wxString::FromUTF8(s.c_str())); }
+
+class UnitsHost : public LogDataSourceHost {
+public:
+    void notifyChannelChanged(LogChannel&) override {}
+    void notifyBaseUnitsChanged() override {}
+    void notifyLimitsChanged() override {}
+    void notifyPeakDataChanged(LogChannel&) override {}
+    void notifyChannelsChanged() override {}
+    vorn::String fileName() const override { return vorn::String(); }
+    std::shared_ptr<const vorn::units::UnitsModel> unitsModel() const override { return units; }
+    std::shared_ptr<const vorn::units::UnitsModel> units{
+        std::make_shared<vorn::units::UnitsModel>(vorn::units::builtinUnits())};
+};
+
+using SourcePtr = vorn::RCPtr<LogDataSourceITLog>;
+
+struct ITLogTest : ::testing::Test {
+    TempFolder folder{"calvix-itlog"};
+    UnitsHost host;
+
+    std::string put(const std::string& name, const std::string& bytes) {
+        const std::string path = folder.file(name);
+        itlogtest::writeFile(path, bytes);
+        return path;
+    }
+    SourcePtr openSource(const std::string& path, vorn::String* error = nullptr) {
+        SourcePtr source(new LogDataSourceITLog(&host, formatSourceServices()));
+        vorn::String ignored;
+        source->open(text(path), error ? error : &ignored);
+        return source;
+    }
+    // Reads n float samples of a column from first on, with their times.
+    static SampleBlock readFloats(LogDataSourceITLog& source, uint32_t column, uint64_t first, uint32_t n,
+                                  uint32_t& got, uint64_t& next) {
+        SampleBlock block;
+        block.start = first;
+        block.size(n, true);
+        got = source.readSamples(column, block, next);
+        return block;
+    }
+};
+
+// The last record at or before t, record 0 before every record.
+uint64_t referenceIndex(uint64_t records, int64_t t) {
+    uint64_t found = 0;
+    for (uint64_t i = 0; i < records && StandardITLog::timeNs(i) <= t; ++i)
+        found = i;
+    return found;
+}
+
+TEST_F(ITLogTest, OpensBothByteOrdersWithTheirTimeIndex) {
+    struct Case {
+        bool big;
+        uint64_t records;
+        uint64_t step;
+    };
+    for (const Case c : {Case{false, 10000, 1}, Case{true, 10000, 1}, Case{false, 20000, 2}, Case{true, 20000, 2}}) {
+        SCOPED_TRACE(std::string(c.big ? "big" : "little") + " endian, " + std::to_string(c.records) + " records");
+        const std::string path = put("run.itlog", StandardITLog::bytes(c.big, c.records));
+        ITLogReader reader;
+        reader.setUnitsModel(host.units);
+        ASSERT_TRUE(reader.open(text(path)));
+        const ITLogHeader& header = reader.header();
+        EXPECT_EQ(header.bigEndian, c.big);
+        EXPECT_EQ(header.version, 516u);
+        EXPECT_EQ(header.headerWord, 0x1234);
+        EXPECT_EQ(header.trailer, (std::vector<uint8_t>{0xAB, 0xCD, 0xEF}));
+        EXPECT_EQ(header.timeLowIndex, StandardITLog::kTimeLow);
+        EXPECT_EQ(header.timeHighIndex, StandardITLog::kTimeHigh);
+        EXPECT_EQ(header.entries[StandardITLog::kTimeHigh].timeRole, 1);
+        EXPECT_EQ(header.entries[StandardITLog::kTimeLow].timeRole, 2);
+        EXPECT_EQ(header.entries[StandardITLog::kSpeed].timeRole, 0);
+        EXPECT_EQ(reader.recordSize(), 240u);
+        EXPECT_EQ(reader.recordCount(), c.records);
+        EXPECT_EQ(reader.fileSize(), std::filesystem::file_size(path));
+        EXPECT_EQ(reader.firstRecordTime(), int64_t(StandardITLog::kBaseStamp * 100));
+        EXPECT_EQ(reader.lastRecordTime(), StandardITLog::timeNs(c.records - 1));
+        EXPECT_EQ(reader.timeIndex().size(), 8192u);
+        EXPECT_EQ(reader.timeIndexStep(), c.step);
+        EXPECT_EQ(reader.timeIndex()[100], StandardITLog::timeNs(100 * c.step));
+        EXPECT_EQ(reader.timeIndex().back(), StandardITLog::timeNs(8191 * c.step));
+
+        ASSERT_EQ(reader.infos().size(), 60u);
+        const LogChannelInfo& time = *reader.infos()[StandardITLog::kTimeHigh];
+        EXPECT_EQ(utf8(time.name), "TimeHigh");
+        EXPECT_EQ(time.layout.rawType, 4);
+        EXPECT_TRUE(time.flag(LogChannelInfo::FieldDecode));
+        const LogChannelInfo& speed = *reader.infos()[StandardITLog::kSpeed];
+        EXPECT_EQ(utf8(speed.name), "Speed");
+        EXPECT_EQ(speed.layout.rawType, 0x44);
+        EXPECT_EQ(speed.layout.rawSize, 4);
+        EXPECT_FALSE(speed.flag(LogChannelInfo::FieldDecode));
+        EXPECT_TRUE(speed.flag(LogChannelInfo::Raw));
+        EXPECT_EQ(speed.flag(LogChannelInfo::ByteSwapped), c.big);
+        EXPECT_EQ(speed.streamIndex, int32_t(StandardITLog::kSpeed));
+        EXPECT_EQ(speed.sampleCount, c.records);
+        EXPECT_EQ(speed.sampleRate().kind(), SampleRate::Variable);
+        reader.close();
+        EXPECT_TRUE(reader.infos().empty());
+        EXPECT_EQ(reader.recordCount(), 0u);
+    }
+}
+
+TEST_F(ITLogTest, SplitsLabelsIntoNameAndUnits) {
+    struct Case {
+        const char* label;
+        const char* name;
+        const char* unit;
+        const char* quantity;
+    };
+    const Case cases[] = {
+        {"Speed [km/h]", "Speed", "km/h", "speed"},
+        {"  Road Speed  [ KPH ] extra", "Road Speed", "km/h", "speed"},
+        {"Throttle [%", "Throttle", "%", nullptr},
+        {"Boost [pressure:kPa]", "Boost", "kPa", "pressure"},
+        {"Mode [unitless:]", "Mode", "", ""},
+        {"Gear", "Gear", "", ""},
+    };
+    ITLogFileSpec spec;
+    spec.labels = {"TimeHigh [100ns]", "TimeLow [100ns]"};
+    for (const Case& c : cases)
+        spec.labels.push_back(c.label);
+    const std::string path = put("labels.itlog", itlogtest::itlogBytes(spec, 3, [](uint64_t i, uint32_t c) {
+        return c == 1 ? uint32_t(i) : 0u;
+    }));
+    ITLogReader reader;
+    reader.setUnitsModel(host.units);
+    ASSERT_TRUE(reader.open(text(path)));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].label);
+        const LogChannelInfo& info = *reader.infos()[k + 2];
+        EXPECT_EQ(utf8(info.name), cases[k].name);
+        EXPECT_EQ(utf8(info.fileUnits.unit), cases[k].unit);
+        if (cases[k].quantity) {
+            EXPECT_EQ(utf8(info.fileUnits.quantity), cases[k].quantity);
+        }
+    }
+    // Without a bracket the entry names no time column, so the same word
+    // without a unit part is an ordinary column.
+    spec.labels = {"TimeHigh", "TimeLow [100ns]", "Speed [km/h]"};
+    const std::string plain = put("plain.itlog", itlogtest::itlogBytes(spec, 3, [](uint64_t, uint32_t) { return 0u; }));
+    EXPECT_THROW(
+        {
+            try {
+                reader.open(text(plain));
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "Failed to find time channels");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_FALSE(reader.isOpen());
+}
+
+TEST_F(ITLogTest, DamagedFilesFailToOpenWithTheirErrorAndStayUnchanged) {
+    ITLogFileSpec good = StandardITLog::spec(false);
+    const std::string header = itlogtest::itlogHeader(good);
+    ITLogFileSpec badMagic = good;
+    badMagic.magic = "XXXX";
+    ITLogFileSpec oldVersion = good;
+    oldVersion.version = 515;
+    ITLogFileSpec noTimes = good;
+    noTimes.labels[StandardITLog::kTimeHigh] = "Lap [1]";
+    ITLogFileSpec three = good;
+    three.labels.resize(3);
+    const std::string shortHeader = itlogtest::itlogHeader(three);
+    // A count of 60000 labels in a file of a few dozen bytes.
+    std::string manyLabels = "L-LE";
+    itlogtest::putWord(manyLabels, 516, false);
+    itlogtest::putHalf(manyLabels, 60000, false);
+    itlogtest::putHalf(manyLabels, 0, false);
+    manyLabels += std::string(20, '\x03');
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string message;  // "%1" stands for the path
+    };
+    const Case cases[] = {
+        {"unknown magic", itlogtest::itlogBytes(badMagic, 4, StandardITLog::word), "unrecognised file type"},
+        {"version 515", itlogtest::itlogBytes(oldVersion, 4, StandardITLog::word), "Unrecognised ITLOG version"},
+        {"no TimeHigh", itlogtest::itlogBytes(noTimes, 4, StandardITLog::word), "Failed to find time channels"},
+        {"data shorter than a record", header + std::string(239, '\0'), "file has no data"},
+        {"label count beyond the file", manyLabels,
+         "corrupt ITLog file '%1': the label count 60000 is larger than the file"},
+        {"trailer cut short", header.substr(0, header.size() - 2), "Failed to read from stream: End of stream"},
+        {"label cut short", shortHeader.substr(0, shortHeader.size() - 12), "Failed to read from stream: End of stream"},
+        {"three bytes", "L-L", "Failed to read from stream: End of stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = put("damaged.itlog", c.bytes);
+        vorn::String error;
+        SourcePtr source = openSource(path, &error);
+        EXPECT_FALSE(source->isOpen());
+        std::string expected = c.message;
+        if (const std::size_t at = expected.find("%1"); at != std::string::npos) expected.replace(at, 2, path);
+        EXPECT_EQ(utf8(error), expected);
+        EXPECT_EQ(folder.get("damaged.itlog"), c.bytes);
+        SampleBlock block;
+        block.start = 0;
+        block.size(4, false);
+        uint64_t next = 7;
+        EXPECT_EQ(source->readSamples(1, block, next), 0u);
+    }
+    vorn::String error;
+    SourcePtr missing = openSource(folder.file("absent.itlog"), &error);
+    EXPECT_FALSE(missing->isOpen());
+    EXPECT_NE(utf8(error).find("absent.itlog"), std::string::npos) << utf8(error);
+}
+
+TEST_F(ITLogTest, ReadsColumnsAcrossWindowsInBothByteOrders) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        const uint64_t records = 20000;
+        SourcePtr source = openSource(put("run.itlog", StandardITLog::bytes(big, records)));
+        ASSERT_TRUE(source->isOpen());
+        // A window holds 4369 records of 240 bytes: these runs start inside
+        // one window and go on in the next, and the last one is cut by the
+        // end of the file.
+        struct Run {
+            uint64_t first;
+            uint32_t count;
+            uint32_t column;
+        };
+        for (const Run run : {Run{0, 256, StandardITLog::kSpeed}, Run{4360, 20, StandardITLog::kLoad},
+                              Run{8730, 300, StandardITLog::kSpeed}, Run{4368, 2, 59}, Run{19990, 64, StandardITLog::kLoad},
+                              Run{100, 5, StandardITLog::kSpeed}}) {
+            SCOPED_TRACE("from " + std::to_string(run.first));
+            uint32_t got = 0;
+            uint64_t next = 0;
+            const SampleBlock block = readFloats(*source, run.column, run.first, run.count, got, next);
+            const uint32_t expected = uint32_t(std::min<uint64_t>(run.count, records - run.first));
+            ASSERT_EQ(got, expected);
+            EXPECT_EQ(next, run.first + expected);
+            for (uint32_t k = 0; k < got; ++k) {
+                const uint64_t i = run.first + k;
+                const float want = run.column == StandardITLog::kSpeed  ? StandardITLog::speed(i)
+                                   : run.column == StandardITLog::kLoad ? StandardITLog::load(i)
+                                                                        : StandardITLog::filler(i, run.column);
+                ASSERT_EQ(block.samples[k].type, 0x48) << k;
+                ASSERT_EQ(sampleAsDouble(block.samples[k]), double(want)) << "record " << i;
+                ASSERT_EQ(block.times[k].count, StandardITLog::timeNs(i)) << "record " << i;
+            }
+        }
+        // Past the end and an unknown column read nothing.
+        uint32_t got = 9;
+        uint64_t next = 0;
+        readFloats(*source, StandardITLog::kSpeed, records, 4, got, next);
+        EXPECT_EQ(got, 0u);
+        readFloats(*source, 60, 0, 4, got, next);
+        EXPECT_EQ(got, 0u);
+    }
+}
+
+TEST_F(ITLogTest, AViewKeepsItsWindowUntilARecordLeavesIt) {
+    const std::string path = put("run.itlog", StandardITLog::bytes(false, 20000));
+    ITLogReader reader;
+    ASSERT_TRUE(reader.open(text(path)));
+    const uint64_t first = reader.firstRecordOffset();
+    ITLogView view;
+    view.attach(&reader);
+    // 4369 whole records of 240 bytes fit in 1 MiB.
+    EXPECT_EQ(view.windowLength(), 4369u * 240u);
+    EXPECT_EQ(view.currentIndex(), 20000u);
+    EXPECT_EQ(view.currentTime().count, StandardITLog::timeNs(19999));
+    struct Step {
+        uint64_t record;
+        uint64_t windowOffset;
+    };
+    const uint64_t lastWindow = reader.fileSize() - view.windowLength();
+    for (const Step step : {Step{0, first}, Step{4368, first}, Step{4369, first + 4369 * 240}, Step{10000, first + 10000 * 240},
+                            Step{17000, lastWindow},
+                            Step{19999, lastWindow}, Step{16000, lastWindow}, Step{15000, first + 15000 * 240}}) {
+        ASSERT_TRUE(view.seekRecord(step.record));
+        EXPECT_EQ(view.windowOffset(), step.windowOffset) << "record " << step.record;
+        EXPECT_EQ(view.currentTime().count, StandardITLog::timeNs(step.record));
+    }
+    EXPECT_FALSE(view.seekRecord(20000));
+    EXPECT_EQ(view.currentIndex(), 20000u);
+    EXPECT_EQ(view.currentTime().count, StandardITLog::timeNs(19999));
+}
+
+TEST_F(ITLogTest, TimeColumnsReadAsRawWords) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        SourcePtr source = openSource(put("run.itlog", StandardITLog::bytes(big, 500)));
+        ASSERT_TRUE(source->isOpen());
+        for (const uint32_t column : {StandardITLog::kTimeLow, StandardITLog::kTimeHigh}) {
+            const LogChannelInfo& info = *source->reader().infos()[column];
+            SampleBlock::Descriptor descriptor;
+            info.fillDescriptor(descriptor);
+            SampleBlock block;
+            block.applyDescriptor(descriptor);
+            block.start = 490;
+            block.size(16, false);
+            uint64_t next = 0;
+            ASSERT_EQ(source->readSamples(column, block, next), 10u);
+            block.setDelivered(10);
+            for (uint32_t k = 0; k < 10; ++k) {
+                const uint32_t word = StandardITLog::word(490 + k, column);
+                const PackedSample sample = block.samples[k];
+                EXPECT_EQ(sample.type, 0x08);
+                EXPECT_EQ(uint64_t(sample.payload), word);
+            }
+            // The raw elements decode to the same words.
+            convertRawBlock(block);
+            for (uint32_t k = 0; k < 10; ++k)
+                EXPECT_EQ(sampleAsDouble(block.samples[k]), double(StandardITLog::word(490 + k, column)));
+        }
+    }
+}
+
+TEST_F(ITLogTest, TimeSearchesFindTheLastRecordAtOrBeforeTheTime) {
+    for (const uint64_t records : {uint64_t(10000), uint64_t(20000)}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        SourcePtr source = openSource(put("run.itlog", StandardITLog::bytes(records % 20000 == 0, records)));
+        ASSERT_TRUE(source->isOpen());
+        const int64_t last = StandardITLog::timeNs(records - 1);
+        struct Case {
+            int64_t t;
+            uint64_t index;
+        };
+        const Case cases[] = {
+            {-5000, 0},
+            {0, 0},
+            {StandardITLog::timeNs(1) - 1, 0},
+            {StandardITLog::timeNs(1), 1},
+            {StandardITLog::timeNs(8191) + 1, 8191},
+            {StandardITLog::timeNs(9000), 9000},
+            {last, records - 1},
+            {last + 1000000000, records - 1},
+        };
+        for (const Case& c : cases) {
+            uint64_t index = 77;
+            EXPECT_TRUE(source->indexAtTime(0, TimeValue(c.t), index));
+            EXPECT_EQ(index, c.index) << "t " << c.t;
+        }
+        TimeValue t;
+        source->timeAtIndex(t, 0, records + 10);
+        EXPECT_EQ(t.count, last);
+        source->timeAtIndex(t, 0, 1234);
+        EXPECT_EQ(t.count, StandardITLog::timeNs(1234));
+
+        // One view searching back and forth from wherever the last search
+        // left it, against a plain scan.
+        ITLogView view;
+        view.attach(const_cast<ITLogReader*>(&source->reader()));
+        std::mt19937_64 random(records);
+        std::uniform_int_distribution<int64_t> times(0, last + 50000000);
+        for (int k = 0; k < 400; ++k) {
+            const int64_t when = times(random);
+            view.findTime(when);
+            ASSERT_EQ(view.currentIndex(), referenceIndex(records, when)) << "t " << when;
+        }
+    }
+}
+
+TEST_F(ITLogTest, TimesThatGoBackLeaveNoIndexAndSearchesStillEnd) {
+    ITLogFileSpec spec = StandardITLog::spec(false);
+    spec.labels.resize(4);
+    const std::string path = put("back.itlog", itlogtest::itlogBytes(spec, 50, [](uint64_t i, uint32_t c) {
+        const uint32_t stamp = uint32_t(i < 25 ? i * 100 : (i - 25) * 100 + 50);
+        return c == StandardITLog::kTimeLow ? stamp : c == StandardITLog::kTimeHigh ? 0u : 0u;
+    }));
+    SourcePtr source = openSource(path);
+    ASSERT_TRUE(source->isOpen());
+    EXPECT_TRUE(source->reader().timeIndex().empty());
+    uint64_t index = 99;
+    EXPECT_TRUE(source->indexAtTime(0, TimeValue(10000), index));
+    EXPECT_LT(index, 50u);
+}
+
+TEST_F(ITLogTest, SeveralThreadsReadAtOnceEachThroughItsOwnView) {
+    const uint64_t records = 20000;
+    SourcePtr source = openSource(put("run.itlog", StandardITLog::bytes(true, records)));
+    ASSERT_TRUE(source->isOpen());
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(t);
+            for (int pass = 0; pass < 60; ++pass) {
+                const uint64_t first = random() % records;
+                const uint32_t column = t % 2 ? StandardITLog::kSpeed : 4 + t;
+                SampleBlock block;
+                block.start = first;
+                block.size(128, true);
+                uint64_t next = 0;
+                const uint32_t n = source->readSamples(column, block, next);
+                if (n != std::min<uint64_t>(128, records - first)) ++faults;
+                for (uint32_t k = 0; k < n; ++k) {
+                    const uint64_t i = first + k;
+                    const float want = column == StandardITLog::kSpeed ? StandardITLog::speed(i)
+                                                                       : StandardITLog::filler(i, column);
+                    if (sampleAsDouble(block.samples[k]) != double(want) || block.times[k].count != StandardITLog::timeNs(i))
+                        ++faults;
+                }
+                uint64_t index = 0;
+                const uint64_t target = random() % records;
+                if (!source->indexAtTime(column, TimeValue(StandardITLog::timeNs(target)), index) || index != target)
+                    ++faults;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(source->busyViews(), 0u);
+    EXPECT_GE(source->idleViews(), 1u);
+}
+
+TEST_F(ITLogTest, TrimWritesTheChosenColumnsOfTheRangeAndReadsBack) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        const uint64_t records = 10000;
+        SourcePtr source = openSource(put("run.itlog", StandardITLog::bytes(big, records)));
+        ASSERT_TRUE(source->isOpen());
+        ITLogTrimOptions options;
+        options.channelNames = {text("Load"), text("No Such Channel"), text("Speed"), text("TimeLow")};
+        options.start = TimeValue(StandardITLog::timeNs(1000));
+        options.end = TimeValue(StandardITLog::timeNs(2999));
+        options.outputPath = text(folder.file("cut.itlog"));
+        std::vector<double> progress;
+        const uint8_t keepRunning = 1;
+        ASSERT_TRUE(source->trim(options, [&](double f) { progress.push_back(f); }, &keepRunning));
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 1.0);
+        EXPECT_TRUE(std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<double>()) == progress.end());
+        EXPECT_EQ(progress.size(), 100u);  // 0.01 to 0.99, then 1.0
+        EXPECT_GT(progress.front(), 0.0);
+
+        ITLogReader cut;
+        ASSERT_TRUE(cut.open(options.outputPath));
+        EXPECT_EQ(cut.header().bigEndian, big);
+        EXPECT_EQ(cut.header().headerWord, 0x1234);
+        EXPECT_EQ(cut.header().trailer, (std::vector<uint8_t>{0xAB, 0xCD, 0xEF}));
+        ASSERT_EQ(cut.infos().size(), 4u);
+        std::vector<std::string> names;
+        for (const LogChannelInfoPtr& info : cut.infos())
+            names.push_back(utf8(info->name));
+        EXPECT_EQ(names, (std::vector<std::string>{"Load", "Speed", "TimeLow", "TimeHigh"}));
+        EXPECT_EQ(cut.header().entries[1].label, "Speed [km/h]");
+        EXPECT_EQ(cut.recordCount(), 2000u);
+        // Times are relative to the cut's own first record.
+        EXPECT_EQ(cut.lastRecordTime(), StandardITLog::timeNs(2999) - StandardITLog::timeNs(1000));
+        cut.close();
+
+        SourcePtr reread = openSource(utf8(options.outputPath));
+        ASSERT_TRUE(reread->isOpen());
+        uint32_t got = 0;
+        uint64_t next = 0;
+        const SampleBlock speed = readFloats(*reread, 1, 0, 2000, got, next);
+        ASSERT_EQ(got, 2000u);
+        const SampleBlock load = readFloats(*reread, 0, 0, 2000, got, next);
+        ASSERT_EQ(got, 2000u);
+        for (uint32_t k = 0; k < 2000; ++k) {
+            ASSERT_EQ(sampleAsDouble(speed.samples[k]), double(StandardITLog::speed(1000 + k)));
+            ASSERT_EQ(sampleAsDouble(load.samples[k]), double(StandardITLog::load(1000 + k)));
+            ASSERT_EQ(speed.times[k].count, StandardITLog::timeNs(1000 + k) - StandardITLog::timeNs(1000));
+        }
+    }
+}
+
+TEST_F(ITLogTest, TrimKeepsTheTimeColumnsStopsWhenCancelledAndNeverWritesItsSource) {
+    const std::string bytes = StandardITLog::bytes(false, 3000);
+    const std::string path = put("run.itlog", bytes);
+    SourcePtr source = openSource(path);
+    ASSERT_TRUE(source->isOpen());
+    ITLogTrimOptions options;
+    options.channelNames = {text("Unknown")};
+    options.start = TimeValue(0);
+    options.end = TimeValue(StandardITLog::timeNs(2999));
+    options.outputPath = text(folder.file("times.itlog"));
+    ASSERT_TRUE(source->trim(options, {}, nullptr));
+    ITLogReader times;
+    ASSERT_TRUE(times.open(options.outputPath));
+    ASSERT_EQ(times.infos().size(), 2u);
+    EXPECT_EQ(utf8(times.infos()[0]->name), "TimeHigh");
+    EXPECT_EQ(utf8(times.infos()[1]->name), "TimeLow");
+    EXPECT_EQ(times.recordCount(), 3000u);
+    EXPECT_EQ(times.lastRecordTime(), StandardITLog::timeNs(2999));
+    times.close();
+
+    const uint8_t stop = 0;
+    options.outputPath = text(folder.file("stopped.itlog"));
+    EXPECT_FALSE(source->trim(options, {}, &stop));
+
+    // The source itself, by its own name or another path to it.
+    for (const std::string& target : {path, folder.str() + "/./run.itlog"}) {
+        options.outputPath = text(target);
+        EXPECT_FALSE(source->trim(options, {}, nullptr));
+        EXPECT_EQ(folder.get("run.itlog"), bytes);
+    }
+    // An output that cannot be made, and a source cut under the trim, fail
+    // with their error.
+    options.outputPath = text(folder.file("no-such-folder/out.itlog"));
+    EXPECT_FALSE(source->trim(options, {}, nullptr));
+    EXPECT_NE(utf8(source->lastError()).find("no-such-folder"), std::string::npos) << utf8(source->lastError());
+    std::filesystem::resize_file(path, bytes.size() / 2);
+    options.outputPath = text(folder.file("from-cut.itlog"));
+    EXPECT_FALSE(source->trim(options, {}, nullptr));
+    EXPECT_EQ(utf8(source->lastError()), "Failed to read from stream: End of stream");
+    // The interface without an output file writes nothing.
+    EXPECT_FALSE(source->trim(TRange(0.0, 1.0), {}, nullptr));
+}
+
+TEST_F(ITLogTest, AFileCutUnderTheReaderFailsThatReadOnly) {
+    const uint64_t records = 20000;
+    const std::string path = put("run.itlog", StandardITLog::bytes(false, records));
+    SourcePtr source = openSource(path);
+    ASSERT_TRUE(source->isOpen());
+    uint32_t got = 0;
+    uint64_t next = 0;
+    readFloats(*source, StandardITLog::kSpeed, 0, 64, got, next);
+    ASSERT_EQ(got, 64u);
+    EXPECT_TRUE(source->lastError().empty());
+
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    readFloats(*source, StandardITLog::kSpeed, 15000, 64, got, next);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(next, 15000u);
+    EXPECT_NE(utf8(source->lastError()).find("shorter than when it was opened"), std::string::npos)
+        << utf8(source->lastError());
+    // What is still in the file reads on.
+    const SampleBlock block = readFloats(*source, StandardITLog::kSpeed, 10, 8, got, next);
+    ASSERT_EQ(got, 8u);
+    EXPECT_EQ(sampleAsDouble(block.samples[0]), double(StandardITLog::speed(10)));
+}
+
+TEST_F(ITLogTest, AnswersTheOperationsAnITLogDoesNotHave) {
+    SourcePtr source = openSource(put("run7.itlog", StandardITLog::bytes(false, 100)));
+    ASSERT_TRUE(source->isOpen());
+    vorn::String name;
+    source->displayName(name);
+    EXPECT_EQ(utf8(name), "run7");
+    EXPECT_TRUE(source->isStreamed());
+    vorn::String error;
+    EXPECT_FALSE(source->save(&error, text(folder.file("copy.itlog"))));
+    EXPECT_EQ(utf8(error), "Cannot save ITLog files.");
+    vorn::RCPtr<LoggerSetup> setup;
+    EXPECT_THROW(source->createLoggerSetup(setup), vorn::Exception);
+    LogDataSourceInfo info;
+    source->fillInfo(info);
+    EXPECT_EQ(info.channelCount, 60u);
+    EXPECT_EQ(info.duration.count, StandardITLog::timeNs(99));
+    EXPECT_EQ(info.lapMarkerKind, 32);
+    // The channels: the three internal ones and one per column.
+    EXPECT_TRUE(source->channelByName(text("Speed")));
+    EXPECT_TRUE(source->channelByName(text("TimeHigh")));
+    EXPECT_EQ(source->channels()->data.size(), 60u);
+
+    source->close();
+    uint32_t got = 5;
+    uint64_t next = 0;
+    readFloats(*source, StandardITLog::kSpeed, 0, 4, got, next);
+    EXPECT_EQ(got, 0u);
+
+    SourcePtr unopened(new LogDataSourceITLog(nullptr, formatSourceServices()));
+    unopened->displayName(name);
+    EXPECT_EQ(utf8(name), ".itlog");
+    uint64_t index = 5;
+    EXPECT_FALSE(unopened->indexAtTime(0, TimeValue(0), index));
+    TimeValue t(9);
+    unopened->timeAtIndex(t, 0, 0);
+    EXPECT_EQ(t.count, 0);
+    EXPECT_EQ(unopened->idleViews(), 1u);
+}
+
+}  // namespace
+}  // namespace yev
