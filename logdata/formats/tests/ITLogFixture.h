@@ -30,7 +30,7 @@ inline uint32_t floatWord(float f) {
     return w;
 }
 
-struct ITLogFileSpec {
+struct ITLogFileLayout {
     bool bigEndian = false;
     std::string magic;  // empty: the one of the byte order
     uint32_t version = 516;
@@ -39,30 +39,30 @@ struct ITLogFileSpec {
     std::vector<uint8_t> trailer{0xAB, 0xCD, 0xEF};
 };
 
-// The header bytes of the spec.
-inline std::string itlogHeader(const ITLogFileSpec& spec) {
-    std::string out = spec.magic.empty() ? std::string(spec.bigEndian ? "EL-L" : "L-LE") : spec.magic;
-    putWord(out, spec.version, spec.bigEndian);
-    putHalf(out, uint16_t(spec.labels.size()), spec.bigEndian);
-    putHalf(out, spec.headerWord, spec.bigEndian);
-    for (const std::string& label : spec.labels) {
+// The header bytes of the layout as written.
+inline std::string itlogHeader(const ITLogFileLayout& layout) {
+    std::string out = layout.magic.empty() ? std::string(layout.bigEndian ? "EL-L" : "L-LE") : layout.magic;
+    putWord(out, layout.version, layout.bigEndian);
+    putHalf(out, uint16_t(layout.labels.size()), layout.bigEndian);
+    putHalf(out, layout.headerWord, layout.bigEndian);
+    for (const std::string& label : layout.labels) {
         out.push_back(char(uint8_t(label.size())));
         out += label;
     }
-    out.push_back(char(uint8_t(spec.trailer.size())));
-    out.append(spec.trailer.begin(), spec.trailer.end());
+    out.push_back(char(uint8_t(layout.trailer.size())));
+    out.append(layout.trailer.begin(), layout.trailer.end());
     return out;
 }
 
 // Word `column` of record `index`.
 using ITLogWordMaker = std::function<uint32_t(uint64_t index, uint32_t column)>;
 
-inline std::string itlogBytes(const ITLogFileSpec& spec, uint64_t records, const ITLogWordMaker& word) {
-    std::string out = itlogHeader(spec);
-    out.reserve(out.size() + records * spec.labels.size() * 4);
+inline std::string itlogBytes(const ITLogFileLayout& layout, uint64_t records, const ITLogWordMaker& word) {
+    std::string out = itlogHeader(layout);
+    out.reserve(out.size() + records * layout.labels.size() * 4);
     for (uint64_t i = 0; i < records; ++i)
-        for (uint32_t c = 0; c < spec.labels.size(); ++c)
-            putWord(out, word(i, c), spec.bigEndian);
+        for (uint32_t c = 0; c < layout.labels.size(); ++c)
+            putWord(out, word(i, c), layout.bigEndian);
     return out;
 }
 
@@ -85,8 +85,8 @@ struct StandardITLog {
     static float load(uint64_t i) { return float(i % 100) - 50.25f; }
     static float filler(uint64_t i, uint32_t c) { return float(c) * 1000.0f + float(i % 1000); }
 
-    static ITLogFileSpec spec(bool big) {
-        ITLogFileSpec s;
+    static ITLogFileLayout layout(bool big) {
+        ITLogFileLayout s;
         s.bigEndian = big;
         s.labels = {"TimeLow [100ns]", "Speed [km/h]", "TimeHigh [100ns]", "Load [%]"};
         for (uint32_t k = 0; k < kFillers; ++k)
@@ -103,7 +103,7 @@ struct StandardITLog {
         default: return floatWord(filler(i, c));
         }
     }
-    static std::string bytes(bool big, uint64_t records) { return itlogBytes(spec(big), records, word); }
+    static std::string bytes(bool big, uint64_t records) { return itlogBytes(layout(big), records, word); }
 };
 
 }  // namespace yev::itlogtest

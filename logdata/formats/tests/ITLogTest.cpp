@@ -22,7 +22,7 @@
 namespace yev {
 namespace {
 
-using itlogtest::ITLogFileSpec;
+using itlogtest::ITLogFileLayout;
 using itlogtest::StandardITLog;
 using vorn::testing_support::TempFolder;
 
@@ -146,11 +146,11 @@ TEST_F(ITLogTest, SplitsLabelsIntoNameAndUnits) {
         {"Mode [unitless:]", "Mode", "", ""},
         {"Gear", "Gear", "", ""},
     };
-    ITLogFileSpec spec;
-    spec.labels = {"TimeHigh [100ns]", "TimeLow [100ns]"};
+    ITLogFileLayout layout;
+    layout.labels = {"TimeHigh [100ns]", "TimeLow [100ns]"};
     for (const Case& c : cases)
-        spec.labels.push_back(c.label);
-    const std::string path = put("labels.itlog", itlogtest::itlogBytes(spec, 3, [](uint64_t i, uint32_t c) {
+        layout.labels.push_back(c.label);
+    const std::string path = put("labels.itlog", itlogtest::itlogBytes(layout, 3, [](uint64_t i, uint32_t c) {
         return c == 1 ? uint32_t(i) : 0u;
     }));
     ITLogReader reader;
@@ -167,8 +167,8 @@ TEST_F(ITLogTest, SplitsLabelsIntoNameAndUnits) {
     }
     // Without a bracket the entry names no time column, so the same word
     // without a unit part is an ordinary column.
-    spec.labels = {"TimeHigh", "TimeLow [100ns]", "Speed [km/h]"};
-    const std::string plain = put("plain.itlog", itlogtest::itlogBytes(spec, 3, [](uint64_t, uint32_t) { return 0u; }));
+    layout.labels = {"TimeHigh", "TimeLow [100ns]", "Speed [km/h]"};
+    const std::string plain = put("plain.itlog", itlogtest::itlogBytes(layout, 3, [](uint64_t, uint32_t) { return 0u; }));
     EXPECT_THROW(
         {
             try {
@@ -183,15 +183,15 @@ TEST_F(ITLogTest, SplitsLabelsIntoNameAndUnits) {
 }
 
 TEST_F(ITLogTest, DamagedFilesFailToOpenWithTheirErrorAndStayUnchanged) {
-    ITLogFileSpec good = StandardITLog::spec(false);
+    ITLogFileLayout good = StandardITLog::layout(false);
     const std::string header = itlogtest::itlogHeader(good);
-    ITLogFileSpec badMagic = good;
+    ITLogFileLayout badMagic = good;
     badMagic.magic = "XXXX";
-    ITLogFileSpec oldVersion = good;
+    ITLogFileLayout oldVersion = good;
     oldVersion.version = 515;
-    ITLogFileSpec noTimes = good;
+    ITLogFileLayout noTimes = good;
     noTimes.labels[StandardITLog::kTimeHigh] = "Lap [1]";
-    ITLogFileSpec three = good;
+    ITLogFileLayout three = good;
     three.labels.resize(3);
     const std::string shortHeader = itlogtest::itlogHeader(three);
     // A count of 60000 labels in a file of a few dozen bytes.
@@ -386,9 +386,9 @@ TEST_F(ITLogTest, TimeSearchesFindTheLastRecordAtOrBeforeTheTime) {
 }
 
 TEST_F(ITLogTest, TimesThatGoBackLeaveNoIndexAndSearchesStillEnd) {
-    ITLogFileSpec spec = StandardITLog::spec(false);
-    spec.labels.resize(4);
-    const std::string path = put("back.itlog", itlogtest::itlogBytes(spec, 50, [](uint64_t i, uint32_t c) {
+    ITLogFileLayout layout = StandardITLog::layout(false);
+    layout.labels.resize(4);
+    const std::string path = put("back.itlog", itlogtest::itlogBytes(layout, 50, [](uint64_t i, uint32_t c) {
         const uint32_t stamp = uint32_t(i < 25 ? i * 100 : (i - 25) * 100 + 50);
         return c == StandardITLog::kTimeLow ? stamp : c == StandardITLog::kTimeHigh ? 0u : 0u;
     }));
