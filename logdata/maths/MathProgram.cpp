@@ -1,0 +1,544 @@
+#include "logdata/maths/MathProgram.h"
+
+#include "framework/services/units/Units.h"
+#include "logdata/files/LogChannelInfo.h"
+#include "logdata/files/SampleRate.h"
+#include "logdata/maths/MathMessages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace yev {
+
+namespace {
+
+using mathtext::decimal;
+using mathtext::fill;
+
+uint64_t bitsOf(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+const MathCatalogue* catalogueOf(const MathInfoPtr& info) { return dynamic_cast<const MathCatalogue*>(info.get()); }
+
+int32_t byteLength(const vorn::String& s) { return static_cast<int32_t>(vorn::toUtf8(s).size()); }
+
+bool isFixedRate(MathChannelInput& input) {
+    const uint8_t kind = input.channel ? input.channel->sampleRate().kind() : uint8_t(SampleRate::Undefined);
+    return kind == SampleRate::Fixed || kind == SampleRate::Periodic;
+}
+
+}  // namespace
+
+MathVMInvalidArgument::MathVMInvalidArgument(const vorn::String& function)
+    : MathVMException(fill("Invalid argument passed to %0", function)) {}
+
+MathProgram::MathProgram(MathInfoPtr info) : m_info(std::move(info)) {}
+
+MathProgram::~MathProgram() = default;
+
+void MathProgram::reset() {
+    m_code.clear();
+    m_unitsTexts.clear();
+    m_deferred.clear();
+    for (auto& layer : m_layers) std::fill(layer->cache.begin(), layer->cache.end(), nullptr);
+    m_inputs.clear();
+    m_argumentRanges.clear();
+    m_calledFunctions.clear();
+    m_timeBase = m_distance = nullptr;
+    m_usesLaps = m_usesDistance = m_usesLayers = m_needsFixedRate = m_ordered = m_perLayerMode = false;
+    m_outputPeriod = -1.0;
+}
+
+void MathProgram::append(MathOp op, uint64_t bits, int32_t count) {
+    MathInstruction instruction;
+    instruction.opcode = op;
+    instruction.operand.unsignedValue = bits;
+    instruction.count = count;
+    m_code.push_back(instruction);
+}
+
+void MathProgram::emit(MathOp op) {
+    append(op);
+    if (op == Layer) m_usesLayers = true;
+}
+
+void MathProgram::pushInteger(int64_t value) { append(IntegerLiteral, static_cast<uint64_t>(value)); }
+void MathProgram::pushUnsigned(uint64_t value) { append(UnsignedLiteral, value); }
+void MathProgram::pushReal(double value) { append(RealLiteral, bitsOf(value)); }
+
+void MathProgram::channel(const vorn::String& name, int32_t, const MathInfoPtr&) {
+    int32_t slot = channelSlot(name);
+    if (slot < 0) {
+        slot = static_cast<int32_t>(m_channelNames.size());
+        m_channelNames.push_back(name);
+    }
+    append(ChannelByName, static_cast<uint64_t>(slot));
+}
+
+int32_t MathProgram::addDeferred(const vorn::String& message, int32_t offset, int32_t length) {
+    MathCompileResult error;
+    error.ok = false;
+    error.errorOffset = offset;
+    error.errorLength = length;
+    error.message = message;
+    m_deferred.push_back(error);
+    return static_cast<int32_t>(m_deferred.size() - 1);
+}
+
+void MathProgram::units(const vorn::String& text, int32_t offset, const MathInfoPtr& info) {
+    append(UnitsRequest, m_unitsTexts.size());
+    m_unitsTexts.push_back(text);
+    if (!info) return;
+    const MathCatalogue* catalogue = catalogueOf(info);
+    const bool known = catalogue && catalogue->units && catalogue->units->findUnitByText(vorn::units::UnitID(text));
+    if (!known) {
+        const int32_t index = addDeferred(fill("Undefined units: '%0'.", text), offset, byteLength(text));
+        append(DeferredError, static_cast<uint64_t>(index));
+    }
+}
+
+void MathProgram::variable(const vorn::String& name, int32_t, const MathInfoPtr&) {
+    auto it = std::find(m_variableNames.begin(), m_variableNames.end(), name);
+    if (it == m_variableNames.end()) it = m_variableNames.insert(m_variableNames.end(), name);
+    append(VariableRef, static_cast<uint64_t>(it - m_variableNames.begin()));
+}
+
+void MathProgram::inputVariable(const vorn::String& text, int64_t index, int32_t, const MathInfoPtr&) {
+    m_inputTexts[index] = text;
+    m_inputSlots[index] = static_cast<int32_t>(m_channelNames.size());
+    m_channelNames.push_back(vorn::String("$") + decimal(index));
+    append(InputVariableRef, static_cast<uint64_t>(index));
+}
+
+void MathProgram::call(const vorn::String& name, int32_t count, int32_t offset, const MathInfoPtr& info) {
+    m_calledFunctions.insert(name);
+    const MathCatalogue* catalogue = catalogueOf(info);
+    const MathFunction* exact = nullptr;
+    const MathFunction* variadic = nullptr;
+    bool named = false;
+    int32_t smallest = 0, largest = 0;
+    if (catalogue) {
+        for (const MathFunction& f : catalogue->functions) {
+            if (!f.enabled || f.name != name) continue;
+            if (!named) smallest = largest = f.argumentCount;
+            named = true;
+            smallest = std::min(smallest, f.argumentCount);
+            largest = std::max(largest, f.argumentCount);
+            if (f.argumentCount == count && !exact) exact = &f;
+            if (f.argumentCount < 0) variadic = &f;
+        }
+    }
+    const MathFunction* found = exact ? exact : variadic;
+    if (found) {
+        m_functions.push_back(*found);
+        append(FunctionCall, 0, count);
+        m_code.back().operand.pointer = &m_functions.back();
+        return;
+    }
+    vorn::String message;
+    if (!named)
+        message = fill("Undefined function: '%0'.", name);
+    else if (smallest == largest)
+        message = fill("Invalid number of arguments for function: '%0'. %1 expected.", name, decimal(smallest));
+    else {
+        message = fill("Invalid number of arguments for function: '%0'. Between %1 and %2 arguments expected.", name,
+                       decimal(smallest));
+        message.replaceAll("%2", decimal(largest));
+    }
+    const int32_t index = addDeferred(message, offset, byteLength(name));
+    append(DeferredError, static_cast<uint64_t>(index));
+}
+
+void MathProgram::constant(const vorn::String& name, int32_t offset, const MathInfoPtr& info) {
+    if (const MathCatalogue* catalogue = catalogueOf(info)) {
+        for (const MathConstantRecord& c : catalogue->constants) {
+            if (c.name == name) {
+                append(c.op, c.bits);
+                return;
+            }
+        }
+    }
+    if (const auto* builtIn = vorn::parsers::lang_logmath::findConstant(vorn::toUtf8(name))) {
+        if (builtIn->integer)
+            pushInteger(builtIn->whole);
+        else
+            pushReal(builtIn->real);
+        return;
+    }
+    append(DeferredError, m_deferred.size());
+    addDeferred(fill("Undefined constant: '%0'.", name), offset, byteLength(name));
+}
+
+int32_t MathProgram::getArity(const MathInstruction& instruction) {
+    const int32_t op = instruction.opcode;
+    if (op >= 3 && op <= 5) return 1;
+    if (op >= 6 && op <= 24) return 2;
+    if ((op >= 25 && op <= 29) || op == 31 || op == 32) return 0;
+    if (op == 30) return 1;
+    if (op == 33) return instruction.count;
+    if (op >= 34 && op <= 37) return 1;
+    if (op >= 38 && op <= 48) return 2;
+    if (op == 49 || op == 50 || op == 51) return 1;
+    if (op == 52) return 0;
+    throw MathVMException("MathProgram::getArity unhandled instruction type");
+}
+
+int32_t MathProgram::operandStart(int32_t index) const {
+    int32_t need = 1;
+    for (int32_t i = index; i >= 0; --i) {
+        need += getArity(m_code[static_cast<std::size_t>(i)]) - 1;
+        if (need == 0) return i;
+    }
+    return 0;
+}
+
+void MathProgram::computeArgumentRanges() {
+    m_argumentRanges.clear();
+    for (int32_t i = 0; i < static_cast<int32_t>(m_code.size()); ++i) {
+        const MathInstruction& in = m_code[static_cast<std::size_t>(i)];
+        if (in.opcode != FunctionCall || !in.operand.pointer) continue;
+        const auto* f = static_cast<const MathFunction*>(in.operand.pointer);
+        if (!(f->flags & EvaluatesElsewhere) || f->argumentCount <= 0 || in.count <= 0) continue;
+        int32_t first = i;
+        for (int32_t a = 0; a < in.count && first > 0; ++a) first = operandStart(first - 1);
+        m_argumentRanges[i] = {first, i - 1};
+    }
+    if (m_code.size() >= 2) m_argumentRanges[0] = {0, static_cast<int32_t>(m_code.size()) - 2};
+}
+
+int32_t MathProgram::channelSlot(const vorn::String& name) const {
+    for (std::size_t i = 0; i < m_channelNames.size(); ++i)
+        if (m_channelNames[i] == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void MathProgram::collectChannels(std::vector<LogChannelPtr>& out) const {
+    for (const MathChannelInput& input : m_inputs)
+        if (input.channel) out.push_back(input.channel);
+}
+
+bool MathProgram::readsChannel(const LogChannel& channel) const {
+    for (const MathChannelInput& input : m_inputs)
+        if (input.channel.get() == &channel) return true;
+    return false;
+}
+
+void MathProgram::releaseInputs() {
+    for (MathChannelInput& input : m_inputs)
+        if (input.reader) input.reader->releaseBuffers();
+}
+
+MathChannelInput* MathProgram::addInput(const LogChannelPtr& channel, uint32_t blockSize) {
+    m_inputs.emplace_back();
+    MathChannelInput& input = m_inputs.back();
+    input.channel = channel;
+    input.blockSize = blockSize;
+    input.reader = std::make_unique<ChannelSampleReader>(channel, blockSize);
+    input.reader->useChannelTransform();
+    return &input;
+}
+
+MathLayerState& MathProgram::layerState(int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_layers.size())
+        throw MathVMException(fill("Invalid layer: '%0'", decimal(int64_t(index) + 1)));
+    return *m_layers[static_cast<std::size_t>(index)];
+}
+
+void MathProgram::selectLayer(int32_t index) {
+    if (index < 0) throw MathVMException(fill("Invalid layer '%0'.", decimal(int64_t(index) + 1)));
+    layerState(index);
+    m_currentLayer = index;
+}
+
+MathChannelInput* MathProgram::channelForSlot(int32_t slot) {
+    MathLayerState& layer = layerState(m_currentLayer < 0 ? 0 : m_currentLayer);
+    const std::size_t s = static_cast<std::size_t>(slot);
+    if (s >= layer.cache.size()) layer.cache.resize(m_channelNames.size(), nullptr);
+    if (s >= layer.cache.size()) throw MathVMException("Failure to get channel from non-channel instruction");
+    if (layer.cache[s]) return layer.cache[s];
+    const vorn::String layerNumber = decimal(int64_t(m_currentLayer < 0 ? 0 : m_currentLayer) + 1);
+    const vorn::String& name = m_channelNames[s];
+    LogChannelPtr found;
+    if (layer.context.source) {
+        found = layer.context.source->channelByName(name);
+    } else if (!layer.context.channels.empty()) {
+        for (const LogChannelPtr& c : layer.context.channels)
+            if (c && c->name() == name) {
+                found = c;
+                break;
+            }
+    } else {
+        throw MathVMException(fill("Layer '%0' has no source", layerNumber));
+    }
+    if (!found) throw MathVMException(fill("Layer '%0' does not have a channel named '%1'", layerNumber, name));
+    layer.cache[s] = addInput(found, 256);
+    return layer.cache[s];
+}
+
+void MathProgram::competeForTimeBase(MathChannelInput* input) {
+    if (!input->channel || input->channel->isSingleValued()) return;
+    if (!m_timeBase) {
+        m_timeBase = input;
+        return;
+    }
+    const uint64_t mine = input->reader->sampleCount();
+    const uint64_t theirs = m_timeBase->reader->sampleCount();
+    const bool mineFixed = isFixedRate(*input), theirsFixed = isFixedRate(*m_timeBase);
+    if (mine > theirs || (mineFixed && !theirsFixed)) {
+        m_timeBase = input;
+    } else if (mineFixed && theirsFixed &&
+               input->channel->sampleRate().period().count < m_timeBase->channel->sampleRate().period().count) {
+        m_timeBase = input;
+    }
+}
+
+bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* compiling, int32_t mode) {
+    m_linkedChannel = compiling;
+    m_perLayerMode = mode == 1;
+    m_currentLayer = -1;
+    m_layers.clear();
+    m_inputs.clear();
+    m_timeBase = m_distance = nullptr;
+    for (const MathLayerContext& context : layers) {
+        auto state = std::make_unique<MathLayerState>();
+        state->context = context;
+        state->cache.assign(m_channelNames.size(), nullptr);
+        m_layers.push_back(std::move(state));
+    }
+    m_argumentRanges.clear();
+    m_referencedChannels.clear();
+
+    // Resolving.
+    if (layers.empty()) {
+        for (const MathInstruction& in : m_code)
+            if (in.opcode == ChannelByName) return false;
+    } else {
+        selectLayer(0);
+    }
+    m_usesLaps = m_usesDistance = m_needsFixedRate = m_ordered = false;
+    m_usesLayers = false;
+    bool needsTimeBase = false, elsewhere = false;
+    std::vector<MathChannelInput*> met;
+    for (MathInstruction& in : m_code) {
+        switch (in.opcode) {
+        case Layer:
+            m_usesDistance = m_usesLayers = true;
+            break;
+        case FunctionCall: {
+            const auto* f = static_cast<const MathFunction*>(in.operand.pointer);
+            if (!f) break;
+            needsTimeBase |= (f->flags & NeedsTimeBase) != 0;
+            elsewhere |= (f->flags & EvaluatesElsewhere) != 0;
+            m_usesLaps |= (f->flags & UsesLaps) != 0;
+            m_usesDistance |= (f->flags & UsesDistance) != 0;
+            m_needsFixedRate |= (f->flags & NeedsFixedRate) != 0;
+            break;
+        }
+        default: break;
+        }
+    }
+    for (MathInstruction& in : m_code) {
+        if (in.opcode != ChannelByName) continue;
+        const int32_t slot = static_cast<int32_t>(in.operand.index);
+        const vorn::String& name = m_channelNames[static_cast<std::size_t>(slot)];
+        MathChannelInput* input = channelForSlot(slot);
+        m_referencedChannels.insert(name);
+        if (compiling && input->channel.get() == compiling)
+            throw MathVMException(fill("Recursive channel reference [%0]", name));
+        if (input->channel && input->channel->isComputed() && input->channel.get() != compiling) {
+            const CompileStatus status = input->channel->compile();
+            if (!status.ok) return false;
+        }
+        if (!m_usesLayers) {
+            in.opcode = BoundChannel;
+            in.operand.pointer = input;
+        }
+        if (std::find(met.begin(), met.end(), input) == met.end()) met.push_back(input);
+    }
+    for (MathChannelInput* input : met) competeForTimeBase(input);
+
+    if (m_usesDistance) {
+        for (std::size_t i = 0; i < m_layers.size(); ++i) {
+            MathLayerState& layer = *m_layers[i];
+            LogChannelPtr distance = layer.context.distance;
+            if (!distance && layer.context.source) distance = layer.context.source->distanceChannel();
+            if (distance) {
+                layer.distanceReader = std::make_unique<ChannelSampleReader>(distance, 256);
+                layer.startDistance = layer.distanceReader->valueAt(layer.startTime).toDouble() +
+                                      layer.context.distanceOffset;
+            } else if (layer.context.distanceOffset != 0.0) {
+                throw MathVMException(fill("Invalid distance channel on layer %0", decimal(int64_t(i) + 1)));
+            }
+        }
+        if (!m_layers.empty() && m_layers[0]->distanceReader) {
+            MathChannelInput* d = addInput(m_layers[0]->distanceReader->channel(), 256);
+            d->isDistance = true;
+            m_distance = d;
+        }
+    }
+    if (!m_timeBase && m_distance) m_timeBase = m_distance;
+    if (!m_timeBase && needsTimeBase && !m_layers.empty() && m_layers[0]->context.source) {
+        MathChannelInput candidate;
+        for (const LogChannelPtr& c : m_layers[0]->context.source->channels()->all) {
+            if (!c || c->isSingleValued() || c->isComputed()) continue;
+            MathChannelInput* input = addInput(c, 256);
+            competeForTimeBase(input);
+        }
+    }
+    if (m_timeBase) m_timeBase->isTimeBase = true;
+    m_ordered = elsewhere || m_usesDistance || m_usesLaps || m_usesLayers || m_code.size() > 32;
+
+    if (m_timeBase) {
+        m_timeBase->reader->rewind();
+        m_outputPeriod = static_cast<double>(m_timeBase->channel->sampleRate().period().count);
+    } else {
+        m_outputPeriod = -1.0;
+    }
+    unitsPass();
+    for (MathInstruction& in : m_code) {
+        if (in.opcode != FunctionCall) continue;
+        const auto* f = static_cast<const MathFunction*>(in.operand.pointer);
+        if (!f || !f->operation) throw MathVMException("Unresolved function call");
+        in.handler = f->operation;
+    }
+    computeArgumentRanges();
+    return true;
+}
+
+vorn::String MathProgram::unitsOf(const LogChannelPtr& channel) const {
+    if (!channel) return vorn::String();
+    return channel->info()->effectiveUnits().toString();
+}
+
+void MathProgram::unitsPass() {
+    const MathCatalogue* catalogue = catalogueOf(m_info);
+    const vorn::units::UnitsModel* model = catalogue ? catalogue->units.get() : nullptr;
+    std::vector<vorn::String> stack;
+    auto pop = [&stack]() {
+        vorn::String top = stack.empty() ? vorn::String() : stack.back();
+        if (!stack.empty()) stack.pop_back();
+        return top;
+    };
+    for (MathInstruction& in : m_code) {
+        const int32_t op = in.opcode;
+        if (op == DeferredError) {
+            const std::size_t i = in.operand.index;
+            throw MathVMException(i < m_deferred.size() ? m_deferred[i].message : vorn::String("Unhandled Instruction."));
+        }
+        if ((op >= 3 && op <= 5) || (op >= 34 && op <= 37) || (op >= 49 && op <= 53)) {
+            if (op == Layer) pop();  // the layer number is not a value of the scope
+            continue;
+        }
+        if ((op >= 6 && op <= 11) || (op >= 13 && op <= 16)) {
+            const vorn::String right = pop(), left = pop();
+            stack.push_back(left.isEmpty() ? right : (right.isEmpty() || right == left ? left : vorn::String()));
+        } else if (op == 12 || (op >= 17 && op <= 24) || (op >= 38 && op <= 48)) {
+            pop();
+            pop();
+            stack.push_back(vorn::String());
+        } else if ((op >= 25 && op <= 27) || op == 31 || op == 32) {
+            stack.push_back(vorn::String());
+        } else if (op == ChannelByName || op == BoundChannel) {
+            const MathChannelInput* input = op == BoundChannel ? static_cast<const MathChannelInput*>(in.operand.pointer)
+                                                                : nullptr;
+            if (!input && !m_layers.empty()) {
+                const std::size_t slot = in.operand.index;
+                input = slot < m_layers[0]->cache.size() ? m_layers[0]->cache[slot] : nullptr;
+            }
+            stack.push_back(input ? unitsOf(input->channel) : vorn::String());
+        } else if (op == UnitsRequest) {
+            const vorn::String& text = m_unitsTexts[in.operand.index];
+            vorn::units::UnitID target(text);
+            if (model && !model->resolveUnitId(target))
+                throw MathVMException(fill("Invalid Unit Reference [%0]", text));
+            const vorn::String sourceText = pop();
+            in.opcode = UnitConversion;
+            in.operand.pointer = nullptr;
+            if (model && !sourceText.isEmpty()) {
+                vorn::units::UnitID from(sourceText);
+                if (!model->resolveUnitId(from))
+                    throw MathVMException(
+                        fill("Cannot convert from [%0] to [%1].  Source unit scaling is not defined in this project.",
+                             sourceText, text));
+                if (from.quantity != target.quantity)
+                    throw MathVMException(fill("Cannot convert between quantities: [%0] and [%1]", sourceText, text));
+                vorn::LinearTransform t;
+                if (!model->convert(from, target, t))
+                    throw MathVMException(fill("Cannot convert between quantities: [%0] and [%1]", sourceText, text));
+                m_conversions.push_back(MathConversion{t.factor, t.offset});
+                in.operand.pointer = &m_conversions.back();
+            }
+            stack.push_back(target.toString());
+        } else if (op == FunctionCall) {
+            for (int32_t a = 0; a < in.count; ++a) pop();
+            stack.push_back(vorn::String());
+        } else {
+            throw MathVMException("Unhandled Instruction.");
+        }
+    }
+}
+
+std::unique_ptr<MathProgram> MathProgram::clone() const {
+    auto copy = std::make_unique<MathProgram>(m_info);
+    copy->m_source = m_source;
+    copy->m_code = m_code;
+    copy->m_unitsTexts = m_unitsTexts;
+    copy->m_variableNames = m_variableNames;
+    copy->m_inputTexts = m_inputTexts;
+    copy->m_inputSlots = m_inputSlots;
+    copy->m_channelNames = m_channelNames;
+    copy->m_deferred = m_deferred;
+    copy->m_outputPeriod = m_outputPeriod;
+    copy->m_usesLaps = m_usesLaps;
+    copy->m_usesDistance = m_usesDistance;
+    copy->m_usesLayers = m_usesLayers;
+    copy->m_needsFixedRate = m_needsFixedRate;
+    copy->m_ordered = m_ordered;
+    copy->m_perLayerMode = m_perLayerMode;
+    copy->m_linkedChannel = m_linkedChannel;
+    copy->m_referencedChannels = m_referencedChannels;
+    copy->m_calledFunctions = m_calledFunctions;
+    std::map<const void*, const void*> moved;
+    for (const MathFunction& f : m_functions) {
+        copy->m_functions.push_back(f);
+        moved[&f] = &copy->m_functions.back();
+    }
+    for (const MathConversion& c : m_conversions) {
+        copy->m_conversions.push_back(c);
+        moved[&c] = &copy->m_conversions.back();
+    }
+    for (const MathChannelInput& input : m_inputs) {
+        MathChannelInput* mine = copy->addInput(input.channel, input.blockSize);
+        mine->isDistance = input.isDistance;
+        mine->isTimeBase = input.isTimeBase;
+        moved[&input] = mine;
+    }
+    for (const auto& layer : m_layers) {
+        auto state = std::make_unique<MathLayerState>();
+        state->context = layer->context;
+        state->cache.assign(layer->cache.size(), nullptr);
+        for (std::size_t i = 0; i < layer->cache.size(); ++i)
+            if (layer->cache[i]) state->cache[i] = static_cast<MathChannelInput*>(const_cast<void*>(moved[layer->cache[i]]));
+        if (layer->distanceReader)
+            state->distanceReader = std::make_unique<ChannelSampleReader>(layer->distanceReader->channel(), 256);
+        state->startDistance = layer->startDistance;
+        state->startTime = layer->startTime;
+        copy->m_layers.push_back(std::move(state));
+    }
+    if (m_timeBase) copy->m_timeBase = static_cast<MathChannelInput*>(const_cast<void*>(moved[m_timeBase]));
+    if (m_distance) copy->m_distance = static_cast<MathChannelInput*>(const_cast<void*>(moved[m_distance]));
+    for (MathInstruction& in : copy->m_code) {
+        if (in.opcode == BoundChannel || in.opcode == UnitConversion || in.opcode == FunctionCall) {
+            if (in.operand.pointer) in.operand.pointer = moved[in.operand.pointer];
+        }
+    }
+    if (!copy->m_layers.empty()) copy->selectLayer(0);
+    copy->computeArgumentRanges();
+    return copy;
+}
+
+}  // namespace yev
