@@ -165,6 +165,13 @@ bool MathVM::runSubProgram(int32_t first, int32_t last, uint32_t lanes) {
             vm.m_instruction = instruction;
         }
     } restore{*this, m_lanes, m_instruction};
+    // Sub-programs run sub-programs (functions over other samples); the
+    // native stack bounds how deep.
+    struct Depth {
+        uint32_t& depth;
+        ~Depth() { --depth; }
+    } depthGuard{++m_subDepth};
+    if (m_subDepth > kMaxSubProgramDepth) throw MathVMException("Stack overflow error");
     m_lanes = lanes < 1 ? 1 : lanes > kMathLanes ? kMathLanes : lanes;
     const uint64_t index = m_sampleIndex;
     if (m_timeBase && m_timeBase->position() != ChannelSampleReader::kNoIndex) {
@@ -640,7 +647,6 @@ void MathVM::resolve(MathValueBlock& b) {
         }
     }
     if (readChannel) restoreTimeBase();
-    b.uniform = true;
     recomputeUniform(b);
 }
 
@@ -661,7 +667,6 @@ void MathVM::resolveRaw(MathValueBlock& b) {
         }
     }
     if (readChannel) restoreTimeBase();
-    b.uniform = true;
     recomputeUniform(b);
 }
 

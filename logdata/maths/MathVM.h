@@ -60,6 +60,7 @@ public:
     // The stack never holds more blocks than this; the push that would
     // fill the last raises "Stack overflow error".
     static constexpr uint32_t kMaxBlocks = 512;
+    static constexpr uint32_t kMaxSubProgramDepth = 64;
 
     MathVM() = default;
     MathVM(const MathVM& other);
@@ -128,6 +129,7 @@ private:
 
     std::vector<std::unique_ptr<MathValueBlock>> m_stack;
     uint32_t m_sp = 0;
+    uint32_t m_subDepth = 0;
     const MathInstruction* m_instruction = nullptr;
     const MathInstruction* m_first = nullptr;
     MathProgram* m_program = nullptr;

@@ -1,1 +1,248 @@
+// The program builder: name tables, deferred errors, call look-up, the
+// arity of instructions, linking of units and channels, and clones.
+
+#include "logdata/maths/MathProgram.h"
+
+#include "framework/core/TextConversion.h"
+#include "framework/services/units/Units.h"
+#include "logdata/maths/MathVM.h"
+#include "logdata/maths/tests/MathTestLog.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using namespace mathtest;
+
+std::vector<int> opcodes(const MathProgram& p) {
+    std::vector<int> ops;
+    for (const MathInstruction& in : p.code()) ops.push_back(in.opcode);
+    return ops;
+}
+
+std::unique_ptr<MathProgram> compiled(const char* text, const MathInfoPtr& info = MathInfoPtr()) {
+    auto p = std::make_unique<MathProgram>(info);
+    const MathCompileResult r = compileMaths(vorn::String(text), *p, nullptr, info);
+    EXPECT_TRUE(r.ok) << text << ": " << vorn::toUtf8(r.message);
+    return p;
+}
+
+std::string linkError(MathProgram& p, const std::vector<MathLayerContext>& layers) {
+    try {
+        p.link(layers);
+    } catch (const MathVMException& e) {
+        return vorn::toUtf8(e.message());
+    }
+    return "";
+}
+
+bool noOp(MathVM&) { return true; }
+
+MathCataloguePtr catalogue() {
+    MathCataloguePtr c(new MathCatalogue());
+    auto add = [&](const char* name, int32_t count, bool enabled = true) {
+        MathFunction f;
+        f.name = vorn::String(name);
+        f.argumentCount = count;
+        f.enabled = enabled;
+        f.operation = noOp;
+        c->functions.push_back(f);
+    };
+    add("f", 1);
+    add("f", 2);
+    add("g", 2);
+    add("g", 5, false);
+    add("h", -1);
+    c->constants.push_back(MathConstantRecord{vorn::String("gear"), IntegerLiteral, 4});
+    c->units = std::make_shared<vorn::units::UnitsModel>(vorn::units::builtInUnits());
+    return c;
+}
+
+TEST(MathProgram, SharesNamesAndGivesEachInputVariableItsOwnSlot) {
+    auto p = compiled("'RPM' + 'RPM' * $2 + $2 + x + $v + $v");
+    ASSERT_EQ(p->channelNames().size(), 4u);
+    EXPECT_EQ(vorn::toUtf8(p->channelNames()[0]), "RPM");
+    EXPECT_EQ(vorn::toUtf8(p->channelNames()[1]), "$1");
+    EXPECT_EQ(vorn::toUtf8(p->channelNames()[2]), "$1");
+    EXPECT_EQ(vorn::toUtf8(p->channelNames()[3]), "$0");
+    EXPECT_EQ(p->inputVariableSlots().at(1), 2);
+    EXPECT_EQ(vorn::toUtf8(p->inputVariableTexts().at(0)), "x");
+    EXPECT_EQ(p->variableNames().size(), 1u);
+    EXPECT_EQ(p->channelSlot(vorn::String("RPM")), 0);
+    EXPECT_EQ(p->channelSlot(vorn::String("rpm")), -1);
+}
+
+TEST(MathProgram, KeepsUnresolvedNamesForLinking) {
+    auto p = compiled("b + a + 1");
+    EXPECT_EQ(opcodes(*p), (std::vector<int>{1, 1, 6, 27, 6, 53}));
+    ASSERT_EQ(p->deferredErrors().size(), 2u);
+    EXPECT_EQ(vorn::toUtf8(p->deferredErrors()[1].message), "Undefined constant: 'a'.");
+    EXPECT_EQ(p->deferredErrors()[1].errorOffset, 4);
+    EXPECT_EQ(p->deferredErrors()[1].errorLength, 1);
+    EXPECT_EQ(p->code()[1].operand.index, 1u);
+    EXPECT_EQ(linkError(*p, {}), "Undefined constant: 'b'.");
+}
+
+TEST(MathProgram, LooksUpCallsConstantsAndUnitsInTheCatalogue) {
+    const MathInfoPtr info(catalogue().get());
+    const struct {
+        const char* text;
+        const char* error;  // of linking; empty when it links
+    } cases[] = {
+        {"f(1)", ""},
+        {"f(1, 2)", ""},
+        {"f()", "Invalid number of arguments for function: 'f'. Between 1 and 2 arguments expected."},
+        {"g(1)", "Invalid number of arguments for function: 'g'. 2 expected."},
+        {"g(1, 2, 3, 4, 5)", "Invalid number of arguments for function: 'g'. 2 expected."},
+        {"h()", ""},
+        {"h(1, 2, 3)", ""},
+        {"F(1)", "Undefined function: 'F'."},
+        {"gear * PI + E + PHI + true + false", ""},
+        {"2 [km]", ""},
+        // The units instruction comes before its deferred error.
+        {"2 [furlongs]", "Invalid Unit Reference [furlongs]"},
+        {"nothing", "Undefined constant: 'nothing'."},
+    };
+    for (const auto& c : cases) {
+        auto p = compiled(c.text, info);
+        EXPECT_EQ(linkError(*p, {}), c.error) << c.text;
+    }
+    // The catalogue's constant keeps its own kind and value.
+    auto p = compiled("gear", info);
+    EXPECT_EQ(p->code()[0].opcode, IntegerLiteral);
+    EXPECT_EQ(p->code()[0].operand.integer, 4);
+    EXPECT_TRUE(p->callsFunction(vorn::String("gear")) == false);
+    EXPECT_TRUE(compiled("f(1) + F(2)", info)->callsFunction(vorn::String("F")));
+}
+
+TEST(MathProgram, WithoutCatalogueOnlyBuiltInConstantsResolve) {
+    auto calls = compiled("max(1)");
+    EXPECT_EQ(linkError(*calls, {}), "Undefined function: 'max'.");
+    EXPECT_EQ(calls->deferredErrors()[0].errorLength, 3);
+    auto constants = compiled("PI + PHI + E + true + false + 2 [nonsense]");
+    EXPECT_TRUE(constants->deferredErrors().empty());
+    EXPECT_EQ(linkError(*constants, {}), "");
+}
+
+TEST(MathProgram, CountsTheValuesEachInstructionTakes) {
+    const MathInfoPtr info(catalogue().get());
+    auto p = compiled("h(1, 2, 3) + -'a' [km] + layer(1) $v", info);
+    EXPECT_EQ(opcodes(*p), (std::vector<int>{27, 27, 27, 33, 28, 30, 3, 6, 27, 51, 31, 52, 6, 53}));
+    std::vector<int> arity;
+    for (const MathInstruction& in : p->code())
+        if (in.opcode != EndOfProgram) arity.push_back(MathProgram::getArity(in));
+    // 1 2 3 h - ... : literals 0, call 3, channel 0, negate 1, units 1, add 2, layer 1, var 0, leave 0, add 2
+    EXPECT_EQ(arity, (std::vector<int>{0, 0, 0, 3, 0, 1, 1, 2, 0, 1, 0, 0, 2}));
+    MathInstruction end;
+    end.opcode = EndOfProgram;
+    EXPECT_THROW(MathProgram::getArity(end), MathVMException);
+    auto q = compiled("('a'+'b')*'c'");
+    EXPECT_EQ(q->operandStart(4), 0);  // the multiply
+    EXPECT_EQ(q->operandStart(2), 0);  // the add
+    EXPECT_EQ(q->operandStart(3), 3);  // c alone
+}
+
+TEST(MathProgram, LinksUnitsToConversions) {
+    const MathInfoPtr info(catalogue().get());
+    const std::vector<MathLayerContext> layers = {
+        layerOf({fixedChannel("Dist", 10 * kMs, {0, 1000, 2000}, "m"), fixedChannel("RPM", 10 * kMs, {1, 2, 3}, "rpm")})};
+    auto metres = compiled("'Dist' [km]", info);
+    ASSERT_TRUE(metres->link(layers));
+    ASSERT_EQ(metres->code()[1].opcode, UnitConversion);
+    const auto* conversion = static_cast<const MathConversion*>(metres->code()[1].operand.pointer);
+    ASSERT_NE(conversion, nullptr);
+    EXPECT_DOUBLE_EQ(conversion->factor, 0.001);
+    EXPECT_DOUBLE_EQ(conversion->offset, 0.0);
+    auto literal = compiled("2 [km]", info);
+    ASSERT_TRUE(literal->link(layers));
+    EXPECT_EQ(literal->code()[1].opcode, UnitConversion);
+    EXPECT_EQ(literal->code()[1].operand.pointer, nullptr);
+    EXPECT_EQ(linkError(*compiled("'RPM' [km]", info), layers), "Cannot convert between quantities: [rpm] and [km]");
+}
+
+TEST(MathProgram, NamesTheLayerAndChannelThatAreMissing) {
+    EXPECT_FALSE(compiled("'RPM' * 2")->link({}));
+    EXPECT_TRUE(compiled("2 * 3")->link({}));
+    EXPECT_EQ(linkError(*compiled("'RPM' * 2"), {layerOf({fixedChannel("Speed", kMs, {1})})}),
+              "Layer '1' does not have a channel named 'RPM'");
+    EXPECT_EQ(linkError(*compiled("'RPM' * 2"), {MathLayerContext()}), "Layer '1' has no source");
+}
+
+TEST(MathProgram, ChoosesTheTimeBaseByRateAndCount) {
+    const auto fast = fixedChannel("Fast", 10 * kMs, std::vector<double>(100, 1.0));
+    const auto slow = fixedChannel("Slow", 50 * kMs, std::vector<double>(20, 2.0));
+    const auto stamped = stampedChannel("Stamped", {0, 7 * kMs, 9 * kMs}, {1, 2, 3});
+    const auto many = stampedChannel("Many", std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
+                                     std::vector<double>(23, 1.0));
+    const std::vector<MathLayerContext> layers = {layerOf({fast, slow, stamped, many})};
+    const struct {
+        const char* text;
+        const char* timeBase;
+    } cases[] = {
+        {"'Slow' + 'Fast'", "Fast"},
+        {"'Fast' + 'Slow'", "Fast"},
+        {"'Stamped' + 'Slow'", "Slow"},   // fixed beats variable with fewer samples
+        {"'Slow' + 'Many'", "Many"},      // more samples win
+    };
+    for (const auto& c : cases) {
+        auto p = compiled(c.text);
+        ASSERT_TRUE(p->link(layers)) << c.text;
+        ASSERT_NE(p->timeBase(), nullptr) << c.text;
+        EXPECT_EQ(vorn::toUtf8(p->timeBase()->channel->name()), c.timeBase) << c.text;
+    }
+    auto constant = compiled("1 + 2");
+    ASSERT_TRUE(constant->link(layers));
+    EXPECT_EQ(constant->timeBase(), nullptr);
+    EXPECT_EQ(constant->outputPeriod(), -1.0);
+}
+
+TEST(MathProgram, IsOrderedForLayersAndLongPrograms) {
+    const std::vector<MathLayerContext> layers = {layerOf({fixedChannel("a", kMs, {1, 2})})};
+    auto shortOne = compiled("'a' + 1");
+    ASSERT_TRUE(shortOne->link(layers));
+    EXPECT_FALSE(shortOne->ordered());
+    std::string text = "-1";
+    for (int i = 0; i < 15; ++i) text += " + 1";  // 33 instructions with the end
+    auto longOne = compiled(text.c_str());
+    ASSERT_EQ(longOne->code().size(), 33u);
+    ASSERT_TRUE(longOne->link(layers));
+    EXPECT_TRUE(longOne->ordered());
+    auto layered = compiled("layer(1) 'a'");
+    ASSERT_TRUE(layered->link(layers));
+    EXPECT_TRUE(layered->ordered());
+    EXPECT_TRUE(layered->usesLayers());
+}
+
+TEST(MathProgram, CloneEvaluatesLikeItsSourceWithItsOwnReaders) {
+    const std::vector<MathLayerContext> layers = {
+        layerOf({fixedChannel("a", 10 * kMs, {1, 2, 3, 4}), fixedChannel("b", 20 * kMs, {10, 20})})};
+    auto p = compiled("'a' * 2 + 'b'");
+    ASSERT_TRUE(p->link(layers));
+    auto copy = p->clone();
+    ASSERT_NE(copy->timeBase(), nullptr);
+    EXPECT_NE(copy->timeBase(), p->timeBase());
+    EXPECT_NE(copy->timeBase()->reader.get(), p->timeBase()->reader.get());
+    MathVM first, second;
+    const MathValueBlock a = first.run(*p, 4);
+    // Moving the clone's readers leaves the source's alone.
+    copy->timeBase()->reader->loadBlockFor(3);
+    EXPECT_EQ(p->timeBase()->reader->position(), 0u);
+    copy->timeBase()->reader->loadBlockFor(0);
+    const MathValueBlock b = second.run(*copy, 4);
+    ASSERT_EQ(a.count, 4u);
+    ASSERT_EQ(b.count, 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(a.lanes[i].kind, Real);
+        EXPECT_DOUBLE_EQ(a.lanes[i].real(), b.lanes[i].real()) << i;
+    }
+    EXPECT_DOUBLE_EQ(a.lanes[1].real(), 2 * 2 + 15.0);  // b interpolated half-way
+    EXPECT_EQ(p->timeBase()->reader->position(), 0u);
+}
+
+}  // namespace
+}  // namespace yev

@@ -1,1 +1,351 @@
+// The stack machine: values and kinds of operators and casts, variables,
+// the stack bound, sub-programs, and reading channels at the time base's
+// samples, in layers.
+
+#include "logdata/maths/MathVM.h"
+
+#include "framework/core/TextConversion.h"
+#include "logdata/maths/tests/MathTestLog.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using namespace mathtest;
+
+struct Outcome {
+    MathValueBlock block;
+    std::string error;
+};
+
+Outcome evaluate(const std::string& text, const std::vector<MathLayerContext>& layers = {}, uint32_t lanes = 1) {
+    Outcome out;
+    try {
+        auto p = program(text, layers);
+        MathVM vm;
+        out.block = vm.run(*p, lanes);
+    } catch (const MathVMException& e) {
+        out.error = vorn::toUtf8(e.message());
+    }
+    return out;
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct ValueCase {
+    const char* text;
+    MathValueKind kind;
+    double value;  // compared as the lane's kind reads it
+};
+
+TEST(MathVM, OperatorsGiveTheirKindAndValue) {
+    const ValueCase cases[] = {
+        // + - * / ** work in reals
+        {"7 / 2", Real, 3.5},
+        {"7i / 2i", Real, 3.5},
+        {"1 / 0", Real, kInf},
+        // Mended: the sign of a division by zero follows IEEE.
+        {"-1 / 0", Real, -kInf},
+        {"2 ** 3 ** 2", Real, 64},
+        {"-2 ** 2", Real, 4},
+        {"2 - 3 - 4", Real, -5},
+        // % keeps integer kinds and promotes like C
+        {"7i % 2i", Int, 1},
+        {"-7i % 2i", Int, -1},
+        {"7.5 % 2", Real, 1.5},
+        {"7i % 2.0", Real, 1},
+        {"5u % 0u", UInt, 0},
+        {"5i % 0i", Int, -9223372036854775808.0},
+        // bitwise and shifts read integers and give Int
+        {"6i & 3u", Int, 2},
+        {"6.9 | 1", Int, 7},
+        {"6i ^ 3i", Int, 5},
+        {"1i << 3i", Int, 8},
+        {"1i << 64i", Int, 0},
+        {"-8i >> 1i", Int, 9223372036854775804.0},
+        {"~0u", UInt, 18446744073709551615.0},
+        {"~0i", UInt, 18446744073709551615.0},
+        // comparisons and logic give Int 0 or 1
+        {"2 > 1", Int, 1},
+        {"2 <= 1", Int, 0},
+        {"1i == 1.0", Int, 1},
+        {"0.5 && 1", Int, 0},
+        {"0.5 || 1", Int, 1},
+        {"!0.5", Int, 1},
+        {"!2", Int, 0},
+        // negation keeps the kind
+        {"-3i", Int, -3},
+        {"-(3u)", UInt, 18446744073709551613.0},
+        {"-2.5", Real, -2.5},
+        // literals and constants
+        {"10", Real, 10},
+        {"10i", Int, 10},
+        {"true + 0", Real, 1},
+        {"0x1e+5", Real, 35},
+    };
+    for (const ValueCase& c : cases) {
+        const Outcome out = evaluate(c.text);
+        ASSERT_EQ(out.error, "") << c.text;
+        ASSERT_EQ(out.block.count, 1u) << c.text;
+        const MathValue& v = out.block.lanes[0];
+        EXPECT_EQ(v.kind, c.kind) << c.text;
+        const double got = v.kind == Real ? v.real() : v.kind == Int ? double(v.integer()) : double(v.bits);
+        EXPECT_EQ(got, c.value) << c.text;
+    }
+    // Mended: 0/0 is NaN.
+    EXPECT_TRUE(std::isnan(evaluate("0 / 0").block.lanes[0].real()));
+    EXPECT_TRUE(std::isnan(evaluate("1 / (0/0)").block.lanes[0].real()));
+    EXPECT_EQ(evaluate("(0/0) == (0/0)").block.lanes[0].integer(), 0);
+    EXPECT_EQ(evaluate("(0/0) != (0/0)").block.lanes[0].integer(), 1);
+}
+
+TEST(MathVM, CastsFollowTheirOwnRules) {
+    MathVM vm;
+    auto cast = [&](void (MathVM::*op)(MathValueBlock&), std::vector<MathValue> lanes) {
+        MathValueBlock b;
+        b.count = static_cast<uint32_t>(lanes.size());
+        for (std::size_t i = 0; i < lanes.size(); ++i) b.lanes[i] = lanes[i];
+        b.uniform = false;
+        (vm.*op)(b);
+        return b;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    MathValueBlock b = cast(&MathVM::castBool, {MathValue::ofReal(0.5), MathValue::ofReal(1.0), MathValue::ofReal(nan),
+                                               MathValue::ofReal(-1.5), MathValue::ofUInt(4)});
+    EXPECT_EQ(b.lanes[0].integer(), 0);
+    EXPECT_EQ(b.lanes[1].integer(), 1);
+    EXPECT_EQ(b.lanes[2].integer(), 1);
+    EXPECT_EQ(b.lanes[3].integer(), 1);
+    EXPECT_EQ(b.lanes[4].kind, Int);
+    b = cast(&MathVM::castInt, {MathValue::ofReal(-3.7), MathValue::ofUInt(~0ull), MathValue::ofReal(1e300)});
+    EXPECT_EQ(b.lanes[0].integer(), -3);
+    EXPECT_EQ(b.lanes[1].integer(), -1);  // same bits
+    EXPECT_EQ(b.lanes[2].integer(), std::numeric_limits<int64_t>::min());
+    b = cast(&MathVM::castUInt, {MathValue::ofReal(3.7), MathValue::ofInt(-1)});
+    EXPECT_EQ(b.lanes[0].bits, 3u);
+    EXPECT_EQ(b.lanes[1].bits, ~0ull);
+    EXPECT_EQ(b.lanes[1].kind, UInt);
+    // A real lane after a uint lane is converted as a real.
+    b = cast(&MathVM::castF64, {MathValue::ofUInt(3), MathValue::ofReal(2.5), MathValue::ofInt(-2)});
+    EXPECT_EQ(b.lanes[0].real(), 3.0);
+    EXPECT_EQ(b.lanes[1].real(), 2.5);
+    EXPECT_EQ(b.lanes[2].real(), -2.0);
+    EXPECT_TRUE(b.uniform);
+
+    const struct {
+        void (MathVM::*op)(MathValueBlock&);
+        bool uniform;
+        const char* message;
+    } errors[] = {
+        {&MathVM::castF64, true, "castF64: invalid argument type (a)."},
+        {&MathVM::castF64, false, "castF64: invalid argument type."},
+        {&MathVM::castInt, false, "castInt: invalid argument type."},
+        // Mended: the unsigned cast names itself.
+        {&MathVM::castUInt, false, "castUInt: invalid argument type."},
+        {&MathVM::castBool, false, "castBool: invalid argument type."},
+        {&MathVM::castRaw, false, "castRaw: invalid argument type."},
+    };
+    for (const auto& e : errors) {
+        MathValueBlock empty;
+        empty.count = 2;
+        empty.uniform = e.uniform;
+        try {
+            (vm.*e.op)(empty);
+            ADD_FAILURE() << e.message;
+        } catch (const MathVMException& x) {
+            EXPECT_EQ(vorn::toUtf8(x.message()), e.message);
+        }
+    }
+}
+
+TEST(MathVM, VariablesPersistAndReportTheirName) {
+    auto p = program("$v = 5; $v += 1");
+    MathVM vm;
+    MathValueBlock b = vm.run(*p, 1);
+    EXPECT_EQ(b.lanes[0].kind, Real);
+    EXPECT_EQ(b.lanes[0].real(), 6.0);
+    // The next run sees the value left by this one.
+    auto q = program("$v = 5; $v += 1");
+    MathVM counter;
+    auto step = program("$n += 1i; $n");
+    auto init = program("$n = 0i");
+    counter.run(*init, 1);
+    EXPECT_EQ(counter.run(*step, 1).lanes[0].real(), 1.0);
+    EXPECT_EQ(counter.run(*step, 1).lanes[0].real(), 2.0);
+
+    const struct {
+        const char* text;
+        const char* error;
+        MathValueKind kind;
+        double value;
+    } cases[] = {
+        {"$w + 1", "Variable '$w' does not have a value", Empty, 0},
+        {"$1 + 1", "Variable '$1' does not have a value", Empty, 0},
+        {"3 = 4", "operator=: assignment to a non-variable is not allowed.", Empty, 0},
+        {"3 += 4", "Internal error: assigning to non-variable.", Empty, 0},
+        {"$a = 3i; $a %= 0i; $a", "", Int, -9223372036854775808.0},
+        // Mended: >>= fills with zeros like >>.
+        {"$a = -8i; $a >>= 1i; $a", "", Int, 9223372036854775804.0},
+        {"$a = 1i; $a <<= 70i; $a", "", Int, 0},
+        {"$a = 2; $b = $a; $a = 7; $b", "", Real, 2},
+        {"$a = 1; $a /= 0; $a", "", Real, kInf},
+    };
+    for (const auto& c : cases) {
+        const Outcome out = evaluate(c.text);
+        EXPECT_EQ(out.error, c.error) << c.text;
+        if (*c.error) continue;
+        const MathValue& v = out.block.lanes[0];
+        EXPECT_EQ(v.kind, c.kind) << c.text;
+        EXPECT_EQ(v.kind == Real ? v.real() : double(v.integer()), c.value) << c.text;
+    }
+}
+
+TEST(MathVM, AVariableHoldsAChannelReadWhenTheVariableIsRead) {
+    const auto a = fixedChannel("a", 10 * kMs, {1, 2, 3, 4});
+    auto p = program("$c = 'a'; $c * 10", {layerOf({a})});
+    MathVM vm;
+    for (uint64_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(vm.setPosition(i) || i == 0);
+        p->timeBase()->reader->loadBlockFor(i);
+        const MathValueBlock b = vm.run(*p, 1);
+        EXPECT_EQ(b.lanes[0].real(), 10.0 * double(i + 1)) << i;
+    }
+}
+
+TEST(MathVM, TheStackHoldsAtMost511Values) {
+    auto sum = [](int n) {
+        std::string text = "0";
+        for (int i = 1; i < n; ++i) text = "(" + std::to_string(i) + " + " + text + ")";
+        return text;
+    };
+    // Right-nested sums keep every left operand on the stack.
+    auto deep = [](int n) {
+        std::string text;
+        for (int i = 1; i < n; ++i) text += "1 + (";
+        text += "1";
+        for (int i = 1; i < n; ++i) text += ")";
+        return text;
+    };
+    (void)sum;
+    const Outcome fits = evaluate(deep(250) + " + " + "0");
+    EXPECT_EQ(fits.error, "");
+    EXPECT_EQ(fits.block.lanes[0].real(), 250.0);
+    // Statements leave their values: 511 fit, 512 do not.
+    std::string many = "1", more = "1";
+    for (int i = 1; i < 511; ++i) many += "; 1";
+    for (int i = 1; i < 512; ++i) more += "; 1";
+    EXPECT_EQ(evaluate(many).error, "");
+    EXPECT_EQ(evaluate(more).error, "Stack overflow error");
+}
+
+TEST(MathVM, EmptyProgramsAndSubPrograms) {
+    MathProgram empty;
+    MathVM vm;
+    const MathValueBlock none = vm.run(empty, 64);
+    EXPECT_EQ(none.count, 0u);
+    auto p = program("1 + 2");
+    vm.run(*p, 1);
+    // A sub-program that runs into the end of the program.
+    struct Probe {
+        // Runs the rest of the program after the call, end included.
+        static bool callSub(MathVM& vm) {
+            const auto& code = vm.program()->code();
+            const int32_t here = static_cast<int32_t>(&vm.currentInstruction() - code.data());
+            return vm.runSubProgram(here + 1, static_cast<int32_t>(code.size()) - 1, 1);
+        }
+    };
+    MathCataloguePtr c(new MathCatalogue());
+    c->functions.push_back(MathFunction{vorn::String("sub"), 0, 0, true, &Probe::callSub});
+    auto q = program("sub()", {}, MathInfoPtr(c.get()));
+    try {
+        vm.run(*q, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const MathVMException& e) {
+        EXPECT_EQ(vorn::toUtf8(e.message()), "Unexpected program termination");
+    }
+}
+
+TEST(MathVM, ReadsChannelsAtTheTimeBaseSamples) {
+    // a: 10 ms, the time base; b: same period, read by index; c: 20 ms,
+    // interpolated at a's times; d: stamps, interpolated.
+    const auto a = fixedChannel("a", 10 * kMs, {1, 2, 3, 4, 5, 6});
+    const auto b = fixedChannel("b", 10 * kMs, {10, 20, 30, 40, 50, 60});
+    const auto c = fixedChannel("c", 20 * kMs, {0, 100, 200});
+    const auto d = stampedChannel("d", {0, 50 * kMs}, {0, 5});
+    const std::vector<MathLayerContext> layers = {layerOf({a, b, c, d})};
+    const struct {
+        const char* text;
+        std::vector<double> expected;
+    } cases[] = {
+        {"'a'", {1, 2, 3, 4, 5, 6}},
+        {"'a' + 'b'", {11, 22, 33, 44, 55, 66}},
+        {"'a' * 0 + 'c'", {0, 50, 100, 150, 200, 200}},
+        {"'a' * 0 + 'd'", {0, 1, 2, 3, 4, 5}},
+        {"'a' [x] * 2", {2, 4, 6, 8, 10, 12}},
+    };
+    for (const auto& cs : cases) {
+        auto p = program(cs.text, layers);
+        MathVM vm;
+        const MathValueBlock block = vm.run(*p, 64);
+        ASSERT_GE(block.count, cs.expected.size()) << cs.text;
+        for (std::size_t i = 0; i < cs.expected.size(); ++i) {
+            EXPECT_EQ(block.lanes[i].kind, Real) << cs.text;
+            EXPECT_DOUBLE_EQ(block.lanes[i].real(), cs.expected[i]) << cs.text << " lane " << i;
+        }
+        EXPECT_EQ(p->timeBase()->reader->position(), 0u) << cs.text;
+    }
+    // Without a time base every lane is read at time 0.
+    auto constant = program("2 + 3", layers);
+    EXPECT_EQ(MathVM().run(*constant, 3).lanes[2].real(), 5.0);
+}
+
+TEST(MathVM, LayerScopesReadTheirLayerShiftedByItsOffset) {
+    const auto main = fixedChannel("v", 10 * kMs, {1, 2, 3, 4});
+    const auto other = fixedChannel("v", 10 * kMs, {100, 200, 300, 400, 500});
+    const std::vector<MathLayerContext> layers = {layerOf({main}), layerOf({other}, 10 * kMs)};
+    auto p = program("layer(2) 'v' - 'v'", layers);
+    MathVM vm;
+    const MathValueBlock b = vm.run(*p, 4);
+    ASSERT_EQ(b.count, 4u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(b.lanes[i].real(), 100.0 * (i + 2) - 100.0 * (i + 2)) << i;
+    auto sum = program("layer(2) 'v' + layer(1) 'v'", layers);
+    const MathValueBlock s = MathVM().run(*sum, 4);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(s.lanes[i].real(), 100.0 * (i + 2) + (i + 1)) << i;
+    const struct {
+        const char* text;
+        const char* error;
+    } errors[] = {
+        {"layer(0) 'v'", "Invalid layer '0'."},
+        {"layer(9) 'v'", "Invalid layer: '9'"},
+        // Names are resolved in the main layer when the program is linked...
+        {"layer(2) 'w'", "Layer '1' does not have a channel named 'w'"},
+    };
+    for (const auto& e : errors) EXPECT_EQ(evaluate(e.text, layers, 4).error, e.error) << e.text;
+    // ...and in the scope's layer when it runs.
+    const std::vector<MathLayerContext> partial = {layerOf({main, fixedChannel("w", 10 * kMs, {1})}), layerOf({other})};
+    EXPECT_EQ(evaluate("layer(2) 'w'", partial, 4).error, "Layer '2' does not have a channel named 'w'");
+}
+
+TEST(MathVM, BitwiseOperatorsReadIntegersOfChannels) {
+    const auto flags = fixedChannel("flags", 10 * kMs, {5, 6, 7.9});
+    auto p = program("'flags' & 4", {layerOf({flags})});
+    const MathValueBlock b = MathVM().run(*p, 3);
+    ASSERT_EQ(b.count, 3u);
+    EXPECT_EQ(b.lanes[0].kind, Int);
+    EXPECT_EQ(b.lanes[0].integer(), 4);
+    EXPECT_EQ(b.lanes[1].integer(), 4);
+    EXPECT_EQ(b.lanes[2].integer(), 4);
+    auto m = program("'flags' % 2", {layerOf({flags})});
+    const MathValueBlock r = MathVM().run(*m, 3);
+    EXPECT_EQ(r.lanes[0].kind, Real);
+    EXPECT_DOUBLE_EQ(r.lanes[2].real(), std::fmod(7.9, 2.0));
+}
+
+}  // namespace
+}  // namespace yev
