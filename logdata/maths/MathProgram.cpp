@@ -1,11 +1,13 @@
 #include "logdata/maths/MathProgram.h"
 
 #include "framework/services/units/Units.h"
+#include "logdata/files/DataChannels.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/SampleRate.h"
 #include "logdata/maths/MathMessages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -35,6 +37,54 @@ bool isFixedRate(MathChannelInput& input) {
 
 MathVMInvalidArgument::MathVMInvalidArgument(const vorn::String& function)
     : MathVMException(fill("Invalid argument passed to %0", function)) {}
+
+void MathDistanceLookup::setChannel(const LogChannelPtr& channel) {
+    m_channel = channel;
+    m_reader = channel ? std::make_unique<ChannelSampleReader>(channel, 256) : nullptr;
+}
+
+double MathDistanceLookup::valueOf(uint64_t index, TimeValue& time) {
+    m_reader->loadBlockFor(index);
+    time = m_reader->currentTime();
+    return m_reader->atEnd() ? 0.0 : m_reader->currentValue().toDouble();
+}
+
+double MathDistanceLookup::distanceAt(TimeValue t) {
+    if (!m_reader) return 0.0;
+    const uint64_t n = m_reader->sampleCount();
+    if (n == 0) return 0.0;
+    TimeValue last;
+    const double lastValue = valueOf(n - 1, last);
+    if (t >= last) return lastValue;
+    const double v = m_reader->valueAt(t).toDouble();
+    return std::isnan(v) ? 0.0 : v;
+}
+
+TimeValue MathDistanceLookup::timeAt(double d) {
+    if (!m_reader) return TimeValue(0);
+    const uint64_t n = m_reader->sampleCount();
+    if (n == 0) return TimeValue(0);
+    // The first sample at or beyond d.
+    uint64_t lo = 0, hi = n;
+    TimeValue t;
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (valueOf(mid, t) < d) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo == n) {
+        valueOf(n - 1, t);
+        return t;
+    }
+    TimeValue t1;
+    const double d1 = valueOf(lo, t1);
+    if (lo == 0 || d1 == d) return t1;
+    TimeValue t0;
+    const double d0 = valueOf(lo - 1, t0);
+    if (d1 == d0) return t0;
+    const double f = (d - d0) / (d1 - d0);
+    return TimeValue(t0.count + static_cast<int64_t>(std::llround(f * double(t1.count - t0.count))));
+}
 
 MathProgram::MathProgram(MathInfoPtr info) : m_info(std::move(info)) {}
 
@@ -303,6 +353,7 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
     m_layers.clear();
     m_inputs.clear();
     m_timeBase = m_distance = nullptr;
+    m_syntheticTimeBase = LogChannelPtr();
     for (const MathLayerContext& context : layers) {
         auto state = std::make_unique<MathLayerState>();
         state->context = context;
@@ -366,19 +417,28 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
             MathLayerState& layer = *m_layers[i];
             LogChannelPtr distance = layer.context.distance;
             if (!distance && layer.context.source) distance = layer.context.source->distanceChannel();
+            layer.startTime = layer.context.startTime;
             if (distance) {
-                layer.distanceReader = std::make_unique<ChannelSampleReader>(distance, 256);
-                layer.startDistance = layer.distanceReader->valueAt(layer.startTime).toDouble() +
-                                      layer.context.distanceOffset;
+                layer.distance.setChannel(distance);
+                layer.startDistance = layer.distance.distanceAt(layer.startTime) + layer.context.distanceOffset;
+                if (layer.context.distanceOffset != 0.0) layer.startTime = layer.distance.timeAt(layer.startDistance);
             } else if (layer.context.distanceOffset != 0.0) {
                 throw MathVMException(fill("Invalid distance channel on layer %0", decimal(int64_t(i) + 1)));
             }
         }
-        if (!m_layers.empty() && m_layers[0]->distanceReader) {
-            MathChannelInput* d = addInput(m_layers[0]->distanceReader->channel(), 256);
+        if (!m_layers.empty() && m_layers[0]->distance.hasChannel()) {
+            MathChannelInput* d = addInput(m_layers[0]->distance.channel(), 256);
             d->isDistance = true;
             m_distance = d;
         }
+    }
+    bool inputWithoutFixedRate = false;
+    if (m_needsFixedRate)
+        for (MathChannelInput& input : m_inputs)
+            if (!isFixedRate(input)) inputWithoutFixedRate = true;
+    if (compiling) {
+        const bool ownRate = compiling->info()->flag(kOwnFixedRateFlag);
+        if (ownRate || inputWithoutFixedRate) buildSyntheticTimeBase(*compiling, ownRate);
     }
     if (!m_timeBase && m_distance) m_timeBase = m_distance;
     if (!m_timeBase && needsTimeBase && !m_layers.empty() && m_layers[0]->context.source) {
@@ -407,6 +467,46 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
     }
     computeArgumentRanges();
     return true;
+}
+
+void MathProgram::buildSyntheticTimeBase(LogChannel& compiling, bool ownRate) {
+    const LogChannelInfoPtr own = compiling.info();
+    int64_t period = 0;
+    if (ownRate) period = own->sampleRate().period().count;
+    if (period <= 0) {
+        double p = 100000.0;  // ns
+        for (MathChannelInput& input : m_inputs) {
+            if (input.isDistance || !input.channel) continue;
+            const uint64_t n = input.reader->sampleCount();
+            if (n == 0) continue;
+            p = std::min(p, double(input.channel->duration().count) / double(n));
+        }
+        period = 1000000;
+        if (p > 0) {
+            const double exponent = std::round(std::log10(p * 1e-9));  // half away from zero
+            const double ns = std::pow(10.0, exponent) * 1e9;
+            if (ns >= 1.0) period = static_cast<int64_t>(std::llround(ns));
+        }
+    }
+    int64_t longest = 0;
+    bool anyInput = false;
+    for (MathChannelInput& input : m_inputs) {
+        if (input.isDistance || !input.channel) continue;
+        anyInput = true;
+        longest = std::max(longest, input.channel->duration().count);
+    }
+    if (!anyInput && !m_layers.empty() && m_layers[0]->context.source) {
+        const auto span = m_layers[0]->context.source->channels();
+        for (const LogChannelPtr& c : span->all)
+            if (c) longest = std::max(longest, c->duration().count);
+    }
+    LogChannelInfoPtr definition = LogChannelInfo::cloneBare(*own);
+    definition->name = vorn::String(kSyntheticTimeBaseName);
+    definition->rate = SampleRate::fromNanoseconds(uint64_t(period));
+    definition->sampleCount = static_cast<uint64_t>(longest / period);
+    definition->setFlag(0xc0022, false);
+    m_syntheticTimeBase = LogChannelPtr(new NullChannel(definition));
+    m_timeBase = addInput(m_syntheticTimeBase, 1);
 }
 
 vorn::String MathProgram::unitsOf(const LogChannelPtr& channel) const {
@@ -499,6 +599,7 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
     copy->m_needsFixedRate = m_needsFixedRate;
     copy->m_ordered = m_ordered;
     copy->m_perLayerMode = m_perLayerMode;
+    copy->m_distanceAligned = m_distanceAligned;
     copy->m_linkedChannel = m_linkedChannel;
     copy->m_referencedChannels = m_referencedChannels;
     copy->m_calledFunctions = m_calledFunctions;
@@ -511,8 +612,10 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
         copy->m_conversions.push_back(c);
         moved[&c] = &copy->m_conversions.back();
     }
+    if (m_syntheticTimeBase) copy->m_syntheticTimeBase = LogChannelPtr(new NullChannel(m_syntheticTimeBase->info()));
     for (const MathChannelInput& input : m_inputs) {
-        MathChannelInput* mine = copy->addInput(input.channel, input.blockSize);
+        const bool synthetic = m_syntheticTimeBase && input.channel.get() == m_syntheticTimeBase.get();
+        MathChannelInput* mine = copy->addInput(synthetic ? copy->m_syntheticTimeBase : input.channel, input.blockSize);
         mine->isDistance = input.isDistance;
         mine->isTimeBase = input.isTimeBase;
         moved[&input] = mine;
@@ -523,8 +626,7 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
         state->cache.assign(layer->cache.size(), nullptr);
         for (std::size_t i = 0; i < layer->cache.size(); ++i)
             if (layer->cache[i]) state->cache[i] = static_cast<MathChannelInput*>(const_cast<void*>(moved[layer->cache[i]]));
-        if (layer->distanceReader)
-            state->distanceReader = std::make_unique<ChannelSampleReader>(layer->distanceReader->channel(), 256);
+        state->distance.setChannel(layer->distance.channel());
         state->startDistance = layer->startDistance;
         state->startTime = layer->startTime;
         copy->m_layers.push_back(std::move(state));

@@ -112,6 +112,26 @@ struct MathInstruction {
     int32_t count = 0;  // the argument count of a call
 };
 
+// Distance against time on one layer's distance channel (rising).
+class MathDistanceLookup {
+public:
+    void setChannel(const LogChannelPtr& channel);
+    bool hasChannel() const { return bool(m_reader); }
+    const LogChannelPtr& channel() const { return m_channel; }
+    // The channel's value at t; past the last sample the last value; 0
+    // without a channel.
+    double distanceAt(TimeValue t);
+    // When the channel reaches d, interpolated between the samples around
+    // it; 0 without a channel.
+    TimeValue timeAt(double d);
+
+private:
+    double valueOf(uint64_t index, TimeValue& time);
+
+    LogChannelPtr m_channel;
+    std::unique_ptr<ChannelSampleReader> m_reader;
+};
+
 // One layer the program is linked to.
 struct MathLayerContext {
     vorn::RCPtr<LogDataSource> source;  // may be null
@@ -123,12 +143,13 @@ struct MathLayerContext {
     // The layer's distance channel; the source's when null and the source
     // has one.
     LogChannelPtr distance;
+    TimeValue startTime;  // where the layer's span begins
 };
 
 struct MathLayerState {
     MathLayerContext context;
     std::vector<MathChannelInput*> cache;  // one per channel name
-    std::unique_ptr<ChannelSampleReader> distanceReader;
+    MathDistanceLookup distance;
     double startDistance = 0.0;
     TimeValue startTime;
 };
@@ -182,6 +203,10 @@ public:
     void collectChannels(std::vector<LogChannelPtr>& out) const;
     bool usesLayers() const { return m_usesLayers; }
     bool ordered() const { return m_ordered; }
+    // Other layers line up with the main layer by distance instead of by
+    // their time offsets; set before linking.
+    void setDistanceAligned(bool aligned) { m_distanceAligned = aligned; }
+    bool distanceAligned() const { return m_distanceAligned; }
     void releaseInputs();
 
     const std::vector<MathInstruction>& code() const { return m_code; }
@@ -198,9 +223,16 @@ public:
     MathChannelInput* distanceInput() const { return m_distance; }
     double outputPeriod() const { return m_outputPeriod; }
     const std::list<MathChannelInput>& channelInputs() const { return m_inputs; }
+    const LogChannelPtr& syntheticTimeBase() const { return m_syntheticTimeBase; }
+
+    // The name of the channel a synthetic time base reads.
+    static constexpr const char* kSyntheticTimeBaseName = "{8D858F0F-7FFD-4c9f-B6EB-94B76740F91A}";
+    // The definition flag that asks for a fixed rate of its own.
+    static constexpr uint32_t kOwnFixedRateFlag = 0x200000;
 
 private:
     MathChannelInput* addInput(const LogChannelPtr& channel, uint32_t blockSize);
+    void buildSyntheticTimeBase(LogChannel& compiling, bool ownRate);
     void competeForTimeBase(MathChannelInput* input);
     void unitsPass();
     vorn::String unitsOf(const LogChannelPtr& channel) const;
@@ -220,6 +252,7 @@ private:
     std::list<MathConversion> m_conversions;
     std::list<MathFunction> m_functions;  // the records calls point at
     std::list<MathChannelInput> m_inputs;
+    LogChannelPtr m_syntheticTimeBase;
     MathChannelInput* m_timeBase = nullptr;
     MathChannelInput* m_distance = nullptr;
     double m_outputPeriod = -1.0;
@@ -233,6 +266,7 @@ private:
     bool m_needsFixedRate = false;
     bool m_ordered = false;
     bool m_perLayerMode = false;
+    bool m_distanceAligned = false;
     LogChannel* m_linkedChannel = nullptr;
 };
 

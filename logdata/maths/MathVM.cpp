@@ -588,7 +588,14 @@ TimeValue MathVM::laneLayerTime(uint32_t lane) {
     selectLaneLayer(lane);
     const int32_t current = m_program->currentLayerIndex();
     if (current <= 0) return t;
-    return TimeValue(t.count + m_program->layerState(current).context.timeOffset.count);
+    MathLayerState& layer = m_program->layerState(current);
+    if (!m_program->distanceAligned()) return TimeValue(t.count + layer.context.timeOffset.count);
+    if (!layer.distance.hasChannel())
+        throw MathVMException(fill("Invalid distance channel on layer %0", decimal(int64_t(current) + 1)));
+    MathLayerState& main = m_program->layerState(0);
+    if (!main.distance.hasChannel()) throw MathVMException("Invalid distance channel on main layer");
+    const double d = main.distance.distanceAt(TimeValue(t.count + main.context.timeOffset.count));
+    return layer.distance.timeAt(d - main.startDistance + layer.startDistance);
 }
 
 MathChannelInput* MathVM::channelOf(const MathValue& value, uint32_t lane) {

@@ -246,3 +246,62 @@ TEST(MathProgram, CloneEvaluatesLikeItsSourceWithItsOwnReaders) {
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+using namespace mathtest;
+
+bool keepArgument(MathVM&) { return true; }
+
+TEST(MathProgram, BuildsASyntheticTimeBaseWhenAFixedRateIsNeeded) {
+    // The channel being compiled asks for a 10 ms rate of its own.
+    const auto a = fixedChannel("a", 2 * kMs, std::vector<double>(51, 1.0));
+    LogChannelInfoPtr ownInfo = channelInfo("own", SampleRate::fromNanoseconds(10 * kMs), 0, nullptr);
+    ownInfo->setFlag(MathProgram::kOwnFixedRateFlag, true);
+    TestChannel own(ownInfo, {}, {}, 10 * kMs);
+    auto p = std::make_unique<MathProgram>();
+    ASSERT_TRUE(compileMaths(vorn::String("'a' + 1"), *p, nullptr, MathInfoPtr()).ok);
+    ASSERT_TRUE(p->link({layerOf({a})}, &own));
+    ASSERT_NE(p->timeBase(), nullptr);
+    EXPECT_EQ(p->timeBase()->channel.get(), p->syntheticTimeBase().get());
+    EXPECT_EQ(vorn::toUtf8(p->timeBase()->channel->name()), MathProgram::kSyntheticTimeBaseName);
+    EXPECT_EQ(p->timeBase()->channel->sampleRate().period().count, 10 * kMs);
+    EXPECT_EQ(p->timeBase()->channel->sampleCount(), 10u);  // 100 ms of input
+    EXPECT_EQ(p->outputPeriod(), double(10 * kMs));
+
+    // A function that needs a fixed rate over a stamped input, without a
+    // rate of its own: the inputs' smallest interval rounded to a power of
+    // ten, at most 0.1 ms.
+    MathCataloguePtr c(new MathCatalogue());
+    c->functions.push_back(MathFunction{vorn::String("steady"), 1, NeedsFixedRate, true, &keepArgument});
+    const MathInfoPtr info(c.get());
+    LogChannelInfoPtr plainInfo = channelInfo("plain", SampleRate(SampleRate::Variable), 0, nullptr);
+    TestChannel plain(plainInfo, {}, {}, 0);
+    auto q = std::make_unique<MathProgram>(info);
+    ASSERT_TRUE(compileMaths(vorn::String("steady('d')"), *q, nullptr, info).ok);
+    const auto d = stampedChannel("d", {0, 2 * kMs, 4 * kMs, 6 * kMs}, {1, 2, 3, 4});
+    ASSERT_TRUE(q->link({layerOf({d})}, &plain));
+    ASSERT_TRUE(q->syntheticTimeBase());
+    EXPECT_EQ(q->timeBase()->channel->sampleRate().period().count, 100000);
+    // The clone reads its own synthetic channel.
+    auto copy = q->clone();
+    ASSERT_TRUE(copy->syntheticTimeBase());
+    EXPECT_NE(copy->syntheticTimeBase().get(), q->syntheticTimeBase().get());
+    EXPECT_EQ(copy->timeBase()->channel.get(), copy->syntheticTimeBase().get());
+}
+
+TEST(MathProgram, RefusesAChannelThatReadsItself) {
+    const auto a = fixedChannel("self", kMs, {1, 2});
+    auto p = std::make_unique<MathProgram>();
+    ASSERT_TRUE(compileMaths(vorn::String("'self' + 1"), *p, nullptr, MathInfoPtr()).ok);
+    try {
+        p->link({layerOf({a})}, a.get());
+        ADD_FAILURE();
+    } catch (const MathVMException& e) {
+        EXPECT_EQ(vorn::toUtf8(e.message()), "Recursive channel reference [self]");
+    }
+}
+
+}  // namespace
+}  // namespace yev

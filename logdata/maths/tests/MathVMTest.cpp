@@ -5,6 +5,7 @@
 #include "logdata/maths/MathVM.h"
 
 #include "framework/core/TextConversion.h"
+#include "framework/services/units/Units.h"
 #include "logdata/maths/tests/MathTestLog.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,63 @@ TEST(MathVM, BitwiseOperatorsReadIntegersOfChannels) {
     const MathValueBlock r = MathVM().run(*m, 3);
     EXPECT_EQ(r.lanes[0].kind, Real);
     EXPECT_DOUBLE_EQ(r.lanes[2].real(), std::fmod(7.9, 2.0));
+}
+
+}  // namespace
+}  // namespace yev
+
+namespace yev {
+namespace {
+
+using namespace mathtest;
+
+TEST(MathVM, LayersLineUpByDistance) {
+    const auto v = fixedChannel("v", 10 * kMs, {1, 2, 3, 4, 5});
+    const auto mainDistance = fixedChannel("dist", 10 * kMs, {0, 10, 20, 30, 40});
+    const auto v2 = fixedChannel("v", 10 * kMs, {100, 200, 300, 400, 500});
+    const auto secondDistance = fixedChannel("dist", 10 * kMs, {0, 20, 40, 60, 80});
+    MathLayerContext main = layerOf({v, mainDistance});
+    main.distance = mainDistance;
+    MathLayerContext second = layerOf({v2, secondDistance});
+    second.distance = secondDistance;
+    MathLayerContext bare = layerOf({v2});
+
+    auto run = [](const std::vector<MathLayerContext>& layers, uint32_t lanes) {
+        Outcome out;
+        try {
+            auto p = std::make_unique<MathProgram>();
+            p->setDistanceAligned(true);
+            EXPECT_TRUE(compileMaths(vorn::String("layer(2) 'v'"), *p, nullptr, MathInfoPtr()).ok);
+            p->link(layers);
+            out.block = MathVM().run(*p, lanes);
+        } catch (const MathVMException& e) {
+            out.error = vorn::toUtf8(e.message());
+        }
+        return out;
+    };
+    // Layer 2 covers distance twice as fast: main's 10 m is its 5 ms.
+    const Outcome aligned = run({main, second}, 4);
+    ASSERT_EQ(aligned.error, "");
+    const double expected[] = {100, 150, 200, 250};
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(aligned.block.lanes[i].real(), expected[i]) << i;
+    EXPECT_EQ(run({main, bare}, 4).error, "Invalid distance channel on layer 2");
+    EXPECT_EQ(run({layerOf({v}), second}, 4).error, "Invalid distance channel on main layer");
+    // By time, the same layers read layer 2 at main's times.
+    const Outcome byTime = evaluate("layer(2) 'v'", {main, second}, 4);
+    ASSERT_EQ(byTime.error, "");
+    EXPECT_DOUBLE_EQ(byTime.block.lanes[2].real(), 300.0);
+}
+
+TEST(MathVM, ReadsMetresInKilometres) {
+    MathCataloguePtr c(new MathCatalogue());
+    c->units = std::make_shared<vorn::units::UnitsModel>(vorn::units::builtInUnits());
+    const MathInfoPtr info(c.get());
+    auto p = program("'Dist' [km] * 2", {layerOf({fixedChannel("Dist", 10 * kMs, {0, 500, 1500}, "m")})}, info);
+    const MathValueBlock b = MathVM().run(*p, 3);
+    ASSERT_EQ(b.count, 3u);
+    EXPECT_DOUBLE_EQ(b.lanes[0].real(), 0.0);
+    EXPECT_DOUBLE_EQ(b.lanes[1].real(), 1.0);
+    EXPECT_DOUBLE_EQ(b.lanes[2].real(), 3.0);
 }
 
 }  // namespace
