@@ -1,6 +1,7 @@
 #include "logdata/maths/MathCompiler.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/SourceText.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/parsers/CharClasses.h"
 #include "framework/services/parsers/Lexer.h"
@@ -24,7 +25,24 @@ using vorn::parsers::ErrorRecord;
 using vorn::parsers::isDigit;
 using vorn::parsers::isLetter;
 
-vorn::String fromUtf8Text(std::string_view utf8) { return vorn::String(wxString::FromUTF8(utf8.data(), utf8.size())); }
+// Text from the maths' UTF-8; a broken sequence reads as U+FFFD rather than
+// emptying the whole text (a message must never lose its words).
+vorn::String fromUtf8Text(std::string_view utf8) {
+    const wxString whole = wxString::FromUTF8(utf8.data(), utf8.size());
+    if (!whole.empty() || utf8.empty()) return vorn::String(whole);
+    std::string clean;
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        if (*p == '\0') {
+            clean.push_back('\0');
+            ++p;
+            continue;
+        }
+        vorn::parsers::appendUtf8(clean, vorn::parsers::utf8Decode(p, end));
+    }
+    return vorn::String(wxString::FromUTF8(clean.data(), clean.size()));
+}
 
 bool isBlank(uint32_t c) { return c == '\t' || c == '\n' || c == 11 || c == 12 || c == '\r' || c == ' '; }
 bool isHexLetter(uint32_t c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }

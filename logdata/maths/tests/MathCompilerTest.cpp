@@ -260,3 +260,18 @@ TEST(MathCompiler, NamesEverySymbolForMessages) {
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+TEST(MathCompiler, MessagesOverBrokenUtf8KeepTheirWords) {
+    RecordingBuilder builder;
+    const MathCompileResult result = compileMathsUtf8("1 + \xc7\xc7\xc7$", builder, nullptr, MathInfoPtr());
+    ASSERT_FALSE(result.ok);
+    EXPECT_EQ(vorn::toUtf8(result.message), "Unexpected symbol: INVALID \"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd$\". Expected Expression");
+    EXPECT_EQ(result.errorOffset, 4);
+    EXPECT_EQ(result.errorLength, 4);
+}
+
+}  // namespace
+}  // namespace yev
