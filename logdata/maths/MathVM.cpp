@@ -126,8 +126,8 @@ void MathVM::currentPosition() {
 }
 
 bool MathVM::setPosition(uint64_t sampleIndex) {
-    if (!m_timeBase && m_program && m_program->timeBase()) m_timeBase = m_program->timeBase()->reader.get();
-    if (!m_timeBase) return false;
+    // Only during a run: the reader belongs to the program being run.
+    if (!m_program || !m_timeBase) return false;
     m_timeBase->loadBlockFor(sampleIndex);
     if (m_timeBase->position() != sampleIndex || m_timeBase->atEnd()) return false;
     m_sampleIndex = sampleIndex;
@@ -137,6 +137,10 @@ bool MathVM::setPosition(uint64_t sampleIndex) {
 
 MathValueBlock MathVM::run(MathProgram& program, uint32_t lanes) {
     RunScope scope(m_program, m_instruction);
+    struct ForgetReader {
+        ChannelSampleReader*& reader;
+        ~ForgetReader() { reader = nullptr; }
+    } forget{m_timeBase};
     m_program = &program;
     m_usesLayers = program.usesLayers();
     m_lanes = lanes < 1 ? 1 : lanes > kMathLanes ? kMathLanes : lanes;
@@ -637,9 +641,50 @@ void MathVM::restoreTimeBase() {
     if (m_timeBase) m_timeBase->loadBlockFor(m_sampleIndex);
 }
 
+void MathVM::resolveChannelsUniform(MathValueBlock& b) {
+    MathChannelInput* input = channelOf(b.lanes[0], 0);
+    ChannelSampleReader& reader = *input->reader;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    bool byIndex = &reader == m_timeBase;
+    bool stepped = false;
+    TimeValue step;
+    if (!byIndex && m_timeBase && !m_usesLayers) {
+        const SampleRate base = m_timeBase->channel()->sampleRate();
+        const SampleRate mine = input->channel->sampleRate();
+        if (base.kind() == SampleRate::Fixed) {
+            if (mine.kind() == SampleRate::Fixed && base.period() == mine.period())
+                byIndex = true;
+            else {
+                stepped = true;
+                step = base.period();
+            }
+        }
+    }
+    if (byIndex) {
+        // Same samples as the time base: walk them without a time search.
+        reader.loadBlockFor(m_sampleIndex);
+        for (uint32_t i = 0; i < b.count; ++i) {
+            if (reader.atEnd() || reader.position() != m_sampleIndex + i) reader.loadBlockFor(m_sampleIndex + i);
+            b.lanes[i] = MathValue::ofReal(reader.atEnd() ? nan : reader.currentValue().toDouble());
+            reader.next();
+        }
+    } else if (stepped) {
+        for (uint32_t i = 0; i < b.count; ++i)
+            b.lanes[i] = MathValue::ofReal(reader.valueAt(TimeValue(m_time.count + int64_t(i) * step.count)).toDouble());
+    } else {
+        for (uint32_t i = 0; i < b.count; ++i) b.lanes[i] = MathValue::ofReal(reader.valueAt(laneLayerTime(i)).toDouble());
+    }
+    b.uniform = true;
+    restoreTimeBase();
+}
+
 void MathVM::resolve(MathValueBlock& b) {
     if (b.count == 0) return;
     if (b.uniform && b.lanes[0].isValue()) return;
+    if (b.uniform && b.lanes[0].kind == ChannelValue) {
+        resolveChannelsUniform(b);
+        return;
+    }
     bool readChannel = false;
     for (uint32_t i = 0; i < b.count; ++i) {
         MathValue& v = b.lanes[i];

@@ -212,7 +212,6 @@ TEST(MathVM, AVariableHoldsAChannelReadWhenTheVariableIsRead) {
     auto p = program("$c = 'a'; $c * 10", {layerOf({a})});
     MathVM vm;
     for (uint64_t i = 0; i < 4; ++i) {
-        ASSERT_TRUE(vm.setPosition(i) || i == 0);
         p->timeBase()->reader->loadBlockFor(i);
         const MathValueBlock b = vm.run(*p, 1);
         EXPECT_EQ(b.lanes[0].real(), 10.0 * double(i + 1)) << i;
