@@ -271,6 +271,27 @@ void MathProgram::collectChannels(std::vector<LogChannelPtr>& out) const {
         if (input.channel) out.push_back(input.channel);
 }
 
+MathLayerState* MathProgram::currentLayer() {
+    if (m_layers.empty()) return nullptr;
+    return m_layers[static_cast<std::size_t>(m_currentLayer < 0 ? 0 : m_currentLayer)].get();
+}
+
+double MathProgram::lapStartDistance(int64_t lap) {
+    MathLayerState* layer = currentLayer();
+    if (!layer || lap < 0 || static_cast<std::size_t>(lap) >= layer->laps.size()) return 0.0;
+    double& cached = layer->lapStartDistances[static_cast<std::size_t>(lap)];
+    if (cached < 0) cached = std::max(0.0, layer->distance.distanceAt(layer->laps[static_cast<std::size_t>(lap)].start));
+    return cached;
+}
+
+double MathProgram::lapEndDistance(int64_t lap) {
+    MathLayerState* layer = currentLayer();
+    if (!layer || lap < 0 || static_cast<std::size_t>(lap) >= layer->laps.size()) return 0.0;
+    double& cached = layer->lapEndDistances[static_cast<std::size_t>(lap)];
+    if (cached < 0) cached = std::max(0.0, layer->distance.distanceAt(layer->laps[static_cast<std::size_t>(lap)].end));
+    return cached;
+}
+
 bool MathProgram::readsChannel(const LogChannel& channel) const {
     for (const MathChannelInput& input : m_inputs)
         if (input.channel.get() == &channel) return true;
@@ -358,6 +379,20 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
         auto state = std::make_unique<MathLayerState>();
         state->context = context;
         state->cache.assign(m_channelNames.size(), nullptr);
+        state->startTime = context.startTime;
+        if (context.source) {
+            if (const auto laps = context.source->lapInfo()) {
+                state->hasLapTable = true;
+                state->laps = laps->laps;
+            }
+        } else if (context.hasLaps) {
+            state->hasLapTable = true;
+            state->laps = context.laps;
+        }
+        state->lapStartDistances.assign(state->laps.size(), -1.0);
+        state->lapEndDistances.assign(state->laps.size(), -1.0);
+        if (!state->context.distance && context.source) state->context.distance = context.source->distanceChannel();
+        state->distance.setChannel(state->context.distance);
         m_layers.push_back(std::move(state));
     }
     m_argumentRanges.clear();
@@ -415,11 +450,7 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
     if (m_usesDistance) {
         for (std::size_t i = 0; i < m_layers.size(); ++i) {
             MathLayerState& layer = *m_layers[i];
-            LogChannelPtr distance = layer.context.distance;
-            if (!distance && layer.context.source) distance = layer.context.source->distanceChannel();
-            layer.startTime = layer.context.startTime;
-            if (distance) {
-                layer.distance.setChannel(distance);
+            if (layer.distance.hasChannel()) {
                 layer.startDistance = layer.distance.distanceAt(layer.startTime) + layer.context.distanceOffset;
                 if (layer.context.distanceOffset != 0.0) layer.startTime = layer.distance.timeAt(layer.startDistance);
             } else if (layer.context.distanceOffset != 0.0) {
@@ -627,6 +658,10 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
         for (std::size_t i = 0; i < layer->cache.size(); ++i)
             if (layer->cache[i]) state->cache[i] = static_cast<MathChannelInput*>(const_cast<void*>(moved[layer->cache[i]]));
         state->distance.setChannel(layer->distance.channel());
+        state->hasLapTable = layer->hasLapTable;
+        state->laps = layer->laps;
+        state->lapStartDistances = layer->lapStartDistances;
+        state->lapEndDistances = layer->lapEndDistances;
         state->startDistance = layer->startDistance;
         state->startTime = layer->startTime;
         copy->m_layers.push_back(std::move(state));

@@ -11,6 +11,7 @@
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogDataSource.h"
+#include "logdata/files/LogValueTypes.h"
 #include "logdata/files/TimeValue.h"
 #include "logdata/maths/MathCompiler.h"
 
@@ -144,6 +145,9 @@ struct MathLayerContext {
     // has one.
     LogChannelPtr distance;
     TimeValue startTime;  // where the layer's span begins
+    // The layer's laps when it has no data source to take them from.
+    std::vector<LogDataLap> laps;
+    bool hasLaps = false;
 };
 
 struct MathLayerState {
@@ -152,6 +156,10 @@ struct MathLayerState {
     MathDistanceLookup distance;
     double startDistance = 0.0;
     TimeValue startTime;
+    bool hasLapTable = false;
+    std::vector<LogDataLap> laps;
+    // Distances at each lap's start and end; negative until computed.
+    std::vector<double> lapStartDistances, lapEndDistances;
 };
 
 class MathProgram : public IMathProgramBuilder {
@@ -196,6 +204,13 @@ public:
     int32_t currentLayerIndex() const { return m_currentLayer; }
     std::size_t layerCount() const { return m_layers.size(); }
     bool readsChannel(const LogChannel& channel) const;
+    // The current layer's state (the first layer before any is selected);
+    // null without layers.
+    MathLayerState* currentLayer();
+    // Distance at a lap's start or end on the current layer, computed once;
+    // 0 for an index outside its lap list.
+    double lapStartDistance(int64_t lap);
+    double lapEndDistance(int64_t lap);
 
     int32_t channelSlot(const vorn::String& name) const;
     bool callsFunction(const vorn::String& name) const { return m_calledFunctions.count(name) != 0; }

@@ -4,6 +4,7 @@
 #include "logdata/files/SampleRate.h"
 #include "logdata/maths/MathMessages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -739,6 +740,90 @@ void MathVM::leaveLayer() {
     if (m_sp > 0) resolve(top());
     if (!m_layerStack.empty()) m_layerStack.pop_back();
     if (m_layerStack.empty() && m_program && m_program->layerCount() > 0) m_program->selectLayer(0);
+}
+
+double MathVM::laneDistance(uint32_t lane) {
+    const TimeValue t = laneLayerTime(lane);
+    MathLayerState* layer = m_program ? m_program->currentLayer() : nullptr;
+    return layer ? layer->distance.distanceAt(t) : 0.0;
+}
+
+TimeValue MathVM::layerSeconds(uint32_t lane) {
+    if (!m_usesLayers || !m_program) return laneTime(lane);
+    const TimeValue t = laneLayerTime(lane);
+    MathLayerState* layer = m_program->currentLayer();
+    return TimeValue(t.count - (layer ? layer->startTime.count : 0));
+}
+
+double MathVM::layerDistance(uint32_t lane) {
+    const double d = laneDistance(lane);
+    if (!m_usesLayers || !m_program) return d;
+    MathLayerState* layer = m_program->currentLayer();
+    return d - (layer ? layer->startDistance : 0.0);
+}
+
+int64_t MathVM::lapAt(TimeValue t, const MathLayerState& layer) const {
+    if (!layer.hasLapTable || layer.laps.empty()) return -1;
+    // The last lap that starts at or before t.
+    const auto after = std::upper_bound(layer.laps.begin(), layer.laps.end(), t,
+                                        [](TimeValue v, const LogDataLap& lap) { return v < lap.start; });
+    return after == layer.laps.begin() ? 0 : static_cast<int64_t>(after - layer.laps.begin()) - 1;
+}
+
+int64_t MathVM::lapIndex(uint32_t lane) {
+    const TimeValue t = laneLayerTime(lane);
+    MathLayerState* layer = m_program ? m_program->currentLayer() : nullptr;
+    return layer ? lapAt(t, *layer) : -1;
+}
+
+TimeValue MathVM::lapStartTime(uint32_t lane) {
+    const int64_t lap = lapIndex(lane);
+    MathLayerState* layer = m_program ? m_program->currentLayer() : nullptr;
+    return lap < 0 || !layer ? TimeValue(0) : layer->laps[static_cast<std::size_t>(lap)].start;
+}
+
+TimeValue MathVM::lapEndTime(uint32_t lane) {
+    const int64_t lap = lapIndex(lane);
+    MathLayerState* layer = m_program ? m_program->currentLayer() : nullptr;
+    return lap < 0 || !layer ? TimeValue(0) : layer->laps[static_cast<std::size_t>(lap)].end;
+}
+
+TimeValue MathVM::lapSeconds(uint32_t lane) {
+    const TimeValue t = laneLayerTime(lane);
+    return TimeValue(t.count - lapStartTime(lane).count);
+}
+
+double MathVM::lapStartDistance(uint32_t lane) {
+    const int64_t lap = lapIndex(lane);
+    return m_program ? m_program->lapStartDistance(lap) : 0.0;
+}
+
+double MathVM::lapEndDistance(uint32_t lane) {
+    const int64_t lap = lapIndex(lane);
+    return m_program ? m_program->lapEndDistance(lap) : 0.0;
+}
+
+double MathVM::lapDistance(uint32_t lane) { return laneDistance(lane) - lapStartDistance(lane); }
+
+bool MathVM::isLapStart(uint32_t lane) {
+    selectLaneLayer(lane);
+    MathLayerState* layer = m_program ? m_program->currentLayer() : nullptr;
+    if (!layer || !layer->hasLapTable) return false;
+    const TimeValue t = laneLayerTime(lane);
+    const int64_t b = lapAt(t, *layer);
+    if (b < 0 || static_cast<std::size_t>(b) >= layer->laps.size()) return false;
+    const LogDataLap& lap = layer->laps[static_cast<std::size_t>(b)];
+    if (b == 0 && t.count == 0) return true;
+    if (lap.start == t) return true;
+    const uint64_t index = laneSampleIndex(lane);
+    TimeValue previous(0);
+    if (index > 0 && m_timeBase) {
+        const TimeValue base = m_timeBase->timeOfIndex(index - 1);
+        previous = base;
+        if (m_usesLayers && m_program->currentLayerIndex() > 0 && !m_program->distanceAligned())
+            previous = TimeValue(base.count + layer->context.timeOffset.count);
+    }
+    return previous < lap.start;
 }
 
 void MathVM::saveVariables() { m_saved.push_back(m_variables); }

@@ -106,6 +106,19 @@ public:
     void selectLaneLayer(uint32_t lane);
     MathChannelInput* channelOf(const MathValue& value, uint32_t lane);
 
+    // Distance, layer and lap services of a lane, in the lane's layer.
+    double laneDistance(uint32_t lane);
+    TimeValue layerSeconds(uint32_t lane);
+    double layerDistance(uint32_t lane);
+    int64_t lapIndex(uint32_t lane);
+    TimeValue lapStartTime(uint32_t lane);
+    TimeValue lapEndTime(uint32_t lane);
+    TimeValue lapSeconds(uint32_t lane);
+    double lapStartDistance(uint32_t lane);
+    double lapEndDistance(uint32_t lane);
+    double lapDistance(uint32_t lane);
+    bool isLapStart(uint32_t lane);
+
 private:
     struct LayerRecord {
         uint32_t count = 0;
@@ -126,6 +139,7 @@ private:
     void enterLayer();
     void leaveLayer();
     void currentPosition();
+    int64_t lapAt(TimeValue t, const MathLayerState& layer) const;
 
     std::vector<std::unique_ptr<MathValueBlock>> m_stack;
     uint32_t m_sp = 0;

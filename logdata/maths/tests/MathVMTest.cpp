@@ -406,3 +406,62 @@ TEST(MathVM, ReadsMetresInKilometres) {
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+using namespace mathtest;
+
+// Functions that show one lane service per lane, as the lap and
+// distance built-ins read them.
+template <class Service>
+bool showLanes(MathVM& vm, Service service) {
+    MathValueBlock& b = vm.pushEmpty();
+    for (uint32_t i = 0; i < b.count; ++i) b.lanes[i] = MathValue::ofReal(service(vm, i));
+    b.uniform = true;
+    return true;
+}
+bool lapIndexOp(MathVM& vm) { return showLanes(vm, [](MathVM& m, uint32_t i) { return double(m.lapIndex(i)); }); }
+bool lapStartOp(MathVM& vm) { return showLanes(vm, [](MathVM& m, uint32_t i) { return m.isLapStart(i) ? 1.0 : 0.0; }); }
+bool lapDistanceOp(MathVM& vm) { return showLanes(vm, [](MathVM& m, uint32_t i) { return m.lapDistance(i); }); }
+bool lapSecondsOp(MathVM& vm) {
+    return showLanes(vm, [](MathVM& m, uint32_t i) { return double(m.lapSeconds(i).count) / kMs; });
+}
+
+TEST(MathVM, LapAndDistanceServicesFollowTheLaneTimes) {
+    MathCataloguePtr c(new MathCatalogue());
+    c->functions = {MathFunction{vorn::String("lap_index"), 0, UsesLaps, true, &lapIndexOp},
+                    MathFunction{vorn::String("is_lap_start"), 0, UsesLaps, true, &lapStartOp},
+                    MathFunction{vorn::String("lap_distance"), 0, UsesLaps | UsesDistance, true, &lapDistanceOp},
+                    MathFunction{vorn::String("lap_seconds"), 0, UsesLaps, true, &lapSecondsOp}};
+    const MathInfoPtr info(c.get());
+    const auto v = fixedChannel("v", 10 * kMs, std::vector<double>(10, 1.0));
+    const auto dist = fixedChannel("dist", 10 * kMs, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90});
+    MathLayerContext layer = layerOf({v, dist});
+    layer.distance = dist;
+    layer.hasLaps = true;
+    layer.laps = {LogDataLap{TimeValue(0), TimeValue(35 * kMs), {}}, LogDataLap{TimeValue(35 * kMs), TimeValue(70 * kMs), {}},
+                  LogDataLap{TimeValue(70 * kMs), TimeValue(90 * kMs), {}}};
+    const struct {
+        const char* text;
+        std::vector<double> expected;
+    } cases[] = {
+        {"'v' * 0 + lap_index()", {0, 0, 0, 0, 1, 1, 1, 2, 2, 2}},
+        // The first sample at or after each lap's start.
+        {"'v' * 0 + is_lap_start()", {1, 0, 0, 0, 1, 0, 0, 1, 0, 0}},
+        {"'v' * 0 + lap_distance()", {0, 10, 20, 30, 5, 15, 25, 0, 10, 20}},
+        {"'v' * 0 + lap_seconds()", {0, 10, 20, 30, 5, 15, 25, 0, 10, 20}},
+    };
+    for (const auto& cs : cases) {
+        auto p = program(cs.text, {layer}, info);
+        const MathValueBlock b = MathVM().run(*p, 10);
+        ASSERT_EQ(b.count, 10u) << cs.text;
+        for (uint32_t i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(b.lanes[i].real(), cs.expected[i]) << cs.text << " lane " << i;
+    }
+    // A layer without a lap table has no lap.
+    auto none = program("'v' * 0 + lap_index()", {layerOf({v})}, info);
+    EXPECT_EQ(MathVM().run(*none, 2).lanes[1].real(), -1.0);
+}
+
+}  // namespace
+}  // namespace yev
