@@ -92,6 +92,8 @@ MathProgram::~MathProgram() = default;
 
 void MathProgram::reset() {
     m_code.clear();
+    m_compiled.clear();
+    m_linked = false;
     m_unitsTexts.clear();
     m_deferred.clear();
     for (auto& layer : m_layers) std::fill(layer->cache.begin(), layer->cache.end(), nullptr);
@@ -104,6 +106,7 @@ void MathProgram::reset() {
 }
 
 void MathProgram::append(MathOp op, uint64_t bits, int32_t count) {
+    m_linked = false;
     MathInstruction instruction;
     instruction.opcode = op;
     instruction.operand.unsignedValue = bits;
@@ -368,6 +371,13 @@ void MathProgram::competeForTimeBase(MathChannelInput* input) {
 }
 
 bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* compiling, int32_t mode) {
+    if (m_linked)
+        m_code = m_compiled;
+    else
+        m_compiled = m_code;
+    m_linked = true;
+    m_conversions.clear();
+    m_layerConversions.clear();
     m_linkedChannel = compiling;
     m_perLayerMode = mode == 1;
     m_currentLayer = -1;
@@ -473,12 +483,22 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
     }
     if (!m_timeBase && m_distance) m_timeBase = m_distance;
     if (!m_timeBase && needsTimeBase && !m_layers.empty() && m_layers[0]->context.source) {
-        MathChannelInput candidate;
+        // The main source's busiest enabled channel that maths does not
+        // compute: more samples win, then a fixed rate, then the faster one.
+        LogChannelPtr best;
+        auto fixed = [](const LogChannelPtr& c) {
+            const uint8_t kind = c->sampleRate().kind();
+            return kind == SampleRate::Fixed || kind == SampleRate::Periodic;
+        };
         for (const LogChannelPtr& c : m_layers[0]->context.source->channels()->all) {
-            if (!c || c->isSingleValued() || c->isComputed()) continue;
-            MathChannelInput* input = addInput(c, 256);
-            competeForTimeBase(input);
+            if (!c || c->isSingleValued()) continue;
+            const LogChannelInfoPtr info = c->info();
+            if (!info->flag(0x10000) || info->flag(0x2)) continue;
+            if (!best || c->sampleCount() > best->sampleCount() || (fixed(c) && !fixed(best)) ||
+                (fixed(c) && fixed(best) && c->sampleRate().period().count < best->sampleRate().period().count))
+                best = c;
         }
+        if (best) m_timeBase = addInput(best, 256);
     }
     if (m_timeBase) m_timeBase->isTimeBase = true;
     m_ordered = elsewhere || m_usesDistance || m_usesLaps || m_usesLayers || m_code.size() > 32;
@@ -548,11 +568,26 @@ vorn::String MathProgram::unitsOf(const LogChannelPtr& channel) const {
 void MathProgram::unitsPass() {
     const MathCatalogue* catalogue = catalogueOf(m_info);
     const vorn::units::UnitsModel* model = catalogue ? catalogue->units.get() : nullptr;
-    std::vector<vorn::String> stack;
-    auto pop = [&stack]() {
-        vorn::String top = stack.empty() ? vorn::String() : stack.back();
+    // One units text per value, or one per layer and value in per-layer mode.
+    const std::size_t width = m_perLayerMode && !m_layers.empty() ? m_layers.size() : 1;
+    using Entry = std::vector<vorn::String>;
+    std::vector<Entry> stack;
+    auto pop = [&]() {
+        Entry top = stack.empty() ? Entry(width) : stack.back();
         if (!stack.empty()) stack.pop_back();
         return top;
+    };
+    auto conversion = [&](const vorn::String& sourceText, const vorn::String& text,
+                          const vorn::units::UnitID& target) -> MathConversion {
+        vorn::units::UnitID from(sourceText);
+        if (!model->resolveUnitId(from))
+            throw MathVMException(
+                fill("Cannot convert from [%0] to [%1].  Source unit scaling is not defined in this project.", sourceText,
+                     text));
+        vorn::LinearTransform t;
+        if (from.quantity != target.quantity || !model->convert(from, target, t))
+            throw MathVMException(fill("Cannot convert between quantities: [%0] and [%1]", sourceText, text));
+        return MathConversion{t.factor, t.offset};
     };
     for (MathInstruction& in : m_code) {
         const int32_t op = in.opcode;
@@ -561,52 +596,76 @@ void MathProgram::unitsPass() {
             throw MathVMException(i < m_deferred.size() ? m_deferred[i].message : vorn::String("Unhandled Instruction."));
         }
         if ((op >= 3 && op <= 5) || (op >= 34 && op <= 37) || (op >= 49 && op <= 53)) {
-            if (op == Layer) pop();  // the layer number is not a value of the scope
+            // The layer number is consumed by the scope: without dropping it
+            // here, the units of the values below would shift by one.
+            if (op == Layer) pop();
             continue;
         }
         if ((op >= 6 && op <= 11) || (op >= 13 && op <= 16)) {
-            const vorn::String right = pop(), left = pop();
-            stack.push_back(left.isEmpty() ? right : (right.isEmpty() || right == left ? left : vorn::String()));
+            const Entry right = pop(), left = pop();
+            Entry result(width);
+            for (std::size_t l = 0; l < width; ++l)
+                result[l] = left[l].isEmpty() ? right[l]
+                                              : (right[l].isEmpty() || right[l] == left[l] ? left[l] : vorn::String());
+            stack.push_back(result);
         } else if (op == 12 || (op >= 17 && op <= 24) || (op >= 38 && op <= 48)) {
             pop();
             pop();
-            stack.push_back(vorn::String());
+            stack.push_back(Entry(width));
         } else if ((op >= 25 && op <= 27) || op == 31 || op == 32) {
-            stack.push_back(vorn::String());
+            stack.push_back(Entry(width));
         } else if (op == ChannelByName || op == BoundChannel) {
-            const MathChannelInput* input = op == BoundChannel ? static_cast<const MathChannelInput*>(in.operand.pointer)
-                                                                : nullptr;
-            if (!input && !m_layers.empty()) {
-                const std::size_t slot = in.operand.index;
-                input = slot < m_layers[0]->cache.size() ? m_layers[0]->cache[slot] : nullptr;
+            Entry units(width);
+            const std::size_t slot = in.operand.index;
+            for (std::size_t l = 0; l < width; ++l) {
+                const MathChannelInput* input = op == BoundChannel && l == 0
+                                                    ? static_cast<const MathChannelInput*>(in.operand.pointer)
+                                                    : nullptr;
+                if (!input && l < m_layers.size() && op == ChannelByName)
+                    input = slot < m_layers[l]->cache.size() ? m_layers[l]->cache[slot] : nullptr;
+                if (!input && width > 1 && l < m_layers.size() && op == ChannelByName) {
+                    // The layer's own channel of that name, when it has one.
+                    const int32_t saved = m_currentLayer;
+                    try {
+                        m_currentLayer = static_cast<int32_t>(l);
+                        input = channelForSlot(static_cast<int32_t>(slot));
+                    } catch (const MathVMException&) {
+                        input = nullptr;
+                    }
+                    m_currentLayer = saved;
+                }
+                if (input) units[l] = unitsOf(input->channel);
             }
-            stack.push_back(input ? unitsOf(input->channel) : vorn::String());
+            stack.push_back(units);
         } else if (op == UnitsRequest) {
             const vorn::String& text = m_unitsTexts[in.operand.index];
             vorn::units::UnitID target(text);
             if (model && !model->resolveUnitId(target))
                 throw MathVMException(fill("Invalid Unit Reference [%0]", text));
-            const vorn::String sourceText = pop();
-            in.opcode = UnitConversion;
+            const Entry source = pop();
             in.operand.pointer = nullptr;
-            if (model && !sourceText.isEmpty()) {
-                vorn::units::UnitID from(sourceText);
-                if (!model->resolveUnitId(from))
-                    throw MathVMException(
-                        fill("Cannot convert from [%0] to [%1].  Source unit scaling is not defined in this project.",
-                             sourceText, text));
-                if (from.quantity != target.quantity)
-                    throw MathVMException(fill("Cannot convert between quantities: [%0] and [%1]", sourceText, text));
-                vorn::LinearTransform t;
-                if (!model->convert(from, target, t))
-                    throw MathVMException(fill("Cannot convert between quantities: [%0] and [%1]", sourceText, text));
-                m_conversions.push_back(MathConversion{t.factor, t.offset});
+            in.opcode = UnitConversion;
+            if (model && width > 1) {
+                std::vector<MathConversion> perLayer(width);
+                bool any = false;
+                for (std::size_t l = 0; l < width; ++l) {
+                    if (source[l].isEmpty()) continue;  // factor 1, offset 0
+                    perLayer[l] = conversion(source[l], text, target);
+                    any = true;
+                }
+                if (any) {
+                    m_layerConversions.push_back(std::move(perLayer));
+                    in.opcode = LayerUnitConversion;
+                    in.operand.pointer = &m_layerConversions.back();
+                }
+            } else if (model && !source[0].isEmpty()) {
+                m_conversions.push_back(conversion(source[0], text, target));
                 in.operand.pointer = &m_conversions.back();
             }
-            stack.push_back(target.toString());
+            stack.push_back(Entry(width, target.toString()));
         } else if (op == FunctionCall) {
             for (int32_t a = 0; a < in.count; ++a) pop();
-            stack.push_back(vorn::String());
+            stack.push_back(Entry(width));
         } else {
             throw MathVMException("Unhandled Instruction.");
         }
@@ -617,6 +676,8 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
     auto copy = std::make_unique<MathProgram>(m_info);
     copy->m_source = m_source;
     copy->m_code = m_code;
+    copy->m_compiled = m_compiled;
+    copy->m_linked = m_linked;
     copy->m_unitsTexts = m_unitsTexts;
     copy->m_variableNames = m_variableNames;
     copy->m_inputTexts = m_inputTexts;
@@ -642,6 +703,10 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
     for (const MathConversion& c : m_conversions) {
         copy->m_conversions.push_back(c);
         moved[&c] = &copy->m_conversions.back();
+    }
+    for (const std::vector<MathConversion>& c : m_layerConversions) {
+        copy->m_layerConversions.push_back(c);
+        moved[&c] = &copy->m_layerConversions.back();
     }
     if (m_syntheticTimeBase) copy->m_syntheticTimeBase = LogChannelPtr(new NullChannel(m_syntheticTimeBase->info()));
     for (const MathChannelInput& input : m_inputs) {
@@ -669,7 +734,8 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
     if (m_timeBase) copy->m_timeBase = static_cast<MathChannelInput*>(const_cast<void*>(moved[m_timeBase]));
     if (m_distance) copy->m_distance = static_cast<MathChannelInput*>(const_cast<void*>(moved[m_distance]));
     for (MathInstruction& in : copy->m_code) {
-        if (in.opcode == BoundChannel || in.opcode == UnitConversion || in.opcode == FunctionCall) {
+        if (in.opcode == BoundChannel || in.opcode == UnitConversion || in.opcode == LayerUnitConversion ||
+            in.opcode == FunctionCall) {
             if (in.operand.pointer) in.operand.pointer = moved[in.operand.pointer];
         }
     }

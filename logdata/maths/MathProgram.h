@@ -218,6 +218,7 @@ public:
     void collectChannels(std::vector<LogChannelPtr>& out) const;
     bool usesLayers() const { return m_usesLayers; }
     bool ordered() const { return m_ordered; }
+    bool perLayerMode() const { return m_perLayerMode; }
     // Other layers line up with the main layer by distance instead of by
     // their time offsets; set before linking.
     void setDistanceAligned(bool aligned) { m_distanceAligned = aligned; }
@@ -258,6 +259,10 @@ private:
     vorn::String m_source;
     int32_t m_currentLayer = -1;
     std::vector<MathInstruction> m_code;
+    // The code as compiled: linking rewrites m_code in place, so a second
+    // link starts again from this.
+    std::vector<MathInstruction> m_compiled;
+    bool m_linked = false;
     std::vector<vorn::String> m_unitsTexts;
     std::vector<vorn::String> m_variableNames;
     std::map<int64_t, vorn::String> m_inputTexts;
@@ -265,6 +270,7 @@ private:
     std::vector<vorn::String> m_channelNames;
     std::vector<MathCompileResult> m_deferred;
     std::list<MathConversion> m_conversions;
+    std::list<std::vector<MathConversion>> m_layerConversions;  // one record per layer
     std::list<MathFunction> m_functions;  // the records calls point at
     std::list<MathChannelInput> m_inputs;
     LogChannelPtr m_syntheticTimeBase;

@@ -254,8 +254,22 @@ bool MathVM::execute() {
         return true;
     }
     case Assign: assign(); return true;
-    case UnitConversion:
     case LayerUnitConversion: {
+        const auto* perLayer = static_cast<const std::vector<MathConversion>*>(in.operand.pointer);
+        if (!perLayer) return true;
+        MathValueBlock& b = top();
+        castF64(b);
+        for (uint32_t i = 0; i < b.count; ++i) {
+            selectLaneLayer(i);
+            const int32_t layer = m_program->currentLayerIndex() < 0 ? 0 : m_program->currentLayerIndex();
+            const MathConversion c = static_cast<std::size_t>(layer) < perLayer->size()
+                                         ? (*perLayer)[static_cast<std::size_t>(layer)]
+                                         : MathConversion();
+            b.lanes[i] = MathValue::ofReal(c.factor * b.lanes[i].real() + c.offset);
+        }
+        return true;
+    }
+    case UnitConversion: {
         const auto* conversion = static_cast<const MathConversion*>(in.operand.pointer);
         if (!conversion) return true;
         MathValueBlock& b = top();

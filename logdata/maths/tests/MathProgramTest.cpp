@@ -305,3 +305,43 @@ TEST(MathProgram, RefusesAChannelThatReadsItself) {
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+using namespace mathtest;
+
+TEST(MathProgram, RelinksFromTheCompiledCode) {
+    MathCataloguePtr c(new MathCatalogue());
+    c->units = std::make_shared<vorn::units::UnitsModel>(vorn::units::builtInUnits());
+    const MathInfoPtr info(c.get());
+    auto p = std::make_unique<MathProgram>(info);
+    ASSERT_TRUE(compileMaths(vorn::String("'d' [km]"), *p, nullptr, info).ok);
+    ASSERT_TRUE(p->link({layerOf({fixedChannel("d", kMs, {1000, 2000}, "m")})}));
+    EXPECT_DOUBLE_EQ(MathVM().run(*p, 2).lanes[1].real(), 2.0);
+    // Other layers: the channel and its units are looked up again.
+    ASSERT_TRUE(p->link({layerOf({fixedChannel("d", kMs, {3, 4}, "km")})}));
+    const MathValueBlock b = MathVM().run(*p, 2);
+    EXPECT_DOUBLE_EQ(b.lanes[0].real(), 3.0);
+    EXPECT_DOUBLE_EQ(b.lanes[1].real(), 4.0);
+}
+
+TEST(MathProgram, ConvertsUnitsPerLayerInPerLayerMode) {
+    MathCataloguePtr c(new MathCatalogue());
+    c->units = std::make_shared<vorn::units::UnitsModel>(vorn::units::builtInUnits());
+    const MathInfoPtr info(c.get());
+    const std::vector<MathLayerContext> layers = {layerOf({fixedChannel("d", kMs, {1000, 2000}, "m")}),
+                                                  layerOf({fixedChannel("d", kMs, {5, 6}, "km")})};
+    auto p = std::make_unique<MathProgram>(info);
+    ASSERT_TRUE(compileMaths(vorn::String("layer(2) 'd' [km] + layer(1) 'd' [km]"), *p, nullptr, info).ok);
+    ASSERT_TRUE(p->link(layers, nullptr, 1));
+    int perLayer = 0;
+    for (const MathInstruction& in : p->code()) perLayer += in.opcode == LayerUnitConversion;
+    EXPECT_EQ(perLayer, 2);
+    const MathValueBlock b = MathVM().run(*p, 2);
+    EXPECT_DOUBLE_EQ(b.lanes[0].real(), 5.0 + 1.0);
+    EXPECT_DOUBLE_EQ(b.lanes[1].real(), 6.0 + 2.0);
+}
+
+}  // namespace
+}  // namespace yev
