@@ -251,6 +251,7 @@ private:
     void buildSyntheticTimeBase(LogChannel& compiling, bool ownRate);
     void competeForTimeBase(MathChannelInput* input);
     void unitsPass();
+    void foldConstants();
     vorn::String unitsOf(const LogChannelPtr& channel) const;
     int32_t addDeferred(const vorn::String& message, int32_t offset, int32_t length);
     void append(MathOp op, uint64_t bits = 0, int32_t count = 0);

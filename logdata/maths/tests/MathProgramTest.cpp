@@ -345,3 +345,49 @@ TEST(MathProgram, ConvertsUnitsPerLayerInPerLayerMode) {
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+using namespace mathtest;
+
+TEST(MathProgram, FoldsConstantsWhenLinked) {
+    const std::vector<MathLayerContext> layers = {layerOf({fixedChannel("a", kMs, {1, 2, 4})})};
+    const struct {
+        const char* text;
+        std::vector<int> code;
+        double operand;  // of the instruction before the end
+        std::vector<double> values;
+    } cases[] = {
+        {"'a' * 2", {29, 34, 53}, 2, {2, 4, 8}},
+        {"'a' / 4", {29, 34, 53}, 0.25, {0.25, 0.5, 1}},
+        {"'a' + 2", {29, 35, 53}, 2, {3, 4, 6}},
+        {"'a' - 2", {29, 35, 53}, -2, {-1, 0, 2}},
+        {"2 * 'a'", {29, 34, 53}, 2, {2, 4, 8}},
+        {"2 + 'a'", {29, 35, 53}, 2, {3, 4, 6}},
+        {"2 - 'a'", {29, 36, 53}, 2, {1, 0, -2}},
+        {"2 / 'a'", {29, 37, 53}, 2, {2, 1, 0.5}},
+        {"1 + 2 * 3", {27, 53}, 7, {7, 7, 7}},
+        {"-(2) * 'a' + 1 / 4", {29, 34, 35, 53}, 0.25, {-1.75, -3.75, -7.75}},
+    };
+    for (const auto& c : cases) {
+        auto p = program(c.text, layers);
+        EXPECT_EQ(opcodes(*p), c.code) << c.text;
+        ASSERT_GE(p->code().size(), 2u);
+        EXPECT_DOUBLE_EQ(p->code()[p->code().size() - 2].operand.real, c.operand) << c.text;
+        const MathValueBlock b = MathVM().run(*p, 3);
+        for (uint32_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(b.lanes[i].real(), c.values[i]) << c.text << " lane " << i;
+    }
+    // Integer constants keep their kind; an integer operand is not folded
+    // into a real instruction.
+    auto integer = program("7i % 2i");
+    EXPECT_EQ(opcodes(*integer), (std::vector<int>{25, 53}));
+    EXPECT_EQ(integer->code()[0].operand.integer, 1);
+    EXPECT_EQ(opcodes(*program("'a' * 2i", layers)), (std::vector<int>{29, 25, 8, 53}));
+    // Assignments and layer scopes are left to run.
+    EXPECT_EQ(opcodes(*program("$v = 1 + 1")), (std::vector<int>{31, 27, 38, 53}));
+    EXPECT_EQ(opcodes(*program("layer(1 + 0) 'a' * 2", layers)), (std::vector<int>{27, 51, 28, 34, 52, 53}));
+}
+
+}  // namespace
+}  // namespace yev
