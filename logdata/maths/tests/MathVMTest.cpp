@@ -7,6 +7,7 @@
 #include "framework/core/TextConversion.h"
 #include "framework/services/units/Units.h"
 #include "logdata/maths/tests/MathTestLog.h"
+#include "logdata/maths/tests/MathTestSource.h"
 
 #include <gtest/gtest.h>
 
@@ -461,6 +462,66 @@ TEST(MathVM, LapAndDistanceServicesFollowTheLaneTimes) {
     // A layer without a lap table has no lap.
     auto none = program("'v' * 0 + lap_index()", {layerOf({v})}, info);
     EXPECT_EQ(MathVM().run(*none, 2).lanes[1].real(), -1.0);
+}
+
+}  // namespace
+}  // namespace yev
+
+
+namespace yev {
+namespace {
+
+using namespace mathtest;
+
+TEST(MathVM, ReadsLayersThroughTheirDataSources) {
+    const auto rpm = fixedChannel("RPM", 10 * kMs, {1000, 2000, 3000, 4000});
+    const auto slow = fixedChannel("Temp", 20 * kMs, {10, 30});
+    const auto dist = fixedChannel("Distance", 10 * kMs, {0, 10, 20, 30});
+    const auto rpm2 = fixedChannel("RPM", 10 * kMs, {1, 2, 3, 4, 5, 6, 7});
+    const auto dist2 = fixedChannel("Distance", 10 * kMs, {0, 5, 10, 15, 20, 25, 30});
+    const auto main = openSource({rpm, slow, dist}, dist);
+    const auto second = openSource({rpm2, dist2}, dist2);
+    const auto bare = openSource({rpm2});
+    main->setLaps({LogDataLap{TimeValue(0), TimeValue(15 * kMs), {}}, LogDataLap{TimeValue(15 * kMs), TimeValue(40 * kMs), {}}});
+    auto contexts = [](std::vector<vorn::RCPtr<TestSource>> sources) {
+        std::vector<MathLayerContext> layers;
+        for (const auto& s : sources) {
+            MathLayerContext c;
+            c.source = vorn::RCPtr<LogDataSource>(s.get());
+            layers.push_back(c);
+        }
+        return layers;
+    };
+    // Mixed rates in one log: the slow channel is interpolated at RPM's times.
+    const Outcome mixed = evaluate("'RPM' / 1000 + 'Temp'", contexts({main}), 4);
+    ASSERT_EQ(mixed.error, "");
+    const double expected[] = {11, 22, 33, 34};
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(mixed.block.lanes[i].real(), expected[i]) << i;
+    EXPECT_EQ(evaluate("'Speed'", contexts({main}), 4).error, "Layer '1' does not have a channel named 'Speed'");
+
+    // By distance: the second log covers distance at half the speed.
+    auto aligned = [&](std::vector<vorn::RCPtr<TestSource>> sources) {
+        Outcome out;
+        try {
+            auto p = std::make_unique<MathProgram>();
+            p->setDistanceAligned(true);
+            EXPECT_TRUE(compileMaths(vorn::String("layer(2) 'RPM'"), *p, nullptr, MathInfoPtr()).ok);
+            p->link(contexts(sources));
+            out.block = MathVM().run(*p, 4);
+        } catch (const MathVMException& e) {
+            out.error = vorn::toUtf8(e.message());
+        }
+        return out;
+    };
+    const Outcome byDistance = aligned({main, second});
+    ASSERT_EQ(byDistance.error, "");
+    const double far[] = {1, 3, 5, 7};
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(byDistance.block.lanes[i].real(), far[i]) << i;
+    EXPECT_EQ(aligned({main, bare}).error, "Invalid distance channel on layer 2");
+    // The lap table is the source's.
+    auto p = program("'RPM'", contexts({main}));
+    EXPECT_TRUE(p->currentLayer()->hasLapTable);
+    EXPECT_EQ(p->currentLayer()->laps.size(), 2u);
 }
 
 }  // namespace
