@@ -32,6 +32,14 @@ public:
         const uint64_t first = block.start;
         const uint32_t n = first >= size ? 0 : static_cast<uint32_t>(std::min<uint64_t>(block.count, size - first));
         for (uint32_t k = 0; k < n; ++k) {
+            if (block.descriptor.rawType != 0) {
+                // Raw 16-bit elements, decoded by the channel information.
+                const uint16_t raw = static_cast<uint16_t>(m_values[first + k]);
+                block.raw[std::size_t(k) * 2] = uint8_t(raw);
+                block.raw[std::size_t(k) * 2 + 1] = uint8_t(raw >> 8);
+                if (!block.times.empty()) block.times[k] = TimeValue(timeOf(first + k));
+                continue;
+            }
             block.samples[k] = doubleSample(m_values[first + k]);
             if (!block.times.empty()) block.times[k] = TimeValue(timeOf(first + k));
         }
@@ -81,6 +89,17 @@ inline LogChannelPtr fixedChannel(const char* name, int64_t period, std::vector<
     const uint64_t n = values.size();
     return LogChannelPtr(new TestChannel(channelInfo(name, SampleRate::fromNanoseconds(uint64_t(period)), n, units), {},
                                          std::move(values), period));
+}
+
+// Unsigned 16-bit raw elements shown as gain * element.
+inline LogChannelPtr rawChannel(const char* name, int64_t period, std::vector<double> elements, double gain) {
+    LogChannelInfoPtr info(new LogChannelInfo());
+    info->setFlag(LogChannelInfo::OwnData, true);
+    info->rate = SampleRate::fromNanoseconds(uint64_t(period));
+    info->sampleCount = elements.size();
+    info->conversionGain = gain;
+    info->name = vorn::String(name);
+    return LogChannelPtr(new TestChannel(info, {}, std::move(elements), period));
 }
 
 inline LogChannelPtr stampedChannel(const char* name, std::vector<int64_t> times, std::vector<double> values) {

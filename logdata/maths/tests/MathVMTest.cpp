@@ -526,3 +526,41 @@ TEST(MathVM, ReadsLayersThroughTheirDataSources) {
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+using namespace mathtest;
+
+TEST(MathVM, BitwiseOperatorsAndRawCastsReadTheStoredElements) {
+    // Elements 5, 6, 7 shown doubled: 10, 12, 14.
+    const auto scaled = rawChannel("scaled", 10 * kMs, {5, 6, 7}, 2.0);
+    const auto other = fixedChannel("other", 10 * kMs, {0, 0, 0});
+    const std::vector<MathLayerContext> layers = {layerOf({scaled, other})};
+    const struct {
+        const char* text;
+        MathValueKind kind;
+        std::vector<double> values;
+    } cases[] = {
+        {"'scaled' + 0", Real, {10, 12, 14}},
+        {"'scaled' & 4", Int, {4, 4, 4}},    // raw 5, 6, 7; the shown 10 & 4 would be 0
+        {"'scaled' | 8", Int, {13, 14, 15}},
+        {"'scaled' >> 1i", Int, {2, 3, 3}},
+        {"'scaled' % 4", Real, {2, 0, 2}},   // the remainder reads shown values
+        // Not the time base: read at the time base's times, still raw.
+        {"'other' + ('scaled' ^ 1)", Real, {4, 7, 6}},
+    };
+    for (const auto& c : cases) {
+        const Outcome out = evaluate(c.text, layers, 3);
+        ASSERT_EQ(out.error, "") << c.text;
+        ASSERT_EQ(out.block.count, 3u) << c.text;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const MathValue& v = out.block.lanes[i];
+            EXPECT_EQ(v.kind, c.kind) << c.text;
+            EXPECT_EQ(v.kind == Real ? v.real() : double(v.integer()), c.values[i]) << c.text << " lane " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace yev
