@@ -1,5 +1,6 @@
 #include "logdata/maths/MathProgram.h"
 
+#include "framework/core/TextConversion.h"
 #include "framework/services/units/Units.h"
 #include "logdata/files/DataChannels.h"
 #include "logdata/files/LogChannelInfo.h"
