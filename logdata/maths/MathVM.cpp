@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -73,6 +74,43 @@ struct RunScope {
 };
 
 }  // namespace
+
+PackedSample sampleOfValue(const MathValue& value) {
+    PackedSample s;
+    switch (value.kind) {
+    case Real:
+        s.type = 72;
+        s.payload = value.bits;
+        break;
+    case Int:
+        s.type = 136;
+        s.payload = value.bits;
+        break;
+    case UInt:
+        s.type = 8;
+        s.payload = value.bits;
+        break;
+    default: return doubleSample(std::numeric_limits<double>::quiet_NaN());
+    }
+    return s;
+}
+
+MathValue valueOfSample(const PackedSample& sample) {
+    const uint8_t type = sample.type;
+    if (type & 0x40) {
+        if (type == 72) return MathValue{Real, sample.payload};
+        if (type == 68) {
+            float f;
+            const uint32_t low = static_cast<uint32_t>(sample.payload);
+            std::memcpy(&f, &low, sizeof f);
+            return MathValue::ofReal(double(f));
+        }
+        return MathValue::ofReal(type & 0x80 ? double(static_cast<int64_t>(sample.payload)) : double(sample.payload));
+    }
+    return type & 0x80 ? MathValue{Int, sample.payload} : MathValue{UInt, sample.payload};
+}
+
+uint32_t lanesPerRun(const MathProgram& program) { return program.variableNames().empty() ? kMathLanes : 1; }
 
 MathVM::MathVM(const MathVM& other)
     : m_lanes(other.m_lanes), m_variables(other.m_variables), m_inputs(other.m_inputs), m_saved(other.m_saved) {

@@ -3,6 +3,7 @@
 // consecutive samples of the program's time base at once. Its stack holds
 // value blocks of 64 lanes; variables persist from run to run.
 
+#include "logdata/files/SampleBlock.h"
 #include "logdata/files/TimeValue.h"
 #include "logdata/maths/MathProgram.h"
 
@@ -54,6 +55,19 @@ struct MathValueBlock {
     uint32_t count = 0;
     bool uniform = false;
 };
+
+// A result lane as a stored sample: reals as type 72 (double), Int as 136
+// (signed 8-byte), UInt as 8 (unsigned 8-byte), anything else as a NaN
+// double.
+PackedSample sampleOfValue(const MathValue& value);
+// A stored sample as a lane: floating types as reals (a float widened,
+// other floating types from the integer payload by their sign bit), other
+// types as Int when signed, else UInt, the payload as it is.
+MathValue valueOfSample(const PackedSample& sample);
+
+// How many lanes a run of the program should take: one when it has
+// variables (each sample sees the variables the previous one left), else 64.
+uint32_t lanesPerRun(const MathProgram& program);
 
 class MathVM {
 public:

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -220,21 +221,16 @@ TEST(MathVM, AVariableHoldsAChannelReadWhenTheVariableIsRead) {
 }
 
 TEST(MathVM, TheStackHoldsAtMost511Values) {
-    auto sum = [](int n) {
-        std::string text = "0";
-        for (int i = 1; i < n; ++i) text = "(" + std::to_string(i) + " + " + text + ")";
-        return text;
-    };
-    // Right-nested sums keep every left operand on the stack.
+    // Right-nested sums of a variable keep every left operand on the
+    // stack (constants would be folded into one).
     auto deep = [](int n) {
-        std::string text;
-        for (int i = 1; i < n; ++i) text += "1 + (";
-        text += "1";
+        std::string text = "$x = 1; ";
+        for (int i = 1; i < n; ++i) text += "$x + (";
+        text += "$x";
         for (int i = 1; i < n; ++i) text += ")";
         return text;
     };
-    (void)sum;
-    const Outcome fits = evaluate(deep(250) + " + " + "0");
+    const Outcome fits = evaluate(deep(250));
     EXPECT_EQ(fits.error, "");
     EXPECT_EQ(fits.block.lanes[0].real(), 250.0);
     // Statements leave their values: 511 fit, 512 do not.
@@ -560,6 +556,50 @@ TEST(MathVM, BitwiseOperatorsAndRawCastsReadTheStoredElements) {
             EXPECT_EQ(v.kind == Real ? v.real() : double(v.integer()), c.values[i]) << c.text << " lane " << i;
         }
     }
+}
+
+}  // namespace
+}  // namespace yev
+
+namespace yev {
+namespace {
+
+TEST(MathVM, ResultLanesBecomeStoredSamplesAndBack) {
+    const struct {
+        MathValue lane;
+        uint8_t type;
+    } forward[] = {{MathValue::ofReal(2.5), 72}, {MathValue::ofInt(-3), 136}, {MathValue::ofUInt(7), 8}, {MathValue(), 72}};
+    for (const auto& c : forward) {
+        const PackedSample s = sampleOfValue(c.lane);
+        EXPECT_EQ(s.type, c.type);
+        const MathValue back = valueOfSample(s);
+        if (c.lane.kind == Empty) {
+            EXPECT_TRUE(std::isnan(back.real()));
+            continue;
+        }
+        EXPECT_EQ(back.kind, c.lane.kind);
+        EXPECT_EQ(back.bits, c.lane.bits);
+    }
+    float f = 1.5f;
+    uint32_t fbits;
+    std::memcpy(&fbits, &f, 4);
+    const struct {
+        PackedSample sample;
+        MathValueKind kind;
+        double value;
+    } reverse[] = {
+        {PackedSample{68, fbits}, Real, 1.5},
+        {PackedSample{0x48 | 0x80, uint64_t(-4)}, Real, -4},  // another floating type: from its signed payload
+        {PackedSample{0x82, uint64_t(-2)}, Int, -2},
+        {PackedSample{0x02, 65535}, UInt, 65535},
+    };
+    for (const auto& c : reverse) {
+        const MathValue v = valueOfSample(c.sample);
+        EXPECT_EQ(v.kind, c.kind) << int(c.sample.type);
+        EXPECT_EQ(v.kind == Real ? v.real() : v.kind == Int ? double(v.integer()) : double(v.bits), c.value);
+    }
+    EXPECT_EQ(lanesPerRun(*mathtest::program("1 + 2")), 64u);
+    EXPECT_EQ(lanesPerRun(*mathtest::program("$a = 1")), 1u);
 }
 
 }  // namespace
