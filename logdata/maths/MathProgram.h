@@ -32,15 +32,24 @@ namespace yev {
 class MathVM;
 
 // An error of maths evaluation or linking; its text is the user's message.
+// Not logged: it belongs to the user's maths, and the math channel keeps it
+// as its status (a failing channel would otherwise log at every read).
 class MathVMException : public vorn::Exception {
 public:
-    explicit MathVMException(const vorn::String& message) : vorn::Exception(message) {}
+    explicit MathVMException(const vorn::String& message) : vorn::Exception(NoLog{}, message) {}
 };
 
 // A function argument the function cannot take.
 class MathVMInvalidArgument : public MathVMException {
 public:
     explicit MathVMInvalidArgument(const vorn::String& function);
+};
+
+// A math channel's compile before its file has given it a maths
+// catalogue; not an error of the maths itself.
+class MathVMWaitingForContextException : public vorn::Exception {
+public:
+    MathVMWaitingForContextException() : vorn::Exception(NoLog{}, vorn::String("Waiting for maths context...")) {}
 };
 
 // An operation of the machine: reads its operands from the block stack,

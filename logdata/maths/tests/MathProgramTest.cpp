@@ -391,3 +391,18 @@ TEST(MathProgram, FoldsConstantsWhenLinked) {
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+TEST(MathProgram, MathsErrorsCarryTheirMessages) {
+    const MathVMInvalidArgument invalid(vorn::String("max"));
+    EXPECT_EQ(vorn::toUtf8(invalid.message()), "Invalid argument passed to max");
+    EXPECT_NE(dynamic_cast<const MathVMException*>(&invalid), nullptr);
+    const MathVMWaitingForContextException waiting;
+    EXPECT_EQ(vorn::toUtf8(waiting.message()), "Waiting for maths context...");
+    EXPECT_EQ(dynamic_cast<const MathVMException*>(static_cast<const vorn::Exception*>(&waiting)), nullptr);
+}
+
+}  // namespace
+}  // namespace yev
