@@ -3,6 +3,69 @@
 #include <iterator>
 #include <utility>
 
+namespace yev {
+
+const char* mathOpName(MathOp op) {
+    switch (op) {
+    case Undefined: return "INVALID";
+    case LogicalNot: return "!";
+    case BitNot: return "~";
+    case Add: return "+";
+    case Subtract: return "-";
+    case Multiply: return "*";
+    case Divide: return "/";
+    case ShiftLeft: return "<<";
+    case ShiftRight: return ">>";
+    case Modulo: return "%";
+    case Power: return "**";
+    case BitAnd: return "&";
+    case BitOr: return "|";
+    case BitXor: return "^";
+    case LogicalAnd: return "&&";
+    case LogicalOr: return "||";
+    case Equal: return "==";
+    case NotEqual: return "!=";
+    case Greater: return ">";
+    case Less: return "<";
+    case GreaterEqual: return ">=";
+    case LessEqual: return "<=";
+    case IntegerLiteral: return "Integer";
+    case UnsignedLiteral: return "Unsigned Integer";
+    case RealLiteral: return "Real Number";
+    case ChannelByName: return "Channel";
+    case VariableRef: return "Variable";
+    case InputVariableRef: return "Input Variable";
+    case FunctionCall: return "Function Call";
+    case Assign: return "=";
+    case AddAssign: return "+=";
+    case SubtractAssign: return "-=";
+    case MultiplyAssign: return "*=";
+    case DivideAssign: return "/=";
+    case ShiftLeftAssign: return "<<=";
+    case ShiftRightAssign: return ">>=";
+    case ModuloAssign: return "%=";
+    case BitAndAssign: return "&=";
+    case BitOrAssign: return "|=";
+    case BitXorAssign: return "^=";
+    case Layer: return "layer";
+    case ExpressionSymbol: return "Expression";
+    case LeftParen: return "(";
+    case RightParen: return ")";
+    case Comma: return ",";
+    case CommentToken: return "Comment";
+    case IdentifierToken: return "Identifier";
+    case SingleQuotedString: return "Single Quoted String";
+    case DoubleQuotedString: return "Double Quoted String";
+    case Colon: return ":";
+    case Semicolon: return ";";
+    case Question: return "?";
+    case ArgumentListSymbol: return "Argument List";
+    default: return "Symbol";
+    }
+}
+
+}  // namespace yev
+
 namespace vorn::parsers::lang_logmath {
 
 namespace {

@@ -14,10 +14,15 @@
 
 namespace yev {
 
-// The symbol numbering of log maths. The language prints no names for its
-// symbols; the names here are ours.
+// The symbol numbering of log maths, shared by the maths lexer (token
+// kinds), its parser (what a report says was expected) and compiled maths
+// programs (opcodes). The enumerator names are ours; the names messages show
+// come from mathOpName.
 enum MathOp : int32_t {
     Undefined = 0,
+    DeferredError = 1,
+    StopProgram = 2,
+    Negate = 3,
     LogicalNot = 4,
     BitNot = 5,
     Add = 6,
@@ -39,6 +44,19 @@ enum MathOp : int32_t {
     Less = 22,
     GreaterEqual = 23,
     LessEqual = 24,
+    IntegerLiteral = 25,
+    UnsignedLiteral = 26,
+    RealLiteral = 27,
+    ChannelByName = 28,
+    BoundChannel = 29,
+    UnitsRequest = 30,
+    VariableRef = 31,
+    InputVariableRef = 32,
+    FunctionCall = 33,
+    MultiplyByConstant = 34,
+    AddConstant = 35,
+    ConstantMinus = 36,
+    ConstantDivide = 37,
     Assign = 38,
     AddAssign = 39,
     SubtractAssign = 40,
@@ -50,14 +68,29 @@ enum MathOp : int32_t {
     BitAndAssign = 46,
     BitOrAssign = 47,
     BitXorAssign = 48,
+    UnitConversion = 49,
+    LayerUnitConversion = 50,
     Layer = 51,
+    LayerEnd = 52,
+    EndOfProgram = 53,
+    ExpressionSymbol = 63,
     LeftParen = 64,
     RightParen = 65,
     Comma = 66,
+    CommentToken = 67,
+    IdentifierToken = 68,
+    SingleQuotedString = 69,
+    DoubleQuotedString = 70,
     Colon = 71,
     Semicolon = 72,
     Question = 73,
+    ArgumentListSymbol = 74,
+    MarkerToken = 75,
 };
+
+// The name messages show for a symbol ("Real Number", ")", "Expression");
+// "Symbol" for a value that has no name of its own.
+const char* mathOpName(MathOp op);
 
 }  // namespace yev
 
