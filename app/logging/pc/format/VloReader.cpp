@@ -315,7 +315,11 @@ bool VloChannelReader::open(const String& path) {
         readMarkers();
         readFirstText(kVloNotesStream, notes);
         readFirstText(kVloMetaNotesStream, notesXml);
-        for (auto& s : m_streams) m_endTimeUs = std::max(m_endTimeUs, s->endTime());
+        for (auto& s : m_streams) {
+            m_endTimeUs = std::max(m_endTimeUs, s->endTime());
+            // Asking the end moved the cursor: the first read starts at the first sample again.
+            s->forgetPosition();
+        }
         return true;
     } catch (const std::exception& e) {
         const String reason = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).message()

@@ -84,6 +84,8 @@ public:
     void setCurrentBlock(const VloPositionRecord& record);
     uint64_t dataLength() const { return m_data ? m_data->size() : 0; }
     bool seekToByte(uint64_t position);
+    // No block current: the next read starts at the first sample.
+    void forgetPosition() { m_block = nullptr; }
     void seekTime(uint64_t microseconds);
     uint64_t endTime();
 
