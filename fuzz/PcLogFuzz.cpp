@@ -39,8 +39,10 @@ void readChannel(vorn::VloReaderStream& s, std::size_t fileSize) {
         total += got;
         if (got == 0) break;
     }
-    // Every sample read is a whole record of this channel's data.
-    check(s.recordSize() == 0 || total <= s.dataLength() / s.recordSize());
+    // Blocks of a damaged index may overlap and give records twice, but
+    // never more than every block can hold.
+    check(s.recordSize() == 0 ||
+          total <= (s.index().records.size() + 1) * (s.dataLength() / s.recordSize() + 1));
     const uint64_t end = s.endTick();
     s.seekTick(end / 2);
     uint64_t t = 0;

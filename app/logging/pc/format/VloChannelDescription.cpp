@@ -1,8 +1,13 @@
 #include "app/logging/pc/format/VloChannelDescription.h"
 
+#include "ecu/definition/EcuComCode.h"
+#include "ecu/definition/EcuObject.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Translator.h"
 
 #include <cstdlib>
 #include <string>
@@ -141,6 +146,62 @@ void VloSourceChannel::serialize(Archive& archive) {
             output.serialize(archive);
         }
     }
+}
+
+VloSourceChannel VloSourceChannel::fromEcuObject(const vorncom::EcuObject& object) {
+    VloSourceChannel out;
+    const vorncom::EcuDataRef ref = object.baseDataRef();
+    out.srcName = object.name();
+    out.address = ref.address;
+    out.size = static_cast<int32_t>(ref.size);
+    out.isSigned = object.isSigned();
+    const vorncom::EcuComCode code = vorncom::EcuComCode::fromDataRef(vorncom::EcuDataRef{ref.address, ref.size, 0});
+    out.comcode = code.toCc16();
+    out.comcode32 = code.toCc32();
+    const vorncom::Vyn* vyn = object.vyn();
+    if (!vyn) return out;
+    for (int i = 0; i < vyn->channels().count(); ++i) {
+        const vorncom::Parameter* c = vyn->channel(i);
+        if (!c || c->baseDataRef().address != ref.address) continue;
+        VloOutputChannel o;
+        o.name = c->name();
+        o.size = c->elementSize();
+        o.rawType = static_cast<uint32_t>(c->dataType());
+        o.bitmask = c->mask();
+        o.isSigned = c->isSigned();
+        o.scaling = c->scaling();
+        o.units = c->nativeUnit().toString();
+        c->limits(&o.min, &o.max, nullptr);
+        // The order in force: the channel's own, else its region's, else the definition's.
+        const int order = c->effectiveByteOrder();
+        if (order == 1)
+            o.endianSwap = vyn->endianMode() == 2;
+        else if (order == 2)
+            o.endianSwap = vyn->endianMode() == 1;
+        else {
+            String text = tr("%0 Endian mode not supported");
+            text.Replace("%0", o.name);
+            throw Exception(text);
+        }
+        const int shift = c->bitShift();
+        if (shift >= 64 || shift <= -64) {
+            // Nothing of the element is left at such a shift: the mask stays as it is.
+        } else if (shift > 0) {
+            o.bitmask >>= shift;
+            o.scaling = o.scaling.compose(vorncom::RationalFunction(Var(double(uint64_t(1) << shift)), Var(0.0)));
+        } else if (shift < 0) {
+            o.bitmask <<= -shift;
+            o.scaling = o.scaling.compose(
+                vorncom::RationalFunction(Var(1.0), Var(0.0), Var(0.0), Var(double(uint64_t(1) << -shift))));
+        }
+        o.hasScalar = c->activeUserScalar(nullptr) != nullptr;
+        o.scalarScaling = o.hasScalar ? c->userScaling(nullptr) : vorncom::RationalFunction();
+        o.adjustedScaling = o.scalarScaling.compose(o.scaling);
+        if (const vorncom::FunctionTable* table = c->functionTable(nullptr))
+            o.functionTable = RCPtr<vorncom::FunctionTable>(new vorncom::FunctionTable(*table));
+        out.outputs.push_back(o);
+    }
+    return out;
 }
 
 String VloSourceChannel::toXml() const {

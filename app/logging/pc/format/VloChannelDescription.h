@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vorncom {
+class EcuObject;
+}
+
 namespace vorn {
 
 class Archive;
@@ -53,6 +57,13 @@ struct VloSourceChannel {
 
     // Both directions inside the "channel" element.
     void serialize(Archive& archive);
+
+    // The description of a logged object: its own fields and one output per
+    // channel of its definition at its address, in definition order.
+    // vorn::Exception "%0 Endian mode not supported" (the output's name) for
+    // a channel whose byte order is neither 1 nor 2; std::domain_error for
+    // a size no comm code can hold.
+    static VloSourceChannel fromEcuObject(const vorncom::EcuObject& object);
 
     // The description document; an empty text for an empty channel is not
     // special: every channel writes its "channel" element.

@@ -1,6 +1,12 @@
 #include "app/logging/pc/format/VloChannelDescription.h"
 
+#include "ecu/definition/EcuObject.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/RationalFunction.h"
+#include "ecu/definition/Vyn.h"
+#include "framework/core/Exception.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/services/units/UnitId.h"
 #include "ecu/definition/Var.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +132,70 @@ TEST(VloChannelDescription, RawToRealMasksSignExtendsAndScales) {
         o.bitmask = c.mask;
         o.adjustedScaling = c.f;
         EXPECT_DOUBLE_EQ(o.rawToReal(c.raw), c.expected) << c.size << " " << c.isSigned << " " << c.mask;
+    }
+}
+
+// A definition (little-endian) whose channels at 0x1000 are a scaled
+// register and a shifted bit field read big-endian, with one channel
+// elsewhere and one of an unknown byte order at 0x3000.
+struct SharedAddress {
+    RefCountedGuardedPtr<vorncom::Vyn> vyn{new vorncom::Vyn};
+    SharedAddress() {
+        vyn->setEndianMode(1);
+        add("Speed", 0x1000, [](vorncom::Parameter& p) {
+            p.setMultiplier(Var(0.5));
+            p.setUnits(vorn::units::UnitID(String("rpm")));
+        });
+        add("Elsewhere", 0x2000, [](vorncom::Parameter&) {});
+        add("Flag", 0x1000, [](vorncom::Parameter& p) {
+            p.setMask(0x10);
+            p.setBitShift(4);
+            p.setByteOrder(2);
+        });
+        add("Odd", 0x3000, [](vorncom::Parameter& p) { p.setByteOrder(3); });
+    }
+    template <class F>
+    void add(const char* name, uint32_t address, F setUp) {
+        vorncom::Parameter* p = vyn->addChannel();
+        p->setName(String(name));
+        p->setDataRef(vorncom::EcuDataRef{address, 2, 0});
+        setUp(*p);
+    }
+};
+
+TEST(VloChannelDescription, AnObjectGetsOneOutputPerChannelAtItsAddress) {
+    SharedAddress d;
+    vorncom::Parameter object(d.vyn.get(), String("Status"), vorncom::EcuDataRef{0x1000, 2, 0});
+    const VloSourceChannel c = VloSourceChannel::fromEcuObject(object);
+    EXPECT_EQ(c.srcName, String("Status"));
+    EXPECT_EQ(c.address, 0x1000u);
+    EXPECT_EQ(c.size, 2);
+    EXPECT_NE(c.comcode32, 0u);
+    ASSERT_EQ(c.outputs.size(), 2u);
+    EXPECT_EQ(c.outputs[0].name, String("Speed"));
+    EXPECT_EQ(c.outputs[0].units, String("rpm"));
+    EXPECT_FALSE(c.outputs[0].endianSwap);
+    EXPECT_FALSE(c.outputs[0].hasScalar);
+    EXPECT_DOUBLE_EQ(c.outputs[0].rawToReal(Var(uint16_t(100))), 50.0);
+    const VloOutputChannel& flag = c.outputs[1];
+    EXPECT_EQ(flag.name, String("Flag"));
+    EXPECT_TRUE(flag.endianSwap);
+    // The shift moves the mask down and scales by 2^4 instead.
+    EXPECT_EQ(flag.bitmask, 0x1u);
+    EXPECT_DOUBLE_EQ(flag.rawToReal(Var(uint16_t(0x0001))), 16.0);
+    // Round trip through the document keeps what decoding needs.
+    VloSourceChannel back;
+    ASSERT_TRUE(VloSourceChannel::fromXml(c.toXml(), back));
+    ASSERT_EQ(back.outputs.size(), 2u);
+    EXPECT_DOUBLE_EQ(back.outputs[1].rawToReal(Var(uint16_t(0x0001))), 16.0);
+    EXPECT_TRUE(back.outputs[1].endianSwap);
+
+    vorncom::Parameter odd(d.vyn.get(), String("OddObject"), vorncom::EcuDataRef{0x3000, 2, 0});
+    try {
+        (void)VloSourceChannel::fromEcuObject(odd);
+        ADD_FAILURE() << "no error for byte order 3";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), String("Odd Endian mode not supported"));
     }
 }
 
