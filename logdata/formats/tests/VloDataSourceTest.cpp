@@ -266,6 +266,49 @@ TEST_F(VloSourceTest, DamagedLogsAreRefusedWithAReason) {
     EXPECT_FALSE(reader.open(path("missing.ZolPcLog")));
 }
 
+// A log cut anywhere (power loss while copying, a full disk) either opens
+// with the samples up to its last consistent point or is refused with a
+// reason; it never reads a sample that was not written.
+TEST_F(VloSourceTest, LogsCutAtAnyLengthOpenShortOrFailCleanly) {
+    TwoChannelLog log;
+    ASSERT_TRUE(log.write(path("whole.ZolPcLog")));
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(folder.file("whole.ZolPcLog"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    int opened = 0, refused = 0;
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 997) {
+        {
+            std::ofstream out(folder.file("cut.ZolPcLog"), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(cut));
+        }
+        YevVloReader reader;
+        if (!reader.open(path("cut.ZolPcLog"))) {
+            EXPECT_FALSE(reader.errorText().empty()) << cut;
+            ++refused;
+            continue;
+        }
+        ++opened;
+        for (std::size_t i = 0; i < reader.outputInfos().size(); ++i) {
+            vorn::VloReaderStream& s = reader.streamFor(i);
+            s.seekTick(0);
+            std::vector<uint64_t> values(200), times(200);
+            const uint32_t n = s.readWidth8(values.data(), times.data(), 200);
+            const ChannelPlan& plan = i < 2 ? log.first : log.second;
+            ASSERT_LE(n, plan.samples.size()) << cut;
+            for (uint32_t k = 0; k < n; ++k) {
+                const uint32_t w = s.width();
+                const uint64_t mask = w >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * w)) - 1;
+                EXPECT_EQ(values[k], plan.samples[k].value & mask) << cut << " " << i << " " << k;
+                EXPECT_EQ(times[k], plan.samples[k].tick * 1000) << cut << " " << i << " " << k;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(opened + refused, 5);
+}
+
 TEST_F(VloSourceTest, ChannelsWithoutSamplesAreDropped) {
     ChannelPlan silent;
     silent.description = described("Quiet", {"Q"});
