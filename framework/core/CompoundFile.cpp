@@ -455,6 +455,7 @@ bool CompoundFile::Reader::enterFirstBlock() {
     c.inBlock = 0;
     c.position = 0;
     c.next = -1;
+    if (m_blocks.empty()) m_blocks.push_back(c.block);
     return m_file.readLink(c.block, c.next);
 }
 
@@ -467,6 +468,7 @@ bool CompoundFile::Reader::enterNextBlock() {
     ++c.blockIndex;
     c.inBlock = 0;
     c.next = -1;
+    if (c.blockIndex == static_cast<int64_t>(m_blocks.size())) m_blocks.push_back(c.block);
     return m_file.readLink(c.block, c.next);
 }
 
@@ -497,7 +499,18 @@ bool CompoundFile::Reader::seek(uint64_t position) {
     const auto payload = static_cast<uint64_t>(c.payload);
     const auto index = static_cast<int64_t>(position / payload);
     if (c.block == -1 || index < c.blockIndex) {
-        if (!enterFirstBlock()) return false;
+        if (m_blocks.empty() && !enterFirstBlock()) return false;
+        // The chain links only forwards: a seek back starts from the block
+        // already walked that is nearest before the target, not from the
+        // chain's start, so random access does not walk the chain each time.
+        const auto known = std::min<int64_t>(index, static_cast<int64_t>(m_blocks.size()) - 1);
+        if (known != c.blockIndex || c.block == -1) {
+            c.block = m_blocks[static_cast<std::size_t>(known)];
+            c.blockIndex = known;
+            c.inBlock = 0;
+            c.next = known + 1 < static_cast<int64_t>(m_blocks.size()) ? m_blocks[static_cast<std::size_t>(known + 1)] : -1;
+            if (c.next == -1 && !m_file.readLink(c.block, c.next)) return false;
+        }
     }
     while (c.blockIndex < index) {
         if (!enterNextBlock()) return false;

@@ -223,6 +223,7 @@ private:
     CompoundFile& m_file;
     Cursor m_cursor;
     uint64_t m_size;
+    std::vector<int64_t> m_blocks;  // file offsets of the chain's blocks walked so far, in order
     uint64_t m_pagePosition = 0;
     uint32_t m_validCount = 0;
     std::vector<uint8_t> m_page;

@@ -116,6 +116,23 @@ TEST_F(PagedReaderTest, SequentialSmallReadsGiveTheWholeStream) {
     EXPECT_EQ(all, m_data);
 }
 
+// Seeks back and forth across the stream's blocks (payload 992 bytes each)
+// land on the right bytes, whether the block was walked before or not.
+TEST_F(PagedReaderTest, SeeksInAnyOrderReadTheRightBytes) {
+    const uint64_t targets[] = {9990, 5, 4096, 991, 992, 993, 8000, 1983, 0, 9999, 4095, 7000, 2000};
+    for (uint64_t at : targets) {
+        ASSERT_TRUE(m_reader->seek(at)) << at;
+        uint8_t direct = 0;
+        ASSERT_TRUE(m_reader->read(&direct, 1)) << at;
+        EXPECT_EQ(direct, m_data[at]) << at;
+        ASSERT_TRUE(m_reader->seekPaged(at)) << at;
+        uint8_t paged[4] = {};
+        const uint32_t n = at + 4 <= m_data.size() ? 4 : static_cast<uint32_t>(m_data.size() - at);
+        m_reader->readPaged(paged, n);
+        for (uint32_t k = 0; k < n; ++k) EXPECT_EQ(paged[k], m_data[at + k]) << at << "+" << k;
+    }
+}
+
 TEST_F(PagedReaderTest, CountedUtf16TextsDecodeAndAShortOneChangesNothing) {
     CompoundFile::Reader* t = m_file.openStream("t");
     ASSERT_NE(t, nullptr);

@@ -214,7 +214,8 @@ bool VloReaderStream::seekToByte(uint64_t position) {
         const VloPositionRecord* next = m_index->nextBlock(r);
         const uint64_t end = next ? next->dataPosition : dataLength();
         if (position >= r->dataPosition && position < end) {
-            setCurrentBlock(*r);
+            // Selecting the current block again would drop the page the cursor holds.
+            if (r != m_block) setCurrentBlock(*r);
             return cursorSeek(position);
         }
     }
