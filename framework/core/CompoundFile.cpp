@@ -440,6 +440,7 @@ void CompoundFile::Writer::finalize() {
 
 CompoundFile::Reader::Reader(CompoundFile& file, int64_t firstBlock, int32_t blockSize, uint64_t size)
     : m_file(file), m_size(size) {
+    m_page.reserve(kPageSize);
     m_cursor.blockSize = blockSize;
     m_cursor.payload = blockSize - 8;
     m_cursor.firstBlock = firstBlock;
@@ -454,6 +455,7 @@ bool CompoundFile::Reader::enterFirstBlock() {
     c.inBlock = 0;
     c.position = 0;
     c.next = -1;
+    if (m_blocks.empty()) m_blocks.push_back(c.block);
     return m_file.readLink(c.block, c.next);
 }
 
@@ -466,6 +468,7 @@ bool CompoundFile::Reader::enterNextBlock() {
     ++c.blockIndex;
     c.inBlock = 0;
     c.next = -1;
+    if (c.blockIndex == static_cast<int64_t>(m_blocks.size())) m_blocks.push_back(c.block);
     return m_file.readLink(c.block, c.next);
 }
 
@@ -496,7 +499,18 @@ bool CompoundFile::Reader::seek(uint64_t position) {
     const auto payload = static_cast<uint64_t>(c.payload);
     const auto index = static_cast<int64_t>(position / payload);
     if (c.block == -1 || index < c.blockIndex) {
-        if (!enterFirstBlock()) return false;
+        if (m_blocks.empty() && !enterFirstBlock()) return false;
+        // The chain links only forwards: a seek back starts from the block
+        // already walked that is nearest before the target, not from the
+        // chain's start, so random access does not walk the chain each time.
+        const auto known = std::min<int64_t>(index, static_cast<int64_t>(m_blocks.size()) - 1);
+        if (known != c.blockIndex || c.block == -1) {
+            c.block = m_blocks[static_cast<std::size_t>(known)];
+            c.blockIndex = known;
+            c.inBlock = 0;
+            c.next = known + 1 < static_cast<int64_t>(m_blocks.size()) ? m_blocks[static_cast<std::size_t>(known + 1)] : -1;
+            if (c.next == -1 && !m_file.readLink(c.block, c.next)) return false;
+        }
     }
     while (c.blockIndex < index) {
         if (!enterNextBlock()) return false;
@@ -507,5 +521,123 @@ bool CompoundFile::Reader::seek(uint64_t position) {
 }
 
 bool CompoundFile::Reader::atEnd() const { return m_cursor.firstBlock < 0 || m_cursor.position >= m_size; }
+
+void CompoundFile::Reader::fillPage() {
+    const uint64_t start = m_pagePosition & kPageMask;
+    const uint64_t len = start < m_size ? std::min<uint64_t>(kPageSize, m_size - start) : 0;
+    m_validCount = static_cast<uint32_t>(len);
+    if (m_page.size() < len) m_page.resize(len);
+    if (len == 0) return;
+    // A damaged chain must not throw out of a paged read: the read below
+    // fails and the page is given up.
+    const bool throwing = m_file.m_throwOnError;
+    m_file.m_throwOnError = false;
+    const bool ok = seek(start) && read(m_page.data(), len);
+    m_file.m_throwOnError = throwing;
+    if (!ok) m_validCount = 0;
+}
+
+bool CompoundFile::Reader::readPaged(void* destination, uint32_t n) {
+    auto k = static_cast<uint32_t>(m_pagePosition & kInPageMask);
+    if (k >= m_validCount) {
+        fillPage();
+        if (k >= m_validCount) return false;
+    }
+    if (n == 0) return true;
+    auto* out = static_cast<uint8_t*>(destination);
+    for (;;) {
+        const uint32_t chunk = std::min(n, m_validCount - k);
+        std::memcpy(out, m_page.data() + k, chunk);
+        out += chunk;
+        n -= chunk;
+        m_pagePosition += chunk;
+        if (n == 0) break;
+        if (m_pagePosition >= m_size) return false;
+        fillPage();
+        k = 0;
+        if (m_validCount == 0) return false;  // the page could not be read
+    }
+    // At a page boundary the buffer holds the page behind the position.
+    if ((m_pagePosition & kInPageMask) == 0) m_validCount = 0;
+    return true;
+}
+
+bool CompoundFile::Reader::seekPaged(uint64_t position) {
+    if (position >= m_size) return false;
+    if ((position & kPageMask) != (m_pagePosition & kPageMask)) m_validCount = 0;
+    m_pagePosition = position;
+    return true;
+}
+
+String decodeUtf16Le(const uint8_t* units, std::size_t count) {
+    std::wstring text;
+    text.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t u = uint32_t(units[2 * i]) | (uint32_t(units[2 * i + 1]) << 8);
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < count) {
+            const uint32_t v = uint32_t(units[2 * i + 2]) | (uint32_t(units[2 * i + 3]) << 8);
+            if (v >= 0xDC00 && v < 0xE000) {
+                text.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00)));
+                ++i;
+                continue;
+            }
+        }
+        text.push_back(static_cast<wchar_t>(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u));
+    }
+    return String(text);
+}
+
+std::vector<uint8_t> encodeUtf16String(const String& text) {
+    std::vector<uint8_t> out(4);
+    auto unit = [&out](uint32_t u) {
+        out.push_back(static_cast<uint8_t>(u & 0xFF));
+        out.push_back(static_cast<uint8_t>(u >> 8));
+    };
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        const auto c = static_cast<uint32_t>(wxUniChar(*it).GetValue());
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c > 0x10FFFF ? 0xFFFD : c);
+        }
+    }
+    putLe(out.data(), (out.size() - 4) / 2, 4);
+    return out;
+}
+
+namespace {
+
+template <class ReadFn>
+bool readUtf16With(ReadFn&& readBytes, uint64_t remaining, String& out) {
+    uint8_t countBytes[4];
+    if (!readBytes(countBytes, 4)) return false;
+    const uint64_t count = uint64_t(countBytes[0]) | (uint64_t(countBytes[1]) << 8) | (uint64_t(countBytes[2]) << 16) |
+                           (uint64_t(countBytes[3]) << 24);
+    if (count == 0) {
+        out.clear();
+        return true;
+    }
+    // Never allocate for more than the stream still holds.
+    if (remaining < 4 || count * 2 > remaining - 4) return false;
+    std::vector<uint8_t> units(static_cast<std::size_t>(count * 2));
+    if (!readBytes(units.data(), static_cast<uint32_t>(units.size()))) return false;
+    out = decodeUtf16Le(units.data(), static_cast<std::size_t>(count));
+    return true;
+}
+
+}  // namespace
+
+bool readUtf16String(CompoundFile::Reader& reader, String& out) {
+    const uint64_t at = reader.pagedPosition();
+    const uint64_t remaining = at < reader.size() ? reader.size() - at : 0;
+    return readUtf16With([&reader](void* d, uint32_t n) { return reader.readPaged(d, n); }, remaining, out);
+}
+
+bool readUtf16StringDirect(CompoundFile::Reader& reader, String& out) {
+    const uint64_t at = reader.position();
+    const uint64_t remaining = at < reader.size() ? reader.size() - at : 0;
+    return readUtf16With([&reader](void* d, uint32_t n) { return reader.read(d, n); }, remaining, out);
+}
 
 }  // namespace vorn

@@ -191,6 +191,28 @@ public:
     uint64_t position() const { return m_cursor.position; }
     uint64_t size() const { return m_size; }
 
+    // ---- paged reading ----
+    // Readers that walk a stream in small pieces (sample records, format
+    // headers) go through one 4096-byte page kept in memory, with a position
+    // of their own, so that sequential reading costs one stream read per page.
+    static constexpr uint32_t kPageSize = 4096;
+    static constexpr uint32_t kInPageMask = kPageSize - 1;
+    static constexpr uint64_t kPageMask = ~uint64_t(kInPageMask);
+
+    // Copies n bytes from the paged position and moves past them. At the end
+    // of the stream: false and nothing changes (also for n == 0). A read that
+    // runs past the end: false, the bytes up to the end copied and the
+    // position at the end.
+    bool readPaged(void* destination, uint32_t n);
+    // false, and nothing changes, at or past the stream's size.
+    bool seekPaged(uint64_t position);
+    uint64_t pagedPosition() const { return m_pagePosition; }
+    // How many bytes of the page that holds the paged position are buffered
+    // (0: none usable).
+    uint32_t validCount() const { return m_validCount; }
+    // Loads the page that holds the paged position.
+    void fillPage();
+
 private:
     friend class CompoundFile;
     Reader(CompoundFile& file, int64_t firstBlock, int32_t blockSize, uint64_t size);
@@ -201,6 +223,26 @@ private:
     CompoundFile& m_file;
     Cursor m_cursor;
     uint64_t m_size;
+    std::vector<int64_t> m_blocks;  // file offsets of the chain's blocks walked so far, in order
+    uint64_t m_pagePosition = 0;
+    uint32_t m_validCount = 0;
+    std::vector<uint8_t> m_page;
 };
+
+// The reader of one stream as the log formats name it.
+using CompoundFileReader = CompoundFile::Reader;
+
+// A length-prefixed UTF-16LE text: a 32-bit code-unit count, then the units
+// (no terminator). Surrogate pairs are joined; a lone surrogate becomes
+// U+FFFD. false, with out unchanged, when the count or the units cannot all
+// be read. The paged form reads at the paged position; the other straight
+// from the stream's position.
+bool readUtf16String(CompoundFile::Reader& reader, String& out);
+bool readUtf16StringDirect(CompoundFile::Reader& reader, String& out);
+// The same form for writing: the count, then the units of text (characters
+// above U+FFFF as surrogate pairs).
+std::vector<uint8_t> encodeUtf16String(const String& text);
+// The decoding step alone: count code units at units (little-endian pairs).
+String decodeUtf16Le(const uint8_t* units, std::size_t count);
 
 }  // namespace vorn

@@ -1,0 +1,334 @@
+// The PC-log data source against bare reads of the same files, in one run;
+// the files are written once per run, through the PC-log writer, into a
+// temporary folder:
+// - opening a PC log of 36,000 channels through the log file until LogLoaded
+//   with every channel listed, against the compound file's directory walk
+//   plus reading the 36,000 channel-format streams' bytes (and against 1 s);
+// - reading a PC log of 100 channels x 1 kHz x 1 h (360 million 2-byte
+//   samples) through the channel sample reader, against reading the file's
+//   bytes;
+// - 100,000 random seeks by time with one 256-sample block each, against one
+//   pread of 4 KiB at a random offset of the same file.
+//   build/bench/log_formats_bench [--scale=0.1] [--benchmark_repetitions=3]
+// --scale multiplies every size (CI runs a tenth).
+#include "bench/BenchRatios.h"
+#include "app/logging/pc/format/VloWriter.h"
+#include "framework/core/CompoundFile.h"
+#include "framework/core/TextConversion.h"
+#include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/DataChannels.h"
+#include "logdata/files/InternalChannels.h"
+#include "logdata/files/LogEvents.h"
+#include "logdata/files/LogFile.h"
+#include "logdata/files/LogFormatRegistry.h"
+#include "logdata/formats/LogDataSourceVlo.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+double g_scale = 1.0;
+uint64_t scaled(double n) { return std::max<uint64_t>(1, static_cast<uint64_t>(n * g_scale)); }
+
+// The run's folder, removed at exit.
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "log-formats-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    vorn::String file(const char* name) const { return vorn::String((path / name).string().c_str()); }
+};
+
+Folder& folder() {
+    static Folder f;
+    return f;
+}
+
+vorn::VloChannelSpec specFor(const std::string& name) {
+    vorn::VloChannelSpec spec;
+    spec.typeCode = 2;
+    vorn::VloSourceChannel c;
+    c.srcName = vorn::String(name.c_str());
+    vorn::VloOutputChannel o;
+    o.name = c.srcName;
+    o.rawType = 2;
+    c.outputs.push_back(o);
+    spec.description = c.toXml();
+    spec.source = c;
+    return spec;
+}
+
+// 36,000 channels of ten samples each.
+const vorn::String& wideLog() {
+    static const vorn::String path = [] {
+        const vorn::String p = folder().file("wide.ZolPcLog");
+        vorn::VloWriter writer;
+        writer.open(p);
+        const uint64_t channels = scaled(36000);
+        for (uint64_t c = 0; c < channels; ++c) {
+            const std::size_t i = writer.addChannel(specFor("Wide" + std::to_string(c)));
+            for (uint16_t k = 0; k < 10; ++k) writer.channel(i).writeSample(k * 10u, &k);
+        }
+        writer.close();
+        return p;
+    }();
+    return path;
+}
+
+constexpr uint64_t kLongChannels = 100;
+
+uint64_t longSamples() { return scaled(3600000); }
+
+// 100 channels at 1 kHz for an hour, written round-robin as a logger would.
+const vorn::String& longLog() {
+    static const vorn::String path = [] {
+        const vorn::String p = folder().file("long.ZolPcLog");
+        vorn::VloWriter writer;
+        writer.open(p);
+        for (uint64_t c = 0; c < kLongChannels; ++c) writer.addChannel(specFor("Long" + std::to_string(c)));
+        const uint64_t n = longSamples();
+        for (uint64_t t = 0; t < n; ++t)
+            for (uint64_t c = 0; c < kLongChannels; ++c) {
+                const auto v = static_cast<uint16_t>(t + c);
+                writer.channel(c).writeSample(t, &v);
+            }
+        writer.close();
+        return p;
+    }();
+    return path;
+}
+
+class DataChannelFactory : public yev::LogChannelFactory {
+public:
+    yev::LogChannelPtr makeInternalChannel(yev::LogDataSource& source, InternalKind kind, yev::TimeValue period) override {
+        return yev::makeInternalChannel(source, kind, period);
+    }
+    yev::LogChannelPtr makeDataChannel(yev::LogDataSource& source, const yev::LogChannelInfoPtr& info, uint32_t index,
+                                       bool fixedRate) override {
+        if (fixedRate) return yev::LogChannelPtr(new yev::LogDataChannelFixedRate(source, info, int32_t(index)));
+        return yev::LogChannelPtr(new yev::LogDataChannel(source, info, int32_t(index)));
+    }
+    yev::LogChannelPtr makeMathChannel(yev::LogDataSource&, const yev::LogChannelInfoPtr&) override { return {}; }
+    yev::LogChannelPtr makeDerivedChannel(yev::LogDataSource&, const yev::LogChannelInfoPtr&) override { return {}; }
+    yev::LogChannelPtr makeProxy(const yev::LogChannelPtr& channel) override {
+        return yev::LogChannelPtr(new yev::LogChannelProxy(channel));
+    }
+    bool isDerived(const yev::LogChannelInfo&) override { return false; }
+    bool refersToOtherFiles(const yev::LogChannelInfoPtr&) override { return false; }
+    bool redefine(yev::LogChannel&, const yev::LogChannelInfoPtr&) override { return false; }
+};
+
+DataChannelFactory g_factory;
+
+class LoadWatch : public vorn::GuardedObject,
+                  public vorn::EventHandler<yev::events::LogLoaded>,
+                  public vorn::EventHandler<yev::events::ChannelsChanged> {
+public:
+    void handle(const yev::events::LogLoaded& e) override {
+        loaded = e.success ? 1 : -1;
+        message = vorn::toUtf8(e.message);
+    }
+    void handle(const yev::events::ChannelsChanged&) override { channels = true; }
+    int loaded = 0;
+    bool channels = false;
+    std::string message;
+};
+
+// Opens the log through the log file and its loader thread; null on failure.
+vorn::RCPtr<yev::LogFile> openLog(const vorn::String& path, std::size_t expected, std::string& error) {
+    LoadWatch watch;
+    vorn::RCPtr<yev::LogFile> file(new yev::LogFile());
+    file->setFileName(path);
+    file->addEventHandler(&watch);
+    file->open();
+    while (watch.loaded == 0 || (watch.loaded > 0 && !watch.channels)) {
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::yield();
+    }
+    if (watch.loaded < 0 || file->channels().size() < expected) {
+        error = "the log did not open: " + watch.message;
+        file->close();
+        return {};
+    }
+    return file;
+}
+
+void BM_OpenPcLog(benchmark::State& state) {
+    const vorn::String& path = wideLog();
+    const std::size_t expected = scaled(36000);
+    for (auto _ : state) {
+        std::string error;
+        vorn::RCPtr<yev::LogFile> file = openLog(path, expected, error);
+        if (!file) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.PauseTiming();
+        file->close();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenPcLogPeer(benchmark::State& state) {
+    const vorn::String& path = wideLog();
+    for (auto _ : state) {
+        vorn::CompoundFile file;
+        file.open(path);
+        uint64_t bytes = 0;
+        std::vector<uint8_t> buffer;
+        for (const auto& entry : file.directory()) {
+            if (entry.name.size() < 4 || entry.name.compare(entry.name.size() - 4, 4, ".vcf") != 0) continue;
+            vorn::CompoundFile::Reader* r = file.openStream(entry.name.c_str());
+            buffer.resize(r->size());
+            if (!buffer.empty()) r->read(buffer.data(), buffer.size());
+            bytes += buffer.size();
+            file.closeStream(r);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_ReadPcLog(benchmark::State& state) {
+    const vorn::String& path = longLog();
+    for (auto _ : state) {
+        std::string error;
+        state.PauseTiming();
+        vorn::RCPtr<yev::LogFile> file = openLog(path, kLongChannels, error);
+        state.ResumeTiming();
+        if (!file) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        double sum = 0;
+        uint64_t count = 0;
+        for (uint64_t c = 0; c < kLongChannels; ++c) {
+            yev::ChannelSampleReader reader(file->findChannel(vorn::String(("Long" + std::to_string(c)).c_str())));
+            for (reader.rewind(); !reader.atEnd(); reader.next()) {
+                sum += reader.currentValue().toDouble();
+                ++count;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        if (count != kLongChannels * longSamples()) state.SkipWithError("a channel read short");
+        state.PauseTiming();
+        file->close();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ReadPcLogPeer(benchmark::State& state) {
+    const std::string path = vorn::toUtf8(longLog());
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        uint64_t total = 0;
+        while (in) {
+            const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+            if (n == 0) break;
+            total += n;
+        }
+        if (in) std::fclose(in);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void BM_SeekPcLog(benchmark::State& state) {
+    const vorn::String& path = longLog();
+    std::string error;
+    vorn::RCPtr<yev::LogFile> file = openLog(path, kLongChannels, error);
+    if (!file) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    yev::ChannelSampleReader reader(file->findChannel(vorn::String("Long7")));
+    const int64_t span = int64_t(longSamples()) * 1000000;  // ns
+    for (auto _ : state) {
+        std::mt19937_64 random(11);
+        const uint64_t seeks = scaled(100000);
+        uint64_t sum = 0;
+        for (uint64_t i = 0; i < seeks; ++i) {
+            const uint64_t index = reader.indexAtTime(yev::TimeValue(int64_t(random() % uint64_t(span))));
+            reader.loadBlockFor(index);
+            sum += index;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    file->close();
+}
+
+void BM_SeekPcLogPeer(benchmark::State& state) {
+    const std::string path = vorn::toUtf8(longLog());
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const off_t size = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
+    char buffer[4096];
+    for (auto _ : state) {
+        std::mt19937_64 random(11);
+        const uint64_t seeks = scaled(100000);
+        uint64_t total = 0;
+        for (uint64_t i = 0; i < seeks && size > 4096; ++i) {
+            const ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(random() % uint64_t(size - 4096)));
+            total += n > 0 ? uint64_t(n) : 0;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OpenPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReadPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SeekPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SeekPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv) {
+    // --scale=x is ours; the rest goes to the benchmark library.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--scale=", 8) == 0)
+            g_scale = std::atof(argv[i] + 8);
+        else
+            rest.push_back(argv[i]);
+    }
+    int n = int(rest.size());
+    wxAppConsole::SetInstance(new wxAppConsole);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) return 1;
+    yev::registerVloLogFormat({&g_factory, nullptr, nullptr});
+    yev::setLogTypeDetector([](const vorn::String&) { return 11; });
+    const int result = bench::runWithRatios(
+        n, rest.data(),
+        {{"open a PC log of 36,000 channels / directory walk and descriptions", "BM_OpenPcLog", "BM_OpenPcLogPeer", 3.0},
+         {"open a PC log of 36,000 channels / 1 s", "BM_OpenPcLog", "", 1.0, 1000.0},
+         {"read 360M 2-byte PC-log samples / read the file's bytes", "BM_ReadPcLog", "BM_ReadPcLogPeer", 2.0},
+         {"100,000 PC-log seeks with a 256-sample block / 4 KiB preads", "BM_SeekPcLog", "BM_SeekPcLogPeer", 3.0}});
+    for (int code : yev::kVloTypeCodes) yev::registerLogDataSource(code, {});
+    yev::setLogTypeDetector({});
+    wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,250 @@
+#include "logdata/formats/VloSampleStreams.h"
+#include "logdata/formats/tests/VloFixtures.h"
+
+#include "app/logging/pc/format/VloReader.h"
+#include "framework/core/CompoundFile.h"
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using vlotest::ChannelPlan;
+using vlotest::Sample;
+using vorn::testing_support::TempFolder;
+
+class VloStreamTest : public ::testing::Test {
+protected:
+    vorn::String path(const std::string& name) const { return vorn::String(folder.file(name).c_str()); }
+
+    // Opens a one-channel log and returns its stream.
+    vorn::VloReaderStream& openOne(const ChannelPlan& plan, const std::string& name = "one.ZolPcLog") {
+        EXPECT_TRUE(vlotest::writeLog(path(name), {plan}));
+        EXPECT_TRUE(reader.open(path(name))) << vorn::toUtf8(reader.errorText());
+        EXPECT_EQ(reader.streamCount(), 1u);
+        return reader.stream(0);
+    }
+
+    TempFolder folder{"vlo-streams"};
+    vorn::VloChannelReader reader{&makeVloReaderStreamFor};
+};
+
+std::vector<Sample> ramp(uint64_t n, uint64_t tickStep, uint64_t firstTick = 0) {
+    std::vector<Sample> out;
+    for (uint64_t i = 0; i < n; ++i) out.push_back({firstTick + i * tickStep, 0x1122334455667700ull + i});
+    return out;
+}
+
+uint64_t lowBytes(uint64_t v, uint32_t n) { return n >= 8 ? v : v & ((uint64_t(1) << (8 * n)) - 1); }
+
+// Every pair of offset size and width: times, values and the record count
+// come back as written, through a narrower, equal and wider destination.
+TEST_F(VloStreamTest, EveryOffsetSizeAndWidthReadsBackItsSamples) {
+    const uint8_t offsets[] = {0, 1, 2, 3, 4, 8};
+    const uint32_t codes[] = {1, 2, 3, 4, 8, 129, 130, 131, 132, 136, 68, 72};
+    int file = 0;
+    for (uint8_t o : offsets) {
+        for (uint32_t code : codes) {
+            const uint32_t w = code & 0xF;
+            ChannelPlan plan;
+            plan.typeCode = code;
+            plan.offsetSize = o;
+            // Offset streams step 3 ticks, so one-byte offsets need new blocks.
+            plan.samples = ramp(120, o == 0 ? 1 : 3);
+            vorn::VloReaderStream& s = openOne(plan, "all" + std::to_string(file++) + ".ZolPcLog");
+            const std::string what = "o=" + std::to_string(o) + " code=" + std::to_string(code);
+            EXPECT_EQ(s.recordSize(), o + w) << what;
+            EXPECT_EQ(s.index().recordCount, 120u) << what;
+            EXPECT_EQ(s.fixedRate(), o == 0) << what;
+            for (uint32_t d : {1u, w, 8u}) {
+                s.seekTick(0);
+                std::vector<uint8_t> values(size_t(d) * 200, 0xEE);
+                std::vector<uint64_t> times(200);
+                ASSERT_EQ(s.readWidth(d, values.data(), times.data(), 200), 120u) << what << " d=" << d;
+                for (uint32_t i = 0; i < 120; ++i) {
+                    uint64_t v = 0;
+                    for (uint32_t b = 0; b < d; ++b) v |= uint64_t(values[size_t(i) * d + b]) << (8 * b);
+                    ASSERT_EQ(v, lowBytes(lowBytes(plan.samples[i].value, w), d)) << what << " d=" << d << " i=" << i;
+                    ASSERT_EQ(times[i], plan.samples[i].tick * 1000) << what << " i=" << i;
+                }
+                EXPECT_EQ(values[size_t(120) * d], 0xEE) << what;  // nothing written past the samples read
+            }
+            const uint64_t lastTick = plan.samples.back().tick;
+            EXPECT_EQ(s.endTick(), o == 0 ? 120u : lastTick) << what;
+            reader.clear();
+        }
+    }
+}
+
+TEST_F(VloStreamTest, DefaultPeriodGivesMillisecondTimes) {
+    ChannelPlan plan;
+    plan.samples = {{5, 1}};
+    vorn::VloReaderStream& s = openOne(plan);
+    EXPECT_EQ(s.scale(), vorn::RationalU64(1000000, 1000));
+    EXPECT_EQ(s.periodMicroseconds(), 1000u);
+    uint64_t t = 0;
+    ASSERT_TRUE(s.readTime(t));
+    EXPECT_EQ(t, 5000u);
+    EXPECT_FALSE(s.readTime(t));
+}
+
+TEST_F(VloStreamTest, FixedRateSeekAndReadFromTheMiddle) {
+    ChannelPlan plan;
+    plan.offsetSize = 0;
+    plan.samples = ramp(5, 1);
+    vorn::VloReaderStream& s = openOne(plan);
+    EXPECT_EQ(s.endTick(), 5u);
+    s.seekTick(3);
+    EXPECT_EQ(s.cursorPosition(), 6u);
+    uint16_t values[10] = {};
+    uint64_t times[10] = {};
+    ASSERT_EQ(s.readWidth2(values, times, 10), 2u);
+    EXPECT_EQ(values[0], 0x7703);
+    EXPECT_EQ(times[0], 3000u);
+    EXPECT_EQ(times[1], 4000u);
+    // Count 0 reads nothing and leaves the cursor.
+    s.seekTick(1);
+    EXPECT_EQ(s.readWidth2(values, times, 0), 0u);
+    EXPECT_EQ(s.cursorPosition(), 2u);
+}
+
+TEST_F(VloStreamTest, OffsetStreamsStartANewBlockPastTheLargestOffset) {
+    ChannelPlan plan;  // 2-byte offsets
+    plan.samples = {{0, 10}, {10, 11}, {65535, 12}, {70000, 13}, {70001, 14}};
+    vorn::VloReaderStream& s = openOne(plan);
+    ASSERT_EQ(s.index().records.size(), 2u);
+    EXPECT_EQ(s.index().records[1].firstTick, 70000u);
+    EXPECT_EQ(s.index().records[1].dataPosition, 12u);
+    uint16_t values[8] = {};
+    uint64_t times[8] = {};
+    ASSERT_EQ(s.readWidth2(values, times, 8), 5u);
+    const uint64_t expected[] = {0, 10000, 65535000, 70000000, 70001000};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(times[i], expected[i]) << i;
+        EXPECT_EQ(values[i], 10 + i) << i;
+    }
+    EXPECT_EQ(s.readWidth2(values, times, 8), 0u);  // the end stays the end
+    EXPECT_EQ(s.endTick(), 70001u);
+    EXPECT_EQ(s.endTime(), 70001000u);
+}
+
+TEST_F(VloStreamTest, SeekByTickLandsOnTheSampleAtOrBefore) {
+    ChannelPlan plan;
+    plan.samples = {{100, 1}, {200, 2}, {300, 3}, {70000, 4}, {70100, 5}};
+    vorn::VloReaderStream& s = openOne(plan);
+    struct Case {
+        uint64_t target;
+        uint64_t expectedValue;
+    };
+    const Case cases[] = {{200, 2}, {250, 2}, {50, 1}, {300, 3}, {69999, 3}, {70000, 4}, {70050, 4}, {999999, 5}};
+    for (const Case& c : cases) {
+        s.seekTick(c.target);
+        uint16_t v = 0;
+        ASSERT_EQ(s.readWidth2(&v, nullptr, 1), 1u) << c.target;
+        EXPECT_EQ(v, c.expectedValue) << c.target;
+    }
+    // seekTime goes through the inverse scale (microseconds to ticks).
+    s.seekTime(250000);
+    uint64_t t = 0;
+    ASSERT_TRUE(s.readTime(t));
+    EXPECT_EQ(t, 200000u);
+}
+
+TEST_F(VloStreamTest, WideningIsZeroFilledAndNarrowingKeepsTheLowBytes) {
+    struct Case {
+        uint32_t code;
+        uint64_t stored;
+        uint32_t d;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {130, 0xFFFF, 8, 0x000000000000FFFFull},  // signed: no sign extension
+        {8, 0x1122334455667788ull, 1, 0x88},
+        {3, 0xABCDEF, 3, 0xABCDEF},
+        {3, 0xABCDEF, 4, 0x00ABCDEF},
+        {68, 0x3FC00000, 8, 0x3FC00000},  // a float moves as its bytes
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ChannelPlan plan;
+        plan.typeCode = c.code;
+        plan.samples = {{0, c.stored}};
+        vorn::VloReaderStream& s = openOne(plan, "w" + std::to_string(n++) + ".ZolPcLog");
+        uint8_t out[8] = {};
+        ASSERT_EQ(s.readWidth(c.d, out, nullptr, 1), 1u);
+        uint64_t v = 0;
+        for (uint32_t b = 0; b < c.d; ++b) v |= uint64_t(out[b]) << (8 * b);
+        EXPECT_EQ(v, c.expected) << c.code << " d=" << c.d;
+        reader.clear();
+    }
+}
+
+// A stream cut mid-record (a run that stopped while writing) gives its whole
+// records only, and never the other channel's bytes.
+TEST_F(VloStreamTest, ACutLastRecordIsNeverReturned) {
+    ChannelPlan a;
+    a.samples = {{0, 1}, {1, 2}, {2, 3}};
+    ChannelPlan b;
+    b.samples = {{0, 0xBBBB}, {1, 0xBBBB}};
+    const vorn::String full = path("cut.ZolPcLog");
+    ASSERT_TRUE(vlotest::writeLog(full, {a, b}));
+    // Shorten channel a's data stream by one byte through its stored size:
+    // the size copies in the directory record of its ".vcd" stream.
+    vorn::CompoundFile file;
+    ASSERT_TRUE(file.open(full));
+    std::string dataName;
+    for (const auto& e : file.directory())
+        if (e.name.size() > 4 && e.name.substr(e.name.size() - 4) == ".vcd" && e.size == 12) {
+            dataName = e.name;
+            break;
+        }
+    file.close();
+    ASSERT_FALSE(dataName.empty());
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(folder.file("cut.ZolPcLog"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The three copies of the size 12 follow one another in the record.
+    std::size_t patched = 0;
+    for (std::size_t i = 0; i + 24 <= bytes.size() && patched == 0; ++i) {
+        bool three = true;
+        for (int c = 0; c < 3 && three; ++c)
+            for (int k = 0; k < 8 && three; ++k) three = bytes[i + 8 * c + k] == (k == 0 ? 12 : 0);
+        if (!three) continue;
+        for (int c = 0; c < 3; ++c) bytes[i + 8 * c] = 11;
+        patched = i;
+    }
+    ASSERT_NE(patched, 0u);
+    {
+        std::ofstream out(folder.file("cut.ZolPcLog"), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ASSERT_TRUE(reader.open(full)) << vorn::toUtf8(reader.errorText());
+    vorn::VloReaderStream* cut = nullptr;
+    for (std::size_t i = 0; i < reader.streamCount(); ++i)
+        if (reader.stream(i).dataLength() == 11) cut = &reader.stream(i);
+    ASSERT_NE(cut, nullptr);
+    uint16_t values[4] = {};
+    uint64_t times[4] = {};
+    ASSERT_EQ(cut->readWidth2(values, times, 4), 2u);
+    EXPECT_EQ(values[1], 2);
+    EXPECT_EQ(cut->index().recordCount, 2u);
+    EXPECT_EQ(cut->endTick(), 1u);
+    uint64_t t = 0;
+    cut->seekTick(5);
+    ASSERT_TRUE(cut->readTime(t));
+    EXPECT_EQ(t, 1000u);
+}
+
+}  // namespace
+}  // namespace yev
