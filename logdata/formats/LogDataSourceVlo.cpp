@@ -31,16 +31,16 @@ private:
     bool m_taken;
 };
 
-class SharedHold {
+class VloSharedHold {
 public:
-    explicit SharedHold(ReadWriteLock& lock) : m_lock(lock), m_taken(!lock.heldByCurrentThread()) {
+    explicit VloSharedHold(ReadWriteLock& lock) : m_lock(lock), m_taken(!lock.heldByCurrentThread()) {
         if (m_taken) m_lock.lockRead();
     }
-    ~SharedHold() {
+    ~VloSharedHold() {
         if (m_taken) m_lock.unlockRead();
     }
-    SharedHold(const SharedHold&) = delete;
-    SharedHold& operator=(const SharedHold&) = delete;
+    VloSharedHold(const VloSharedHold&) = delete;
+    VloSharedHold& operator=(const VloSharedHold&) = delete;
 
 private:
     ReadWriteLock& m_lock;
@@ -57,12 +57,12 @@ LogDataSourceVlo::LogDataSourceVlo(LogDataSourceHost* host, LogDataSourceService
 LogDataSourceVlo::~LogDataSourceVlo() { m_reader.close(); }
 
 void LogDataSourceVlo::headerText(vorn::String& out) {
-    SharedHold hold(sourceLock());
+    VloSharedHold hold(sourceLock());
     out = m_reader.channelReader().notes;
 }
 
 void LogDataSourceVlo::notesXml(vorn::String& out) {
-    SharedHold hold(sourceLock());
+    VloSharedHold hold(sourceLock());
     out = m_reader.channelReader().notesXml;
 }
 

@@ -6,7 +6,9 @@
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "logdata/files/LogFormatRegistry.h"
+#include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/ITLogFile.h"
+#include "logdata/formats/LogDataSourceVlo.h"
 
 #include <cstring>
 #include <mutex>
@@ -190,6 +192,7 @@ vorn::String stfLogFilter() {
 void registerLogFormats() {
     setLogTypeDetector([](const vorn::String& path) { return int(detectLogFileType(path)); });
     registerITLogSource();
+    registerVloLogFormat(formatSourceServices());
 }
 
 }  // namespace yev

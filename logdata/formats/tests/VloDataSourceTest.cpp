@@ -1,4 +1,5 @@
 #include "logdata/formats/LogDataSourceVlo.h"
+#include "logdata/formats/LogFileTypes.h"
 #include "logdata/formats/YevVloReader.h"
 #include "logdata/formats/tests/VloFixtures.h"
 
@@ -334,10 +335,10 @@ public:
     std::string message;
 };
 
-// Through the log file and its real loader thread, as the program opens logs.
+// Through the log file and its real loader thread, with the formats the
+// program registers at start: the file is recognised by its content.
 TEST_F(VloSourceTest, PcLogsOpenAsLogFilesAndReadBackTheirValues) {
-    registerVloLogFormat({&factory, nullptr, nullptr});
-    setLogTypeDetector([](const vorn::String&) { return 11; });
+    registerLogFormats();
     TwoChannelLog log;
     ASSERT_TRUE(log.write(path("e2e.ZolPcLog")));
     LoadWatch watch;
