@@ -7,6 +7,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Translator.h"
+#include "logdata/config/Layers.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -143,6 +144,10 @@ const SmartColour& Palette::colourAt(const ModelIndex& index) const {
 
 uint32_t Palette::colourValue(uint32_t channel, uint32_t position) const {
     return packedColour(colour(channel, position));
+}
+
+uint32_t Palette::layerColourValue(uint32_t channel, uint32_t position, Layers& layers) const {
+    return layers.style(position).colourFor(channel, position, *this);
 }
 
 bool Palette::validCell(int row, int column) const {

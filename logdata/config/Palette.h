@@ -49,6 +49,9 @@ public:
     const vorn::SmartColour& colour(uint32_t channel, uint32_t position) const;
     const vorn::SmartColour& colourAt(const vorn::ModelIndex& index) const;
     uint32_t colourValue(uint32_t channel, uint32_t position) const;
+    // The colour the style of the position in the given layers gives for
+    // this palette.
+    uint32_t layerColourValue(uint32_t channel, uint32_t position, Layers& layers) const;
     const vorn::SmartColour& undefinedColour() const { return m_undefined; }
 
     // Copies the value and the sources it follows; an invalid index is
