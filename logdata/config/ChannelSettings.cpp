@@ -2,6 +2,7 @@
 
 #include "logdata/config/Palette.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 

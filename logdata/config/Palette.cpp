@@ -9,6 +9,7 @@
 #include "framework/core/Translator.h"
 #include "logdata/config/Layers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
