@@ -310,6 +310,8 @@ std::unique_ptr<TStream> TempFileStream::clone() const {
     throw Exception(tr("Can't clone a temporary file stream"));
 }
 
+bool TempFileStream::allocate(uint64_t size) { return isOpen() && platform::fileAllocate(handle(), size); }
+
 std::unique_ptr<TempFileStream> createTempFileStream(const String& path) {
     std::unique_ptr<TempFileStream> stream(new TempFileStream);
     stream->open(toStdWString(path), StreamOpenMode::TemporaryFile);

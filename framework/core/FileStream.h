@@ -130,6 +130,11 @@ public:
     ~TempFileStream() override;
     std::unique_ptr<TStream> clone() const override;
     const String& tempPath() const { return m_tempPath; }
+    // Makes the file size bytes long with its space taken from the disk at
+    // once, so that writes inside it cannot run out of space later; false
+    // (with the system's error as the thread's last error) when the disk
+    // cannot give it.
+    bool allocate(uint64_t size);
 
 private:
     friend std::unique_ptr<TempFileStream> createTempFileStream(const String& path);

@@ -1,6 +1,7 @@
 #include "framework/platform/DiskSpace.h"
 
 #include "framework/platform/ErrorText.h"
+#include "framework/platform/SystemCalls.h"
 
 #include <sys/statvfs.h>
 
@@ -8,7 +9,7 @@ namespace vorn::platform {
 
 bool diskSpace(const std::string& folder, DiskSpaceNumbers& out) {
     struct statvfs fs {};
-    if (::statvfs(folder.c_str(), &fs) != 0) {
+    if (sys::statvfs(folder.c_str(), &fs) != 0) {
         setLastErrorFromErrno();
         return false;
     }

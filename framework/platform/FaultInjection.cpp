@@ -17,9 +17,12 @@ namespace {
 
 int systemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int systemMkstemp(char* pattern, int suffixLength) { return ::mkstemps(pattern, suffixLength); }
+int systemStatvfs(const char* path, struct statvfs* out) { return ::statvfs(path, out); }
+int systemFallocate(int fd, off_t offset, off_t length) { return ::posix_fallocate(fd, offset, length); }
 
 const FileCallTable kSystemCalls = {
     systemOpen, ::read, ::pread, ::write, ::fsync, ::rename, ::unlink, ::mmap, systemMkstemp, ::mkdir,
+    systemStatvfs, systemFallocate,
 };
 
 // The table in force, entry by entry, so that a thread calling through it
@@ -35,6 +38,8 @@ struct CurrentCalls {
     std::atomic<decltype(FileCallTable::mmap)> mmap{kSystemCalls.mmap};
     std::atomic<decltype(FileCallTable::mkstemp)> mkstemp{kSystemCalls.mkstemp};
     std::atomic<decltype(FileCallTable::mkdir)> mkdir{kSystemCalls.mkdir};
+    std::atomic<decltype(FileCallTable::statvfs)> statvfs{kSystemCalls.statvfs};
+    std::atomic<decltype(FileCallTable::fallocate)> fallocate{kSystemCalls.fallocate};
 };
 CurrentCalls g_current;
 
@@ -87,8 +92,16 @@ int gateMkdir(const char* path, mode_t mode) {
     return failsNow(FileCall::Mkdir) ? -1 : g_current.mkdir.load()(path, mode);
 }
 
+int gateStatvfs(const char* path, struct statvfs* out) {
+    return failsNow(FileCall::Statvfs) ? -1 : g_current.statvfs.load()(path, out);
+}
+int gateFallocate(int fd, off_t offset, off_t length) {
+    return failsNow(FileCall::Fallocate) ? errno : g_current.fallocate.load()(fd, offset, length);
+}
+
 const FileCallTable kGate = {
     gateOpen, gateRead, gatePread, gateWrite, gateFsync, gateRename, gateUnlink, gateMmap, gateMkstemp, gateMkdir,
+    gateStatvfs, gateFallocate,
 };
 
 template <class F>
@@ -104,7 +117,7 @@ FileCallTable fileCalls() {
     return {g_current.open.load(),   g_current.read.load(),   g_current.pread.load(),
             g_current.write.load(),  g_current.fsync.load(),  g_current.rename.load(),
             g_current.unlink.load(), g_current.mmap.load(),   g_current.mkstemp.load(),
-            g_current.mkdir.load()};
+            g_current.mkdir.load(),  g_current.statvfs.load(), g_current.fallocate.load()};
 }
 
 FileCallTable setFileCalls(const FileCallTable& calls) {
@@ -119,6 +132,8 @@ FileCallTable setFileCalls(const FileCallTable& calls) {
     g_current.mmap = orSystem(calls.mmap, kSystemCalls.mmap);
     g_current.mkstemp = orSystem(calls.mkstemp, kSystemCalls.mkstemp);
     g_current.mkdir = orSystem(calls.mkdir, kSystemCalls.mkdir);
+    g_current.statvfs = orSystem(calls.statvfs, kSystemCalls.statvfs);
+    g_current.fallocate = orSystem(calls.fallocate, kSystemCalls.fallocate);
     return previous;
 }
 

@@ -16,6 +16,7 @@
 // other thread of the test touches files it does not mean to count.
 
 #include <cstdint>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #if CALVIX_FAULT_INJECTION
@@ -23,9 +24,10 @@
 namespace vorn::platform {
 
 // The kinds of call a fault can be armed on. Read counts read and pread,
-// Open counts open and the creation of temporary files.
-enum class FileCall : int { Open, Read, Write, Fsync, Rename, Unlink, Mmap, Mkdir };
-inline constexpr int kFileCallKinds = 8;
+// Open counts open and the creation of temporary files, Statvfs the free
+// space queries and Fallocate the reservations of file space.
+enum class FileCall : int { Open, Read, Write, Fsync, Rename, Unlink, Mmap, Mkdir, Statvfs, Fallocate };
+inline constexpr int kFileCallKinds = 10;
 
 // The replaceable calls. Every entry is set; the system's table holds the
 // C library's own functions (mkstemp takes the length of a suffix after the
@@ -41,6 +43,9 @@ struct FileCallTable {
     void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
     int (*mkstemp)(char* pattern, int suffixLength);
     int (*mkdir)(const char* path, mode_t mode);
+    int (*statvfs)(const char* path, struct statvfs* out);
+    // As posix_fallocate: 0, or the error number (errno is set as well).
+    int (*fallocate)(int fd, off_t offset, off_t length);
 };
 
 // The system's own calls.

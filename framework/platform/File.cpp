@@ -247,6 +247,20 @@ bool fileSize(NativeFile file, uint64_t& size) {
     return true;
 }
 
+bool fileAllocate(NativeFile handle, uint64_t size) {
+    if (size > static_cast<uint64_t>(INT64_MAX)) {
+        setLastError(87);
+        return false;
+    }
+    int rc;
+    do {
+        rc = sys::fallocate(handle.descriptor(), 0, static_cast<off_t>(size));
+    } while (rc == EINTR);
+    if (rc == 0) return true;
+    errno = rc;
+    return fileFailFromErrno();
+}
+
 bool fileTruncate(NativeFile handle, uint64_t size) {
     const int file = handle.descriptor();
     if (size > static_cast<uint64_t>(INT64_MAX)) {

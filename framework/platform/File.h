@@ -84,6 +84,10 @@ bool fileSeek(NativeFile file, int64_t offset, int origin, uint64_t* newPosition
 bool fileSize(NativeFile file, uint64_t& size);
 // Cuts or extends the file to size (the file pointer is left alone).
 bool fileTruncate(NativeFile file, uint64_t size);
+// Makes the file at least size bytes long with its blocks allocated
+// (posix_fallocate), so that later writes inside it do not run out of
+// space; false with the error set when the file system cannot.
+bool fileAllocate(NativeFile file, uint64_t size);
 // Writes the file through to the disk (fsync).
 bool fileFlush(NativeFile file);
 // A second handle on the same open file (shares position and lock).

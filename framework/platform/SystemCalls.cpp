@@ -69,6 +69,16 @@ int mkdir(const char* path, mode_t mode) {
     return t ? t->mkdir(path, mode) : ::mkdir(path, mode);
 }
 
+int statvfs(const char* path, struct statvfs* out) {
+    const FileCallTable* t = table();
+    return t ? t->statvfs(path, out) : ::statvfs(path, out);
+}
+
+int fallocate(int fd, off_t offset, off_t length) {
+    const FileCallTable* t = table();
+    return t ? t->fallocate(fd, offset, length) : ::posix_fallocate(fd, offset, length);
+}
+
 }  // namespace vorn::platform::sys
 
 #endif  // CALVIX_FAULT_INJECTION

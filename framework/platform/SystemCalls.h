@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -30,6 +31,9 @@ void* mmap(void* address, size_t length, int protection, int flags, int fd, off_
 // mkstemps: the pattern ends in "XXXXXX" followed by suffixLength bytes.
 int mkstemp(char* pattern, int suffixLength = 0);
 int mkdir(const char* path, mode_t mode);
+int statvfs(const char* path, struct statvfs* out);
+// As posix_fallocate: 0 or the error number.
+int fallocate(int fd, off_t offset, off_t length);
 
 #else
 
@@ -45,6 +49,8 @@ inline void* mmap(void* address, size_t length, int protection, int flags, int f
 }
 inline int mkstemp(char* pattern, int suffixLength = 0) { return ::mkstemps(pattern, suffixLength); }
 inline int mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
+inline int statvfs(const char* path, struct statvfs* out) { return ::statvfs(path, out); }
+inline int fallocate(int fd, off_t offset, off_t length) { return ::posix_fallocate(fd, offset, length); }
 
 #endif
 

@@ -100,7 +100,9 @@ struct GpsLapBeaconsChanged {};
 struct LayerSelectionCorrelatedAll {
     bool flag = false;
 };
-struct LayersChanged {};
+struct LayersChanged {
+    bool mainLayerChanged = false;
+};
 struct LayerConfigChanged {};
 struct TrackChanged {};
 // A view that already has the mode ignores it.

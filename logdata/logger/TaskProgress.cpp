@@ -1,0 +1,97 @@
+#include "logdata/logger/TaskProgress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace yev {
+
+namespace {
+
+uint32_t nextGeneration(uint32_t generation) {
+    const uint32_t next = generation + 1;
+    return next == 0 ? 1 : next;
+}
+
+}  // namespace
+
+TaskProgressHandler& TaskProgressHandler::instance() {
+    // Never destroyed: workers may still end tasks while the program exits.
+    static TaskProgressHandler* handler = new TaskProgressHandler();
+    return *handler;
+}
+
+TaskProgressPtr TaskProgressHandler::beginTask(const vorn::String& name) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    TaskProgressPtr task(new TaskProgressInfo(name, m_nextId++));
+    m_tasks.push_back(task);
+    m_listGeneration = nextGeneration(m_listGeneration);
+    return task;
+}
+
+void TaskProgressHandler::endTask(const TaskProgressInfo* task) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
+                                 [task](const TaskProgressPtr& t) { return t.get() == task; });
+    if (it != m_tasks.end()) m_tasks.erase(it);
+    m_listGeneration = nextGeneration(m_listGeneration);
+}
+
+void TaskProgressHandler::reportProgress(TaskProgressInfo& task, double fraction) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    int32_t perMille = -1;
+    if (!(fraction < 0)) {
+        // NaN reads as unknown too; anything past 2^31 per-mille is clamped.
+        const double scaled = std::trunc(fraction * 1000.0);
+        perMille = std::isnan(scaled) ? -1 : int32_t(std::min(scaled, 2147483647.0));
+    }
+    task.m_progress.store(perMille);
+    m_progressGeneration = nextGeneration(m_progressGeneration);
+}
+
+uint32_t TaskProgressHandler::listGeneration() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_listGeneration;
+}
+
+uint32_t TaskProgressHandler::progressGeneration() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_progressGeneration;
+}
+
+std::vector<TaskProgressPtr> TaskProgressHandler::tasks() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_tasks;
+}
+
+ProgressReporter::ProgressReporter(const vorn::String& name, TaskProgressHandler& handler)
+    : m_handler(handler), m_task(handler.beginTask(name)) {
+    ++m_task->m_users;
+}
+
+ProgressReporter::~ProgressReporter() {
+    if (--m_task->m_users == 0) m_handler.endTask(m_task.get());
+}
+
+void ProgressReporter::update(int32_t done, int32_t total) {
+    if (m_forward) {
+        update64(done, total);
+        return;
+    }
+    if (done == m_last) return;
+    m_last = done;
+    m_handler.reportProgress(*m_task, total == 0 ? 1.0 : double(done) / double(total));
+}
+
+void ProgressReporter::update64(int64_t done, int64_t total) {
+    if (m_forward) {
+        m_forward(done, total);
+        return;
+    }
+    // In long double, so that done x 1000 cannot overflow.
+    const int64_t perMille = total == 0 ? 0 : int64_t((long double)done * 1000.0L / (long double)total);
+    if (perMille == m_last) return;
+    m_last = perMille;
+    m_handler.reportProgress(*m_task, double(perMille) / 1000.0);
+}
+
+}  // namespace yev

@@ -1,0 +1,97 @@
+#pragma once
+// The process-wide list of what the log workers are doing, and the handle a
+// worker holds while it reports a task's progress. One lock guards the list
+// and every task's progress; the user interface compares the two
+// generations with the ones it saw last and re-reads what changed.
+
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/String.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace yev {
+
+class TaskProgressInfo : public vorn::RCObject {
+public:
+    TaskProgressInfo(const vorn::String& name, uint32_t id) : m_name(name), m_id(id) {}
+
+    const vorn::String& name() const { return m_name; }
+    uint32_t id() const { return m_id; }
+    // Per-mille done; -1 while unknown.
+    int32_t progress() const { return m_progress.load(); }
+    int32_t users() const { return m_users.load(); }
+
+private:
+    friend class TaskProgressHandler;
+    friend class ProgressReporter;
+
+    vorn::String m_name;
+    uint32_t m_id;
+    std::atomic<int32_t> m_progress{-1};
+    std::atomic<int32_t> m_users{0};
+};
+
+using TaskProgressPtr = vorn::RCPtr<TaskProgressInfo>;
+
+class TaskProgressHandler : public vorn::GuardedObject {
+public:
+    // Made on first use, kept until the program ends.
+    static TaskProgressHandler& instance();
+
+    TaskProgressHandler() = default;
+    TaskProgressHandler(const TaskProgressHandler&) = delete;
+    TaskProgressHandler& operator=(const TaskProgressHandler&) = delete;
+
+    TaskProgressPtr beginTask(const vorn::String& name);
+    void endTask(const TaskProgressInfo* task);
+    // -1 for a negative fraction, else the fraction in per-mille, truncated.
+    void reportProgress(TaskProgressInfo& task, double fraction);
+
+    // Neither generation is ever 0.
+    uint32_t listGeneration() const;
+    uint32_t progressGeneration() const;
+    std::vector<TaskProgressPtr> tasks() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<TaskProgressPtr> m_tasks;
+    uint32_t m_listGeneration = 1;
+    uint32_t m_progressGeneration = 1;
+    uint32_t m_nextId = 0;
+};
+
+// What a worker holds for one task: begins it on construction and ends it
+// when the last handle on it goes.
+class ProgressReporter {
+public:
+    using Forward = std::function<void(int64_t done, int64_t total)>;
+
+    explicit ProgressReporter(const vorn::String& name,
+                              TaskProgressHandler& handler = TaskProgressHandler::instance());
+    ~ProgressReporter();
+    ProgressReporter(const ProgressReporter&) = delete;
+    ProgressReporter& operator=(const ProgressReporter&) = delete;
+
+    // With a forwarding callback every update goes to it instead.
+    void setForward(Forward forward) { m_forward = std::move(forward); }
+
+    // Reports done / total (1 when total is 0) when done differs from the
+    // last value reported.
+    void update(int32_t done, int32_t total);
+    // Reports in whole per-mille steps, each step once.
+    void update64(int64_t done, int64_t total);
+
+    TaskProgressInfo& task() const { return *m_task; }
+
+private:
+    TaskProgressHandler& m_handler;
+    TaskProgressPtr m_task;
+    int64_t m_last = -1;
+    Forward m_forward;
+};
+
+}  // namespace yev
