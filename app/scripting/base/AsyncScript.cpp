@@ -162,6 +162,11 @@ AsyncScriptCounters asyncScriptCounters() {
     return AsyncScriptCounters{g_interruptCount.load(), g_pauseCount.load(), g_timeoutCount.load()};
 }
 
+void asyncScriptCheckpoint() {
+    AsyncScriptMonitorScope* scope = AsyncScriptMonitorScope::current();
+    if (scope && scope->timedOut()) scope->pause(50);
+}
+
 vorn::String nestedSleepText() { return vorn::tr("Can't sleep in a script whilst another script is already sleeping."); }
 
 // ---- monitor scopes ----
