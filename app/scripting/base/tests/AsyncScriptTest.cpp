@@ -314,4 +314,19 @@ TEST_F(AsyncScripts, AGlobalFunctionEndsAtTheMonitorsCheckpoint) {
     EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
 }
 
+TEST_F(AsyncScripts, AFreshMonitoredCallRunsItsWhole100msWhateverTheMonitorCountedBefore) {
+    // Each script runs on for a wall-clock time; the second starts while the
+    // monitor still counts the 100 ms it began for the first.
+    AsyncScript first, second;
+    first.setSource(String(L"var t = Date.now(); while (Date.now() - t < 60) {} 'first'"));
+    second.setSource(String(L"var t = Date.now(); while (Date.now() - t < 70) {} 'second'"));
+    vorn::Variant result;
+    const jscript::AsyncScriptCounters before = jscript::asyncScriptCounters();
+    ASSERT_EQ(first.runMonitored(result), AsyncScript::Success);
+    ASSERT_EQ(second.runMonitored(result), AsyncScript::Success);
+    EXPECT_EQ(result.toString(), String(L"second"));
+    EXPECT_EQ(jscript::asyncScriptCounters().pauses, before.pauses) << "neither ran 100 ms on its own";
+    EXPECT_EQ(yields, 0);
+}
+
 }  // namespace
