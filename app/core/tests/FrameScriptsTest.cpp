@@ -270,10 +270,12 @@ TEST_F(FrameScripts, APageScriptsUndoScopeIsOneStepThatCtrlZTakesBack) {
 
     // Ctrl+Z as the user types it, on the main frame.
     ASSERT_TRUE(m_frame->undoAction().isEnabled());
-    m_frame->Raise();
-    page->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxGetActiveWindow() == m_frame.get() || m_frame->IsActive(); }, 5s));
+    // Without a window manager the keyboard focus follows the pointer.
+    const wxRect screen = m_frame->GetScreenRect();
     wxUIActionSimulator keys;
+    keys.MouseMove(screen.x + screen.width / 2, screen.y + screen.height / 2);
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsActive(); }, 5s));
+    page->SetFocus();
     keys.Char('z', wxMOD_CONTROL);
     EXPECT_TRUE(runLoopUntil([&] { return optionValue(0) == before[0] && optionValue(1) == before[1]; }, 5s))
         << "one undo takes back both edits";
