@@ -26,6 +26,7 @@
 #include "app/mediator/CommandStates.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/AppScript.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
 #include "app/settings/user/PortSettings.h"
 #include "app/settings/user/UserSettings.h"
@@ -132,6 +133,8 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     sizer->Add(m_dockArea.get(), 1, wxEXPAND);
     SetSizer(sizer);
     setUndoHistory(&commandHistory());
+    m_appScript = std::make_unique<AppScript>(commandHistory(), [this] { connectToEcu(); },
+                                              [this] { verifyCalibration(); });
     m_statusBar = new StatusBar(this, this);
     SetStatusBar(m_statusBar);
     m_statusBar->SetStatusText(tr("Ready"));
@@ -209,6 +212,8 @@ AppMainFrame::~AppMainFrame() {
     m_animTimer = {};
     // The views on the pages show models the session owns: they go first.
     if (m_documentArea) m_documentArea->clearTabs();
+    // A request a script posted finds nothing once this is gone.
+    m_appScript.reset();
     // The session points at the mediator; the mediator owns the ECU session.
     m_session.reset();
     m_ecuMediator.reset();

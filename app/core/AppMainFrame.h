@@ -62,6 +62,7 @@ class EcuInfoDialog;
 
 class AppActions;
 class AppMainFrame;
+class AppScript;
 class MeasurementRateButton;
 class NewCalWizard;
 class EcuMediator;
@@ -480,6 +481,11 @@ public:
     // The element "fullscreenopt" of the workspace; whether it was entered.
     bool archiveFullScreenOptions(vorn::Archive& archive);
 
+    // ---- scripts ----
+    // The object behind the scripts' global "app", made with the frame: its
+    // connect and verify are the frame's commands, run after the script.
+    AppScript* appScript() const { return m_appScript.get(); }
+
     // ---- undo ----
     void setUndoHistory(vorn::CommandHistory* history);
     // The history's step inside a freeze of the frame and a change batch of
@@ -556,6 +562,8 @@ private:
     // Where new views go, how objects are picked, the layout's modified
     // flag and the coarse step: the views ask the frame.
     void installViewHooks();
+    // The scripts' "app" is this frame's AppScript.
+    void installScriptHooks();
     // The tables and maps of the current definition in the View menu.
     void rebuildDefinitionMenus();
     // A dropped layout: installed or opened as the user answers.
@@ -589,6 +597,7 @@ private:
     std::function<bool(const vorn::String&, const vorn::String&)> m_backupRestorer;
     std::function<bool(const vorn::String&)> m_lastFileOpener;
     std::unique_ptr<EcuMediator> m_ecuMediator;
+    std::unique_ptr<AppScript> m_appScript;
     vorncom::IEcuMediator* m_mediator = nullptr;
     IStatusMessageSink* m_statusSink = nullptr;
     std::shared_ptr<Session> m_session;

@@ -16,9 +16,13 @@
 #include "app/mediator/CalibrationFill.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/AppScript.h"
+#include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/ScriptGlobals.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/ViewCreation.h"
+#include "app/workspace/views/WorkPage.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
@@ -73,6 +77,24 @@ void AppMainFrame::installViewHooks() {
         return frame && frame->coarseEdit();
     });
     m_connections.emplace_back(vorn::viewLayoutModifiedSignal().connect([] { markLayoutModified(); }, this));
+    installScriptHooks();
+}
+
+// Page, button, check-box and sequencer-step scripts see the frame's
+// AppScript as "app": pages through their hook, every other context through
+// the global provider.
+void AppMainFrame::installScriptHooks() {
+    jscript::registerAppScriptClass();
+    vorn::WorkPageHooks pageHooks = vorn::workPageHooks();
+    pageHooks.appScriptObject = []() -> void* {
+        AppMainFrame* frame = AppMainFrame::instance();
+        return frame ? static_cast<jscript::AppScriptOperations*>(frame->appScript()) : nullptr;
+    };
+    vorn::setWorkPageHooks(std::move(pageHooks));
+    jscript::registerGlobalProvider(String("app"), [](jscript::Context& context) {
+        if (jscript::AppScriptOperations* operations = jscript::AppScriptOperations::application())
+            jscript::defineRegisteredObject(context, String("app"), String("App"), operations);
+    });
 }
 
 void AppMainFrame::resetCalibrationStates() {

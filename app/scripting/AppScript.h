@@ -7,6 +7,8 @@
 // the event loop, so they start after the script has returned or paused.
 // GUI thread.
 
+#include "app/scripting/base/AppScriptClass.h"
+
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
@@ -17,7 +19,7 @@ namespace vorn {
 class UndoHandler;
 }
 
-class AppScript : public vorn::GuardedObject {
+class AppScript : public jscript::AppScriptOperations {
 public:
     // The history is the application's (it outlives this); connect and
     // verify are the main frame's operations, run later when asked.
@@ -26,16 +28,16 @@ public:
     AppScript(const AppScript&) = delete;
     AppScript& operator=(const AppScript&) = delete;
 
-    void requestConnect();
-    void requestVerify();
+    void requestConnect() override;
+    void requestVerify() override;
 
     // Opens a macro of that name: the script's edits until the matching end
     // become one undo step.
-    void beginUndoScope(const vorn::String& name);
+    void beginUndoScope(const vorn::String& name) override;
     // Closes the innermost scope a script opened; vorn::Exception
     // "app.endUndoScope() called without matching app.beginUndoScope()"
     // when none is open, the history untouched.
-    void endUndoScope();
+    void endUndoScope() override;
     int undoScopeDepth() const { return m_undoDepth; }
 
 private:

@@ -70,6 +70,11 @@ protected:
         // inactive frame presents the frame, and the X server's answer to
         // that comes late, once the pop-up is open: it takes the focus back
         // into the frame and closes the pop-up as a focus moving elsewhere.
+        // Without a window manager the keyboard focus follows the pointer,
+        // which an earlier test of this program may have left outside the
+        // frame: the frame would never become active.
+        const wxRect screen = m_frame->GetScreenRect();
+        wxUIActionSimulator().MouseMove(screen.x + screen.width / 2, screen.y + screen.height / 2);
         ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsActive(); }));
         documents()->clearTabs();
         // Pages are added only with a calibration open.

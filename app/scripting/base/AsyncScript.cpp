@@ -35,12 +35,18 @@ public:
     AsyncScriptMonitorThread(const AsyncScriptMonitorThread&) = delete;
     AsyncScriptMonitorThread& operator=(const AsyncScriptMonitorThread&) = delete;
 
-    // Ends the long wait: a monitored call (re)starts its 100 ms.
-    void kick() {
+    // Ends the long wait: a monitored call (re)starts its 100 ms. A fresh
+    // outermost call also starts the short wait again, so that a call opened
+    // while the monitor still counts for an earlier one runs its whole
+    // 100 ms; nested calls do not, so they cannot keep the outer one from
+    // ever pausing.
+    void kick(bool restart = false) {
         {
             std::lock_guard lock(m_mutex);
             m_kicked = true;
+            if (restart) m_restart = true;
         }
+        if (restart) m_shortWait.notify_all();
         m_longWait.notify_all();
     }
 
@@ -50,6 +56,7 @@ private:
     std::condition_variable m_longWait;
     bool m_running = true;
     bool m_kicked = false;
+    bool m_restart = false;
     std::thread m_thread;  // last: it starts once the rest is built
 
     void body();
@@ -140,7 +147,12 @@ void sleepCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
 void AsyncScriptMonitorThread::body() {
     std::unique_lock lock(m_mutex);
     while (m_running) {
-        m_shortWait.wait_for(lock, std::chrono::milliseconds(100), [this] { return !m_running; });
+        m_restart = false;
+        // 100 ms, counted again from a fresh outermost call's kick.
+        while (m_shortWait.wait_for(lock, std::chrono::milliseconds(100), [this] { return !m_running || m_restart; })) {
+            if (!m_running) break;
+            m_restart = false;
+        }
         if (!m_running) break;
         lock.unlock();
         {
@@ -162,6 +174,11 @@ AsyncScriptCounters asyncScriptCounters() {
     return AsyncScriptCounters{g_interruptCount.load(), g_pauseCount.load(), g_timeoutCount.load()};
 }
 
+void asyncScriptCheckpoint() {
+    AsyncScriptMonitorScope* scope = AsyncScriptMonitorScope::current();
+    if (scope && scope->timedOut()) scope->pause(50);
+}
+
 vorn::String nestedSleepText() { return vorn::tr("Can't sleep in a script whilst another script is already sleeping."); }
 
 // ---- monitor scopes ----
@@ -169,7 +186,12 @@ vorn::String nestedSleepText() { return vorn::tr("Can't sleep in a script whilst
 AsyncScriptMonitorScope::AsyncScriptMonitorScope(AsyncScript& script)
     : m_script(&script), m_id(g_nextScopeId++), m_monitor(script.m_monitor), m_isolate(mainIsolate()) {
     m_timeout.exchange(0);
-    m_monitor->kick();
+    bool outermost = false;
+    {
+        std::lock_guard lock(g_scopeMutex);
+        outermost = g_scopes.empty();
+    }
+    m_monitor->kick(outermost);
     {
         std::lock_guard lock(g_scopeMutex);
         g_scopes.push_back(this);

@@ -154,6 +154,11 @@ struct AsyncScriptCounters {
 };
 AsyncScriptCounters asyncScriptCounters();
 
+// Called at the end of every global function: when the current monitor
+// scope's time is up, the script pauses there for 50 ms. Nothing outside a
+// monitored run.
+void asyncScriptCheckpoint();
+
 // "Can't sleep in a script whilst another script is already sleeping."
 vorn::String nestedSleepText();
 

@@ -1,5 +1,7 @@
 #include "app/scripting/base/JScriptContext.h"
 
+#include "app/scripting/base/AsyncScript.h"
+
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
 
@@ -9,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace jscript {
 
@@ -30,21 +33,31 @@ void throwError(v8::Isolate* isolate, const vorn::String& text) {
 }
 
 // Runs the body of a global function; what the program throws reaches the
-// script as the text of the exception, never through the engine.
+// script as the text of the exception, never through the engine. A body
+// that ends without throwing ends at the monitor's checkpoint, where a
+// script that ran long pauses; one that returns false has thrown into the
+// script itself.
 template <class Body>
 void guardedGlobal(const v8::FunctionCallbackInfo<v8::Value>& info, Body body) {
     v8::Isolate* isolate = info.GetIsolate();
+    bool ended = true;
     try {
-        body();
+        if constexpr (std::is_same_v<decltype(body()), bool>)
+            ended = body();
+        else
+            body();
     } catch (const vorn::Exception& e) {
         throwText(isolate, e.message());
+        return;
     } catch (const std::exception& e) {
         throwText(isolate, vorn::String(e.what()));
+        return;
     }
+    if (ended) asyncScriptCheckpoint();
 }
 
 void JScriptPrint(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    if (info.Length() < 1) return;
+    if (info.Length() < 1) return asyncScriptCheckpoint();
     guardedGlobal(info, [&] {
         const vorn::String text = argumentText(info, 0);
         if (host().print) host().print(text);
@@ -52,7 +65,7 @@ void JScriptPrint(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void traceWith(const v8::FunctionCallbackInfo<v8::Value>& info, int kind) {
-    if (info.Length() < 1) return;
+    if (info.Length() < 1) return asyncScriptCheckpoint();
     guardedGlobal(info, [&] {
         const vorn::String text = argumentText(info, 0);
         const bool showPanel = info.Length() < 2 || info[1]->BooleanValue(info.GetIsolate());
@@ -86,7 +99,7 @@ bool readOption(v8::Local<v8::Context> context, v8::Local<v8::Value> options, co
 }
 
 void JScriptInvokeAction(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    if (info.Length() < 1) return;
+    if (info.Length() < 1) return asyncScriptCheckpoint();
     guardedGlobal(info, [&] {
         v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
         bool deferred = true;
@@ -110,7 +123,7 @@ void JScriptInvokeAction(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void JScriptRunWizard(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    if (info.Length() < 1) return;
+    if (info.Length() < 1) return asyncScriptCheckpoint();
     guardedGlobal(info, [&] {
         vorn::postDelegate(
             [](vorn::String id) {
@@ -121,8 +134,8 @@ void JScriptRunWizard(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void JScriptIncludeWizardScript(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    if (info.Length() < 1) return;
-    guardedGlobal(info, [&] {
+    if (info.Length() < 1) return asyncScriptCheckpoint();
+    guardedGlobal(info, [&]() -> bool {
         v8::Isolate* isolate = info.GetIsolate();
         v8::Local<v8::Context> context = isolate->GetCurrentContext();
         const vorn::String id = argumentText(info, 0);
@@ -138,14 +151,14 @@ void JScriptIncludeWizardScript(const v8::FunctionCallbackInfo<v8::Value>& info)
             v8::Local<v8::Value> element;
             if (included->Get(context, i).ToLocal(&element) && element->IsString() &&
                 JSValueToString(context, element) == id)
-                return;
+                return true;
         }
         // Recorded first: a failed inclusion is not tried again.
-        if (included->Set(context, included->Length(), toV8String(isolate, id)).IsNothing()) return;
-        if (global->Set(context, key, included).IsNothing()) return;
+        if (included->Set(context, included->Length(), toV8String(isolate, id)).IsNothing()) return false;
+        if (global->Set(context, key, included).IsNothing()) return false;
         if (!host().wizardsAvailable || !host().wizardsAvailable()) {
             throwError(isolate, vorn::tr("UserWizardModel not available"));
-            return;
+            return false;
         }
         vorn::String source;
         if (host().wizardScript) host().wizardScript(id, source);
@@ -159,11 +172,11 @@ void JScriptIncludeWizardScript(const v8::FunctionCallbackInfo<v8::Value>& info)
         }
         if (script.IsEmpty()) {
             throwError(isolate, vorn::tr("Failed to compile script included from %0").arg(id));
-            return;
+            return false;
         }
         // An exception of the included script passes on to the includer.
         v8::Local<v8::Value> completion;
-        if (script->Run(context).ToLocal(&completion)) completion.Clear();
+        return script->Run(context).ToLocal(&completion);
     });
 }
 

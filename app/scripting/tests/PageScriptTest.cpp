@@ -6,7 +6,11 @@
 #include "app/scripting/AsyncScriptCancelDialog.h"
 #include "app/scripting/base/JScriptContext.h"
 
+#include "app/scripting/base/ScriptCallback.h"
+
+#include "framework/gui/grids/AnimTimer.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +106,46 @@ TEST_F(PageScripts, APageClosedWhileItsScriptSleepsGoesAfterTheRun) {
     EXPECT_TRUE(aliveAtClose) << "kept while its run was on the stack";
     EXPECT_EQ(completions, 0) << "the page that would hear it is gone";
     EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+}
+
+TEST_F(PageScripts, APagesRefreshCallbackWhoseFunctionThrowsReportsEachTickAndIsCalledAgain) {
+    vorn::testing_support::TestFrame frame("refresh");
+    auto* page = new vorn::WorkPage(frame.frame);
+    std::unique_ptr<jscript::Context> context = jscript::makeContext();
+    {
+        v8::HandleScope handles(context->isolate());
+        jscript::ContextScope entered(*context);
+        jscript::Script script(context.get(), String(L"var calls = 0; (function () { calls++; throw 'tick ' + calls; })"),
+                               nullptr);
+        v8::Local<v8::Value> function;
+        ASSERT_TRUE(script.run(&function, nullptr));
+        ASSERT_TRUE(function->IsFunction());
+        page->setRefreshCallback(jscript::JSFunctionToStdFunction(*context, function.As<v8::Function>()));
+    }
+    const auto calls = [&context] {
+        int n = 0;
+        context->getGlobalInt(String(L"calls"), n);
+        return n;
+    };
+    std::vector<jscript::JSError> errors;
+    const bool called = runLoopUntil([&] {
+        for (jscript::JSError& error : jscript::takePendingScriptErrors()) errors.push_back(error);
+        return calls() >= 3;
+    }, std::chrono::seconds(10));
+    page->setRefreshCallback({});
+    for (jscript::JSError& error : jscript::takePendingScriptErrors()) errors.push_back(error);
+    ASSERT_TRUE(called) << "a function that threw is called again on the next tick";
+    ASSERT_EQ(int(errors.size()), calls()) << "one error a call";
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_NE(errors[i].message.find(String::Format("tick %d", int(i) + 1)), wxString::npos)
+            << errors[i].message;
+    // Removed: no more calls.
+    const int callsWhenRemoved = calls();
+    int ticks = 0;
+    vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> timer = vorn::gui::wx::AnimTimer::instance();
+    vorn::SignalConnection counting = timer->tick.connect([&ticks] { ++ticks; });
+    ASSERT_TRUE(runLoopUntil([&] { return ticks >= 3; }, std::chrono::seconds(10)));
+    EXPECT_EQ(calls(), callsWhenRemoved);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "framework/gui/controls/Icon.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/grids/AnimTimer.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -145,6 +146,7 @@ WorkPage::~WorkPage() {
     // must not reach a page half taken apart.
     m_area->selectionUpdated.disconnect(this);
     removeHiddenPage(this);
+    setRefreshCallback({});
     m_propertyModel.reset();
     m_script.reset();
     m_deferredContent = nullptr;
@@ -775,6 +777,21 @@ void WorkPage::runScript() {
     std::vector<ScriptGlobal> globals;
     defineScriptGlobals(globals);
     m_script->run(globals);
+}
+
+void WorkPage::setRefreshCallback(std::function<void()> callback) {
+    m_refreshTick.disconnect();
+    m_refreshCallback = std::move(callback);
+    if (!m_refreshCallback) {
+        m_refreshTimer = {};
+        return;
+    }
+    if (!m_refreshTimer.get()) m_refreshTimer = gui::wx::AnimTimer::instance();
+    if (gui::wx::AnimTimer* timer = m_refreshTimer.get())
+        // A copy runs: the callback may replace or remove itself.
+        m_refreshTick = timer->tick.connect([this] {
+            if (std::function<void()> callback = m_refreshCallback) callback();
+        }, this);
 }
 
 void WorkPage::defineScriptGlobals(std::vector<ScriptGlobal>& globals) {

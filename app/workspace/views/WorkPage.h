@@ -19,6 +19,7 @@
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/core/Variant.h"
+#include "framework/gui/grids/AnimTimer.h"
 
 #include <wx/weakref.h>
 
@@ -219,6 +220,11 @@ public:
     IPageScript* pageScript() const { return m_script.get(); }
     virtual void* scriptObject() { return static_cast<IScriptable*>(this); }
     virtual void defineScriptGlobals(std::vector<ScriptGlobal>& globals);
+    // The page's one refresh callback (a script's page timer): while one is
+    // set the page holds the animation timer and calls it on every tick;
+    // another replaces it, an empty one stops the calls and lets the timer go.
+    void setRefreshCallback(std::function<void()> callback);
+    bool hasRefreshCallback() const { return bool(m_refreshCallback); }
 
     // ---- properties ----
     bool hasProperties() const override { return true; }
@@ -259,6 +265,9 @@ private:
     // Kept also without a script engine, so that a layout keeps its script.
     String m_scriptText;
     std::unique_ptr<IPageScript> m_script;
+    std::function<void()> m_refreshCallback;
+    RefCountedGuardedPtr<gui::wx::AnimTimer> m_refreshTimer;
+    SignalConnection m_refreshTick;
     std::shared_ptr<PropertyModel> m_propertyModel;
     bool m_propertyUpdatePending = false;
     int m_propertyRebuilds = 0;

@@ -51,17 +51,30 @@ bool ScriptedMetaObject::callMethod(const String& method, const std::vector<Scri
     if (isGet) {
         const int x = int(arguments[0].toNumber());
         const int y = int(arguments[1].toNumber());
-        Var value;
-        m_model->getReal(value, vorn::ModelIndex(y, x), nullptr);
+        const Var value = read(y, x);
         result = ScriptValue::of(value.isDefined() ? value.toDouble() : 0.0);
         return true;
     }
     const Var value = jscript::toVar(arguments[0]);
     const int x = int(arguments[1].toNumber());
     const int y = int(arguments[2].toNumber());
-    // A write from the script itself is the user's change, not a computed one.
-    result = ScriptValue::of(m_model->setReal(value, vorn::ModelIndex(y, x), 2));
+    result = ScriptValue::of(write(value, y, x));
     return true;
+}
+
+namespace {
+vorn::ModelIndex cellOf(int row, int column) { return vorn::ModelIndex(row, int(uint32_t(column) & 0x7FFFFFFFu)); }
+}  // namespace
+
+Var ScriptedMetaObject::read(int row, int column) const {
+    Var value;
+    if (m_model) m_model->getReal(value, cellOf(row, column), nullptr);
+    return value;
+}
+
+bool ScriptedMetaObject::write(const Var& value, int row, int column) {
+    // A write from the script itself is the user's change, not a computed one.
+    return m_model && m_model->setReal(value, cellOf(row, column), 2);
 }
 
 namespace {

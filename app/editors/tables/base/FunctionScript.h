@@ -7,6 +7,7 @@
 // runFunctionScriptOnModels). GUI thread only.
 
 #include "app/scripting/base/ScriptContext.h"
+#include "ecu/definition/Var.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 
@@ -31,6 +32,14 @@ class ScriptedMetaObject : public vorn::GuardedObject, public jscript::NativeObj
 public:
     explicit ScriptedMetaObject(IMetaObjectModel* model) : m_model(model) {}
     IMetaObjectModel* model() const { return m_model; }
+
+    // One cell of the model, at row and column with the column's top bit
+    // cleared (a flag bit of the grid tools, never part of the position):
+    // its real value (empty without a model; a cell outside the object
+    // throws the model's error); and a write of one as the
+    // user's own change, with what the model reports.
+    vorncom::Var read(int row, int column) const;
+    bool write(const vorncom::Var& value, int row, int column);
 
     vorn::String scriptClassName() const override { return vorn::String(L"ScriptedMetaObject"); }
     bool callMethod(const vorn::String& method, const std::vector<jscript::ScriptValue>& arguments,

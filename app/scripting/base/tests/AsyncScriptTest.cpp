@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -273,6 +275,58 @@ TEST_F(AsyncScripts, AScriptDestroyedDuringItsPauseGoesOnlyAfterItsRun) {
     EXPECT_EQ(code, AsyncScript::Success);
     EXPECT_EQ(result.toString(), String(L"ran on"));
     EXPECT_FALSE(watch) << "destroyed once the run had ended";
+}
+
+TEST_F(AsyncScripts, AGlobalFunctionEndsAtTheMonitorsCheckpoint) {
+    AsyncScript script;
+    script.setSource(String(L"print('first'); print('second'); 'done'"));
+    std::vector<String> printed;
+    jscript::AsyncScriptCounters before{};
+    int printsAtFirstYield = -1;
+    uint64_t interruptsAtFirstYield = 0;
+    const jscript::ScriptHost saved = jscript::scriptHost();
+    jscript::ScriptHost host = saved;
+    host.print = [&](const String& text) {
+        printed.push_back(text);
+        if (printed.size() != 1) return;
+        // The first print outlasts the monitor's 100 ms: its time is up
+        // before the script runs on.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        jscript::AsyncScriptMonitorScope* scope = jscript::AsyncScriptMonitorScope::current();
+        while (scope && !scope->timedOut() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    };
+    jscript::setScriptHost(host);
+    onYield = [&](AsyncScript&) {
+        if (printsAtFirstYield != -1) return;
+        printsAtFirstYield = int(printed.size());
+        interruptsAtFirstYield = jscript::asyncScriptCounters().interrupts;
+    };
+    before = jscript::asyncScriptCounters();
+    vorn::Variant result;
+    EXPECT_EQ(postAndWait(script, &result), AsyncScript::Success);
+    onYield = nullptr;
+    jscript::setScriptHost(saved);
+    EXPECT_EQ(result.toString(), String(L"done"));
+    EXPECT_EQ(printsAtFirstYield, 1) << "paused as the first print ended";
+    EXPECT_EQ(interruptsAtFirstYield, before.interrupts) << "at the checkpoint, before the engine's interrupt";
+    EXPECT_EQ(yields, 5) << "one pause of 50 ms; the interrupt that follows finds the time no longer up";
+    EXPECT_EQ(windowsShown, 1);
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+}
+
+TEST_F(AsyncScripts, AFreshMonitoredCallRunsItsWhole100msWhateverTheMonitorCountedBefore) {
+    // Each script runs on for a wall-clock time; the second starts while the
+    // monitor still counts the 100 ms it began for the first.
+    AsyncScript first, second;
+    first.setSource(String(L"var t = Date.now(); while (Date.now() - t < 60) {} 'first'"));
+    second.setSource(String(L"var t = Date.now(); while (Date.now() - t < 70) {} 'second'"));
+    vorn::Variant result;
+    const jscript::AsyncScriptCounters before = jscript::asyncScriptCounters();
+    ASSERT_EQ(first.runMonitored(result), AsyncScript::Success);
+    ASSERT_EQ(second.runMonitored(result), AsyncScript::Success);
+    EXPECT_EQ(result.toString(), String(L"second"));
+    EXPECT_EQ(jscript::asyncScriptCounters().pauses, before.pauses) << "neither ran 100 ms on its own";
+    EXPECT_EQ(yields, 0);
 }
 
 }  // namespace

@@ -804,5 +804,38 @@ TEST(WorkPageProperties, ABurstOfSelectionChangesRebuildsTheModelOnce) {
     EXPECT_NE(model->findProperty(String("title")), nullptr) << "the one selected window's view fills the model";
 }
 
+TEST(WorkPageRefresh, TheOneRefreshCallbackRunsOnTheAnimationTicksUntilReplacedOrRemoved) {
+    PageFixture fixture;
+    WorkPage& page = *fixture.page;
+    int first = 0, second = 0;
+    page.setRefreshCallback([&first] { ++first; });
+    EXPECT_TRUE(page.hasRefreshCallback());
+    ASSERT_TRUE(runLoopUntil([&] { return first >= 3; }, 10s)) << "called on every tick";
+    // Another replaces it: the first is called no more.
+    page.setRefreshCallback([&second] { ++second; });
+    const int firstWhenReplaced = first;
+    ASSERT_TRUE(runLoopUntil([&] { return second >= 3; }, 10s));
+    EXPECT_EQ(first, firstWhenReplaced);
+    // An empty one stops the calls and lets the timer go.
+    page.setRefreshCallback({});
+    EXPECT_FALSE(page.hasRefreshCallback());
+    const int secondWhenRemoved = second;
+    int ticks = 0;
+    RefCountedGuardedPtr<gui::wx::AnimTimer> timer = gui::wx::AnimTimer::instance();
+    SignalConnection counting = timer->tick.connect([&ticks] { ++ticks; });
+    ASSERT_TRUE(runLoopUntil([&] { return ticks >= 3; }, 10s));
+    EXPECT_EQ(second, secondWhenRemoved);
+    // A callback may remove itself while it runs.
+    int once = 0;
+    page.setRefreshCallback([&] {
+        ++once;
+        page.setRefreshCallback({});
+    });
+    ticks = 0;
+    ASSERT_TRUE(runLoopUntil([&] { return ticks >= 3; }, 10s));
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(page.hasRefreshCallback());
+}
+
 }  // namespace
 }  // namespace vorn

@@ -188,6 +188,33 @@ TEST(FunctionScript, SetRealFromTheScriptMarksTheSiteChanged) {
     EXPECT_EQ(w.state(3, 4), 2);
 }
 
+TEST(FunctionScript, TheObjectsCellsIgnoreTheColumnsTopBit) {
+    FunctionWorld w;
+    TestScriptEngine engine;
+    ScriptedMetaObject scripted(w.model);
+    // Column 3 with the grid tools' flag bit set is column 3.
+    const int flagged = int(uint32_t(3) | 0x80000000u);
+    EXPECT_TRUE(scripted.write(vorncom::Var(61.0), 4, flagged));
+    EXPECT_NEAR(w.at(3, 4), 61.0, 1e-9);
+    EXPECT_EQ(w.state(3, 4), 2) << "written as the user's change";
+    EXPECT_NEAR(scripted.read(4, flagged).toDouble(), 61.0, 1e-9);
+    EXPECT_NEAR(scripted.read(4, 3).toDouble(), 61.0, 1e-9);
+    EXPECT_ANY_THROW(scripted.read(400, 3)) << "outside the object: the script gets the error";
+    // The script's methods go through the same cells.
+    Calls calls;
+    TestScriptClass app(L"App", calls.method());
+    ASSERT_TRUE(runFunctionScript(
+        w.model, String(L"if (x == 0 && y == 0) app.call(object.setReal(62, 3 | 0x80000000, 5), object.getReal(3, 5)); null"),
+        nullptr));
+    ASSERT_EQ(calls.made.size(), 1u);
+    EXPECT_TRUE(calls.made[0][0].boolean);
+    EXPECT_NEAR(calls.made[0][1].number, 62.0, 1e-9);
+    EXPECT_NEAR(w.at(3, 5), 62.0, 1e-9);
+    ScriptedMetaObject none(nullptr);
+    EXPECT_FALSE(none.write(vorncom::Var(1.0), 0, 0));
+    EXPECT_FALSE(none.read(0, 0).isDefined());
+}
+
 TEST(FunctionScript, ScriptStateGlobalChoosesTheStateWritten) {
     FunctionWorld w;
     TestScriptEngine engine;
