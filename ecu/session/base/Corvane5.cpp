@@ -265,6 +265,20 @@ Item Item::copyInto(const Item& parent) const {
     return Item(QX5_copyItem(handle(), parent.handle()), parent.m_tree);
 }
 
+bool Item::equalsDeep(const Item& other) const {
+    if (isNull() || other.isNull()) return isNull() == other.isNull();
+    if (!QX5_areValuesEqual(handle(), other.handle())) return false;
+    const std::vector<uint16_t> groups = childTypes();
+    if (groups != other.childTypes()) return false;
+    for (const uint16_t tid : groups) {
+        const uint16_t count = childCount(tid);
+        if (count != other.childCount(tid)) return false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (!childAt(tid, i).equalsDeep(other.childAt(tid, i))) return false;
+    }
+    return true;
+}
+
 Item Item::createReference(int refId, int vid, const Item& target) const {
     return related(QX5_createReference(handle(), refId, vid, target.handle()));
 }

@@ -194,6 +194,9 @@ public:
     // Appends a copy of the item (values and subtree) under parent, also in
     // another document; null when copying fails.
     Item copyInto(const Item& parent) const;
+    // Whether the two items, of any documents, hold the same values and,
+    // group by group in store order, children equal in the same way.
+    bool equalsDeep(const Item& other) const;
 
     // A reference from this item to target (of the same document), keyed by
     // the target's value vid: the reference item, null when it cannot be made.
