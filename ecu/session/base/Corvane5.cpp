@@ -265,6 +265,8 @@ Item Item::copyInto(const Item& parent) const {
     return Item(QX5_copyItem(handle(), parent.handle()), parent.m_tree);
 }
 
+int Item::changeTid(uint16_t tid) { return QX5_changeTid(handle(), tid); }
+
 bool Item::equalsDeep(const Item& other) const {
     if (isNull() || other.isNull()) return isNull() == other.isNull();
     if (!QX5_areValuesEqual(handle(), other.handle())) return false;
@@ -438,6 +440,12 @@ int Session::save(const vorn::String& path, const FileOptions* options) {
     ref.options = options ? options->list() : nullptr;
     return save(ref);
 }
+
+uint16_t Session::fileType() const { return m_handle ? QX5_fileType(m_handle) : 0; }
+
+bool Session::isStreamed() const { return m_handle && QX5_isStreamed(m_handle); }
+
+int Session::moveToMemory() { return m_handle ? QX5_moveToRam(m_handle) : QX5_INVALID_PARAMETER; }
 
 int Session::open(const void* data, uint64_t size) {
     if (size > std::numeric_limits<uint32_t>::max()) return QX5_INVALID_PARAMETER;
