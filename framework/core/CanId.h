@@ -23,6 +23,14 @@ public:
     constexpr bool isNone() const { return m_word == kNone; }
     constexpr bool isExtended() const { return !isNone() && (m_word & kExtended) != 0; }
 
+    // The two forms log documents store an identifier in: the short form
+    // (16 bits) a standard identifier shifted left by 5, the long form
+    // (32 bits) an extended identifier shifted left by 3.
+    constexpr uint16_t shortForm() const { return static_cast<uint16_t>((m_word & 0x7FFu) << 5); }
+    constexpr uint32_t longForm() const { return (m_word & 0x1FFFFFFFu) << 3; }
+    static constexpr CanId fromShortForm(uint16_t stored) { return CanId(uint32_t(stored) >> 5); }
+    static constexpr CanId fromLongForm(uint32_t stored) { return CanId((stored >> 3) | kExtended); }
+
     friend constexpr bool operator==(CanId a, CanId b) = default;
 
 private:

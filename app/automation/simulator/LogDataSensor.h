@@ -5,6 +5,7 @@
 // cursor of a legacy store session.
 
 #include "ecu/definition/EcuRaw.h"
+#include "ecu/session/base/StfIds.h"
 #include "framework/services/records/EcuValueRecords.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
@@ -20,35 +21,36 @@ namespace vorncom {
 
 class LogDataOutput;
 
-// Item keys of the logger file.
+// Item keys of the logger file, under the names the replay reads them by.
 namespace logfile {
-inline constexpr int kName = 1002;
-inline constexpr int kMinimum = 1005;
-inline constexpr int kMaximum = 1006;
-inline constexpr int kSecondFlag = 1009;
-inline constexpr int kShift = 1010;  // on a sensor record
-inline constexpr int kEightBitSamples = 1010;  // on a configuration record
-inline constexpr int kFactor = 1011;
-inline constexpr int kOffset = 1012;
-inline constexpr int kProcessorValue = 1018;
-inline constexpr int kPointX = 1025;
-inline constexpr int kPointY = 1031;
-inline constexpr int kMask = 1048;
-inline constexpr int kRateIndex = 1050;
-inline constexpr int kSamples = 1063;
-inline constexpr int kSampleCount = 1066;
-inline constexpr int kExcluded = 1086;
-inline constexpr uint16_t kOutputGroup = 107;
-inline constexpr uint16_t kPointGroup = 108;
-inline constexpr uint16_t kConfigurationGroup = 133;
-inline constexpr uint16_t kDataGroup = 135;
+inline constexpr int kName = stf::VID_NAME;
+inline constexpr int kMinimum = stf::VID_MIN;
+inline constexpr int kMaximum = stf::VID_MAX;
+inline constexpr int kSecondFlag = stf::VID_SECOND_FLAG;
+inline constexpr int kShift = stf::VID_NARROW;  // on a sensor record
+inline constexpr int kEightBitSamples = stf::VID_NARROW;  // on a configuration record
+inline constexpr int kFactor = stf::VID_FACTOR;
+inline constexpr int kOffset = stf::VID_OFFSET;
+inline constexpr int kProcessorValue = stf::VID_TIME_MS;
+inline constexpr int kPointX = stf::VID_POINT_X;
+inline constexpr int kPointY = stf::VID_POINT_Y;
+inline constexpr int kMask = stf::VID_SENSOR_MASK;
+inline constexpr int kRateIndex = stf::VID_RATE_INDEX;
+inline constexpr int kSamples = stf::VID_DATA;
+inline constexpr int kSampleCount = stf::VID_DATA_SIZE;
+inline constexpr int kExcluded = stf::VID_EXCLUDED;
+inline constexpr uint16_t kOutputGroup = stf::TID_OUTPUT;
+inline constexpr uint16_t kPointGroup = stf::TID_SENSOR_POINT;
+inline constexpr uint16_t kConfigurationGroup = stf::TID_RATE_GROUP;
+inline constexpr uint16_t kDataGroup = stf::TID_DATA;
 // A sensor record's item kind is its type character.
-inline constexpr uint16_t kScalarSensor = 'e';
-inline constexpr uint16_t kBitmaskSensor = '~';
-inline constexpr uint16_t kFunctionSensor = 'f';
+inline constexpr uint16_t kScalarSensor = stf::TID_SENSOR_SCALAR;
+inline constexpr uint16_t kBitmaskSensor = stf::TID_SENSOR_BITMASK;
+inline constexpr uint16_t kFunctionSensor = stf::TID_SENSOR_FUNCTION;
+static_assert(kScalarSensor == 'e' && kBitmaskSensor == '~' && kFunctionSensor == 'f');
 // The reference by which an output names its sensor record, or another
 // output whose sensor and samples it shares.
-inline constexpr int kOutputReference = 1;
+inline constexpr int kOutputReference = stf::REF_SOURCE;
 }  // namespace logfile
 
 class LogDataSensor : public vorn::RCObject {

@@ -8,6 +8,7 @@
 #include "ecu/operations/internal_log/LogProcessor.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/Corvane5.h"
+#include "ecu/session/base/StfIds.h"
 #include "framework/core/Files.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
@@ -24,6 +25,7 @@ namespace vorncom {
 
 namespace {
 
+namespace ids = stf;
 using Corvane5::LegacySession;
 
 vorn::String hex4(uint16_t code) { return vorn::String(L"Param_0x%0").arg(uint32_t(code), 4, 16, vorn::Char('0')); }
@@ -85,8 +87,8 @@ public:
 
         s.gotoRoot();
         s.appendAndSelect(p.rootTypeId);
-        s.setValue<uint32_t>(1018, p.runTime);
-        s.setValue<uint8_t>(6048, 1);
+        s.setValue<uint32_t>(ids::VID_TIME_MS, p.runTime);
+        s.setValue<uint8_t>(ids::VID_ECU_LOG, 1);
         writeDefinition();
         for (std::size_t i = 0; i < p.channels.size(); ++i) {
             p.progress(0.2 + 0.6 * double(i) / double(p.channels.size()));
@@ -103,16 +105,16 @@ public:
 
         const std::vector<uint8_t> copy = calibrationCopy(p.calibration, p.delegate);
         if (!copy.empty()) {
-            s.appendAndSelect(146);
+            s.appendAndSelect(ids::TID_CALIBRATION);
             s.setData(copy);
             s.gotoRoot();
         }
-        s.appendAndSelect(138);
-        s.setUtf16(1135, descriptionText());
+        s.appendAndSelect(ids::TID_NOTES);
+        s.setUtf16(ids::VID_TEXT, descriptionText());
         s.gotoRoot();
         if (!p.description.empty()) {
-            s.appendAndSelect(138);
-            s.setUtf16(1135, p.description);
+            s.appendAndSelect(ids::TID_NOTES);
+            s.setUtf16(ids::VID_TEXT, p.description);
             s.gotoRoot();
         }
         p.checkAbort();
@@ -151,10 +153,10 @@ private:
     void writeDefinition() {
         if (!p.vyn) return;
         const EcuIdentity identity = definitionIdentity(p.vyn);
-        s.appendAndSelect(176);
-        s.setUtf16(1002, p.vyn->name());
+        s.appendAndSelect(ids::TID_IDENTITY);
+        s.setUtf16(ids::VID_NAME, p.vyn->name());
         s.setVersion(vorn::String::FromUTF8(identity.versionKey().c_str()).Left(5));
-        s.setUtf8(1135, identity.toJson());
+        s.setUtf8(ids::VID_TEXT, identity.toJson());
         s.gotoParent();
     }
 
@@ -171,27 +173,27 @@ private:
 
     void writeRate(const LogChannelFileData& channel) {
         if (channel.periodOverride)
-            s.setValue<uint32_t>(10015, uint32_t(channel.periodOverride));
+            s.setValue<uint32_t>(ids::VID_RATE_US, uint32_t(channel.periodOverride));
         else
-            s.setValue<uint8_t>(1050, channel.rateCode);
+            s.setValue<uint8_t>(ids::VID_RATE_INDEX, channel.rateCode);
     }
 
     void writeChannel(std::size_t i) {
         auto& channel = p.channels[i];
         const vorn::String name = sourceName(i);
-        s.appendAndSelect(100);
-        s.setUtf16(1002, name);
-        s.setValue<uint16_t>(1015, channel.commCode);
+        s.appendAndSelect(ids::TID_SOURCE);
+        s.setUtf16(ids::VID_NAME, name);
+        s.setValue<uint16_t>(ids::VID_COMCODE, channel.commCode);
         const int bookmark = s.bookmarkCurrent();
         s.gotoParent();
 
-        s.appendAndSelect(135);
-        s.setUtf16(1002, name);
+        s.appendAndSelect(ids::TID_DATA);
+        s.setUtf16(ids::VID_NAME, name);
         writeSamples(channel);
         s.gotoParent();
 
-        s.appendAndSelect(133);
-        s.setUtf16(1002, name);
+        s.appendAndSelect(ids::TID_RATE_GROUP);
+        s.setUtf16(ids::VID_NAME, name);
         writeRate(channel);
         const Corvane5::Item rateItem = s.current();
         s.gotoParent();
@@ -200,21 +202,21 @@ private:
             writeMatchedScaling(channel, rateItem, bookmark);
         } else {
             const uint8_t isSigned = channel.sampleSize == 2 ? 0 : 1;
-            s.appendAndSelect(101);
-            s.setUtf16(1002, name + vorn::String(L"_SC%0").arg(channel.duplicateIndex));
-            s.setValue<double>(1011, 1.0);
-            s.setValue<double>(1012, 0.0);
-            s.setValue<double>(1005, 0.0);
-            s.setValue<double>(1006, channel.sampleSize ? std::ldexp(1.0, int(8 * channel.sampleSize)) - 1.0 : 0.0);
-            s.setValue<uint8_t>(1009, 0);
-            s.setValue<uint8_t>(1010, isSigned);
-            s.createReference(bookmark, 1);
+            s.appendAndSelect(ids::TID_SENSOR_SCALAR);
+            s.setUtf16(ids::VID_NAME, name + vorn::String(L"_SC%0").arg(channel.duplicateIndex));
+            s.setValue<double>(ids::VID_FACTOR, 1.0);
+            s.setValue<double>(ids::VID_OFFSET, 0.0);
+            s.setValue<double>(ids::VID_MIN, 0.0);
+            s.setValue<double>(ids::VID_MAX, channel.sampleSize ? std::ldexp(1.0, int(8 * channel.sampleSize)) - 1.0 : 0.0);
+            s.setValue<uint8_t>(ids::VID_SECOND_FLAG, 0);
+            s.setValue<uint8_t>(ids::VID_NARROW, isSigned);
+            s.createReference(bookmark, ids::REF_SOURCE);
             s.gotoParent();
-            Corvane5::Item(rateItem).setValue<uint8_t>(1010, isSigned);
-            s.appendAndSelect(107);
-            s.setUtf16(1002, displayName(name, channel.duplicateIndex));
+            Corvane5::Item(rateItem).setValue<uint8_t>(ids::VID_NARROW, isSigned);
+            s.appendAndSelect(ids::TID_OUTPUT);
+            s.setUtf16(ids::VID_NAME, displayName(name, channel.duplicateIndex));
             writeRate(channel);
-            s.createReference(bookmark, 65);
+            s.createReference(bookmark, ids::REF_SENSOR);
             s.gotoParent();
         }
         s.removeBookmark(bookmark);
@@ -233,20 +235,20 @@ private:
             const uint8_t isSigned = definitionChannel->isSigned(p.calibration) ? 1 : 0;
             const double zero = definitionChannel->realFromRaw(Var(0.0), SiteIndex::empty(), p.calibration).toDouble();
             const double one = definitionChannel->realFromRaw(Var(1.0), SiteIndex::empty(), p.calibration).toDouble();
-            s.appendAndSelect(101);
-            s.setUtf16(1002, definitionChannel->name() + vorn::String(L"_SC%0").arg(channel.duplicateIndex));
-            s.setValue<double>(1011, one - zero);
-            s.setValue<double>(1012, zero);
-            s.setValue<uint8_t>(1010, isSigned);
-            s.createReference(bookmark, 1);
+            s.appendAndSelect(ids::TID_SENSOR_SCALAR);
+            s.setUtf16(ids::VID_NAME, definitionChannel->name() + vorn::String(L"_SC%0").arg(channel.duplicateIndex));
+            s.setValue<double>(ids::VID_FACTOR, one - zero);
+            s.setValue<double>(ids::VID_OFFSET, zero);
+            s.setValue<uint8_t>(ids::VID_NARROW, isSigned);
+            s.createReference(bookmark, ids::REF_SOURCE);
             s.gotoParent();
-            Corvane5::Item(rateItem).setValue<uint8_t>(1010, isSigned);
-            s.appendAndSelect(107);
-            s.setUtf16(1002, displayName(definitionChannel->name(), channel.duplicateIndex));
+            Corvane5::Item(rateItem).setValue<uint8_t>(ids::VID_NARROW, isSigned);
+            s.appendAndSelect(ids::TID_OUTPUT);
+            s.setUtf16(ids::VID_NAME, displayName(definitionChannel->name(), channel.duplicateIndex));
             const vorn::String units = definitionChannel->units(p.calibration);
-            if (!units.empty()) s.setUtf16(1004, units);
+            if (!units.empty()) s.setUtf16(ids::VID_UNITS, units);
             writeRate(channel);
-            s.createReference(bookmark, 65);
+            s.createReference(bookmark, ids::REF_SENSOR);
             s.gotoParent();
         }
     }
@@ -276,33 +278,33 @@ private:
     }
 
     void writeSegment(const LogSegment& segment) {
-        s.appendAndSelect(137);
+        s.appendAndSelect(ids::TID_RUN_RECORD);
         const uint32_t t = segment.time;
-        s.setValue<uint16_t>(1067, uint16_t(t % 1000));
-        s.setValue<uint8_t>(1068, uint8_t(t / 1000 % 60));
-        s.setValue<uint8_t>(1069, uint8_t(t / 60000 % 60));
-        s.setValue<uint8_t>(1070, uint8_t(t / 3600000 % 24));
-        s.setValue<uint8_t>(1071, 0);
-        s.setValue<uint8_t>(1072, 0);
-        s.setValue<uint16_t>(1073, 0);
-        s.setValue<uint8_t>(1074, segment.flag ? 4 : 0);
-        s.setValue<uint32_t>(1018, t);
-        s.setValue<uint32_t>(1163, segment.marker);
+        s.setValue<uint16_t>(ids::VID_MILLISECOND, uint16_t(t % 1000));
+        s.setValue<uint8_t>(ids::VID_SECOND, uint8_t(t / 1000 % 60));
+        s.setValue<uint8_t>(ids::VID_MINUTE, uint8_t(t / 60000 % 60));
+        s.setValue<uint8_t>(ids::VID_HOUR, uint8_t(t / 3600000 % 24));
+        s.setValue<uint8_t>(ids::VID_DAY, 0);
+        s.setValue<uint8_t>(ids::VID_MONTH, 0);
+        s.setValue<uint16_t>(ids::VID_YEAR, 0);
+        s.setValue<uint8_t>(ids::VID_MARKER_KIND, segment.flag ? 4 : 0);
+        s.setValue<uint32_t>(ids::VID_TIME_MS, t);
+        s.setValue<uint32_t>(ids::VID_MARKER_SEGMENT, segment.marker);
         s.gotoParent();
     }
 
     void writeEvent(const LogEvent& event) {
-        s.appendAndSelect(137);
-        s.setValue<uint16_t>(1067, uint16_t(event.hundredths * 10));
-        s.setValue<uint8_t>(1068, event.second);
-        s.setValue<uint8_t>(1069, event.minute);
-        s.setValue<uint8_t>(1070, event.hour);
-        s.setValue<uint8_t>(1071, event.day);
-        s.setValue<uint8_t>(1072, event.month);
-        s.setValue<uint16_t>(1073, uint16_t(event.year + 2000));
-        s.setValue<uint8_t>(1074, event.type);
-        s.setValue<uint8_t>(6047, event.type <= 31 ? event.type : 255);
-        s.setValue<uint32_t>(1018, event.time);
+        s.appendAndSelect(ids::TID_RUN_RECORD);
+        s.setValue<uint16_t>(ids::VID_MILLISECOND, uint16_t(event.hundredths * 10));
+        s.setValue<uint8_t>(ids::VID_SECOND, event.second);
+        s.setValue<uint8_t>(ids::VID_MINUTE, event.minute);
+        s.setValue<uint8_t>(ids::VID_HOUR, event.hour);
+        s.setValue<uint8_t>(ids::VID_DAY, event.day);
+        s.setValue<uint8_t>(ids::VID_MONTH, event.month);
+        s.setValue<uint16_t>(ids::VID_YEAR, uint16_t(event.year + 2000));
+        s.setValue<uint8_t>(ids::VID_MARKER_KIND, event.type);
+        s.setValue<uint8_t>(ids::VID_MARKER_KIND_OVERRIDE, event.type <= 31 ? event.type : 255);
+        s.setValue<uint32_t>(ids::VID_TIME_MS, event.time);
         s.gotoParent();
     }
 

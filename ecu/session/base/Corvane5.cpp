@@ -265,6 +265,22 @@ Item Item::copyInto(const Item& parent) const {
     return Item(QX5_copyItem(handle(), parent.handle()), parent.m_tree);
 }
 
+int Item::changeTid(uint16_t tid) { return QX5_changeTid(handle(), tid); }
+
+bool Item::equalsDeep(const Item& other) const {
+    if (isNull() || other.isNull()) return isNull() == other.isNull();
+    if (!QX5_areValuesEqual(handle(), other.handle())) return false;
+    const std::vector<uint16_t> groups = childTypes();
+    if (groups != other.childTypes()) return false;
+    for (const uint16_t tid : groups) {
+        const uint16_t count = childCount(tid);
+        if (count != other.childCount(tid)) return false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (!childAt(tid, i).equalsDeep(other.childAt(tid, i))) return false;
+    }
+    return true;
+}
+
 Item Item::createReference(int refId, int vid, const Item& target) const {
     return related(QX5_createReference(handle(), refId, vid, target.handle()));
 }
@@ -424,6 +440,12 @@ int Session::save(const vorn::String& path, const FileOptions* options) {
     ref.options = options ? options->list() : nullptr;
     return save(ref);
 }
+
+uint16_t Session::fileType() const { return m_handle ? QX5_fileType(m_handle) : 0; }
+
+bool Session::isStreamed() const { return m_handle && QX5_isStreamed(m_handle); }
+
+int Session::moveToMemory() { return m_handle ? QX5_moveToRam(m_handle) : QX5_INVALID_PARAMETER; }
 
 int Session::open(const void* data, uint64_t size) {
     if (size > std::numeric_limits<uint32_t>::max()) return QX5_INVALID_PARAMETER;

@@ -194,6 +194,11 @@ public:
     // Appends a copy of the item (values and subtree) under parent, also in
     // another document; null when copying fails.
     Item copyInto(const Item& parent) const;
+    // Whether the two items, of any documents, hold the same values and,
+    // group by group in store order, children equal in the same way.
+    bool equalsDeep(const Item& other) const;
+    // Gives the item another kind: the store's code.
+    int changeTid(uint16_t tid);
 
     // A reference from this item to target (of the same document), keyed by
     // the target's value vid: the reference item, null when it cannot be made.
@@ -317,6 +322,14 @@ public:
     int createBookmark(const Item& item);
     Item bookmarkedItem(int id) const;
     int removeBookmark(int id);
+
+    // The type code the last open detected (21 the enciphered form); 0 for
+    // a new document or without a session.
+    uint16_t fileType() const;
+    // Whether values are still read from the source file on demand.
+    bool isStreamed() const;
+    // Reads every value still in the source file into memory: the store's code.
+    int moveToMemory();
 
     int lastError() const;
     vorn::String lastErrorText() const;

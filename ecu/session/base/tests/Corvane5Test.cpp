@@ -600,4 +600,36 @@ TEST(Corvane5Binding, EncipheredDocumentsNeedTheirPassword) {
     right.setPassword("key text");
     ASSERT_EQ(s.open(path, 0, &right), 0);
     EXPECT_TRUE(s.getUtf16(kVidName) == "hidden");
+    EXPECT_EQ(s.fileType(), 21) << "the enciphered form";
+    EXPECT_EQ(s.moveToMemory(), 0);
+    EXPECT_FALSE(s.isStreamed());
+    EXPECT_EQ(Session().fileType(), 0);
+}
+
+TEST(Corvane5Binding, ItemsCompareDeepAcrossDocumentsAndChangeTheirKind) {
+    const auto build = [](Session& s, int leafValue, bool swapChildren) {
+        Item group = s.root().appendChild(kTidGroup);
+        group.setUtf16(kVidName, vorn::String("list"));
+        Item a = group.appendChild(kTidOther), b = group.appendChild(kTidOther);
+        a.setValue<uint16_t>(kVid16, uint16_t(swapChildren ? 2 : 1));
+        b.setValue<uint16_t>(kVid16, uint16_t(swapChildren ? 1 : 2));
+        b.appendChild(kTidGroup).setValue<uint32_t>(kVid32, uint32_t(leafValue));
+        return group;
+    };
+    Session one, two, three, four;
+    const Item first = build(one, 7, false);
+    EXPECT_TRUE(first.equalsDeep(build(two, 7, false)));
+    EXPECT_FALSE(first.equalsDeep(build(three, 8, false))) << "a grandchild's value differs";
+    EXPECT_FALSE(first.equalsDeep(build(four, 7, true))) << "children in another order";
+    EXPECT_TRUE(Item().equalsDeep(Item()));
+    EXPECT_FALSE(first.equalsDeep(Item()));
+    Item extra = two.root().firstChild(kTidGroup);
+    extra.appendChild(kTidOther);
+    EXPECT_FALSE(first.equalsDeep(extra)) << "one child more";
+
+    Item moved = one.root().firstChild(kTidGroup);
+    EXPECT_EQ(moved.changeTid(kTidOther), 0);
+    EXPECT_EQ(moved.tid(), kTidOther);
+    EXPECT_EQ(one.root().childCount(kTidGroup), 0);
+    EXPECT_EQ(moved.getUtf16(kVidName), vorn::String("list"));
 }

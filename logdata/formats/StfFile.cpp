@@ -1,0 +1,362 @@
+#include "logdata/formats/StfFile.h"
+
+#include "ecu/session/base/StfIds.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Settings.h"
+#include "framework/services/crypto/Sha1.h"
+#include "framework/services/system/DateTime.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace yev::stf {
+
+namespace ids = vorncom::stf;
+using vorn::String;
+
+namespace {
+
+// The two identifiers the enciphered form's key is made from. They are this
+// program's own, made once; changing them makes every enciphered log of
+// earlier versions unreadable.
+constexpr const char* kCipherKeyPartA = "{3ADF710C-0271-4B4A-9B31-E4CC28CFE288}";
+constexpr const char* kCipherKeyPartB = "{FDFEE250-3A5D-4D03-897B-06D687C86C88}";
+
+constexpr uint16_t kEncipheredFileType = 21;
+
+const String kCreatedPath("notes/main/dates/created");
+
+String stfFromUtf8(const std::string& text) { return String(wxString::FromUTF8(text.data(), text.size())); }
+
+std::string stfToUtf8(const String& text) {
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    return std::string(bytes.data(), bytes.length());
+}
+
+const char* beaconNameOf(uint16_t type) {
+    switch (type) {
+    case 25: return "QF7 BEACON";
+    case 28: return "QF8 BEACON";
+    case 30: return "QF9 BEACON";
+    case 31: return "TRIQF9 BEACON";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string defaultCipherKeyText() {
+    vorn::Sha1 digest;
+    digest.update(kCipherKeyPartA, std::strlen(kCipherKeyPartA));
+    digest.update(kCipherKeyPartB, std::strlen(kCipherKeyPartB));
+    uint8_t bytes[vorn::Sha1::kDigestSize];
+    digest.final(bytes);
+    std::string text;
+    char hex[3];
+    for (const uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        text += hex;
+    }
+    return text;
+}
+
+std::string cipherKeyText() {
+    if (vorn::ISettings* settings = vorn::appSettings()) {
+        const String key = settings->value(String(kStfCipherKeySetting), vorn::Variant(String())).toString();
+        if (!key.empty()) return stfToUtf8(key);
+    }
+    return defaultCipherKeyText();
+}
+
+File::File() : m_notes(new LogNotes) {
+    m_notes->create();
+    m_notes->setValue(kCreatedPath, vorn::localNowText());
+}
+
+File::~File() {
+    m_acl.reset();
+    m_session.reset();
+}
+
+void File::newSession() {
+    m_acl.reset();
+    m_logger = Corvane5::Item();
+    m_session = std::make_unique<Corvane5::LegacySession>();
+}
+
+Corvane5::FileOptions File::fileOptions(bool forSave) const {
+    Corvane5::FileOptions options;
+    options.setPassword(cipherKeyText());
+    options.setEncipher(forSave && m_enciphered);
+    return options;
+}
+
+Corvane5::LegacySession* File::ensureSession() {
+    if (!m_session) {
+        newSession();
+        m_logger = m_session->root().appendChild(m_loggerType);
+        m_acl = std::make_unique<SessionSetupAcl>(*m_session);
+    }
+    return m_session.get();
+}
+
+void File::close() {
+    m_acl.reset();
+    m_logger = Corvane5::Item();
+    m_session.reset();
+    m_notes->setValue(kCreatedPath, String());
+    m_runTime = 0;
+    m_path.clear();
+}
+
+bool File::open(const String& path, bool streamed) {
+    newSession();
+    const Corvane5::FileOptions options = fileOptions(false);
+    const int code = m_session->open(path, streamed ? QX5_FILE_KEEP_IN_SOURCE : 0u, &options);
+    if (code != 0) {
+        m_error = m_session->lastErrorText();
+        if (m_error.empty()) m_error = String("Could not open the file");
+        m_session.reset();
+        return false;
+    }
+    m_enciphered = m_session->fileType() == kEncipheredFileType;
+    if (!accessCheck()) {
+        m_error = String("This file can only be opened with a more recent version of %0").arg(String("Calvix"));
+        return false;
+    }
+    m_path = path;
+    if (!loadStructure()) return false;
+    const bool loaded = loadData();
+    updateNotes();
+    return loaded;
+}
+
+bool File::accessCheck() {
+    if (m_acl && m_acl->isProtected()) return true;
+    m_acl = std::make_unique<SessionSetupAcl>(*m_session);
+    if (!m_acl->isProtected() || m_acl->acl()->lookupsEnabled()) return true;
+    // A list this version cannot honour: nothing of the document is kept.
+    m_acl.reset();
+    m_logger = Corvane5::Item();
+    m_session.reset();
+    return false;
+}
+
+bool File::loadStructure() {
+    m_fileKind.clear();
+    const Corvane5::Item root = m_session->root();
+    m_logger = findLoggerItem(root);
+    if (!m_logger) {
+        m_error = String("Invalid log file format.");
+        return false;
+    }
+    setLoggerType(m_logger.tid());
+    if (const Corvane5::Item kind = root.firstChild(ids::TID_FILE_KIND)) m_fileKind = kind.getUtf8(ids::VID_UUID);
+    m_ecuLog = m_logger.getValue<uint8_t>(ids::VID_ECU_LOG, uint8_t(0)) != 0;
+    m_imported = m_logger.getValue<uint8_t>(ids::VID_IMPORTED, uint8_t(0)) != 0;
+    m_loggerText = m_logger.getUtf16(ids::VID_LOGGER_TEXT);
+
+    m_displayLogger = false;
+    m_identity = vorncom::EcuIdentity();
+    const Corvane5::Item identity = root.firstChild(ids::TID_IDENTITY);
+    if (identity && !identity.isDetached()) {
+        bool found = false;
+        const std::string text = identity.getUtf8(ids::VID_TEXT, &found);
+        if (found && !m_identity.parseJson(text)) m_identity = vorncom::EcuIdentity::fromIdentityText(stfFromUtf8(text));
+        if (m_identity.empty())
+            m_identity = vorncom::EcuIdentity::fromNameAndVersion(identity.getUtf16(ids::VID_NAME),
+                                                                  identity.getVersion());
+        m_displayLogger = m_loggerType == 23;
+    }
+
+    m_runTime = 0;
+    const int64_t num = m_logger.getValue<int64_t>(ids::VID_TICKS, int64_t(1));
+    const int64_t den = m_logger.getValue<int64_t>(ids::VID_TICK_DENOMINATOR, int64_t(1000));
+    if (num <= 0 || den <= 0) {
+        // Every time of the log would be wrong or divide by zero.
+        m_error = String("Invalid time base %0/%1").arg(std::to_string(num)).arg(std::to_string(den));
+        return false;
+    }
+    m_timeBase = vorn::Rational(num, den);
+    m_runRecords = readRunRecords(m_logger);
+    m_lapMarkerKind = stf::lapMarkerKind(m_logger, m_runRecords);
+
+    m_processingText.clear();
+    m_notesText.clear();
+    if (const Corvane5::Item processing = root.firstChild(ids::TID_NOTES)) {
+        m_processingText = processing.getUtf16(ids::VID_TEXT);
+        if (const Corvane5::Item notes = processing.firstChild(ids::TID_NOTES)) m_notesText = notes.getUtf16(ids::VID_TEXT);
+    }
+    vorn::RCPtr<LogNotes> notes(new LogNotes);
+    if (m_notesText.empty() || !notes->load(m_notesText)) notes->create();
+    m_notes = notes;
+    updateNotes();
+    return true;
+}
+
+bool File::loadData() {
+    m_runTime = m_logger.getValue<uint32_t>(ids::VID_TIME_MS, 0u);
+    if (m_runTime == 0) {
+        m_error = String("Zero run time");
+        return false;
+    }
+    m_hasData = m_logger.childCount(ids::TID_DATA) > 0;
+    return true;
+}
+
+void File::updateNotes() {
+    m_notes->setRunTime(TimeValue(int64_t(m_runTime) * 1'000'000));
+    if (m_ecuLog)
+        m_notes->setLoggerTypeCode(6);
+    else if (m_displayLogger)
+        m_notes->setLoggerType(String("Display Logger"));
+    else if (m_imported)
+        m_notes->setLoggerType(String("Imported Data"));
+    else
+        m_notes->setLoggerTypeCode(m_loggerType);
+    if (m_notes->loggerName().empty()) {
+        if (const std::optional<std::string> name = m_identity.text("Name")) m_notes->setLoggerName(stfFromUtf8(*name));
+    }
+    if (m_notes->loggerVersion().empty()) {
+        if (const std::optional<std::string> version = m_identity.text("Version"))
+            m_notes->setLoggerVersion(stfFromUtf8(*version));
+    }
+}
+
+void File::setLoggerType(uint16_t type) {
+    if (m_session && type != m_loggerType && m_logger && !m_logger.isDetached() && m_logger.tid() != type) {
+        if (m_logger.changeTid(type) == 0) m_loggerType = type;
+        return;
+    }
+    m_loggerType = type;
+    const char* beacon = beaconNameOf(type);
+    m_beaconName = beacon ? String(beacon) : String();
+    updateNotes();
+}
+
+bool File::setNotesXml(const String& text) {
+    vorn::RCPtr<LogNotes> notes(new LogNotes);
+    if (!notes->load(text)) return false;
+    m_notes = notes;
+    m_notesText = text;
+    return true;
+}
+
+void File::writeNotes() {
+    updateNotes();
+    m_notes->markModified();
+    Corvane5::Item root = m_session->root();
+    Corvane5::Item processing = root.firstChild(ids::TID_NOTES);
+    if (!processing) processing = root.appendChild(ids::TID_NOTES);
+    if (!processing) throw vorn::Exception(String("Could not store the notes"));
+    processing.setUtf16OrDelete(ids::VID_TEXT, m_processingText);
+    Corvane5::Item notes = processing.firstChild(ids::TID_NOTES);
+    if (!notes) notes = processing.appendChild(ids::TID_NOTES);
+    if (!notes) throw vorn::Exception(String("Could not store the notes"));
+    String xml;
+    m_notes->writeXml(xml);
+    notes.setUtf16OrDelete(ids::VID_TEXT, xml);
+    m_notesText = xml;
+}
+
+void File::writeModel() {
+    ensureSession();
+    if (!m_logger) m_logger = m_session->root().appendChild(m_loggerType);
+    if (!m_logger) throw vorn::Exception(String("Could not find logger root"));
+    m_logger.setValue<uint32_t>(ids::VID_TIME_MS, m_runTime);
+    m_logger.setValue<int64_t>(ids::VID_TICKS, m_timeBase.numerator);
+    m_logger.setValue<int64_t>(ids::VID_TICK_DENOMINATOR, m_timeBase.denominator);
+    writeNotes();
+}
+
+bool File::save(const String& path) {
+    m_notes->markModified();
+    writeModel();
+    const Corvane5::FileOptions options = fileOptions(true);
+    if (m_session->save(path, &options) != 0) {
+        m_error = m_session->lastErrorText();
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+bool File::saveChanges(const String& path, String* error) {
+    if (!m_session) {
+        if (error) *error = String("Log file is not open.");
+        return false;
+    }
+    m_notes->markModified();
+    writeNotes();
+    const Corvane5::FileOptions options = fileOptions(true);
+    if (m_session->save(path, &options) != 0) {
+        if (error) *error = String("Failed to save to file.");
+        return false;
+    }
+    return true;
+}
+
+bool File::extractSetup(File& target) {
+    if (!hasRight(kRightExtractSetup)) return false;
+    writeModel();
+    target.m_enciphered = m_enciphered;
+    target.newSession();
+    const Corvane5::Item from = m_session->root();
+    const Corvane5::Item to = target.m_session->root();
+    for (const uint16_t tid : from.childTypes())
+        for (const Corvane5::Item& child : from.children(tid))
+            if (!child.copyInto(to)) {
+                target.close();
+                target.m_error = String("Could not copy the set-up");
+                return false;
+            }
+    if (!target.accessCheck()) {
+        target.close();
+        return false;
+    }
+    const bool loaded = target.loadStructure();
+    if (target.m_logger) {
+        target.m_logger.deleteValue(ids::VID_TIME_MS);
+        target.m_logger.deleteChildren(ids::TID_DATA);
+    }
+    target.m_runTime = 0;
+    target.m_hasData = false;
+    target.updateNotes();
+    target.m_session->moveToMemory();
+    return loaded;
+}
+
+// ---- access ----
+
+SetupAcl& File::protect() {
+    ensureSession();
+    return m_acl->protect();
+}
+
+bool File::isProtected() const { return m_acl && m_acl->isProtected(); }
+bool File::everyoneHasRight(const std::string& right) const { return !m_acl || m_acl->everyoneHasRight(right); }
+SetupAclGrant File::unlock(const std::string& password) const {
+    return m_acl ? m_acl->unlock(password) : SetupAclGrant();
+}
+bool File::grantHasRight(const std::string& right, const SetupAclGrant& grant) const {
+    return !m_acl || m_acl->grantHasRight(right, grant);
+}
+bool File::grantIsAdministrator(const SetupAclGrant& grant) const {
+    return !m_acl || m_acl->grantIsAdministrator(grant);
+}
+bool File::isAdministrator() const { return !m_acl || m_acl->isAdministrator(); }
+bool File::hasRight(const std::string& right) const { return !m_acl || m_acl->hasRight(right); }
+void File::removeAcl() {
+    if (m_acl) m_acl->removeAcl();
+}
+void File::copyAclFrom(const Corvane5::Session& other) {
+    ensureSession();
+    m_acl->copyAclFrom(other);
+}
+void File::copyAclTo(Corvane5::Session& other) const {
+    if (m_acl) m_acl->copyAclTo(other);
+}
+bool File::sameAcl(const Corvane5::Session& other) const { return m_acl && m_acl->sameAcl(other); }
+
+}  // namespace yev::stf

@@ -1,0 +1,140 @@
+#pragma once
+// One STF document opened in the store, with the part of its model that
+// does not depend on its channels: the logger type and flags, the run time
+// and time base, the run records, the ECU identity, the notes and the
+// processing text, the file kind and the access list. It writes itself back
+// in the form it was opened in (plain or enciphered), extracts its set-up
+// and changes its logger type.
+
+#include "ecu/session/base/Corvane5.h"
+#include "ecu/session/base/EcuIdentity.h"
+#include "framework/core/Rational64.h"
+#include "framework/core/String.h"
+#include "logdata/files/LogNotes.h"
+#include "logdata/formats/SetupAcl.h"
+#include "logdata/formats/StfLayout.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yev::stf {
+
+// The setting that holds the key text of the enciphered form; its default
+// is built from two fixed identifiers of this program.
+inline constexpr const wchar_t* kStfCipherKeySetting = L"Logs/StfCipherKey";
+// The key text of the enciphered form: the setting's value, else its default.
+std::string cipherKeyText();
+// The default: the upper-case hexadecimal SHA-1 of the two identifiers.
+std::string defaultCipherKeyText();
+
+class File : public SetupAclInterface {
+public:
+    File();
+    ~File() override;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens the document (streamed: values stay in the file until read) and
+    // loads it. False with the error text on failure; a document locked
+    // against this version leaves no session.
+    bool open(const vorn::String& path, bool streamed = false);
+    void close();
+    // A new empty document with a logger item of the current type, when
+    // there is no session.
+    Corvane5::LegacySession* ensureSession();
+    Corvane5::LegacySession* session() const { return m_session.get(); }
+
+    // Writes the model into the document and saves it to the path, in the
+    // form it was opened in.
+    bool save(const vorn::String& path);
+    // Writes only the notes and processing text, then saves. Without a
+    // session: "Log file is not open." (only when error is given).
+    bool saveChanges(const vorn::String& path, vorn::String* error = nullptr);
+
+    // Needs "extract_setup". The target gets this document without its data
+    // and run time.
+    bool extractSetup(File& target);
+    // Changes the logger type; on an open document the logger item's kind.
+    void setLoggerType(uint16_t type);
+
+    const vorn::String& errorText() const { return m_error; }
+    const vorn::String& filePath() const { return m_path; }
+    uint32_t runTimeMs() const { return m_runTime; }
+    void setRunTimeMs(uint32_t ms) { m_runTime = ms; }
+    uint16_t loggerType() const { return m_loggerType; }
+    bool isEcuLog() const { return m_ecuLog; }
+    bool isImported() const { return m_imported; }
+    bool isDisplayLogger() const { return m_displayLogger; }
+    bool hasData() const { return m_hasData; }
+    bool isEnciphered() const { return m_enciphered; }
+    void setEnciphered(bool on) { m_enciphered = on; }
+    const vorn::Rational& timeBase() const { return m_timeBase; }
+    const vorncom::EcuIdentity& identity() const { return m_identity; }
+    const vorn::String& loggerText() const { return m_loggerText; }
+    const std::string& fileKind() const { return m_fileKind; }
+    const std::vector<RunRecord>& runRecords() const { return m_runRecords; }
+    uint8_t lapMarkerKind() const { return m_lapMarkerKind; }
+    // The name of the beacon channel of the QF-family loggers; empty for
+    // other types.
+    const vorn::String& beaconChannelName() const { return m_beaconName; }
+    Corvane5::Item loggerItem() const { return m_logger; }
+
+    const vorn::String& processingText() const { return m_processingText; }
+    void setProcessingText(const vorn::String& text) { m_processingText = text; }
+    LogNotes& notes() { return *m_notes; }
+    const LogNotes& notes() const { return *m_notes; }
+    void notesXml(vorn::String& out) const { m_notes->writeXml(out); }
+    // Takes the text when it loads as notes.
+    bool setNotesXml(const vorn::String& text);
+
+    // The access interface of the document.
+    bool isProtected() const override;
+    bool everyoneHasRight(const std::string& right) const override;
+    SetupAclGrant unlock(const std::string& password) const override;
+    bool grantHasRight(const std::string& right, const SetupAclGrant& grant) const override;
+    bool grantIsAdministrator(const SetupAclGrant& grant) const override;
+    bool isAdministrator() const override;
+    bool hasRight(const std::string& right) const override;
+    void removeAcl() override;
+    void copyAclFrom(const Corvane5::Session& other) override;
+    void copyAclTo(Corvane5::Session& other) const override;
+    bool sameAcl(const Corvane5::Session& other) const override;
+    // Makes an access list on the document (ensuring a session).
+    SetupAcl& protect();
+
+private:
+    bool accessCheck();
+    bool loadStructure();
+    bool loadData();
+    void updateNotes();
+    void writeModel();
+    void writeNotes();
+    void newSession();
+    Corvane5::FileOptions fileOptions(bool forSave) const;
+
+    uint32_t m_runTime = 0;
+    uint16_t m_loggerType = 25;
+    bool m_ecuLog = false;
+    bool m_imported = false;
+    bool m_displayLogger = false;
+    bool m_hasData = false;
+    vorncom::EcuIdentity m_identity;
+    vorn::String m_loggerText;
+    vorn::Rational m_timeBase{1, 1000};
+    std::vector<RunRecord> m_runRecords;
+    uint8_t m_lapMarkerKind = 255;
+    vorn::String m_beaconName;
+    vorn::String m_processingText;
+    vorn::String m_path;
+    vorn::RCPtr<LogNotes> m_notes;
+    vorn::String m_notesText;
+    std::unique_ptr<Corvane5::LegacySession> m_session;
+    std::unique_ptr<SessionSetupAcl> m_acl;
+    Corvane5::Item m_logger;
+    vorn::String m_error;
+    std::string m_fileKind;
+    bool m_enciphered = false;
+};
+
+}  // namespace yev::stf
