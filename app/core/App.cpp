@@ -48,6 +48,7 @@
 #include "logdata/files/LimitsQueue.h"
 #include "logdata/files/TemporaryFileNamer.h"
 #include "logdata/formats/LogFileTypes.h"
+#include "logdata/formats/gui/SetupAclPasswordDialog.h"
 #include "logdata/logger/UserFormatter.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
@@ -124,6 +125,8 @@ void registerLogFormatDetection() {
         return variant.detect(session);
     });
     yev::registerLogFormats();
+    // A protected log asks for its group password once per run.
+    yev::installSetupAclAccessGate();
     yev::installUserFormatter();
     yev::setLogDefinitionOpener([](const vorncom::EcuIdentity& identity) { return vorncom::openVyn(identity); });
     // Logs' temporary files go into the program's own folder, which goes

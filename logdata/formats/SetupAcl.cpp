@@ -42,9 +42,9 @@ std::vector<SetupAclGrant>& grantList() {
     return grants;
 }
 
-String fromUtf8(const std::string& text) { return String(wxString::FromUTF8(text.data(), text.size())); }
+String fromUtf8Text(const std::string& text) { return String(wxString::FromUTF8(text.data(), text.size())); }
 
-std::string toUtf8(const String& text) {
+std::string toUtf8Text(const String& text) {
     const wxScopedCharBuffer bytes = text.utf8_str();
     return std::string(bytes.data(), bytes.length());
 }
@@ -102,7 +102,7 @@ SetupAclGroup::SetupAclGroup(const Corvane5::Item& item) : m_item(item) {
 bool SetupAclGroup::hasRight(const std::string& right) const {
     if (!m_item) return false;
     if (m_isAdministrator) return true;
-    const Corvane5::Item entry = m_item.findChild(ids::TID_ACCESS_RIGHT, ids::VID_NAME, fromUtf8(right));
+    const Corvane5::Item entry = m_item.findChild(ids::TID_ACCESS_RIGHT, ids::VID_NAME, fromUtf8Text(right));
     if (!entry || entry.isDetached()) return false;
     uint8_t granted = 0;
     return entry.getByte(ids::VID_ENABLED, &granted) && granted != 0;
@@ -110,7 +110,7 @@ bool SetupAclGroup::hasRight(const std::string& right) const {
 
 void SetupAclGroup::setRight(const std::string& right, bool granted) {
     if (!m_item || m_isAdministrator) invalidOperation();
-    const String name = fromUtf8(right);
+    const String name = fromUtf8Text(right);
     Corvane5::Item entry = m_item.findChild(ids::TID_ACCESS_RIGHT, ids::VID_NAME, name);
     if (!entry) {
         entry = m_item.appendChild(ids::TID_ACCESS_RIGHT);
@@ -268,7 +268,7 @@ SetupAclGrant SetupAcl::unlock(const std::string& password) const {
         if (!group->checkPassword(password)) continue;
         SetupAclGrant grant;
         grant.nonce = newSetupAclSalt();
-        grant.group = toUtf8(group->name());
+        grant.group = toUtf8Text(group->name());
         grant.token = setupAclGrantToken(grant.nonce, grant.group, setupAclUserIdentity(), group->passwordRecord());
         return grant;
     }
