@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -92,6 +94,19 @@ private:
 };
 
 // The main of a benchmark program that ends with the ratio table.
+// Takes "--scale=x" (the share of the full sizes to run) out of the
+// arguments into scale; what is left is the benchmark library's.
+inline std::vector<char*> takeScaleArgument(int argc, char** argv, double& scale) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--scale=", 8) == 0)
+            scale = std::atof(argv[i] + 8);
+        else
+            rest.push_back(argv[i]);
+    }
+    return rest;
+}
+
 inline int runWithRatios(int argc, char** argv, std::vector<RatioRow> rows) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

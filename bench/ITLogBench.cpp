@@ -221,14 +221,7 @@ BENCHMARK(BM_BareSeek)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --scale=x is ours; the rest goes to the benchmark library.
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--scale=", 8) == 0)
-            g_scale = std::atof(argv[i] + 8);
-        else
-            rest.push_back(argv[i]);
-    }
+    std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
     int n = int(rest.size());
     return bench::runWithRatios(
         n, rest.data(),

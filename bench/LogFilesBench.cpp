@@ -330,14 +330,7 @@ BENCHMARK(BM_ComputeStatistics)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareStatistics)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-    // --scale=x is ours; the rest goes to the benchmark library.
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--scale=", 8) == 0)
-            g_scale = std::atof(argv[i] + 8);
-        else
-            rest.push_back(argv[i]);
-    }
+    std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
     int n = int(rest.size());
     // The log file reports to the GUI thread through the toolkit's queue.
     wxAppConsole::SetInstance(new wxAppConsole);

@@ -21,6 +21,7 @@
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
+#include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/LogDataSourceVlo.h"
 
 #include <wx/app.h>
@@ -119,28 +120,6 @@ const vorn::String& longLog() {
     }();
     return path;
 }
-
-class DataChannelFactory : public yev::LogChannelFactory {
-public:
-    yev::LogChannelPtr makeInternalChannel(yev::LogDataSource& source, InternalKind kind, yev::TimeValue period) override {
-        return yev::makeInternalChannel(source, kind, period);
-    }
-    yev::LogChannelPtr makeDataChannel(yev::LogDataSource& source, const yev::LogChannelInfoPtr& info, uint32_t index,
-                                       bool fixedRate) override {
-        if (fixedRate) return yev::LogChannelPtr(new yev::LogDataChannelFixedRate(source, info, int32_t(index)));
-        return yev::LogChannelPtr(new yev::LogDataChannel(source, info, int32_t(index)));
-    }
-    yev::LogChannelPtr makeMathChannel(yev::LogDataSource&, const yev::LogChannelInfoPtr&) override { return {}; }
-    yev::LogChannelPtr makeDerivedChannel(yev::LogDataSource&, const yev::LogChannelInfoPtr&) override { return {}; }
-    yev::LogChannelPtr makeProxy(const yev::LogChannelPtr& channel) override {
-        return yev::LogChannelPtr(new yev::LogChannelProxy(channel));
-    }
-    bool isDerived(const yev::LogChannelInfo&) override { return false; }
-    bool refersToOtherFiles(const yev::LogChannelInfoPtr&) override { return false; }
-    bool redefine(yev::LogChannel&, const yev::LogChannelInfoPtr&) override { return false; }
-};
-
-DataChannelFactory g_factory;
 
 class LoadWatch : public vorn::GuardedObject,
                   public vorn::EventHandler<yev::events::LogLoaded>,
@@ -306,20 +285,13 @@ BENCHMARK(BM_SeekPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 BENCHMARK(BM_SeekPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
-    // --scale=x is ours; the rest goes to the benchmark library.
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--scale=", 8) == 0)
-            g_scale = std::atof(argv[i] + 8);
-        else
-            rest.push_back(argv[i]);
-    }
+    std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
     int n = int(rest.size());
     wxAppConsole::SetInstance(new wxAppConsole);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};
     if (!wxEntryStart(wxArgc, wxArgv)) return 1;
-    yev::registerVloLogFormat({&g_factory, nullptr, nullptr});
+    yev::registerVloLogFormat(yev::formatSourceServices());
     yev::setLogTypeDetector([](const vorn::String&) { return 11; });
     const int result = bench::runWithRatios(
         n, rest.data(),

@@ -170,13 +170,7 @@ BENCHMARK(BM_BareExpression)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareExpressionTwoLogs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--scale=", 8) == 0)
-            g_scale = std::atof(argv[i] + 8);
-        else
-            rest.push_back(argv[i]);
-    }
+    std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
     int n = int(rest.size());
     return bench::runWithRatios(
         n, rest.data(),

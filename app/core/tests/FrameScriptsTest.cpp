@@ -61,7 +61,6 @@ namespace {
 using namespace std::chrono_literals;
 using jscript::AsyncScript;
 using vorn::String;
-using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 
 class FrameScriptsEnvironment : public testing::Environment {
@@ -74,8 +73,10 @@ public:
         engineScriptPlatform().initialize();
     }
     void TearDown() override {
-        engineScriptPlatform().shutdown();
+        // As the program ends: windows still waiting for deletion go with the
+        // toolkit's clean-up, and their scripts need the engine until then.
         wxEntryCleanup();
+        engineScriptPlatform().shutdown();
     }
 };
 
@@ -188,9 +189,10 @@ protected:
         }
         if (m_frame) {
             m_frame->ecuMediator()->setModified(false);
-            m_frame->Destroy();
+            // Gone before the next test, and before the script engine stops
+            // at the end: its pages' scripts live in the engine.
+            EXPECT_TRUE(vorn::testing_support::destroyAndWait(m_frame.get()));
         }
-        runLoopFor(20ms);
         appSettings().user.tabsSaveMode = m_savedTabsMode;
         jscript::takePendingScriptErrors();
         vorn::setAppFolderOverride(1, String());

@@ -1,4 +1,5 @@
 #include "logdata/formats/LogDataSourceVlo.h"
+#include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/LogFileTypes.h"
 #include "logdata/formats/YevVloReader.h"
 #include "logdata/formats/tests/VloFixtures.h"
@@ -32,25 +33,6 @@ using vorn::testing_support::runLoopUntil;
 using vorn::testing_support::TempFolder;
 
 std::string utf8(const vorn::String& s) { return vorn::toUtf8(s); }
-
-// The channel kinds a format's factory makes from the log files folder.
-class DataChannelFactory : public LogChannelFactory {
-public:
-    LogChannelPtr makeInternalChannel(LogDataSource& source, InternalKind kind, TimeValue period) override {
-        return yev::makeInternalChannel(source, kind, period);
-    }
-    LogChannelPtr makeDataChannel(LogDataSource& source, const LogChannelInfoPtr& info, uint32_t index,
-                                  bool fixedRate) override {
-        if (fixedRate) return LogChannelPtr(new LogDataChannelFixedRate(source, info, int32_t(index)));
-        return LogChannelPtr(new LogDataChannel(source, info, int32_t(index)));
-    }
-    LogChannelPtr makeMathChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
-    LogChannelPtr makeDerivedChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
-    LogChannelPtr makeProxy(const LogChannelPtr& channel) override { return LogChannelPtr(new LogChannelProxy(channel)); }
-    bool isDerived(const LogChannelInfo&) override { return false; }
-    bool refersToOtherFiles(const LogChannelInfoPtr&) override { return false; }
-    bool redefine(LogChannel&, const LogChannelInfoPtr&) override { return false; }
-};
 
 class NullHost : public LogDataSourceHost {
 public:
@@ -95,7 +77,6 @@ protected:
     vorn::String path(const std::string& name) const { return vorn::String(folder.file(name).c_str()); }
 
     TempFolder folder{"vlo-source"};
-    DataChannelFactory factory;
     NullHost host;
 };
 
@@ -132,7 +113,7 @@ TEST_F(VloSourceTest, OutputsFlattenInStoredOrderAndShareTheirStreams) {
 TEST_F(VloSourceTest, DataSourceReadsSeeksAndConvertsMarkers) {
     TwoChannelLog log;
     ASSERT_TRUE(log.write(path("two.ZolPcLog")));
-    vorn::RCPtr<LogDataSourceVlo> source(new LogDataSourceVlo(&host, {&factory, nullptr, nullptr}));
+    vorn::RCPtr<LogDataSourceVlo> source(new LogDataSourceVlo(&host, formatSourceServices()));
     vorn::String error;
     ASSERT_TRUE(source->open(path("two.ZolPcLog"), &error)) << utf8(error);
     LogDataSourceInfo info;
@@ -252,7 +233,7 @@ TEST_F(VloSourceTest, DamagedLogsAreRefusedWithAReason) {
             std::ofstream out(folder.file(name), std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
-        vorn::RCPtr<LogDataSourceVlo> source(new LogDataSourceVlo(&host, {&factory, nullptr, nullptr}));
+        vorn::RCPtr<LogDataSourceVlo> source(new LogDataSourceVlo(&host, formatSourceServices()));
         vorn::String error;
         EXPECT_FALSE(source->open(path(name), &error)) << c.what;
         EXPECT_NE(utf8(error).find(c.expected), std::string::npos) << c.what << ": [" << utf8(error) << "]";
