@@ -12,6 +12,7 @@
 //   build/bench/log_files_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
+#include "bench/LogLoadWatch.h"
 #include "logdata/files/DataChannels.h"
 #include "logdata/files/InternalChannels.h"
 #include "logdata/files/LogEvents.h"
@@ -254,19 +255,7 @@ private:
     std::vector<yev::LogChannelInfoPtr> m_infos;
 };
 
-class LoadWatch : public vorn::GuardedObject,
-                  public vorn::EventHandler<yev::events::LogLoaded>,
-                  public vorn::EventHandler<yev::events::ChannelsChanged> {
-public:
-    void handle(const yev::events::LogLoaded& e) override {
-        loaded = e.success ? 1 : -1;
-        message = vorn::toUtf8(e.message);
-    }
-    void handle(const yev::events::ChannelsChanged&) override { channels = true; }
-    int loaded = 0;
-    bool channels = false;
-    std::string message;
-};
+using LoadWatch = bench::LogLoadWatch;
 
 void BM_OpenWideLog(benchmark::State& state) {
     const uint32_t count = uint32_t(scaled(36000));

@@ -12,6 +12,7 @@
 //   build/bench/log_formats_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
+#include "bench/LogLoadWatch.h"
 #include "app/logging/pc/format/VloWriter.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/TextConversion.h"
@@ -121,19 +122,7 @@ const vorn::String& longLog() {
     return path;
 }
 
-class LoadWatch : public vorn::GuardedObject,
-                  public vorn::EventHandler<yev::events::LogLoaded>,
-                  public vorn::EventHandler<yev::events::ChannelsChanged> {
-public:
-    void handle(const yev::events::LogLoaded& e) override {
-        loaded = e.success ? 1 : -1;
-        message = vorn::toUtf8(e.message);
-    }
-    void handle(const yev::events::ChannelsChanged&) override { channels = true; }
-    int loaded = 0;
-    bool channels = false;
-    std::string message;
-};
+using LoadWatch = bench::LogLoadWatch;
 
 // Opens the log through the log file and its loader thread; null on failure.
 vorn::RCPtr<yev::LogFile> openLog(const vorn::String& path, std::size_t expected, std::string& error) {

@@ -1,7 +1,9 @@
 #include "logdata/config/SampleCache.h"
 
 #include "framework/core/Exception.h"
+#if defined(CALVIX_FAULT_INJECTION)
 #include "framework/platform/FaultInjection.h"
+#endif
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/files/TemporaryFileNamer.h"
 
@@ -40,7 +42,9 @@ protected:
     }
     void TearDown() override {
         setTemporaryFileNamer({});
+#if defined(CALVIX_FAULT_INJECTION)
         vorn::platform::resetFileFaults();
+#endif
     }
     std::size_t filesInFolder() const {
         return std::size_t(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()));
@@ -49,14 +53,6 @@ protected:
     vorn::testing_support::TempFolder m_folder{"sample-cache"};
 };
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const vorn::Exception& e) {
-        return e.message().utf8_string();
-    }
-    return "(no exception)";
-}
 
 }  // namespace
 
@@ -155,6 +151,18 @@ TEST_F(SampleCacheTest, MemoryGrowsInChunksAndCopiesAcrossThem) {
     EXPECT_THROW(cache.write(-3, uint64_t(1)), vorn::Exception);
 }
 
+// Failures injected at the platform's file calls, which only a build with
+// the fault table can do.
+#if defined(CALVIX_FAULT_INJECTION)
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const vorn::Exception& e) {
+        return e.message().utf8_string();
+    }
+    return "(no exception)";
+}
+
 TEST_F(SampleCacheTest, ReserveFailuresSayWhatWentWrong) {
     namespace p = vorn::platform;
     const uint64_t bytes = kInFile * 8;
@@ -220,6 +228,7 @@ TEST_F(SampleCacheTest, AFullDiskDuringAWriteLeavesNoRunOverUnwrittenData) {
     EXPECT_TRUE(cache.readOne(11, v));
     EXPECT_EQ(v, 2u);
 }
+#endif
 
 TEST_F(SampleCacheTest, DecimatedCacheKeepsEveryFourthSample) {
     DecimatedSampleCache cache(3, 2);

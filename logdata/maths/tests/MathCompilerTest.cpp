@@ -188,37 +188,44 @@ TEST(MathCompiler, GivesTheOffsetOfTextLeftUnread) {
 }
 
 TEST(MathCompiler, HostileTextsEndInAnError) {
+    std::string deepLayers;
+    for (int i = 0; i < 100000; ++i) deepLayers += "layer(1) ";
+    deepLayers += "1";
+    const std::string deepBrackets(100000, '(');
+    std::string deepMinus(100000, '-');
+    deepMinus.push_back('1');
+    const std::string unterminated = "'unterminated";
+    const std::string operators = "!~+-*/<<>>%**&|^&&||==!=><>=<==+=-=*=/=<<=>>=%=&=|=^=(),:;?";
+    // Built in place and held by reference: GCC 12 at -O2 warns falsely
+    // about long strings joined with + or copied out of an initializer list.
     struct Case {
-        std::string text;
+        const std::string* text;
         const char* message;
     };
-    const std::vector<Case> cases = {
-        {std::string(100000, '('), "Stack overflow error"},
-        {std::string(100000, '-') + "1", "Stack overflow error"},
-        {[] {
-             std::string s;
-             for (int i = 0; i < 100000; ++i) s += "layer(1) ";
-             return s + "1";
-         }(),
-         "Stack overflow error"},
-        {"'unterminated", nullptr},
-        {"!~+-*/<<>>%**&|^&&||==!=><>=<==+=-=*=/=<<=>>=%=&=|=^=(),:;?", "Expected Expression"},
+    const Case cases[] = {
+        {&deepBrackets, "Stack overflow error"},
+        {&deepMinus, "Stack overflow error"},
+        {&deepLayers, "Stack overflow error"},
+        {&unterminated, nullptr},
+        {&operators, "Expected Expression"},
     };
     for (const Case& c : cases) {
         RecordingBuilder builder;
-        const MathCompileResult result = compileMathsUtf8(c.text, builder, nullptr, MathInfoPtr());
+        const MathCompileResult result = compileMathsUtf8(*c.text, builder, nullptr, MathInfoPtr());
         if (!c.message) {
             // An unterminated quote runs to the end and names the channel.
             EXPECT_TRUE(result.ok);
             EXPECT_EQ(joined(builder.calls), "ch unterminated@0; op 53");
             continue;
         }
-        EXPECT_FALSE(result.ok) << c.text.substr(0, 20);
+        EXPECT_FALSE(result.ok) << c.text->substr(0, 20);
         EXPECT_NE(vorn::toUtf8(result.message).find(c.message), std::string::npos) << vorn::toUtf8(result.message);
     }
     // Nesting up to the bound is fine.
     RecordingBuilder builder;
-    const std::string deep = std::string(200, '(') + "1" + std::string(200, ')');
+    std::string deep(200, '(');
+    deep.push_back('1');
+    deep.append(200, ')');
     EXPECT_TRUE(compileMathsUtf8(deep, builder, nullptr, MathInfoPtr()).ok);
 }
 
