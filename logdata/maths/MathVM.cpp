@@ -2,6 +2,7 @@
 
 #include "ecu/definition/Var.h"
 #include "logdata/files/SampleRate.h"
+#include "logdata/maths/MathCallState.h"
 #include "logdata/maths/MathMessages.h"
 
 #include <algorithm>
@@ -885,5 +886,61 @@ void MathVM::restoreVariables() {
     m_variables = std::move(m_saved.back());
     m_saved.pop_back();
 }
+
+// ---- Sample history: a call's arguments evaluated at other samples ----
+
+MathCallState& MathVM::callState() {
+    if (!m_program || !m_instruction || !m_first) throw MathVMException("Unhandled Instruction.");
+    std::shared_ptr<MathCallState>& slot = m_program->callStateSlot(static_cast<int32_t>(m_instruction - m_first));
+    if (!slot) slot = std::make_shared<MathCallState>();
+    return *slot;
+}
+
+uint64_t MathVM::sampleCount() { return m_timeBase ? m_timeBase->sampleCount() : 1; }
+
+TimeValue MathVM::timeOfSample(uint64_t index) { return m_timeBase ? m_timeBase->timeOfIndex(index) : TimeValue(0); }
+
+double MathVM::sampleRateHz() {
+    MathChannelInput* base = m_program ? m_program->timeBase() : nullptr;
+    if (!base || !base->channel) return -1.0;
+    const SampleRate rate = base->channel->sampleRate();
+    const int64_t period = rate.period().count;
+    if (rate.kind() != SampleRate::Fixed || period <= 0) return -1.0;
+    return 1e9 / static_cast<double>(period);
+}
+
+bool MathVM::runArgumentRange(int32_t first, int32_t last, uint64_t sample, uint32_t lanes) {
+    const uint32_t depth = m_sp;
+    saveVariables();
+    struct Restore {
+        MathVM& vm;
+        ~Restore() { vm.restoreVariables(); }
+    } restore{*this};
+    // A sample the time base lacks leaves the readers where they are: the
+    // code reads whatever they give there.
+    if (!setPosition(sample)) m_sampleIndex = sample;
+    if (!runSubProgram(first, last, lanes)) {
+        popTo(depth);
+        return false;
+    }
+    return true;
+}
+
+bool MathVM::probe(uint64_t sample, uint32_t lanes) {
+    if (!m_program || !m_instruction || !m_first) throw MathVMException("Unhandled Instruction.");
+    const auto& ranges = m_program->argumentRanges();
+    const auto it = ranges.find(static_cast<int32_t>(m_instruction - m_first));
+    if (it == ranges.end() || it->first == 0) throw MathVMException("Unhandled Instruction.");
+    return runArgumentRange(it->second.first, it->second.second, sample, lanes);
+}
+
+bool MathVM::probeProgram(uint64_t sample) {
+    if (!m_program) throw MathVMException("Unhandled Instruction.");
+    const int32_t last = static_cast<int32_t>(m_program->code().size()) - 2;
+    if (last < 0) throw MathVMException("Unhandled Instruction.");
+    return runArgumentRange(0, last, sample, 1);
+}
+
+// ---- end of sample history ----
 
 }  // namespace yev
