@@ -5,6 +5,7 @@
 
 #include "framework/core/Geodesy.h"
 #include "logdata/maths/MathBuiltinOps.h"
+#include "logdata/maths/MathBuiltinSupport.h"
 #include "logdata/maths/MathMessages.h"
 #include "logdata/maths/MathProgram.h"
 #include "logdata/maths/MathVM.h"
@@ -23,22 +24,6 @@ using mathtext::fill;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The blocks of the executing call's arguments: arg(vm, n, 0) is the first
-// of n.
-MathValueBlock& arg(MathVM& vm, uint32_t count, uint32_t index) { return vm.below(count - 1 - index); }
-
-// Leaves the first of count argument blocks on top.
-bool finish(MathVM& vm, uint32_t count) {
-    for (uint32_t i = 1; i < count; ++i) vm.pop();
-    return true;
-}
-
-uint32_t lanes(const MathValueBlock& a, const MathValueBlock& b) { return a.count < b.count ? a.count : b.count; }
-uint32_t lanes(const MathValueBlock& a, const MathValueBlock& b, const MathValueBlock& c) {
-    const uint32_t n = lanes(a, b);
-    return n < c.count ? n : c.count;
-}
 
 template <double (*F)(double)>
 bool realFunction(MathVM& vm) {

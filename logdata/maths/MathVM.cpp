@@ -868,6 +868,8 @@ bool MathVM::isLapStart(uint32_t lane) {
     const LogDataLap& lap = layer->laps[static_cast<std::size_t>(b)];
     if (b == 0 && t.count == 0) return true;
     if (lap.start == t) return true;
+    // Before the first lap no lap has started yet.
+    if (t < lap.start) return false;
     const uint64_t index = laneSampleIndex(lane);
     TimeValue previous(0);
     if (index > 0 && m_timeBase) {
@@ -899,6 +901,12 @@ MathCallState& MathVM::callState() {
 uint64_t MathVM::sampleCount() { return m_timeBase ? m_timeBase->sampleCount() : 1; }
 
 TimeValue MathVM::timeOfSample(uint64_t index) { return m_timeBase ? m_timeBase->timeOfIndex(index) : TimeValue(0); }
+
+uint64_t MathVM::indexOfTime(TimeValue t) {
+    if (!m_timeBase) return 0;
+    const uint64_t index = m_timeBase->indexAtTime(t);
+    return index == ChannelSampleReader::kNoIndex ? 0 : index;
+}
 
 double MathVM::sampleRateHz() {
     MathChannelInput* base = m_program ? m_program->timeBase() : nullptr;

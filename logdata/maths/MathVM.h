@@ -145,6 +145,8 @@ public:
     bool hasTimeBase() const { return m_timeBase != nullptr; }
     uint64_t sampleCount();
     TimeValue timeOfSample(uint64_t index);
+    // The time base's sample at or before t; 0 without a time base.
+    uint64_t indexOfTime(TimeValue t);
     // The time base's rate in hertz: -1 without a time base, not above 0
     // without a fixed rate.
     double sampleRateHz();
@@ -156,6 +158,10 @@ public:
     // Runs the whole program but its end at sample j for one lane, leaving
     // its value on the stack.
     bool probeProgram(uint64_t sample);
+    // Back to a block's first sample after probes elsewhere.
+    void returnTo(uint64_t sample) {
+        if (!setPosition(sample)) m_sampleIndex = sample;
+    }
     // Pops blocks down to the given depth.
     void popTo(uint32_t depth) {
         if (depth < m_sp) m_sp = depth;
