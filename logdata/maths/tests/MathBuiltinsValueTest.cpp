@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,8 +90,61 @@ TEST(MathBuiltins, TheTableHoldsEveryFormInCatalogueOrder) {
         EXPECT_EQ(std::string(d.signature).substr(0, std::strlen(d.name) + 1), std::string(d.name) + "(");
         EXPECT_NE(std::string(d.help), "");
     }
+    EXPECT_EQ(table.size(), 122u);
     EXPECT_EQ(std::string(table.front().signature), "abs(x)");
     EXPECT_EQ(std::string(table.back().signature), "layer(expr1) expr2");
+    EXPECT_EQ(table.back().argumentCount, 1);
+    // The names with two forms, each pair in a row.
+    std::map<std::string, int> forms;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        ++forms[table[i].name];
+        if (i > 0 && forms[table[i].name] > 1) {
+            EXPECT_EQ(std::string(table[i - 1].name), table[i].name);
+        }
+    }
+    std::set<std::string> twice;
+    for (const auto& [name, n] : forms)
+        if (n == 2) twice.insert(name);
+    EXPECT_EQ(twice, (std::set<std::string>{"mask", "sample_count", "rate_hz", "rate_seconds", "lap_duration_seconds",
+                                             "integrate", "derivative", "prev", "filter_lp", "filter_hp", "filter_bs",
+                                             "filter_bp", "filter_gaussian", "filter_avg"}));
+    // What a call needs of the log, and the list forms.
+    const struct {
+        const char* signature;
+        int32_t count;
+        uint32_t flags;
+    } rows[] = {
+        {"max(x1 [, x2...,xN])", -1, 0},  {"avg_nonzero(value1 [,value2...,valueN])", -1, 0},
+        {"usecs()", 0, 1},                {"rate_seconds(channel)", 1, 1},
+        {"metres_abs()", 0, 9},           {"lap()", 0, 5},
+        {"lap_metres()", 0, 13},          {"layer_seconds()", 0, 5},
+        {"layer_metres()", 0, 13},        {"lap_duration_seconds(lap)", 1, 5},
+        {"integrate(expr, reset)", 2, 2}, {"integrate_lap(expr)", 1, 6},
+        {"prev()", 0, 2},                 {"declick(expr, threshold, max_width)", 3, 2},
+        {"filter_bp(expr, a_hz, b_hz, taps)", 4, 18}, {"filter_avg(expr)", 1, 18},
+        {"gps_haversine_delta(lon, lat, limit)", 3, 2}, {"g_correct_z(x, y, z, cx, cy, cz, r)", 7, 0},
+        {"can_decode_be(offset, nbits, w1, w2, w3, w4, words_bigendian)", 7, 0},
+    };
+    for (const auto& r : rows) {
+        bool found = false;
+        for (const BuiltinDescriptor& d : table)
+            if (std::string(d.signature) == r.signature) {
+                found = true;
+                EXPECT_EQ(d.argumentCount, r.count) << r.signature;
+                EXPECT_EQ(d.flags, r.flags) << r.signature;
+            }
+        EXPECT_TRUE(found) << r.signature;
+    }
+    // log and log10 share one operation; the two forms of a filter too.
+    const auto operationOf = [&](const char* signature) {
+        for (const BuiltinDescriptor& d : table)
+            if (std::string(d.signature) == signature) return d.operation;
+        return MathOperation(nullptr);
+    };
+    EXPECT_EQ(operationOf("log(x)"), operationOf("log10(x)"));
+    EXPECT_EQ(operationOf("filter_lp(expr, hz)"), operationOf("filter_lp(expr, hz, taps)"));
+    EXPECT_NE(operationOf("prev()"), operationOf("prev(expr)"));
+    EXPECT_NE(operationOf("rate_hz()"), operationOf("rate_hz(channel)"));
 }
 
 TEST(MathBuiltins, TheQuotedHelpTextsStandAsTheyAre) {
