@@ -39,12 +39,18 @@ double realOf(uint64_t u) {
 
 double secondsBetween(TimeValue a, TimeValue b) { return static_cast<double>(b.count - a.count) / 1e9; }
 
-void sizeCaches(MathVM& vm, MathCallState& state) {
+// Each cache is sized for the time base on first use, only by the
+// functions that use it: the value cache of a long log lives in a file.
+void sizeSamples(MathVM& vm, MathCallState& state) {
     if (state.sized) return;
-    const uint64_t n = vm.sampleCount();
-    state.samples.reserve(n);
-    state.checkpoints.reserve(n);
+    state.samples.reserve(vm.sampleCount());
     state.sized = true;
+}
+
+void sizeCheckpoints(MathVM& vm, MathCallState& state) {
+    if (state.checkpointsSized) return;
+    state.checkpoints.reserve(vm.sampleCount());
+    state.checkpointsSized = true;
 }
 
 bool checkpoint(const MathCallState& state, int64_t index, double& value) {
@@ -176,7 +182,7 @@ bool integrator(MathVM& vm, Step kind, Reset reset) {
     MathValueBlock& values = arg(vm, count, 0);
     vm.castF64(values);
     MathCallState& state = vm.callState();
-    sizeCaches(vm, state);
+    sizeCheckpoints(vm, state);
     PositionScope position(vm);
     const uint64_t first = position.first();
     const uint32_t n = values.count;
@@ -218,7 +224,7 @@ bool change(MathVM& vm, bool magnitude) {
     MathValueBlock& b = vm.top();
     vm.castF64(b);
     MathCallState& state = vm.callState();
-    sizeCaches(vm, state);
+    sizeSamples(vm, state);
     PositionScope position(vm);
     double x[kMathLanes];
     for (uint32_t k = 0; k < b.count; ++k) x[k] = b.lanes[k].real();
@@ -250,7 +256,7 @@ bool derivativeOf(MathVM& vm, bool windowed) {
     MathValueBlock& b = vm.top();
     vm.castF64(b);
     MathCallState& state = vm.callState();
-    sizeCaches(vm, state);
+    sizeSamples(vm, state);
     PositionScope position(vm);
     const uint64_t first = position.first();
     double x[kMathLanes];
@@ -363,7 +369,7 @@ bool prevOf(MathVM& vm) {
 
 bool prev(MathVM& vm) {
     MathCallState& state = vm.callState();
-    sizeCaches(vm, state);
+    sizeSamples(vm, state);
     PositionScope position(vm);
     const uint64_t first = position.first();
     const uint32_t n = vm.laneCount();
@@ -497,7 +503,7 @@ bool declick(MathVM& vm) {
     vm.castF64(thresholds);
     vm.castF64(b);
     MathCallState& state = vm.callState();
-    sizeCaches(vm, state);
+    sizeCheckpoints(vm, state);
     PositionScope position(vm);
     const uint64_t first = position.first();
     const int64_t n = static_cast<int64_t>(vm.sampleCount());

@@ -15,12 +15,12 @@
 namespace yev {
 
 struct MathCallState {
-    // Values by sample index (prev(), delta, derivative), sized for the
-    // time base on first use.
+    // Values by sample index (prev(), delta, derivative).
     SampleCache<PackedSample> samples;
     // One real per multiple of 128 samples (integrals, declick inputs).
     DecimatedSampleCache checkpoints{127, 7};
     bool sized = false;
+    bool checkpointsSized = false;
 
     // Two remembered samples and their values.
     int64_t slotA = -1;

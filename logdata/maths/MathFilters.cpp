@@ -12,6 +12,7 @@
 #include "logdata/maths/MathProgram.h"
 #include "logdata/maths/MathVM.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -129,29 +130,39 @@ bool filter(MathVM& vm, Kind kind) {
             state.hasKernel = true;
         }
         // The window of inputs centred on this sample; what lies before
-        // the start or after the end of the log counts as 0.
+        // the start or after the end of the log counts as 0. The inputs
+        // are kept in one run by sample index that slides along, so the
+        // window is a slice of it and a reading in order evaluates the
+        // argument for the new samples only, 64 at a time.
         const int64_t m = int64_t(first + k);
         const int64_t start = m - taps / 2;
-        std::vector<double>& window = state.spare;
-        window.resize(std::size_t(taps));
-        const bool held = !state.window.empty();
-        const int64_t previousEnd = state.windowStart + int64_t(state.window.size());
-        for (int64_t j = start; j < start + taps; ++j) {
-            double v = 0;
-            if (j < 0) {
-                v = 0;
-            } else if (j == m) {
-                v = x[k];
-            } else if (held && j >= state.windowStart && j < previousEnd) {
-                v = state.window[std::size_t(j - state.windowStart)];
-            } else if (uint64_t(j) < samples) {
-                if (!probeReal(vm, uint64_t(j), 0, v)) return false;
-            }
-            window[std::size_t(j - start)] = v;
+        std::vector<double>& held = state.window;
+        if (held.empty() || start < state.windowStart || start > state.windowStart + int64_t(held.size())) {
+            held.clear();
+            state.windowStart = start;
+        } else if (start - state.windowStart > int64_t(held.size()) / 2 && start - state.windowStart > 4096) {
+            held.erase(held.begin(), held.begin() + (start - state.windowStart));
+            state.windowStart = start;
         }
-        std::swap(state.window, state.spare);
-        state.windowStart = start;
-        values.lanes[k] = MathValue::ofReal(firStep(state.kernel.taps, state.window.data()));
+        const int64_t end = start + taps;
+        while (state.windowStart + int64_t(held.size()) < end) {
+            const int64_t j = state.windowStart + int64_t(held.size());
+            if (j < 0 || uint64_t(j) >= samples) {
+                held.push_back(0.0);
+                continue;
+            }
+            const uint32_t chunk = uint32_t(std::min<uint64_t>(kMathLanes, samples - uint64_t(j)));
+            const uint32_t depth = vm.depth();
+            if (!vm.probe(uint64_t(j), chunk)) return false;
+            MathValueBlock& there = arg(vm, count, 0);
+            vm.castF64(there);
+            for (uint32_t l = 0; l < chunk && l < there.count; ++l) held.push_back(there.lanes[l].real());
+            if (there.count == 0) held.push_back(0.0);
+            vm.popTo(depth);
+        }
+        // The sample itself as the main flow computed it.
+        held[std::size_t(m - state.windowStart)] = x[k];
+        values.lanes[k] = MathValue::ofReal(firStep(state.kernel.taps, held.data() + (start - state.windowStart)));
     }
     values.uniform = true;
     return finish(vm, count);
