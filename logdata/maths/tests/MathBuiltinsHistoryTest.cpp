@@ -53,6 +53,9 @@ TEST(MathHistory, PreviousValuesAndChanges) {
         expectSeries("prev() + 1 + 'a' * 0", log, {1, 2, 3, 4, 5}, lanes);
         expectSeries("prev() + 'a'", log, {5, 12, 16, 20, 30}, lanes);
     }
+    // With a variable, one lane a run; each earlier sample is evaluated
+    // with the variables it left restored.
+    expectSeries("$s = 'a'; prev() + $s", log, {5, 12, 16, 20, 30}, 1);
     // The first change of a NaN is NaN.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     expectSeries("delta('a' / 0)", log, {nan, nan, nan, nan, nan});
