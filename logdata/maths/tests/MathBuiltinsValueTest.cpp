@@ -176,6 +176,8 @@ TEST(MathBuiltins, TheQuotedHelpTextsStandAsTheyAre) {
               "Sets the layer scope to <expr1> for the expression <expr2>.  Allows calculation of differences "
               "between layers.  See the help for more info.  Layer indices are 1-based; layer(1) refers to the "
               "main layer.");
+    EXPECT_EQ(help("filter_gaussian(expr)"), "Gaussian (bell shaped) smoothing filter.  Defaults to 5 taps.");
+    EXPECT_EQ(help("filter_avg(expr)"), "Averaging filter.  Defaults to 5 taps.");
     EXPECT_EQ(help("gps_haversine_metres(lon1, lat1, lon2, lat2)"),
               "Distance between two geodetic points, using the Haversine formula (spherical model).\n"
               "Expects latitudes and longitudes in radians.\n"
