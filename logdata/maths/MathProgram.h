@@ -30,6 +30,7 @@ class UnitsModel;
 namespace yev {
 
 class MathVM;
+struct MathCallState;
 
 // An error of maths evaluation or linking; its text is the user's message.
 // Not logged: it belongs to the user's maths, and the math channel keeps it
@@ -234,6 +235,11 @@ public:
     bool distanceAligned() const { return m_distanceAligned; }
     void releaseInputs();
 
+    // ---- Per-call state of the functions that evaluate elsewhere ----
+    // By call instruction; a clone starts without any.
+    std::shared_ptr<MathCallState>& callStateSlot(int32_t instruction) { return m_callStates[instruction]; }
+    // ---- end of per-call state ----
+
     const std::vector<MathInstruction>& code() const { return m_code; }
     std::vector<MathInstruction>& code() { return m_code; }
     const std::vector<MathCompileResult>& deferredErrors() const { return m_deferred; }
@@ -299,6 +305,7 @@ private:
     bool m_perLayerMode = false;
     bool m_distanceAligned = false;
     LogChannel* m_linkedChannel = nullptr;
+    std::map<int32_t, std::shared_ptr<MathCallState>> m_callStates;
 };
 
 }  // namespace yev
