@@ -212,8 +212,12 @@ void BM_SmoothingCursor(benchmark::State& state) {
         yev::TrackSmoothingCursor cursor;
         cursor.init(source, settings, nullptr);
         double sum = 0;
-        while (cursor.advance())
-            for (const yev::TrackPoint& p : cursor.takeOutput()) sum += p.latitude + p.longitude;
+        std::vector<yev::TrackPoint> points;
+        while (cursor.advance()) {
+            cursor.takeOutput(points);
+            for (const yev::TrackPoint& p : points) sum += p.latitude + p.longitude;
+            points.clear();
+        }
         benchmark::DoNotOptimize(sum);
     }
 }

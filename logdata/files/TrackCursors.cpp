@@ -25,8 +25,24 @@ void open(ChannelSampleReader& reader, const LogChannelPtr& channel) {
     if (channel) reader.rewind();
 }
 
+// Moves the reader onto the sample stamped t when that is where it
+// stands or the next sample; the channels of one track usually share
+// their stamps, and a walk in step needs no search.
+bool stepTo(ChannelSampleReader& reader, TimeValue t) {
+    if (reader.atEnd()) return false;
+    TimeValue at = reader.currentTime();
+    if (at < t) {
+        reader.next();
+        if (reader.atEnd()) return false;
+        at = reader.currentTime();
+    }
+    return at == t;
+}
+
+// The value at t as valueAt gives it.
 double valueAt(ChannelSampleReader& reader, TimeValue t) {
     if (!reader.channel()) return 0.0;
+    if (stepTo(reader, t)) return reader.currentValue().toDouble();
     return reader.valueAt(t).toDouble();
 }
 
@@ -144,6 +160,30 @@ void RunningMean::add(double value) {
 
 // ---- smoothing ----
 
+void TrackPointRing::reset(uint32_t capacity) {
+    m_points.assign(std::max<uint32_t>(capacity, 1), TrackPoint());
+    m_first = 0;
+    m_size = 0;
+}
+
+void TrackPointRing::push(const TrackPoint& point) {
+    const uint32_t capacity = static_cast<uint32_t>(m_points.size());
+    if (m_size == capacity) {
+        m_points[m_first] = point;
+        if (++m_first == capacity) m_first = 0;
+        return;
+    }
+    const uint32_t at = m_first + m_size;
+    m_points[at < capacity ? at : at - capacity] = point;
+    ++m_size;
+}
+
+void TrackPointRing::popOldest() {
+    if (m_size == 0) return;
+    if (++m_first == m_points.size()) m_first = 0;
+    --m_size;
+}
+
 void TrackSmoothingCursor::init(const TrackChannelSource& channels, const TrackSettings& settings,
                                 const TrackCoverageCursor* coverage) {
     m_smoothing = settings.smoothing;
@@ -168,8 +208,8 @@ void TrackSmoothingCursor::init(const TrackChannelSource& channels, const TrackS
     m_windowSize = settings.windowSize();
     m_latitudeMean.reset(m_windowSize);
     m_longitudeMean.reset(m_windowSize);
-    m_window.clear();
-    m_output.clear();
+    m_window.reset(m_windowSize);
+    m_output.reset(m_windowSize);
     m_current = TrackPoint();
     m_gatedIn = true;
 }
@@ -184,7 +224,10 @@ bool TrackSmoothingCursor::readPoint() {
     m_current.distance = m_hasDistance ? valueAt(m_distance, t) : 0.0;
     m_latitude.next();
     // Without a gate channel the flag keeps its value: every point is in.
-    if (m_gate.channel()) m_gatedIn = m_gate.seek(t) && !m_gate.atEnd() && m_gate.currentValue().toDouble() != 0.0;
+    if (m_gate.channel()) {
+        const bool standing = stepTo(m_gate, t) || (m_gate.seek(t) && !m_gate.atEnd());
+        m_gatedIn = standing && m_gate.currentValue().toDouble() != 0.0;
+    }
     if (m_filterByCoverage && m_gatedIn && m_coverage) m_gatedIn = m_coverage->contains(m_current);
     return true;
 }
@@ -210,8 +253,7 @@ bool TrackSmoothingCursor::advance() {
 }
 
 void TrackSmoothingCursor::push() {
-    if (m_window.size() == m_windowSize) m_window.pop_front();
-    m_window.push_back(m_current);
+    m_window.push(m_current);
     m_latitudeMean.add(m_current.latitude);
     m_longitudeMean.add(m_current.longitude);
     if (m_window.size() % 2 == 0) return;
@@ -229,14 +271,14 @@ void TrackSmoothingCursor::flush() {
     m_latitudeMean.reset(m_windowSize);
     m_longitudeMean.reset(m_windowSize);
     while (!m_window.empty()) {
-        m_window.pop_front();
+        m_window.popOldest();
         if (m_window.size() % 2 == 0) continue;
         TrackPoint out = m_current;
         double latitude = 0.0, longitude = 0.0, altitude = 0.0;
-        for (const TrackPoint& p : m_window) {
-            latitude += p.latitude;
-            longitude += p.longitude;
-            altitude += p.altitude;
+        for (uint32_t i = 0; i < m_window.size(); ++i) {
+            latitude += m_window[i].latitude;
+            longitude += m_window[i].longitude;
+            altitude += m_window[i].altitude;
         }
         const double n = double(m_window.size());
         out.latitude = latitude / n;
@@ -252,14 +294,12 @@ void TrackSmoothingCursor::flush() {
 void TrackSmoothingCursor::emit(const TrackPoint& point) {
     // The builder takes the points after every advance; a ring of F points
     // holds all that one advance can emit.
-    if (m_output.size() >= m_windowSize) m_output.pop_front();
-    m_output.push_back(point);
+    m_output.push(point);
 }
 
-std::vector<TrackPoint> TrackSmoothingCursor::takeOutput() {
-    std::vector<TrackPoint> points(m_output.begin(), m_output.end());
+void TrackSmoothingCursor::takeOutput(std::vector<TrackPoint>& into) {
+    for (uint32_t i = 0; i < m_output.size(); ++i) into.push_back(m_output[i]);
     m_output.clear();
-    return points;
 }
 
 }  // namespace yev

@@ -12,7 +12,6 @@
 #include "logdata/files/TimeValue.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -106,6 +105,27 @@ private:
     uint32_t m_position = 0;
 };
 
+// At most a fixed number of points, oldest first; a push into a full ring
+// overwrites the oldest.
+class TrackPointRing {
+public:
+    void reset(uint32_t capacity);
+    void push(const TrackPoint& point);
+    void popOldest();
+    void clear() { m_size = 0; }
+    uint32_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const TrackPoint& operator[](uint32_t i) const {
+        const uint32_t at = m_first + i;
+        return m_points[at < m_points.size() ? at : at - m_points.size()];
+    }
+
+private:
+    std::vector<TrackPoint> m_points;
+    uint32_t m_first = 0;
+    uint32_t m_size = 0;
+};
+
 class TrackSmoothingCursor {
 public:
     // coverage may be null when the settings do not filter by coverage.
@@ -123,8 +143,8 @@ public:
     // shrinks; the track builder also calls it at the end of the channel.
     void flush();
 
-    // The points emitted since the last take, oldest first.
-    std::vector<TrackPoint> takeOutput();
+    // Appends the points emitted since the last take, oldest first.
+    void takeOutput(std::vector<TrackPoint>& into);
     const TrackPoint& current() const { return m_current; }
     bool gatedIn() const { return m_gatedIn; }
     // A position channel (or, with altitude, the altitude channel) without
@@ -139,7 +159,7 @@ private:
     bool m_filterByCoverage = false;
     ChannelSampleReader m_latitude, m_longitude, m_altitude, m_gate, m_distance;
     RunningMean m_latitudeMean, m_longitudeMean;
-    std::deque<TrackPoint> m_output, m_window;
+    TrackPointRing m_output, m_window;
     uint32_t m_windowSize = 1;
     bool m_hasDistance = false;
     TrackPoint m_current;

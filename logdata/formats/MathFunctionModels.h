@@ -12,6 +12,7 @@
 #include "framework/core/String.h"
 #include "framework/services/system/Uuid.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace yev {

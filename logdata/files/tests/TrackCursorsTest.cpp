@@ -60,10 +60,9 @@ TrackSettings settings(bool smoothing, int32_t w, bool gate = true) {
 // the flush of what the window still holds.
 std::vector<TrackPoint> walk(TrackSmoothingCursor& cursor, bool flushAtEnd) {
     std::vector<TrackPoint> out;
-    while (cursor.advance())
-        for (const TrackPoint& p : cursor.takeOutput()) out.push_back(p);
+    while (cursor.advance()) cursor.takeOutput(out);
     if (flushAtEnd) cursor.flush();
-    for (const TrackPoint& p : cursor.takeOutput()) out.push_back(p);
+    cursor.takeOutput(out);
     return out;
 }
 
@@ -181,7 +180,9 @@ TEST(TrackCursorsTest, CoverageFiltersPointsOutsideTheCoveredRanges) {
     TrackSmoothingCursor reading;
     reading.init(reference.source(), withAltitude, nullptr);
     ASSERT_TRUE(reading.advance());
-    ASSERT_EQ(reading.takeOutput().at(0).altitude, 100.0);
+    std::vector<TrackPoint> first;
+    reading.takeOutput(first);
+    ASSERT_EQ(first.at(0).altitude, 100.0);
 }
 
 TEST(TrackCursorsTest, ValueRangesJoinConsecutiveValues) {

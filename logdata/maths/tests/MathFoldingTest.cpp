@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -133,7 +134,6 @@ TEST(MathFoldingTest, FoldsToTheseInstructions) {
     MathInstruction tableSame = make(LayerUnitConversion), tablePerLayer = make(LayerUnitConversion);
     tableSame.operand.pointer = &sameEverywhere;
     tablePerLayer.operand.pointer = &perLayer;
-    const double inf = std::numeric_limits<double>::infinity();
 
     const struct {
         const char* what;
@@ -181,7 +181,6 @@ TEST(MathFoldingTest, FoldsToTheseInstructions) {
     for (const auto& c : cases) {
         EXPECT_EQ(listing(optimised(c.code)), c.folded) << c.what;
     }
-    (void)inf;
 }
 
 TEST(MathFoldingTest, RefusesWhatCannotStandInALinkedProgram) {
