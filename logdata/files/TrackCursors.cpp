@@ -257,12 +257,13 @@ void TrackSmoothingCursor::push() {
     m_latitudeMean.add(m_current.latitude);
     m_longitudeMean.add(m_current.longitude);
     if (m_window.size() % 2 == 0) return;
-    TrackPoint out = m_current;
-    out.latitude = m_latitudeMean.mean();
-    out.longitude = m_longitudeMean.mean();
     const TrackPoint& middle = m_window[m_window.size() / 2];
+    TrackPoint out;
     out.time = middle.time;
     out.distance = middle.distance;
+    out.longitude = m_longitudeMean.mean();
+    out.latitude = m_latitudeMean.mean();
+    out.altitude = m_current.altitude;
     emit(out);
 }
 
