@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 
 namespace yev::stf {
@@ -75,11 +76,13 @@ File::File() : m_notes(new LogNotes) {
 }
 
 File::~File() {
+    clearChannels();
     m_acl.reset();
     m_session.reset();
 }
 
 void File::newSession() {
+    clearChannels();
     m_acl.reset();
     m_logger = Corvane5::Item();
     m_session = std::make_unique<Corvane5::LegacySession>();
@@ -101,7 +104,15 @@ Corvane5::LegacySession* File::ensureSession() {
     return m_session.get();
 }
 
+void File::clearChannels() {
+    m_outputs.clear();
+    m_sources.clear();
+    m_timeSources.clear();
+    m_sensors.clear();
+}
+
 void File::close() {
+    clearChannels();
     m_acl.reset();
     m_logger = Corvane5::Item();
     m_session.reset();
@@ -126,10 +137,20 @@ bool File::open(const String& path, bool streamed) {
         return false;
     }
     m_path = path;
-    if (!loadStructure()) return false;
-    const bool loaded = loadData();
-    updateNotes();
-    return loaded;
+    try {
+        if (!loadStructure()) return false;
+        const bool loaded = loadData();
+        updateNotes();
+        return loaded;
+    } catch (const std::exception& e) {
+        // A value the model cannot hold: nothing of the document is kept.
+        m_error = String(wxString::FromUTF8(e.what()));
+        clearChannels();
+        m_acl.reset();
+        m_logger = Corvane5::Item();
+        m_session.reset();
+        return false;
+    }
 }
 
 bool File::accessCheck() {
@@ -181,6 +202,7 @@ bool File::loadStructure() {
     m_timeBase = vorn::Rational(num, den);
     m_runRecords = readRunRecords(m_logger);
     m_lapMarkerKind = stf::lapMarkerKind(m_logger, m_runRecords);
+    loadChannels();
 
     m_processingText.clear();
     m_notesText.clear();
@@ -202,11 +224,36 @@ bool File::loadData() {
         return false;
     }
     m_hasData = m_logger.childCount(ids::TID_DATA) > 0;
+    // Data items go to the sources of their name in document order, one
+    // each.
+    std::map<String, std::vector<Source*>> byName;
+    for (const vorn::RCPtr<Source>& source : m_sources) byName[source->info()->name].push_back(source.get());
+    const int64_t runTimeNs = int64_t(m_runTime) * 1'000'000;
+    for (const Corvane5::Item& data : m_logger.children(ids::TID_DATA)) {
+        bool named = false;
+        const String name = data.getUtf16(ids::VID_NAME, &named);
+        if (!named) continue;
+        const auto found = byName.find(name);
+        if (found == byName.end()) continue;
+        for (Source* source : found->second) {
+            if (source->hasData()) continue;
+            if (source->loadData(*m_session, data, m_timeBase)) {
+                source->capToRunTime(runTimeNs);
+                attachTimeSource(*source);
+            }
+            break;
+        }
+    }
+    for (const vorn::RCPtr<Output>& output : m_outputs) output->info()->inheritRawType();
     return true;
 }
 
 void File::updateNotes() {
     m_notes->setRunTime(TimeValue(int64_t(m_runTime) * 1'000'000));
+    uint64_t samples = 0;
+    for (const vorn::RCPtr<Source>& source : m_sources)
+        if (source->hasData()) samples += source->elementCount();
+    m_notes->setTotalSamples(samples);
     if (m_ecuLog)
         m_notes->setLoggerTypeCode(6);
     else if (m_displayLogger)
@@ -267,6 +314,9 @@ void File::writeModel() {
     m_logger.setValue<uint32_t>(ids::VID_TIME_MS, m_runTime);
     m_logger.setValue<int64_t>(ids::VID_TICKS, m_timeBase.numerator);
     m_logger.setValue<int64_t>(ids::VID_TICK_DENOMINATOR, m_timeBase.denominator);
+    writeSensors();
+    writeSources();
+    writeOutputs();
     writeNotes();
 }
 

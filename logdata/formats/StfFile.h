@@ -11,6 +11,8 @@
 #include "framework/core/Rational64.h"
 #include "framework/core/String.h"
 #include "logdata/files/LogNotes.h"
+#include "logdata/files/LogSensorInformation.h"
+#include "logdata/formats/StfChannels.h"
 #include "logdata/formats/SetupAcl.h"
 #include "logdata/formats/StfLayout.h"
 
@@ -80,6 +82,34 @@ public:
     const vorn::String& beaconChannelName() const { return m_beaconName; }
     Corvane5::Item loggerItem() const { return m_logger; }
 
+    // ---- channels ----
+    const std::vector<vorn::RCPtr<Source>>& sources() const { return m_sources; }
+    const std::vector<vorn::RCPtr<TimeSource>>& timeSources() const { return m_timeSources; }
+    const std::vector<vorn::RCPtr<LogSensorInformation>>& sensors() const { return m_sensors; }
+    const std::vector<vorn::RCPtr<Output>>& outputs() const { return m_outputs; }
+    size_t sourceCount() const { return m_sources.size(); }
+    size_t outputCount() const { return m_outputs.size(); }
+    size_t sensorCount() const { return m_sensors.size(); }
+    LogChannelInfoPtr sourceInfo(size_t index) const;
+    LogChannelInfoPtr outputInfo(size_t index) const;
+    // The output whose description it is; null when none.
+    Output* outputOf(const LogChannelInfo* info) const;
+
+    // Model edits; each appends its item under the logger item.
+    Output* addOutput(const LogChannelInfoPtr& info);
+    Source* addSource(const LogChannelInfoPtr& info);
+    void addSensor(const vorn::RCPtr<LogSensorInformation>& sensor);
+    void removeOutput(const LogChannelInfo* info);
+    void removeSource(const LogChannelInfo* info);
+
+    // Streamed documents read values on demand through the session or a
+    // stream of a reader thread.
+    bool isStreamed() const { return m_session && m_session->isStreamed(); }
+    QX5_Stream* createStream() const { return m_session ? m_session->createStream() : nullptr; }
+    void destroyStream(QX5_Stream* stream) const;
+    // The whole document into memory, every source pointing at its block.
+    bool moveToMemory();
+
     const vorn::String& processingText() const { return m_processingText; }
     void setProcessingText(const vorn::String& text) { m_processingText = text; }
     LogNotes& notes() { return *m_notes; }
@@ -105,6 +135,21 @@ public:
 
 private:
     bool accessCheck();
+    void clearChannels();
+    void loadChannels();
+    void buildSource(const Corvane5::Item& item, const ItemPath& path, uint16_t tid, uint32_t index, bool nested);
+    void loadSensors();
+    void loadOutputs();
+    void readOutput(const Corvane5::Item& item, uint32_t index);
+    void linkOutputs();
+    void buildMathsFunctionOutput(const Corvane5::Item& outputItem, Output& output, const Corvane5::Item& sensorItem,
+                                  const vorn::String& formula);
+    void attachTimeSource(Source& source);
+    void writeSensors();
+    void writeSources();
+    void writeSource(Source& source);
+    void writeOutputs();
+    Corvane5::Item bookmarked(int32_t bookmark) const;
     bool loadStructure();
     bool loadData();
     void updateNotes();
@@ -135,6 +180,15 @@ private:
     vorn::String m_error;
     std::string m_fileKind;
     bool m_enciphered = false;
+    std::vector<vorn::RCPtr<Source>> m_sources;
+    std::vector<vorn::RCPtr<TimeSource>> m_timeSources;
+    std::vector<vorn::RCPtr<LogSensorInformation>> m_sensors;
+    std::vector<vorn::RCPtr<Output>> m_outputs;
 };
+
+// A sensor item into the record: false for an item that is not a sensor
+// (or a maths channel of the file), which the caller skips.
+bool readSensorItem(Corvane5::Session& session, const Corvane5::Item& item, LogSensorInformation& sensor);
+void writeSensorItem(Corvane5::Item& item, const LogSensorInformation& sensor);
 
 }  // namespace yev::stf

@@ -205,6 +205,8 @@ public:
     Item createReference(int refId, int vid, const Item& target) const;
     // The item the reference points to; null when there is none.
     Item reference(int refId) const;
+    // Removes the reference: the store's code.
+    int removeReference(int refId) const;
 
     QX5_Value* valueHandle(int vid) const;
     // Texts: the store's code. An empty text given to setUtf16OrDelete
@@ -316,6 +318,15 @@ public:
     // Reads length bytes of a value from offset: length when done, else 0
     // with the store's code in *code (the store does not record it).
     uint32_t readValue(QX5_Value* value, uint64_t offset, void* buffer, uint32_t length, int* code = nullptr) const;
+    // A second reader over the document's source file, for one thread at a
+    // time; null when the document is not streamed. Destroy it before the
+    // session closes.
+    QX5_Stream* createStream() const;
+    static void destroyStream(QX5_Stream* stream);
+    // Reads length bytes of a value from offset through the stream: length
+    // when done, else 0 with the store's code in *code.
+    static uint32_t readStream(QX5_Stream* stream, QX5_Value* value, uint64_t offset, void* buffer, uint32_t length,
+                               int* code = nullptr);
 
     // Bookmarks: ids from 1 (0 for an item of another document);
     // bookmarkedItem is null for an unknown id or a deleted item.
