@@ -6,8 +6,12 @@
 #include "framework/services/crypto/Sha1.h"
 #include "framework/services/system/DateTime.h"
 
+#include <boost/date_time/gregorian/gregorian.hpp>
+
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -200,7 +204,14 @@ bool File::loadStructure() {
         return false;
     }
     m_timeBase = vorn::Rational(num, den);
-    m_runRecords = readRunRecords(m_logger);
+    m_runRecords.clear();
+    for (const Corvane5::Item& child : m_logger.children(ids::TID_RUN_RECORD)) {
+        RunRecord record = readRunRecord(child);
+        record.bookmark = m_session->createBookmark(child);
+        m_runRecords.push_back(std::move(record));
+    }
+    std::stable_sort(m_runRecords.begin(), m_runRecords.end(),
+                     [](const RunRecord& a, const RunRecord& b) { return a.timeMs < b.timeMs; });
     m_lapMarkerKind = stf::lapMarkerKind(m_logger, m_runRecords);
     loadChannels();
 
@@ -375,6 +386,70 @@ bool File::extractSetup(File& target) {
     target.updateNotes();
     target.m_session->moveToMemory();
     return loaded;
+}
+
+void File::setMarkers(const std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind) {
+    ensureSession();
+    m_lapMarkerKind = lapMarkerKind;
+    m_logger.setValue<uint8_t>(ids::VID_LAP_MARKER_KIND, lapMarkerKind);
+    std::map<vorn::Uuid, RunRecord> old;
+    for (RunRecord& record : m_runRecords) old.emplace(record.id, std::move(record));
+    std::vector<RunRecord> records;
+    for (const LogDataMarker& marker : markers) {
+        RunRecord r;
+        if (const auto found = old.find(marker.id); found != old.end()) {
+            r = std::move(found->second);
+            old.erase(found);
+        } else {
+            r.id = marker.id;
+        }
+        const int64_t ms = marker.time.count / 1'000'000;
+        r.timeMs = uint32_t(std::clamp<int64_t>(ms, 0, std::numeric_limits<uint32_t>::max()));
+        r.kind = marker.kind;
+        r.overridden = false;
+        r.enabled = marker.enabled != 0;
+        r.active = marker.active;
+        r.split = marker.split != 0;
+        r.name = marker.name;
+        r.note = marker.note;
+        r.year = 0;
+        r.month = r.day = 0;
+        r.hour = r.minute = r.second = 0;
+        r.millisecond = 0;
+        if (!marker.date.isNull()) {
+            const int64_t tod = marker.date.timeOfDayNs();
+            r.hour = uint8_t(tod / 3'600'000'000'000 % 24);
+            r.minute = uint8_t(tod / 60'000'000'000 % 60);
+            r.second = uint8_t(tod / 1'000'000'000 % 60);
+            r.millisecond = uint16_t(tod / 1'000'000 % 1000);
+            if (marker.date.dayNumber() != 0) {
+                try {
+                    const boost::gregorian::date day(marker.date.dayNumber());
+                    r.year = uint16_t(day.year());
+                    r.month = uint8_t(day.month().as_number());
+                    r.day = uint8_t(day.day());
+                } catch (const std::exception&) {
+                    r.year = 0;  // written as 2000-01-01
+                }
+            }
+        }
+        Corvane5::Item item = r.bookmark > 0 ? m_session->bookmarkedItem(r.bookmark) : Corvane5::Item();
+        if (!item) {
+            item = m_logger.appendChild(ids::TID_RUN_RECORD);
+            if (!item) throw vorn::Exception(String("Could not store the markers"));
+            r.bookmark = m_session->createBookmark(item);
+        }
+        writeRunRecord(item, r);
+        records.push_back(std::move(r));
+    }
+    for (auto& [id, record] : old)
+        if (Corvane5::Item item = record.bookmark > 0 ? m_session->bookmarkedItem(record.bookmark) : Corvane5::Item()) {
+            m_session->removeBookmark(record.bookmark);
+            item.remove();
+        }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const RunRecord& a, const RunRecord& b) { return a.timeMs < b.timeMs; });
+    m_runRecords = std::move(records);
 }
 
 // ---- access ----

@@ -12,10 +12,12 @@
 #include "framework/core/String.h"
 #include "logdata/files/LogNotes.h"
 #include "logdata/files/LogSensorInformation.h"
+#include "logdata/files/LogValueTypes.h"
 #include "logdata/formats/StfChannels.h"
 #include "logdata/formats/SetupAcl.h"
 #include "logdata/formats/StfLayout.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,9 @@ public:
     // Needs "extract_setup". The target gets this document without its data
     // and run time.
     bool extractSetup(File& target);
+    // The run records become the markers: records matched by identifier are
+    // rewritten, new ones appended, the rest deleted.
+    void setMarkers(const std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind);
     // Changes the logger type; on an open document the logger item's kind.
     void setLoggerType(uint16_t type);
 
