@@ -358,10 +358,26 @@ bool File::saveChanges(const String& path, String* error) {
     return true;
 }
 
-bool File::extractSetup(File& target) {
-    if (!hasRight(kRightExtractSetup)) return false;
-    writeModel();
-    target.m_enciphered = m_enciphered;
+namespace {
+
+// The data items of the set-up items of kind 170 are set-up text, not
+// samples: copied without their values.
+void dropSetupDataValues(const Corvane5::Item& item) {
+    for (const uint16_t tid : item.childTypes())
+        for (const Corvane5::Item& child : item.children(tid)) {
+            if (item.tid() == 170)
+                for (const Corvane5::Item& data : child.children(ids::TID_DATA)) {
+                    Corvane5::Item bare = data;
+                    bare.deleteValue(ids::VID_DATA);
+                    bare.deleteValue(ids::VID_DATA_SIZE);
+                }
+            dropSetupDataValues(child);
+        }
+}
+
+}  // namespace
+
+bool File::copyRootInto(File& target, bool dropSetupData) {
     target.newSession();
     const Corvane5::Item from = m_session->root();
     const Corvane5::Item to = target.m_session->root();
@@ -369,9 +385,173 @@ bool File::extractSetup(File& target) {
         for (const Corvane5::Item& child : from.children(tid))
             if (!child.copyInto(to)) {
                 target.close();
-                target.m_error = String("Could not copy the set-up");
+                target.m_error = String("Could not copy the document");
                 return false;
             }
+    if (dropSetupData) dropSetupDataValues(to);
+    return true;
+}
+
+bool File::openTemplate(const String& path) {
+    m_notes->setValue(kCreatedPath, String());
+    m_runTime = 0;
+    newSession();
+    const Corvane5::FileOptions options = fileOptions(false);
+    if (m_session->open(path, QX5_FILE_KEEP_IN_SOURCE, &options) != 0) {
+        m_error = m_session->lastErrorText();
+        if (m_error.empty()) m_error = String("Could not open the file");
+        m_session.reset();
+        return false;
+    }
+    m_enciphered = m_session->fileType() == kEncipheredFileType;
+    try {
+        if (!accessCheck()) {
+            m_error = String("This file can only be opened with a more recent version of %0").arg(String("Calvix"));
+            return false;
+        }
+        if (!loadStructure()) {
+            close();
+            m_error = String("Could not find logger root");
+            return false;
+        }
+    } catch (const std::exception& e) {
+        m_error = String(wxString::FromUTF8(e.what()));
+        close();
+        return false;
+    }
+    for (const vorn::RCPtr<Source>& source : m_sources) source->dropData();
+    m_logger.deleteChildren(ids::TID_DATA);
+    m_logger.deleteChildren(ids::TID_RUN_RECORD);
+    m_runRecords.clear();
+    m_session->moveToMemory();
+    m_runTime = 0;
+    m_hasData = false;
+    updateNotes();
+    return true;
+}
+
+bool File::trim(const TrimRequest& request, const std::function<void(double)>& progress, const uint8_t* keepRunning) {
+    const auto stopped = [&] { return keepRunning && *keepRunning == 0; };
+    const auto report = [&](double fraction) {
+        if (progress) progress(fraction);
+    };
+    if (!m_session) {
+        m_error = String("Log file is not open.");
+        return false;
+    }
+    writeModel();
+    File copy;
+    if (!copyRootInto(copy, false)) return false;
+    copy.m_path = m_path;
+    if (!copy.loadStructure()) return false;
+    copy.loadData();
+    report(0.1);
+    if (stopped()) return false;
+
+    std::vector<const LogChannelInfo*> unwanted;
+    for (const vorn::RCPtr<Output>& output : copy.m_outputs)
+        if (std::find(request.channels.begin(), request.channels.end(), output->info()->name) == request.channels.end())
+            unwanted.push_back(output->info().get());
+    for (const LogChannelInfo* info : unwanted) copy.removeOutput(info);
+    report(0.2);
+    if (stopped()) return false;
+
+    std::vector<const LogChannelInfo*> unused;
+    for (const vorn::RCPtr<Source>& source : copy.m_sources) {
+        bool used = false;
+        for (const vorn::RCPtr<Output>& output : copy.m_outputs)
+            if (output->dataSource() == source.get()) used = true;
+        if (!used) unused.push_back(source->info().get());
+    }
+    for (const LogChannelInfo* info : unused) copy.removeSource(info);
+    int64_t period = 0;
+    for (const vorn::RCPtr<Source>& source : copy.m_sources)
+        if (source->hasData() && source->info()->rate.kind() == SampleRate::Fixed)
+            period = std::max(period, source->info()->rate.period().count);
+    const int64_t runTimeNs = int64_t(m_runTime) * 1'000'000;
+    int64_t start = request.start;
+    int64_t end = request.end;
+    if (period > 0) {
+        if (start % period > 0) start -= start % period;
+        // Up to the next period boundary, so that the last period the user
+        // asked for is kept whole.
+        if (end % period > 0) end += period - end % period;
+    }
+    if (start < 0) start = 0;
+    if (end > runTimeNs) end = runTimeNs;
+    if (end < start) end = start;
+    report(0.3);
+    if (stopped()) return false;
+
+    const size_t m = copy.m_sources.size();
+    size_t done = 0;
+    for (size_t k = m; k-- > 0;) {
+        Source& source = *copy.m_sources[k];
+        const SampleRate rate = source.info()->rate;
+        const uint64_t n = source.elementCount();
+        if (source.hasData() && rate.kind() == SampleRate::Fixed && rate.period().count > 0 && n > 0) {
+            const int64_t p = rate.period().count;
+            const uint64_t first = start > 0 ? uint64_t(start / p) : 0;
+            const uint64_t last = end < runTimeNs ? uint64_t(end / p) : n - 1;
+            const uint64_t lo = std::min(first, last);
+            const uint64_t hi = std::min(std::max(first, last), n - 1);
+            Corvane5::Item data = copy.bookmarked(source.dataBookmark());
+            if (lo < n && data) {
+                std::vector<uint8_t> bytes;
+                if (!source.readElements(*copy.m_session, lo, hi - lo + 1, bytes)) {
+                    m_error = String("Could not read the data of %0").arg(source.info()->name);
+                    return false;
+                }
+                data.deleteValue(ids::VID_DATA);
+                data.deleteValue(ids::VID_DATA_SIZE);
+                if (data.setData(bytes) != 0) {
+                    m_error = String("Could not write the data of %0").arg(source.info()->name);
+                    return false;
+                }
+                source.loadData(*copy.m_session, data, copy.m_timeBase);
+            } else {
+                if (data) {
+                    copy.m_session->removeBookmark(source.dataBookmark());
+                    data.remove();
+                }
+                source.dropData();
+            }
+        }
+        ++done;
+        report(m > 1 ? 0.4 + 0.4 * double(done - 1) / double(m - 1) : 0.4);
+        if (stopped()) return false;
+    }
+
+    std::vector<Corvane5::Item> records;
+    for (const Corvane5::Item& item : copy.m_logger.children(ids::TID_RUN_RECORD)) records.push_back(item);
+    for (size_t k = records.size(); k-- > 0;) {
+        Corvane5::Item& item = records[k];
+        bool found = false;
+        const int64_t at = int64_t(item.getValue<uint32_t>(ids::VID_TIME_MS, 0u, &found)) * 1'000'000;
+        if (!found || at < start || at > end)
+            item.remove();
+        else if (start > 0)
+            item.setValue<uint32_t>(ids::VID_TIME_MS, uint32_t((at - start) / 1'000'000));
+    }
+    copy.m_runRecords.clear();
+    report(0.9);
+    if (stopped()) return false;
+
+    copy.m_runTime = uint32_t((end - start) / 1'000'000);
+    copy.m_processingText = request.processingText;
+    if (!request.notesXml.empty()) copy.setNotesXml(request.notesXml);
+    copy.m_enciphered = m_session->fileType() == kEncipheredFileType;
+    const bool saved = copy.save(request.targetPath);
+    if (!saved) m_error = copy.m_error;
+    report(1.0);
+    return saved;
+}
+
+bool File::extractSetup(File& target) {
+    if (!hasRight(kRightExtractSetup)) return false;
+    writeModel();
+    target.m_enciphered = m_enciphered;
+    if (!copyRootInto(target, true)) return false;
     if (!target.accessCheck()) {
         target.close();
         return false;

@@ -18,6 +18,7 @@
 #include "logdata/formats/StfLayout.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,24 @@ public:
     // Needs "extract_setup". The target gets this document without its data
     // and run time.
     bool extractSetup(File& target);
+
+    // What a trim keeps: the channels named, the time range (nanoseconds),
+    // and what the trimmed copy is written to and carries.
+    struct TrimRequest {
+        std::vector<vorn::String> channels;
+        int64_t start = 0;
+        int64_t end = 0;
+        vorn::String targetPath;
+        vorn::String processingText;
+        vorn::String notesXml;
+    };
+    // Writes a copy with the channels named and the samples of the range,
+    // aligned to the longest fixed period. Progress gets fractions; clearing
+    // *keepRunning (when given) stops it with false.
+    bool trim(const TrimRequest& request, const std::function<void(double)>& progress, const uint8_t* keepRunning);
+    // A log or set-up file as the start of a new log: its data and run
+    // records dropped, held in memory.
+    bool openTemplate(const vorn::String& path);
     // The run records become the markers: records matched by identifier are
     // rewritten, new ones appended, the rest deleted.
     void setMarkers(const std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind);
@@ -156,6 +175,7 @@ private:
     void writeOutputs();
     Corvane5::Item bookmarked(int32_t bookmark) const;
     bool loadStructure();
+    bool copyRootInto(File& target, bool dropSetupData);
     bool loadData();
     void updateNotes();
     void writeModel();

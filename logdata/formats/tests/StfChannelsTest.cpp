@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -425,3 +427,126 @@ TEST(StfChannelsTest, AnOutputWithAnUnknownRateOpensNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two 10 ms sources of 300 elements whose values are their indexes, an
+// output each, and run records at 0.5, 1.5 and 2.5 s.
+String trimFixture(const vorn::testing_support::TempFolder& folder) {
+    Doc doc(3000);
+    for (const char* name : {"a", "b"}) {
+        Corvane5::Item source = doc.source(name);
+        std::vector<uint8_t> bytes;
+        for (int k = 0; k < 300; ++k) {
+            bytes.push_back(uint8_t(k >> 8));
+            bytes.push_back(uint8_t(k));
+        }
+        doc.data(name, bytes);
+        doc.output(String(name).Upper().utf8_str(), source);
+    }
+    for (const uint32_t ms : {500u, 1500u, 2500u}) {
+        Corvane5::Item marker = doc.logger.appendChild(ids::TID_RUN_RECORD);
+        yev::stf::RunRecord record;
+        record.timeMs = ms;
+        record.kind = 42;
+        yev::stf::writeRunRecord(marker, record);
+    }
+    return doc.save(folder, "full.stf");
+}
+
+int firstValue(const File& file) {
+    const std::vector<uint8_t> bytes = bytesOf(file, *file.sources()[0]);
+    return bytes.size() >= 2 ? bytes[0] << 8 | bytes[1] : -1;
+}
+
+}  // namespace
+
+TEST(StfChannelsTest, TrimKeepsTheNamedChannelsOnPeriodBoundaries) {
+    vorn::testing_support::TempFolder folder;
+    const String full = trimFixture(folder);
+    File file;
+    ASSERT_TRUE(file.open(full)) << file.errorText();
+    File::TrimRequest request;
+    request.channels = {String("A")};
+    request.start = 1'234'000'000;
+    request.end = 2'000'000'000;
+    request.targetPath = pathOf(folder, "trimmed.stf");
+    request.processingText = String("trimmed");
+    std::vector<double> steps;
+    const uint8_t running = 1;
+    ASSERT_TRUE(file.trim(request, [&](double f) { steps.push_back(f); }, &running)) << file.errorText();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_DOUBLE_EQ(steps.back(), 1.0);
+
+    File trimmed;
+    ASSERT_TRUE(trimmed.open(request.targetPath)) << trimmed.errorText();
+    ASSERT_EQ(trimmed.sourceCount(), 1u);
+    ASSERT_EQ(trimmed.outputCount(), 1u);
+    EXPECT_EQ(trimmed.outputs()[0]->info()->name, String("A"));
+    // From 1230 ms, the period boundary at or before the start, to 2000 ms.
+    EXPECT_EQ(firstValue(trimmed), 123);
+    // Elements 123 to 200 are stored; the run time of 770 ms covers 77.
+    EXPECT_EQ(trimmed.sources()[0]->byteCount(), 77u * 2);
+    EXPECT_EQ(trimmed.runTimeMs(), 770u);
+    EXPECT_EQ(trimmed.processingText(), String("trimmed"));
+    ASSERT_EQ(trimmed.runRecords().size(), 1u);
+    EXPECT_EQ(trimmed.runRecords()[0].timeMs, 270u);
+    // The original is untouched.
+    File again;
+    ASSERT_TRUE(again.open(full)) << again.errorText();
+    EXPECT_EQ(again.sources()[0]->elementCount(), 300u);
+
+    request.start = -5'000'000;
+    request.targetPath = pathOf(folder, "from-start.stf");
+    ASSERT_TRUE(file.trim(request, nullptr, nullptr)) << file.errorText();
+    File fromStart;
+    ASSERT_TRUE(fromStart.open(request.targetPath)) << fromStart.errorText();
+    EXPECT_EQ(firstValue(fromStart), 0);
+
+    const uint8_t stop = 0;
+    request.targetPath = pathOf(folder, "stopped.stf");
+    EXPECT_FALSE(file.trim(request, nullptr, &stop));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("stopped.stf")));
+}
+
+TEST(StfChannelsTest, ATemplateKeepsTheChannelsWithoutDataOrRunRecords) {
+    vorn::testing_support::TempFolder folder;
+    const String full = trimFixture(folder);
+    File file;
+    ASSERT_TRUE(file.openTemplate(full)) << file.errorText();
+    EXPECT_EQ(file.sourceCount(), 2u);
+    EXPECT_EQ(file.outputCount(), 2u);
+    EXPECT_FALSE(file.hasData());
+    EXPECT_FALSE(file.sources()[0]->hasData());
+    EXPECT_TRUE(file.runRecords().empty());
+    EXPECT_EQ(file.runTimeMs(), 0u);
+    EXPECT_FALSE(file.isStreamed());
+    EXPECT_EQ(file.loggerItem().childCount(ids::TID_DATA), 0u);
+    EXPECT_EQ(file.loggerItem().childCount(ids::TID_RUN_RECORD), 0u);
+
+    File none;
+    const String missing = pathOf(folder, "missing.stf");
+    EXPECT_FALSE(none.openTemplate(missing));
+    EXPECT_EQ(none.session(), nullptr);
+}
+
+TEST(StfChannelsTest, ExtractedSetupsDropTheDataOfSetupItems) {
+    vorn::testing_support::TempFolder folder;
+    Doc doc;
+    Corvane5::Item setup = doc.file.session()->root().appendChild(170);
+    Corvane5::Item part = setup.appendChild(171);
+    Corvane5::Item text = part.appendChild(ids::TID_DATA);
+    const uint8_t bytes[3] = {1, 2, 3};
+    text.setData(bytes, 3);
+    text.setUtf16(ids::VID_NAME, String("kept"));
+    const String path = doc.save(folder);
+    File file;
+    ASSERT_TRUE(file.open(path)) << file.errorText();
+    File target;
+    ASSERT_TRUE(file.extractSetup(target)) << target.errorText();
+    const Corvane5::Item copied = target.session()->root().firstChild(170).firstChild(171).firstChild(ids::TID_DATA);
+    ASSERT_TRUE(copied);
+    EXPECT_FALSE(copied.hasValue(ids::VID_DATA));
+    EXPECT_EQ(copied.getUtf16(ids::VID_NAME), String("kept"));
+}
