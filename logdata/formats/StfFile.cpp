@@ -109,6 +109,7 @@ Corvane5::LegacySession* File::ensureSession() {
 }
 
 void File::clearChannels() {
+    m_canTx.clear();
     m_outputs.clear();
     m_sources.clear();
     m_timeSources.clear();
@@ -213,6 +214,7 @@ bool File::loadStructure() {
     std::stable_sort(m_runRecords.begin(), m_runRecords.end(),
                      [](const RunRecord& a, const RunRecord& b) { return a.timeMs < b.timeMs; });
     m_lapMarkerKind = stf::lapMarkerKind(m_logger, m_runRecords);
+    m_canTx.load(*m_session, m_logger);
     loadChannels();
 
     m_processingText.clear();
@@ -328,6 +330,7 @@ void File::writeModel() {
     writeSensors();
     writeSources();
     writeOutputs();
+    m_canTx.save(*m_session, m_logger);
     writeNotes();
 }
 

@@ -14,6 +14,7 @@
 #include "logdata/files/LogSensorInformation.h"
 #include "logdata/files/LogValueTypes.h"
 #include "logdata/formats/StfChannels.h"
+#include "logdata/formats/CanTxSet.h"
 #include "logdata/formats/SetupAcl.h"
 #include "logdata/formats/StfLayout.h"
 
@@ -105,6 +106,10 @@ public:
     // other types.
     const vorn::String& beaconChannelName() const { return m_beaconName; }
     Corvane5::Item loggerItem() const { return m_logger; }
+
+    // The CAN frames the logger transmits.
+    CanTxSet& canTxSet() { return m_canTx; }
+    const CanTxSet& canTxSet() const { return m_canTx; }
 
     // ---- channels ----
     const std::vector<vorn::RCPtr<Source>>& sources() const { return m_sources; }
@@ -209,6 +214,7 @@ private:
     std::vector<vorn::RCPtr<TimeSource>> m_timeSources;
     std::vector<vorn::RCPtr<LogSensorInformation>> m_sensors;
     std::vector<vorn::RCPtr<Output>> m_outputs;
+    CanTxSet m_canTx;
 };
 
 // A sensor item into the record: false for an item that is not a sensor

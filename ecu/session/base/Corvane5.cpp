@@ -289,6 +289,10 @@ Item Item::reference(int refId) const {
     return related(QX5_getReference(handle(), refId));
 }
 
+int Item::moveTo(uint32_t index) {
+    return QX5_moveItem(handle(), index);
+}
+
 int Item::removeReference(int refId) const {
     return QX5_removeReference(handle(), refId);
 }

@@ -199,6 +199,8 @@ public:
     bool equalsDeep(const Item& other) const;
     // Gives the item another kind: the store's code.
     int changeTid(uint16_t tid);
+    // Moves the item to the position in its group: the store's code.
+    int moveTo(uint32_t index);
 
     // A reference from this item to target (of the same document), keyed by
     // the target's value vid: the reference item, null when it cannot be made.
