@@ -250,6 +250,13 @@ bool File::loadData() {
         if (found == byName.end()) continue;
         for (Source* source : found->second) {
             if (source->hasData()) continue;
+            const int32_t size = source->info()->layout.rawSize;
+            if (size < 1 || size > 8) {
+                // Elements of no size or wider than a sample cannot be read;
+                // the channel stays, without data.
+                source->info()->errorText = String("Invalid sample size");
+                break;
+            }
             if (source->loadData(*m_session, data, m_timeBase)) {
                 source->capToRunTime(runTimeNs);
                 attachTimeSource(*source);

@@ -297,3 +297,63 @@ TEST_F(StfDataSourceTest, ADamagedLogOpensNothingAndKeepsItsReason) {
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+// Documents whose channels cannot be read as stored: each opens, keeps the
+// reason in the channel, reads only what the file holds, and the file is
+// left as it was.
+TEST_F(StfDataSourceTest, HostileChannelsOpenWithTheirReasonAndTheFileUnchanged) {
+    const struct {
+        const char* what;
+        void (*damage)(Corvane5::Item& source, Corvane5::Item& data);
+        const char* error;
+        uint64_t samples;
+    } cases[] = {
+        {"an odd byte count",
+         [](Corvane5::Item&, Corvane5::Item& data) {
+             const uint8_t bytes[5] = {0, 1, 0, 2, 9};
+             data.setData(bytes, 5);
+         },
+         "", 2},
+        {"no size value", [](Corvane5::Item&, Corvane5::Item& data) { data.deleteValue(ids::VID_DATA_SIZE); },
+         "Data is missing in file", 0},
+        {"twelve-byte elements",
+         [](Corvane5::Item& source, Corvane5::Item&) {
+             source.setValue<uint8_t>(ids::VID_BYTE_LENGTH, 12);
+             source.setValue<uint8_t>(ids::VID_ARITHMETIC_CODE, 0);
+         },
+         "Invalid sample size", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const String path = writeLog(folder, {{"rpm", {1, 2, 3, 4}}}, 60000, "hostile.stf");
+        {
+            Corvane5::Session session;
+            ASSERT_EQ(session.open(path), 0);
+            ASSERT_EQ(session.moveToMemory(), 0);
+            Corvane5::Item logger = session.root().firstChild(25);
+            Corvane5::Item source = logger.firstChild(ids::TID_SOURCE);
+            Corvane5::Item data = logger.firstChild(ids::TID_DATA);
+            c.damage(source, data);
+            ASSERT_EQ(session.save(path), 0);
+        }
+        const std::string before = folder.get("hostile.stf");
+        for (const bool streamed : {true, false}) {
+            const vorn::RCPtr<LogDataSourceStf> source = open(path, streamed);
+            ASSERT_EQ(source->file().sourceCount(), 1u);
+            EXPECT_EQ(source->file().sources()[0]->info()->errorText, String(c.error));
+            EXPECT_EQ(source->file().sources()[0]->info()->sampleCount, c.samples);
+            SampleBlock block = rawRequest(0, 10);
+            uint64_t next = 0;
+            EXPECT_EQ(source->readSamples(0, block, next), c.samples);
+            EXPECT_EQ(bool(source->channelByName(String("RPM"))), c.samples != 0);
+            source->close();
+        }
+        EXPECT_EQ(folder.get("hostile.stf"), before);
+    }
+}
+
+}  // namespace
+}  // namespace yev
