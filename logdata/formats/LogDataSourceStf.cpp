@@ -218,6 +218,11 @@ bool LogDataSourceStf::trim(const TRange&, const std::function<void(double)>&, c
     return false;
 }
 
+bool LogDataSourceStf::loadCalibration(uint32_t reserved, vorn::String* error) {
+    StfWriteHold hold(sourceLock());
+    return m_file.loadCalibration(reserved, error);
+}
+
 bool LogDataSourceStf::saveChanges(uint32_t, vorn::String* error) {
     StfReadHold hold(sourceLock());
     return m_file.saveChanges(m_file.filePath(), error);

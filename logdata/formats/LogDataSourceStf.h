@@ -58,6 +58,7 @@ public:
     bool isEcuLog() override;
     bool canLoadCalibration() override { return isEcuLog(); }
     bool saveChanges(uint32_t options, vorn::String* error) override;
+    bool loadCalibration(uint32_t reserved, vorn::String* error) override;
     void ecuIdentity(std::vector<vorn::String>& out) override;
     SetupAclInterface* setupAcl() override { return &m_file; }
     bool writeToStf(stf::File& file) override;

@@ -557,6 +557,19 @@ bool File::trim(const TrimRequest& request, const std::function<void(double)>& p
     return saved;
 }
 
+bool File::loadCalibration(uint32_t, String* error) {
+    const auto fail = [error](const char* text) {
+        if (error) *error = String(text);
+        return false;
+    };
+    if (!m_session) return fail("Log file does not appear to be open.");
+    if (m_identity.empty())
+        return fail("The log file deos not appear to be an ECU log or does not specify the ECU type.");
+    // Reading the embedded calibration into the session's definition is not
+    // settled; the step answers as it would for a calibration it cannot use.
+    return fail("Failed to load calibration data.");
+}
+
 bool File::extractSetup(File& target) {
     if (!hasRight(kRightExtractSetup)) return false;
     writeModel();

@@ -79,6 +79,10 @@ public:
     // A log or set-up file as the start of a new log: its data and run
     // records dropped, held in memory.
     bool openTemplate(const vorn::String& path);
+
+    // The ECU calibration the log carries. No calibration can be loaded
+    // yet: every call reports why it failed, in error when given.
+    bool loadCalibration(uint32_t reserved, vorn::String* error);
     // The run records become the markers: records matched by identifier are
     // rewritten, new ones appended, the rest deleted.
     void setMarkers(const std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind);

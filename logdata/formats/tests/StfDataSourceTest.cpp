@@ -357,3 +357,21 @@ TEST_F(StfDataSourceTest, HostileChannelsOpenWithTheirReasonAndTheFileUnchanged)
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+TEST_F(StfDataSourceTest, LoadingTheCalibrationSaysWhyItCannot) {
+    vorn::RCPtr<LogDataSourceStf> closed(new LogDataSourceStf(&host, formatSourceServices()));
+    String error;
+    EXPECT_FALSE(closed->loadCalibration(0, &error));
+    EXPECT_EQ(error, String("Log file does not appear to be open."));
+    const vorn::RCPtr<LogDataSourceStf> source = open(writeLog(folder, {{"rpm", {1}}}));
+    EXPECT_FALSE(source->loadCalibration(0, &error));
+    EXPECT_EQ(error, String("The log file deos not appear to be an ECU log or does not specify the ECU type."));
+    EXPECT_FALSE(source->loadCalibration(0, nullptr));
+    EXPECT_FALSE(source->canLoadCalibration());
+}
+
+}  // namespace
+}  // namespace yev
