@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/Translator.h"
+#include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/TemporaryFileNamer.h"
 
@@ -151,7 +152,15 @@ LogDataMarker markerOfRunRecord(const stf::RunRecord& r) {
 // ---- the source ----
 
 LogDataSourceStf::LogDataSourceStf(LogDataSourceHost* host, LogDataSourceServices services)
-    : LogDataSource(host, services) {}
+    : LogDataSource(host, services) {
+    // The log file asks the GUI thread; without one, the installed
+    // definitions are asked directly.
+    m_file.setDefinitionFinder([host](const vorncom::EcuIdentity& identity) {
+        if (auto* file = dynamic_cast<LogFile*>(host)) return file->threadOpenVyn(identity);
+        const LogDefinitionOpener opener = logDefinitionOpener();
+        return opener ? opener(identity) : vorn::RefCountedGuardedPtr<vorncom::Vyn>();
+    });
+}
 
 LogDataSourceStf::~LogDataSourceStf() {
     releaseIdleReaders();

@@ -7,6 +7,7 @@
 // and changes its logger type.
 
 #include "ecu/session/base/Corvane5.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Rational64.h"
 #include "framework/core/String.h"
@@ -115,6 +116,17 @@ public:
     CanTxSet& canTxSet() { return m_canTx; }
     const CanTxSet& canTxSet() const { return m_canTx; }
 
+    // How the ECU definition of the log's identity is found; without one the
+    // log has no definition. Set before opening.
+    using DefinitionFinder = std::function<vorn::RefCountedGuardedPtr<vorncom::Vyn>(const vorncom::EcuIdentity&)>;
+    void setDefinitionFinder(DefinitionFinder finder) { m_definitionFinder = std::move(finder); }
+    // The definition found at the last load; null when none.
+    vorncom::Vyn* definition() const { return m_definition.get(); }
+    // The generated scalars of a "Param_0x" output: one output per object of
+    // the definition that the comm code in addressText (4, 6 or 8
+    // hexadecimal digits) overlaps. Whether any was made.
+    bool expandParameterChannel(vorncom::Vyn& definition, Output& output, const vorn::String& addressText);
+
     // ---- channels ----
     const std::vector<vorn::RCPtr<Source>>& sources() const { return m_sources; }
     const std::vector<vorn::RCPtr<TimeSource>>& timeSources() const { return m_timeSources; }
@@ -219,6 +231,8 @@ private:
     std::vector<vorn::RCPtr<LogSensorInformation>> m_sensors;
     std::vector<vorn::RCPtr<Output>> m_outputs;
     CanTxSet m_canTx;
+    DefinitionFinder m_definitionFinder;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
 };
 
 // A sensor item into the record: false for an item that is not a sensor

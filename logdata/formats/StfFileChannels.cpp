@@ -2,7 +2,10 @@
 // into the file's model, linking them, binding the data blocks, and writing
 // the model back into the document's items.
 
+#include "ecu/definition/EcuComCode.h"
+#include "ecu/definition/EcuObject.h"
 #include "ecu/definition/Var.h"
+#include "framework/services/records/EcuValueRecords.h"
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/services/units/UnitId.h"
@@ -13,6 +16,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -369,6 +373,15 @@ void File::loadSensors() {
 }
 
 void File::loadOutputs() {
+    m_definition.reset();
+    if (!m_identity.empty() && m_definitionFinder) {
+        try {
+            m_definition = m_definitionFinder(m_identity);
+        } catch (const std::exception&) {
+            // A definition that cannot be had leaves the log without one.
+            m_definition.reset();
+        }
+    }
     uint32_t index = 0;
     for (const Corvane5::Item& item : m_logger.children(ids::TID_OUTPUT)) readOutput(item, index++);
     linkOutputs();
@@ -449,7 +462,52 @@ void File::readOutput(const Corvane5::Item& item, uint32_t index) {
                 }
         }
     }
-    if (!d.flag(LogChannelInfo::OwnData)) d.rangeFromSensor();
+    if (!d.flag(LogChannelInfo::OwnData)) {
+        d.rangeFromSensor();
+        static const String kPrefix("Param_0x");
+        if (m_definition && d.name.StartsWith(kPrefix) &&
+            expandParameterChannel(*m_definition, *output, d.name.Mid(kPrefix.length()))) {
+            d.setSensorInfo(vorn::RCPtr<LogSensorInfo>());
+            d.setFlag(LogChannelInfo::LoggerFlag, false);
+        }
+    }
+}
+
+bool File::expandParameterChannel(vorncom::Vyn& definition, Output& output, const String& addressText) {
+    const std::string text(addressText.utf8_str());
+    const size_t width = text.size();
+    if ((width != 4 && width != 6 && width != 8) || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    const uint32_t value = uint32_t(std::stoul(text, nullptr, 16));
+    const vorncom::EcuComCode code = width == 4   ? vorncom::EcuComCode::fromCc16(uint16_t(value))
+                                     : width == 6 ? vorncom::EcuComCode::fromCc24(value)
+                                                  : vorncom::EcuComCode::fromCc32(value);
+    if (code.size() == 0) return false;
+    const vorncom::EcuDataRef ref = code.toDataRef();
+    const auto overlaps = [](const vorncom::EcuDataRef& a, const vorncom::EcuDataRef& b) {
+        const uint64_t aEnd = uint64_t(a.address) + std::max<uint32_t>(a.size, 1);
+        const uint64_t bEnd = uint64_t(b.address) + std::max<uint32_t>(b.size, 1);
+        return uint64_t(a.address) < bEnd && uint64_t(b.address) < aEnd;
+    };
+    if (ref.address == vorncom::kNoEcuAddress) return false;
+    bool made = false;
+    definition.forEachEcuObject([&](vorncom::EcuObject& object) {
+        const vorncom::EcuDataRef full = object.fullDataRef();
+        if (full.address == vorncom::kNoEcuAddress || !overlaps(ref, full)) return;
+        const LogChannelInfoPtr copy = LogChannelInfo::cloneDeep(*output.info());
+        vorn::RCPtr<Output> generated(new Output(copy));
+        generated->setSourceChannel(&output);
+        copy->setFlag(LogChannelInfo::LoggerFlag, true);
+        copy->name = object.name();
+        copy->setFileUnits(vorn::units::UnitID(object.units()));
+        vorn::RCPtr<LogSensorInformation> sensor(new LogSensorInformation(ref, object));
+        sensor->name += String(" Generated Scalar");
+        copy->setSensorInfo(sensor);
+        m_outputs.push_back(generated);
+        m_sensors.push_back(sensor);
+        made = true;
+    });
+    return made;
 }
 
 void File::buildMathsFunctionOutput(const Corvane5::Item& outputItem, Output& output, const Corvane5::Item& sensorItem,

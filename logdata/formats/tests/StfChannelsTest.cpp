@@ -1,6 +1,7 @@
 #include "logdata/formats/StfChannels.h"
 
 #include "ecu/session/base/StfIds.h"
+#include "ecu/definition/Parameter.h"
 #include "logdata/formats/StfFile.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -549,4 +551,68 @@ TEST(StfChannelsTest, ExtractedSetupsDropTheDataOfSetupItems) {
     ASSERT_TRUE(copied);
     EXPECT_FALSE(copied.hasValue(ids::VID_DATA));
     EXPECT_EQ(copied.getUtf16(ids::VID_NAME), String("kept"));
+}
+
+namespace {
+
+// A definition with two objects over the byte 0x1A2B and one elsewhere.
+vorn::RefCountedGuardedPtr<vorncom::Vyn> parameterDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn);
+    vyn->channels().append(std::make_unique<vorncom::Parameter>(vyn.get(), String(L"Boost"),
+                                                                vorncom::EcuDataRef{0x1A2A, 2, 0}));
+    vyn->channels().append(std::make_unique<vorncom::Parameter>(vyn.get(), String(L"Boost low"),
+                                                                vorncom::EcuDataRef{0x1A2B, 1, 0}));
+    vyn->channels().append(std::make_unique<vorncom::Parameter>(vyn.get(), String(L"Elsewhere"),
+                                                                vorncom::EcuDataRef{0x0200, 2, 0}));
+    return vyn;
+}
+
+}  // namespace
+
+TEST(StfChannelsTest, ParameterOutputsGiveAGeneratedScalarPerOverlappingObject) {
+    vorn::testing_support::TempFolder folder;
+    Doc doc;
+    Corvane5::Item identity = doc.file.session()->root().appendChild(ids::TID_IDENTITY);
+    identity.setUtf16(ids::VID_NAME, String("ECU-A"));
+    identity.setVersion(String("1.00 "));
+    Corvane5::Item source = doc.source("raw");
+    doc.data("raw", {1, 2, 3, 4});
+    doc.output("Param_0x1A2B", source);
+    doc.output("Param_0x1A2B5", source);
+    const String path = doc.save(folder);
+
+    const vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = parameterDefinition();
+    int asked = 0;
+    File file;
+    file.setDefinitionFinder([&](const vorncom::EcuIdentity&) {
+        ++asked;
+        return definition;
+    });
+    ASSERT_TRUE(file.open(path)) << file.errorText();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(file.outputCount(), 4u);
+    const LogChannelInfo& param = *file.outputs()[0]->info();
+    EXPECT_FALSE(param.flag(LogChannelInfo::LoggerFlag));
+    EXPECT_FALSE(param.sensorInfoRef());
+    // The generated scalars follow the output they come from; five digits
+    // make none.
+    EXPECT_TRUE(file.outputs()[3]->info()->flag(LogChannelInfo::LoggerFlag));
+    EXPECT_EQ(file.outputs()[3]->info()->name, String("Param_0x1A2B5"));
+    const char* names[] = {"Boost", "Boost low"};
+    for (size_t k = 0; k < 2; ++k) {
+        yev::stf::Output& generated = *file.outputs()[1 + k];
+        EXPECT_EQ(generated.info()->name, String(names[k]));
+        EXPECT_EQ(generated.sourceChannel(), file.outputs()[0].get());
+        EXPECT_EQ(generated.dataSource(), file.sources()[0].get());
+        EXPECT_TRUE(generated.info()->flag(LogChannelInfo::LoggerFlag));
+        const auto* sensor = dynamic_cast<const yev::LogSensorInformation*>(generated.info()->sensorInfoRef().get());
+        ASSERT_NE(sensor, nullptr);
+        EXPECT_TRUE(sensor->name.EndsWith(String(" Generated Scalar"))) << sensor->name;
+    }
+
+    // Without a definition the output stays as stored.
+    File plain;
+    ASSERT_TRUE(plain.open(path)) << plain.errorText();
+    EXPECT_EQ(plain.outputCount(), 2u);
+    EXPECT_TRUE(plain.outputs()[0]->info()->flag(LogChannelInfo::LoggerFlag));
 }
