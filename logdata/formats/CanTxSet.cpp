@@ -13,13 +13,13 @@ using vorn::String;
 
 namespace {
 
-constexpr uint16_t kSetItem = 243;
-constexpr uint16_t kChannelItem = 244;
-constexpr uint16_t kMessageItem = 245;
-constexpr uint16_t kSignalItem = 246;
-constexpr uint16_t kSubSignalItem = 247;
-constexpr int kMessageFlags = 6072;
-constexpr int kMessagePeriod = 1067;
+constexpr uint16_t kSetItem = ids::TID_CAN_TX_SET;
+constexpr uint16_t kChannelItem = ids::TID_CAN_TX_CHANNEL;
+constexpr uint16_t kMessageItem = ids::TID_CAN_TX_MESSAGE;
+constexpr uint16_t kSignalItem = ids::TID_CAN_TX_SIGNAL;
+constexpr uint16_t kSubSignalItem = ids::TID_CAN_TX_VALUE;
+constexpr int kMessageFlags = ids::VID_CAN_TX_FLAGS;
+constexpr int kMessagePeriod = ids::VID_CAN_TX_PERIOD;
 
 // Writes each row into its bookmarked item or a new child, then moves the
 // item to the row's position.
