@@ -9,6 +9,7 @@
 #include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/ITLogFile.h"
 #include "logdata/formats/LogDataSourceGlobal.h"
+#include "logdata/formats/LogDataSourceStf.h"
 #include "logdata/formats/LogDataSourceVlo.h"
 
 #include <cstring>
@@ -195,6 +196,7 @@ void registerLogFormats() {
     registerITLogSource();
     registerVloLogFormat(formatSourceServices());
     registerGlobalLayer(formatSourceServices());
+    registerStfLogFormat(formatSourceServices());
 }
 
 }  // namespace yev

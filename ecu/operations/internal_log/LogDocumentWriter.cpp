@@ -211,15 +211,24 @@ private:
             s.setValue<uint8_t>(ids::VID_SECOND_FLAG, 0);
             s.setValue<uint8_t>(ids::VID_NARROW, isSigned);
             s.createReference(bookmark, ids::REF_SOURCE);
+            const int sensor = s.bookmarkCurrent();
             s.gotoParent();
             Corvane5::Item(rateItem).setValue<uint8_t>(ids::VID_NARROW, isSigned);
             s.appendAndSelect(ids::TID_OUTPUT);
             s.setUtf16(ids::VID_NAME, displayName(name, channel.duplicateIndex));
             writeRate(channel);
-            s.createReference(bookmark, ids::REF_SENSOR);
+            linkOutput(bookmark, sensor);
             s.gotoParent();
         }
         s.removeBookmark(bookmark);
+    }
+
+    // The output under the cursor takes its samples from the source and its
+    // scaling from the sensor, as every reader of the log expects.
+    void linkOutput(int source, int sensor) {
+        s.createReference(source, ids::REF_SOURCE);
+        s.createReference(sensor, ids::REF_SENSOR);
+        s.removeBookmark(sensor);
     }
 
     // A scaled item per definition channel at the matched address.
@@ -241,6 +250,7 @@ private:
             s.setValue<double>(ids::VID_OFFSET, zero);
             s.setValue<uint8_t>(ids::VID_NARROW, isSigned);
             s.createReference(bookmark, ids::REF_SOURCE);
+            const int sensor = s.bookmarkCurrent();
             s.gotoParent();
             Corvane5::Item(rateItem).setValue<uint8_t>(ids::VID_NARROW, isSigned);
             s.appendAndSelect(ids::TID_OUTPUT);
@@ -248,7 +258,7 @@ private:
             const vorn::String units = definitionChannel->units(p.calibration);
             if (!units.empty()) s.setUtf16(ids::VID_UNITS, units);
             writeRate(channel);
-            s.createReference(bookmark, ids::REF_SENSOR);
+            linkOutput(bookmark, sensor);
             s.gotoParent();
         }
     }
