@@ -5,6 +5,7 @@
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/LocalTime.h"
 
 #include <exception>
 #include <vector>
@@ -35,9 +36,7 @@ String monthName(const char* const* names, int month) {
 }
 
 bool systemLocalTime(std::tm& out) {
-    const std::time_t now = std::time(nullptr);
-    if (now == std::time_t(-1)) return false;
-    return localtime_r(&now, &out) != nullptr;
+    return platform::localCalendar(platform::nowUnixSeconds(), out);
 }
 
 }  // namespace
