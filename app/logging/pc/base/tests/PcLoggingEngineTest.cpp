@@ -199,7 +199,11 @@ TEST_F(PCLoggingEngine, RecordsValuesByKeyInArrivalOrderWithMarkersAndEcuTexts) 
 
     std::vector<std::string> names;
     for (const auto& s : handler.thread().lastRunStreams()) names.push_back(std::string(s.name.utf8_str()));
-    EXPECT_EQ(names, (std::vector<std::string>{"Stream 1", "RPM"})) << "key order; src_name where described";
+    // Key order; src_name where described, else "Stream " and the number of
+    // streams once it was made (which batch came first is the threads' call).
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0] == "Stream 1" || names[0] == "Stream 2") << names[0];
+    EXPECT_EQ(names[1], "RPM");
 }
 
 TEST_F(PCLoggingEngine, ARunWithoutValuesHoldsOnlyItsEcuTextsAndANewStartWaitsForTheJoin) {
