@@ -8,6 +8,8 @@
 #include "framework/core/String.h"
 #include "framework/gui/shell/Dialog.h"
 
+#include <wx/event.h>
+
 #include <functional>
 #include <memory>
 
