@@ -3,7 +3,16 @@
 // configuration file (one save a second after the last change, none while
 // loading, a damaged file kept), the completion dialog typed into and
 // closed as a user would, and the file name template dialog.
+#include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/core/base/ClassRegistries.h"
+#include "app/core/base/PcLoggingServices.h"
 #include "app/logging/pc/LogFileNameFormatDialog.h"
+#include "app/logging/pc/PcLogging.h"
+#include "app/mediator/Session.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Ecu.h"
 #include "app/logging/pc/PcLoggingCompleteDialog.h"
 #include "app/logging/pc/PcLoggingControls.h"
 #include "app/logging/pc/PcLoggingPanel.h"
@@ -263,6 +272,52 @@ TEST(LogFileNameFormatDialog, InsertsTheSelectedTokenAndShowsTheExample) {
     clickOn(dialog.insertButton());
     ASSERT_TRUE(runLoopUntil([&] { return utf8(dialog.getFormat()) == "run_%counter%"; }));
     EXPECT_EQ(utf8(dialog.exampleLabel()->GetLabel()), "Example: run_0000.ZolPcLog");
+}
+
+TEST(PcLoggingRegistration, TheViewTheServicesAndAddToPcLoggingReachOnePanel) {
+    std::filesystem::remove(PCLoggingPanel::configFilePath().utf8_string());
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = vorncom::simfixture::makeDefinition();
+    vorncom::Ecu ecu;
+    ecu.setVyn(definition.get());
+    Session session(&ecu, nullptr, Session::kPrivate);
+    WorkPageHooks saved = workPageHooks();
+    WorkPageHooks hooks = saved;
+    hooks.currentSession = [&] { return &session; };
+    setWorkPageHooks(hooks);
+    registerPcLogging();
+    PcLoggingServices* services = pcLoggingServices();
+    ASSERT_NE(services, nullptr);
+    EXPECT_FALSE(services->frameExists());
+
+    // A channel grid's "Add to PC Logging" makes the view in its frame.
+    vorncom::Parameter* channel = definition->findChannelByName(String("Map Value"));
+    ASSERT_NE(channel, nullptr);
+    workPageHooks().addLoggingChannels({channel});
+    PCLoggingFrame* frame = pcLoggingFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(services->frameExists());
+    EXPECT_EQ(frame->panel()->session(), &session) << "the frame's view takes the current session";
+    ASSERT_EQ(frame->panel()->channelCount(), 1u);
+    EXPECT_EQ(utf8(frame->panel()->channelName(0)), "Map Value");
+    // The ECU is not connected: nothing to start, stop or mark.
+    EXPECT_FALSE(frame->panel()->controls()->startEnabled());
+    services->startRecording();
+    EXPECT_FALSE(services->stopEnabled());
+
+    // Layouts create the same view by its class name.
+    testing_support::TestFrame page("page", wxSize(600, 400));
+    const ViewCreator* creator = ViewRegistry::instance().entry(String("PCLoggingPanel"));
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ((*creator)(page.frame), frame->panel());
+    EXPECT_EQ(frame->panel()->GetParent(), page.frame);
+
+    delete frame->panel();
+    frame->Destroy();
+    ASSERT_TRUE(runLoopUntil([] { return pcLoggingFrame() == nullptr; }));
+    setPcLoggingServices(nullptr);
+    setWorkPageHooks(saved);
+    std::filesystem::remove(PCLoggingPanel::configFilePath().utf8_string());
 }
 
 }  // namespace
