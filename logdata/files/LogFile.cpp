@@ -9,6 +9,8 @@
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "framework/services/threads/Thread.h"
+#include "framework/services/units/UnitId.h"
+#include "framework/services/units/Units.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFormatRegistry.h"
 
@@ -21,13 +23,27 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_set>
 
 namespace yev {
 
-class LogFileImpl : public vorn::GuardedObject {
+// One request on its way to the file's thread and back; records are pooled
+// and outlive neither their file nor their future's last holder.
+struct LogFileRequest : LogDataRequest {
+    enum Task : uint8_t { ConvertRange, DistanceValue };
+    Task task = ConvertRange;
+    TimeValue offset;
+    TimeValue second;
+    std::shared_ptr<LogDataFuture> future;
+    // The worker is running the task; a cancel then leaves the record to it.
+    bool running = false;
+    bool orphaned = false;
+};
+
+class LogFileImpl : public LogDataFutureOwner {
 public:
     LogFileImpl(LogFile* owner, vorn::RefCountedGuardedPtr<LogFile> globalLayerFile)
         : m_owner(owner), m_global(std::move(globalLayerFile)), m_isGlobal(!m_global) {}
@@ -155,6 +171,8 @@ public:
                     source->fillInfo(m_info);
                     m_mathsA = m_info.stfByte != 0;
                 }
+                applyPendingMarkers(*source);
+                refreshDistance(*source);
                 source->refresh();
                 rebuildChannelList();
                 setPriorityBelowNormal(false);
@@ -240,24 +258,48 @@ public:
 
     void servicePass() {
         LogDataSourcePtr source;
-        bool sourceChanged;
+        bool sourceChanged, distanceChanged, distanceDirty, markers;
         bool active;
+        LogFileRequest* request = nullptr;
         {
             vorn::Mutex::Lock hold(m_mutex);
             if (!m_source) return;
+            if (m_distanceChannel && m_distanceChannel->evaluationGeneration() != m_distanceGeneration)
+                m_distanceDirty = true;
+            distanceChanged = std::exchange(m_distanceChannelChanged, false);
             active = m_active;
-            const bool pending = m_sourceChannelsChanged || m_channelsDirty.load() == 1;
+            const bool pending = distanceChanged || m_distanceDirty || m_markersPending || m_sourceChannelsChanged ||
+                                 m_channelsDirty.load() == 1;
             if (!(pending && active)) {
-                waitLockedFor(std::chrono::milliseconds(kIdleWakeMs));
+                if (m_workerQueue.empty() || !active) waitLockedFor(std::chrono::milliseconds(kIdleWakeMs));
                 if (!m_source) return;
                 active = m_active;
+                if (!m_workerQueue.empty()) request = m_workerQueue.front();
             }
+            distanceDirty = m_distanceDirty;
+            markers = m_markersPending;
             sourceChanged = m_sourceChannelsChanged;
             m_sourceChannelsChanged = false;
+            if (request) request->running = true;
             source = m_source;
         }
         bool worked = false;
+        if (distanceChanged) {
+            clearLayerTimes();
+            refreshDistance(*source);
+        }
         if (active && running()) {
+            if (markers) {
+                applyPendingMarkers(*source);
+                worked = true;
+            }
+            if (distanceDirty) {
+                ++m_busy;
+                if (running()) refreshDistance(*source);
+                m_channelsDirty = 1;
+                --m_busy;
+                worked = true;
+            }
             if (sourceChanged || m_channelsDirty.load() == 1) {
                 source->refresh();
                 rebuildChannelList();
@@ -276,10 +318,237 @@ public:
                 }
                 worked = true;
             }
+        }
+        if (request) {
+            if (active && running()) {
+                runRequest(*request);
+                worked = true;
+            } else {
+                vorn::Mutex::Lock hold(m_mutex);
+                request->running = false;
+                if (request->orphaned) recycleLocked(request);
+            }
+        }
+        if (active && running()) {
             if (!worked) worked = source->needsLimits();
             if (running()) postNotify();
         }
         m_processing = (worked && active) ? 1 : 0;
+    }
+
+    // ---- distance ----
+    // Rebinds the maps when the source's distance channel or its evaluation
+    // has changed since the last refresh.
+    void refreshDistance(LogDataSource& source) {
+        LogChannelPtr previous;
+        int32_t seen;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            previous = m_distanceChannel;
+            seen = m_distanceGeneration;
+        }
+        LogChannelPtr channel = source.distanceChannel();
+        const int32_t generation = channel ? channel->evaluationGeneration() : 0;
+        if (channel.get() == previous.get() && generation == seen) {
+            vorn::Mutex::Lock hold(m_mutex);
+            m_distanceDirty = false;
+            return;
+        }
+        clearLayerTimes();
+        DistanceMap map;
+        map.setChannel(channel);
+        DistanceMap copy;
+        copy.setChannel(channel);
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            m_distanceGeneration = generation;
+            m_distanceMap.swap(map);
+            {
+                std::lock_guard<std::mutex> shift(m_shiftMutex);
+                m_shiftMap.swap(copy);
+            }
+            m_distanceChannel = channel;
+            m_distanceDirty = false;
+            m_channelsDirty = 1;
+            m_distanceScaleChanged = true;
+        }
+        postNotify();
+    }
+
+    void clearLayerTimes() {
+        // Layer start distances are cached per distance channel; nothing
+        // fills the cache before the cursor computation does.
+    }
+
+    // ---- markers ----
+    void applyPendingMarkers(LogDataSource& source) {
+        std::deque<LogDataMarker> pending;
+        int32_t count;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            if (!m_markersPending) return;
+            pending.swap(m_pendingMarkers);
+            count = m_markerCount;
+            m_markersPending = false;
+        }
+        if (count < 1) {
+            std::deque<LogDataMarker> current;
+            if (vorn::RCPtr<LogDataMarkerInfo> info = source.markerInfo()) current = info->markers;
+            for (const LogDataMarker& wanted : pending) {
+                auto found = std::find_if(current.begin(), current.end(), [&](const LogDataMarker& m) {
+                    return m.markerClass == wanted.markerClass && m.time == wanted.time && m.kind == wanted.kind;
+                });
+                if (found == current.end()) continue;
+                found->enabled = wanted.enabled;
+                found->active = wanted.active;
+                found->split = wanted.split;
+            }
+            source.setMarkers(current);
+        } else {
+            source.setMarkers(pending);
+        }
+    }
+
+    // ---- requests ----
+    LogFileRequest* takeRecordLocked() {
+        if (m_freeRequests.empty()) {
+            // Records come in batches; the file's pool has no ceiling.
+            for (int k = 0; k < kRequestBatch; ++k) {
+                m_requestStore.push_back(std::make_unique<LogFileRequest>());
+                m_freeRequests.push_back(m_requestStore.back().get());
+            }
+        }
+        LogFileRequest* record = m_freeRequests.back();
+        m_freeRequests.pop_back();
+        return record;
+    }
+
+    void recycleLocked(LogFileRequest* record) {
+        removeFrom(m_workerQueue, record);
+        removeFrom(m_guiQueue, record);
+        if (record->future) record->future->detachRequest();
+        record->future.reset();
+        record->running = false;
+        record->orphaned = false;
+        m_freeRequests.push_back(record);
+    }
+
+    static void removeFrom(std::deque<LogFileRequest*>& queue, LogFileRequest* record) {
+        queue.erase(std::remove(queue.begin(), queue.end(), record), queue.end());
+    }
+
+    std::shared_ptr<LogDataFuture> queueRequest(LogFileRequest::Task task, const LogDataRangeValue& range,
+                                                TimeValue offset, TimeValue second, LogDataFuture::Callback callback) {
+        auto future = std::make_shared<LogDataFuture>();
+        future->hold();
+        vorn::Mutex::Lock hold(m_mutex);
+        LogFileRequest* record = takeRecordLocked();
+        future->start(record, this, std::move(callback));
+        record->task = task;
+        record->results[0] = range;
+        record->results[1] = LogDataRangeValue();
+        record->offset = offset;
+        record->second = second;
+        record->future = future;
+        record->running = false;
+        record->orphaned = false;
+        m_workerQueue.push_back(record);
+        m_wake.notify_all();
+        return future;
+    }
+
+    static LogDataRangeValue ordered(double a, double b, int64_t kind) {
+        LogDataRangeValue out;
+        out.first = std::min(a, b);
+        out.second = std::max(a, b);
+        out.extra = kind;
+        return out;
+    }
+
+    void runRequest(LogFileRequest& request) {
+        LogDataRangeValue asked;
+        LogFileRequest::Task task;
+        TimeValue offset, second;
+        bool cancelled;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            asked = request.results[0];
+            task = request.task;
+            offset = request.offset;
+            second = request.second;
+            cancelled = !request.future || request.future->isCancelled();
+        }
+        LogDataRangeValue result;
+        if (!cancelled) {
+            const double base = m_distanceMap.distanceAtTime(offset);
+            if (task == LogFileRequest::DistanceValue) {
+                const double d = m_distanceMap.distanceAtTime(second) - base;
+                result = ordered(d, d, kDistanceKind);
+            } else if (asked.extra == kTimeKind) {
+                result = ordered(m_distanceMap.distanceAtTime(TimeValue(int64_t(asked.first))) - base,
+                                 m_distanceMap.distanceAtTime(TimeValue(int64_t(asked.second))) - base, kDistanceKind);
+            } else {
+                result = ordered(double(m_distanceMap.timeAtDistance(asked.first + base).count),
+                                 double(m_distanceMap.timeAtDistance(asked.second + base).count), kTimeKind);
+            }
+        }
+        std::shared_ptr<LogDataFuture> future;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            request.results[1] = result;
+            future = request.future;
+        }
+        if (future) future->markDone();
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            request.running = false;
+            removeFrom(m_workerQueue, &request);
+            if (request.orphaned)
+                recycleLocked(&request);
+            else if (std::find(m_guiQueue.begin(), m_guiQueue.end(), &request) == m_guiQueue.end())
+                m_guiQueue.push_back(&request);
+        }
+    }
+
+    void deliverRequests() {
+        for (;;) {
+            std::shared_ptr<LogDataFuture> future;
+            {
+                vorn::Mutex::Lock hold(m_mutex);
+                if (m_guiQueue.empty()) return;
+                LogFileRequest* record = m_guiQueue.front();
+                m_guiQueue.pop_front();
+                if (!record->future || record->future->holders() <= 0) {
+                    recycleLocked(record);
+                    continue;
+                }
+                future = record->future;
+            }
+            future->deliver();
+        }
+    }
+
+    bool futureResult(const LogDataFuture& future, LogDataRangeValue out[2]) override {
+        if (!future.isDone()) return false;
+        vorn::Mutex::Lock hold(m_mutex);
+        const LogDataRequest* request = future.request();
+        out[0] = request ? request->results[0] : LogDataRangeValue();
+        out[1] = request ? request->results[1] : LogDataRangeValue();
+        return true;
+    }
+
+    void cancelFuture(LogDataFuture& future) override {
+        future.markCancelled();
+        vorn::Mutex::Lock hold(m_mutex);
+        auto* record = static_cast<LogFileRequest*>(future.request());
+        if (future.holders() > 0 || !record) return;
+        if (record->running) {
+            record->orphaned = true;
+            return;
+        }
+        // The record may hold the last reference to the future.
+        std::shared_ptr<LogDataFuture> keep = record->future;
+        recycleLocked(record);
     }
 
     void postNotify() {
@@ -288,7 +557,7 @@ public:
             vorn::Mutex::Lock hold(m_mutex);
             if (m_notifyPosted) return;
             const bool any = m_loadFinished || m_baseUnitsChanged || m_limitsChanged || !m_changedWorker.empty() ||
-                             !m_peaksWorker.empty() || m_channelsChanged.load() == 1;
+                             !m_peaksWorker.empty() || m_channelsChanged.load() == 1 || !m_guiQueue.empty();
             if (!any) return;
             m_notifyPosted = true;
         }
@@ -298,7 +567,7 @@ public:
     }
 
     void dispatch() {
-        bool loadFinished, baseUnits, limits, channels;
+        bool loadFinished, baseUnits, limits, channels, distanceScale;
         std::vector<LogChannelPtr> changed, peaks;
         LogFileError result;
         {
@@ -307,6 +576,7 @@ public:
             loadFinished = std::exchange(m_loadFinished, false);
             baseUnits = std::exchange(m_baseUnitsChanged, false);
             limits = std::exchange(m_limitsChanged, false);
+            distanceScale = std::exchange(m_distanceScaleChanged, false);
             channels = m_channelsChanged.exchange(0) == 1;
             if (channels) m_published = m_working;
             changed.swap(m_changedWorker);
@@ -326,6 +596,10 @@ public:
             m_owner->loadFinished(result, keep);
             m_dispatcher.send(events::LogLoaded{result.ok, result.message, file});
         }
+        if (distanceScale && alive) {
+            m_owner->distanceScaleChanged(m_owner);
+            m_dispatcher.send(events::DistanceScaleChanged{file});
+        }
         for (const LogChannelPtr& channel : changed) {
             if (!alive) return;
             m_owner->channelChanged(channel.get());
@@ -344,6 +618,7 @@ public:
             m_owner->channelsChanged(m_owner);
             m_dispatcher.send(events::ChannelsChanged{file});
         }
+        if (alive) deliverRequests();
         if (limits && alive) {
             m_owner->limitsChanged();
             m_dispatcher.send(events::LimitsChanged{file});
@@ -352,6 +627,9 @@ public:
 
     static constexpr int kIdleWakeMs = 2000;
     static constexpr int kDrainRounds = 100;
+    static constexpr int kRequestBatch = 64;
+    static constexpr int64_t kTimeKind = 0;
+    static constexpr int64_t kDistanceKind = 1;
 
     LogFile* m_owner;
     vorn::RefCountedGuardedPtr<LogFile> m_global;
@@ -392,6 +670,27 @@ public:
     bool m_limitsChanged = false;
 
     vorn::EventDispatcher m_dispatcher;
+
+    // ---- distance (the map is the worker's; the shift map any thread's) ----
+    LogChannelPtr m_distanceChannel;
+    int32_t m_distanceGeneration = 0;
+    bool m_distanceDirty = true;
+    bool m_distanceChannelChanged = false;
+    bool m_distanceScaleChanged = false;
+    DistanceMap m_distanceMap;
+    mutable std::mutex m_shiftMutex;
+    mutable DistanceMap m_shiftMap;
+
+    // ---- markers waiting for the source; a count below 1 updates flags ----
+    std::deque<LogDataMarker> m_pendingMarkers;
+    bool m_markersPending = false;
+    int32_t m_markerCount = 1;
+
+    // ---- requests ----
+    std::vector<std::unique_ptr<LogFileRequest>> m_requestStore;
+    std::vector<LogFileRequest*> m_freeRequests;
+    std::deque<LogFileRequest*> m_workerQueue;
+    std::deque<LogFileRequest*> m_guiQueue;
 };
 
 namespace {
@@ -675,6 +974,10 @@ void LogFile::notifyChannelChanged(LogChannel& channel) {
         if (std::find_if(pending.begin(), pending.end(), [&](const LogChannelPtr& p) { return p.get() == &channel; }) ==
             pending.end())
             pending.emplace_back(&channel);
+        if (m_impl->m_distanceChannel.get() == &channel) {
+            m_impl->m_distanceChannelChanged = true;
+            m_impl->m_distanceScaleChanged = true;
+        }
         m_impl->m_wake.notify_all();
     }
     m_impl->postNotify();
@@ -726,5 +1029,67 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> LogFile::threadOpenVyn(const vorncom::E
 bool LogFile::syncMainThreadGrantAccess(SetupAclInterface* acl, const vorn::String& name, const std::string& right) {
     return m_impl->grantAccess(acl, name, right);
 }
+
+// ---- distance, markers and requests ----
+
+LogChannelPtr LogFile::distanceChannel() const {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    return m_impl->m_loaded.load() == 1 && m_impl->m_source ? m_impl->m_distanceChannel : LogChannelPtr();
+}
+
+void LogFile::distanceReader(ChannelSampleReader& reader) const {
+    reader.setChannel(distanceChannel());
+    DistanceMap::prepareDistanceReader(reader);
+}
+
+TRange LogFile::distanceRange() const {
+    const LogChannelPtr channel = distanceChannel();
+    if (!channel) return TRange();
+    const LogChannelInfoPtr info = channel->info();
+    if (!info) return TRange();
+    double low = info->rangeMinimum();
+    double high = info->rangeMaximum();
+    if (const auto units = channel->unitsModel()) {
+        vorn::LinearTransform conversion;
+        if (units->convert(info->displayUnits(), vorn::units::UnitID(vorn::String("m"), vorn::String("distance")),
+                           conversion) &&
+            !(conversion.factor == 1.0 && conversion.offset == 0.0)) {
+            low = low * conversion.factor + conversion.offset;
+            high = high * conversion.factor + conversion.offset;
+        }
+    }
+    return TRange(low, high);
+}
+
+TRange LogFile::shiftRange(const TRange& range, const LayerReference& reference) const {
+    std::lock_guard<std::mutex> hold(m_impl->m_shiftMutex);
+    DistanceMap& map = m_impl->m_shiftMap;
+    return TRange(double(map.shiftTime(TimeValue(int64_t(range.low)), reference).count),
+                  double(map.shiftTime(TimeValue(int64_t(range.high)), reference).count));
+}
+
+void LogFile::setMarkers(const std::deque<LogDataMarker>& markers, bool flagsOnly) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    m_impl->m_pendingMarkers = markers;
+    m_impl->m_markerCount = flagsOnly ? 0 : 1;
+    m_impl->m_markersPending = true;
+    m_impl->m_wake.notify_all();
+}
+
+std::shared_ptr<LogDataFuture> LogFile::requestRange(const LogDataRangeValue& range, TimeValue offset,
+                                                     LogDataFuture::Callback callback) {
+    return m_impl->queueRequest(LogFileRequest::ConvertRange, range, offset, TimeValue(0), std::move(callback));
+}
+
+std::shared_ptr<LogDataFuture> LogFile::requestDistance(TimeValue time, TimeValue offset,
+                                                        LogDataFuture::Callback callback) {
+    return m_impl->queueRequest(LogFileRequest::DistanceValue, LogDataRangeValue(), offset, time, std::move(callback));
+}
+
+bool LogFile::requestResult(const LogDataFuture& future, LogDataRangeValue out[2]) const {
+    return m_impl->futureResult(future, out);
+}
+
+void LogFile::cancelRequest(LogDataFuture& future) { m_impl->cancelFuture(future); }
 
 }  // namespace yev

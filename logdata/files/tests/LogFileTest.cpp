@@ -123,10 +123,21 @@ protected:
             record.info = info;
             record.period = 1000000;
             record.values = {1.0, 2.0, 3.0};
+            if (line == "Distance") {
+                // 0, 10 and 30 m at 0, 1 and 2 s.
+                info->rate = SampleRate(SampleRate::Variable);
+                info->range = TRange(0.0, 30.0);
+                record.period = 0;
+                record.times = {0, 1000000000, 2000000000};
+                record.values = {0.0, 10.0, 30.0};
+            }
             records.push_back(record);
         }
         logDuration = TimeValue(2000000);
-        return MemoryLogSource::load(path, error, set);
+        if (!MemoryLogSource::load(path, error, set)) return false;
+        auto distance = set.nameIndex.find(vorn::String("Distance"));
+        if (distance != set.nameIndex.end()) set.distance = distance->second;
+        return true;
     }
 
 private:
@@ -162,8 +173,10 @@ class EventRecorder : public vorn::GuardedObject,
                       public vorn::EventHandler<events::ChannelChanged>,
                       public vorn::EventHandler<events::PeakDataChanged>,
                       public vorn::EventHandler<events::LimitsChanged>,
+                      public vorn::EventHandler<events::DistanceScaleChanged>,
                       public vorn::EventHandler<events::LogFileRenamed> {
 public:
+    void handle(const events::DistanceScaleChanged&) override { log.push_back("distance"); }
     void handle(const events::LogLoaded& e) override {
         loaded = true;
         success = e.success;
@@ -614,6 +627,139 @@ TEST_F(LogFileTest, RenamingAnnouncesOnlyARealChange) {
     file->setFileName(vorn::String("/logs/b.mlog"));
     EXPECT_EQ(recorder.log, std::vector<std::string>{"renamed:/logs/a.mlog"});
     EXPECT_EQ(utf8(file->displayName()), "b.mlog");
+}
+
+constexpr double kSecondNs = 1e9;
+
+TEST_F(LogFileTest, TheDistanceChannelIsBoundOnLoadAndAnnouncedAfterTheResult) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nSpeed\nDistance\n"), recorder);
+    EXPECT_FALSE(file->distanceChannel());
+    EXPECT_EQ(file->distanceRange(), TRange());
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    ASSERT_TRUE(runLoopUntil([&] { return recorder.count("distance") == 1; }));
+    EXPECT_EQ(recorder.log[0], "loaded:ok");
+    ASSERT_TRUE(file->distanceChannel());
+    EXPECT_EQ(utf8(file->distanceChannel()->name()), "Distance");
+    EXPECT_EQ(file->distanceRange(), TRange(0.0, 30.0));
+
+    ChannelSampleReader reader;
+    file->distanceReader(reader);
+    EXPECT_DOUBLE_EQ(reader.valueAt(TimeValue(1500000000)).toDouble(), 20.0);
+
+    // A layer shifted by 5 m starts where the log has gone 5 m.
+    EXPECT_EQ(file->shiftRange(TRange(0.0, kSecondNs), LayerReference{TimeValue(0), TimeValue(0), 5.0}),
+              TRange(0.5 * kSecondNs, 0.5 * kSecondNs));
+    EXPECT_EQ(file->shiftRange(TRange(0.0, kSecondNs), LayerReference{TimeValue(0), TimeValue(250), 0.0}),
+              TRange(250.0, kSecondNs + 250.0));
+    file->close();
+    EXPECT_FALSE(file->distanceChannel());
+}
+
+TEST_F(LogFileTest, RangeRequestsAreConvertedOnTheFileThreadAndDeliveredOnTheGuiThread) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nDistance\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    // Only files in use do background work.
+    file->setActive(true);
+
+    struct Case {
+        const char* label;
+        bool single;  // the distance at a time
+        LogDataRangeValue asked;
+        double offsetSeconds;
+        LogDataRangeValue expected;
+    };
+    const Case cases[] = {
+        {"time to distance from the offset", false, {0.5 * kSecondNs, 2 * kSecondNs, 0}, 1, {-5.0, 20.0, 1}},
+        {"distance from the offset to time", false, {20.0, 0.0, 1}, 1, {kSecondNs, 2 * kSecondNs, 0}},
+        {"one distance", true, {2 * kSecondNs, 0, 0}, 1, {20.0, 20.0, 1}},
+    };
+    const std::thread::id gui = std::this_thread::get_id();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int calls = 0;
+        bool onGui = false;
+        LogDataRangeValue seen[2];
+        auto done = [&](LogDataFuture* future) {
+            ++calls;
+            onGui = std::this_thread::get_id() == gui;
+            EXPECT_TRUE(file->requestResult(*future, seen));
+        };
+        const TimeValue offset(int64_t(c.offsetSeconds * kSecondNs));
+        std::shared_ptr<LogDataFuture> future =
+            c.single ? file->requestDistance(TimeValue(int64_t(c.asked.first)), offset, done)
+                     : file->requestRange(c.asked, offset, done);
+        ASSERT_TRUE(runLoopUntil([&] { return calls > 0; }));
+        ASSERT_TRUE(drainDelegates());
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(onGui);
+        if (!c.single) {
+            EXPECT_EQ(seen[0], c.asked);
+        }
+        EXPECT_EQ(seen[1], c.expected);
+        future->release();
+    }
+    file->close();
+}
+
+TEST_F(LogFileTest, ARequestLetGoBeforeItsAnswerIsNeverDelivered) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nDistance\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    // Only files in use do background work.
+    file->setActive(true);
+    int dropped = 0, kept = 0;
+    for (int k = 0; k < 100; ++k) {
+        // Many more than one batch of records, all let go at once.
+        std::shared_ptr<LogDataFuture> gone = file->requestRange({0, kSecondNs, 0}, TimeValue(0),
+                                                                 [&](LogDataFuture*) { ++dropped; });
+        gone->release();
+    }
+    std::shared_ptr<LogDataFuture> last =
+        file->requestRange({0, kSecondNs, 0}, TimeValue(0), [&](LogDataFuture*) { ++kept; });
+    ASSERT_TRUE(runLoopUntil([&] { return kept == 1; }));
+    ASSERT_TRUE(drainDelegates());
+    EXPECT_EQ(dropped, 0);
+    LogDataRangeValue out[2];
+    EXPECT_TRUE(last->result(out));
+    EXPECT_EQ(out[1], (LogDataRangeValue{0.0, 10.0, 1}));
+    last->release();
+    file->close();
+    // The file's requests die with it; the future only reports no result.
+    file.reset();
+    EXPECT_FALSE(last->result(out));
+}
+
+TEST_F(LogFileTest, MarkersSetAfterTheLoadReachTheSource) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nSpeed\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    // Only files in use do background work.
+    file->setActive(true);
+    std::deque<LogDataMarker> markers{newMarker(0, TimeValue(100)), newMarker(1, TimeValue(200))};
+    file->setMarkers(markers);
+    auto markersNow = [&] {
+        vorn::RCPtr<LogDataMarkerInfo> info = file->markerInfo();
+        return info ? info->markers : std::deque<LogDataMarker>();
+    };
+    ASSERT_TRUE(spinUntil([&] { return markersNow().size() == 2; }));
+    EXPECT_EQ(markersNow()[1].time, TimeValue(200));
+
+    // Flags only: the matching marker changes, an unknown one adds nothing.
+    LogDataMarker off = markers[1];
+    off.enabled = 0;
+    off.name = vorn::String("ignored");
+    std::deque<LogDataMarker> flags{off, newMarker(3, TimeValue(900))};
+    file->setMarkers(flags, true);
+    ASSERT_TRUE(spinUntil([&] { return markersNow().size() == 2 && markersNow()[1].enabled == 0; }));
+    EXPECT_EQ(markersNow()[0].enabled, 1);
+    EXPECT_EQ(markersNow()[1].name, markers[1].name);
+    file->close();
 }
 
 }  // namespace
