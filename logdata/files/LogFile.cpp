@@ -23,9 +23,11 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace yev {
@@ -169,6 +171,7 @@ public:
                     m_source = source;
                     m_active = source->isActive();
                     source->fillInfo(m_info);
+                    m_beaconsDirty = true;
                     m_mathsA = m_info.stfByte != 0;
                 }
                 applyPendingMarkers(*source);
@@ -252,13 +255,15 @@ public:
             m_working = std::move(names);
             m_channelsDirty = 0;
             m_channelsChanged = 1;
+            m_readersInvalid = true;
+            m_cursorDirty = true;
         }
         postNotify();
     }
 
     void servicePass() {
         LogDataSourcePtr source;
-        bool sourceChanged, distanceChanged, distanceDirty, markers;
+        bool sourceChanged, distanceChanged, distanceDirty, markers, cursor = false, beacons = false;
         bool active;
         LogFileRequest* request = nullptr;
         {
@@ -269,7 +274,7 @@ public:
             distanceChanged = std::exchange(m_distanceChannelChanged, false);
             active = m_active;
             const bool pending = distanceChanged || m_distanceDirty || m_markersPending || m_sourceChannelsChanged ||
-                                 m_channelsDirty.load() == 1;
+                                 m_cursorDirty || m_beaconsDirty || m_channelsDirty.load() == 1;
             if (!(pending && active)) {
                 if (m_workerQueue.empty() || !active) waitLockedFor(std::chrono::milliseconds(kIdleWakeMs));
                 if (!m_source) return;
@@ -280,6 +285,13 @@ public:
             markers = m_markersPending;
             sourceChanged = m_sourceChannelsChanged;
             m_sourceChannelsChanged = false;
+            if (active) {
+                cursor = m_cursorDirty;
+                beacons = m_beaconsDirty;
+                m_cursorComputing = cursor;
+                m_cursorDirty = false;
+                m_beaconsDirty = false;
+            }
             if (request) request->running = true;
             source = m_source;
         }
@@ -317,6 +329,32 @@ public:
                     rebuildChannelList();
                 }
                 worked = true;
+            }
+            // The list and the distance may have made the cursor stale.
+            {
+                vorn::Mutex::Lock hold(m_mutex);
+                if (m_cursorDirty) {
+                    cursor = true;
+                    m_cursorComputing = true;
+                    m_cursorDirty = false;
+                }
+                if (m_beaconsDirty) {
+                    beacons = true;
+                    m_beaconsDirty = false;
+                }
+            }
+            if (cursor && running()) computeCursorData(*source);
+            if (beacons) {
+                worked = true;
+                if (running()) computeBeaconLaps(*source);
+            }
+        }
+        if (cursor) {
+            // A pass that could not finish leaves the work for the next one.
+            vorn::Mutex::Lock hold(m_mutex);
+            if (m_cursorComputing) {
+                m_cursorComputing = false;
+                m_cursorDirty = true;
             }
         }
         if (request) {
@@ -370,14 +408,179 @@ public:
             m_distanceChannel = channel;
             m_distanceDirty = false;
             m_channelsDirty = 1;
+            m_cursorDirty = true;
+            m_beaconsDirty = true;
+            m_readers.clear();
             m_distanceScaleChanged = true;
         }
         postNotify();
     }
 
     void clearLayerTimes() {
-        // Layer start distances are cached per distance channel; nothing
-        // fills the cache before the cursor computation does.
+        vorn::Mutex::Lock hold(m_mutex);
+        m_layerTimes.clear();
+    }
+
+    // ---- cursor ----
+    double layerStartDistance(TimeValue start) {
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            auto found = m_layerTimes.find(start.count);
+            if (found != m_layerTimes.end()) return found->second;
+        }
+        const double d = m_distanceMap.distanceAtTime(start);
+        vorn::Mutex::Lock hold(m_mutex);
+        m_layerTimes.emplace(start.count, d);
+        return d;
+    }
+
+    ChannelSampleReader& readerFor(const LogChannelPtr& channel) {
+        std::unique_ptr<ChannelSampleReader>& slot = m_readers[channel.get()];
+        if (!slot) slot = std::make_unique<ChannelSampleReader>();
+        if (slot->channel().get() != channel.get()) slot->setChannel(channel);
+        return *slot;
+    }
+
+    void cursorEntry(LogCursorEntry& entry, const LogChannelPtr& channel, TimeValue t) {
+        const LogChannelInfoPtr info = channel->info();
+        ChannelSampleReader& reader = readerFor(channel);
+        entry.hasValue = false;
+        entry.raw = vorncom::Var();
+        entry.value = 0.0;
+        vorncom::Var value;
+        if (reader.seek(t)) {
+            value = reader.valueAt(t);
+            // The raw value is the last sample's at or before the cursor.
+            reader.seek(t);
+            entry.raw = reader.currentRawValue();
+            for (;;) {
+                reader.next();
+                if (reader.atEnd() || reader.currentTime() > t) break;
+                entry.raw = reader.currentRawValue();
+            }
+            entry.hasValue = true;
+        } else if (reader.seekLast()) {
+            entry.raw = reader.currentRawValue();
+            value = reader.currentValue();
+            entry.hasValue = true;
+        }
+        if (entry.hasValue)
+            entry.value = info ? info->scaledValue(value.payload(), uint32_t(value.type())).value : value.toDouble();
+        entry.elementBits = info ? info->elementBits() : 4;
+        entry.ownData = info && info->flag(LogChannelInfo::OwnData);
+        entry.shared = info && (info->flags() & 0x40u) != 0;
+    }
+
+    void computeCursorData(LogDataSource& source) {
+        LogCursorRequest request;
+        std::vector<vorn::String> names;
+        TimeValue reference;
+        bool invalid;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            request = m_cursorRequest;
+            if (m_layersChanged) {
+                m_workingLayers = m_layers;
+                m_layersChanged = false;
+            }
+            reference = m_referenceTime;
+            names = m_working;
+            invalid = std::exchange(m_readersInvalid, false);
+        }
+        if (invalid) m_readers.clear();
+        LogCursorValues values;
+        if (!m_workingLayers.empty()) {
+            const double referenceDistance = m_distanceMap.distanceAtTime(reference);
+            double absolute = 0.0;
+            if (request.byDistance) {
+                values.distance = request.distance;
+                absolute = request.distance + referenceDistance;
+                values.time = m_distanceMap.timeAtDistance(absolute);
+            } else {
+                values.time = request.time;
+                values.distance = m_distanceMap.distanceAtTime(request.time) - referenceDistance;
+            }
+            const vorn::RCPtr<LogDataLapInfo> laps = source.lapInfo();
+            values.layers.resize(m_workingLayers.size());
+            for (size_t k = 0; k < m_workingLayers.size() && running(); ++k) {
+                const LogLayerRecord& layer = m_workingLayers[k];
+                LogCursorLayer& out = values.layers[k];
+                out.position = layer.position;
+                out.file = m_owner;
+                out.startTime = layer.start;
+                out.startDistance = layerStartDistance(layer.start);
+                double at;
+                if (!request.byDistance) {
+                    TimeValue t = request.time + layer.timeOffset;
+                    if (layer.distanceOffset != 0.0)
+                        t = t + (m_distanceMap.timeAtDistance(out.startDistance + layer.distanceOffset) - layer.start);
+                    out.cursorTime = t + layer.alignment;
+                    at = m_distanceMap.distanceAtTime(out.cursorTime);
+                } else {
+                    const double base = layer.alignment.count != 0
+                                            ? m_distanceMap.distanceAtTime(layer.start + layer.alignment)
+                                            : out.startDistance;
+                    at = base + layer.distanceOffset + values.distance;
+                    out.cursorTime = m_distanceMap.timeAtDistance(at);
+                }
+                out.relativeTime = out.cursorTime - layer.start;
+                out.relativeDistance = at - out.startDistance;
+                out.lapDistance = 0.0;
+                if (laps)
+                    for (const LogDataLap& lap : laps->laps)
+                        if (lap.start <= out.cursorTime && out.cursorTime < lap.end) {
+                            out.lapDistance = at - m_distanceMap.distanceAtTime(lap.start);
+                            break;
+                        }
+                out.entries.resize(names.size());
+                for (size_t c = 0; c < names.size(); ++c) {
+                    LogCursorEntry& entry = out.entries[c];
+                    entry.name = names[c];
+                    const LogChannelPtr channel = m_owner->findChannel(names[c]);
+                    if (!channel) {
+                        entry = LogCursorEntry();
+                        entry.name = names[c];
+                        continue;
+                    }
+                    const LogChannelInfoPtr info = channel->info();
+                    if (k > 0 && info && (info->flags() & 0x40u) != 0) {
+                        entry = values.layers[0].entries[c];
+                        continue;
+                    }
+                    cursorEntry(entry, channel, out.cursorTime);
+                }
+            }
+        } else {
+            values.layers.clear();
+        }
+        vorn::Mutex::Lock hold(m_mutex);
+        if (!m_cursorComputing) return;
+        m_cursorWorker = std::move(values);
+        m_cursorComputing = false;
+        m_cursorReady = true;
+    }
+
+    // ---- laps from GPS beacons ----
+    void computeBeaconLaps(LogDataSource& source) {
+        std::vector<LogLapBeacon> beacons;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            beacons = m_beacons;
+        }
+        const vorn::RCPtr<LogDataLapInfo> table = source.lapInfo();
+        // Without beacons the laps keep the splits their markers gave them.
+        if (table && !beacons.empty()) {
+            std::vector<LogDataLap> laps = table->laps;
+            for (LogDataLap& lap : laps) {
+                const double start = m_distanceMap.distanceAtTime(lap.start);
+                lap.splits.clear();
+                for (const LogLapBeacon& beacon : beacons)
+                    lap.splits.push_back(m_distanceMap.timeAtDistanceFloor(start + beacon.distance));
+            }
+            source.setLaps(laps);
+        }
+        vorn::Mutex::Lock hold(m_mutex);
+        m_lapDataReady = true;
     }
 
     // ---- markers ----
@@ -556,7 +759,8 @@ public:
         {
             vorn::Mutex::Lock hold(m_mutex);
             if (m_notifyPosted) return;
-            const bool any = m_loadFinished || m_baseUnitsChanged || m_limitsChanged || !m_changedWorker.empty() ||
+            const bool any = m_loadFinished || m_cursorReady || m_lapDataReady || m_baseUnitsChanged ||
+                             m_limitsChanged || !m_changedWorker.empty() ||
                              !m_peaksWorker.empty() || m_channelsChanged.load() == 1 || !m_guiQueue.empty();
             if (!any) return;
             m_notifyPosted = true;
@@ -567,7 +771,7 @@ public:
     }
 
     void dispatch() {
-        bool loadFinished, baseUnits, limits, channels, distanceScale;
+        bool loadFinished, baseUnits, limits, channels, distanceScale, cursor, laps;
         std::vector<LogChannelPtr> changed, peaks;
         LogFileError result;
         {
@@ -577,6 +781,9 @@ public:
             baseUnits = std::exchange(m_baseUnitsChanged, false);
             limits = std::exchange(m_limitsChanged, false);
             distanceScale = std::exchange(m_distanceScaleChanged, false);
+            cursor = std::exchange(m_cursorReady, false);
+            if (cursor) m_cursorPublished = m_cursorWorker;
+            laps = std::exchange(m_lapDataReady, false);
             channels = m_channelsChanged.exchange(0) == 1;
             if (channels) m_published = m_working;
             changed.swap(m_changedWorker);
@@ -599,6 +806,14 @@ public:
         if (distanceScale && alive) {
             m_owner->distanceScaleChanged(m_owner);
             m_dispatcher.send(events::DistanceScaleChanged{file});
+        }
+        if (cursor && alive) {
+            m_owner->cursorDataReady(m_owner);
+            m_dispatcher.send(events::CursorData{file});
+        }
+        if (laps && alive) {
+            m_owner->lapDataChanged(m_owner);
+            m_dispatcher.send(events::LapDataChanged{file});
         }
         for (const LogChannelPtr& channel : changed) {
             if (!alive) return;
@@ -680,6 +895,24 @@ public:
     DistanceMap m_distanceMap;
     mutable std::mutex m_shiftMutex;
     mutable DistanceMap m_shiftMap;
+
+    // ---- layers, cursor and laps ----
+    std::vector<LogLayerRecord> m_layers, m_workingLayers;
+    bool m_layersChanged = false;
+    TimeValue m_referenceTime;
+    LogCursorRequest m_cursorRequest;
+    bool m_cursorDirty = false;
+    bool m_cursorComputing = false;
+    bool m_cursorReady = false;
+    LogCursorValues m_cursorWorker, m_cursorPublished;
+    // Layer start time to its distance, for the current distance channel.
+    std::map<int64_t, double> m_layerTimes;
+    // The worker's readers, one per channel.
+    std::unordered_map<const LogChannel*, std::unique_ptr<ChannelSampleReader>> m_readers;
+    bool m_readersInvalid = false;
+    std::vector<LogLapBeacon> m_beacons;
+    bool m_beaconsDirty = false;
+    bool m_lapDataReady = false;
 
     // ---- markers waiting for the source; a count below 1 updates flags ----
     std::deque<LogDataMarker> m_pendingMarkers;
@@ -1091,5 +1324,56 @@ bool LogFile::requestResult(const LogDataFuture& future, LogDataRangeValue out[2
 }
 
 void LogFile::cancelRequest(LogDataFuture& future) { m_impl->cancelFuture(future); }
+
+// ---- layers, cursor and laps ----
+
+void LogFile::setLayers(const std::vector<LogLayerRecord>& layers) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    m_impl->m_layers.clear();
+    for (const LogLayerRecord& layer : layers) {
+        if (layer.file.get() == this) m_impl->m_layers.push_back(layer);
+        if (layer.position == 0) m_impl->m_referenceTime = layer.start + layer.timeOffset;
+    }
+    m_impl->m_layersChanged = true;
+    m_impl->m_cursorDirty = true;
+    m_impl->m_wake.notify_all();
+}
+
+void LogFile::setCursor(const LogCursorRequest& cursor, bool force) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    const bool differs = !(cursor == m_impl->m_cursorRequest);
+    m_impl->m_cursorRequest = cursor;
+    if (!differs && !force) return;
+    m_impl->m_cursorDirty = true;
+    m_impl->m_wake.notify_all();
+}
+
+void LogFile::cursorData(LogCursorValues& out, bool* ready) const {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    out = m_impl->m_cursorPublished;
+    if (ready) *ready = !m_impl->m_cursorDirty && !m_impl->m_cursorComputing;
+}
+
+bool LogFile::isCursorDataReady() const {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    return !m_impl->m_cursorDirty && !m_impl->m_cursorComputing;
+}
+
+void LogFile::setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    if (beacons == m_impl->m_beacons) return;
+    m_impl->m_beacons = beacons;
+    m_impl->m_beaconsDirty = true;
+    m_impl->m_wake.notify_all();
+}
+
+TRange LogFile::lapRange(int index) const {
+    const vorn::RCPtr<LogDataLapInfo> laps = lapInfo();
+    if (!laps) return TRange(0.0, 0.0);
+    if (index == -1) return duration();
+    if (index < 0 || size_t(index) >= laps->laps.size()) return TRange(0.0, 0.0);
+    const LogDataLap& lap = laps->laps[size_t(index)];
+    return TRange(double(lap.start.count), double(lap.end.count));
+}
 
 }  // namespace yev

@@ -13,6 +13,7 @@
 #include "framework/core/String.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/DistanceMap.h"
+#include "logdata/files/LogCursorData.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogDataFuture.h"
 #include "logdata/files/LogDataSource.h"
@@ -114,6 +115,20 @@ public:
     // Both ends (nanoseconds) moved by the layer's offsets; any thread.
     TRange shiftRange(const TRange& range, const LayerReference& reference) const;
 
+    // ---- layers, cursor and laps ----
+    // Keeps the records of this file's layers; the cursor is computed again.
+    void setLayers(const std::vector<LogLayerRecord>& layers);
+    // Computed again on the file's thread when it differs or when forced.
+    void setCursor(const LogCursorRequest& cursor, bool force);
+    // The last computed values; ready when nothing is pending.
+    void cursorData(LogCursorValues& out, bool* ready = nullptr) const;
+    bool isCursorDataReady() const;
+    // Each lap gets the times at which it crosses the beacons.
+    void setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons);
+    // -1 the whole log; a lap of the table its span; else, or without a
+    // table, both ends 0. Nanoseconds.
+    TRange lapRange(int index) const;
+
     // ---- markers ----
     // Handed to the source on the file's thread: they replace its markers,
     // or, with flagsOnly, only lend their flags to the markers of the same
@@ -158,6 +173,8 @@ public:
     vorn::Signal<LogFile*> baseUnitsChanged;
     vorn::Signal<LogFile*> channelsChanged;
     vorn::Signal<LogFile*> distanceScaleChanged;
+    vorn::Signal<LogFile*> cursorDataReady;
+    vorn::Signal<LogFile*> lapDataChanged;
     vorn::Signal<> limitsChanged;
 
 private:
