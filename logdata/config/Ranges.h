@@ -76,6 +76,8 @@ public:
     // Plot mode 0 time, 1 distance; std::domain_error for another.
     RangeVariant view(int plotMode) const { return m_impl->view().get(plotMode); }
     RangeVariant selection(int plotMode) const { return m_impl->selection(0).get(plotMode); }
+    // The first selection's correlated time range.
+    TimeRange firstSelectionTime() const { return m_impl->selection(0).correlated.time; }
     void addHandler(vorn::GuardedObject* handler) { m_impl->addHandler(handler); }
     void removeHandler(vorn::GuardedObject* handler) { m_impl->removeHandler(handler); }
     RangesImpl& impl() { return *m_impl; }

@@ -6,6 +6,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/config/Layers.h"
+#include "logdata/config/SnapSettings.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
@@ -148,6 +149,11 @@ TEST_F(RangesTest, ASelectionSetAgainDropsTheEarlierAnswer) {
     EXPECT_EQ(events.log, (std::vector<std::string>{"selection distance", "selection distance", "selection correlated"}));
     EXPECT_EQ(ranges.selection(0), RangeVariant(seconds(1, 1.5)));
     EXPECT_EQ(ranges.selection(1), RangeVariant(DistanceRange{10, 20}));
+    // The snapping settings read the first selection's time through the ranges.
+    SnapSettings snap;
+    EXPECT_EQ(snap.firstSelectionTime(), TimeRange());
+    snap.ranges = &ranges;
+    EXPECT_EQ(snap.firstSelectionTime(), seconds(1, 1.5));
 
     // A second layer gets the selection when it is applied again.
     layers.addLayer(file.get(), -1);
