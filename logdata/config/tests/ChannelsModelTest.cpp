@@ -7,9 +7,9 @@
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/config/Layers.h"
 #include "logdata/config/Palette.h"
+#include "logdata/config/tests/ConfigLogSource.h"
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/OpenLogFilesModel.h"
-#include "logdata/files/tests/MemoryLogSource.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +32,12 @@ vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str(
 // A log whose channels are its lines: "name low high quantity:unit", a
 // leading "!" for a channel that is not listed. Every channel holds the
 // values 1, 2, 3 at 0, 1 and 2 ms.
-class ListedLog : public logtest::MemoryLogSource {
+class ListedLog : public configtest::ConfigLog {
 public:
-    ListedLog(LogDataSourceHost* host, logtest::MemoryChannelFactory& factory)
-        : MemoryLogSource(host, {&factory, nullptr, nullptr}) {}
+    ListedLog(LogDataSourceHost* host, configtest::Kinds& kinds) : ConfigLog(host, kinds) {}
 
 protected:
-    bool load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) override {
+    bool readRecords(const vorn::String& path, vorn::String*) override {
         std::ifstream in(utf8(path));
         std::string line;
         records.clear();
@@ -47,24 +46,21 @@ protected:
             std::string name, units;
             double low = 0, high = 0;
             if (!(fields >> name >> low >> high >> units)) continue;
-            LogChannelInfoPtr info(new LogChannelInfo());
             const bool hidden = name[0] == '!';
-            info->name = text(hidden ? name.substr(1) : name);
+            LogChannelInfoPtr info = configtest::doubleChannel(text(hidden ? name.substr(1) : name), 3);
             info->setFlag(LogChannelInfo::Enabled, !hidden);
-            info->rate = SampleRate::fromNanoseconds(1000000);
-            info->sampleCount = 3;
             info->range = TRange(low, high);
             info->fileUnits = vorn::units::UnitID(text(units));
-            records.push_back(logtest::MemoryRecord{info, {}, {1.0, 2.0, 3.0}, 1000000});
+            records.push_back({info, {0, 1000000, 2000000}, {1.0, 2.0, 3.0}});
         }
         logDuration = TimeValue(2000000);
-        return MemoryLogSource::load(path, error, set);
+        return true;
     }
 };
 
 struct ChannelsModelTest : ::testing::Test {
     TempFolder folder{"calvix-channels"};
-    logtest::MemoryChannelFactory factory;
+    configtest::Kinds factory;
     std::unique_ptr<OpenLogFilesModel> files;
     std::unique_ptr<Layers> layers;
     Palette palette;
@@ -109,7 +105,7 @@ TEST_F(ChannelsModelTest, OneRowPerNameWithSettingsReachingEveryChannelOfIt) {
     LogFilePtr b = open("b.log", "Speed -3.7 7.2 speed:km/h\nGear 0 6 :x\n");
     ChannelsModel model(context());
     // The internal channels come first in every log.
-    EXPECT_EQ(rows(model), (std::vector<std::string>{"Time", "Lap Time", "Lap", "Speed", "Rpm", "Gear"}));
+    EXPECT_EQ(rows(model), (std::vector<std::string>{":Time", ":LapTime", ":Lap", "Speed", "Rpm", "Gear"}));
     EXPECT_EQ(model.columnCount(vorn::invalidIndex()), 1);
     EXPECT_EQ(utf8(model.columnHeaderText(0, vorn::invalidIndex())), "Channel");
 
@@ -141,7 +137,7 @@ TEST_F(ChannelsModelTest, NewNamesTakeThePaletteColoursInFirstUseOrder) {
     ChannelsModel model(context());
     // The rebuild asked for the names in the file's order, the internal
     // channels first.
-    EXPECT_EQ(model.settings(vorn::String("Time")).colour.value(), palette.colour(0, 0).value());
+    EXPECT_EQ(model.settings(vorn::String(":Time")).colour.value(), palette.colour(0, 0).value());
     EXPECT_EQ(model.settings(vorn::String("Speed")).colour.value(), palette.colour(3, 0).value());
     EXPECT_EQ(model.settings(vorn::String("Rpm")).colour.value(), palette.colour(4, 0).value());
     EXPECT_EQ(model.settings(vorn::String("Later")).colour.value(), palette.colour(5, 0).value());
@@ -185,7 +181,7 @@ TEST_F(ChannelsModelTest, ARenamedChannelIsAnnouncedUnlessTheOldNameStillExists)
     rename(*rpm, "Engine");
     model.rebuild();
     EXPECT_EQ(renames, (std::vector<std::string>{"Speed>Velocity", "Rpm>Engine"}));
-    EXPECT_EQ(rows(model), (std::vector<std::string>{"Time", "Lap Time", "Lap", "Velocity", "Engine"}));
+    EXPECT_EQ(rows(model), (std::vector<std::string>{":Time", ":LapTime", ":Lap", "Velocity", "Engine"}));
 }
 
 TEST_F(ChannelsModelTest, CursorValuesPerLayer) {

@@ -7,10 +7,10 @@
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/config/Layers.h"
 #include "logdata/config/SnapSettings.h"
+#include "logdata/config/tests/ConfigLogSource.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
-#include "logdata/files/tests/MemoryLogSource.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +29,12 @@ constexpr int kCode = 79;
 constexpr int64_t kSecond = 1000000000;
 
 // A log whose distance channel reads 0, 10 and 30 m at 0, 1 and 2 s.
-class DistanceLog : public logtest::MemoryLogSource {
+class DistanceLog : public configtest::ConfigLog {
 public:
-    DistanceLog(LogDataSourceHost* host, logtest::MemoryChannelFactory& factory)
-        : MemoryLogSource(host, {&factory, nullptr, nullptr}) {
-        LogChannelInfoPtr info(new LogChannelInfo());
-        info->name = vorn::String("Distance");
-        info->rate = SampleRate(SampleRate::Variable);
-        info->sampleCount = 3;
-        info->setFlag(LogChannelInfo::Enabled, true);
-        records.push_back(logtest::MemoryRecord{info, {0, kSecond, 2 * kSecond}, {0.0, 10.0, 30.0}, 0});
+    DistanceLog(LogDataSourceHost* host, configtest::Kinds& kinds) : ConfigLog(host, kinds) {
+        records.push_back({configtest::doubleChannel(vorn::String("Distance"), 3), {0, kSecond, 2 * kSecond},
+                           {0.0, 10.0, 30.0}});
         logDuration = TimeValue(2 * kSecond);
-    }
-
-protected:
-    bool load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) override {
-        if (!MemoryLogSource::load(path, error, set)) return false;
-        set.distance = set.nameIndex[vorn::String("Distance")];
-        return true;
     }
 };
 
@@ -87,7 +75,7 @@ bool drain() {
 
 struct RangesTest : ::testing::Test {
     TempFolder folder{"calvix-ranges"};
-    logtest::MemoryChannelFactory factory;
+    configtest::Kinds factory;
     vorn::RCPtr<LogFile> file;
 
     void SetUp() override {
