@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 namespace yev {
 
@@ -154,7 +155,8 @@ void ChannelsModel::setInterpolation(const ChannelName& name, Interpolation valu
     if (s.interpolation == value) return;
     s.interpolation = value;
     forEachChannel([&](LogFile&, LogChannel& channel) {
-        if (channel.name() == name) applyInterpolation(channel, name);
+        const LogChannelInfoPtr info = channel.info();
+        if (info && info->name == name) applyInterpolation(channel, *info, s);
     });
     notifyAllChanged();
     // Told once the channels interpolate the new way.
@@ -163,15 +165,18 @@ void ChannelsModel::setInterpolation(const ChannelName& name, Interpolation valu
 
 void ChannelsModel::setZeroOffset(const ChannelName& name, bool on) {
     if (!m_table.setZeroOffset(name, on)) return;
+    const ChannelSettings& s = m_table.settings(name);
     forEachChannel([&](LogFile&, LogChannel& channel) {
-        if (channel.name() == name) applyZeroOffset(channel, name);
+        const LogChannelInfoPtr info = channel.info();
+        if (info && info->name == name) applyZeroOffset(channel, *info, s);
     });
     notifyAllChanged();
 }
 
 void ChannelsModel::setGlobalZeroOffset(bool on) {
     if (!m_table.setGlobalZeroOffset(on)) return;
-    forEachChannel([&](LogFile&, LogChannel& channel) { applyZeroOffset(channel, channel.name()); });
+    for (const ChannelEntry& entry : collectChannels())
+        applyZeroOffset(*entry.channel, *entry.info, *entry.settings);
     notifyAllChanged();
 }
 
@@ -292,71 +297,81 @@ vorn::String ChannelsModel::cursorValueText(const ChannelName& name, uint32_t la
 
 // ---- recomputation ----
 
-void ChannelsModel::applyInterpolation(LogChannel& channel, const ChannelName& name) {
-    if (startsWithTilde(name)) return;
-    const Interpolation mode = m_table.settings(name).interpolation;
-    if (mode == Interpolation::Default)
+// The channels' setters copy the information to compare, so each pass asks
+// them only for a real change: a rebuild over many channels then copies
+// nothing.
+void ChannelsModel::applyInterpolation(LogChannel& channel, const LogChannelInfo& info, const ChannelSettings& s) {
+    if (startsWithTilde(info.name)) return;
+    const int32_t wanted = s.interpolation == Interpolation::Default ? info.fileInterpolation : int32_t(s.interpolation);
+    if (info.interpolation == wanted) return;
+    if (s.interpolation == Interpolation::Default)
         channel.resetInterpolation();
     else
-        channel.setInterpolation(int32_t(mode));
+        channel.setInterpolation(int32_t(s.interpolation));
 }
 
-void ChannelsModel::applyZeroOffset(LogChannel& channel, const ChannelName& name) {
-    channel.setZeroFlags(m_table.settings(name).zeroOffset, m_table.globalZeroOffset());
+void ChannelsModel::applyZeroOffset(LogChannel& channel, const LogChannelInfo& info, const ChannelSettings& s) {
+    const bool second = m_table.globalZeroOffset();
+    if (info.flag(LogChannelInfo::ZeroFlag0) == s.zeroOffset && info.flag(LogChannelInfo::ZeroFlag1) == second) return;
+    channel.setZeroFlags(s.zeroOffset, second);
 }
 
-void ChannelsModel::applyUnits(LogChannel& channel) {
-    const LogChannelInfoPtr before = channel.info();
-    if (!before) return;
-    ChannelSettings& s = m_table.settings(before->name);
+void ChannelsModel::applyUnits(LogChannel& channel, const LogChannelInfo& before, ChannelSettings& s) {
     const vorn::units::UnitID display = normalised(s.displayUnits);
-    const vorn::units::UnitID source = normalised(before->fileUnits);
-    channel.setUserUnits(s.baseUnitsBySource[source.toString()]);
+    const vorn::units::UnitID source = normalised(before.fileUnits);
+    const vorn::units::UnitID& user = s.baseUnitsBySource[source.toString()];
+    if (!(before.userUnits == user)) channel.setUserUnits(user);
     // The conversion starts from the units as the user units now make them.
+    const LogChannelInfoPtr now = channel.info();
     vorn::LinearTransform conversion;
-    if (namesSomething(display) && m_context.units) {
-        const LogChannelInfoPtr now = channel.info();
-        if (!m_context.units->convert(normalised(now->displayUnits()), display, conversion))
-            conversion = vorn::LinearTransform();
-    }
+    if (namesSomething(display) && m_context.units &&
+        !m_context.units->convert(normalised(now->displayUnits()), display, conversion))
+        conversion = vorn::LinearTransform();
+    if (now->conversionUnits == display && now->conversionGain == conversion.factor &&
+        now->conversionOffset == conversion.offset)
+        return;
     channel.setUnitConversion(display, conversion.factor, conversion.offset);
 }
 
-void ChannelsModel::combineUnits() {
-    std::vector<ChannelName> names;
-    for (const auto& entry : m_table.all())
-        names.push_back(entry.first);
-    for (const ChannelName& name : names) {
-        ChannelSettings& s = m_table.settings(name);
-        s.combineFirst = true;
-        s.combinedUnits = vorn::units::UnitID();
+std::vector<ChannelsModel::ChannelEntry> ChannelsModel::collectChannels() {
+    std::vector<ChannelEntry> out;
+    forEachChannel([&](LogFile& file, LogChannel& channel) {
+        LogChannelInfoPtr info = channel.info();
+        if (!info) return;
+        ChannelSettings* settings = &m_table.settings(info->name);
+        out.push_back(ChannelEntry{&file, &channel, std::move(info), settings});
+    });
+    return out;
+}
+
+void ChannelsModel::combineUnits(const std::vector<ChannelEntry>& channels) {
+    for (auto& entry : m_table.records()) {
+        entry.second.combineFirst = true;
+        entry.second.combinedUnits = vorn::units::UnitID();
     }
     if (!m_context.layers) return;
     std::set<LogFile*> files;
-    for (uint32_t i = 0; i < m_context.layers->activeCount(); ++i) {
-        LogFile* file = layerFile(i);
-        if (!file || !files.insert(file).second || !file->isOpen()) continue;
-        LogDataSource* source = file->dataSource();
-        const LogDataSource::ChannelsState set = source ? source->channels() : LogDataSource::ChannelsState();
-        if (!set) continue;
-        for (const LogChannelPtr& channel : set->all) {
-            const LogChannelInfoPtr info = channel ? channel->info() : LogChannelInfoPtr();
-            if (!info) continue;
-            ChannelSettings& s = m_table.settings(info->name);
-            const vorn::units::UnitID shown = info->displayUnits();
-            if (s.combineFirst) {
-                s.combineFirst = false;
-                s.combinedUnits = shown;
-            } else if (!(s.combinedUnits == shown)) {
-                s.combinedUnits = kMixed;
-            }
+    for (uint32_t i = 0; i < m_context.layers->activeCount(); ++i)
+        if (LogFile* file = layerFile(i)) files.insert(file);
+    for (const ChannelEntry& entry : channels) {
+        if (!files.count(entry.file)) continue;
+        ChannelSettings& s = *entry.settings;
+        // The units as the units pass left them.
+        const vorn::units::UnitID shown = entry.channel->info()->displayUnits();
+        if (s.combineFirst) {
+            s.combineFirst = false;
+            s.combinedUnits = shown;
+        } else if (!(s.combinedUnits == shown)) {
+            s.combinedUnits = kMixed;
         }
     }
 }
 
 void ChannelsModel::reapplyUnits() {
-    forEachChannel([&](LogFile&, LogChannel& channel) { applyUnits(channel); });
-    combineUnits();
+    const std::vector<ChannelEntry> channels = collectChannels();
+    for (const ChannelEntry& entry : channels)
+        applyUnits(*entry.channel, *entry.info, *entry.settings);
+    combineUnits(channels);
     recomputeAllLimits();
     notifyAllChanged();
     unitsChanged();
@@ -409,38 +424,33 @@ void ChannelsModel::rebuild() {
     }
     std::map<const LogChannel*, ChannelName> previous;
     previous.swap(m_knownNames);
+    const std::vector<ChannelEntry> channels = collectChannels();
     std::vector<ChannelName> rows;
-    std::set<ChannelName> listed;
+    // By record: a name is one record.
+    std::unordered_set<const ChannelSettings*> listed;
     std::vector<std::pair<ChannelName, ChannelName>> renames;
-    forEachChannel([&](LogFile&, LogChannel& channel) {
-        const LogChannelInfoPtr info = channel.info();
-        if (!info) return;
-        const ChannelName& name = info->name;
-        m_knownNames[&channel] = name;
-        if (!listed.count(name)) {
-            auto known = previous.find(&channel);
+    for (const ChannelEntry& entry : channels) {
+        const ChannelName& name = entry.info->name;
+        m_knownNames.emplace_hint(m_knownNames.end(), entry.channel, name);
+        if (!listed.count(entry.settings)) {
+            auto known = previous.find(entry.channel);
             if (known != previous.end() && known->second != name) renames.emplace_back(known->second, name);
-            if (info->flag(LogChannelInfo::Enabled) && !startsWithTilde(name)) {
+            if (entry.info->flag(LogChannelInfo::Enabled) && !startsWithTilde(name)) {
                 rows.push_back(name);
-                listed.insert(name);
+                listed.insert(entry.settings);
             }
         }
-        applyInterpolation(channel, name);
-    });
+        applyInterpolation(*entry.channel, *entry.info, *entry.settings);
+    }
     // A name some open file still has was not renamed away.
     if (!renames.empty()) {
-        const uint32_t count = m_context.files->logFileCount();
-        for (uint32_t i = 0; i < count && !renames.empty(); ++i) {
-            LogFile* file = m_context.files->logFileAt(i);
-            LogDataSource* source = file && file->isOpen() ? file->dataSource() : nullptr;
-            const LogDataSource::ChannelsState set = source ? source->channels() : LogDataSource::ChannelsState();
-            if (!set) continue;
-            // The names the channels have now, not the set's index of them.
-            std::set<vorn::String> has;
-            for (const LogChannelPtr& channel : set->all)
-                if (channel) has.insert(channel->name());
+        std::map<LogFile*, std::set<vorn::String>> names;
+        for (const ChannelEntry& entry : channels)
+            names[entry.file].insert(entry.info->name);
+        for (const auto& file : names) {
+            if (renames.empty()) break;
             renames.erase(std::remove_if(renames.begin(), renames.end(),
-                                         [&](const auto& pair) { return has.count(pair.first) != 0; }),
+                                         [&](const auto& pair) { return file.second.count(pair.first) != 0; }),
                           renames.end());
         }
     }
@@ -454,10 +464,15 @@ void ChannelsModel::rebuild() {
     }
     notifyAllChanged();
 
-    recomputeLimits(rows);
-    forEachChannel([&](LogFile&, LogChannel& channel) { applyUnits(channel); });
-    combineUnits();
-    forEachChannel([&](LogFile&, LogChannel& channel) { applyZeroOffset(channel, channel.name()); });
+    m_table.beginLimits();
+    for (const ChannelEntry& entry : channels)
+        if (!entry.info->name.empty() && listed.count(entry.settings))
+            ChannelSettingsTable::mergeLimits(*entry.settings, limitsOf(*entry.info));
+    for (const ChannelEntry& entry : channels)
+        applyUnits(*entry.channel, *entry.info, *entry.settings);
+    combineUnits(channels);
+    for (const ChannelEntry& entry : channels)
+        applyZeroOffset(*entry.channel, *entry.channel->info(), *entry.settings);
 
     m_cursorTables.assign(m_context.layers ? m_context.layers->activeCount() : 0, CursorTable());
     layersChanged();

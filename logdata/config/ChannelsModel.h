@@ -127,14 +127,23 @@ public:
 
 private:
     using CursorTable = std::vector<std::pair<ChannelName, LogCursorEntry>>;
+    // One channel of an open file with its information and its name's
+    // record, looked up once per pass.
+    struct ChannelEntry {
+        LogFile* file;
+        LogChannel* channel;
+        LogChannelInfoPtr info;
+        ChannelSettings* settings;
+    };
+    std::vector<ChannelEntry> collectChannels();
 
     // Every channel of every open, loaded file, in the files' order.
     template <class Visit>
     void forEachChannel(Visit visit) const;
-    void applyInterpolation(LogChannel& channel, const ChannelName& name);
-    void applyZeroOffset(LogChannel& channel, const ChannelName& name);
-    void applyUnits(LogChannel& channel);
-    void combineUnits();
+    void applyInterpolation(LogChannel& channel, const LogChannelInfo& info, const ChannelSettings& s);
+    void applyZeroOffset(LogChannel& channel, const LogChannelInfo& info, const ChannelSettings& s);
+    void applyUnits(LogChannel& channel, const LogChannelInfo& before, ChannelSettings& s);
+    void combineUnits(const std::vector<ChannelEntry>& channels);
     vorn::units::UnitID normalised(const vorn::units::UnitID& units) const;
     const LogCursorEntry* cursorEntry(const ChannelName& name, uint32_t layer) const;
     LogFile* layerFile(uint32_t layer) const;
