@@ -2,8 +2,8 @@
 // run:
 // - the sample cache in file mode: 360 million 8-byte samples written in
 //   order and read back in blocks of 4,096, against a plain write and read
-//   of a temporary file of the same 2.88 GB; the resident memory after the
-//   pass is reported (counter "rss_mb", goal under 64 MB);
+//   of a temporary file of the same 2.88 GB; the growth of the resident
+//   memory over the pass is reported (counter "rss_mb", goal under 64 MB);
 // - the sample cache in memory mode: 100 million random readOne calls,
 //   against the same reads from a flat array;
 // - the channels model's rebuild with 10 open logs of 500 channels each and
@@ -64,6 +64,7 @@ void BM_CacheFile(benchmark::State& state) {
     std::vector<double> block(kBlock);
     double rss = 0;
     for (auto _ : state) {
+        const double before = residentMegabytes();
         yev::SampleCache<double> cache;
         cache.reserve(n);
         for (uint64_t at = 0; at < n; at += kBlock) {
@@ -78,7 +79,7 @@ void BM_CacheFile(benchmark::State& state) {
             sum += block[got - 1];
         }
         benchmark::DoNotOptimize(sum);
-        rss = residentMegabytes();
+        rss = residentMegabytes() - before;
         if (!cache.store().inFileMode()) state.SkipWithError("the cache stayed in memory");
     }
     state.counters["rss_mb"] = rss;
