@@ -263,6 +263,9 @@ void CompoundFile::close() {
 
 bool CompoundFile::flush() {
     if (!m_file.isOpen() || m_readOnly) return true;
+    for (auto& writer : m_writers)
+        if (!writer->flushPending()) return false;
+    if (m_directoryWriter && !m_directoryWriter->flushPending()) return false;
     if (!m_file.flush()) return fail(FlushFailed);
     return true;
 }
@@ -333,8 +336,22 @@ CompoundFile::Writer::Writer(CompoundFile& file, int32_t blockSize, int64_t link
     m_cursor.payload = blockSize - 8;
 }
 
+namespace {
+// Held bytes go out at the latest at this size, whatever the block size.
+constexpr std::size_t kMaxPending = 64 * 1024;
+}  // namespace
+
+bool CompoundFile::Writer::flushPending() {
+    if (m_pending.empty()) return true;
+    if (!m_file.writeAt(m_pendingOffset, m_pending.data(), static_cast<int32_t>(m_pending.size()))) return false;
+    m_pending.clear();
+    return true;
+}
+
 bool CompoundFile::Writer::nextBlock() {
     Cursor& c = m_cursor;
+    // Held bytes never span two blocks.
+    if (!flushPending()) return false;
     if (c.block != -1) {
         if (c.next == -1 && !m_file.readLink(c.block, c.next)) return false;
         if (c.next != 0) {
@@ -374,7 +391,13 @@ bool CompoundFile::Writer::write(const void* bytes, uint64_t length) {
             if (!nextBlock()) return false;
         }
         const auto chunk = static_cast<int32_t>(std::min<uint64_t>(length, uint64_t(c.payload - c.inBlock)));
-        if (!m_file.writeAt(c.block + 8 + c.inBlock, in, chunk)) return false;
+        const int64_t at = c.block + 8 + c.inBlock;
+        if (!m_pending.empty() &&
+            (at != m_pendingOffset + static_cast<int64_t>(m_pending.size()) || m_pending.size() >= kMaxPending)) {
+            if (!flushPending()) return false;
+        }
+        if (m_pending.empty()) m_pendingOffset = at;
+        m_pending.insert(m_pending.end(), in, in + chunk);
         c.inBlock += chunk;
         c.position += static_cast<uint64_t>(chunk);
         m_size = std::max(m_size, c.position);
@@ -388,6 +411,7 @@ bool CompoundFile::Writer::write(const void* bytes, uint64_t length) {
 
 bool CompoundFile::Writer::seek(uint64_t position) {
     Cursor& c = m_cursor;
+    if (!flushPending()) return false;
     if (position > m_size) return false;
     if (c.firstBlock == -1) {
         c.position = 0;
@@ -432,6 +456,7 @@ bool CompoundFile::Writer::writeSizeCopies(uint64_t offset, uint64_t size) {
 }
 
 void CompoundFile::Writer::finalize() {
+    if (!flushPending()) return;
     if (m_size == m_finalizedSize || !m_file.m_directoryWriter) return;
     if (m_file.m_directoryWriter->writeSizeCopies(m_sizeCopiesOffset, m_size)) m_finalizedSize = m_size;
 }

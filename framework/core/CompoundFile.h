@@ -156,7 +156,8 @@ public:
     // Moves to a logical position not beyond the size; writing there
     // overwrites in place.
     bool seek(uint64_t position);
-    // Stores the size in the directory record when it changed.
+    // Writes what the stream holds back and stores the size in the
+    // directory record when it changed.
     void finalize();
     uint64_t position() const { return m_cursor.position; }
     uint64_t size() const { return m_size; }
@@ -169,9 +170,18 @@ private:
     // the file when the chain ends there.
     bool nextBlock();
     bool writeSizeCopies(uint64_t offset, uint64_t size);
+    // Writes the bytes held for the current block. A failed write keeps
+    // them held, to go out with the next flush (a full disk may have room
+    // again), so nothing the stream took is lost while the file is open.
+    bool flushPending();
 
     CompoundFile& m_file;
     Cursor m_cursor;
+    // Consecutive bytes of the current block not yet in the file: small
+    // writes (a PC log writes one value at a time) become one system call
+    // per block instead of two per write.
+    std::vector<uint8_t> m_pending;
+    int64_t m_pendingOffset = 0;
     int64_t m_linkField;         // file offset of the record's first-block field
     uint64_t m_sizeCopiesOffset; // logical offset of the size copies in the directory
     uint64_t m_size = 0;

@@ -1,9 +1,11 @@
 #include "framework/core/CompoundFile.h"
 
+#include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -351,6 +353,69 @@ TEST_F(CompoundFileTest, SizesOnDiskAreThoseOfTheLastFinalize) {
     ASSERT_TRUE(peer.open(m_path));
     EXPECT_EQ(peer.directory().at(0).size, 100u);
 }
+
+#if defined(CALVIX_FAULT_INJECTION)
+
+// A PC log writes one value at a time into each channel's stream: those
+// writes reach the file a block at a time, not one system call each.
+TEST_F(CompoundFileTest, SmallWritesReachTheFileABlockAtATime) {
+    const Bytes data = pattern(4 * 8192, 3);
+    uint64_t calls = 0;
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        CompoundFile::Writer* writer = file.createStream("a", 4096);
+        ASSERT_NE(writer, nullptr);
+        platform::ScopedFileFault counter(platform::FileCall::Write, ~uint64_t(0), EIO);
+        for (std::size_t at = 0; at < data.size(); at += 4) ASSERT_TRUE(writer->write(data.data() + at, 4));
+        EXPECT_EQ(writer->size(), data.size());
+        file.close();
+        calls = counter.calls();
+    }
+    // Eight blocks, each allocated, linked and filled, and the directory.
+    EXPECT_LT(calls, 64u);
+    EXPECT_GT(calls, 8u);
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    CompoundFile::Reader* reader = file.openStream("a");
+    ASSERT_NE(reader, nullptr);
+    Bytes back(data.size());
+    ASSERT_TRUE(reader->read(back.data(), back.size()));
+    EXPECT_EQ(back, data);
+}
+
+// A write that fails (a full disk) keeps what the stream took: the next
+// flush writes it, and the stream's size never ran ahead of its bytes.
+TEST_F(CompoundFileTest, AFailedWriteKeepsTheHeldBytesForTheNextFlush) {
+    const Bytes data = pattern(300, 4);
+    {
+        CompoundFile file;
+        file.setThrowOnError(false);
+        ASSERT_TRUE(file.create(m_path));
+        CompoundFile::Writer* writer = file.createStream("a", 1024);
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(writer->write(data.data(), 100));
+        {
+            platform::ScopedFileFault full(platform::FileCall::Write, 1, ENOSPC);
+            EXPECT_FALSE(file.flush());
+            EXPECT_TRUE(full.fired());
+            EXPECT_EQ(file.errorCode(), int32_t(CompoundFile::WriteFailed));
+        }
+        EXPECT_EQ(writer->size(), 100u);
+        ASSERT_TRUE(writer->write(data.data() + 100, 200));
+        file.close();
+    }
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    EXPECT_EQ(file.directory().at(0).size, data.size());
+    CompoundFile::Reader* reader = file.openStream("a");
+    ASSERT_NE(reader, nullptr);
+    Bytes back(data.size());
+    ASSERT_TRUE(reader->read(back.data(), back.size()));
+    EXPECT_EQ(back, data);
+}
+
+#endif
 
 TEST_F(CompoundFileTest, RejectsDamagedDirectories) {
     writeSingleStream(pattern(10, 11));
