@@ -314,13 +314,4 @@ void SettingsProperties::saveToAppSettings() {
     if (ISettings* settings = appSettings()) save(*settings);
 }
 
-void addRecentEntry(SettingsProperty& setting, const String& entry) {
-    StringList entries;
-    String::split(entries, setting.get().toString(), L';', false);
-    entries.remove(entry);
-    entries.push_front(entry);
-    while (entries.size() > kMaxRecentEntries) entries.pop_back();
-    setting.set(Variant(entries.join(L";")));
-}
-
 }  // namespace vorn

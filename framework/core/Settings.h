@@ -13,7 +13,6 @@
 #include "framework/core/String.h"
 #include "framework/core/Variant.h"
 
-#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -201,11 +200,5 @@ public:
     void loadFromAppSettings();
     void saveToAppSettings();
 };
-
-// A history kept in one text setting as entries joined by ";": puts entry
-// first, drops every other copy of it (exact case) and keeps at most
-// kMaxRecentEntries, dropping the oldest.
-inline constexpr std::size_t kMaxRecentEntries = 10;
-void addRecentEntry(SettingsProperty& setting, const String& entry);
 
 }  // namespace vorn

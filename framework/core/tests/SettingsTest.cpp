@@ -1,4 +1,5 @@
 #include "framework/core/Settings.h"
+#include "framework/core/RecentEntries.h"
 
 #include "framework/core/Archive.h"
 #include "framework/core/Files.h"
