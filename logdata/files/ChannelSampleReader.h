@@ -8,6 +8,7 @@
 // 0. A reader belongs to one thread at a time and takes no lock itself.
 
 #include "ecu/definition/Var.h"
+#include "framework/services/units/UnitId.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/SampleBlock.h"
 
@@ -63,7 +64,9 @@ public:
     vorncom::Var currentValue() const {
         if (atEnd()) return vorncom::Var(std::numeric_limits<double>::quiet_NaN());
         const PackedSample& s = m_current.samples[m_index];
-        if (m_scale == 1.0 && m_offset == 0.0) return vorncom::Var::fromPayload(s.type, s.payload);
+        // Without a scaling a sample keeps its own type, so integers stay integers.
+        if (vorn::LinearTransform(m_scale, m_offset).isIdentity())
+            return vorncom::Var::fromPayload(s.type, s.payload);
         return vorncom::Var(sampleAsDouble(s) * m_scale + m_offset);
     }
     // The samples from the position to the end of the block held, as stored

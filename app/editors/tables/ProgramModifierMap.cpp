@@ -2,6 +2,7 @@
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/editors/tables/ComTypeEditor.h"
+#include "app/editors/tables/KnobContextMenu.h"
 #include "app/editors/tables/base/AxisLookup.h"
 #include "app/editors/tables/base/EcuObjectDAQ.h"
 #include "app/editors/tables/base/SiteOperations.h"
@@ -173,7 +174,10 @@ ProgrammingKnobEditor::ProgrammingKnobEditor(vorncom::Parameter* parameter, wxWi
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(
         CreateKnobValueEditor(parameter, this, site, notify, flags, initialText, wxBORDER_NONE));
-    if (m_edit) sizer->Add(m_edit, 1, wxEXPAND);
+    if (m_edit) {
+        sizer->Add(m_edit, 1, wxEXPAND);
+        bindKnobContextMenu(m_edit->knob(), parameter);
+    }
     m_program = new vorn::gui::wx::BitmapButton(this, vorn::gui::wx::findThemedPng("store-flash.png"), wxBORDER_NONE);
     m_program->SetName(wxT("program"));
     m_program->SetMinSize(FromDIP(wxSize(16, 16)));

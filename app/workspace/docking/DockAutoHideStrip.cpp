@@ -154,6 +154,36 @@ void DockAutoHideStrip::markDirty() {
     Refresh();
 }
 
+std::array<wxPoint, 6> autoHideTabOutline(const wxRect& r, int side) {
+    const int L = r.x, T = r.y, R = r.x + r.width - 1, B = r.y + r.height - 1;
+    std::array<wxPoint, 6> points{};
+    switch (side) {
+    case DockTop:
+        points = {wxPoint(L, T), wxPoint(R, T), wxPoint(R, B), wxPoint(R, B), wxPoint(L, B), wxPoint(L, B)};
+        offsetOutline(points, -1, false);
+        break;
+    case DockLeft:
+        points = {wxPoint(L, B), wxPoint(L, T), wxPoint(R, T), wxPoint(R, T), wxPoint(R, B), wxPoint(R, B)};
+        offsetOutline(points, -1, true);
+        break;
+    case DockRight:
+        points = {wxPoint(R, T), wxPoint(R, B), wxPoint(L, B), wxPoint(L, B), wxPoint(L, T), wxPoint(L, T)};
+        offsetOutline(points, 1, true);
+        break;
+    case DockBottom:
+        points = {wxPoint(R, B), wxPoint(L, B), wxPoint(L, T), wxPoint(L, T), wxPoint(R, T), wxPoint(R, T)};
+        offsetOutline(points, 1, false);
+        break;
+    default:
+        break;
+    }
+    return points;
+}
+
+void offsetOutline(std::array<wxPoint, 6>& outline, int amount, bool horizontal) {
+    for (wxPoint& p : outline) (horizontal ? p.x : p.y) += amount;
+}
+
 void DockAutoHideStrip::redraw() {
     const wxSize size = GetClientSize();
     if (!m_buffer.IsOk() || m_buffer.GetSize() != size)
@@ -214,14 +244,9 @@ void DockAutoHideStrip::redraw() {
         for (size_t i = 0; i < pages.size(); ++i) {
             const wxRect r = e.tabRects[i];
             if (r.IsEmpty()) continue;
-            const int dx = m_side == DockLeft ? -1 : m_side == DockRight ? 1 : 0;
-            const int dy = m_side == DockTop ? -1 : m_side == DockBottom ? 1 : 0;
-            const int right = r.x + r.width - 1;
-            const int bottom = r.y + r.height - 1;
-            const wxPoint outline[6] = {{r.x, r.y},           {right, r.y},        {right, (r.y + bottom) / 2},
-                                        {right, bottom},      {r.x, bottom},       {r.x, (r.y + bottom) / 2}};
+            const std::array<wxPoint, 6> outline = autoHideTabOutline(r, m_side);
             dc.SetBrush(pages[i].get() == m_hoverInfo.get() ? wxBrush(shadow) : *wxTRANSPARENT_BRUSH);
-            dc.DrawPolygon(6, outline, dx, dy);
+            dc.DrawPolygon(int(outline.size()), outline.data());
             int start = (vertical ? r.y : r.x) + p;
             const wxBitmap& icon = icons[g][i];
             if (icon.IsOk()) {

@@ -9,6 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <vector>
 
 namespace vorn {
@@ -25,6 +26,13 @@ int autoHideStripThickness(int textHeight, int scalePercent);
 // group is followed by gap pixels. Tabs are cut to the end of the strip.
 std::vector<std::vector<wxRect>> layoutStripTabs(const wxRect& client, bool vertical,
                                                  const std::vector<std::vector<int>>& lengths, int gap);
+
+// The six outline points of a tab on a strip of that side (DockTop,
+// DockLeft, DockRight, DockBottom), moved one pixel out toward the edge the
+// strip lies on; another side gives six points at (0, 0).
+std::array<wxPoint, 6> autoHideTabOutline(const wxRect& r, int side);
+// Adds amount to the x (horizontal) or y coordinate of all six points.
+void offsetOutline(std::array<wxPoint, 6>& outline, int amount, bool horizontal);
 
 class DockAutoHideStrip : public gui::wx::Panel {
 public:

@@ -1,4 +1,5 @@
 #include "framework/core/Settings.h"
+#include "framework/core/RecentEntries.h"
 
 #include "framework/core/Archive.h"
 #include "framework/core/Files.h"
@@ -247,6 +248,33 @@ TEST_F(SettingsTest, PropertiesLoadAndSaveThroughTheirKeys) {
     properties.saveToAppSettings();
     properties.loadFromAppSettings();
     runLoopFor(10ms);
+}
+
+TEST(RecentEntries, NewEntryGoesFirstOnceAndTheListKeepsTen) {
+    String stored;
+    SettingsPropertyLambda setting(
+        String("recent"), [&] { return Variant(stored); }, [&](const Variant& v) { stored = v.toString(); });
+
+    struct Case {
+        const char* before;
+        const char* entry;
+        const char* after;
+    } cases[] = {
+        {"a;b;c", "b", "b;a;c"},
+        {"", "a", "a"},
+        {"b;a;b", "b", "b;a"},
+        {"B;a", "b", "b;B;a"},
+        {"a;;c", "c", "c;a"},
+        {"1;2;3;4;5;6;7;8;9;10", "11", "11;1;2;3;4;5;6;7;8;9"},
+        {"1;2;3;4;5;6;7;8;9;10", "10", "10;1;2;3;4;5;6;7;8;9"},
+        {"1;2;3;4;5;6;7;8;9;10;11;12", "x", "x;1;2;3;4;5;6;7;8;9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        stored = String(c.before);
+        addRecentEntry(setting, String(c.entry));
+        EXPECT_EQ(stored, String(c.after));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/gui/chart/ChartRenderer.h"
+#include "framework/services/text/TextConversions.h"
 
 #include <wx/dcscreen.h>
 
@@ -434,6 +435,49 @@ void AxisTickGen::currentLabelIfFits(int& extent, String& text) {
     } else {
         labelEnd = extent + lastPosition;
     }
+}
+
+// ---------------------------------------------------------------- gauge scale
+
+ScaleStep computeScaleStep(double minimum, double maximum, int count, double minimumTickSpacing, double firstPixel,
+                           double lastPixel) {
+    ScaleStep s;
+    s.minimumTickSpacing = minimumTickSpacing;
+    s.firstPixel = firstPixel;
+    s.lastPixel = lastPixel;
+    s.start = roundToSignificantDigits(minimum, 3);
+    s.end = roundToSignificantDigits(maximum, 3);
+    const double range = s.end - s.start;
+    if (count > 1) {
+        s.count = count;
+        s.step = range / (count - 1);
+        return s;
+    }
+    const double needed = range * minimumTickSpacing / (lastPixel - firstPixel);
+    double step = needed;
+    for (int decade = 0; decade < 100; ++decade) {
+        // Each power of ten from the library, not by repeated multiplication,
+        // whose rounding would drift and cut a tick from the count.
+        const double b = std::pow(10.0, decade - 6);
+        if (b > needed) {
+            step = b;
+            break;
+        }
+        if (needed < 2 * b) {
+            step = 2 * b;
+            break;
+        }
+        if (needed < 5 * b) {
+            step = 5 * b;
+            break;
+        }
+    }
+    s.step = step;
+    // A degenerate scale (no range, no pixels) must not make a count from
+    // a NaN or an infinity.
+    const double ticks = range / step + 1;
+    s.count = std::isfinite(ticks) && ticks >= 0 && ticks < 2147483647.0 ? static_cast<int>(ticks) : 0;
+    return s;
 }
 
 }  // namespace vorn::gui::wx

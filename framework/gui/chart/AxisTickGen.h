@@ -164,4 +164,22 @@ private:
     void clearTicks();
 };
 
+// The evenly spaced ticks of a gauge scale. The ends are rounded to three
+// significant digits; a count above 1 fixes the number of ticks, otherwise
+// the step is the smallest of 1, 2 or 5 times a power of ten (from 1e-6,
+// over at most 100 decades) that keeps the ticks at least
+// minimumTickSpacing pixels apart between firstPixel and lastPixel.
+struct ScaleStep {
+    double step = 1;
+    double start = 0;
+    double end = 0;
+    double minimumTickSpacing = 0;
+    double firstPixel = 0;
+    double lastPixel = 0;
+    int count = 0;
+};
+
+ScaleStep computeScaleStep(double minimum, double maximum, int count, double minimumTickSpacing, double firstPixel,
+                           double lastPixel);
+
 }  // namespace vorn::gui::wx

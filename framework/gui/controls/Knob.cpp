@@ -207,9 +207,8 @@ void AbstractKnobEdit::onSize(wxSizeEvent& event) {
 double AbstractKnobEdit::number() const { return m_adapter ? m_adapter->value() : m_knob->knobValue(); }
 
 void AbstractKnobEdit::setKnobPositionQuietly(double position) {
-    m_knob->beginUpdate();
+    UpdateSuppressionGuard<Knob> quiet(*m_knob);
     m_knob->setPosition(position);
-    m_knob->endUpdate();
 }
 
 void AbstractKnobEdit::onKnobMoved(double value) {

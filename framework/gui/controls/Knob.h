@@ -78,6 +78,21 @@ private:
     int m_updateSuppression = 0;
 };
 
+// Raises a control's update suppression for a scope, so that values the
+// program sets are not reported as the user's; leaving the scope lowers it
+// again (never below 0), also when an exception leaves it.
+template <class Control>
+class UpdateSuppressionGuard {
+public:
+    explicit UpdateSuppressionGuard(Control& control) : m_control(control) { m_control.beginUpdate(); }
+    ~UpdateSuppressionGuard() { m_control.endUpdate(); }
+    UpdateSuppressionGuard(const UpdateSuppressionGuard&) = delete;
+    UpdateSuppressionGuard& operator=(const UpdateSuppressionGuard&) = delete;
+
+private:
+    Control& m_control;
+};
+
 // Translates between a knob edit's text, value and knob position.
 class EditValue : public RCObject {
 public:

@@ -2,7 +2,6 @@
 // adapter that hosts it above a model grid.
 #include "framework/gui/grids/HeaderView.h"
 
-#include "framework/core/Logger.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -12,6 +11,7 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/imaglist.h>
+#include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
@@ -40,7 +40,8 @@ bool VornWxHeaderCtrl::Create(wxWindow* parent) {
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     SetSize(GetBestSize());
     Bind(wxEVT_PAINT, &VornWxHeaderCtrl::onPaint, this);
-    for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
+    for (const auto& type :
+         {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_RIGHT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
         Bind(type, &VornWxHeaderCtrl::onMouse, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_trackingItem = -1; });
     return true;
@@ -53,12 +54,12 @@ wxSize VornWxHeaderCtrl::DoGetBestSize() const {
 
 int VornWxHeaderCtrl::InsertItem(int index, const VornWxHeaderItem& item) {
     if (index < 0 || index > m_itemCount) {
-        logging::error(String(wxString::Format("Failed to insert the item '%s' into header control!",
-                                                static_cast<const wxString&>(item.text))));
+        wxLogDebug("Failed to insert the item '%s' into header control!", static_cast<const wxString&>(item.text));
         return -1;
     }
+    // A new item is always 80 pixels wide; widths come from setItemWidth.
     VornWxHeaderItem stored = item;
-    if (stored.width < 0) stored.width = kDefaultWidth;
+    stored.width = kDefaultWidth;
     m_items.insert(m_items.begin() + index, stored);
     ++m_itemCount;
     Refresh();
@@ -102,7 +103,10 @@ void VornWxHeaderCtrl::setItemAlignment(int column, int alignment) {
 }
 
 int VornWxHeaderCtrl::itemAlignment(int column) const {
-    return column >= 0 && column < m_itemCount ? m_items[column].alignment : 0;
+    if (column < 0 || column >= m_itemCount) return 0;
+    // A value that names none of left, right and centre reads back as -1.
+    const int alignment = m_items[column].alignment;
+    return alignment >= 0 && alignment <= 2 ? alignment : -1;
 }
 
 void VornWxHeaderCtrl::deleteFirstItem() {
@@ -198,7 +202,9 @@ void VornWxHeaderCtrl::onMouse(wxMouseEvent& event) {
     event.Skip();
     const wxPoint p = event.GetPosition();
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_LEFT_DOWN) {
+    // GTK reports a second press soon after a click as a double click: it
+    // is a press all the same, or quick clicks on two items would lose one.
+    if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
         const int edge = edgeAt(p.x);
         if (edge >= 0) {
             m_pressedItem = -1;
@@ -288,11 +294,18 @@ void VornWxHeaderCtrl::paintItems(wxDC& dc) {
         dc.DrawRectangle(rect);
 
         int textLeft = rect.x;
-        if (m_imageList && item.image >= 0 && item.image < m_imageList->GetImageCount()) {
+        if (m_imageList && m_imageList->GetImageCount() > 0) {
             int w = 0, h = 0;
-            m_imageList->GetSize(item.image, w, h);
-            m_imageList->Draw(item.image, dc, rect.x, rect.y + (rect.height - h) / 2, wxIMAGELIST_DRAW_TRANSPARENT);
-            textLeft += w + 2;
+            m_imageList->GetSize(0, w, h);
+            const bool hasImage = item.image >= 0 && item.image < m_imageList->GetImageCount();
+            if (hasImage) {
+                m_imageList->GetSize(item.image, w, h);
+                m_imageList->Draw(item.image, dc, rect.x, rect.y + (rect.height - h) / 2,
+                                  wxIMAGELIST_DRAW_TRANSPARENT);
+            }
+            // The first column keeps the icon's indent without an icon, so
+            // that its text lines up with the rows' icons below.
+            if (hasImage || i == 0) textLeft += w + 2;
         }
         // The separator and the sort chevron: GTK has no native header
         // beneath to draw them, so both looks draw them.

@@ -226,6 +226,12 @@ uint32_t RegistryKey::getDword(const String& name, uint32_t defaultValue) const 
            (uint32_t(value.data[3]) << 24);
 }
 
+bool RegistryKey::hasValue(const String& name) const {
+    bool ok = false;
+    queryValue(name, &ok);
+    return ok;
+}
+
 bool RegistryKey::getBool(const String& name, bool defaultValue) const {
     bool ok = false;
     const RegistryValue value = queryValue(name, &ok);

@@ -83,6 +83,8 @@ public:
     void setValue(const String& name, const RegistryValue& value);
     uint32_t getDword(const String& name, uint32_t defaultValue) const;
     bool getBool(const String& name, bool defaultValue) const;
+    // Whether a value of that name exists under the open key; never throws.
+    bool hasValue(const String& name) const;
 
     // The key path with name appended: an empty key path takes name as it
     // is, otherwise both are joined and normalised.

@@ -1,8 +1,12 @@
 #include "framework/services/text/TextConversions.h"
 
+#include "framework/core/Files.h"
+#include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/system/Registry.h"
 
+#include <cmath>
+#include <cwctype>
 #include <iostream>
 #include <locale>
 
@@ -127,6 +131,42 @@ String tidyDecimalText(const String& text) {
     while (!t.empty() && t.back() == L'0') t.pop_back();
     while (!t.empty() && t.back() == point) t.pop_back();
     return String(t);
+}
+
+std::wstring_view trimText(std::wstring_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size() && text[begin] != L'\0' && std::iswspace(static_cast<wint_t>(text[begin]))) ++begin;
+    text.remove_prefix(begin);
+    const std::size_t nul = text.find(L'\0');
+    if (nul != std::wstring_view::npos) text = text.substr(0, nul);
+    while (!text.empty() && std::iswspace(static_cast<wint_t>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+String pathPart(const String& path, int kind) {
+    switch (kind) {
+    case 0:
+        return fileName(path);
+    case 1:
+        return directoryOf(path);
+    default:
+        return String();
+    }
+}
+
+namespace {
+
+double roundHalfAwayFromZero(double v) { return v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5); }
+
+}  // namespace
+
+double roundToSignificantDigits(double x, int digits) {
+    if (x == 0 || !std::isfinite(x)) return x;
+    double scale = std::pow(10.0, std::floor(std::log10(std::fabs(x))) + 1);
+    if (x < 0) scale = -scale;
+    if (scale == 0) return x;
+    const double p = std::pow(10.0, digits);
+    return roundHalfAwayFromZero(x / scale * p) / p * scale;
 }
 
 }  // namespace vorn

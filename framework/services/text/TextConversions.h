@@ -3,14 +3,15 @@
 // check, the definition readers and writers, the registry users and the
 // number parsers: hexadecimal text of byte buffers and back, the base of a
 // number literal, the OEM code page, registry values as text and tidy
-// decimal text. The text-to-number conversions themselves are
-// framework/core/FromString.h.
+// decimal text, trimming, path parts and rounding to significant digits. The
+// text-to-number conversions themselves are framework/core/FromString.h.
 
 #include "framework/core/String.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
@@ -51,5 +52,17 @@ wchar_t streamDecimalPoint();
 // decimal points ("1.500" gives "1.5", "2.000" gives "2"); text without one
 // stays as it is.
 String tidyDecimalText(const String& text);
+
+// The text without leading white space, cut at its first NUL, then without
+// trailing white space (iswspace). Never reads past the view.
+std::wstring_view trimText(std::wstring_view text);
+
+// kind 0: the file-name part; kind 1: the folder (the path itself when it is
+// an existing folder, else its parent); any other kind: empty.
+String pathPart(const String& path, int kind);
+
+// x rounded to n significant digits, halves away from zero: 1234.5 with two
+// digits gives 1200, -0.0456 with one gives -0.05; 0 and non-finite x stay.
+double roundToSignificantDigits(double x, int digits);
 
 }  // namespace vorn

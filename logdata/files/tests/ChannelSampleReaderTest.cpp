@@ -204,6 +204,24 @@ TEST(ChannelSampleReaderTest, IntegerTypesOnlyWithoutATransform) {
     EXPECT_EQ(r.currentValue().type(), 0x02);
 }
 
+TEST(ChannelSampleReaderTest, BeforeItsFirstBlockAReaderIsAtTheEndAndReadsNaN) {
+    auto ch = fixed(kSecond, {1, 2, 3});
+    ChannelSampleReader r(ch);
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_EQ(r.position(), ChannelSampleReader::kNoIndex);
+    for (double scale : {1.0, 2.0}) {
+        r.setTransform(scale, 0);
+        const vorncom::Var v = r.currentValue();
+        EXPECT_EQ(v.type(), 0x48) << scale;
+        EXPECT_TRUE(std::isnan(v.toDouble())) << scale;
+    }
+    r.rewind();
+    EXPECT_FALSE(r.atEnd());
+    EXPECT_EQ(r.currentValue().toDouble(), 2);
+    r.dropBlock();
+    EXPECT_TRUE(r.atEnd());
+}
+
 TEST(ChannelSampleReaderTest, RawValuesAreTheStoredElements) {
     LogChannelInfoPtr info(new LogChannelInfo());  // raw 16-bit elements
     info->setFlag(LogChannelInfo::OwnData, true);

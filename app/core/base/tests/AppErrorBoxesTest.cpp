@@ -3,6 +3,7 @@
 // before the program has a window is only logged, afterwards it is shown.
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/core/base/GuardedCall.h"
 #include "app/core/base/PropertyErrorReports.h"
 
 #include "framework/core/Exception.h"
@@ -10,12 +11,16 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/MessageBox.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/panel.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -129,6 +134,46 @@ TEST(AppErrorBoxesInput, PropertyErrorsAreLoggedUntilThereIsAWindow) {
     }
     wxTheApp->SetTopWindow(nullptr);
     frame->Destroy();
+}
+
+TEST(AppErrorBoxes, GuardedCallsShowWhatTheOperationThrew) {
+    vorn::AutomationCallScope quiet;  // the box keeps its text instead of showing
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+        bool threw;
+        std::string text;
+    } cases[] = {
+        {"returns", [] {}, false, ""},
+        {"framework exception", [] { throw vorn::Exception(String("Map not found")); }, true, "Map not found"},
+        {"standard exception in UTF-8", [] { throw std::runtime_error("Gr\xC3\xBC\xC3\x9F" "e"); }, true,
+         "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"anything else", [] { throw 42; }, true, "Unspecified Exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorn::lastAutomationError() = String();
+        EXPECT_EQ(vorn::guardedCall(nullptr, c.operation), c.threw);
+        EXPECT_EQ(vorn::lastAutomationError().utf8_string(), c.text);
+    }
+}
+
+TEST(AppErrorBoxesInput, ActiveTopWindowIsTheFocusedWindowsFrameOrTheAppsTopWindow) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner", wxDefaultPosition, wxSize(200, 100));
+    auto* panel = new wxPanel(frame);
+    auto* inner = new wxPanel(panel, wxID_ANY, wxDefaultPosition, wxSize(50, 20));
+    auto* other = new wxFrame(nullptr, wxID_ANY, "top", wxDefaultPosition, wxSize(200, 100));
+    frame->Show();
+    other->Show();
+    wxWindow* const previousTop = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(other);
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(inner));
+    EXPECT_EQ(vorn::activeTopWindow(), frame) << "the focused window's top-level ancestor";
+    ASSERT_TRUE(vorn::testing_support::destroyAndWait(frame));
+    // Nothing of the owner keeps the focus now: the application's top window.
+    EXPECT_EQ(vorn::activeTopWindow(), other);
+    wxTheApp->SetTopWindow(previousTop);
+    other->Destroy();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // changes nothing. Also the programming knob editor's button.
 
 #include "app/editors/tables/ComTypeEditor.h"
+#include "app/editors/tables/KnobContextMenu.h"
 #include "app/editors/tables/ProgramModifierMap.h"
 
 #include "app/core/base/AutomationBoxes.h"
@@ -17,9 +18,22 @@
 #include "ecu/testsupport/operations/FakeEcu.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/BitmapButton.h"
+#include "framework/gui/controls/Knob.h"
+#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 using vorn::String;
 using vorncom::SiteIndex;
@@ -170,4 +184,120 @@ TEST(ProgramModifierMap, TheContextIsCheckedFirstAndTheEditorsButtonNamesTheMap)
                   CreateComTypeEditor(w.plain, frame.frame, SiteIndex(), nullptr, 0, String(), wxBORDER_NONE)),
               nullptr)
         << "a channel that modifies no map gets the plain knob";
+}
+
+namespace {
+
+// Records what the knob menu asks of the controller manager.
+struct RecordingControllerLinks : IControllerLinks {
+    RecordingControllerLinks() { setControllerLinks(this); }
+    ~RecordingControllerLinks() override { setControllerLinks(nullptr); }
+    void showLinkDialog(vorncom::MetaObject* object, wxWindow* parent) override { calls.emplace_back(object, parent); }
+    std::vector<std::pair<vorncom::MetaObject*, wxWindow*>> calls;
+};
+
+// Right-clicks the knob through the X server; once its menu is open, picks
+// the first entry (Down, Return) or dismisses it (Escape). The labels the
+// menu held; empty when none opened.
+std::vector<std::string> rightClickKnob(wxWindow* knob, bool choose) {
+    std::vector<std::string> shown;
+    bool open = false;
+    auto opened = [&](wxMenuEvent& event) {
+        if (!open && event.GetMenu()) {
+            open = true;
+            for (wxMenuItem* item : event.GetMenu()->GetMenuItems())
+                shown.push_back(item->GetItemLabel().utf8_string());
+        }
+        event.Skip();
+    };
+    knob->Bind(wxEVT_MENU_OPEN, opened);
+    int ticks = 0;
+    bool answered = false;
+    wxTimer driver;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (answered || !open || ++ticks < 4) return;
+        answered = true;
+        wxUIActionSimulator input;
+        if (choose) {
+            input.Char(WXK_DOWN);
+            input.Char(WXK_RETURN);
+        } else {
+            input.Char(WXK_ESCAPE);
+        }
+    });
+    driver.Start(50);
+    int menus = 0;
+    auto counted = [&](wxContextMenuEvent& event) {
+        ++menus;
+        event.Skip();
+    };
+    // Bound after the knob's own handler: runs first, then passes it on.
+    knob->Bind(wxEVT_CONTEXT_MENU, counted);
+    // The knob sees the pointer itself: a menu that just closed no longer
+    // holds it.
+    wxPoint seen(-1, -1);
+    auto moved = [&](wxMouseEvent& event) {
+        seen = event.GetPosition();
+        event.Skip();
+    };
+    knob->Bind(wxEVT_MOTION, moved);
+    wxUIActionSimulator sim;
+    const wxRect r = knob->GetScreenRect();
+    for (const wxPoint at : {wxPoint(r.width / 2 - 3, r.height / 2), wxPoint(r.width / 2, r.height / 2)}) {
+        sim.MouseMove(r.GetPosition() + at);
+        EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return seen == at; }, std::chrono::seconds(2)));
+    }
+    knob->Unbind(wxEVT_MOTION, moved);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return menus > 0 && (!open || answered); },
+                                                    std::chrono::seconds(5)));
+    driver.Stop();
+    knob->Unbind(wxEVT_CONTEXT_MENU, counted);
+    knob->Unbind(wxEVT_MENU_OPEN, opened);
+    return shown;
+}
+
+}  // namespace
+
+TEST(KnobContextMenu, LinksTheKnobsObjectToAControllerOnlyWithACalibration) {
+    ProgramWorld w;
+    RecordingControllerLinks links;
+    vorn::testing_support::TestFrame frame{"trim knob", wxSize(320, 200)};
+    auto* panel = new wxPanel(frame.frame);
+    // One knob per right click: GTK counts a right press on the same window
+    // soon after the last one as a double click, which opens no menu.
+    auto editorAt = [&](int y) {
+        auto* editor = dynamic_cast<ProgrammingKnobEditor*>(
+            CreateComTypeEditor(w.fuelTrim, panel, SiteIndex(), nullptr, 0, String(), wxBORDER_NONE));
+        EXPECT_NE(editor, nullptr);
+        if (editor) editor->SetSize(0, y, 300, 40);
+        return editor;
+    };
+    ProgrammingKnobEditor* first = editorAt(0);
+    ProgrammingKnobEditor* second = editorAt(50);
+    ASSERT_TRUE(first && second);
+    frame.frame->Raise();
+    wxWindow* knob = first->knobEdit()->knob();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return knob->IsShownOnScreen(); }, std::chrono::seconds(2)));
+
+    EXPECT_EQ(rightClickKnob(knob, false), std::vector<std::string>{"&Link to controller..."});
+    EXPECT_TRUE(links.calls.empty()) << "dismissed: nothing happens";
+    const double before = w.fuelTrim->getReal().toDouble();
+
+    EXPECT_EQ(rightClickKnob(second->knobEdit()->knob(), true).size(), 1u);
+    ASSERT_EQ(links.calls.size(), 1u);
+    EXPECT_EQ(links.calls[0].first, w.fuelTrim);
+    EXPECT_EQ(links.calls[0].second, wxTheApp->GetTopWindow());
+    EXPECT_EQ(w.fuelTrim->getReal().toDouble(), before) << "the link leaves the value alone";
+
+    // An object whose definition has no calibration: no menu at all.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> bare{new vorncom::Vyn()};
+    editors_test::addMainAndRam(*bare);
+    const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*bare);
+    ASSERT_EQ(inputs.rpm->calibration(), nullptr);
+    auto* plainKnob = new vorn::gui::wx::Knob(panel);
+    plainKnob->SetSize(0, 100, 40, 40);
+    bindKnobContextMenu(plainKnob, inputs.rpm);
+    EXPECT_TRUE(rightClickKnob(plainKnob, true).empty());
+    EXPECT_EQ(links.calls.size(), 1u);
 }

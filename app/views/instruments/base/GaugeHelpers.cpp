@@ -54,21 +54,6 @@ agg::rgba8 colourWithOpacity(const SmartColour& colour, double opacity) {
 
 double truncateTowardZero(double x) { return x < 0 ? std::ceil(x) : std::floor(x); }
 
-namespace {
-
-double roundHalfAwayFromZero(double v) { return v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5); }
-
-}  // namespace
-
-double roundToSignificantDigits(double x, int digits) {
-    if (x == 0 || !std::isfinite(x)) return x;
-    double scale = std::pow(10.0, std::floor(std::log10(std::fabs(x))) + 1);
-    if (x < 0) scale = -scale;
-    if (scale == 0) return x;
-    const double p = std::pow(10.0, digits);
-    return roundHalfAwayFromZero(x / scale * p) / p * scale;
-}
-
 vorncom::Var clampVar(const vorncom::Var& value, const vorncom::Var& lower, const vorncom::Var& upper) {
     if (value > upper) return upper;
     if (value < lower) return lower;

@@ -10,6 +10,7 @@
 #include "framework/core/SmartColour.h"
 #include "framework/core/SmartGradient.h"
 #include "framework/core/String.h"
+#include "framework/services/text/TextConversions.h"  // roundToSignificantDigits
 
 #include <agg_color_rgba.h>
 
@@ -49,9 +50,6 @@ void fillGradientTable(const SmartGradient& gradient, GradientTable& table);
 agg::rgba8 colourWithOpacity(const SmartColour& colour, double opacity);
 agg::rgba8 colourWithOpacity(const ColourRgba& colour, double opacity);
 
-// x rounded to n significant digits, halves away from zero: 1234.5 with two
-// digits gives 1200, -0.0456 with one gives -0.05; 0 stays 0.
-double roundToSignificantDigits(double x, int digits);
 // ceil for negative x, floor otherwise.
 double truncateTowardZero(double x);
 // upper when value > upper, else lower when value < lower, else value, by

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace vorn {
 namespace {
 
@@ -35,6 +37,27 @@ TEST(AutoHideStrip, TabsShareABorderHiddenPagesTakeNoRoomGroupsAreApart) {
     const auto cut = layoutStripTabs(wxRect(0, 0, 100, 21), false, {{80, 80}}, 4);
     EXPECT_EQ(cut[0][0], wxRect(0, 0, 80, 21));
     EXPECT_EQ(cut[0][1], wxRect(79, 0, 21, 21));
+}
+
+TEST(AutoHideStrip, TabOutlinesAreSixPointsMovedTowardTheStripsEdge) {
+    using P = wxPoint;
+    struct Case {
+        int side;
+        std::array<wxPoint, 6> points;
+    } cases[] = {
+        {DockTop, {P(0, -1), P(9, -1), P(9, 3), P(9, 3), P(0, 3), P(0, 3)}},
+        {DockLeft, {P(-1, 4), P(-1, 0), P(8, 0), P(8, 0), P(8, 4), P(8, 4)}},
+        {DockRight, {P(10, 0), P(10, 4), P(1, 4), P(1, 4), P(1, 0), P(1, 0)}},
+        {DockBottom, {P(9, 5), P(0, 5), P(0, 1), P(0, 1), P(9, 1), P(9, 1)}},
+        {DockNone, {P(0, 0), P(0, 0), P(0, 0), P(0, 0), P(0, 0), P(0, 0)}},
+        {DockInside, {P(0, 0), P(0, 0), P(0, 0), P(0, 0), P(0, 0), P(0, 0)}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(autoHideTabOutline(wxRect(0, 0, 10, 5), c.side), c.points) << c.side;
+    std::array<wxPoint, 6> moved = autoHideTabOutline(wxRect(0, 0, 10, 5), DockTop);
+    offsetOutline(moved, 3, true);
+    EXPECT_EQ(moved[1], wxPoint(12, -1));
+    offsetOutline(moved, -2, false);
+    EXPECT_EQ(moved[5], wxPoint(3, 1));
 }
 
 TEST(AutoHidePanel, SlideFramesAndExtent) {

@@ -290,5 +290,51 @@ TEST(AxisTickGen, ChartMetricsWithoutRendererThrowTheirText) {
     }
 }
 
+TEST(ScaleStep, StepsAreOneTwoOrFiveTimesAPowerOfTen) {
+    struct Case {
+        double min, max;
+        int count;
+        double spacing, first, last;
+        double step;
+        int ticks;
+    } cases[] = {
+        {0, 100, 0, 32, 0, 400, 10, 11},
+        // Exactly 10 is needed: not more than the candidate 10, so 20.
+        {0, 100, 0, 40, 0, 400, 20, 6},
+        {0, 1, 0, 30, 0, 100, 0.5, 3},
+        {0, 8, 5, 30, 0, 100, 2, 5},
+        {0, 8, 1, 40, 0, 400, 1, 9},
+        {-50, 50, 0, 20, 10, 210, 20, 6},
+        {0, 1e-3, 0, 30, 0, 100, 5e-4, 3},
+        // The ends are rounded to three significant digits first.
+        {0.12345, 1.2345, 2, 10, 0, 100, 1.23 - 0.123, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " count " << c.count << " spacing " << c.spacing);
+        const ScaleStep s = computeScaleStep(c.min, c.max, c.count, c.spacing, c.first, c.last);
+        EXPECT_NEAR(s.step, c.step, 1e-12);
+        EXPECT_EQ(s.count, c.ticks);
+        EXPECT_EQ(s.minimumTickSpacing, c.spacing);
+        EXPECT_EQ(s.firstPixel, c.first);
+        EXPECT_EQ(s.lastPixel, c.last);
+    }
+    const ScaleStep rounded = computeScaleStep(0.12345, 1.2345, 2, 10, 0, 100);
+    EXPECT_NEAR(rounded.start, 0.123, 1e-15);
+    EXPECT_NEAR(rounded.end, 1.23, 1e-15);
+}
+
+TEST(ScaleStep, AHugeNeedStopsAfterAHundredDecadesAndDegenerateScalesGiveNoCount) {
+    // 1e100 per 40 pixels is past 1e-6 x 10^100: the needed distance itself.
+    const ScaleStep huge = computeScaleStep(0, 1e102, 0, 40, 0, 400);
+    EXPECT_NEAR(huge.step, 1e101, 1e88);
+    EXPECT_EQ(huge.count, 11);
+    // Within the decades: 3e90 needed gives the candidate 5e90.
+    EXPECT_NEAR(computeScaleStep(0, 3e91, 0, 40, 0, 400).step, 5e90, 5e80);
+
+    EXPECT_EQ(computeScaleStep(0, 0, 0, 40, 0, 0).count, 0);
+    EXPECT_EQ(computeScaleStep(0, 100, 0, 40, 0, 0).count, 1);
+    EXPECT_EQ(computeScaleStep(100, 0, 0, 40, 0, 400).count, 0);
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 namespace vorn::gui::wx {
@@ -309,6 +310,181 @@ TEST_F(KnobRendererPaint, ArcsPointerAndTinyBitmaps) {
     const wxImage t = tiny.ConvertToImage();
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(wxColour(t.GetRed(x, y), t.GetGreen(x, y), t.GetBlue(x, y)), *wxWHITE);
+}
+
+void saveScreenshot(const wxImage& image, const char* name) {
+    std::filesystem::create_directories(VORN_GUI_SCREENSHOT_FOLDER);
+    image.SaveFile(wxString(VORN_GUI_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG);
+}
+
+// An encoder ring into a 100 x 100 bitmap at 96 DPI: w = 2, t = 8, ring
+// centre line at r = 44.
+class EncoderKnobPaint : public testing::Test {
+protected:
+    static constexpr int kSide = 100;
+    static constexpr double kRadius = 44;
+    EncoderKnobPaint() {
+        renderer->colours.background = wxColour(255, 255, 255);
+        renderer->colours.track = wxColour(0, 0, 255);
+        renderer->colours.line = wxColour(0, 200, 0);
+        renderer->colours.limit = wxColour(255, 0, 0);
+        renderer->colours.pointer = wxColour(0, 0, 0);
+    }
+    wxImage paint(const gfx::EncoderKnobRenderer::State& state, int side = kSide) {
+        wxBitmap bitmap(side, side, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+        }
+        renderer->render(bitmap, wxSize(side, side), state, 100);
+        return bitmap.ConvertToImage();
+    }
+    // The colour on the ring's centre line at an angle in degrees from
+    // straight down, clockwise.
+    static wxColour at(const wxImage& image, double degrees) {
+        const double a = degrees * M_PI / 180;
+        const int x = int(std::floor(kSide / 2.0 - kRadius * std::sin(a)));
+        const int y = int(std::floor(kSide / 2.0 + kRadius * std::cos(a)));
+        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    }
+    static bool near(const wxColour& a, const wxColour& b) {
+        return std::abs(a.Red() - b.Red()) < 24 && std::abs(a.Green() - b.Green()) < 24 &&
+               std::abs(a.Blue() - b.Blue()) < 24;
+    }
+    static gfx::EncoderKnobRenderer::State knob(double minimum, double maximum, double value) {
+        gfx::EncoderKnobRenderer::State state;
+        state.minimum = minimum;
+        state.range = maximum - minimum;
+        state.position = (value - minimum) / state.range;
+        return state;
+    }
+    RCPtr<gfx::EncoderKnobRenderer> renderer{new gfx::EncoderKnobRenderer()};
+    const wxColour blue{0, 0, 255}, green{0, 200, 0}, red{255, 0, 0}, white{255, 255, 255};
+};
+
+TEST_F(EncoderKnobPaint, RingAndValueArcFromTheStartOrFromZero) {
+    struct Case {
+        const char* name;
+        double minimum, maximum, value;
+        std::vector<double> lineAt, trackAt;
+    } cases[] = {
+        {"bipolar at zero: no value arc", -100, 100, 0, {}, {60, 170, 180, 190, 300}},
+        {"bipolar at 50: from the top clockwise to 250", -100, 100, 50, {185, 210, 245}, {60, 170, 260, 300}},
+        {"bipolar at -50: from 110 up to the top", -100, 100, -50, {115, 150, 175}, {60, 100, 190, 300}},
+        {"full scale: 280 degrees in two parts over the top", 0, 100, 100, {45, 90, 180, 270, 315}, {}},
+        {"unipolar at a quarter: from the start", 0, 100, 25, {45, 100}, {120, 180, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxImage image = paint(knob(c.minimum, c.maximum, c.value));
+        for (double a : c.lineAt) EXPECT_TRUE(near(at(image, a), green)) << a;
+        for (double a : c.trackAt) EXPECT_TRUE(near(at(image, a), blue)) << a;
+        // The gap at the bottom stays empty.
+        EXPECT_EQ(at(image, 0), white);
+        EXPECT_EQ(at(image, 20), white);
+        EXPECT_EQ(at(image, 340), white);
+    }
+    const wxImage frame = paint(knob(0, 100, 100));
+    saveScreenshot(frame, "encoder-knob-full.png");
+}
+
+TEST_F(EncoderKnobPaint, LimitZonesValueOutsideTheLimitsAndThePointer) {
+    auto state = knob(0, 1, 0.9);
+    state.lowLimit = 0.2;
+    state.highLimit = 0.8;
+    const wxImage outside = paint(state);
+    const wxColour zone(255, 128, 128);  // background and limit colour, half each
+    EXPECT_TRUE(near(at(outside, 200), red));  // the value arc in the limit colour
+    EXPECT_TRUE(near(at(outside, 300), zone));
+    // Beyond the value, the outer edge of the thin stroke shows the zone.
+    const wxImage zoneOnly = [&] {
+        auto s = state;
+        s.position = 0;
+        return paint(s);
+    }();
+    EXPECT_TRUE(near(at(zoneOnly, 60), zone));   // below the low limit
+    EXPECT_TRUE(near(at(zoneOnly, 310), zone));  // above the high limit
+    EXPECT_TRUE(near(at(zoneOnly, 180), blue));  // between them, the track
+    // Inside the limits the arc keeps the line colour.
+    state.position = 0.5;
+    EXPECT_TRUE(near(at(paint(state), 150), green));
+
+    // The pointer runs from 0.4 e to e, e = 0.9 (r - t / 2) = 36 pixels.
+    const wxImage p = paint(knob(0, 1, 0.5));
+    auto pixel = [&](double radius) {
+        const int y = int(std::floor(kSide / 2.0 - radius));
+        return wxColour(p.GetRed(50, y), p.GetGreen(50, y), p.GetBlue(50, y));
+    };
+    EXPECT_LT(pixel(25).Red(), 100);
+    EXPECT_EQ(pixel(8), white);
+}
+
+TEST_F(EncoderKnobPaint, DisabledTrackIsLightenedAndTinyKnobsDrawNothing) {
+    auto state = knob(0, 1, 0);
+    state.enabled = false;
+    // 0 + 255 x 13 / 255 = 13 in the red and green channels.
+    const wxColour track = at(paint(state), 180);
+    EXPECT_EQ(track, wxColour(13, 13, 255));
+
+    for (int side : {8, 6}) {
+        SCOPED_TRACE(side);
+        const wxImage image = paint(knob(0, 1, 1), side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                ASSERT_EQ(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)), white);
+    }
+    // One pixel more than 4 w draws the ring.
+    const wxImage nine = paint(knob(0, 1, 1), 9);
+    bool drawn = false;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) drawn |= wxColour(nine.GetRed(x, y), nine.GetGreen(x, y), nine.GetBlue(x, y)) != white;
+    EXPECT_TRUE(drawn);
+}
+
+TEST_F(EncoderKnobPaint, CaptionFontIsBuiltOncePerSize) {
+    renderer->setCaption(String(L"8"), 0);
+    const wxImage first = paint(knob(0, 1, 0));
+    const wxRefCounter* font = renderer->captionFont().GetRefData();
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(renderer->captionFont().GetWeight() == wxFONTWEIGHT_BOLD);
+    paint(knob(0, 1, 0.5));
+    EXPECT_EQ(renderer->captionFont().GetRefData(), font);
+    // Text in the middle of the square.
+    int dark = 0;
+    for (int y = 30; y < 70; ++y)
+        for (int x = 30; x < 70; ++x) dark += first.GetRed(x, y) < 128;
+    EXPECT_GT(dark, 20);
+    paint(knob(0, 1, 0), 60);
+    EXPECT_NE(renderer->captionFont().GetRefData(), font);
+}
+
+TEST_F(KnobRendererPaint, EncoderRingOnAKnobTakesItsValueAndLimits) {
+    auto renderer = RCPtr<gfx::EncoderKnobRenderer>(new gfx::EncoderKnobRenderer());
+    auto* knob = new Knob(frame, gfx::KnobRendererPtr(renderer.get()));
+    knob->SetSize(0, 0, 60, 40);
+    knob->SetBackgroundColour(*wxWHITE);
+    renderer->updateColours(knob);
+    EXPECT_EQ(renderer->colours.background, *wxWHITE);
+    EXPECT_EQ(renderer->colours.pointer, *wxBLACK);
+    knob->setRange(0, 10);
+    knob->setLimits(2, 8);
+    knob->setKnobValue(9);
+    wxBitmap bitmap(60, 40, 24);
+    // A 40-pixel square: w = 2 at 96 DPI, t = 3.2, r = 16.4; the value arc
+    // at 200 degrees is in the limit colour.
+    renderer->colours.limit = wxColour(255, 0, 0);
+    renderer->colours.line = wxColour(0, 0, 255);
+    renderer->draw(bitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    saveScreenshot(image, "encoder-knob-on-knob.png");
+    const double a = 200 * M_PI / 180;
+    const int x = int(std::floor(20 - 16.4 * std::sin(a))), y = int(std::floor(20 + 16.4 * std::cos(a)));
+    const wxColour c(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    EXPECT_GT(c.Red(), 200);
+    EXPECT_LT(c.Blue(), 128);
+    // Right of the square only the background.
+    for (int yy = 0; yy < 40; ++yy) EXPECT_EQ(image.GetRed(50, yy), 255);
 }
 
 TEST(SvgLoadingGlue, ParserFailuresBecomeFrameworkExceptions) {

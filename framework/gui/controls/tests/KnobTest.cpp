@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -111,6 +112,30 @@ TEST(Knob, ValueMappingLimitsAndSuppression) {
     EXPECT_DOUBLE_EQ(limits.second, 0.5);
     knob->setLimits(10, 0);
     EXPECT_EQ(knob->normalizedLimits(), (std::pair<double, double>{0, 0}));
+}
+
+TEST(Knob, SuppressionGuardsNestAndEndWithTheirScope) {
+    Frame f;
+    auto* knob = new Knob(f.frame);
+    std::vector<double> values;
+    knob->valueChanged.connect([&](double v) { values.push_back(v); });
+    {
+        UpdateSuppressionGuard<Knob> outer(*knob);
+        {
+            UpdateSuppressionGuard<Knob> inner(*knob);
+            knob->setPosition(0.1);
+        }
+        knob->setPosition(0.2);  // the outer guard still holds
+    }
+    EXPECT_TRUE(values.empty());
+    try {
+        UpdateSuppressionGuard<Knob> guard(*knob);
+        knob->setPosition(0.3);
+        throw std::runtime_error("set-up failed");
+    } catch (const std::runtime_error&) {
+    }
+    knob->setPosition(0.4);
+    EXPECT_EQ(values, std::vector<double>{0.4});
 }
 
 // Pixels of the simple renderer at a few positions: the value arc in red

@@ -186,6 +186,33 @@ TEST_F(ToolTipServiceTest, LongTextsWidenTheTip) {
     EXPECT_GT(large.y, small.y);
 }
 
+TEST_F(ToolTipServiceTest, TipsWidenThroughTheTrialWidthsBeforeGrowingPastFourHundredPixels) {
+    move(other);
+    wait(600);
+    ASSERT_TRUE(shown());
+    ToolTip& tip = *service.tip();
+    // At 96 DPI: widths 200, 300, 400, 500 plus a 10-pixel margin; a width
+    // below the last trial only with a height of at most 400.
+    int previousWidth = 0;
+    bool reachedLast = false;
+    for (int words : {5, 100, 200, 300, 400, 600, 900, 1400}) {
+        SCOPED_TRACE(words);
+        String text;
+        for (int i = 0; i < words; ++i) text += L"word ";
+        tip.setText(text);
+        const wxSize size = tip.preferredSize();
+        EXPECT_LE(size.x, 510);
+        EXPECT_GE(size.x, previousWidth);
+        if (size.x <= 410) {
+            EXPECT_LE(size.y, 400);
+        }
+        reachedLast |= size.x > 410;
+        previousWidth = size.x;
+    }
+    EXPECT_TRUE(reachedLast);
+    EXPECT_GT(tip.preferredSize().y, 400) << "past the last trial the tip grows taller";
+}
+
 using vorn::testing_support::toolkitTipMapped;
 
 // The whole road: the installed service, the shared animation timer and a

@@ -15,12 +15,16 @@
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/imaglist.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::gui::wx {
@@ -259,6 +263,149 @@ TEST_F(HeaderViewTest, ThemedSeparatorAndSortChevron) {
         EXPECT_TRUE(near(at(centre + 40, 1), background));
         header->setModel(nullptr);
     }
+}
+
+// Collects the toolkit's log records at and above debug level.
+class CapturedLog : public wxLog {
+public:
+    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)), m_level(wxLog::GetLogLevel()) {
+        wxLog::SetLogLevel(wxLOG_Debug);
+    }
+    ~CapturedLog() override {
+        wxLog::SetLogLevel(m_level);
+        wxLog::SetActiveTarget(m_previous);
+    }
+    std::vector<std::pair<wxLogLevel, wxString>> records;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+        records.emplace_back(level, msg);
+    }
+
+private:
+    wxLog* m_previous;
+    wxLogLevel m_level;
+};
+
+TEST_F(HeaderViewTest, InsertedItemsAlignmentsSortArrowsAndTheFailedInsert) {
+    VornWxHeaderItem wide;
+    wide.text = String("wide");
+    wide.width = 200;
+    ASSERT_EQ(header->InsertItem(0, wide), 0);
+    EXPECT_EQ(header->itemWidth(0), 80) << "the description's width is not taken";
+
+    const int alignments[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, -1}, {-7, -1}};
+    for (const auto& a : alignments) {
+        header->setItemAlignment(0, a[0]);
+        EXPECT_EQ(header->itemAlignment(0), a[1]) << a[0];
+    }
+    const int sorts[][2] = {{1, 1}, {2, 2}, {0, 0}, {1, 1}, {5, 0}};
+    for (const auto& s : sorts) {
+        header->setSortIndicator(0, s[0]);
+        EXPECT_EQ(header->sortIndicator(0), s[1]) << s[0];
+    }
+
+    CapturedLog log;
+    VornWxHeaderItem lost;
+    lost.text = String("lost");
+    EXPECT_EQ(header->InsertItem(5, lost), -1);
+    EXPECT_EQ(header->itemCount(), 1);
+#if wxDEBUG_LEVEL
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].first, wxLOG_Debug);
+    EXPECT_EQ(log.records[0].second, wxString("Failed to insert the item 'lost' into header control!"));
+#endif
+}
+
+TEST_F(HeaderViewTest, FirstColumnKeepsTheIconIndentAndTheStripRightOfTheItemsIsTheBackground) {
+    wxImage red(16, 16);
+    red.SetRGB(wxRect(0, 0, 16, 16), 255, 0, 0);
+    auto* images = new wxImageList(16, 16, false, 1);
+    images->Add(wxBitmap(red));
+    header->setImageList(images, true);
+    header->setModel(&model);
+    header->setItemImage(2, 0);
+    header->SetBackgroundColour(wxColour(10, 200, 30));
+
+    wxBitmap bitmap(300, 24, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        header->paintItems(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const wxColour face = themeColour(5);
+    auto isFace = [&](int x, int y) {
+        return image.GetRed(x, y) == face.Red() && image.GetGreen(x, y) == face.Green() &&
+               image.GetBlue(x, y) == face.Blue();
+    };
+    // The first pixel of an item's text (or icon), scanning its inner width.
+    auto firstInk = [&](int left) {
+        for (int x = left; x < left + 78; ++x)
+            for (int y = 2; y < 22; ++y)
+                if (!isFace(x, y)) return x - left;
+        return -1;
+    };
+    EXPECT_GE(firstInk(0), 16 + 2) << "item 0 without an icon is indented";
+    const int plain = firstInk(80);
+    EXPECT_GE(plain, 0);
+    EXPECT_LT(plain, 16) << "other items without an icon are not";
+    EXPECT_EQ(firstInk(160), 0) << "the icon at the item's left";
+    EXPECT_EQ(image.GetRed(160 + 8, 12), 255);
+    for (int x : {240, 270, 299}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(wxColour(image.GetRed(x, 12), image.GetGreen(x, 12), image.GetBlue(x, 12)), wxColour(10, 200, 30));
+    }
+    header->setModel(nullptr);
+}
+
+// Through the X server: a click counts only when pressed and released over
+// the same item.
+TEST_F(HeaderViewTest, ClicksNeedPressAndReleaseOverOneItem) {
+    header->setModel(&model);
+    std::vector<int> clicked;
+    header->columnClicked.connect([&clicked](int c) { clicked.push_back(c); });
+    int releases = 0, lastX = -1;
+    header->Bind(wxEVT_LEFT_UP, [&releases](wxMouseEvent& e) {
+        ++releases;
+        e.Skip();
+    });
+    header->Bind(wxEVT_MOTION, [&lastX](wxMouseEvent& e) {
+        lastX = e.GetX();
+        e.Skip();
+    });
+    frame->Raise();
+    ASSERT_TRUE(runLoopUntil([&] { return header->IsShownOnScreen(); }, std::chrono::seconds(2)));
+    wxUIActionSimulator sim;
+    // Waits until the header has seen the pointer there.
+    auto moveTo = [&](int x) {
+        const wxPoint p = header->ClientToScreen(wxPoint(x, 12));
+        sim.MouseMove(p);
+        ASSERT_TRUE(runLoopUntil([&] { return lastX == x; }, std::chrono::seconds(2))) << lastX;
+    };
+    struct Case {
+        const char* name;
+        int pressX, releaseX;
+        std::vector<int> clicks;
+    } cases[] = {
+        {"over one item", 30, 50, {0}},
+        {"over two items", 30, 120, {}},
+        {"on the second item", 100, 150, {1}},
+        {"from an item to the empty strip", 200, 270, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicked.clear();
+        const int before = releases;
+        moveTo(c.pressX);
+        sim.MouseDown();
+        ASSERT_TRUE(runLoopUntil([&] { return header->pressedItem() >= 0; }, std::chrono::seconds(2)));
+        moveTo(c.releaseX);
+        sim.MouseUp();
+        ASSERT_TRUE(runLoopUntil([&] { return releases > before; }, std::chrono::seconds(2)));
+        EXPECT_EQ(clicked, c.clicks);
+        EXPECT_EQ(header->pressedItem(), -1);
+    }
+    header->setModel(nullptr);
 }
 
 }  // namespace

@@ -78,6 +78,23 @@ TEST_F(RegistryTest, TypedValuesReadBackAndConversionsCheckTheType) {
     EXPECT_FALSE(RegistryValue(uint32_t(0)).toBool(true, &ok));
 }
 
+TEST_F(RegistryTest, HasValueTellsWhetherANameExistsUnderTheOpenKey) {
+    RegistryKey key(HKEY_CURRENT_USER);
+    key.create(String("Software\\Probe"));
+    key.setValue(String("Empty"), RegistryValue(String()));
+    key.setValue(String("Zero"), RegistryValue(uint32_t(0)));
+    RegistryKey child(HKEY_CURRENT_USER);
+    child.create(String("Software\\Probe\\Child"));
+    child.setValue(String("Deep"), RegistryValue(true));
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {{"Empty", true}, {"Zero", true}, {"zero", true}, {"Missing", false}, {"Deep", false}, {"Child", false}};
+    for (const auto& c : cases) EXPECT_EQ(key.hasValue(String(c.name)), c.exists) << c.name;
+    // A key that is not open has no values and does not throw.
+    EXPECT_FALSE(RegistryKey(HKEY_CURRENT_USER).hasValue(String("Empty")));
+}
+
 TEST_F(RegistryTest, FailuresNameTheKeyAndTheValue) {
     RegistryKey key(HKEY_CURRENT_USER);
     try {

@@ -110,5 +110,63 @@ TEST(TextConversions, RegistryValueText) {
     EXPECT_THROW(registryValueText(key, String("Missing")), RegistryException);
 }
 
+TEST(TextConversions, TrimTextTakesAnyCharactersAndStopsAtTheFirstNul) {
+    using namespace std::string_view_literals;
+    struct Case {
+        const char* name;
+        std::wstring_view text;
+        std::wstring_view expected;
+    } cases[] = {
+        {"spaces both sides", L"  abc  "sv, L"abc"sv},
+        {"NUL inside", L"ab\0cd"sv, L"ab"sv},
+        {"white space before a NUL", L"ab \t\0 cd"sv, L"ab"sv},
+        {"leading NUL", L"\0abc"sv, L""sv},
+        {"spaces then NUL", L" \t\r\n\0x"sv, L""sv},
+        {"only white space", L" \t\n\v\f\r"sv, L""sv},
+        {"empty", L""sv, L""sv},
+        {"inner spaces kept", L"\ta b\n"sv, L"a b"sv},
+        {"controls and high characters kept", L"\x01\xFFFF\x10FFFF"sv, L"\x01\xFFFF\x10FFFF"sv},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring_view result = trimText(c.text);
+        EXPECT_EQ(result, c.expected);
+        // The result is a part of the given text, never past its end.
+        if (!result.empty()) {
+            EXPECT_GE(result.data(), c.text.data());
+            EXPECT_LE(result.data() + result.size(), c.text.data() + c.text.size());
+        }
+    }
+}
+
+TEST(TextConversions, PathPartGivesTheNameOrTheFolder) {
+    testing_support::TempFolder folder;
+    folder.put("a.cal", "x");
+    const String dir(folder.path().wstring());
+    const String file((folder.path() / "a.cal").wstring());
+    EXPECT_EQ(pathPart(file, 0), String("a.cal"));
+    EXPECT_EQ(pathPart(file, 1), dir);
+    EXPECT_EQ(pathPart(dir, 1), dir);
+    EXPECT_EQ(pathPart(String((folder.path() / "missing.cal").wstring()), 1), dir);
+    EXPECT_EQ(pathPart(file, 2), String());
+    EXPECT_EQ(pathPart(file, -1), String());
+}
+
+TEST(TextConversions, RoundsToSignificantDigits) {
+    struct Case {
+        double x;
+        int digits;
+        double expected;
+    } cases[] = {
+        {12345, 3, 12300}, {0.0012345, 3, 0.00123}, {0, 3, 0}, {-12345, 3, -12300}, {999.5, 3, 1000}, {1e-300, 2, 1e-300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " to " << c.digits);
+        EXPECT_NEAR(roundToSignificantDigits(c.x, c.digits), c.expected, std::fabs(c.expected) * 1e-12);
+    }
+    EXPECT_EQ(roundToSignificantDigits(std::numeric_limits<double>::infinity(), 3),
+              std::numeric_limits<double>::infinity());
+}
+
 }  // namespace
 }  // namespace vorn

@@ -36,6 +36,35 @@ TEST(ObjectListener, ReportsLiveChangesOnlyWhileEnabledAndOnlyNewValues) {
     EXPECT_EQ(used, 3);
 }
 
+TEST(ObjectListener, ChangesBetweenTwoTicksGiveOneCallAndADeclinedOneIsOfferedAgain) {
+    tables_test::ItemGridWorld w;
+    MetaObjectListener listener;
+    listener.setSession(w.session.get());
+    listener.setObject(w.rpm);
+    int calls = 0;
+    bool accept = true;
+    const auto consume = [&] {
+        ++calls;
+        return accept;
+    };
+    listener.onIdle(consume);  // the object itself is news once
+    calls = 0;
+    for (int i = 0; i < 10; ++i)
+        w.ecu.calibrationDataChanged(vorncom::ICalibration::Changes{vorncom::ChangeDetail(0x8000, 2, 0)});
+    w.ecu.calibrationDataChanged(vorncom::ICalibration::Changes{vorncom::ChangeDetail(0x9000, 2, 0)});
+    EXPECT_TRUE(listener.onIdle(consume));
+    EXPECT_FALSE(listener.onIdle(consume));
+    EXPECT_EQ(calls, 1);
+    // A change elsewhere marks nothing.
+    w.ecu.calibrationDataChanged(vorncom::ICalibration::Changes{vorncom::ChangeDetail(0x9000, 2, 0)});
+    EXPECT_FALSE(listener.isChanged());
+    accept = false;
+    w.ecu.calibrationDataChanged(vorncom::ICalibration::Changes{vorncom::ChangeDetail(0x8000, 1, 0)});
+    EXPECT_TRUE(listener.onIdle(consume));
+    EXPECT_TRUE(listener.onIdle(consume)) << "declined: offered again at the next tick";
+    EXPECT_EQ(calls, 3);
+}
+
 TEST(ParameterHandler, UnchangedLiveValuesAreNotReportedAgain) {
     tables_test::ItemGridWorld w;
     int calls = 0;
