@@ -112,6 +112,8 @@ public:
 
     // ---- maths channels replace these ----
     virtual CompileStatus compile() { return CompileStatus(); }
+    // Whether a compile is pending; reads deliver nothing until it ran.
+    virtual bool needsCompile() { return false; }
     virtual bool needsEvaluation() { return false; }
     virtual void evaluate() {}
     virtual bool onDefinitionChanged(const vorn::String&) { return false; }

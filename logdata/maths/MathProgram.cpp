@@ -26,8 +26,6 @@ uint64_t bitsOf(double v) {
     return bits;
 }
 
-const MathCatalogue* catalogueOf(const MathInfoPtr& info) { return dynamic_cast<const MathCatalogue*>(info.get()); }
-
 int32_t byteLength(const vorn::String& s) { return static_cast<int32_t>(vorn::toUtf8(s).size()); }
 
 bool isFixedRate(MathChannelInput& input) {
@@ -148,8 +146,7 @@ void MathProgram::units(const vorn::String& text, int32_t offset, const MathInfo
     append(UnitsRequest, m_unitsTexts.size());
     m_unitsTexts.push_back(text);
     if (!info) return;
-    const MathCatalogue* catalogue = catalogueOf(info);
-    const bool known = catalogue && catalogue->units && catalogue->units->findUnitByText(vorn::units::UnitID(text));
+    const bool known = info->units && info->units->findUnitByText(vorn::units::UnitID(text));
     if (!known) {
         const int32_t index = addDeferred(fill("Undefined units: '%0'.", text), offset, byteLength(text));
         append(DeferredError, static_cast<uint64_t>(index));
@@ -171,51 +168,23 @@ void MathProgram::inputVariable(const vorn::String& text, int64_t index, int32_t
 
 void MathProgram::call(const vorn::String& name, int32_t count, int32_t offset, const MathInfoPtr& info) {
     m_calledFunctions.insert(name);
-    const MathCatalogue* catalogue = catalogueOf(info);
-    const MathFunction* exact = nullptr;
-    const MathFunction* variadic = nullptr;
-    bool named = false;
-    int32_t smallest = 0, largest = 0;
-    if (catalogue) {
-        for (const MathFunction& f : catalogue->functions) {
-            if (!f.enabled || f.name != name) continue;
-            if (!named) smallest = largest = f.argumentCount;
-            named = true;
-            smallest = std::min(smallest, f.argumentCount);
-            largest = std::max(largest, f.argumentCount);
-            if (f.argumentCount == count && !exact) exact = &f;
-            if (f.argumentCount < 0) variadic = &f;
-        }
-    }
-    const MathFunction* found = exact ? exact : variadic;
+    MathFunctionLookupFailure failure;
+    const MathFunctionPtr found = findMathFunction(info ? info->functions.get() : nullptr, name, count, &failure);
     if (found) {
-        m_functions.push_back(*found);
+        m_functions.push_back(found);
         append(FunctionCall, 0, count);
-        m_code.back().operand.pointer = &m_functions.back();
+        m_code.back().operand.pointer = found.get();
         return;
     }
-    vorn::String message;
-    if (!named)
-        message = fill("Undefined function: '%0'.", name);
-    else if (smallest == largest)
-        message = fill("Invalid number of arguments for function: '%0'. %1 expected.", name, decimal(smallest));
-    else {
-        message = fill("Invalid number of arguments for function: '%0'. Between %1 and %2 arguments expected.", name,
-                       decimal(smallest));
-        message.replaceAll("%2", decimal(largest));
-    }
-    const int32_t index = addDeferred(message, offset, byteLength(name));
+    const int32_t index = addDeferred(lookupFailureMessage(name, failure), offset, byteLength(name));
     append(DeferredError, static_cast<uint64_t>(index));
 }
 
 void MathProgram::constant(const vorn::String& name, int32_t offset, const MathInfoPtr& info) {
-    if (const MathCatalogue* catalogue = catalogueOf(info)) {
-        for (const MathConstantRecord& c : catalogue->constants) {
-            if (c.name == name) {
-                append(c.op, c.bits);
-                return;
-            }
-        }
+    if (const MathConstant* c = info ? info->findConstant(name) : nullptr) {
+        const MathOp op = c->kind == 25 ? IntegerLiteral : c->kind == 26 ? UnsignedLiteral : RealLiteral;
+        append(op, c->bits);
+        return;
     }
     if (const auto* builtIn = vorn::parsers::lang_logmath::findConstant(vorn::toUtf8(name))) {
         if (builtIn->integer)
@@ -301,6 +270,13 @@ bool MathProgram::readsChannel(const LogChannel& channel) const {
     for (const MathChannelInput& input : m_inputs)
         if (input.channel.get() == &channel) return true;
     return false;
+}
+
+bool MathProgram::inputsCompiled() const {
+    if (m_timeBase && (!m_timeBase->channel || m_timeBase->channel->needsCompile())) return false;
+    for (const MathChannelInput& input : m_inputs)
+        if (!input.channel || input.channel->needsCompile()) return false;
+    return true;
 }
 
 void MathProgram::releaseInputs() {
@@ -569,8 +545,7 @@ vorn::String MathProgram::unitsOf(const LogChannelPtr& channel) const {
 }
 
 void MathProgram::unitsPass() {
-    const MathCatalogue* catalogue = catalogueOf(m_info);
-    const vorn::units::UnitsModel* model = catalogue ? catalogue->units.get() : nullptr;
+    const vorn::units::UnitsModel* model = m_info ? m_info->units.get() : nullptr;
     // One units text per value, or one per layer and value in per-layer mode.
     const std::size_t width = m_perLayerMode && !m_layers.empty() ? m_layers.size() : 1;
     using Entry = std::vector<vorn::String>;
@@ -800,10 +775,7 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
     copy->m_referencedChannels = m_referencedChannels;
     copy->m_calledFunctions = m_calledFunctions;
     std::map<const void*, const void*> moved;
-    for (const MathFunction& f : m_functions) {
-        copy->m_functions.push_back(f);
-        moved[&f] = &copy->m_functions.back();
-    }
+    copy->m_functions = m_functions;  // shared records: calls keep pointing at them
     for (const MathConversion& c : m_conversions) {
         copy->m_conversions.push_back(c);
         moved[&c] = &copy->m_conversions.back();
@@ -840,6 +812,7 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
     for (MathInstruction& in : copy->m_code) {
         if (in.opcode == BoundChannel || in.opcode == UnitConversion || in.opcode == LayerUnitConversion ||
             in.opcode == FunctionCall) {
+            if (in.opcode == FunctionCall) continue;
             if (in.operand.pointer) in.operand.pointer = moved[in.operand.pointer];
         }
     }

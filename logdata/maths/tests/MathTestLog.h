@@ -108,6 +108,21 @@ inline LogChannelPtr stampedChannel(const char* name, std::vector<int64_t> times
                                          std::move(times), std::move(values), 0));
 }
 
+// A user-style function record with an operation, for catalogues of tests.
+inline MathFunctionPtr function(const char* name, int32_t count, uint32_t flags, MathOperation op, bool enabled = true) {
+    vorn::RCPtr<MathFunction> f(new MathFunction(op, count, vorn::String(name), vorn::String(name), vorn::String(), flags));
+    f->enabled = enabled ? 1 : 0;
+    return f;
+}
+
+// A catalogue of just these functions, no constants and no units.
+inline MathInfoPtr catalogueOf(std::vector<MathFunctionPtr> functions) {
+    MathInfoPtr info(new MathInfo());
+    info->functions = ConstMathFunctionModelPtr(new ConstMathFunctionModel());
+    for (const MathFunctionPtr& f : functions) info->functions->addFunction(f);
+    return info;
+}
+
 inline MathLayerContext layerOf(std::vector<LogChannelPtr> channels, int64_t timeOffset = 0) {
     MathLayerContext layer;
     layer.channels = std::move(channels);
