@@ -419,8 +419,10 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
         if (in.opcode != ChannelByName) continue;
         const int32_t slot = static_cast<int32_t>(in.operand.index);
         const vorn::String& name = m_channelNames[static_cast<std::size_t>(slot)];
-        MathChannelInput* input = channelForSlot(slot);
+        // Recorded before the lookup: a channel that does not exist yet is
+        // found by its name once it appears.
         m_referencedChannels.insert(name);
+        MathChannelInput* input = channelForSlot(slot);
         if (compiling && input->channel.get() == compiling)
             throw MathVMException(fill("Recursive channel reference [%0]", name));
         if (input->channel && input->channel->isComputed() && input->channel.get() != compiling) {

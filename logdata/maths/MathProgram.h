@@ -193,6 +193,7 @@ public:
     void collectChannels(std::vector<LogChannelPtr>& out) const;
     bool usesLayers() const { return m_usesLayers; }
     bool ordered() const { return m_ordered; }
+    bool usesLaps() const { return m_usesLaps; }
     bool perLayerMode() const { return m_perLayerMode; }
     // Other layers line up with the main layer by distance instead of by
     // their time offsets; set before linking.
