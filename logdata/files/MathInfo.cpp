@@ -2,6 +2,7 @@
 
 #include "framework/core/Model.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -116,5 +117,18 @@ const MathConstant* MathInfo::findConstant(const vorn::String& name) const {
         if (c.name == name) return &c;
     return nullptr;
 }
+
+namespace {
+
+std::atomic<MathChannelKinds*>& kindsSlot() {
+    static std::atomic<MathChannelKinds*> kinds{nullptr};
+    return kinds;
+}
+
+}  // namespace
+
+void setMathChannelKinds(MathChannelKinds* kinds) { kindsSlot().store(kinds); }
+
+MathChannelKinds* mathChannelKinds() { return kindsSlot().load(); }
 
 }  // namespace yev

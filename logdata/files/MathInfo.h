@@ -14,6 +14,7 @@
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/services/system/Uuid.h"
+#include "logdata/files/LogChannel.h"
 #include "logdata/files/LogChannelInfo.h"
 
 #include <cstdint>
@@ -28,6 +29,7 @@ namespace yev {
 
 class MathVM;
 class LogFile;
+class LogDataSource;
 
 // An operation of the maths machine: reads its operands from the block
 // stack, leaves its result there; false stops the run.
@@ -140,5 +142,20 @@ public:
     // Raised when the catalogue changes.
     virtual vorn::Signal<>& mathsChangedSignal() = 0;
 };
+
+// How the data sources make and redefine math channels: the maths installs
+// its channel kind here, since the formats that build channel sets sit
+// beside the maths rather than above it. Without one, sources make none.
+class MathChannelKinds {
+public:
+    virtual LogChannelPtr makeMathChannel(LogDataSource& source, const LogChannelInfoPtr& definition) = 0;
+    // Gives a math channel a changed definition: whether that changed it.
+    virtual bool redefine(LogChannel& channel, const LogChannelInfoPtr& definition) = 0;
+
+protected:
+    ~MathChannelKinds() = default;
+};
+void setMathChannelKinds(MathChannelKinds* kinds);
+MathChannelKinds* mathChannelKinds();
 
 }  // namespace yev

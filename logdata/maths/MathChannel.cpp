@@ -571,6 +571,30 @@ bool MathChannel::updateDefinition(const LogChannelInfoPtr& d) {
     return changed;
 }
 
+// ---- the kind the data sources make ----
+
+namespace {
+
+class Kinds final : public MathChannelKinds {
+public:
+    LogChannelPtr makeMathChannel(LogDataSource& source, const LogChannelInfoPtr& definition) override {
+        return LogChannelPtr(new MathChannel(definition, &source));
+    }
+    bool redefine(LogChannel& channel, const LogChannelInfoPtr& definition) override {
+        auto* maths = dynamic_cast<MathChannel*>(&channel);
+        return maths && maths->updateDefinition(definition);
+    }
+};
+
+Kinds& kinds() {
+    static Kinds instance;
+    return instance;
+}
+
+[[maybe_unused]] const bool kKindsInstalled = (setMathChannelKinds(&kinds()), true);
+
+}  // namespace
+
 // ---- the global layer's stand-in ----
 
 DerivedMathChannel::DerivedMathChannel(LogDataSource* source, const LogChannelInfoPtr& definition)

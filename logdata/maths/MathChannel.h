@@ -61,6 +61,7 @@ public:
     // The source closes: the program lets go of it and of its channels.
     void clearDependencies() override { detach(); }
     void collectDependencies(std::vector<LogChannelPtr>& out) override;
+    void rebindMathsContext() override { refreshMathInfo(); }
     int32_t evaluationGeneration() override { return static_cast<int32_t>(dataVersion()); }
     void errorState(vorn::String& text, vorn::String& second, CompileStatus& status) override;
 
