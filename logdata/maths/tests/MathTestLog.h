@@ -24,8 +24,9 @@ constexpr int64_t kMs = 1000000;
 
 class TestChannel : public LogChannel {
 public:
-    TestChannel(LogChannelInfoPtr info, std::vector<int64_t> times, std::vector<double> values, int64_t period)
-        : LogChannel(std::move(info), nullptr), m_times(std::move(times)), m_values(std::move(values)), m_period(period) {}
+    TestChannel(LogChannelInfoPtr info, std::vector<int64_t> times, std::vector<double> values, int64_t period,
+                LogChannelSourceHooks* source = nullptr)
+        : LogChannel(std::move(info), source), m_times(std::move(times)), m_values(std::move(values)), m_period(period) {}
 
     uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
         const uint64_t size = m_values.size();
