@@ -481,6 +481,14 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
         if (best) m_timeBase = addInput(best, 256);
     }
     if (m_timeBase) m_timeBase->isTimeBase = true;
+    if (m_timeBase && m_timeBase->channel) {
+        const SampleRate base = m_timeBase->channel->sampleRate();
+        for (MathChannelInput& input : m_inputs) {
+            const SampleRate mine = input.channel ? input.channel->sampleRate() : SampleRate();
+            input.readByIndex = base.kind() == SampleRate::Fixed && mine.kind() == SampleRate::Fixed &&
+                                base.period() == mine.period();
+        }
+    }
     m_ordered = elsewhere || m_usesDistance || m_usesLaps || m_usesLayers || m_code.size() > 32;
 
     if (m_timeBase) {
@@ -792,6 +800,7 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
         MathChannelInput* mine = copy->addInput(synthetic ? copy->m_syntheticTimeBase : input.channel, input.blockSize);
         mine->isDistance = input.isDistance;
         mine->isTimeBase = input.isTimeBase;
+        mine->readByIndex = input.readByIndex;
         moved[&input] = mine;
     }
     for (const auto& layer : m_layers) {

@@ -68,6 +68,9 @@ struct MathChannelInput {
     uint32_t blockSize = 256;
     bool isDistance = false;
     bool isTimeBase = false;
+    // Same fixed period as the time base: read by the time base's index,
+    // decided once when linking rather than at every lane.
+    bool readByIndex = false;
 };
 
 union MathOperand {
