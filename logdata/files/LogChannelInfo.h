@@ -360,6 +360,9 @@ public:
     int32_t fileInterpolation = 0;
     int32_t interpolation = 0;
     vorn::Uuid channelId{vorn::Uuid::Create};
+    // The channel every argument variable ($1, x, ...) of the script stands
+    // for; none for scripts whose arguments their runner supplies.
+    LogChannelInfoPtr inputChannel;
 
 private:
     double rawExtreme(bool maximum) const;

@@ -397,8 +397,18 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
     m_usesLayers = false;
     bool needsTimeBase = false, elsewhere = false;
     std::vector<MathChannelInput*> met;
+    const LogChannelInfoPtr input = compiling ? compiling->info()->inputChannel : LogChannelInfoPtr();
     for (MathInstruction& in : m_code) {
         switch (in.opcode) {
+        case InputVariableRef: {
+            // The definition's input channel stands for every argument.
+            const auto slot = m_inputSlots.find(static_cast<int64_t>(in.operand.index));
+            if (!input || slot == m_inputSlots.end()) break;
+            m_channelNames[static_cast<std::size_t>(slot->second)] = input->name;
+            in.opcode = ChannelByName;
+            in.operand.index = static_cast<uint64_t>(slot->second);
+            break;
+        }
         case Layer:
             m_usesDistance = m_usesLayers = true;
             break;

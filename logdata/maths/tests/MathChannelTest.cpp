@@ -397,6 +397,30 @@ TEST(MathChannel, LayersFunctionsAndLapsInvalidateOnlyWhatTheyChange) {
     EXPECT_TRUE(m->needsCompile());
 }
 
+TEST(MathChannel, ArgumentVariablesReadTheDefinitionsInputChannel) {
+    Log log;
+    LogChannelInfoPtr d(new LogChannelInfo());
+    d->name = vorn::String("scaled");
+    d->script = vorn::String("x * 10 + $1");
+    d->inputChannel = log.b->info();
+    vorn::RCPtr<MathChannel> m(new MathChannel(d, log.source.get()));
+    m->setMathInfo(log.info);
+    const MathCompileResult r = m->compileMaths();
+    ASSERT_TRUE(r.ok) << vorn::toUtf8(r.message);
+    std::vector<double> values;
+    ASSERT_EQ(readInto(*m, 4, 2, values), 2u);
+    EXPECT_DOUBLE_EQ(values[0], 2.0 * 10 + 2.0);
+    EXPECT_DOUBLE_EQ(values[1], 2.5 * 10 + 2.5);
+    EXPECT_TRUE(m->engine().dependsOnChannel(*log.b));
+    EXPECT_FALSE(m->engine().dependsOnChannel(*log.a));
+    m->detach();
+
+    // Without one the arguments stay the runner's: no channel is read.
+    auto plain = log.add("plain", "x * 10");
+    ASSERT_TRUE(plain->compileMaths().ok);
+    EXPECT_FALSE(plain->engine().dependsOnChannel(*log.b));
+}
+
 TEST(MathChannel, AdjustmentSettingsBecomeTheExpression) {
     struct Case {
         const char* base;
