@@ -6,6 +6,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/units/Units.h"
+#include "logdata/files/DataChannels.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/SampleBlock.h"
 #include "logdata/files/SampleRate.h"
@@ -487,6 +488,35 @@ TEST(MathChannel, ADerivedChannelWithoutItsTargetAnswersNothing) {
     EXPECT_EQ(stand->sampleCount(), 200u);
     ASSERT_EQ(readInto(*stand, 3, 2, values), 2u);
     EXPECT_DOUBLE_EQ(values[1], 104.0);
+}
+
+TEST(MathChannel, AZeroedProxyPutsTheMathChannelOfItsZeroExpressionInItsTargetsPlace) {
+    Log log;
+    LogChannelInfoPtr info = mathtest::channelInfo("p", SampleRate::fromNanoseconds(10 * kMs), 200, nullptr);
+    info->logger.proxyNumber = 0;
+    info->setFlag(LogChannelInfo::ZeroFlag0, true);
+    const LogChannelPtr target(new mathtest::TestChannel(info, {}, ramp(200, 1.0), 10 * kMs, log.source.get()));
+    log.source->addChannel(target);
+    vorn::RCPtr<LogChannelProxy> proxy(new LogChannelProxy(target));
+    EXPECT_FALSE(proxy->updateOverride());  // zeroing off
+    EXPECT_EQ(proxy->current().get(), target.get());
+
+    proxy->setZeroFlags(true, true);
+    EXPECT_FALSE(proxy->updateOverride());  // no zero channel yet
+    log.source->addChannel(fixedChannel("~Z:p", 10 * kMs, ramp(200, 0.0)));
+    ASSERT_TRUE(proxy->updateOverride());
+    const LogChannelPtr override = proxy->current();
+    ASSERT_NE(override.get(), target.get());
+    ASSERT_TRUE(override->isComputed());
+    const std::string expected = "'" + vorn::toUtf8(target->identifierText()) + "' - if (is_valid('~Z:p'),'~Z:p',0)";
+    EXPECT_EQ(vorn::toUtf8(override->info()->script), expected);
+    EXPECT_EQ(log.source->channelByName(override->name()).get(), override.get());
+    EXPECT_FALSE(proxy->updateOverride());  // the same expression keeps it
+
+    proxy->setZeroFlags(false, false);
+    ASSERT_TRUE(proxy->updateOverride());
+    EXPECT_EQ(proxy->current().get(), target.get());
+    EXPECT_FALSE(log.source->channelByName(override->name()));
 }
 
 // ---- threads ----
