@@ -801,6 +801,9 @@ MathInfoPtr LogFile::getMathInfo() {
         return impl.m_mathInfo;
     }
     vorn::Mutex::Lock hold(impl.m_mutex);
+    // A caller inside the file's own lock cannot wait (the GUI thread needs
+    // the lock to answer): it gets what is cached.
+    if (impl.m_mutex.recursion() != 1) return impl.m_mathInfo;
     while (impl.running() && !impl.m_mathInfo) {
         if (!impl.m_mathRequestPosted) {
             impl.m_mathRequestPosted = true;
