@@ -361,8 +361,6 @@ TEST(MathChannel, AnOrderedChannelAboveOneMebibyteCachesInAFile) {
 TEST(MathChannel, LayersFunctionsAndLapsInvalidateOnlyWhatTheyChange) {
     Log log;
     auto m = log.add("m", "twice('a')");
-    bool twiceCalled = false;
-    (void)twiceCalled;
     MathInfoPtr withUser = catalogue();
     withUser->functions->addFunction(mathtest::function("twice", 1, 0, [](MathVM& vm) {
         MathValueBlock& b = vm.top();
@@ -517,6 +515,95 @@ TEST(MathChannel, AZeroedProxyPutsTheMathChannelOfItsZeroExpressionInItsTargetsP
     ASSERT_TRUE(proxy->updateOverride());
     EXPECT_EQ(proxy->current().get(), target.get());
     EXPECT_FALSE(log.source->channelByName(override->name()));
+}
+
+// An owner that adopts what it is told to, for the engine on its own.
+class Owner : public MathEngineOwner {
+public:
+    Owner() : definition(new LogChannelInfo()) {}
+    bool adoptCompileResult(MathProgram* program, uint32_t, const MathCompileResult& result) override {
+        ++offers;
+        if (!adopt) return false;
+        LogChannelInfoPtr copy(new LogChannelInfo(*definition));
+        if (result.ok && program && program->timeBase()) {
+            copy->rate = program->timeBase()->channel->sampleRate();
+            copy->sampleCount = program->timeBase()->channel->sampleCount();
+        }
+        definition = copy;
+        return true;
+    }
+    void recordEvaluationFailure(const vorn::String& message, const vorn::String&) override { failure = message; }
+    LogChannelInfoPtr engineDefinition() const override { return definition; }
+    bool engineChannelRemoved() const override { return false; }
+    bool holdsChannelLock() const override { return channelLocked; }
+
+    LogChannelInfoPtr definition;
+    bool adopt = true;
+    bool channelLocked = false;
+    int offers = 0;
+    vorn::String failure;
+};
+
+uint32_t readEngine(MathChannelEngine& engine, uint64_t start, uint32_t count, std::vector<double>& values) {
+    SampleBlock block;
+    block.size(count, false);
+    block.start = start;
+    uint64_t next = 0;
+    UpgradeableReadGuard guard(engine.lock());
+    const uint32_t n = engine.readBlock(block, next, guard);
+    values.clear();
+    for (uint32_t i = 0; i < n; ++i) values.push_back(valueOf(block.samples[i]));
+    return n;
+}
+
+TEST(MathChannelEngine, DeliversOnlyAfterAnAdoptedInstallAndKeepsItsStateWhenTheOwnerRefuses) {
+    const LogChannelPtr a = fixedChannel("a", 10 * kMs, ramp(50, 1.0));
+    Owner owner;
+    MathChannelEngine engine(owner);
+    std::vector<double> values;
+    EXPECT_EQ(readEngine(engine, 0, 10, values), 0u);  // nothing installed yet
+
+    auto link = [&](const char* text) { return mathtest::program(text, {mathtest::layerOf({a})}, catalogue()); };
+    EXPECT_TRUE(engine.install(link("'a' + 1"), 1, MathCompileResult()));
+    ASSERT_EQ(readEngine(engine, 0, 10, values), 10u);
+    EXPECT_DOUBLE_EQ(values[9], 10.0);
+
+    engine.markDirty();
+    EXPECT_EQ(readEngine(engine, 0, 10, values), 0u);
+    uint64_t index = 0;
+    EXPECT_FALSE(engine.indexAtTime(TimeValue(0), index));
+    EXPECT_EQ(engine.timeAtIndex(3).count, 0);
+
+    // Refused: still dirty, still the old program once cleaned.
+    owner.adopt = false;
+    const uint32_t generation = engine.programGeneration();
+    EXPECT_FALSE(engine.install(link("'a' * 100"), 2, MathCompileResult()));
+    EXPECT_EQ(engine.programGeneration(), generation + 1);
+    EXPECT_TRUE(engine.isDirty());
+    EXPECT_EQ(readEngine(engine, 0, 10, values), 0u);
+    owner.adopt = true;
+    EXPECT_TRUE(engine.install(link("'a' * 100"), 3, MathCompileResult()));
+    ASSERT_EQ(readEngine(engine, 2, 1, values), 1u);
+    EXPECT_DOUBLE_EQ(values[0], 200.0);
+    EXPECT_TRUE(engine.referencesName(vorn::String("a")));
+    EXPECT_TRUE(engine.dependsOnChannel(*a));
+
+    // A failed compile installs an empty program: nothing to deliver.
+    MathCompileResult failed;
+    failed.ok = false;
+    EXPECT_TRUE(engine.install(nullptr, 4, failed));
+    EXPECT_EQ(readEngine(engine, 0, 10, values), 0u);
+    EXPECT_FALSE(engine.referencesName(vorn::String("a")));
+
+    // The write lock is refused to a thread inside the channel's lock.
+    owner.channelLocked = true;
+    try {
+        engine.install(link("'a'"), 5, MathCompileResult());
+        ADD_FAILURE() << "no lock-order failure";
+    } catch (const vorn::Exception& e) {
+        EXPECT_EQ(vorn::toUtf8(e.message()), "Lock ordering violation");
+    }
+    EXPECT_EQ(owner.offers, 4);
 }
 
 // ---- threads ----
