@@ -4,9 +4,13 @@
 // - the same with 'b' read in a second layer (another log);
 // each peer reads the same samples into column arrays through the
 // channels' sample reader and computes the expression in a plain loop.
+// Built-ins against bare loops over the same column: filter_lp with 51 and
+// 501 taps against a plain FIR loop, integrate and prev against plain
+// loops.
 //   build/bench/log_maths_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
+#include "framework/core/FilterKernels.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogChannel.h"
@@ -14,6 +18,7 @@
 #include "logdata/files/SampleBlock.h"
 #include "logdata/files/SampleRate.h"
 #include "logdata/files/TemporaryFileNamer.h"
+#include "logdata/maths/MathBuiltins.h"
 #include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathChannel.h"
 #include "logdata/maths/MathCompiler.h"
@@ -167,6 +172,87 @@ void BM_BareExpression(benchmark::State& state) {
 void BM_BareExpressionTwoLogs(benchmark::State& state) {
     const Log& log = log10M();
     for (auto _ : state) benchmark::DoNotOptimize(bareLoop(log.a, log.b2));
+}
+
+// A program over 'a' with the built-in functions.
+std::unique_ptr<yev::MathProgram> linkedWithBuiltins(const char* text) {
+    const yev::MathInfoPtr catalogue = yev::newBuiltinMathInfo(nullptr);
+    auto p = std::make_unique<yev::MathProgram>(catalogue);
+    if (!yev::compileMaths(vorn::String(text), *p, nullptr, catalogue).ok) throw std::runtime_error(text);
+    yev::MathLayerContext main;
+    main.channels = {log10M().a};
+    if (!p->link({main})) throw std::runtime_error(text);
+    return p;
+}
+
+// The low-pass of 10 Hz at the log's 1 kHz, centred, zeros outside.
+double bareFir(int taps) {
+    std::vector<double> x;
+    readColumn(log10M().a, x);
+    const vorn::FilterKernel kernel = vorn::FilterKernel::lowPass(taps, 10.0 / 1000.0);
+    const int64_t n = int64_t(x.size()), half = taps / 2;
+    double sum = 0;
+    for (int64_t m = 0; m < n; ++m) {
+        double acc = 0;
+        for (int64_t j = 0; j < taps; ++j) {
+            const int64_t i = m - half + j;
+            if (i >= 0 && i < n) acc += x[std::size_t(i)] * kernel.taps[std::size_t(taps - 1 - j)];
+        }
+        sum += acc;
+    }
+    return sum;
+}
+
+void BM_FilterLp51(benchmark::State& state) {
+    auto p = linkedWithBuiltins("filter_lp('a', 10)");
+    for (auto _ : state) benchmark::DoNotOptimize(evaluateAll(*p, 64));
+}
+
+void BM_FilterLp501(benchmark::State& state) {
+    auto p = linkedWithBuiltins("filter_lp('a', 10, 501)");
+    for (auto _ : state) benchmark::DoNotOptimize(evaluateAll(*p, 64));
+}
+
+void BM_BareFir51(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(bareFir(51));
+}
+
+void BM_BareFir501(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(bareFir(501));
+}
+
+void BM_Integrate(benchmark::State& state) {
+    auto p = linkedWithBuiltins("integrate('a')");
+    for (auto _ : state) benchmark::DoNotOptimize(evaluateAll(*p, 64));
+}
+
+// The trapezoidal integral with the column's times.
+void BM_BareIntegrate(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> x;
+        readColumn(log10M().a, x);
+        double integral = 0, sum = 0;
+        for (std::size_t i = 1; i < x.size(); ++i) {
+            integral += double(kPeriod) / 1e9 * (x[i] + x[i - 1]) * 0.5;
+            sum += integral;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_Prev(benchmark::State& state) {
+    auto p = linkedWithBuiltins("prev('a')");
+    for (auto _ : state) benchmark::DoNotOptimize(evaluateAll(*p, 64));
+}
+
+void BM_BarePrev(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> x;
+        readColumn(log10M().a, x);
+        double sum = 0;
+        for (std::size_t i = 1; i < x.size(); ++i) sum += x[i - 1];
+        benchmark::DoNotOptimize(sum);
+    }
 }
 
 // ---- math channels ----
@@ -338,6 +424,14 @@ BENCHMARK(BM_MathsVariable)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MathsLayer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareExpression)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareExpressionTwoLogs)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FilterLp51)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FilterLp501)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareFir51)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareFir501)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Integrate)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareIntegrate)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Prev)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BarePrev)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MathChannelReadByAnother)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DirectReads<1>)->Name("BM_DirectReads1")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DirectReads<4>)->Name("BM_DirectReads4")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -354,6 +448,10 @@ int main(int argc, char** argv) {
         {{"maths 'a'*2+'b'/3-1, 10M samples, 64 lanes / bare loop", "BM_Maths64Lanes", "BM_BareExpression", 3.0},
          {"the same through a $v variable, one lane a run / bare loop", "BM_MathsVariable", "BM_BareExpression", 80.0},
          {"the same with layer(2) over two logs / bare loop", "BM_MathsLayer", "BM_BareExpressionTwoLogs", 4.0},
+         {"filter_lp, 51 taps / bare FIR loop", "BM_FilterLp51", "BM_BareFir51", 2.0},
+         {"filter_lp, 501 taps / bare FIR loop", "BM_FilterLp501", "BM_BareFir501", 2.0},
+         {"integrate / bare loop", "BM_Integrate", "BM_BareIntegrate", 3.0},
+         {"prev / bare loop", "BM_Prev", "BM_BarePrev", 3.0},
          {"a math channel read by another / bare loop", "BM_MathChannelReadByAnother", "BM_BareExpression", 3.0},
          // Time over the one-thread time: 8 threads at least 4x as fast.
          {"direct channel reads, 4 threads / 1 thread", "BM_DirectReads4", "BM_DirectReads1", 0},

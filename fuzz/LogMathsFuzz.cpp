@@ -1,6 +1,6 @@
-// Compiles arbitrary bytes as maths, then links what compiles to a small
-// log in memory (two layers of fixed-rate and stamped channels) and runs
-// it for a few blocks. Beyond the sanitizers' checks it traps when a
+// Compiles arbitrary bytes as maths, with the built-in functions, then
+// links what compiles to a small log in memory (two layers of fixed-rate
+// and stamped channels, laps on the first) and runs it for a few blocks. Beyond the sanitizers' checks it traps when a
 // failed compile reports no message, when an error place lies outside the
 // text, or when a run yields lanes that are no values.
 
@@ -9,6 +9,8 @@
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/SampleBlock.h"
 #include "logdata/files/SampleRate.h"
+#include "logdata/maths/MathBuiltins.h"
+#include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathCompiler.h"
 #include "logdata/maths/MathProgram.h"
 #include "logdata/maths/MathVM.h"
@@ -88,19 +90,28 @@ const std::vector<yev::MathLayerContext>& layers() {
         main.channels = {channel("a", 10 * ms, {}, ramp), channel("b", 20 * ms, {}, wave),
                          channel("c", 0, {0, 5 * ms, 400 * ms, 3000 * ms}, {1, -1, 0.5, 1e300})};
         second.channels = {channel("a", 10 * ms, {}, wave)};
+        main.hasLaps = true;
+        main.laps = {yev::LogDataLap{yev::TimeValue(15 * ms), yev::TimeValue(900 * ms), {}},
+                     yev::LogDataLap{yev::TimeValue(900 * ms), yev::TimeValue(2990 * ms), {}}};
         second.timeOffset = yev::TimeValue(35 * ms);
         return std::vector<yev::MathLayerContext>{main, second};
     }();
     return contexts;
 }
 
+// Every built-in form, as a maths catalogue offers them.
+const yev::MathInfoPtr& catalogue() {
+    static const yev::MathInfoPtr c = yev::newBuiltinMathInfo(nullptr);
+    return c;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    yev::MathProgram program;
+    yev::MathProgram program(catalogue());
     std::vector<yev::MathToken> tokens;
-    const yev::MathCompileResult result = yev::compileMathsUtf8(text, program, &tokens, yev::MathInfoPtr());
+    const yev::MathCompileResult result = yev::compileMathsUtf8(text, program, &tokens, catalogue());
     for (const yev::MathToken& t : tokens) check(t.begin >= 0 && t.begin <= t.end && std::size_t(t.end) <= size);
     if (!result.ok) {
         check(!result.message.isEmpty());

@@ -57,6 +57,8 @@ public:
     ~LogSensorInfo() override = default;
 
     virtual vorn::RCPtr<LogSensorInfo> clone() const = 0;
+    // The name set-up lists show; sensors without one give an empty text.
+    virtual vorn::String sensorName() const { return vorn::String(); }
     // The declared range; a range with minimum equal to maximum is unset.
     virtual double declaredMinimum() const = 0;
     virtual double declaredMaximum() const = 0;

@@ -184,28 +184,68 @@ inline void finish(uint8_t type, uint64_t payload, double x, PackedSample* out, 
 
 using RawLoop = void (*)(const uint8_t* src, PackedSample* out, uint32_t n, const DecodeParams& p);
 
+// Eight samples of one type written as the nine words they pack into, in
+// place of eight byte and eight unaligned word stores.
+inline void storeEight(PackedSample* out, uint8_t type, const uint64_t (&payload)[8]) {
+    static_assert(sizeof(PackedSample) * 8 == 72);
+    const uint64_t t = type;
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    auto put = [bytes](int word, uint64_t value) { std::memcpy(bytes + 8 * word, &value, 8); };
+    put(0, t | payload[0] << 8);
+    put(1, payload[0] >> 56 | t << 8 | payload[1] << 16);
+    put(2, payload[1] >> 48 | t << 16 | payload[2] << 24);
+    put(3, payload[2] >> 40 | t << 24 | payload[3] << 32);
+    put(4, payload[3] >> 32 | t << 32 | payload[4] << 40);
+    put(5, payload[4] >> 24 | t << 40 | payload[5] << 48);
+    put(6, payload[5] >> 16 | t << 48 | payload[6] << 56);
+    put(7, payload[6] >> 8 | t << 56);
+    put(8, payload[7]);
+}
+
+template <int W, bool Signed, bool Swap, bool ByteSelect, bool Mask>
+inline uint64_t elementPayload(const uint8_t* src, const DecodeParams& p) {
+    uint64_t raw = loadElement<W, Swap>(src);
+    if constexpr (W == 2 && ByteSelect) {
+        raw = uint64_t(uint16_t(int16_t(uint16_t(raw)) >> p.shift)) & 0xFF;
+        if constexpr (Signed) raw = uint16_t(int16_t(int8_t(uint8_t(raw))));
+    }
+    if constexpr (Mask) raw &= p.mask;
+    // Loaded, narrowed and masked within its W bytes already when unsigned.
+    if constexpr (Signed) return static_cast<uint64_t>(signExtendBits(raw, 8 * W));
+    return raw;
+}
+
+// Values of up to three bytes convert through 32 bits, which the vector
+// units do and 64-bit integers they do not.
+template <int W, bool Signed>
+inline double payloadDouble(uint64_t payload) {
+    if constexpr (W <= 3)
+        return double(static_cast<int32_t>(payload));
+    else if constexpr (Signed)
+        return double(static_cast<int64_t>(payload));
+    else
+        return double(payload);
+}
+
 template <int W, bool Signed, bool Swap, bool ByteSelect, bool Mask, int Scale, bool Table>
 void integerLoop(const uint8_t* src, PackedSample* out, uint32_t n, const DecodeParams& p) {
     constexpr uint8_t type = integerType<W, Signed>();
+    if constexpr (!Table && (Scale == ScaleIdentity || Scale == ScaleLinear)) {
+        const double gain = p.gain, offset = p.offset;
+        for (; n >= 8; n -= 8, src += 8 * W, out += 8) {
+            uint64_t words[8];
+            for (int k = 0; k < 8; ++k) words[k] = elementPayload<W, Signed, Swap, ByteSelect, Mask>(src + k * W, p);
+            if constexpr (Scale == ScaleLinear) {
+                double values[8];
+                for (int k = 0; k < 8; ++k) values[k] = gain * payloadDouble<W, Signed>(words[k]) + offset;
+                std::memcpy(words, values, sizeof words);
+            }
+            storeEight(out, Scale == ScaleLinear ? uint8_t(0x48) : type, words);
+        }
+    }
     for (const PackedSample* end = out + n; out != end; ++out, src += W) {
-        uint64_t raw = loadElement<W, Swap>(src);
-        if constexpr (W == 2 && ByteSelect) {
-            raw = uint64_t(uint16_t(int16_t(uint16_t(raw)) >> p.shift)) & 0xFF;
-            if constexpr (Signed) raw = uint16_t(int16_t(int8_t(uint8_t(raw))));
-        }
-        if constexpr (Mask) raw &= p.mask;
-        uint64_t payload;
-        double x;
-        if constexpr (Signed) {
-            const int64_t v = signExtendBits(raw, 8 * W);
-            payload = static_cast<uint64_t>(v);
-            x = double(v);
-        } else {
-            // Loaded, narrowed and masked within its W bytes already.
-            payload = raw;
-            x = double(payload);
-        }
-        finish<Scale, Table>(type, payload, x, out, p);
+        const uint64_t payload = elementPayload<W, Signed, Swap, ByteSelect, Mask>(src, p);
+        finish<Scale, Table>(type, payload, payloadDouble<W, Signed>(payload), out, p);
     }
 }
 

@@ -83,6 +83,7 @@ public:
     // into the mask and the scaling.
     LogSensorInformation(const vorncom::EcuDataRef& reference, const vorncom::MetaObject& item);
 
+    vorn::String sensorName() const override { return name; }
     bool isSigned() const { return (flags & Signed) != 0; }
     // Only both flags together swap.
     bool swapsBytes() const { return (flags & (EndianSettingPresent | EndianSwap)) == (EndianSettingPresent | EndianSwap); }

@@ -1,6 +1,6 @@
 #include "logdata/maths/MathCatalogue.h"
 
-#include "logdata/maths/MathBuiltinTable.h"
+#include "logdata/maths/MathBuiltins.h"
 #include "logdata/maths/MathMessages.h"
 
 #include <mutex>

@@ -280,6 +280,7 @@ bool MathProgram::inputsCompiled() const {
 }
 
 void MathProgram::releaseInputs() {
+    m_callStates.clear();
     for (MathChannelInput& input : m_inputs)
         if (input.reader) input.reader->releaseBuffers();
 }
@@ -354,6 +355,7 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
     else
         m_compiled = m_code;
     m_linked = true;
+    m_callStates.clear();  // their caches belong to the old links
     m_conversions.clear();
     m_layerConversions.clear();
     m_linkedChannel = compiling;

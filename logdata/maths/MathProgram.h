@@ -12,8 +12,8 @@
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogValueTypes.h"
-#include "logdata/files/TimeValue.h"
 #include "logdata/files/MathInfo.h"
+#include "logdata/files/TimeValue.h"
 #include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathCompiler.h"
 
@@ -32,6 +32,7 @@ class UnitsModel;
 namespace yev {
 
 class MathVM;
+struct MathCallState;
 
 // An error of maths evaluation or linking; its text is the user's message.
 // Not logged: it belongs to the user's maths, and the math channel keeps it
@@ -204,6 +205,11 @@ public:
     bool distanceAligned() const { return m_distanceAligned; }
     void releaseInputs();
 
+    // ---- Per-call state of the functions that evaluate elsewhere ----
+    // By call instruction; a clone starts without any.
+    std::shared_ptr<MathCallState>& callStateSlot(int32_t instruction) { return m_callStates[instruction]; }
+    // ---- end of per-call state ----
+
     const std::vector<MathInstruction>& code() const { return m_code; }
     std::vector<MathInstruction>& code() { return m_code; }
     const std::vector<MathCompileResult>& deferredErrors() const { return m_deferred; }
@@ -269,6 +275,7 @@ private:
     bool m_perLayerMode = false;
     bool m_distanceAligned = false;
     LogChannel* m_linkedChannel = nullptr;
+    std::map<int32_t, std::shared_ptr<MathCallState>> m_callStates;
 };
 
 }  // namespace yev

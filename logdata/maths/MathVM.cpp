@@ -2,6 +2,7 @@
 
 #include "ecu/definition/Var.h"
 #include "logdata/files/SampleRate.h"
+#include "logdata/maths/MathCallState.h"
 #include "logdata/maths/MathMessages.h"
 
 #include <algorithm>
@@ -865,6 +866,8 @@ bool MathVM::isLapStart(uint32_t lane) {
     const LogDataLap& lap = layer->laps[static_cast<std::size_t>(b)];
     if (b == 0 && t.count == 0) return true;
     if (lap.start == t) return true;
+    // Before the first lap no lap has started yet.
+    if (t < lap.start) return false;
     const uint64_t index = laneSampleIndex(lane);
     TimeValue previous(0);
     if (index > 0 && m_timeBase) {
@@ -883,5 +886,67 @@ void MathVM::restoreVariables() {
     m_variables = std::move(m_saved.back());
     m_saved.pop_back();
 }
+
+// ---- Sample history: a call's arguments evaluated at other samples ----
+
+MathCallState& MathVM::callState() {
+    if (!m_program || !m_instruction || !m_first) throw MathVMException("Unhandled Instruction.");
+    std::shared_ptr<MathCallState>& slot = m_program->callStateSlot(static_cast<int32_t>(m_instruction - m_first));
+    if (!slot) slot = std::make_shared<MathCallState>();
+    return *slot;
+}
+
+uint64_t MathVM::sampleCount() { return m_timeBase ? m_timeBase->sampleCount() : 1; }
+
+TimeValue MathVM::timeOfSample(uint64_t index) { return m_timeBase ? m_timeBase->timeOfIndex(index) : TimeValue(0); }
+
+uint64_t MathVM::indexOfTime(TimeValue t) {
+    if (!m_timeBase) return 0;
+    const uint64_t index = m_timeBase->indexAtTime(t);
+    return index == ChannelSampleReader::kNoIndex ? 0 : index;
+}
+
+double MathVM::sampleRateHz() {
+    MathChannelInput* base = m_program ? m_program->timeBase() : nullptr;
+    if (!base || !base->channel) return -1.0;
+    const SampleRate rate = base->channel->sampleRate();
+    const int64_t period = rate.period().count;
+    if (rate.kind() != SampleRate::Fixed || period <= 0) return -1.0;
+    return 1e9 / static_cast<double>(period);
+}
+
+bool MathVM::runArgumentRange(int32_t first, int32_t last, uint64_t sample, uint32_t lanes) {
+    const uint32_t depth = m_sp;
+    saveVariables();
+    struct Restore {
+        MathVM& vm;
+        ~Restore() { vm.restoreVariables(); }
+    } restore{*this};
+    // A sample the time base lacks leaves the readers where they are: the
+    // code reads whatever they give there.
+    if (!setPosition(sample)) m_sampleIndex = sample;
+    if (!runSubProgram(first, last, lanes)) {
+        popTo(depth);
+        return false;
+    }
+    return true;
+}
+
+bool MathVM::probe(uint64_t sample, uint32_t lanes) {
+    if (!m_program || !m_instruction || !m_first) throw MathVMException("Unhandled Instruction.");
+    const auto& ranges = m_program->argumentRanges();
+    const auto it = ranges.find(static_cast<int32_t>(m_instruction - m_first));
+    if (it == ranges.end() || it->first == 0) throw MathVMException("Unhandled Instruction.");
+    return runArgumentRange(it->second.first, it->second.second, sample, lanes);
+}
+
+bool MathVM::probeProgram(uint64_t sample) {
+    if (!m_program) throw MathVMException("Unhandled Instruction.");
+    const int32_t last = static_cast<int32_t>(m_program->code().size()) - 2;
+    if (last < 0) throw MathVMException("Unhandled Instruction.");
+    return runArgumentRange(0, last, sample, 1);
+}
+
+// ---- end of sample history ----
 
 }  // namespace yev

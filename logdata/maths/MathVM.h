@@ -15,6 +15,8 @@
 
 namespace yev {
 
+struct MathCallState;
+
 enum MathValueKind : int32_t {
     Empty = 0,
     Int = 25,
@@ -133,7 +135,48 @@ public:
     double lapDistance(uint32_t lane);
     bool isLapStart(uint32_t lane);
 
+    // ---- Sample history: a call's arguments evaluated at other samples ----
+    // The state of the call being executed, kept by the program for its
+    // life; created on first use.
+    MathCallState& callState();
+    // The block's first sample, and the time base's samples; without a
+    // time base there is one sample, at time 0.
+    uint64_t sampleIndex() const { return m_sampleIndex; }
+    bool hasTimeBase() const { return m_timeBase != nullptr; }
+    uint64_t sampleCount();
+    TimeValue timeOfSample(uint64_t index);
+    // The time base's sample at or before t; 0 without a time base.
+    uint64_t indexOfTime(TimeValue t);
+    // The time base's rate in hertz: -1 without a time base, not above 0
+    // without a fixed rate.
+    double sampleRateHz();
+    // Runs the executing call's argument code at sample j for that many
+    // lanes, with the variables saved and restored, leaving one block per
+    // argument on the stack (the last on top). False when the code stopped
+    // the run; nothing is left on the stack then.
+    bool probe(uint64_t sample, uint32_t lanes);
+    // Runs the whole program but its end at sample j for one lane, leaving
+    // its value on the stack.
+    bool probeProgram(uint64_t sample);
+    // Back to a block's first sample after probes elsewhere.
+    void returnTo(uint64_t sample) {
+        if (!setPosition(sample)) m_sampleIndex = sample;
+    }
+    // Pops blocks down to the given depth.
+    void popTo(uint32_t depth) {
+        if (depth < m_sp) m_sp = depth;
+    }
+    // The operators ** and % on the two top blocks, by their kind rules.
+    void applyOperator(int32_t op) { binary(op); }
+    // The layer of a lane from the innermost layer scope, 0 outside one.
+    int32_t laneLayer(uint32_t lane) const {
+        return m_usesLayers && !m_layerStack.empty() ? m_layerStack.back().layer[lane] : 0;
+    }
+
 private:
+    bool runArgumentRange(int32_t first, int32_t last, uint64_t sample, uint32_t lanes);
+    // ---- end of sample history ----
+
     struct LayerRecord {
         uint32_t count = 0;
         std::array<int32_t, kMathLanes> layer{};

@@ -1,5 +1,6 @@
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/LogChannelInfoModel.h"
+#include "logdata/files/LogSensorInformation.h"
 
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
@@ -696,6 +697,78 @@ TEST(LogChannelInfoTest, ModelTraitsShowTheNameOnly) {
     EXPECT_EQ(model.text(vorn::ModelIndex(1, 0), vorn::DisplayRole), vorn::String("Boost"));
     for (const int role : {int(vorn::ToolTipRole), int(vorn::DescriptionRole), int(vorn::UserTextRole)})
         EXPECT_TRUE(model.text(vorn::ModelIndex(0, 0), role).empty()) << role;
+}
+
+TEST(LogChannelInfoTest, SetUpListsFindRemoveAndSortByName) {
+    auto named = [](const char* name) {
+        const LogChannelInfoPtr info = newInfo();
+        info->name = vorn::String(name);
+        return info;
+    };
+    const LogChannelInfoPtr rpm = named("RPM"), boost = named("boost"), lambda = named("Lambda"), rp = named("rp");
+    LogChannelInfoListModel inputs, logged;
+    std::vector<std::pair<int, int>> removed;
+    int changes = 0, layouts = 0, inserted = 0;
+    inputs.rowsRemoved->connect([&](const vorn::ModelIndex&, int a, int b) { removed.emplace_back(a, b); });
+    inputs.rowsInserted->connect([&](const vorn::ModelIndex&, int, int) { ++inserted; });
+    inputs.dataChanged->connect([&](const vorn::ModelSelection&, const vorn::Model*) { ++changes; });
+    inputs.layoutChanged->connect([&] { ++layouts; });
+
+    // Sorting fewer than two rows announces nothing.
+    inputs.sortByName(LogInfoAscending);
+    inputs.append(rpm);
+    inputs.sortByName(LogInfoDescending);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(layouts, 0);
+
+    for (const LogChannelInfoPtr& info : {boost, rpm, lambda, rp}) inputs.append(info);
+    logged.append(rpm);
+    logged.append(boost);
+
+    EXPECT_EQ(inputs.find(vorn::String("rpm"), vorn::DisplayRole, false).row(), 0);
+    EXPECT_EQ(inputs.find(vorn::String("rpm"), vorn::DisplayRole, true).row(), -1);
+    EXPECT_EQ(inputs.find(vorn::String("rp"), vorn::DisplayRole, true).row(), 4);
+    EXPECT_EQ(LogChannelInfoListModel().find(vorn::String("rpm"), vorn::DisplayRole, false).row(), -1);
+
+    // Both rows of RPM go from this list as one range; the other list keeps it.
+    inputs.removeRecord(rpm);
+    ASSERT_EQ(inputs.count(), 3);
+    EXPECT_EQ(removed, (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(logged.count(), 2);
+    EXPECT_EQ(logged.items[0].get(), rpm.get());
+    // An equal copy is another record.
+    const LogChannelInfoPtr copy(new LogChannelInfo(*boost));
+    inputs.removeRecord(copy);
+    EXPECT_EQ(inputs.count(), 3);
+
+    // "rp" sorts before "RPM"-like longer names and "boost" before "Lambda",
+    // whatever the case.
+    inputs.append(named("RPM2"));
+    inputs.sortByName(LogInfoAscending);
+    std::vector<vorn::String> names;
+    for (const LogChannelInfoPtr& info : inputs.items) names.push_back(info->name);
+    EXPECT_EQ(names, (std::vector<vorn::String>{vorn::String("boost"), vorn::String("Lambda"), vorn::String("rp"),
+                                               vorn::String("RPM2")}));
+    inputs.sortByName(LogInfoDescending);
+    EXPECT_EQ(inputs.items.front()->name, vorn::String("RPM2"));
+    EXPECT_EQ(layouts, 2);
+
+    // A copy of a list holds the same records.
+    const LogChannelInfoListModel copied(logged);
+    EXPECT_EQ(copied.items[1].get(), boost.get());
+
+    inputs.clear();
+    EXPECT_EQ(inputs.count(), 0);
+    EXPECT_EQ(layouts, 3);
+
+    LogSensorInfoListModel sensors;
+    vorn::RCPtr<LogSensorInformation> map(new LogSensorInformation());
+    map->name = vorn::String("MAP sensor");
+    sensors.append(vorn::RCPtr<LogSensorInfo>(map.get()));
+    EXPECT_EQ(sensors.text(vorn::ModelIndex(0, 0), vorn::DisplayRole), vorn::String("MAP sensor"));
+    EXPECT_TRUE(sensors.text(vorn::ModelIndex(0, 0), vorn::ToolTipRole).empty());
+    EXPECT_EQ(sensors.find(vorn::String("map SENSOR"), vorn::DisplayRole, false).row(), 0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "framework/core/TextConversion.h"
 #include "framework/core/Variant.h"
 #include "logdata/files/MathInfo.h"
-#include "logdata/maths/MathBuiltinTable.h"
+#include "logdata/maths/MathBuiltins.h"
 #include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathCompiler.h"
 #include "logdata/maths/MathProgram.h"
@@ -129,6 +129,57 @@ TEST(MathCatalogue, ACatalogueCopiesTheBuiltinsInOrderSharingTheirRecordsAndStar
     EXPECT_EQ(info->constants[0].kind, Real);
     EXPECT_EQ(MathInfo::findBuiltinConstant(vorn::String("E")), &builtinMathConstants()[2]);
     EXPECT_EQ(MathInfo::findBuiltinConstant(vorn::String("pi")), nullptr);
+}
+
+TEST(MathCatalogue, TheBuiltinCatalogueResolvesCallsByExactNameAndCount) {
+    ASSERT_EQ(builtinMathFunctionCount(), 122u);
+    const MathInfoPtr info = newBuiltinMathInfo(nullptr);
+    // A user function of a built-in's name and count is never reached; one
+    // of another count is.
+    bool userCalled = false;
+    static bool* called = nullptr;
+    called = &userCalled;
+    info->functions->addFunction(function("sqrt", 1, 0, [](MathVM&) { return *called = true; }));
+    info->functions->addFunction(function("sqrt", 2, 0, [](MathVM& vm) {
+        *called = true;
+        vm.pop();
+        return true;
+    }));
+    struct Case {
+        const char* text;
+        double value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"log(100)", 2.0, ""},
+        {"log10(100)", 2.0, ""},
+        {"ln(E)", 1.0, ""},
+        {"max()", 0.0, ""},
+        {"avg_nonzero()", 0.0, ""},
+        {"sqrt(16)", 4.0, ""},
+        {"Sin(1)", 0, "Undefined function: 'Sin'."},
+        {"filter_avg(1, 2, 3)", 0, "Invalid number of arguments for function: 'filter_avg'. Between 1 and 2 arguments expected."},
+        {"prev(1, 2)", 0, "Invalid number of arguments for function: 'prev'. Between 0 and 1 arguments expected."},
+        {"abs(1, 2)", 0, "Invalid number of arguments for function: 'abs'. 1 expected."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            auto p = mathtest::program(c.text, {}, info);
+            MathVM vm;
+            const MathValueBlock b = vm.run(*p, 1);
+            EXPECT_EQ(*c.message, '\0');
+            EXPECT_EQ(b.lanes[0].kind, Real);
+            EXPECT_DOUBLE_EQ(b.lanes[0].real(), c.value);
+        } catch (const MathVMException& e) {
+            EXPECT_EQ(vorn::toUtf8(e.message()), c.message);
+        }
+    }
+    EXPECT_FALSE(userCalled);
+    auto other = mathtest::program("sqrt(16, 2)", {}, info);
+    MathVM vm;
+    vm.run(*other, 1);
+    EXPECT_TRUE(userCalled);
 }
 
 TEST(MathCatalogue, ConstantsCompileToTheirKindsAndConvertLikeOtherValues) {
