@@ -15,11 +15,14 @@
 
 namespace yev {
 
-struct MathChannelEngine::ThreadData : vorn::RCObject {
+struct alignas(64) MathChannelEngine::ThreadData : vorn::RCObject {
     std::unique_ptr<MathProgram> copy;
     std::unique_ptr<MathVM> machine = std::make_unique<MathVM>();
     uint32_t generation = 0;
     std::vector<PackedSample> scratch;
+    // Runs of this thread's copy: counted here, not in the engine, so that
+    // threads reading side by side do not share one counter's cache line.
+    alignas(64) std::atomic<uint64_t> runs{0};
 };
 
 namespace {
@@ -87,6 +90,17 @@ MathChannelEngine::MathChannelEngine(MathEngineOwner& owner) : m_owner(owner), m
 }
 
 MathChannelEngine::~MathChannelEngine() { forgetThreads(); }
+
+uint64_t MathChannelEngine::runCount() const {
+    uint64_t total = m_runs.load();
+    Registry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    for (const auto& thread : r.threads) {
+        const auto found = thread.second.find(this);
+        if (found != thread.second.end()) total += found->second->runs.load(std::memory_order_relaxed);
+    }
+    return total;
+}
 
 std::size_t MathChannelEngine::registeredThreadCount() {
     Registry& r = registry();
@@ -167,13 +181,14 @@ bool MathChannelEngine::install(std::unique_ptr<MathProgram> program, uint32_t g
     return true;
 }
 
-bool MathChannelEngine::runAt(MathVM& vm, MathProgram& program, uint64_t index, uint32_t lanes, MathValueBlock& out) {
+bool MathChannelEngine::runAt(MathVM& vm, MathProgram& program, uint64_t index, uint32_t lanes, MathValueBlock& out,
+                              std::atomic<uint64_t>& runs) {
     MathChannelInput* base = program.timeBase();
     if (!base || !base->reader) return false;
     base->reader->loadBlockFor(index);
     if (base->reader->position() != index || base->reader->atEnd()) return false;
     out = vm.run(program, lanes);
-    m_runs.fetch_add(1, std::memory_order_relaxed);
+    runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);  // one writer each
     return true;
 }
 
@@ -279,7 +294,7 @@ uint32_t MathChannelEngine::readOrdered(SampleBlock& block, uint64_t& next, Upgr
         if (m_dirty.load() != 0 || m_owner.engineChannelRemoved()) return 0;
         const uint32_t lanes = static_cast<uint32_t>(std::min<uint64_t>(wanted, lanesPerRun(*m_program)));
         MathValueBlock result;
-        if (!runAt(m_machine, *m_program, index, lanes, result)) break;
+        if (!runAt(m_machine, *m_program, index, lanes, result, m_runs)) break;
         computed = true;
         LogChannel& base = *m_program->timeBase()->channel;
         const int64_t period = base.sampleRate().period().count;
@@ -324,7 +339,7 @@ uint32_t MathChannelEngine::readDirect(SampleBlock& block, uint64_t& next, uint6
         if (m_dirty.load() != 0 || m_owner.engineChannelRemoved()) return 0;
         const uint32_t lanes = static_cast<uint32_t>(std::min<uint64_t>(n - delivered, perRun));
         MathValueBlock result;
-        if (!runAt(*data->machine, copy, index, lanes, result)) break;
+        if (!runAt(*data->machine, copy, index, lanes, result, data->runs)) break;
         LogChannel& base = *copy.timeBase()->channel;
         const int64_t period = base.sampleRate().period().count;
         for (uint32_t i = 0; i < lanes; ++i) {

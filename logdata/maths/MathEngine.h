@@ -89,8 +89,9 @@ public:
 
     ReadWriteLock& lock() { return m_lock; }
     uint32_t programGeneration() const { return m_generation.load(); }
-    // How many machine runs evaluated samples, for tests of caching.
-    uint64_t runCount() const { return m_runs.load(); }
+    // How many machine runs evaluated samples (the engine's and its reading
+    // threads'), for tests of caching.
+    uint64_t runCount() const;
     bool valueCacheInFile() const { return m_values.store().inFileMode(); }
 
     // The number of threads that keep a copy of any engine's program.
@@ -109,7 +110,8 @@ private:
     uint32_t readDirect(SampleBlock& block, uint64_t& next, uint64_t n, bool fixedRate, uint32_t generation);
     // Runs lanes samples of program on vm from index; false when the time
     // base has no sample there.
-    bool runAt(MathVM& vm, MathProgram& program, uint64_t index, uint32_t lanes, MathValueBlock& out);
+    bool runAt(MathVM& vm, MathProgram& program, uint64_t index, uint32_t lanes, MathValueBlock& out,
+               std::atomic<uint64_t>& runs);
     void forgetThreads();
     void clearCaches();
 
