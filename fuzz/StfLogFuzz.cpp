@@ -1,9 +1,11 @@
 // Reads arbitrary bytes as an STF log: the document is opened plain or
 // enciphered, its access list asked, its set-up extracted and its notes,
-// run records and identity read. Nothing may crash, allocate past what the
-// input holds, or write to the file that is read.
+// run records and identity read; then it is opened as a data source and
+// every channel is read with its times. Nothing may crash, allocate past
+// what the input holds, or write to the file that is read.
 
 #include "fuzz/ScratchFolder.h"
+#include "logdata/formats/LogDataSourceStf.h"
 #include "logdata/formats/StfFile.h"
 
 #include <cstddef>
@@ -11,11 +13,69 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
 void check(bool condition) {
     if (!condition) __builtin_trap();
+}
+
+class NullHost : public yev::LogDataSourceHost {
+public:
+    void notifyChannelChanged(yev::LogChannel&) override {}
+    void notifyBaseUnitsChanged() override {}
+    void notifyLimitsChanged() override {}
+    void notifyPeakDataChanged(yev::LogChannel&) override {}
+    void notifyChannelsChanged() override {}
+    vorn::String fileName() const override { return vorn::String(); }
+};
+
+// Every channel from its start, a block at a time, with its times; and the
+// blocks of every source and time source directly.
+void readChannels(const vorn::String& path, bool streamed) {
+    NullHost host;
+    vorn::RCPtr<yev::LogDataSourceStf> source(new yev::LogDataSourceStf(&host, {}));
+    source->setStreaming(streamed);
+    vorn::String error;
+    if (!source->open(path, &error)) {
+        check(!error.empty());
+        return;
+    }
+    yev::stf::File& file = source->file();
+    for (const auto& s : file.sources()) {
+        std::vector<uint8_t> bytes;
+        (void)s->readElements(*file.session(), 0, std::min<uint64_t>(s->elementCount(), 4096), bytes);
+    }
+    for (const auto& t : file.timeSources()) {
+        yev::TimeValue times[64];
+        const uint64_t n = std::min<uint64_t>(t->elementCount(), 64);
+        (void)t->readTimes(0, times, uint32_t(n), nullptr);
+        uint64_t index = 0;
+        (void)t->indexAtTime(index, yev::TimeValue(1'000'000), nullptr);
+    }
+    source->setActivation(true);
+    for (uint32_t channel = 0; channel < file.outputCount(); ++channel) {
+        const yev::stf::Source* data = file.outputs()[channel]->dataSource();
+        const int32_t size = data ? data->info()->layout.rawSize : 0;
+        yev::SampleBlock block;
+        block.elementSize = uint32_t(size > 0 && size <= 8 ? size : 1);
+        uint64_t next = 0;
+        for (uint64_t start = 0, blocks = 0; blocks < 64; ++blocks) {
+            block.start = start;
+            block.size(256, true);
+            const uint32_t got = source->readSamples(channel, block, next);
+            if (got == 0 || next <= start) break;
+            start = next;
+        }
+        uint64_t index = 0;
+        (void)source->indexAtTime(channel, yev::TimeValue(5'000'000), index);
+        yev::TimeValue t;
+        source->timeAtIndex(t, channel, 3);
+    }
+    source->setActivation(false);
+    source->close();
 }
 
 std::string contents(const std::string& path) {
@@ -44,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             yev::stf::File setup;
             if (file.extractSetup(setup)) check(setup.runTimeMs() == 0 && !setup.hasData());
         }
+        readChannels(vorn::String::FromUTF8(path.c_str()), size % 3 == 1);
     } catch (const std::exception&) {
         // A reader's exception is its message to the user.
     }

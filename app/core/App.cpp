@@ -36,6 +36,7 @@
 #include "app/install/EcuInfo.h"
 #include "app/mediator/IspHooks.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
+#include "app/logging/pc/PcLogging.h"
 #include "app/install/base/PortFactories.h"
 #include "app/install/DefinitionPrompts.h"
 #include "app/install/InstallEcuWizard.h"
@@ -548,6 +549,7 @@ void installFirmwareAndSimulatorWindows() {
     });
     isp::setPortSelectorMaker([](wxWindow* parent) -> wxWindow* { return new qvcore::PortSelector(parent, nullptr); });
     vorncom::registerEcuSimulatorWindow();
+    vorn::registerPcLogging();
 }
 
 // The views panel's edit entries carry the command table's labels, and a

@@ -13,6 +13,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Paths.h"
 #include "app/core/base/AutomationBoxes.h"
+#include "app/core/base/PcLoggingServices.h"
 #include "app/core/EcuDefinitionDrop.h"
 #include "app/core/FrameHandOffs.h"
 #include "app/core/FullScreenOptions.h"
@@ -153,6 +154,8 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     m_connections.emplace_back(m_ecuMediator->checksumErrorChanged.connect([this](bool) { eeStateChanged(); }, this));
     // Every view binds itself to the session the frame raises.
     m_connections.emplace_back(sessionChanged.connect([](Session* session) { vorn::viewSessionSignal()(session); }, this));
+    // The PC logging view's state shows in the status bar and the menus.
+    m_connections.emplace_back(pcLoggingStateSignal().connect([this](int state) { pcLoggingStateChanged(state); }, this));
     // The properties panel docks to the right of the documents the first
     // time it is shown and comes forward after that.
     vorn::setPropertiesPanelHooks({[self = vorn::GuardedPtr<AppMainFrame>(this)](vorn::PropertiesPanel& panel) {

@@ -1,27 +1,9 @@
 #include "app/core/LoggingCommands.h"
-#include "framework/core/HookSlots.h"
 
 #include "framework/core/MessageDelegate.h"
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-std::shared_ptr<PcLoggingServices>& registeredServices() {
-    static std::shared_ptr<PcLoggingServices> services;
-    return services;
-}
-
-}  // namespace
-
-void setPcLoggingServices(std::shared_ptr<PcLoggingServices> services) { registeredServices() = std::move(services); }
-
-namespace {
-const vorn::HookSlot kHookSlotPcLoggingServices("PcLoggingServices", [] { return registeredServices() != nullptr; });
-}  // namespace
-
-PcLoggingServices* pcLoggingServices() { return registeredServices().get(); }
 
 // ---- export jobs -------------------------------------------------------------------
 

@@ -3,12 +3,13 @@
 // The logging machinery itself (the PC-logging frame, the log transport
 // panel, the export jobs and the detection of log files) is its own
 // subsystem; it offers itself to the main frame through the narrow
-// interfaces declared here and registers them at start-up. Without them the
-// logging commands are left out of the menus and no file is taken for a
-// log.
+// interfaces of app/core/base/PcLoggingServices.h and registers them at
+// start-up. Without them the logging commands are left out of the menus
+// and no file is taken for a log.
 //
 // GUI thread only, unless said otherwise.
 
+#include "app/core/base/PcLoggingServices.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
@@ -20,18 +21,6 @@
 class wxWindow;
 class AppMainFrame;
 class Session;
-
-// One PC-log export running on a worker thread of its own.
-class PcLogExportJob : public vorn::RefCountedGuardedObject {
-public:
-    ~PcLogExportJob() override = default;
-    // Whether the worker has ended; any thread.
-    virtual bool isFinished() const = 0;
-    // Blocks until the worker has ended; at once for a finished job.
-    virtual void wait() = 0;
-    // Raised on the GUI thread once the worker has ended.
-    vorn::Signal<> finished;
-};
 
 // The running export jobs the main frame keeps alive, in the order they were
 // added.
@@ -61,43 +50,6 @@ private:
     };
     std::vector<Entry> m_entries;
 };
-
-// What PC logging and playback offer the commands.
-class PcLoggingServices {
-public:
-    virtual ~PcLoggingServices() = default;
-
-    // ---- the PC-logging frame (one per process) ----
-    virtual bool frameExists() = 0;
-    // Shows and raises the frame, making it first when needed.
-    virtual void showFrame(wxWindow* mainFrame) = 0;
-    virtual void startRecording() = 0;
-    // Whether the frame's stop control is enabled (something is recorded).
-    virtual bool stopEnabled() = 0;
-    virtual void stopRecording() = 0;
-    virtual void addMarker() = 0;
-
-    // ---- exports ----
-    // Asks for a PC log file ("Select PC Log File"); empty when cancelled.
-    virtual vorn::String choosePcLogFile(wxWindow* parent) = 0;
-    // Opens the export of the file.
-    virtual void openExport(wxWindow* parent, const vorn::String& path) = 0;
-
-    // ---- the log transport panel (one per process) ----
-    virtual wxWindow* createTransportPanel(wxWindow* parent, Session* session) = 0;
-    virtual void togglePlayback(wxWindow* panel) = 0;
-    virtual void rewind(wxWindow* panel) = 0;
-    virtual void seek(wxWindow* panel, int64_t milliseconds) = 0;
-    virtual void setRunning(wxWindow* panel, bool running) = 0;
-    virtual void loadFile(wxWindow* panel, const vorn::String& path) = 0;
-
-    // The file-type detection's kind of a file: 2 to 12 are log files.
-    virtual int logFileKind(const vorn::String& path) = 0;
-};
-
-// The registered services (null: none), replaced by a later registration.
-void setPcLoggingServices(std::shared_ptr<PcLoggingServices> services);
-PcLoggingServices* pcLoggingServices();
 
 // ---- the main frame's logging operations ----
 // Docks the log transport panel above the documents the first time (made

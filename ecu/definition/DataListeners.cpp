@@ -140,23 +140,27 @@ bool AddressIntervalSet::isRegistered(const std::weak_ptr<DataListenerCallback>&
     return false;
 }
 
-void AddressIntervalSet::deliver(const EcuDataRef& block, uint32_t offset, uintptr_t u, uintptr_t w) {
+void AddressIntervalSet::deliver(const EcuDataRef& block, uint32_t offset, uintptr_t u, uintptr_t w,
+                                 const uint8_t* data, uint64_t timeUs) {
+    const uint32_t firstOffset = offset;
     auto it = lowerBound(keyOf(block.address, block.extension));
     if (it == m_nodes.end() || it->key != keyOf(block.address, block.extension)) return;
     m_pending.clear();
     for (const GlobalDataListener& g : m_globalListeners)
-        if (!(g.passive && m_activeOnly)) m_pending.push_back({g.callback, {g.tag, block, offset, u, w}});
+        if (!(g.passive && m_activeOnly))
+            m_pending.push_back({g.callback, {g.tag, block, offset, u, w, timeUs, data}});
 
     EcuDataRef part = block;
     const uint64_t blockEnd = keyOf(block.address, block.extension) + block.size;
     while (true) {
         for (const DataListener& l : it->bucket->listeners) {
             if (part.size < l.range.size || (l.passive && m_activeOnly) || l.callback.expired()) continue;
-            DataNotification n{l.tag, part, offset, u, w};
+            DataNotification n{l.tag, part, offset, u, w, timeUs, nullptr};
             if (!(l.range == part)) {
                 n.range = EcuDataRef::intersection(l.range, part);
                 if (l.range.address > part.address) n.offset = offset + (l.range.address - part.address);
             }
+            if (data) n.bytes = data + (n.offset - firstOffset);
             if (n.range.address == kNoEcuAddress || n.range.size == 0) continue;
             m_pending.push_back({l.callback, n});
         }

@@ -19,13 +19,17 @@ namespace vorncom {
 
 // What a listener is told: its tag, the part of the block that concerns it,
 // the offset of that part in the delivered data, and the two words the
-// comms layer passes through.
+// comms layer passes through. The comms engine also gives the time the
+// block was read (microseconds) and the listener's own bytes (range.size
+// of them); both are 0 where the deliverer has none.
 struct DataNotification {
     int32_t tag = 0;
     EcuDataRef range{kNoEcuAddress, 1, 0};
     uint32_t offset = 0;
     uintptr_t u = 0;
     uintptr_t w = 0;
+    uint64_t timeUs = 0;
+    const uint8_t* bytes = nullptr;
 };
 
 // The receiver keeps the callback alive (a shared pointer); the set holds
@@ -88,7 +92,10 @@ public:
     // Calls the listeners covered by a block that was read; the block must
     // start where some node starts. Listeners added or removed by a callback
     // take effect at once: a removed listener is not called afterwards.
-    void deliver(const EcuDataRef& block, uint32_t offset, uintptr_t u, uintptr_t w);
+    // data, when given, is the block's first byte: each notification then
+    // points at its own part, with the time stamp.
+    void deliver(const EcuDataRef& block, uint32_t offset, uintptr_t u, uintptr_t w, const uint8_t* data = nullptr,
+                 uint64_t timeUs = 0);
 
     void setActiveOnly(bool on) { m_activeOnly = on; }
     bool activeOnly() const { return m_activeOnly; }

@@ -172,4 +172,27 @@ void FunctionTable::storeInto(Corvane5::Item& item) const {
     }
 }
 
+void FunctionTable::readFrom(const Corvane5::Item& item) {
+    interpolate = item.getValue<uint8_t>(kVidInterpolate, 1) != 0;
+    isSigned = item.getValue<uint8_t>(kVidSigned, 0) != 0;
+    errorText = item.getUtf16(kVidErrorText);
+    bool hasError = false;
+    const double errorValue = item.getValue<double>(kVidError, 0.0, &hasError);
+    error = hasError ? Var(errorValue) : Var();
+    entries.clear();
+    for (const Corvane5::Item& child : item.children(kTidEntry)) {
+        Entry e;
+        bool typed = false, hasPayload = false;
+        const uint8_t code = child.getValue<uint8_t>(kVidKeyType, 0, &typed);
+        const uint64_t payload = child.getValue<uint64_t>(kVidKeyPayload, 0, &hasPayload);
+        if (typed && hasPayload)
+            e.key = Var::fromStore(code, payload);
+        else
+            e.key = Var(child.getValue<uint16_t>(kVidKey16, 0));
+        e.value = Var(child.getValue<double>(kVidValue, 0.0));
+        entries.push_back(e);
+    }
+    updateRanges();
+}
+
 }  // namespace vorncom

@@ -78,6 +78,9 @@ public:
     // per entry. More than 65535 entries throw vorn::narrow_cast_error
     // before the item is changed.
     void storeInto(Corvane5::Item& item) const;
+    // The store form back: missing values keep their defaults, an entry's
+    // key its 16-bit form when it has no typed one.
+    void readFrom(const Corvane5::Item& item);
 };
 
 }  // namespace vorncom

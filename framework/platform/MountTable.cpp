@@ -89,4 +89,20 @@ bool isOnFixedDisk(const std::string& path) {
     return entry && isFixedMount(*entry);
 }
 
+bool isLocalMount(const MountEntry& entry) {
+    const std::string& fs = entry.fileSystem;
+    return !(fs.rfind("fuse", 0) == 0 || fs == "sshfs" || fs == "nfs" || fs == "nfs4" || fs == "cifs" ||
+             fs == "smb3" || fs == "smbfs" || fs == "9p" || fs == "afs" || fs == "ncpfs" || fs == "ceph" ||
+             fs == "glusterfs" || fs == "lustre" || fs == "davfs");
+}
+
+bool isOnLocalDisk(const std::string& path) {
+    std::ifstream in("/proc/self/mountinfo");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<MountEntry> table = parseMountInfo(text.str());
+    const MountEntry* entry = mountOf(table, path);
+    return entry && isLocalMount(*entry);
+}
+
 }  // namespace vorn::platform

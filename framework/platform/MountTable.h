@@ -27,4 +27,11 @@ bool isFixedMount(const MountEntry& entry, bool (*removable)(const std::string& 
 // The same for the mount below an absolute path, from the live mount table.
 bool isOnFixedDisk(const std::string& path);
 
+// Whether a mount is a disk of this machine (fixed, removable or a RAM
+// disk such as tmpfs), the drive kinds a log may be written to: false for
+// network and FUSE file systems.
+bool isLocalMount(const MountEntry& entry);
+// The same for the mount below an absolute path; false when no mount holds it.
+bool isOnLocalDisk(const std::string& path);
+
 }  // namespace vorn::platform

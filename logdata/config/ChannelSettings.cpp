@@ -174,7 +174,10 @@ double viewBound(const BoundSetting& bound, double rounded, double recorded, dou
 
 void ChannelSettingsTable::mergeLimits(const ChannelName& name, const ChannelLimits& limits) {
     if (name.empty()) return;
-    ChannelSettings& s = settings(name);
+    mergeLimits(settings(name), limits);
+}
+
+void ChannelSettingsTable::mergeLimits(ChannelSettings& s, const ChannelLimits& limits) {
     double low = limits.recordedMinimum;
     double high = limits.recordedMaximum;
     if (s.dataMinimum.set) low = std::min(s.dataMinimum.value, low);

@@ -95,6 +95,9 @@ public:
 
     ChannelSettings& settings(const ChannelName& name);
     const std::map<ChannelName, ChannelSettings>& all() const { return m_settings; }
+    // For passes over every record; records are never removed, so their
+    // addresses stay valid.
+    std::map<ChannelName, ChannelSettings>& records() { return m_settings; }
 
     bool setColour(const ChannelName& name, const vorn::SmartColour& colour);
     bool setUseGlobalColour(const ChannelName& name, bool on);
@@ -116,6 +119,7 @@ public:
     // Merges one channel of the name: the data range becomes the rounded
     // union of the recorded ranges, the limits the union of the view bounds.
     void mergeLimits(const ChannelName& name, const ChannelLimits& limits);
+    static void mergeLimits(ChannelSettings& record, const ChannelLimits& limits);
 
     vorn::Signal<> propertiesChanged;
     vorn::Signal<> alarmsChanged;

@@ -69,6 +69,27 @@ uint32_t readCount(const String& text, uint32_t maximum, const wchar_t* name) {
     return uint32_t(value);
 }
 
+// A list's stored "length" must agree with the items that follow it: a
+// disagreement means the text was cut or edited, and reading on would
+// replace the palette with part of another.
+void checkLength(Archive& archive, std::size_t items, const wchar_t* what) {
+    String text;
+    if (!vorn::archiveStringAttribute(archive, L"length", text)) return;
+    const std::wstring s = vorn::toStdWString(text);
+    uint64_t value = 0;
+    bool digits = !s.empty();
+    for (wchar_t ch : s) {
+        if (ch < L'0' || ch > L'9') {
+            digits = false;
+            break;
+        }
+        if (value <= std::numeric_limits<uint32_t>::max()) value = value * 10 + uint64_t(ch - L'0');
+    }
+    if (!digits || value != items)
+        throw vorn::NonFatalException(
+            vorn::tr("Palette %0 length %1 does not match its %2 items").arg(what).arg(text).arg(unsigned(items)));
+}
+
 }  // namespace
 
 uint32_t packedColour(const SmartColour& colour) { return vorn::packRgba(colour.value()); }
@@ -276,8 +297,10 @@ void Palette::serialize(Archive& archive) {
                     vorn::parseSmartColour(value, cell);
                     row.push_back(std::move(cell));
                 }
+                checkLength(archive, row.size(), L"row");
                 rows.push_back(std::move(row));
             }
+            checkLength(archive, rows.size(), L"data");
         }
     } else {
         archive.readValue(channels);
@@ -314,7 +337,7 @@ void Palette::serialize(Archive& archive) {
     observeAll();
 }
 
-String Palette::loadFromText(const String& text) {
+String Palette::fromText(const String& text) {
     String error;
     try {
         vorn::ArchiveXml archive(Archive::Load);
@@ -328,7 +351,7 @@ String Palette::loadFromText(const String& text) {
     return error;
 }
 
-String Palette::saveToText() {
+String Palette::toText() {
     String out;
     try {
         vorn::ArchiveXml archive(Archive::Save);

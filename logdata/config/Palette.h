@@ -70,8 +70,8 @@ public:
     void serialize(vorn::Archive& archive);
     // Errors of the text or the archive leave the palette as it was and are
     // returned (empty on success); the views are told in every case.
-    vorn::String loadFromText(const vorn::String& text);
-    vorn::String saveToText();
+    vorn::String fromText(const vorn::String& text);
+    vorn::String toText();
 
     // vorn::Model
     vorn::Variant data(const vorn::ModelIndex& index, int role) const override;

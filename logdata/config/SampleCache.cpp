@@ -105,13 +105,14 @@ void SampleCacheStore::reserve(uint64_t count) {
 }
 
 int64_t SampleCacheStore::findRun(uint64_t index) const {
-    if (index >= kIndexLimit) return -1;
-    for (std::size_t i = 0; i < m_runs.size(); ++i) {
-        const Run& run = m_runs[i];
-        if (index < run.start) return -1;
-        if (index - run.start < run.count) return int64_t(i);
-    }
-    return -1;
+    if (index >= kIndexLimit || m_runs.empty()) return -1;
+    // The runs are sorted and apart: the last one starting at or before the
+    // index is the only one that can hold it.
+    auto at = std::upper_bound(m_runs.begin(), m_runs.end(), index,
+                               [](uint64_t i, const Run& run) { return i < run.start; });
+    if (at == m_runs.begin()) return -1;
+    --at;
+    return index - at->start < at->count ? int64_t(at - m_runs.begin()) : -1;
 }
 
 uint64_t SampleCacheStore::available(int64_t index) const {
@@ -172,7 +173,18 @@ uint64_t SampleCacheStore::read(int64_t index, void* out, uint64_t n) const {
 }
 
 bool SampleCacheStore::readOne(int64_t index, void* out) const {
-    if (available(index) == 0) return false;
+    if (index < 0 || findRun(uint64_t(index)) < 0) return false;
+    if (!m_file) {
+        // Random single reads are the memory mode's common use: one address
+        // computation and one fixed-size copy.
+        const uint64_t i = uint64_t(index);
+        const uint8_t* from = m_chunks[std::size_t(i / m_chunkLength)].get() + (i % m_chunkLength) * m_elementSize;
+        if (m_elementSize == 8)
+            std::memcpy(out, from, 8);
+        else
+            std::memcpy(out, from, m_elementSize);
+        return true;
+    }
     try {
         return read(index, out, 1) == 1;
     } catch (const vorn::Exception&) {

@@ -1,5 +1,7 @@
 #include "logdata/config/SnapSettings.h"
 
+#include "logdata/config/Ranges.h"
+
 #include <cmath>
 #include <limits>
 
@@ -30,5 +32,7 @@ double SnapSettings::snapDistance(double distance, double step) const {
     if (!enabled) return distance;
     return std::floor((distance + step / 2) / step) * step;
 }
+
+TimeRange SnapSettings::firstSelectionTime() const { return ranges ? ranges->firstSelectionTime() : TimeRange(); }
 
 }  // namespace yev

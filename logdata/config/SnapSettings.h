@@ -4,9 +4,13 @@
 // record; the view proposes a step from its zoom and asks for the step to
 // use and the rounded position.
 
+#include "logdata/config/Laps.h"
+
 #include <cstdint>
 
 namespace yev {
+
+class Ranges;
 
 struct SnapSettings {
     bool enabled = true;
@@ -24,6 +28,11 @@ struct SnapSettings {
     // leaves the time as it is.
     int64_t snapTime(int64_t time, int64_t step) const;
     double snapDistance(double distance, double step) const;
+
+    // The context's ranges, for the time of the first selection; not owned.
+    const Ranges* ranges = nullptr;
+    // The first selection's correlated time range; (0, 0) without ranges.
+    TimeRange firstSelectionTime() const;
 };
 
 }  // namespace yev

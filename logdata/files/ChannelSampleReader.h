@@ -89,6 +89,8 @@ public:
         m_scale = scale;
         m_offset = offset;
     }
+    double scale() const { return m_scale; }
+    double offset() const { return m_offset; }
     // The channel information's conversion gain and offset.
     void useChannelTransform();
     // The units the channel's values are shown in.

@@ -43,6 +43,10 @@ TimeValue LogDataChannel::timeAtIndex(uint64_t index) {
     return time;
 }
 
+bool LogDataChannel::valueRange(double& minimum, double& maximum) {
+    return m_dataSource && m_dataSource->channelValueRange(*this, minimum, maximum);
+}
+
 TimeValue LogDataChannel::duration() {
     TimeValue time;
     m_dataSource->channelDuration(time, *this);

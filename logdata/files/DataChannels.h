@@ -20,8 +20,8 @@ public:
     bool hasSamples() override { return info()->sampleCount != 0; }
     bool onChannelChanged(LogChannel&) override { return false; }
     TimeValue duration() override;
-    // The sources give no range of their own.
-    bool valueRange(double&, double&) override { return false; }
+    // What the source knows of this channel's range.
+    bool valueRange(double& minimum, double& maximum) override;
     bool isComputed() const override { return false; }
     int32_t channelNumber() const { return m_number; }
 

@@ -14,14 +14,19 @@ namespace yev {
 
 class LogDataFuture;
 
-// One of the two values a range request answers.
+// One of the two values a range request answers: a time range in
+// nanoseconds (kind 0) or a distance range in metres (kind 1), smaller end
+// first.
 struct LogDataRangeValue {
     double first = 0.0;
     double second = 0.0;
+    // The kind.
     int64_t extra = 0;
+    friend bool operator==(const LogDataRangeValue&, const LogDataRangeValue&) = default;
 };
 
-// The owner's record of a request: its task and its result.
+// The owner's record of a request: its task and its result. results[0] is
+// the range asked for, results[1] the answer.
 struct LogDataRequest {
     LogDataRangeValue results[2];
 };

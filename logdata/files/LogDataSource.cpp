@@ -607,4 +607,12 @@ vorn::String LogDataSource::filePath() const {
     return m_host ? m_host->fileName() : vorn::String();
 }
 
+bool LogDataSource::channelValueRange(LogChannel& channel, double& minimum, double& maximum) {
+    const LogChannelInfoPtr info = channel.info();
+    if (!info || !info->dataRange.isValid()) return false;
+    minimum = info->dataRange.low;
+    maximum = info->dataRange.high;
+    return true;
+}
+
 }  // namespace yev

@@ -174,6 +174,9 @@ public:
     virtual void timeAtIndex(TimeValue& time, uint32_t channelIndex, uint64_t sampleIndex) = 0;
     virtual bool rawBlock(LogChannel&, uint32_t, uint32_t) { return false; }
     virtual void channelDuration(TimeValue& time, LogChannel& channel) = 0;
+    // The range of the channel's values as far as the source knows it: by
+    // default the data range its statistics found; false before that.
+    virtual bool channelValueRange(LogChannel& channel, double& minimum, double& maximum);
     virtual void displayName(vorn::String& out) = 0;
     virtual bool isEcuLog() { return false; }
     virtual bool hasEcuDefinition() { return false; }

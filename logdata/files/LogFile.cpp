@@ -9,6 +9,8 @@
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "framework/services/threads/Thread.h"
+#include "framework/services/units/UnitId.h"
+#include "framework/services/units/Units.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFormatRegistry.h"
 
@@ -23,13 +25,29 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace yev {
 
-class LogFileImpl : public vorn::GuardedObject {
+// One request on its way to the file's thread and back; records are pooled
+// and outlive neither their file nor their future's last holder.
+struct LogFileRequest : LogDataRequest {
+    enum Task : uint8_t { ConvertRange, DistanceValue };
+    Task task = ConvertRange;
+    TimeValue offset;
+    TimeValue second;
+    std::shared_ptr<LogDataFuture> future;
+    // The worker is running the task; a cancel then leaves the record to it.
+    bool running = false;
+    bool orphaned = false;
+};
+
+class LogFileImpl : public LogDataFutureOwner {
 public:
     LogFileImpl(LogFile* owner, vorn::RefCountedGuardedPtr<LogFile> globalLayerFile)
         : m_owner(owner), m_global(std::move(globalLayerFile)), m_isGlobal(!m_global) {}
@@ -155,8 +173,11 @@ public:
                     m_source = source;
                     m_active = source->isActive();
                     source->fillInfo(m_info);
+                    m_beaconsDirty = true;
                     m_mathsA = m_info.stfByte != 0;
                 }
+                applyPendingMarkers(*source);
+                refreshDistance(*source);
                 source->refresh();
                 rebuildChannelList();
                 setPriorityBelowNormal(false);
@@ -237,30 +258,63 @@ public:
             m_mathDirty = true;
             m_channelsDirty = 0;
             m_channelsChanged = 1;
+            m_readersInvalid = true;
+            m_cursorDirty = true;
         }
         postNotify();
     }
 
     void servicePass() {
         LogDataSourcePtr source;
-        bool sourceChanged;
+        bool sourceChanged, distanceChanged, distanceDirty, markers, cursor = false, beacons = false;
         bool active;
+        LogFileRequest* request = nullptr;
         {
             vorn::Mutex::Lock hold(m_mutex);
             if (!m_source) return;
+            if (m_distanceChannel && m_distanceChannel->evaluationGeneration() != m_distanceGeneration)
+                m_distanceDirty = true;
+            distanceChanged = std::exchange(m_distanceChannelChanged, false);
             active = m_active;
-            const bool pending = m_sourceChannelsChanged || m_channelsDirty.load() == 1;
+            const bool pending = distanceChanged || m_distanceDirty || m_markersPending || m_sourceChannelsChanged ||
+                                 m_cursorDirty || m_beaconsDirty || m_channelsDirty.load() == 1;
             if (!(pending && active)) {
-                waitLockedFor(std::chrono::milliseconds(kIdleWakeMs));
+                if (m_workerQueue.empty() || !active) waitLockedFor(std::chrono::milliseconds(kIdleWakeMs));
                 if (!m_source) return;
                 active = m_active;
+                if (!m_workerQueue.empty()) request = m_workerQueue.front();
             }
+            distanceDirty = m_distanceDirty;
+            markers = m_markersPending;
             sourceChanged = m_sourceChannelsChanged;
             m_sourceChannelsChanged = false;
+            if (active) {
+                cursor = m_cursorDirty;
+                beacons = m_beaconsDirty;
+                m_cursorComputing = cursor;
+                m_cursorDirty = false;
+                m_beaconsDirty = false;
+            }
+            if (request) request->running = true;
             source = m_source;
         }
         bool worked = false;
+        if (distanceChanged) {
+            clearLayerTimes();
+            refreshDistance(*source);
+        }
         if (active && running()) {
+            if (markers) {
+                applyPendingMarkers(*source);
+                worked = true;
+            }
+            if (distanceDirty) {
+                ++m_busy;
+                if (running()) refreshDistance(*source);
+                m_channelsDirty = 1;
+                --m_busy;
+                worked = true;
+            }
             if (sourceChanged || m_channelsDirty.load() == 1) {
                 source->refresh();
                 rebuildChannelList();
@@ -279,10 +333,429 @@ public:
                 }
                 worked = true;
             }
+            // The list and the distance may have made the cursor stale.
+            {
+                vorn::Mutex::Lock hold(m_mutex);
+                if (m_cursorDirty) {
+                    cursor = true;
+                    m_cursorComputing = true;
+                    m_cursorDirty = false;
+                }
+                if (m_beaconsDirty) {
+                    beacons = true;
+                    m_beaconsDirty = false;
+                }
+            }
+            if (cursor && running()) computeCursorData(*source);
+            if (beacons) {
+                worked = true;
+                if (running()) computeBeaconLaps(*source);
+            }
+        }
+        if (cursor) {
+            // A pass that could not finish leaves the work for the next one.
+            vorn::Mutex::Lock hold(m_mutex);
+            if (m_cursorComputing) {
+                m_cursorComputing = false;
+                m_cursorDirty = true;
+            }
+        }
+        if (request) {
+            if (active && running()) {
+                runRequest(*request);
+                worked = true;
+            } else {
+                vorn::Mutex::Lock hold(m_mutex);
+                request->running = false;
+                if (request->orphaned) recycleLocked(request);
+            }
+        }
+        if (active && running()) {
             if (!worked) worked = source->needsLimits();
             if (running()) postNotify();
         }
         m_processing = (worked && active) ? 1 : 0;
+    }
+
+    // ---- distance ----
+    // Rebinds the maps when the source's distance channel or its evaluation
+    // has changed since the last refresh.
+    void refreshDistance(LogDataSource& source) {
+        LogChannelPtr previous;
+        int32_t seen;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            previous = m_distanceChannel;
+            seen = m_distanceGeneration;
+        }
+        LogChannelPtr channel = source.distanceChannel();
+        const int32_t generation = channel ? channel->evaluationGeneration() : 0;
+        if (channel.get() == previous.get() && generation == seen) {
+            vorn::Mutex::Lock hold(m_mutex);
+            m_distanceDirty = false;
+            return;
+        }
+        clearLayerTimes();
+        DistanceMap map;
+        map.setChannel(channel);
+        DistanceMap copy;
+        copy.setChannel(channel);
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            m_distanceGeneration = generation;
+            m_distanceMap.swap(map);
+            {
+                std::lock_guard<std::mutex> shift(m_shiftMutex);
+                m_shiftMap.swap(copy);
+            }
+            m_distanceChannel = channel;
+            m_distanceDirty = false;
+            m_channelsDirty = 1;
+            m_cursorDirty = true;
+            m_beaconsDirty = true;
+            m_readers.clear();
+            m_distanceScaleChanged = true;
+        }
+        postNotify();
+    }
+
+    void clearLayerTimes() {
+        vorn::Mutex::Lock hold(m_mutex);
+        m_layerTimes.clear();
+    }
+
+    // ---- cursor ----
+    double layerStartDistance(TimeValue start) {
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            auto found = m_layerTimes.find(start.count);
+            if (found != m_layerTimes.end()) return found->second;
+        }
+        const double d = m_distanceMap.distanceAtTime(start);
+        vorn::Mutex::Lock hold(m_mutex);
+        m_layerTimes.emplace(start.count, d);
+        return d;
+    }
+
+    ChannelSampleReader& readerFor(const LogChannelPtr& channel) {
+        std::unique_ptr<ChannelSampleReader>& slot = m_readers[channel.get()];
+        if (!slot) slot = std::make_unique<ChannelSampleReader>();
+        if (slot->channel().get() != channel.get()) slot->setChannel(channel);
+        return *slot;
+    }
+
+    void cursorEntry(LogCursorEntry& entry, const LogChannelPtr& channel, TimeValue t) {
+        const LogChannelInfoPtr info = channel->info();
+        ChannelSampleReader& reader = readerFor(channel);
+        entry.hasValue = false;
+        entry.raw = vorncom::Var();
+        entry.value = 0.0;
+        vorncom::Var value;
+        if (reader.seek(t)) {
+            value = reader.valueAt(t);
+            // The raw value is the last sample's at or before the cursor.
+            reader.seek(t);
+            entry.raw = reader.currentRawValue();
+            for (;;) {
+                reader.next();
+                if (reader.atEnd() || reader.currentTime() > t) break;
+                entry.raw = reader.currentRawValue();
+            }
+            entry.hasValue = true;
+        } else if (reader.seekLast()) {
+            entry.raw = reader.currentRawValue();
+            value = reader.currentValue();
+            entry.hasValue = true;
+        }
+        if (entry.hasValue)
+            entry.value = info ? info->scaledValue(value.payload(), uint32_t(value.type())).value : value.toDouble();
+        entry.elementBits = info ? info->elementBits() : 4;
+        entry.ownData = info && info->flag(LogChannelInfo::OwnData);
+        entry.shared = info && (info->flags() & 0x40u) != 0;
+    }
+
+    void computeCursorData(LogDataSource& source) {
+        LogCursorRequest request;
+        std::vector<vorn::String> names;
+        TimeValue reference;
+        bool invalid;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            request = m_cursorRequest;
+            if (m_layersChanged) {
+                m_workingLayers = m_layers;
+                m_layersChanged = false;
+            }
+            reference = m_referenceTime;
+            names = m_working;
+            invalid = std::exchange(m_readersInvalid, false);
+        }
+        if (invalid) m_readers.clear();
+        LogCursorValues values;
+        if (!m_workingLayers.empty()) {
+            const double referenceDistance = m_distanceMap.distanceAtTime(reference);
+            double absolute = 0.0;
+            if (request.byDistance) {
+                values.distance = request.distance;
+                absolute = request.distance + referenceDistance;
+                values.time = m_distanceMap.timeAtDistance(absolute);
+            } else {
+                values.time = request.time;
+                values.distance = m_distanceMap.distanceAtTime(request.time) - referenceDistance;
+            }
+            const vorn::RCPtr<LogDataLapInfo> laps = source.lapInfo();
+            values.layers.resize(m_workingLayers.size());
+            for (size_t k = 0; k < m_workingLayers.size() && running(); ++k) {
+                const LogLayerRecord& layer = m_workingLayers[k];
+                LogCursorLayer& out = values.layers[k];
+                out.position = layer.position;
+                out.file = m_owner;
+                out.startTime = layer.start;
+                out.startDistance = layerStartDistance(layer.start);
+                double at;
+                if (!request.byDistance) {
+                    TimeValue t = request.time + layer.timeOffset;
+                    if (layer.distanceOffset != 0.0)
+                        t = t + (m_distanceMap.timeAtDistance(out.startDistance + layer.distanceOffset) - layer.start);
+                    out.cursorTime = t + layer.alignment;
+                    at = m_distanceMap.distanceAtTime(out.cursorTime);
+                } else {
+                    const double base = layer.alignment.count != 0
+                                            ? m_distanceMap.distanceAtTime(layer.start + layer.alignment)
+                                            : out.startDistance;
+                    at = base + layer.distanceOffset + values.distance;
+                    out.cursorTime = m_distanceMap.timeAtDistance(at);
+                }
+                out.relativeTime = out.cursorTime - layer.start;
+                out.relativeDistance = at - out.startDistance;
+                out.lapDistance = 0.0;
+                if (laps)
+                    for (const LogDataLap& lap : laps->laps)
+                        if (lap.start <= out.cursorTime && out.cursorTime < lap.end) {
+                            out.lapDistance = at - m_distanceMap.distanceAtTime(lap.start);
+                            break;
+                        }
+                out.entries.resize(names.size());
+                for (size_t c = 0; c < names.size(); ++c) {
+                    LogCursorEntry& entry = out.entries[c];
+                    entry.name = names[c];
+                    const LogChannelPtr channel = m_owner->findChannel(names[c]);
+                    if (!channel) {
+                        entry = LogCursorEntry();
+                        entry.name = names[c];
+                        continue;
+                    }
+                    const LogChannelInfoPtr info = channel->info();
+                    if (k > 0 && info && (info->flags() & 0x40u) != 0) {
+                        entry = values.layers[0].entries[c];
+                        continue;
+                    }
+                    cursorEntry(entry, channel, out.cursorTime);
+                }
+            }
+        } else {
+            values.layers.clear();
+        }
+        vorn::Mutex::Lock hold(m_mutex);
+        if (!m_cursorComputing) return;
+        m_cursorWorker = std::move(values);
+        m_cursorComputing = false;
+        m_cursorReady = true;
+    }
+
+    // ---- laps from GPS beacons ----
+    void computeBeaconLaps(LogDataSource& source) {
+        std::vector<LogLapBeacon> beacons;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            beacons = m_beacons;
+        }
+        const vorn::RCPtr<LogDataLapInfo> table = source.lapInfo();
+        // Without beacons the laps keep the splits their markers gave them.
+        if (table && !beacons.empty()) {
+            std::vector<LogDataLap> laps = table->laps;
+            for (LogDataLap& lap : laps) {
+                const double start = m_distanceMap.distanceAtTime(lap.start);
+                lap.splits.clear();
+                for (const LogLapBeacon& beacon : beacons)
+                    lap.splits.push_back(m_distanceMap.timeAtDistanceFloor(start + beacon.distance));
+            }
+            source.setLaps(laps);
+        }
+        vorn::Mutex::Lock hold(m_mutex);
+        m_lapDataReady = true;
+        m_mathDirty = true;  // the laps are part of what maths sees
+    }
+
+    // ---- markers ----
+    void applyPendingMarkers(LogDataSource& source) {
+        std::deque<LogDataMarker> pending;
+        int32_t count;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            if (!m_markersPending) return;
+            pending.swap(m_pendingMarkers);
+            count = m_markerCount;
+            m_markersPending = false;
+        }
+        if (count < 1) {
+            std::deque<LogDataMarker> current;
+            if (vorn::RCPtr<LogDataMarkerInfo> info = source.markerInfo()) current = info->markers;
+            for (const LogDataMarker& wanted : pending) {
+                auto found = std::find_if(current.begin(), current.end(), [&](const LogDataMarker& m) {
+                    return m.markerClass == wanted.markerClass && m.time == wanted.time && m.kind == wanted.kind;
+                });
+                if (found == current.end()) continue;
+                found->enabled = wanted.enabled;
+                found->active = wanted.active;
+                found->split = wanted.split;
+            }
+            source.setMarkers(current);
+        } else {
+            source.setMarkers(pending);
+        }
+    }
+
+    // ---- requests ----
+    LogFileRequest* takeRecordLocked() {
+        if (m_freeRequests.empty()) {
+            // Records come in batches; the file's pool has no ceiling.
+            for (int k = 0; k < kRequestBatch; ++k) {
+                m_requestStore.push_back(std::make_unique<LogFileRequest>());
+                m_freeRequests.push_back(m_requestStore.back().get());
+            }
+        }
+        LogFileRequest* record = m_freeRequests.back();
+        m_freeRequests.pop_back();
+        return record;
+    }
+
+    void recycleLocked(LogFileRequest* record) {
+        removeFrom(m_workerQueue, record);
+        removeFrom(m_guiQueue, record);
+        if (record->future) record->future->detachRequest();
+        record->future.reset();
+        record->running = false;
+        record->orphaned = false;
+        m_freeRequests.push_back(record);
+    }
+
+    static void removeFrom(std::deque<LogFileRequest*>& queue, LogFileRequest* record) {
+        queue.erase(std::remove(queue.begin(), queue.end(), record), queue.end());
+    }
+
+    std::shared_ptr<LogDataFuture> queueRequest(LogFileRequest::Task task, const LogDataRangeValue& range,
+                                                TimeValue offset, TimeValue second, LogDataFuture::Callback callback) {
+        auto future = std::make_shared<LogDataFuture>();
+        future->hold();
+        vorn::Mutex::Lock hold(m_mutex);
+        LogFileRequest* record = takeRecordLocked();
+        future->start(record, this, std::move(callback));
+        record->task = task;
+        record->results[0] = range;
+        record->results[1] = LogDataRangeValue();
+        record->offset = offset;
+        record->second = second;
+        record->future = future;
+        record->running = false;
+        record->orphaned = false;
+        m_workerQueue.push_back(record);
+        m_wake.notify_all();
+        return future;
+    }
+
+    static LogDataRangeValue ordered(double a, double b, int64_t kind) {
+        LogDataRangeValue out;
+        out.first = std::min(a, b);
+        out.second = std::max(a, b);
+        out.extra = kind;
+        return out;
+    }
+
+    void runRequest(LogFileRequest& request) {
+        LogDataRangeValue asked;
+        LogFileRequest::Task task;
+        TimeValue offset, second;
+        bool cancelled;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            asked = request.results[0];
+            task = request.task;
+            offset = request.offset;
+            second = request.second;
+            cancelled = !request.future || request.future->isCancelled();
+        }
+        LogDataRangeValue result;
+        if (!cancelled) {
+            const double base = m_distanceMap.distanceAtTime(offset);
+            if (task == LogFileRequest::DistanceValue) {
+                const double d = m_distanceMap.distanceAtTime(second) - base;
+                result = ordered(d, d, kDistanceKind);
+            } else if (asked.extra == kTimeKind) {
+                result = ordered(m_distanceMap.distanceAtTime(TimeValue(int64_t(asked.first))) - base,
+                                 m_distanceMap.distanceAtTime(TimeValue(int64_t(asked.second))) - base, kDistanceKind);
+            } else {
+                result = ordered(double(m_distanceMap.timeAtDistance(asked.first + base).count),
+                                 double(m_distanceMap.timeAtDistance(asked.second + base).count), kTimeKind);
+            }
+        }
+        std::shared_ptr<LogDataFuture> future;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            request.results[1] = result;
+            future = request.future;
+        }
+        if (future) future->markDone();
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            request.running = false;
+            removeFrom(m_workerQueue, &request);
+            if (request.orphaned)
+                recycleLocked(&request);
+            else if (std::find(m_guiQueue.begin(), m_guiQueue.end(), &request) == m_guiQueue.end())
+                m_guiQueue.push_back(&request);
+        }
+    }
+
+    void deliverRequests() {
+        for (;;) {
+            std::shared_ptr<LogDataFuture> future;
+            {
+                vorn::Mutex::Lock hold(m_mutex);
+                if (m_guiQueue.empty()) return;
+                LogFileRequest* record = m_guiQueue.front();
+                m_guiQueue.pop_front();
+                if (!record->future || record->future->holders() <= 0) {
+                    recycleLocked(record);
+                    continue;
+                }
+                future = record->future;
+            }
+            future->deliver();
+        }
+    }
+
+    bool futureResult(const LogDataFuture& future, LogDataRangeValue out[2]) override {
+        if (!future.isDone()) return false;
+        vorn::Mutex::Lock hold(m_mutex);
+        const LogDataRequest* request = future.request();
+        out[0] = request ? request->results[0] : LogDataRangeValue();
+        out[1] = request ? request->results[1] : LogDataRangeValue();
+        return true;
+    }
+
+    void cancelFuture(LogDataFuture& future) override {
+        future.markCancelled();
+        vorn::Mutex::Lock hold(m_mutex);
+        auto* record = static_cast<LogFileRequest*>(future.request());
+        if (future.holders() > 0 || !record) return;
+        if (record->running) {
+            record->orphaned = true;
+            return;
+        }
+        // The record may hold the last reference to the future.
+        std::shared_ptr<LogDataFuture> keep = record->future;
+        recycleLocked(record);
     }
 
     void postNotify() {
@@ -290,8 +763,9 @@ public:
         {
             vorn::Mutex::Lock hold(m_mutex);
             if (m_notifyPosted) return;
-            const bool any = m_loadFinished || m_baseUnitsChanged || m_limitsChanged || !m_changedWorker.empty() ||
-                             !m_peaksWorker.empty() || m_channelsChanged.load() == 1;
+            const bool any = m_loadFinished || m_cursorReady || m_lapDataReady || m_baseUnitsChanged ||
+                             m_limitsChanged || !m_changedWorker.empty() ||
+                             !m_peaksWorker.empty() || m_channelsChanged.load() == 1 || !m_guiQueue.empty();
             if (!any) return;
             m_notifyPosted = true;
         }
@@ -301,7 +775,7 @@ public:
     }
 
     void dispatch() {
-        bool loadFinished, baseUnits, limits, channels;
+        bool loadFinished, baseUnits, limits, channels, distanceScale, cursor, laps;
         std::vector<LogChannelPtr> changed, peaks;
         LogFileError result;
         {
@@ -310,6 +784,10 @@ public:
             loadFinished = std::exchange(m_loadFinished, false);
             baseUnits = std::exchange(m_baseUnitsChanged, false);
             limits = std::exchange(m_limitsChanged, false);
+            distanceScale = std::exchange(m_distanceScaleChanged, false);
+            cursor = std::exchange(m_cursorReady, false);
+            if (cursor) m_cursorPublished = m_cursorWorker;
+            laps = std::exchange(m_lapDataReady, false);
             channels = m_channelsChanged.exchange(0) == 1;
             if (channels) m_published = m_working;
             changed.swap(m_changedWorker);
@@ -329,6 +807,18 @@ public:
             m_owner->loadFinished(result, keep);
             m_dispatcher.send(events::LogLoaded{result.ok, result.message, file});
         }
+        if (distanceScale && alive) {
+            m_owner->distanceScaleChanged(m_owner);
+            m_dispatcher.send(events::DistanceScaleChanged{file});
+        }
+        if (cursor && alive) {
+            m_owner->cursorDataReady(m_owner);
+            m_dispatcher.send(events::CursorData{file});
+        }
+        if (laps && alive) {
+            m_owner->lapDataChanged(m_owner);
+            m_dispatcher.send(events::LapDataChanged{file});
+        }
         for (const LogChannelPtr& channel : changed) {
             if (!alive) return;
             m_owner->channelChanged(channel.get());
@@ -347,6 +837,7 @@ public:
             m_owner->channelsChanged(m_owner);
             m_dispatcher.send(events::ChannelsChanged{file});
         }
+        if (alive) deliverRequests();
         if (limits && alive) {
             m_owner->limitsChanged();
             m_dispatcher.send(events::LimitsChanged{file});
@@ -355,6 +846,9 @@ public:
 
     static constexpr int kIdleWakeMs = 2000;
     static constexpr int kDrainRounds = 100;
+    static constexpr int kRequestBatch = 64;
+    static constexpr int64_t kTimeKind = 0;
+    static constexpr int64_t kDistanceKind = 1;
 
     LogFile* m_owner;
     vorn::RefCountedGuardedPtr<LogFile> m_global;
@@ -395,6 +889,45 @@ public:
     bool m_limitsChanged = false;
 
     vorn::EventDispatcher m_dispatcher;
+
+    // ---- distance (the map is the worker's; the shift map any thread's) ----
+    LogChannelPtr m_distanceChannel;
+    int32_t m_distanceGeneration = 0;
+    bool m_distanceDirty = true;
+    bool m_distanceChannelChanged = false;
+    bool m_distanceScaleChanged = false;
+    DistanceMap m_distanceMap;
+    mutable std::mutex m_shiftMutex;
+    mutable DistanceMap m_shiftMap;
+
+    // ---- layers, cursor and laps ----
+    std::vector<LogLayerRecord> m_layers, m_workingLayers;
+    bool m_layersChanged = false;
+    TimeValue m_referenceTime;
+    LogCursorRequest m_cursorRequest;
+    bool m_cursorDirty = false;
+    bool m_cursorComputing = false;
+    bool m_cursorReady = false;
+    LogCursorValues m_cursorWorker, m_cursorPublished;
+    // Layer start time to its distance, for the current distance channel.
+    std::map<int64_t, double> m_layerTimes;
+    // The worker's readers, one per channel.
+    std::unordered_map<const LogChannel*, std::unique_ptr<ChannelSampleReader>> m_readers;
+    bool m_readersInvalid = false;
+    std::vector<LogLapBeacon> m_beacons;
+    bool m_beaconsDirty = false;
+    bool m_lapDataReady = false;
+
+    // ---- markers waiting for the source; a count below 1 updates flags ----
+    std::deque<LogDataMarker> m_pendingMarkers;
+    bool m_markersPending = false;
+    int32_t m_markerCount = 1;
+
+    // ---- requests ----
+    std::vector<std::unique_ptr<LogFileRequest>> m_requestStore;
+    std::vector<LogFileRequest*> m_freeRequests;
+    std::deque<LogFileRequest*> m_workerQueue;
+    std::deque<LogFileRequest*> m_guiQueue;
 
     // ---- maths catalogue ----
     MathInfoPtr buildMathInfo();
@@ -688,6 +1221,10 @@ void LogFile::notifyChannelChanged(LogChannel& channel) {
         if (std::find_if(pending.begin(), pending.end(), [&](const LogChannelPtr& p) { return p.get() == &channel; }) ==
             pending.end())
             pending.emplace_back(&channel);
+        if (m_impl->m_distanceChannel.get() == &channel) {
+            m_impl->m_distanceChannelChanged = true;
+            m_impl->m_distanceScaleChanged = true;
+        }
         m_impl->m_wake.notify_all();
     }
     m_impl->postNotify();
@@ -741,6 +1278,119 @@ bool LogFile::syncMainThreadGrantAccess(SetupAclInterface* acl, const vorn::Stri
     return m_impl->grantAccess(acl, name, right);
 }
 
+// ---- distance, markers and requests ----
+
+LogChannelPtr LogFile::distanceChannel() const {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    return m_impl->m_loaded.load() == 1 && m_impl->m_source ? m_impl->m_distanceChannel : LogChannelPtr();
+}
+
+void LogFile::distanceReader(ChannelSampleReader& reader) const {
+    reader.setChannel(distanceChannel());
+    DistanceMap::prepareDistanceReader(reader);
+}
+
+TRange LogFile::distanceRange() const {
+    const LogChannelPtr channel = distanceChannel();
+    if (!channel) return TRange();
+    const LogChannelInfoPtr info = channel->info();
+    if (!info) return TRange();
+    double low = info->rangeMinimum();
+    double high = info->rangeMaximum();
+    if (const auto units = channel->unitsModel()) {
+        vorn::LinearTransform conversion;
+        if (units->convert(info->displayUnits(), vorn::units::UnitID(vorn::String("m"), vorn::String("distance")),
+                           conversion) &&
+            !(conversion.factor == 1.0 && conversion.offset == 0.0)) {
+            low = low * conversion.factor + conversion.offset;
+            high = high * conversion.factor + conversion.offset;
+        }
+    }
+    return TRange(low, high);
+}
+
+TRange LogFile::shiftRange(const TRange& range, const LayerReference& reference) const {
+    std::lock_guard<std::mutex> hold(m_impl->m_shiftMutex);
+    DistanceMap& map = m_impl->m_shiftMap;
+    return TRange(double(map.shiftTime(TimeValue(int64_t(range.low)), reference).count),
+                  double(map.shiftTime(TimeValue(int64_t(range.high)), reference).count));
+}
+
+void LogFile::setMarkers(const std::deque<LogDataMarker>& markers, bool flagsOnly) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    m_impl->m_pendingMarkers = markers;
+    m_impl->m_markerCount = flagsOnly ? 0 : 1;
+    m_impl->m_markersPending = true;
+    m_impl->m_wake.notify_all();
+}
+
+std::shared_ptr<LogDataFuture> LogFile::requestRange(const LogDataRangeValue& range, TimeValue offset,
+                                                     LogDataFuture::Callback callback) {
+    return m_impl->queueRequest(LogFileRequest::ConvertRange, range, offset, TimeValue(0), std::move(callback));
+}
+
+std::shared_ptr<LogDataFuture> LogFile::requestDistance(TimeValue time, TimeValue offset,
+                                                        LogDataFuture::Callback callback) {
+    return m_impl->queueRequest(LogFileRequest::DistanceValue, LogDataRangeValue(), offset, time, std::move(callback));
+}
+
+bool LogFile::requestResult(const LogDataFuture& future, LogDataRangeValue out[2]) const {
+    return m_impl->futureResult(future, out);
+}
+
+void LogFile::cancelRequest(LogDataFuture& future) { m_impl->cancelFuture(future); }
+
+// ---- layers, cursor and laps ----
+
+void LogFile::setLayers(const std::vector<LogLayerRecord>& layers) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    m_impl->m_layers.clear();
+    for (const LogLayerRecord& layer : layers) {
+        if (layer.file.get() == this) m_impl->m_layers.push_back(layer);
+        if (layer.position == 0) m_impl->m_referenceTime = layer.start + layer.timeOffset;
+    }
+    m_impl->m_layersChanged = true;
+    m_impl->m_cursorDirty = true;
+    m_impl->m_wake.notify_all();
+}
+
+void LogFile::setCursor(const LogCursorRequest& cursor, bool force) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    const bool differs = !(cursor == m_impl->m_cursorRequest);
+    m_impl->m_cursorRequest = cursor;
+    if (!differs && !force) return;
+    m_impl->m_cursorDirty = true;
+    m_impl->m_wake.notify_all();
+}
+
+void LogFile::cursorData(LogCursorValues& out, bool* ready) const {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    out = m_impl->m_cursorPublished;
+    if (ready) *ready = !m_impl->m_cursorDirty && !m_impl->m_cursorComputing;
+}
+
+bool LogFile::isCursorDataReady() const {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    return !m_impl->m_cursorDirty && !m_impl->m_cursorComputing;
+}
+
+void LogFile::setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    if (beacons == m_impl->m_beacons) return;
+    m_impl->m_beacons = beacons;
+    m_impl->m_beaconsDirty = true;
+    m_impl->m_wake.notify_all();
+}
+
+TRange LogFile::lapRange(int index) const {
+    const vorn::RCPtr<LogDataLapInfo> laps = lapInfo();
+    if (!laps) return TRange(0.0, 0.0);
+    if (index == -1) return duration();
+    if (index < 0 || size_t(index) >= laps->laps.size()) return TRange(0.0, 0.0);
+    const LogDataLap& lap = laps->laps[size_t(index)];
+    return TRange(double(lap.start.count), double(lap.end.count));
+}
+
 }  // namespace yev
 
 // ---- maths catalogue ----
@@ -756,7 +1406,7 @@ MathInfoPtr LogFileImpl::buildMathInfo() {
         info->constants = base->constants;
         info->units = base->units;
     } else {
-        info->functions = ConstMathFunctionModelPtr(new ConstMathFunctionModel(*baseMathFunctionModel()));
+        info->functions = ConstMathFunctionRecordModelPtr(new ConstMathFunctionRecordModel(*baseMathFunctionModel()));
         info->addBuiltinConstants();
         info->units = m_owner->unitsModel();
     }

@@ -11,13 +11,18 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
+#include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/DistanceMap.h"
+#include "logdata/files/LogCursorData.h"
 #include "logdata/files/LogChannel.h"
+#include "logdata/files/LogDataFuture.h"
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogValueTypes.h"
 #include "logdata/files/MathInfo.h"
 #include "logdata/files/TimeValue.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +105,52 @@ public:
     vorn::RCPtr<LogDataLapInfo> lapInfo() const;
     int lapCount() const;
 
+    // ---- distance ----
+    // The source's distance channel when open, else null.
+    LogChannelPtr distanceChannel() const;
+    // Sets the reader to the distance channel, giving metres, linearly
+    // interpolated.
+    void distanceReader(ChannelSampleReader& reader) const;
+    // The distance channel's range in metres; empty without one.
+    TRange distanceRange() const;
+    // Both ends (nanoseconds) moved by the layer's offsets; any thread.
+    TRange shiftRange(const TRange& range, const LayerReference& reference) const;
+
+    // ---- layers, cursor and laps ----
+    // Keeps the records of this file's layers; the cursor is computed again.
+    void setLayers(const std::vector<LogLayerRecord>& layers);
+    // Computed again on the file's thread when it differs or when forced.
+    void setCursor(const LogCursorRequest& cursor, bool force);
+    // The last computed values; ready when nothing is pending.
+    void cursorData(LogCursorValues& out, bool* ready = nullptr) const;
+    bool isCursorDataReady() const;
+    // Each lap gets the times at which it crosses the beacons.
+    void setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons);
+    // -1 the whole log; a lap of the table its span; else, or without a
+    // table, both ends 0. Nanoseconds.
+    TRange lapRange(int index) const;
+
+    // ---- markers ----
+    // Handed to the source on the file's thread: they replace its markers,
+    // or, with flagsOnly, only lend their flags to the markers of the same
+    // class, time and kind.
+    void setMarkers(const std::deque<LogDataMarker>& markers, bool flagsOnly = false);
+
+    // ---- requests answered on the file's thread ----
+    // Converts a time range (nanoseconds, kind 0) into the distances from
+    // the distance at offset, or such a distance range (metres, kind 1)
+    // back into times. The callback runs on the GUI thread with the future
+    // unless it was cancelled; the caller holds the future once and calls
+    // release when done with it.
+    std::shared_ptr<LogDataFuture> requestRange(const LogDataRangeValue& range, TimeValue offset,
+                                                LogDataFuture::Callback callback);
+    // The distance at time less the distance at offset, as a distance range
+    // of one point.
+    std::shared_ptr<LogDataFuture> requestDistance(TimeValue time, TimeValue offset, LogDataFuture::Callback callback);
+    // The requested range and the result; false while not done.
+    bool requestResult(const LogDataFuture& future, LogDataRangeValue out[2]) const;
+    void cancelRequest(LogDataFuture& future);
+
     // ---- the data source's side ----
     void notifyChannelChanged(LogChannel& channel) override;
     void notifyBaseUnitsChanged() override;
@@ -140,6 +191,9 @@ public:
     vorn::Signal<LogChannel*> peakDataChanged;
     vorn::Signal<LogFile*> baseUnitsChanged;
     vorn::Signal<LogFile*> channelsChanged;
+    vorn::Signal<LogFile*> distanceScaleChanged;
+    vorn::Signal<LogFile*> cursorDataReady;
+    vorn::Signal<LogFile*> lapDataChanged;
     vorn::Signal<> limitsChanged;
 
 private:

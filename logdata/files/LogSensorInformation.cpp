@@ -2,6 +2,7 @@
 
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/session/base/Corvane5.h"
 #include "framework/core/Archive.h"
 #include "framework/services/records/EcuValueRecords.h"
 
@@ -726,6 +727,158 @@ void LogSensorInformation::decodeRawBlock(SampleBlock& block) const {
     static constexpr uint8_t kZero[8] = {};
     for (uint32_t i = whole; i < count; ++i)
         loop(kZero, block.samples.data() + i, 1, p);
+}
+
+// ---- the store form ----
+
+namespace {
+
+// Value ids of a sensor item.
+constexpr int kVidKind = 8064;
+constexpr uint16_t kNoKind = 252;
+constexpr int kVidName = 1002;
+constexpr int kVidComment = 4003;
+constexpr int kVidUnits = 1004;
+constexpr int kVidFormat = 1016;
+constexpr int kVidStoredFlag = 1142;
+constexpr int kVidNarrowing = 1010;
+constexpr int kVidSigned = 1009;
+constexpr int kVidDataType = 6050;
+constexpr int kVidMinimum = 1005;
+constexpr int kVidMaximum = 1006;
+constexpr int kVidKind125 = 1041;
+constexpr int kVidMask16 = 1048;
+constexpr int kVidMask32 = 10016;
+constexpr int kVidMask64 = 13500;
+constexpr int kVidEndianSwap = 6055;
+constexpr int kVidMathsFunction = 4007;
+constexpr int kVidNotLoadable = 1135;
+
+// The flag each sensor kind sets; 0 for a kind that is no sensor.
+uint32_t kindFlag(uint16_t kind) {
+    switch (kind) {
+    case 101: return LogSensorInfoMixin::LinearScaling;
+    case 288: return LogSensorInfoMixin::RationalScaling;
+    case 102: return LogSensorInfoMixin::HasFunctionTable;
+    case 132: return LogSensorInfoMixin::HasFunctionString;
+    case 120: return LogSensorInfoMixin::HasBitStrings;
+    case 126: return LogSensorInfoMixin::Mask16;
+    case 125: return LogSensorInfoMixin::HasKind125Value;
+    case 144:
+    case 166: return LogSensorInfoMixin::PlainValue;
+    case 130: return LogSensorInfoMixin::MathsFunction;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool LogSensorInformation::readFromStore(const Corvane5::Item& item, Corvane5::Session* session) {
+    bool kindStored = false;
+    const uint16_t storedKind = item.getValue<uint16_t>(kVidKind, kNoKind, &kindStored);
+    kindStored = kindStored && storedKind != kNoKind;
+    kind = kindStored ? storedKind : item.tid();
+    const uint32_t kindBits = kindFlag(kind);
+    if (kindBits == 0) return false;
+    flags |= kindBits;
+    if (session) bookmark = session->createBookmark(item);
+
+    name = item.getUtf16(kVidName);
+    comment = item.getUtf16(kVidComment);
+    units = vorn::units::UnitID(item.getUtf16(kVidUnits));
+    formatString = item.getUtf16(kVidFormat);
+    updateFormatter();
+    uint8_t byte = 0;
+    if (item.getByte(kVidStoredFlag, &byte) && byte != 0) flags |= StoredFlag1142;
+    narrowing = item.getValue<uint8_t>(kVidNarrowing, 0);
+    size = narrowing != 0 ? 1 : 2;
+    if (item.getByte(kVidSigned, &byte)) setSigned(byte != 0);
+    bool typed = false;
+    const uint8_t type = item.getValue<uint8_t>(kVidDataType, 0, &typed);
+    dataType = typed ? vorncom::DataType(type) : vorncom::DataType(0);
+    if (dataType != 0) {
+        size = int32_t(type & 0x0F);
+        setSigned((type & 0x80) != 0);
+        if (size == 2)
+            narrowing = 0;
+        else if (narrowing == 0)
+            narrowing = 10;
+    }
+    min = item.getValue<double>(kVidMinimum, 0.0);
+    max = item.getValue<double>(kVidMaximum, 0.0);
+    if (flags & RationalScaling)
+        scaling.readCorvaneRational(item);
+    else
+        scaling.readCorvaneLinear(item);
+    if (flags & HasKind125Value) kind125Value = item.getValue<uint16_t>(kVidKind125, 0);
+    bool found = false;
+    if (flags & Mask16) {
+        const uint16_t mask = item.getValue<uint16_t>(kVidMask16, 0, &found);
+        if (found) bitmask = mask;
+    }
+    const uint32_t mask32 = item.getValue<uint32_t>(kVidMask32, 0, &found);
+    if (found) bitmask = mask32;
+    const uint64_t mask64 = item.getValue<uint64_t>(kVidMask64, 0, &found);
+    if (found) bitmask = mask64;
+    if (item.getByte(kVidEndianSwap, &byte)) {
+        flags |= EndianSettingPresent;
+        if (byte != 0)
+            flags |= EndianSwap;
+        else
+            flags &= ~uint32_t(EndianSwap);
+    }
+
+    // Nothing more of an item that has left its document.
+    if (item.isDetached()) return true;
+    Corvane5::Item tables = item;
+    if (kindStored)
+        if (Corvane5::Item child = item.firstChild(kind); child && !child.isDetached()) tables = child;
+    if (flags & HasFunctionTable) functionTable.readFrom(tables);
+    if (flags & HasFunctionString) functionString.readStore(tables);
+    if (flags & MathsFunction) {
+        if (item.hasValue(kVidNotLoadable)) return false;
+        mathFunction = item.getUtf16(kVidMathsFunction);
+    }
+    return true;
+}
+
+void LogSensorInformation::writeToStore(Corvane5::Item& item) const {
+    item.setUtf16(kVidName, name);
+    item.setUtf16(kVidComment, comment);
+    item.setUtf16(kVidUnits, units.toString());
+    item.setUtf16(kVidFormat, formatString);
+    item.setValue<uint8_t>(kVidNarrowing, narrowing);
+    item.setValue<uint8_t>(kVidSigned, isSigned() ? 1 : 0);
+    if (dataType != 0)
+        item.setValue<uint8_t>(kVidDataType, uint8_t(dataType));
+    else
+        item.deleteValue(kVidDataType);
+    item.setValue<double>(kVidMinimum, min);
+    item.setValue<double>(kVidMaximum, max);
+    // A scaling that the linear form cannot hold goes in the full form.
+    if ((flags & RationalScaling) || !scaling.isLinearOrReciprocal())
+        scaling.writeCorvaneRational(item);
+    else
+        scaling.writeCorvaneLinear(item);
+    if (flags & HasKind125Value) item.setValue<uint16_t>(kVidKind125, kind125Value);
+    if (flags & Mask16)
+        item.setValue<uint16_t>(kVidMask16, uint16_t(bitmask));
+    else
+        item.deleteValue(kVidMask16);
+    if (bitmask != 0) {
+        item.setValue<uint32_t>(kVidMask32, uint32_t(bitmask));
+        item.setValue<uint64_t>(kVidMask64, bitmask);
+    } else {
+        item.deleteValue(kVidMask32);
+        item.deleteValue(kVidMask64);
+    }
+    if (flags & EndianSettingPresent)
+        item.setValue<uint8_t>(kVidEndianSwap, (flags & EndianSwap) ? 1 : 0);
+    else
+        item.deleteValue(kVidEndianSwap);
+    if (flags & HasFunctionTable) functionTable.storeInto(item);
+    if (flags & HasFunctionString) functionString.writeStore(item);
+    if (flags & MathsFunction) item.setUtf16(kVidMathsFunction, mathFunction);
 }
 
 }  // namespace yev

@@ -17,6 +17,11 @@
 
 #include <cstdint>
 
+namespace Corvane5 {
+class Item;
+class Session;
+}  // namespace Corvane5
+
 namespace vorncom {
 class MetaObject;
 struct EcuDataRef;
@@ -115,6 +120,12 @@ public:
     void archive(vorn::Archive& archive) override;
     // The user formatter of formatString, or none for an empty text.
     void updateFormatter();
+    // The record as a sensor item of a logger set-up or STF document. False,
+    // for the caller to skip the item, when the item is of no sensor kind or
+    // is a maths sensor marked as not loadable. With the item's session the
+    // record keeps a bookmark of the item.
+    bool readFromStore(const Corvane5::Item& item, Corvane5::Session* session = nullptr);
+    void writeToStore(Corvane5::Item& item) const;
     // The text shown for a value; true when it is a label (a table's error
     // text for an empty value, a bit string, a function string's text)
     // rather than a formatted number, which needs a formatter (else the text

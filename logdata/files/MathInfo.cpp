@@ -21,8 +21,8 @@ std::mutex& baseModelLock() {
     return lock;
 }
 
-ConstMathFunctionModelPtr& baseModelSlot() {
-    static ConstMathFunctionModelPtr model;
+ConstMathFunctionRecordModelPtr& baseModelSlot() {
+    static ConstMathFunctionRecordModelPtr model;
     return model;
 }
 
@@ -65,20 +65,20 @@ const std::vector<MathConstant>& builtinMathConstants() {
     return constants;
 }
 
-MathFunctionModelTraits::MathFunctionModelTraits() {
+MathFunctionRecordTraits::MathFunctionRecordTraits() {
     auto& column = addColumn(vorn::String());
     column.displayTextFunction = [](const MathFunctionPtr& f) { return f ? f->signature : vorn::String(); };
     column.toolTipFunction = [](const MathFunctionPtr& f) { return f ? f->help : vorn::String(); };
 }
 
-ConstMathFunctionModel::ConstMathFunctionModel(const ConstMathFunctionModel& other)
-    : TMathFunctionModel<MathFunctionPtr>() {
+ConstMathFunctionRecordModel::ConstMathFunctionRecordModel(const ConstMathFunctionRecordModel& other)
+    : TMathFunctionRecordModel<MathFunctionPtr>() {
     items = other.items;
 }
 
-void ConstMathFunctionModel::addFunction(const MathFunctionPtr& function) { insert(count(), function); }
+void ConstMathFunctionRecordModel::addFunction(const MathFunctionPtr& function) { insert(count(), function); }
 
-int ConstMathFunctionModel::findText(const vorn::String& text, int start) const {
+int ConstMathFunctionRecordModel::findText(const vorn::String& text, int start) const {
     const vorn::String wanted = vorn::toLower(text);
     for (int row = start < 0 ? 0 : start; row < count(); ++row) {
         const MathFunctionPtr& f = at(row);
@@ -89,14 +89,14 @@ int ConstMathFunctionModel::findText(const vorn::String& text, int start) const 
     return -1;
 }
 
-ConstMathFunctionModelPtr baseMathFunctionModel() {
+ConstMathFunctionRecordModelPtr baseMathFunctionModel() {
     std::lock_guard<std::mutex> hold(baseModelLock());
-    ConstMathFunctionModelPtr& slot = baseModelSlot();
-    if (!slot) slot = ConstMathFunctionModelPtr(new ConstMathFunctionModel());
+    ConstMathFunctionRecordModelPtr& slot = baseModelSlot();
+    if (!slot) slot = ConstMathFunctionRecordModelPtr(new ConstMathFunctionRecordModel());
     return slot;
 }
 
-void setBaseMathFunctionModel(const ConstMathFunctionModelPtr& model) {
+void setBaseMathFunctionModel(const ConstMathFunctionRecordModelPtr& model) {
     std::lock_guard<std::mutex> hold(baseModelLock());
     baseModelSlot() = model;
 }

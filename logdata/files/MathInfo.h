@@ -83,20 +83,20 @@ struct MathConstant {
 const std::vector<MathConstant>& builtinMathConstants();
 
 // One column: role 5 the signature, role 6 the help text.
-struct MathFunctionModelTraits : vorn::FieldTraits<MathFunctionModelTraits, MathFunctionPtr> {
-    MathFunctionModelTraits();
+struct MathFunctionRecordTraits : vorn::FieldTraits<MathFunctionRecordTraits, MathFunctionPtr> {
+    MathFunctionRecordTraits();
     vorn::String getDisplayText(const MathFunctionPtr& f, int) const { return f ? f->signature : vorn::String(); }
 };
 
 template <class Row>
-class TMathFunctionModel : public vorn::DequeModel<Row, MathFunctionModelTraits> {};
+class TMathFunctionRecordModel : public vorn::DequeModel<Row, MathFunctionRecordTraits> {};
 
 // The function list of a catalogue: refuses edits through the model.
-class ConstMathFunctionModel : public TMathFunctionModel<MathFunctionPtr> {
+class ConstMathFunctionRecordModel : public TMathFunctionRecordModel<MathFunctionPtr> {
 public:
-    ConstMathFunctionModel() = default;
+    ConstMathFunctionRecordModel() = default;
     // The same records, shared.
-    explicit ConstMathFunctionModel(const ConstMathFunctionModel& other);
+    explicit ConstMathFunctionRecordModel(const ConstMathFunctionRecordModel& other);
 
     void addFunction(const MathFunctionPtr& function);
     bool setData(const vorn::ModelIndex&, int, const vorn::Variant&) override { return false; }
@@ -105,13 +105,13 @@ public:
     int findText(const vorn::String& text, int start = 0) const;
     const MathFunctionPtr& at(int row) const { return items[static_cast<std::size_t>(row)]; }
 };
-using ConstMathFunctionModelPtr = vorn::RCPtr<ConstMathFunctionModel>;
+using ConstMathFunctionRecordModelPtr = vorn::RCPtr<ConstMathFunctionRecordModel>;
 
 // The model every catalogue starts from when its provider has none to copy:
 // the maths installs its built-ins here before the first compile. An empty
 // model until then.
-ConstMathFunctionModelPtr baseMathFunctionModel();
-void setBaseMathFunctionModel(const ConstMathFunctionModelPtr& model);
+ConstMathFunctionRecordModelPtr baseMathFunctionModel();
+void setBaseMathFunctionModel(const ConstMathFunctionRecordModelPtr& model);
 
 class MathInfo : public vorn::RCObject {
 public:
@@ -126,7 +126,7 @@ public:
 
     std::vector<LogChannelInfoPtr> channels;
     std::vector<MathConstant> constants;
-    ConstMathFunctionModelPtr functions;
+    ConstMathFunctionRecordModelPtr functions;
     std::shared_ptr<const vorn::units::UnitsModel> units;
 };
 using MathInfoPtr = vorn::RCPtr<MathInfo>;

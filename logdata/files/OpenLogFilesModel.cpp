@@ -161,6 +161,8 @@ void OpenLogFilesModel::handle(const events::LogLoaded& e) {
     // The global layer's load is the model's own business.
     if (!file || file == m_global.get()) return;
     m_changed = true;
+    file->setCursor(m_cursor, false);
+    file->setGpsLapBeacons(m_beacons);
     updateActiveFiles();
     m_listeners.send(e);
 }
@@ -189,9 +191,35 @@ void OpenLogFilesModel::handle(const events::BaseUnitsChanged& e) {
 }
 
 void OpenLogFilesModel::handle(const events::OffsetsChanged& e) {
+    pushLayers();
     m_changed = true;
     mathInfoChanged();
     m_listeners.send(e);
+}
+
+void OpenLogFilesModel::setLayers(const std::vector<LogLayerRecord>& layers) {
+    m_layers = layers;
+    pushLayers();
+}
+
+void OpenLogFilesModel::pushLayers() {
+    m_global->setLayers(m_layers);
+    for (const LogFilePtr& file : m_files)
+        file->setLayers(m_layers);
+}
+
+void OpenLogFilesModel::setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons) {
+    m_beacons = beacons;
+    m_global->setGpsLapBeacons(beacons);
+    for (const LogFilePtr& file : m_files)
+        file->setGpsLapBeacons(beacons);
+}
+
+void OpenLogFilesModel::setCursor(const LogCursorRequest& cursor) {
+    m_cursor = cursor;
+    for (const LogFilePtr& file : m_files)
+        file->setCursor(cursor, true);
+    m_global->setCursor(cursor, true);
 }
 
 }  // namespace yev

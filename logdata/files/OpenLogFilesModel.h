@@ -51,6 +51,16 @@ public:
     void updateActiveFiles();
     const std::vector<vorn::GuardedPtr<LogFile>>& recentFiles() const { return m_recent; }
 
+    // ---- what every file is handed ----
+    // The records of the current layer set; each file keeps its own.
+    void setLayers(const std::vector<LogLayerRecord>& layers);
+    const std::vector<LogLayerRecord>& layers() const { return m_layers; }
+    void pushLayers();
+    // Every file, and each file as it finishes loading.
+    void setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons);
+    void setCursor(const LogCursorRequest& cursor);
+    const LogCursorRequest& cursor() const { return m_cursor; }
+
     // Relative names are looked up below it; displayPath cuts it off.
     void setLogFolder(const vorn::String& folder) { m_folder = folder; }
 
@@ -97,6 +107,9 @@ private:
     vorn::EventDispatcher m_listeners;
     vorn::String m_folder;
     bool m_changed = true;
+    std::vector<LogLayerRecord> m_layers;
+    std::vector<LogLapBeacon> m_beacons;
+    LogCursorRequest m_cursor;
 };
 
 }  // namespace yev

@@ -1,6 +1,13 @@
 #include "logdata/formats/LogDataSourceVlo.h"
 
+#include "ecu/session/base/StfIds.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Files.h"
 #include "framework/core/Translator.h"
+#include "framework/services/system/DateTime.h"
+#include "logdata/files/LogSensorInformation.h"
+#include "logdata/files/TemporaryFileNamer.h"
+#include "logdata/formats/StfFile.h"
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/LogValueTypes.h"
 
@@ -172,7 +179,87 @@ void LogDataSourceVlo::channelDuration(TimeValue& time, LogChannel& channel) {
         m_reader.channelReader().stream(static_cast<std::size_t>(stored->streamIndex)).endTime() * 1000));
 }
 
-bool LogDataSourceVlo::writeToStf(stf::File&) { return false; }
+vorn::String vloExportText(const vorn::String& ecuType, const vorn::String& ecuVersion, const vorn::String& notes,
+                           const vorn::LocalSystemTime& now) {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const char* month = now.month >= 1 && now.month <= 12 ? months[now.month - 1] : "";
+    const vorn::String date = vorn::String("%1 %2 %3").arg(uint64_t(now.day)).arg(vorn::String(month)).arg(uint64_t(now.year));
+    const vorn::String time =
+        vorn::String("%1:%2").arg(uint64_t(now.hour)).arg(vorn::String(wxString::Format("%02u", unsigned(now.minute))));
+    vorn::String text = vorn::tr("PC log of ECU type '%1' version '%2'\r\nConverted to STF format on %3 at %4\r\n");
+    text = text.arg(ecuType).arg(ecuVersion).arg(date).arg(time);
+    return text + notes;
+}
+
+bool LogDataSourceVlo::writeToStf(stf::File& file) {
+    ExclusiveHold hold(sourceLock());
+    namespace ids = vorncom::stf;
+    const vorn::String path = newTemporaryFile(vorn::String("vlo-export"));
+    // The document is read into memory, so the file goes whatever happens.
+    struct Remove {
+        vorn::String path;
+        ~Remove() { vorn::deleteFile(path); }
+    } remove{path};
+
+    Corvane5::Session session;
+    Corvane5::Item logger = session.root().appendChild(6);
+    if (!logger) throw vorn::Exception(vorn::String("Could not make the logger item"));
+    const vorn::VloChannelReader& r = m_reader.channelReader();
+    logger.setValue<uint32_t>(ids::VID_TIME_MS, uint32_t(r.endTimeUs() * 1000 / 1000000));
+    for (const LogChannelInfoPtr& stored : m_reader.storedInfos()) {
+        if (stored->outputs().empty()) continue;
+        const vorn::String name = stored->name + vorn::String("_SRC");
+        Corvane5::Item source = logger.appendChild(ids::TID_SOURCE);
+        source.setUtf16(ids::VID_NAME, name);
+        source.setValue<uint16_t>(ids::VID_COMCODE, stored->comcode);
+        Corvane5::Item group = logger.appendChild(ids::TID_RATE_GROUP);
+        group.setUtf16(ids::VID_NAME, name);
+        group.setValue<uint8_t>(ids::VID_RATE_INDEX, 4);
+        for (const LogChannelInfoPtr& output : stored->outputs()) {
+            const vorn::RCPtr<LogSensorInfo> ref = output->sensorInfoRef();
+            const auto* sensor = dynamic_cast<const LogSensorInformation*>(ref.get());
+            const LogSensorInformation none;
+            const LogSensorInformation& s = sensor ? *sensor : none;
+            uint16_t tid = (s.flags & LogSensorInfoMixin::RationalScaling) ? ids::TID_SENSOR_288 : ids::TID_SENSOR_SCALAR;
+            vorn::String suffix("_SC");
+            if (s.flags & LogSensorInfoMixin::HasFunctionTable) {
+                tid = ids::TID_SENSOR_FUNCTION;
+                suffix = vorn::String("_FT");
+            } else if (s.flags & LogSensorInfoMixin::HasFunctionString) {
+                tid = ids::TID_SENSOR_132;
+                suffix = vorn::String("_FS");
+            }
+            Corvane5::Item item = logger.appendChild(tid);
+            item.setUtf16(ids::VID_NAME, output->name + suffix);
+            if (tid == ids::TID_SENSOR_SCALAR || tid == ids::TID_SENSOR_288) {
+                item.setValue<double>(ids::VID_FACTOR, s.scaling.A().toDouble());
+                item.setValue<double>(ids::VID_OFFSET, s.scaling.B().toDouble());
+                item.setValue<uint16_t>(ids::VID_SENSOR_MASK, uint16_t(s.bitmask));
+                item.setValue<uint32_t>(10016, uint32_t(s.bitmask));
+                item.setValue<uint64_t>(ids::VID_BITMASK, s.bitmask);
+            }
+            item.setValue<double>(ids::VID_MIN, s.min);
+            item.setValue<double>(ids::VID_MAX, s.max);
+            item.setValue<uint8_t>(ids::VID_SECOND_FLAG, s.isSigned() ? 1 : 0);
+            item.setValue<uint8_t>(ids::VID_NARROW, 10);
+            group.setValue<uint8_t>(ids::VID_NARROW, 10);
+            Corvane5::Item out = logger.appendChild(ids::TID_OUTPUT);
+            out.setUtf16(ids::VID_NAME, output->name);
+            stf::writeUuid(out, output->channelId);
+            out.setValue<uint8_t>(ids::VID_RATE_INDEX, 4);
+            out.createReference(ids::REF_SOURCE, ids::VID_NAME, source);
+            out.createReference(ids::REF_SENSOR, ids::VID_NAME, item);
+        }
+    }
+    Corvane5::Item notes = session.root().appendChild(ids::TID_NOTES);
+    notes.setUtf16(ids::VID_TEXT, vloExportText(r.ecuType, r.ecuVersion, r.notes, vorn::localNowSystemTime()));
+    session.check(session.save(path), vorn::String("Saving the exported set-up"));
+    session.close();
+    if (!file.open(path, false) && file.loggerItem().isNull())
+        throw vorn::Exception(file.errorText());
+    return true;
+}
 
 void LogDataSourceVlo::createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) { out.reset(); }
 

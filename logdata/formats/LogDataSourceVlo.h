@@ -3,6 +3,7 @@
 // output description, samples read from the per-channel streams on demand,
 // never held in memory; the log's markers as lap or numbered markers.
 
+#include "framework/services/system/DateTime.h"
 #include "logdata/files/LogDataSource.h"
 #include "logdata/formats/YevVloReader.h"
 
@@ -43,6 +44,11 @@ protected:
 private:
     YevVloReader m_reader;
 };
+
+// The processing text of a PC log's set-up exported to STF: where it came
+// from and when, then the log's notes.
+vorn::String vloExportText(const vorn::String& ecuType, const vorn::String& ecuVersion, const vorn::String& notes,
+                           const vorn::LocalSystemTime& now);
 
 // The codes PC logs open under.
 inline constexpr int kVloTypeCodes[] = {4, 9, 11};

@@ -8,6 +8,8 @@
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/ITLogFile.h"
+#include "logdata/formats/LogDataSourceGlobal.h"
+#include "logdata/formats/LogDataSourceStf.h"
 #include "logdata/formats/LogDataSourceVlo.h"
 
 #include <cstring>
@@ -193,6 +195,8 @@ void registerLogFormats() {
     setLogTypeDetector([](const vorn::String& path) { return int(detectLogFileType(path)); });
     registerITLogSource();
     registerVloLogFormat(formatSourceServices());
+    registerGlobalLayer(formatSourceServices());
+    registerStfLogFormat(formatSourceServices());
 }
 
 }  // namespace yev

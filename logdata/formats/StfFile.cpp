@@ -6,8 +6,13 @@
 #include "framework/services/crypto/Sha1.h"
 #include "framework/services/system/DateTime.h"
 
+#include <boost/date_time/gregorian/gregorian.hpp>
+
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <optional>
 
 namespace yev::stf {
@@ -75,11 +80,13 @@ File::File() : m_notes(new LogNotes) {
 }
 
 File::~File() {
+    clearChannels();
     m_acl.reset();
     m_session.reset();
 }
 
 void File::newSession() {
+    clearChannels();
     m_acl.reset();
     m_logger = Corvane5::Item();
     m_session = std::make_unique<Corvane5::LegacySession>();
@@ -101,7 +108,16 @@ Corvane5::LegacySession* File::ensureSession() {
     return m_session.get();
 }
 
+void File::clearChannels() {
+    m_canTx.clear();
+    m_outputs.clear();
+    m_sources.clear();
+    m_timeSources.clear();
+    m_sensors.clear();
+}
+
 void File::close() {
+    clearChannels();
     m_acl.reset();
     m_logger = Corvane5::Item();
     m_session.reset();
@@ -126,10 +142,20 @@ bool File::open(const String& path, bool streamed) {
         return false;
     }
     m_path = path;
-    if (!loadStructure()) return false;
-    const bool loaded = loadData();
-    updateNotes();
-    return loaded;
+    try {
+        if (!loadStructure()) return false;
+        const bool loaded = loadData();
+        updateNotes();
+        return loaded;
+    } catch (const std::exception& e) {
+        // A value the model cannot hold: nothing of the document is kept.
+        m_error = String(wxString::FromUTF8(e.what()));
+        clearChannels();
+        m_acl.reset();
+        m_logger = Corvane5::Item();
+        m_session.reset();
+        return false;
+    }
 }
 
 bool File::accessCheck() {
@@ -179,8 +205,17 @@ bool File::loadStructure() {
         return false;
     }
     m_timeBase = vorn::Rational(num, den);
-    m_runRecords = readRunRecords(m_logger);
+    m_runRecords.clear();
+    for (const Corvane5::Item& child : m_logger.children(ids::TID_RUN_RECORD)) {
+        RunRecord record = readRunRecord(child);
+        record.bookmark = m_session->createBookmark(child);
+        m_runRecords.push_back(std::move(record));
+    }
+    std::stable_sort(m_runRecords.begin(), m_runRecords.end(),
+                     [](const RunRecord& a, const RunRecord& b) { return a.timeMs < b.timeMs; });
     m_lapMarkerKind = stf::lapMarkerKind(m_logger, m_runRecords);
+    m_canTx.load(*m_session, m_logger);
+    loadChannels();
 
     m_processingText.clear();
     m_notesText.clear();
@@ -202,11 +237,43 @@ bool File::loadData() {
         return false;
     }
     m_hasData = m_logger.childCount(ids::TID_DATA) > 0;
+    // Data items go to the sources of their name in document order, one
+    // each.
+    std::map<String, std::vector<Source*>> byName;
+    for (const vorn::RCPtr<Source>& source : m_sources) byName[source->info()->name].push_back(source.get());
+    const int64_t runTimeNs = int64_t(m_runTime) * 1'000'000;
+    for (const Corvane5::Item& data : m_logger.children(ids::TID_DATA)) {
+        bool named = false;
+        const String name = data.getUtf16(ids::VID_NAME, &named);
+        if (!named) continue;
+        const auto found = byName.find(name);
+        if (found == byName.end()) continue;
+        for (Source* source : found->second) {
+            if (source->hasData()) continue;
+            const int32_t size = source->info()->layout.rawSize;
+            if (size < 1 || size > 8) {
+                // Elements of no size or wider than a sample cannot be read;
+                // the channel stays, without data.
+                source->info()->errorText = String("Invalid sample size");
+                break;
+            }
+            if (source->loadData(*m_session, data, m_timeBase)) {
+                source->capToRunTime(runTimeNs);
+                attachTimeSource(*source);
+            }
+            break;
+        }
+    }
+    for (const vorn::RCPtr<Output>& output : m_outputs) output->info()->inheritRawType();
     return true;
 }
 
 void File::updateNotes() {
     m_notes->setRunTime(TimeValue(int64_t(m_runTime) * 1'000'000));
+    uint64_t samples = 0;
+    for (const vorn::RCPtr<Source>& source : m_sources)
+        if (source->hasData()) samples += source->elementCount();
+    m_notes->setTotalSamples(samples);
     if (m_ecuLog)
         m_notes->setLoggerTypeCode(6);
     else if (m_displayLogger)
@@ -267,6 +334,10 @@ void File::writeModel() {
     m_logger.setValue<uint32_t>(ids::VID_TIME_MS, m_runTime);
     m_logger.setValue<int64_t>(ids::VID_TICKS, m_timeBase.numerator);
     m_logger.setValue<int64_t>(ids::VID_TICK_DENOMINATOR, m_timeBase.denominator);
+    writeSensors();
+    writeSources();
+    writeOutputs();
+    m_canTx.save(*m_session, m_logger);
     writeNotes();
 }
 
@@ -297,10 +368,26 @@ bool File::saveChanges(const String& path, String* error) {
     return true;
 }
 
-bool File::extractSetup(File& target) {
-    if (!hasRight(kRightExtractSetup)) return false;
-    writeModel();
-    target.m_enciphered = m_enciphered;
+namespace {
+
+// The data items of the set-up items of kind 170 are set-up text, not
+// samples: copied without their values.
+void dropSetupDataValues(const Corvane5::Item& item) {
+    for (const uint16_t tid : item.childTypes())
+        for (const Corvane5::Item& child : item.children(tid)) {
+            if (item.tid() == 170)
+                for (const Corvane5::Item& data : child.children(ids::TID_DATA)) {
+                    Corvane5::Item bare = data;
+                    bare.deleteValue(ids::VID_DATA);
+                    bare.deleteValue(ids::VID_DATA_SIZE);
+                }
+            dropSetupDataValues(child);
+        }
+}
+
+}  // namespace
+
+bool File::copyRootInto(File& target, bool dropSetupData) {
     target.newSession();
     const Corvane5::Item from = m_session->root();
     const Corvane5::Item to = target.m_session->root();
@@ -308,9 +395,186 @@ bool File::extractSetup(File& target) {
         for (const Corvane5::Item& child : from.children(tid))
             if (!child.copyInto(to)) {
                 target.close();
-                target.m_error = String("Could not copy the set-up");
+                target.m_error = String("Could not copy the document");
                 return false;
             }
+    if (dropSetupData) dropSetupDataValues(to);
+    return true;
+}
+
+bool File::openTemplate(const String& path) {
+    m_notes->setValue(kCreatedPath, String());
+    m_runTime = 0;
+    newSession();
+    const Corvane5::FileOptions options = fileOptions(false);
+    if (m_session->open(path, QX5_FILE_KEEP_IN_SOURCE, &options) != 0) {
+        m_error = m_session->lastErrorText();
+        if (m_error.empty()) m_error = String("Could not open the file");
+        m_session.reset();
+        return false;
+    }
+    m_enciphered = m_session->fileType() == kEncipheredFileType;
+    try {
+        if (!accessCheck()) {
+            m_error = String("This file can only be opened with a more recent version of %0").arg(String("Calvix"));
+            return false;
+        }
+        if (!loadStructure()) {
+            close();
+            m_error = String("Could not find logger root");
+            return false;
+        }
+    } catch (const std::exception& e) {
+        m_error = String(wxString::FromUTF8(e.what()));
+        close();
+        return false;
+    }
+    for (const vorn::RCPtr<Source>& source : m_sources) source->dropData();
+    m_logger.deleteChildren(ids::TID_DATA);
+    m_logger.deleteChildren(ids::TID_RUN_RECORD);
+    m_runRecords.clear();
+    m_session->moveToMemory();
+    m_runTime = 0;
+    m_hasData = false;
+    updateNotes();
+    return true;
+}
+
+bool File::trim(const TrimRequest& request, const std::function<void(double)>& progress, const uint8_t* keepRunning) {
+    const auto stopped = [&] { return keepRunning && *keepRunning == 0; };
+    const auto report = [&](double fraction) {
+        if (progress) progress(fraction);
+    };
+    if (!m_session) {
+        m_error = String("Log file is not open.");
+        return false;
+    }
+    writeModel();
+    File copy;
+    if (!copyRootInto(copy, false)) return false;
+    copy.m_path = m_path;
+    if (!copy.loadStructure()) return false;
+    copy.loadData();
+    report(0.1);
+    if (stopped()) return false;
+
+    std::vector<const LogChannelInfo*> unwanted;
+    for (const vorn::RCPtr<Output>& output : copy.m_outputs)
+        if (std::find(request.channels.begin(), request.channels.end(), output->info()->name) == request.channels.end())
+            unwanted.push_back(output->info().get());
+    for (const LogChannelInfo* info : unwanted) copy.removeOutput(info);
+    report(0.2);
+    if (stopped()) return false;
+
+    std::vector<const LogChannelInfo*> unused;
+    for (const vorn::RCPtr<Source>& source : copy.m_sources) {
+        bool used = false;
+        for (const vorn::RCPtr<Output>& output : copy.m_outputs)
+            if (output->dataSource() == source.get()) used = true;
+        if (!used) unused.push_back(source->info().get());
+    }
+    for (const LogChannelInfo* info : unused) copy.removeSource(info);
+    int64_t period = 0;
+    for (const vorn::RCPtr<Source>& source : copy.m_sources)
+        if (source->hasData() && source->info()->rate.kind() == SampleRate::Fixed)
+            period = std::max(period, source->info()->rate.period().count);
+    const int64_t runTimeNs = int64_t(m_runTime) * 1'000'000;
+    int64_t start = request.start;
+    int64_t end = request.end;
+    if (period > 0) {
+        if (start % period > 0) start -= start % period;
+        // Up to the next period boundary, so that the last period the user
+        // asked for is kept whole.
+        if (end % period > 0) end += period - end % period;
+    }
+    if (start < 0) start = 0;
+    if (end > runTimeNs) end = runTimeNs;
+    if (end < start) end = start;
+    report(0.3);
+    if (stopped()) return false;
+
+    const size_t m = copy.m_sources.size();
+    size_t done = 0;
+    for (size_t k = m; k-- > 0;) {
+        Source& source = *copy.m_sources[k];
+        const SampleRate rate = source.info()->rate;
+        const uint64_t n = source.elementCount();
+        if (source.hasData() && rate.kind() == SampleRate::Fixed && rate.period().count > 0 && n > 0) {
+            const int64_t p = rate.period().count;
+            const uint64_t first = start > 0 ? uint64_t(start / p) : 0;
+            const uint64_t last = end < runTimeNs ? uint64_t(end / p) : n - 1;
+            const uint64_t lo = std::min(first, last);
+            const uint64_t hi = std::min(std::max(first, last), n - 1);
+            Corvane5::Item data = copy.bookmarked(source.dataBookmark());
+            if (lo < n && data) {
+                std::vector<uint8_t> bytes;
+                if (!source.readElements(*copy.m_session, lo, hi - lo + 1, bytes)) {
+                    m_error = String("Could not read the data of %0").arg(source.info()->name);
+                    return false;
+                }
+                data.deleteValue(ids::VID_DATA);
+                data.deleteValue(ids::VID_DATA_SIZE);
+                if (data.setData(bytes) != 0) {
+                    m_error = String("Could not write the data of %0").arg(source.info()->name);
+                    return false;
+                }
+                source.loadData(*copy.m_session, data, copy.m_timeBase);
+            } else {
+                if (data) {
+                    copy.m_session->removeBookmark(source.dataBookmark());
+                    data.remove();
+                }
+                source.dropData();
+            }
+        }
+        ++done;
+        report(m > 1 ? 0.4 + 0.4 * double(done - 1) / double(m - 1) : 0.4);
+        if (stopped()) return false;
+    }
+
+    std::vector<Corvane5::Item> records;
+    for (const Corvane5::Item& item : copy.m_logger.children(ids::TID_RUN_RECORD)) records.push_back(item);
+    for (size_t k = records.size(); k-- > 0;) {
+        Corvane5::Item& item = records[k];
+        bool found = false;
+        const int64_t at = int64_t(item.getValue<uint32_t>(ids::VID_TIME_MS, 0u, &found)) * 1'000'000;
+        if (!found || at < start || at > end)
+            item.remove();
+        else if (start > 0)
+            item.setValue<uint32_t>(ids::VID_TIME_MS, uint32_t((at - start) / 1'000'000));
+    }
+    copy.m_runRecords.clear();
+    report(0.9);
+    if (stopped()) return false;
+
+    copy.m_runTime = uint32_t((end - start) / 1'000'000);
+    copy.m_processingText = request.processingText;
+    if (!request.notesXml.empty()) copy.setNotesXml(request.notesXml);
+    copy.m_enciphered = m_session->fileType() == kEncipheredFileType;
+    const bool saved = copy.save(request.targetPath);
+    if (!saved) m_error = copy.m_error;
+    report(1.0);
+    return saved;
+}
+
+bool File::loadCalibration(uint32_t, String* error) {
+    const auto fail = [error](const char* text) {
+        if (error) *error = String(text);
+        return false;
+    };
+    if (!m_session) return fail("Log file does not appear to be open.");
+    if (m_identity.empty())
+        return fail("The log file deos not appear to be an ECU log or does not specify the ECU type.");
+    // Reading the embedded calibration into the session's definition is not
+    // settled; the step answers as it would for a calibration it cannot use.
+    return fail("Failed to load calibration data.");
+}
+
+bool File::extractSetup(File& target) {
+    if (!hasRight(kRightExtractSetup)) return false;
+    writeModel();
+    target.m_enciphered = m_enciphered;
+    if (!copyRootInto(target, true)) return false;
     if (!target.accessCheck()) {
         target.close();
         return false;
@@ -325,6 +589,70 @@ bool File::extractSetup(File& target) {
     target.updateNotes();
     target.m_session->moveToMemory();
     return loaded;
+}
+
+void File::setMarkers(const std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind) {
+    ensureSession();
+    m_lapMarkerKind = lapMarkerKind;
+    m_logger.setValue<uint8_t>(ids::VID_LAP_MARKER_KIND, lapMarkerKind);
+    std::map<vorn::Uuid, RunRecord> old;
+    for (RunRecord& record : m_runRecords) old.emplace(record.id, std::move(record));
+    std::vector<RunRecord> records;
+    for (const LogDataMarker& marker : markers) {
+        RunRecord r;
+        if (const auto found = old.find(marker.id); found != old.end()) {
+            r = std::move(found->second);
+            old.erase(found);
+        } else {
+            r.id = marker.id;
+        }
+        const int64_t ms = marker.time.count / 1'000'000;
+        r.timeMs = uint32_t(std::clamp<int64_t>(ms, 0, std::numeric_limits<uint32_t>::max()));
+        r.kind = marker.kind;
+        r.overridden = false;
+        r.enabled = marker.enabled != 0;
+        r.active = marker.active;
+        r.split = marker.split != 0;
+        r.name = marker.name;
+        r.note = marker.note;
+        r.year = 0;
+        r.month = r.day = 0;
+        r.hour = r.minute = r.second = 0;
+        r.millisecond = 0;
+        if (!marker.date.isNull()) {
+            const int64_t tod = marker.date.timeOfDayNs();
+            r.hour = uint8_t(tod / 3'600'000'000'000 % 24);
+            r.minute = uint8_t(tod / 60'000'000'000 % 60);
+            r.second = uint8_t(tod / 1'000'000'000 % 60);
+            r.millisecond = uint16_t(tod / 1'000'000 % 1000);
+            if (marker.date.dayNumber() != 0) {
+                try {
+                    const boost::gregorian::date day(marker.date.dayNumber());
+                    r.year = uint16_t(day.year());
+                    r.month = uint8_t(day.month().as_number());
+                    r.day = uint8_t(day.day());
+                } catch (const std::exception&) {
+                    r.year = 0;  // written as 2000-01-01
+                }
+            }
+        }
+        Corvane5::Item item = r.bookmark > 0 ? m_session->bookmarkedItem(r.bookmark) : Corvane5::Item();
+        if (!item) {
+            item = m_logger.appendChild(ids::TID_RUN_RECORD);
+            if (!item) throw vorn::Exception(String("Could not store the markers"));
+            r.bookmark = m_session->createBookmark(item);
+        }
+        writeRunRecord(item, r);
+        records.push_back(std::move(r));
+    }
+    for (auto& [id, record] : old)
+        if (Corvane5::Item item = record.bookmark > 0 ? m_session->bookmarkedItem(record.bookmark) : Corvane5::Item()) {
+            m_session->removeBookmark(record.bookmark);
+            item.remove();
+        }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const RunRecord& a, const RunRecord& b) { return a.timeMs < b.timeMs; });
+    m_runRecords = std::move(records);
 }
 
 // ---- access ----

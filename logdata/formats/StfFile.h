@@ -7,13 +7,20 @@
 // and changes its logger type.
 
 #include "ecu/session/base/Corvane5.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Rational64.h"
 #include "framework/core/String.h"
 #include "logdata/files/LogNotes.h"
+#include "logdata/files/LogSensorInformation.h"
+#include "logdata/files/LogValueTypes.h"
+#include "logdata/formats/StfChannels.h"
+#include "logdata/formats/CanTxSet.h"
 #include "logdata/formats/SetupAcl.h"
 #include "logdata/formats/StfLayout.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +62,31 @@ public:
     // Needs "extract_setup". The target gets this document without its data
     // and run time.
     bool extractSetup(File& target);
+
+    // What a trim keeps: the channels named, the time range (nanoseconds),
+    // and what the trimmed copy is written to and carries.
+    struct TrimRequest {
+        std::vector<vorn::String> channels;
+        int64_t start = 0;
+        int64_t end = 0;
+        vorn::String targetPath;
+        vorn::String processingText;
+        vorn::String notesXml;
+    };
+    // Writes a copy with the channels named and the samples of the range,
+    // aligned to the longest fixed period. Progress gets fractions; clearing
+    // *keepRunning (when given) stops it with false.
+    bool trim(const TrimRequest& request, const std::function<void(double)>& progress, const uint8_t* keepRunning);
+    // A log or set-up file as the start of a new log: its data and run
+    // records dropped, held in memory.
+    bool openTemplate(const vorn::String& path);
+
+    // The ECU calibration the log carries. No calibration can be loaded
+    // yet: every call reports why it failed, in error when given.
+    bool loadCalibration(uint32_t reserved, vorn::String* error);
+    // The run records become the markers: records matched by identifier are
+    // rewritten, new ones appended, the rest deleted.
+    void setMarkers(const std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind);
     // Changes the logger type; on an open document the logger item's kind.
     void setLoggerType(uint16_t type);
 
@@ -79,6 +111,49 @@ public:
     // other types.
     const vorn::String& beaconChannelName() const { return m_beaconName; }
     Corvane5::Item loggerItem() const { return m_logger; }
+
+    // The CAN frames the logger transmits.
+    CanTxSet& canTxSet() { return m_canTx; }
+    const CanTxSet& canTxSet() const { return m_canTx; }
+
+    // How the ECU definition of the log's identity is found; without one the
+    // log has no definition. Set before opening.
+    using DefinitionFinder = std::function<vorn::RefCountedGuardedPtr<vorncom::Vyn>(const vorncom::EcuIdentity&)>;
+    void setDefinitionFinder(DefinitionFinder finder) { m_definitionFinder = std::move(finder); }
+    // The definition found at the last load; null when none.
+    vorncom::Vyn* definition() const { return m_definition.get(); }
+    // The generated scalars of a "Param_0x" output: one output per object of
+    // the definition that the comm code in addressText (4, 6 or 8
+    // hexadecimal digits) overlaps. Whether any was made.
+    bool expandParameterChannel(vorncom::Vyn& definition, Output& output, const vorn::String& addressText);
+
+    // ---- channels ----
+    const std::vector<vorn::RCPtr<Source>>& sources() const { return m_sources; }
+    const std::vector<vorn::RCPtr<TimeSource>>& timeSources() const { return m_timeSources; }
+    const std::vector<vorn::RCPtr<LogSensorInformation>>& sensors() const { return m_sensors; }
+    const std::vector<vorn::RCPtr<Output>>& outputs() const { return m_outputs; }
+    size_t sourceCount() const { return m_sources.size(); }
+    size_t outputCount() const { return m_outputs.size(); }
+    size_t sensorCount() const { return m_sensors.size(); }
+    LogChannelInfoPtr sourceInfo(size_t index) const;
+    LogChannelInfoPtr outputInfo(size_t index) const;
+    // The output whose description it is; null when none.
+    Output* outputOf(const LogChannelInfo* info) const;
+
+    // Model edits; each appends its item under the logger item.
+    Output* addOutput(const LogChannelInfoPtr& info);
+    Source* addSource(const LogChannelInfoPtr& info);
+    void addSensor(const vorn::RCPtr<LogSensorInformation>& sensor);
+    void removeOutput(const LogChannelInfo* info);
+    void removeSource(const LogChannelInfo* info);
+
+    // Streamed documents read values on demand through the session or a
+    // stream of a reader thread.
+    bool isStreamed() const { return m_session && m_session->isStreamed(); }
+    QX5_Stream* createStream() const { return m_session ? m_session->createStream() : nullptr; }
+    void destroyStream(QX5_Stream* stream) const;
+    // The whole document into memory, every source pointing at its block.
+    bool moveToMemory();
 
     const vorn::String& processingText() const { return m_processingText; }
     void setProcessingText(const vorn::String& text) { m_processingText = text; }
@@ -105,7 +180,23 @@ public:
 
 private:
     bool accessCheck();
+    void clearChannels();
+    void loadChannels();
+    void buildSource(const Corvane5::Item& item, const ItemPath& path, uint16_t tid, uint32_t index, bool nested);
+    void loadSensors();
+    void loadOutputs();
+    void readOutput(const Corvane5::Item& item, uint32_t index);
+    void linkOutputs();
+    void buildMathsFunctionOutput(const Corvane5::Item& outputItem, Output& output, const Corvane5::Item& sensorItem,
+                                  const vorn::String& formula);
+    void attachTimeSource(Source& source);
+    void writeSensors();
+    void writeSources();
+    void writeSource(Source& source);
+    void writeOutputs();
+    Corvane5::Item bookmarked(int32_t bookmark) const;
     bool loadStructure();
+    bool copyRootInto(File& target, bool dropSetupData);
     bool loadData();
     void updateNotes();
     void writeModel();
@@ -135,6 +226,18 @@ private:
     vorn::String m_error;
     std::string m_fileKind;
     bool m_enciphered = false;
+    std::vector<vorn::RCPtr<Source>> m_sources;
+    std::vector<vorn::RCPtr<TimeSource>> m_timeSources;
+    std::vector<vorn::RCPtr<LogSensorInformation>> m_sensors;
+    std::vector<vorn::RCPtr<Output>> m_outputs;
+    CanTxSet m_canTx;
+    DefinitionFinder m_definitionFinder;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
 };
+
+// A sensor item into the record: false for an item that is not a sensor
+// (or a maths channel of the file), which the caller skips.
+bool readSensorItem(Corvane5::Session& session, const Corvane5::Item& item, LogSensorInformation& sensor);
+void writeSensorItem(Corvane5::Item& item, const LogSensorInformation& sensor);
 
 }  // namespace yev::stf

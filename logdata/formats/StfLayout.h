@@ -58,6 +58,11 @@ struct RunRecord {
     uint16_t year = 0;
     uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
     uint16_t millisecond = 0;
+    // Made fresh when the record is read or made; never stored. It matches
+    // records to the markers made of them.
+    vorn::Uuid id{vorn::Uuid::Create};
+    // The bookmark of the record's item; -1 none.
+    int32_t bookmark = -1;
 };
 
 RunRecord readRunRecord(const Corvane5::Item& item);

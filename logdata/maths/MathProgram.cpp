@@ -5,6 +5,7 @@
 #include "logdata/files/DataChannels.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/SampleRate.h"
+#include "logdata/maths/MathFolding.h"
 #include "logdata/maths/MathMessages.h"
 #include "logdata/maths/MathVM.h"
 
@@ -673,104 +674,8 @@ void MathProgram::unitsPass() {
 }
 
 void MathProgram::foldConstants() {
-    // Each value on the stack: where its code starts in the output and
-    // whether it is a literal.
-    struct Value {
-        std::size_t start;
-        bool literal;
-    };
-    std::vector<MathInstruction> out;
-    out.reserve(m_code.size());
-    std::vector<Value> stack;
-    MathVM vm;
-    auto isLiteral = [](const MathInstruction& in) {
-        return in.opcode == IntegerLiteral || in.opcode == UnsignedLiteral || in.opcode == RealLiteral;
-    };
-    // Runs [first, end) of the output with the operator on one lane and
-    // puts the literal of its result in their place.
-    auto evaluate = [&](std::size_t first, const MathInstruction& op) {
-        MathProgram scratch;
-        scratch.m_code.assign(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-        scratch.m_code.push_back(op);
-        scratch.append(EndOfProgram);
-        const MathValueBlock result = vm.run(scratch, 1);
-        MathInstruction literal;
-        literal.opcode = static_cast<MathOp>(result.lanes[0].kind);
-        literal.operand.unsignedValue = result.lanes[0].bits;
-        out.resize(first);
-        out.push_back(literal);
-    };
-    auto popValues = [&](int32_t n) {
-        for (int32_t i = 0; i < n && !stack.empty(); ++i) stack.pop_back();
-    };
-    for (const MathInstruction& in : m_code) {
-        const int32_t op = in.opcode;
-        if (op == EndOfProgram) {
-            out.push_back(in);
-            break;
-        }
-        if (op == UnitsRequest) throw MathVMException("Unresolved Units.");
-        if ((op >= MultiplyByConstant && op <= ConstantDivide) || op == 0 || op == DeferredError || op > EndOfProgram)
-            throw MathVMException("Unhandled Instruction.");
-        const std::size_t here = out.size();
-        if (isLiteral(in)) {
-            out.push_back(in);
-            stack.push_back({here, true});
-            continue;
-        }
-        if ((op == Negate || op == LogicalNot || op == BitNot) && !stack.empty() && stack.back().literal) {
-            evaluate(stack.back().start, in);
-            continue;
-        }
-        if (op >= Add && op <= LessEqual && stack.size() >= 2) {
-            const Value right = stack[stack.size() - 1], left = stack[stack.size() - 2];
-            if (left.literal && right.literal) {
-                stack.pop_back();
-                evaluate(left.start, in);
-                continue;
-            }
-            const bool rightReal = right.literal && out[right.start].opcode == RealLiteral;
-            const bool leftReal = left.literal && out[left.start].opcode == RealLiteral;
-            MathInstruction folded;
-            if (rightReal && (op == Multiply || op == Divide || op == Add || op == Subtract)) {
-                const double c = out[right.start].operand.real;
-                folded.opcode = op == Multiply || op == Divide ? MultiplyByConstant : AddConstant;
-                folded.operand.real = op == Multiply ? c : op == Divide ? 1.0 / c : op == Add ? c : -c;
-                out.resize(right.start);
-            } else if (leftReal && (op == Multiply || op == Divide || op == Add || op == Subtract)) {
-                const double c = out[left.start].operand.real;
-                folded.opcode = op == Multiply ? MultiplyByConstant : op == Add ? AddConstant
-                                : op == Subtract                  ? ConstantMinus
-                                                                  : ConstantDivide;
-                folded.operand.real = c;
-                out.erase(out.begin() + static_cast<std::ptrdiff_t>(left.start));
-            } else {
-                out.push_back(in);
-                stack.pop_back();
-                stack.back() = {left.start, false};
-                continue;
-            }
-            out.push_back(folded);
-            stack.pop_back();
-            stack.back() = {left.start, false};
-            continue;
-        }
-        if (op == LayerEnd) {
-            // The scope's value is its body's, read in the layer: never literal.
-            out.push_back(in);
-            if (!stack.empty()) stack.back().literal = false;
-            continue;
-        }
-        // Anything else: its operands are taken, its value is not literal.
-        const int32_t arity = op == StopProgram ? 0 : getArity(in);
-        const std::size_t start = arity > 0 && static_cast<std::size_t>(arity) <= stack.size()
-                                      ? stack[stack.size() - static_cast<std::size_t>(arity)].start
-                                      : here;
-        popValues(arity);
-        out.push_back(in);
-        if (op != Layer && op != StopProgram) stack.push_back({start, false});
-    }
-    m_code.swap(out);
+    MathOptimiser optimiser;
+    m_code.resize(static_cast<std::size_t>(optimiser.optimise(m_code.data(), static_cast<int32_t>(m_code.size()))));
 }
 
 std::unique_ptr<MathProgram> MathProgram::clone() const {

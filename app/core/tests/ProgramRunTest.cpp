@@ -786,7 +786,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
         }
         return found;
     };
-    for (const char* slot : {"CalibrationTools", "LogDownloadDialogMaker", "PcLoggingServices"}) {
+    for (const char* slot : {"CalibrationTools", "LogDownloadDialogMaker"}) {
         const std::vector<std::string> found = linesOf(slot);
         ASSERT_EQ(found.size(), 1u) << slot << " in:\n" << logText();
         EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();
@@ -794,7 +794,8 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
     // The frame fills only some of the package hooks: filled all the same.
     // The script engine's platform gives the program's scripts their contexts.
     for (const char* slot : {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
-                             "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker"})
+                             "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker",
+                             "PcLoggingServices"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;

@@ -173,7 +173,7 @@ void DataListenerHandler::parse(const Operation& op, SmallBuffer& out) const {
 
 void DataListenerHandler::deliver(const EcuDataRef& ref, const uint8_t* data, uint64_t timeStamp) {
     // The set passes the two words on: the bytes, and the time they were read.
-    if (m_set) m_set->deliver(ref, 0, reinterpret_cast<uintptr_t>(data), uintptr_t(timeStamp));
+    if (m_set) m_set->deliver(ref, 0, reinterpret_cast<uintptr_t>(data), uintptr_t(timeStamp), data, timeStamp);
 }
 
 void DataListenerHandler::onReply(Operation& op, bool& retry) {

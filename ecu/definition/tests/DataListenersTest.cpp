@@ -165,6 +165,27 @@ TEST(AddressIntervalSet, DeliversThePartThatConcernsEachListener) {
     EXPECT_EQ(later.got.size(), 2u) << "the block ends inside the node of 0x10C";
 }
 
+TEST(AddressIntervalSet, EachListenerIsPointedAtItsOwnBytesWithTheReadTime) {
+    AddressIntervalSet set;
+    Receiver whole, inner, later;
+    set.add(whole.listener({0x100, 8, 0}, 1));
+    set.add(inner.listener({0x102, 2, 0}, 2));
+    set.add(later.listener({0x106, 2, 0}, 3));
+    const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    set.deliver({0x100, 8, 0}, 0, reinterpret_cast<uintptr_t>(block), 5, block, 123456789);
+    ASSERT_EQ(whole.got.size(), 1u);
+    ASSERT_EQ(inner.got.size(), 1u);
+    ASSERT_EQ(later.got.size(), 1u);
+    EXPECT_EQ(whole.got[0].bytes, block);
+    EXPECT_EQ(inner.got[0].bytes, block + 2);
+    EXPECT_EQ(later.got[0].bytes, block + 6);
+    EXPECT_EQ(later.got[0].timeUs, 123456789u);
+    // A deliverer without the bytes leaves them unset.
+    set.deliver({0x100, 8, 0}, 0, 0, 0);
+    EXPECT_EQ(inner.got.back().bytes, nullptr);
+    EXPECT_EQ(inner.got.back().timeUs, 0u);
+}
+
 TEST(AddressIntervalSet, ChangesDuringADelivery) {
     for (bool activeOnly : {false, true}) {
         AddressIntervalSet set;

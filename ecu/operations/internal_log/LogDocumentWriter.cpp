@@ -201,7 +201,8 @@ private:
         if (channel.matched) {
             writeMatchedScaling(channel, rateItem, bookmark);
         } else {
-            const uint8_t isSigned = channel.sampleSize == 2 ? 0 : 1;
+            // Not 0: one-byte elements.
+            const uint8_t narrow = channel.sampleSize == 2 ? 0 : 1;
             s.appendAndSelect(ids::TID_SENSOR_SCALAR);
             s.setUtf16(ids::VID_NAME, name + vorn::String(L"_SC%0").arg(channel.duplicateIndex));
             s.setValue<double>(ids::VID_FACTOR, 1.0);
@@ -209,17 +210,26 @@ private:
             s.setValue<double>(ids::VID_MIN, 0.0);
             s.setValue<double>(ids::VID_MAX, channel.sampleSize ? std::ldexp(1.0, int(8 * channel.sampleSize)) - 1.0 : 0.0);
             s.setValue<uint8_t>(ids::VID_SECOND_FLAG, 0);
-            s.setValue<uint8_t>(ids::VID_NARROW, isSigned);
+            s.setValue<uint8_t>(ids::VID_NARROW, narrow);
             s.createReference(bookmark, ids::REF_SOURCE);
+            const int sensor = s.bookmarkCurrent();
             s.gotoParent();
-            Corvane5::Item(rateItem).setValue<uint8_t>(ids::VID_NARROW, isSigned);
+            Corvane5::Item(rateItem).setValue<uint8_t>(ids::VID_NARROW, narrow);
             s.appendAndSelect(ids::TID_OUTPUT);
             s.setUtf16(ids::VID_NAME, displayName(name, channel.duplicateIndex));
             writeRate(channel);
-            s.createReference(bookmark, ids::REF_SENSOR);
+            linkOutput(bookmark, sensor);
             s.gotoParent();
         }
         s.removeBookmark(bookmark);
+    }
+
+    // The output under the cursor takes its samples from the source and its
+    // scaling from the sensor, as every reader of the log expects.
+    void linkOutput(int source, int sensor) {
+        s.createReference(source, ids::REF_SOURCE);
+        s.createReference(sensor, ids::REF_SENSOR);
+        s.removeBookmark(sensor);
     }
 
     // A scaled item per definition channel at the matched address.
@@ -233,22 +243,29 @@ private:
                     vorn::tr("Writing log file: Data size of \"%1\" exceeds supported size (2 bytes)")
                         .arg(definitionChannel->name()));
             const uint8_t isSigned = definitionChannel->isSigned(p.calibration) ? 1 : 0;
+            const uint8_t narrow = channel.sampleSize == 2 ? 0 : 1;
             const double zero = definitionChannel->realFromRaw(Var(0.0), SiteIndex::empty(), p.calibration).toDouble();
             const double one = definitionChannel->realFromRaw(Var(1.0), SiteIndex::empty(), p.calibration).toDouble();
             s.appendAndSelect(ids::TID_SENSOR_SCALAR);
             s.setUtf16(ids::VID_NAME, definitionChannel->name() + vorn::String(L"_SC%0").arg(channel.duplicateIndex));
             s.setValue<double>(ids::VID_FACTOR, one - zero);
             s.setValue<double>(ids::VID_OFFSET, zero);
-            s.setValue<uint8_t>(ids::VID_NARROW, isSigned);
+            // Signedness is value 1009 and 1010 the element width, as every
+            // reader of the log takes them: a signed flag in 1010 made
+            // signed two-byte channels read as one byte and unsigned
+            // one-byte channels as two.
+            s.setValue<uint8_t>(ids::VID_SECOND_FLAG, isSigned);
+            s.setValue<uint8_t>(ids::VID_NARROW, narrow);
             s.createReference(bookmark, ids::REF_SOURCE);
+            const int sensor = s.bookmarkCurrent();
             s.gotoParent();
-            Corvane5::Item(rateItem).setValue<uint8_t>(ids::VID_NARROW, isSigned);
+            Corvane5::Item(rateItem).setValue<uint8_t>(ids::VID_NARROW, narrow);
             s.appendAndSelect(ids::TID_OUTPUT);
             s.setUtf16(ids::VID_NAME, displayName(definitionChannel->name(), channel.duplicateIndex));
             const vorn::String units = definitionChannel->units(p.calibration);
             if (!units.empty()) s.setUtf16(ids::VID_UNITS, units);
             writeRate(channel);
-            s.createReference(bookmark, ids::REF_SENSOR);
+            linkOutput(bookmark, sensor);
             s.gotoParent();
         }
     }

@@ -289,6 +289,14 @@ Item Item::reference(int refId) const {
     return related(QX5_getReference(handle(), refId));
 }
 
+int Item::moveTo(uint32_t index) {
+    return QX5_moveItem(handle(), index);
+}
+
+int Item::removeReference(int refId) const {
+    return QX5_removeReference(handle(), refId);
+}
+
 QX5_Value* Item::valueHandle(int vid) const {
     return QX5_valueHandle(handle(), vid);
 }
@@ -465,6 +473,21 @@ uint32_t Session::readValue(QX5_Value* value, uint64_t offset, void* buffer, uin
     const int result = !m_handle || offset > std::numeric_limits<uint32_t>::max()
                            ? QX5_INVALID_PARAMETER
                            : QX5_readValue(m_handle, value, uint32_t(offset), uint32_t(offset >> 32), buffer, length);
+    if (code) *code = result;
+    return result == 0 ? length : 0;
+}
+
+QX5_Stream* Session::createStream() const { return m_handle ? QX5_createStream(m_handle) : nullptr; }
+
+void Session::destroyStream(QX5_Stream* stream) {
+    if (stream) QX5_destroyStream(stream);
+}
+
+uint32_t Session::readStream(QX5_Stream* stream, QX5_Value* value, uint64_t offset, void* buffer, uint32_t length,
+                             int* code) {
+    const int result = !stream || !value || offset > std::numeric_limits<uint32_t>::max()
+                           ? QX5_INVALID_PARAMETER
+                           : QX5_readStream(stream, value, uint32_t(offset), uint32_t(offset >> 32), buffer, length);
     if (code) *code = result;
     return result == 0 ? length : 0;
 }

@@ -199,12 +199,16 @@ public:
     bool equalsDeep(const Item& other) const;
     // Gives the item another kind: the store's code.
     int changeTid(uint16_t tid);
+    // Moves the item to the position in its group: the store's code.
+    int moveTo(uint32_t index);
 
     // A reference from this item to target (of the same document), keyed by
     // the target's value vid: the reference item, null when it cannot be made.
     Item createReference(int refId, int vid, const Item& target) const;
     // The item the reference points to; null when there is none.
     Item reference(int refId) const;
+    // Removes the reference: the store's code.
+    int removeReference(int refId) const;
 
     QX5_Value* valueHandle(int vid) const;
     // Texts: the store's code. An empty text given to setUtf16OrDelete
@@ -316,6 +320,15 @@ public:
     // Reads length bytes of a value from offset: length when done, else 0
     // with the store's code in *code (the store does not record it).
     uint32_t readValue(QX5_Value* value, uint64_t offset, void* buffer, uint32_t length, int* code = nullptr) const;
+    // A second reader over the document's source file, for one thread at a
+    // time; null when the document is not streamed. Destroy it before the
+    // session closes.
+    QX5_Stream* createStream() const;
+    static void destroyStream(QX5_Stream* stream);
+    // Reads length bytes of a value from offset through the stream: length
+    // when done, else 0 with the store's code in *code.
+    static uint32_t readStream(QX5_Stream* stream, QX5_Value* value, uint64_t offset, void* buffer, uint32_t length,
+                               int* code = nullptr);
 
     // Bookmarks: ids from 1 (0 for an item of another document);
     // bookmarkedItem is null for an unknown id or a deleted item.

@@ -63,6 +63,14 @@ inline constexpr uint16_t TID_ACCESS = 254;
 inline constexpr uint16_t TID_ACCESS_GROUP = 110;
 inline constexpr uint16_t TID_ACCESS_RIGHT = 255;
 
+// The CAN frames a logger transmits: the set under the logger item, then per
+// CAN channel, message, signal and named signal value.
+inline constexpr uint16_t TID_CAN_TX_SET = 243;
+inline constexpr uint16_t TID_CAN_TX_CHANNEL = 244;
+inline constexpr uint16_t TID_CAN_TX_MESSAGE = 245;
+inline constexpr uint16_t TID_CAN_TX_SIGNAL = 246;
+inline constexpr uint16_t TID_CAN_TX_VALUE = 247;
+
 // ---- references ----
 // Output to its source; trigger term to its channel; maths inputs count on.
 inline constexpr int REF_SOURCE = 1;
@@ -179,6 +187,10 @@ inline constexpr int VID_HOUR = 1070;
 inline constexpr int VID_MINUTE = 1069;
 inline constexpr int VID_SECOND = 1068;
 inline constexpr int VID_MILLISECOND = 1067;  // 2 bytes
+
+// ---- CAN transmit messages ----
+inline constexpr int VID_CAN_TX_FLAGS = 6072;  // 1 byte
+inline constexpr int VID_CAN_TX_PERIOD = 1067;  // 2 bytes, milliseconds
 
 // ---- triggers ----
 inline constexpr int VID_TRIGGER_COMBINE = 1058;  // 1 byte

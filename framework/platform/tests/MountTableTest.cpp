@@ -46,5 +46,21 @@ TEST(MountTable, ClassifiesTheMountHoldingAPath) {
     EXPECT_EQ(mountOf(table, "relative/path"), nullptr);
 }
 
+TEST(MountTable, LocalDisksAreFixedRemovableAndRamDisksButNoShares) {
+    const auto table = parseMountInfo(kMountInfo);
+    const struct {
+        const char* path;
+        bool local;
+    } cases[] = {
+        {"/home/u/docs", true},          {"/media/u/STICK/a", true}, {"/data disk/tmp/x", true},
+        {"/mnt/share/a", false},         {"/home/u/remote/x", false},
+    };
+    for (const auto& c : cases) {
+        const MountEntry* entry = mountOf(table, c.path);
+        ASSERT_NE(entry, nullptr) << c.path;
+        EXPECT_EQ(isLocalMount(*entry), c.local) << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace vorn::platform

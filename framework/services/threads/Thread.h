@@ -36,6 +36,12 @@ public:
     virtual void start();
     // Clears the running flag, calls stopRequest, then joins.
     void stopAndJoin();
+    // Clears the running flag and calls stopRequest without waiting: a body
+    // that drains its work ends on its own, and the owner joins it later.
+    void requestStop() {
+        m_running.store(false);
+        stopRequest();
+    }
     // Waits for the thread to end and releases it; clears the running flag.
     void join();
     bool isRunning() const { return m_running.load(); }

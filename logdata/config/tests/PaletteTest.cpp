@@ -166,7 +166,7 @@ TEST(PaletteTest, WritesThePalette2Form) {
     palette.setLayerCount(1);
     palette.setColour(0, 0, SmartColour(ColourRgba{0x12, 0x34, 0x56, 255}));
     palette.setColour(1, 0, SmartColour(ColourRgba{0x12, 0x34, 0x56, 0x80}));
-    const std::wstring text = vorn::toStdWString(palette.saveToText());
+    const std::wstring text = vorn::toStdWString(palette.toText());
     const std::wstring expected =
         L"<palette2 nchan=\"2\" nlayer=\"1\"><data length=\"10\">"
         L"<item length=\"3\"><item value=\"#123456\"/><item value=\"Preferences/Palette11\"/>"
@@ -177,7 +177,7 @@ TEST(PaletteTest, WritesThePalette2Form) {
     EXPECT_NE(text.find(L"<item value=\"Preferences/Palette30\"/></item></data></palette2>"), std::wstring::npos);
 
     Palette copy;
-    EXPECT_TRUE(copy.loadFromText(String(text)).isEmpty());
+    EXPECT_TRUE(copy.fromText(String(text)).isEmpty());
     EXPECT_EQ(copy.channelCount(), 2u);
     EXPECT_EQ(copy.layerCount(), 1u);
     EXPECT_EQ(copy.colourValue(1, 0), vorn::packRgba(ColourRgba{0x12, 0x34, 0x56, 0x80}));
@@ -189,7 +189,7 @@ TEST(PaletteTest, WritesThePalette2Form) {
 TEST(PaletteTest, ReadsColourFormsAndFillsMissingCells) {
     Palette palette;
     ChangeCounter changes(palette);
-    const String error = palette.loadFromText(String(
+    const String error = palette.fromText(String(
         L"<palette2 nchan=\"4\" nlayer=\"2\"><data length=\"2\">"
         L"<item><item value=\"#102030\"/><item value=\"#80102030\"/></item>"
         L"<item><item value=\"10,20,30\"/><item value=\"not a colour\"/></item>"
@@ -211,7 +211,7 @@ TEST(PaletteTest, TextWithoutAPaletteChangesNothingButRedraws) {
     Palette palette;
     const uint32_t before = palette.colourValue(3, 2);
     ChangeCounter changes(palette);
-    EXPECT_TRUE(palette.loadFromText(String(L"<other nchan=\"2\"/>")).isEmpty());
+    EXPECT_TRUE(palette.fromText(String(L"<other nchan=\"2\"/>")).isEmpty());
     EXPECT_EQ(changes.count, 1);
     EXPECT_EQ(palette.channelCount(), 10u);
     EXPECT_EQ(palette.colourValue(3, 2), before);
@@ -234,11 +234,25 @@ TEST(PaletteTest, DamagedTextLeavesThePaletteAsItWasAndSaysWhy) {
              return cells;
          }() + L"</item></data></palette2>"},
         {L"deep nesting", L"<palette2>" + deep},
+        {L"cut off", L"<palette2 nchan=\"2\" nlayer=\"1\"><data length=\"2\"><item><item value=\"#102030\"/>"},
+        {L"too many rows", L"<palette2><data>" + [] {
+             std::wstring rows;
+             for (int i = 0; i < 4097; ++i) rows += L"<item/>";
+             return rows;
+         }() + L"</data></palette2>"},
+        {L"row count disagrees", L"<palette2 nchan=\"2\" nlayer=\"1\"><data length=\"3\">"
+                                  L"<item><item value=\"#102030\"/></item><item><item value=\"#102030\"/></item>"
+                                  L"</data></palette2>"},
+        {L"cell count disagrees", L"<palette2 nchan=\"1\" nlayer=\"1\"><data length=\"1\">"
+                                   L"<item length=\"2147483648\"><item value=\"#102030\"/></item></data></palette2>"},
+        {L"count not digits", L"<palette2><data length=\"-1\"></data></palette2>"},
     };
     for (const Case& c : cases) {
         Palette palette;
         const uint32_t before = palette.colourValue(7, 2);
-        const String error = palette.loadFromText(String(c.text));
+        ChangeCounter changes(palette);
+        const String error = palette.fromText(String(c.text));
+        EXPECT_EQ(changes.count, 1) << String(c.what).utf8_string();  // the views redraw all the same
         EXPECT_EQ(palette.channelCount(), 10u) << String(c.what).utf8_string();
         EXPECT_EQ(palette.layerCount(), 3u);
         EXPECT_EQ(palette.colourValue(7, 2), before);
@@ -250,7 +264,7 @@ TEST(PaletteTest, DamagedTextLeavesThePaletteAsItWasAndSaysWhy) {
 
 TEST(PaletteTest, CountsBelowOneReadAsOne) {
     Palette palette;
-    EXPECT_TRUE(palette.loadFromText(String(L"<palette2 nchan=\"0\" nlayer=\"-4\"/>")).isEmpty());
+    EXPECT_TRUE(palette.fromText(String(L"<palette2 nchan=\"0\" nlayer=\"-4\"/>")).isEmpty());
     EXPECT_EQ(palette.channelCount(), 1u);
     EXPECT_EQ(palette.layerCount(), 1u);
     EXPECT_EQ(&palette.colour(5, 7), &palette.colour(0, 0));

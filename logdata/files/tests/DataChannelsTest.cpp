@@ -104,6 +104,14 @@ TEST_F(SourceFixture, DataChannelsAskTheSourceByNumber) {
     EXPECT_TRUE(rpm.indexAtTime(TimeValue(15 * kMs), index));
     EXPECT_EQ(index, 1u);
 
+    // The range is known once the statistics have found it.
+    double low = -1, high = -1;
+    EXPECT_FALSE(rpm.valueRange(low, high));
+    ASSERT_TRUE(rpm.setStatistics(0.0, 4.0, 1, true, 2.0, 1.6));
+    EXPECT_TRUE(rpm.valueRange(low, high));
+    EXPECT_EQ(low, 0.0);
+    EXPECT_EQ(high, 4.0);
+
     LogDataChannelFixedRate fixed(*source, source->records[0].info, 0);
     EXPECT_EQ(fixed.duration().count, 40 * kMs);
     EXPECT_THROW(LogDataChannelFixedRate(*source, rateInfo(SampleRate(SampleRate::Variable), 3), 0), vorn::Exception);

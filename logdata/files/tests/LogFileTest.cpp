@@ -123,10 +123,22 @@ protected:
             record.info = info;
             record.period = 1000000;
             record.values = {1.0, 2.0, 3.0};
+            if (line == "Distance") {
+                // 0, 10 and 30 m at 0, 1 and 2 s.
+                info->rate = SampleRate(SampleRate::Variable);
+                info->range = TRange(0.0, 30.0);
+                info->interpolation = 1;
+                record.period = 0;
+                record.times = {0, 1000000000, 2000000000};
+                record.values = {0.0, 10.0, 30.0};
+            }
             records.push_back(record);
         }
         logDuration = TimeValue(2000000);
-        return MemoryLogSource::load(path, error, set);
+        if (!MemoryLogSource::load(path, error, set)) return false;
+        auto distance = set.nameIndex.find(vorn::String("Distance"));
+        if (distance != set.nameIndex.end()) set.distance = distance->second;
+        return true;
     }
 
 private:
@@ -162,8 +174,14 @@ class EventRecorder : public vorn::GuardedObject,
                       public vorn::EventHandler<events::ChannelChanged>,
                       public vorn::EventHandler<events::PeakDataChanged>,
                       public vorn::EventHandler<events::LimitsChanged>,
+                      public vorn::EventHandler<events::DistanceScaleChanged>,
+                      public vorn::EventHandler<events::CursorData>,
+                      public vorn::EventHandler<events::LapDataChanged>,
                       public vorn::EventHandler<events::LogFileRenamed> {
 public:
+    void handle(const events::DistanceScaleChanged&) override { log.push_back("distance"); }
+    void handle(const events::CursorData&) override { log.push_back("cursor"); }
+    void handle(const events::LapDataChanged&) override { log.push_back("laps"); }
     void handle(const events::LogLoaded& e) override {
         loaded = true;
         success = e.success;
@@ -202,12 +220,13 @@ struct LogFileTest : ::testing::Test {
     TempFolder folder{"calvix-logfile"};
     LoadControl control;
     MemoryChannelFactory factory;
+    logtest::MemoryLapBuilder laps;
     FakeAccessGate gate;
 
     void SetUp() override {
         registerLogDataSource(kTestLogCode, [this](LogDataSourceHost* host) -> LogDataSourcePtr {
             if (control.removeBeforeOpen) std::remove(folder.file("vanishing.mlog").c_str());
-            return LogDataSourcePtr(new TextMemoryLog(host, {&factory, nullptr, nullptr}, control));
+            return LogDataSourcePtr(new TextMemoryLog(host, {&factory, nullptr, &laps}, control));
         });
         setLogTypeDetector([](const vorn::String& path) {
             std::ifstream in(utf8(path), std::ios::binary);
@@ -614,6 +633,243 @@ TEST_F(LogFileTest, RenamingAnnouncesOnlyARealChange) {
     file->setFileName(vorn::String("/logs/b.mlog"));
     EXPECT_EQ(recorder.log, std::vector<std::string>{"renamed:/logs/a.mlog"});
     EXPECT_EQ(utf8(file->displayName()), "b.mlog");
+}
+
+constexpr double kSecondNs = 1e9;
+
+TEST_F(LogFileTest, TheDistanceChannelIsBoundOnLoadAndAnnouncedAfterTheResult) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nSpeed\nDistance\n"), recorder);
+    EXPECT_FALSE(file->distanceChannel());
+    EXPECT_EQ(file->distanceRange(), TRange());
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    ASSERT_TRUE(runLoopUntil([&] { return recorder.count("distance") == 1; }));
+    EXPECT_EQ(recorder.log[0], "loaded:ok");
+    ASSERT_TRUE(file->distanceChannel());
+    EXPECT_EQ(utf8(file->distanceChannel()->name()), "Distance");
+    EXPECT_EQ(file->distanceRange(), TRange(0.0, 30.0));
+
+    ChannelSampleReader reader;
+    file->distanceReader(reader);
+    EXPECT_DOUBLE_EQ(reader.valueAt(TimeValue(1500000000)).toDouble(), 20.0);
+
+    // A layer shifted by 5 m starts where the log has gone 5 m.
+    EXPECT_EQ(file->shiftRange(TRange(0.0, kSecondNs), LayerReference{TimeValue(0), TimeValue(0), 5.0}),
+              TRange(0.5 * kSecondNs, 0.5 * kSecondNs));
+    EXPECT_EQ(file->shiftRange(TRange(0.0, kSecondNs), LayerReference{TimeValue(0), TimeValue(250), 0.0}),
+              TRange(250.0, kSecondNs + 250.0));
+    file->close();
+    EXPECT_FALSE(file->distanceChannel());
+}
+
+TEST_F(LogFileTest, RangeRequestsAreConvertedOnTheFileThreadAndDeliveredOnTheGuiThread) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nDistance\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    // Only files in use do background work.
+    file->setActive(true);
+
+    struct Case {
+        const char* label;
+        bool single;  // the distance at a time
+        LogDataRangeValue asked;
+        double offsetSeconds;
+        LogDataRangeValue expected;
+    };
+    const Case cases[] = {
+        {"time to distance from the offset", false, {0.5 * kSecondNs, 2 * kSecondNs, 0}, 1, {-5.0, 20.0, 1}},
+        {"distance from the offset to time", false, {20.0, 0.0, 1}, 1, {kSecondNs, 2 * kSecondNs, 0}},
+        {"one distance", true, {2 * kSecondNs, 0, 0}, 1, {20.0, 20.0, 1}},
+    };
+    const std::thread::id gui = std::this_thread::get_id();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int calls = 0;
+        bool onGui = false;
+        LogDataRangeValue seen[2];
+        auto done = [&](LogDataFuture* future) {
+            ++calls;
+            onGui = std::this_thread::get_id() == gui;
+            EXPECT_TRUE(file->requestResult(*future, seen));
+        };
+        const TimeValue offset(int64_t(c.offsetSeconds * kSecondNs));
+        std::shared_ptr<LogDataFuture> future =
+            c.single ? file->requestDistance(TimeValue(int64_t(c.asked.first)), offset, done)
+                     : file->requestRange(c.asked, offset, done);
+        ASSERT_TRUE(runLoopUntil([&] { return calls > 0; }));
+        ASSERT_TRUE(drainDelegates());
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(onGui);
+        if (!c.single) {
+            EXPECT_EQ(seen[0], c.asked);
+        }
+        EXPECT_EQ(seen[1], c.expected);
+        future->release();
+    }
+    file->close();
+}
+
+TEST_F(LogFileTest, ARequestLetGoBeforeItsAnswerIsNeverDelivered) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nDistance\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    // Only files in use do background work.
+    file->setActive(true);
+    int dropped = 0, kept = 0;
+    for (int k = 0; k < 100; ++k) {
+        // Many more than one batch of records, all let go at once.
+        std::shared_ptr<LogDataFuture> gone = file->requestRange({0, kSecondNs, 0}, TimeValue(0),
+                                                                 [&](LogDataFuture*) { ++dropped; });
+        gone->release();
+    }
+    std::shared_ptr<LogDataFuture> last =
+        file->requestRange({0, kSecondNs, 0}, TimeValue(0), [&](LogDataFuture*) { ++kept; });
+    ASSERT_TRUE(runLoopUntil([&] { return kept == 1; }));
+    ASSERT_TRUE(drainDelegates());
+    EXPECT_EQ(dropped, 0);
+    LogDataRangeValue out[2];
+    EXPECT_TRUE(last->result(out));
+    EXPECT_EQ(out[1], (LogDataRangeValue{0.0, 10.0, 1}));
+    last->release();
+    file->close();
+    // The file's requests die with it; the future only reports no result.
+    file.reset();
+    EXPECT_FALSE(last->result(out));
+}
+
+TEST_F(LogFileTest, MarkersSetAfterTheLoadReachTheSource) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nSpeed\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    // Only files in use do background work.
+    file->setActive(true);
+    std::deque<LogDataMarker> markers{newMarker(0, TimeValue(100)), newMarker(1, TimeValue(200))};
+    file->setMarkers(markers);
+    auto markersNow = [&] {
+        vorn::RCPtr<LogDataMarkerInfo> info = file->markerInfo();
+        return info ? info->markers : std::deque<LogDataMarker>();
+    };
+    ASSERT_TRUE(spinUntil([&] { return markersNow().size() == 2; }));
+    EXPECT_EQ(markersNow()[1].time, TimeValue(200));
+
+    // Flags only: the matching marker changes, an unknown one adds nothing.
+    LogDataMarker off = markers[1];
+    off.enabled = 0;
+    off.name = vorn::String("ignored");
+    std::deque<LogDataMarker> flags{off, newMarker(3, TimeValue(900))};
+    file->setMarkers(flags, true);
+    ASSERT_TRUE(spinUntil([&] { return markersNow().size() == 2 && markersNow()[1].enabled == 0; }));
+    EXPECT_EQ(markersNow()[0].enabled, 1);
+    EXPECT_EQ(markersNow()[1].name, markers[1].name);
+    file->close();
+}
+
+const LogCursorEntry* entryOf(const LogCursorLayer& layer, const std::string& name) {
+    for (const LogCursorEntry& entry : layer.entries)
+        if (utf8(entry.name) == name) return &entry;
+    return nullptr;
+}
+
+TEST_F(LogFileTest, TheCursorIsReadForEveryLayerOfTheFile) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nSpeed\nDistance\n"), recorder);
+    vorn::RCPtr<LogFile> other = makeFile(put("other.mlog", "MLOG\nSpeed\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    file->setActive(true);
+    const TimeValue second(1000000000);
+    // The main layer from the start, a second layer one lap (1 s, 10 m) in,
+    // and a layer of another file, which this file leaves out.
+    file->setLayers({LogLayerRecord{0, vorn::GuardedPtr<LogFile>(file.get()), TimeValue(0), TimeValue(0), TimeValue(0), 0},
+                     LogLayerRecord{1, vorn::GuardedPtr<LogFile>(other.get()), TimeValue(0), TimeValue(0), TimeValue(0), 0},
+                     LogLayerRecord{2, vorn::GuardedPtr<LogFile>(file.get()), second, second, TimeValue(0), 0}});
+
+    struct Case {
+        const char* label;
+        LogCursorRequest cursor;
+        double mainSeconds, lapSeconds;  // the two layers' cursor times
+        double distance;                 // from the main layer's start
+    };
+    const Case cases[] = {
+        {"by time", {false, TimeValue(500000000), 0}, 0.5, 1.5, 5},
+        {"by distance", {true, TimeValue(0), 5.0}, 0.5, 1.25, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        recorder.log.clear();
+        file->setCursor(c.cursor, false);
+        ASSERT_TRUE(runLoopUntil([&] { return recorder.count("cursor") > 0 && file->isCursorDataReady(); }));
+        LogCursorValues values;
+        bool ready = false;
+        file->cursorData(values, &ready);
+        EXPECT_TRUE(ready);
+        EXPECT_DOUBLE_EQ(values.distance, c.distance);
+        ASSERT_EQ(values.layers.size(), 2u);
+        const LogCursorLayer& main = values.layers[0];
+        const LogCursorLayer& lap = values.layers[1];
+        EXPECT_EQ(main.position, 0);
+        EXPECT_EQ(lap.position, 2);
+        EXPECT_EQ(main.cursorTime, TimeValue(int64_t(c.mainSeconds * kSecondNs)));
+        EXPECT_EQ(lap.cursorTime, TimeValue(int64_t(c.lapSeconds * kSecondNs)));
+        EXPECT_DOUBLE_EQ(lap.startDistance, 10.0);
+        EXPECT_EQ(lap.relativeTime, lap.cursorTime - second);
+        const LogCursorEntry* distance = entryOf(lap, "Distance");
+        ASSERT_NE(distance, nullptr);
+        EXPECT_TRUE(distance->hasValue);
+        // 10 m at 1 s, 30 m at 2 s.
+        EXPECT_DOUBLE_EQ(distance->value, 10.0 + 20.0 * (c.lapSeconds - 1.0));
+        EXPECT_DOUBLE_EQ(lap.relativeDistance, distance->value - 10.0);
+        // Past its last sample a channel shows that sample.
+        const LogCursorEntry* speed = entryOf(main, "Speed");
+        ASSERT_NE(speed, nullptr);
+        EXPECT_TRUE(speed->hasValue);
+        EXPECT_DOUBLE_EQ(speed->value, 3.0);
+    }
+
+    // The same cursor again, unforced, asks for nothing.
+    recorder.log.clear();
+    file->setCursor(cases[1].cursor, false);
+    EXPECT_TRUE(file->isCursorDataReady());
+    file->setLayers({});
+    ASSERT_TRUE(runLoopUntil([&] { return recorder.count("cursor") > 0 && file->isCursorDataReady(); }));
+    LogCursorValues none;
+    file->cursorData(none);
+    EXPECT_TRUE(none.layers.empty());
+    file->close();
+}
+
+TEST_F(LogFileTest, LapBeaconsGiveEachLapItsCrossingTimes) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nDistance\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    file->setActive(true);
+    auto lapMarker = [](int64_t ns) {
+        LogDataMarker m = newMarker(0, TimeValue(ns));
+        m.kind = 32;
+        return m;
+    };
+    file->setMarkers({lapMarker(0), lapMarker(1000000000), lapMarker(2000000000)});
+    ASSERT_TRUE(spinUntil([&] { return file->lapCount() == 2; }));
+    EXPECT_EQ(file->lapRange(1), TRange(1e9, 2e9));
+    EXPECT_EQ(file->lapRange(-1), file->duration());
+    EXPECT_EQ(file->lapRange(2), TRange(0.0, 0.0));
+    ASSERT_TRUE(drainDelegates());
+    recorder.log.clear();
+
+    file->setGpsLapBeacons({LogLapBeacon{5.0}, LogLapBeacon{10.0}});
+    ASSERT_TRUE(runLoopUntil([&] { return recorder.count("laps") > 0; }));
+    const vorn::RCPtr<LogDataLapInfo> table = file->lapInfo();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->laps.size(), 2u);
+    // The last sample at or below each lap's start distance plus the beacon.
+    EXPECT_EQ(table->laps[0].splits, (std::vector<TimeValue>{TimeValue(0), TimeValue(1000000000)}));
+    EXPECT_EQ(table->laps[1].splits, (std::vector<TimeValue>{TimeValue(1000000000), TimeValue(1000000000)}));
+    file->close();
 }
 
 }  // namespace

@@ -153,5 +153,33 @@ TEST_F(OpenLogFilesModelTest, EventsOfOrdinaryFilesAreRelayedAndChannelsFoundThr
     EXPECT_FALSE(model.isKnownFile(file.get()));
 }
 
+TEST_F(OpenLogFilesModelTest, FilesReadTheModelsCursorForTheirLayersOnceLoaded) {
+    OpenLogFilesModel model;
+    // The cursor and the layers come before the file has loaded.
+    model.setCursor(LogCursorRequest{false, TimeValue(1500), 0.0});
+    LogFilePtr file = model.openLogFile(put("run.mlog"));
+    LogFilePtr other = model.openLogFile(put("other.mlog"));
+    model.setLayers({LogLayerRecord{0, vorn::GuardedPtr<LogFile>(file.get()), TimeValue(0), TimeValue(0), TimeValue(0), 0},
+                     LogLayerRecord{1, vorn::GuardedPtr<LogFile>(other.get()), TimeValue(0), TimeValue(0), TimeValue(0), 0}});
+    model.setLayerFiles({file.get(), other.get()});
+    auto cursorOf = [](LogFile& f, LogCursorValues& out) {
+        bool ready = false;
+        f.cursorData(out, &ready);
+        return ready && out.layers.size() == 1;
+    };
+    LogCursorValues values, others;
+    ASSERT_TRUE(runLoopUntil([&] { return file->isOpen() && cursorOf(*file, values) && cursorOf(*other, others); }));
+    EXPECT_EQ(values.layers[0].cursorTime, TimeValue(1500));
+    EXPECT_EQ(values.layers[0].file.get(), file.get());
+    EXPECT_EQ(others.layers[0].position, 1);
+
+    // A moved layer reaches its file and the cursor is read again.
+    std::vector<LogLayerRecord> moved = model.layers();
+    moved[0].timeOffset = TimeValue(250);
+    model.setLayers(moved);
+    ASSERT_TRUE(runLoopUntil([&] { return cursorOf(*file, values) && values.layers[0].cursorTime == TimeValue(1750); }));
+    model.closeAll();
+}
+
 }  // namespace
 }  // namespace yev

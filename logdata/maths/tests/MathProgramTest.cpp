@@ -148,8 +148,10 @@ TEST(MathProgram, LinksUnitsToConversions) {
     EXPECT_DOUBLE_EQ(conversion->offset, 0.0);
     auto literal = compiled("2 [km]", info);
     ASSERT_TRUE(literal->link(layers));
-    EXPECT_EQ(literal->code()[1].opcode, UnitConversion);
-    EXPECT_EQ(literal->code()[1].operand.pointer, nullptr);
+    // A literal has no units to convert from: its conversion does nothing
+    // and the folder drops it.
+    EXPECT_EQ(literal->code().size(), 2u);
+    EXPECT_EQ(literal->code()[0].opcode, RealLiteral);
     EXPECT_EQ(linkError(*compiled("'RPM' [km]", info), layers), "Cannot convert between quantities: [rpm] and [km]");
 }
 
@@ -364,12 +366,13 @@ TEST(MathProgram, FoldsConstantsWhenLinked) {
         const MathValueBlock b = MathVM().run(*p, 3);
         for (uint32_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(b.lanes[i].real(), c.values[i]) << c.text << " lane " << i;
     }
-    // Integer constants keep their kind; an integer operand is not folded
-    // into a real instruction.
+    // Integer constants keep their kind; an integer operand of a
+    // multiplication becomes its immediate as a double, as the machine
+    // multiplies in doubles.
     auto integer = program("7i % 2i");
     EXPECT_EQ(opcodes(*integer), (std::vector<int>{25, 53}));
     EXPECT_EQ(integer->code()[0].operand.integer, 1);
-    EXPECT_EQ(opcodes(*program("'a' * 2i", layers)), (std::vector<int>{29, 25, 8, 53}));
+    EXPECT_EQ(opcodes(*program("'a' * 2i", layers)), (std::vector<int>{29, 34, 53}));
     // Assignments and layer scopes are left to run.
     EXPECT_EQ(opcodes(*program("$v = 1 + 1")), (std::vector<int>{31, 27, 38, 53}));
     EXPECT_EQ(opcodes(*program("layer(1 + 0) 'a' * 2", layers)), (std::vector<int>{27, 51, 28, 34, 52, 53}));

@@ -311,7 +311,10 @@ TEST_F(ProcessorFixture, TheDocumentHoldsChannelsScalingSegmentsAndDescription) 
     EXPECT_EQ(vorn::toUtf8(main.child(101, 1).getUtf16(1002)), "Param_0x2034_SRC1_SC1");
     EXPECT_EQ(vorn::toUtf8(main.child(107, 1).getUtf16(1002)), "Param_0x2034_SRC1.02");
     EXPECT_FALSE(main.child(101, 0).reference(1).isNull());
-    EXPECT_EQ(main.child(107, 0).reference(65), main.child(100, 0));
+    // An output takes its samples from its source and its scaling from its
+    // sensor.
+    EXPECT_EQ(main.child(107, 0).reference(1), main.child(100, 0));
+    EXPECT_EQ(main.child(107, 0).reference(65), main.child(101, 0));
 
     // Segments: start, then session 7 at frame 2 (16 ms, rounded to 1 ms).
     ASSERT_EQ(main.childCount(137), 2);
@@ -415,6 +418,7 @@ TEST_F(ProcessorFixture, MatchedChannelsAndTheEncipheredCalibrationCopy) {
         channel->setName(vorn::String(name));
         channel->setDataRef(ref);
     }
+    vyn->channel(1)->setSigned(true);
     auto calibration = Calibration::create(vyn.get());
     vyn->setCalibration(calibration.get());
 
@@ -449,7 +453,19 @@ TEST_F(ProcessorFixture, MatchedChannelsAndTheEncipheredCalibrationCopy) {
     EXPECT_EQ(vorn::toUtf8(main.child(101, 1).getUtf16(1002)), "RPM fine_SC0");
     EXPECT_EQ(vorn::toUtf8(main.child(101, 2).getUtf16(1002)), "RPM_SC1");
     EXPECT_EQ(vorn::toUtf8(main.child(107, 2).getUtf16(1002)), "RPM.02");
-    EXPECT_EQ(main.child(107, 3).reference(65), main.child(100, 1));
+    EXPECT_EQ(main.child(107, 3).reference(1), main.child(100, 1));
+    EXPECT_EQ(main.child(107, 3).reference(65), main.child(101, 3));
+    // The sensors say signedness in 1009 and the element width in 1010
+    // (0: two bytes), and so does each source's rate group.
+    for (int k = 0; k < 4; ++k) {
+        const Corvane5::Item sensor = main.child(101, k);
+        SCOPED_TRACE(vorn::toUtf8(sensor.getUtf16(1002)));
+        const bool fine = vorn::toUtf8(sensor.getUtf16(1002)).rfind("RPM fine", 0) == 0;
+        EXPECT_EQ(sensor.getValue<uint8_t>(1009, 9), fine ? 1 : 0);
+        EXPECT_EQ(sensor.getValue<uint8_t>(1010, 9), 0);
+    }
+    EXPECT_EQ(main.child(133, 0).getValue<uint8_t>(1010, 9), 0);
+    EXPECT_EQ(main.child(133, 2).getValue<uint8_t>(1010, 9), 1);
 
     // The copy deciphers and inflates to the calibration's own bytes.
     std::vector<uint8_t> sealed;

@@ -1,0 +1,70 @@
+#pragma once
+// What PC logging and playback offer the Logging menu's commands. The
+// logging machinery is its own subsystem, above this layer and below the
+// main frame; it registers these services at start-up, and without them the
+// logging commands are left out of the menus and no file is taken for a log.
+//
+// GUI thread only, unless said otherwise.
+
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+
+#include <cstdint>
+#include <memory>
+
+class wxWindow;
+class Session;
+
+// One PC-log export running on a worker thread of its own.
+class PcLogExportJob : public vorn::RefCountedGuardedObject {
+public:
+    ~PcLogExportJob() override = default;
+    // Whether the worker has ended; any thread.
+    virtual bool isFinished() const = 0;
+    // Blocks until the worker has ended; at once for a finished job.
+    virtual void wait() = 0;
+    // Raised on the GUI thread once the worker has ended.
+    vorn::Signal<> finished;
+};
+
+class PcLoggingServices {
+public:
+    virtual ~PcLoggingServices() = default;
+
+    // ---- the PC-logging frame (one per process) ----
+    virtual bool frameExists() = 0;
+    // Shows and raises the frame, making it first when needed.
+    virtual void showFrame(wxWindow* mainFrame) = 0;
+    virtual void startRecording() = 0;
+    // Whether the frame's stop control is enabled (something is recorded).
+    virtual bool stopEnabled() = 0;
+    virtual void stopRecording() = 0;
+    virtual void addMarker() = 0;
+
+    // ---- exports ----
+    // Asks for a PC log file ("Select PC Log File"); empty when cancelled.
+    virtual vorn::String choosePcLogFile(wxWindow* parent) = 0;
+    // Opens the export of the file.
+    virtual void openExport(wxWindow* parent, const vorn::String& path) = 0;
+
+    // ---- the log transport panel (one per process) ----
+    virtual wxWindow* createTransportPanel(wxWindow* parent, Session* session) = 0;
+    virtual void togglePlayback(wxWindow* panel) = 0;
+    virtual void rewind(wxWindow* panel) = 0;
+    virtual void seek(wxWindow* panel, int64_t milliseconds) = 0;
+    virtual void setRunning(wxWindow* panel, bool running) = 0;
+    virtual void loadFile(wxWindow* panel, const vorn::String& path) = 0;
+
+    // The file-type detection's kind of a file: 2 to 12 are log files.
+    virtual int logFileKind(const vorn::String& path) = 0;
+};
+
+// The registered services (null: none), replaced by a later registration.
+void setPcLoggingServices(std::shared_ptr<PcLoggingServices> services);
+PcLoggingServices* pcLoggingServices();
+
+// The application-wide PC-logging state: 0 stopped, 1 starting, 2 started.
+// The PC logging view raises it; the main frame's status bar, menus and
+// scripts follow it.
+vorn::Signal<int>& pcLoggingStateSignal();

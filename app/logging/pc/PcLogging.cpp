@@ -1,0 +1,108 @@
+#include "app/logging/pc/PcLogging.h"
+
+#include "app/core/base/PcLoggingServices.h"
+#include "app/logging/pc/PcLoggingCompleteDialog.h"
+#include "app/logging/pc/PcLoggingControls.h"
+#include "app/logging/pc/PcLoggingPanel.h"
+#include "app/logging/pc/base/PcLoggingHandler.h"
+#include "app/workspace/views/WorkPage.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/ButtonEdit.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+GuardedPtr<PCLoggingFrame>& frameSlot() {
+    static GuardedPtr<PCLoggingFrame> frame;
+    return frame;
+}
+
+wxWindow* topWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+
+PCLoggingPanel* showPanel(wxWindow* parent) {
+    PCLoggingFrame* frame = pcLoggingFrame();
+    PCLoggingPanel* panel = PCLoggingPanel::existing();
+    if (!panel || frame) {
+        if (!frame) {
+            frame = new PCLoggingFrame(parent ? parent : topWindow());
+            frameSlot() = frame;
+        }
+        panel = frame->panel();
+        frame->Show();
+        frame->Raise();
+    }
+    // A view made after the frame raised its session takes the current one.
+    if (!panel->session())
+        if (const WorkPageHooks& hooks = workPageHooks(); hooks.currentSession) panel->setSession(hooks.currentSession());
+    return panel;
+}
+
+class Services : public PcLoggingServices {
+public:
+    bool frameExists() override { return PCLoggingPanel::existing() != nullptr; }
+    void showFrame(wxWindow* mainFrame) override { showPanel(mainFrame); }
+    void startRecording() override {
+        if (PCLoggingPanel* panel = PCLoggingPanel::existing()) panel->requestStart();
+    }
+    bool stopEnabled() override {
+        PCLoggingPanel* panel = PCLoggingPanel::existing();
+        return panel && panel->controls()->stopEnabled();
+    }
+    void stopRecording() override {
+        if (PCLoggingPanel* panel = PCLoggingPanel::existing(); panel && panel->controls()->stopEnabled())
+            panel->stopLogging(true);
+    }
+    void addMarker() override {
+        PCLoggingPanel* panel = PCLoggingPanel::existing();
+        if (panel && panel->controls()->stopEnabled()) panel->handler().addMarker();
+    }
+    String choosePcLogFile(wxWindow* parent) override {
+        gui::wx::FileDialog dialog(parent, tr("Select PC Log File"), String(), String(),
+                                   tr("PC Log Files (*.ZolPcLog)|*.ZolPcLog|All Files (*.*)|*.*"),
+                                   wxFD_OPEN | wxFD_FILE_MUST_EXIST, "filedlg");
+        return dialog.ShowModal() == wxID_OK ? String(dialog.GetPath()) : String();
+    }
+    // The export and the log transport panel come with their own parts of
+    // logging; until then they offer nothing.
+    void openExport(wxWindow*, const String&) override {}
+    wxWindow* createTransportPanel(wxWindow*, Session*) override { return nullptr; }
+    void togglePlayback(wxWindow*) override {}
+    void rewind(wxWindow*) override {}
+    void seek(wxWindow*, int64_t) override {}
+    void setRunning(wxWindow*, bool) override {}
+    void loadFile(wxWindow*, const String&) override {}
+    int logFileKind(const String&) override { return 0; }
+};
+
+}  // namespace
+
+PCLoggingFrame* pcLoggingFrame() {
+    PCLoggingFrame* frame = frameSlot().get();
+    return frame && !frame->IsBeingDeleted() ? frame : nullptr;
+}
+
+std::shared_ptr<PcLoggingServices> makePcLoggingServices() { return std::make_shared<Services>(); }
+
+void registerPcLogging() {
+    PCLoggingPanel::registerView();
+    std::shared_ptr<PcLoggingServices> services = makePcLoggingServices();
+    setPcLoggingServices(services);
+    PCLoggingCompleteDialog::setExportOpener([](const String& path) {
+        if (PcLoggingServices* s = pcLoggingServices()) s->openExport(topWindow(), path);
+    });
+    WorkPageHooks hooks = workPageHooks();
+    hooks.addLoggingChannels = [](const std::vector<vorncom::MetaObject*>& objects) {
+        if (objects.empty()) return;
+        showPanel(topWindow())->addObjects(objects);
+    };
+    setWorkPageHooks(std::move(hooks));
+}
+
+}  // namespace vorn

@@ -1,0 +1,262 @@
+// The log-context configuration's heavy paths against plain peers, in one
+// run:
+// - the sample cache in file mode: 360 million 8-byte samples written in
+//   order and read back in blocks of 4,096, against a plain write and read
+//   of a temporary file of the same 2.88 GB; the growth of the resident
+//   memory over the pass is reported (counter "rss_mb", goal under 64 MB);
+// - the sample cache in memory mode: 100 million random readOne calls,
+//   against the same reads from a flat array;
+// - the channels model's rebuild with 10 open logs of 500 channels each and
+//   with one log of 36,000 channels, every log a layer, against a bare walk
+//   of the same channel records into a name map.
+//   build/bench/log_config_bench [--scale=0.1] [--benchmark_repetitions=3]
+// --scale multiplies every size (CI runs a tenth: 36 million cache samples
+// and 3,600 channels).
+#include "bench/BenchRatios.h"
+#include "bench/WideLogSource.h"
+#include "logdata/config/ChannelsModel.h"
+#include "logdata/config/Layers.h"
+#include "logdata/config/Palette.h"
+#include "logdata/config/SampleCache.h"
+#include "logdata/files/LogContext.h"
+#include "logdata/files/LogFile.h"
+#include "logdata/files/LogFormatRegistry.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+double g_scale = 1.0;
+uint64_t scaled(double n) { return std::max<uint64_t>(1, static_cast<uint64_t>(n * g_scale)); }
+
+constexpr uint64_t kBlock = 4096;
+
+double residentMegabytes() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// ---- the sample cache ----
+
+void BM_CacheFile(benchmark::State& state) {
+    const uint64_t n = scaled(360e6);
+    std::vector<double> block(kBlock);
+    double rss = 0;
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        yev::SampleCache<double> cache;
+        cache.reserve(n);
+        for (uint64_t at = 0; at < n; at += kBlock) {
+            const uint64_t count = std::min(kBlock, n - at);
+            for (uint64_t k = 0; k < count; ++k)
+                block[k] = double(at + k);
+            cache.write(int64_t(at), block.data(), count);
+        }
+        double sum = 0;
+        for (uint64_t at = 0; at < n; at += kBlock) {
+            const uint64_t got = cache.read(int64_t(at), block.data(), std::min(kBlock, n - at));
+            sum += block[got - 1];
+        }
+        benchmark::DoNotOptimize(sum);
+        rss = residentMegabytes() - before;
+        if (!cache.store().inFileMode()) state.SkipWithError("the cache stayed in memory");
+    }
+    state.counters["rss_mb"] = rss;
+}
+
+void BM_BareFile(benchmark::State& state) {
+    const uint64_t n = scaled(360e6);
+    std::vector<double> block(kBlock);
+    for (auto _ : state) {
+        char path[] = "/tmp/calvix-bench-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) {
+            state.SkipWithError("no temporary file");
+            return;
+        }
+        unlink(path);
+        bool ok = true;
+        for (uint64_t at = 0; at < n && ok; at += kBlock) {
+            const uint64_t count = std::min(kBlock, n - at);
+            for (uint64_t k = 0; k < count; ++k)
+                block[k] = double(at + k);
+            ok = pwrite(fd, block.data(), count * 8, off_t(at * 8)) == ssize_t(count * 8);
+        }
+        double sum = 0;
+        for (uint64_t at = 0; at < n && ok; at += kBlock) {
+            const uint64_t count = std::min(kBlock, n - at);
+            ok = pread(fd, block.data(), count * 8, off_t(at * 8)) == ssize_t(count * 8);
+            sum += block[count - 1];
+        }
+        close(fd);
+        if (!ok) state.SkipWithError("the temporary file failed");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The largest cache that stays in memory.
+constexpr uint64_t kMemoryElements = yev::SampleCacheStore::kMemoryLimit / 8;
+
+std::vector<int64_t> randomIndexes(uint64_t n) {
+    std::mt19937_64 random(11);
+    std::vector<int64_t> out(std::min<uint64_t>(n, 1 << 20));
+    for (int64_t& i : out)
+        i = int64_t(random() % kMemoryElements);
+    return out;
+}
+
+void BM_CacheReadOne(benchmark::State& state) {
+    const uint64_t n = scaled(100e6);
+    yev::SampleCache<double> cache;
+    cache.reserve(kMemoryElements);
+    std::vector<double> values(kMemoryElements);
+    for (uint64_t i = 0; i < kMemoryElements; ++i)
+        values[i] = double(i);
+    cache.write(0, values.data(), kMemoryElements);
+    const std::vector<int64_t> indexes = randomIndexes(n);
+    for (auto _ : state) {
+        double sum = 0, value = 0;
+        for (uint64_t k = 0; k < n; ++k)
+            if (cache.readOne(indexes[k % indexes.size()], value)) sum += value;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_FlatReadOne(benchmark::State& state) {
+    const uint64_t n = scaled(100e6);
+    std::vector<double> values(kMemoryElements);
+    for (uint64_t i = 0; i < kMemoryElements; ++i)
+        values[i] = double(i);
+    const std::vector<int64_t> indexes = randomIndexes(n);
+    for (auto _ : state) {
+        double sum = 0;
+        for (uint64_t k = 0; k < n; ++k)
+            sum += values[size_t(indexes[k % indexes.size()])];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// ---- the channels model ----
+
+class FileList : public yev::LogFileSource {
+public:
+    yev::LogFile* lookupLogFile(const vorn::String&) override { return nullptr; }
+    vorn::String displayPath(const vorn::String& path) override { return path; }
+    uint32_t logFileCount() override { return uint32_t(files.size()); }
+    yev::LogFile* logFileAt(uint32_t i) override { return i < files.size() ? files[i].get() : nullptr; }
+    std::vector<vorn::RCPtr<yev::LogFile>> files;
+};
+
+// Open logs of that many channels each, every one a layer.
+struct OpenLogs {
+    OpenLogs(uint32_t logs, uint32_t channels) {
+        yev::registerLogDataSource(82, [this, channels](yev::LogDataSourceHost* host) {
+            return yev::LogDataSourcePtr(new bench::WideLog(host, factory, channels));
+        });
+        yev::setLogTypeDetector([](const vorn::String&) { return 82; });
+        for (uint32_t i = 0; i < logs; ++i) {
+            vorn::RCPtr<yev::LogFile> file(new yev::LogFile());
+            file->setFileName(vorn::String::Format("/log%u.log", i));
+            file->open();
+            list.files.push_back(file);
+        }
+        for (const auto& file : list.files)
+            while (!file->isOpen()) {
+                wxTheApp->ProcessPendingEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        wxTheApp->ProcessPendingEvents();
+        layers = std::make_unique<yev::Layers>(&list);
+        for (const auto& file : list.files)
+            layers->addLayer(file.get(), -1);
+    }
+    ~OpenLogs() {
+        layers.reset();
+        for (const auto& file : list.files)
+            file->close();
+        yev::registerLogDataSource(82, {});
+        yev::setLogTypeDetector({});
+    }
+    bench::KindsFactory factory;
+    FileList list;
+    std::unique_ptr<yev::Layers> layers;
+    yev::Palette palette;
+};
+
+void rebuild(benchmark::State& state, uint32_t logs, uint32_t channels) {
+    OpenLogs open(logs, channels);
+    yev::ChannelsModel model(yev::ChannelsModel::Context{&open.list, open.layers.get(), &open.palette, nullptr});
+    for (auto _ : state)
+        model.rebuild();
+    state.counters["rows"] = double(model.rowCount(vorn::invalidIndex()));
+}
+
+void walk(benchmark::State& state, uint32_t logs, uint32_t channels) {
+    OpenLogs open(logs, channels);
+    for (auto _ : state) {
+        std::map<vorn::String, uint32_t> names;
+        for (const auto& file : open.list.files) {
+            const yev::LogDataSource::ChannelsState set = file->dataSource()->channels();
+            for (const yev::LogChannelPtr& channel : set->all)
+                ++names[channel->info()->name];
+        }
+        benchmark::DoNotOptimize(names.size());
+    }
+}
+
+void BM_RebuildTenLogs(benchmark::State& state) { rebuild(state, 10, uint32_t(scaled(500))); }
+void BM_WalkTenLogs(benchmark::State& state) { walk(state, 10, uint32_t(scaled(500))); }
+void BM_RebuildWideLog(benchmark::State& state) { rebuild(state, 1, uint32_t(scaled(36000))); }
+void BM_WalkWideLog(benchmark::State& state) { walk(state, 1, uint32_t(scaled(36000))); }
+
+}  // namespace
+
+BENCHMARK(BM_CacheFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BareFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CacheReadOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlatReadOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RebuildTenLogs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkTenLogs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildWideLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkWideLog)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
+    int n = int(rest.size());
+    // The log files report their loads through the toolkit's queue.
+    wxAppConsole::SetInstance(new wxAppConsole);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) return 1;
+    const int result = bench::runWithRatios(
+        n, rest.data(),
+        {{"sample cache, 360M samples in a file / plain file", "BM_CacheFile", "BM_BareFile", 1.5},
+         {"sample cache, 100M random readOne / flat array", "BM_CacheReadOne", "BM_FlatReadOne", 3.0},
+         {"channels model, 10 logs x 500 channels / name map walk", "BM_RebuildTenLogs", "BM_WalkTenLogs", 10.0},
+         {"channels model, 10 logs x 500 channels / 50 ms", "BM_RebuildTenLogs", "", 1.0, 50.0},
+         {"channels model, 1 log x 36,000 channels / name map walk", "BM_RebuildWideLog", "BM_WalkWideLog", 10.0},
+         {"channels model, 1 log x 36,000 channels / 1 s", "BM_RebuildWideLog", "", 1.0, 1000.0}});
+    wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,180 @@
+// The PC logging engine against a bare buffered writer of the same records,
+// in one run: a fake comms thread hands 500 locations at 1 kHz for 60 s
+// (30 million 2-byte values) to the handler's data callback, and the worker
+// writes them into a PC log; the run ends when the worker has drained. The
+// peer writes each value's time and bytes with one buffered fwrite. Counters:
+// the callback's 99th percentile against an empty callback's, and the drain
+// (from the last value handed over until the worker is joined).
+//   build/bench/pclog_bench [--scale=0.1] [--benchmark_repetitions=3]
+// --scale multiplies the run's length (CI runs a hundredth).
+#include "bench/BenchRatios.h"
+#include "app/logging/pc/base/PcLoggingHandler.h"
+#include "app/logging/pc/format/VloWriter.h"
+#include "ecu/definition/DataListeners.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+double g_scale = 1.0;
+constexpr int kLocations = 500;
+uint64_t milliseconds() { return std::max<uint64_t>(1, uint64_t(60000 * g_scale)); }
+
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pclog-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+Folder& folder() {
+    static Folder f;
+    return f;
+}
+
+// A source that registers nothing: the bench calls the callback itself.
+class NoSource : public vorn::PCLoggingSource {
+public:
+    vorn::String ecuType() override { return vorn::String("BENCH"); }
+    vorn::String ecuVersion() override { return vorn::String("1.0"); }
+    bool needsByteSwap() override { return false; }
+    int addListener(const vorncom::DataListener&) override { return 0; }
+    void removeListener(const vorncom::DataListener&) override {}
+};
+
+using Clock = std::chrono::steady_clock;
+
+double p99(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::size_t(double(v.size() - 1) * 0.99)];
+}
+
+// Hands every location's value for each millisecond to call, timing every
+// 97th call.
+template <class F>
+std::vector<double> produce(F&& call) {
+    std::vector<double> timings;
+    const uint64_t ms = milliseconds();
+    timings.reserve(std::size_t(ms * kLocations / 97 + 1));
+    uint8_t bytes[2] = {0, 0};
+    vorncom::DataNotification n;
+    n.bytes = bytes;
+    uint64_t count = 0;
+    for (uint64_t t = 0; t < ms; ++t) {
+        n.timeUs = 36000000000ull + t * 1000;
+        for (int i = 0; i < kLocations; ++i) {
+            n.range = vorncom::EcuDataRef{0x1000u + 2u * uint32_t(i), 2, 0};
+            bytes[0] = uint8_t(t);
+            bytes[1] = uint8_t(i);
+            if (++count % 97 == 0) {
+                const auto start = Clock::now();
+                call(n);
+                timings.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            } else {
+                call(n);
+            }
+        }
+    }
+    return timings;
+}
+
+void BM_PcLogEngine(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string path = (folder().path / "engine.ZolPcLog").string();
+        vorn::PCLoggingHandler handler;
+        handler.setSource(std::make_shared<NoSource>());
+        for (int i = 0; i < kLocations; ++i)
+            handler.addChannel(vorncom::EcuDataRef{0x1000u + 2u * uint32_t(i), 2, 0}, 0, 0x02, vorn::String());
+        const auto start = Clock::now();
+        if (!handler.start(vorn::String::FromUTF8(path))) {
+            state.SkipWithError("cannot create the log");
+            return;
+        }
+        std::vector<double> timings;
+        std::thread comms([&] { timings = produce([&](const vorncom::DataNotification& n) { handler.onData(n); }); });
+        comms.join();
+        const auto handed = Clock::now();
+        handler.stop();
+        std::unique_ptr<vorn::VloWriter> writer = handler.takeWriter();
+        const auto drained = Clock::now();
+        if (writer) writer->close();
+        const auto end = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.counters["callback_p99_us"] = p99(timings);
+        state.counters["drain_ms"] = std::chrono::duration<double, std::milli>(drained - handed).count();
+        state.counters["samples"] = double(milliseconds() * kLocations);
+        std::filesystem::remove(path);
+    }
+}
+
+void BM_PcLogEnginePeer(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string path = (folder().path / "peer.bin").string();
+        const auto start = Clock::now();
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) {
+            state.SkipWithError("cannot create the file");
+            return;
+        }
+        std::vector<char> buffer(1 << 16);
+        std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+        produce([&](const vorncom::DataNotification& n) {
+            const uint64_t ms = n.timeUs / 1000;
+            std::fwrite(&ms, 8, 1, file);
+            std::fwrite(n.bytes, n.range.size, 1, file);
+        });
+        std::fclose(file);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        std::filesystem::remove(path);
+    }
+}
+
+// An empty callback's 99th percentile, the floor of the timing itself.
+void BM_PcLogEmptyCallback(benchmark::State& state) {
+    for (auto _ : state) {
+        uint64_t sink = 0;
+        std::vector<double> timings = produce([&](const vorncom::DataNotification& n) { sink += n.range.address; });
+        benchmark::DoNotOptimize(sink);
+        state.counters["callback_p99_us"] = p99(timings);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PcLogEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PcLogEnginePeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PcLogEmptyCallback)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
+    int n = int(rest.size());
+    wxAppConsole::SetInstance(new wxAppConsole);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) return 1;
+    const int result = bench::runWithRatios(
+        n, rest.data(),
+        {{"PC logging 500 locations at 1 kHz / bare buffered writes", "BM_PcLogEngine", "BM_PcLogEnginePeer", 3.0}});
+    wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,377 @@
+#include "logdata/formats/LogDataSourceStf.h"
+
+#include "ecu/session/base/StfIds.h"
+#include "framework/core/Exception.h"
+#include "framework/testsupport/TempFolder.h"
+#include "logdata/files/ChannelSampleReader.h"
+#include "logdata/formats/FormatChannels.h"
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace yev {
+namespace {
+
+namespace ids = vorncom::stf;
+using vorn::String;
+using vorn::testing_support::TempFolder;
+
+class NullHost : public LogDataSourceHost {
+public:
+    void notifyChannelChanged(LogChannel&) override {}
+    void notifyBaseUnitsChanged() override {}
+    void notifyLimitsChanged() override {}
+    void notifyPeakDataChanged(LogChannel&) override {}
+    void notifyChannelsChanged() override {}
+    vorn::String fileName() const override { return vorn::String(); }
+};
+
+// One 10 ms source of big-endian 16-bit values per entry, each with an
+// output of the same name in upper case and a sensor that doubles it.
+String writeLog(const TempFolder& folder, const std::vector<std::pair<const char*, std::vector<uint16_t>>>& channels,
+                uint32_t runTimeMs = 60000, const char* name = "log.stf") {
+    stf::File file;
+    file.ensureSession();
+    Corvane5::Item logger = file.loggerItem();
+    Corvane5::Item sensor = logger.appendChild(ids::TID_SENSOR_SCALAR);
+    sensor.setUtf16(ids::VID_NAME, String("double"));
+    sensor.setValue<double>(ids::VID_FACTOR, 2.0);
+    sensor.setValue<double>(ids::VID_OFFSET, 0.0);
+    for (const auto& [channel, values] : channels) {
+        Corvane5::Item source = logger.appendChild(ids::TID_SOURCE);
+        source.setUtf16(ids::VID_NAME, String(channel));
+        Corvane5::Item group = logger.appendChild(ids::TID_RATE_GROUP);
+        group.setUtf16(ids::VID_NAME, String(channel));
+        group.setValue<uint8_t>(ids::VID_RATE_INDEX, 3);
+        std::vector<uint8_t> bytes;
+        for (const uint16_t v : values) {
+            bytes.push_back(uint8_t(v >> 8));
+            bytes.push_back(uint8_t(v));
+        }
+        Corvane5::Item data = logger.appendChild(ids::TID_DATA);
+        data.setUtf16(ids::VID_NAME, String(channel));
+        data.setData(bytes);
+        Corvane5::Item output = logger.appendChild(ids::TID_OUTPUT);
+        output.setUtf16(ids::VID_NAME, String(String(channel).Upper()));
+        output.createReference(ids::REF_SOURCE, ids::VID_NAME, source);
+        output.createReference(ids::REF_SENSOR, ids::VID_NAME, sensor);
+    }
+    Corvane5::Item marker = logger.appendChild(ids::TID_RUN_RECORD);
+    stf::RunRecord record;
+    record.timeMs = 40;
+    record.kind = 2;
+    record.name = String("pit");
+    stf::writeRunRecord(marker, record);
+    logger.setValue<uint32_t>(ids::VID_TIME_MS, runTimeMs);
+    const String path(folder.file(name).c_str());
+    EXPECT_EQ(file.session()->save(path), 0);
+    return path;
+}
+
+SampleBlock rawRequest(uint64_t start, uint32_t count, uint32_t elementSize = 2) {
+    SampleBlock block;
+    block.elementSize = elementSize;
+    block.start = start;
+    block.size(count, false);
+    return block;
+}
+
+uint16_t rawAt(const SampleBlock& block, uint32_t k) {
+    return uint16_t(block.raw[2 * k] | block.raw[2 * k + 1] << 8);
+}
+
+class StfDataSourceTest : public ::testing::Test {
+protected:
+    vorn::RCPtr<LogDataSourceStf> open(const String& path, bool streamed = true) {
+        vorn::RCPtr<LogDataSourceStf> source(new LogDataSourceStf(&host, formatSourceServices()));
+        source->setStreaming(streamed);
+        String error;
+        EXPECT_TRUE(source->open(path, &error)) << error;
+        return source;
+    }
+
+    TempFolder folder{"stf-source"};
+    NullHost host;
+};
+
+TEST_F(StfDataSourceTest, ReadsBlocksStreamedAndInMemory) {
+    const String path = writeLog(folder, {{"rpm", {0x0102, 0x0304, 0x0506, 0x0708}}});
+    for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(streamed ? "streamed" : "in memory");
+        const vorn::RCPtr<LogDataSourceStf> source = open(path, streamed);
+        EXPECT_EQ(source->isStreamed(), streamed);
+        LogDataSourceInfo info;
+        source->fillInfo(info);
+        EXPECT_EQ(info.channelCount, 1u);
+        EXPECT_EQ(info.duration.count, 60'000'000'000);
+
+        SampleBlock block = rawRequest(1, 2);
+        uint64_t next = 0;
+        ASSERT_EQ(source->readSamples(0, block, next), 2u);
+        EXPECT_EQ(next, 3u);
+        EXPECT_EQ(rawAt(block, 0), 0x0304);
+        EXPECT_EQ(rawAt(block, 1), 0x0506);
+        // More than remain gives what remains; from the end, nothing.
+        SampleBlock tail = rawRequest(2, 10);
+        EXPECT_EQ(source->readSamples(0, tail, next), 2u);
+        EXPECT_EQ(rawAt(tail, 1), 0x0708);
+        SampleBlock past = rawRequest(4, 1);
+        EXPECT_EQ(source->readSamples(0, past, next), 0u);
+        SampleBlock wide = rawRequest(0, 1, 4);
+        try {
+            source->readSamples(0, wide, next);
+            ADD_FAILURE() << "no exception";
+        } catch (const vorn::Exception& e) {
+            EXPECT_EQ(e.message(), String("BufferCpy: raw size mismatch"));
+        }
+        if (streamed) {
+            EXPECT_EQ(source->idleReaderCount(), 1u);
+        }
+
+        // Through the channel and its sensor.
+        const LogChannelPtr channel = source->channelByName(String("RPM"));
+        ASSERT_TRUE(channel);
+        ChannelSampleReader reader(channel);
+        EXPECT_EQ(reader.sampleCount(), 4u);
+        ASSERT_TRUE(reader.seek(TimeValue(10'000'000)));
+        EXPECT_DOUBLE_EQ(reader.currentValue().toDouble(), 2.0 * 0x0304);
+        uint64_t index = 0;
+        ASSERT_TRUE(source->indexAtTime(0, TimeValue(25'000'000), index));
+        EXPECT_EQ(index, 2u);
+        TimeValue t;
+        source->timeAtIndex(t, 0, 3);
+        EXPECT_EQ(t.count, 30'000'000);
+        source->channelDuration(t, *channel);
+        EXPECT_EQ(t.count, 40'000'000);
+        source->close();
+        EXPECT_EQ(source->readSamples(0, block, next), 0u);
+    }
+}
+
+TEST_F(StfDataSourceTest, ReadersOnSeveralThreadsEachGetTheirOwnStream) {
+    std::vector<uint16_t> values(2000);
+    for (size_t k = 0; k < values.size(); ++k) values[k] = uint16_t(k * 7);
+    const String path = writeLog(folder, {{"a", values}});
+    const vorn::RCPtr<LogDataSourceStf> source = open(path);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (uint64_t start = uint64_t(t); start < 1900; start += 97) {
+                SampleBlock block = rawRequest(start, 50);
+                uint64_t next = 0;
+                if (source->readSamples(0, block, next) != 50) ++wrong[size_t(t)];
+                for (uint32_t k = 0; k < 50; ++k)
+                    if (rawAt(block, k) != uint16_t((start + k) * 7)) ++wrong[size_t(t)];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_GE(source->idleReaderCount(), 1u);
+    EXPECT_LE(source->idleReaderCount(), 4u);
+}
+
+TEST_F(StfDataSourceTest, ActivationHoldsChannelsInFileOrderWithinTheBudget) {
+    // 400, 500, 200 and 100 bytes against a budget of 1000: the third would
+    // pass it and stays on disk, the fourth still fits.
+    const String path = writeLog(folder, {{"a", std::vector<uint16_t>(200, 1)},
+                                          {"b", std::vector<uint16_t>(250, 2)},
+                                          {"c", std::vector<uint16_t>(100, 3)},
+                                          {"d", std::vector<uint16_t>(50, 4)}});
+    StfCacheBudget& budget = StfCacheBudget::instance();
+    const uint64_t limit = budget.limit();
+    ASSERT_EQ(budget.used(), 0u);
+    budget.setLimit(1000);
+    {
+        const vorn::RCPtr<LogDataSourceStf> source = open(path);
+        source->setActivation(true);
+        std::vector<bool> cached;
+        for (const auto& s : source->file().sources()) cached.push_back(s->isCached());
+        EXPECT_EQ(cached, (std::vector<bool>{true, true, false, true}));
+        EXPECT_EQ(budget.used(), 1000u);
+        for (uint32_t channel = 0; channel < 4; ++channel) {
+            SampleBlock block = rawRequest(10, 5);
+            uint64_t next = 0;
+            ASSERT_EQ(source->readSamples(channel, block, next), 5u);
+            EXPECT_EQ(rawAt(block, 4), channel + 1);
+        }
+        source->setActivation(false);
+        EXPECT_EQ(budget.used(), 0u);
+        source->setActivation(true);
+        EXPECT_EQ(budget.used(), 1000u);
+    }
+    // The budget is given back when the log goes.
+    EXPECT_EQ(budget.used(), 0u);
+    budget.setLimit(limit);
+}
+
+TEST_F(StfDataSourceTest, RunRecordsBecomeMarkersWithTheirDates) {
+    const struct {
+        uint16_t year;
+        uint8_t month, day;
+        int expectedYear;  // 0: time of day only
+    } cases[] = {{79, 3, 4, 2079}, {80, 3, 4, 1980}, {1999, 3, 4, 1999}, {5, 13, 4, 0}, {5, 2, 30, 0}, {5, 0, 1, 0}};
+    for (const auto& c : cases) {
+        stf::RunRecord r;
+        r.timeMs = 1500;
+        r.kind = 42;
+        r.year = c.year;
+        r.month = c.month;
+        r.day = c.day;
+        r.hour = 13;
+        r.minute = 7;
+        r.second = 5;
+        r.millisecond = 250;
+        const LogDataMarker m = markerOfRunRecord(r);
+        EXPECT_EQ(m.time.count, 1'500'000'000);
+        EXPECT_EQ(m.markerClass, 255);
+        EXPECT_EQ(m.id, r.id);
+        EXPECT_EQ(m.date.timeOfDayNs(), ((13 * 60 + 7) * 60 + 5) * 1'000'000'000LL + 250'000'000LL);
+        if (c.expectedYear == 0) {
+            EXPECT_EQ(m.date.dayNumber(), 0u) << c.year << "-" << int(c.month) << "-" << int(c.day);
+        } else {
+            const boost::gregorian::date expected(uint16_t(c.expectedYear), c.month, c.day);
+            EXPECT_EQ(m.date.dayNumber(), expected.day_number()) << c.year;
+        }
+    }
+    stf::RunRecord overridden;
+    overridden.kind = 2;
+    EXPECT_EQ(markerOfRunRecord(overridden).markerClass, 2);
+    overridden.kind = 7;
+    overridden.overridden = true;
+    EXPECT_EQ(markerOfRunRecord(overridden).markerClass, 7);
+}
+
+TEST_F(StfDataSourceTest, SaveWritesBackToItsPathWithTheMarkers) {
+    const String path = writeLog(folder, {{"rpm", {1, 2, 3}}});
+    {
+        const vorn::RCPtr<LogDataSourceStf> source = open(path);
+        const vorn::RCPtr<LogDataMarkerInfo> markers = source->markerInfo();
+        ASSERT_TRUE(markers);
+        ASSERT_EQ(markers->markers.size(), 1u);
+        EXPECT_EQ(markers->markers[0].time.count, 40'000'000);
+        std::deque<LogDataMarker> edited = markers->markers;
+        edited[0].name = String("box");
+        edited.push_back(newMarker(255, TimeValue(20'000'000)));
+        source->setMarkers(edited);
+        source->setHeaderText(String("trimmed by hand"));
+        String error;
+        ASSERT_TRUE(source->save(&error, String())) << error;
+    }
+    const vorn::RCPtr<LogDataSourceStf> again = open(path);
+    const vorn::RCPtr<LogDataMarkerInfo> markers = again->markerInfo();
+    ASSERT_EQ(markers->markers.size(), 2u);
+    EXPECT_EQ(markers->markers[0].time.count, 20'000'000);
+    EXPECT_EQ(markers->markers[1].name, String("box"));
+    String header;
+    again->headerText(header);
+    EXPECT_EQ(header, String("trimmed by hand"));
+    SampleBlock block = rawRequest(0, 3);
+    uint64_t next = 0;
+    ASSERT_EQ(again->readSamples(0, block, next), 3u);
+    EXPECT_EQ(rawAt(block, 2), 3);
+    String name;
+    again->displayName(name);
+    EXPECT_EQ(name, String("log"));
+
+    vorn::RCPtr<LogDataSourceStf> never(new LogDataSourceStf(&host, formatSourceServices()));
+    String error;
+    EXPECT_FALSE(never->save(&error, String()));
+    EXPECT_EQ(error, String("Invalid filename"));
+}
+
+TEST_F(StfDataSourceTest, ADamagedLogOpensNothingAndKeepsItsReason) {
+    vorn::RCPtr<LogDataSourceStf> source(new LogDataSourceStf(&host, formatSourceServices()));
+    String error;
+    const String missing(folder.file("missing.stf").c_str());
+    EXPECT_FALSE(source->open(missing, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(source->isOpen());
+    SampleBlock block = rawRequest(0, 1);
+    uint64_t next = 0;
+    EXPECT_EQ(source->readSamples(0, block, next), 0u);
+}
+
+}  // namespace
+}  // namespace yev
+
+namespace yev {
+namespace {
+
+// Documents whose channels cannot be read as stored: each opens, keeps the
+// reason in the channel, reads only what the file holds, and the file is
+// left as it was.
+TEST_F(StfDataSourceTest, HostileChannelsOpenWithTheirReasonAndTheFileUnchanged) {
+    const struct {
+        const char* what;
+        void (*damage)(Corvane5::Item& source, Corvane5::Item& data);
+        const char* error;
+        uint64_t samples;
+    } cases[] = {
+        {"an odd byte count",
+         [](Corvane5::Item&, Corvane5::Item& data) {
+             const uint8_t bytes[5] = {0, 1, 0, 2, 9};
+             data.setData(bytes, 5);
+         },
+         "", 2},
+        {"no size value", [](Corvane5::Item&, Corvane5::Item& data) { data.deleteValue(ids::VID_DATA_SIZE); },
+         "Data is missing in file", 0},
+        {"twelve-byte elements",
+         [](Corvane5::Item& source, Corvane5::Item&) {
+             source.setValue<uint8_t>(ids::VID_BYTE_LENGTH, 12);
+             source.setValue<uint8_t>(ids::VID_ARITHMETIC_CODE, 0);
+         },
+         "Invalid sample size", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const String path = writeLog(folder, {{"rpm", {1, 2, 3, 4}}}, 60000, "hostile.stf");
+        {
+            Corvane5::Session session;
+            ASSERT_EQ(session.open(path), 0);
+            ASSERT_EQ(session.moveToMemory(), 0);
+            Corvane5::Item logger = session.root().firstChild(25);
+            Corvane5::Item source = logger.firstChild(ids::TID_SOURCE);
+            Corvane5::Item data = logger.firstChild(ids::TID_DATA);
+            c.damage(source, data);
+            ASSERT_EQ(session.save(path), 0);
+        }
+        const std::string before = folder.get("hostile.stf");
+        for (const bool streamed : {true, false}) {
+            const vorn::RCPtr<LogDataSourceStf> source = open(path, streamed);
+            ASSERT_EQ(source->file().sourceCount(), 1u);
+            EXPECT_EQ(source->file().sources()[0]->info()->errorText, String(c.error));
+            EXPECT_EQ(source->file().sources()[0]->info()->sampleCount, c.samples);
+            SampleBlock block = rawRequest(0, 10);
+            uint64_t next = 0;
+            EXPECT_EQ(source->readSamples(0, block, next), c.samples);
+            EXPECT_EQ(bool(source->channelByName(String("RPM"))), c.samples != 0);
+            source->close();
+        }
+        EXPECT_EQ(folder.get("hostile.stf"), before);
+    }
+}
+
+}  // namespace
+}  // namespace yev
+
+namespace yev {
+namespace {
+
+TEST_F(StfDataSourceTest, LoadingTheCalibrationSaysWhyItCannot) {
+    vorn::RCPtr<LogDataSourceStf> closed(new LogDataSourceStf(&host, formatSourceServices()));
+    String error;
+    EXPECT_FALSE(closed->loadCalibration(0, &error));
+    EXPECT_EQ(error, String("Log file does not appear to be open."));
+    const vorn::RCPtr<LogDataSourceStf> source = open(writeLog(folder, {{"rpm", {1}}}));
+    EXPECT_FALSE(source->loadCalibration(0, &error));
+    EXPECT_EQ(error, String("The log file deos not appear to be an ECU log or does not specify the ECU type."));
+    EXPECT_FALSE(source->loadCalibration(0, nullptr));
+    EXPECT_FALSE(source->canLoadCalibration());
+}
+
+}  // namespace
+}  // namespace yev
