@@ -11,12 +11,16 @@
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
 #include "framework/core/FilterKernels.h"
+#include "framework/core/TextConversion.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/SampleBlock.h"
 #include "logdata/files/SampleRate.h"
+#include "logdata/files/TemporaryFileNamer.h"
 #include "logdata/maths/MathBuiltins.h"
+#include "logdata/maths/MathCatalogue.h"
+#include "logdata/maths/MathChannel.h"
 #include "logdata/maths/MathCompiler.h"
 #include "logdata/maths/MathProgram.h"
 #include "logdata/maths/MathVM.h"
@@ -24,11 +28,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -168,9 +176,7 @@ void BM_BareExpressionTwoLogs(benchmark::State& state) {
 
 // A program over 'a' with the built-in functions.
 std::unique_ptr<yev::MathProgram> linkedWithBuiltins(const char* text) {
-    yev::MathCataloguePtr catalogue(new yev::MathCatalogue());
-    for (const yev::BuiltinDescriptor& d : yev::builtinDescriptors())
-        catalogue->functions.push_back(yev::MathFunction{vorn::String(d.name), d.argumentCount, d.flags, true, d.operation});
+    const yev::MathInfoPtr catalogue = yev::newBuiltinMathInfo(nullptr);
     auto p = std::make_unique<yev::MathProgram>(catalogue);
     if (!yev::compileMaths(vorn::String(text), *p, nullptr, catalogue).ok) throw std::runtime_error(text);
     yev::MathLayerContext main;
@@ -249,6 +255,168 @@ void BM_BarePrev(benchmark::State& state) {
     }
 }
 
+// ---- math channels ----
+
+// Samples made from their index, so that a channel of hundreds of millions
+// of samples needs no memory of its own.
+class GeneratedChannel : public ColumnChannel {
+public:
+    GeneratedChannel(yev::LogChannelInfoPtr info, uint64_t count) : ColumnChannel(std::move(info), {}), m_count(count) {}
+    uint32_t readSamples(yev::SampleBlock& block, uint64_t& next) override {
+        const uint64_t first = block.start;
+        const uint32_t n = first >= m_count ? 0 : static_cast<uint32_t>(std::min<uint64_t>(block.count, m_count - first));
+        for (uint32_t k = 0; k < n; ++k) block.samples[k] = yev::doubleSample(double((first + k) % 1000) * 0.5);
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(yev::TimeValue t, uint64_t& index) override {
+        const int64_t i = t.count <= 0 ? 0 : t.count / kPeriod;
+        index = std::min<uint64_t>(uint64_t(i), m_count ? m_count - 1 : 0);
+        return uint64_t(i) < m_count;
+    }
+    bool hasSamples() override { return m_count != 0; }
+    yev::TimeValue duration() override { return yev::TimeValue(int64_t(m_count) * kPeriod); }
+
+private:
+    uint64_t m_count;
+};
+
+yev::LogChannelPtr generated(const char* name, uint64_t count) {
+    yev::LogChannelPtr base = column(name, 0, 1.0);
+    yev::LogChannelInfoPtr info(new yev::LogChannelInfo(*base->info()));
+    info->sampleCount = count;
+    return yev::LogChannelPtr(new GeneratedChannel(info, count));
+}
+
+vorn::RCPtr<yev::MathChannel> mathChannel(const char* name, const char* script, uint32_t flags,
+                                          std::vector<yev::LogChannelPtr> channels) {
+    yev::LogChannelInfoPtr d(new yev::LogChannelInfo());
+    d->name = vorn::String(name);
+    d->script = vorn::String(script);
+    if (flags) d->setFlag(flags, true);
+    vorn::RCPtr<yev::MathChannel> c(new yev::MathChannel(d, nullptr));
+    c->setMathInfo(yev::newBuiltinMathInfo(nullptr));
+    yev::MathLayerContext layer;
+    layer.channels = std::move(channels);
+    c->setLayers({layer}, 0);
+    if (!c->compileMaths().ok) throw std::runtime_error(script);
+    return c;
+}
+
+// Reads [first, first + count) in blocks of 4096, as a plotting thread does.
+double readRange(yev::LogChannel& c, uint64_t first, uint64_t count) {
+    yev::SampleBlock block;
+    block.size(4096, false);
+    double sum = 0;
+    for (uint64_t at = first; at < first + count;) {
+        block.start = at;
+        block.count = static_cast<uint32_t>(std::min<uint64_t>(4096, first + count - at));
+        uint64_t next = 0;
+        const uint32_t n = c.readSamples(block, next);
+        if (n == 0) break;
+        for (uint32_t k = 0; k < n; ++k) sum += yev::sampleAsDouble(block.samples[k]);
+        at += n;
+    }
+    return sum;
+}
+
+void BM_MathChannelReadByAnother(benchmark::State& state) {
+    const Log& log = log10M();
+    auto inner = mathChannel("inner", "'a' * 2 + 'b' / 3 - 1", 0, {log.a, log.b});
+    auto outer = mathChannel("outer", "'inner' + 1", 0, {yev::LogChannelPtr(inner.get())});
+    for (auto _ : state) benchmark::DoNotOptimize(readRange(*outer, 0, outer->sampleCount()));
+    outer->detach();
+    inner->detach();
+}
+
+// The same work split over threads, each reading its share of the channel.
+template <int Threads>
+void BM_DirectReads(benchmark::State& state) {
+    const Log& log = log10M();
+    auto m = mathChannel("m", "'a' * 2 + 'b' / 3 - 1", 0, {log.a, log.b});
+    const uint64_t n = m->sampleCount();
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        std::vector<double> sums(Threads);
+        for (int t = 0; t < Threads; ++t)
+            threads.emplace_back([&, t] {
+                const uint64_t first = n * uint64_t(t) / Threads, last = n * uint64_t(t + 1) / Threads;
+                sums[std::size_t(t)] = readRange(*m, first, last - first);
+            });
+        for (auto& t : threads) t.join();
+        benchmark::DoNotOptimize(sums.data());
+    }
+    m->detach();
+}
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+uint64_t orderedCount() { return scaled(360e6); }
+
+// An ordered channel read whole again after a first read computed every
+// sample in order into its cache, which at this size is a temporary file;
+// the resident growth covers both reads.
+void BM_OrderedCachedToFile(benchmark::State& state) {
+    const uint64_t n = orderedCount();
+    const yev::LogChannelPtr a = generated("a", n);
+    long growth = 0;
+    double computeMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const long before = residentKiB();
+        auto m = mathChannel("m", "'a' * 2 - 1", yev::LogChannelInfo::OrderedEvaluation, {a});
+        const auto started = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(readRange(*m, 0, n));
+        computeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(readRange(*m, 0, n));
+        state.PauseTiming();
+        growth = std::max(growth, residentKiB() - before);
+        m->detach();
+        state.ResumeTiming();
+    }
+    state.counters["rss_growth_MiB"] = double(growth) / 1024.0;
+    state.counters["first_read_ms"] = computeMs;
+}
+
+// The peer: the same bytes (9 a sample) read back from a temporary file.
+void BM_ReadSameBytes(benchmark::State& state) {
+    const uint64_t bytes = orderedCount() * 9;
+    const std::string path = vorn::toUtf8(yev::newTemporaryFile(vorn::String("MathsBench")));
+    {
+        std::vector<char> chunk(1 << 20, 1);
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        for (uint64_t done = 0; out && done < bytes; done += chunk.size())
+            std::fwrite(chunk.data(), 1, std::min<uint64_t>(chunk.size(), bytes - done), out);
+        if (out) std::fclose(out);
+    }
+    std::vector<char> buffer(4096 * 9);
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        uint64_t sum = 0;
+        while (in) {
+            const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+            if (got == 0) break;
+            sum += uint8_t(buffer[got - 1]);
+        }
+        if (in) std::fclose(in);
+        benchmark::DoNotOptimize(sum);
+    }
+    std::remove(path.c_str());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Maths64Lanes)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -264,6 +432,13 @@ BENCHMARK(BM_Integrate)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareIntegrate)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Prev)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BarePrev)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MathChannelReadByAnother)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DirectReads<1>)->Name("BM_DirectReads1")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DirectReads<4>)->Name("BM_DirectReads4")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DirectReads<8>)->Name("BM_DirectReads8")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DirectReads<16>)->Name("BM_DirectReads16")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OrderedCachedToFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
@@ -276,5 +451,12 @@ int main(int argc, char** argv) {
          {"filter_lp, 51 taps / bare FIR loop", "BM_FilterLp51", "BM_BareFir51", 2.0},
          {"filter_lp, 501 taps / bare FIR loop", "BM_FilterLp501", "BM_BareFir501", 2.0},
          {"integrate / bare loop", "BM_Integrate", "BM_BareIntegrate", 3.0},
-         {"prev / bare loop", "BM_Prev", "BM_BarePrev", 3.0}});
+         {"prev / bare loop", "BM_Prev", "BM_BarePrev", 3.0},
+         {"a math channel read by another / bare loop", "BM_MathChannelReadByAnother", "BM_BareExpression", 3.0},
+         // Time over the one-thread time: 8 threads at least 4x as fast.
+         {"direct channel reads, 4 threads / 1 thread", "BM_DirectReads4", "BM_DirectReads1", 0},
+         {"direct channel reads, 8 threads / 1 thread", "BM_DirectReads8", "BM_DirectReads1", 0.25},
+         {"direct channel reads, 16 threads / 1 thread", "BM_DirectReads16", "BM_DirectReads1", 0},
+         {"ordered channel, 360M samples, cached read / same bytes", "BM_OrderedCachedToFile", "BM_ReadSameBytes",
+          5.0}});
 }

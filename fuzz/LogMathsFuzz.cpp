@@ -10,6 +10,7 @@
 #include "logdata/files/SampleBlock.h"
 #include "logdata/files/SampleRate.h"
 #include "logdata/maths/MathBuiltins.h"
+#include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathCompiler.h"
 #include "logdata/maths/MathProgram.h"
 #include "logdata/maths/MathVM.h"
@@ -99,13 +100,8 @@ const std::vector<yev::MathLayerContext>& layers() {
 }
 
 // Every built-in form, as a maths catalogue offers them.
-const yev::MathCataloguePtr& catalogue() {
-    static const yev::MathCataloguePtr c = [] {
-        yev::MathCataloguePtr made(new yev::MathCatalogue());
-        for (const yev::BuiltinDescriptor& d : yev::builtinDescriptors())
-            made->functions.push_back(yev::MathFunction{vorn::String(d.name), d.argumentCount, d.flags, true, d.operation});
-        return made;
-    }();
+const yev::MathInfoPtr& catalogue() {
+    static const yev::MathInfoPtr c = yev::newBuiltinMathInfo(nullptr);
     return c;
 }
 

@@ -1,6 +1,8 @@
 #include "logdata/files/DataChannels.h"
 
 #include "framework/core/Exception.h"
+#include "logdata/files/LogDataSource.h"
+#include "logdata/files/MathInfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -153,6 +155,41 @@ uint32_t LogChannelProxy::readSamples(SampleBlock& block, uint64_t& nextIndex) {
         return 0;
     }
     return channel->readSamples(block, nextIndex);
+}
+
+bool LogChannelProxy::updateOverride() {
+    const vorn::String expression = zeroExpression();
+    LogChannelPtr old;
+    {
+        std::unique_lock<std::recursive_mutex> lock = lockChannel();
+        old = m_override;
+    }
+    auto* source = dynamic_cast<LogDataSource*>(m_target->dataSource());
+    if (expression.empty()) {
+        if (!old) return false;
+        setOverride(LogChannelPtr());
+        if (source) source->removeChannel(old);
+        return true;
+    }
+    if (old && old->info()->script == expression) return false;
+    MathChannelKinds* kinds = mathChannelKinds();
+    if (!source || !kinds) return false;
+    LogChannelInfoPtr definition(new LogChannelInfo());
+    definition->name = vorn::String::FromUTF8(definition->channelId.toPacked());
+    definition->setFlag(LogChannelInfo::LoggerFlag, false);
+    definition->script = expression;
+    const LogChannelPtr channel = kinds->makeMathChannel(*source, definition);
+    if (!channel) return false;
+    source->addChannel(channel);
+    channel->compile();
+    setOverride(channel);
+    if (old) source->removeChannel(old);
+    return true;
+}
+
+void LogChannelProxy::notifyDataChanged() {
+    updateOverride();
+    LogChannel::notifyDataChanged();
 }
 
 bool LogChannelProxy::onChannelChanged(LogChannel& other) {

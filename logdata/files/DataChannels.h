@@ -82,6 +82,14 @@ public:
     vorn::String zeroExpression();
     // Puts channel (null: the target) in the target's place.
     void setOverride(const LogChannelPtr& channel);
+    // Puts the math channel of the zero expression in the target's place,
+    // or the target back when the expression is empty; a new override is
+    // registered with the data source and compiled. Without the maths
+    // installed (or a data source) nothing changes. Whether the override
+    // changed; the caller announces it.
+    bool updateOverride();
+    // Checks the override first.
+    void notifyDataChanged() override;
     void refreshInfo();
 
     uint32_t readSamples(SampleBlock& block, uint64_t& nextIndex) override;

@@ -112,6 +112,10 @@ public:
 
     // ---- maths channels replace these ----
     virtual CompileStatus compile() { return CompileStatus(); }
+    // Whether a compile is pending; reads deliver nothing until it ran.
+    virtual bool needsCompile() { return false; }
+    // The file's maths catalogue changed: maths channels take the new one.
+    virtual void rebindMathsContext() {}
     virtual bool needsEvaluation() { return false; }
     virtual void evaluate() {}
     virtual bool onDefinitionChanged(const vorn::String&) { return false; }

@@ -200,6 +200,7 @@ LogChannelInfo::LogChannelInfo(const LogChannelInfo& other)
       fileInterpolation(other.fileInterpolation),
       interpolation(other.interpolation),
       channelId(other.channelId),
+      inputChannel(other.inputChannel),
       m_formatter(other.m_formatter),
       m_source(other.m_source),
       m_sourceChannel(other.m_sourceChannel),

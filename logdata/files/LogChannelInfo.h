@@ -174,6 +174,11 @@ public:
         Concealed = 1u << 23,
         ZeroFlag0 = 1u << 24,
         ZeroFlag1 = 1u << 25,
+        // Maths definitions: the file refuses maths on this definition; its
+        // program must run in sample order; it reads layers.
+        MathsRefused = 1u << 26,
+        OrderedEvaluation = 1u << 27,
+        UsesLayers = 1u << 28,
     };
     static constexpr uint32_t kDefaultFlags = 0x03534000;
 
@@ -357,6 +362,9 @@ public:
     int32_t fileInterpolation = 0;
     int32_t interpolation = 0;
     vorn::Uuid channelId{vorn::Uuid::Create};
+    // The channel every argument variable ($1, x, ...) of the script stands
+    // for; none for scripts whose arguments their runner supplies.
+    LogChannelInfoPtr inputChannel;
 
 private:
     double rawExtreme(bool maximum) const;

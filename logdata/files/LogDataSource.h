@@ -18,6 +18,7 @@
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/LogValueTypes.h"
+#include "logdata/files/MathInfo.h"
 #include "logdata/files/ReadWriteLock.h"
 #include "logdata/files/TimeValue.h"
 
@@ -41,13 +42,6 @@ class File;
 class LoggerSetup : public vorn::RCObject {
 public:
     ~LoggerSetup() override = default;
-};
-
-// The maths catalogue of a log file: its functions, constants and channel
-// symbols; what it holds comes with the maths.
-class MathInfo : public vorn::RCObject {
-public:
-    ~MathInfo() override = default;
 };
 
 // The owning log file's side of the notifications; it turns them into

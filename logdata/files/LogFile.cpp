@@ -14,6 +14,8 @@
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFormatRegistry.h"
 
+#include <wx/thread.h>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -253,6 +255,7 @@ public:
         {
             vorn::Mutex::Lock hold(m_mutex);
             m_working = std::move(names);
+            m_mathDirty = true;
             m_channelsDirty = 0;
             m_channelsChanged = 1;
             m_readersInvalid = true;
@@ -581,6 +584,7 @@ public:
         }
         vorn::Mutex::Lock hold(m_mutex);
         m_lapDataReady = true;
+        m_mathDirty = true;  // the laps are part of what maths sees
     }
 
     // ---- markers ----
@@ -924,6 +928,15 @@ public:
     std::vector<LogFileRequest*> m_freeRequests;
     std::deque<LogFileRequest*> m_workerQueue;
     std::deque<LogFileRequest*> m_guiQueue;
+
+    // ---- maths catalogue ----
+    MathInfoPtr buildMathInfo();
+    void rebindMaths();
+    MathInfoProvider* m_mathProvider = nullptr;
+    vorn::SignalConnection m_mathProviderConnection;
+    MathInfoPtr m_mathInfo;
+    bool m_mathDirty = true;
+    bool m_mathRequestPosted = false;
 };
 
 namespace {
@@ -1144,6 +1157,7 @@ void LogFile::setActive(bool active) {
 void LogFile::addEventHandler(vorn::GuardedObject* listener) { m_impl->m_dispatcher.addListener(listener); }
 
 void LogFile::notifyOffsetsChanged() {
+    markMathInfoStale();
     m_impl->m_dispatcher.send(events::OffsetsChanged{vorn::GuardedPtr<LogFile>(this)});
 }
 
@@ -1220,6 +1234,7 @@ void LogFile::notifyBaseUnitsChanged() {
     bool was;
     {
         vorn::Mutex::Lock hold(m_impl->m_mutex);
+        m_impl->m_mathDirty = true;
         was = std::exchange(m_impl->m_baseUnitsChanged, true);
     }
     if (!was) m_impl->postNotify();
@@ -1374,6 +1389,112 @@ TRange LogFile::lapRange(int index) const {
     if (index < 0 || size_t(index) >= laps->laps.size()) return TRange(0.0, 0.0);
     const LogDataLap& lap = laps->laps[size_t(index)];
     return TRange(double(lap.start.count), double(lap.end.count));
+}
+
+}  // namespace yev
+
+// ---- maths catalogue ----
+
+namespace yev {
+
+MathInfoPtr LogFileImpl::buildMathInfo() {
+    MathInfoPtr info(new MathInfo());
+    MathInfoPtr base;
+    if (m_mathProvider) base = m_mathProvider->getMathInfo();
+    if (base) {
+        info->functions = base->functions;
+        info->constants = base->constants;
+        info->units = base->units;
+    } else {
+        info->functions = ConstMathFunctionRecordModelPtr(new ConstMathFunctionRecordModel(*baseMathFunctionModel()));
+        info->addBuiltinConstants();
+        info->units = m_owner->unitsModel();
+    }
+    std::unordered_set<const LogChannel*> seen;
+    auto add = [&](const LogDataSourcePtr& source) {
+        if (!source) return;
+        const LogDataSource::ChannelsState set = source->channels();
+        if (!set) return;
+        for (const auto& entry : set->nameIndex)
+            if (entry.second && seen.insert(entry.second.get()).second) info->channels.push_back(entry.second->info());
+    };
+    add(openSourceRef());
+    if (m_global) add(m_global->m_impl->openSourceRef());
+    return info;
+}
+
+void LogFileImpl::rebindMaths() {
+    std::vector<LogChannelPtr> all;
+    collectNamedChannels(all);
+    for (const LogChannelPtr& channel : all)
+        channel->rebindMathsContext();
+}
+
+MathInfoPtr LogFile::getMathInfo() {
+    LogFileImpl& impl = *m_impl;
+    if (wxThread::IsMain()) {
+        bool dirty;
+        {
+            vorn::Mutex::Lock hold(impl.m_mutex);
+            dirty = impl.m_mathDirty || !impl.m_mathInfo;
+        }
+        // Built outside the lock: the provider and the sources take locks
+        // of their own.
+        MathInfoPtr fresh = dirty ? impl.buildMathInfo() : MathInfoPtr();
+        vorn::Mutex::Lock hold(impl.m_mutex);
+        if (fresh) {
+            impl.m_mathInfo = fresh;
+            impl.m_mathDirty = false;
+        }
+        impl.m_mathRequestPosted = false;
+        impl.m_wake.notify_all();
+        return impl.m_mathInfo;
+    }
+    vorn::Mutex::Lock hold(impl.m_mutex);
+    // A caller inside the file's own lock cannot wait (the GUI thread needs
+    // the lock to answer): it gets what is cached.
+    if (impl.m_mutex.recursion() != 1) return impl.m_mathInfo;
+    while (impl.running() && !impl.m_mathInfo) {
+        if (!impl.m_mathRequestPosted) {
+            impl.m_mathRequestPosted = true;
+            vorn::postDelegate([self = vorn::GuardedPtr<LogFileImpl>(&impl)] {
+                if (LogFileImpl* alive = self.get()) alive->m_owner->getMathInfo();
+            });
+        }
+        impl.waitLocked([&] { return !impl.running() || impl.m_mathInfo || !impl.m_mathRequestPosted; });
+    }
+    if (!impl.running()) return MathInfoPtr();
+    return impl.m_mathInfo;
+}
+
+MathInfoPtr LogFile::cachedMathInfo() {
+    {
+        vorn::Mutex::Lock hold(m_impl->m_mutex);
+        if (m_impl->m_mathInfo && !(m_impl->m_mathDirty && wxThread::IsMain())) return m_impl->m_mathInfo;
+    }
+    return getMathInfo();
+}
+
+void LogFile::setMathInfoProvider(MathInfoProvider* provider) {
+    m_impl->m_mathProviderConnection = vorn::SignalConnection();
+    {
+        vorn::Mutex::Lock hold(m_impl->m_mutex);
+        m_impl->m_mathProvider = provider;
+        m_impl->m_mathDirty = true;
+    }
+    if (!provider) return;
+    m_impl->m_mathProviderConnection = provider->mathsChangedSignal().connect(
+        [impl = m_impl.get()] {
+            impl->m_owner->markMathInfoStale();
+            impl->m_owner->mathInfoChanged();
+            impl->rebindMaths();
+        },
+        m_impl.get());
+}
+
+void LogFile::markMathInfoStale() {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    m_impl->m_mathDirty = true;
 }
 
 }  // namespace yev

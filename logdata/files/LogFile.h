@@ -18,6 +18,7 @@
 #include "logdata/files/LogDataFuture.h"
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogValueTypes.h"
+#include "logdata/files/MathInfo.h"
 #include "logdata/files/TimeValue.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ struct LogFileError {
     vorn::String message;
 };
 
-class LogFile : public vorn::RefCountedGuardedObject, public LogDataSourceHost {
+class LogFile : public vorn::RefCountedGuardedObject, public LogDataSourceHost, public MathInfoProvider {
 public:
     // Without a global-layer file the file is the global layer itself.
     explicit LogFile(vorn::RefCountedGuardedPtr<LogFile> globalLayerFile = {});
@@ -165,6 +166,24 @@ public:
     // vorn::OperationAbortedException when the file stops meanwhile; a
     // failing look-up becomes the load's error text.
     vorn::RefCountedGuardedPtr<vorncom::Vyn> threadOpenVyn(const vorncom::EcuIdentity& identity);
+
+    // ---- maths catalogue ----
+    // On the GUI thread: builds a new catalogue when the last one is stale
+    // (from the provider's catalogue, else the built-ins, then the channel
+    // definitions of this file and its global layer). On another thread:
+    // the cached one, or, without one, asks the GUI thread and waits; null
+    // when the file stops meanwhile.
+    MathInfoPtr getMathInfo() override;
+    MathInfoPtr cachedMathInfo() override;
+    void collectFiles(std::vector<LogFile*>& files) override { files.push_back(this); }
+    vorn::Signal<>& mathsChangedSignal() override { return mathInfoChanged; }
+    // The open-files model whose catalogue this file's builds on; may be
+    // null. Not owned.
+    void setMathInfoProvider(MathInfoProvider* provider);
+    // The next request builds a new catalogue (files, channels, laps,
+    // offsets or base units changed).
+    void markMathInfoStale();
+    vorn::Signal<> mathInfoChanged;
 
     // ---- signals (GUI thread) ----
     vorn::Signal<LogFileError, vorn::RCPtr<LogFile>> loadFinished;

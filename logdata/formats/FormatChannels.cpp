@@ -2,6 +2,7 @@
 
 #include "logdata/files/DataChannels.h"
 #include "logdata/files/InternalChannels.h"
+#include "logdata/files/MathInfo.h"
 
 namespace yev {
 
@@ -17,12 +18,18 @@ public:
         if (fixedRate) return LogChannelPtr(new LogDataChannelFixedRate(source, info, int32_t(index)));
         return LogChannelPtr(new LogDataChannel(source, info, int32_t(index)));
     }
-    LogChannelPtr makeMathChannel(LogDataSource&, const LogChannelInfoPtr&) override { return LogChannelPtr(); }
+    LogChannelPtr makeMathChannel(LogDataSource& source, const LogChannelInfoPtr& definition) override {
+        MathChannelKinds* kinds = mathChannelKinds();
+        return kinds ? kinds->makeMathChannel(source, definition) : LogChannelPtr();
+    }
     LogChannelPtr makeDerivedChannel(LogDataSource&, const LogChannelInfoPtr&) override { return LogChannelPtr(); }
     LogChannelPtr makeProxy(const LogChannelPtr& channel) override { return LogChannelPtr(new LogChannelProxy(channel)); }
     bool isDerived(const LogChannelInfo&) override { return false; }
     bool refersToOtherFiles(const LogChannelInfoPtr&) override { return false; }
-    bool redefine(LogChannel&, const LogChannelInfoPtr&) override { return false; }
+    bool redefine(LogChannel& channel, const LogChannelInfoPtr& definition) override {
+        MathChannelKinds* kinds = mathChannelKinds();
+        return kinds && kinds->redefine(channel, definition);
+    }
 };
 
 }  // namespace

@@ -14,8 +14,6 @@
 
 namespace yev {
 
-using MathInfoPtr = vorn::RCPtr<MathInfo>;
-
 // The outcome of compiling a text; also a deferred error of a program.
 // Offsets and lengths count bytes of the UTF-8 text.
 struct MathCompileResult {

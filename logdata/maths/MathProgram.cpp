@@ -27,8 +27,6 @@ uint64_t bitsOf(double v) {
     return bits;
 }
 
-const MathCatalogue* catalogueOf(const MathInfoPtr& info) { return dynamic_cast<const MathCatalogue*>(info.get()); }
-
 int32_t byteLength(const vorn::String& s) { return static_cast<int32_t>(vorn::toUtf8(s).size()); }
 
 bool isFixedRate(MathChannelInput& input) {
@@ -149,8 +147,7 @@ void MathProgram::units(const vorn::String& text, int32_t offset, const MathInfo
     append(UnitsRequest, m_unitsTexts.size());
     m_unitsTexts.push_back(text);
     if (!info) return;
-    const MathCatalogue* catalogue = catalogueOf(info);
-    const bool known = catalogue && catalogue->units && catalogue->units->findUnitByText(vorn::units::UnitID(text));
+    const bool known = info->units && info->units->findUnitByText(vorn::units::UnitID(text));
     if (!known) {
         const int32_t index = addDeferred(fill("Undefined units: '%0'.", text), offset, byteLength(text));
         append(DeferredError, static_cast<uint64_t>(index));
@@ -172,51 +169,23 @@ void MathProgram::inputVariable(const vorn::String& text, int64_t index, int32_t
 
 void MathProgram::call(const vorn::String& name, int32_t count, int32_t offset, const MathInfoPtr& info) {
     m_calledFunctions.insert(name);
-    const MathCatalogue* catalogue = catalogueOf(info);
-    const MathFunction* exact = nullptr;
-    const MathFunction* variadic = nullptr;
-    bool named = false;
-    int32_t smallest = 0, largest = 0;
-    if (catalogue) {
-        for (const MathFunction& f : catalogue->functions) {
-            if (!f.enabled || f.name != name) continue;
-            if (!named) smallest = largest = f.argumentCount;
-            named = true;
-            smallest = std::min(smallest, f.argumentCount);
-            largest = std::max(largest, f.argumentCount);
-            if (f.argumentCount == count && !exact) exact = &f;
-            if (f.argumentCount < 0) variadic = &f;
-        }
-    }
-    const MathFunction* found = exact ? exact : variadic;
+    MathFunctionLookupFailure failure;
+    const MathFunctionPtr found = findMathFunction(info ? info->functions.get() : nullptr, name, count, &failure);
     if (found) {
-        m_functions.push_back(*found);
+        m_functions.push_back(found);
         append(FunctionCall, 0, count);
-        m_code.back().operand.pointer = &m_functions.back();
+        m_code.back().operand.pointer = found.get();
         return;
     }
-    vorn::String message;
-    if (!named)
-        message = fill("Undefined function: '%0'.", name);
-    else if (smallest == largest)
-        message = fill("Invalid number of arguments for function: '%0'. %1 expected.", name, decimal(smallest));
-    else {
-        message = fill("Invalid number of arguments for function: '%0'. Between %1 and %2 arguments expected.", name,
-                       decimal(smallest));
-        message.replaceAll("%2", decimal(largest));
-    }
-    const int32_t index = addDeferred(message, offset, byteLength(name));
+    const int32_t index = addDeferred(lookupFailureMessage(name, failure), offset, byteLength(name));
     append(DeferredError, static_cast<uint64_t>(index));
 }
 
 void MathProgram::constant(const vorn::String& name, int32_t offset, const MathInfoPtr& info) {
-    if (const MathCatalogue* catalogue = catalogueOf(info)) {
-        for (const MathConstantRecord& c : catalogue->constants) {
-            if (c.name == name) {
-                append(c.op, c.bits);
-                return;
-            }
-        }
+    if (const MathConstant* c = info ? info->findConstant(name) : nullptr) {
+        const MathOp op = c->kind == 25 ? IntegerLiteral : c->kind == 26 ? UnsignedLiteral : RealLiteral;
+        append(op, c->bits);
+        return;
     }
     if (const auto* builtIn = vorn::parsers::lang_logmath::findConstant(vorn::toUtf8(name))) {
         if (builtIn->integer)
@@ -302,6 +271,13 @@ bool MathProgram::readsChannel(const LogChannel& channel) const {
     for (const MathChannelInput& input : m_inputs)
         if (input.channel.get() == &channel) return true;
     return false;
+}
+
+bool MathProgram::inputsCompiled() const {
+    if (m_timeBase && (!m_timeBase->channel || m_timeBase->channel->needsCompile())) return false;
+    for (const MathChannelInput& input : m_inputs)
+        if (!input.channel || input.channel->needsCompile()) return false;
+    return true;
 }
 
 void MathProgram::releaseInputs() {
@@ -424,8 +400,18 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
     m_usesLayers = false;
     bool needsTimeBase = false, elsewhere = false;
     std::vector<MathChannelInput*> met;
+    const LogChannelInfoPtr input = compiling ? compiling->info()->inputChannel : LogChannelInfoPtr();
     for (MathInstruction& in : m_code) {
         switch (in.opcode) {
+        case InputVariableRef: {
+            // The definition's input channel stands for every argument.
+            const auto slot = m_inputSlots.find(static_cast<int64_t>(in.operand.index));
+            if (!input || slot == m_inputSlots.end()) break;
+            m_channelNames[static_cast<std::size_t>(slot->second)] = input->name;
+            in.opcode = ChannelByName;
+            in.operand.index = static_cast<uint64_t>(slot->second);
+            break;
+        }
         case Layer:
             m_usesDistance = m_usesLayers = true;
             break;
@@ -446,8 +432,10 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
         if (in.opcode != ChannelByName) continue;
         const int32_t slot = static_cast<int32_t>(in.operand.index);
         const vorn::String& name = m_channelNames[static_cast<std::size_t>(slot)];
-        MathChannelInput* input = channelForSlot(slot);
+        // Recorded before the lookup: a channel that does not exist yet is
+        // found by its name once it appears.
         m_referencedChannels.insert(name);
+        MathChannelInput* input = channelForSlot(slot);
         if (compiling && input->channel.get() == compiling)
             throw MathVMException(fill("Recursive channel reference [%0]", name));
         if (input->channel && input->channel->isComputed() && input->channel.get() != compiling) {
@@ -506,6 +494,14 @@ bool MathProgram::link(const std::vector<MathLayerContext>& layers, LogChannel* 
         if (best) m_timeBase = addInput(best, 256);
     }
     if (m_timeBase) m_timeBase->isTimeBase = true;
+    if (m_timeBase && m_timeBase->channel) {
+        const SampleRate base = m_timeBase->channel->sampleRate();
+        for (MathChannelInput& input : m_inputs) {
+            const SampleRate mine = input.channel ? input.channel->sampleRate() : SampleRate();
+            input.readByIndex = base.kind() == SampleRate::Fixed && mine.kind() == SampleRate::Fixed &&
+                                base.period() == mine.period();
+        }
+    }
     m_ordered = elsewhere || m_usesDistance || m_usesLaps || m_usesLayers || m_code.size() > 32;
 
     if (m_timeBase) {
@@ -572,8 +568,7 @@ vorn::String MathProgram::unitsOf(const LogChannelPtr& channel) const {
 }
 
 void MathProgram::unitsPass() {
-    const MathCatalogue* catalogue = catalogueOf(m_info);
-    const vorn::units::UnitsModel* model = catalogue ? catalogue->units.get() : nullptr;
+    const vorn::units::UnitsModel* model = m_info ? m_info->units.get() : nullptr;
     // One units text per value, or one per layer and value in per-layer mode.
     const std::size_t width = m_perLayerMode && !m_layers.empty() ? m_layers.size() : 1;
     using Entry = std::vector<vorn::String>;
@@ -707,10 +702,7 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
     copy->m_referencedChannels = m_referencedChannels;
     copy->m_calledFunctions = m_calledFunctions;
     std::map<const void*, const void*> moved;
-    for (const MathFunction& f : m_functions) {
-        copy->m_functions.push_back(f);
-        moved[&f] = &copy->m_functions.back();
-    }
+    copy->m_functions = m_functions;  // shared records: calls keep pointing at them
     for (const MathConversion& c : m_conversions) {
         copy->m_conversions.push_back(c);
         moved[&c] = &copy->m_conversions.back();
@@ -725,6 +717,7 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
         MathChannelInput* mine = copy->addInput(synthetic ? copy->m_syntheticTimeBase : input.channel, input.blockSize);
         mine->isDistance = input.isDistance;
         mine->isTimeBase = input.isTimeBase;
+        mine->readByIndex = input.readByIndex;
         moved[&input] = mine;
     }
     for (const auto& layer : m_layers) {
@@ -747,6 +740,7 @@ std::unique_ptr<MathProgram> MathProgram::clone() const {
     for (MathInstruction& in : copy->m_code) {
         if (in.opcode == BoundChannel || in.opcode == UnitConversion || in.opcode == LayerUnitConversion ||
             in.opcode == FunctionCall) {
+            if (in.opcode == FunctionCall) continue;
             if (in.operand.pointer) in.operand.pointer = moved[in.operand.pointer];
         }
     }

@@ -12,7 +12,9 @@
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogValueTypes.h"
+#include "logdata/files/MathInfo.h"
 #include "logdata/files/TimeValue.h"
+#include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathCompiler.h"
 
 #include <cstdint>
@@ -53,45 +55,6 @@ public:
     MathVMWaitingForContextException() : vorn::Exception(NoLog{}, vorn::String("Waiting for maths context...")) {}
 };
 
-// An operation of the machine: reads its operands from the block stack,
-// leaves its result there; false stops the run.
-using MathOperation = bool (*)(MathVM&);
-
-// Requirement bits of a function.
-enum MathFunctionFlag : uint32_t {
-    NeedsTimeBase = 1,
-    EvaluatesElsewhere = 2,
-    UsesLaps = 4,
-    UsesDistance = 8,
-    NeedsFixedRate = 16,
-};
-
-// One callable function of a catalogue.
-struct MathFunction {
-    vorn::String name;
-    int32_t argumentCount = 0;  // negative: any number
-    uint32_t flags = 0;
-    bool enabled = true;
-    MathOperation operation = nullptr;
-};
-
-// A named constant of a catalogue: the instruction it becomes.
-struct MathConstantRecord {
-    vorn::String name;
-    MathOp op = RealLiteral;
-    uint64_t bits = 0;
-};
-
-// The catalogue the compiler looks names up in: functions, constants and
-// the units model. A catalogue without this type offers nothing.
-class MathCatalogue : public MathInfo {
-public:
-    std::vector<MathFunction> functions;
-    std::vector<MathConstantRecord> constants;
-    std::shared_ptr<const vorn::units::UnitsModel> units;
-};
-using MathCataloguePtr = vorn::RCPtr<MathCatalogue>;
-
 // factor * value + offset
 struct MathConversion {
     double factor = 1.0;
@@ -106,6 +69,9 @@ struct MathChannelInput {
     uint32_t blockSize = 256;
     bool isDistance = false;
     bool isTimeBase = false;
+    // Same fixed period as the time base: read by the time base's index,
+    // decided once when linking rather than at every lane.
+    bool readByIndex = false;
 };
 
 union MathOperand {
@@ -224,10 +190,14 @@ public:
 
     int32_t channelSlot(const vorn::String& name) const;
     bool callsFunction(const vorn::String& name) const { return m_calledFunctions.count(name) != 0; }
+    // Whether the time base and every channel input have a channel that
+    // needs no compiling.
+    bool inputsCompiled() const;
     std::set<vorn::String> referencedChannelNames() const { return m_referencedChannels; }
     void collectChannels(std::vector<LogChannelPtr>& out) const;
     bool usesLayers() const { return m_usesLayers; }
     bool ordered() const { return m_ordered; }
+    bool usesLaps() const { return m_usesLaps; }
     bool perLayerMode() const { return m_perLayerMode; }
     // Other layers line up with the main layer by distance instead of by
     // their time offsets; set before linking.
@@ -287,7 +257,7 @@ private:
     std::vector<MathCompileResult> m_deferred;
     std::list<MathConversion> m_conversions;
     std::list<std::vector<MathConversion>> m_layerConversions;  // one record per layer
-    std::list<MathFunction> m_functions;  // the records calls point at
+    std::vector<MathFunctionPtr> m_functions;  // the records calls point at
     std::list<MathChannelInput> m_inputs;
     LogChannelPtr m_syntheticTimeBase;
     MathChannelInput* m_timeBase = nullptr;

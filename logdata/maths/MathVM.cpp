@@ -669,13 +669,11 @@ double MathVM::readEngineering(MathChannelInput& input, uint32_t lane) {
         reader.loadBlockFor(m_sampleIndex + lane);
         return reader.atEnd() ? std::numeric_limits<double>::quiet_NaN() : reader.currentValue().toDouble();
     }
-    if (m_timeBase && !m_usesLayers) {
-        const SampleRate base = m_timeBase->channel()->sampleRate();
-        const SampleRate mine = input.channel->sampleRate();
-        if (base.kind() == SampleRate::Fixed && mine.kind() == SampleRate::Fixed && base.period() == mine.period()) {
-            reader.loadBlockFor(m_sampleIndex + lane);
-            return reader.atEnd() ? std::numeric_limits<double>::quiet_NaN() : reader.currentValue().toDouble();
-        }
+    // Whether the rates match is settled at linking: asking the channels here
+    // would take their information's lock at every lane of every thread.
+    if (m_timeBase && !m_usesLayers && input.readByIndex) {
+        reader.loadBlockFor(m_sampleIndex + lane);
+        return reader.atEnd() ? std::numeric_limits<double>::quiet_NaN() : reader.currentValue().toDouble();
     }
     return reader.valueAt(laneLayerTime(lane)).toDouble();
 }

@@ -22,7 +22,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCALVIX_SANITIZE=OFF \
   -DCALVIX_TESTS=ON \
   -DCMAKE_UNITY_BUILD=ON
-cmake --build "$build" -j "$jobs" --target install_tests log_files_tests graphs_tests
+cmake --build "$build" -j "$jobs" --target install_tests log_files_tests graphs_tests log_maths_tests
 
 # A report is a failure; the second-run policy of realtime tests does not
 # apply to races.
@@ -34,3 +34,5 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:sup
 "$build/app/editors/graphs/base/graphs_tests" --gtest_filter='MapRendererPictures.*'
 # The log file's loader and service thread against the GUI thread's reads.
 "$build/logdata/files/log_files_tests" --gtest_filter='LogFileTest.*:OpenLogFilesModelTest.*'
+# Math channels read from many threads, with installs between the reads.
+"$build/logdata/maths/log_maths_tests" --gtest_filter='MathChannelThreads.*:MathEndToEnd.*'

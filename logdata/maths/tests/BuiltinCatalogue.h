@@ -1,11 +1,11 @@
 #pragma once
-// A maths catalogue of the built-in forms alone, for the tests: the
-// descriptor table turned into the catalogue's function records; and the
-// evaluation of a text over a stretch of its time base, block by block as
-// a math channel reads it.
+// A maths catalogue of the built-in forms and constants, for the tests,
+// and the evaluation of a text over a stretch of its time base, block by
+// block as a math channel reads it.
 
 #include "framework/core/TextConversion.h"
 #include "logdata/maths/MathBuiltins.h"
+#include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathProgram.h"
 #include "logdata/maths/MathVM.h"
 #include "logdata/maths/tests/MathTestLog.h"
@@ -18,12 +18,7 @@
 
 namespace yev::mathtest {
 
-inline MathCataloguePtr builtinCatalogue() {
-    MathCataloguePtr c(new MathCatalogue());
-    for (const BuiltinDescriptor& d : builtinDescriptors())
-        c->functions.push_back(MathFunction{vorn::String(d.name), d.argumentCount, d.flags, true, d.operation});
-    return c;
-}
+inline MathInfoPtr builtinCatalogue() { return newBuiltinMathInfo(nullptr); }
 
 struct Series {
     std::vector<MathValue> values;

@@ -36,7 +36,7 @@ struct Outcome {
 Outcome evaluate(const std::string& text, uint32_t lanes = 1) {
     Outcome out;
     try {
-        const MathCataloguePtr c = builtinCatalogue();
+        const MathInfoPtr c = builtinCatalogue();
         auto p = program(text,
                          {layerOf({fixedChannel("a", 10 * kMs, {1, 2, 3, 4}),
                                    rawChannel("r", 10 * kMs, {10, 20, 30, 40}, 0.25)})},

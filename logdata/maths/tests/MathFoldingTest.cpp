@@ -62,9 +62,10 @@ bool plusTime(MathVM& vm) {
     return true;
 }
 
-const MathFunction kTwicePlus{vorn::String("twice_plus"), 2, 0, true, &twicePlus};
-const MathFunction kPlusTime{vorn::String("plus_time"), 1, NeedsTimeBase, true, &plusTime};
-const MathFunction kLapValue{vorn::String("lap_value"), 1, UsesLaps, true, &plusTime};
+const MathFunction kTwicePlus(&twicePlus, 2, vorn::String("twice_plus"), vorn::String("twice_plus(a, b)"), vorn::String());
+const MathFunction kPlusTime(&plusTime, 1, vorn::String("plus_time"), vorn::String("plus_time(x)"), vorn::String(),
+                             NeedsTimeBase);
+const MathFunction kLapValue(&plusTime, 1, vorn::String("lap_value"), vorn::String("lap_value(x)"), vorn::String(), UsesLaps);
 
 MathInstruction call(const MathFunction& f, int32_t count) {
     MathInstruction in = make(FunctionCall, 0, count);

@@ -43,22 +43,10 @@ std::string linkError(MathProgram& p, const std::vector<MathLayerContext>& layer
 
 bool noOp(MathVM&) { return true; }
 
-MathCataloguePtr catalogue() {
-    MathCataloguePtr c(new MathCatalogue());
-    auto add = [&](const char* name, int32_t count, bool enabled = true) {
-        MathFunction f;
-        f.name = vorn::String(name);
-        f.argumentCount = count;
-        f.enabled = enabled;
-        f.operation = noOp;
-        c->functions.push_back(f);
-    };
-    add("f", 1);
-    add("f", 2);
-    add("g", 2);
-    add("g", 5, false);
-    add("h", -1);
-    c->constants.push_back(MathConstantRecord{vorn::String("gear"), IntegerLiteral, 4});
+MathInfoPtr catalogue() {
+    MathInfoPtr c = catalogueOf({function("f", 1, 0, noOp), function("f", 2, 0, noOp), function("g", 2, 0, noOp),
+                                 function("g", 5, 0, noOp, false), function("h", -1, 0, noOp)});
+    c->constants.push_back(MathConstant{vorn::String("gear"), 25, 4, vorn::String()});
     c->units = std::make_shared<vorn::units::UnitsModel>(vorn::units::builtInUnits());
     return c;
 }
@@ -275,9 +263,7 @@ TEST(MathProgram, BuildsASyntheticTimeBaseWhenAFixedRateIsNeeded) {
     // A function that needs a fixed rate over a stamped input, without a
     // rate of its own: the inputs' smallest interval rounded to a power of
     // ten, at most 0.1 ms.
-    MathCataloguePtr c(new MathCatalogue());
-    c->functions.push_back(MathFunction{vorn::String("steady"), 1, NeedsFixedRate, true, &keepArgument});
-    const MathInfoPtr info(c.get());
+    const MathInfoPtr info = catalogueOf({function("steady", 1, NeedsFixedRate, &keepArgument)});
     LogChannelInfoPtr plainInfo = channelInfo("plain", SampleRate(SampleRate::Variable), 0, nullptr);
     TestChannel plain(plainInfo, {}, {}, 0);
     auto q = std::make_unique<MathProgram>(info);
@@ -314,7 +300,7 @@ namespace {
 using namespace mathtest;
 
 TEST(MathProgram, RelinksFromTheCompiledCode) {
-    MathCataloguePtr c(new MathCatalogue());
+    MathInfoPtr c(new MathInfo());
     c->units = std::make_shared<vorn::units::UnitsModel>(vorn::units::builtInUnits());
     const MathInfoPtr info(c.get());
     auto p = std::make_unique<MathProgram>(info);
@@ -329,7 +315,7 @@ TEST(MathProgram, RelinksFromTheCompiledCode) {
 }
 
 TEST(MathProgram, ConvertsUnitsPerLayerInPerLayerMode) {
-    MathCataloguePtr c(new MathCatalogue());
+    MathInfoPtr c(new MathInfo());
     c->units = std::make_shared<vorn::units::UnitsModel>(vorn::units::builtInUnits());
     const MathInfoPtr info(c.get());
     const std::vector<MathLayerContext> layers = {layerOf({fixedChannel("d", kMs, {1000, 2000}, "m")}),

@@ -24,8 +24,9 @@ constexpr int64_t kMs = 1000000;
 
 class TestChannel : public LogChannel {
 public:
-    TestChannel(LogChannelInfoPtr info, std::vector<int64_t> times, std::vector<double> values, int64_t period)
-        : LogChannel(std::move(info), nullptr), m_times(std::move(times)), m_values(std::move(values)), m_period(period) {}
+    TestChannel(LogChannelInfoPtr info, std::vector<int64_t> times, std::vector<double> values, int64_t period,
+                LogChannelSourceHooks* source = nullptr)
+        : LogChannel(std::move(info), source), m_times(std::move(times)), m_values(std::move(values)), m_period(period) {}
 
     uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
         const uint64_t size = m_values.size();
@@ -106,6 +107,21 @@ inline LogChannelPtr stampedChannel(const char* name, std::vector<int64_t> times
     const uint64_t n = values.size();
     return LogChannelPtr(new TestChannel(channelInfo(name, SampleRate(SampleRate::Variable), n, nullptr),
                                          std::move(times), std::move(values), 0));
+}
+
+// A user-style function record with an operation, for catalogues of tests.
+inline MathFunctionPtr function(const char* name, int32_t count, uint32_t flags, MathOperation op, bool enabled = true) {
+    vorn::RCPtr<MathFunction> f(new MathFunction(op, count, vorn::String(name), vorn::String(name), vorn::String(), flags));
+    f->enabled = enabled ? 1 : 0;
+    return f;
+}
+
+// A catalogue of just these functions, no constants and no units.
+inline MathInfoPtr catalogueOf(std::vector<MathFunctionPtr> functions) {
+    MathInfoPtr info(new MathInfo());
+    info->functions = ConstMathFunctionRecordModelPtr(new ConstMathFunctionRecordModel());
+    for (const MathFunctionPtr& f : functions) info->functions->addFunction(f);
+    return info;
 }
 
 inline MathLayerContext layerOf(std::vector<LogChannelPtr> channels, int64_t timeOffset = 0) {

@@ -257,9 +257,7 @@ TEST(MathVM, EmptyProgramsAndSubPrograms) {
             return vm.runSubProgram(here + 1, static_cast<int32_t>(code.size()) - 1, 1);
         }
     };
-    MathCataloguePtr c(new MathCatalogue());
-    c->functions.push_back(MathFunction{vorn::String("sub"), 0, 0, true, &Probe::callSub});
-    auto q = program("sub()", {}, MathInfoPtr(c.get()));
+    auto q = program("sub()", {}, catalogueOf({function("sub", 0, 0, &Probe::callSub)}));
     try {
         vm.run(*q, 1);
         ADD_FAILURE() << "no error";
@@ -390,7 +388,7 @@ TEST(MathVM, LayersLineUpByDistance) {
 }
 
 TEST(MathVM, ReadsMetresInKilometres) {
-    MathCataloguePtr c(new MathCatalogue());
+    MathInfoPtr c(new MathInfo());
     c->units = std::make_shared<vorn::units::UnitsModel>(vorn::units::builtInUnits());
     const MathInfoPtr info(c.get());
     auto p = program("'Dist' [km] * 2", {layerOf({fixedChannel("Dist", 10 * kMs, {0, 500, 1500}, "m")})}, info);
@@ -426,12 +424,10 @@ bool lapSecondsOp(MathVM& vm) {
 }
 
 TEST(MathVM, LapAndDistanceServicesFollowTheLaneTimes) {
-    MathCataloguePtr c(new MathCatalogue());
-    c->functions = {MathFunction{vorn::String("lap_index"), 0, UsesLaps, true, &lapIndexOp},
-                    MathFunction{vorn::String("is_lap_start"), 0, UsesLaps, true, &lapStartOp},
-                    MathFunction{vorn::String("lap_distance"), 0, UsesLaps | UsesDistance, true, &lapDistanceOp},
-                    MathFunction{vorn::String("lap_seconds"), 0, UsesLaps, true, &lapSecondsOp}};
-    const MathInfoPtr info(c.get());
+    const MathInfoPtr info = catalogueOf({function("lap_index", 0, UsesLaps, &lapIndexOp),
+                                          function("is_lap_start", 0, UsesLaps, &lapStartOp),
+                                          function("lap_distance", 0, UsesLaps | UsesDistance, &lapDistanceOp),
+                                          function("lap_seconds", 0, UsesLaps, &lapSecondsOp)});
     const auto v = fixedChannel("v", 10 * kMs, std::vector<double>(10, 1.0));
     const auto dist = fixedChannel("dist", 10 * kMs, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90});
     MathLayerContext layer = layerOf({v, dist});
