@@ -1406,7 +1406,7 @@ MathInfoPtr LogFileImpl::buildMathInfo() {
         info->constants = base->constants;
         info->units = base->units;
     } else {
-        info->functions = ConstMathFunctionRecordModelPtr(new ConstMathFunctionRecordModel(*baseMathFunctionModel()));
+        info->functions = ConstMathFunctionModelPtr(new ConstMathFunctionModel(*baseMathFunctionModel()));
         info->addBuiltinConstants();
         info->units = m_owner->unitsModel();
     }

@@ -21,8 +21,8 @@ std::mutex& baseModelLock() {
     return lock;
 }
 
-ConstMathFunctionRecordModelPtr& baseModelSlot() {
-    static ConstMathFunctionRecordModelPtr model;
+ConstMathFunctionModelPtr& baseModelSlot() {
+    static ConstMathFunctionModelPtr model;
     return model;
 }
 
@@ -65,20 +65,20 @@ const std::vector<MathConstant>& builtinMathConstants() {
     return constants;
 }
 
-MathFunctionRecordTraits::MathFunctionRecordTraits() {
+MathFunctionModelTraits::MathFunctionModelTraits() {
     auto& column = addColumn(vorn::String());
     column.displayTextFunction = [](const MathFunctionPtr& f) { return f ? f->signature : vorn::String(); };
     column.toolTipFunction = [](const MathFunctionPtr& f) { return f ? f->help : vorn::String(); };
 }
 
-ConstMathFunctionRecordModel::ConstMathFunctionRecordModel(const ConstMathFunctionRecordModel& other)
-    : TMathFunctionRecordModel<MathFunctionPtr>() {
+ConstMathFunctionModel::ConstMathFunctionModel(const ConstMathFunctionModel& other)
+    : TMathFunctionModel<MathFunctionPtr>() {
     items = other.items;
 }
 
-void ConstMathFunctionRecordModel::addFunction(const MathFunctionPtr& function) { insert(count(), function); }
+void ConstMathFunctionModel::addFunction(const MathFunctionPtr& function) { insert(count(), function); }
 
-int ConstMathFunctionRecordModel::findText(const vorn::String& text, int start) const {
+int ConstMathFunctionModel::findText(const vorn::String& text, int start) const {
     const vorn::String wanted = vorn::toLower(text);
     for (int row = start < 0 ? 0 : start; row < count(); ++row) {
         const MathFunctionPtr& f = at(row);
@@ -89,14 +89,25 @@ int ConstMathFunctionRecordModel::findText(const vorn::String& text, int start) 
     return -1;
 }
 
-ConstMathFunctionRecordModelPtr baseMathFunctionModel() {
+int ConstMathFunctionModel::findRow(const vorn::String& text, int role, int firstRow, int lastRow,
+                                    bool caseSensitive) const {
+    if (firstRow < 0) firstRow = 0;
+    if (lastRow >= count()) lastRow = count() - 1;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const vorn::String cell = this->text(index(row, 0, vorn::rootIndex()), role);
+        if (caseSensitive ? cell == text : cell.CmpNoCase(text) == 0) return row;
+    }
+    return -1;
+}
+
+ConstMathFunctionModelPtr baseMathFunctionModel() {
     std::lock_guard<std::mutex> hold(baseModelLock());
-    ConstMathFunctionRecordModelPtr& slot = baseModelSlot();
-    if (!slot) slot = ConstMathFunctionRecordModelPtr(new ConstMathFunctionRecordModel());
+    ConstMathFunctionModelPtr& slot = baseModelSlot();
+    if (!slot) slot = ConstMathFunctionModelPtr(new ConstMathFunctionModel());
     return slot;
 }
 
-void setBaseMathFunctionModel(const ConstMathFunctionRecordModelPtr& model) {
+void setBaseMathFunctionModel(const ConstMathFunctionModelPtr& model) {
     std::lock_guard<std::mutex> hold(baseModelLock());
     baseModelSlot() = model;
 }

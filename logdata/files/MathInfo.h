@@ -83,35 +83,39 @@ struct MathConstant {
 const std::vector<MathConstant>& builtinMathConstants();
 
 // One column: role 5 the signature, role 6 the help text.
-struct MathFunctionRecordTraits : vorn::FieldTraits<MathFunctionRecordTraits, MathFunctionPtr> {
-    MathFunctionRecordTraits();
+struct MathFunctionModelTraits : vorn::FieldTraits<MathFunctionModelTraits, MathFunctionPtr> {
+    MathFunctionModelTraits();
     vorn::String getDisplayText(const MathFunctionPtr& f, int) const { return f ? f->signature : vorn::String(); }
 };
 
 template <class Row>
-class TMathFunctionRecordModel : public vorn::DequeModel<Row, MathFunctionRecordTraits> {};
+class TMathFunctionModel : public vorn::DequeModel<Row, MathFunctionModelTraits> {};
 
 // The function list of a catalogue: refuses edits through the model.
-class ConstMathFunctionRecordModel : public TMathFunctionRecordModel<MathFunctionPtr> {
+class ConstMathFunctionModel : public TMathFunctionModel<MathFunctionPtr> {
 public:
-    ConstMathFunctionRecordModel() = default;
+    ConstMathFunctionModel() = default;
     // The same records, shared.
-    explicit ConstMathFunctionRecordModel(const ConstMathFunctionRecordModel& other);
+    explicit ConstMathFunctionModel(const ConstMathFunctionModel& other);
 
     void addFunction(const MathFunctionPtr& function);
     bool setData(const vorn::ModelIndex&, int, const vorn::Variant&) override { return false; }
     // The first row from start whose signature or name contains text
     // (ignoring case); -1 when none.
     int findText(const vorn::String& text, int start = 0) const;
+    // The first row in [firstRow, lastRow] whose text for the role (the
+    // display role the signature, the tool-tip role the help) equals text
+    // whole, ignoring case unless caseSensitive; -1 when none does.
+    int findRow(const vorn::String& text, int role, int firstRow, int lastRow, bool caseSensitive) const;
     const MathFunctionPtr& at(int row) const { return items[static_cast<std::size_t>(row)]; }
 };
-using ConstMathFunctionRecordModelPtr = vorn::RCPtr<ConstMathFunctionRecordModel>;
+using ConstMathFunctionModelPtr = vorn::RCPtr<ConstMathFunctionModel>;
 
 // The model every catalogue starts from when its provider has none to copy:
 // the maths installs its built-ins here before the first compile. An empty
 // model until then.
-ConstMathFunctionRecordModelPtr baseMathFunctionModel();
-void setBaseMathFunctionModel(const ConstMathFunctionRecordModelPtr& model);
+ConstMathFunctionModelPtr baseMathFunctionModel();
+void setBaseMathFunctionModel(const ConstMathFunctionModelPtr& model);
 
 class MathInfo : public vorn::RCObject {
 public:
@@ -126,7 +130,7 @@ public:
 
     std::vector<LogChannelInfoPtr> channels;
     std::vector<MathConstant> constants;
-    ConstMathFunctionRecordModelPtr functions;
+    ConstMathFunctionModelPtr functions;
     std::shared_ptr<const vorn::units::UnitsModel> units;
 };
 using MathInfoPtr = vorn::RCPtr<MathInfo>;

@@ -66,7 +66,8 @@ bool MathLibrary::updateChannel(const LogChannelInfo& info) {
 }
 
 void MathLibrary::addFunctionsTo(ConstMathFunctionModel& model) const {
-    for (const MathFunctionEntry& f : functions) model.append(MathFunctionEntryPtr(new MathFunctionEntry(f)));
+    for (const MathFunctionPtr& f : functions)
+        if (f) model.addFunction(MathFunctionPtr(new MathFunction(*f)));
 }
 
 }  // namespace yev

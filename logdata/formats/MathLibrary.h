@@ -10,7 +10,7 @@
 #include "framework/core/String.h"
 #include "framework/services/system/Uuid.h"
 #include "logdata/files/LogChannelInfo.h"
-#include "logdata/formats/MathFunctionModels.h"
+#include "logdata/files/MathInfo.h"
 
 #include <cstddef>
 #include <vector>
@@ -45,12 +45,12 @@ public:
     // The definition with the given one's identifier takes its settings;
     // false (and nothing changes) when none has it.
     bool updateChannel(const LogChannelInfo& info);
-    // A fresh shared copy of each function, in order.
+    // A copy of each function, in order (the copies keep their identity).
     void addFunctionsTo(ConstMathFunctionModel& model) const;
 
     vorn::String name;
     std::vector<LogChannelInfoPtr> channels;
-    std::vector<MathFunctionEntry> functions;
+    std::vector<MathFunctionPtr> functions;
     vorn::Uuid libraryId;
 };
 

@@ -26,8 +26,8 @@ std::once_flag& modelOnce() {
     return once;
 }
 
-ConstMathFunctionRecordModelPtr& modelSlot() {
-    static ConstMathFunctionRecordModelPtr model;
+ConstMathFunctionModelPtr& modelSlot() {
+    static ConstMathFunctionModelPtr model;
     return model;
 }
 
@@ -47,19 +47,19 @@ const MathFunctionPtr& builtinMathFunctionAt(std::size_t index) { return builtin
 
 void createBuiltinFunctionModel() {
     std::call_once(modelOnce(), [] {
-        ConstMathFunctionRecordModelPtr model(new ConstMathFunctionRecordModel());
+        ConstMathFunctionModelPtr model(new ConstMathFunctionModel());
         for (const MathFunctionPtr& f : builtinMathFunctions()) model->addFunction(MathFunctionPtr(new MathFunction(*f)));
         modelSlot() = model;
         setBaseMathFunctionModel(model);
     });
 }
 
-ConstMathFunctionRecordModelPtr builtinFunctionModel() {
+ConstMathFunctionModelPtr builtinFunctionModel() {
     createBuiltinFunctionModel();
     return modelSlot();
 }
 
-MathFunctionPtr findMathFunction(const ConstMathFunctionRecordModel* model, const vorn::String& name, int32_t count,
+MathFunctionPtr findMathFunction(const ConstMathFunctionModel* model, const vorn::String& name, int32_t count,
                                  MathFunctionLookupFailure* failure) {
     if (!model || model->count() == 0) return MathFunctionPtr();
     bool named = false;
@@ -99,7 +99,7 @@ MathInfoPtr newBuiltinMathInfo(std::shared_ptr<const vorn::units::UnitsModel> un
                                std::vector<LogChannelInfoPtr> channels) {
     MathInfoPtr info(new MathInfo());
     info->addBuiltinConstants();
-    info->functions = ConstMathFunctionRecordModelPtr(new ConstMathFunctionRecordModel(*builtinFunctionModel()));
+    info->functions = ConstMathFunctionModelPtr(new ConstMathFunctionModel(*builtinFunctionModel()));
     info->units = std::move(units);
     info->channels = std::move(channels);
     return info;

@@ -22,7 +22,7 @@ const MathFunctionPtr& builtinMathFunctionAt(std::size_t index);
 // descriptor) and makes it the base model of catalogues; later calls keep
 // the first model.
 void createBuiltinFunctionModel();
-ConstMathFunctionRecordModelPtr builtinFunctionModel();
+ConstMathFunctionModelPtr builtinFunctionModel();
 
 // Why a lookup found nothing: no function of the name, or the smallest and
 // largest argument counts of those that have it.
@@ -35,7 +35,7 @@ struct MathFunctionLookupFailure {
 // The first enabled function of exactly that name and count; else a
 // variable-list one of the name; else null, with the failure filled when
 // asked for (not for an empty model).
-MathFunctionPtr findMathFunction(const ConstMathFunctionRecordModel* model, const vorn::String& name, int32_t count,
+MathFunctionPtr findMathFunction(const ConstMathFunctionModel* model, const vorn::String& name, int32_t count,
                                  MathFunctionLookupFailure* failure = nullptr);
 // The compiler's message for a failed lookup.
 vorn::String lookupFailureMessage(const vorn::String& name, const MathFunctionLookupFailure& failure);

@@ -91,7 +91,6 @@ PCLoggingFrame* pcLoggingFrame() {
 std::shared_ptr<PcLoggingServices> makePcLoggingServices() { return std::make_shared<Services>(); }
 
 void registerPcLogging() {
-    PCLoggingPanel::registerView();
     std::shared_ptr<PcLoggingServices> services = makePcLoggingServices();
     setPcLoggingServices(services);
     PCLoggingCompleteDialog::setExportOpener([](const String& path) {

@@ -13,6 +13,7 @@
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
@@ -50,10 +51,9 @@ PCLoggingPanel* PCLoggingPanel::instance(wxWindow* parent) {
 
 PCLoggingPanel* PCLoggingPanel::existing() { return g_panel; }
 
-void PCLoggingPanel::registerView() {
-    vorn::registerView(typeid(PCLoggingPanel), String("PCLoggingPanel"),
-                       [](wxWindow* parent) -> wxWindow* { return instance(parent); });
-}
+// One panel per process: the view registry's creator hands out the one.
+CALVIX_REGISTER(vorn::registerView(typeid(PCLoggingPanel), String("PCLoggingPanel"),
+                                   [](wxWindow* parent) -> wxWindow* { return PCLoggingPanel::instance(parent); }));
 
 PCLoggingPanel::PCLoggingPanel(wxWindow* parent)
     : AppViewPanel(parent, wxString("PCLoggingPanel")), m_handler(std::make_unique<PCLoggingHandler>()) {

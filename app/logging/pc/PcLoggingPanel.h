@@ -45,7 +45,6 @@ public:
     // The one panel, made under parent when there is none, else moved there.
     static PCLoggingPanel* instance(wxWindow* parent);
     static PCLoggingPanel* existing();
-    static void registerView();
 
     PCLoggingControls* controls() const { return m_controls; }
     ParameterGridPanel* channelGrid() const { return m_grid; }

@@ -2,7 +2,7 @@
 
 #include "logdata/files/LogChannelInfo.h"
 #include "framework/core/Signal.h"
-#include "logdata/formats/MathFunctionModels.h"
+#include "logdata/files/MathInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ TEST(MathLibraryTest, AssignSharesAndAssignDeepCopies) {
     const LogChannelInfoPtr output = definition("Speed2 km/h", "");
     parent->addOutput(output);
     source.addChannel(parent);
-    source.functions.emplace_back(String("abs"), String("abs(x)"), 1, String("Absolute value"));
+    source.functions.emplace_back(new yev::MathFunction(String("abs"), String("abs(x)"), 1, String("Absolute value")));
 
     MathLibrary shallow;
     shallow.assign(source);
@@ -113,24 +113,30 @@ TEST(MathLibraryTest, AssignSharesAndAssignDeepCopies) {
 
 TEST(MathFunctionModelTest, OnlyCallFormAndHelpShowText) {
     MathLibrary library;
-    library.functions.emplace_back(String("abs"), String("abs(x)"), 1, String("Returns the absolute value of 'x', |x|."));
-    library.functions.emplace_back(String("max"), String("max(a, b)"), 1, String("The larger of 'a' and 'b'."));
+    library.functions.emplace_back(
+        new yev::MathFunction(String("abs"), String("abs(x)"), 1, String("Returns the absolute value of 'x', |x|.")));
+    library.functions.emplace_back(
+        new yev::MathFunction(String("max"), String("max(a, b)"), 2, String("The larger of 'a' and 'b'.")));
     yev::ConstMathFunctionModel model;
     library.addFunctionsTo(model);
     ASSERT_EQ(model.count(), 2);
-    EXPECT_NE(model.items[0].get(), &library.functions[0]);  // a copy of its own
+    // Copies of their own, with the functions' identities.
+    EXPECT_NE(model.at(0).get(), library.functions[0].get());
+    EXPECT_EQ(model.at(0)->identity, library.functions[0]->identity);
 
-    for (int column = 0; column < 5; ++column)
-        EXPECT_TRUE(model.text(model.index(0, column, vorn::rootIndex()), vorn::DisplayRole).isEmpty()) << column;
-    EXPECT_EQ(model.text(model.index(1, 5, vorn::rootIndex()), vorn::DisplayRole), "max(a, b)");
-    EXPECT_EQ(model.text(model.index(0, 6, vorn::rootIndex()), vorn::DisplayRole),
-              "Returns the absolute value of 'x', |x|.");
-    EXPECT_TRUE(model.text(model.index(2, 5, vorn::rootIndex()), vorn::DisplayRole).isEmpty());  // no row 2
+    const vorn::ModelIndex first = model.index(0, 0, vorn::rootIndex()), second = model.index(1, 0, vorn::rootIndex());
+    EXPECT_EQ(model.text(second, vorn::DisplayRole), "max(a, b)");
+    EXPECT_EQ(model.text(first, vorn::ToolTipRole), "Returns the absolute value of 'x', |x|.");
+    for (const int role : {int(vorn::StatusTipRole), int(vorn::DescriptionRole), int(vorn::UserTextRole)})
+        EXPECT_TRUE(model.text(first, role).isEmpty()) << role;
+    EXPECT_TRUE(model.text(model.index(2, 0, vorn::rootIndex()), vorn::DisplayRole).isEmpty());  // no row 2
+    EXPECT_FALSE(model.setData(first, vorn::DisplayRole, vorn::Variant(String("x"))));
 
-    EXPECT_EQ(model.findRow(String("MAX(A, B)"), 5, 0, 1, false), 1);
-    EXPECT_EQ(model.findRow(String("MAX(A, B)"), 5, 0, 1, true), -1);
-    EXPECT_EQ(model.findRow(String("max"), 5, 0, 1, false), -1);  // the whole cell must match
-    EXPECT_EQ(model.findRow(String("max(a, b)"), 5, 0, 0, true), -1);  // outside the range
+    EXPECT_EQ(model.findRow(String("MAX(A, B)"), vorn::DisplayRole, 0, 1, false), 1);
+    EXPECT_EQ(model.findRow(String("MAX(A, B)"), vorn::DisplayRole, 0, 1, true), -1);
+    EXPECT_EQ(model.findRow(String("max"), vorn::DisplayRole, 0, 1, false), -1);  // the whole cell must match
+    EXPECT_EQ(model.findRow(String("max(a, b)"), vorn::DisplayRole, 0, 0, true), -1);  // outside the range
+    EXPECT_EQ(model.findRow(String("the larger of 'a' and 'b'."), vorn::ToolTipRole, 0, 1, false), 1);
 
     std::vector<std::pair<int, int>> removed;
     const vorn::SignalConnection watch = model.rowsRemoved->connect(
@@ -141,13 +147,17 @@ TEST(MathFunctionModelTest, OnlyCallFormAndHelpShowText) {
     EXPECT_EQ(removed[0], std::make_pair(0, 1));
 }
 
-TEST(MathFunctionModelTest, EachEntryHasItsOwnIdentity) {
-    const yev::MathFunctionEntry a(String("abs"), String("abs(x)"), 3, String("help"));
-    const yev::MathFunctionEntry b(String("abs"), String("abs(x)"), 3, String("help"));
-    EXPECT_EQ(a.kind, 3);
+TEST(MathFunctionModelTest, EachFunctionHasItsOwnIdentityAndCopiesKeepIt) {
+    const yev::MathFunction a(String("abs"), String("abs(x)"), 3, String("help"));
+    const yev::MathFunction b(String("abs"), String("abs(x)"), 3, String("help"));
+    EXPECT_EQ(a.argumentCount, 3);
     EXPECT_EQ(a.name, "abs");
+    EXPECT_EQ(a.flags, 0u);
+    EXPECT_FALSE(a.body);
+    EXPECT_EQ(a.enabled, 1);
     EXPECT_NE(a.identity, b.identity);
     EXPECT_FALSE(a.identity.isNull());
+    EXPECT_EQ(yev::MathFunction(a).identity, a.identity);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(MathCatalogue, LookupTakesTheFirstExactMatchThenAVariableListElseReportsThe
 
     // An empty list answers nothing and leaves the record alone.
     MathFunctionLookupFailure untouched{false, 7, 9};
-    ConstMathFunctionRecordModel empty;
+    ConstMathFunctionModel empty;
     EXPECT_FALSE(findMathFunction(&empty, vorn::String("sqrt"), 1, &untouched));
     EXPECT_FALSE(untouched.undefined);
     EXPECT_EQ(untouched.smallest, 7);
@@ -111,7 +111,7 @@ TEST(MathCatalogue, ACatalogueCopiesTheBuiltinsInOrderSharingTheirRecordsAndStar
 
     const MathInfoPtr info = newBuiltinMathInfo(nullptr);
     info->functions->addFunction(function("mine", 0, 0, noOp));
-    const ConstMathFunctionRecordModelPtr model = builtinFunctionModel();
+    const ConstMathFunctionModelPtr model = builtinFunctionModel();
     ASSERT_EQ(info->functions->count(), model->count() + 1);
     for (int row = 0; row < model->count(); ++row) {
         EXPECT_EQ(info->functions->at(row).get(), model->at(row).get());  // shared
@@ -224,7 +224,7 @@ TEST(MathCatalogue, RecordsDrawNewIdentitiesAndCopiesKeepThem) {
 }
 
 TEST(MathCatalogue, TheFunctionModelShowsSignatureAndHelpRefusesEditsAndFindsText) {
-    ConstMathFunctionRecordModel model;
+    ConstMathFunctionModel model;
     model.addFunction(MathFunctionPtr(
         new MathFunction(noOp, 2, vorn::String("filter_lp"), vorn::String("filter_lp(expr, hz)"), vorn::String("Low"))));
     model.addFunction(
@@ -241,7 +241,7 @@ TEST(MathCatalogue, TheFunctionModelShowsSignatureAndHelpRefusesEditsAndFindsTex
     EXPECT_EQ(model.findText(vorn::String("("), 1), 1);
     EXPECT_EQ(model.findText(vorn::String("nothing")), -1);
 
-    const ConstMathFunctionRecordModel copy(model);
+    const ConstMathFunctionModel copy(model);
     ASSERT_EQ(copy.count(), 2);
     EXPECT_EQ(copy.at(1).get(), model.at(1).get());
 }

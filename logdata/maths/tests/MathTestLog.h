@@ -119,7 +119,7 @@ inline MathFunctionPtr function(const char* name, int32_t count, uint32_t flags,
 // A catalogue of just these functions, no constants and no units.
 inline MathInfoPtr catalogueOf(std::vector<MathFunctionPtr> functions) {
     MathInfoPtr info(new MathInfo());
-    info->functions = ConstMathFunctionRecordModelPtr(new ConstMathFunctionRecordModel());
+    info->functions = ConstMathFunctionModelPtr(new ConstMathFunctionModel());
     for (const MathFunctionPtr& f : functions) info->functions->addFunction(f);
     return info;
 }
