@@ -568,4 +568,7 @@ void AppActions::setupEverydayRows(AppMainFrame* frame) {
                 nullptr, logging([frame](PcLoggingServices& s) {
                     if (wxWindow* panel = showLogTransportPanel(*frame)) s.rewind(panel);
                 }));
+    // Offered once the logging services carry them.
+    requireSlot(exportPcLogZOL, "PcLogExport");
+    for (gw::Action* action : {&playbackLog, &playbackLogStartStop, &playbackLogRewind}) requireSlot(*action, "LogPlayback");
 }

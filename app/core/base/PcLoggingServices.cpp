@@ -12,6 +12,10 @@ std::shared_ptr<PcLoggingServices>& registeredServices() {
 }
 
 const vorn::HookSlot kHookSlotPcLoggingServices("PcLoggingServices", [] { return registeredServices() != nullptr; });
+const vorn::HookSlot kHookSlotPcLogExport("PcLogExport",
+                                          [] { return registeredServices() && registeredServices()->offersExport(); });
+const vorn::HookSlot kHookSlotLogPlayback("LogPlayback",
+                                          [] { return registeredServices() && registeredServices()->offersPlayback(); });
 
 }  // namespace
 

@@ -32,6 +32,12 @@ class PcLoggingServices {
 public:
     virtual ~PcLoggingServices() = default;
 
+    // Whether the export of PC logs and the log playback are there: their
+    // commands (hook slots "PcLogExport" and "LogPlayback") are left out of
+    // the menus until they are.
+    virtual bool offersExport() { return false; }
+    virtual bool offersPlayback() { return false; }
+
     // ---- the PC-logging frame (one per process) ----
     virtual bool frameExists() = 0;
     // Shows and raises the frame, making it first when needed.

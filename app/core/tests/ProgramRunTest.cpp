@@ -786,7 +786,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
         }
         return found;
     };
-    for (const char* slot : {"CalibrationTools", "LogDownloadDialogMaker"}) {
+    for (const char* slot : {"CalibrationTools", "LogDownloadDialogMaker", "PcLogExport", "LogPlayback"}) {
         const std::vector<std::string> found = linesOf(slot);
         ASSERT_EQ(found.size(), 1u) << slot << " in:\n" << logText();
         EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();

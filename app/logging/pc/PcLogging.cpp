@@ -93,9 +93,10 @@ std::shared_ptr<PcLoggingServices> makePcLoggingServices() { return std::make_sh
 void registerPcLogging() {
     std::shared_ptr<PcLoggingServices> services = makePcLoggingServices();
     setPcLoggingServices(services);
-    PCLoggingCompleteDialog::setExportOpener([](const String& path) {
-        if (PcLoggingServices* s = pcLoggingServices()) s->openExport(topWindow(), path);
-    });
+    if (services->offersExport())
+        PCLoggingCompleteDialog::setExportOpener([](const String& path) {
+            if (PcLoggingServices* s = pcLoggingServices()) s->openExport(topWindow(), path);
+        });
     WorkPageHooks hooks = workPageHooks();
     hooks.addLoggingChannels = [](const std::vector<vorncom::MetaObject*>& objects) {
         if (objects.empty()) return;

@@ -49,6 +49,8 @@ PCLoggingCompleteDialog::PCLoggingCompleteDialog(wxWindow* parent, std::unique_p
     m_export = new gw::CheckBox(this, tr("Export to %0").arg(tr("STF Log")));
     m_export->SetName("PCLoggingCompleteDialog/exportLogCheck");
     m_export->SetValue(storedExportChoice());
+    // Without an export to open, the choice would do nothing.
+    m_export->Show(bool(exportOpener()));
     m_ok = new gw::Button(this, tr("&Ok"));
     m_ok->SetName("PCLoggingCompleteDialog/okButton");
     row->Add(m_export, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
