@@ -1401,6 +1401,9 @@ MathInfoPtr LogFileImpl::buildMathInfo() {
     MathInfoPtr info(new MathInfo());
     MathInfoPtr base;
     if (m_mathProvider) base = m_mathProvider->getMathInfo();
+    // The global layer's maths sees every open file: its provider's
+    // catalogue is its own.
+    if (base && m_isGlobal) return base;
     if (base) {
         info->functions = base->functions;
         info->constants = base->constants;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 #include <set>
 
 namespace yev {
@@ -18,6 +19,7 @@ using FileSet = std::set<LogFile*>;
 }  // namespace
 
 OpenLogFilesModel::OpenLogFilesModel() : m_global(new LogFile()) {
+    m_global->setMathInfoProvider(this);
     m_global->openGlobalLayer();
     m_global->setActive(true);
     listenTo(*m_global);
@@ -28,6 +30,7 @@ OpenLogFilesModel::~OpenLogFilesModel() {
     for (const LogFilePtr& file : m_files)
         file->join();
     m_global->join();
+    m_global->setMathInfoProvider(nullptr);
 }
 
 void OpenLogFilesModel::listenTo(LogFile& file) {
@@ -62,7 +65,7 @@ void OpenLogFilesModel::closeAll() {
     notifyAllChanged();
     for (const LogFilePtr& file : closing) {
         file->close();
-        m_changed = true;
+        markChanged();
     }
     m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(),
                                   [this](const vorn::GuardedPtr<LogFile>& f) { return !isKnownFile(f.get()); }),
@@ -121,6 +124,32 @@ void OpenLogFilesModel::updateActiveFiles() {
 
 bool OpenLogFilesModel::takeChanged() { return std::exchange(m_changed, false); }
 
+MathInfoPtr OpenLogFilesModel::getMathInfo() {
+    if (m_mathInfo && !m_mathStale) return m_mathInfo;
+    m_mathStale = false;
+    MathInfoPtr info(new MathInfo());
+    info->addBuiltinConstants();
+    info->units = m_global->unitsModel();
+    info->functions = ConstMathFunctionModelPtr(new ConstMathFunctionModel(*baseMathFunctionModel()));
+    std::unordered_set<const LogChannel*> seen;
+    auto append = [&](const LogFile& file) {
+        LogDataSource* source = file.isOpen() ? file.dataSource() : nullptr;
+        const LogDataSource::ChannelsState set = source ? source->channels() : LogDataSource::ChannelsState();
+        if (!set) return;
+        for (const auto& entry : set->nameIndex)
+            if (entry.second && seen.insert(entry.second.get()).second) info->channels.push_back(entry.second->info());
+    };
+    for (const LogFilePtr& file : m_files) append(*file);
+    append(*m_global);
+    m_mathInfo = info;
+    return m_mathInfo;
+}
+
+void OpenLogFilesModel::collectFiles(std::vector<LogFile*>& files) {
+    for (const LogFilePtr& file : m_files) files.push_back(file.get());
+    files.push_back(m_global.get());
+}
+
 bool OpenLogFilesModel::sameFile(const vorn::String& a, const vorn::String& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code error;
@@ -160,7 +189,7 @@ void OpenLogFilesModel::handle(const events::LogLoaded& e) {
     LogFile* file = e.logFile.get();
     // The global layer's load is the model's own business.
     if (!file || file == m_global.get()) return;
-    m_changed = true;
+    markChanged();
     file->setCursor(m_cursor, false);
     file->setGpsLapBeacons(m_beacons);
     updateActiveFiles();
@@ -168,31 +197,31 @@ void OpenLogFilesModel::handle(const events::LogLoaded& e) {
 }
 
 void OpenLogFilesModel::handle(const events::LapDataChanged& e) {
-    m_changed = true;
+    markChanged();
     mathInfoChanged();
     m_listeners.send(e);
 }
 
 void OpenLogFilesModel::handle(const events::ChannelChanged& e) {
-    m_changed = true;
+    markChanged();
     m_listeners.send(e);
 }
 
 void OpenLogFilesModel::handle(const events::ChannelsChanged& e) {
-    m_changed = true;
+    markChanged();
     mathInfoChanged();
     m_listeners.send(e);
 }
 
 void OpenLogFilesModel::handle(const events::BaseUnitsChanged& e) {
-    m_changed = true;
+    markChanged();
     mathInfoChanged();
     m_listeners.send(e);
 }
 
 void OpenLogFilesModel::handle(const events::OffsetsChanged& e) {
     pushLayers();
-    m_changed = true;
+    markChanged();
     mathInfoChanged();
     m_listeners.send(e);
 }

@@ -12,6 +12,7 @@
 #include "logdata/files/LogContext.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
+#include "logdata/files/MathInfo.h"
 
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace yev {
 
 class OpenLogFilesModel : public vorn::Model,
                           public LogFileModel,
+                          public MathInfoProvider,
                           public vorn::EventHandler<events::LogLoaded>,
                           public vorn::EventHandler<events::DistanceScaleChanged>,
                           public vorn::EventHandler<events::CursorData>,
@@ -70,6 +72,15 @@ public:
     bool takeChanged();
     vorn::Signal<> mathInfoChanged;
 
+    // ---- MathInfoProvider: the catalogue of the global layer (GUI thread) ----
+    // The built-in functions and constants, the global layer's units, and
+    // the channels of every loaded file, then the global layer's own; built
+    // again after a file loads or closes or its channels, laps, offsets or
+    // base units change.
+    MathInfoPtr getMathInfo() override;
+    void collectFiles(std::vector<LogFile*>& files) override;
+    vorn::Signal<>& mathsChangedSignal() override { return mathInfoChanged; }
+
     // ---- LogFileSource ----
     LogFile* lookupLogFile(const vorn::String& path) override;
     vorn::String displayPath(const vorn::String& path) override;
@@ -106,7 +117,16 @@ private:
     std::vector<vorn::GuardedPtr<LogFile>> m_recent;
     vorn::EventDispatcher m_listeners;
     vorn::String m_folder;
+    // Something maths can refer to changed: m_changed for takeChanged, the
+    // catalogue's own flag for getMathInfo.
+    void markChanged() {
+        m_changed = true;
+        m_mathStale = true;
+    }
+
     bool m_changed = true;
+    bool m_mathStale = true;
+    MathInfoPtr m_mathInfo;
     std::vector<LogLayerRecord> m_layers;
     std::vector<LogLapBeacon> m_beacons;
     LogCursorRequest m_cursor;

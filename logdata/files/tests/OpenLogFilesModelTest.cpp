@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -151,6 +152,43 @@ TEST_F(OpenLogFilesModelTest, EventsOfOrdinaryFilesAreRelayedAndChannelsFoundThr
     EXPECT_EQ(model.logFileCount(), 0u);
     EXPECT_FALSE(file->isOpen());
     EXPECT_FALSE(model.isKnownFile(file.get()));
+}
+
+TEST_F(OpenLogFilesModelTest, TheGlobalLayersCatalogueSeesEveryLoadedFileAndIsBuiltAgainAfterAChange) {
+    OpenLogFilesModel model;
+    ASSERT_TRUE(runLoopUntil([&] { return model.globalLayerFile().isOpen(); }));
+    auto count = [](const MathInfoPtr& info, const char* name) {
+        return std::count_if(info->channels.begin(), info->channels.end(),
+                             [name](const LogChannelInfoPtr& c) { return utf8(c->name) == name; });
+    };
+    const MathInfoPtr empty = model.getMathInfo();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(count(empty, "Gain"), 1);
+    EXPECT_EQ(count(empty, "Speed"), 0);
+    ASSERT_GE(empty->constants.size(), 5u);
+    EXPECT_EQ(utf8(empty->constants[0].name), "PI");
+    EXPECT_EQ(model.getMathInfo().get(), empty.get()) << "nothing changed: the same catalogue";
+    // The global layer's own catalogue is the model's.
+    EXPECT_EQ(model.globalLayerFile().getMathInfo().get(), empty.get());
+
+    LogFilePtr first = model.openLogFile(put("first.mlog"));
+    LogFilePtr second = model.openLogFile(put("second.mlog"));
+    ASSERT_TRUE(runLoopUntil([&] { return count(model.getMathInfo(), "Speed") == 2; }));
+    const MathInfoPtr both = model.getMathInfo();
+    EXPECT_NE(both.get(), empty.get());
+    EXPECT_EQ(count(both, "Gain"), 1);
+    const LogChannelInfoPtr firstSpeed = first->findChannelInfo(vorn::String("Speed"));
+    EXPECT_EQ(std::count_if(both->channels.begin(), both->channels.end(),
+                            [&](const LogChannelInfoPtr& c) { return c.get() == firstSpeed.get(); }),
+              1);
+    std::vector<LogFile*> files;
+    model.collectFiles(files);
+    EXPECT_EQ(files, (std::vector<LogFile*>{first.get(), second.get(), &model.globalLayerFile()}));
+
+    model.closeAll();
+    const MathInfoPtr after = model.getMathInfo();
+    EXPECT_EQ(count(after, "Speed"), 0);
+    EXPECT_EQ(count(after, "Gain"), 1);
 }
 
 TEST_F(OpenLogFilesModelTest, FilesReadTheModelsCursorForTheirLayersOnceLoaded) {
