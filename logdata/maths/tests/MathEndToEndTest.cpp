@@ -18,6 +18,7 @@
 #include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathChannel.h"
 #include "logdata/maths/tests/MathTestLog.h"
+#include "logdata/maths/tests/MathTestSource.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,10 @@ public:
 
 // Two recorded channels, "Engine Speed" and "Throttle", and one maths
 // definition over both.
-class MathsLog : public LogDataSource {
+class MathsLog : public mathtest::QuietSource {
 public:
     MathsLog(LogDataSourceHost* host, LogChannelFactory* factory)
-        : LogDataSource(host, LogDataSourceServices{factory, nullptr, nullptr}) {
+        : QuietSource(host, LogDataSourceServices{factory, nullptr, nullptr}) {
         for (const char* name : {"Engine Speed", "Throttle"}) {
             LogChannelInfoPtr info = mathtest::channelInfo(name, SampleRate::fromNanoseconds(10 * kMs), kSamples, nullptr);
             info->setFlag(LogChannelInfo::OwnData, false);
@@ -74,22 +75,7 @@ public:
         m_maths->script = vorn::String("'Engine Speed' * 2 + 'Throttle' / 4");
     }
 
-    bool isStreamed() override { return false; }
-    bool save(vorn::String*, const vorn::String&) override { return false; }
-    uint32_t readSamples(uint32_t, SampleBlock&, uint64_t& next) override {
-        next = 0;
-        return 0;
-    }
-    bool indexAtTime(uint32_t, TimeValue, uint64_t& index) override {
-        index = 0;
-        return false;
-    }
-    void timeAtIndex(TimeValue& time, uint32_t, uint64_t) override { time = TimeValue(0); }
-    void channelDuration(TimeValue& time, LogChannel& channel) override { time = channel.duration(); }
     void displayName(vorn::String& out) override { out = vorn::String("maths log"); }
-    bool writeToStf(stf::File&) override { return false; }
-    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override { out.reset(); }
-    bool trim(const TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
 
 protected:
     bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
@@ -97,7 +83,6 @@ protected:
         indexChannels(set);
         return true;
     }
-    void unload() override {}
     void info(LogDataSourceInfo& out) override {
         out.channelCount = static_cast<uint32_t>(m_infos.size());
         out.mathsChannelCount = 1;

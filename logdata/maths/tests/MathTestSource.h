@@ -10,10 +10,11 @@
 
 namespace yev::mathtest {
 
-class TestSource : public LogDataSource {
+// The calls of a data source that the maths tests' sources answer alike:
+// nothing stored, nothing streamed, no set-up.
+class QuietSource : public LogDataSource {
 public:
-    TestSource(std::vector<LogChannelPtr> channels, LogChannelPtr distance)
-        : LogDataSource(nullptr, LogDataSourceServices{}), m_given(std::move(channels)), m_distance(std::move(distance)) {}
+    using LogDataSource::LogDataSource;
 
     bool isStreamed() override { return false; }
     bool save(vorn::String*, const vorn::String&) override { return false; }
@@ -27,10 +28,20 @@ public:
     }
     void timeAtIndex(TimeValue& time, uint32_t, uint64_t) override { time = TimeValue(0); }
     void channelDuration(TimeValue& time, LogChannel& channel) override { time = channel.duration(); }
-    void displayName(vorn::String& out) override { out = vorn::String("maths test source"); }
     bool writeToStf(stf::File&) override { return false; }
     void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override { out.reset(); }
     bool trim(const TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
+
+protected:
+    void unload() override {}
+};
+
+class TestSource : public QuietSource {
+public:
+    TestSource(std::vector<LogChannelPtr> channels, LogChannelPtr distance)
+        : QuietSource(nullptr, LogDataSourceServices{}), m_given(std::move(channels)), m_distance(std::move(distance)) {}
+
+    void displayName(vorn::String& out) override { out = vorn::String("maths test source"); }
 
 protected:
     bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
@@ -42,7 +53,6 @@ protected:
         set.distance = m_distance;
         return true;
     }
-    void unload() override {}
     void info(LogDataSourceInfo& out) override { out.channelCount = static_cast<uint32_t>(m_given.size()); }
     LogChannelInfoPtr channelInfo(uint32_t index) override { return m_given.at(index)->info(); }
     LogChannelInfoPtr mathsChannelInfo(uint32_t) override { return LogChannelInfoPtr(); }
