@@ -208,9 +208,7 @@ vorn::String Session::lastWorkingLayoutKey() const {
 
 vorn::String Session::lastWorkingLayout() const {
     const vorn::String key = lastWorkingLayoutKey();
-    const vorn::ISettings* settings = vorn::appSettings();
-    if (key.isEmpty() || !settings) return vorn::String();
-    return settings->value(key, vorn::Variant(vorn::String())).toString();
+    return key.isEmpty() ? vorn::String() : vorn::settingText(key);
 }
 
 void Session::setLastWorkingLayout(const vorn::String& path) {

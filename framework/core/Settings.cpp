@@ -41,6 +41,11 @@ ISettings* appSettings() {
     return accessor ? accessor() : nullptr;
 }
 
+String settingText(const String& key) {
+    const ISettings* settings = appSettings();
+    return settings ? settings->value(key, Variant(String())).toString() : String();
+}
+
 namespace {
 
 String defaultRecentFilesPath() { return appDataPath(String("recent_files.xml")); }

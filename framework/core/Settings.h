@@ -49,6 +49,9 @@ void setSettingsChangedBroadcast(SettingsChangedBroadcast broadcast);
 using AppSettingsAccessor = ISettings* (*)();
 void setAppSettingsAccessor(AppSettingsAccessor accessor);
 ISettings* appSettings();
+// The application setting's text, the empty text when it is not set or
+// there is no settings store.
+String settingText(const String& key);
 
 // One named list of recently used files, most recent first.
 class RecentFiles {

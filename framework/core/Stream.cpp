@@ -3,6 +3,9 @@
 #include "framework/core/Translator.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vorn {
@@ -72,6 +75,17 @@ void TStream::copyFrom(TStream& source, uint32_t count) {
         source.read(buffer.data(), chunk);
         write(buffer.data(), chunk);
         count -= chunk;
+    }
+}
+
+void writeCString(TStream& stream, const char* text) {
+    if (!text) return;
+    const std::size_t length = std::strlen(text);
+    // One call per piece that fits the stream's 32-bit counts.
+    for (std::size_t done = 0; done < length;) {
+        const uint32_t piece = uint32_t(std::min<std::size_t>(length - done, UINT32_MAX));
+        stream.write(text + done, piece);
+        done += piece;
     }
 }
 

@@ -65,4 +65,8 @@ public:
     void copyFrom(TStream& source, uint32_t count);
 };
 
+// Writes the text's bytes without its NUL through the stream's write; the
+// stream's own errors pass through. A null text writes nothing.
+void writeCString(TStream& stream, const char* text);
+
 }  // namespace vorn

@@ -275,6 +275,18 @@ TEST(StreamHelpersTest, CopyFromMovesExactlyTheCountAcrossChunks) {
     EXPECT_THROW(out.copyFrom(in, 998), EReadError);  // only 997 left
 }
 
+TEST(StreamHelpersTest, CStringsGoOutWithoutTheirNulAndErrorsPassThrough) {
+    TDynamicMemStream out;
+    writeCString(out, "<html>");
+    writeCString(out, "");
+    writeCString(out, nullptr);
+    writeCString(out, "caf\xc3\xa9");
+    ASSERT_EQ(out.size(), 11u);
+    EXPECT_EQ(std::memcmp(out.data(), "<html>caf\xc3\xa9", 11), 0);
+    TConstMemRefStream readOnly(g_readOnly, 10);
+    EXPECT_THROW(writeCString(readOnly, "x"), EWriteError);
+}
+
 TEST(StreamHelpersTest, BaseStreamRefusesToClone) {
     TStreamSlice slice(*std::make_unique<TDynamicMemStream>(), 0, 0);
     try {
