@@ -4,6 +4,8 @@
 #include "logdata/maths/SetupFormula.h"
 
 #include "logdata/maths/MathProgram.h"
+#include "logdata/maths/MathVM.h"
+#include "logdata/maths/tests/MathTestLog.h"
 
 #include "framework/core/TextConversion.h"
 
@@ -64,6 +66,34 @@ TEST(SetupFormula, TokenListsBecomeMathsText) {
         {"call inside an operator", {k(23), in(0), k(M), n(1)}, "abs('RPM') - 1"},
     };
     for (const Case& c : cases) EXPECT_EQ(outcome(c.tokens, names), c.text) << c.what;
+}
+
+// The text computes what the tokens meant, read left to right: the
+// parentheses the writer places survive the maths compiler's precedence.
+TEST(SetupFormula, TheWrittenTextComputesTheLeftToRightValue) {
+    const struct {
+        const char* what;
+        Tokens tokens;
+        double value;
+    } cases[] = {
+        {"1 + 2 * 3", {n(1), k(P), n(2), k(T), n(3)}, 9},
+        {"2 * 3 pow 2", {n(2), k(T), n(3), k(18), n(2)}, 36},
+        {"2 pow 3 * 2", {n(2), k(18), n(3), k(T), n(2)}, 16},
+        {"2 pow 3 pow 2", {n(2), k(18), n(3), k(18), n(2)}, 64},
+        {"8 - (2 - 1)", {n(8), k(M), k(O), n(2), k(M), n(1), k(C)}, 7},
+        {"8 / (2 * 4)", {n(8), k(D), k(O), n(2), k(T), n(4), k(C)}, 1},
+        {"12 / 2 / 3", {n(12), k(D), n(2), k(D), n(3)}, 2},
+        {"- (1 + 2) * 4", {k(M), k(O), n(1), k(P), n(2), k(C), k(T), n(4)}, -12},
+        {"2 - -3", {n(2), k(M), k(M), n(3)}, 5},
+        {"(1 - -2) pow 2, the -2 a stored number", {n(1), k(M), n(-2), k(18), n(2)}, 9},
+    };
+    for (const auto& c : cases) {
+        const std::string text = outcome(c.tokens);
+        ASSERT_NE(text.front(), '!') << c.what << ": " << text;
+        MathVM vm;
+        const MathValueBlock block = vm.run(*mathtest::program(text), 1);
+        EXPECT_DOUBLE_EQ(block.lanes[0].real(), c.value) << c.what << ": " << text;
+    }
 }
 
 TEST(SetupFormula, MalformedListsGiveTheirSyntaxMessages) {
