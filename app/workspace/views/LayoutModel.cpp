@@ -14,6 +14,8 @@
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/shell/TabBar.h"
 
+#include <wx/toplevel.h>
+
 #include <unordered_set>
 
 namespace vorn {
@@ -719,8 +721,43 @@ int layoutChildCount(const LayoutTarget& target) {
             if (wizard->stepCount() == 1) return wizard->page()->dockArea().childCount();
             return wizard->stepCount();
         }
-        case LayoutTarget::WizardStep: return int(target.wizardObject()->stepWindows(target.step()).size());
+        case LayoutTarget::WizardStep: {
+            ILayoutWizard* wizard = target.wizardObject();
+            if (!wizard->page() || target.step() < 0 || target.step() >= wizard->stepCount()) return 0;
+            return int(wizard->stepWindows(target.step()).size());
+        }
         default: return 0;
+    }
+}
+
+wxWindow* ILayoutWizard::frameWindow() const {
+    WorkPage* own = page();
+    return own ? wxGetTopLevelParent(own) : nullptr;
+}
+
+wxWindow* layoutElementWindow(const LayoutElement& element) {
+    switch (element.tag) {
+        case LayoutTarget::Component:
+        case LayoutTarget::Docked: return element.dockComponent() ? element.dockComponent()->window() : nullptr;
+        case LayoutTarget::Wizard:
+        case LayoutTarget::WizardStep: return element.wizardObject() ? element.wizardObject()->frameWindow() : nullptr;
+        default: return element.asWindow();
+    }
+}
+
+void forEachLayoutNodePreOrder(LayoutModelNode& node, const std::function<void(LayoutModelNode&)>& visit) {
+    for (int i = 0; i < node.childCount(); ++i) {
+        LayoutModelNode* child = node.childNode(i);
+        visit(*child);
+        forEachLayoutNodePreOrder(*child, visit);
+    }
+}
+
+void forEachLayoutNodePostOrder(LayoutModelNode& node, const std::function<void(LayoutModelNode&)>& visit) {
+    for (int i = 0; i < node.childCount(); ++i) {
+        LayoutModelNode* child = node.childNode(i);
+        forEachLayoutNodePostOrder(*child, visit);
+        visit(*child);
     }
 }
 
@@ -1065,14 +1102,7 @@ bool LayoutModel::needsRebuild() const {
 }
 
 void LayoutModel::forEachNode(const std::function<void(LayoutModelNode&)>& visit) const {
-    std::vector<LayoutModelNode*> pending;
-    for (int i = root->childCount() - 1; i >= 0; --i) pending.push_back(root->childNode(i));
-    while (!pending.empty()) {
-        LayoutModelNode* node = pending.back();
-        pending.pop_back();
-        visit(*node);
-        for (int i = node->childCount() - 1; i >= 0; --i) pending.push_back(node->childNode(i));
-    }
+    forEachLayoutNodePreOrder(*root, visit);
 }
 
 LayoutModelNode* LayoutModel::findNodeOfWindow(wxWindow* window) const {

@@ -68,6 +68,8 @@ public:
     // The dock components the step shows, in order.
     virtual std::vector<GuardedPtr<DockComponent>> stepWindows(int step) const = 0;
     virtual void setCurrentStep(int step) = 0;
+    // The wizard's frame window; by default the top-level window of its page.
+    virtual wxWindow* frameWindow() const;
 };
 
 struct LayoutModelHooks {
@@ -142,6 +144,11 @@ private:
     int m_step = 0;
 };
 
+// The part of the layout a node stands for, by its kind (the tags above, 0
+// None to 11 UserWizardStep): the target reference is the layout element.
+using LayoutElement = LayoutTarget;
+using LayoutElementKind = LayoutTarget::Tag;
+
 // What a parent tells about one child while the tree is built.
 struct LayoutNodeSpec {
     String title;
@@ -194,6 +201,8 @@ public:
     virtual void notifyChanged(LayoutModelNode* node);
     virtual void ensureLoaded() {}
     virtual LayoutTarget target() const { return LayoutTarget(); }
+    // The element the node stands for; None once its object is gone.
+    LayoutElement element() const { return target(); }
     virtual bool rename(const String& text);
     virtual bool renameChild(int, const String&) { return false; }
     virtual bool hasContextMenu() const { return false; }
@@ -398,6 +407,15 @@ LayoutTarget layoutChildAt(const LayoutTarget& target, int index);
 void layoutChildSpec(const LayoutTarget& parent, int index, LayoutNodeSpec& spec);
 // A node for the target (null for tag 0), with its subtree.
 LayoutModelNodePtr buildLayoutNode(const LayoutTarget& target, const LayoutNodeSpec& spec);
+// The window that shows the element: the object itself for the document
+// area, work pages, tab controls, windows and group panels; a component's
+// display window; a wizard's (and its steps') frame window; null for none,
+// tab views and tab groups.
+wxWindow* layoutElementWindow(const LayoutElement& element);
+// Every descendant of node (never node itself), children in order: pre-order
+// visits a child before its subtree, post-order after it.
+void forEachLayoutNodePreOrder(LayoutModelNode& node, const std::function<void(LayoutModelNode&)>& visit);
+void forEachLayoutNodePostOrder(LayoutModelNode& node, const std::function<void(LayoutModelNode&)>& visit);
 // Whether the node's subtree still stands for the live target; spec is what
 // the parent now tells about it.
 bool layoutNodeMatches(const LayoutModelNode& node, const LayoutTarget& target, const LayoutNodeSpec& spec);

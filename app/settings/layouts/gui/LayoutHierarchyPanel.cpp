@@ -2,6 +2,7 @@
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
+#include "app/core/base/GuardedCall.h"
 #include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockComponent.h"
 #include "app/workspace/docking/PlacedDockArea.h"
@@ -432,19 +433,23 @@ bool LayoutHierarchyPanel::onDrop(bool cancelled, const wxPoint&) {
     saveTreeState();
     LayoutModelNode* target = m_dropTarget.get();
     if (cancelled || m_dragList.empty() || !target) return false;
-    const LayoutModelNode& dragged = *m_dragList.front();
+    const LayoutModelNodePtr dragged = m_dragList.front();
     bool moved = false;
-    if (m_place.inside) {
-        moved = dropNode(dragged, *target, target->childCount());
-    } else if (LayoutModelNode* parent = parentNodeOf(target)) {
-        const int at = parent->indexOf(target);
-        moved = dropNode(dragged, *parent, at < 0 ? parent->childCount() : at + (m_place.before ? 0 : 1));
-    }
-    if (moved) {
-        rebuildModel();
-        restoreTreeState();
-    }
-    return moved;
+    // A drop that throws is reported in a box and counts as not done; the
+    // panel goes on working.
+    const bool failed = guardedCall(this, [&] {
+        if (m_place.inside) {
+            moved = dropNode(*dragged, *target, target->childCount());
+        } else if (LayoutModelNode* parent = parentNodeOf(target)) {
+            const int at = parent->indexOf(target);
+            moved = dropNode(*dragged, *parent, at < 0 ? parent->childCount() : at + (m_place.before ? 0 : 1));
+        }
+        if (moved) {
+            rebuildModel();
+            restoreTreeState();
+        }
+    });
+    return moved && !failed;
 }
 
 void LayoutHierarchyPanel::onDragEnd(bool, const wxPoint&) {

@@ -197,6 +197,70 @@ TEST(LayoutModel, TheRootListsTabsThenTheSidebarsThenTheWizardsAndEachKindItsChi
         << "without the tab button sidebar the wizards move up";
 }
 
+TEST(LayoutModel, ElementsNameTheirWindowsAndTheWalksVisitEveryDescendantInOrder) {
+    Layout layout;
+    WorkPage* fuel = layout.addPage("Fuel");
+    layout.addPage("Spark");
+    DockedWindow* map = layout.addView(fuel, "Fuel Map");
+    DockedWindow* left = layout.addView(fuel, "Left");
+    DockedWindow* right = layout.addView(fuel, "Right");
+    ASSERT_TRUE(left->drop(right, 5));
+    right->removeFromParent();
+    FakeWizard* tour = layout.addWizard("Tour", {"Unpaged", "First"});
+    settle();
+    LayoutModel model;
+    model.rebuild();
+    LayoutModelNode* top = model.topNode();
+    ASSERT_NE(top, nullptr);
+    LayoutModelNode* fuelNode = top->childNode(0);
+    LayoutModelNode* tabbed = fuelNode->childNode(1);
+
+    const struct {
+        const char* what;
+        LayoutElement element;
+        wxWindow* window;
+    } windows[] = {
+        {"none", LayoutElement(), nullptr},
+        {"the document area", top->element(), layout.panel},
+        {"a work page", fuelNode->element(), fuel},
+        {"a docked window", fuelNode->childNode(0)->element(), map->window()},
+        {"a tab page", tabbed->childNode(0)->element(), tabbed->childNode(0)->element().asWindow()},
+        {"the tab view", LayoutTarget::tabsView(layout.panel->tabsView()), nullptr},
+        {"a wizard", LayoutTarget::wizard(tour), layout.frame},
+        {"a wizard's step", LayoutTarget::wizardStep(tour, 1), layout.frame},
+    };
+    for (const auto& w : windows) EXPECT_EQ(layoutElementWindow(w.element), w.window) << w.what;
+    EXPECT_NE(map->window(), nullptr);
+    EXPECT_EQ(layoutElementWindow(LayoutTarget::component(left)), left->window());
+    // A step beyond the wizard's steps has no children; a docked window of
+    // two views has both.
+    EXPECT_EQ(layoutChildCount(LayoutTarget::wizardStep(tour, 7)), 0);
+    EXPECT_EQ(layoutChildCount(LayoutTarget::component(left)), 2);
+    EXPECT_EQ(layoutChildCount(LayoutElement()), 0);
+
+    std::vector<std::string> pre, post;
+    const auto title = [](LayoutModelNode& n) { return std::string(n.title().utf8_str()); };
+    forEachLayoutNodePreOrder(*fuelNode, [&](LayoutModelNode& n) { pre.push_back(title(n)); });
+    forEachLayoutNodePostOrder(*fuelNode, [&](LayoutModelNode& n) { post.push_back(title(n)); });
+    EXPECT_EQ(pre, (std::vector<std::string>{"Fuel Map", "Right", "Left", "Right"}));
+    EXPECT_EQ(post, (std::vector<std::string>{"Fuel Map", "Left", "Right", "Right"}));
+    // The model's own walk is the pre-order one from its root.
+    std::vector<LayoutModelNode*> all, walked;
+    model.forEachNode([&](LayoutModelNode& n) { all.push_back(&n); });
+    forEachLayoutNodePreOrder(*model.root, [&](LayoutModelNode& n) { walked.push_back(&n); });
+    EXPECT_EQ(all, walked);
+    EXPECT_EQ(all.front(), top);
+    // Post-order from the root finds the deepest node whose window is the
+    // searched one or holds it.
+    LayoutModelNode* deepest = nullptr;
+    wxWindow* wanted = tabbed->childNode(0)->element().asWindow();
+    forEachLayoutNodePostOrder(*model.root, [&](LayoutModelNode& n) {
+        wxWindow* w = layoutElementWindow(n.element());
+        if (!deepest && w && (w == wanted || wanted->IsDescendant(w))) deepest = &n;
+    });
+    EXPECT_EQ(deepest, tabbed->childNode(0));
+}
+
 TEST(LayoutModel, TitlesChangeThroughTheNodesAndAreAnnounced) {
     Layout layout;
     WorkPage* fuel = layout.addPage("Fuel");

@@ -246,6 +246,75 @@ TEST_F(LayoutHierarchyTest, TheSameSelectionKeepsItsMergedPropertiesAndAnotherBu
     EXPECT_NE(hierarchy->propertyModel(), single) << "nothing selected: the panel's own properties";
 }
 
+// A wizard open for editing whose steps cannot be shown.
+class LockedWizard : public ILayoutWizard {
+public:
+    explicit LockedWizard(wxWindow* parent) : m_page(new WorkPage(parent)) { m_page->Hide(); }
+    String title() const override { return S("Tour"); }
+    String text() const override { return S("guided"); }
+    gui::wx::Icon icon() const override { return gui::wx::Icon(); }
+    WorkPage* page() const override { return m_page; }
+    int stepCount() const override { return 2; }
+    String stepTitle(int step) const override { return step == 0 ? S("Unpaged") : S("First"); }
+    String stepSecondaryText(int) const override { return String(); }
+    std::vector<GuardedPtr<DockComponent>> stepWindows(int) const override { return {}; }
+    void setCurrentStep(int) override { throw Exception(S("The step is locked")); }
+
+private:
+    WorkPage* m_page;
+};
+
+TEST_F(LayoutHierarchyTest, ARefusedDropChangesNothingAndAFailingOneIsReportedAndNotDone) {
+    const auto rowPoint = [&](LayoutModelNode* node) {
+        const ModelIndex row = hierarchy->grid()->fromRoot(hierarchy->layoutModel().indexOfNode(node));
+        const wxRect rect = hierarchy->grid()->clientCellRect(row.row(), 0);
+        return hierarchy->grid()->viewport()->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2));
+    };
+    LayoutModelNode* map = child(pageNode("Fuel"), "Fuel Map");
+    ASSERT_NE(map, nullptr);
+    // A page onto a docked window's row: neither the window nor its page takes a page.
+    select({pageNode("Spark")});
+    const wxPoint overMap = rowPoint(map);
+    hierarchy->onDragStart(overMap);
+    EXPECT_EQ(hierarchy->dropTarget(), nullptr);
+    EXPECT_FALSE(hierarchy->onDrop(false, overMap));
+    hierarchy->onDragEnd(true, overMap);
+    settle();
+    EXPECT_EQ(fuel->dockArea().childCount(), 2);
+    EXPECT_NE(child(pageNode("Fuel"), "Fuel Map"), nullptr);
+
+    LockedWizard wizard(side);
+    LayoutModelHooks hooks;
+    hooks.openWizards = [&] { return std::vector<ILayoutWizard*>{&wizard}; };
+    setLayoutModelHooks(hooks);
+    hierarchy->refreshTree();
+    hierarchy->grid()->setAllExpanded(true);
+    settle();
+    LayoutModelNode* wizardNode = child(hierarchy->layoutModel().topNode(), "Wizard: Tour (guided)");
+    ASSERT_NE(wizardNode, nullptr);
+    LayoutModelNode* step = child(wizardNode, "First");
+    ASSERT_NE(step, nullptr);
+    map = child(pageNode("Fuel"), "Fuel Map");
+    DockComponent* mapComponent = map->element().dockComponent();
+    ASSERT_NE(mapComponent, nullptr);
+    select({map});
+    const wxPoint overStep = rowPoint(step);
+    hierarchy->onDragStart(overStep);
+    ASSERT_EQ(hierarchy->dropTarget(), step) << "a wizard's step takes a docked window";
+    {
+        AutomationCallScope call;
+        EXPECT_FALSE(hierarchy->onDrop(false, overStep));
+        EXPECT_EQ(call.text(), "The step is locked");
+    }
+    hierarchy->onDragEnd(false, overStep);
+    settle();
+    EXPECT_EQ(WorkPage::pageOfComponent(mapComponent), fuel)
+        << "the component stays where it was";
+    setLayoutModelHooks(LayoutModelHooks());
+    hierarchy->refreshTree();
+    settle();
+}
+
 TEST_F(LayoutHierarchyTest, TheRegistrySharesOnePanelAndTheWindowsNodeCanBeSelected) {
     EXPECT_EQ(LayoutHierarchyPanel::instance(), hierarchy);
     wxWindow* made = ViewRegistry::instance().create(String("LayoutHierarchy"), frame);

@@ -1,6 +1,6 @@
 // The maths language's colouring, byte by byte, as a table of texts and the
 // styles their bytes get.
-#include "app/install/base/MathsLexer.h"
+#include "logdata/maths/MathsLexer.h"
 
 #include <gtest/gtest.h>
 

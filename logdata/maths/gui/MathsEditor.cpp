@@ -1,4 +1,4 @@
-#include "app/install/MathsEditor.h"
+#include "logdata/maths/gui/MathsEditor.h"
 
 #include "framework/gui/controls/CodeEditor.h"
 

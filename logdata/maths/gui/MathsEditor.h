@@ -3,7 +3,7 @@
 // code editor's container lexer, which restyles from the start of the line
 // it is asked about.
 
-#include "app/install/base/MathsLexer.h"
+#include "logdata/maths/MathsLexer.h"
 
 namespace vorn::gui::wx {
 class CodeEditor;

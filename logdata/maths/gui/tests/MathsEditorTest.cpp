@@ -1,6 +1,6 @@
 // The maths lexer in a real code editor: what the editor shows after typing,
 // also in a line after an open quote.
-#include "app/install/MathsEditor.h"
+#include "logdata/maths/gui/MathsEditor.h"
 
 #include "framework/gui/controls/CodeEditor.h"
 #include "framework/testsupport/EventLoopSupport.h"

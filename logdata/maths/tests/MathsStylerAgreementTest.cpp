@@ -1,7 +1,7 @@
 // The "vornmath" colouring and the maths compiler over the same lines:
 // every token the compiler reads gets the style of its kind.
 
-#include "app/install/base/MathsLexer.h"
+#include "logdata/maths/MathsLexer.h"
 #include "logdata/maths/MathCompiler.h"
 
 #include "framework/core/TextConversion.h"

@@ -1,4 +1,4 @@
-#include "app/install/base/MathsLexer.h"
+#include "logdata/maths/MathsLexer.h"
 
 namespace qvcore {
 

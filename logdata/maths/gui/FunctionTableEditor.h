@@ -1,0 +1,106 @@
+#pragma once
+// Editing a raw-to-real function table in a grid: one row per entry and an
+// append row, a cell editor per value, a context menu to insert, delete,
+// copy and paste, and the clipboard in the spreadsheet text form of
+// FunctionTableText.h. GUI thread only.
+
+#include "ecu/definition/FunctionTable.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/ListModel.h"
+#include "framework/core/ModelProxyReflow.h"
+#include "framework/core/String.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/shell/Dialog.h"
+
+#include <memory>
+
+class wxMenu;
+
+namespace vorn::gui::wx {
+class ModelGridAuto;
+}
+
+namespace yev {
+
+// What the grid's cell editors hand their values to.
+class IFunctionTableEditor {
+public:
+    virtual void commitEdit() = 0;
+    virtual void setRaw(int row, const vorn::String& text) = 0;
+    virtual void setReal(int row, const vorn::String& text) = 0;
+
+protected:
+    ~IFunctionTableEditor() = default;
+};
+
+struct FunctionTableEntryTraits : vorn::FieldTraits<FunctionTableEntryTraits, vorncom::FunctionTable::Entry> {
+    FunctionTableEntryTraits();
+    vorn::String getDisplayText(const vorncom::FunctionTable::Entry& entry, int column) const;
+};
+
+// The entries of one table; column 0 "Input" the raw value, 1 "Output" the real.
+class FunctionTableModel : public vorn::DequeModel<vorncom::FunctionTable::Entry, FunctionTableEntryTraits> {
+public:
+    explicit FunctionTableModel(IFunctionTableEditor* owner) : m_owner(owner) {}
+    IFunctionTableEditor* owner() const { return m_owner; }
+
+private:
+    IFunctionTableEditor* m_owner;
+};
+
+class FunctionTableEditorPanel : public vorn::gui::wx::Panel, public IFunctionTableEditor {
+public:
+    enum Command { InsertCommand = 6000, DeleteCommand = 6001, CopyCommand = 6005, PasteCommand = 6006 };
+    static constexpr const char* kIncompatibleClipboard = "The clipboard does not appear to have compatible data";
+
+    FunctionTableEditorPanel(wxWindow* parent, const vorn::RCPtr<vorncom::FunctionTable>& table);
+    ~FunctionTableEditorPanel() override;
+
+    void commitEdit() override;
+    void setRaw(int row, const vorn::String& text) override;
+    void setReal(int row, const vorn::String& text) override;
+
+    void copyTable();
+    void pasteTable();
+    // The menu for a point of the grid, then the chosen command carried out.
+    void showContextMenu(int x, int y);
+    // The menu as it opens over a row (-1: outside the rows).
+    std::unique_ptr<wxMenu> contextMenu(int row) const;
+    void runCommand(int command, int row);
+    void deleteCurrentRow();
+    void insertAtCurrentRow();
+    void setFirstFlag(bool value);
+    void setSecondFlag(bool value);
+
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+    const vorn::RCPtr<vorncom::FunctionTable>& table() const { return m_table; }
+    vorn::gui::wx::ModelGridAuto* grid() const { return m_grid; }
+    FunctionTableModel& model() { return *m_model; }
+
+private:
+    // The model's entries become the table's and the grid shows them.
+    void showTable();
+    void onKeyDown(wxKeyEvent& event);
+
+    std::unique_ptr<FunctionTableModel> m_model;
+    std::unique_ptr<vorn::ModelProxyBackInserter> m_rows;
+    vorn::RCPtr<vorncom::FunctionTable> m_table;
+    bool m_modified = false;
+    vorn::gui::wx::ModelGridAuto* m_grid = nullptr;
+};
+
+// A dialog around the panel that hands it the copy and paste commands.
+class FunctionTableEditor : public vorn::gui::wx::Dialog {
+public:
+    FunctionTableEditor(wxWindow* parent, const vorn::RCPtr<vorncom::FunctionTable>& table);
+
+    FunctionTableEditorPanel* panel() const { return m_panel; }
+    void copyTable() { m_panel->copyTable(); }
+    void pasteTable() { m_panel->pasteTable(); }
+
+private:
+    FunctionTableEditorPanel* m_panel = nullptr;
+};
+
+}  // namespace yev
