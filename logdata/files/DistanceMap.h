@@ -55,6 +55,9 @@ public:
     // Prepares a reader to give the channel's values in metres, linearly
     // interpolated.
     static void prepareDistanceReader(ChannelSampleReader& reader);
+    // The reader the time-at-distance searches walk, for sweeps that step
+    // along the distance themselves.
+    ChannelSampleReader& searchReader() { return m_search; }
 
 private:
     TimeValue search(double d, bool interpolate);

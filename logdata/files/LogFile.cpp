@@ -50,7 +50,8 @@ struct LogFileRequest : LogDataRequest {
 class LogFileImpl : public LogDataFutureOwner {
 public:
     LogFileImpl(LogFile* owner, vorn::RefCountedGuardedPtr<LogFile> globalLayerFile)
-        : m_owner(owner), m_global(std::move(globalLayerFile)), m_isGlobal(!m_global) {}
+        : m_owner(owner), m_global(std::move(globalLayerFile)), m_isGlobal(!m_global),
+          m_timeSegments([owner] { return owner->distanceChannel(); }) {}
 
     ~LogFileImpl() override {
         stop();
@@ -899,6 +900,7 @@ public:
     DistanceMap m_distanceMap;
     mutable std::mutex m_shiftMutex;
     mutable DistanceMap m_shiftMap;
+    TimeSegmentCache m_timeSegments;
 
     // ---- layers, cursor and laps ----
     std::vector<LogLayerRecord> m_layers, m_workingLayers;
@@ -1315,6 +1317,8 @@ TRange LogFile::shiftRange(const TRange& range, const LayerReference& reference)
     return TRange(double(map.shiftTime(TimeValue(int64_t(range.low)), reference).count),
                   double(map.shiftTime(TimeValue(int64_t(range.high)), reference).count));
 }
+
+TimeSegmentCache& LogFile::timeSegmentCache() { return m_impl->m_timeSegments; }
 
 void LogFile::setMarkers(const std::deque<LogDataMarker>& markers, bool flagsOnly) {
     vorn::Mutex::Lock hold(m_impl->m_mutex);

@@ -19,6 +19,7 @@
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogValueTypes.h"
 #include "logdata/files/MathInfo.h"
+#include "logdata/files/TimeSegments.h"
 #include "logdata/files/TimeValue.h"
 
 #include <cstdint>
@@ -115,6 +116,9 @@ public:
     TRange distanceRange() const;
     // Both ends (nanoseconds) moved by the layer's offsets; any thread.
     TRange shiftRange(const TRange& range, const LayerReference& reference) const;
+    // The distance-axis times of the log view's columns; it follows the
+    // file's distance channel by itself. Any thread.
+    TimeSegmentCache& timeSegmentCache();
 
     // ---- layers, cursor and laps ----
     // Keeps the records of this file's layers; the cursor is computed again.
