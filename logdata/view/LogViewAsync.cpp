@@ -3,11 +3,14 @@
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/platform/CurrentProcess.h"
+#include "framework/core/Translator.h"
+#include "logdata/files/DistanceMap.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/TimeSegments.h"
 #include "logdata/logger/TaskProgress.h"
 
 #include <exception>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -35,8 +38,7 @@ LogViewAsync::~LogViewAsync() {
     join();
 }
 
-bool LogViewAsync::readFileSegments(TracePlotRequest& request) {
-    LogFile* file = request.file.get();
+bool LogViewAsync::readFileSegments(TimeSegmentQuery& request, LogFile* file) {
     if (!file) return false;
     TimeSegmentRequest question;
     if (const DistanceRange* d = request.viewRange.distance()) {
@@ -124,6 +126,102 @@ void LogViewAsync::traceFinished(LogTraceAsync& worker, const LogTraceFuturePtr&
     postToGui(new vorn::MessageDelegate0(vorn::SignalProxy<>(tracesReady)));
 }
 
+LogTraceFuturePtr LogViewAsync::requestMarkers(const MarkerPlotRequest& request) {
+    LogTraceFuturePtr future(new LogTraceFuture(this));
+    {
+        std::lock_guard<OrderedMutex> hold(m_lock);
+        m_markerPending.push_back(request);
+        m_markerPending.back().future = future;
+    }
+    m_wake.notify_all();
+    return future;
+}
+
+bool LogViewAsync::takeMarkers(const LogTraceFuturePtr& future, std::deque<PlottedMarker>& out) {
+    bool found = false;
+    std::lock_guard<OrderedMutex> hold(m_lock);
+    for (auto it = m_markerDone.begin(); it != m_markerDone.end();) {
+        if (future && it->future.get() == future.get()) {
+            std::swap(out, it->markers);
+            found = true;
+            it = m_markerDone.erase(it);
+        } else if (!it->future || it->future->refCount() == 1) {
+            it = m_markerDone.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return found;
+}
+
+void LogViewAsync::plotMarkers(MarkerPlotRequest& request) {
+    request.markers.clear();
+    ProgressReporter progress(vorn::tr("Plot Markers"));
+    ProgressReporter segments(progress, 2);
+    LogFile* file = request.file.get();
+    if (!file || !file->isOpen()) return;
+    DistanceMap distance;
+    const LogChannelPtr distanceChannel = file->distanceChannel();
+    if (distanceChannel) distance.setChannel(distanceChannel);
+    ViewLockOrder::expectNoneHeld();
+    m_reader(request, file);
+    segments.update(1, 1);
+    if (request.columnTimes.empty()) return;
+    const vorn::RCPtr<LogDataMarkerInfo> info = file->markerInfo();
+    if (!info || info->markers.empty()) return;
+    const TimeValue base = request.layerPlacement.timeOffset;
+    std::function<double(TimeValue)> distanceAt;
+    if (distanceChannel) {
+        const double atBase = distance.distanceAtTime(base);
+        distanceAt = [&distance, atBase](TimeValue t) { return distance.distanceAtTime(t) - atBase; };
+    }
+    ProgressReporter placing(progress, 2);
+    placing.setPart(1);
+    placeMarkers(info->markers, request.columnTimes, request.columns, distanceAt, request.markers,
+                 [&](int64_t done, int64_t total) { placing.update64(done, total); });
+}
+
+// ---- the view's markers ----
+
+LogViewMarkers::~LogViewMarkers() {
+    if (m_future) m_future->cancel();
+}
+
+void LogViewMarkers::update(const vorn::RefCountedGuardedPtr<LogFile>& file, const RangeVariant& range,
+                            int32_t columns, bool force, TimeValue layerTimeOffset) {
+    if (!force && columns == m_columns && range == m_viewRange) return;
+    if (!m_future || m_future->isFinished()) {
+        // While an unfinished request runs, the last complete result stays.
+        std::swap(m_columns, m_previousColumns);
+        m_previousViewRange = m_viewRange;
+        std::swap(m_markers, m_previousMarkers);
+    }
+    m_columns = columns;
+    m_viewRange = range;
+    m_markers.clear();
+    MarkerPlotRequest request;
+    request.columns = columns;
+    request.viewRange = range;
+    request.layerWord = 0;
+    request.layerPlacement = LayerPlacement{layerTimeOffset, TimeValue(), 0.0};
+    request.file = file;
+    if (m_future) m_future->cancel();
+    m_future = m_async.requestMarkers(request);
+}
+
+void LogViewMarkers::collect() {
+    if (!m_future || !m_future->isFinished()) return;
+    std::deque<PlottedMarker> taken;
+    if (!m_async.takeMarkers(m_future, taken)) return;
+    std::swap(taken, m_markers);
+    m_future = LogTraceFuturePtr();
+}
+
+void LogViewMarkers::markers(std::deque<PlottedMarker>& out) {
+    collect();
+    out = m_markers;
+}
+
 LogViewAsync::Counts LogViewAsync::counts() {
     std::lock_guard<OrderedMutex> hold(m_lock);
     Counts c;
@@ -158,14 +256,34 @@ void LogViewAsync::run() {
         while (isRunning()) {
             {
                 std::unique_lock<OrderedMutex> hold(m_lock);
-                if (m_pending.empty() || allWorkersBusy()) m_wake.wait(hold);
+                if ((m_pending.empty() || allWorkersBusy()) && m_markerPending.empty()) m_wake.wait(hold);
                 if (!isRunning()) return;
                 while (!m_pending.empty() && m_pending.front().future && m_pending.front().future->isCancelled())
                     m_pending.pop_front();
+                while (!m_markerPending.empty() && m_markerPending.front().future &&
+                       m_markerPending.front().future->isCancelled())
+                    m_markerPending.pop_front();
                 if (!m_pending.empty() && !allWorkersBusy())
                     m_preparing.splice(m_preparing.end(), m_pending, m_pending.begin());
+                if (!m_markerPending.empty())
+                    m_markerPlotting.splice(m_markerPlotting.end(), m_markerPending, m_markerPending.begin());
             }
             if (!m_preparing.empty()) prepare();
+            if (!m_markerPlotting.empty()) {
+                MarkerPlotRequest& request = m_markerPlotting.front();
+                try {
+                    plotMarkers(request);
+                } catch (const std::runtime_error& e) {
+                    // The request still finishes, with the markers placed so far.
+                    vorn::logging::error(vorn::String("Placing the markers failed: ") + vorn::String(e.what()));
+                }
+                {
+                    std::lock_guard<OrderedMutex> hold(m_lock);
+                    if (request.future) request.future->finish();
+                    m_markerDone.splice(m_markerDone.end(), m_markerPlotting, m_markerPlotting.begin());
+                }
+                postToGui(new vorn::MessageDelegate0(vorn::SignalProxy<>(markersReady)));
+            }
         }
     } catch (const std::exception& e) {
         // Requests still queued stay unanswered; the view keeps its plots.
@@ -179,7 +297,7 @@ void LogViewAsync::prepare() {
     ViewLockOrder::expectNoneHeld();
     bool read = false;
     try {
-        read = m_reader(request);
+        read = m_reader(request, request.file.get());
     } catch (const std::exception& e) {
         vorn::logging::error(vorn::String("Reading the column times failed: ") + vorn::String(e.what()));
         request.columnTimes.clear();

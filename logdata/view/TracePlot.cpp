@@ -314,6 +314,42 @@ bool plotTrace(const TracePlotRequest& request, TracePlotData& out, const TraceP
     return true;
 }
 
+void placeMarkers(const std::deque<LogDataMarker>& markers, const std::vector<TimeValue>& columnTimes,
+                  int32_t columns, const std::function<double(TimeValue)>& distanceAt,
+                  std::deque<PlottedMarker>& out, const std::function<void(int64_t, int64_t)>& progress) {
+    out.clear();
+    if (columnTimes.empty() || markers.empty()) return;
+    // The beacon kind; its enabled markers are the lap boundaries, and
+    // active markers are the ones drawn.
+    constexpr uint8_t kBeacon = 255;
+    const auto isLapBoundary = [](const LogDataMarker& m) { return m.kind == kBeacon && m.enabled != 0; };
+    const auto keep = [&](const LogDataMarker& m, int32_t column) {
+        out.push_back(PlottedMarker{m, column, distanceAt ? distanceAt(m.time) : 0.0});
+    };
+    const int64_t total = int64_t(markers.size());
+    std::size_t i = 0;
+    const auto visited = [&] {
+        ++i;
+        if (progress) progress(int64_t(i), total);
+    };
+    while (i < markers.size() && markers[i].time < columnTimes.front()) {
+        if (isLapBoundary(markers[i])) keep(markers[i], -1);
+        visited();
+    }
+    const int32_t inside = int32_t(std::min<std::size_t>(std::size_t(std::max(columns, 0)), columnTimes.size() - 1));
+    for (int32_t s = 0; s < inside && i < markers.size(); ++s) {
+        while (i < markers.size() && markers[i].time >= columnTimes[std::size_t(s)] &&
+               markers[i].time < columnTimes[std::size_t(s) + 1]) {
+            if (markers[i].active) keep(markers[i], s);
+            visited();
+        }
+    }
+    while (i < markers.size()) {
+        if (isLapBoundary(markers[i])) keep(markers[i], columns);
+        visited();
+    }
+}
+
 const vorn::String& interpolationName(int32_t mode) {
     static const std::array<vorn::String, 7> names = {
         vorn::String("MultiSelect"), vorn::String("Default"), vorn::String("Undefined"), vorn::String("Hold"),

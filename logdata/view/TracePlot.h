@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -98,6 +99,29 @@ struct TracePlotRequest : TimeSegmentQuery {
     LogTraceFuturePtr future;
     TracePlotData result;
 };
+
+// A marker of the log placed on the plot: column -1 before the view, N
+// after it, and its distance from the layer's base.
+struct PlottedMarker {
+    LogDataMarker marker;
+    int32_t column = 0;
+    double distance = 0.0;
+};
+
+struct MarkerPlotRequest : TimeSegmentQuery {
+    vorn::RefCountedGuardedPtr<LogFile> file;
+    LogTraceFuturePtr future;
+    std::deque<PlottedMarker> markers;
+};
+
+// The markers of a log against the request's columns, in list order: lap
+// boundaries of the beacon kind before and after the view, markers to be
+// plotted inside it. distanceAt gives a marker's distance from the layer's
+// base (none: 0). progress gets (markers visited, marker count).
+void placeMarkers(const std::deque<LogDataMarker>& markers, const std::vector<TimeValue>& columnTimes,
+                  int32_t columns, const std::function<double(TimeValue)>& distanceAt,
+                  std::deque<PlottedMarker>& out,
+                  const std::function<void(int64_t done, int64_t total)>& progress = {});
 
 // What a running job asks of its caller, between columns and blocks.
 struct TracePlotControl {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,7 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
 }
 
 // Equal column times over the request's time range, as a log file gives them.
-bool evenSegments(TracePlotRequest& r) {
+bool evenSegments(TimeSegmentQuery& r, LogFile*) {
     const TimeRange t = *r.viewRange.time();
     r.columnTimes.clear();
     for (int32_t k = 0; k <= r.columns; ++k)
@@ -61,7 +62,7 @@ TEST(LogViewAsyncTest, AThirdRequestWaitsForAFreeWorkerOfTwo) {
     const TracePlotRequest r = plotOf(LogChannelPtr(channel.get()), 50, 5000 * 1000);
     const LogTraceFuturePtr first = view.requestTrace(r);
     const LogTraceFuturePtr second = view.requestTrace(r);
-    ASSERT_TRUE(spinUntil([&] { return view.counts().plotting == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return view.counts().plotting == 2 && channel->waiters() == 2; }));
     const LogTraceFuturePtr third = view.requestTrace(r);
     // Not the head: cancelled, it waits until it reaches the head.
     const LogTraceFuturePtr fourth = view.requestTrace(r);
@@ -184,6 +185,64 @@ TEST(LogViewAsyncTest, LocksTakenAgainstTheOrderThrow) {
         }
     }
     EXPECT_FALSE(ViewLockOrder::holdsAny());
+}
+
+LogDataMarker marker(int64_t time, uint8_t kind, bool lapBoundary, bool plotted) {
+    LogDataMarker m;
+    m.time = TimeValue(time);
+    m.kind = kind;
+    m.enabled = lapBoundary ? 1 : 0;
+    m.active = plotted ? 1 : 0;
+    return m;
+}
+
+TEST(LogViewAsyncTest, MarkersFallIntoTheirColumns) {
+    const std::deque<LogDataMarker> markers = {
+        marker(5, 255, true, false),    // before the view, a lap boundary: column -1
+        marker(8, 3, true, true),       // before the view, not a beacon: dropped
+        marker(10, 1, false, true),     // exactly at the first boundary: column 0
+        marker(15, 1, false, false),    // not plotted
+        marker(20, 2, false, true),     // column 1
+        marker(30, 2, false, true),     // at the last boundary: after the view
+        marker(31, 255, true, false),   // after the view, a lap boundary: column N
+    };
+    std::deque<PlottedMarker> out;
+    std::vector<int64_t> visited;
+    placeMarkers(markers, viewtest::columnTimes({10, 20, 30}), 3, [](TimeValue t) { return double(t.count) * 2; },
+                 out, [&](int64_t done, int64_t) { visited.push_back(done); });
+    ASSERT_EQ(out.size(), 4u);
+    struct Want {
+        int64_t time;
+        int32_t column;
+    };
+    const Want want[] = {{5, -1}, {10, 0}, {20, 1}, {31, 3}};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].marker.time.count, want[i].time);
+        EXPECT_EQ(out[i].column, want[i].column);
+        EXPECT_EQ(out[i].distance, double(want[i].time) * 2);
+    }
+    EXPECT_EQ(visited.size(), markers.size());
+    placeMarkers(markers, {}, 3, {}, out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(LogViewAsyncTest, MarkerRequestsWithoutAnOpenFileFinishEmpty) {
+    LogViewAsync view(2, evenSegments);
+    view.start();
+    LogViewMarkers markers(view);
+    const RangeVariant range(TimeRange(TimeValue(0), TimeValue(100)));
+    markers.update({}, range, 10, false, TimeValue());
+    const LogTraceFuturePtr first = markers.future();
+    ASSERT_TRUE(first);
+    markers.update({}, range, 10, false, TimeValue());
+    EXPECT_EQ(markers.future().get(), first.get());  // the same question is not asked again
+    ASSERT_TRUE(spinUntil([&] {
+        markers.collect();
+        return !markers.future();
+    }));
+    std::deque<PlottedMarker> out(2);
+    markers.markers(out);
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ bool spinUntil(const std::function<bool()>& done) {
     return true;
 }
 
-bool evenSegments(TracePlotRequest& r) {
+bool evenSegments(TimeSegmentQuery& r, LogFile*) {
     const TimeRange t = *r.viewRange.time();
     r.columnTimes.clear();
     for (int32_t k = 0; k <= r.columns; ++k)

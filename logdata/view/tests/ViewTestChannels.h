@@ -105,9 +105,10 @@ public:
         m_wake.notify_all();
     }
     // Until a reader is held at the gate.
-    bool hasWaiter() {
+    bool hasWaiter() { return waiters() > 0; }
+    int waiters() {
         std::lock_guard<std::mutex> hold(m_lock);
-        return m_waiters > 0;
+        return m_waiters;
     }
 
 protected:
