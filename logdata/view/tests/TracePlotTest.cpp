@@ -1,8 +1,10 @@
 #include "logdata/view/TracePlot.h"
+#include "logdata/view/LimitsThread.h"
 #include "logdata/view/tests/ViewTestChannels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -193,6 +195,68 @@ TEST(TracePlotTest, StoppingMidJobLeavesAnEmptyResult) {
     ASSERT_EQ(sizes.size(), 200u);
     EXPECT_LT(sizes.front(), sizes.back());
     EXPECT_EQ(sizes.back(), out.points.size());
+}
+
+TEST(TracePlotTest, AWholeChannelMatchesABruteForceReductionAndItsPeaksStayInside) {
+    // 300,000 whole-numbered samples at 1 kHz (exact in floats, so peak
+    // entries carry no rounding).
+    const std::size_t n = 300000;
+    std::vector<double> values(n);
+    uint32_t noise = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        values[i] = std::round(800.0 * std::sin(double(i) / 5000.0)) + double((noise >> 16) % 101) - 50.0;
+    }
+    const int64_t period = 1000000;
+    LogChannelPtr channel(new TestChannel({}, values, period, 0));
+    const auto columnsOver = [&](int32_t columns) {
+        std::vector<TimeValue> times;
+        const int64_t span = int64_t(n) * period;
+        for (int32_t k = 0; k <= columns; ++k)
+            times.emplace_back(span * k / columns);
+        return times;
+    };
+
+    const std::vector<TimeValue> times = columnsOver(1920);
+    TracePlotData raw;
+    ASSERT_TRUE(plotTrace(request(channel, times), raw, {}));
+    std::vector<Expected> brute;
+    double lowest = values[0], highest = values[0];
+    for (int32_t k = 0; k < 1920; ++k) {
+        const std::size_t first = std::size_t((times[k].count + period - 1) / period);
+        const std::size_t end = std::min(n, std::size_t((times[k + 1].count + period - 1) / period));
+        double lo = values[first], hi = values[first];
+        for (std::size_t i = first; i < end; ++i) {
+            lo = std::min(lo, values[i]);
+            hi = std::max(hi, values[i]);
+        }
+        lowest = std::min(lowest, lo);
+        highest = std::max(highest, hi);
+        const bool falling = values[first] > values[end - 1];
+        brute.push_back({k, falling ? hi : lo});
+        if (lo != hi) brute.push_back({k, falling ? lo : hi});
+    }
+    expectPoints(raw, brute, "brute force");
+
+    // The limits pass over the same samples, then the peak path.
+    LogChannelPtr limited(new TestChannel({}, values, period, 0));
+    LimitsJob(limited).run();
+    EXPECT_EQ(limited->info()->dataRange.low, lowest);
+    EXPECT_EQ(limited->info()->dataRange.high, highest);
+    ASSERT_EQ(limited->peakDataSamplesPerEntry(), 256u);
+    TracePlotData peak;
+    TracePlotPath path;
+    ASSERT_TRUE(plotTrace(request(limited, columnsOver(600)), peak, {}, &path));
+    ASSERT_EQ(path, TracePlotPath::PeakData);
+    double peakLow = peak.points.front().value, peakHigh = peakLow;
+    for (const TracePoint& p : peak.points) {
+        peakLow = std::min(peakLow, p.value);
+        peakHigh = std::max(peakHigh, p.value);
+    }
+    EXPECT_GE(peakLow, lowest);
+    EXPECT_LE(peakHigh, highest);
+    EXPECT_EQ(peakLow, lowest);  // whole numbers: the envelope is exact
+    EXPECT_EQ(peakHigh, highest);
 }
 
 TEST(TracePlotTest, InterpolationNames) {
