@@ -213,7 +213,8 @@ void LimitsThread::run() {
             std::unique_lock<std::mutex> hold(m_lock);
             if (!m_task) {
                 m_busy = false;
-                m_wake.wait(hold);
+                // Read under the lock, which a stop request takes to wake us.
+                if (isRunning()) m_wake.wait(hold);
             }
             if (m_task && m_cancel.load() == 0) {
                 task = m_task;

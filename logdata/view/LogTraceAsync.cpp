@@ -45,7 +45,8 @@ void LogTraceAsync::run() {
             std::unique_lock<OrderedMutex> hold(m_lock);
             if (!m_pendingFuture) {
                 m_busy = false;
-                m_wake.wait(hold);
+                // Read under the lock, which a stop request takes to wake us.
+                if (isRunning()) m_wake.wait(hold);
             }
             if (!isRunning()) return;
             if (!m_pendingFuture) continue;

@@ -33,9 +33,11 @@ LogViewAsync::LogViewAsync(std::size_t poolSize, SegmentReader reader)
 
 LogViewAsync::~LogViewAsync() {
     Thread::requestStop();
-    for (const auto& worker : m_workers)
-        if (worker) worker->join();
+    // This thread first, so that it makes no worker after the others stop;
+    // the workers then end before the lists they report into go.
     join();
+    for (const auto& worker : m_workers)
+        if (worker) worker->stopAndJoin();
 }
 
 bool LogViewAsync::readFileSegments(TimeSegmentQuery& request, LogFile* file) {
@@ -256,7 +258,10 @@ void LogViewAsync::run() {
         while (isRunning()) {
             {
                 std::unique_lock<OrderedMutex> hold(m_lock);
-                if ((m_pending.empty() || allWorkersBusy()) && m_markerPending.empty()) m_wake.wait(hold);
+                // The running flag is read under the lock: a stop request
+                // takes the lock before it wakes this thread.
+                if (isRunning() && (m_pending.empty() || allWorkersBusy()) && m_markerPending.empty())
+                    m_wake.wait(hold);
                 if (!isRunning()) return;
                 while (!m_pending.empty() && m_pending.front().future && m_pending.front().future->isCancelled())
                     m_pending.pop_front();

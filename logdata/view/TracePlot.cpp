@@ -2,11 +2,13 @@
 
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/SampleBlock.h"
+#include "logdata/files/SampleRate.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace yev {
@@ -167,11 +169,34 @@ bool plotPeakData(const TracePlotRequest& r, int32_t n, double f, double o, Poin
     return true;
 }
 
+// Doubles, by far the most common samples, without the call.
+inline double valueOf(const PackedSample& s) {
+    if (s.type == 0x48) {
+        double d;
+        std::memcpy(&d, &s.payload, sizeof d);
+        return d;
+    }
+    return sampleAsDouble(s);
+}
+
 double rawValue(const ChannelSampleReader& reader) {
     uint32_t count = 0;
     const PackedSample* s = reader.blockSamples(count);
-    return count ? sampleAsDouble(*s) : std::numeric_limits<double>::quiet_NaN();
+    return count ? valueOf(*s) : std::numeric_limits<double>::quiet_NaN();
 }
+
+// A fixed rate: sample i is at first + i x period, so a column's samples
+// are a run of indexes and need no time each.
+struct FixedRate {
+    bool fixed = false;
+    int64_t first = 0;
+    int64_t period = 0;
+    // The first index at or after t.
+    uint64_t indexFrom(TimeValue t) const {
+        const int64_t d = t.count - first;
+        return d <= 0 ? 0 : uint64_t((d + period - 1) / period);
+    }
+};
 
 void plotRawSamples(ChannelSampleReader& reader, const TracePlotRequest& r, int32_t n, double f, double o,
                     PointWriter& out, TracePlotData& data, const TracePlotControl& control) {
@@ -184,6 +209,12 @@ void plotRawSamples(ChannelSampleReader& reader, const TracePlotRequest& r, int3
     double carried = seekOK ? rawValue(reader) : 0.0;
     int64_t repeats = 0;
     const int32_t mode = reader.interpolation();
+    FixedRate rate;
+    if (r.channel->info()->sampleRate().kind() == SampleRate::Fixed && reader.sampleCount() > 1) {
+        rate.first = firstTime.count;
+        rate.period = (reader.timeOfIndex(1) - firstTime).count;
+        rate.fixed = rate.period > 0;
+    }
 
     const auto sampleCount = [&]() -> int32_t {
         if (startIndex == ChannelSampleReader::kNoIndex) return 0;
@@ -223,6 +254,31 @@ void plotRawSamples(ChannelSampleReader& reader, const TracePlotRequest& r, int3
                 first = t <= end ? rawValue(reader) : carried;
                 minimum = maximum = last = first;
                 TimeValue now = t;
+                if (rate.fixed && now < end) {
+                    // Every sample up to the column's end, block by block.
+                    const uint64_t endIndex = rate.indexFrom(end);
+                    reader.next();
+                    while (!reader.atEnd() && reader.position() < endIndex) {
+                        uint32_t count = 0;
+                        const PackedSample* samples = reader.blockSamples(count);
+                        const uint32_t k = uint32_t(std::min<uint64_t>(count, endIndex - reader.position()));
+                        double lo = minimum, hi = maximum;
+                        for (uint32_t i = 0; i < k; ++i) {
+                            const double v = valueOf(samples[i]);
+                            if (!(lo < v)) lo = v;
+                            if (!(hi > v)) hi = v;
+                        }
+                        if (k > 0) {
+                            moved = true;
+                            last = valueOf(samples[k - 1]);
+                        }
+                        minimum = lo;
+                        maximum = hi;
+                        reader.advance(k);
+                        if (stopRequested(control)) return;
+                    }
+                    now = end;
+                }
                 while (now < end) {
                     reader.next();
                     if (reader.atEnd()) break;

@@ -9,6 +9,7 @@
 #include "logdata/config/RangeVariant.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogFile.h"
+#include "logdata/files/LogValueTypes.h"
 #include "logdata/files/TimeValue.h"
 
 #include <atomic>
