@@ -51,6 +51,7 @@
 #include "logdata/formats/LogFileTypes.h"
 #include "logdata/formats/gui/SetupAclPasswordDialog.h"
 #include "logdata/logger/UserFormatter.h"
+#include "logdata/view/LimitsThread.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
@@ -129,6 +130,8 @@ void registerLogFormatDetection() {
     // A protected log asks for its group password once per run.
     yev::installSetupAclAccessGate();
     yev::installUserFormatter();
+    // Channels of opened logs get their limits on the limits threads.
+    yev::LimitsThread::install();
     yev::setLogDefinitionOpener([](const vorncom::EcuIdentity& identity) { return vorncom::openVyn(identity); });
     // Logs' temporary files go into the program's own folder, which goes
     // with it on the way out.

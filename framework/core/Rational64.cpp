@@ -54,6 +54,10 @@ uint64_t greatestCommonDivisor(uint64_t x, uint64_t y) {
     return r == 0 ? y : greatestCommonDivisor(y, r);
 }
 
+int64_t greatestCommonDivisorAbs(int64_t x, int64_t y) {
+    return static_cast<int64_t>(greatestCommonDivisor(static_cast<uint64_t>(x), static_cast<uint64_t>(y)));
+}
+
 int64_t leastCommonMultiple(int64_t x, int64_t y) {
     const int64_t g = greatestCommonDivisor(x, y);
     const int64_t larger = x > y ? x : y;
@@ -116,6 +120,33 @@ Rational64 operator*(const Rational64& a, const Rational64& b) {
         if (!fits(n) || !fits(d)) throw std::overflow_error("Rational64: product out of range");
     }
     return Rational64(static_cast<int64_t>(n), static_cast<int64_t>(d));
+}
+
+Rational64 multiply(const Rational64& a, const Rational64& b) {
+    int64_t an = a.numerator, ad = a.denominator, bn = b.numerator, bd = b.denominator;
+    if (an == 0 || bn == 0) return Rational64(0, 1);
+    if (an == ad) return b;
+    if (bn == bd) return a;
+    if (an == bd) return Rational64(bn, ad);
+    if (bn == ad) return Rational64(an, bd);
+    int64_t n = 0, d = 0;
+    const auto overflows = [&] { return __builtin_mul_overflow(an, bn, &n) | __builtin_mul_overflow(ad, bd, &d); };
+    if (!overflows()) return Rational64(n, d);
+    const int64_t g1 = greatestCommonDivisorAbs(an, bd);
+    an /= g1;
+    bd /= g1;
+    const int64_t g2 = greatestCommonDivisorAbs(bn, ad);
+    bn /= g2;
+    ad /= g2;
+    const auto magnitude = [](int64_t v) { return v < 0 ? ~uint64_t(v) + 1 : uint64_t(v); };
+    while (overflows()) {
+        int64_t& num = magnitude(an) >= magnitude(bn) ? an : bn;
+        int64_t& den = magnitude(ad) >= magnitude(bd) ? ad : bd;
+        if (magnitude(num) < 2 || magnitude(den) < 2) throw std::domain_error("Rational: Can't reduce terms");
+        num /= 2;
+        den /= 2;
+    }
+    return Rational64(n, d);
 }
 
 }  // namespace vorn

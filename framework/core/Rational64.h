@@ -55,11 +55,22 @@ Rational64 operator-(const Rational64& a, const Rational64& b);
 // common divisor first; std::overflow_error when even that does not fit.
 Rational64 operator*(const Rational64& a, const Rational64& b);
 
+// The product for time arithmetic that must not fail on wide terms: the
+// cancelling pairs (a factor equal to 1, or a numerator equal to the other's
+// denominator) first, then the plain products; when one overflows, the terms
+// are reduced crosswise by their common divisors and, while it still
+// overflows, the larger numerator and denominator terms are halved together,
+// so the result approximates the product. std::domain_error "Rational: Can't
+// reduce terms" when a term to halve is already below 2. Not normalised.
+Rational64 multiply(const Rational64& a, const Rational64& b);
+
 // Euclid's algorithm; std::runtime_error "gcd: x and y must be positive"
 // when either value is zero or negative. The unsigned form takes absolute
 // values first and keeps the same rule.
 int64_t greatestCommonDivisor(int64_t x, int64_t y);
 uint64_t greatestCommonDivisor(uint64_t x, uint64_t y);
+// greatestCommonDivisor of the absolute values.
+int64_t greatestCommonDivisorAbs(int64_t x, int64_t y);
 // (larger / gcd) * smaller; throws as greatestCommonDivisor does.
 int64_t leastCommonMultiple(int64_t x, int64_t y);
 

@@ -3,8 +3,11 @@
 #include "framework/platform/ErrorText.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vorn::platform {
@@ -23,6 +26,19 @@ bool setCurrentThreadName(const std::string& name) {
     if (rc == 0) return true;
     setLastError(winErrorFromErrno(rc));
     return false;
+}
+
+unsigned processorCount() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
+}
+
+bool lowerCurrentThreadPriority() {
+    // On Linux a thread id names one thread to setpriority.
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    const int now = ::getpriority(PRIO_PROCESS, tid);
+    if (now >= 5) return true;
+    return ::setpriority(PRIO_PROCESS, tid, 5) == 0;
 }
 
 }  // namespace vorn::platform

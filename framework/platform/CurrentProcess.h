@@ -21,4 +21,12 @@ std::optional<std::string> environmentVariable(const std::string& name);
 // names outright, so the name is cut to 15 bytes first.
 bool setCurrentThreadName(const std::string& name);
 
+// The processors the system reports (std::thread::hardware_concurrency), 1
+// when it reports none.
+unsigned processorCount();
+
+// Lowers the calling thread below normal priority (nice +5 through
+// setpriority on the thread). False when the system refused it.
+bool lowerCurrentThreadPriority();
+
 }  // namespace vorn::platform

@@ -1,5 +1,7 @@
 #include "logdata/logger/TaskProgress.h"
 
+#include "framework/core/Translator.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,17 +65,46 @@ std::vector<TaskProgressPtr> TaskProgressHandler::tasks() const {
     return m_tasks;
 }
 
+vorn::String plotChannelTitle(const vorn::String& channel) {
+    return vorn::tr("Plot Channel '%0'").arg(channel);
+}
+
+vorn::String calculateLimitsTitle(const vorn::String& channel) {
+    return vorn::tr("Calculate Limits: %0").arg(channel);
+}
+
+vorn::String readTimeSegmentsTitle() { return vorn::tr("Read Time Segments"); }
+
+namespace {
+
+// done x 1000 / (total x parts) + part x 1000 / parts in integers; in
+// 128 bits so that wide counts cannot overflow.
+int64_t perMilleOf(int64_t done, int64_t total, int32_t part, int32_t parts) {
+    if (total == 0 || parts == 0) return 0;
+    return int64_t(__int128(done) * 1000 / (__int128(total) * parts)) + int64_t(part) * 1000 / parts;
+}
+
+}  // namespace
+
 ProgressReporter::ProgressReporter(const vorn::String& name, TaskProgressHandler& handler)
     : m_handler(handler), m_task(handler.beginTask(name)) {
     ++m_task->m_users;
 }
 
+ProgressReporter::ProgressReporter(const TaskProgressPtr& task, TaskProgressHandler& handler)
+    : m_handler(handler), m_task(task) {
+    ++m_task->m_users;
+}
+
+ProgressReporter::ProgressReporter(ProgressReporter& parent, int32_t parts)
+    : m_handler(parent.m_handler), m_parent(&parent), m_parts(parts) {}
+
 ProgressReporter::~ProgressReporter() {
-    if (--m_task->m_users == 0) m_handler.endTask(m_task.get());
+    if (m_task && --m_task->m_users == 0) m_handler.endTask(m_task.get());
 }
 
 void ProgressReporter::update(int32_t done, int32_t total) {
-    if (m_forward) {
+    if (m_forward || m_parent) {
         update64(done, total);
         return;
     }
@@ -87,11 +118,37 @@ void ProgressReporter::update64(int64_t done, int64_t total) {
         m_forward(done, total);
         return;
     }
-    // In long double, so that done x 1000 cannot overflow.
-    const int64_t perMille = total == 0 ? 0 : int64_t((long double)done * 1000.0L / (long double)total);
+    if (m_parent) {
+        // Straight into per-mille of the parent, with this child's slice.
+        const int64_t t = perMilleOf(done, total, m_part, m_parts);
+        m_last = t;
+        m_parent->passUp(t);
+        return;
+    }
+    passUp(perMilleOf(done, total, 0, 1));
+}
+
+void ProgressReporter::updatePart(int32_t part, int32_t parts, int64_t done, int64_t total) {
+    passUp(perMilleOf(done, total, part, parts));
+}
+
+void ProgressReporter::passUp(int64_t perMille) {
+    if (m_parent) {
+        m_last = perMille;
+        m_parent->passUp(m_parts == 0 ? 0 : perMille / m_parts + int64_t(m_part) * 1000 / m_parts);
+        return;
+    }
     if (perMille == m_last) return;
     m_last = perMille;
     m_handler.reportProgress(*m_task, double(perMille) / 1000.0);
+}
+
+void ProgressReporter::setFraction(double fraction) {
+    if (m_parent) {
+        m_parent->setFraction(fraction);
+        return;
+    }
+    m_handler.reportProgress(*m_task, fraction);
 }
 
 }  // namespace yev

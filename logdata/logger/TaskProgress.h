@@ -64,14 +64,26 @@ private:
     uint32_t m_nextId = 0;
 };
 
-// What a worker holds for one task: begins it on construction and ends it
-// when the last handle on it goes.
+// The titles of the log workers' tasks, translated; %0 is the channel's name.
+vorn::String plotChannelTitle(const vorn::String& channel);
+vorn::String calculateLimitsTitle(const vorn::String& channel);
+vorn::String readTimeSegmentsTitle();
+
+// What a worker holds for one task. A root (made with a title, or joining a
+// root's record) begins the task on construction and ends it when the last
+// scope on its record goes. A child covers part `part` of `parts` equal
+// parts of its parent's work and only passes its progress up; values are
+// kept in per-mille of the scope that holds them.
 class ProgressReporter {
 public:
     using Forward = std::function<void(int64_t done, int64_t total)>;
 
     explicit ProgressReporter(const vorn::String& name,
                               TaskProgressHandler& handler = TaskProgressHandler::instance());
+    // A second root scope on the record of an open one.
+    ProgressReporter(const TaskProgressPtr& task, TaskProgressHandler& handler);
+    // A child of the given scope, which must outlive it.
+    ProgressReporter(ProgressReporter& parent, int32_t parts);
     ~ProgressReporter();
     ProgressReporter(const ProgressReporter&) = delete;
     ProgressReporter& operator=(const ProgressReporter&) = delete;
@@ -80,16 +92,34 @@ public:
     void setForward(Forward forward) { m_forward = std::move(forward); }
 
     // Reports done / total (1 when total is 0) when done differs from the
-    // last value reported.
+    // last value reported; a child passes it up as update64.
     void update(int32_t done, int32_t total);
     // Reports in whole per-mille steps, each step once.
     void update64(int64_t done, int64_t total);
+    // done of total within slice part of parts of this scope's own work.
+    void updatePart(int32_t part, int32_t parts, int64_t done, int64_t total);
+    // Stores the fraction as it is (0 at a job's start, 1 at its end); a
+    // child hands it to its root.
+    void setFraction(double fraction);
 
-    TaskProgressInfo& task() const { return *m_task; }
+    // A child moves to its next slice after each one; never above parts.
+    void setPart(int32_t part) { m_part = part < m_parts ? part : m_parts; }
+    int32_t part() const { return m_part; }
+    int32_t parts() const { return m_parts; }
+    bool isChild() const { return m_parent != nullptr; }
+
+    // The root's record (a child answers its root's).
+    TaskProgressInfo& task() const { return m_parent ? m_parent->task() : *m_task; }
 
 private:
+    // Takes a value in per-mille of this scope up to the root.
+    void passUp(int64_t perMille);
+
     TaskProgressHandler& m_handler;
     TaskProgressPtr m_task;
+    ProgressReporter* m_parent = nullptr;
+    int32_t m_part = 0;
+    int32_t m_parts = 1;
     int64_t m_last = -1;
     Forward m_forward;
 };

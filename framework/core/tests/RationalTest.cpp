@@ -68,5 +68,43 @@ TEST(RationalTest, CountsMakeSeconds) {
     EXPECT_TRUE(Rational::fromMilliseconds(-20).identical(Rational(-20, 1000)));
 }
 
+TEST(RationalTest, MultiplyCancelsPairsAndApproximatesWideProducts) {
+    struct Case {
+        Rational a, b, expected;
+    };
+    const Case exact[] = {
+        {Rational(1, 3), Rational(3, 7), Rational(1, 7)},
+        {Rational(5, 5), Rational(2, 9), Rational(2, 9)},
+        {Rational(2, 9), Rational(4, 4), Rational(2, 9)},
+        {Rational(3, 7), Rational(5, 3), Rational(5, 7)},
+        {Rational(0, 7), Rational(5, 3), Rational(0, 1)},
+        {Rational(2, 3), Rational(4, 5), Rational(8, 15)},
+    };
+    for (const Case& c : exact) {
+        const Rational r = multiply(c.a, c.b);
+        EXPECT_TRUE(r.identical(c.expected)) << r.numerator << "/" << r.denominator;
+    }
+
+    // Both numerators 2^40: reduced crosswise where that suffices, else
+    // approximated, never wrapped around.
+    const int64_t p40 = int64_t(1) << 40;
+    const Rational reduced = multiply(Rational(p40, 1 << 20), Rational(p40, 3));
+    EXPECT_EQ(reduced.normalised(), Rational(int64_t(1) << 60, 3).normalised());
+    const Rational a(p40 + 1, (int64_t(1) << 30) + 1), b(p40 + 3, (int64_t(1) << 30) + 7);
+    const Rational approx = multiply(a, b);
+    EXPECT_GT(approx.numerator, 0);
+    EXPECT_GT(approx.denominator, 0);
+    EXPECT_NEAR(approx.toDouble() / (a.toDouble() * b.toDouble()), 1.0, 1e-5);
+
+    try {
+        multiply(Rational(p40, 3), Rational(p40, 5));
+        FAIL() << "an unrepresentable product was returned";
+    } catch (const std::domain_error& e) {
+        EXPECT_STREQ(e.what(), "Rational: Can't reduce terms");
+    }
+    EXPECT_EQ(greatestCommonDivisorAbs(-12, 18), 6);
+    EXPECT_THROW(greatestCommonDivisorAbs(0, 4), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
+#include <variant>
 
 using namespace yev;
 
@@ -46,4 +48,109 @@ TEST(RangeVariantTest, RangesInEachPlotMode) {
     EXPECT_EQ(rangeInMode(byTime, done, 1), RangeVariant(DistanceRange{3, 4}));
     EXPECT_EQ(rangeInMode(RangeVariant(DistanceRange{7, 8}), done, 0), RangeVariant(done.time));
     EXPECT_THROW(rangeInMode(byTime, done, 2), std::domain_error);
+}
+
+namespace {
+
+AxisValue ns(int64_t n) { return AxisValue(TimeValue(n)); }
+
+}  // namespace
+
+TEST(RangeVariantTest, AxisValuesCombineWithinTheirKindOnly) {
+    EXPECT_EQ((ns(5) + ns(-7)).time(), TimeValue(-2));
+    EXPECT_DOUBLE_EQ((AxisValue(2.5) - AxisValue(1.0)).distance(), 1.5);
+    EXPECT_THROW(ns(1) + AxisValue(1.0), std::bad_variant_access);
+    EXPECT_THROW(AxisValue(1.0) - ns(1), std::bad_variant_access);
+    // Every time orders before every distance, whatever the values.
+    EXPECT_TRUE(ns(1000000000) < AxisValue(-1e9));
+    EXPECT_FALSE(AxisValue(-1e9) < ns(0));
+    EXPECT_TRUE(ns(-3) < ns(2));
+    EXPECT_TRUE(AxisValue(0.25) < AxisValue(0.5));
+}
+
+TEST(RangeVariantTest, RangesFromTwoValuesAndTheirBounds) {
+    const RangeVariant time(ns(5), ns(2));
+    EXPECT_EQ(time, RangeVariant(TimeRange(TimeValue(2), TimeValue(5))));
+    EXPECT_EQ(time.start().time(), TimeValue(2));
+    EXPECT_EQ(time.span().time(), TimeValue(3));
+    EXPECT_DOUBLE_EQ(RangeVariant(ns(1500000000), ns(4000000000)).startSeconds(), 1.5);
+    EXPECT_DOUBLE_EQ(RangeVariant(ns(1500000000), ns(4000000000)).spanSeconds(), 2.5);
+    EXPECT_DOUBLE_EQ(RangeVariant(AxisValue(3.0), AxisValue(-1.0)).spanSeconds(), 4.0);
+    try {
+        RangeVariant(ns(1), AxisValue(2.0));
+        FAIL() << "mixed kinds accepted";
+    } catch (const std::domain_error& e) {
+        EXPECT_STREQ(e.what(), "RangeVariant incompatible types");
+    }
+    // A NaN never swaps the two ends.
+    const DistanceRange withNan(std::nan(""), 1.0);
+    EXPECT_TRUE(std::isnan(withNan.start));
+    EXPECT_EQ(withNan.end, 1.0);
+}
+
+TEST(RangeVariantTest, InterpolationTruncatesTimesAndDoesNotClamp) {
+    const RangeVariant time(ns(0), ns(3));
+    const RangeVariant distance(AxisValue(0.0), AxisValue(3.0));
+    EXPECT_EQ(time.lerp(0.5).time(), TimeValue(1));
+    EXPECT_EQ(time.lerp(-0.5).time(), TimeValue(-1));
+    EXPECT_EQ(time.lerp(2.0).time(), TimeValue(6));
+    EXPECT_DOUBLE_EQ(distance.lerp(0.5).distance(), 1.5);
+    EXPECT_DOUBLE_EQ(time.invLerp(ns(6)), 2.0);
+    EXPECT_DOUBLE_EQ(distance.invLerp(AxisValue(-1.5)), -0.5);
+    EXPECT_EQ(RangeVariant(ns(4), ns(4)).invLerp(ns(100)), 0.0);
+    EXPECT_EQ(RangeVariant(AxisValue(2.0), AxisValue(2.0)).invLerp(AxisValue(7.0)), 0.0);
+    try {
+        time.invLerp(AxisValue(1.0));
+        FAIL() << "mixed kinds accepted";
+    } catch (const std::domain_error& e) {
+        EXPECT_STREQ(e.what(), "RangeVariant::invLerp: incompatible types");
+    }
+    EXPECT_THROW(RangeVariant().lerp(0.5), std::domain_error);
+}
+
+TEST(RangeVariantTest, IntersectionsAndSwap) {
+    struct Case {
+        RangeVariant a, b, expected;
+    };
+    const Case cases[] = {
+        {RangeVariant(ns(0), ns(10)), RangeVariant(ns(4), ns(20)), RangeVariant(ns(4), ns(10))},
+        {RangeVariant(ns(0), ns(1)), RangeVariant(ns(5), ns(6)), RangeVariant(ns(5), ns(5))},
+        {RangeVariant(AxisValue(0.0), AxisValue(1.0)), RangeVariant(AxisValue(5.0), AxisValue(6.0)),
+         RangeVariant(AxisValue(5.0), AxisValue(5.0))},
+        {RangeVariant(ns(7), ns(9)), RangeVariant(AxisValue(7.0), AxisValue(9.0)), RangeVariant(TimeRange())},
+    };
+    for (const Case& c : cases) EXPECT_EQ(intersect(c.a, c.b), c.expected);
+
+    RangeVariant a(ns(1), ns(2)), b(AxisValue(3.0), AxisValue(4.0));
+    swap(a, b);
+    EXPECT_EQ(a, RangeVariant(DistanceRange(3.0, 4.0)));
+    EXPECT_EQ(b, RangeVariant(TimeRange(TimeValue(1), TimeValue(2))));
+}
+
+TEST(RangeVariantTest, CursorsHoldOneKindAtATime) {
+    LogCursor c(ns(42));
+    EXPECT_TRUE(c.timeBased);
+    EXPECT_TRUE(c.hasTime);
+    c.setDistance(12.5);
+    EXPECT_FALSE(c.timeBased);
+    EXPECT_FALSE(c.hasTime);
+    EXPECT_TRUE(c.hasDistance);
+    EXPECT_EQ(c.time, TimeValue(0));
+    EXPECT_EQ(c.toAxisValue(), AxisValue(12.5));
+
+    LogCursor nanA, nanB;
+    nanA.setDistance(std::nan(""));
+    nanB.setDistance(std::nan(""));
+    EXPECT_FALSE(nanA == nanB);
+    EXPECT_FALSE(nanA == nanA);
+
+    // The left operand's kind decides.
+    const LogCursor t1(ns(10)), t2(ns(3)), d(AxisValue(2.0));
+    EXPECT_EQ((t1 + t2).time, TimeValue(13));
+    EXPECT_EQ((-t1).time, TimeValue(-10));
+    EXPECT_DOUBLE_EQ((d + LogCursor(AxisValue(0.5))).distance, 2.5);
+    EXPECT_TRUE(t2 < t1);
+    EXPECT_TRUE(t1 > t2);
+    EXPECT_FALSE(d > d);
+    EXPECT_EQ(LogCursor(ns(5)), LogCursor(ns(5)));
 }

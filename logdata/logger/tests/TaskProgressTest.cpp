@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -87,4 +88,69 @@ TEST(TaskProgressTest, WorkersOnManyThreadsShareOneList) {
     EXPECT_EQ(handler.listGeneration(), 1u + 2u * kThreads * kTasksEach);
     EXPECT_EQ(handler.progressGeneration(), 1u + 5u * kThreads * kTasksEach);
     EXPECT_EQ(handler.beginTask(String(L"last"))->id(), uint32_t(kThreads * kTasksEach));
+}
+
+TEST(TaskProgressTest, TwoScopesOnOneRecordKeepItListed) {
+    TaskProgressHandler handler;
+    auto first = std::make_unique<ProgressReporter>(String(L"Calculate Limits: rpm"), handler);
+    {
+        ProgressReporter second(TaskProgressPtr(&first->task()), handler);
+        EXPECT_EQ(first->task().users(), 2);
+        first.reset();
+        ASSERT_EQ(handler.tasks().size(), 1u);
+    }
+    EXPECT_TRUE(handler.tasks().empty());
+}
+
+TEST(TaskProgressTest, ChildScopesPassTheirSliceUpToTheRoot) {
+    struct Case {
+        int32_t childPart, childParts;
+        bool partForm;  // updatePart (1, 4, 1, 2) instead of update64 (1, 2)
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {1, 4, false, 375},
+        {0, 2, true, 187},
+        {3, 4, false, 875},
+        {0, 0, false, 0},  // no parts: 0 of the parent
+    };
+    for (const Case& c : cases) {
+        TaskProgressHandler handler;
+        ProgressReporter root(String(L"Plot Channel 'x'"), handler);
+        ProgressReporter child(root, c.childParts);
+        child.setPart(c.childPart);
+        if (c.partForm)
+            child.updatePart(1, 4, 1, 2);
+        else
+            child.update64(1, 2);
+        EXPECT_EQ(root.task().progress(), c.expected) << c.childPart << "/" << c.childParts;
+        EXPECT_EQ(&child.task(), &root.task());
+    }
+
+    TaskProgressHandler handler;
+    ProgressReporter root(String(L"r"), handler);
+    root.updatePart(1, 4, 1, 2);
+    EXPECT_EQ(root.task().progress(), 375);
+    root.update64(1, 3);
+    const uint32_t generation = handler.progressGeneration();
+    root.update64(1, 3);
+    EXPECT_EQ(root.task().progress(), 333);
+    EXPECT_EQ(handler.progressGeneration(), generation);  // reported once
+    // A grandchild: part 1 of 2 of a child that is part 1 of 2 at its end.
+    ProgressReporter child(root, 2);
+    child.setPart(1);
+    ProgressReporter grandchild(child, 2);
+    grandchild.setPart(1);
+    grandchild.update64(1, 1);
+    EXPECT_EQ(root.task().progress(), 1000);
+    child.setPart(5);
+    EXPECT_EQ(child.part(), 2);  // never above parts
+    root.setFraction(-0.25);
+    EXPECT_EQ(root.task().progress(), -1);
+}
+
+TEST(TaskProgressTest, TitlesFillInTheChannel) {
+    EXPECT_EQ(plotChannelTitle(String(L"rpm")), String(L"Plot Channel 'rpm'"));
+    EXPECT_EQ(calculateLimitsTitle(String(L"rpm")), String(L"Calculate Limits: rpm"));
+    EXPECT_EQ(readTimeSegmentsTitle(), String(L"Read Time Segments"));
 }

@@ -1,0 +1,367 @@
+// The log view's work off the GUI thread against bare loops over the same
+// file-backed samples (one channel of 2-byte samples in a temporary file):
+// - the raw plotting path into 1920 columns for 10^5, 10^7 and 360 million
+//   samples, against a bare min/max loop into column arrays;
+// - the peak path over 360 million samples after their limits, against one
+//   60 Hz frame;
+// - a zoom to 1/1000 of the 360 million samples, request to final points
+//   through a view's worker, against the raw path over the samples in view;
+// - the first partial result of a 360-million-sample raw plot, against the
+//   one-second partial period;
+// - the limits of 360 million samples, against a bare min/max/sum loop
+//   (counter "rss_mb": the growth of the resident memory, goal 64 MB);
+// - 20 views plotting one 10^7-sample channel at once, against one view's
+//   time x 20 / processors.
+//   build/bench/log_view_bench [--benchmark_filter=...] [--benchmark_repetitions=3]
+// CI runs the 10^5 and 10^7 rows (see bench/CMakeLists.txt); the 360-million
+// rows write a 720 MB file under /tmp, removed at exit.
+#include "bench/BenchRatios.h"
+#include "framework/platform/CurrentProcess.h"
+#include "logdata/files/SampleBlock.h"
+#include "logdata/view/LimitsThread.h"
+#include "logdata/view/LogViewAsync.h"
+#include "logdata/view/TracePlot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kPeriod = 1000000;  // 1 kHz
+constexpr int32_t kColumns = 1920;
+constexpr int64_t kFull = 360000000;
+
+// The temporary file of n samples, written once per size.
+class SampleFile {
+public:
+    static const SampleFile& of(int64_t n) {
+        static std::map<int64_t, std::unique_ptr<SampleFile>> files;
+        auto& f = files[n];
+        if (!f) f.reset(new SampleFile(n));
+        return *f;
+    }
+    ~SampleFile() {
+        ::close(m_fd);
+        std::remove(m_path.c_str());
+    }
+    int fd() const { return m_fd; }
+    int64_t count() const { return m_count; }
+
+private:
+    explicit SampleFile(int64_t n) : m_count(n) {
+        m_path = "/tmp/log_view_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".raw";
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        std::vector<int16_t> chunk(1 << 20);
+        uint32_t noise = 1;
+        for (int64_t done = 0; done < n;) {
+            const int64_t k = std::min<int64_t>(int64_t(chunk.size()), n - done);
+            for (int64_t i = 0; i < k; ++i) {
+                noise = noise * 1103515245u + 12345u;
+                chunk[size_t(i)] =
+                    int16_t(8000.0 * std::sin(double(done + i) / 50000.0) + double((noise >> 16) % 2001) - 1000.0);
+            }
+            if (::write(m_fd, chunk.data(), size_t(k) * 2) != k * 2) std::abort();
+            done += k;
+        }
+    }
+    std::string m_path;
+    int m_fd = -1;
+    int64_t m_count;
+};
+
+// A fixed-rate channel over the file, decoding its 2-byte elements.
+class FileChannel : public yev::LogChannel {
+public:
+    explicit FileChannel(const SampleFile& file) : LogChannel(info(file.count()), nullptr), m_file(file) {}
+
+    static yev::LogChannelInfoPtr info(int64_t n) {
+        yev::LogChannelInfoPtr i(new yev::LogChannelInfo());
+        i->name = vorn::String("bench");
+        i->setFlag(yev::LogChannelInfo::FieldDecode, false);
+        i->layout.setRawType(0x48);
+        i->setFlag(yev::LogChannelInfo::OwnData, true);
+        i->setFlag(yev::LogChannelInfo::AutoRange, true);
+        i->rate = yev::SampleRate::fromNanoseconds(uint64_t(kPeriod));
+        i->sampleCount = uint64_t(n);
+        i->interpolation = 0;
+        return i;
+    }
+    uint32_t readSamples(yev::SampleBlock& block, uint64_t& next) override {
+        const uint64_t size = uint64_t(m_file.count());
+        const uint64_t first = block.start;
+        const uint32_t n = first >= size ? 0 : uint32_t(std::min<uint64_t>(block.count, size - first));
+        thread_local std::vector<int16_t> raw;
+        raw.resize(n);
+        if (::pread(m_file.fd(), raw.data(), size_t(n) * 2, off_t(first * 2)) != ssize_t(n) * 2) std::abort();
+        for (uint32_t k = 0; k < n; ++k)
+            block.samples[k] = yev::doubleSample(double(raw[k]));
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(yev::TimeValue t, uint64_t& index) override {
+        const int64_t i = std::max<int64_t>(0, t.count / kPeriod);
+        index = uint64_t(std::min<int64_t>(i, m_file.count() - 1));
+        return i < m_file.count();
+    }
+    yev::TimeValue timeAtIndex(uint64_t i) override {
+        return yev::TimeValue(int64_t(std::min<uint64_t>(i, uint64_t(m_file.count() - 1))) * kPeriod);
+    }
+    bool hasSamples() override { return m_file.count() > 0; }
+    bool onChannelChanged(yev::LogChannel&) override { return false; }
+    yev::TimeValue duration() override { return timeAtIndex(uint64_t(m_file.count())); }
+    bool valueRange(double&, double&) override { return false; }
+    bool isComputed() const override { return false; }
+
+private:
+    const SampleFile& m_file;
+};
+
+std::vector<yev::TimeValue> columnTimes(int64_t first, int64_t last, int32_t columns) {
+    std::vector<yev::TimeValue> times;
+    for (int32_t k = 0; k <= columns; ++k)
+        times.emplace_back((first + (last - first) * k / columns) * kPeriod);
+    return times;
+}
+
+yev::TracePlotRequest plotRequest(const yev::LogChannelPtr& channel, int64_t first, int64_t last, bool peaks) {
+    yev::TracePlotRequest r;
+    r.channel = channel;
+    r.columns = kColumns;
+    r.viewRange = yev::RangeVariant(yev::TimeRange(yev::TimeValue(first * kPeriod), yev::TimeValue(last * kPeriod)));
+    r.columnTimes = columnTimes(first, last, kColumns);
+    r.usePeakData = peaks ? 1 : 0;
+    return r;
+}
+
+bool evenSegments(yev::TimeSegmentQuery& r, yev::LogFile*) {
+    const yev::TimeRange t = *r.viewRange.time();
+    r.columnTimes.clear();
+    for (int32_t k = 0; k <= r.columns; ++k)
+        r.columnTimes.push_back(t.start + yev::TimeValue((t.end - t.start).count * k / r.columns));
+    return true;
+}
+
+// The same samples into per-column minimum and maximum arrays, no reader.
+void bareColumns(const SampleFile& file, int64_t first, int64_t last, std::vector<double>& lo, std::vector<double>& hi) {
+    lo.assign(kColumns, 1e300);
+    hi.assign(kColumns, -1e300);
+    std::vector<int16_t> chunk(1 << 16);
+    const int64_t span = last - first;
+    int32_t column = 0;
+    int64_t columnEnd = first + span / kColumns;
+    for (int64_t at = first; at < last;) {
+        const int64_t k = std::min<int64_t>(int64_t(chunk.size()), last - at);
+        if (::pread(file.fd(), chunk.data(), size_t(k) * 2, off_t(at * 2)) != k * 2) std::abort();
+        for (int64_t i = 0; i < k; ++i) {
+            while (at + i >= columnEnd && column < kColumns - 1) {
+                ++column;
+                columnEnd = first + span * (column + 1) / kColumns;
+            }
+            const double v = double(chunk[size_t(i)]);
+            if (v < lo[size_t(column)]) lo[size_t(column)] = v;
+            if (v > hi[size_t(column)]) hi[size_t(column)] = v;
+        }
+        at += k;
+    }
+}
+
+void BM_RawPlot(benchmark::State& state, int64_t samples) {
+    const SampleFile& file = SampleFile::of(samples);
+    yev::LogChannelPtr channel(new FileChannel(file));
+    const yev::TracePlotRequest r = plotRequest(channel, 0, file.count(), false);
+    yev::TracePlotData out;
+    for (auto _ : state) {
+        yev::plotTrace(r, out, {});
+        benchmark::DoNotOptimize(out.points.data());
+    }
+}
+
+void BM_BareColumns(benchmark::State& state, int64_t samples) {
+    const SampleFile& file = SampleFile::of(samples);
+    std::vector<double> lo, hi;
+    for (auto _ : state) {
+        bareColumns(file, 0, file.count(), lo, hi);
+        benchmark::DoNotOptimize(lo.data());
+    }
+}
+
+// The full-size channel with its limits and peak data, made once.
+yev::LogChannelPtr limitedFullChannel() {
+    static yev::LogChannelPtr channel = [] {
+        yev::LogChannelPtr c(new FileChannel(SampleFile::of(kFull)));
+        yev::LimitsJob(c).run();
+        return c;
+    }();
+    return channel;
+}
+
+void BM_PeakPlot(benchmark::State& state) {
+    const yev::LogChannelPtr channel = limitedFullChannel();
+    const yev::TracePlotRequest r = plotRequest(channel, 0, kFull, true);
+    yev::TracePlotData out;
+    yev::TracePlotPath path = yev::TracePlotPath::None;
+    for (auto _ : state) {
+        yev::plotTrace(r, out, {}, &path);
+        benchmark::DoNotOptimize(out.points.data());
+    }
+    if (path != yev::TracePlotPath::PeakData) state.SkipWithError("the peak path was not taken");
+}
+
+constexpr int64_t kZoomFirst = kFull / 2, kZoomLast = kFull / 2 + kFull / 1000;
+
+void BM_ZoomRequest(benchmark::State& state) {
+    const yev::LogChannelPtr channel = limitedFullChannel();
+    yev::LogViewAsync view(yev::LogViewAsync::defaultPoolSize(), evenSegments);
+    view.start();
+    yev::TracePlotRequest r = plotRequest(channel, kZoomFirst, kZoomLast, true);
+    r.columnTimes.clear();
+    yev::TracePlotData out;
+    for (auto _ : state) {
+        const yev::LogTraceFuturePtr future = view.requestTrace(r);
+        while (!view.takeTrace(future, out))
+            std::this_thread::yield();
+        benchmark::DoNotOptimize(out.points.data());
+    }
+}
+
+void BM_RawInView(benchmark::State& state) {
+    yev::LogChannelPtr channel(new FileChannel(SampleFile::of(kFull)));
+    const yev::TracePlotRequest r = plotRequest(channel, kZoomFirst, kZoomLast, false);
+    yev::TracePlotData out;
+    for (auto _ : state) {
+        yev::plotTrace(r, out, {});
+        benchmark::DoNotOptimize(out.points.data());
+    }
+}
+
+void BM_FirstPartial(benchmark::State& state) {
+    yev::LogChannelPtr channel(new FileChannel(SampleFile::of(kFull)));
+    const yev::TracePlotRequest r = plotRequest(channel, 0, kFull, false);
+    yev::TracePlotData out;
+    for (auto _ : state) {
+        bool offered = false;
+        yev::TracePlotControl control;
+        control.partial = [&](const yev::TracePlotData&) { offered = true; };
+        control.stopped = [&] { return offered; };
+        yev::plotTrace(r, out, control);
+    }
+}
+
+long residentKb() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_Limits(benchmark::State& state) {
+    const SampleFile& file = SampleFile::of(kFull);
+    double growth = 0;
+    for (auto _ : state) {
+        yev::LogChannelPtr channel(new FileChannel(file));
+        const long before = residentKb();
+        yev::LimitsJob(channel).run();
+        growth = std::max(growth, double(residentKb() - before) / 1024.0);
+    }
+    state.counters["rss_mb"] = growth;
+}
+
+void BM_BareLimits(benchmark::State& state) {
+    const SampleFile& file = SampleFile::of(kFull);
+    std::vector<int16_t> chunk(1 << 16);
+    for (auto _ : state) {
+        double lo = 1e300, hi = -1e300, sum = 0;
+        for (int64_t at = 0; at < file.count();) {
+            const int64_t k = std::min<int64_t>(int64_t(chunk.size()), file.count() - at);
+            if (::pread(file.fd(), chunk.data(), size_t(k) * 2, off_t(at * 2)) != k * 2) std::abort();
+            for (int64_t i = 0; i < k; ++i) {
+                const double v = double(chunk[size_t(i)]);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+                sum += v;
+            }
+            at += k;
+        }
+        benchmark::DoNotOptimize(lo + hi + sum);
+    }
+}
+
+// Every view asks for the same plot at once; waits for all of them.
+double viewsPlot(int views) {
+    const SampleFile& file = SampleFile::of(10000000);
+    yev::LogChannelPtr channel(new FileChannel(file));
+    std::vector<std::unique_ptr<yev::LogViewAsync>> workers;
+    for (int i = 0; i < views; ++i) {
+        workers.push_back(std::make_unique<yev::LogViewAsync>(yev::LogViewAsync::defaultPoolSize(), evenSegments));
+        workers.back()->start();
+    }
+    yev::TracePlotRequest r = plotRequest(channel, 0, file.count(), false);
+    r.columnTimes.clear();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<yev::LogTraceFuturePtr> futures;
+    for (auto& w : workers)
+        futures.push_back(w->requestTrace(r));
+    yev::TracePlotData out;
+    for (int i = 0; i < views; ++i)
+        while (!workers[size_t(i)]->takeTrace(futures[size_t(i)], out))
+            std::this_thread::yield();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_TwentyViews(benchmark::State& state) {
+    for (auto _ : state)
+        state.SetIterationTime(viewsPlot(20));
+}
+
+void BM_OneViewTimesTwentyPerCore(benchmark::State& state) {
+    const double share = 20.0 / double(vorn::platform::processorCount());
+    for (auto _ : state)
+        state.SetIterationTime(viewsPlot(1) * share);
+}
+
+BENCHMARK_CAPTURE(BM_RawPlot, 100000, 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareColumns, 100000, 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawPlot, 10000000, 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareColumns, 10000000, 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawPlot, 360000000, kFull)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareColumns, 360000000, kFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakPlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPartial)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Limits)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareLimits)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TwentyViews)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneViewTimesTwentyPerCore)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::runWithRatios(
+        argc, argv,
+        {{"raw plot, 10^5 samples / bare min-max columns", "BM_RawPlot/100000", "BM_BareColumns/100000", 2.0},
+         {"raw plot, 10^7 samples / bare min-max columns", "BM_RawPlot/10000000", "BM_BareColumns/10000000", 2.0},
+         {"raw plot, 360M samples / bare min-max columns", "BM_RawPlot/360000000", "BM_BareColumns/360000000", 2.0},
+         {"peak plot, 360M samples / one frame", "BM_PeakPlot", "", 1.0, bench::kFrameMs},
+         {"zoom to 1/1000 of 360M, request to points / raw in view", "BM_ZoomRequest", "BM_RawInView", 2.0},
+         {"first partial of a 360M raw plot / 1 s", "BM_FirstPartial", "", 1.1, 1000.0},
+         {"limits, 360M samples / bare min-max-sum", "BM_Limits", "BM_BareLimits", 2.0},
+         {"20 views, one 10^7 channel / one view x 20 / cores", "BM_TwentyViews", "BM_OneViewTimesTwentyPerCore", 1.5}});
+}

@@ -1,0 +1,244 @@
+#include "logdata/view/LimitsThread.h"
+
+#include "framework/core/Logger.h"
+#include "framework/platform/CurrentProcess.h"
+#include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/LogStatistics.h"
+#include "logdata/files/SampleBlock.h"
+#include "logdata/logger/TaskProgress.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace yev {
+
+namespace {
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+void lowerPriorityOnce() {
+    if (vorn::platform::lowerCurrentThreadPriority()) return;
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) vorn::logging::warning(vorn::String("Limits threads run at normal priority: the system refused a lower one"));
+}
+
+// Finite values only: NaN fails both comparisons, infinities the bounds.
+inline void widen(double v, double& lo, double& hi) {
+    if (v < lo && v >= -kLargest) lo = v;
+    if (v > hi && v <= kLargest) hi = v;
+}
+
+}  // namespace
+
+LimitsPair widenLimits(double a, double b) {
+    LimitsPair p{a < b ? a : b, a < b ? b : a};
+    // Two NaN-free values in order, or any NaN: kept.
+    if (std::isnan(p.low) || std::isnan(p.high) || p.low < p.high) return p;
+    const double lo = p.low, hi = p.high;
+    if (std::fabs(lo) >= 1) return {std::min(lo - 1, hi + 1), std::max(lo - 1, hi + 1)};
+    if (lo >= 0) return hi + 1 < 0 ? LimitsPair{hi + 1, 0} : LimitsPair{0, hi + 1};
+    return lo - 1 <= 0 ? LimitsPair{lo - 1, 0} : LimitsPair{0, lo - 1};
+}
+
+uint32_t peakBlockSize(uint64_t n) {
+    uint32_t b = 256;
+    while (n / b + 1 < 1024) {
+        if (b < 16) return 0;
+        b /= 2;
+    }
+    return b;
+}
+
+PeakEntry peakEntry(double lo, double hi) {
+    if (lo > hi) return PeakEntry{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    const double h = (hi - lo) * 0.5;
+    PeakEntry e{float(lo + h), float(h)};
+    // A span too narrow for a float still shows as one.
+    if (e.halfRange == 0.0f && lo != hi) e.halfRange = 1.1920929e-7f;
+    return e;
+}
+
+void LimitsJob::run() {
+    using Clock = std::chrono::steady_clock;
+    LogChannel& channel = *m_channel;
+    ProgressReporter progress(calculateLimitsTitle(channel.name()));
+    if (channel.needsCompile() && !channel.compile().ok) return;
+
+    auto watch = Clock::now();
+    const LogChannelInfoPtr info = channel.info();
+    const bool priority = info->flag(LogChannelInfo::LimitsRequested);
+    ChannelSampleReader reader(m_channel, priority ? 1024 : 512);
+    reader.setTransform(1.0, 0.0);
+    reader.rewind();
+    const uint64_t n = reader.sampleCount();
+    if (n == 0) return;
+
+    const bool fromData = info->flag(LogChannelInfo::AutoRange);
+    if (!fromData) {
+        const LimitsPair p = widenLimits(info->declaredMinimum(), info->declaredMaximum());
+        channel.setStatistics(p.low, p.high, 0, true, 0.0, 0.0);
+    }
+    const uint32_t blockSize = peakBlockSize(n);
+    PeakData peaks;
+    peaks.samplesPerEntry = blockSize;
+    if (blockSize > 0) peaks.entries.reserve(std::size_t(n / blockSize + 1));
+    if (blockSize == 0 && !fromData) {
+        channel.replacePeakData(peaks);
+        return;
+    }
+
+    RunningStatistics moments;
+    DecimalPlacesDetector places;
+    double blockLo = kLargest, blockHi = -kLargest;
+    uint32_t blockCount = 0;
+    double lo = kLargest, hi = -kLargest;
+    double publishedLo = kLargest, publishedHi = -kLargest;
+    bool firstPending = true;
+
+    while (!reader.atEnd()) {
+        if (stopped() || channel.isCancelled()) return;
+        uint32_t count = 0;
+        const PackedSample* samples = reader.blockSamples(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const double v = sampleAsDouble(samples[i]);
+            if (fromData) widen(v, lo, hi);
+            moments.add(v);
+            places.add(v);
+        }
+        if (blockSize > 0) {
+            // The same block again, while it is in the cache.
+            for (uint32_t i = 0; i < count; ++i) {
+                widen(sampleAsDouble(samples[i]), blockLo, blockHi);
+                if (++blockCount == blockSize) {
+                    peaks.entries.push_back(peakEntry(blockLo, blockHi));
+                    blockLo = kLargest;
+                    blockHi = -kLargest;
+                    blockCount = 0;
+                }
+            }
+        }
+        reader.advance(count);
+        const uint64_t position = reader.atEnd() ? n : reader.position();
+        progress.update64(int64_t(position), int64_t(n));
+
+        if (!fromData || (lo == publishedLo && hi == publishedHi)) continue;
+        if (channel.isCancelled() || channel.needsCompile()) return;
+        if (!firstPending && Clock::now() - watch <= m_interimPeriod) continue;
+        firstPending = false;
+        publishedLo = lo;
+        publishedHi = hi;
+        const LimitsPair p = widenLimits(lo, hi);
+        channel.setStatistics(p.low, p.high, places.places(), false, moments.mean(), moments.deviation());
+        ++m_interim;
+        watch = Clock::now();
+    }
+    if (blockSize > 0) peaks.entries.push_back(peakEntry(blockLo, blockHi));
+    if (stopped()) {
+        progress.setFraction(1.0);
+        return;
+    }
+    if (fromData) {
+        const LimitsPair p = widenLimits(lo, hi);
+        channel.setStatistics(p.low, p.high, places.places(), true, moments.mean(), moments.deviation());
+    }
+    if (!channel.needsCompile()) {
+        channel.replacePeakData(peaks);
+        channel.saveStatistics();
+    }
+    progress.setFraction(1.0);
+}
+
+// ---- the thread ----
+
+LimitsThread::LimitsThread(LimitsQueue& owner) : vorn::Thread(vorn::String("Limits")), m_owner(owner) {}
+
+LimitsThread::~LimitsThread() { stopAndJoin(); }
+
+void LimitsThread::install(LimitsQueue& queue) {
+    queue.setWorkerMaker([](LimitsQueue& q) {
+        auto thread = std::make_shared<LimitsThread>(q);
+        thread->start();
+        return thread;
+    });
+}
+
+bool LimitsThread::isBusy() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_busy;
+}
+
+LimitThreadTaskPtr LimitsThread::currentTask() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_task;
+}
+
+bool LimitsThread::isRunningTask(const LogChannel& channel) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_task && m_task->channel.get() == &channel;
+}
+
+bool LimitsThread::runsPriorityTask() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_task && m_task->channel && m_task->channel->info()->flag(LogChannelInfo::LimitsRequested);
+}
+
+void LimitsThread::assign(const LimitThreadTaskPtr& task) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_task = task;
+    m_cancel.store(0);
+    m_busy = true;
+    m_wake.notify_all();
+}
+
+void LimitsThread::cancel() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_task) return;
+    m_cancel.store(1);
+    m_task.reset();
+    m_wake.notify_all();
+}
+
+void LimitsThread::stopRequest() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_wake.notify_all();
+}
+
+void LimitsThread::run() {
+    lowerPriorityOnce();
+    while (isRunning()) {
+        LimitThreadTaskPtr task;
+        {
+            std::unique_lock<std::mutex> hold(m_lock);
+            if (!m_task) {
+                m_busy = false;
+                // Read under the lock, which a stop request takes to wake us.
+                if (isRunning()) m_wake.wait(hold);
+            }
+            if (m_task && m_cancel.load() == 0) {
+                task = m_task;
+                m_busy = true;
+            }
+        }
+        if (task && isRunning()) {
+            LimitsJob job(task->channel);
+            job.setStopped([this] { return !isRunning() || m_cancel.load() != 0; });
+            try {
+                job.run();
+            } catch (const std::exception& e) {
+                vorn::logging::error(vorn::String("Limits of '") + task->channel->name() + vorn::String("' failed: ") +
+                                     vorn::String(e.what()));
+            }
+        }
+        if (!isRunning()) return;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_task == task) m_task.reset();
+            m_busy = false;
+        }
+        m_owner.scheduleLocked();
+    }
+}
+
+}  // namespace yev

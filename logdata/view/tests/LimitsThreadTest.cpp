@@ -1,0 +1,223 @@
+#include "logdata/view/LimitsThread.h"
+#include "logdata/view/tests/ViewTestChannels.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using viewtest::FailingChannel;
+using viewtest::GateChannel;
+using viewtest::TestChannel;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+vorn::RCPtr<TestChannel> fixedChannel(std::vector<double> values, bool autoRange = true) {
+    return vorn::RCPtr<TestChannel>(new TestChannel({}, std::move(values), 1000, 0, autoRange));
+}
+
+std::vector<PeakEntry> peaksOf(LogChannel& channel) {
+    std::vector<PeakEntry> out(4096);
+    out.resize(channel.readPeakData(0, out.data(), uint32_t(out.size())));
+    return out;
+}
+
+TEST(LimitsThreadTest, EqualLimitsAreWidened) {
+    struct Case {
+        double a, b, low, high;
+    };
+    const Case cases[] = {
+        {5, 5, 4, 6},       {0.5, 0.5, 0, 1.5}, {-0.5, -0.5, -1.5, 0}, {0, 0, 0, 1},
+        {-3, -3, -4, -2},   {2, 1, 1, 2},       {1e300, 1e300, 1e300, 1e300},
+    };
+    for (const Case& c : cases) {
+        const LimitsPair p = widenLimits(c.a, c.b);
+        EXPECT_EQ(p.low, c.low) << c.a;
+        EXPECT_EQ(p.high, c.high) << c.a;
+    }
+    const LimitsPair withNan = widenLimits(kNaN, 3);
+    EXPECT_TRUE(std::isnan(withNan.high));
+    EXPECT_EQ(withNan.low, 3.0);
+}
+
+TEST(LimitsThreadTest, PeakBlocksKeepAtLeast1024Entries) {
+    struct Case {
+        uint64_t samples;
+        uint32_t block;
+    };
+    for (const Case& c : {Case{8183, 0}, Case{8184, 8}, Case{16367, 8}, Case{16368, 16}, Case{262143, 256},
+                          Case{261887, 128}, Case{100000000, 256}, Case{0, 0}})
+        EXPECT_EQ(peakBlockSize(c.samples), c.block) << c.samples;
+
+    const PeakEntry e = peakEntry(1, 3);
+    EXPECT_EQ(e.centre, 2.0f);
+    EXPECT_EQ(e.halfRange, 1.0f);
+    EXPECT_TRUE(std::isnan(peakEntry(2, 1).centre));
+    EXPECT_EQ(peakEntry(2, 1).halfRange, 0.0f);
+    // Too narrow for a float, but not a single value.
+    EXPECT_EQ(peakEntry(0, 1e-300).halfRange, 1.1920929e-7f);
+    EXPECT_EQ(peakEntry(5, 5).halfRange, 0.0f);
+}
+
+TEST(LimitsThreadTest, OnePassGivesLimitsStatisticsAndPeaks) {
+    // 8184 samples: blocks of 8, 1023 full ones and the trailing empty one.
+    std::vector<double> values(8184);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i % 100) * 0.25;
+    values[10] = kNaN;
+    values[11] = kInf;
+    values[12] = -kInf;
+    // A block of NaN only.
+    for (std::size_t i = 80; i < 88; ++i)
+        values[i] = kNaN;
+    auto channel = fixedChannel(values);
+    LimitsJob job(channel);
+    job.run();
+
+    const LogChannelInfoPtr info = channel->info();
+    EXPECT_EQ(info->dataRange.low, 0.0);
+    EXPECT_EQ(info->dataRange.high, 24.75);
+    EXPECT_EQ(info->decimals, 2);
+    // Infinities reach the statistics, NaN does not.
+    EXPECT_TRUE(std::isnan(info->mean));
+    EXPECT_EQ(channel->peakDataSamplesPerEntry(), 8u);
+    const std::vector<PeakEntry> peaks = peaksOf(*channel);
+    ASSERT_EQ(peaks.size(), 1024u);
+    EXPECT_EQ(peaks[0].centre, 0.875f);  // 0 .. 1.75
+    EXPECT_EQ(peaks[0].halfRange, 0.875f);
+    EXPECT_EQ(peaks[1].centre, 2.875f);  // 2 .. 3.75, NaN and infinities skipped
+    EXPECT_EQ(peaks[1].halfRange, 0.875f);
+    EXPECT_TRUE(std::isnan(peaks[10].centre));
+    EXPECT_TRUE(std::isnan(peaks.back().centre));
+    EXPECT_EQ(peaks.back().halfRange, 0.0f);
+
+    // Without infinities the mean and deviation are the values'.
+    std::vector<double> plain = {1, 2, 3, kNaN, 4};
+    auto small = fixedChannel(plain);
+    LimitsJob(small).run();
+    EXPECT_DOUBLE_EQ(small->info()->mean, 2.5);
+    EXPECT_DOUBLE_EQ(small->info()->resolution, std::sqrt(1.25));
+    EXPECT_EQ(small->peakDataSamplesPerEntry(), 0u);  // under 8184 samples: none
+}
+
+TEST(LimitsThreadTest, DecimalsAndConstantChannels) {
+    auto quarters = fixedChannel({0.5, 0.25, 0.5});
+    LimitsJob(quarters).run();
+    EXPECT_EQ(quarters->info()->decimals, 2);
+    auto tiny = fixedChannel({0.5, 3e-10, 0.125});
+    LimitsJob(tiny).run();
+    EXPECT_EQ(tiny->info()->decimals, -1);
+    auto constant = fixedChannel({5, 5, 5});
+    LimitsJob(constant).run();
+    EXPECT_EQ(constant->info()->dataRange.low, 4.0);
+    EXPECT_EQ(constant->info()->dataRange.high, 6.0);
+    // Nothing to scan: nothing stored.
+    auto empty = fixedChannel({});
+    LimitsJob(empty).run();
+    EXPECT_EQ(empty->info()->dataRange.low, 0.0);
+    EXPECT_EQ(empty->info()->dataRange.high, 0.0);
+}
+
+TEST(LimitsThreadTest, InterimLimitsWaitForTheirPeriod) {
+    // Rising values: every 512-sample block has a new maximum.
+    std::vector<double> values(4096);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i);
+    auto channel = fixedChannel(values);
+    LimitsJob often(channel);
+    often.setInterimPeriod(std::chrono::microseconds(-1));
+    often.run();
+    EXPECT_EQ(often.interimPublications(), 8);
+    LimitsJob seldom(channel);
+    seldom.run();
+    EXPECT_EQ(seldom.interimPublications(), 1);  // only the first within 6 s
+    EXPECT_EQ(channel->info()->dataRange.high, 4095.0);
+
+    // A declared range is stored at once and final; no interim pairs.
+    auto declared = fixedChannel(values, false);
+    LogChannelInfoPtr info = LogChannelInfo::cloneBare(*declared->info());
+    info->setFlag(LogChannelInfo::AutoRange, false);
+    info->range.set(-10, 10);
+    declared->publishInfo(info);
+    LimitsJob fixedRange(declared);
+    fixedRange.setInterimPeriod(std::chrono::microseconds(-1));
+    fixedRange.run();
+    EXPECT_EQ(fixedRange.interimPublications(), 0);
+    EXPECT_EQ(declared->info()->dataRange.low, -10.0);
+    EXPECT_EQ(declared->info()->dataRange.high, 10.0);
+}
+
+TEST(LimitsThreadTest, AStoppedJobGivesNoPeakData) {
+    std::vector<double> values(20000, 1.0);
+    auto channel = fixedChannel(values);
+    LimitsJob job(channel);
+    int checks = 0;
+    job.setStopped([&] { return ++checks > 3; });
+    job.run();
+    EXPECT_EQ(channel->peakDataSamplesPerEntry(), 0u);
+    // The interim pair stays; no final pair was stored.
+    EXPECT_EQ(channel->info()->secondaryRange.high, 2.0);
+    EXPECT_EQ(channel->info()->dataRange.high, 0.0);
+}
+
+TEST(LimitsThreadTest, ThreadsOfTheQueueComputeQueuedChannels) {
+    LimitsQueue queue(2);
+    LimitsThread::install(queue);
+    std::vector<double> values(10000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i % 50);
+    std::vector<vorn::RCPtr<TestChannel>> channels;
+    for (int i = 0; i < 3; ++i)
+        channels.push_back(fixedChannel(values));
+    // A channel whose file is cut under it: the task ends, the thread lives.
+    vorn::RCPtr<FailingChannel> cut(new FailingChannel(2, values));
+    queue.enqueue(LogChannelPtr(cut.get()));
+    for (const auto& c : channels)
+        queue.enqueue(LogChannelPtr(c.get()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto allDone = [&] {
+        for (const auto& c : channels)
+            if (c->peakDataSamplesPerEntry() == 0) return false;
+        return true;
+    };
+    while (!allDone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(allDone());
+    for (const auto& c : channels)
+        EXPECT_EQ(c->info()->dataRange.high, 49.0);
+    EXPECT_EQ(cut->peakDataSamplesPerEntry(), 0u);
+    queue.shutdown();
+}
+
+TEST(LimitsThreadTest, CancellingARunningTaskFreesTheThread) {
+    LimitsQueue queue(1);
+    LimitsThread::install(queue);
+    std::vector<double> values(10000, 3.0);
+    vorn::RCPtr<GateChannel> held(new GateChannel({}, values, 1000, 0));
+    held->close();
+    queue.enqueue(LogChannelPtr(held.get()));
+    auto next = fixedChannel(values);
+    queue.enqueue(LogChannelPtr(next.get()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!held->hasWaiter() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(held->hasWaiter());
+    EXPECT_EQ(queue.waitingChannels().size(), 1u);
+    queue.cancelRunning(*held);
+    held->open();
+    while (next->peakDataSamplesPerEntry() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(next->peakDataSamplesPerEntry(), 8u);
+    EXPECT_EQ(held->peakDataSamplesPerEntry(), 0u);
+    queue.shutdown();
+}
+
+}  // namespace
+}  // namespace yev

@@ -1,0 +1,249 @@
+#include "logdata/view/LogViewAsync.h"
+#include "logdata/view/ViewLocks.h"
+#include "logdata/view/tests/ViewTestChannels.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using viewtest::FailingChannel;
+using viewtest::GateChannel;
+using viewtest::TestChannel;
+
+// Waits without sleeping for another thread's work, within a bound.
+bool spinUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Equal column times over the request's time range, as a log file gives them.
+bool evenSegments(TimeSegmentQuery& r, LogFile*) {
+    const TimeRange t = *r.viewRange.time();
+    r.columnTimes.clear();
+    for (int32_t k = 0; k <= r.columns; ++k)
+        r.columnTimes.push_back(t.start + TimeValue((t.end - t.start).count * k / r.columns));
+    return true;
+}
+
+std::vector<double> ramp(std::size_t n) {
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = double(i % 1000);
+    return v;
+}
+
+TracePlotRequest plotOf(const LogChannelPtr& channel, int32_t columns, int64_t end) {
+    TracePlotRequest r;
+    r.channel = channel;
+    r.columns = columns;
+    r.viewRange = RangeVariant(TimeRange(TimeValue(0), TimeValue(end)));
+    return r;
+}
+
+TEST(LogViewAsyncTest, AThirdRequestWaitsForAFreeWorkerOfTwo) {
+    vorn::RCPtr<GateChannel> channel(new GateChannel({}, ramp(5000), 1000, 0));
+    channel->close();
+    LogViewAsync view(2, evenSegments);
+    view.start();
+    const TracePlotRequest r = plotOf(LogChannelPtr(channel.get()), 50, 5000 * 1000);
+    const LogTraceFuturePtr first = view.requestTrace(r);
+    const LogTraceFuturePtr second = view.requestTrace(r);
+    ASSERT_TRUE(spinUntil([&] { return view.counts().plotting == 2 && channel->waiters() == 2; }));
+    const LogTraceFuturePtr third = view.requestTrace(r);
+    // Not the head: cancelled, it waits until it reaches the head.
+    const LogTraceFuturePtr fourth = view.requestTrace(r);
+    fourth->cancel();
+    ASSERT_TRUE(spinUntil([&] { return view.counts().pending == 2; }));
+    EXPECT_EQ(view.counts().workers, 2u);
+    EXPECT_FALSE(first->isFinished());
+
+    channel->open();
+    // A future is finished when its points are final; they are in the done
+    // list once the worker has reported back.
+    TracePlotData a, b, c;
+    ASSERT_TRUE(spinUntil([&] { return view.takeTrace(first, a); }));
+    ASSERT_TRUE(spinUntil([&] { return view.takeTrace(second, b); }));
+    ASSERT_TRUE(spinUntil([&] { return view.takeTrace(third, c); }));
+    EXPECT_TRUE(third->isFinished());
+    ASSERT_EQ(a.points.size(), 100u);
+    EXPECT_EQ(a.points.size(), c.points.size());
+    EXPECT_EQ(view.counts().pending, 0u);
+    EXPECT_FALSE(fourth->isFinished());  // dropped at the head, never prepared
+    EXPECT_EQ(view.counts().workers, 2u);
+}
+
+TEST(LogViewAsyncTest, ACancelInMidJobFinishesEmpty) {
+    vorn::RCPtr<GateChannel> channel(new GateChannel({}, ramp(100000), 1000, 0));
+    channel->close();
+    LogViewAsync view(2, evenSegments);
+    view.start();
+    const LogTraceFuturePtr future = view.requestTrace(plotOf(LogChannelPtr(channel.get()), 200, 100000 * 1000));
+    ASSERT_TRUE(spinUntil([&] { return channel->hasWaiter(); }));
+    future->cancel();
+    channel->open();
+    TracePlotData out;
+    out.points.resize(3);
+    ASSERT_TRUE(spinUntil([&] { return view.takeTrace(future, out); }));
+    EXPECT_TRUE(future->isFinished());
+    EXPECT_TRUE(out.points.empty());
+
+    // The worker plots the next request as usual.
+    const LogTraceFuturePtr next = view.requestTrace(plotOf(LogChannelPtr(channel.get()), 20, 100000 * 1000));
+    ASSERT_TRUE(spinUntil([&] { return view.takeTrace(next, out); }));
+    EXPECT_EQ(out.points.size(), 40u);
+}
+
+TEST(LogViewAsyncTest, FailedReadsAndMissingFilesFinishEmpty) {
+    LogViewAsync view(2, evenSegments);
+    view.start();
+    LogChannelPtr cut(new FailingChannel(1, ramp(50000)));
+    const LogTraceFuturePtr failed = view.requestTrace(plotOf(cut, 100, 50000 * 1000));
+    TracePlotData out;
+    ASSERT_TRUE(spinUntil([&] { return view.takeTrace(failed, out); }));
+    EXPECT_TRUE(failed->isFinished());
+    EXPECT_TRUE(out.points.empty());
+
+    // Without a file nothing can give the column times: finished at once.
+    LogViewAsync fileless(2);
+    fileless.start();
+    const LogTraceFuturePtr nofile = fileless.requestTrace(plotOf(cut, 100, 1000));
+    ASSERT_TRUE(spinUntil([&] { return fileless.takeTrace(nofile, out); }));
+    EXPECT_EQ(fileless.counts().workers, 0u);  // the pool is made on first need
+}
+
+TEST(LogViewAsyncTest, AbandonedResultsGoWithTheNextTake) {
+    LogViewAsync view(2, evenSegments);
+    view.start();
+    LogChannelPtr channel(new TestChannel({}, ramp(1000), 1000, 0));
+    LogTraceFuturePtr dropped = view.requestTrace(plotOf(channel, 10, 1000 * 1000));
+    const LogTraceFuturePtr kept = view.requestTrace(plotOf(channel, 10, 1000 * 1000));
+    ASSERT_TRUE(spinUntil([&] { return view.counts().done == 2; }));
+    dropped = LogTraceFuturePtr();
+    TracePlotData out;
+    // The worker lets go of the request's handle just after reporting back.
+    ASSERT_TRUE(spinUntil([&] {
+        EXPECT_FALSE(view.takeTrace(LogTraceFuturePtr(), out));
+        return view.counts().done == 1;  // the one still wanted stays
+    }));
+    EXPECT_TRUE(view.takeTrace(kept, out));
+    EXPECT_EQ(view.counts().done, 0u);
+}
+
+TEST(LogViewAsyncTest, TwentyViewsPlotOneChannelAtOnce) {
+    LogChannelPtr channel(new TestChannel({}, ramp(100000), 1000, 0));
+    std::vector<std::unique_ptr<LogViewAsync>> views;
+    std::vector<LogTraceFuturePtr> futures;
+    for (int i = 0; i < 20; ++i) {
+        views.push_back(std::make_unique<LogViewAsync>(2, evenSegments));
+        views.back()->start();
+    }
+    for (int round = 0; round < 2; ++round)
+        for (auto& view : views)
+            futures.push_back(view->requestTrace(plotOf(channel, 300, 100000 * 1000)));
+    TracePlotData reference;
+    ASSERT_TRUE(spinUntil([&] { return views[0]->takeTrace(futures[0], reference); }));
+    ASSERT_EQ(reference.points.size(), 600u);
+    for (std::size_t i = 1; i < futures.size(); ++i) {
+        TracePlotData out;
+        ASSERT_TRUE(spinUntil([&] { return views[i % views.size()]->takeTrace(futures[i], out); }));
+        ASSERT_EQ(out.points.size(), reference.points.size());
+        for (std::size_t k = 0; k < out.points.size(); ++k)
+            EXPECT_EQ(out.points[k].value, reference.points[k].value);
+    }
+}
+
+TEST(LogViewAsyncTest, LocksTakenAgainstTheOrderThrow) {
+    OrderedMutex plotting(ViewLockLevel::PlottingThread);
+    OrderedMutex worker(ViewLockLevel::ViewWorker);
+    {
+        std::lock_guard<OrderedMutex> a(plotting);
+        std::lock_guard<OrderedMutex> b(worker);  // the allowed order
+        EXPECT_THROW(ViewLockOrder::expectNoneHeld(), std::logic_error);
+    }
+    EXPECT_NO_THROW(ViewLockOrder::expectNoneHeld());
+    {
+        std::lock_guard<OrderedMutex> b(worker);
+        try {
+            std::lock_guard<OrderedMutex> a(plotting);
+            FAIL() << "a plotting lock was taken under the view worker's";
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), "Lock ordering violation");
+        }
+    }
+    EXPECT_FALSE(ViewLockOrder::holdsAny());
+}
+
+LogDataMarker marker(int64_t time, uint8_t kind, bool lapBoundary, bool plotted) {
+    LogDataMarker m;
+    m.time = TimeValue(time);
+    m.kind = kind;
+    m.enabled = lapBoundary ? 1 : 0;
+    m.active = plotted ? 1 : 0;
+    return m;
+}
+
+TEST(LogViewAsyncTest, MarkersFallIntoTheirColumns) {
+    const std::deque<LogDataMarker> markers = {
+        marker(5, 255, true, false),    // before the view, a lap boundary: column -1
+        marker(8, 3, true, true),       // before the view, not a beacon: dropped
+        marker(10, 1, false, true),     // exactly at the first boundary: column 0
+        marker(15, 1, false, false),    // not plotted
+        marker(20, 2, false, true),     // column 1
+        marker(30, 2, false, true),     // at the last boundary: after the view
+        marker(31, 255, true, false),   // after the view, a lap boundary: column N
+    };
+    std::deque<PlottedMarker> out;
+    std::vector<int64_t> visited;
+    placeMarkers(markers, viewtest::columnTimes({10, 20, 30}), 3, [](TimeValue t) { return double(t.count) * 2; },
+                 out, [&](int64_t done, int64_t) { visited.push_back(done); });
+    ASSERT_EQ(out.size(), 4u);
+    struct Want {
+        int64_t time;
+        int32_t column;
+    };
+    const Want want[] = {{5, -1}, {10, 0}, {20, 1}, {31, 3}};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].marker.time.count, want[i].time);
+        EXPECT_EQ(out[i].column, want[i].column);
+        EXPECT_EQ(out[i].distance, double(want[i].time) * 2);
+    }
+    EXPECT_EQ(visited.size(), markers.size());
+    placeMarkers(markers, {}, 3, {}, out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(LogViewAsyncTest, MarkerRequestsWithoutAnOpenFileFinishEmpty) {
+    LogViewAsync view(2, evenSegments);
+    view.start();
+    LogViewMarkers markers(view);
+    const RangeVariant range(TimeRange(TimeValue(0), TimeValue(100)));
+    markers.update({}, range, 10, false, TimeValue());
+    const LogTraceFuturePtr first = markers.future();
+    ASSERT_TRUE(first);
+    markers.update({}, range, 10, false, TimeValue());
+    EXPECT_EQ(markers.future().get(), first.get());  // the same question is not asked again
+    ASSERT_TRUE(spinUntil([&] {
+        markers.collect();
+        return !markers.future();
+    }));
+    std::deque<PlottedMarker> out(2);
+    markers.markers(out);
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace yev
