@@ -108,6 +108,28 @@ String openLogInName(OpenLogIn value) {
     return String();
 }
 
+namespace {
+PcLogProgramFinder& programFinder() {
+    static PcLogProgramFinder finder;
+    return finder;
+}
+}  // namespace
+
+void setPcLogProgramFinder(PcLogProgramFinder finder) { programFinder() = std::move(finder); }
+
+std::vector<String> findPcLogProgram(OpenLogIn value) {
+    if (value == OpenLogIn::Nowhere || value == OpenLogIn::LogPlayback || !programFinder()) return {};
+    return programFinder()(value);
+}
+
+std::vector<OpenLogIn> usableOpenLogIn() {
+    std::vector<OpenLogIn> out;
+    for (OpenLogIn v : {OpenLogIn::YevPro, OpenLogIn::Yev, OpenLogIn::Marv99})
+        if (!findPcLogProgram(v).empty()) out.push_back(v);
+    out.push_back(OpenLogIn::LogPlayback);
+    return out;
+}
+
 int proposePcLogExportRate(const std::vector<uint64_t>& timesUs) {
     if (timesUs.size() < 2) return -1;
     std::array<uint64_t, 16> buckets{};

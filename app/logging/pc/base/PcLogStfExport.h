@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,15 @@ int proposePcLogExportRate(const std::vector<uint64_t>& timesUs);
 // Where a finished export is opened.
 enum class OpenLogIn : int { Nowhere = 0, Wuxdata = 1, YevPro = 2, Yev = 3, Marv99 = 4, LogPlayback = 5 };
 String openLogInName(OpenLogIn value);
+
+// Finds the log-analysis programs behind OpenLogIn 1 to 4: the argument
+// vector that starts one (the file goes last), empty when it is not
+// installed. The default finds none.
+using PcLogProgramFinder = std::function<std::vector<String>(OpenLogIn)>;
+void setPcLogProgramFinder(PcLogProgramFinder finder);
+std::vector<String> findPcLogProgram(OpenLogIn value);
+// What an export can be opened in now: 2, 3 and 4 when found, 5 always.
+std::vector<OpenLogIn> usableOpenLogIn();
 
 struct PCLoggingExportChannelSettings {
     String description;  // the outputs' names, one per line; the channel's name without outputs
