@@ -1,10 +1,12 @@
 #include "app/logging/pc/PcLogging.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/PcLoggingServices.h"
 #include "app/logging/pc/PcLoggingCompleteDialog.h"
 #include "app/logging/pc/PcLoggingControls.h"
 #include "app/logging/pc/PcLoggingExportDialog.h"
 #include "app/logging/pc/PcLoggingPanel.h"
+#include "app/logging/pc/base/PcLogExportJobs.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/GuardedPtr.h"
@@ -86,6 +88,9 @@ PCLoggingFrame* pcLoggingFrame() {
 std::shared_ptr<PcLoggingServices> makePcLoggingServices() { return std::make_shared<Services>(); }
 
 void registerPcLogging() {
+    setPcLogOverwriteQuestion([](const String& question) {
+        return appBox(question, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+    });
     std::shared_ptr<PcLoggingServices> services = makePcLoggingServices();
     setPcLoggingServices(services);
     if (services->offersExport())
