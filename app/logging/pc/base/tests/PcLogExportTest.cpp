@@ -471,5 +471,27 @@ TEST_F(StfExport, TheExportThreadKeepsTheErrorOfAFailedExport) {
     EXPECT_TRUE(fileExists(stfPath));
 }
 
+TEST_F(StfExport, ACancelledExportStopsWithinTheChannelAndWritesNothing) {
+    ChannelPlan plan;
+    plan.source = described("Long", 2, {"l"});
+    for (uint64_t t = 0; t <= 20000; t += 100) plan.samples.push_back({t, t});
+    writeLog(logPath, {plan});
+    PCLoggingExportSettings settings;
+    settings.logPath = logPath;
+    settings.outputPath = stfPath;
+    settings.channels.resize(1);  // rate 0: 20,000 output values
+
+    PCLoggingExporter exporter(settings);
+    int finished = 0;
+    exporter.finished.connect([&] { ++finished; });
+    exporter.requestStop();  // asked to stop before it gets far: the first look ends it
+    exporter.start();
+    ASSERT_TRUE(runLoopUntil([&] { return finished == 1; }));
+    EXPECT_FALSE(exporter.succeeded());
+    EXPECT_EQ(exporter.errorText(), String("Export cancelled."));
+    EXPECT_LT(exporter.progress(), 0.5);
+    EXPECT_FALSE(fileExists(stfPath));
+}
+
 }  // namespace
 }  // namespace vorn
