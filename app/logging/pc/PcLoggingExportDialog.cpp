@@ -26,6 +26,8 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace gw = gui::wx;

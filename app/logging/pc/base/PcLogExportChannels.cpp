@@ -10,7 +10,9 @@
 #include "logdata/files/TemporaryFileNamer.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 

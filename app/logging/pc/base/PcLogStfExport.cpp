@@ -23,20 +23,11 @@ namespace {
 
 constexpr uint16_t kTidLog = 3;
 constexpr int kVidSourceComcode32 = 10030;
-constexpr int kVidEndianSwap = 6055;
 constexpr int kVidMask32 = 10016;
 constexpr int kVidMinType = 6059;
 constexpr int kVidMinRaw = 13503;
 constexpr int kVidMaxType = 6061;
 constexpr int kVidMaxRaw = 13505;
-constexpr int kVidMarkerWord = 1073;
-constexpr int kVidMarkerA = 1072;
-constexpr int kVidMarkerB = 1071;
-constexpr int kVidMarkerHours = 1070;
-constexpr int kVidMarkerMinutes = 1069;
-constexpr int kVidMarkerSeconds = 1068;
-constexpr int kVidMarkerMs = 1067;
-constexpr int kVidMarkerKind = 1074;
 
 std::unique_ptr<VloChannelReader> openReader(const String& path, String* error) {
     auto reader = std::make_unique<VloChannelReader>(&yev::makeVloReaderStreamFor);
@@ -73,7 +64,7 @@ Corvane5::Item writeDecoder(Corvane5::Item& log, const VloOutputChannel& o) {
         item.setUtf16(ids::VID_NAME, o.name + String("_SC"));
         o.adjustedScaling.writeCorvane(item);
     }
-    if (o.endianSwap) item.setValue<uint8_t>(kVidEndianSwap, 1);
+    if (o.endianSwap) item.setValue<uint8_t>(ids::VID_ENDIAN, 1);
     if (o.bitmask != 0) {
         item.setValue<uint16_t>(ids::VID_SENSOR_MASK, uint16_t(o.bitmask));
         item.setValue<uint32_t>(kVidMask32, uint32_t(o.bitmask));
@@ -308,17 +299,19 @@ bool PCLoggingExporterImpl::convert(const std::atomic<bool>* keepRunning) {
         }
     }
 
+    // A marker has no date: year, month and day stay 0, its time of day is
+    // its time in the log.
     for (const VloMarkerRecord& marker : m_reader->markers()) {
         const uint32_t t = uint32_t(marker.timeMs);
         Corvane5::Item item = log.appendChild(ids::TID_RUN_RECORD);
-        item.setValue<uint16_t>(kVidMarkerWord, 0);
-        item.setValue<uint8_t>(kVidMarkerA, 0);
-        item.setValue<uint8_t>(kVidMarkerB, 0);
-        item.setValue<uint8_t>(kVidMarkerHours, uint8_t((t / 3600000) % 24));
-        item.setValue<uint8_t>(kVidMarkerMinutes, uint8_t((t / 60000) % 60));
-        item.setValue<uint8_t>(kVidMarkerSeconds, uint8_t((t / 1000) % 60));
-        item.setValue<uint16_t>(kVidMarkerMs, uint16_t(t % 1000));
-        item.setValue<uint8_t>(kVidMarkerKind, 1);
+        item.setValue<uint16_t>(ids::VID_YEAR, 0);
+        item.setValue<uint8_t>(ids::VID_MONTH, 0);
+        item.setValue<uint8_t>(ids::VID_DAY, 0);
+        item.setValue<uint8_t>(ids::VID_HOUR, uint8_t((t / 3600000) % 24));
+        item.setValue<uint8_t>(ids::VID_MINUTE, uint8_t((t / 60000) % 60));
+        item.setValue<uint8_t>(ids::VID_SECOND, uint8_t((t / 1000) % 60));
+        item.setValue<uint16_t>(ids::VID_MILLISECOND, uint16_t(t % 1000));
+        item.setValue<uint8_t>(ids::VID_MARKER_KIND, 1);
         item.setValue<uint32_t>(ids::VID_TIME_MS, t);
     }
 

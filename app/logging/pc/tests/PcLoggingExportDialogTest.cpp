@@ -21,11 +21,14 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/MemorySettings.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 #include "logdata/formats/StfFile.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 
 #include <string>
@@ -178,6 +181,20 @@ TEST_F(ExportDialogs, ClicksShiftAndCtrlSelectRowsAndOneRateGoesToAllSelected) {
     ASSERT_TRUE(runLoopUntil([&] { return rows[1]->rateIndex() == 5 && rows[3]->rateIndex() == 5; }));
     EXPECT_EQ(rows[0]->rateIndex(), 4) << "an unselected row keeps its rate";
     EXPECT_EQ(selection(*dialog), (std::vector<bool>{false, true, true, true}));
+
+    // Selected rows are painted in the highlight colour, the others in the
+    // face colour: the row's own left margin as the X server shows it.
+    for (PCLoggingExportChannel* row : rows) row->Update();
+    ASSERT_TRUE(runLoopUntil([&] {
+        const wxColour selected = testing_support::ScreenPixels(rows[1]).at(2, rows[1]->GetSize().y / 2);
+        return selected == wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    }));
+    EXPECT_EQ(testing_support::ScreenPixels(rows[0]).at(2, rows[0]->GetSize().y / 2),
+              wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    const wxString shots(PCLOG_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(shots, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(testing_support::ScreenPixels(dialog).image().SaveFile(shots + "/pclog-export-dialog.png",
+                                                                       wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(ExportDialogs, OkExportsABareNameIntoTheEditsFolderAndTheProgressDialogStaysOpen) {
