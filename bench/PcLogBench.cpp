@@ -7,7 +7,16 @@
 // (from the last value handed over until the worker is joined).
 //   build/bench/pclog_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies the run's length (CI runs a hundredth).
+//
+// The export: a log of 360 channels of 2-byte values every millisecond
+// (36 million samples, written once, untimed) exported to STF at 20 ms and
+// at 1 ms; the peer reads the log's bytes and decodes its records into
+// column arrays with a bare loop. Counters: the export's peak resident
+// memory (flat in the log's length, since samples are read in blocks and
+// output spills to files) and 360 million samples extrapolated in minutes.
 #include "bench/BenchRatios.h"
+#include "app/logging/pc/base/PcLogExportChannels.h"
+#include "app/logging/pc/base/PcLogStfExport.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
 #include "app/logging/pc/format/VloWriter.h"
 #include "ecu/definition/DataListeners.h"
@@ -23,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -159,8 +169,125 @@ void BM_PcLogEmptyCallback(benchmark::State& state) {
     }
 }
 
+constexpr int kExportChannels = 360;
+uint64_t exportSamplesPerChannel() { return std::max<uint64_t>(10, uint64_t(100000 * g_scale)); }
+
+// The log every export row reads, written once.
+const std::string& exportLog() {
+    static std::string path;
+    if (!path.empty()) return path;
+    path = (folder().path / "export.ZolPcLog").string();
+    vorn::VloWriter writer;
+    if (!writer.open(vorn::String::FromUTF8(path))) {
+        path.clear();
+        return path;
+    }
+    for (int c = 0; c < kExportChannels; ++c) {
+        vorn::VloChannelSpec spec;
+        spec.typeCode = 2;
+        spec.source.srcName = vorn::String::Format("Channel %d", c);
+        spec.source.size = 2;
+        vorn::VloOutputChannel out;
+        out.name = spec.source.srcName;
+        out.size = 2;
+        spec.source.outputs.push_back(out);
+        spec.description = spec.source.toXml();
+        writer.addChannel(spec);
+    }
+    const uint64_t n = exportSamplesPerChannel();
+    for (uint64_t t = 0; t < n; ++t)
+        for (int c = 0; c < kExportChannels; ++c) {
+            const uint16_t v = uint16_t(t * 7 + c);
+            writer.channel(std::size_t(c)).writeSample(t, &v);
+        }
+    writer.close();
+    return path;
+}
+
+// Peak resident memory since the last reset, in MiB.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double peakMemoryMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+void exportAt(benchmark::State& state, int rate) {
+    const std::string& log = exportLog();
+    if (log.empty()) {
+        state.SkipWithError("cannot write the log");
+        return;
+    }
+    for (auto _ : state) {
+        vorn::PCLoggingExportSettings settings;
+        settings.logPath = vorn::String::FromUTF8(log);
+        settings.outputPath = vorn::String::FromUTF8((folder().path / "export.stf").string());
+        settings.channels.resize(kExportChannels);
+        for (auto& c : settings.channels) c.rateIndex = rate;
+        resetPeakMemory();
+        const auto start = Clock::now();
+        vorn::PCLoggingExporterImpl impl(settings);
+        if (!impl.exportLog()) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        const double samples = double(exportSamplesPerChannel()) * kExportChannels;
+        state.counters["samples"] = samples;
+        state.counters["peak_rss_mb"] = peakMemoryMb();
+        state.counters["min_for_360M"] = seconds * 360e6 / samples / 60;
+        std::filesystem::remove(folder().path / "export.stf");
+    }
+}
+
+void BM_PcLogExport20ms(benchmark::State& state) { exportAt(state, 4); }
+void BM_PcLogExport1ms(benchmark::State& state) { exportAt(state, 0); }
+
+// Reads the log's bytes and decodes 4-byte records (a 2-byte time step and
+// a 2-byte value) into per-channel columns of times and values.
+void BM_PcLogExportPeer(benchmark::State& state) {
+    const std::string& log = exportLog();
+    if (log.empty()) {
+        state.SkipWithError("cannot write the log");
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::FILE* file = std::fopen(log.c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("cannot open the log");
+            return;
+        }
+        std::vector<uint8_t> block(1 << 20);
+        std::vector<std::vector<uint64_t>> times(kExportChannels, std::vector<uint64_t>(1024));
+        std::vector<std::vector<uint16_t>> values(kExportChannels, std::vector<uint16_t>(1024));
+        std::vector<uint64_t> clock(kExportChannels, 0);
+        uint64_t record = 0, sum = 0;
+        std::size_t got = 0;
+        while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+            for (std::size_t i = 0; i + 4 <= got; i += 4, ++record) {
+                const std::size_t c = std::size_t(record % kExportChannels);
+                const std::size_t k = std::size_t(record / kExportChannels) & 1023;
+                clock[c] += uint16_t(block[i] | block[i + 1] << 8);
+                times[c][k] = clock[c];
+                values[c][k] = uint16_t(block[i + 2] | block[i + 3] << 8);
+                sum += values[c][k];
+            }
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_PcLogExport20ms)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PcLogExport1ms)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PcLogExportPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_PcLogEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_PcLogEnginePeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_PcLogEmptyCallback)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -174,7 +301,11 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(wxArgc, wxArgv)) return 1;
     const int result = bench::runWithRatios(
         n, rest.data(),
-        {{"PC logging 500 locations at 1 kHz / bare buffered writes", "BM_PcLogEngine", "BM_PcLogEnginePeer", 3.0}});
+        {{"PC logging 500 locations at 1 kHz / bare buffered writes", "BM_PcLogEngine", "BM_PcLogEnginePeer", 3.0},
+         {"PC-log export at 20 ms / read and decode into columns", "BM_PcLogExport20ms", "BM_PcLogExportPeer", 4.0},
+         {"PC-log export at 1 ms / read and decode into columns", "BM_PcLogExport1ms", "BM_PcLogExportPeer", 4.0}});
     wxEntryCleanup();
+    std::error_code ignored;
+    std::filesystem::remove(folder().path / "export.ZolPcLog", ignored);
     return result;
 }

@@ -37,6 +37,7 @@
 #include "app/mediator/IspHooks.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/logging/pc/PcLogging.h"
+#include "app/logging/pc/PcLoggingExportDialog.h"
 #include "app/install/base/PortFactories.h"
 #include "app/install/DefinitionPrompts.h"
 #include "app/install/InstallEcuWizard.h"
@@ -553,6 +554,10 @@ void installFirmwareAndSimulatorWindows() {
     isp::setPortSelectorMaker([](wxWindow* parent) -> wxWindow* { return new qvcore::PortSelector(parent, nullptr); });
     vorncom::registerEcuSimulatorWindow();
     vorn::registerPcLogging();
+    // A finished export chosen to open in "Log Playback" goes to the transport panel.
+    vorn::setPcLogPlaybackOpener([](const String& path) {
+        if (AppMainFrame* frame = AppMainFrame::instance()) playLogFile(*frame, path);
+    });
 }
 
 // The views panel's edit entries carry the command table's labels, and a

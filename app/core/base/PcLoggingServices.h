@@ -22,8 +22,9 @@ public:
     ~PcLogExportJob() override = default;
     // Whether the worker has ended; any thread.
     virtual bool isFinished() const = 0;
-    // Blocks until the worker has ended; at once for a finished job.
-    virtual void wait() = 0;
+    // Blocks until the worker has ended, at once for a finished job; true
+    // when the job succeeded.
+    virtual bool wait() = 0;
     // Raised on the GUI thread once the worker has ended.
     vorn::Signal<> finished;
 };

@@ -203,13 +203,14 @@ public:
         finished();
     }
     bool isFinished() const override { return m_finished; }
-    void wait() override {
+    bool wait() override {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_waiting = true;
         }
         m_changed.notify_all();
         if (m_worker.joinable()) m_worker.join();
+        return true;
     }
     // Blocks until someone waits, then lets the worker end.
     void releaseOnceWaitedFor() {

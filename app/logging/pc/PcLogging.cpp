@@ -1,17 +1,18 @@
 #include "app/logging/pc/PcLogging.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/PcLoggingServices.h"
 #include "app/logging/pc/PcLoggingCompleteDialog.h"
 #include "app/logging/pc/PcLoggingControls.h"
+#include "app/logging/pc/PcLoggingExportDialog.h"
 #include "app/logging/pc/PcLoggingPanel.h"
+#include "app/logging/pc/base/PcLogExportJobs.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Translator.h"
-#include "framework/gui/controls/ButtonEdit.h"
 
 #include <wx/app.h>
-#include <wx/filedlg.h>
 
 #include <vector>
 
@@ -63,15 +64,11 @@ public:
         PCLoggingPanel* panel = PCLoggingPanel::existing();
         if (panel && panel->controls()->stopEnabled()) panel->handler().addMarker();
     }
-    String choosePcLogFile(wxWindow* parent) override {
-        gui::wx::FileDialog dialog(parent, tr("Select PC Log File"), String(), String(),
-                                   tr("PC Log Files (*.ZolPcLog)|*.ZolPcLog|All Files (*.*)|*.*"),
-                                   wxFD_OPEN | wxFD_FILE_MUST_EXIST, "filedlg");
-        return dialog.ShowModal() == wxID_OK ? String(dialog.GetPath()) : String();
-    }
-    // The export and the log transport panel come with their own parts of
-    // logging; until then they offer nothing.
-    void openExport(wxWindow*, const String&) override {}
+    bool offersExport() override { return true; }
+    String choosePcLogFile(wxWindow*) override { return PCLoggingExportDialog::chooseLogFile(); }
+    void openExport(wxWindow*, const String& path) override { PCLoggingExportDialog::showFor(path); }
+    // The log transport panel comes with its own part of logging; until
+    // then it offers nothing.
     wxWindow* createTransportPanel(wxWindow*, Session*) override { return nullptr; }
     void togglePlayback(wxWindow*) override {}
     void rewind(wxWindow*) override {}
@@ -91,6 +88,9 @@ PCLoggingFrame* pcLoggingFrame() {
 std::shared_ptr<PcLoggingServices> makePcLoggingServices() { return std::make_shared<Services>(); }
 
 void registerPcLogging() {
+    setPcLogOverwriteQuestion([](const String& question) {
+        return appBox(question, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+    });
     std::shared_ptr<PcLoggingServices> services = makePcLoggingServices();
     setPcLoggingServices(services);
     if (services->offersExport())

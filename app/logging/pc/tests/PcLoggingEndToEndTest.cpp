@@ -1,18 +1,24 @@
 // PC logging from the view against the simulated ECU through the real comms
-// engine: two channels listed, Start, a value changed in the ECU, Add Marker
-// and Stop clicked, notes typed into the completion dialog; the log reads
-// back the simulator's values under the channels' names.
+// engine: three channels listed, Start, a value changed in the ECU, Add
+// Marker and Stop clicked, notes typed into the completion dialog and the
+// export asked for there; the log reads back the simulator's values under
+// the channels' names, and so does the STF log the export dialogs write.
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "app/logging/pc/PcLoggingCompleteDialog.h"
 #include "app/logging/pc/PcLoggingControls.h"
+#include "app/logging/pc/PcLoggingExportDialog.h"
 #include "app/logging/pc/PcLoggingPanel.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
 #include "app/logging/pc/format/VloReader.h"
 #include "app/mediator/Session.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Panel.h"
+#include "logdata/formats/StfFile.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TempFolder.h"
@@ -55,7 +61,8 @@ TEST(PCLoggingEndToEnd, TheViewLogsTheSimulatedEcuAndTheLogReadsBack) {
     testing_support::TempFolder folder("calvix-pclog-e2e");
     std::filesystem::remove(PCLoggingPanel::configFilePath().utf8_string());
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
-    String path;
+    String path, stfPath;
+    PCLoggingCompleteDialog::setExportOpener([](const String& log) { PCLoggingExportDialog::showFor(log); });
     {
         fx::SimEcu sim(definition);
         ASSERT_EQ(sim.open(), 0u);
@@ -70,6 +77,7 @@ TEST(PCLoggingEndToEnd, TheViewLogsTheSimulatedEcuAndTheLogReadsBack) {
             EXPECT_FALSE(panel->controls()->startEnabled()) << "no channel yet";
             ASSERT_TRUE(panel->addChannel(String("Map Value")));
             ASSERT_TRUE(panel->addChannel(String("Run Time")));
+            ASSERT_TRUE(panel->addChannel(String("COMOK")));
             ASSERT_TRUE(panel->controls()->setFolder(String::FromUTF8(folder.path().string())));
             panel->setFilenameFormat(String("e2e_%name%"));
             ASSERT_TRUE(runLoopUntil([&] { return panel->controls()->startEnabled(); }, 10s));
@@ -100,8 +108,28 @@ TEST(PCLoggingEndToEnd, TheViewLogsTheSimulatedEcuAndTheLogReadsBack) {
             wxUIActionSimulator keys;
             keys.Text("simulated run");
             ASSERT_TRUE(runLoopUntil([&] { return utf8(dialog->notesEdit()->GetValue()) == "simulated run"; }));
+            ASSERT_TRUE(dialog->exportCheck()->IsShown()) << "an export is there to be asked for";
+            click(dialog->exportCheck());
+            ASSERT_TRUE(runLoopUntil([&] { return dialog->exportCheck()->GetValue(); }));
             click(dialog->okButton());
             ASSERT_TRUE(runLoopUntil([&] { return !dialog; }));
+
+            // The export dialog opens on the log just closed, its output beside it.
+            PCLoggingExportDialog* exporter = nullptr;
+            ASSERT_TRUE(runLoopUntil([&] {
+                for (wxWindow* w : wxTopLevelWindows)
+                    if (auto* d = dynamic_cast<PCLoggingExportDialog*>(w); d && d->IsShownOnScreen()) exporter = d;
+                return exporter != nullptr;
+            }));
+            EXPECT_EQ(exporter->rows().size(), 3u);
+            stfPath = exporter->outputEdit()->textField()->text();
+            EXPECT_EQ(utf8(wxFileName(stfPath).GetFullName()), "e2e_SIMFIXTR.ZolLog");
+            click(exporter->okButton());
+            ASSERT_TRUE(runLoopUntil([] { return PCLoggingExportDialog::lastProgressDialog() != nullptr; }));
+            GuardedPtr<PCLoggingExportProgressDialog> progress = PCLoggingExportDialog::lastProgressDialog();
+            ASSERT_TRUE(runLoopUntil([&] { return progress->isFinished(); }, 20s));
+            EXPECT_EQ(utf8(progress->message()->unwrappedText()), "Exported successfully.");
+            progress->Destroy();
             watch.disconnect();
             delete panel;
         }
@@ -113,7 +141,7 @@ TEST(PCLoggingEndToEnd, TheViewLogsTheSimulatedEcuAndTheLogReadsBack) {
     EXPECT_EQ(utf8(reader.notes), "simulated run");
     EXPECT_EQ(utf8(reader.ecuType), "SIMFIXTR");
     ASSERT_EQ(reader.markers().size(), 1u);
-    ASSERT_EQ(reader.streamCount(), 2u);
+    ASSERT_EQ(reader.streamCount(), 3u);
     bool sawMap = false;
     for (std::size_t i = 0; i < reader.streamCount(); ++i) {
         VloReaderStream& s = reader.stream(i);
@@ -133,6 +161,31 @@ TEST(PCLoggingEndToEnd, TheViewLogsTheSimulatedEcuAndTheLogReadsBack) {
         EXPECT_GT(reader.markers()[0].timeMs, times.front() / 1000);
     }
     EXPECT_TRUE(sawMap);
+
+    // The STF log through the log reader: every channel resampled, the
+    // marker and the notes kept.
+    yev::stf::File stf;
+    ASSERT_TRUE(stf.open(stfPath)) << utf8(stf.errorText());
+    EXPECT_EQ(stf.sourceCount(), 3u);
+    EXPECT_EQ(stf.runRecords().size(), 1u);
+    EXPECT_TRUE(stf.processingText().EndsWith(String("\r\nsimulated run"))) << utf8(stf.processingText());
+    bool sawMapInStf = false;
+    for (const auto& source : stf.sources()) {
+        if (source->info()->name != String("Map Value_SRC")) continue;
+        sawMapInStf = true;
+        ASSERT_TRUE(source->hasData());
+        const uint64_t n = source->elementCount();
+        ASSERT_GT(n, 2u);
+        std::vector<uint8_t> raw;
+        ASSERT_TRUE(source->readElements(*stf.session(), n - 1, 1, raw));
+        // Two-byte values are stored with their bytes exchanged, under a
+        // big-endian store type: 5A A5 reads back as written.
+        ASSERT_EQ(raw.size(), 2u);
+        EXPECT_EQ(raw[0], 0x5A);
+        EXPECT_EQ(raw[1], 0xA5);
+    }
+    EXPECT_TRUE(sawMapInStf);
+    PCLoggingCompleteDialog::setExportOpener(nullptr);
     std::filesystem::remove(PCLoggingPanel::configFilePath().utf8_string());
 }
 
