@@ -322,10 +322,13 @@ void Kt63Setup::setRate(Item output, uint8_t rate, Item& device) {
     };
     output.setValue<uint8_t>(kVidRate, rate);
     std::vector<Step> pending{{output, rate, 0}};
+    // Passing the same rate through an item twice changes nothing; shared
+    // inputs of a damaged fragment would otherwise multiply the walk.
+    std::set<std::pair<QX5_Item*, uint8_t>> passed;
     while (!pending.empty()) {
         Step step = pending.back();
         pending.pop_back();
-        if (step.depth > kMaxDepth) continue;
+        if (step.depth > kMaxDepth || !passed.insert({step.item.storeItem(), step.rate}).second) continue;
         for (Item input : inputsOf(step.item)) {
             bool has = false;
             const uint8_t own = input.getValue<uint8_t>(kVidRate, uint8_t(0), &has);
@@ -355,8 +358,9 @@ void Kt63Setup::setRate(Item output, uint8_t rate, Item& device) {
 }
 
 void Kt63Setup::visitSequence(const Item& output, uint8_t& rateInUse, std::array<std::vector<SequenceEntry>, 7>& groups,
-                              int depth) {
-    if (depth > kMaxDepth) return;
+                              std::set<std::pair<QX5_Item*, uint8_t>>& visited, int depth) {
+    // A second visit at the same rate enters nothing new.
+    if (depth > kMaxDepth || !visited.insert({output.storeItem(), rateInUse}).second) return;
     for (Item input : inputsOf(output)) {
         bool has = false;
         const uint8_t own = input.getValue<uint8_t>(kVidRate, uint8_t(0), &has);
@@ -367,7 +371,7 @@ void Kt63Setup::visitSequence(const Item& output, uint8_t& rateInUse, std::array
             rateInUse = own;
         if (isOutput) {
             uint8_t nested = rateInUse;
-            visitSequence(input, nested, groups, depth + 1);
+            visitSequence(input, nested, groups, visited, depth + 1);
             continue;
         }
         const String name = nameOf(input);
@@ -539,12 +543,13 @@ bool Kt63Setup::build(Corvane5::LegacySession& session) {
 
     // The logging sequence.
     std::array<std::vector<SequenceEntry>, 7> groups;
+    std::set<std::pair<QX5_Item*, uint8_t>> visited;
     for (const Item& output : device.children(kTidOutput)) {
         bool has = false;
         uint8_t rate = output.getValue<uint8_t>(kVidRate, uint8_t(0), &has);
         const Kt63UserOutput* user = userOutputOf(nameOf(output));
         if (!has || !user || !user->logged || user->minMax != 0) continue;
-        visitSequence(output, rate, groups, 0);
+        visitSequence(output, rate, groups, visited, 0);
     }
     const std::vector<uint16_t> words = sequenceWords(groups);
     if (logger) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -121,7 +122,8 @@ private:
     void loadBase();
     void setRate(Corvane5::Item output, uint8_t rate, Corvane5::Item& device);
     void visitSequence(const Corvane5::Item& output, uint8_t& rateInUse,
-                       std::array<std::vector<SequenceEntry>, 7>& groups, int depth);
+                       std::array<std::vector<SequenceEntry>, 7>& groups,
+                       std::set<std::pair<QX5_Item*, uint8_t>>& visited, int depth);
     void writeSummary(Corvane5::Item& root);
     const Kt63UserOutput* userOutputOf(const vorn::String& name) const;
 

@@ -300,5 +300,42 @@ TEST_F(Kt63FragmentTest, ASerialSourceWithoutItsNumberIsReported) {
     EXPECT_EQ(errors, std::vector<String>{String("Failed to get serial IDNUM")});
 }
 
+TEST_F(Kt63FragmentTest, OutputsThatFeedEachOtherStillBuild) {
+    // Two outputs inputs of each other, and a ladder of outputs that each
+    // take the next one twice: the walks end and every source is placed.
+    Corvane5::LegacySession document;
+    Item device = document.root().appendChild(23);
+    Item screen0 = device.appendChild(105);
+    screen0.setValue<uint16_t>(1029, 0);
+    named(screen0, 109, "LOGGER");
+    Item a = named(device, 107, "loop a (x)");
+    Item b = named(device, 107, "loop b (x)");
+    a.setValue<uint16_t>(1040, 1);
+    b.setValue<uint16_t>(1040, 1);
+    input(a, 1, b);
+    input(b, 1, a);
+    Item source = named(device, 100, "src");
+    source.setValue<uint16_t>(1124, uint16_t(0x10 << 5));
+    Item next = source;
+    for (int i = 0; i < 40; ++i) {
+        Item rung = named(device, 107, ("rung " + std::to_string(i)).c_str());
+        input(rung, 1, next);
+        input(rung, 2, next);
+        next = rung;
+    }
+    Item top = named(device, 107, "top (x)");
+    top.setValue<uint16_t>(1040, 1);
+    input(top, 1, next);
+    ASSERT_EQ(document.save(String((baseFolder / "loops.kt63df").wstring())), 0);
+
+    Kt63Setup setup;
+    setup.create();
+    Corvane5::LegacySession session;
+    ASSERT_TRUE(setup.build(session));
+    const Item built = deviceOf(session);
+    EXPECT_EQ(find(built, 100, "src").getValue<uint8_t>(1050, uint8_t(99)), 5);
+    EXPECT_EQ(find(built, 100, "src").getValue<uint8_t>(6006, uint8_t(99)), 0);
+}
+
 }  // namespace
 }  // namespace yev
