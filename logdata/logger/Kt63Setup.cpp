@@ -408,8 +408,8 @@ bool Kt63Setup::build(Corvane5::LegacySession& session) {
     }
     Item root = session.root();
     const Item baseRoot = m_baseDocument->root();
-    for (const uint16_t tid : baseRoot.childTypes())
-        for (const Item& child : baseRoot.children(tid)) child.copyInto(root);
+    // A root copies into the root itself: its values and all its children.
+    baseRoot.copyInto(root);
     Item device = root.childAt(uint16_t(deviceItemType), 0);
     if (!device) device = root.appendChild(uint16_t(deviceItemType));
 
@@ -510,7 +510,14 @@ bool Kt63Setup::build(Corvane5::LegacySession& session) {
         }
     }
 
-    // Alarm thresholds.
+    // Alarms: thresholds, and an output named like an alarm computes it
+    // from the outputs its name gives.
+    const auto outputOfDisplayName = [&](const String& display) {
+        for (const Kt63UserOutput& user : userOutputs)
+            if (user.primary && user.displayName.CmpNoCase(display) == 0)
+                return findNamed(device, kTidOutput, user.name, true);
+        return Item();
+    };
     for (Item alarm : device.children(kTidAlarm)) {
         const String name = nameOf(alarm);
         if (std::none_of(alarms.begin(), alarms.end(), [&](const Alarm& a) { return a.name == name; })) continue;
@@ -518,6 +525,23 @@ bool Kt63Setup::build(Corvane5::LegacySession& session) {
         if (!detail) detail = alarm.appendChild(kTidAlarmDetail);
         const auto found = alarmThresholds.find(name);
         if (detail) detail.setValue<double>(kVidThreshold, found == alarmThresholds.end() ? 0.0 : found->second);
+        Item computing = findNamed(device, kTidOutput, name, true);
+        if (!computing) continue;
+        std::vector<String> sources;
+        if (name == String("oil prs alarm")) {
+            sources = {String("oil prs"), String("rpm")};
+        } else {
+            String base = trimmed(name);
+            if (base.length() > 5 && base.mid(base.length() - 5).CmpNoCase(String("alarm")) == 0)
+                base = base.mid(0, base.length() - 5);
+            sources = {trimmed(base)};
+        }
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (const Item target = outputOfDisplayName(sources[i])) {
+                const uint16_t ref = uint16_t(i + 1);
+                if (computing.createReference(ref, kVidName, target))
+                    if (Item link = computing.appendChild(kTidInput)) link.setValue<uint16_t>(kVidInputRef, ref);
+            }
     }
 
     // Scalars.

@@ -143,6 +143,7 @@ protected:
         output("rpm (ecu)", can);
         output("water temp (ecu)", can);
         output("oil temp (logger)", serial);
+        named(device, 107, "oil temp alarm");
         Item hidden = named(device, 107, "not offered");
         hidden.setValue<uint16_t>(1040, 0);
         Item scalar = named(device, 101, "RPM Scalar (KT63)");
@@ -277,6 +278,11 @@ TEST_F(Kt63FragmentTest, BuildsTheDeviceDocument) {
     // Thresholds, scalars, gear points, the summary and the free text.
     const Item alarm = find(device, 131, "oil temp alarm");
     EXPECT_EQ(alarm.childAt(110, 0).getValue<double>(1056, 0.0), 130.0);
+    // The alarm's output reads the primary output of the name before "alarm".
+    const Item alarmOutput = find(device, 107, "oil temp alarm");
+    EXPECT_EQ(alarmOutput.reference(1).getUtf16(1002), String("oil temp (logger)"));
+    EXPECT_EQ(alarmOutput.childAt(112, 0).getValue<uint16_t>(1052, uint16_t(0)), 1);
+    EXPECT_EQ(find(device, 105, "Lap"), Item());
     EXPECT_EQ(find(device, 101, "RPM Scalar (KT63)").getValue<double>(1011, 0.0), 30.0);
     EXPECT_EQ(find(device, 102, "Gear Pos Function").childCount(108), 14);
     const Item record = session.root().childAt(226, 0);

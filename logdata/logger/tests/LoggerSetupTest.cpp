@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,35 @@ TEST_F(LoggerSetupTest, ProtectionFollowsTheAccessList) {
     stf::File plainAgain;
     ASSERT_TRUE(plainAgain.openSetup(plain));
     EXPECT_FALSE(plainAgain.isEnciphered());
+}
+
+TEST_F(LoggerSetupTest, NotesTravelAsXmlAndClonesCopyTheSetUp) {
+    LoggerSetupStu setup;
+    setup.createForType(28);
+    setup.file()->notes().setLabel(String("notes/main/driver"), String("Driver"));
+    ASSERT_TRUE(setup.file()->notes().setValue(String("notes/main/driver"), String("Ann")));
+    const String notesPath(data.file("notes.xml").c_str());
+    ASSERT_TRUE(setup.exportNotes(notesPath));
+
+    LoggerSetupStu other;
+    other.createForType(25);
+    // A file that is no notes document changes nothing.
+    std::ofstream(data.file("broken.xml")) << "<notes";
+    other.importNotes(String(data.file("broken.xml").c_str()));
+    EXPECT_NE(other.file()->notes().value(String("notes/main/driver")), String("Ann"));
+    other.importNotes(notesPath);
+    EXPECT_EQ(other.file()->notes().value(String("notes/main/driver")), String("Ann"));
+    EXPECT_FALSE(setup.exportNotes(String(data.file("missing/folder/notes.xml").c_str())));
+
+    const std::unique_ptr<LoggerSetup> clone = setup.clone();
+    auto* copy = dynamic_cast<LoggerSetupStu*>(clone.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->loggerType(), 28);
+    EXPECT_EQ(copy->file()->sourceCount(), setup.file()->sourceCount());
+    // The lists are the caller's to fill.
+    EXPECT_EQ(copy->allChannels.count(), 0);
+    copy->rebuildLists();
+    EXPECT_EQ(namesOf(copy->allChannels), namesOf(setup.allChannels));
 }
 
 TEST_F(LoggerSetupTest, DescriptionNamesTheLoggerType) {
