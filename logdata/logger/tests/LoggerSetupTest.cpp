@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -406,6 +407,49 @@ TEST_F(LoggerSetupTest, NotesTravelAsXmlAndClonesCopyTheSetUp) {
     EXPECT_EQ(copy->allChannels.count(), 0);
     copy->rebuildLists();
     EXPECT_EQ(namesOf(copy->allChannels), namesOf(setup.allChannels));
+}
+
+TEST_F(LoggerSetupTest, DamagedDocumentsGiveTheirErrors) {
+    LoggerSetupStu good;
+    good.createForType(12);
+    const String goodPath(data.file("good.stf").c_str());
+    ASSERT_TRUE(good.save(goodPath));
+    std::string bytes;
+    {
+        std::ifstream in(data.file("good.stf"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 64u);
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty", std::string()},
+        {"text", std::string("not a set-up document at all")},
+        {"truncated", bytes.substr(0, bytes.size() / 2)},
+        {"header only", bytes.substr(0, 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = data.file("damaged.stf");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        stf::File document;
+        EXPECT_FALSE(document.openSetup(String(path.c_str())));
+        EXPECT_FALSE(document.errorText().empty());
+        EXPECT_EQ(document.session(), nullptr);
+    }
+
+    // An ECU logger's document needs the ECU link to become a set-up.
+    LoggerSetupStu ecu;
+    ecu.createForType(2);
+    ecu.setType(32);
+    const String ecuPath(data.file("ecu.stf").c_str());
+    ASSERT_TRUE(ecu.save(ecuPath));
+    stf::File ecuDocument;
+    ASSERT_TRUE(ecuDocument.openSetup(ecuPath));
+    LoggerSetupStu fromEcu;
+    EXPECT_THROW(fromEcu.createFromFile(ecuDocument), vorn::InternalException);
+    EXPECT_EQ(fromEcu.loggerType(), 32);
 }
 
 TEST_F(LoggerSetupTest, DescriptionNamesTheLoggerType) {
