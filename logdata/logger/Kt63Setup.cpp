@@ -5,6 +5,7 @@
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/services/streams/ZipWriter.h"
+#include "logdata/formats/StfFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -127,6 +128,43 @@ const RateOfName kRates[] = {
     {"boost", 4},      {"internal temp", 6},
 };
 
+// The record of an item and, below it, its inputs. An item already on the
+// path is not entered again, and the records of one output are limited, so
+// that a damaged fragment's loops and shared inputs end.
+Kt63Output outputRecord(Corvane5::Session& document, const Item& item, int kind, std::vector<QX5_Item*>& path,
+                        int& budget) {
+    Kt63Output out;
+    out.name = nameOf(item);
+    out.kind = kind;
+    --budget;
+    if (item.tid() == kTidOutput) {
+        if (const Item sensorItem = item.reference(65)) {
+            vorn::RCPtr<LogSensorInformation> sensor(new LogSensorInformation);
+            if (stf::readSensorItem(document, sensorItem, *sensor)) out.sensor = sensor;
+        }
+    } else if (kind == 2) {
+        out.serialId = item.getValue<uint16_t>(kVidNumber, uint16_t(0), nullptr);
+        if (!item.hasValue(kVidNumber)) out.serialId = -1;
+    } else if (kind >= 3) {
+        out.canId = item.getValue<uint16_t>(kVidCanShort, uint16_t(0));
+        out.flag = item.getValue<uint8_t>(kVidFlag, uint8_t(0));
+        out.mask = item.getValue<uint64_t>(1090, uint64_t(0));
+        if (out.mask != 0) {
+            out.lowestBit = __builtin_ctzll(out.mask);
+            out.bitCount = __builtin_popcountll(out.mask);
+        }
+    }
+    path.push_back(item.storeItem());
+    for (int ref = 1; ref <= 64 && budget > 0; ++ref) {
+        const Item target = item.reference(ref);
+        if (!target) break;
+        if (std::find(path.begin(), path.end(), target.storeItem()) != path.end()) continue;
+        out.inputs.push_back(outputRecord(document, target, kind, path, budget));
+    }
+    path.pop_back();
+    return out;
+}
+
 }  // namespace
 
 Kt63UserOutput Kt63UserOutput::fromName(const String& name, int kind) {
@@ -239,7 +277,11 @@ void Kt63Setup::collectOutputs() {
     if (m_baseDocument)
         if (const Item device = m_baseDocument->root().childAt(uint16_t(deviceItemType), 0))
             for (const Item& output : device.children(kTidOutput))
-                if (output.getValue<uint16_t>(kVidOffered, uint16_t(0)) == 1) outputs.push_back({nameOf(output), 1});
+                if (output.getValue<uint16_t>(kVidOffered, uint16_t(0)) == 1) {
+                    std::vector<QX5_Item*> path;
+                    int budget = 4096;
+                    outputs.push_back(outputRecord(*m_baseDocument, output, 1, path, budget));
+                }
     std::stable_sort(outputs.begin(), outputs.end(),
                      [](const Kt63Output& a, const Kt63Output& b) { return a.name.CmpNoCase(b.name) < 0; });
     for (const Kt63Output& output : outputs) {

@@ -8,6 +8,7 @@
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
+#include "logdata/files/LogSensorInformation.h"
 
 #include <array>
 #include <cstdint>
@@ -27,10 +28,24 @@ struct Kt63Fragment {
     int reserved = 0;
 };
 
-// An output item a fragment offers.
+// An output item a fragment offers, or one of its inputs.
 struct Kt63Output {
     vorn::String name;
+    // The kind of the fragment: 1 base, 2 serial, 3 and up CAN.
     int kind = 1;
+    // An output item's sensor, through its reference 65; none otherwise.
+    vorn::RCPtr<LogSensorInformation> sensor;
+    // Items of a serial fragment: value 1029, -1 when missing.
+    int32_t serialId = -1;
+    // Items of CAN fragments: value 1124, 6013, 1090, and the mask's lowest
+    // set bit and number of set bits (0 for a zero mask).
+    uint32_t canId = 0;
+    uint8_t flag = 0;
+    uint64_t mask = 0;
+    int lowestBit = 0;
+    int bitCount = 0;
+    // The items of references 1, 2, ... up to the first missing one.
+    std::vector<Kt63Output> inputs;
 };
 
 // The user's view of an output: "max oil temp (ecu)" is display name

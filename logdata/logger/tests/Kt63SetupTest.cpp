@@ -234,6 +234,9 @@ TEST_F(Kt63FragmentTest, BuildsTheDeviceDocument) {
     EXPECT_EQ(setup.alarmThresholds[String("oil temp alarm")], 120.0);
     ASSERT_EQ(setup.outputs.size(), 3u);
     EXPECT_EQ(setup.outputs[0].name, String("oil temp (logger)"));
+    ASSERT_EQ(setup.outputs[1].inputs.size(), 1u);
+    EXPECT_EQ(setup.outputs[1].inputs[0].name, String("RPM src"));
+    EXPECT_EQ(setup.outputs[1].inputs[0].serialId, -1);
     ASSERT_EQ(setup.userOutputs.size(), 3u);
     EXPECT_TRUE(setup.userOutputs[1].primary);
 
@@ -336,6 +339,12 @@ TEST_F(Kt63FragmentTest, OutputsThatFeedEachOtherStillBuild) {
 
     Kt63Setup setup;
     setup.create();
+    // Each output of the loop lists the other, which does not list it back.
+    ASSERT_EQ(setup.outputs.size(), 3u);
+    EXPECT_EQ(setup.outputs[0].name, String("loop a (x)"));
+    ASSERT_EQ(setup.outputs[0].inputs.size(), 1u);
+    EXPECT_EQ(setup.outputs[0].inputs[0].name, String("loop b (x)"));
+    EXPECT_TRUE(setup.outputs[0].inputs[0].inputs.empty());
     Corvane5::LegacySession session;
     ASSERT_TRUE(setup.build(session));
     const Item built = deviceOf(session);
