@@ -56,6 +56,7 @@ TEST_F(LoggerSetupTest, EachTypeBuildsItsDefaultInputs) {
         bool rx36;
     } cases[] = {
         {1, 25, 0, 0, 0, 0, 0, 0, 0, 0, false},  // no builder: the new document's type stays
+        {21, 25, 0, 0, 0, 0, 0, 0, 0, 0, false},
         {2, 2, 0, 0, 0, 0, 0, 0, 0, 0, false},
         {12, 12, 109, 2, 4, 0, 5, 104, 0, 0, false},
         {3, 3, 154, 2, 4, 20, 15, 80, 32, 7, false},
