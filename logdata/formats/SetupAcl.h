@@ -166,7 +166,22 @@ public:
     virtual void copyAclFrom(const Corvane5::Session& other) = 0;
     virtual void copyAclTo(Corvane5::Session& other) const = 0;
     virtual bool sameAcl(const Corvane5::Session& other) const = 0;
+
+    // The names the logger set-ups use for the same questions.
+    SetupAclGrant credentialForPassword(const std::string& password) const { return unlock(password); }
+    bool credentialGrants(const std::string& right, const SetupAclGrant& grant) const {
+        return grantHasRight(right, grant);
+    }
+    bool credentialIsAdministrator(const SetupAclGrant& grant) const { return grantIsAdministrator(grant); }
+    bool isAdministratorUnlocked() const { return isAdministrator(); }
+    void removeAccessList() { removeAcl(); }
+    void copyAccessListFrom(const Corvane5::Session& other) { copyAclFrom(other); }
+    void copyAccessListTo(Corvane5::Session& other) const { copyAclTo(other); }
+    bool sameAccessList(const Corvane5::Session& other) const { return sameAcl(other); }
 };
+
+inline const char* rightExtractSetup() { return kRightExtractSetup; }
+inline const char* rightViewLog() { return kRightViewLog; }
 
 // The access interface of a document held in a store session; the STF file
 // and the protected logger session delegate to it.

@@ -687,4 +687,42 @@ void File::copyAclTo(Corvane5::Session& other) const {
 }
 bool File::sameAcl(const Corvane5::Session& other) const { return m_acl && m_acl->sameAcl(other); }
 
+// ---- logger set-ups ----
+
+bool File::openSetup(const String& path) {
+    newSession();
+    const Corvane5::FileOptions options = fileOptions(false);
+    if (m_session->open(path, 0u, &options) != 0) {
+        m_error = m_session->lastErrorText();
+        if (m_error.empty()) m_error = String("Could not open the file");
+        m_session.reset();
+        return false;
+    }
+    m_enciphered = m_session->fileType() == kEncipheredFileType;
+    if (!accessCheck()) {
+        m_error = String("This file can only be opened with a more recent version of %0").arg(String("Calvix"));
+        return false;
+    }
+    m_path = path;
+    try {
+        const bool loaded = loadStructure();
+        updateNotes();
+        return loaded;
+    } catch (const std::exception& e) {
+        m_error = String(wxString::FromUTF8(e.what()));
+        clearChannels();
+        m_acl.reset();
+        m_logger = Corvane5::Item();
+        m_session.reset();
+        return false;
+    }
+}
+
+bool File::saveCopy(const String& path) {
+    const String kept = m_path;
+    const bool saved = save(path);
+    m_path = kept;
+    return saved;
+}
+
 }  // namespace yev::stf

@@ -178,6 +178,13 @@ public:
     // Makes an access list on the document (ensuring a session).
     SetupAcl& protect();
 
+    // ---- logger set-ups ----
+    // Opens a set-up document: as open, but a document without recorded
+    // data (no run time) is what a set-up is.
+    bool openSetup(const vorn::String& path);
+    // As save, but the document keeps the path it had.
+    bool saveCopy(const vorn::String& path);
+
 private:
     bool accessCheck();
     void clearChannels();

@@ -3,6 +3,7 @@
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -316,8 +317,11 @@ void DisplayFormat::format(std::string& out, const uint8_t payload[8], uint8_t t
         }
         const int32_t n = int32_t(scaled);
         const int32_t whole = int32_t(double(n) / scale);
-        const int32_t fraction = (n % int32_t(scale)) * lastStep;
-        appendPrinted(out, "%s%0*d.%0*d", sign, minDigits, whole, decimals, fraction);
+        // A scale past 32 bits (many decimals) leaves n below it: n is its
+        // own remainder.
+        const long long scaleWhole = scale < 2147483648.0 ? static_cast<long long>(scale) : LLONG_MAX;
+        const long long fraction = (n % scaleWhole) * lastStep;
+        appendPrinted(out, "%s%0*d.%0*lld", sign, minDigits, whole, decimals, fraction);
         return;
     }
     const int64_t v = floating ? truncatedInteger(asFloating) : int64_t(bits);
@@ -326,6 +330,12 @@ void DisplayFormat::format(std::string& out, const uint8_t payload[8], uint8_t t
     // above a whole number.
     const double inverse = 1.0 / scale;
     const double nearest = std::round(inverse);
+    // A step past 64 bits (or a scale that underflowed to 0) rounds every
+    // value to 0.
+    if (!(inverse < 18446744073709551616.0)) {
+        appendPrinted(out, "%s%0*llu", "", minDigits, 0ULL);
+        return;
+    }
     const uint64_t stepSize = uint64_t(std::fabs(inverse - nearest) < 1e-9 ? nearest : std::ceil(inverse));
     if (stepSize > 1) {
         const uint64_t half = stepSize / 2;

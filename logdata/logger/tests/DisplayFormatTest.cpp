@@ -66,6 +66,11 @@ TEST(DisplayFormatTest, RendersValuesByTheirFormat) {
         {"vN", vorncom::Var(int32_t(1)), "Network 255.255.255.255"},
         {"v9s", vorncom::Var(int32_t(1)), "Serial number 25xxx"},  // digits may stand before the letter
         {"vq", vorncom::Var(2.5), "2.5"},                           // no format: a plain number
+        // Scales past what the rendering's integers hold.
+        {"#.############", vorncom::Var(0.0), "0.000000000000"},
+        {"#.############", vorncom::Var(0.5), "0.5"},
+        {"0#########################", vorncom::Var(int32_t(-1234)), "0"},
+        {"0#########################", vorncom::Var(1e300), "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(shown(c.format, c.value), c.text) << "'" << c.format << "'";
