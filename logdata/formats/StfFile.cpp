@@ -110,6 +110,8 @@ Corvane5::LegacySession* File::ensureSession() {
 
 void File::clearChannels() {
     m_canTx.clear();
+    m_maths.clearChannels();
+    markMathsDirty();
     m_outputs.clear();
     m_sources.clear();
     m_timeSources.clear();
@@ -214,6 +216,7 @@ bool File::loadStructure() {
     std::stable_sort(m_runRecords.begin(), m_runRecords.end(),
                      [](const RunRecord& a, const RunRecord& b) { return a.timeMs < b.timeMs; });
     m_lapMarkerKind = stf::lapMarkerKind(m_logger, m_runRecords);
+    loadMathsChannels();
     m_canTx.load(*m_session, m_logger);
     loadChannels();
 
@@ -337,6 +340,7 @@ void File::writeModel() {
     writeSensors();
     writeSources();
     writeOutputs();
+    writeMathsChannels();
     m_canTx.save(*m_session, m_logger);
     writeNotes();
 }
@@ -463,6 +467,11 @@ bool File::trim(const TrimRequest& request, const std::function<void(double)>& p
         if (std::find(request.channels.begin(), request.channels.end(), output->info()->name) == request.channels.end())
             unwanted.push_back(output->info().get());
     for (const LogChannelInfo* info : unwanted) copy.removeOutput(info);
+    std::vector<const LogChannelInfo*> unwantedMaths;
+    for (const LogChannelInfoPtr& info : copy.m_maths.channels)
+        if (std::find(request.channels.begin(), request.channels.end(), info->name) == request.channels.end())
+            unwantedMaths.push_back(info.get());
+    for (const LogChannelInfo* info : unwantedMaths) copy.removeMathsChannel(info);
     report(0.2);
     if (stopped()) return false;
 

@@ -10,12 +10,15 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Rational64.h"
+#include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "logdata/files/LogNotes.h"
 #include "logdata/files/LogSensorInformation.h"
 #include "logdata/files/LogValueTypes.h"
+#include "logdata/files/MathInfo.h"
 #include "logdata/formats/StfChannels.h"
 #include "logdata/formats/CanTxSet.h"
+#include "logdata/formats/MathLibrary.h"
 #include "logdata/formats/SetupAcl.h"
 #include "logdata/formats/StfLayout.h"
 
@@ -35,7 +38,7 @@ std::string cipherKeyText();
 // The default: the upper-case hexadecimal SHA-1 of the two identifiers.
 std::string defaultCipherKeyText();
 
-class File : public SetupAclInterface {
+class File : public MathInfoProvider, public SetupAclInterface {
 public:
     File();
     ~File() override;
@@ -163,6 +166,23 @@ public:
     // Takes the text when it loads as notes.
     bool setNotesXml(const vorn::String& text);
 
+    // ---- the maths channels stored with the log ----
+    size_t mathsChannelCount() const { return m_maths.channels.size(); }
+    LogChannelInfoPtr mathsChannelInfo(size_t index) const;
+    const MathLibrary& mathLibrary() const { return m_maths; }
+    // Appends an item for a definition the library does not hold yet.
+    void storeMathsChannel(const LogChannelInfoPtr& info);
+    void removeMathsChannel(const LogChannelInfo* info);
+    // What the catalogue takes from the log's host (functions, constants,
+    // units); null: the built-in ones.
+    void setHostMathInfo(MathInfoPtr info);
+
+    // The catalogue: one channel per output, the library's functions after
+    // the host's.
+    MathInfoPtr getMathInfo() override;
+    void collectFiles(std::vector<LogFile*>&) override {}
+    vorn::Signal<>& mathsChangedSignal() override { return m_mathsChanged; }
+
     // The access interface of the document.
     bool isProtected() const override;
     bool everyoneHasRight(const std::string& right) const override;
@@ -194,6 +214,9 @@ private:
     void writeSources();
     void writeSource(Source& source);
     void writeOutputs();
+    void loadMathsChannels();
+    void writeMathsChannels();
+    void markMathsDirty() { m_mathsDirty = true; }
     Corvane5::Item bookmarked(int32_t bookmark) const;
     bool loadStructure();
     bool copyRootInto(File& target, bool dropSetupData);
@@ -233,6 +256,11 @@ private:
     CanTxSet m_canTx;
     DefinitionFinder m_definitionFinder;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
+    MathLibrary m_maths;
+    bool m_mathsDirty = true;
+    MathInfoPtr m_mathInfo;
+    MathInfoPtr m_hostMathInfo;
+    vorn::Signal<> m_mathsChanged;
 };
 
 // A sensor item into the record: false for an item that is not a sensor

@@ -176,6 +176,7 @@ Corvane5::Item File::bookmarked(int32_t bookmark) const {
 }
 
 void File::loadChannels() {
+    markMathsDirty();
     m_sources.clear();
     m_timeSources.clear();
     m_sensors.clear();
@@ -642,6 +643,7 @@ Output* File::outputOf(const LogChannelInfo* info) const {
 }
 
 Output* File::addOutput(const LogChannelInfoPtr& info) {
+    markMathsDirty();
     ensureSession();
     vorn::RCPtr<Output> output(new Output(info));
     m_outputs.push_back(output);
@@ -660,6 +662,7 @@ Output* File::addOutput(const LogChannelInfoPtr& info) {
 }
 
 Source* File::addSource(const LogChannelInfoPtr& info) {
+    markMathsDirty();
     ensureSession();
     vorn::RCPtr<Source> source(new Source(info));
     m_sources.push_back(source);
@@ -691,6 +694,7 @@ void File::addSensor(const vorn::RCPtr<LogSensorInformation>& sensor) {
 }
 
 void File::removeOutput(const LogChannelInfo* info) {
+    markMathsDirty();
     const auto it = std::find_if(m_outputs.begin(), m_outputs.end(),
                                  [&](const vorn::RCPtr<Output>& o) { return o->info().get() == info; });
     if (it == m_outputs.end()) return;
@@ -710,6 +714,7 @@ void File::removeOutput(const LogChannelInfo* info) {
 }
 
 void File::removeSource(const LogChannelInfo* info) {
+    markMathsDirty();
     const auto it = std::find_if(m_sources.begin(), m_sources.end(),
                                  [&](const vorn::RCPtr<Source>& s) { return s->info().get() == info; });
     if (it == m_sources.end()) return;
