@@ -219,6 +219,7 @@ bool File::loadStructure() {
     loadMathsChannels();
     m_canTx.load(*m_session, m_logger);
     loadChannels();
+    loadLoggerSettings();
 
     m_processingText.clear();
     m_notesText.clear();
@@ -342,6 +343,7 @@ void File::writeModel() {
     writeOutputs();
     writeMathsChannels();
     m_canTx.save(*m_session, m_logger);
+    writeLoggerSettings();
     writeNotes();
 }
 

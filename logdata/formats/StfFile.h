@@ -21,6 +21,7 @@
 #include "logdata/formats/MathLibrary.h"
 #include "logdata/formats/SetupAcl.h"
 #include "logdata/formats/StfLayout.h"
+#include "logdata/formats/StfLoggerSettings.h"
 
 #include <deque>
 #include <functional>
@@ -114,6 +115,11 @@ public:
     // other types.
     const vorn::String& beaconChannelName() const { return m_beaconName; }
     Corvane5::Item loggerItem() const { return m_logger; }
+
+    // The logger's general settings and triggers (QF family and older
+    // loggers; other types keep the defaults and write none).
+    LoggerSettings& loggerSettings() { return m_settings; }
+    const LoggerSettings& loggerSettings() const { return m_settings; }
 
     // The CAN frames the logger transmits.
     CanTxSet& canTxSet() { return m_canTx; }
@@ -217,6 +223,12 @@ private:
     void loadMathsChannels();
     void writeMathsChannels();
     void markMathsDirty() { m_mathsDirty = true; }
+    void loadLoggerSettings();
+    void writeLoggerSettings();
+    TriggerTerm readTriggerTerm(const Corvane5::Item& item) const;
+    void writeTriggerTerm(Corvane5::Item& item, const TriggerTerm& term);
+    Trigger readTrigger(const Corvane5::Item& item) const;
+    void writeTrigger(Corvane5::Item& item, const Trigger& trigger);
     Corvane5::Item bookmarked(int32_t bookmark) const;
     bool loadStructure();
     bool copyRootInto(File& target, bool dropSetupData);
@@ -257,6 +269,7 @@ private:
     DefinitionFinder m_definitionFinder;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
     MathLibrary m_maths;
+    LoggerSettings m_settings;
     bool m_mathsDirty = true;
     MathInfoPtr m_mathInfo;
     MathInfoPtr m_hostMathInfo;
