@@ -16,6 +16,7 @@
 #include "app/settings/layouts/gui/LayoutHooks.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/core/base/LogFiles.h"
+#include "app/core/base/LogCalibrationLoader.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StartUpSplash.h"
 #include "ecu/definition/DefinitionArchive.h"
@@ -130,6 +131,7 @@ void registerLogFormatDetection() {
     yev::installSetupAclAccessGate();
     yev::installUserFormatter();
     yev::setLogDefinitionOpener([](const vorncom::EcuIdentity& identity) { return vorncom::openVyn(identity); });
+    vorncom::installLogCalibrationLoader();
     // Logs' temporary files go into the program's own folder, which goes
     // with it on the way out.
     yev::setTemporaryFileNamer([](const String& prefix) { return ::temporaryFileName(prefix); });

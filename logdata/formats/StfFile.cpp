@@ -120,6 +120,8 @@ void File::clearChannels() {
 
 void File::close() {
     clearChannels();
+    m_calibration.reset();
+    m_definition.reset();
     m_acl.reset();
     m_logger = Corvane5::Item();
     m_session.reset();
@@ -566,19 +568,6 @@ bool File::trim(const TrimRequest& request, const std::function<void(double)>& p
     if (!saved) m_error = copy.m_error;
     report(1.0);
     return saved;
-}
-
-bool File::loadCalibration(uint32_t, String* error) {
-    const auto fail = [error](const char* text) {
-        if (error) *error = String(text);
-        return false;
-    };
-    if (!m_session) return fail("Log file does not appear to be open.");
-    if (m_identity.empty())
-        return fail("The log file deos not appear to be an ECU log or does not specify the ECU type.");
-    // Reading the embedded calibration into the session's definition is not
-    // settled; the step answers as it would for a calibration it cannot use.
-    return fail("Failed to load calibration data.");
 }
 
 bool File::extractSetup(File& target) {

@@ -7,6 +7,7 @@
 // and changes its logger type.
 
 #include "ecu/session/base/Corvane5.h"
+#include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Rational64.h"
@@ -38,6 +39,22 @@ inline constexpr const wchar_t* kStfCipherKeySetting = L"Logs/StfCipherKey";
 std::string cipherKeyText();
 // The default: the upper-case hexadecimal SHA-1 of the two identifiers.
 std::string defaultCipherKeyText();
+
+// Loads a calibration file image for a definition: 0 with the calibration,
+// 8 when the image is of another ECU, any other code when it cannot be
+// read. The ECU session installs it, as calibrations sit above the formats.
+using EmbeddedCalibrationLoader = std::function<int(vorncom::Vyn& definition, const std::vector<uint8_t>& image,
+                                                    vorn::RefCountedGuardedPtr<vorncom::ICalibration>& out)>;
+void setEmbeddedCalibrationLoader(EmbeddedCalibrationLoader loader);
+
+// The codes of reading the calibration copy.
+enum EmbeddedCalibrationCode : int {
+    kCalibrationLoaded = 0,
+    kCalibrationWrongEcu = 8,
+    kCalibrationUnreadable = 10,
+    kCalibrationNoKey = 11,
+    kCalibrationAbsent = 12,
+};
 
 class File : public MathInfoProvider, public SetupAclInterface {
 public:
@@ -85,9 +102,14 @@ public:
     // records dropped, held in memory.
     bool openTemplate(const vorn::String& path);
 
-    // The ECU calibration the log carries. No calibration can be loaded
-    // yet: every call reports why it failed, in error when given.
+    // The ECU calibration the log carries, read with the log's definition:
+    // true once it is loaded, else false with the reason in error (when
+    // given).
     bool loadCalibration(uint32_t reserved, vorn::String* error);
+    // The calibration copy read at the last load; null when none.
+    vorncom::ICalibration* embeddedCalibration() const { return m_calibration.get(); }
+    // Writes the calibration copy to a calibration file; false without one.
+    bool saveEmbeddedCalibration(const vorn::String& path, int option);
     // The run records become the markers: records matched by identifier are
     // rewritten, new ones appended, the rest deleted.
     void setMarkers(const std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind);
@@ -224,6 +246,7 @@ private:
     void writeMathsChannels();
     void markMathsDirty() { m_mathsDirty = true; }
     void loadLoggerSettings();
+    int readEmbeddedCalibration();
     void writeLoggerSettings();
     TriggerTerm readTriggerTerm(const Corvane5::Item& item) const;
     void writeTriggerTerm(Corvane5::Item& item, const TriggerTerm& term);
@@ -268,6 +291,8 @@ private:
     CanTxSet m_canTx;
     DefinitionFinder m_definitionFinder;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
+    vorn::RefCountedGuardedPtr<vorncom::ICalibration> m_calibration;
+    int m_calibrationCode = kCalibrationAbsent;
     MathLibrary m_maths;
     LoggerSettings m_settings;
     bool m_mathsDirty = true;

@@ -383,6 +383,7 @@ void File::loadOutputs() {
             m_definition.reset();
         }
     }
+    readEmbeddedCalibration();
     uint32_t index = 0;
     for (const Corvane5::Item& item : m_logger.children(ids::TID_OUTPUT)) readOutput(item, index++);
     linkOutputs();

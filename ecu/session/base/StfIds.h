@@ -199,6 +199,10 @@ inline constexpr int VID_TRIGGER_THRESHOLD = 1056;  // 8-byte double
 inline constexpr int VID_TRIGGER_ELEMENT_TYPE = 1089;  // 2 bytes
 inline constexpr int VID_TRIGGER_SLOT = 1062;  // 1 byte; 255 the beacon channel
 
+// The setting that holds the key of the calibration copy in a log
+// document; there is no built-in key.
+inline constexpr const wchar_t* kLogCalibrationKeySetting = L"InternalLog/CalibrationKey";
+
 // ---- logger settings ----
 // Fields of the logger set-up's settings record, stored on the logger item;
 // their meanings are the set-up's, so they are named by number.
