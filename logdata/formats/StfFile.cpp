@@ -189,7 +189,10 @@ bool File::loadStructure() {
 
     m_displayLogger = false;
     m_identity = vorncom::EcuIdentity();
-    const Corvane5::Item identity = root.firstChild(ids::TID_IDENTITY);
+    // The identity item belongs to the logger item; earlier documents of
+    // ours kept it under the root.
+    Corvane5::Item identity = m_logger.firstChild(ids::TID_IDENTITY);
+    if (!identity || identity.isDetached()) identity = root.firstChild(ids::TID_IDENTITY);
     if (identity && !identity.isDetached()) {
         bool found = false;
         const std::string text = identity.getUtf8(ids::VID_TEXT, &found);
