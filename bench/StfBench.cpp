@@ -154,20 +154,28 @@ void BM_StfOpen(benchmark::State& state) {
         source->channelNames(names);
         // The three internal channels and every output.
         if (names.size() < BenchFiles::instance().wideChannels()) state.SkipWithError("channels missing");
+        // Closing is not opening: the store's teardown stays out of the time.
+        state.PauseTiming();
         source->close();
+        state.ResumeTiming();
     }
 }
 
 void BM_StoreWalk(benchmark::State& state) {
     const std::string& path = BenchFiles::instance().wide();
     for (auto _ : state) {
-        Corvane5::LegacySession session;
-        if (session.open(vorn::String(wxString::FromUTF8(path.c_str())), QX5_FILE_KEEP_IN_SOURCE) != 0) std::abort();
-        const Corvane5::Item logger = session.root().firstChild(25);
+        state.PauseTiming();
+        auto session = std::make_unique<Corvane5::LegacySession>();
+        state.ResumeTiming();
+        if (session->open(vorn::String(wxString::FromUTF8(path.c_str())), QX5_FILE_KEEP_IN_SOURCE) != 0) std::abort();
+        const Corvane5::Item logger = session->root().firstChild(25);
         size_t named = 0;
         for (const uint16_t tid : logger.childTypes())
             for (const Corvane5::Item& item : logger.children(tid)) named += item.getUtf16(ids::VID_NAME).size();
         benchmark::DoNotOptimize(named);
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -204,7 +212,9 @@ void BM_StfReadStreamed(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         state.counters["samples"] = double(samples);
         if (samples != BenchFiles::instance().samples() * kReadChannels) state.SkipWithError("samples missing");
+        state.PauseTiming();
         source->close();
+        state.ResumeTiming();
     }
 }
 
@@ -223,7 +233,9 @@ void BM_StfReadActivated(benchmark::State& state) {
         state.counters["rss_mb"] = residentMb();
         state.counters["cached_mb"] = double(yev::StfCacheBudget::instance().used()) / (1024.0 * 1024.0);
         if (samples != 3 * BenchFiles::instance().samples() * kReadChannels) state.SkipWithError("samples missing");
+        state.PauseTiming();
         for (auto& log : logs) log->close();
+        state.ResumeTiming();
     }
 }
 

@@ -26,6 +26,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +296,7 @@ private:
     int m_calibrationCode = kCalibrationAbsent;
     MathLibrary m_maths;
     LoggerSettings m_settings;
+    std::map<vorn::String, Corvane5::Item> m_rateGroupIndex;
     bool m_mathsDirty = true;
     MathInfoPtr m_mathInfo;
     MathInfoPtr m_hostMathInfo;
