@@ -82,7 +82,9 @@ int File::readEmbeddedCalibration() {
         m_calibrationCode = code;
         if (code == kCalibrationLoaded) {
             m_calibration = calibration;
-            m_definition->setCalibration(m_calibration.get());
+            // A definition that already carries a calibration (the one being
+            // edited, say) keeps it; the log's copy stays with the log.
+            if (!m_definition->calibration()) m_definition->setCalibration(m_calibration.get());
         }
     } catch (const std::exception&) {
         m_calibration.reset();
