@@ -125,7 +125,7 @@ void File::loadLoggerSettings() {
         m_settings.canId = readCanId(l, ids::VID_LOGGER_CAN_ID, ids::VID_LOGGER_CAN_ID_EXT);
         m_settings.v6013 = flagOf(l, ids::VID_LOGGER_6013);
         m_settings.v6003 = byteOf(l, ids::VID_LOGGER_6003);
-        m_settings.v10011 = l.getValue<uint32_t>(ids::VID_LOGGER_10011, 0u);
+        m_settings.v10011 = l.getValue<uint32_t>(ids::VID_LOGGER_10011, 9600u);
         m_settings.v6026 = byteOf(l, ids::VID_LOGGER_6026);
         m_settings.v6008 = byteOf(l, ids::VID_LOGGER_6008);
         m_settings.v6009 = byteOf(l, ids::VID_LOGGER_6009);
