@@ -6,7 +6,8 @@
 // channels' sample reader and computes the expression in a plain loop.
 // Built-ins against bare loops over the same column: filter_lp with 51 and
 // 501 taps against a plain FIR loop, integrate and prev against plain
-// loops.
+// loops. The same expression over 360 million samples streamed from an STF
+// log, against a plain loop over the same samples read in chunks.
 //   build/bench/log_maths_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
@@ -18,6 +19,10 @@
 #include "logdata/files/SampleBlock.h"
 #include "logdata/files/SampleRate.h"
 #include "logdata/files/TemporaryFileNamer.h"
+#include "logdata/formats/FormatChannels.h"
+#include "logdata/formats/LogDataSourceStf.h"
+#include "logdata/formats/StfFile.h"
+#include "ecu/session/base/StfIds.h"
 #include "logdata/maths/MathBuiltins.h"
 #include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathChannel.h"
@@ -417,6 +422,120 @@ void BM_ReadSameBytes(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
+// ---- 360 million samples streamed from an STF log ----
+
+class NullHost : public yev::LogDataSourceHost {
+public:
+    void notifyChannelChanged(yev::LogChannel&) override {}
+    void notifyBaseUnitsChanged() override {}
+    void notifyLimitsChanged() override {}
+    void notifyPeakDataChanged(yev::LogChannel&) override {}
+    void notifyChannelsChanged() override {}
+    vorn::String fileName() const override { return vorn::String(); }
+};
+
+// A log of two one-byte channels 'a' and 'b' at 1 ms sharing the samples:
+// written once per run, removed at exit.
+class StfLogFile {
+public:
+    static StfLogFile& instance() {
+        static StfLogFile file;
+        return file;
+    }
+    const std::string& path() const { return m_path; }
+    uint64_t perChannel() const { return m_count; }
+    ~StfLogFile() { std::remove(m_path.c_str()); }
+
+private:
+    StfLogFile() {
+        m_count = scaled(180e6);
+        m_path = vorn::toUtf8(yev::newTemporaryFile(vorn::String("MathsBenchStf")));
+        yev::stf::File file;
+        file.ensureSession();
+        Corvane5::Item logger = file.loggerItem();
+        std::vector<uint8_t> bytes(m_count);
+        for (uint64_t i = 0; i < m_count; ++i) bytes[i] = uint8_t(i % 200);
+        for (const char* name : {"a", "b"}) {
+            namespace ids = vorncom::stf;
+            Corvane5::Item source = logger.appendChild(ids::TID_SOURCE);
+            source.setUtf16(ids::VID_NAME, vorn::String(name));
+            Corvane5::Item group = logger.appendChild(ids::TID_RATE_GROUP);
+            group.setUtf16(ids::VID_NAME, vorn::String(name));
+            group.setValue<uint8_t>(ids::VID_RATE_INDEX, 0);
+            group.setValue<uint8_t>(ids::VID_NARROW, 1);
+            Corvane5::Item data = logger.appendChild(ids::TID_DATA);
+            data.setUtf16(ids::VID_NAME, vorn::String(name));
+            if (data.setData(bytes) != 0) std::abort();
+            Corvane5::Item output = logger.appendChild(ids::TID_OUTPUT);
+            output.setUtf16(ids::VID_NAME, vorn::String(name));
+            output.createReference(ids::REF_SOURCE, ids::VID_NAME, source);
+        }
+        logger.setValue<uint32_t>(vorncom::stf::VID_TIME_MS, uint32_t(m_count));
+        if (file.session()->save(vorn::String(wxString::FromUTF8(m_path.c_str()))) != 0) std::abort();
+    }
+    std::string m_path;
+    uint64_t m_count = 0;
+};
+
+NullHost g_stfHost;
+
+vorn::RCPtr<yev::LogDataSourceStf> openStfLog() {
+    vorn::RCPtr<yev::LogDataSourceStf> source(new yev::LogDataSourceStf(&g_stfHost, yev::formatSourceServices()));
+    source->setStreaming(true);
+    vorn::String error;
+    if (!source->open(vorn::String(wxString::FromUTF8(StfLogFile::instance().path().c_str())), &error)) std::abort();
+    return source;
+}
+
+void BM_MathsFromFile(benchmark::State& state) {
+    StfLogFile::instance();
+    auto source = openStfLog();
+    const yev::LogChannelPtr a = source->channelByName(vorn::String("a"));
+    const yev::LogChannelPtr b = source->channelByName(vorn::String("b"));
+    auto p = std::make_unique<yev::MathProgram>();
+    if (!yev::compileMaths(vorn::String("'a' * 2 + 'b' / 3 - 1"), *p, nullptr, yev::MathInfoPtr()).ok) std::abort();
+    yev::MathLayerContext main;
+    main.channels = {a, b};
+    if (!p->link({main})) std::abort();
+    long growth = 0;
+    for (auto _ : state) {
+        const long before = residentKiB();
+        benchmark::DoNotOptimize(evaluateAll(*p, 64));
+        growth = std::max(growth, residentKiB() - before);
+    }
+    state.counters["samples"] = double(2 * StfLogFile::instance().perChannel());
+    state.counters["rss_growth_MiB"] = double(growth) / 1024.0;
+    p.reset();
+    source->close();
+}
+
+// The peer: the same samples read through the sample reader into column
+// arrays a chunk at a time (whole columns would not fit), and the same
+// expression in a plain loop.
+void BM_BareFromFile(benchmark::State& state) {
+    StfLogFile::instance();
+    auto source = openStfLog();
+    constexpr uint64_t kChunk = 1 << 16;
+    for (auto _ : state) {
+        yev::ChannelSampleReader ra(source->channelByName(vorn::String("a")), 4096);
+        yev::ChannelSampleReader rb(source->channelByName(vorn::String("b")), 4096);
+        ra.rewind();
+        rb.rewind();
+        std::vector<double> ca(kChunk), cb(kChunk);
+        double sum = 0;
+        while (!ra.atEnd()) {
+            uint64_t n = 0;
+            for (; n < kChunk && !ra.atEnd() && !rb.atEnd(); ++n, ra.next(), rb.next()) {
+                ca[n] = ra.currentValue().toDouble();
+                cb[n] = rb.currentValue().toDouble();
+            }
+            for (uint64_t i = 0; i < n; ++i) sum += ca[i] * 2 + cb[i] / 3 - 1;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    source->close();
+}
+
 }  // namespace
 
 BENCHMARK(BM_Maths64Lanes)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -439,6 +558,8 @@ BENCHMARK(BM_DirectReads<8>)->Name("BM_DirectReads8")->Unit(benchmark::kMillisec
 BENCHMARK(BM_DirectReads<16>)->Name("BM_DirectReads16")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OrderedCachedToFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MathsFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
@@ -458,5 +579,7 @@ int main(int argc, char** argv) {
          {"direct channel reads, 8 threads / 1 thread", "BM_DirectReads8", "BM_DirectReads1", 0.25},
          {"direct channel reads, 16 threads / 1 thread", "BM_DirectReads16", "BM_DirectReads1", 0},
          {"ordered channel, 360M samples, cached read / same bytes", "BM_OrderedCachedToFile", "BM_ReadSameBytes",
-          5.0}});
+          5.0},
+         {"maths over 360M samples streamed from an STF log / bare loop", "BM_MathsFromFile", "BM_BareFromFile",
+          4.0}});
 }

@@ -16,6 +16,7 @@
 #include "app/settings/layouts/gui/LayoutHooks.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/core/base/LogFiles.h"
+#include "app/core/base/LogCalibrationLoader.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StartUpSplash.h"
 #include "ecu/definition/DefinitionArchive.h"
@@ -134,6 +135,7 @@ void registerLogFormatDetection() {
     // Channels of opened logs get their limits on the limits threads.
     yev::LimitsThread::install();
     yev::setLogDefinitionOpener([](const vorncom::EcuIdentity& identity) { return vorncom::openVyn(identity); });
+    vorncom::installLogCalibrationLoader();
     // Logs' temporary files go into the program's own folder, which goes
     // with it on the way out.
     yev::setTemporaryFileNamer([](const String& prefix) { return ::temporaryFileName(prefix); });

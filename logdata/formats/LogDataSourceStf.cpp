@@ -227,6 +227,54 @@ bool LogDataSourceStf::trim(const TRange&, const std::function<void(double)>&, c
     return false;
 }
 
+bool LogDataSourceStf::trim(const stf::File::TrimRequest& request, const std::function<void(double)>& progress,
+                            const uint8_t* keepRunning) {
+    StfWriteHold hold(sourceLock());
+    try {
+        return m_file.trim(request, progress, keepRunning);
+    } catch (const std::exception&) {
+        // A rate the layout cannot write: nothing was saved.
+        return false;
+    }
+}
+
+namespace {
+
+std::mutex& loggerSetupMakerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+StfLoggerSetupMaker& loggerSetupMaker() {
+    static StfLoggerSetupMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void setStfLoggerSetupMaker(StfLoggerSetupMaker maker) {
+    std::lock_guard<std::mutex> hold(loggerSetupMakerLock());
+    loggerSetupMaker() = std::move(maker);
+}
+
+void LogDataSourceStf::createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) {
+    out.reset();
+    StfLoggerSetupMaker maker;
+    {
+        std::lock_guard<std::mutex> hold(loggerSetupMakerLock());
+        maker = loggerSetupMaker();
+    }
+    if (!maker) return;
+    StfReadHold hold(sourceLock());
+    if (m_file.session()) out = maker(m_file);
+}
+
+void LogDataSourceStf::storeChannelInfo(LogChannelInfoPtr info) {
+    if (!info) return;
+    StfWriteHold hold(sourceLock());
+    m_file.storeMathsChannel(LogChannelInfo::cloneDeep(*info));
+}
+
 bool LogDataSourceStf::loadCalibration(uint32_t reserved, vorn::String* error) {
     StfWriteHold hold(sourceLock());
     return m_file.loadCalibration(reserved, error);
@@ -419,6 +467,7 @@ bool LogDataSourceStf::load(const vorn::String& path, vorn::String* error, Chann
     clearActiveIfManaged();
     releaseIdleReaders();
     releaseCachedData();
+    m_file.setHostMathInfo(hostMathInfo());
     if (!m_file.open(path, streamingRequested())) {
         if (error) *error = m_file.errorText();
         return false;
@@ -442,7 +491,7 @@ void LogDataSourceStf::unload() {
 
 void LogDataSourceStf::info(LogDataSourceInfo& out) {
     out.channelCount = uint32_t(m_file.outputCount());
-    out.mathsChannelCount = 0;
+    out.mathsChannelCount = uint32_t(m_file.mathsChannelCount());
     out.duration = TimeValue(int64_t(m_file.runTimeMs()) * 1'000'000);
     out.lapMarkerKind = lapMarkerKind();
     out.stfByte = 1;
@@ -457,6 +506,8 @@ LogChannelInfoPtr LogDataSourceStf::channelInfo(uint32_t index) {
     }
     return info;
 }
+
+LogChannelInfoPtr LogDataSourceStf::mathsChannelInfo(uint32_t index) { return m_file.mathsChannelInfo(index); }
 
 void LogDataSourceStf::releaseCachedData() {
     StfCacheBudget& budget = StfCacheBudget::instance();

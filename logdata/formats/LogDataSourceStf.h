@@ -8,6 +8,7 @@
 #include "logdata/formats/StfFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -62,8 +63,16 @@ public:
     void ecuIdentity(std::vector<vorn::String>& out) override;
     SetupAclInterface* setupAcl() override { return &m_file; }
     bool writeToStf(stf::File& file) override;
-    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override { out.reset(); }
+    // The logger set-up built from the file, by the maker the set-up's
+    // side installs; null without one.
+    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override;
+    // A bare range names neither the channels nor the target: false. The
+    // request form writes the trimmed copy.
     bool trim(const TRange& range, const std::function<void(double)>& progress, const uint8_t* keepRunning) override;
+    bool trim(const stf::File::TrimRequest& request, const std::function<void(double)>& progress,
+              const uint8_t* keepRunning);
+    // A private copy of the definition is stored with the log.
+    void storeChannelInfo(LogChannelInfoPtr info) override;
 
     stf::File& file() { return m_file; }
     // Readers idle in the pool (each may keep a stream on the file).
@@ -74,6 +83,7 @@ protected:
     void unload() override;
     void info(LogDataSourceInfo& out) override;
     LogChannelInfoPtr channelInfo(uint32_t index) override;
+    LogChannelInfoPtr mathsChannelInfo(uint32_t index) override;
     void setActive(bool active) override;
     void streamingChanged(bool streaming) override;
 
@@ -103,6 +113,11 @@ private:
 LogDataMarker markerOfRunRecord(const stf::RunRecord& record);
 
 inline constexpr int kStfTypeCodes[] = {2, 3};
+
+// Builds a logger set-up of the STF kind from an open file; the logger
+// set-up installs it, since it sits above the formats.
+using StfLoggerSetupMaker = std::function<vorn::RCPtr<LoggerSetup>(const stf::File&)>;
+void setStfLoggerSetupMaker(StfLoggerSetupMaker maker);
 
 // Registers the STF source for its codes.
 void registerStfLogFormat(LogDataSourceServices services = {});

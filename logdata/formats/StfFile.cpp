@@ -110,6 +110,8 @@ Corvane5::LegacySession* File::ensureSession() {
 
 void File::clearChannels() {
     m_canTx.clear();
+    m_maths.clearChannels();
+    markMathsDirty();
     m_outputs.clear();
     m_sources.clear();
     m_timeSources.clear();
@@ -118,6 +120,8 @@ void File::clearChannels() {
 
 void File::close() {
     clearChannels();
+    m_calibration.reset();
+    m_definition.reset();
     m_acl.reset();
     m_logger = Corvane5::Item();
     m_session.reset();
@@ -185,7 +189,10 @@ bool File::loadStructure() {
 
     m_displayLogger = false;
     m_identity = vorncom::EcuIdentity();
-    const Corvane5::Item identity = root.firstChild(ids::TID_IDENTITY);
+    // The identity item belongs to the logger item; earlier documents of
+    // ours kept it under the root.
+    Corvane5::Item identity = m_logger.firstChild(ids::TID_IDENTITY);
+    if (!identity || identity.isDetached()) identity = root.firstChild(ids::TID_IDENTITY);
     if (identity && !identity.isDetached()) {
         bool found = false;
         const std::string text = identity.getUtf8(ids::VID_TEXT, &found);
@@ -214,8 +221,10 @@ bool File::loadStructure() {
     std::stable_sort(m_runRecords.begin(), m_runRecords.end(),
                      [](const RunRecord& a, const RunRecord& b) { return a.timeMs < b.timeMs; });
     m_lapMarkerKind = stf::lapMarkerKind(m_logger, m_runRecords);
+    loadMathsChannels();
     m_canTx.load(*m_session, m_logger);
     loadChannels();
+    loadLoggerSettings();
 
     m_processingText.clear();
     m_notesText.clear();
@@ -337,7 +346,9 @@ void File::writeModel() {
     writeSensors();
     writeSources();
     writeOutputs();
+    writeMathsChannels();
     m_canTx.save(*m_session, m_logger);
+    writeLoggerSettings();
     writeNotes();
 }
 
@@ -463,6 +474,11 @@ bool File::trim(const TrimRequest& request, const std::function<void(double)>& p
         if (std::find(request.channels.begin(), request.channels.end(), output->info()->name) == request.channels.end())
             unwanted.push_back(output->info().get());
     for (const LogChannelInfo* info : unwanted) copy.removeOutput(info);
+    std::vector<const LogChannelInfo*> unwantedMaths;
+    for (const LogChannelInfoPtr& info : copy.m_maths.channels)
+        if (std::find(request.channels.begin(), request.channels.end(), info->name) == request.channels.end())
+            unwantedMaths.push_back(info.get());
+    for (const LogChannelInfo* info : unwantedMaths) copy.removeMathsChannel(info);
     report(0.2);
     if (stopped()) return false;
 
@@ -555,19 +571,6 @@ bool File::trim(const TrimRequest& request, const std::function<void(double)>& p
     if (!saved) m_error = copy.m_error;
     report(1.0);
     return saved;
-}
-
-bool File::loadCalibration(uint32_t, String* error) {
-    const auto fail = [error](const char* text) {
-        if (error) *error = String(text);
-        return false;
-    };
-    if (!m_session) return fail("Log file does not appear to be open.");
-    if (m_identity.empty())
-        return fail("The log file deos not appear to be an ECU log or does not specify the ECU type.");
-    // Reading the embedded calibration into the session's definition is not
-    // settled; the step answers as it would for a calibration it cannot use.
-    return fail("Failed to load calibration data.");
 }
 
 bool File::extractSetup(File& target) {

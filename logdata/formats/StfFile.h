@@ -7,20 +7,26 @@
 // and changes its logger type.
 
 #include "ecu/session/base/Corvane5.h"
+#include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Rational64.h"
+#include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "logdata/files/LogNotes.h"
 #include "logdata/files/LogSensorInformation.h"
 #include "logdata/files/LogValueTypes.h"
+#include "logdata/files/MathInfo.h"
 #include "logdata/formats/StfChannels.h"
 #include "logdata/formats/CanTxSet.h"
+#include "logdata/formats/MathLibrary.h"
 #include "logdata/formats/SetupAcl.h"
 #include "logdata/formats/StfLayout.h"
+#include "logdata/formats/StfLoggerSettings.h"
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +41,23 @@ std::string cipherKeyText();
 // The default: the upper-case hexadecimal SHA-1 of the two identifiers.
 std::string defaultCipherKeyText();
 
-class File : public SetupAclInterface {
+// Loads a calibration file image for a definition: 0 with the calibration,
+// 8 when the image is of another ECU, any other code when it cannot be
+// read. The ECU session installs it, as calibrations sit above the formats.
+using EmbeddedCalibrationLoader = std::function<int(vorncom::Vyn& definition, const std::vector<uint8_t>& image,
+                                                    vorn::RefCountedGuardedPtr<vorncom::ICalibration>& out)>;
+void setEmbeddedCalibrationLoader(EmbeddedCalibrationLoader loader);
+
+// The codes of reading the calibration copy.
+enum EmbeddedCalibrationCode : int {
+    kCalibrationLoaded = 0,
+    kCalibrationWrongEcu = 8,
+    kCalibrationUnreadable = 10,
+    kCalibrationNoKey = 11,
+    kCalibrationAbsent = 12,
+};
+
+class File : public MathInfoProvider, public SetupAclInterface {
 public:
     File();
     ~File() override;
@@ -81,9 +103,14 @@ public:
     // records dropped, held in memory.
     bool openTemplate(const vorn::String& path);
 
-    // The ECU calibration the log carries. No calibration can be loaded
-    // yet: every call reports why it failed, in error when given.
+    // The ECU calibration the log carries, read with the log's definition:
+    // true once it is loaded, else false with the reason in error (when
+    // given).
     bool loadCalibration(uint32_t reserved, vorn::String* error);
+    // The calibration copy read at the last load; null when none.
+    vorncom::ICalibration* embeddedCalibration() const { return m_calibration.get(); }
+    // Writes the calibration copy to a calibration file; false without one.
+    bool saveEmbeddedCalibration(const vorn::String& path, int option);
     // The run records become the markers: records matched by identifier are
     // rewritten, new ones appended, the rest deleted.
     void setMarkers(const std::deque<LogDataMarker>& markers, uint8_t lapMarkerKind);
@@ -111,6 +138,11 @@ public:
     // other types.
     const vorn::String& beaconChannelName() const { return m_beaconName; }
     Corvane5::Item loggerItem() const { return m_logger; }
+
+    // The logger's general settings and triggers (QF family and older
+    // loggers; other types keep the defaults and write none).
+    LoggerSettings& loggerSettings() { return m_settings; }
+    const LoggerSettings& loggerSettings() const { return m_settings; }
 
     // The CAN frames the logger transmits.
     CanTxSet& canTxSet() { return m_canTx; }
@@ -163,6 +195,23 @@ public:
     // Takes the text when it loads as notes.
     bool setNotesXml(const vorn::String& text);
 
+    // ---- the maths channels stored with the log ----
+    size_t mathsChannelCount() const { return m_maths.channels.size(); }
+    LogChannelInfoPtr mathsChannelInfo(size_t index) const;
+    const MathLibrary& mathLibrary() const { return m_maths; }
+    // Appends an item for a definition the library does not hold yet.
+    void storeMathsChannel(const LogChannelInfoPtr& info);
+    void removeMathsChannel(const LogChannelInfo* info);
+    // What the catalogue takes from the log's host (functions, constants,
+    // units); null: the built-in ones.
+    void setHostMathInfo(MathInfoPtr info);
+
+    // The catalogue: one channel per output, the library's functions after
+    // the host's.
+    MathInfoPtr getMathInfo() override;
+    void collectFiles(std::vector<LogFile*>&) override {}
+    vorn::Signal<>& mathsChangedSignal() override { return m_mathsChanged; }
+
     // The access interface of the document.
     bool isProtected() const override;
     bool everyoneHasRight(const std::string& right) const override;
@@ -201,6 +250,16 @@ private:
     void writeSources();
     void writeSource(Source& source);
     void writeOutputs();
+    void loadMathsChannels();
+    void writeMathsChannels();
+    void markMathsDirty() { m_mathsDirty = true; }
+    void loadLoggerSettings();
+    int readEmbeddedCalibration();
+    void writeLoggerSettings();
+    TriggerTerm readTriggerTerm(const Corvane5::Item& item) const;
+    void writeTriggerTerm(Corvane5::Item& item, const TriggerTerm& term);
+    Trigger readTrigger(const Corvane5::Item& item) const;
+    void writeTrigger(Corvane5::Item& item, const Trigger& trigger);
     Corvane5::Item bookmarked(int32_t bookmark) const;
     bool loadStructure();
     bool copyRootInto(File& target, bool dropSetupData);
@@ -240,6 +299,15 @@ private:
     CanTxSet m_canTx;
     DefinitionFinder m_definitionFinder;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition;
+    vorn::RefCountedGuardedPtr<vorncom::ICalibration> m_calibration;
+    int m_calibrationCode = kCalibrationAbsent;
+    MathLibrary m_maths;
+    LoggerSettings m_settings;
+    std::map<vorn::String, Corvane5::Item> m_rateGroupIndex;
+    bool m_mathsDirty = true;
+    MathInfoPtr m_mathInfo;
+    MathInfoPtr m_hostMathInfo;
+    vorn::Signal<> m_mathsChanged;
 };
 
 // A sensor item into the record: false for an item that is not a sensor

@@ -176,6 +176,7 @@ Corvane5::Item File::bookmarked(int32_t bookmark) const {
 }
 
 void File::loadChannels() {
+    markMathsDirty();
     m_sources.clear();
     m_timeSources.clear();
     m_sensors.clear();
@@ -189,11 +190,20 @@ void File::loadChannels() {
     } else {
         pairs = {{m_loggerType, ids::TID_SOURCE}, {m_loggerType, ids::TID_DISPLAY_SOURCE_E}};
     }
+    // The first rate group of each name, found once rather than by a search
+    // per source: logs carry tens of thousands.
+    m_rateGroupIndex.clear();
+    for (const Corvane5::Item& group : m_logger.children(ids::TID_RATE_GROUP)) {
+        bool named = false;
+        const String groupName = group.getUtf16(ids::VID_NAME, &named);
+        if (named) m_rateGroupIndex.emplace(groupName, group);
+    }
     for (const auto& [holderType, childType] : pairs)
         for (auto holder = root.children(holderType); holder != std::default_sentinel; ++holder)
             for (auto child = holder->children(childType); child != std::default_sentinel; ++child)
                 buildSource(*child, {{holderType, holder.index()}, {childType, child.index()}}, childType,
                             child.index(), false);
+    m_rateGroupIndex.clear();
     loadSensors();
     loadOutputs();
 }
@@ -315,7 +325,8 @@ void File::buildSource(const Corvane5::Item& item, const ItemPath& path, uint16_
 
     uint8_t narrow = 0;
     uint8_t elementType = 255;
-    const Corvane5::Item group = m_logger.findChild(ids::TID_RATE_GROUP, ids::VID_NAME, name);
+    Corvane5::Item group;
+    if (const auto found = m_rateGroupIndex.find(name); found != m_rateGroupIndex.end()) group = found->second;
     if (group && !group.isDetached()) {
         narrow = group.getValue<uint8_t>(ids::VID_NARROW, uint8_t(0));
         elementType = group.getValue<uint8_t>(ids::VID_DATA_TYPE, uint8_t(255));
@@ -382,6 +393,7 @@ void File::loadOutputs() {
             m_definition.reset();
         }
     }
+    readEmbeddedCalibration();
     uint32_t index = 0;
     for (const Corvane5::Item& item : m_logger.children(ids::TID_OUTPUT)) readOutput(item, index++);
     linkOutputs();
@@ -600,12 +612,19 @@ void File::linkOutputs() {
             done.insert(output.get());
             order.push_back(output.get());
         }
-    for (size_t k = 0; k < order.size(); ++k)
-        for (const vorn::RCPtr<Output>& output : m_outputs)
-            if (output->sourceChannel() == order[k] && done.insert(output.get()).second) {
+    std::unordered_map<const Channel*, std::vector<Output*>> fedBy;
+    for (const vorn::RCPtr<Output>& output : m_outputs)
+        if (output->sourceChannel() && output->sourceChannel()->asOutput())
+            fedBy[output->sourceChannel()].push_back(output.get());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const auto fed = fedBy.find(order[k]);
+        if (fed == fedBy.end()) continue;
+        for (Output* output : fed->second)
+            if (done.insert(output).second) {
                 output->info()->inheritRawType();
-                order.push_back(output.get());
+                order.push_back(output);
             }
+    }
 }
 
 void File::attachTimeSource(Source& source) {
@@ -642,6 +661,7 @@ Output* File::outputOf(const LogChannelInfo* info) const {
 }
 
 Output* File::addOutput(const LogChannelInfoPtr& info) {
+    markMathsDirty();
     ensureSession();
     vorn::RCPtr<Output> output(new Output(info));
     m_outputs.push_back(output);
@@ -660,6 +680,7 @@ Output* File::addOutput(const LogChannelInfoPtr& info) {
 }
 
 Source* File::addSource(const LogChannelInfoPtr& info) {
+    markMathsDirty();
     ensureSession();
     vorn::RCPtr<Source> source(new Source(info));
     m_sources.push_back(source);
@@ -691,6 +712,7 @@ void File::addSensor(const vorn::RCPtr<LogSensorInformation>& sensor) {
 }
 
 void File::removeOutput(const LogChannelInfo* info) {
+    markMathsDirty();
     const auto it = std::find_if(m_outputs.begin(), m_outputs.end(),
                                  [&](const vorn::RCPtr<Output>& o) { return o->info().get() == info; });
     if (it == m_outputs.end()) return;
@@ -710,6 +732,7 @@ void File::removeOutput(const LogChannelInfo* info) {
 }
 
 void File::removeSource(const LogChannelInfo* info) {
+    markMathsDirty();
     const auto it = std::find_if(m_sources.begin(), m_sources.end(),
                                  [&](const vorn::RCPtr<Source>& s) { return s->info().get() == info; });
     if (it == m_sources.end()) return;

@@ -5,6 +5,7 @@
 
 #include "ecu/comms/ports/ECCStream.h"
 #include "ecu/definition/InternalLogFile.h"
+#include "ecu/session/base/StfIds.h"
 #include "ecu/operations/internal_log/DiskBufferedChannel.h"
 #include "framework/core/Stream.h"
 #include "framework/core/String.h"
@@ -22,7 +23,7 @@ class Vyn;
 // The setting that holds the key of the calibration copy in a log document;
 // the log reader deciphers with the same setting. There is no built-in key:
 // without one the copy is left out.
-inline constexpr const wchar_t* kLogCalibrationKeySetting = L"InternalLog/CalibrationKey";
+using stf::kLogCalibrationKeySetting;
 
 struct LogChannelFileData {
     uint16_t commCode = 0;

@@ -199,6 +199,38 @@ inline constexpr int VID_TRIGGER_THRESHOLD = 1056;  // 8-byte double
 inline constexpr int VID_TRIGGER_ELEMENT_TYPE = 1089;  // 2 bytes
 inline constexpr int VID_TRIGGER_SLOT = 1062;  // 1 byte; 255 the beacon channel
 
+// The setting that holds the key of the calibration copy in a log
+// document; there is no built-in key.
+inline constexpr const wchar_t* kLogCalibrationKeySetting = L"InternalLog/CalibrationKey";
+
+// ---- logger settings ----
+// Fields of the logger set-up's settings record, stored on the logger item;
+// their meanings are the set-up's, so they are named by number.
+// The QF family (logger types 25, 28, 30, 31):
+inline constexpr int VID_LOGGER_6003 = 6003;    // 1 byte
+inline constexpr int VID_LOGGER_6008 = 6008;    // 1 byte
+inline constexpr int VID_LOGGER_6009 = 6009;    // 1 byte
+inline constexpr int VID_LOGGER_6013 = 6013;    // 1 byte, 0 or 1
+inline constexpr int VID_LOGGER_6026 = 6026;    // 1 byte
+inline constexpr int VID_LOGGER_6045 = 6045;    // 1 byte, 0 or 1
+inline constexpr int VID_LOGGER_6063 = 6063;    // 1 byte
+inline constexpr int VID_LOGGER_6064 = 6064;    // 1 byte
+inline constexpr int VID_LOGGER_6066 = 6066;    // 1 byte, 0 or 1
+inline constexpr int VID_LOGGER_6067 = 6067;    // 1 byte, 0 or 1
+inline constexpr int VID_LOGGER_6069 = 6069;    // 1 byte, 0 or 1
+inline constexpr int VID_LOGGER_6114 = 6114;    // 1 byte, 0 or 1
+inline constexpr int VID_LOGGER_6123 = 6123;    // 1 byte
+inline constexpr int VID_LOGGER_8033 = 8033;    // 2 bytes
+inline constexpr int VID_LOGGER_10011 = 10011;  // 4 bytes
+inline constexpr int VID_LOGGER_10054 = 10054;  // 4 bytes: two bytes in bits 0-7 and 8-15
+// The older loggers (types 3, 12, 15, 16):
+inline constexpr int VID_OLD_LOGGER_FLAGS = 1050;   // 1 byte of flags
+inline constexpr int VID_OLD_LOGGER_FLAGS2 = 10025;  // 4 bytes, bits 0-5
+inline constexpr int VID_OLD_LOGGER_10017 = 10017;  // 4 bytes, 16-bit setting
+inline constexpr int VID_OLD_LOGGER_10018 = 10018;
+inline constexpr int VID_OLD_LOGGER_10026 = 10026;  // 4 bytes, default 1408
+inline constexpr int VID_OLD_LOGGER_10027 = 10027;
+
 // ---- access lists ----
 // One byte, a flag: on an access group or right, enabled or granted.
 inline constexpr int VID_ENABLED = 1097;

@@ -2,6 +2,7 @@
 
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Files.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/formats/FormatChannels.h"
@@ -371,6 +372,143 @@ TEST_F(StfDataSourceTest, LoadingTheCalibrationSaysWhyItCannot) {
     EXPECT_EQ(error, String("The log file deos not appear to be an ECU log or does not specify the ECU type."));
     EXPECT_FALSE(source->loadCalibration(0, nullptr));
     EXPECT_FALSE(source->canLoadCalibration());
+}
+
+}  // namespace
+}  // namespace yev
+
+namespace yev {
+namespace {
+
+// A maths channel item (with a formula) and a maths-function sensor item
+// (without): only the first is a maths channel of the log.
+String writeLogWithMaths(const TempFolder& folder) {
+    const String path = writeLog(folder, {{"rpm", {1, 2, 3}}}, 60000, "maths.stf");
+    stf::File file;
+    EXPECT_TRUE(file.open(path)) << file.errorText();
+    Corvane5::Item logger = file.loggerItem();
+    Corvane5::Item sensor = logger.appendChild(ids::TID_MATHS);
+    sensor.setUtf16(ids::VID_NAME, String("mean"));
+    sensor.setUtf16(ids::VID_MATH_FUNCTION, String("$0 / 2"));
+    Corvane5::Item maths = logger.appendChild(ids::TID_MATHS);
+    maths.setUtf16(ids::VID_NAME, String("Twice"));
+    maths.setUtf16(ids::VID_UNITS, String("rpm"));
+    maths.setUtf16(ids::VID_TEXT, String("'RPM' * 2"));
+    maths.setValue<uint8_t>(ids::VID_AUTO_RANGE, 0);
+    maths.setValue<double>(ids::VID_RANGE_MIN, 50.0);
+    maths.setValue<double>(ids::VID_RANGE_MAX, -5.0);
+    EXPECT_EQ(file.session()->save(path), 0);
+    return path;
+}
+
+TEST_F(StfDataSourceTest, MathsChannelsReadStoreAndWriteBackWithTheLog) {
+    const String path = writeLogWithMaths(folder);
+    {
+        stf::File file;
+        ASSERT_TRUE(file.open(path)) << file.errorText();
+        ASSERT_EQ(file.mathsChannelCount(), 1u);
+        const LogChannelInfo& d = *file.mathsChannelInfo(0);
+        EXPECT_EQ(d.name, String("Twice"));
+        EXPECT_EQ(d.script, String("'RPM' * 2"));
+        EXPECT_EQ(d.fileUnits.toString(), String("rpm"));
+        EXPECT_TRUE(d.flag(LogChannelInfo::OwnData));
+        EXPECT_FALSE(d.flag(LogChannelInfo::AutoRange));
+        EXPECT_DOUBLE_EQ(d.range.low, -5.0);
+        EXPECT_DOUBLE_EQ(d.range.high, 50.0);
+        EXPECT_EQ(d.cacheTime, vorn::lastWriteTime(path));
+        EXPECT_FALSE(file.mathsChannelInfo(1));
+    }
+
+    const vorn::RCPtr<LogDataSourceStf> source = open(path);
+    LogDataSourceInfo info;
+    source->fillInfo(info);
+    EXPECT_EQ(info.mathsChannelCount, 1u);
+    const vorn::Uuid kept = source->file().mathsChannelInfo(0)->channelId;
+    source->file().mathsChannelInfo(0)->script = String("'RPM' * 3");
+    LogChannelInfoPtr added(new LogChannelInfo);
+    added->name = String("Half");
+    added->script = String("'RPM' / 2");
+    added->setFlag(LogChannelInfo::OwnData, true);
+    source->storeChannelInfo(added);
+    // The log holds its own copy: later edits of the caller's stay out.
+    added->script = String("changed");
+    ASSERT_EQ(source->file().mathsChannelCount(), 2u);
+    EXPECT_NE(source->file().mathsChannelInfo(1).get(), added.get());
+    String error;
+    ASSERT_TRUE(source->save(&error, String())) << error;
+    source->close();
+
+    stf::File again;
+    ASSERT_TRUE(again.open(path)) << again.errorText();
+    ASSERT_EQ(again.mathsChannelCount(), 2u);
+    EXPECT_EQ(again.mathsChannelInfo(0)->script, String("'RPM' * 3"));
+    EXPECT_EQ(again.mathsChannelInfo(0)->channelId, kept);
+    EXPECT_EQ(again.mathsChannelInfo(1)->name, String("Half"));
+    EXPECT_EQ(again.mathsChannelInfo(1)->script, String("'RPM' / 2"));
+    // The maths-function sensor is still a sensor of the output it feeds.
+    EXPECT_EQ(again.loggerItem().childCount(ids::TID_MATHS), 3u);
+
+    again.removeMathsChannel(again.mathsChannelInfo(0).get());
+    EXPECT_EQ(again.mathsChannelCount(), 1u);
+    EXPECT_EQ(again.loggerItem().childCount(ids::TID_MATHS), 2u);
+}
+
+TEST_F(StfDataSourceTest, TheMathsCatalogueListsTheOutputsAndIsRebuiltAfterAChange) {
+    const String path = writeLog(folder, {{"rpm", {1, 2, 3}}, {"speed", {4, 5, 6}}});
+    stf::File file;
+    ASSERT_TRUE(file.open(path)) << file.errorText();
+    const MathInfoPtr first = file.getMathInfo();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->channels.size(), 2u);
+    EXPECT_EQ(first->channels[0]->name, String("RPM"));
+    EXPECT_EQ(first->channels[1]->name, String("SPEED"));
+    EXPECT_TRUE(first->findConstant(String("PI")));
+    EXPECT_EQ(file.getMathInfo().get(), first.get());
+    std::vector<LogFile*> files;
+    file.collectFiles(files);
+    EXPECT_TRUE(files.empty());
+
+    file.removeOutput(file.outputInfo(1).get());
+    const MathInfoPtr second = file.getMathInfo();
+    EXPECT_NE(second.get(), first.get());
+    ASSERT_EQ(second->channels.size(), 1u);
+
+    // What the host hands over replaces the built-in constants.
+    MathInfoPtr host(new MathInfo());
+    host->constants.push_back(MathConstant{String("GEAR"), 25, 4, String()});
+    file.setHostMathInfo(host);
+    const MathInfoPtr third = file.getMathInfo();
+    EXPECT_TRUE(third->findConstant(String("GEAR")));
+    EXPECT_FALSE(third->findConstant(String("PI")));
+}
+
+TEST_F(StfDataSourceTest, TrimWritesTheNamedChannelsAndMathsOfTheRange) {
+    const String path = writeLogWithMaths(folder);
+    const vorn::RCPtr<LogDataSourceStf> source = open(path);
+    stf::File::TrimRequest request;
+    request.channels = {String("RPM"), String("Gone")};
+    request.start = 10'000'000;
+    request.end = 20'000'000;
+    request.targetPath = String(folder.file("trimmed.stf").c_str());
+    std::vector<double> progress;
+    ASSERT_TRUE(source->trim(request, [&](double f) { progress.push_back(f); }, nullptr));
+    EXPECT_EQ(progress.back(), 1.0);
+    // A bare range names no target.
+    EXPECT_FALSE(source->trim(TRange(0.0, 1.0), {}, nullptr));
+
+    stf::File trimmed;
+    ASSERT_TRUE(trimmed.open(request.targetPath)) << trimmed.errorText();
+    EXPECT_EQ(trimmed.outputCount(), 1u);
+    EXPECT_EQ(trimmed.mathsChannelCount(), 0u);
+    EXPECT_EQ(trimmed.runTimeMs(), 10u);
+    ASSERT_EQ(trimmed.sourceCount(), 1u);
+    // Samples at 10 and 20 ms are written; a run time of 10 ms covers one.
+    EXPECT_EQ(trimmed.sources()[0]->byteCount(), 2u);
+    EXPECT_EQ(trimmed.sources()[0]->elementCount(), 1u);
+
+    request.channels = {String("Twice")};
+    const uint8_t stop = 0;
+    EXPECT_FALSE(source->trim(request, {}, &stop));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Settings.h"
+#include "framework/services/crypto/Blowfish.h"
 #include "framework/services/crypto/Sha1.h"
+#include "framework/services/streams/ZipWriter.h"
 #include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -256,3 +258,93 @@ TEST(StfFileTest, ExtractingTheSetupNeedsTheRightAndDropsTheData) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ECU log whose calibration copy is the image, compressed and enciphered
+// under the key (nothing enciphered when the key is empty: the bytes then
+// are the compressed image as they are).
+String writeEcuLog(const vorn::testing_support::TempFolder& folder, const std::vector<uint8_t>& image,
+                   const std::string& key, int64_t countSkew = 0) {
+    File file;
+    Corvane5::LegacySession* session = file.ensureSession();
+    Corvane5::Item identity = session->root().appendChild(ids::TID_IDENTITY);
+    identity.setUtf16(ids::VID_NAME, String("ECU-A"));
+    identity.setVersion(String("1.00 "));
+    std::vector<uint8_t> packed;
+    EXPECT_TRUE(vorn::deflateBuffer(image.data(), image.size(), packed));
+    packed.resize((packed.size() + 7) / 8 * 8, 0);
+    if (!key.empty()) {
+        const uint8_t vector[8] = {};
+        vorn::Blowfish cipher;
+        cipher.setKey(key.data(), key.size(), vector);
+        cipher.encryptInPlace(packed.data(), packed.size());
+    }
+    Corvane5::Item calibration = session->root().appendChild(ids::TID_CALIBRATION);
+    calibration.setData(packed);
+    if (countSkew != 0) calibration.setValue<uint32_t>(ids::VID_DATA_SIZE, uint32_t(int64_t(packed.size()) + countSkew));
+    file.setRunTimeMs(1000);
+    const String path = pathOf(folder, "ecu.stf");
+    EXPECT_TRUE(file.save(path)) << file.errorText();
+    return path;
+}
+
+}  // namespace
+
+TEST(StfFileTest, TheCalibrationCopyIsReadWithTheKeySettingOrReportedUnavailable) {
+    vorn::testing_support::TempFolder folder;
+    const std::vector<uint8_t> image = {'c', 'a', 'l', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::string key = "{01234567-89AB-CDEF-0123-456789ABCDEF}";
+    vorn::testing_support::MemorySettings& settings = testSettings();
+    vorn::setAppSettingsAccessor(testSettingsAccessor);
+    std::vector<std::vector<uint8_t>> seen;
+    yev::stf::setEmbeddedCalibrationLoader(
+        [&](vorncom::Vyn&, const std::vector<uint8_t>& plain, vorn::RefCountedGuardedPtr<vorncom::ICalibration>&) {
+            seen.push_back(plain);
+            return int(yev::stf::kCalibrationWrongEcu);
+        });
+    const vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn);
+    const struct {
+        const char* what;
+        std::string writtenWith;
+        const char* setting;
+        int64_t countSkew;
+        bool reachesLoader;
+        const char* error;
+    } cases[] = {
+        {"right key", key, key.c_str(), 0, true, "The calibration data is not for the correct ECU type (ECU-A   1.00 )."},
+        {"no key set", key, "", 0, false, "The log's calibration is unavailable: no log calibration key is set."},
+        {"wrong key", key, "{FFFFFFFF-89AB-CDEF-0123-456789ABCDEF}", 0, false, "Failed to load calibration data."},
+        {"count not whole blocks", key, key.c_str(), -3, false, "Failed to load calibration data."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        const String path = writeEcuLog(folder, image, c.writtenWith, c.countSkew);
+        settings.setValue(String(vorncom::stf::kLogCalibrationKeySetting), vorn::Variant(String(c.setting)));
+        File file;
+        file.setDefinitionFinder([&](const vorncom::EcuIdentity&) { return definition; });
+        // The log opens whatever becomes of its calibration.
+        ASSERT_TRUE(file.open(path)) << file.errorText();
+        EXPECT_EQ(file.embeddedCalibration(), nullptr);
+        String error;
+        EXPECT_FALSE(file.loadCalibration(0, &error));
+        EXPECT_EQ(error, String(c.error)) << error.utf8_str();
+        if (c.reachesLoader) {
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.front(), image);
+        } else {
+            EXPECT_TRUE(seen.empty());
+        }
+        EXPECT_FALSE(file.saveEmbeddedCalibration(pathOf(folder, "copy.cal"), 0));
+    }
+    // Without a definition the copy is not read at all.
+    File bare;
+    ASSERT_TRUE(bare.open(writeEcuLog(folder, image, key))) << bare.errorText();
+    String error;
+    EXPECT_FALSE(bare.loadCalibration(0, &error));
+    EXPECT_EQ(error, String("Failed to load calibration data."));
+    yev::stf::setEmbeddedCalibrationLoader({});
+    settings.remove(String(vorncom::stf::kLogCalibrationKeySetting));
+    vorn::setAppSettingsAccessor(nullptr);
+}

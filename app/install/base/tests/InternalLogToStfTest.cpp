@@ -5,6 +5,14 @@
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/RawLogGenerator.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/automation/simulator/fixture/SimRig.h"
+#include "app/core/base/LogCalibrationLoader.h"
+#include "ecu/comms/engine/VornComms.h"
+#include "ecu/comms/requests/BlockXferRequest.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/base/StfIds.h"
+#include "framework/core/Settings.h"
+#include "framework/testsupport/MemorySettings.h"
 #include "ecu/definition/InternalLogFile.h"
 #include "ecu/operations/internal_log/LogProcessor.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -15,10 +23,17 @@
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/formats/LogDataSourceStf.h"
 #include "logdata/formats/LogFileTypes.h"
+#include "logdata/formats/StfFile.h"
+#include "logdata/maths/MathChannel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +124,236 @@ TEST(InternalLogToStfTest, TheSimulatorsLogOpensAsALogWithTheSamplesItLogged) {
     }
     EXPECT_GE(checked, 4u);
     log->close();
+    yev::setLogAccessGate(nullptr);
+    yev::setStoreLogClassifier({});
+    for (const int code : yev::kStfTypeCodes) yev::registerLogDataSource(code, {});
+    yev::setLogTypeDetector({});
+}
+
+// Answers the password prompt as a user who knows the group password.
+class TypingGate : public yev::LogAccessGate {
+public:
+    bool isProtected(yev::SetupAclInterface& acl) override { return acl.isProtected(); }
+    bool hasRight(yev::SetupAclInterface& acl, const std::string& right) override { return acl.hasRight(right); }
+    bool requestRight(yev::SetupAclInterface& acl, const std::string& right, const String&) override {
+        ++prompts;
+        const yev::SetupAclGrant grant = acl.unlock(password);
+        if (grant.empty()) return false;
+        addGrant(grant);
+        return acl.grantHasRight(right, grant);
+    }
+    int prompts = 0;
+    std::string password;
+};
+
+vorn::testing_support::MemorySettings& keySettings() {
+    static vorn::testing_support::MemorySettings settings;
+    return settings;
+}
+vorn::ISettings* keySettingsAccessor() { return &keySettings(); }
+
+std::vector<uint8_t> fileBytes(const String& path) {
+    std::ifstream in(std::string(path.utf8_str()), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct OpenedLog {
+    LoadRecorder recorder;
+    vorn::RCPtr<yev::LogFile> file;
+};
+
+void openLog(OpenedLog& log, const String& path) {
+    log.file = vorn::RCPtr<yev::LogFile>(new yev::LogFile(vorn::RefCountedGuardedPtr<yev::LogFile>()));
+    log.file->setFileName(path);
+    log.file->addEventHandler(&log.recorder);
+    log.file->open();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return log.recorder.loads > 0; }));
+}
+
+// The whole road: the simulated ECU logs, the log is downloaded through the
+// comms engine, processed into a document with a calibration copy, and opened
+// as a log whose channels, maths and calibration are the ECU's. A protected
+// copy asks for its password once.
+TEST(InternalLogToStfTest, ADownloadedLogOpensWithItsSamplesMathsAndCalibration) {
+    using namespace std::chrono_literals;
+    vorn::testing_support::TempFolder folder{"intlog-e2e"};
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
+    fx::RecordingMediator mediator;
+    fx::SimRig rig(definition, mediator);
+    ASSERT_EQ(rig.connect(), 0u);
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return rig.starter.started() != nullptr; }, 10s));
+    vorncom::EcuSimulation& sim = *rig.starter.started();
+    int made = 0;
+    sim.setTemporaryFileNamer([&](const String& prefix) {
+        const std::string name = std::string(prefix.utf8_str()) + std::to_string(++made);
+        folder.put(name, "");
+        return String::FromUTF8(folder.file(name).c_str());
+    });
+    sim.setLoggingSetups(fx::makeLoggingSetups(0, 10, 8));
+    vorncom::CreateRawLogRequest request;
+    request.duration = 2000;
+    const vorncom::CreateRawLogResult raw = sim.createLog(request);
+    ASSERT_TRUE(raw.success) << raw.errorText.utf8_str();
+    sim.setFilePath(vorncom::EcuSimulation::kRawLog, raw.rawLogPath);
+
+    const String downloaded = String::FromUTF8(folder.file("download.bin").c_str());
+    // The transfer's block size comes from the identity block the ECU sent.
+    rig.engine->storeIdentity(fx::makeHeader(2).bytes, vorncom::EcuIdentity(), vorncom::EcuIdentity());
+    const uint64_t id = rig.engine->enqueueRequest(
+        std::make_unique<vorncom::comms::BlockXferRequest>(rig.engine.get(), mediator.nextRequestId(), downloaded,
+                                                           vorncom::comms::BlockXferRequest::kDownloadInternalLog, 0u,
+                                                           -1),
+        vorncom::comms::VornComms::ListKind::Normal);
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return mediator.finished(id); }, 30s));
+    ASSERT_EQ(mediator.results[id].front(), 0u);
+    // The logger memory arrives in whole blocks: the log, then what the
+    // last block holds beyond it.
+    const std::vector<uint8_t> got = fileBytes(downloaded);
+    const std::vector<uint8_t> logged = fileBytes(raw.rawLogPath);
+    ASSERT_GE(got.size(), logged.size());
+    ASSERT_TRUE(std::equal(logged.begin(), logged.end(), got.begin()));
+
+    // Processed with the session's calibration and the log-calibration key.
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration = vorncom::Calibration::create(definition.get());
+    vorn::setAppSettingsAccessor(keySettingsAccessor);
+    keySettings().setValue(String(vorncom::stf::kLogCalibrationKeySetting),
+                           vorn::Variant(String("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}")));
+    const String output = String::FromUTF8(folder.file("log.stf").c_str());
+    vorncom::InternalLogFile file(downloaded);
+    QuietDelegate delegate;
+    vorncom::LogProcessor processor(file.type, uint64_t(file.size), calibration.get(), &delegate);
+    processor.process(file.stream, downloaded, output);
+
+    // Two channels of one rate named as logged (those the calibration
+    // matched carry their parameter's name), and a maths channel over them
+    // stored with the log.
+    const std::vector<vorncom::LogChannelFileData>& channels = processor.channelData();
+    const auto channelName = [&](size_t k) {
+        return String::Format("Param_0x%04X_SRC%u", unsigned(channels[k].commCode), unsigned(k));
+    };
+    std::vector<String> outputs;
+    {
+        yev::stf::File document;
+        ASSERT_TRUE(document.open(output)) << document.errorText().utf8_str();
+        for (size_t k = 0; k < document.outputCount(); ++k) outputs.push_back(document.outputInfo(k)->name);
+    }
+    const auto usable = [&](size_t k) {
+        const std::vector<uint8_t>& bytes = channels[k].resampled.empty() ? channels[k].raw : channels[k].resampled;
+        return !bytes.empty() && channels[k].sampleSize >= 1 && channels[k].sampleSize <= 2 &&
+               std::find(outputs.begin(), outputs.end(), channelName(k)) != outputs.end();
+    };
+    std::vector<size_t> pair;
+    for (size_t x = 0; x < channels.size() && pair.empty(); ++x)
+        for (size_t y = x + 1; y < channels.size() && pair.empty(); ++y)
+            if (usable(x) && usable(y) && channels[x].period == channels[y].period &&
+                channels[x].sampleCount() == channels[y].sampleCount())
+                pair = {x, y};
+    ASSERT_EQ(pair.size(), 2u);
+    const String withMaths = String::FromUTF8(folder.file("maths.stf").c_str());
+    {
+        yev::stf::File document;
+        ASSERT_TRUE(document.open(output)) << document.errorText().utf8_str();
+        yev::LogChannelInfoPtr maths(new yev::LogChannelInfo);
+        maths->name = String("Blend");
+        maths->script = "'" + channelName(pair[0]) + "' + 2 * '" + channelName(pair[1]) + "'";
+        maths->setFlag(yev::LogChannelInfo::OwnData, true);
+        document.storeMathsChannel(maths);
+        ASSERT_TRUE(document.save(withMaths)) << document.errorText().utf8_str();
+    }
+
+    TypingGate gate;
+    gate.password = "pit-wall";
+    yev::registerLogFormats();
+    yev::setStoreLogClassifier([](const String&) { return yev::LogTypeCode::StoreLog; });
+    yev::setLogAccessGate(&gate);
+
+    // Without the ECU's definition the channels are the logged ones.
+    OpenedLog log;
+    openLog(log, withMaths);
+    ASSERT_TRUE(log.recorder.success) << log.recorder.message;
+    EXPECT_EQ(gate.prompts, 0);
+    const auto samplesOf = [&](size_t k) {
+        const vorncom::LogChannelFileData& data = processor.channelData()[k];
+        const std::vector<uint8_t>& bytes = data.resampled.empty() ? data.raw : data.resampled;
+        std::vector<double> values;
+        // High byte first, as the ECU sent it.
+        for (size_t i = 0; i + data.sampleSize <= bytes.size(); i += data.sampleSize)
+            values.push_back(data.sampleSize == 2 ? double(bytes[i] << 8 | bytes[i + 1]) : double(bytes[i]));
+        return values;
+    };
+    const std::vector<double> a = samplesOf(pair[0]);
+    const std::vector<double> b = samplesOf(pair[1]);
+    const yev::LogChannelPtr blend = log.file->findChannel(String("Blend"));
+    ASSERT_TRUE(blend);
+    ASSERT_TRUE(blend->isComputed());
+    if (blend->needsCompile()) {
+        const yev::CompileStatus status = blend->compile();
+        ASSERT_TRUE(status.ok) << status.message.utf8_str() << " in " << blend->info()->script.utf8_str();
+    }
+    yev::ChannelSampleReader reader(blend);
+    const uint64_t count = std::min(a.size(), b.size());
+    ASSERT_EQ(reader.sampleCount(), count);
+    reader.rewind();
+    uint64_t i = 0;
+    for (; i < count && !reader.atEnd(); reader.next(), ++i)
+        ASSERT_DOUBLE_EQ(reader.currentValue().toDouble(), a[i] + 2 * b[i]) << i;
+    EXPECT_EQ(i, count);
+
+    log.file->close();
+
+    // With it, the calibration copy is the session's calibration.
+    yev::setLogDefinitionOpener([&](const vorncom::EcuIdentity&) { return definition; });
+    vorncom::installLogCalibrationLoader();
+    OpenedLog ecuLog;
+    openLog(ecuLog, output);
+    ASSERT_TRUE(ecuLog.recorder.success) << ecuLog.recorder.message;
+    auto* source = dynamic_cast<yev::LogDataSourceStf*>(ecuLog.file->dataSource());
+    ASSERT_NE(source, nullptr);
+    String error;
+    EXPECT_FALSE(source->file().identity().empty());
+    ASSERT_NE(source->file().definition(), nullptr);
+    ASSERT_TRUE(source->loadCalibration(0, &error)) << error.utf8_str();
+    ASSERT_NE(source->file().embeddedCalibration(), nullptr);
+    std::vector<uint8_t> original, copy;
+    ASSERT_EQ(calibration->saveToMemory(original, 0), 0);
+    ASSERT_EQ(source->file().embeddedCalibration()->saveToMemory(copy, 0), 0);
+    EXPECT_EQ(copy, original);
+    ecuLog.file->close();
+
+    // Without the key the log still opens; its calibration is unavailable.
+    keySettings().remove(String(vorncom::stf::kLogCalibrationKeySetting));
+    OpenedLog keyless;
+    openLog(keyless, output);
+    ASSERT_TRUE(keyless.recorder.success) << keyless.recorder.message;
+    auto* keylessSource = dynamic_cast<yev::LogDataSourceStf*>(keyless.file->dataSource());
+    ASSERT_NE(keylessSource, nullptr);
+    EXPECT_FALSE(keylessSource->loadCalibration(0, &error));
+    EXPECT_EQ(error, String("The log's calibration is unavailable: no log calibration key is set."));
+    keyless.file->close();
+
+    // A protected copy asks once in the run; the grant opens it again.
+    const String locked = String::FromUTF8(folder.file("locked.stf").c_str());
+    {
+        yev::stf::File document;
+        ASSERT_TRUE(document.open(output)) << document.errorText().utf8_str();
+        yev::SetupAcl& acl = document.protect();
+        yev::SetupAclGroupPtr group = acl.createGroup(String("Pit"));
+        group->setPassword(gate.password);
+        group->setRight(yev::kRightViewLog, true);
+        ASSERT_TRUE(document.save(locked)) << document.errorText().utf8_str();
+    }
+    for (int run = 0; run < 2; ++run) {
+        OpenedLog again;
+        openLog(again, locked);
+        ASSERT_TRUE(again.recorder.success) << again.recorder.message;
+        EXPECT_TRUE(again.file->findChannel(channelName(pair[0])));
+        again.file->close();
+    }
+    EXPECT_EQ(gate.prompts, 1);
+
+    yev::stf::setEmbeddedCalibrationLoader({});
+    yev::setLogDefinitionOpener({});
+    vorn::setAppSettingsAccessor(nullptr);
     yev::setLogAccessGate(nullptr);
     yev::setStoreLogClassifier({});
     for (const int code : yev::kStfTypeCodes) yev::registerLogDataSource(code, {});
