@@ -7,9 +7,11 @@
 #include "logdata/files/SampleBlock.h"
 #include "logdata/logger/TaskProgress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace yev {
