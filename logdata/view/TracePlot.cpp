@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace yev {
@@ -253,7 +254,16 @@ void plotRawSamples(ChannelSampleReader& reader, const TracePlotRequest& r, int3
                         const PackedSample* samples = reader.blockSamples(count);
                         const uint32_t k = uint32_t(std::min<uint64_t>(count, endIndex - reader.position()));
                         double lo = minimum, hi = maximum;
-                        for (uint32_t i = 0; i < k; ++i) {
+                        uint32_t i = 0;
+                        // Doubles first, with no call in the loop, so that
+                        // the extremes stay in registers.
+                        for (; i < k && samples[i].type == 0x48; ++i) {
+                            double v;
+                            std::memcpy(&v, &samples[i].payload, sizeof v);
+                            if (!(lo < v)) lo = v;
+                            if (!(hi > v)) hi = v;
+                        }
+                        for (; i < k; ++i) {
                             const double v = sampleValue(samples[i]);
                             if (!(lo < v)) lo = v;
                             if (!(hi > v)) hi = v;
