@@ -22,6 +22,9 @@
 #include "logdata/view/LogViewAsync.h"
 #include "logdata/view/TracePlot.h"
 
+#include <wx/app.h>
+#include <wx/init.h>
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -354,7 +357,12 @@ BENCHMARK(BM_OneViewTimesTwentyPerCore)->UseManualTime()->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runWithRatios(
+    // The view workers post their signals through the toolkit's queue.
+    wxAppConsole::SetInstance(new wxAppConsole);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) return 1;
+    const int result = bench::runWithRatios(
         argc, argv,
         {{"raw plot, 10^5 samples / bare min-max columns", "BM_RawPlot/100000", "BM_BareColumns/100000", 2.0},
          {"raw plot, 10^7 samples / bare min-max columns", "BM_RawPlot/10000000", "BM_BareColumns/10000000", 2.0},
@@ -364,4 +372,6 @@ int main(int argc, char** argv) {
          {"first partial of a 360M raw plot / 1 s", "BM_FirstPartial", "", 1.1, 1000.0},
          {"limits, 360M samples / bare min-max-sum", "BM_Limits", "BM_BareLimits", 2.0},
          {"20 views, one 10^7 channel / one view x 20 / cores", "BM_TwentyViews", "BM_OneViewTimesTwentyPerCore", 1.5}});
+    wxEntryCleanup();
+    return result;
 }

@@ -19,6 +19,17 @@ public:
         m_mean += delta / double(m_count);
         m_squares += delta * (value - m_mean);
     }
+    // Adds a batch summarised by its count, mean and sum of squared
+    // deviations from that mean (Chan's combination): one division per
+    // batch instead of one per value.
+    void merge(uint64_t count, double mean, double squares) {
+        if (count == 0) return;
+        const uint64_t total = m_count + count;
+        const double delta = mean - m_mean;
+        m_mean += delta * (double(count) / double(total));
+        m_squares += squares + delta * delta * (double(m_count) * double(count) / double(total));
+        m_count = total;
+    }
     uint64_t count() const { return m_count; }
     double mean() const { return m_mean; }
     // The population form: 0 without values.
@@ -48,6 +59,8 @@ public:
         // subtraction is exact, as modf's fraction is.
         if (std::isinf(magnitude)) return;
         const int64_t f = static_cast<int64_t>((magnitude - std::trunc(magnitude)) * 100000000.0);
+        // A whole number needs no places: every divisor divides 0.
+        if (f == 0) return;
         while (!divisible(f, m_divisor)) {
             ++m_places;
             m_divisor /= 10;

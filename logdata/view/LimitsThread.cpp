@@ -5,11 +5,15 @@
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogStatistics.h"
 #include "logdata/files/SampleBlock.h"
+#include "logdata/view/SampleValue.h"
 #include "logdata/logger/TaskProgress.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace yev {
@@ -101,16 +105,23 @@ void LimitsJob::run() {
         if (stopped() || channel.isCancelled()) return;
         uint32_t count = 0;
         const PackedSample* samples = reader.blockSamples(count);
+        // One loop over the block for the limits, the places and the peak
+        // entries; the block's deviations from its own mean then go into
+        // the running statistics in one step.
+        double sum = 0.0;
+        uint64_t finiteOrInfinite = 0;
+        bool doubles = true;
         for (uint32_t i = 0; i < count; ++i) {
-            const double v = sampleAsDouble(samples[i]);
+            doubles = doubles && samples[i].type == 0x48;
+            const double v = sampleValue(samples[i]);
             if (fromData) widen(v, lo, hi);
-            moments.add(v);
             places.add(v);
-        }
-        if (blockSize > 0) {
-            // The same block again, while it is in the cache.
-            for (uint32_t i = 0; i < count; ++i) {
-                widen(sampleAsDouble(samples[i]), blockLo, blockHi);
+            if (v == v) {
+                sum += v;
+                ++finiteOrInfinite;
+            }
+            if (blockSize > 0) {
+                widen(v, blockLo, blockHi);
                 if (++blockCount == blockSize) {
                     peaks.entries.push_back(peakEntry(blockLo, blockHi));
                     blockLo = kLargest;
@@ -118,6 +129,24 @@ void LimitsJob::run() {
                     blockCount = 0;
                 }
             }
+        }
+        if (finiteOrInfinite > 0) {
+            const double mean = sum / double(finiteOrInfinite);
+            double squares = 0.0;
+            if (doubles) {
+                // No call in the loop, so the sum stays in a register.
+                for (uint32_t i = 0; i < count; ++i) {
+                    double v;
+                    std::memcpy(&v, &samples[i].payload, sizeof v);
+                    if (v == v) squares += (v - mean) * (v - mean);
+                }
+            } else {
+                for (uint32_t i = 0; i < count; ++i) {
+                    const double v = sampleValue(samples[i]);
+                    if (v == v) squares += (v - mean) * (v - mean);
+                }
+            }
+            moments.merge(finiteOrInfinite, mean, squares);
         }
         reader.advance(count);
         const uint64_t position = reader.atEnd() ? n : reader.position();

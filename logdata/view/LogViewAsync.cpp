@@ -337,7 +337,7 @@ void LogViewAsync::prepare() {
     std::shared_ptr<LogTraceAsync> worker;
     if (create) {
         worker = std::make_shared<LogTraceAsync>(*this, vorn::String(("Trace plot " + std::to_string(chosen)).c_str()));
-        worker->setPartialPeriod(m_partialPeriod);
+        worker->setPartialPeriod(m_partialPeriod.load());
         {
             std::lock_guard<OrderedMutex> hold(m_lock);
             m_workers[chosen] = worker;

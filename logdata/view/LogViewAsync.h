@@ -13,6 +13,7 @@
 #include "logdata/view/TracePlot.h"
 #include "logdata/view/ViewLocks.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -65,7 +66,7 @@ public:
     Counts counts();
     std::size_t poolSize() const { return m_workers.size(); }
     // Each new plotting thread takes it (tests shorten the partial period).
-    void setPartialPeriod(int64_t microseconds) { m_partialPeriod = microseconds; }
+    void setPartialPeriod(int64_t microseconds) { m_partialPeriod.store(microseconds); }
 
     // Reads the column times from the request's log file.
     static bool readFileSegments(TimeSegmentQuery& query, LogFile* file);
@@ -92,7 +93,7 @@ private:
     List m_pending, m_preparing, m_plotting, m_done;
     std::list<MarkerPlotRequest> m_markerPending, m_markerPlotting, m_markerDone;
     SegmentReader m_reader;
-    int64_t m_partialPeriod = 1000000;
+    std::atomic<int64_t> m_partialPeriod{1000000};
 };
 
 // The markers a view shows: the current result and, while a newer request

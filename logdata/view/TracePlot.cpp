@@ -2,6 +2,7 @@
 
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/SampleBlock.h"
+#include "logdata/view/SampleValue.h"
 #include "logdata/files/SampleRate.h"
 
 #include <algorithm>
@@ -169,20 +170,10 @@ bool plotPeakData(const TracePlotRequest& r, int32_t n, double f, double o, Poin
     return true;
 }
 
-// Doubles, by far the most common samples, without the call.
-inline double valueOf(const PackedSample& s) {
-    if (s.type == 0x48) {
-        double d;
-        std::memcpy(&d, &s.payload, sizeof d);
-        return d;
-    }
-    return sampleAsDouble(s);
-}
-
 double rawValue(const ChannelSampleReader& reader) {
     uint32_t count = 0;
     const PackedSample* s = reader.blockSamples(count);
-    return count ? valueOf(*s) : std::numeric_limits<double>::quiet_NaN();
+    return count ? sampleValue(*s) : std::numeric_limits<double>::quiet_NaN();
 }
 
 // A fixed rate: sample i is at first + i x period, so a column's samples
@@ -263,14 +254,23 @@ void plotRawSamples(ChannelSampleReader& reader, const TracePlotRequest& r, int3
                         const PackedSample* samples = reader.blockSamples(count);
                         const uint32_t k = uint32_t(std::min<uint64_t>(count, endIndex - reader.position()));
                         double lo = minimum, hi = maximum;
-                        for (uint32_t i = 0; i < k; ++i) {
-                            const double v = valueOf(samples[i]);
+                        uint32_t i = 0;
+                        // Doubles first, with no call in the loop, so that
+                        // the extremes stay in registers.
+                        for (; i < k && samples[i].type == 0x48; ++i) {
+                            double v;
+                            std::memcpy(&v, &samples[i].payload, sizeof v);
+                            if (!(lo < v)) lo = v;
+                            if (!(hi > v)) hi = v;
+                        }
+                        for (; i < k; ++i) {
+                            const double v = sampleValue(samples[i]);
                             if (!(lo < v)) lo = v;
                             if (!(hi > v)) hi = v;
                         }
                         if (k > 0) {
                             moved = true;
-                            last = valueOf(samples[k - 1]);
+                            last = sampleValue(samples[k - 1]);
                         }
                         minimum = lo;
                         maximum = hi;

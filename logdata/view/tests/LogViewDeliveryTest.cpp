@@ -1,8 +1,8 @@
 #include "logdata/view/LogViewAsync.h"
 #include "logdata/view/tests/ViewTestChannels.h"
 
+#include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
-#include "framework/testsupport/GuiTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 #include "framework/core/MessageDelegate.h"
 
 #include <vector>
-
-VORN_GUI_TEST_ENVIRONMENT("log_view_gui_tests");
 
 namespace yev {
 namespace {
