@@ -10,6 +10,8 @@
 #include <wx/weakref.h>
 
 #include <future>
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace vorn {

@@ -26,6 +26,7 @@
 #include <wx/filename.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <stdexcept>

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <cstdint>
+#include <exception>
 #include <string>
 
 namespace vorn {
