@@ -15,9 +15,10 @@
 namespace yev {
 
 class LogFile;
-class LogRanges;
-class LogChannelsModel;
-class LogPalette;
+class Ranges;
+class ChannelsModel;
+class Palette;
+struct SnapSettings;
 
 // The open log files by path and by position.
 class LogFileSource {
@@ -39,13 +40,6 @@ public:
     ~LogFileModel() override = default;
 };
 
-// Three view options, each 1 when the context is created.
-struct LogViewOptions {
-    int32_t first = 1;
-    int32_t second = 1;
-    int32_t third = 1;
-};
-
 class LogContext : public LogFileSource {
 public:
     ~LogContext() override = default;
@@ -60,12 +54,14 @@ public:
     // type it handles, of every open log, of the ranges and of the context.
     virtual void addListener(vorn::GuardedObject* listener) = 0;
     virtual void removeListener(vorn::GuardedObject* listener) = 0;
-    virtual LogRanges& ranges() = 0;
+    virtual Ranges& ranges() = 0;
     virtual LogFileModel& logFileModel() = 0;
     // Created on first use, with the context as its parent.
-    virtual LogChannelsModel& channelsModel() = 0;
-    virtual LogPalette& palette() = 0;
-    virtual LogViewOptions& viewOptions() = 0;
+    virtual ChannelsModel& channelsModel() = 0;
+    virtual Palette& palette() = 0;
+    // How the views round times and steps; enabled, mode 1, divisor 1 when
+    // the context is created.
+    virtual SnapSettings& snapping() = 0;
     // Shows the palette dialog (made on first use) in front; its answer.
     virtual int showPaletteDialog() = 0;
     virtual void noOperation() {}

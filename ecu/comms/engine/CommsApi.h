@@ -26,6 +26,19 @@ public:
     virtual bool isActive() = 0;
 };
 
+// The common body of comms handlers: it keeps the listener set it was
+// attached to (null while not registered; not owned) and ignores changes
+// of the set.
+class CommsHandlerBase : public ICommsHandler {
+public:
+    void attach(AddressIntervalSet* listeners) override { m_listeners = listeners; }
+    void listenersChanged() override {}
+    AddressIntervalSet* listeners() const { return m_listeners; }
+
+protected:
+    AddressIntervalSet* m_listeners = nullptr;
+};
+
 // The session (vorncom::Ecu) holds its facade as the session layer's
 // IEcuComms and reaches the ECU through it.
 class CommsApi : public vorn::GuardedObject, public IEcuComms {

@@ -480,25 +480,23 @@ TEST(CommsApi, FacadeForwardsAndGuardsItsEngine) {
     api.setFastestMeasurementRate(10.7);
     EXPECT_EQ(api.fastestMeasurementRate(), 10u);
 
-    struct Handler : ICommsHandler {
+    // The common base keeps the set it is attached to.
+    struct Handler : CommsHandlerBase {
         void tick() override { ++ticks; }
-        void attach(AddressIntervalSet* set) override { attached = set; }
-        void listenersChanged() override {}
         bool isActive() override { return true; }
         int ticks = 0;
-        AddressIntervalSet* attached = nullptr;
     } handler;
     api.addCommsHandler(&handler);
     api.addCommsHandler(&handler);
     EXPECT_TRUE(api.anyHandlerActive());
-    EXPECT_EQ(handler.attached, &api.listeners());
+    EXPECT_EQ(handler.listeners(), &api.listeners());
     CommsApi::pumpAll();
     EXPECT_EQ(handler.ticks, 1);
     CommsApi::pumpAll();  // nothing requested
     EXPECT_EQ(handler.ticks, 1);
     api.removeCommsHandler(&handler);
     api.removeCommsHandler(&handler);
-    EXPECT_EQ(handler.attached, nullptr);
+    EXPECT_EQ(handler.listeners(), nullptr);
     EXPECT_FALSE(api.anyHandlerActive());
 
     RecordingMediator mediator;

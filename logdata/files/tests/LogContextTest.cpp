@@ -29,22 +29,21 @@ private:
     std::vector<int> m_slots;
 };
 
-// The ranges, channels model and palette belong to logging and playback; the
+// The ranges, channels model, palette and snapping belong to logging and playback; the
 // fake answers with references that the tests never read.
 class FakeLogContext : public LogContext {
 public:
     explicit FakeLogContext(FakeLogFileModel& model) : m_model(model) {}
     void addListener(vorn::GuardedObject* listener) override { dispatcher.addListener(listener); }
     void removeListener(vorn::GuardedObject* listener) override { dispatcher.removeListener(listener); }
-    LogRanges& ranges() override { return *reinterpret_cast<LogRanges*>(this); }
+    Ranges& ranges() override { return *reinterpret_cast<Ranges*>(this); }
     LogFileModel& logFileModel() override { return m_model; }
-    LogChannelsModel& channelsModel() override { return *reinterpret_cast<LogChannelsModel*>(this); }
-    LogPalette& palette() override { return *reinterpret_cast<LogPalette*>(this); }
-    LogViewOptions& viewOptions() override { return options; }
+    ChannelsModel& channelsModel() override { return *reinterpret_cast<ChannelsModel*>(this); }
+    Palette& palette() override { return *reinterpret_cast<Palette*>(this); }
+    SnapSettings& snapping() override { return *reinterpret_cast<SnapSettings*>(this); }
     int showPaletteDialog() override { return 0; }
 
     vorn::EventDispatcher dispatcher;
-    LogViewOptions options;
 
 private:
     FakeLogFileModel& m_model;
@@ -85,10 +84,6 @@ TEST(LogContextTest, ViewsRegisterOnceAndGetOnlyTheEventsTheyHandle) {
     context.dispatcher.send(events::ChannelsChanged{});
     EXPECT_EQ(view.channels, 1);
 
-    const LogViewOptions& options = context.viewOptions();
-    EXPECT_EQ(options.first, 1);
-    EXPECT_EQ(options.second, 1);
-    EXPECT_EQ(options.third, 1);
     EXPECT_FALSE(context.defaultFalseQuery(7));
     EXPECT_EQ(context.reservedQuery(1, 2), 0);
 }

@@ -58,12 +58,10 @@ namespace vorncom {
 
 // The panel's comms handler on its private ECU session: it takes part in
 // nothing and always counts as active.
-class EcuSimCommsHandler : public ICommsHandler {
+class EcuSimCommsHandler : public CommsHandlerBase {
 public:
     ~EcuSimCommsHandler() override = default;
     void tick() override {}
-    void attach(AddressIntervalSet*) override {}
-    void listenersChanged() override {}
     bool isActive() override { return true; }
 };
 

@@ -1,0 +1,259 @@
+#include "app/logging/pc/context/LogContextImpl.h"
+
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+#include "logdata/files/DataChannels.h"
+#include "logdata/files/InternalChannels.h"
+#include "logdata/files/LogDataSource.h"
+#include "logdata/files/LogFile.h"
+#include "logdata/files/LogFormatRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::TempFolder;
+
+constexpr int kCode = 83;
+
+vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str()); }
+
+class Kinds : public LogChannelFactory {
+public:
+    LogChannelPtr makeInternalChannel(LogDataSource& source, InternalKind kind, TimeValue period) override {
+        return yev::makeInternalChannel(source, kind, period);
+    }
+    LogChannelPtr makeDataChannel(LogDataSource& source, const LogChannelInfoPtr& info, uint32_t index, bool) override {
+        return LogChannelPtr(new LogDataChannel(source, info, int32_t(index)));
+    }
+    LogChannelPtr makeMathChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
+    LogChannelPtr makeDerivedChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
+    LogChannelPtr makeProxy(const LogChannelPtr& channel) override { return LogChannelPtr(new LogChannelProxy(channel)); }
+    bool isDerived(const LogChannelInfo&) override { return false; }
+    bool refersToOtherFiles(const LogChannelInfoPtr&) override { return false; }
+    bool redefine(LogChannel&, const LogChannelInfoPtr&) override { return false; }
+};
+
+// A log without data channels whose duration is its file name's number of
+// milliseconds ("2500.log"); a name starting "bad" fails to load.
+class TimedLog : public LogDataSource {
+public:
+    TimedLog(LogDataSourceHost* host, Kinds& kinds) : LogDataSource(host, {&kinds, nullptr, nullptr}) {}
+
+    bool isStreamed() override { return false; }
+    bool save(vorn::String*, const vorn::String&) override { return false; }
+    uint32_t readSamples(uint32_t, SampleBlock& block, uint64_t& next) override {
+        next = block.start;
+        return 0;
+    }
+    bool indexAtTime(uint32_t, TimeValue, uint64_t& out) override {
+        out = 0;
+        return false;
+    }
+    void timeAtIndex(TimeValue& time, uint32_t, uint64_t) override { time = TimeValue(0); }
+    void channelDuration(TimeValue& time, LogChannel&) override { time = m_duration; }
+    void displayName(vorn::String& out) override { out = vorn::String("timed"); }
+    bool writeToStf(stf::File&) override { return false; }
+    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override { out.reset(); }
+    bool trim(const TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
+
+protected:
+    bool load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) override {
+        const std::string name = vorn::toUtf8(vorn::String(path.AfterLast(L'/')));
+        if (name.rfind("bad", 0) == 0) {
+            if (error) *error = vorn::String("Not a timed log.");
+            return false;
+        }
+        m_duration = TimeValue(int64_t(std::stoll(name)) * 1000000);
+        clearActiveIfManaged();
+        buildChannels(set);
+        indexChannels(set);
+        rebuildLaps();
+        return true;
+    }
+    void unload() override {}
+    void info(LogDataSourceInfo& out) override {
+        out.channelCount = 0;
+        out.duration = m_duration;
+    }
+    LogChannelInfoPtr channelInfo(uint32_t) override { return {}; }
+
+private:
+    TimeValue m_duration{0};
+};
+
+// Records what reaches it, and can act from inside a forward.
+struct View : vorn::GuardedObject,
+              vorn::EventHandler<events::LogLoaded>,
+              vorn::EventHandler<events::PlotModeChanged>,
+              vorn::EventHandler<events::TrackChanged>,
+              vorn::EventHandler<events::ViewTime> {
+    void handle(const events::LogLoaded& e) override {
+        loads.push_back(e.success);
+        messages.push_back(vorn::toUtf8(e.message));
+    }
+    void handle(const events::PlotModeChanged& e) override {
+        modes.push_back(e.mode);
+        if (onMode) onMode(e);
+    }
+    void handle(const events::TrackChanged&) override { ++tracks; }
+    void handle(const events::ViewTime& e) override {
+        if (e.range && e.range->time()) views.push_back(*e.range->time());
+    }
+    std::vector<bool> loads;
+    std::vector<std::string> messages;
+    std::vector<int32_t> modes;
+    std::vector<TimeRange> views;
+    int tracks = 0;
+    std::function<void(const events::PlotModeChanged&)> onMode;
+};
+
+TEST(LogContextImplTest, ListenersAreListedOnceAndMayComeAndGoDuringAForward) {
+    LogContextImpl context;
+    View a, b, c;
+    context.addListener(&a);
+    context.addListener(&a);
+    context.addListener(&b);
+    EXPECT_EQ(context.listenerCount(), 2);
+    context.handle(events::PlotModeChanged{1});
+    EXPECT_EQ(a.modes, std::vector<int32_t>{1});
+    EXPECT_EQ(b.modes, std::vector<int32_t>{1});
+
+    // The first listener removes the second and adds a third, then raises
+    // an event of its own: the inner forward reaches the third, the walk
+    // goes on undisturbed, and the removed entry is gone after it.
+    a.onMode = [&](const events::PlotModeChanged& e) {
+        if (e.mode != 2) return;
+        context.removeListener(&b);
+        context.addListener(&c);
+        context.handle(events::TrackChanged{});
+        EXPECT_EQ(context.listenerCount(), 2);
+    };
+    context.handle(events::PlotModeChanged{2});
+    EXPECT_EQ(a.modes, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(b.modes, std::vector<int32_t>{1});
+    EXPECT_EQ(c.modes, std::vector<int32_t>{2});
+    EXPECT_EQ(a.tracks, 1);
+    EXPECT_EQ(b.tracks, 0);
+    EXPECT_EQ(c.tracks, 1);
+    EXPECT_EQ(context.listenerCount(), 2);
+
+    // A listener that dies is skipped and dropped.
+    {
+        View gone;
+        context.addListener(&gone);
+    }
+    a.onMode = nullptr;
+    context.handle(events::PlotModeChanged{3});
+    EXPECT_EQ(context.listenerCount(), 2);
+    EXPECT_EQ(c.modes, (std::vector<int32_t>{2, 3}));
+}
+
+TEST(LogContextImplTest, StartsWithSnappingOnAndTheChannelsModelMadeOnce) {
+    LogContextImpl context;
+    EXPECT_TRUE(context.snapping().enabled);
+    EXPECT_EQ(context.snapping().mode, 1);
+    EXPECT_EQ(context.snapping().divisor, 1u);
+    EXPECT_EQ(context.snapping().ranges, &context.ranges());
+    EXPECT_EQ(context.palette().layers(), &context.layers());
+    EXPECT_EQ(&context.logFileModel(), static_cast<LogFileModel*>(&context.openFiles()));
+    EXPECT_EQ(context.listenerCount(), 0);
+    ChannelsModel& model = context.channelsModel();
+    EXPECT_EQ(&context.channelsModel(), &model);
+    // The channels model listens to the context.
+    EXPECT_EQ(context.listenerCount(), 1);
+    // No dialog maker: nothing to show.
+    EXPECT_EQ(context.showPaletteDialog(), 0);
+}
+
+TEST(LogContextImplTest, ThePaletteDialogIsMadeOnceAndShownEachTime) {
+    struct Dialog : PaletteDialogWindow {
+        int showInFront() override { return ++shown; }
+        int shown = 0;
+    };
+    std::vector<std::unique_ptr<Dialog>> made;
+    LogContextImpl::setPaletteDialogMaker([&](Palette&) {
+        made.push_back(std::make_unique<Dialog>());
+        return made.back().get();
+    });
+    LogContextImpl context;
+    EXPECT_EQ(context.showPaletteDialog(), 1);
+    EXPECT_EQ(context.showPaletteDialog(), 2);
+    EXPECT_EQ(made.size(), 1u);
+    // The user closed it: the next call makes another.
+    made.clear();
+    EXPECT_EQ(context.showPaletteDialog(), 1);
+    EXPECT_EQ(made.size(), 1u);
+    LogContextImpl::setPaletteDialogMaker({});
+    made.clear();
+}
+
+struct LogContextImplLoadTest : ::testing::Test {
+    TempFolder folder{"calvix-context"};
+    Kinds kinds;
+
+    void SetUp() override {
+        registerLogDataSource(kCode, [this](LogDataSourceHost* host) -> LogDataSourcePtr {
+            return LogDataSourcePtr(new TimedLog(host, kinds));
+        });
+        setLogTypeDetector([](const vorn::String&) { return kCode; });
+    }
+    void TearDown() override {
+        registerLogDataSource(kCode, {});
+        setLogTypeDetector({});
+    }
+    LogFilePtr open(LogContextImpl& context, View& view, const std::string& name) {
+        folder.put(name, "x");
+        const size_t before = view.loads.size();
+        LogFilePtr file = context.openFiles().openLogFile(text(folder.file(name)));
+        EXPECT_TRUE(runLoopUntil([&] { return view.loads.size() > before; }));
+        return file;
+    }
+};
+
+TEST_F(LogContextImplLoadTest, TheFirstLogGetsALayerAndAViewOverItsDuration) {
+    LogContextImpl context;
+    View view;
+    context.addListener(&view);
+    LogFilePtr first = open(context, view, "2500");
+    ASSERT_EQ(view.loads, std::vector<bool>{true});
+    ASSERT_EQ(context.layers().activeCount(), 1u);
+    EXPECT_EQ(context.layers().mainFile(), first.get());
+    EXPECT_EQ(context.layers().mainLayer()->lapIndex, -1);
+    ASSERT_FALSE(view.views.empty());
+    EXPECT_EQ(view.views.back(), TimeRange(TimeValue(0), TimeValue(2500000000)));
+    EXPECT_EQ(context.ranges().view(0), RangeVariant(TimeRange(TimeValue(0), TimeValue(2500000000))));
+
+    // A second log adds no layer and leaves the view.
+    LogFilePtr second = open(context, view, "9000");
+    EXPECT_EQ(view.loads, (std::vector<bool>{true, true}));
+    EXPECT_EQ(context.layers().activeCount(), 1u);
+    EXPECT_EQ(context.layers().mainFile(), first.get());
+    EXPECT_EQ(context.ranges().view(0), RangeVariant(TimeRange(TimeValue(0), TimeValue(2500000000))));
+    context.openFiles().closeAll();
+}
+
+TEST_F(LogContextImplLoadTest, AFailedFirstLoadStillGetsALayerAndOneSecond) {
+    LogContextImpl context;
+    View view;
+    context.addListener(&view);
+    LogFilePtr file = open(context, view, "bad.log");
+    ASSERT_EQ(view.loads, std::vector<bool>{false});
+    EXPECT_EQ(view.messages.back(), "Not a timed log.");
+    ASSERT_EQ(context.layers().activeCount(), 1u);
+    EXPECT_EQ(context.layers().mainFile(), file.get());
+    EXPECT_EQ(context.ranges().view(0), RangeVariant(TimeRange(TimeValue(0), TimeValue(1000000000))));
+    context.openFiles().closeAll();
+}
+
+}  // namespace
+}  // namespace yev
