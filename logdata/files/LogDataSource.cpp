@@ -226,23 +226,125 @@ void LogDataSource::close() {
     setActivation(false);
 }
 
-void LogDataSource::installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated) {
+LogChannelPtr LogDataSource::installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated,
+                                                   bool keepSameExpression) {
     ChannelsState previous;
+    LogChannelPtr replaced;
     {
         WriteGuard guard(m_lock);
         previous = channels();
+        if (keepSameExpression && calculated && previous->distance && previous->calculatedDistance &&
+            previous->distance->info()->script == calculated->info()->script)
+            return previous->distance;
         const ChannelsState next = cloneSet(*previous);
         next->distance = distance;
-        if (next->calculatedDistance && next->calculatedDistance.get() != calculated.get())
+        if (next->calculatedDistance && next->calculatedDistance.get() != calculated.get()) {
             next->calculatedDistance->cancel();
+            replaced = next->calculatedDistance;
+        }
         next->calculatedDistance = calculated;
         indexChannels(*next);
         m_channels.store(next);
     }
+    // A replaced calculated channel lets go of this source, as the channels
+    // of a closing source do.
+    if (replaced) replaced->clearDependencies();
     // Whatever read the old distance channel reads another one now.
     if (previous->distance)
         for (const LogChannelPtr& channel : previous->all)
             channel->onChannelChanged(*previous->distance);
+    return distance;
+}
+
+namespace {
+
+// The user's units when they say anything, else the file's.
+const vorn::units::UnitID& channelUnits(const LogChannelInfo& info) {
+    const vorn::units::UnitID& user = info.userUnits;
+    return !user.unit.isEmpty() || !user.quantity.isEmpty() ? user : info.fileUnits;
+}
+
+// The channel's unit text, else the fallback.
+vorn::String unitTextOr(const LogChannel& channel, const vorn::String& fallback) {
+    const vorn::units::UnitID& units = channelUnits(*channel.info());
+    if (units.unit.isEmpty() && units.quantity.isEmpty()) return fallback;
+    return units.toString();
+}
+
+// 'name'[unit][rad]: an angle in radians for the haversine step.
+vorn::String angleTerm(const LogChannel& channel, const DistanceSettings& settings) {
+    const vorn::String unit = unitTextOr(channel, settings.defaultAngleUnit);
+    vorn::String term = vorn::String("'") + channel.name() + vorn::String("'");
+    if (!unit.isEmpty()) term += vorn::String("[") + unit + vorn::String("]");
+    if (!(unit == "rad")) term += vorn::String("[rad]");
+    return term;
+}
+
+}  // namespace
+
+vorn::String LogDataSource::speedDistanceExpression(const LogChannel& speed, const DistanceSettings& settings) {
+    const vorn::String unit = unitTextOr(speed, settings.defaultSpeedUnit);
+    vorn::String text = vorn::String("integrate('") + speed.name();
+    text += unit.isEmpty() ? vorn::String("'") : vorn::String("'[") + unit + vorn::String("]");
+    if (!(unit == "m/s")) text += vorn::String("[m/s]");
+    return text + vorn::String(")");
+}
+
+vorn::String LogDataSource::gpsDistanceExpression(const LogChannel& longitude, const LogChannel& latitude,
+                                                  const LogChannel* gate, const DistanceSettings& settings) {
+    const bool gated = gate && !gate->name().isEmpty();
+    vorn::String text("integrate_sum(");
+    if (gated) text += vorn::String("if(prev('") + gate->name() + vorn::String("'),");
+    text += vorn::String("gps_haversine_delta(") + angleTerm(longitude, settings) + vorn::String(",") +
+            angleTerm(latitude, settings) + vorn::String(",1000)");
+    if (gated) text += vorn::String(",0)");
+    return text + vorn::String(")");
+}
+
+LogChannelPtr LogDataSource::updateDistanceChannel(const DistanceSettings& settings) {
+    LogChannelPtr result;
+    vorn::String expression;
+    if (settings.useRecordedDistance) {
+        result = channelByAnyName(settings.distanceChannelNames);
+        if (result) {
+            result->setUserUnitsIfUnset(vorn::units::UnitID(settings.distanceUnit, vorn::String("distance")));
+            result->markSourceFlag();
+        }
+    }
+    if (!result && settings.deriveFromSpeed)
+        if (const LogChannelPtr speed = channelByAnyName(settings.speedChannelNames))
+            expression = speedDistanceExpression(*speed, settings);
+    if (!result && expression.isEmpty() && settings.deriveFromGps) {
+        const LogChannelPtr latitude = channelByAnyName(settings.latitudeChannelNames);
+        const LogChannelPtr longitude = channelByAnyName(settings.longitudeChannelNames);
+        const LogChannelPtr gate = channelByAnyName(settings.gateChannelNames);
+        if (latitude && longitude) expression = gpsDistanceExpression(*longitude, *latitude, gate.get(), settings);
+    }
+    LogChannelPtr built;
+    if (!expression.isEmpty() && m_services.channels) {
+        LogChannelInfoPtr info(new LogChannelInfo());
+        info->name = vorn::String("Calculated Distance");
+        info->setFlag(LogChannelInfo::OwnData, true);
+        info->setFlag(LogChannelInfo::Calculated, true);
+        info->setFlag(LogChannelInfo::SourceMark, true);
+        info->setFlag(LogChannelInfo::CalculatedMaths, true);
+        info->script = expression;
+        info->fileUnits = vorn::units::UnitID(vorn::String("m"), vorn::String("distance"));
+        info->interpolation = 1;
+        info->fileInterpolation = 1;
+        built = m_services.channels->makeMathChannel(*this, info);
+        result = built;
+    }
+    // A channel that can neither be read nor computed is no distance. Math
+    // channels evaluate as they are read, so one still to be compiled
+    // counts as one to be computed.
+    if (result && !result->hasSamples() && !result->needsEvaluation() && !result->needsCompile()) {
+        result.reset();
+        built.reset();
+    }
+    result = installDistanceChannel(result, built, true);
+    if (result) result->compile();
+    return result;
 }
 
 void LogDataSource::detachChannels() {

@@ -15,6 +15,7 @@
 #include "framework/services/system/DateTime.h"
 #include "framework/services/system/Uuid.h"
 #include "logdata/files/AtomicRCPtr.h"
+#include "logdata/files/DistanceSettings.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/LogValueTypes.h"
@@ -254,6 +255,18 @@ public:
     void channelNames(std::vector<vorn::String>& out) const;
     void channelsByName(std::vector<LogChannelPtr>& inOut) const;
     LogChannelPtr distanceChannel() const { return channels()->distance; }
+    // Picks the recorded distance channel the settings name, else builds
+    // "Calculated Distance" from speed or GPS, and installs it as the set's
+    // distance channel; null when none can be had. The same expression as
+    // the installed calculated channel keeps that channel and publishes
+    // nothing.
+    LogChannelPtr updateDistanceChannel(const DistanceSettings& settings);
+    // The expression of a distance channel built from this speed channel,
+    // or from these positions (gate may be null); empty when the channels
+    // are missing.
+    static vorn::String speedDistanceExpression(const LogChannel& speed, const DistanceSettings& settings);
+    static vorn::String gpsDistanceExpression(const LogChannel& longitude, const LogChannel& latitude,
+                                              const LogChannel* gate, const DistanceSettings& settings);
     LogChannelPtr fastestChannel() const { return channels()->fastest; }
     TimeValue basePeriod() const { return channels()->basePeriod; }
     void addChannel(const LogChannelPtr& channel);
@@ -285,7 +298,12 @@ protected:
     // channel (either may be null); a calculated channel it replaces is
     // cancelled, and every channel of the old set hears of the old distance
     // channel's change.
-    void installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated);
+    // With keepSameExpression, a newly built calculated channel whose
+    // expression is that of the installed calculated distance channel gives
+    // way to it and nothing is published. Returns the distance channel now
+    // installed.
+    LogChannelPtr installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated,
+                                         bool keepSameExpression = false);
     void setLoadedLapMarkerKind(uint8_t kind) { m_lapMarkerKind = m_loadedLapMarkerKind = kind; }
     void setGlobal() { m_global = true; }
     bool activationManaged() const { return m_activationManaged; }

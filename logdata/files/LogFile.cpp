@@ -389,7 +389,12 @@ public:
             previous = m_distanceChannel;
             seen = m_distanceGeneration;
         }
-        LogChannelPtr channel = source.distanceChannel();
+        DistanceSettings settings;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            settings = m_distanceSettings;
+        }
+        LogChannelPtr channel = source.updateDistanceChannel(settings);
         const int32_t generation = channel ? channel->evaluationGeneration() : 0;
         if (channel.get() == previous.get() && generation == seen) {
             vorn::Mutex::Lock hold(m_mutex);
@@ -892,6 +897,7 @@ public:
     vorn::EventDispatcher m_dispatcher;
 
     // ---- distance (the map is the worker's; the shift map any thread's) ----
+    DistanceSettings m_distanceSettings;
     LogChannelPtr m_distanceChannel;
     int32_t m_distanceGeneration = 0;
     bool m_distanceDirty = true;
@@ -1281,6 +1287,18 @@ bool LogFile::syncMainThreadGrantAccess(SetupAclInterface* acl, const vorn::Stri
 }
 
 // ---- distance, markers and requests ----
+
+void LogFile::setDistanceSettings(const DistanceSettings& settings) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    m_impl->m_distanceSettings = settings;
+    m_impl->m_distanceDirty = true;
+    m_impl->m_wake.notify_all();
+}
+
+DistanceSettings LogFile::distanceSettings() const {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    return m_impl->m_distanceSettings;
+}
 
 LogChannelPtr LogFile::distanceChannel() const {
     vorn::Mutex::Lock hold(m_impl->m_mutex);

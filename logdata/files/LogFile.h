@@ -13,6 +13,7 @@
 #include "framework/core/String.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/DistanceMap.h"
+#include "logdata/files/DistanceSettings.h"
 #include "logdata/files/LogCursorData.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogDataFuture.h"
@@ -107,6 +108,10 @@ public:
     int lapCount() const;
 
     // ---- distance ----
+    // The names and choices the distance channel is picked or built from;
+    // the file's thread applies them. A new file's hold no names.
+    void setDistanceSettings(const DistanceSettings& settings);
+    DistanceSettings distanceSettings() const;
     // The source's distance channel when open, else null.
     LogChannelPtr distanceChannel() const;
     // Sets the reader to the distance channel, giving metres, linearly

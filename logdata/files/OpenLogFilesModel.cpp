@@ -41,12 +41,20 @@ void OpenLogFilesModel::listenTo(LogFile& file) {
 LogFilePtr OpenLogFilesModel::createLogFile(const vorn::String& path) {
     LogFilePtr file(new LogFile(vorn::RefCountedGuardedPtr<LogFile>(m_global.get())));
     file->setFileName(path);
+    file->setDistanceSettings(m_distanceSettings);
     listenTo(*file);
     m_files.push_back(file);
     const int row = int(m_files.size()) - 1;
     rowsInserted(vorn::rootIndex(), row, row);
     notifyAllChanged();
     return file;
+}
+
+void OpenLogFilesModel::setDistanceSettings(const DistanceSettings& settings) {
+    m_distanceSettings = settings;
+    m_global->setDistanceSettings(settings);
+    for (const LogFilePtr& file : m_files)
+        file->setDistanceSettings(settings);
 }
 
 LogFilePtr OpenLogFilesModel::openLogFile(const vorn::String& path) {

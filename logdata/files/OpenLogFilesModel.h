@@ -9,6 +9,7 @@
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Model.h"
 #include "framework/core/Signal.h"
+#include "logdata/files/DistanceSettings.h"
 #include "logdata/files/LogContext.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
@@ -62,6 +63,11 @@ public:
     void setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons);
     void setCursor(const LogCursorRequest& cursor);
     const LogCursorRequest& cursor() const { return m_cursor; }
+
+    // Handed to every file, and to each new one; they start as the usual
+    // channel names.
+    void setDistanceSettings(const DistanceSettings& settings);
+    const DistanceSettings& distanceSettings() const { return m_distanceSettings; }
 
     // Relative names are looked up below it; displayPath cuts it off.
     void setLogFolder(const vorn::String& folder) { m_folder = folder; }
@@ -130,6 +136,7 @@ private:
     std::vector<LogLayerRecord> m_layers;
     std::vector<LogLapBeacon> m_beacons;
     LogCursorRequest m_cursor;
+    DistanceSettings m_distanceSettings = DistanceSettings::modelDefaults();
 };
 
 }  // namespace yev
