@@ -95,8 +95,8 @@ LogDataSource::ChannelsState LogDataSource::cloneSet(const ChannelsStateImpl& se
     copy->calculatedDistance = set.calculatedDistance;
     copy->fastest = set.fastest;
     copy->basePeriod = set.basePeriod;
-    copy->dependencies = set.dependencies;
-    copy->dependencyWord = set.dependencyWord;
+    copy->layerSources = set.layerSources;
+    copy->layerSourcesMode = set.layerSourcesMode;
     return copy;
 }
 
@@ -218,12 +218,25 @@ void LogDataSource::close() {
     const ChannelsState next = cloneSet(*channels());
     for (const LogChannelPtr& channel : next->all)
         channel->cancel();
-    next->dependencies.clear();
+    next->layerSources.clear();
     m_channels.store(next);
     unload();
     for (const LogChannelPtr& channel : next->all)
         channel->clearDependencies();
     setActivation(false);
+}
+
+void LogDataSource::setLayerSources(const std::vector<LogLayerSource>& sources, int32_t mode) {
+    ChannelsState next;
+    {
+        WriteGuard guard(m_lock);
+        next = cloneSet(*channels());
+        next->layerSources = sources;
+        next->layerSourcesMode = mode;
+        m_channels.store(next);
+    }
+    for (const LogChannelPtr& channel : next->all)
+        channel->setDependencies(sources, mode);
 }
 
 LogChannelPtr LogDataSource::installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated,
@@ -624,7 +637,7 @@ bool LogDataSource::setMathsChannels(MathsList list, const std::vector<LogChanne
         m_channels.store(published);
     }
     for (const LogChannelPtr& channel : fresh) {
-        channel->setDependencies(published->dependencies, published->dependencyWord);
+        channel->setDependencies(published->layerSources, published->layerSourcesMode);
         const CompileStatus status = channel->compile();
         if (!status.ok && error && !status.message.empty()) {
             if (!error->empty()) *error += vorn::String("\n");

@@ -112,6 +112,18 @@ struct LogDataSourceServices {
     LogLapBuilder* laps = nullptr;
 };
 
+// One layer of the open logs as the global layer's channels see it: the
+// layer's source, where it starts and how far it is shifted, and the range
+// it shows.
+struct LogLayerSource {
+    vorn::RCPtr<LogDataSource> source;
+    TimeValue start;
+    TimeValue timeOffset;
+    // Metres.
+    double distanceOffset = 0.0;
+    TRange range;
+};
+
 // What a format knows about its log; callers preset it (see presetInfo).
 struct LogDataSourceInfo {
     uint32_t channelCount = 0;
@@ -148,8 +160,9 @@ public:
         LogChannelPtr calculatedDistance;
         LogChannelPtr fastest;
         TimeValue basePeriod{kDefaultBasePeriod};
-        std::vector<LogChannelPtr> dependencies;
-        int32_t dependencyWord = 0;
+        // The global layer's: the layers its channels compute across.
+        std::vector<LogLayerSource> layerSources;
+        int32_t layerSourcesMode = 0;
     };
     using ChannelsState = vorn::RCPtr<ChannelsStateImpl>;
 
@@ -269,6 +282,9 @@ public:
                                               const LogChannel* gate, const DistanceSettings& settings);
     LogChannelPtr fastestChannel() const { return channels()->fastest; }
     TimeValue basePeriod() const { return channels()->basePeriod; }
+    // Publishes the layers the channels compute across (the global layer's
+    // work) and hands them to every channel.
+    void setLayerSources(const std::vector<LogLayerSource>& sources, int32_t mode);
     void addChannel(const LogChannelPtr& channel);
     void removeChannel(const LogChannelPtr& channel);
     vorn::String filePath() const;

@@ -1404,6 +1404,18 @@ void LogFile::setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons) {
     m_impl->m_wake.notify_all();
 }
 
+LogFile::LapTimes LogFile::lap(int index) const {
+    const vorn::RCPtr<LogDataLapInfo> laps = lapInfo();
+    if (!laps || index < 0 || size_t(index) >= laps->laps.size()) return LapTimes();
+    const LogDataLap& lap = laps->laps[size_t(index)];
+    return LapTimes{lap.start, lap.end, lap.end - lap.start};
+}
+
+void LogFile::setLayerSources(const std::vector<LogLayerSource>& sources, const int32_t& mode) {
+    if (!isGlobalLayer()) return;
+    if (const LogDataSourcePtr source = m_impl->sourceRef()) source->setLayerSources(sources, mode);
+}
+
 TRange LogFile::lapRange(int index) const {
     const vorn::RCPtr<LogDataLapInfo> laps = lapInfo();
     if (!laps) return TRange(0.0, 0.0);

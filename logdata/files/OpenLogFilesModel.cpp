@@ -78,6 +78,7 @@ void OpenLogFilesModel::closeAll() {
     m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(),
                                   [this](const vorn::GuardedPtr<LogFile>& f) { return !isKnownFile(f.get()); }),
                    m_recent.end());
+    pushLayerSources();
     mathInfoChanged();
 }
 
@@ -201,6 +202,7 @@ void OpenLogFilesModel::handle(const events::LogLoaded& e) {
     file->setCursor(m_cursor, false);
     file->setGpsLapBeacons(m_beacons);
     updateActiveFiles();
+    pushLayerSources();
     m_listeners.send(e);
 }
 
@@ -229,6 +231,7 @@ void OpenLogFilesModel::handle(const events::BaseUnitsChanged& e) {
 
 void OpenLogFilesModel::handle(const events::OffsetsChanged& e) {
     pushLayers();
+    pushLayerSources();
     markChanged();
     mathInfoChanged();
     m_listeners.send(e);
@@ -237,6 +240,28 @@ void OpenLogFilesModel::handle(const events::OffsetsChanged& e) {
 void OpenLogFilesModel::setLayers(const std::vector<LogLayerRecord>& layers) {
     m_layers = layers;
     pushLayers();
+    pushLayerSources();
+}
+
+void OpenLogFilesModel::pushLayerSources() {
+    std::vector<LogLayerSource> sources;
+    for (const LogLayerRecord& layer : m_layers) {
+        LogFile* file = layer.file.get();
+        if (!file || !isKnownFile(file) || !file->isOpen()) continue;
+        LogLayerSource s;
+        s.source = LogDataSourcePtr(file->dataSource());
+        s.start = layer.start;
+        s.timeOffset = layer.timeOffset;
+        s.distanceOffset = layer.distanceOffset;
+        sources.push_back(std::move(s));
+    }
+    m_global->setLayerSources(sources, m_layerSourcesMode);
+}
+
+void OpenLogFilesModel::setLayerSourcesMode(int32_t mode) {
+    if (mode == m_layerSourcesMode) return;
+    m_layerSourcesMode = mode;
+    pushLayerSources();
 }
 
 void OpenLogFilesModel::pushLayers() {

@@ -59,6 +59,11 @@ public:
     void setLayers(const std::vector<LogLayerRecord>& layers);
     const std::vector<LogLayerRecord>& layers() const { return m_layers; }
     void pushLayers();
+    // Hands the global layer the sources of the layers whose files are open,
+    // with the layer mode (0 on the time axis).
+    void pushLayerSources();
+    void setLayerSourcesMode(int32_t mode);
+    int32_t layerSourcesMode() const { return m_layerSourcesMode; }
     // Every file, and each file as it finishes loading.
     void setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons);
     void setCursor(const LogCursorRequest& cursor);
@@ -137,6 +142,7 @@ private:
     std::vector<LogLapBeacon> m_beacons;
     LogCursorRequest m_cursor;
     DistanceSettings m_distanceSettings = DistanceSettings::modelDefaults();
+    int32_t m_layerSourcesMode = 0;
 };
 
 }  // namespace yev

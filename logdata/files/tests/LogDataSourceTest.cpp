@@ -268,6 +268,29 @@ TEST_F(LogDataSourceTest, CloseAbortsTheChannelsUnloadsAndDeactivates) {
     EXPECT_FALSE(source->isActive());
 }
 
+TEST_F(LogDataSourceTest, LayerSourcesArePublishedInANewSetAndHandedToEveryChannel) {
+    source->records = {record(description("rpm", every(1000), 2), 1000)};
+    openSource();
+    const auto power = mathsDefinition("power");
+    ASSERT_TRUE(source->setMathsChannelsA({power}, nullptr));
+    const auto before = source->channels();
+    LogLayerSource layer;
+    layer.source = source;
+    layer.timeOffset = TimeValue(5);
+    source->setLayerSources({layer}, 3);
+    const auto after = source->channels();
+    EXPECT_NE(after.get(), before.get());
+    EXPECT_TRUE(before->layerSources.empty()) << "a published set never changes";
+    ASSERT_EQ(after->layerSources.size(), 1u);
+    EXPECT_EQ(after->layerSources[0].timeOffset, TimeValue(5));
+    EXPECT_EQ(after->layerSourcesMode, 3);
+    const LogChannelPtr powerChannel = source->channelById(power->channelId);
+    ASSERT_TRUE(powerChannel);
+    EXPECT_EQ(static_cast<logtest::MemoryMathChannel&>(*powerChannel).dependencyRuns, 2);
+    // The source's own reference must not outlive it.
+    source->setLayerSources({}, 0);
+}
+
 TEST_F(LogDataSourceTest, MathsListsAreReplacedOnlyOnARealChange) {
     source->records = {record(description("rpm", every(1000), 2), 1000)};
     openSource();

@@ -880,6 +880,10 @@ TEST_F(LogFileTest, LapBeaconsGiveEachLapItsCrossingTimes) {
     EXPECT_EQ(file->lapRange(1), TRange(1e9, 2e9));
     EXPECT_EQ(file->lapRange(-1), file->duration());
     EXPECT_EQ(file->lapRange(2), TRange(0.0, 0.0));
+    using Lap = LogFile::LapTimes;
+    EXPECT_EQ(file->lap(1), (Lap{TimeValue(1000000000), TimeValue(2000000000), TimeValue(1000000000)}));
+    for (int outside : {-1, 2, 99})
+        EXPECT_EQ(file->lap(outside), Lap()) << outside;
     ASSERT_TRUE(drainDelegates());
     recorder.log.clear();
 

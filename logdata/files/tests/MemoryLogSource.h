@@ -153,7 +153,7 @@ public:
         }
         return status;
     }
-    void setDependencies(const std::vector<LogChannelPtr>&, int32_t) override { ++dependencyRuns; }
+    void setDependencies(const std::vector<LogLayerSource>&, int32_t) override { ++dependencyRuns; }
     int compiles = 0;
     int dependencyRuns = 0;
 };

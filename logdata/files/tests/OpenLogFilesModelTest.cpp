@@ -219,5 +219,28 @@ TEST_F(OpenLogFilesModelTest, FilesReadTheModelsCursorForTheirLayersOnceLoaded) 
     model.closeAll();
 }
 
+TEST_F(OpenLogFilesModelTest, TheGlobalLayerComputesAcrossTheSourcesOfTheLayersWhoseFilesAreOpen) {
+    OpenLogFilesModel model;
+    LogFilePtr file = model.openLogFile(put("run.mlog"));
+    LogFilePtr other = model.openLogFile(put("other.mlog"));
+    ASSERT_TRUE(runLoopUntil([&] { return file->isOpen() && other->isOpen() && model.globalLayerFile().isOpen(); }));
+    const auto layerSources = [&] { return model.globalLayerFile().dataSource()->channels()->layerSources; };
+    model.setLayerSourcesMode(1);
+    model.setLayers({LogLayerRecord{0, vorn::GuardedPtr<LogFile>(other.get()), TimeValue(10), TimeValue(250), TimeValue(0), 4.0}});
+    std::vector<LogLayerSource> sources = layerSources();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].source.get(), other->dataSource());
+    EXPECT_EQ(sources[0].start, TimeValue(10));
+    EXPECT_EQ(sources[0].timeOffset, TimeValue(250));
+    EXPECT_EQ(sources[0].distanceOffset, 4.0);
+    EXPECT_EQ(model.globalLayerFile().dataSource()->channels()->layerSourcesMode, 1);
+    // Only the global layer takes them.
+    file->setLayerSources({}, 0);
+    EXPECT_TRUE(file->dataSource()->channels()->layerSources.empty());
+    // Closed files leave the list.
+    model.closeAll();
+    EXPECT_TRUE(layerSources().empty());
+}
+
 }  // namespace
 }  // namespace yev
