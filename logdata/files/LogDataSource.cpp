@@ -73,7 +73,12 @@ LogDataSource::LogDataSource(LogDataSourceHost* host, LogDataSourceServices serv
       m_markers(vorn::RCPtr<LogDataMarkerInfo>(new LogDataMarkerInfo())),
       m_channels(ChannelsState(new ChannelsStateImpl())) {}
 
-LogDataSource::~LogDataSource() = default;
+LogDataSource::~LogDataSource() {
+    // A waiting limits task would keep a channel whose source has gone.
+    if (m_services.limits)
+        for (const LogChannelPtr& channel : channels()->all)
+            m_services.limits->withdraw(*channel);
+}
 
 LogDataSource::ChannelsState LogDataSource::cloneSet(const ChannelsStateImpl& set) {
     ChannelsState copy(new ChannelsStateImpl());
@@ -185,7 +190,15 @@ bool LogDataSource::open(const vorn::String& path, vorn::String* error) {
         }
         m_open = true;
         const ChannelsState next = cloneSet(*channels());
-        if (!load(path, error, *next)) {
+        bool read = false;
+        try {
+            read = load(path, error, *next);
+        } catch (...) {
+            // A reader that gave up may be asked again.
+            m_open = false;
+            throw;
+        }
+        if (!read) {
             m_open = false;
             return false;
         }
@@ -470,6 +483,15 @@ void LogDataSource::rebuildLaps() {
     next->duration = record.duration;
     if (m_services.laps) next->laps = m_services.laps->buildLaps(m_workingMarkers, m_lapMarkerKind, record.duration);
     m_laps.store(next);
+}
+
+std::pair<TimeValue, TimeValue> LogDataSource::lap(int index) const {
+    const vorn::RCPtr<LogDataLapInfo> info = lapInfo();
+    if (!info) return {};
+    if (index == -1)
+        return {TimeValue(0), info->laps.empty() ? info->duration : info->laps.back().end};
+    if (index < 0 || size_t(index) >= info->laps.size()) return {};
+    return {info->laps[size_t(index)].start, info->laps[size_t(index)].end};
 }
 
 void LogDataSource::setLaps(const std::vector<LogDataLap>& laps) {

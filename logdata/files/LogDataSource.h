@@ -28,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace yev {
@@ -253,6 +254,9 @@ public:
     void setLaps(const std::vector<LogDataLap>& laps);
     vorn::RCPtr<LogDataMarkerInfo> markerInfo() const { return m_markers.load(); }
     vorn::RCPtr<LogDataLapInfo> lapInfo() const { return m_laps.load(); }
+    // A lap's start and end; -1 from 0 to the end of the last lap (the
+    // log's duration without laps); (0, 0) outside the table.
+    std::pair<TimeValue, TimeValue> lap(int index) const;
 
     // ---- maths lists handed in by the log file ----
     bool setMathsChannels(MathsList list, const std::vector<LogChannelInfoPtr>& definitions, vorn::String* error);

@@ -179,7 +179,14 @@ TEST_F(LogDataSourceTest, OpensOnceAndAFailedLoadKeepsTheOldSet) {
     EXPECT_EQ(source->channels().get(), before.get());
     EXPECT_TRUE(source->sourceFilePath().empty());
 
+    // A reader that throws passes its exception on and may be asked again.
     source->failLoad = false;
+    source->throwOnLoad = true;
+    EXPECT_THROW(source->open(vorn::String("a.log"), &error), std::runtime_error);
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_EQ(source->channels().get(), before.get());
+
+    source->throwOnLoad = false;
     openSource();
     EXPECT_EQ(source->sourceFilePath(), vorn::String("memory.log"));
     const auto opened = source->channels();
@@ -244,6 +251,17 @@ TEST_F(LogDataSourceTest, LimitsAreQueuedOnlyForAnOpenActiveSource) {
 
     source->setActivationManaged(false);
     EXPECT_TRUE(source->isActive()) << "unmanaged counts as active";
+}
+
+TEST_F(LogDataSourceTest, ASourceThatGoesWithdrawsItsChannelsFromTheLimitsQueue) {
+    source->records = {record(description("rpm", every(1000), 2), 1000)};
+    openSource();
+    source->setActivation(true);
+    const size_t channels = source->channels()->all.size();
+    ASSERT_EQ(limits.queued.size(), channels);
+    const size_t before = limits.withdrawn.size();
+    source.reset();
+    EXPECT_EQ(limits.withdrawn.size(), before + channels);
 }
 
 TEST_F(LogDataSourceTest, AClosedSourceStaysInactive) {
@@ -352,6 +370,11 @@ TEST_F(LogDataSourceTest, MarkersAndLapsAreReplacedWhole) {
     ASSERT_EQ(firstLaps->laps.size(), 2u);
     EXPECT_EQ(firstLaps->laps[0].splits, std::vector<TimeValue>{TimeValue(50)});
     EXPECT_EQ(source->markerInfo()->markers.size(), 4u);
+    using Span = std::pair<TimeValue, TimeValue>;
+    EXPECT_EQ(source->lap(1), (Span{firstLaps->laps[1].start, firstLaps->laps[1].end}));
+    EXPECT_EQ(source->lap(-1), (Span{TimeValue(0), firstLaps->laps[1].end}));
+    EXPECT_EQ(source->lap(5), Span());
+    EXPECT_EQ(source->lap(-2), Span());
 
     const auto oldMarkers = source->markerInfo();
     source->setMarkers({marker(0, 32), marker(400, 32)});
