@@ -8,7 +8,10 @@
 // - opening a log of 36,000 channels until LogLoaded and its channel list
 //   have reached the GUI thread, against building the same 36,000
 //   information records into a vector; the GUI thread's longest stall
-//   meanwhile is reported (counter "stall_ms").
+//   meanwhile is reported (counter "stall_ms");
+// - the sample times of 1,920 distance-axis columns over a 1-hour 100 Hz
+//   distance channel, with a cold cache (value index built first) and a
+//   warm one, against the 16.7 ms frame.
 //   build/bench/log_files_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
@@ -21,6 +24,7 @@
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogSensorInformation.h"
+#include "logdata/files/TimeSegments.h"
 #include "framework/core/TextConversion.h"
 
 #include <wx/app.h>
@@ -182,6 +186,85 @@ void BM_BareStatistics(benchmark::State& state) {
     }
 }
 
+// ---- distance-axis time segments ----
+
+// A vehicle's distance at 100 Hz: 30 m/s, standing for 5 s each minute.
+double travelled(uint64_t i) {
+    const uint64_t minute = i / 6000, into = i % 6000;
+    return double(minute * 5500 + (into > 500 ? into - 500 : 0)) * 0.3;
+}
+
+class DistanceRamp : public yev::LogChannel {
+public:
+    static constexpr int64_t kPeriod = 10000000;
+    explicit DistanceRamp(uint64_t count) : LogChannel(infoFor(count), nullptr), m_count(count) {}
+    uint32_t readSamples(yev::SampleBlock& block, uint64_t& next) override {
+        const uint64_t first = block.start;
+        const uint32_t n = first >= m_count ? 0 : uint32_t(std::min<uint64_t>(block.count, m_count - first));
+        for (uint32_t k = 0; k < n; ++k)
+            block.samples[k] = yev::doubleSample(travelled(first + k));
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(yev::TimeValue t, uint64_t& index) override {
+        index = uint64_t(std::max<int64_t>(0, t.count / kPeriod));
+        return index < m_count;
+    }
+    yev::TimeValue timeAtIndex(uint64_t i) override { return yev::TimeValue(int64_t(i) * kPeriod); }
+    bool hasSamples() override { return m_count != 0; }
+    bool onChannelChanged(yev::LogChannel&) override { return false; }
+    yev::TimeValue duration() override { return yev::TimeValue(int64_t(m_count) * kPeriod); }
+    bool valueRange(double&, double&) override { return false; }
+    bool isComputed() const override { return false; }
+
+private:
+    static yev::LogChannelInfoPtr infoFor(uint64_t count) {
+        yev::LogChannelInfoPtr info(new yev::LogChannelInfo());
+        info->setFlag(yev::LogChannelInfo::FieldDecode, false);
+        info->layout.setRawType(0x48);
+        info->setFlag(yev::LogChannelInfo::OwnData, true);
+        info->rate = yev::SampleRate::fromNanoseconds(uint64_t(kPeriod));
+        info->sampleCount = count;
+        info->interpolation = 1;
+        return info;
+    }
+    uint64_t m_count;
+};
+
+constexpr int32_t kColumns = 1920;
+
+void BM_TimeSegmentsCold(benchmark::State& state) {
+    const uint64_t count = scaled(360000);
+    const double end = travelled(count - 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        yev::LogChannelPtr channel(new DistanceRamp(count));
+        yev::TimeSegmentCache cache([channel] { return channel; });
+        yev::TimeSegmentRequest request = yev::TimeSegmentRequest::distanceRange(kColumns, 0.0, end);
+        state.ResumeTiming();
+        cache.fill(request);
+        if (request.result.size() != size_t(kColumns) + 1) state.SkipWithError("columns missing");
+        benchmark::DoNotOptimize(request.result.data());
+    }
+}
+
+void BM_TimeSegmentsWarm(benchmark::State& state) {
+    const uint64_t count = scaled(360000);
+    const double end = travelled(count - 1);
+    yev::LogChannelPtr channel(new DistanceRamp(count));
+    yev::TimeSegmentCache cache([channel] { return channel; });
+    yev::TimeSegmentRequest first = yev::TimeSegmentRequest::distanceRange(kColumns, 0.0, end / 2);
+    cache.fill(first);
+    double shift = 0;
+    for (auto _ : state) {
+        // Another window each time, so that the cache never answers.
+        shift += 1.0;
+        yev::TimeSegmentRequest request = yev::TimeSegmentRequest::distanceRange(kColumns, shift, end - 1000.0 + shift);
+        cache.fill(request);
+        benchmark::DoNotOptimize(request.result.data());
+    }
+}
+
 // ---- opening a wide log ----
 
 using bench::KindsFactory;
@@ -250,6 +333,8 @@ BENCHMARK_CAPTURE(BM_DecodeRaw, table, Tabled)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_BareDecodeRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ComputeStatistics)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareStatistics)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TimeSegmentsCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TimeSegmentsWarm)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
@@ -270,7 +355,9 @@ int main(int argc, char** argv) {
          {"statistics of 100M samples / bare min, max, mean, deviation", "BM_ComputeStatistics", "BM_BareStatistics",
           1.5},
          {"open a log of 36,000 channels / build their records", "BM_OpenWideLog", "BM_BuildWideInfos", 3.0},
-         {"open a log of 36,000 channels / 1 s", "BM_OpenWideLog", "", 1.0, 1000.0}});
+         {"open a log of 36,000 channels / 1 s", "BM_OpenWideLog", "", 1.0, 1000.0},
+         {"1920 distance columns over 1 h at 100 Hz, cold / frame", "BM_TimeSegmentsCold", "", 1.0, bench::kFrameMs},
+         {"1920 distance columns over 1 h at 100 Hz, warm / frame", "BM_TimeSegmentsWarm", "", 1.0, bench::kFrameMs}});
     wxEntryCleanup();
     return result;
 }

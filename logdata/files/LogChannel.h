@@ -30,6 +30,7 @@
 namespace yev {
 
 class LogChannel;
+struct LogLayerSource;
 struct SampleBlock;
 using LogChannelPtr = vorn::RCPtr<LogChannel>;
 
@@ -121,7 +122,9 @@ public:
     virtual bool onDefinitionChanged(const vorn::String&) { return false; }
     virtual bool refresh() { return false; }
     virtual void resetMaths() {}
-    virtual void setDependencies(const std::vector<LogChannelPtr>&, int32_t) {}
+    // The open files' sources the global layer's channels compute across,
+    // with the layer mode.
+    virtual void setDependencies(const std::vector<LogLayerSource>&, int32_t) {}
     virtual void clearDependencies() {}
     virtual void collectDependencies(std::vector<LogChannelPtr>&) {}
     virtual int32_t evaluationGeneration() { return 0; }

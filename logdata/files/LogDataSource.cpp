@@ -73,7 +73,12 @@ LogDataSource::LogDataSource(LogDataSourceHost* host, LogDataSourceServices serv
       m_markers(vorn::RCPtr<LogDataMarkerInfo>(new LogDataMarkerInfo())),
       m_channels(ChannelsState(new ChannelsStateImpl())) {}
 
-LogDataSource::~LogDataSource() = default;
+LogDataSource::~LogDataSource() {
+    // A waiting limits task would keep a channel whose source has gone.
+    if (m_services.limits)
+        for (const LogChannelPtr& channel : channels()->all)
+            m_services.limits->withdraw(*channel);
+}
 
 LogDataSource::ChannelsState LogDataSource::cloneSet(const ChannelsStateImpl& set) {
     ChannelsState copy(new ChannelsStateImpl());
@@ -95,8 +100,8 @@ LogDataSource::ChannelsState LogDataSource::cloneSet(const ChannelsStateImpl& se
     copy->calculatedDistance = set.calculatedDistance;
     copy->fastest = set.fastest;
     copy->basePeriod = set.basePeriod;
-    copy->dependencies = set.dependencies;
-    copy->dependencyWord = set.dependencyWord;
+    copy->layerSources = set.layerSources;
+    copy->layerSourcesMode = set.layerSourcesMode;
     return copy;
 }
 
@@ -185,7 +190,15 @@ bool LogDataSource::open(const vorn::String& path, vorn::String* error) {
         }
         m_open = true;
         const ChannelsState next = cloneSet(*channels());
-        if (!load(path, error, *next)) {
+        bool read = false;
+        try {
+            read = load(path, error, *next);
+        } catch (...) {
+            // A reader that gave up may be asked again.
+            m_open = false;
+            throw;
+        }
+        if (!read) {
             m_open = false;
             return false;
         }
@@ -218,7 +231,7 @@ void LogDataSource::close() {
     const ChannelsState next = cloneSet(*channels());
     for (const LogChannelPtr& channel : next->all)
         channel->cancel();
-    next->dependencies.clear();
+    next->layerSources.clear();
     m_channels.store(next);
     unload();
     for (const LogChannelPtr& channel : next->all)
@@ -226,23 +239,138 @@ void LogDataSource::close() {
     setActivation(false);
 }
 
-void LogDataSource::installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated) {
+void LogDataSource::setLayerSources(const std::vector<LogLayerSource>& sources, int32_t mode) {
+    ChannelsState next;
+    {
+        WriteGuard guard(m_lock);
+        next = cloneSet(*channels());
+        next->layerSources = sources;
+        next->layerSourcesMode = mode;
+        m_channels.store(next);
+    }
+    for (const LogChannelPtr& channel : next->all)
+        channel->setDependencies(sources, mode);
+}
+
+LogChannelPtr LogDataSource::installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated,
+                                                   bool keepSameExpression) {
     ChannelsState previous;
+    LogChannelPtr replaced;
     {
         WriteGuard guard(m_lock);
         previous = channels();
+        if (keepSameExpression && calculated && previous->distance && previous->calculatedDistance &&
+            previous->distance->info()->script == calculated->info()->script)
+            return previous->distance;
         const ChannelsState next = cloneSet(*previous);
         next->distance = distance;
-        if (next->calculatedDistance && next->calculatedDistance.get() != calculated.get())
+        if (next->calculatedDistance && next->calculatedDistance.get() != calculated.get()) {
             next->calculatedDistance->cancel();
+            replaced = next->calculatedDistance;
+        }
         next->calculatedDistance = calculated;
         indexChannels(*next);
         m_channels.store(next);
     }
+    // A replaced calculated channel lets go of this source, as the channels
+    // of a closing source do.
+    if (replaced) replaced->clearDependencies();
     // Whatever read the old distance channel reads another one now.
     if (previous->distance)
         for (const LogChannelPtr& channel : previous->all)
             channel->onChannelChanged(*previous->distance);
+    return distance;
+}
+
+namespace {
+
+// The user's units when they say anything, else the file's.
+const vorn::units::UnitID& channelUnits(const LogChannelInfo& info) {
+    const vorn::units::UnitID& user = info.userUnits;
+    return !user.unit.isEmpty() || !user.quantity.isEmpty() ? user : info.fileUnits;
+}
+
+// The channel's unit text, else the fallback.
+vorn::String unitTextOr(const LogChannel& channel, const vorn::String& fallback) {
+    const vorn::units::UnitID& units = channelUnits(*channel.info());
+    if (units.unit.isEmpty() && units.quantity.isEmpty()) return fallback;
+    return units.toString();
+}
+
+// 'name'[unit][rad]: an angle in radians for the haversine step.
+vorn::String angleTerm(const LogChannel& channel, const DistanceSettings& settings) {
+    const vorn::String unit = unitTextOr(channel, settings.defaultAngleUnit);
+    vorn::String term = vorn::String("'") + channel.name() + vorn::String("'");
+    if (!unit.isEmpty()) term += vorn::String("[") + unit + vorn::String("]");
+    if (!(unit == "rad")) term += vorn::String("[rad]");
+    return term;
+}
+
+}  // namespace
+
+vorn::String LogDataSource::speedDistanceExpression(const LogChannel& speed, const DistanceSettings& settings) {
+    const vorn::String unit = unitTextOr(speed, settings.defaultSpeedUnit);
+    vorn::String text = vorn::String("integrate('") + speed.name();
+    text += unit.isEmpty() ? vorn::String("'") : vorn::String("'[") + unit + vorn::String("]");
+    if (!(unit == "m/s")) text += vorn::String("[m/s]");
+    return text + vorn::String(")");
+}
+
+vorn::String LogDataSource::gpsDistanceExpression(const LogChannel& longitude, const LogChannel& latitude,
+                                                  const LogChannel* gate, const DistanceSettings& settings) {
+    const bool gated = gate && !gate->name().isEmpty();
+    vorn::String text("integrate_sum(");
+    if (gated) text += vorn::String("if(prev('") + gate->name() + vorn::String("'),");
+    text += vorn::String("gps_haversine_delta(") + angleTerm(longitude, settings) + vorn::String(",") +
+            angleTerm(latitude, settings) + vorn::String(",1000)");
+    if (gated) text += vorn::String(",0)");
+    return text + vorn::String(")");
+}
+
+LogChannelPtr LogDataSource::updateDistanceChannel(const DistanceSettings& settings) {
+    LogChannelPtr result;
+    vorn::String expression;
+    if (settings.useRecordedDistance) {
+        result = channelByAnyName(settings.distanceChannelNames);
+        if (result) {
+            result->setUserUnitsIfUnset(vorn::units::UnitID(settings.distanceUnit, vorn::String("distance")));
+            result->markSourceFlag();
+        }
+    }
+    if (!result && settings.deriveFromSpeed)
+        if (const LogChannelPtr speed = channelByAnyName(settings.speedChannelNames))
+            expression = speedDistanceExpression(*speed, settings);
+    if (!result && expression.isEmpty() && settings.deriveFromGps) {
+        const LogChannelPtr latitude = channelByAnyName(settings.latitudeChannelNames);
+        const LogChannelPtr longitude = channelByAnyName(settings.longitudeChannelNames);
+        const LogChannelPtr gate = channelByAnyName(settings.gateChannelNames);
+        if (latitude && longitude) expression = gpsDistanceExpression(*longitude, *latitude, gate.get(), settings);
+    }
+    LogChannelPtr built;
+    if (!expression.isEmpty() && m_services.channels) {
+        LogChannelInfoPtr info(new LogChannelInfo());
+        info->name = vorn::String("Calculated Distance");
+        info->setFlag(LogChannelInfo::OwnData, true);
+        info->setFlag(LogChannelInfo::Calculated, true);
+        info->setFlag(LogChannelInfo::SourceMark, true);
+        info->setFlag(LogChannelInfo::CalculatedMaths, true);
+        info->script = expression;
+        info->fileUnits = vorn::units::UnitID(vorn::String("m"), vorn::String("distance"));
+        info->interpolation = 1;
+        info->fileInterpolation = 1;
+        built = m_services.channels->makeMathChannel(*this, info);
+        result = built;
+    }
+    // A channel that can neither be read nor computed is no distance. Math
+    // channels evaluate as they are read, so one still to be compiled
+    // counts as one to be computed.
+    if (result && !result->hasSamples() && !result->needsEvaluation() && !result->needsCompile()) {
+        result.reset();
+        built.reset();
+    }
+    result = installDistanceChannel(result, built, true);
+    if (result) result->compile();
+    return result;
 }
 
 void LogDataSource::detachChannels() {
@@ -355,6 +483,15 @@ void LogDataSource::rebuildLaps() {
     next->duration = record.duration;
     if (m_services.laps) next->laps = m_services.laps->buildLaps(m_workingMarkers, m_lapMarkerKind, record.duration);
     m_laps.store(next);
+}
+
+std::pair<TimeValue, TimeValue> LogDataSource::lap(int index) const {
+    const vorn::RCPtr<LogDataLapInfo> info = lapInfo();
+    if (!info) return {};
+    if (index == -1)
+        return {TimeValue(0), info->laps.empty() ? info->duration : info->laps.back().end};
+    if (index < 0 || size_t(index) >= info->laps.size()) return {};
+    return {info->laps[size_t(index)].start, info->laps[size_t(index)].end};
 }
 
 void LogDataSource::setLaps(const std::vector<LogDataLap>& laps) {
@@ -522,7 +659,7 @@ bool LogDataSource::setMathsChannels(MathsList list, const std::vector<LogChanne
         m_channels.store(published);
     }
     for (const LogChannelPtr& channel : fresh) {
-        channel->setDependencies(published->dependencies, published->dependencyWord);
+        channel->setDependencies(published->layerSources, published->layerSourcesMode);
         const CompileStatus status = channel->compile();
         if (!status.ok && error && !status.message.empty()) {
             if (!error->empty()) *error += vorn::String("\n");

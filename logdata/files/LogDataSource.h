@@ -15,6 +15,7 @@
 #include "framework/services/system/DateTime.h"
 #include "framework/services/system/Uuid.h"
 #include "logdata/files/AtomicRCPtr.h"
+#include "logdata/files/DistanceSettings.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/LogValueTypes.h"
@@ -27,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace yev {
@@ -111,6 +113,18 @@ struct LogDataSourceServices {
     LogLapBuilder* laps = nullptr;
 };
 
+// One layer of the open logs as the global layer's channels see it: the
+// layer's source, where it starts and how far it is shifted, and the range
+// it shows.
+struct LogLayerSource {
+    vorn::RCPtr<LogDataSource> source;
+    TimeValue start;
+    TimeValue timeOffset;
+    // Metres.
+    double distanceOffset = 0.0;
+    TRange range;
+};
+
 // What a format knows about its log; callers preset it (see presetInfo).
 struct LogDataSourceInfo {
     uint32_t channelCount = 0;
@@ -147,8 +161,9 @@ public:
         LogChannelPtr calculatedDistance;
         LogChannelPtr fastest;
         TimeValue basePeriod{kDefaultBasePeriod};
-        std::vector<LogChannelPtr> dependencies;
-        int32_t dependencyWord = 0;
+        // The global layer's: the layers its channels compute across.
+        std::vector<LogLayerSource> layerSources;
+        int32_t layerSourcesMode = 0;
     };
     using ChannelsState = vorn::RCPtr<ChannelsStateImpl>;
 
@@ -239,6 +254,9 @@ public:
     void setLaps(const std::vector<LogDataLap>& laps);
     vorn::RCPtr<LogDataMarkerInfo> markerInfo() const { return m_markers.load(); }
     vorn::RCPtr<LogDataLapInfo> lapInfo() const { return m_laps.load(); }
+    // A lap's start and end; -1 from 0 to the end of the last lap (the
+    // log's duration without laps); (0, 0) outside the table.
+    std::pair<TimeValue, TimeValue> lap(int index) const;
 
     // ---- maths lists handed in by the log file ----
     bool setMathsChannels(MathsList list, const std::vector<LogChannelInfoPtr>& definitions, vorn::String* error);
@@ -254,8 +272,23 @@ public:
     void channelNames(std::vector<vorn::String>& out) const;
     void channelsByName(std::vector<LogChannelPtr>& inOut) const;
     LogChannelPtr distanceChannel() const { return channels()->distance; }
+    // Picks the recorded distance channel the settings name, else builds
+    // "Calculated Distance" from speed or GPS, and installs it as the set's
+    // distance channel; null when none can be had. The same expression as
+    // the installed calculated channel keeps that channel and publishes
+    // nothing.
+    LogChannelPtr updateDistanceChannel(const DistanceSettings& settings);
+    // The expression of a distance channel built from this speed channel,
+    // or from these positions (gate may be null); empty when the channels
+    // are missing.
+    static vorn::String speedDistanceExpression(const LogChannel& speed, const DistanceSettings& settings);
+    static vorn::String gpsDistanceExpression(const LogChannel& longitude, const LogChannel& latitude,
+                                              const LogChannel* gate, const DistanceSettings& settings);
     LogChannelPtr fastestChannel() const { return channels()->fastest; }
     TimeValue basePeriod() const { return channels()->basePeriod; }
+    // Publishes the layers the channels compute across (the global layer's
+    // work) and hands them to every channel.
+    void setLayerSources(const std::vector<LogLayerSource>& sources, int32_t mode);
     void addChannel(const LogChannelPtr& channel);
     void removeChannel(const LogChannelPtr& channel);
     vorn::String filePath() const;
@@ -285,7 +318,12 @@ protected:
     // channel (either may be null); a calculated channel it replaces is
     // cancelled, and every channel of the old set hears of the old distance
     // channel's change.
-    void installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated);
+    // With keepSameExpression, a newly built calculated channel whose
+    // expression is that of the installed calculated distance channel gives
+    // way to it and nothing is published. Returns the distance channel now
+    // installed.
+    LogChannelPtr installDistanceChannel(const LogChannelPtr& distance, const LogChannelPtr& calculated,
+                                         bool keepSameExpression = false);
     void setLoadedLapMarkerKind(uint8_t kind) { m_lapMarkerKind = m_loadedLapMarkerKind = kind; }
     void setGlobal() { m_global = true; }
     bool activationManaged() const { return m_activationManaged; }

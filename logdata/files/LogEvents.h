@@ -9,6 +9,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 #include "logdata/files/LogChannel.h"
+#include "logdata/files/LogCursorData.h"
 
 #include <cstdint>
 
@@ -74,6 +75,8 @@ struct CursorDataAll {
 struct CursorChanged {
     const LogCursor* cursor = nullptr;
     bool flag = false;
+    // The open-logs model's cursor, carrying both its time and its distance.
+    LogCursorRequest position;
 };
 // The selected or visible range changed: by time, by distance, or the
 // correlated result of both when a conversion has come back.

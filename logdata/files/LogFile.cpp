@@ -389,7 +389,12 @@ public:
             previous = m_distanceChannel;
             seen = m_distanceGeneration;
         }
-        LogChannelPtr channel = source.distanceChannel();
+        DistanceSettings settings;
+        {
+            vorn::Mutex::Lock hold(m_mutex);
+            settings = m_distanceSettings;
+        }
+        LogChannelPtr channel = source.updateDistanceChannel(settings);
         const int32_t generation = channel ? channel->evaluationGeneration() : 0;
         if (channel.get() == previous.get() && generation == seen) {
             vorn::Mutex::Lock hold(m_mutex);
@@ -892,6 +897,7 @@ public:
     vorn::EventDispatcher m_dispatcher;
 
     // ---- distance (the map is the worker's; the shift map any thread's) ----
+    DistanceSettings m_distanceSettings;
     LogChannelPtr m_distanceChannel;
     int32_t m_distanceGeneration = 0;
     bool m_distanceDirty = true;
@@ -1282,6 +1288,18 @@ bool LogFile::syncMainThreadGrantAccess(SetupAclInterface* acl, const vorn::Stri
 
 // ---- distance, markers and requests ----
 
+void LogFile::setDistanceSettings(const DistanceSettings& settings) {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    m_impl->m_distanceSettings = settings;
+    m_impl->m_distanceDirty = true;
+    m_impl->m_wake.notify_all();
+}
+
+DistanceSettings LogFile::distanceSettings() const {
+    vorn::Mutex::Lock hold(m_impl->m_mutex);
+    return m_impl->m_distanceSettings;
+}
+
 LogChannelPtr LogFile::distanceChannel() const {
     vorn::Mutex::Lock hold(m_impl->m_mutex);
     return m_impl->m_loaded.load() == 1 && m_impl->m_source ? m_impl->m_distanceChannel : LogChannelPtr();
@@ -1384,6 +1402,18 @@ void LogFile::setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons) {
     m_impl->m_beacons = beacons;
     m_impl->m_beaconsDirty = true;
     m_impl->m_wake.notify_all();
+}
+
+LogFile::LapTimes LogFile::lap(int index) const {
+    const vorn::RCPtr<LogDataLapInfo> laps = lapInfo();
+    if (!laps || index < 0 || size_t(index) >= laps->laps.size()) return LapTimes();
+    const LogDataLap& lap = laps->laps[size_t(index)];
+    return LapTimes{lap.start, lap.end, lap.end - lap.start};
+}
+
+void LogFile::setLayerSources(const std::vector<LogLayerSource>& sources, const int32_t& mode) {
+    if (!isGlobalLayer()) return;
+    if (const LogDataSourcePtr source = m_impl->sourceRef()) source->setLayerSources(sources, mode);
 }
 
 TRange LogFile::lapRange(int index) const {

@@ -13,6 +13,7 @@
 #include "framework/core/String.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/DistanceMap.h"
+#include "logdata/files/DistanceSettings.h"
 #include "logdata/files/LogCursorData.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogDataFuture.h"
@@ -107,6 +108,10 @@ public:
     int lapCount() const;
 
     // ---- distance ----
+    // The names and choices the distance channel is picked or built from;
+    // the file's thread applies them. A new file's hold no names.
+    void setDistanceSettings(const DistanceSettings& settings);
+    DistanceSettings distanceSettings() const;
     // The source's distance channel when open, else null.
     LogChannelPtr distanceChannel() const;
     // Sets the reader to the distance channel, giving metres, linearly
@@ -133,6 +138,19 @@ public:
     // -1 the whole log; a lap of the table its span; else, or without a
     // table, both ends 0. Nanoseconds.
     TRange lapRange(int index) const;
+    // A lap of the table: its start, end and length; all zero for an index
+    // outside the table or without one.
+    struct LapTimes {
+        TimeValue start;
+        TimeValue end;
+        TimeValue length;
+        friend bool operator==(const LapTimes&, const LapTimes&) = default;
+    };
+    LapTimes lap(int index) const;
+
+    // The global layer's file only: the layers of the open files its
+    // channels compute across, with the layer mode; other files ignore it.
+    void setLayerSources(const std::vector<LogLayerSource>& sources, const int32_t& mode);
 
     // ---- markers ----
     // Handed to the source on the file's thread: they replace its markers,

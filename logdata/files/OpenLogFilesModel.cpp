@@ -41,12 +41,20 @@ void OpenLogFilesModel::listenTo(LogFile& file) {
 LogFilePtr OpenLogFilesModel::createLogFile(const vorn::String& path) {
     LogFilePtr file(new LogFile(vorn::RefCountedGuardedPtr<LogFile>(m_global.get())));
     file->setFileName(path);
+    file->setDistanceSettings(m_distanceSettings);
     listenTo(*file);
     m_files.push_back(file);
     const int row = int(m_files.size()) - 1;
     rowsInserted(vorn::rootIndex(), row, row);
     notifyAllChanged();
     return file;
+}
+
+void OpenLogFilesModel::setDistanceSettings(const DistanceSettings& settings) {
+    m_distanceSettings = settings;
+    m_global->setDistanceSettings(settings);
+    for (const LogFilePtr& file : m_files)
+        file->setDistanceSettings(settings);
 }
 
 LogFilePtr OpenLogFilesModel::openLogFile(const vorn::String& path) {
@@ -66,10 +74,16 @@ void OpenLogFilesModel::closeAll() {
     for (const LogFilePtr& file : closing) {
         file->close();
         markChanged();
+        m_pendingCursor.erase(std::remove_if(m_pendingCursor.begin(), m_pendingCursor.end(),
+                                             [&](const vorn::GuardedPtr<LogFile>& f) { return f.get() == file.get(); }),
+                              m_pendingCursor.end());
+        m_listeners.send(events::LogClosed{vorn::GuardedPtr<LogFile>(file.get())});
     }
     m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(),
                                   [this](const vorn::GuardedPtr<LogFile>& f) { return !isKnownFile(f.get()); }),
                    m_recent.end());
+    pushLayerSources();
+    refreshDistance();
     mathInfoChanged();
 }
 
@@ -193,6 +207,8 @@ void OpenLogFilesModel::handle(const events::LogLoaded& e) {
     file->setCursor(m_cursor, false);
     file->setGpsLapBeacons(m_beacons);
     updateActiveFiles();
+    pushLayerSources();
+    refreshDistance();
     m_listeners.send(e);
 }
 
@@ -221,6 +237,7 @@ void OpenLogFilesModel::handle(const events::BaseUnitsChanged& e) {
 
 void OpenLogFilesModel::handle(const events::OffsetsChanged& e) {
     pushLayers();
+    pushLayerSources();
     markChanged();
     mathInfoChanged();
     m_listeners.send(e);
@@ -229,6 +246,29 @@ void OpenLogFilesModel::handle(const events::OffsetsChanged& e) {
 void OpenLogFilesModel::setLayers(const std::vector<LogLayerRecord>& layers) {
     m_layers = layers;
     pushLayers();
+    pushLayerSources();
+    refreshDistance();
+}
+
+void OpenLogFilesModel::pushLayerSources() {
+    std::vector<LogLayerSource> sources;
+    for (const LogLayerRecord& layer : m_layers) {
+        LogFile* file = layer.file.get();
+        if (!file || !isKnownFile(file) || !file->isOpen()) continue;
+        LogLayerSource s;
+        s.source = LogDataSourcePtr(file->dataSource());
+        s.start = layer.start;
+        s.timeOffset = layer.timeOffset;
+        s.distanceOffset = layer.distanceOffset;
+        sources.push_back(std::move(s));
+    }
+    m_global->setLayerSources(sources, m_layerSourcesMode);
+}
+
+void OpenLogFilesModel::setLayerSourcesMode(int32_t mode) {
+    if (mode == m_layerSourcesMode) return;
+    m_layerSourcesMode = mode;
+    pushLayerSources();
 }
 
 void OpenLogFilesModel::pushLayers() {
@@ -244,11 +284,101 @@ void OpenLogFilesModel::setGpsLapBeacons(const std::vector<LogLapBeacon>& beacon
         file->setGpsLapBeacons(beacons);
 }
 
-void OpenLogFilesModel::setCursor(const LogCursorRequest& cursor) {
-    m_cursor = cursor;
-    for (const LogFilePtr& file : m_files)
-        file->setCursor(cursor, true);
-    m_global->setCursor(cursor, true);
+bool OpenLogFilesModel::setCursor(const LogCursorRequest& given) {
+    // The stored cursor is of the axis's kind and carries both values.
+    LogCursorRequest next;
+    next.byDistance = m_layerSourcesMode != 0;
+    if (given.byDistance) {
+        next.distance = given.distance;
+        next.time = timeAtDistance(given.distance);
+    } else {
+        next.time = given.time;
+        next.distance = distanceAtTime(given.time);
+    }
+    if (!(next == m_cursor)) {
+        m_cursor = next;
+        for (const LogFilePtr& file : m_files) {
+            file->setCursor(m_cursor, true);
+            // Only an open, active file's thread computes cursor data.
+            if (!file->isOpen() || !file->isActive()) continue;
+            const bool listed = std::any_of(m_pendingCursor.begin(), m_pendingCursor.end(),
+                                            [&](const vorn::GuardedPtr<LogFile>& f) { return f.get() == file.get(); });
+            if (!listed) m_pendingCursor.emplace_back(file.get());
+        }
+        m_global->setCursor(m_cursor, true);
+        events::CursorChanged changed;
+        changed.position = m_cursor;
+        m_listeners.send(changed);
+    }
+    return !m_pendingCursor.empty();
+}
+
+void OpenLogFilesModel::handle(const events::CursorData& e) {
+    LogFile* file = e.logFile.get();
+    if (file && file == mainFile()) file->cursorData(m_mainCursorData);
+    m_listeners.send(e);
+    if (!file || !file->isCursorDataReady()) return;
+    const auto before = m_pendingCursor.size();
+    m_pendingCursor.erase(std::remove_if(m_pendingCursor.begin(), m_pendingCursor.end(),
+                                         [&](const vorn::GuardedPtr<LogFile>& f) { return !f || f.get() == file; }),
+                          m_pendingCursor.end());
+    if (before != 0 && m_pendingCursor.empty()) m_listeners.send(events::CursorDataAll{});
+}
+
+void OpenLogFilesModel::handle(const events::DistanceScaleChanged& e) {
+    refreshDistance();
+    m_listeners.send(e);
+}
+
+LogFile* OpenLogFilesModel::mainFile() const {
+    for (const LogLayerRecord& layer : m_layers)
+        if (layer.position == 0) return isKnownFile(layer.file.get()) ? layer.file.get() : nullptr;
+    return nullptr;
+}
+
+LayerReference OpenLogFilesModel::mainPlacement() const {
+    for (const LogLayerRecord& layer : m_layers)
+        if (layer.position == 0) return LayerReference{layer.start, layer.timeOffset, layer.distanceOffset};
+    return LayerReference{};
+}
+
+double OpenLogFilesModel::distanceAtTime(TimeValue time) {
+    return m_distance.distanceFromReference(time, mainPlacement());
+}
+
+TimeValue OpenLogFilesModel::timeAtDistance(double distance) {
+    return m_distance.timeAtReferenceDistance(mainPlacement(), distance);
+}
+
+TimeValue OpenLogFilesModel::mainEndTime() const {
+    LogFile* file = mainFile();
+    return file ? TimeValue(int64_t(file->lapRange(-1).high)) : TimeValue(0);
+}
+
+void OpenLogFilesModel::refreshDistance() {
+    LogFile* file = mainFile();
+    const LogChannelPtr channel = file && file->isOpen() ? file->distanceChannel() : LogChannelPtr();
+    if (channel.get() != m_distance.channel().get() || !channel) m_distance.setChannel(channel);
+    const double first = distanceAtTime(TimeValue(0));
+    const double last = distanceAtTime(mainEndTime());
+    m_distanceExtent = TRange(std::min(first, last), std::max(first, last));
+    refreshDistanceUnits();
+}
+
+void OpenLogFilesModel::refreshDistanceUnits() {
+    LogFile* file = mainFile();
+    const LogChannelPtr channel = file && file->isOpen() ? file->distanceChannel() : LogChannelPtr();
+    if (!channel) return;
+    const vorn::units::UnitID shown = channel->info()->displayUnits();
+    m_distanceUnits = shown.unit.empty() ? vorn::String("m") : shown.unit;
+    if (const auto units = channel->unitsModel()) {
+        vorn::LinearTransform conversion;
+        if (units->convert(vorn::units::UnitID(vorn::String("m"), vorn::String("distance")),
+                           vorn::units::UnitID(m_distanceUnits, vorn::String("distance")), conversion)) {
+            m_distanceScale = conversion.factor;
+            m_distanceOffset = conversion.offset;
+        }
+    }
 }
 
 }  // namespace yev

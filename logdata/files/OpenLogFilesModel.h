@@ -9,7 +9,10 @@
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Model.h"
 #include "framework/core/Signal.h"
+#include "logdata/files/DistanceMap.h"
+#include "logdata/files/DistanceSettings.h"
 #include "logdata/files/LogContext.h"
+#include "logdata/files/LogCursorData.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/MathInfo.h"
@@ -58,10 +61,47 @@ public:
     void setLayers(const std::vector<LogLayerRecord>& layers);
     const std::vector<LogLayerRecord>& layers() const { return m_layers; }
     void pushLayers();
+    // Hands the global layer the sources of the layers whose files are open,
+    // with the layer mode (0 on the time axis).
+    void pushLayerSources();
+    void setLayerSourcesMode(int32_t mode);
+    int32_t layerSourcesMode() const { return m_layerSourcesMode; }
     // Every file, and each file as it finishes loading.
     void setGpsLapBeacons(const std::vector<LogLapBeacon>& beacons);
-    void setCursor(const LogCursorRequest& cursor);
+    // The one cursor of the context: completed with the distance of its time
+    // (or the time of its distance) on the main layer, of the axis's kind
+    // (byDistance unless the layer-sources mode is 0); each file and the
+    // global layer are given it and CursorChanged is sent, once per change.
+    // True while cursor data is still expected from some file.
+    bool setCursor(const LogCursorRequest& cursor);
     const LogCursorRequest& cursor() const { return m_cursor; }
+    // The main file's latest cursor data.
+    const LogCursorValues& mainCursorData() const { return m_mainCursorData; }
+
+    // ---- distance on the main layer (layer 0 of the set) ----
+    // Relative to the main layer's start and offsets; 0 without a main file
+    // or a distance channel.
+    double distanceAtTime(TimeValue time);
+    TimeValue timeAtDistance(double distance);
+    LayerReference mainPlacement() const;
+    LogFile* mainFile() const;
+    // The end of the main file's whole-log range; 0 without a main file.
+    TimeValue mainEndTime() const;
+    // Points the lookup at the main file's distance channel and takes the
+    // extent and the units again.
+    void refreshDistance();
+    void refreshDistanceUnits();
+    // The distance channel's units text ("m" when it has none), and the
+    // factor and offset from metres to it.
+    const vorn::String& distanceUnitsText() const { return m_distanceUnits; }
+    double distanceScale() const { return m_distanceScale; }
+    double distanceScaleOffset() const { return m_distanceOffset; }
+    TRange distanceExtent() const { return m_distanceExtent; }
+
+    // Handed to every file, and to each new one; they start as the usual
+    // channel names.
+    void setDistanceSettings(const DistanceSettings& settings);
+    const DistanceSettings& distanceSettings() const { return m_distanceSettings; }
 
     // Relative names are looked up below it; displayPath cuts it off.
     void setLogFolder(const vorn::String& folder) { m_folder = folder; }
@@ -95,8 +135,8 @@ public:
 
     // ---- the files' events ----
     void handle(const events::LogLoaded& e) override;
-    void handle(const events::DistanceScaleChanged& e) override { m_listeners.send(e); }
-    void handle(const events::CursorData&) override {}
+    void handle(const events::DistanceScaleChanged& e) override;
+    void handle(const events::CursorData& e) override;
     void handle(const events::LapDataChanged& e) override;
     void handle(const events::ChannelChanged& e) override;
     void handle(const events::ChannelsChanged& e) override;
@@ -130,6 +170,16 @@ private:
     std::vector<LogLayerRecord> m_layers;
     std::vector<LogLapBeacon> m_beacons;
     LogCursorRequest m_cursor;
+    DistanceSettings m_distanceSettings = DistanceSettings::modelDefaults();
+    int32_t m_layerSourcesMode = 0;
+    // Files whose cursor data for the current cursor has not come yet.
+    std::vector<vorn::GuardedPtr<LogFile>> m_pendingCursor;
+    LogCursorValues m_mainCursorData;
+    DistanceMap m_distance;
+    vorn::String m_distanceUnits;
+    double m_distanceScale = 1.0;
+    double m_distanceOffset = 0.0;
+    TRange m_distanceExtent;
 };
 
 }  // namespace yev

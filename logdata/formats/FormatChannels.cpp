@@ -2,6 +2,7 @@
 
 #include "logdata/files/DataChannels.h"
 #include "logdata/files/InternalChannels.h"
+#include "logdata/files/LimitsQueue.h"
 #include "logdata/files/MathInfo.h"
 
 namespace yev {
@@ -42,6 +43,7 @@ LogChannelFactory& formatChannelFactory() {
 LogDataSourceServices formatSourceServices() {
     LogDataSourceServices services;
     services.channels = &formatChannelFactory();
+    services.limits = &LimitsQueue::instance();
     return services;
 }
 

@@ -401,6 +401,20 @@ void MathChannel::setLayers(const std::vector<MathLayerContext>& contexts, int32
     invalidate();
 }
 
+void MathChannel::setDependencies(const std::vector<LogLayerSource>& sources, int32_t mode) {
+    std::vector<MathLayerContext> contexts;
+    contexts.reserve(sources.size());
+    for (const LogLayerSource& s : sources) {
+        MathLayerContext layer;
+        layer.source = s.source;
+        layer.timeOffset = s.timeOffset;
+        layer.distanceOffset = s.distanceOffset;
+        layer.startTime = s.start;
+        contexts.push_back(std::move(layer));
+    }
+    setLayers(contexts, mode);
+}
+
 void MathChannel::detach() {
     m_engine->resetProgram();
     Hold hold(*this);

@@ -75,6 +75,8 @@ public:
     void mathStatus(vorn::String& message, vorn::String& detail, MathCompileResult& result);
     void releaseCaches() { m_engine->releaseCaches(); }
     void setLayers(const std::vector<MathLayerContext>& contexts, int32_t mode);
+    // The global layer's layers become the program's layer contexts.
+    void setDependencies(const std::vector<LogLayerSource>& sources, int32_t mode) override;
     void detach();
     uint32_t dataVersion();
 

@@ -86,6 +86,7 @@ struct RangesTest : ::testing::Test {
         folder.put("lap.log", "log");
         file = vorn::RCPtr<LogFile>(new LogFile(vorn::RefCountedGuardedPtr<LogFile>()));
         file->setFileName(vorn::String::FromUTF8(folder.file("lap.log").c_str()));
+        file->setDistanceSettings(DistanceSettings::modelDefaults());
         file->open();
         ASSERT_TRUE(runLoopUntil([this] { return file->isOpen(); }));
         file->setActive(true);

@@ -179,7 +179,14 @@ TEST_F(LogDataSourceTest, OpensOnceAndAFailedLoadKeepsTheOldSet) {
     EXPECT_EQ(source->channels().get(), before.get());
     EXPECT_TRUE(source->sourceFilePath().empty());
 
+    // A reader that throws passes its exception on and may be asked again.
     source->failLoad = false;
+    source->throwOnLoad = true;
+    EXPECT_THROW(source->open(vorn::String("a.log"), &error), std::runtime_error);
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_EQ(source->channels().get(), before.get());
+
+    source->throwOnLoad = false;
     openSource();
     EXPECT_EQ(source->sourceFilePath(), vorn::String("memory.log"));
     const auto opened = source->channels();
@@ -246,6 +253,17 @@ TEST_F(LogDataSourceTest, LimitsAreQueuedOnlyForAnOpenActiveSource) {
     EXPECT_TRUE(source->isActive()) << "unmanaged counts as active";
 }
 
+TEST_F(LogDataSourceTest, ASourceThatGoesWithdrawsItsChannelsFromTheLimitsQueue) {
+    source->records = {record(description("rpm", every(1000), 2), 1000)};
+    openSource();
+    source->setActivation(true);
+    const size_t channels = source->channels()->all.size();
+    ASSERT_EQ(limits.queued.size(), channels);
+    const size_t before = limits.withdrawn.size();
+    source.reset();
+    EXPECT_EQ(limits.withdrawn.size(), before + channels);
+}
+
 TEST_F(LogDataSourceTest, AClosedSourceStaysInactive) {
     source->records = {record(description("rpm", every(1000), 2), 1000)};
     openSource();
@@ -266,6 +284,29 @@ TEST_F(LogDataSourceTest, CloseAbortsTheChannelsUnloadsAndDeactivates) {
     EXPECT_TRUE(rpm->isCancelled());
     EXPECT_EQ(source->unloads, 1);
     EXPECT_FALSE(source->isActive());
+}
+
+TEST_F(LogDataSourceTest, LayerSourcesArePublishedInANewSetAndHandedToEveryChannel) {
+    source->records = {record(description("rpm", every(1000), 2), 1000)};
+    openSource();
+    const auto power = mathsDefinition("power");
+    ASSERT_TRUE(source->setMathsChannelsA({power}, nullptr));
+    const auto before = source->channels();
+    LogLayerSource layer;
+    layer.source = source;
+    layer.timeOffset = TimeValue(5);
+    source->setLayerSources({layer}, 3);
+    const auto after = source->channels();
+    EXPECT_NE(after.get(), before.get());
+    EXPECT_TRUE(before->layerSources.empty()) << "a published set never changes";
+    ASSERT_EQ(after->layerSources.size(), 1u);
+    EXPECT_EQ(after->layerSources[0].timeOffset, TimeValue(5));
+    EXPECT_EQ(after->layerSourcesMode, 3);
+    const LogChannelPtr powerChannel = source->channelById(power->channelId);
+    ASSERT_TRUE(powerChannel);
+    EXPECT_EQ(static_cast<logtest::MemoryMathChannel&>(*powerChannel).dependencyRuns, 2);
+    // The source's own reference must not outlive it.
+    source->setLayerSources({}, 0);
 }
 
 TEST_F(LogDataSourceTest, MathsListsAreReplacedOnlyOnARealChange) {
@@ -329,6 +370,11 @@ TEST_F(LogDataSourceTest, MarkersAndLapsAreReplacedWhole) {
     ASSERT_EQ(firstLaps->laps.size(), 2u);
     EXPECT_EQ(firstLaps->laps[0].splits, std::vector<TimeValue>{TimeValue(50)});
     EXPECT_EQ(source->markerInfo()->markers.size(), 4u);
+    using Span = std::pair<TimeValue, TimeValue>;
+    EXPECT_EQ(source->lap(1), (Span{firstLaps->laps[1].start, firstLaps->laps[1].end}));
+    EXPECT_EQ(source->lap(-1), (Span{TimeValue(0), firstLaps->laps[1].end}));
+    EXPECT_EQ(source->lap(5), Span());
+    EXPECT_EQ(source->lap(-2), Span());
 
     const auto oldMarkers = source->markerInfo();
     source->setMarkers({marker(0, 32), marker(400, 32)});

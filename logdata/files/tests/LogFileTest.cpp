@@ -254,6 +254,7 @@ struct LogFileTest : ::testing::Test {
                                   vorn::RefCountedGuardedPtr<LogFile> global = {}) {
         vorn::RCPtr<LogFile> file(new LogFile(global ? global : vorn::RefCountedGuardedPtr<LogFile>()));
         file->setFileName(path);
+        file->setDistanceSettings(DistanceSettings::modelDefaults());
         file->addEventHandler(&recorder);
         return file;
     }
@@ -663,6 +664,27 @@ TEST_F(LogFileTest, TheDistanceChannelIsBoundOnLoadAndAnnouncedAfterTheResult) {
     EXPECT_FALSE(file->distanceChannel());
 }
 
+TEST_F(LogFileTest, NewDistanceSettingsRebindTheDistanceChannelAndTheTimeSegmentsFollow) {
+    EventRecorder recorder;
+    vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nSpeed\nDistance\n"), recorder);
+    file->open();
+    ASSERT_TRUE(waitLoaded(recorder));
+    ASSERT_TRUE(runLoopUntil([&] { return recorder.count("distance") == 1; }));
+    TimeSegmentRequest request = TimeSegmentRequest::distanceRange(2, 0.0, 20.0);
+    file->timeSegmentCache().fill(request);
+    EXPECT_EQ(request.result, (std::vector<TimeValue>{TimeValue(0), TimeValue(1000000000), TimeValue(1500000000)}));
+
+    file->setActive(true);
+    DistanceSettings none = file->distanceSettings();
+    none.useRecordedDistance = none.deriveFromSpeed = none.deriveFromGps = false;
+    file->setDistanceSettings(none);
+    ASSERT_TRUE(runLoopUntil([&] { return recorder.count("distance") == 2; }));
+    EXPECT_FALSE(file->distanceChannel());
+    file->timeSegmentCache().fill(request);
+    EXPECT_TRUE(request.result.empty());
+    file->close();
+}
+
 TEST_F(LogFileTest, RangeRequestsAreConvertedOnTheFileThreadAndDeliveredOnTheGuiThread) {
     EventRecorder recorder;
     vorn::RCPtr<LogFile> file = makeFile(put("lap.mlog", "MLOG\nDistance\n"), recorder);
@@ -858,6 +880,10 @@ TEST_F(LogFileTest, LapBeaconsGiveEachLapItsCrossingTimes) {
     EXPECT_EQ(file->lapRange(1), TRange(1e9, 2e9));
     EXPECT_EQ(file->lapRange(-1), file->duration());
     EXPECT_EQ(file->lapRange(2), TRange(0.0, 0.0));
+    using Lap = LogFile::LapTimes;
+    EXPECT_EQ(file->lap(1), (Lap{TimeValue(1000000000), TimeValue(2000000000), TimeValue(1000000000)}));
+    for (int outside : {-1, 2, 99})
+        EXPECT_EQ(file->lap(outside), Lap()) << outside;
     ASSERT_TRUE(drainDelegates());
     recorder.log.clear();
 

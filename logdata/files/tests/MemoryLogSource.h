@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace yev::logtest {
@@ -153,7 +154,7 @@ public:
         }
         return status;
     }
-    void setDependencies(const std::vector<LogChannelPtr>&, int32_t) override { ++dependencyRuns; }
+    void setDependencies(const std::vector<LogLayerSource>&, int32_t) override { ++dependencyRuns; }
     int compiles = 0;
     int dependencyRuns = 0;
 };
@@ -206,6 +207,7 @@ public:
     vorn::String notes;
     TimeValue logDuration{0};
     bool failLoad = false;
+    bool throwOnLoad = false;
     int unloads = 0;
     std::vector<bool> activeCalls;
 
@@ -248,6 +250,7 @@ protected:
             if (error) *error = vorn::String("unreadable memory log");
             return false;
         }
+        if (throwOnLoad) throw std::runtime_error("reader gave up");
         clearActiveIfManaged();
         loadMarkers(fileMarkers);
         buildChannels(set);

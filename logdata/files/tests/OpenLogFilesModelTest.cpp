@@ -25,6 +25,19 @@ using vorn::testing_support::TempFolder;
 vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str()); }
 std::string utf8(const vorn::String& s) { return vorn::toUtf8(s); }
 
+class CursorEvents : public vorn::GuardedObject,
+                     public vorn::EventHandler<events::CursorChanged>,
+                     public vorn::EventHandler<events::CursorDataAll>,
+                     public vorn::EventHandler<events::CursorData> {
+public:
+    void handle(const events::CursorChanged& e) override { changed.push_back(e.position); }
+    void handle(const events::CursorDataAll&) override { ++all; }
+    void handle(const events::CursorData&) override { ++data; }
+    std::vector<LogCursorRequest> changed;
+    int all = 0;
+    int data = 0;
+};
+
 class Relayed : public vorn::GuardedObject,
                 public vorn::EventHandler<events::LogLoaded>,
                 public vorn::EventHandler<events::ChannelsChanged> {
@@ -35,8 +48,10 @@ public:
 };
 
 struct OpenLogFilesModelTest : ::testing::Test {
+    static constexpr int64_t kSecond = 1000000000;
     TempFolder folder{"calvix-logmodel"};
     MemoryChannelFactory factory;
+    bool withDistance = false;
 
     void SetUp() override {
         auto make = [this](LogDataSourceHost* host) -> LogDataSourcePtr {
@@ -47,6 +62,17 @@ struct OpenLogFilesModelTest : ::testing::Test {
             info->sampleCount = 2;
             info->setFlag(LogChannelInfo::Enabled, true);
             log->records.push_back(MemoryRecord{info, {}, {1.0, 2.0}, 1000});
+            if (withDistance && host->fileName() != vorn::String(kGlobalLayerName)) {
+                // 0, 10 and 30 m at 0, 1 and 2 s.
+                LogChannelInfoPtr distance(new LogChannelInfo());
+                distance->name = vorn::String("Distance");
+                distance->rate = SampleRate(SampleRate::Variable);
+                distance->sampleCount = 3;
+                distance->interpolation = 1;
+                distance->setFlag(LogChannelInfo::Enabled, true);
+                log->records.push_back(MemoryRecord{distance, {0, kSecond, 2 * kSecond}, {0.0, 10.0, 30.0}, 0});
+                log->logDuration = TimeValue(2 * kSecond);
+            }
             return LogDataSourcePtr(log);
         };
         registerLogDataSource(78, make);
@@ -217,6 +243,83 @@ TEST_F(OpenLogFilesModelTest, FilesReadTheModelsCursorForTheirLayersOnceLoaded) 
     model.setLayers(moved);
     ASSERT_TRUE(runLoopUntil([&] { return cursorOf(*file, values) && values.layers[0].cursorTime == TimeValue(1750); }));
     model.closeAll();
+}
+
+TEST_F(OpenLogFilesModelTest, TheGlobalLayerComputesAcrossTheSourcesOfTheLayersWhoseFilesAreOpen) {
+    OpenLogFilesModel model;
+    LogFilePtr file = model.openLogFile(put("run.mlog"));
+    LogFilePtr other = model.openLogFile(put("other.mlog"));
+    ASSERT_TRUE(runLoopUntil([&] { return file->isOpen() && other->isOpen() && model.globalLayerFile().isOpen(); }));
+    const auto layerSources = [&] { return model.globalLayerFile().dataSource()->channels()->layerSources; };
+    model.setLayerSourcesMode(1);
+    model.setLayers({LogLayerRecord{0, vorn::GuardedPtr<LogFile>(other.get()), TimeValue(10), TimeValue(250), TimeValue(0), 4.0}});
+    std::vector<LogLayerSource> sources = layerSources();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].source.get(), other->dataSource());
+    EXPECT_EQ(sources[0].start, TimeValue(10));
+    EXPECT_EQ(sources[0].timeOffset, TimeValue(250));
+    EXPECT_EQ(sources[0].distanceOffset, 4.0);
+    EXPECT_EQ(model.globalLayerFile().dataSource()->channels()->layerSourcesMode, 1);
+    // Only the global layer takes them.
+    file->setLayerSources({}, 0);
+    EXPECT_TRUE(file->dataSource()->channels()->layerSources.empty());
+    // Closed files leave the list.
+    model.closeAll();
+    EXPECT_TRUE(layerSources().empty());
+}
+
+}  // namespace
+}  // namespace yev
+
+namespace yev {
+namespace {
+
+TEST_F(OpenLogFilesModelTest, OneCursorCarriesTheMainLayersTimeAndDistanceAndIsAnnouncedOncePerChange) {
+    withDistance = true;
+    OpenLogFilesModel model;
+    CursorEvents events;
+    model.listeners().addListener(&events);
+    LogFilePtr file = model.openLogFile(put("run.mlog"));
+    ASSERT_TRUE(runLoopUntil([&] { return file->isOpen() && file->distanceChannel(); }));
+    model.setLayers({LogLayerRecord{0, vorn::GuardedPtr<LogFile>(file.get()), TimeValue(0), TimeValue(0), TimeValue(0), 0}});
+    model.setLayerFiles({file.get()});
+    EXPECT_EQ(model.mainFile(), file.get());
+    EXPECT_EQ(model.mainEndTime(), TimeValue(2 * kSecond));
+    EXPECT_EQ(model.distanceExtent(), TRange(0.0, 30.0));
+    EXPECT_EQ(utf8(model.distanceUnitsText()), "m") << "a distance channel without units is in metres";
+    EXPECT_DOUBLE_EQ(model.distanceScale(), 1.0);
+
+    using C = LogCursorRequest;
+    struct Case {
+        const char* label;
+        int32_t axis;  // 0 the time axis
+        C given;
+        C stored;
+    };
+    const Case cases[] = {
+        {"a time on the time axis", 0, C{false, TimeValue(kSecond * 3 / 2), 0.0}, C{false, TimeValue(kSecond * 3 / 2), 20.0}},
+        {"a distance on the time axis", 0, C{true, TimeValue(0), 10.0}, C{false, TimeValue(kSecond), 10.0}},
+        {"a time on the distance axis", 1, C{false, TimeValue(kSecond / 2), 0.0}, C{true, TimeValue(kSecond / 2), 5.0}},
+        {"a distance on the distance axis", 1, C{true, TimeValue(0), 20.0}, C{true, TimeValue(kSecond * 3 / 2), 20.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        model.setLayerSourcesMode(c.axis);
+        const size_t before = events.changed.size();
+        EXPECT_TRUE(model.setCursor(c.given)) << "the file's cursor data is awaited";
+        EXPECT_EQ(model.cursor(), c.stored);
+        ASSERT_EQ(events.changed.size(), before + 1);
+        EXPECT_EQ(events.changed.back(), c.stored);
+        // The same cursor again changes nothing and is not announced.
+        model.setCursor(c.given);
+        EXPECT_EQ(events.changed.size(), before + 1);
+        const int all = events.all;
+        ASSERT_TRUE(runLoopUntil([&] { return events.all == all + 1; }));
+        EXPECT_EQ(model.mainCursorData().time, c.stored.time);
+    }
+    EXPECT_FALSE(model.setCursor(model.cursor())) << "nothing awaited once every file reported";
+    model.closeAll();
+    EXPECT_EQ(model.mainFile(), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
 
+#include "logdata/files/LimitsQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,6 +191,24 @@ TEST_F(VloSourceTest, DataSourceReadsSeeksAndConvertsMarkers) {
 
 // Damaged files: each is refused with a reason, nothing crashes, and nothing
 // is allocated for sizes the file cannot hold (the sanitizers watch).
+TEST_F(VloSourceTest, AnActiveSourcesChannelsWaitForTheirLimitsUntilItCloses) {
+    TwoChannelLog log;
+    ASSERT_TRUE(log.write(path("limits.ZolPcLog")));
+    vorn::RCPtr<LogDataSourceVlo> source(new LogDataSourceVlo(&host, formatSourceServices()));
+    vorn::String error;
+    ASSERT_TRUE(source->open(path("limits.ZolPcLog"), &error)) << utf8(error);
+    source->setActivation(true);
+    const auto waiting = [&] {
+        size_t n = 0;
+        for (LogChannel* channel : LimitsQueue::instance().waitingChannels())
+            for (const LogChannelPtr& own : source->channels()->all) n += own.get() == channel ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(waiting(), 0u);
+    source->close();
+    EXPECT_EQ(waiting(), 0u);
+}
+
 TEST_F(VloSourceTest, DamagedLogsAreRefusedWithAReason) {
     struct Case {
         const char* what;
