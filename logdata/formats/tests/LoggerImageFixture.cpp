@@ -97,10 +97,24 @@ std::vector<uint8_t> combinedImage(const std::vector<uint8_t>& setupArea, const 
     return out;
 }
 
-std::string writeTemporary(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path folder =
+namespace {
+
+// The files of one test run, removed when the run ends.
+struct TemporaryFolder {
+    std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("calvix-logger-tests-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    TemporaryFolder() { std::filesystem::create_directories(path); }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
+std::string writeTemporary(const std::string& name, const std::vector<uint8_t>& bytes) {
+    static TemporaryFolder temporary;
+    const std::filesystem::path& folder = temporary.path;
     const std::string path = (folder / name).string();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
