@@ -8,12 +8,15 @@
 #include "logdata/formats/StfFile.h"
 #include "logdata/formats/tests/LoggerImageFixture.h"
 
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/session/base/StfIds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,30 @@ TEST(LoggerProcessorTest, ConvertsAnRx36LogIntoAnStfLog) {
     EXPECT_TRUE(root.firstChild(ids::TID_NOTES).firstChild(ids::TID_NOTES).hasValue(ids::VID_TEXT));
     EXPECT_EQ(file.loggerItem().getValue<uint8_t>(ids::VID_ECU_LOG, uint8_t(0)), 1);
     EXPECT_EQ(file.loggerItem().childCount(ids::TID_RATE_GROUP), 2);
+}
+
+TEST(LoggerProcessorTest, ChannelsAreNamedAfterTheDefinitionsObjects) {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn());
+    definition->setName(vorn::String("RX36"));
+    definition->channels().append(std::make_unique<vorncom::Parameter>(definition.get(), vorn::String("Engine Speed"),
+                                                                         vorncom::EcuDataRef{0x1000, 2, 0}));
+    Rx36Setup s = twoChannels();
+    const std::string input = writeTemporary("named.bin", combinedImage(rx36SetupArea(s), rx36Pages(s, twoChannelRecords(1))));
+    DecodeRX36M processor(definition.get());
+    ASSERT_TRUE(processor.processCombinedFile(u8s(input.c_str()), u8s((input + ".stf").c_str())));
+    EXPECT_EQ(processor.loggerInfo().name, "RX36");
+    Corvane5::Session session;
+    ASSERT_EQ(session.open(u8s((input + ".stf").c_str())), 0);
+    const Corvane5::Item logger = session.root().firstChild(32);
+    // The covered value takes the object's name, the other its comm code.
+    EXPECT_TRUE(logger.findChild(ids::TID_SOURCE, ids::VID_NAME, vorn::String("Engine Speed-src.0")));
+    EXPECT_TRUE(logger.findChild(ids::TID_SOURCE, ids::VID_NAME, vorn::String("Param_0x01001002-src.1")));
+    const Corvane5::Item output = logger.findChild(ids::TID_OUTPUT, ids::VID_NAME, vorn::String("Engine Speed"));
+    ASSERT_TRUE(output);
+    EXPECT_EQ(std::string(output.reference(ids::REF_SOURCE).getUtf16(ids::VID_NAME).utf8_str()), "Engine Speed-src.0");
+    const Corvane5::Item identity = logger.firstChild(176);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(std::string(identity.getUtf16(ids::VID_NAME).utf8_str()), "RX36");
 }
 
 TEST(LoggerProcessorTest, BadFilesAndSetupsFailWithTheirReason) {
