@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace yev {
@@ -338,6 +339,68 @@ TEST(LoggerProcessorTest, BeaconsAndDirectRecordsBecomeItems) {
     ASSERT_TRUE(time);
     ASSERT_TRUE(time.getData(data));
     EXPECT_EQ(data, (std::vector<uint8_t>{0x64, 0, 0, 0}));
+}
+
+Corvane5::Item firstRunRecordTime(Corvane5::Session& session, const std::string& output, uint32_t& time) {
+    EXPECT_EQ(session.open(u8s(output.c_str())), 0);
+    const Corvane5::Item record = session.root().firstChild(32).firstChild(ids::TID_RUN_RECORD);
+    time = record ? record.getValue<uint32_t>(ids::VID_TIME_MS, 0u) : 0xFFFFFFFFu;
+    return record;
+}
+
+TEST(LoggerProcessorTest, BeaconTimesFollowTheBlocksAndTheirCountIsCapped) {
+    const Rx36Setup s = twoChannels();
+    const std::vector<uint8_t> records = twoChannelRecords(1);
+    const std::vector<uint8_t> firstPage(records.begin(), records.begin() + 252);
+    const std::vector<uint8_t> marker = {1, 26, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0};
+    // The first page ends 125 ticks into the sequence: a beacon of the same
+    // block is that far into the log; one of a new block starts the count
+    // again at the next whole sequence, here 0.
+    for (const auto& [block, expected] : {std::pair{uint16_t(0), 125u}, std::pair{uint16_t(1), 0u}}) {
+        std::vector<uint8_t> pages = rx36Page(s, 0, {}, firstPage);
+        const std::vector<uint8_t> second = rx36Page(s, block, {marker}, {});
+        pages.insert(pages.end(), second.begin(), second.end());
+        const Conversion c = convert("blocks" + std::to_string(block), combinedImage(rx36SetupArea(s), pages));
+        ASSERT_TRUE(c.ok);
+        Corvane5::Session session;
+        uint32_t time = 0;
+        ASSERT_TRUE(firstRunRecordTime(session, c.output, time));
+        EXPECT_EQ(time, expected) << block;
+    }
+
+    // 20 beacons a page, 5,200 in all: 5,000 are kept.
+    std::vector<uint8_t> many;
+    for (int p = 0; p < 260; ++p) {
+        const std::vector<uint8_t> page = rx36Page(s, 0, std::vector<std::vector<uint8_t>>(20, marker), {});
+        many.insert(many.end(), page.begin(), page.end());
+    }
+    const Conversion c = convert("many", combinedImage(rx36SetupArea(s), many));
+    ASSERT_TRUE(c.ok);
+    EXPECT_TRUE(contains(c.messages, "Attempting to insert an excessive beacon count 5200.  Truncating to 5000"));
+    Corvane5::Session session;
+    ASSERT_EQ(session.open(u8s(c.output.c_str())), 0);
+    EXPECT_EQ(session.root().firstChild(32).childCount(ids::TID_RUN_RECORD), 5000);
+}
+
+TEST(LoggerProcessorTest, DataIndexBeaconAlignsTheStartOrFailsTheRun) {
+    const Rx36Setup s = twoChannels();
+    const std::vector<uint8_t> records = twoChannelRecords(2);
+    struct Case {
+        uint32_t offset;
+        bool ok;
+    };
+    for (const Case& k : {Case{0, true}, Case{2010, true}, Case{2011, false}}) {
+        const std::vector<uint8_t> index = {8, uint8_t(k.offset), uint8_t(k.offset >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        std::vector<uint8_t> pages = rx36Page(s, 0, {index}, {});
+        const std::vector<uint8_t> rest = rx36Pages(s, records);
+        pages.insert(pages.end(), rest.begin(), rest.end());
+        const Conversion c = convert("index" + std::to_string(k.offset), combinedImage(rx36SetupArea(s), pages));
+        EXPECT_EQ(c.ok, k.ok) << k.offset;
+        if (!k.ok) {
+            EXPECT_TRUE(contains(c.messages,
+                                 "Error processing data: Invalid offset in data index beacon (larger than frame size)"));
+        }
+    }
 }
 
 // A processor that opens its set-up as a store document.
