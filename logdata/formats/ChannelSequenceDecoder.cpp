@@ -70,6 +70,16 @@ MultiplexChannelSettings readMultiplexSettings(Corvane5::Item& item, uint32_t ca
     return s;
 }
 
+// ---- SampleBuffer ----
+
+void SampleBuffer::grow(std::size_t n) {
+    const std::size_t capacity = std::max({m_capacity * 2, m_size + n, std::size_t(256)});
+    std::unique_ptr<uint8_t[]> data(new uint8_t[capacity]);
+    if (m_size) std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
 // ---- DataReader ----
 
 DataReader::DataReader(uint16_t k) : key(k) {}
@@ -93,6 +103,11 @@ bool DataReader::readBytes(ByteRange& range) {
     m_assembled = 0;
     deliver();
     return true;
+}
+
+void DataReader::takeWholeSlowly(const uint8_t* bytes) {
+    ByteRange range{bytes, bytes + std::size_t(sampleSize)};
+    readBytes(range);
 }
 
 void DataReader::append(const void* bytes, int32_t count) {
@@ -166,10 +181,10 @@ void DataReader::deliver() {
     const std::size_t n = std::size_t(std::clamp<int32_t>(sampleSize, 0, int32_t(kMaxSampleSize)));
     if (m_spill) {
         if (m_memory.size() > kSpillBlock) writeMemoryToFile();
-        m_memory.insert(m_memory.end(), bytes, bytes + n);
+        m_memory.append(bytes, n);
         return;
     }
-    m_memory.insert(m_memory.end(), bytes, bytes + n);
+    m_memory.append(bytes, n);
     if (m_memory.size() >= kSpillSize) spill();
 }
 
@@ -211,7 +226,7 @@ void DataReader::rollback() {
     const std::size_t n = std::size_t(std::max<int32_t>(sampleSize, 0));
     if (n == 0) return;
     if (!m_memory.empty()) {
-        m_memory.resize(m_memory.size() >= n ? m_memory.size() - n : 0);
+        m_memory.shrinkTo(m_memory.size() >= n ? m_memory.size() - n : 0);
         if (m_memory.size() >= n) {
             std::memcpy(m_sample.data(), m_memory.data() + m_memory.size() - n, n);
         } else if (m_spill && m_spilled >= n) {
@@ -237,7 +252,7 @@ std::vector<uint8_t> DataReader::samples() {
         m_spill->read(out.data(), uint32_t(out.size()));
         m_spill->seek(int64_t(m_spilled), vorn::TStream::FromStart);
     }
-    out.insert(out.end(), m_memory.begin(), m_memory.end());
+    out.insert(out.end(), m_memory.data(), m_memory.data() + m_memory.size());
     return out;
 }
 
@@ -259,7 +274,7 @@ void DataReader::store(Corvane5::Item& item) {
         source.target.widePath = path.c_str();
         if (item.insertData(source, 0, 0) != 0)
             throw vorn::Exception(vorn::String("Failed to store the samples of %0").arg(name));
-    } else if (item.setData(m_memory) != 0) {
+    } else if (item.setData(m_memory.data(), uint32_t(m_memory.size())) != 0) {
         throw vorn::Exception(vorn::String("Failed to store the samples of %0").arg(name));
     }
     if (timeChannel && timeChannel->reader) {
@@ -337,22 +352,50 @@ ChannelSequenceDecoderCompact::ChannelSequenceDecoderCompact(const RecordSource&
 void ChannelSequenceDecoderCompact::reset() {
     m_position = 0;
     m_complete = 0;
+    m_slots.resize(m_sequence.size());
+    m_bytesPerSequence = 0;
+    for (std::size_t p = 0; p < m_sequence.size(); ++p) {
+        DataReader* record = m_entries[m_sequence[p]].record;
+        const std::size_t size = std::size_t(std::clamp<int32_t>(record->sampleSize, 0, int32_t(DataReader::kMaxSampleSize)));
+        m_slots[p] = Slot{record, size};
+        m_bytesPerSequence += uint32_t(size);
+    }
 }
 
 void ChannelSequenceDecoderCompact::decode(ByteRange& range) {
     // A sequence without bytes would never consume the range.
-    if (m_sequence.empty() || m_bytesPerSequence == 0) {
+    if (m_slots.empty() || m_bytesPerSequence == 0) {
         range.current = range.end;
         return;
     }
-    while (!range.empty()) {
-        DataReader& record = *m_entries[m_sequence[m_position]].record;
-        const bool done = record.sampleSize <= 0 || record.readBytes(range);
-        if (done && ++m_position == m_sequence.size()) {
-            m_position = 0;
-            ++m_complete;
+    const uint8_t* at = range.current;
+    const uint8_t* const end = range.end;
+    const std::size_t positions = m_slots.size();
+    // Kept in locals: the byte stores of the samples may alias the members.
+    std::size_t position = m_position;
+    uint32_t complete = m_complete;
+    const Slot* const slots = m_slots.data();
+    while (at < end) {
+        const Slot& slot = slots[position];
+        bool done = true;
+        if (slot.size != 0) {
+            if (std::size_t(end - at) >= slot.size && !slot.record->hasPartialSample()) {
+                slot.record->takeWhole(at);
+                at += slot.size;
+            } else {
+                ByteRange part{at, end};
+                done = slot.record->readBytes(part);
+                at = part.current;
+            }
+        }
+        if (done && ++position == positions) {
+            position = 0;
+            ++complete;
         }
     }
+    m_position = position;
+    m_complete = complete;
+    range.current = at;
 }
 
 void ChannelSequenceDecoderCompact::finish() {

@@ -14,8 +14,10 @@
 #include "framework/core/String.h"
 #include "logdata/files/SampleRate.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +56,42 @@ struct MultiplexChannelSettings {
 // Reads the settings of a multiplex item; without its own byte mask the
 // item gets the carrier's, written into it.
 MultiplexChannelSettings readMultiplexSettings(Corvane5::Item& item, uint32_t carrierMask);
+
+// Copies a sample of 1 to 32 bytes; the usual widths compile to one move.
+inline void copySample(uint8_t* to, const uint8_t* from, std::size_t n) {
+    switch (n) {
+    case 1: to[0] = from[0]; return;
+    case 2: std::memcpy(to, from, 2); return;
+    case 4: std::memcpy(to, from, 4); return;
+    case 8: std::memcpy(to, from, 8); return;
+    default: std::memcpy(to, from, n); return;
+    }
+}
+
+// The samples of a record kept in memory: appends of a few bytes at a time
+// without the per-call work of a vector's insert.
+class SampleBuffer {
+public:
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const uint8_t* data() const { return m_data.get(); }
+    void clear() { m_size = 0; }
+    // Only ever shrinks.
+    void shrinkTo(std::size_t size) { m_size = std::min(size, m_size); }
+    void append(const uint8_t* bytes, std::size_t n) {
+        const std::size_t size = m_size;
+        if (m_capacity - size < n) grow(n);
+        copySample(m_data.get() + size, bytes, n);
+        m_size = size + n;
+    }
+
+private:
+    void grow(std::size_t n);
+
+    std::unique_ptr<uint8_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 class DataReader;
 
@@ -108,6 +146,20 @@ public:
     // Takes bytes of the range towards the current sample; true when that
     // completed a sample.
     bool readBytes(ByteRange& range);
+    // A whole sample straight from the page (nothing of it assembled yet).
+    // The common case, nothing to route, reverse or write out, stays inline:
+    // it runs once for every sample of a log.
+    void takeWhole(const uint8_t* bytes) {
+        const std::size_t n = std::size_t(sampleSize);
+        if (groups.empty() && !(swap && byteMask == 0) && n <= kMaxSampleSize &&
+            (m_spill ? m_memory.size() <= kSpillBlock : m_memory.size() + n < kSpillSize)) {
+            copySample(m_sample.data(), bytes, n);
+            m_memory.append(bytes, n);
+            m_hasLast = true;
+            return;
+        }
+        takeWholeSlowly(bytes);
+    }
     // A whole sample from elsewhere (multiplexing, direct records).
     void append(const void* bytes, int32_t count);
     void appendTimed(int64_t tick, const void* bytes, int32_t count);
@@ -128,6 +180,7 @@ public:
     std::vector<uint8_t> samples();
 
 private:
+    void takeWholeSlowly(const uint8_t* bytes);
     void deliver();
     void route(MultiplexGroup& group);
     void spill();
@@ -138,7 +191,7 @@ private:
     std::array<uint8_t, kMaxSampleSize> m_sample{};
     int32_t m_assembled = 0;
     bool m_hasLast = false;
-    std::vector<uint8_t> m_memory;
+    SampleBuffer m_memory;
     vorn::String m_tempName;
     std::unique_ptr<vorn::TFileStream> m_spill;
     uint64_t m_spilled = 0;
@@ -203,6 +256,14 @@ private:
     std::vector<uint16_t> m_sequence;
     std::vector<uint16_t> m_ticks;
     std::size_t m_position = 0;
+    // The sequence resolved to its records and their sample sizes, taken
+    // again at every reset: a record's size is final only once the set-up
+    // configured it.
+    struct Slot {
+        DataReader* record;
+        std::size_t size;
+    };
+    std::vector<Slot> m_slots;
 };
 
 }  // namespace yev::logger

@@ -7,7 +7,9 @@
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/services/system/Uuid.h"
+#include "logdata/files/LogSensorInformation.h"
 #include "logdata/files/SampleRate.h"
+#include "logdata/formats/StfFile.h"
 #include "logdata/formats/StfLayout.h"
 
 #include <algorithm>
@@ -226,14 +228,29 @@ void DecodeRX36M::buildChannel(uint32_t comcode, uint8_t flag, uint32_t index, D
     item.setValue<uint32_t>(ids::VID_BYTE_MASK, mask);
 
     auto addOutput = [&](const String& name, const String& sensorName, vorncom::EcuObject* object) {
-        Corvane5::Item sensor = logger.appendChild(ids::TID_SENSOR_SCALAR);
+        // An object's sensor scales as the definition does; a bare comm code
+        // shows its raw value.
+        uint16_t kind = ids::TID_SENSOR_SCALAR;
+        Corvane5::Item sensor;
+        if (object) {
+            const LogSensorInformation scaling(*object);
+            const uint16_t stored = stf::sensorItemKind(scaling);
+            if (stored != 0xFFFF) kind = stored;
+            sensor = logger.appendChild(kind);
+            if (sensor) stf::writeSensorItem(sensor, scaling);
+        } else {
+            sensor = logger.appendChild(kind);
+            if (sensor) {
+                sensor.setValue<double>(ids::VID_FACTOR, 1.0);
+                sensor.setValue<double>(ids::VID_OFFSET, 0.0);
+            }
+        }
         Corvane5::Item output = logger.appendChild(ids::TID_OUTPUT);
         if (!sensor || !output) throw vorn::Exception(String("Failed to add an item to the log"));
-        sensor.setUtf16(ids::VID_NAME, uniqueName(ids::TID_SENSOR_SCALAR, sensorName));
+        sensor.setUtf16(ids::VID_NAME, uniqueName(kind, sensorName));
         stf::writeUuid(sensor, vorn::Uuid(vorn::Uuid::Create));
-        sensor.setValue<double>(ids::VID_FACTOR, 1.0);
-        sensor.setValue<double>(ids::VID_OFFSET, 0.0);
         output.setUtf16(ids::VID_NAME, uniqueName(ids::TID_OUTPUT, name));
+        if (object && !object->units().empty()) output.setUtf16(ids::VID_UNITS, object->units());
         stf::writeUuid(output, vorn::Uuid(vorn::Uuid::Create));
         output.setValue<int32_t>(ids::VID_RATE_US, int32_t(std::min<int64_t>(periodUs, std::numeric_limits<int32_t>::max())));
         if (object && flag == 0 && mask != 0 && needMask) {

@@ -9,6 +9,7 @@
 #include "logdata/formats/tests/LoggerImageFixture.h"
 
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/StfIds.h"
 
@@ -138,8 +139,10 @@ TEST(LoggerProcessorTest, ConvertsAnRx36LogIntoAnStfLog) {
 TEST(LoggerProcessorTest, ChannelsAreNamedAfterTheDefinitionsObjects) {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn());
     definition->setName(vorn::String("RX36"));
-    definition->channels().append(std::make_unique<vorncom::Parameter>(definition.get(), vorn::String("Engine Speed"),
-                                                                         vorncom::EcuDataRef{0x1000, 2, 0}));
+    auto speed = std::make_unique<vorncom::Parameter>(definition.get(), vorn::String("Engine Speed"),
+                                                      vorncom::EcuDataRef{0x1000, 2, 0});
+    speed->setMultiplier(vorncom::Var(0.5));
+    definition->channels().append(std::move(speed));
     Rx36Setup s = twoChannels();
     const std::string input = writeTemporary("named.bin", combinedImage(rx36SetupArea(s), rx36Pages(s, twoChannelRecords(1))));
     DecodeRX36M processor(definition.get());
@@ -154,6 +157,10 @@ TEST(LoggerProcessorTest, ChannelsAreNamedAfterTheDefinitionsObjects) {
     const Corvane5::Item output = logger.findChild(ids::TID_OUTPUT, ids::VID_NAME, vorn::String("Engine Speed"));
     ASSERT_TRUE(output);
     EXPECT_EQ(std::string(output.reference(ids::REF_SOURCE).getUtf16(ids::VID_NAME).utf8_str()), "Engine Speed-src.0");
+    // Its sensor scales as the definition's object does.
+    const Corvane5::Item sensor = output.reference(ids::REF_SENSOR);
+    ASSERT_TRUE(sensor);
+    EXPECT_EQ(sensor.getValue<double>(ids::VID_FACTOR, 0.0), 0.5);
     const Corvane5::Item identity = logger.firstChild(176);
     ASSERT_TRUE(identity);
     EXPECT_EQ(std::string(identity.getUtf16(ids::VID_NAME).utf8_str()), "RX36");
