@@ -130,6 +130,8 @@ public:
     bool nestedSearch = false;
     uint16_t searchType = 0;
     int64_t startTick = 0;
+    // The set-up item the record was configured from; null when none.
+    Corvane5::Item setupItem;
     std::vector<MultiplexGroup> groups;
 
     // Time stamps of a record that is not on the fixed sequence.

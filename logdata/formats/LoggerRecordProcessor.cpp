@@ -34,6 +34,9 @@ constexpr int VID_BEACON_YEAR = 1073;
 constexpr int VID_BEACON_TYPE = 1074;
 constexpr int VID_BEACON_KIND = 6047;
 constexpr int REF_DIRECT_TIME = 96;
+constexpr int REF_DERIVED_OUTPUT = 97;
+constexpr int VID_OUTPUT_INDEX = 8030;
+constexpr int VID_OUTPUT_FLAG = 1104;
 constexpr char kStfFileKind[] = "21C9DD287038401590AD853002161777";
 
 // The program as the log notes name it.
@@ -266,6 +269,7 @@ bool LoggerProcessor::itemValuesMatch(const Corvane5::Item& item, const DataRead
 }
 
 void LoggerProcessor::configureRecord(Corvane5::Item& item, DataReader& rec) {
+    rec.setupItem = item;
     rec.name = item.getUtf16(ids::VID_NAME);
     rec.rate = stf::readRate(item, m_framePeriod);
     if (m_loggerType != 23) {
@@ -530,6 +534,51 @@ void LoggerProcessor::writeDirectRecords() {
         item.setValue<uint8_t>(ids::VID_BYTE_LENGTH, uint8_t(direct->value.sampleSize));
         item.setValue<uint32_t>(ids::VID_BYTE_MASK, direct->value.byteMask);
         item.createReference(REF_DIRECT_TIME, ids::VID_UUID, time);
+        direct->item = item;
+    }
+    renewDerivedOutputs();
+}
+
+DataReader* LoggerProcessor::channelRecordOf(Corvane5::Item item) const {
+    // An output names its record through the source it reads; a short
+    // chain of source references is followed, never a loop.
+    for (int hop = 0; hop < 16 && item && !item.isDetached(); ++hop) {
+        for (DataReader* rec : m_channels)
+            if (rec->setupItem && rec->setupItem == item) return rec;
+        item = item.reference(ids::REF_SOURCE);
+    }
+    return nullptr;
+}
+
+void LoggerProcessor::renewDerivedOutputs() {
+    Corvane5::Item logger = loggerItem();
+    std::vector<Corvane5::Item> stale, outputs;
+    for (const Corvane5::Item& output : logger.children(ids::TID_OUTPUT)) {
+        if (output.getUtf16(ids::VID_NAME).StartsWith("~Z:"))
+            stale.push_back(output);
+        else
+            outputs.push_back(output);
+    }
+    for (Corvane5::Item& item : stale) item.remove();
+    for (Corvane5::Item& source : outputs) {
+        bool found = false;
+        const uint16_t index = source.getValue<uint16_t>(VID_OUTPUT_INDEX, uint16_t(0), &found);
+        if (!found || index > 0x7FFF) continue;
+        const DataReader* rec = channelRecordOf(source);
+        if (!rec) continue;
+        const auto direct = m_direct.find(rec->key);
+        if (direct == m_direct.end() || !direct->second->item) continue;
+        Corvane5::Item derived = appendOrThrow(logger, ids::TID_OUTPUT);
+        derived.setUtf16(ids::VID_NAME, String("~Z:") + source.getUtf16(ids::VID_NAME));
+        stf::writeUuid(derived, vorn::Uuid(vorn::Uuid::Create));
+        derived.setValue<uint8_t>(VID_OUTPUT_FLAG, uint8_t(0));
+        derived.setValue<int32_t>(ids::VID_RATE_US, -1);
+        if (const Corvane5::Item sensor = source.reference(ids::REF_SENSOR))
+            derived.createReference(ids::REF_SENSOR, sensor.hasValue(ids::VID_UUID) ? ids::VID_UUID : ids::VID_NAME,
+                                    sensor);
+        derived.createReference(ids::REF_SOURCE, ids::VID_UUID, direct->second->item);
+        if (!source.hasValue(ids::VID_UUID)) stf::writeUuid(source, vorn::Uuid(vorn::Uuid::Create));
+        source.createReference(REF_DERIVED_OUTPUT, ids::VID_UUID, derived);
     }
 }
 

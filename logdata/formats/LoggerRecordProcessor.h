@@ -117,6 +117,7 @@ private:
         DataReader time;
         vorn::Uuid id{vorn::Uuid::Create};
         vorn::Uuid timeId{vorn::Uuid::Create};
+        Corvane5::Item item;
     };
 
     void resetRun();
@@ -131,6 +132,8 @@ private:
     int64_t frameIndexNow() const;
     void writeBeacons();
     void writeDirectRecords();
+    void renewDerivedOutputs();
+    DataReader* channelRecordOf(Corvane5::Item item) const;
     void writeFileKind();
     void closeAll();
 

@@ -5,7 +5,9 @@
 
 #include "logdata/formats/InternalLogDecoder.h"
 #include "logdata/formats/ProtectedSession.h"
+#include "framework/services/system/Uuid.h"
 #include "logdata/formats/StfFile.h"
+#include "logdata/formats/StfLayout.h"
 #include "logdata/formats/tests/LoggerImageFixture.h"
 
 #include "ecu/definition/Parameter.h"
@@ -448,6 +450,57 @@ TEST(LoggerProcessorTest, StoreSetupWithOverwrittenSignatureOpens) {
     EXPECT_FALSE(refused.processCombinedFile(u8s(bad.c_str()),
                                              u8s((bad + ".stf").c_str())));
     EXPECT_TRUE(contains(messages, "Error processing data: Failed to open corvane setup."));
+}
+
+// A store set-up whose record 0x1203 arrives only in data blocks.
+class DirectRecordProcessor : public logger::LoggerProcessor {
+protected:
+    bool checkSetup() override {
+        m_info.pageSize = 256;
+        record(0x1203);
+        createCompactDecoder({{16, 0, 0x1203}});
+        return bool(loggerItem());
+    }
+    void initRecordLookup(logger::DataReader& record) override { record.searchType = ids::TID_SOURCE; }
+};
+
+TEST(LoggerProcessorTest, OutputsOfDirectRecordsGetTheirDerivedOutputs) {
+    Corvane5::Session setup;
+    Corvane5::Item logger = setup.root().appendChild(32);
+    Corvane5::Item source = logger.appendChild(ids::TID_SOURCE);
+    source.setUtf16(ids::VID_NAME, vorn::String("Speed"));
+    stf::writeUuid(source, vorn::Uuid(vorn::Uuid::Create));
+    source.setValue<uint16_t>(ids::VID_RECORD_ID, uint16_t(0x03));
+    source.setValue<uint32_t>(ids::VID_BYTE_MASK, 7u);
+    Corvane5::Item output = logger.appendChild(ids::TID_OUTPUT);
+    output.setUtf16(ids::VID_NAME, vorn::String("Speed out"));
+    output.setValue<uint16_t>(8030, uint16_t(5));
+    output.createReference(ids::REF_SOURCE, ids::VID_UUID, source);
+    // A derived output of an earlier conversion goes.
+    logger.appendChild(ids::TID_OUTPUT).setUtf16(ids::VID_NAME, vorn::String("~Z:old"));
+    std::vector<uint8_t> area(std::size_t(setup.saveSize()));
+    ASSERT_EQ(setup.save(area.data(), area.size()), 0);
+
+    Rx36Setup pageLayout;
+    const std::vector<uint8_t> header = {7, 0, 1, 0, 0, 0, 0, 0, 0x20, 0, 0, 0};
+    const std::vector<uint8_t> block = {0x03, 0x12, 0xB1, 0xB2, 0xB3, 0, 0, 0, 0, 0, 0, 0};
+    const std::string input =
+        writeTemporary("derived.bin", combinedImage(area, rx36Page(pageLayout, 0, {header, block}, {})));
+    DirectRecordProcessor processor;
+    std::vector<vorn::String> messages;
+    processor.messageSignal.connect([&](const vorn::String& t, vorn::logging::Level) { messages.push_back(t); });
+    ASSERT_TRUE(processor.processCombinedFile(u8s(input.c_str()), u8s((input + ".stf").c_str())))
+        << ::testing::PrintToString(texts(messages));
+
+    Corvane5::Session result;
+    ASSERT_EQ(result.open(u8s((input + ".stf").c_str())), 0);
+    const Corvane5::Item written = result.root().firstChild(32);
+    EXPECT_FALSE(written.findChild(ids::TID_OUTPUT, ids::VID_NAME, vorn::String("~Z:old")));
+    const Corvane5::Item derived = written.findChild(ids::TID_OUTPUT, ids::VID_NAME, vorn::String("~Z:Speed out"));
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(std::string(derived.reference(ids::REF_SOURCE).getUtf16(ids::VID_NAME).utf8_str()), "~Z:Speed");
+    const Corvane5::Item original = written.findChild(ids::TID_OUTPUT, ids::VID_NAME, vorn::String("Speed out"));
+    EXPECT_TRUE(original.reference(97) == derived);
 }
 
 TEST(LoggerProcessorTest, ProcessingTextCollectsErrorsAndWarningsUpToItsLimit) {
