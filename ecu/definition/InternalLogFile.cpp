@@ -44,6 +44,26 @@ void setInternalLogConverterFactory(InternalLogConverterFactory factory) {
     g_converterFactory = std::move(factory);
 }
 
+namespace {
+std::mutex g_recordDecoderMutex;
+RecordLogDecoder g_recordDecoder;
+}  // namespace
+
+void setRecordLogDecoder(RecordLogDecoder decoder) {
+    std::lock_guard<std::mutex> lock(g_recordDecoderMutex);
+    g_recordDecoder = std::move(decoder);
+}
+
+bool decodeRecordLog(IProcessLogDelegate* delegate, Vyn* definition, const vorn::String& file,
+                     const vorn::String& output) {
+    RecordLogDecoder decoder;
+    {
+        std::lock_guard<std::mutex> lock(g_recordDecoderMutex);
+        decoder = g_recordDecoder;
+    }
+    return decoder && decoder(delegate, definition, file, output);
+}
+
 InternalLogFile::InternalLogFile(const vorn::String& path)
     : stream(path.ToStdWstring(), vorn::StreamOpenMode::Read) {
     const uint64_t length = stream.size();

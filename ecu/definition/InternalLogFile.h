@@ -24,6 +24,7 @@
 namespace vorncom {
 
 class ICalibration;
+class Vyn;
 
 class ProcessLogException : public vorn::Exception {
 public:
@@ -98,6 +99,17 @@ void validateInternalLog(const vorn::String& path, ICalibration* context, IProce
 void processInternalLog(const vorn::String& path, const vorn::String& outputPath, ICalibration* context,
                         IProcessLogDelegate* delegate, const vorn::String* descriptionText,
                         const vorn::String* secondText);
+
+// The decoder of logs in the RX36M record format, which belongs to the log
+// formats (a layer above) and is installed by them at start. It converts the
+// combined file into the log file output and answers whether it succeeded;
+// definition (may be null) names the channels.
+using RecordLogDecoder = std::function<bool(IProcessLogDelegate* delegate, Vyn* definition, const vorn::String& file,
+                                            const vorn::String& output)>;
+void setRecordLogDecoder(RecordLogDecoder decoder);
+// False when no decoder is installed or the conversion failed.
+bool decodeRecordLog(IProcessLogDelegate* delegate, Vyn* definition, const vorn::String& file,
+                     const vorn::String& output);
 
 using ProcessLogFinished = vorn::Signal<EcuError, vorn::String>;
 

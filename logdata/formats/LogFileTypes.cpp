@@ -1,5 +1,6 @@
 #include "logdata/formats/LogFileTypes.h"
 
+#include "ecu/definition/InternalLogFile.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/HookSlots.h"
@@ -7,6 +8,7 @@
 #include "framework/core/Translator.h"
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/formats/FormatChannels.h"
+#include "logdata/formats/InternalLogDecoder.h"
 #include "logdata/formats/ITLogFile.h"
 #include "logdata/formats/LogDataSourceGlobal.h"
 #include "logdata/formats/LogDataSourceStf.h"
@@ -197,6 +199,7 @@ void registerLogFormats() {
     registerVloLogFormat(formatSourceServices());
     registerGlobalLayer(formatSourceServices());
     registerStfLogFormat(formatSourceServices());
+    vorncom::setRecordLogDecoder(decodeRX36Log);
 }
 
 }  // namespace yev

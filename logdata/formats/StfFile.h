@@ -315,4 +315,8 @@ private:
 bool readSensorItem(Corvane5::Session& session, const Corvane5::Item& item, LogSensorInformation& sensor);
 void writeSensorItem(Corvane5::Item& item, const LogSensorInformation& sensor);
 
+// The item kind a sensor is stored under, from its scaling flags; 0xFFFF
+// for a sensor without one.
+uint16_t sensorItemKind(const LogSensorInformation& sensor);
+
 }  // namespace yev::stf

@@ -696,14 +696,7 @@ Source* File::addSource(const LogChannelInfoPtr& info) {
 void File::addSensor(const vorn::RCPtr<LogSensorInformation>& sensor) {
     ensureSession();
     m_sensors.push_back(sensor);
-    const std::pair<uint32_t, uint16_t> kinds[] = {{0x2, 101},  {0x4, 288},  {0x10, 126}, {0x20, 102}, {0x40, 132},
-                                                   {0x8, 144},  {0x80, 125}, {0x100, 120}, {0x200, 130}};
-    uint16_t tid = 0xFFFF;
-    for (const auto& [flag, kind] : kinds)
-        if (sensor->flags & flag) {
-            tid = kind;
-            break;
-        }
+    const uint16_t tid = sensorItemKind(*sensor);
     const Corvane5::Item item = m_logger.appendChild(tid);
     if (!item) return;
     sensor->kind = tid;
@@ -936,6 +929,14 @@ void File::writeOutputs() {
         if (scratch > 0) m_session->removeBookmark(scratch);
         scratch = -1;
     }
+}
+
+uint16_t sensorItemKind(const LogSensorInformation& sensor) {
+    const std::pair<uint32_t, uint16_t> kinds[] = {{0x2, 101},  {0x4, 288},  {0x10, 126}, {0x20, 102}, {0x40, 132},
+                                                   {0x8, 144},  {0x80, 125}, {0x100, 120}, {0x200, 130}};
+    for (const auto& [flag, kind] : kinds)
+        if (sensor.flags & flag) return kind;
+    return 0xFFFF;
 }
 
 }  // namespace yev::stf

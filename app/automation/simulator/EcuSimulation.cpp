@@ -624,10 +624,12 @@ std::vector<uint8_t> EcuSimulation::loggerImage() const {
     if (!setupPath.isEmpty()) {
         ok = readWholeFile(setupPath, setup) && (logPath.isEmpty() || readWholeFile(logPath, log));
         if (ok) {
-            static const char kSignature[] = "ECU LOG AND SETUP 00v01";
-            std::vector<uint8_t> image(kSignature, kSignature + 23);
-            const uint64_t logOffset = logPath.isEmpty() ? 0 : 43 + setup.size();
-            appendLe32(image, 43);
+            // The signature ends in 0x1A like every internal-log start text,
+            // and the set-up follows the 44-byte header.
+            static const char kSignature[] = "ECU LOG AND SETUP 00v01\x1A";
+            std::vector<uint8_t> image(kSignature, kSignature + 24);
+            const uint64_t logOffset = logPath.isEmpty() ? 0 : 44 + setup.size();
+            appendLe32(image, 44);
             appendLe32(image, 0);
             appendLe32(image, 1);
             appendLe32(image, uint32_t(logOffset));

@@ -597,9 +597,11 @@ void LogProcessor::decodeContainer(vorn::TStream& stream) {
     if (std::string_view(signature, 16) == "RX36 SETUP 00v01") {
         decodeRx36Setup(stream, entries.front());
     } else if (std::string_view(signature, 10) == "RX36M LOG " && !validateOnly) {
-        // The RX36M record decoder belongs to the log formats, which this
-        // build does not have yet.
-        throw vorn::Exception(vorn::tr("Failed to process RX36M log file"));
+        // The record decoder of the log formats reads the file itself.
+        stream.close();
+        if (!decodeRecordLog(delegate, vyn, logPath, outputPath))
+            throw vorn::Exception(vorn::tr("Failed to process RX36M log file"));
+        decodedElsewhere = true;
     }
 }
 

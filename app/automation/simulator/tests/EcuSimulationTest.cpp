@@ -745,13 +745,13 @@ TEST_F(EcuSimulationBlocksTest, LoggerMemoryImages) {
     sim->setFilePath(EcuSimulation::kRawSetup, vorn::String(folder.file("setup.bin").c_str()));
     sim->setFilePath(EcuSimulation::kRawLog, vorn::String(folder.file("log.bin").c_str()));
     const Bytes both = sim->loggerImage();
-    ASSERT_EQ(both.size(), 1143u);
-    EXPECT_EQ(std::string(both.begin(), both.begin() + 23), "ECU LOG AND SETUP 00v01");
-    EXPECT_EQ(hex(Bytes(both.begin() + 23, both.begin() + 43)),
-              "2B 00 00 00 00 00 00 00 01 00 00 00 8F 00 00 00 00 00 00 00");
-    EXPECT_EQ(both[43], 's');
-    EXPECT_EQ(both[142], 's');
-    EXPECT_EQ(both[143], 'l');
+    ASSERT_EQ(both.size(), 1144u);
+    EXPECT_EQ(std::string(both.begin(), both.begin() + 24), std::string("ECU LOG AND SETUP 00v01\x1A", 24));
+    EXPECT_EQ(hex(Bytes(both.begin() + 24, both.begin() + 44)),
+              "2C 00 00 00 00 00 00 00 01 00 00 00 90 00 00 00 00 00 00 00");
+    EXPECT_EQ(both[44], 's');
+    EXPECT_EQ(both[143], 's');
+    EXPECT_EQ(both[144], 'l');
 
     sim->setFilePath(EcuSimulation::kRawSetup, vorn::String());
     EXPECT_EQ(sim->loggerImage(), Bytes(1000, 'l'));

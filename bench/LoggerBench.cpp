@@ -1,0 +1,143 @@
+// Converting a logger memory image into an STF log: a generated RX36M image
+// of about 64 MiB (32 two-byte values on every 1 ms tick, 2048-byte pages
+// with check bytes), against reading the image's bytes and writing as many
+// bytes as the converted log holds, in the same run.
+//   build-rel/bench/logger_bench [--scale=0.1] [--benchmark_repetitions=3]
+// --scale multiplies the image size (CI runs a tenth).
+#include "bench/BenchRatios.h"
+#include "framework/services/crypto/PageCheckCode.h"
+#include "logdata/formats/InternalLogDecoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double g_scale = 1.0;
+
+constexpr uint32_t kPageSize = 2048;
+constexpr uint32_t kEccSize = 24;
+constexpr int kChannels = 32;
+
+void put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+std::vector<uint8_t> makeImage(uint64_t bytes) {
+    std::vector<uint8_t> setup;
+    for (const char c : std::string("RX36M LOG 01 LE")) setup.push_back(uint8_t(c));
+    setup.push_back(0);
+    put(setup, kPageSize, 2);
+    put(setup, kEccSize, 2);
+    put(setup, 1000, 4);
+    put(setup, 0, 2);
+    put(setup, kChannels, 2);
+    for (int i = 0; i < kChannels; ++i) {
+        put(setup, 0x02001000u + uint32_t(2 * i), 4);
+        setup.push_back(0);
+        put(setup, 0, 3);
+    }
+    std::vector<uint8_t> image;
+    for (const char c : std::string("ECU LOG AND SETUP 00v01\x1A", 24)) image.push_back(uint8_t(c));
+    put(image, 44, 8);
+    put(image, 1, 4);
+    put(image, 44 + setup.size(), 8);
+    image.insert(image.end(), setup.begin(), setup.end());
+    const uint64_t pages = std::max<uint64_t>(1, bytes / (kPageSize + kEccSize));
+    image.reserve(image.size() + pages * (kPageSize + kEccSize));
+    uint16_t value = 0;
+    std::vector<uint8_t> page(kPageSize);
+    for (uint64_t p = 0; p < pages; ++p) {
+        page[0] = page[1] = 0;
+        page[2] = page[3] = 0xFF;
+        for (uint32_t at = 4; at + 1 < kPageSize; at += 2, ++value) {
+            page[at] = uint8_t(value);
+            page[at + 1] = uint8_t(value >> 8);
+        }
+        image.insert(image.end(), page.begin(), page.end());
+        for (uint32_t block = 0; block < kPageSize; block += uint32_t(vorn::kPageCheckBlockSize)) {
+            const std::array<uint8_t, 3> check = vorn::computeCheckBytes(page.data() + block);
+            image.insert(image.end(), check.begin(), check.end());
+        }
+    }
+    return image;
+}
+
+struct Setup {
+    std::filesystem::path folder, image, output, copy;
+    uint64_t outputBytes = 0;
+    Setup() {
+        folder = std::filesystem::temp_directory_path() / ("calvix-logger-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        image = folder / "image.bin";
+        output = folder / "image.stf";
+        copy = folder / "copy.bin";
+        const std::vector<uint8_t> bytes = makeImage(uint64_t(64.0 * 1024 * 1024 * g_scale));
+        std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     std::streamsize(bytes.size()));
+        convert();
+        outputBytes = std::filesystem::file_size(output);
+    }
+    ~Setup() { std::filesystem::remove_all(folder); }
+    bool convert() const {
+        yev::DecodeRX36M processor(nullptr);
+        return processor.processCombinedFile(vorn::String(image.c_str()), vorn::String(output.c_str()));
+    }
+    static Setup& get() {
+        static Setup setup;
+        return setup;
+    }
+};
+
+void BM_ConvertImage(benchmark::State& state) {
+    Setup& s = Setup::get();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!s.convert()) state.SkipWithError("conversion failed");
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void BM_ReadAndWriteBytes(benchmark::State& state) {
+    Setup& s = Setup::get();
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::FILE* in = std::fopen(s.image.c_str(), "rb");
+        std::size_t total = 0;
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in)) total += n;
+        std::fclose(in);
+        std::FILE* out = std::fopen(s.copy.c_str(), "wb");
+        for (uint64_t left = s.outputBytes; left > 0;) {
+            const std::size_t n = std::size_t(std::min<uint64_t>(left, buffer.size()));
+            std::fwrite(buffer.data(), 1, n, out);
+            left -= n;
+        }
+        std::fclose(out);
+        benchmark::DoNotOptimize(total);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ConvertImage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ReadAndWriteBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
+    return bench::runWithRatios(int(rest.size()), rest.data(),
+                                {{"convert a 64 MiB RX36M logger image / read it and write the log's bytes",
+                                  "BM_ConvertImage", "BM_ReadAndWriteBytes", 15.0}});
+}

@@ -1,0 +1,271 @@
+#pragma once
+// The samples of a data logger's record stream. A logger writes samples
+// back to back without headers; its set-up fixes the order in which the
+// records follow one another, and a sequence decoder cuts the stream into
+// samples by walking that order. Each record's samples are gathered by one
+// DataReader, which keeps them in memory up to about 1 MiB and in a
+// temporary file beyond, can take back the last sample, routes samples of
+// multiplexed records to their channels and finally writes them into a
+// store item.
+
+#include "ecu/session/base/Corvane5.h"
+#include "framework/core/FileStream.h"
+#include "framework/core/Rational64.h"
+#include "framework/core/String.h"
+#include "logdata/files/SampleRate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace yev::logger {
+
+// A record key: low byte the record's index within its kind, high byte the
+// kind. Kinds 0x10 to 0x3F are typed: the kind gives the sample size.
+inline constexpr uint8_t keyKind(uint16_t key) { return uint8_t(key >> 8); }
+inline constexpr bool isTypedKind(uint8_t kind) { return kind >= 0x10 && kind <= 0x3F; }
+inline constexpr bool isValidKind(uint8_t kind) { return kind <= 9 || isTypedKind(kind); }
+// (kind AND 7) + 1 bytes for a typed kind, 2 for every other.
+inline constexpr int32_t keySampleSize(uint16_t key) {
+    return isTypedKind(keyKind(key)) ? (keyKind(key) & 7) + 1 : 2;
+}
+
+// The bytes of one page still to decode.
+struct ByteRange {
+    const uint8_t* current = nullptr;
+    const uint8_t* end = nullptr;
+    std::size_t left() const { return std::size_t(end - current); }
+    bool empty() const { return current >= end; }
+};
+
+// One TID_MULTIPLEX item of a source: a channel carried inside another
+// record and told apart by a selector field.
+struct MultiplexChannelSettings {
+    vorn::String name;
+    uint32_t byteMask = 0;
+    int32_t bitPosition = 0;
+    int32_t width = 0;
+    uint32_t selector = 0;
+    bool byteOrder = true;
+};
+// Reads the settings of a multiplex item; without its own byte mask the
+// item gets the carrier's, written into it.
+MultiplexChannelSettings readMultiplexSettings(Corvane5::Item& item, uint32_t carrierMask);
+
+// Copies a sample of 1 to 32 bytes; the usual widths compile to one move.
+inline void copySample(uint8_t* to, const uint8_t* from, std::size_t n) {
+    switch (n) {
+    case 1: to[0] = from[0]; return;
+    case 2: std::memcpy(to, from, 2); return;
+    case 4: std::memcpy(to, from, 4); return;
+    case 8: std::memcpy(to, from, 8); return;
+    default: std::memcpy(to, from, n); return;
+    }
+}
+
+// The samples of a record kept in memory: appends of a few bytes at a time
+// without the per-call work of a vector's insert.
+class SampleBuffer {
+public:
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const uint8_t* data() const { return m_data.get(); }
+    void clear() { m_size = 0; }
+    // Only ever shrinks.
+    void shrinkTo(std::size_t size) { m_size = std::min(size, m_size); }
+    void append(const uint8_t* bytes, std::size_t n) {
+        const std::size_t size = m_size;
+        if (m_capacity - size < n) grow(n);
+        copySample(m_data.get() + size, bytes, n);
+        m_size = size + n;
+    }
+
+private:
+    void grow(std::size_t n);
+
+    std::unique_ptr<uint8_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+class DataReader;
+
+struct MultiplexGroup {
+    std::map<uint32_t, std::unique_ptr<DataReader>> channels;
+    int32_t bitPosition = 0;
+    int32_t width = 0;  // 0: no selector
+    uint8_t gatherMask = 0;
+    bool byteOrder = true;
+};
+
+class DataReader {
+public:
+    static constexpr std::size_t kMaxSampleSize = 32;
+    // Memory kept before a record moves to its temporary file.
+    static constexpr std::size_t kSpillSize = 0xFFFFF;
+    // Once spilled, the buffer is written out when it grows past this.
+    static constexpr std::size_t kSpillBlock = 4095;
+
+    explicit DataReader(uint16_t key = 0xFFFF);
+    ~DataReader();
+    DataReader(const DataReader&) = delete;
+    DataReader& operator=(const DataReader&) = delete;
+
+    vorn::String name;
+    SampleRate rate;
+    uint16_t key = 0xFFFF;
+    int32_t sampleSize = 2;
+    uint32_t byteMask = 0;
+    uint8_t byteLength = 0;
+    bool swap = false;
+    bool typed = false;
+    bool configured = false;
+    // Where the set-up item of the record is searched.
+    bool oneByteMatch = false;
+    bool nestedSearch = false;
+    uint16_t searchType = 0;
+    int64_t startTick = 0;
+    // The set-up item the record was configured from; null when none.
+    Corvane5::Item setupItem;
+    std::vector<MultiplexGroup> groups;
+
+    // Time stamps of a record that is not on the fixed sequence.
+    struct TimeChannel {
+        vorn::Rational first{1, 1};
+        vorn::Rational second{1, 1};
+        uint8_t byteLength = 4;
+        std::unique_ptr<DataReader> reader;
+    };
+    std::unique_ptr<TimeChannel> timeChannel;
+
+    uint8_t kind() const { return keyKind(key); }
+
+    // Takes bytes of the range towards the current sample; true when that
+    // completed a sample.
+    bool readBytes(ByteRange& range);
+    // A whole sample straight from the page (nothing of it assembled yet).
+    // The common case, nothing to route, reverse or write out, stays inline:
+    // it runs once for every sample of a log.
+    void takeWhole(const uint8_t* bytes) {
+        const std::size_t n = std::size_t(sampleSize);
+        if (groups.empty() && !(swap && byteMask == 0) && n <= kMaxSampleSize &&
+            (m_spill ? m_memory.size() <= kSpillBlock : m_memory.size() + n < kSpillSize)) {
+            copySample(m_sample.data(), bytes, n);
+            m_memory.append(bytes, n);
+            m_hasLast = true;
+            return;
+        }
+        takeWholeSlowly(bytes);
+    }
+    // A whole sample from elsewhere (multiplexing, direct records).
+    void append(const void* bytes, int32_t count);
+    void appendTimed(int64_t tick, const void* bytes, int32_t count);
+    void repeatLast();
+    // Undoes the sample in progress, else the last complete sample.
+    void rollback();
+    // Writes every sample as the item's data block, and the time channel
+    // under it.
+    void store(Corvane5::Item& item);
+    DataReader& addMultiplexChannel(const MultiplexChannelSettings& settings);
+
+    bool hasPartialSample() const { return m_assembled > 0; }
+    void discardPartial() { m_assembled = 0; }
+    uint64_t storedBytes() const { return m_spilled + m_memory.size(); }
+    uint64_t sampleCount() const { return sampleSize > 0 ? storedBytes() / uint64_t(sampleSize) : 0; }
+    bool hasSpilled() const { return !m_tempName.empty(); }
+    // Every stored sample, file and memory, for checks.
+    std::vector<uint8_t> samples();
+
+private:
+    void takeWholeSlowly(const uint8_t* bytes);
+    void deliver();
+    void route(MultiplexGroup& group);
+    void spill();
+    void writeMemoryToFile();
+    void flush();
+    void readLastFromFile();
+
+    std::array<uint8_t, kMaxSampleSize> m_sample{};
+    int32_t m_assembled = 0;
+    bool m_hasLast = false;
+    SampleBuffer m_memory;
+    vorn::String m_tempName;
+    std::unique_ptr<vorn::TFileStream> m_spill;
+    uint64_t m_spilled = 0;
+};
+
+class ChannelSequenceDecoder {
+public:
+    virtual ~ChannelSequenceDecoder() = default;
+    virtual void reset() = 0;
+    // Drops the samples of an incomplete last sequence.
+    virtual void finish() = 0;
+    virtual void decode(ByteRange& range) = 0;
+    virtual uint16_t currentTick() const = 0;
+    virtual uint16_t tickAtOffset(uint32_t offset) const = 0;
+    virtual uint32_t completeSequences() const = 0;
+    virtual uint32_t ticksPerSequence() const = 0;
+    virtual uint32_t bytesPerSequence() const = 0;
+};
+
+// The divisor of a rate code: the record is sampled on ticks that are its
+// multiples; 0 for a code of 16 or more (never sampled).
+uint32_t rateCodeDivisor(uint32_t code);
+
+// An entry of the set-up's channel list.
+struct CompactEntry {
+    uint8_t rateCode = 0;
+    uint8_t reserved = 0;
+    uint16_t key = 0;
+};
+
+// The order given as records with rate codes over 1000 ticks.
+class ChannelSequenceDecoderCompact : public ChannelSequenceDecoder {
+public:
+    using RecordSource = std::function<DataReader&(uint16_t key)>;
+    // Throws vorn::InternalException "ChannelSequenceDecoderCompact: too
+    // many channels" for more than 65535 entries.
+    ChannelSequenceDecoderCompact(const RecordSource& records, const std::vector<CompactEntry>& entries);
+
+    void reset() override;
+    void finish() override;
+    void decode(ByteRange& range) override;
+    uint16_t currentTick() const override;
+    uint16_t tickAtOffset(uint32_t offset) const override;
+    uint32_t completeSequences() const override { return m_complete; }
+    uint32_t ticksPerSequence() const override { return m_ticksPerSequence; }
+    uint32_t bytesPerSequence() const override { return m_bytesPerSequence; }
+
+    std::size_t positions() const { return m_sequence.size(); }
+    // The entry index and the tick of a position.
+    uint16_t entryAt(std::size_t position) const { return m_sequence[position]; }
+    uint16_t tickAt(std::size_t position) const { return m_ticks[position]; }
+
+private:
+    struct Entry {
+        uint32_t rateCode;
+        DataReader* record;
+    };
+    uint32_t m_complete = 0;
+    uint32_t m_bytesPerSequence = 0;
+    uint32_t m_ticksPerSequence = 1000;
+    std::vector<Entry> m_entries;
+    std::vector<uint16_t> m_sequence;
+    std::vector<uint16_t> m_ticks;
+    std::size_t m_position = 0;
+    // The sequence resolved to its records and their sample sizes, taken
+    // again at every reset: a record's size is final only once the set-up
+    // configured it.
+    struct Slot {
+        DataReader* record;
+        std::size_t size;
+    };
+    std::vector<Slot> m_slots;
+};
+
+}  // namespace yev::logger

@@ -1,0 +1,214 @@
+// The record keys, the compact record sequence, the readers' spill and
+// rollback and the multiplexed channels.
+
+#include "logdata/formats/ChannelSequenceDecoder.h"
+#include "logdata/formats/InternalLogDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace yev::logger {
+namespace {
+
+class Records {
+public:
+    DataReader& operator()(uint16_t key) {
+        auto& slot = m_readers[key];
+        if (!slot) {
+            slot = std::make_unique<DataReader>(key);
+            slot->sampleSize = keySampleSize(key);
+            slot->typed = isTypedKind(keyKind(key));
+        }
+        return *slot;
+    }
+    DataReader& at(uint16_t key) { return *m_readers.at(key); }
+
+private:
+    std::map<uint16_t, std::unique_ptr<DataReader>> m_readers;
+};
+
+TEST(RecordKeyTest, KindGivesSampleSizeAndTyping) {
+    DecodeRX36M processor(nullptr);
+    struct Case {
+        uint16_t key;
+        int32_t size;
+        bool typed;
+    };
+    for (const Case& c : {Case{0x1001, 1, true}, Case{0x1701, 8, true}, Case{0x0905, 2, false}, Case{0x3F00, 8, true},
+                          Case{0x0600, 2, false}}) {
+        DataReader& record = processor.record(c.key);
+        EXPECT_EQ(record.sampleSize, c.size) << std::hex << c.key;
+        EXPECT_EQ(record.typed, c.typed) << std::hex << c.key;
+        EXPECT_EQ(record.key, c.key);
+    }
+    EXPECT_EQ(&processor.record(0x1001), &processor.record(0x1001));
+    EXPECT_TRUE(isValidKind(9));
+    EXPECT_FALSE(isValidKind(0x0A));
+    EXPECT_FALSE(isValidKind(0x40));
+}
+
+TEST(CompactDecoderTest, RateCodesScheduleTicksInEntryOrder) {
+    Records records;
+    ChannelSequenceDecoderCompact decoder(std::ref(records), {{10, 0, 0x1100}, {14, 0, 0x1001}});
+    EXPECT_EQ(records.at(0x1100).sampleSize, 2);
+    ASSERT_EQ(decoder.positions(), 12u);
+    EXPECT_EQ(decoder.bytesPerSequence(), 22u);
+    EXPECT_EQ(decoder.ticksPerSequence(), 1000u);
+    std::map<uint16_t, std::vector<uint16_t>> byTick;
+    for (std::size_t p = 0; p < decoder.positions(); ++p) byTick[decoder.tickAt(p)].push_back(decoder.entryAt(p));
+    for (uint16_t tick = 0; tick < 1000; tick += 100) {
+        const std::vector<uint16_t> expected = tick % 500 == 0 ? std::vector<uint16_t>{0, 1} : std::vector<uint16_t>{0};
+        EXPECT_EQ(byTick[tick], expected) << tick;
+    }
+    EXPECT_EQ(decoder.tickAtOffset(2), 0);
+    EXPECT_EQ(decoder.tickAtOffset(3), 100);
+    EXPECT_EQ(decoder.tickAtOffset(4), 100);
+    EXPECT_EQ(decoder.tickAtOffset(22), 1000);
+
+    ChannelSequenceDecoderCompact everyAndOnce(std::ref(records), {{0, 0, 0x0001}, {15, 0, 0x0002}});
+    ASSERT_EQ(everyAndOnce.positions(), 1001u);
+    EXPECT_EQ(everyAndOnce.tickAt(0), 0);
+    EXPECT_EQ(everyAndOnce.entryAt(0), 0);
+    EXPECT_EQ(everyAndOnce.tickAt(1), 0);
+    EXPECT_EQ(everyAndOnce.entryAt(1), 1);
+    EXPECT_EQ(everyAndOnce.tickAt(2), 1);
+
+    // Codes of 16 and more are never sampled.
+    ChannelSequenceDecoderCompact never(std::ref(records), {{16, 0, 0x0003}, {200, 0, 0x0004}});
+    EXPECT_EQ(never.positions(), 0u);
+    EXPECT_EQ(rateCodeDivisor(15), 1000u);
+    EXPECT_EQ(rateCodeDivisor(16), 0u);
+}
+
+TEST(CompactDecoderTest, TooManyEntriesAreRefused) {
+    Records records;
+    std::vector<CompactEntry> entries(0x10000, CompactEntry{16, 0, 0x0001});
+    EXPECT_THROW(ChannelSequenceDecoderCompact(std::ref(records), entries), vorn::InternalException);
+    // Every entry sampled on every tick would need more positions than a
+    // set-up of that size can justify.
+    std::vector<CompactEntry> dense(5000, CompactEntry{0, 0, 0x0001});
+    EXPECT_THROW(ChannelSequenceDecoderCompact(std::ref(records), dense), vorn::InternalException);
+}
+
+TEST(CompactDecoderTest, SamplesSpanRangesAndAnIncompleteSequenceIsDropped) {
+    Records records;
+    // A 2-byte record every 100 ticks, a 1-byte record every 500.
+    ChannelSequenceDecoderCompact decoder(std::ref(records), {{10, 0, 0x1100}, {14, 0, 0x1001}});
+    std::vector<uint8_t> bytes;
+    for (int sequence = 0; sequence < 2; ++sequence)
+        for (std::size_t p = 0; p < decoder.positions(); ++p) {
+            const uint8_t value = uint8_t(sequence * 16 + p);
+            bytes.push_back(value);
+            if (decoder.entryAt(p) == 0) bytes.push_back(0xA0);
+        }
+    // A third sequence cut off after four samples and one byte of the fifth.
+    bytes.insert(bytes.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+    // Fed in pieces that cut samples apart.
+    for (std::size_t at = 0; at < bytes.size(); at += 5) {
+        ByteRange range{bytes.data() + at, bytes.data() + std::min(bytes.size(), at + 5)};
+        decoder.decode(range);
+        EXPECT_TRUE(range.empty());
+    }
+    EXPECT_EQ(decoder.completeSequences(), 2u);
+    decoder.finish();
+    EXPECT_EQ(records.at(0x1100).sampleCount(), 20u);
+    EXPECT_EQ(records.at(0x1001).sampleCount(), 4u);
+    const std::vector<uint8_t> first = records.at(0x1100).samples();
+    EXPECT_EQ(first[0], 0);
+    EXPECT_EQ(first[1], 0xA0);
+    EXPECT_EQ(records.at(0x1001).samples(), (std::vector<uint8_t>{1, 7, 17, 23}));
+
+    // A sequence that ends exactly at the end of the data keeps everything.
+    Records exact;
+    ChannelSequenceDecoderCompact whole(std::ref(exact), {{15, 0, 0x1000}});
+    const uint8_t one = 9;
+    ByteRange range{&one, &one + 1};
+    whole.decode(range);
+    whole.finish();
+    EXPECT_EQ(exact.at(0x1000).sampleCount(), 1u);
+}
+
+TEST(DataReaderTest, SwapsUnmaskedSamples) {
+    DataReader reader(0x0001);
+    reader.swap = true;
+    const uint8_t bytes[] = {1, 2};
+    ByteRange range{bytes, bytes + 2};
+    EXPECT_TRUE(reader.readBytes(range));
+    EXPECT_EQ(reader.samples(), (std::vector<uint8_t>{2, 1}));
+    reader.byteMask = 3;
+    reader.append(bytes, 2);
+    EXPECT_EQ(reader.samples(), (std::vector<uint8_t>{2, 1, 1, 2}));
+}
+
+TEST(DataReaderTest, SpillsToItsFileAndRollsBackIntoIt) {
+    DataReader reader(0x1000);
+    reader.sampleSize = 1;
+    for (uint32_t i = 0; i < DataReader::kSpillSize; ++i) {
+        const uint8_t value = uint8_t(i);
+        reader.append(&value, 1);
+    }
+    ASSERT_TRUE(reader.hasSpilled());
+    EXPECT_EQ(reader.sampleCount(), DataReader::kSpillSize);
+    // Everything is in the file now: the rollback reaches into it and the
+    // sample before the removed one becomes the last again.
+    reader.rollback();
+    EXPECT_EQ(reader.sampleCount(), DataReader::kSpillSize - 1);
+    reader.repeatLast();
+    const std::vector<uint8_t> all = reader.samples();
+    ASSERT_EQ(all.size(), DataReader::kSpillSize);
+    EXPECT_EQ(all[all.size() - 1], uint8_t(DataReader::kSpillSize - 2));
+    EXPECT_EQ(all[all.size() - 2], uint8_t(DataReader::kSpillSize - 2));
+    EXPECT_EQ(all[1000], uint8_t(1000));
+}
+
+TEST(DataReaderTest, MultiplexSelectorRoutesSamples) {
+    DataReader carrier(0x0001);
+    carrier.sampleSize = 2;
+    carrier.byteMask = 0x3;
+    MultiplexChannelSettings first{vorn::String("First"), 0x3, 0, 4, 1, true};
+    MultiplexChannelSettings second{vorn::String("Second"), 0x1, 0, 4, 2, true};
+    DataReader& a = carrier.addMultiplexChannel(first);
+    DataReader& b = carrier.addMultiplexChannel(second);
+    ASSERT_EQ(carrier.groups.size(), 1u);
+    EXPECT_EQ(b.sampleSize, 1);
+
+    const uint8_t toFirst[] = {0x31, 0x44};
+    const uint8_t toSecond[] = {0x52, 0x66};
+    const uint8_t toNone[] = {0x07, 0x00};
+    carrier.append(toFirst, 2);
+    carrier.append(toSecond, 2);
+    carrier.append(toNone, 2);
+    // The first repeats its last sample while the second receives, and
+    // both repeat when no selector matches.
+    EXPECT_EQ(a.samples(), (std::vector<uint8_t>{0x31, 0x44, 0x31, 0x44, 0x31, 0x44}));
+    EXPECT_EQ(b.samples(), (std::vector<uint8_t>{0x00, 0x52, 0x52}));
+    EXPECT_EQ(carrier.sampleCount(), 3u);
+
+    // Rolling the carrier back takes its channels' last samples too.
+    carrier.rollback();
+    EXPECT_EQ(a.sampleCount(), 2u);
+    EXPECT_EQ(b.sampleCount(), 2u);
+
+    MultiplexChannelSettings empty{vorn::String("Empty"), 0, 0, 4, 3, true};
+    try {
+        carrier.addMultiplexChannel(empty);
+        FAIL() << "a channel without bytes was accepted";
+    } catch (const vorn::Exception& e) {
+        EXPECT_EQ(e.message(), vorn::String("Invalid VID_BYTE_MASK for TID_MULTIPLEX \"Empty\""));
+    }
+}
+
+TEST(DataReaderTest, WidthZeroFeedsSelectorZeroOnly) {
+    DataReader carrier(0x0001);
+    carrier.byteMask = 0x3;
+    DataReader& zero = carrier.addMultiplexChannel({vorn::String("Zero"), 0x3, 0, 0, 0, false});
+    const uint8_t bytes[] = {5, 6};
+    carrier.append(bytes, 2);
+    EXPECT_EQ(zero.samples(), (std::vector<uint8_t>{5, 6}));
+}
+
+}  // namespace
+}  // namespace yev::logger
