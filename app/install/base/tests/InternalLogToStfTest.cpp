@@ -357,6 +357,12 @@ TEST(InternalLogToStfTest, ADownloadedLogOpensWithItsSamplesMathsAndCalibration)
     yev::stf::setEmbeddedCalibrationLoader({});
     yev::setLogDefinitionOpener({});
     vorn::setAppSettingsAccessor(nullptr);
+    yev::setLogAccessGate(nullptr);
+    yev::setStoreLogClassifier({});
+    for (const int code : yev::kStfTypeCodes) yev::registerLogDataSource(code, {});
+    yev::setLogTypeDetector({});
+}
+
 // An RX36M record log as the ECU delivers it: a 2-byte value on every 1 ms
 // tick and a 1-byte value every 100 ticks, in 256-byte pages. Returns the
 // two values' samples as logged.
