@@ -3,14 +3,16 @@
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
-#include "framework/services/streams/MemoryMappedFile.h"
 #include "logdata/files/TimeValue.h"
 #include "logdata/formats/StfLayout.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace yev::logger {
 
@@ -70,7 +72,8 @@ LoggerProcessor::~LoggerProcessor() {
     m_records.clear();
 }
 
-void LoggerProcessor::message(const String& text) { report(text, Level::Info); }
+// The page stream reports corrupt pages it repaired or dropped: warnings.
+void LoggerProcessor::message(const String& text) { report(text, Level::Warning); }
 
 void LoggerProcessor::report(const String& text, Level level) {
     messageSignal(text, level);
@@ -159,9 +162,9 @@ bool LoggerProcessor::processCombinedFile(const String& file, const String& outp
     m_session.close();
     m_output = output;
     bool result = false;
-    vorn::MemoryMappedFile mapped;
     vorn::TFileStream input;
-    void* view = nullptr;
+    // Outlives the set-up session opened over it (closed below).
+    std::vector<uint8_t> setupArea;
     try {
         input.open(file.ToStdWstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
         const uint64_t fileSize = input.size();
@@ -176,21 +179,23 @@ bool LoggerProcessor::processCombinedFile(const String& file, const String& outp
         const uint64_t start = le64(header + 24);
         const uint64_t end = le64(header + 36);
         if (end <= start) throw vorn::Exception(String("File does not appear to contain a valid setup area."));
-        mapped.open(file.ToStdWstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
-        const uint64_t base = mapped.alignDown(start);
-        const uint64_t length = end - base;
-        if (end > fileSize || length > UINT32_MAX ||
-            (view = mapped.map(base, uint32_t(length), true)) == nullptr)
+        // The set-up area is read into memory rather than mapped: the
+        // signature repair below writes to it, and a mapped file cut short
+        // under us would fault instead of failing the read.
+        if (end > fileSize || end - start > UINT32_MAX)
             throw vorn::Exception(String("Failed to memory map setup area in log binary."));
-        uint8_t* area = static_cast<uint8_t*>(view) + (start - base);
         const uint32_t areaSize = uint32_t(end - start);
+        setupArea.resize(areaSize);
+        if (!input.seek(int64_t(start), vorn::TStream::FromStart))
+            throw vorn::Exception(String("Failed to memory map setup area in log binary."));
+        input.read(setupArea.data(), areaSize);
+        uint8_t* area = setupArea.data();
         // A set-up saved with its signature's first bytes overwritten still
         // opens as a store file.
         if (areaSize >= 7 && std::memcmp(area + 4, "ANE", 3) == 0) std::memcpy(area, "CORV", 4);
         openSetup(area, areaSize);
         if (!checkSetup()) {
-            report(String("Error processing setup."));
-            mapped.unmapAll();
+            report(String("Error processing setup."), Level::Error);
             closeAll();
             return false;
         }
@@ -199,22 +204,28 @@ bool LoggerProcessor::processCombinedFile(const String& file, const String& outp
         if (end < fileSize) {
             input.seek(int64_t(end), vorn::TStream::FromStart);
             const uint64_t byteCount = fileSize - end;
+            // A damaged set-up must not send the page stream past the file.
+            if (m_info.pageSize == 0) throw vorn::Exception(String("The setup gives a page size of 0."));
+            if (uint64_t(m_info.pageSize) + m_info.eccSize > byteCount)
+                throw vorn::Exception(String("The setup's pages (%0 + %1 bytes) do not fit the %2 bytes of log data.")
+                                          .arg(uint64_t(m_info.pageSize))
+                                          .arg(uint64_t(m_info.eccSize))
+                                          .arg(byteCount));
             vorn::ECCStream run(input, vorn::ECCStream::Layout{m_info.pageSize, m_info.eccSize, byteCount}, this);
             resetRun();
-            if (!decodeRun(run, byteCount)) report(String("Error processing one of the log runs."));
+            if (!decodeRun(run, byteCount)) report(String("Error processing one of the log runs."), Level::Warning);
             writeBeacons();
         }
         finish();
         result = save();
     } catch (const vorn::Exception& e) {
-        report(String("Error processing data: %0").arg(e.message()));
+        report(String("Error processing data: %0").arg(e.message()), Level::Error);
         result = false;
     } catch (const std::exception& e) {
-        report(String("Error processing data: %0").arg(String(String::FromUTF8(e.what()))));
+        report(String("Error processing data: %0").arg(String(String::FromUTF8(e.what()))), Level::Error);
         result = false;
     }
     closeAll();
-    mapped.close();
     input.close();
     return result;
 }
@@ -323,7 +334,7 @@ uint32_t LoggerProcessor::framesToMs(int64_t frames) const {
 
 bool LoggerProcessor::decodeRun(vorn::ECCStream& run, uint64_t byteCount) {
     if (!m_decoder) {
-        report(String("Record sequence decoder was not created."));
+        report(String("Record sequence decoder was not created."), Level::Error);
         return false;
     }
     m_decoder->reset();
@@ -618,7 +629,8 @@ void LoggerProcessor::finish() {
     }
     if (!m_direct.empty()) writeDirectRecords();
     m_notes->setLoggerTypeCode(m_loggerType);
-    m_notes->setRunTime(ToTimestampChecked(runTime));
+    // Truncating: a frame period such as 1/3 s has no whole nanosecond count.
+    m_notes->setRunTime(ToTimestamp(runTime));
     m_notes->setTotalSamples(m_sampleTotal);
     if (isCancelled()) return;
     writeDocumentNotes();
@@ -630,7 +642,7 @@ bool LoggerProcessor::save() {
     const int code = m_session.save(m_output);
     progress(1.0);
     if (code != 0 || m_session.lastError() != 0) {
-        report(String("Corvane Error: %0").arg(m_session.lastErrorText()));
+        report(String("Corvane Error: %0").arg(m_session.lastErrorText()), Level::Error);
         return false;
     }
     return true;

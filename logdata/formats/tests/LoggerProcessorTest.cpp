@@ -217,12 +217,29 @@ TEST(LoggerProcessorTest, BadFilesAndSetupsFailWithTheirReason) {
         area.resize(area.size() - 4);
         cases.push_back({"cut", combinedImage(area, {}), "The setup area is too short for its 2 channels."});
     }
+    {
+        // Page geometry that cannot be walked: no page size, or pages larger
+        // than the data that follows the set-up.
+        s = good;
+        s.pageSize = 0;
+        cases.push_back({"page size 0", combinedImage(rx36SetupArea(s), std::vector<uint8_t>(64, 0xFF)),
+                         "The setup gives a page size of 0."});
+        s = good;
+        s.eccSize = 16;
+        cases.push_back({"pages past the file", combinedImage(rx36SetupArea(s), std::vector<uint8_t>(100, 0xFF)),
+                         "The setup's pages (256 + 16 bytes) do not fit the 100 bytes of log data."});
+    }
     for (const Case& c : cases) {
         const Conversion result = convert(c.name, c.image);
         EXPECT_FALSE(result.ok) << c.name;
         EXPECT_TRUE(contains(result.messages, std::string("Error processing data: ") + c.reason))
             << c.name << ": " << ::testing::PrintToString(texts(result.messages));
         EXPECT_FALSE(std::filesystem::exists(result.output)) << c.name;
+        // Failures are errors, so the processing text that goes with the
+        // log's report holds them.
+        EXPECT_EQ(std::string(result.processingText.utf8_str()),
+                  std::string("Error: Error processing data: ") + c.reason)
+            << c.name;
     }
 }
 
