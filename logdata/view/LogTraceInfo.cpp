@@ -6,6 +6,7 @@
 #include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Layers.h"
 #include "logdata/config/Palette.h"
+#include "logdata/view/ArchiveKey.h"
 
 #include <cmath>
 #include <utility>
@@ -13,31 +14,6 @@
 namespace yev {
 
 namespace {
-
-// One key as an element holding its value. On load a value that is absent,
-// does not read or is refused by the check leaves the field as it was, so a
-// damaged layout keeps the defaults of the keys it spoils.
-template <class T, class Check>
-void key(vorn::Archive& archive, const wchar_t* name, T& field, Check check) {
-    vorn::ArchiveElement element(archive, name);
-    if (!element) return;
-    if (!archive.isLoading()) {
-        archive.writeValue(field);
-        return;
-    }
-    T value = field;
-    try {
-        archive.readValue(value);
-    } catch (const vorn::Exception&) {
-        return;
-    }
-    if (check(value)) field = std::move(value);
-}
-
-template <class T>
-void key(vorn::Archive& archive, const wchar_t* name, T& field) {
-    key(archive, name, field, [](const T&) { return true; });
-}
 
 bool finite(double v) { return std::isfinite(v); }
 
@@ -86,17 +62,17 @@ vorn::SmartColour LogTraceInfoConfig::mainColour(const Palette& palette, Layers*
 }
 
 void LogTraceInfoConfig::serializeTrace(vorn::Archive& archive) {
-    key(archive, L"channel", channel);
-    key(archive, L"minimum", minimum, finite);
-    key(archive, L"maximum", maximum, finite);
-    key(archive, L"draw_alarms", drawAlarms);
-    key(archive, L"draw_alarm_bounds", drawAlarmBounds);
-    key(archive, L"auto_minmax", autoMinMax);
-    key(archive, L"user_minimum", userMinimum, finite);
-    key(archive, L"user_maximum", userMaximum, finite);
-    key(archive, L"percent_mul", percentMul, finite);
-    key(archive, L"percent_offset", percentOffset, finite);
-    key(archive, L"colour_override", colourOverride);
+    archiveKey(archive, L"channel", channel);
+    archiveKey(archive, L"minimum", minimum, finite);
+    archiveKey(archive, L"maximum", maximum, finite);
+    archiveKey(archive, L"draw_alarms", drawAlarms);
+    archiveKey(archive, L"draw_alarm_bounds", drawAlarmBounds);
+    archiveKey(archive, L"auto_minmax", autoMinMax);
+    archiveKey(archive, L"user_minimum", userMinimum, finite);
+    archiveKey(archive, L"user_maximum", userMaximum, finite);
+    archiveKey(archive, L"percent_mul", percentMul, finite);
+    archiveKey(archive, L"percent_offset", percentOffset, finite);
+    archiveKey(archive, L"colour_override", colourOverride);
     {
         vorn::ArchiveElement element(archive, L"user_colour");
         if (element) {
@@ -112,9 +88,9 @@ void LogTraceInfoConfig::serializeTrace(vorn::Archive& archive) {
             }
         }
     }
-    key(archive, L"draw_axis", drawAxis);
-    key(archive, L"draw_hlines", drawHLines);
-    key(archive, L"axis_column", axisColumn, [](int32_t v) { return v >= -1; });
+    archiveKey(archive, L"draw_axis", drawAxis);
+    archiveKey(archive, L"draw_hlines", drawHLines);
+    archiveKey(archive, L"axis_column", axisColumn, [](int32_t v) { return v >= -1; });
 }
 
 double valueToPixel(double value, double low, double high, double height) {
