@@ -1,13 +1,17 @@
 #include "logdata/view/LogLane.h"
 
 #include "framework/core/Archive.h"
+#include "logdata/config/ChannelSettings.h"
 #include "logdata/config/ChannelsModel.h"
+#include "logdata/config/Layers.h"
 #include "logdata/view/ArchiveKey.h"
+#include "logdata/view/LaneStroke.h"
 #include "logdata/view/TraceLayerPlot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace yev {
 
@@ -261,6 +265,96 @@ void LogLane::onSliderChanged(double zoom, double offset) {
     m_verticalZoom = zoom;
     m_verticalOffset = offset;
     if (m_host) m_host->repaint();
+}
+
+void LogLane::traceDrawRange(LogTrace& trace, double& low, double& high) {
+    if (!m_multiAxis) {
+        visibleRange(low, high);
+        return;
+    }
+    trace.range(low, high);
+    traceAxisRange(trace.config(), low, high);
+    applyZoom(low, high);
+}
+
+bool LogLane::paintPlot(LaneStroker& stroker, const LanePaintStyle& style) {
+    LogLanePtr hold(this);
+    const int32_t width = stroker.width();
+    const int32_t height = stroker.height();
+    stroker.fill(style.background, 255);
+    if (m_traces.empty() || width <= 0 || height <= 0) return false;
+    const RangeVariant& range = style.viewRange;
+    std::vector<TracePoint> points;
+
+    // Alarm columns.
+    for (const LogTracePtr& t : m_traces) {
+        if (!t || !t->config().drawAlarms) continue;
+        points.clear();
+        t->alarmColumns(width, points, range);
+        for (const TracePoint& p : points) stroker.fill(style.alarm, 127, p.column(), p.column() + 1);
+    }
+
+    // The selection, when it is of the view's kind.
+    if (!style.selectionRange.isEmpty() && !range.isEmpty() && style.selectionRange.kind() == range.kind()) {
+        const RangeVariant part = intersect(style.selectionRange, range);
+        if (!part.isEmpty() && part.start() < part.end()) {
+            const int32_t x0 = int32_t(range.invLerp(part.start()) * width);
+            const int32_t x1 = int32_t(range.invLerp(part.end()) * width);
+            stroker.fill(style.selection, 127, x0, std::max(x1, x0 + 1));
+        }
+    }
+
+    if (style.shadeNonPrimary && style.mainStartColumn >= 0 && style.mainEndColumn >= 0) {
+        const uint32_t grey = 0xFFAAAAAAu;
+        stroker.fill(grey, 16, 0, style.mainStartColumn);
+        stroker.fill(grey, 16, style.mainEndColumn, width);
+    }
+
+    // The traces, the last layer first so the main layer lies on top.
+    bool previewPending = false;
+    Layers* styles = layers();
+    for (const LogTracePtr& t : m_traces) {
+        if (!t) continue;
+        double low = 0.0, high = 1.0;
+        traceDrawRange(*t, low, high);
+        for (std::size_t layer = t->layerPlotCount(); layer-- > 0;) {
+            points.clear();
+            t->plotLayer(layer, height, width, points, range, low, high);
+            if (points.empty()) {
+                if (t->isPlotting()) previewPending = true;
+                continue;
+            }
+            double lineWidth = 1.0, opacity = 1.0;
+            if (styles) {
+                const LayerStyle& ls = styles->style(uint32_t(layer));
+                lineWidth = ls.lineWidth;
+                opacity = ls.opacity;
+            }
+            const uint32_t colour = t->layerColour(uint32_t(layer));
+            const int32_t alpha = std::clamp(int32_t(opacity * 255.0), 0, 255);
+            stroker.stroke(points, colour, uint8_t(alpha), lineWidth);
+            if (style.showSamplePoints) {
+                const int32_t markers = sampleMarkerAlpha(t->layerSampleCount(layer), width, alpha);
+                if (markers >= 0) stroker.sampleMarkers(points, colour, uint8_t(markers));
+            }
+        }
+    }
+
+    // Alarm bound lines.
+    if (ChannelsModel* model = channelsModel()) {
+        for (const LogTracePtr& t : m_traces) {
+            if (!t || !t->config().drawAlarmBounds) continue;
+            const ChannelSettings& s = model->settings(t->config().channel);
+            double low = 0.0, high = 1.0;
+            traceDrawRange(*t, low, high);
+            for (const BoundSetting* b : {&s.alarmMinimum, &s.alarmMaximum}) {
+                if (!b->set) continue;
+                const double y = valueToPixel(b->value, low, high, height);
+                stroker.stroke({TracePoint(0, y), TracePoint(width - 1, y)}, style.alarmBounds, 102, 1.0);
+            }
+        }
+    }
+    return previewPending;
 }
 
 void LogLane::serialize(vorn::Archive& archive) {

@@ -50,6 +50,25 @@ public:
     virtual std::unique_ptr<TraceLayerPlot> createLayerPlot(const LayerPtr& layer);
 };
 
+class LaneStroker;
+
+// What one paint of a lane's plot area reads of its view: colours packed
+// red in the low byte, the horizontal range, the selection and the main
+// layer's columns.
+struct LanePaintStyle {
+    uint32_t background = 0xFFFFFFFFu;
+    uint32_t alarm = 0xFF0000FFu;
+    uint32_t alarmBounds = 0xFF0000FFu;
+    uint32_t selection = 0xFFFF9933u;
+    RangeVariant viewRange;
+    RangeVariant selectionRange;
+    bool showSamplePoints = false;
+    // Shade what lies outside the main layer's columns.
+    bool shadeNonPrimary = false;
+    int32_t mainStartColumn = -1;
+    int32_t mainEndColumn = -1;
+};
+
 struct LaneRect {
     int32_t x = 0;
     int32_t y = 0;
@@ -134,6 +153,17 @@ public:
     void onSliderChanged(double zoom, double offset);
     double verticalZoom() const { return m_verticalZoom; }
     double verticalOffset() const { return m_verticalOffset; }
+
+    // ---- painting ----
+    // The plot area into the stroker, which covers plotRect: background,
+    // then with traces alarm columns, selection, main-layer shading, every
+    // layer of every trace (last layer first) and the alarm bound lines.
+    // True when a trace had nothing to show yet while still plotting (the
+    // canvas then writes "Generating Preview...").
+    bool paintPlot(LaneStroker& stroker, const LanePaintStyle& style);
+    // The value range a trace is drawn against: the lane's visible range,
+    // or in a multi-axis lane the trace's own, widened and zoomed.
+    void traceDrawRange(LogTrace& trace, double& low, double& high);
 
     // The "lane" element's keys; the caller has entered the element.
     void serialize(vorn::Archive& archive);

@@ -1,3 +1,4 @@
+#include "logdata/view/LaneStroke.h"
 #include "logdata/view/LogLane.h"
 #include "logdata/view/LogTrace.h"
 #include "logdata/view/TraceLayerPlot.h"
@@ -338,6 +339,82 @@ TEST(LogLanePlotTest, FitToDataShowsExactlyThePlottedValues) {
     EXPECT_TRUE(trace->alarmColumns(100, alarms, host.range));
     EXPECT_FALSE(alarms.empty());
     EXPECT_LT(alarms.size(), 100u);
+}
+
+// A trace at 30 for the first half of the view and at 80 for the second,
+// with an alarm above 70, painted beside an empty lane.
+TEST(LogLanePlotTest, PaintsTraceColourAlarmShadingAndEmptyLanes) {
+    std::vector<double> values;
+    for (int i = 0; i < 200; ++i) values.push_back(i < 100 ? 30.0 : 80.0);
+    vorn::RCPtr<viewtest::GateChannel> channel(new viewtest::GateChannel({}, values, 100000000, 0));
+    LogViewAsync worker(2, evenSegments);
+    worker.start();
+
+    TestHost host;
+    host.async = &worker;
+    host.know(L"ch", 0, 100);
+    host.model.setAlarmLimits(vorn::String(L"ch"), BoundSetting{}, BoundSetting{true, 70, 0});
+    host.lookup = [&](const vorn::String& name) {
+        TraceLayerPlot::Source s;
+        s.ready = true;
+        if (name == vorn::String("ch")) s.channel = LogChannelPtr(channel.get());
+        return s;
+    };
+    host.set = LayerSetPtr(new LayerSet(vorn::String(L"set")));
+    host.set->layers.items.push_back(LayerPtr(new Layer(nullptr, -1)));
+    host.range = RangeVariant(TimeRange(TimeValue(0), TimeValue(int64_t(20) * 1000000000)));
+
+    LogLanePtr lane(new LogLane(&host));
+    LogLanePtr empty(new LogLane(&host));
+    lane->setRect(LaneRect{0, 0, 100, 76}, 0);
+    empty->setRect(LaneRect{0, 76, 100, 76}, 0);
+    lane->setMultiAxis(false);
+    LogTraceInfoConfig config;
+    config.channel = vorn::String(L"ch");
+    config.colourOverride = true;
+    config.userColour.setColour(vorn::ColourRgba{255, 0, 0, 255});
+    config.drawAlarmBounds = false;
+    LogTrace* trace = lane->addTrace(config);
+    lane->requestPlots();
+    ASSERT_TRUE(spinUntil([&] {
+        double a = 0, b = 0;
+        return trace->dataExtent(a, b) && trace->layerSampleCount(0) > 0;
+    }));
+
+    const int32_t w = lane->plotRect().width;
+    const int32_t h = lane->plotRect().height;
+    ASSERT_EQ(h, 60);
+    std::vector<uint8_t> pixels(std::size_t(w * h * 4), 0);
+    LaneStroker stroker;
+    stroker.attach(pixels.data(), w, h, w * 4);
+    LanePaintStyle style;
+    style.background = 0xFFFFFFFFu;
+    style.alarm = 0xFF0000FFu;
+    style.viewRange = host.range;
+    lane->paintPlot(stroker, style);
+    const auto px = [&](int32_t x, int32_t y) { return &pixels[std::size_t((y * w + x) * 4)]; };
+
+    // 30 of 0..100 on 60 rows is row 42; 80 is row 12.
+    EXPECT_EQ(px(20, 42)[0], 255);
+    EXPECT_LT(px(20, 42)[1], 100);
+    EXPECT_EQ(px(80, 12)[0], 255);
+    EXPECT_LT(px(80, 12)[1], 100);
+    // Alarm shading behind the second half only.
+    EXPECT_EQ(px(20, 20)[1], 255);
+    EXPECT_NEAR(px(80, 40)[1], 128, 3);
+    EXPECT_EQ(px(80, 40)[0], 255);
+
+    std::vector<uint8_t> blank(pixels.size(), 0);
+    stroker.attach(blank.data(), w, h, w * 4);
+    EXPECT_FALSE(empty->paintPlot(stroker, style));
+    for (std::size_t i = 0; i < blank.size(); ++i) ASSERT_EQ(blank[i], 255) << i;
+
+    // A lane too short for a plot area draws nothing at all.
+    lane->setRect(LaneRect{0, 0, 100, 12}, 0);
+    EXPECT_EQ(lane->plotRect().height, 0);
+    LaneStroker none;
+    none.attach(nullptr, lane->plotRect().width, lane->plotRect().height, 0);
+    EXPECT_FALSE(lane->paintPlot(none, style));
 }
 
 }  // namespace
