@@ -11,13 +11,17 @@
 // - the limits of 360 million samples, against a bare min/max/sum loop
 //   (counter "rss_mb": the growth of the resident memory, goal 64 MB);
 // - 20 views plotting one 10^7-sample channel at once, against one view's
-//   time x 20 / processors.
+//   time x 20 / processors;
+// - the paint of 20 lanes x 3 traces at 1920 x 1080 with the points ready
+//   (background, alarm columns, three anti-aliased strokes per lane), against
+//   one 60 Hz frame; the goal is half a frame.
 //   build/bench/log_view_bench [--benchmark_filter=...] [--benchmark_repetitions=3]
-// CI runs the 10^5 and 10^7 rows (see bench/CMakeLists.txt); the 360-million
+// CI runs the 10^5 and 10^7 rows and the lane paint (see bench/CMakeLists.txt); the 360-million
 // rows write a 720 MB file under /tmp, removed at exit.
 #include "bench/BenchRatios.h"
 #include "framework/platform/CurrentProcess.h"
 #include "logdata/files/SampleBlock.h"
+#include "logdata/view/LaneStroke.h"
 #include "logdata/view/LimitsThread.h"
 #include "logdata/view/LogViewAsync.h"
 #include "logdata/view/TracePlot.h"
@@ -339,6 +343,34 @@ void BM_OneViewTimesTwentyPerCore(benchmark::State& state) {
         state.SetIterationTime(viewsPlot(1) * share);
 }
 
+// One frame's worth of lane painting from points a plot already made.
+void BM_LanePaint(benchmark::State& state) {
+    constexpr int32_t kWidth = 1920, kHeight = 1080, kLanes = 20, kTraces = 3;
+    constexpr int32_t kLaneHeight = kHeight / kLanes;
+    std::vector<uint8_t> frame(std::size_t(kWidth) * kHeight * 4, 0);
+    std::vector<std::vector<yev::TracePoint>> traces(kTraces);
+    for (int32_t t = 0; t < kTraces; ++t)
+        for (int32_t x = 0; x < kWidth; ++x)
+            traces[std::size_t(t)].emplace_back(
+                x, kLaneHeight * (0.5 + 0.45 * std::sin(x * (0.01 + 0.013 * t) + t)), false);
+    std::vector<yev::TracePoint> alarms;
+    for (int32_t x = 0; x < kWidth; x += 3) alarms.emplace_back(x, 0.0);
+    yev::LaneStroker stroker;
+    for (auto _ : state) {
+        for (int32_t lane = 0; lane < kLanes; ++lane) {
+            stroker.attach(frame.data() + std::size_t(lane) * kLaneHeight * kWidth * 4, kWidth, kLaneHeight,
+                           kWidth * 4);
+            stroker.fill(0xFFFFFFFFu, 255);
+            for (std::size_t i = 0; i < alarms.size(); i += 40)
+                stroker.fill(0xFF0000FFu, 127, alarms[i].column(), alarms[i].column() + 1);
+            for (int32_t t = 0; t < kTraces; ++t)
+                stroker.stroke(traces[std::size_t(t)], 0xFF2080E0u + uint32_t(t) * 0x3000u, 255, 1.0 + 0.5 * t);
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK_CAPTURE(BM_RawPlot, 100000, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BareColumns, 100000, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RawPlot, 10000000, 10000000)->Unit(benchmark::kMillisecond);
@@ -353,6 +385,7 @@ BENCHMARK(BM_Limits)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareLimits)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TwentyViews)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneViewTimesTwentyPerCore)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanePaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -371,7 +404,8 @@ int main(int argc, char** argv) {
          {"zoom to 1/1000 of 360M, request to points / raw in view", "BM_ZoomRequest", "BM_RawInView", 2.0},
          {"first partial of a 360M raw plot / 1 s", "BM_FirstPartial", "", 1.1, 1000.0},
          {"limits, 360M samples / bare min-max-sum", "BM_Limits", "BM_BareLimits", 2.0},
-         {"20 views, one 10^7 channel / one view x 20 / cores", "BM_TwentyViews", "BM_OneViewTimesTwentyPerCore", 1.5}});
+         {"20 views, one 10^7 channel / one view x 20 / cores", "BM_TwentyViews", "BM_OneViewTimesTwentyPerCore", 1.5},
+         {"paint 20 lanes x 3 traces, 1920x1080, points ready / one frame", "BM_LanePaint", "", 0.5, bench::kFrameMs}});
     wxEntryCleanup();
     return result;
 }

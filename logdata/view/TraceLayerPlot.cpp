@@ -125,6 +125,8 @@ bool TraceLayerPlot::extent(double& minimum, double& maximum) {
     collect();
     bool first = true;
     for (const TracePoint& p : m_current.points) {
+        // Gaps carry NaN; one at the front would stick to both ends.
+        if (std::isnan(p.value)) continue;
         if (first) {
             minimum = maximum = p.value;
             first = false;

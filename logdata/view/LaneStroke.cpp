@@ -1,0 +1,158 @@
+#include "logdata/view/LaneStroke.h"
+
+#include <agg_basics.h>
+#include <agg_ellipse.h>
+#include <agg_gamma_functions.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_outline_aa.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_outline_aa.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace yev {
+
+std::vector<SubpixelVertex> polylineVertices(const std::vector<TracePoint>& points, double lower, double upper) {
+    std::vector<SubpixelVertex> out;
+    out.reserve(points.size());
+    bool start = true;
+    for (const TracePoint& p : points) {
+        if (std::isnan(p.value)) {
+            start = true;
+            continue;
+        }
+        const double y = std::floor(std::clamp(p.value, lower, upper)) + 0.5;
+        const double x = double(p.column()) + 0.5;
+        out.push_back(SubpixelVertex{int32_t(std::lround(x * 256.0)), int32_t(std::lround(y * 256.0)), start});
+        start = false;
+    }
+    return out;
+}
+
+int32_t sampleMarkerAlpha(int64_t sampleCount, int32_t width, int32_t lineAlpha) {
+    // Taken unsigned, so an unknown count (-1) never qualifies.
+    const uint64_t s = uint64_t(sampleCount);
+    const double quarter = width / 4.0;
+    const double sixth = width / 6.0;
+    if (s == 0 || double(s) > quarter) return -1;
+    const int32_t full = lineAlpha * 2 / 3;
+    if (double(s) <= sixth) return full;
+    return int32_t((quarter - double(s)) * full / (quarter - sixth));
+}
+
+std::vector<int32_t> axisColumns(const std::vector<const LogTraceInfoConfig*>& traces) {
+    std::vector<int32_t> fixed;
+    for (const LogTraceInfoConfig* t : traces)
+        if (t && t->drawAxis && t->axisColumn >= 0) fixed.push_back(t->axisColumn);
+    std::sort(fixed.begin(), fixed.end());
+    std::vector<int32_t> out;
+    out.reserve(traces.size());
+    int32_t candidate = 0;
+    for (const LogTraceInfoConfig* t : traces) {
+        if (!t || !(t->drawAxis || t->drawHLines)) {
+            out.push_back(-1);
+            continue;
+        }
+        if (t->axisColumn >= 0) {
+            out.push_back(t->axisColumn);
+            continue;
+        }
+        while (std::binary_search(fixed.begin(), fixed.end(), candidate)) ++candidate;
+        out.push_back(candidate++);
+    }
+    return out;
+}
+
+namespace {
+
+using PixelFormat = agg::pixfmt_rgba32;
+using BaseRenderer = agg::renderer_base<PixelFormat>;
+using OutlineRenderer = agg::renderer_outline_aa<BaseRenderer>;
+using OutlineRasterizer = agg::rasterizer_outline_aa<OutlineRenderer>;
+
+agg::rgba8 aggColour(uint32_t packed, uint8_t alpha) {
+    return agg::rgba8(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF, alpha);
+}
+
+}  // namespace
+
+struct LaneStroker::Agg {
+    agg::rendering_buffer buffer;
+    PixelFormat pixels{buffer};
+    BaseRenderer base{pixels};
+    // Identity gamma over the profile's 256 entries.
+    agg::line_profile_aa profile{1.0, agg::gamma_none()};
+    OutlineRenderer outline{base, profile};
+    OutlineRasterizer rasterizer{outline};
+    agg::rasterizer_scanline_aa<> scanlines;
+    agg::scanline_u8 scanline;
+};
+
+LaneStroker::LaneStroker() : m_agg(std::make_unique<Agg>()) {
+    m_agg->rasterizer.line_join(agg::outline_round_join);
+    m_agg->rasterizer.round_cap(false);
+}
+
+LaneStroker::~LaneStroker() = default;
+
+void LaneStroker::attach(uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
+    if (!pixels || width <= 0 || height <= 0) {
+        m_width = m_height = 0;
+        m_agg->buffer.attach(nullptr, 0, 0, 0);
+    } else {
+        m_width = width;
+        m_height = height;
+        m_agg->buffer.attach(pixels, unsigned(width), unsigned(height), stride);
+    }
+    m_agg->pixels.attach(m_agg->buffer);
+    m_agg->base.attach(m_agg->pixels);
+    m_agg->base.reset_clipping(true);
+}
+
+void LaneStroker::stroke(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha, double lineWidth) {
+    if (m_width <= 0 || m_height <= 0) return;
+    m_lastMiter = miterJoins(lineWidth);
+    m_agg->rasterizer.line_join(m_lastMiter ? agg::outline_miter_join : agg::outline_no_join);
+    m_agg->profile.width(lineWidth);
+    m_agg->outline.profile(m_agg->profile);
+    m_agg->outline.color(aggColour(colour, alpha));
+    OutlineRasterizer& ras = m_agg->rasterizer;
+    bool open = false;
+    for (const SubpixelVertex& v : polylineVertices(points, -100.0, double(m_height) + 100.0)) {
+        if (v.move) {
+            if (open) ras.render(false);
+            ras.move_to(v.x, v.y);
+            open = true;
+        } else {
+            ras.line_to(v.x, v.y);
+        }
+    }
+    if (open) ras.render(false);
+}
+
+void LaneStroker::sampleMarkers(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha) {
+    if (m_width <= 0 || m_height <= 0) return;
+    const agg::rgba8 c = aggColour(colour, alpha);
+    for (const TracePoint& p : points) {
+        if (!p.isSingleSample() || std::isnan(p.value) || p.value < 0.0 || p.value > double(m_height)) continue;
+        m_agg->scanlines.reset();
+        agg::ellipse dot(double(p.column()) + 0.5, p.value, 3.0, 3.0, 6);
+        m_agg->scanlines.add_path(dot);
+        agg::render_scanlines_aa_solid(m_agg->scanlines, m_agg->scanline, m_agg->base, c);
+    }
+}
+
+void LaneStroker::fill(uint32_t colour, uint8_t alpha, int32_t x0, int32_t x1) {
+    if (m_width <= 0 || m_height <= 0) return;
+    if (x1 < 0 || x1 > m_width) x1 = m_width;
+    x0 = std::max(x0, 0);
+    if (x0 >= x1) return;
+    m_agg->base.blend_bar(x0, 0, x1 - 1, m_height - 1, aggColour(colour, alpha), agg::cover_full);
+}
+
+}  // namespace yev

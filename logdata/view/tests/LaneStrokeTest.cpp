@@ -1,0 +1,103 @@
+#include "logdata/view/LaneStroke.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace yev {
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(LaneStrokeTest, PointsBecomeSubpixelPolylines) {
+    const std::vector<TracePoint> points = {{0, kNaN}, {1, kNaN}, {2, 10.2},  {3, 500.0}, {4, kNaN},
+                                            {5, -300}, {6, 7.9},  {-2, 1.0}};
+    const std::vector<SubpixelVertex> v = polylineVertices(points, -100, 200);
+    const std::vector<SubpixelVertex> want = {
+        {640, 2688, true},      // the first number starts the line: (2.5, 10.5)
+        {896, 51328, false},    // clamped to 200.5
+        {1408, -25472, true},   // after the gap a new line, clamped to -99.5
+        {1664, 1920, false},    // 7.9 -> 7.5
+        {-384, 384, false},     // a negative column stays signed: -1.5
+    };
+    EXPECT_EQ(v, want);
+    EXPECT_TRUE(polylineVertices({{0, kNaN}}, 0, 1).empty());
+}
+
+TEST(LaneStrokeTest, SampleMarkersFadeBetweenASixthAndAQuarterOfTheWidth) {
+    struct Case {
+        int64_t samples;
+        int32_t width, lineAlpha, want;
+    };
+    for (const Case& c : {Case{100, 600, 255, 170}, Case{50, 600, 255, 170}, Case{150, 600, 255, 0},
+                          Case{125, 600, 255, 85}, Case{151, 600, 255, -1}, Case{0, 600, 255, -1},
+                          Case{-1, 600, 255, -1}, Case{100, 600, 90, 60}})
+        EXPECT_EQ(sampleMarkerAlpha(c.samples, c.width, c.lineAlpha), c.want) << c.samples << " " << c.lineAlpha;
+}
+
+TEST(LaneStrokeTest, AutomaticAxesTakeTheColumnsNoTraceFixed) {
+    LogTraceInfoConfig fixed0, fixed2, autoA, autoB, hidden, linesOnly;
+    fixed0.axisColumn = 0;
+    fixed2.axisColumn = 2;
+    hidden.drawAxis = hidden.drawHLines = false;
+    linesOnly.drawAxis = false;
+    EXPECT_EQ(axisColumns({&autoA, &fixed0, &hidden, &autoB, &fixed2}), (std::vector<int32_t>{1, 0, -1, 3, 2}));
+    // A column fixed by a trace without its own axis is free for others.
+    LogTraceInfoConfig fixedNoAxis = fixed0;
+    fixedNoAxis.drawAxis = false;
+    EXPECT_EQ(axisColumns({&fixedNoAxis, &autoA}), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(axisColumns({&linesOnly, &autoA}), (std::vector<int32_t>{0, 1}));
+}
+
+struct Canvas {
+    Canvas(int32_t w, int32_t h) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h) * 4, 255) {
+        stroker.attach(pixels.data(), w, h, w * 4);
+    }
+    const uint8_t* at(int32_t x, int32_t y) const { return &pixels[(std::size_t(y) * std::size_t(width) + x) * 4]; }
+    bool white(int32_t x, int32_t y) const { return at(x, y)[0] == 255 && at(x, y)[1] == 255 && at(x, y)[2] == 255; }
+    int32_t width, height;
+    std::vector<uint8_t> pixels;
+    LaneStroker stroker;
+};
+
+TEST(LaneStrokeTest, StrokesLeaveGapsAndDrawMarkersInTheTraceColour) {
+    Canvas c(60, 40);
+    std::vector<TracePoint> points;
+    for (int32_t x = 0; x < 60; ++x) points.emplace_back(x, (x >= 20 && x < 30) ? kNaN : 10.0);
+    const uint32_t red = 0x000000FFu;
+    c.stroker.stroke(points, red, 255, 1.0);
+    EXPECT_FALSE(c.stroker.lastStrokeMitered());
+    EXPECT_EQ(c.at(10, 10)[0], 255);
+    EXPECT_LT(c.at(10, 10)[1], 80) << "the line's row is red";
+    EXPECT_TRUE(c.white(25, 10)) << "no line across the gap";
+    EXPECT_TRUE(c.white(10, 20));
+
+    // Far outside the lane: drawn clamped, not lost, and nothing crashes.
+    c.stroker.stroke({{0, -1e12}, {59, 1e12}}, red, 255, 1.5);
+    EXPECT_TRUE(c.stroker.lastStrokeMitered());
+
+    Canvas m(40, 40);
+    const uint32_t blue = 0x00FF0000u;
+    m.stroker.sampleMarkers({{20, 20.0, true}, {10, 20.0, false}, {30, 50.0, true}}, blue, 170);
+    EXPECT_LT(m.at(20, 20)[0], 200);
+    EXPECT_GT(m.at(20, 20)[2], 200);
+    EXPECT_TRUE(m.white(10, 20)) << "only single-sample points get markers";
+    EXPECT_TRUE(m.white(30, 38));
+
+    Canvas f(10, 4);
+    f.stroker.fill(0x000000FFu, 128, 2, 5);
+    EXPECT_TRUE(f.white(1, 0));
+    EXPECT_NEAR(f.at(3, 3)[1], 127, 2);
+    EXPECT_TRUE(f.white(5, 3));
+
+    // Nothing to draw into: every call is a no-op.
+    LaneStroker empty;
+    empty.attach(nullptr, 0, 0, 0);
+    empty.stroke(points, red, 255, 1.0);
+    empty.fill(red, 255);
+}
+
+}  // namespace
+}  // namespace yev
