@@ -48,8 +48,10 @@ bool LogViewRange::syncRange() {
 
 bool LogViewRange::setViewRange(const RangeVariant& range) {
     if (!usable(range)) return false;
-    if (trackGlobalViewRange) {
-        if (m_host.hasContext() && range.kind() == modeIndex(plotMode)) m_host.setContextViewRange(range);
+    // Without a context there is no shared range to follow: the own range
+    // is what globalRange shows then.
+    if (trackGlobalViewRange && m_host.hasContext()) {
+        if (range.kind() == modeIndex(plotMode)) m_host.setContextViewRange(range);
     } else {
         m_host.setOwnRange(range, mainLayer);
     }

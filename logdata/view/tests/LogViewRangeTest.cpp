@@ -350,6 +350,13 @@ TEST(LogViewRangeTest, TrackingTheGlobalRangeGoesThroughTheContext) {
     EXPECT_TRUE(f.view.setViewRange(ns(400, 500)));
     EXPECT_EQ(f.host.own, RangeVariant(ns(400, 500)));
     EXPECT_EQ(f.host.contextRange, RangeVariant(ns(200, 300)));
+
+    // Tracking with no context to track follows the own range.
+    f.view.trackGlobalViewRange = true;
+    f.host.context = false;
+    EXPECT_TRUE(f.view.setViewRange(ns(600, 700)));
+    EXPECT_EQ(f.host.own, RangeVariant(ns(600, 700)));
+    EXPECT_EQ(f.host.contextRangeSets, 1);
 }
 
 TEST(LogViewRangeTest, BaseAndLapsFollowTheMainLayer) {
