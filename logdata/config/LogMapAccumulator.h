@@ -68,6 +68,8 @@ public:
         m_end = end;
     }
     void reset();
+    // Puts the value reader on t, for a pass over samples without cells.
+    void seekValue(TimeValue t) { m_value.seek(t); }
     bool nextSample(LogMapSample& sample);
     // Throws vorn::Exception with the first failing check.
     void initialise();

@@ -1,12 +1,7 @@
 #include "logdata/config/LogMapAccumulator.h"
 
 #include "framework/core/Exception.h"
-#include "framework/testsupport/ConsoleApp.h"
-#include "framework/testsupport/EventLoopSupport.h"
-#include "framework/testsupport/TempFolder.h"
-#include "logdata/config/tests/ConfigLogSource.h"
-#include "logdata/files/LogFile.h"
-#include "logdata/files/LogFormatRegistry.h"
+#include "logdata/config/tests/MapLogFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,60 +11,7 @@
 namespace yev {
 namespace {
 
-using vorn::testing_support::runLoopUntil;
-using vorn::testing_support::TempFolder;
-
-constexpr int kCode = 83;
-constexpr int64_t kSecond = 1000000000;
-
-struct Channel {
-    const char* name;
-    std::vector<double> values;  // one a second from 0 s
-};
-
-std::vector<Channel>& logChannels() {
-    static std::vector<Channel> channels;
-    return channels;
-}
-
-class MapLog : public configtest::ConfigLog {
-public:
-    MapLog(LogDataSourceHost* host, configtest::Kinds& kinds) : ConfigLog(host, kinds) {
-        size_t longest = 0;
-        for (const Channel& c : logChannels()) {
-            std::vector<int64_t> times;
-            for (size_t i = 0; i < c.values.size(); ++i) times.push_back(int64_t(i) * kSecond);
-            records.push_back({configtest::doubleChannel(vorn::String(c.name), c.values.size()), times, c.values});
-            longest = std::max(longest, c.values.size());
-        }
-        logDuration = TimeValue(int64_t(longest) * kSecond);
-    }
-};
-
-struct LogMapAccumulatorTest : ::testing::Test {
-    TempFolder folder{"calvix-logmap"};
-    configtest::Kinds factory;
-    vorn::RCPtr<LogFile> file;
-
-    void open(std::vector<Channel> channels) {
-        logChannels() = std::move(channels);
-        registerLogDataSource(kCode, [this](LogDataSourceHost* host) -> LogDataSourcePtr {
-            return LogDataSourcePtr(new MapLog(host, factory));
-        });
-        setLogTypeDetector([](const vorn::String&) { return kCode; });
-        folder.put("map.log", "log");
-        file = vorn::RCPtr<LogFile>(new LogFile(vorn::RefCountedGuardedPtr<LogFile>()));
-        file->setFileName(vorn::String::FromUTF8(folder.file("map.log").c_str()));
-        file->open();
-        ASSERT_TRUE(runLoopUntil([this] { return file->isOpen(); }));
-        file->setActive(true);
-    }
-    void TearDown() override {
-        if (file) file->close();
-        registerLogDataSource(kCode, {});
-        setLogTypeDetector({});
-    }
-};
+using LogMapAccumulatorTest = configtest::MapLogTest;
 
 LogMapBuilderOptions xyValue() {
     LogMapBuilderOptions o;
