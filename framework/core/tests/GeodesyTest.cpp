@@ -41,6 +41,28 @@ TEST(GeodesyTest, DistancesOnTheSphereWithAltitude) {
     EXPECT_NEAR(distance(GeoPoint{0, 0, 0}, GeoPoint{kPi, 0, 0}), kPi * kEarthRadius, 1e-3);
 }
 
+TEST(GeodesyTest, DistanceAndBearingAgreeWithGeodesicsOnTheSameSphere) {
+    // Geodesics on a sphere of radius kEarthRadius (flattening 0), computed
+    // with GeographicLib: latitude and longitude of both ends in degrees,
+    // distance in metres, initial azimuth in radians.
+    struct Case {
+        double lat1, lon1, lat2, lon2, metres, azimuth;
+    };
+    const Case cases[] = {
+        {52.0, -1.0, 52.01, -0.98, 1763.7192151256672, 0.88850769390612738},
+        {0.0, 0.0, 0.0, 90.0, 10007656.495345816, 1.5707963267948966},
+        {-33.9, 18.4, 51.5, -0.1, 9666653.9279885292, -0.19912333628377779},
+        {10, 179.9, 10.1, -179.8, 34678.096582615384, 1.2439219705249216},
+        {45, 7, 45.001, 7.001, 136.18655903812535, 0.61546942415176942},
+    };
+    for (const Case& c : cases) {
+        const GeoPoint p{c.lon1 * kDegree, c.lat1 * kDegree, 0};
+        const GeoPoint q{c.lon2 * kDegree, c.lat2 * kDegree, 0};
+        EXPECT_NEAR(distance(p, q), c.metres, c.metres * 1e-9) << c.lat1 << " " << c.lon1;
+        EXPECT_NEAR(initialBearing(p, q), c.azimuth, std::fabs(c.azimuth) * 1e-9) << c.lat1 << " " << c.lon1;
+    }
+}
+
 TEST(GeodesyTest, MercatorPointsAndNaN) {
     const MercatorPoint p = mercatorPoint(0.5, -0.25, 12);
     EXPECT_DOUBLE_EQ(p.x, kEarthRadius * -0.25);

@@ -8,6 +8,7 @@
 //
 // GUI thread only.
 
+#include "ecu/session/LogMapBuilderOptions.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 
@@ -21,27 +22,6 @@ namespace vorncom {
 class ICalibration;
 class LogMap;
 }  // namespace vorncom
-
-namespace yev {
-
-struct LogMapBuilderFilter {
-    vorn::String channel;
-    double minimum = 0.0;
-    double maximum = 0.0;
-    double hold = 0.0;
-    bool operator==(const LogMapBuilderFilter&) const = default;
-};
-
-struct LogMapBuilderOptions {
-    vorn::String xChannel, yChannel, valueChannel;
-    double valueLatency = 0.0;
-    double valueMinimum = 0.0, valueMaximum = 0.0;
-    int windowSize = 0;
-    LogMapBuilderFilter filters[4];
-    bool operator==(const LogMapBuilderOptions&) const = default;
-};
-
-}  // namespace yev
 
 // The loaded log as the steps need it.
 class ILogMapBuilderLog {

@@ -1,0 +1,108 @@
+#pragma once
+// Turns a log into map values: each sample of the value channel lands at the
+// operating point of the X and Y channels, and every map cell becomes the
+// time-weighted mean of the samples around it (bilinear shares, weights in
+// milliseconds of data, optionally a sliding window). Samples are rejected by
+// the value range, a negative latency-corrected time, and up to four filter
+// channels with a hold time after their last out-of-range reading.
+//
+// A plain object for one thread.
+
+#include "ecu/session/LogMapBuilderOptions.h"
+#include "framework/core/String.h"
+#include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/LogChannel.h"
+#include "logdata/files/TimeValue.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace yev {
+
+class LogFile;
+
+// One axis of sites, rising or falling.
+class SiteAxis {
+public:
+    struct Lookup {
+        double lowerSite = 0.0, upperSite = 0.0;
+        double fraction = 0.0;
+        size_t lowerIndex = 0, upperIndex = 0;
+    };
+
+    void setSites(std::vector<double> sites);
+    const std::vector<double>& sites() const { return m_sites; }
+    size_t count() const { return m_sites.size(); }
+    double first() const { return m_first; }
+    double last() const { return m_last; }
+    bool rising() const { return m_rising; }
+    bool falling() const { return m_falling; }
+    bool isMonotonic() const { return !(m_rising && m_falling); }
+    // Leaves `out` alone on an axis whose sites are all equal.
+    void lookup(double a, Lookup& out) const;
+
+private:
+    std::vector<double> m_sites;
+    double m_first = 0.0, m_last = 0.0;
+    bool m_rising = false, m_falling = false;
+};
+
+struct LogMapSample {
+    double x = 0.0, y = 0.0, value = 0.0;
+    bool rejected = false;
+    TimeValue time;  // corrected by the latency
+};
+
+class LogMapAccumulator {
+public:
+    using ChannelLookup = std::function<LogChannelPtr(const vorn::String&)>;
+
+    void configure(const LogMapBuilderOptions& options, const ChannelLookup& find);
+    void configure(const LogMapBuilderOptions& options, const LogFile& file);
+    void setSites(std::vector<double> xSites, std::vector<double> ySites);
+    void setTimeRange(TimeValue start, TimeValue end) {
+        m_start = start;
+        m_end = end;
+    }
+    void reset();
+    // Puts the value reader on t, for a pass over samples without cells.
+    void seekValue(TimeValue t) { m_value.seek(t); }
+    bool nextSample(LogMapSample& sample);
+    // Throws vorn::Exception with the first failing check.
+    void initialise();
+    void process(uint64_t count);
+    void processAll();
+
+    const std::vector<double>& cellMeans() const { return m_means; }
+    // Milliseconds of data per cell.
+    const std::vector<double>& cellWeights() const { return m_weights; }
+    size_t filterCount() const;
+
+private:
+    struct FilterSlot {
+        ChannelSampleReader reader;
+        bool used = false;
+        double minimum = 0.0, maximum = 0.0, hold = 0.0;
+        double lastOutOfRange = 0.0;  // ms
+        bool outOfRangeSeen = false;
+        bool checked = false;
+    };
+
+    bool accumulateOne();
+
+    SiteAxis m_xAxis, m_yAxis;
+    ChannelSampleReader m_x, m_y, m_value;
+    std::array<FilterSlot, 4> m_filters;
+    TimeValue m_latency;
+    double m_windowSize = 0.0;
+    double m_valueMinimum = 0.0, m_valueMaximum = 0.0;
+    TimeValue m_start{0};
+    TimeValue m_end{std::numeric_limits<int64_t>::max()};
+    double m_xFirst = 0.0, m_xLast = 0.0, m_yFirst = 0.0, m_yLast = 0.0;
+    std::vector<double> m_means, m_weights;
+};
+
+}  // namespace yev

@@ -1,0 +1,317 @@
+#include "logdata/config/Track.h"
+
+#include "framework/core/Geodesy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace yev {
+
+namespace {
+
+using Channel = TrackSource::Channel;
+
+constexpr double kGravity = 9.81;
+
+double fraction(TimeValue t, const TrackTimeRange& range) {
+    const double span = double(range.end.count - range.start.count);
+    if (span <= 0) return 1.0;
+    return std::clamp(double(t.count - range.start.count) / span, 0.0, 1.0);
+}
+
+// A fix the projection can take: every value a number and the latitude short
+// of a pole, where the Mercator y runs off to infinity.
+bool isUsableFix(const GpsFix& fix) {
+    if (!std::isfinite(fix.longitude) || !std::isfinite(fix.latitude) || !std::isfinite(fix.altitude) ||
+        !std::isfinite(fix.distance))
+        return false;
+    return std::fabs(fix.latitude) < std::numbers::pi / 2;
+}
+
+void gatherBounds(Track& track) {
+    track.minX = track.minY = track.minZ = 0.0;
+    track.maxX = track.maxY = track.maxZ = 0.0;
+    for (const Track::Point& p : track.points) {
+        track.minX = std::min(track.minX, p.x);
+        track.minY = std::min(track.minY, p.y);
+        track.minZ = std::min(track.minZ, p.z);
+        track.maxX = std::max(track.maxX, p.x);
+        track.maxY = std::max(track.maxY, p.y);
+        track.maxZ = std::max(track.maxZ, p.z);
+    }
+}
+
+// A track without height (a straight east-west line, a single point) keeps
+// the initial ratio rather than dividing by zero.
+void setAspectRatio(Track& track) {
+    const double height = track.maxY - track.minY;
+    const double width = track.maxX - track.minX;
+    track.aspectRatio = height > 0 && std::isfinite(width / height) ? width / height : 1.0;
+}
+
+}  // namespace
+
+void thinTrack(std::vector<Track::Point>& points, double thinningDistance, double thinningAngleDegrees) {
+    if (points.empty()) return;
+    const double length = std::fabs(points.back().distance - points.front().distance);
+    const double tolerance = std::max(0.0, std::min(thinningDistance, length / 1000.0));
+    const double angle = thinningAngleDegrees * std::numbers::pi / 180.0;
+
+    std::vector<Track::Point> kept;
+    kept.push_back(points.front());
+    size_t f = 0;
+    size_t r = 1;
+    for (size_t p = 2; p < points.size(); ++p) {
+        const Track::Point& pf = points[f];
+        const Track::Point& pr = points[r];
+        bool keep = false;
+        if (std::fabs(pr.heading - pf.heading) > angle) {
+            keep = true;
+        } else {
+            const double ux = pr.x - pf.x, uy = pr.y - pf.y, uz = pr.z - pf.z;
+            const double wx = points[p].x - pf.x, wy = points[p].y - pf.y, wz = points[p].z - pf.z;
+            const double u = std::sqrt(ux * ux + uy * uy + uz * uz);
+            const double w = std::sqrt(wx * wx + wy * wy + wz * wz);
+            if (u != 0 && w != 0) {
+                const double s = w / u;
+                const double dx = wx - s * ux, dy = wy - s * uy, dz = wz - s * uz;
+                keep = dx * dx + dy * dy + dz * dz > tolerance * tolerance;
+            }
+        }
+        if (keep) {
+            kept.push_back(pr);
+            f = r;
+            r = p;
+        }
+    }
+    kept.push_back(points.back());
+    points = std::move(kept);
+}
+
+vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const TrackBuildControl& control,
+                           Track& track) {
+    if (!params) return "Invalid Track Params Pointer";
+    if (params->latitudeChannel.empty()) return "Invalid Latitude Channel";
+    if (params->longitudeChannel.empty()) return "Invalid Longitude Channel";
+    const bool altitude = params->usesAltitude();
+    if (altitude && params->altitudeChannel.empty()) return "Invalid Altitude Channel";
+    if (source.hasChannel(Channel::Distance) && !source.hasData(Channel::Distance))
+        return "Distance Channel has no data";
+    if (!source.hasData(Channel::Latitude)) return "Latitude Channel has no data";
+    if (!source.hasData(Channel::Longitude)) return "Longitude Channel has no data";
+    const TrackTimeRange range = params->timeRange;
+    if (range.isEmpty()) return "Empty time range";
+    if (altitude && !source.hasData(Channel::Altitude)) return "Altitude Channel has no data";
+    if (!source.gpsUnitsConvertible(altitude))
+        return altitude ? "Altitude base units not defined." : "Latitude / longitude base units not defined.";
+
+    track.points.clear();
+    vorn::MercatorPoint origin;
+    double startDistance = 0.0;
+    size_t samples = 0;
+    bool cancelled = false;
+    source.forEachFix(range.start, range.end, [&](const GpsFix& fix) {
+        if (fix.time > range.end) return false;
+        if (isUsableFix(fix)) {
+            const vorn::MercatorPoint m = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude);
+            Track::Point point;
+            point.time = fix.time;
+            point.longitude = fix.longitude;
+            point.latitude = fix.latitude;
+            point.altitude = fix.altitude;
+            if (samples == 0) {
+                origin = m;
+                startDistance = fix.distance;
+                track.points.push_back(point);
+            } else {
+                Track::Point& previous = track.points.back();
+                const bool repeated = samples >= 2 && previous.longitude == fix.longitude &&
+                                      previous.latitude == fix.latitude && previous.altitude == fix.altitude;
+                if (!repeated) {
+                    const vorn::GeoPoint from{previous.longitude, previous.latitude, previous.altitude};
+                    const vorn::GeoPoint to{fix.longitude, fix.latitude, fix.altitude};
+                    const double bearing = vorn::initialBearing(from, to);
+                    previous.heading = bearing;
+                    point.heading = bearing;
+                    point.distance = fix.distance != 0 ? fix.distance - startDistance
+                                                       : previous.distance + vorn::distance(from, to);
+                    point.x = m.x - origin.x;
+                    point.y = m.y - origin.y;
+                    point.z = m.z - origin.z;
+                    track.points.push_back(point);
+                }
+            }
+            ++samples;
+        }
+        control.report(fraction(fix.time, range));
+        if (control.isCancelled()) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    if (cancelled) return kTrackUserCancelled;
+    // Every fix unusable (not numbers, or at a pole): nothing to draw.
+    if (track.points.empty()) return "Latitude Channel has no data";
+
+    thinTrack(track.points, params->thinningDistance, params->thinningAngle);
+    gatherBounds(track);
+    setAspectRatio(track);
+    return {};
+}
+
+vorn::String buildDeadReckonedTrack(const TrackParams* params, TrackSource& source,
+                                    const TrackBuildControl& control, Track& track) {
+    if (!params) return "Invalid Track Params Pointer";
+    const bool lateralG = params->useLateralG;
+    if (!source.hasChannel(Channel::Distance)) return "Invalid Distance Channel";
+    if (!source.hasData(Channel::Distance)) return "Distance Channel has no data";
+    if (lateralG && params->speedChannel.empty()) return "Invalid Speed Channel";
+    if (params->headingRateChannel.empty() || !source.hasChannel(Channel::HeadingRate))
+        return lateralG ? "Invalid G Sensor Channel" : "Invalid Yaw Sensor Channel";
+    if (lateralG && !source.hasChannel(Channel::Speed)) return "Invalid Speed Channel";
+    if (!source.hasData(Channel::HeadingRate)) return lateralG ? "G Channel has no data" : "Yaw Channel has no data";
+    if (lateralG && !source.hasData(Channel::Speed)) return "Speed Channel has no data";
+    const TrackTimeRange range = params->timeRange;
+    if (range.isEmpty()) return "Empty time range";
+
+    const bool closed = params->trackType == TrackParams::kClosedLap;
+    const double phases = closed ? 3.0 : 2.0;
+    bool cancelled = false;
+
+    double bias = 0.0;
+    if (params->trackType == TrackParams::kOpenPath && params->removeSensorBias) {
+        double count = 0;
+        source.forEachHeadingRate(range.start, range.end, [&](TimeValue t, double g) {
+            if (t > range.end) return false;
+            if (std::isfinite(g)) {
+                ++count;
+                bias += (g - bias) / count;
+            }
+            if (control.isCancelled()) {
+                cancelled = true;
+                return false;
+            }
+            return true;
+        });
+        if (cancelled) return kTrackUserCancelled;
+    }
+
+    track.points.clear();
+    const double d0 = source.distanceAt(range.start);
+    double theta = 0.0;
+    double previousRate = 0.0;
+    TimeValue previousTime;
+    bool first = true;
+    source.forEachHeadingRate(range.start, range.end, [&](TimeValue t, double g) {
+        if (t > range.end) return false;
+        const double c = g + params->sensorOffset - bias;
+        double rate = 0.0;
+        if (lateralG) {
+            // The speed reader already gives m/s; a car at speed v turning
+            // under lateral acceleration a yaws at a / v.
+            const double v = source.speedAt(t);
+            rate = v != 0 && std::isfinite(v) ? kGravity * c / v : 0.0;
+        } else {
+            rate = c * std::numbers::pi / 180.0;
+        }
+        if (params->invertHeadingRate) rate = -rate;
+        if (std::isfinite(rate)) {
+            if (first) {
+                Track::Point point;
+                point.time = t;
+                track.points.push_back(point);
+                previousTime = t;
+                previousRate = rate;
+                first = false;
+            } else if (t > previousTime) {
+                theta += double((t - previousTime).count) * 1e-9 * (rate + previousRate) * 0.5;
+                Track::Point point;
+                point.distance = source.distanceAt(t) - d0;
+                point.heading = theta;
+                point.time = source.distanceSampleTime(t);
+                track.points.push_back(point);
+                previousTime = t;
+                previousRate = rate;
+            }
+        }
+        control.report(fraction(t, range) / phases);
+        if (control.isCancelled()) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    if (cancelled) return kTrackUserCancelled;
+    if (track.points.empty()) return lateralG ? "G Channel has no data" : "Yaw Channel has no data";
+
+    double scale = 0.0;
+    if (closed) {
+        // A lap that never turns (a speed channel of zeros, a flat yaw
+        // sensor) cannot be rescaled to a full turn.
+        if (!(std::fabs(theta) > 0) || !std::isfinite(theta))
+            return lateralG ? "Speed Channel has no data" : "Yaw Channel has no data";
+        scale = 2.0 * std::numbers::pi / std::fabs(theta);
+    } else if (params->trackType == TrackParams::kOpenPath) {
+        scale = params->headingScale;
+    } else {
+        return "Internal Error: Invalid Track Type";
+    }
+
+    const size_t n = track.points.size();
+    double previousHeading = params->initialHeading;
+    double previousDistance = 0.0;
+    double x = 0.0, y = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        Track::Point& point = track.points[i];
+        point.heading = scale * point.heading + params->initialHeading;
+        const double s = point.distance - previousDistance;
+        previousDistance = point.distance;
+        if (std::isfinite(s)) {
+            x += std::sin(previousHeading) * s;
+            y += std::cos(previousHeading) * s;
+        }
+        point.x = x;
+        point.y = y;
+        point.z = 0.0;
+        previousHeading = point.heading;
+        control.report((1.0 + double(i + 1) / double(n)) / phases);
+        if (control.isCancelled()) return "User cancelled";
+    }
+
+    if (closed && n > 1) {
+        const double ex = track.points.back().x - track.points.front().x;
+        const double ey = track.points.back().y - track.points.front().y;
+        for (size_t i = 0; i < n; ++i) {
+            Track::Point& point = track.points[i];
+            point.x -= double(i) * ex / double(n - 1);
+            point.y -= double(i) * ey / double(n - 1);
+            control.report((2.0 + double(i + 1) / double(n)) / phases);
+            if (control.isCancelled()) return "User cancelled";
+        }
+    }
+    gatherBounds(track);
+    setAspectRatio(track);
+    const double minX = track.minX, minY = track.minY, minZ = track.minZ;
+    const double maxX = track.maxX, maxY = track.maxY, maxZ = track.maxZ;
+    thinTrack(track.points, params->thinningDistance, params->thinningAngle);
+    // The bounds stay those of the full line, before thinning.
+    track.minX = minX, track.minY = minY, track.minZ = minZ;
+    track.maxX = maxX, track.maxY = maxY, track.maxZ = maxZ;
+    return {};
+}
+
+bool buildTrack(TrackSource& source, const TrackBuildControl& control, Track& track) {
+    const vorn::String message = track.params.useGps ? buildGpsTrack(&track.params, source, control, track)
+                                                     : buildDeadReckonedTrack(&track.params, source, control, track);
+    if (message == kTrackUserCancelled || message == "User cancelled") {
+        track.points.clear();
+        return false;
+    }
+    track.error = message;
+    if (!message.empty()) track.points.clear();
+    return true;
+}
+
+}  // namespace yev

@@ -1,0 +1,80 @@
+#pragma once
+// The window-free half of the XY plot: samples (x, y, a value z, a time) are
+// drawn as anti-aliased markers into a plain RGBA image, coloured from a
+// table of 256 colours by z, or counted per pixel and coloured by density.
+// Beside the image a time map keeps, per pixel, the time of the first sample
+// drawn there, so that a click on the plot finds the sample's time.
+
+#include "logdata/files/TimeValue.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace yev {
+
+struct XYPlotSample {
+    double x = 0.0, y = 0.0, z = 0.0;
+    TimeValue time;
+    bool rejected = false;
+};
+
+struct XYRenderSettings {
+    static constexpr int32_t kCircle = 0;
+    static constexpr int32_t kSquare = 2;
+
+    int32_t width = 0, height = 0;
+    int32_t markerShape = kSquare;
+    int32_t markerOption = 1;
+    double markerSize = 3.0;
+    double xMinimum = 0.0, xMaximum = 1.0;
+    double yMinimum = 0.0, yMaximum = 1.0;
+    double zMinimum = 0.0, zMaximum = 1.0;
+    // 32-bit RGBA, red in the low byte.
+    std::array<uint32_t, 256> colours{};
+    bool density = true;
+};
+
+struct XYImage {
+    static constexpr int64_t kNoTime = -1;
+
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // row by row from the top, red in the low byte
+    std::vector<TimeValue> times;  // kNoTime where nothing was drawn
+
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    uint32_t pixel(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    TimeValue timeOf(int32_t x, int32_t y) const { return times[size_t(y) * size_t(width) + size_t(x)]; }
+    // The time at the point clamped into the image, else that of the nearest
+    // pixel with a time (the first of equal distances row by row); kNoTime
+    // when no pixel has one.
+    TimeValue timeAt(int32_t x, int32_t y) const;
+};
+
+struct XYRenderControl {
+    // Asked after every sample: a newer request ends the pass at once.
+    std::function<bool()> aborted;
+    // Whether the viewer asked for the image while the pass runs.
+    std::function<bool()> wantsImage;
+    // Hands out the image so far, at most every `publishPeriodMs`.
+    std::function<void(const XYImage&)> publish;
+    std::function<void()> sampleDone;
+    int64_t publishPeriodMs = 2000;
+};
+
+// The pixel of a value on an axis of `pixels` pixels: the nearest, so that a
+// value on a pixel's centre lands on it. Rows run down, so y is flipped.
+double xyPixelX(const XYRenderSettings& s, double x);
+double xyPixelY(const XYRenderSettings& s, double y);
+int32_t xyPixelIndex(double p);
+// The table entry for z on the Z range, clamped to 0..255.
+int32_t xyColourIndex(const XYRenderSettings& s, double z);
+
+// Draws every sample `next` hands out (false at the end) into `image`.
+// Answers false when the pass was aborted; the image then holds what was
+// drawn so far.
+bool renderXYPlot(const XYRenderSettings& settings, const std::function<bool(XYPlotSample&)>& next,
+                  const XYRenderControl& control, XYImage& image);
+
+}  // namespace yev

@@ -1,0 +1,136 @@
+#include "logdata/config/XYPlotRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace yev;
+
+namespace {
+
+// 11 x 11 pixels over 0..10 on both axes: value v sits on pixel v (rows flipped).
+XYRenderSettings grid(bool density) {
+    XYRenderSettings s;
+    s.width = s.height = 11;
+    s.xMaximum = s.yMaximum = 10;
+    s.zMinimum = 0;
+    s.zMaximum = 1;
+    s.density = density;
+    s.markerSize = 1.0;
+    for (uint32_t i = 0; i < 256; ++i) s.colours[i] = 0xFF000000u | i;  // red = index
+    return s;
+}
+
+std::function<bool(XYPlotSample&)> feed(std::vector<XYPlotSample> samples) {
+    auto at = std::make_shared<size_t>(0);
+    auto all = std::make_shared<std::vector<XYPlotSample>>(std::move(samples));
+    return [at, all](XYPlotSample& s) {
+        if (*at >= all->size()) return false;
+        s = (*all)[(*at)++];
+        return true;
+    };
+}
+
+XYPlotSample sample(double x, double y, double z, int64_t t, bool rejected = false) {
+    XYPlotSample s;
+    s.x = x;
+    s.y = y;
+    s.z = z;
+    s.time = TimeValue(t);
+    s.rejected = rejected;
+    return s;
+}
+
+uint32_t red(uint32_t pixel) { return pixel & 0xFF; }
+uint32_t alpha(uint32_t pixel) { return pixel >> 24; }
+
+}  // namespace
+
+TEST(XYPlotRenderTest, PixelsColoursAndTheFirstTimeWins) {
+    XYImage image;
+    const double nan = std::nan("");
+    ASSERT_TRUE(renderXYPlot(grid(false),
+                             feed({sample(2, 3, 0.5, 100), sample(2.4, 2.6, 0.5, 200),  // both on pixel (2, 7)
+                                   sample(0, 0, -5, 300),                               // below the Z range
+                                   sample(10, 10, 7, 400),                              // above it
+                                   sample(5, 5, 0.5, 500, true),                        // rejected
+                                   sample(nan, 5, 0.5, 600), sample(20, 5, 0.5, 700)}),
+                             {}, image));
+    ASSERT_EQ(image.width, 11);
+    EXPECT_EQ(image.timeOf(2, 7), TimeValue(100));
+    EXPECT_EQ(red(image.pixel(0, 10)), 0u);
+    EXPECT_EQ(alpha(image.pixel(0, 10)), 255u);
+    EXPECT_EQ(red(image.pixel(10, 0)), 255u);
+    EXPECT_EQ(image.timeOf(5, 5), TimeValue(-1));
+    EXPECT_EQ(alpha(image.pixel(5, 5)), 0u);
+    // Off the image: drawn nowhere, no time.
+    int timed = 0;
+    for (TimeValue t : image.times) timed += t.count >= 0;
+    EXPECT_EQ(timed, 3);
+
+    struct Case {
+        double p;
+        int32_t pixel;
+    };
+    for (const Case& c : std::vector<Case>{{2.49, 2}, {2.5, 3}, {-0.4, 0}, {-0.6, 0}, {-1.6, -1}}) {
+        EXPECT_EQ(xyPixelIndex(c.p), c.pixel) << c.p;  // truncating int(p + 0.5)
+    }
+}
+
+TEST(XYPlotRenderTest, DensityColoursByHitCount) {
+    XYImage image;
+    std::vector<XYPlotSample> samples;
+    for (int i = 0; i < 4; ++i) samples.push_back(sample(1, 1, 0, i));
+    samples.push_back(sample(8, 8, 0, 10));
+    ASSERT_TRUE(renderXYPlot(grid(true), feed(samples), {}, image));
+    EXPECT_EQ(red(image.pixel(1, 9)), 255u);  // the most hits
+    EXPECT_EQ(red(image.pixel(8, 2)), 64u);   // a quarter of them
+    EXPECT_EQ(image.timeOf(1, 9), TimeValue(0));
+    EXPECT_EQ(alpha(image.pixel(5, 5)), 0u);
+}
+
+TEST(XYPlotRenderTest, TimeAtFindsTheNearestDrawnPixel) {
+    XYImage image;
+    ASSERT_TRUE(renderXYPlot(grid(true), feed({sample(2, 8, 0, 20), sample(8, 2, 0, 80)}), {}, image));
+    EXPECT_EQ(image.timeAt(2, 2), TimeValue(20));
+    EXPECT_EQ(image.timeAt(-50, -50), TimeValue(20));  // clamped into the image first
+    EXPECT_EQ(image.timeAt(9, 9), TimeValue(80));
+    EXPECT_EQ(image.timeAt(5, 5), TimeValue(20));      // equal distances: the first row by row
+
+    XYImage blank;
+    ASSERT_TRUE(renderXYPlot(grid(true), feed({}), {}, blank));
+    EXPECT_EQ(blank.timeAt(3, 3), TimeValue(-1));
+    XYRenderSettings none = grid(false);
+    none.width = 0;
+    XYImage zero;
+    ASSERT_TRUE(renderXYPlot(none, feed({sample(1, 1, 0, 1)}), {}, zero));
+    EXPECT_TRUE(zero.isEmpty());
+    EXPECT_EQ(zero.timeAt(0, 0), TimeValue(-1));
+}
+
+TEST(XYPlotRenderTest, AbortStopsBetweenSamplesAndPublishesOnlyWhenAsked) {
+    int drawn = 0;
+    auto endless = [&](XYPlotSample& s) {
+        s = sample(drawn % 11, 1, 0.5, drawn);
+        ++drawn;
+        return true;
+    };
+    XYRenderControl control;
+    control.aborted = [&] { return drawn == 50; };
+    int published = 0;
+    bool asked = false;
+    control.wantsImage = [&] { return asked; };
+    control.publish = [&](const XYImage&) { ++published; };
+    control.publishPeriodMs = -1;  // every sample once asked
+    XYImage image;
+    EXPECT_FALSE(renderXYPlot(grid(false), endless, control, image));
+    EXPECT_EQ(drawn, 50);
+    EXPECT_EQ(published, 0);
+
+    drawn = 0;
+    asked = true;
+    control.aborted = [&] { return drawn == 10; };
+    EXPECT_FALSE(renderXYPlot(grid(false), endless, control, image));
+    EXPECT_EQ(published, 9);
+}

@@ -1,0 +1,80 @@
+#include "logdata/config/XYPlotThread.h"
+
+#include "logdata/config/tests/MapLogFixture.h"
+#include "logdata/files/TrackCursors.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace yev {
+namespace {
+
+using XYPlotThreadTest = configtest::MapLogTest;
+using configtest::kSecond;
+using configtest::runLoopUntil;
+
+XYPlotRequest plotOf(LogFile& file) {
+    XYPlotRequest r;
+    r.render.width = r.render.height = 11;
+    r.render.xMaximum = r.render.yMaximum = 10;
+    r.render.zMaximum = 10;
+    r.render.density = false;
+    r.render.markerSize = 1;
+    for (uint32_t i = 0; i < 256; ++i) r.render.colours[i] = 0xFF000000u | i;
+    r.find = TrackChannelSource::ofFile(file).find;
+    r.xChannel = "X";
+    r.yChannel = "Y";
+    r.zChannel = "Value";
+    return r;
+}
+
+}  // namespace
+
+TEST_F(XYPlotThreadTest, PublishesTheLogsSamplesWithTheirTimes) {
+    open({{"X", {1, 1, 4, 9}}, {"Y", {1, 1, 5, 9}}, {"Value", {0, 10, 5, 5}}, {"F", {0, 0, 9, 0}}});
+    XYPlotThread thread;
+    int updates = 0;
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    XYImage image;
+    EXPECT_FALSE(thread.image(image));
+    EXPECT_EQ(thread.timeAt(0, 0), TimeValue(-1));
+
+    thread.request(plotOf(*file));
+    ASSERT_TRUE(runLoopUntil([&] { return updates > 0 && !thread.isBusy(); }));
+    ASSERT_TRUE(thread.image(image));
+    EXPECT_EQ(image.timeOf(1, 9), TimeValue(0));  // the first of two samples there
+    EXPECT_EQ(image.timeOf(4, 5), TimeValue(2 * kSecond));
+    EXPECT_EQ(image.pixel(1, 9) & 0xFF, 255u);    // the later marker lies on top
+    EXPECT_EQ(thread.timeAt(10, 0), TimeValue(3 * kSecond));  // nearest drawn pixel (9, 1)
+
+    // Through the builder's options: the filter rejects the sample at 2 s,
+    // and a part of the log is shown.
+    XYPlotRequest filtered = plotOf(*file);
+    auto options = std::make_shared<LogMapBuilderOptions>();
+    options->xChannel = "X";
+    options->yChannel = "Y";
+    options->valueChannel = "Value";
+    options->filters[0] = {vorn::String("F"), -1, 1, 0};
+    filtered.options = options;
+    filtered.start = TimeValue(kSecond);
+    filtered.end = TimeValue(3 * kSecond);
+    const int before = updates;
+    thread.request(filtered);
+    ASSERT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }));
+    ASSERT_TRUE(thread.image(image));
+    EXPECT_EQ(image.timeOf(1, 9), TimeValue(kSecond));
+    EXPECT_EQ(image.timeOf(4, 5), TimeValue(-1));
+    EXPECT_EQ(image.timeOf(9, 1), TimeValue(-1));  // past the range
+
+    // A missing channel gives an empty plot.
+    XYPlotRequest missing = plotOf(*file);
+    missing.yChannel = "Nothing";
+    const int again = updates;
+    thread.request(missing);
+    ASSERT_TRUE(runLoopUntil([&] { return updates > again && !thread.isBusy(); }));
+    ASSERT_TRUE(thread.image(image));
+    EXPECT_EQ(thread.timeAt(1, 9), TimeValue(-1));
+}
+
+}  // namespace yev
