@@ -7,6 +7,7 @@
 
 #include "store/PtrArray.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,6 +46,11 @@ public:
     // The entries are still in the bytes of the opened file, at
     // blockPosition: read on first reach of the values or groups.
     bool unread = false;
+    // Where the item last stood in its group's list (groups hold at most
+    // 65535): checked before a search, so that asking the index of every
+    // item of a large group is not quadratic. Relaxed atomic, as readers on
+    // several threads may refresh it at once.
+    mutable std::atomic<uint16_t> positionHint{0};
 
     // In list order.
     PtrArray<ItemGroup>& groups() const {
@@ -103,7 +109,20 @@ public:
     uint16_t tid;
 
     uint16_t count() const { return uint16_t(items.size()); }
-    int position(const Item* item) const { return items.indexOf(item); }
+    int position(const Item* item) const {
+        const uint16_t hint = item->positionHint.load(std::memory_order_relaxed);
+        if (hint < items.size() && items[hint] == item)
+            return hint;
+        // One pass sets every item's hint, so the rest of the group is found
+        // directly until the list changes.
+        int found = -1;
+        for (uint32_t i = 0; i < items.size(); ++i) {
+            items[i]->positionHint.store(uint16_t(i), std::memory_order_relaxed);
+            if (found < 0 && items[i] == item)
+                found = int(i);
+        }
+        return found;
+    }
 };
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 #include "store/Streams.h"
 
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 namespace corvane {
@@ -83,6 +84,10 @@ void SessionImpl::releaseValue(ValueHandle* value) {
 void SessionImpl::destroyItem(Item* top) {
     // Iterative, so that a deep tree cannot exhaust the stack.
     std::vector<std::pair<Item*, bool>> work{{top, false}};
+    // Bookmarks of the items going are cleared in one pass at the end: a
+    // pass per bookmarked item made closing a document with a bookmark per
+    // item quadratic.
+    std::unordered_set<const Item*> bookmarked;
     while (!work.empty()) {
         auto [item, expanded] = work.back();
         if (!expanded) {
@@ -98,9 +103,7 @@ void SessionImpl::destroyItem(Item* top) {
         }
         work.pop_back();
         if (item->bookmarked)
-            for (auto& [id, target] : m_bookmarks)
-                if (target == item)
-                    target = nullptr;
+            bookmarked.insert(item);
         if (item->unread)
             forgetUnread();
         for (ItemGroup* g : item->heldGroups())
@@ -119,6 +122,10 @@ void SessionImpl::destroyItem(Item* top) {
         item->heldValues().release(m_arena);
         m_items.release(item);
     }
+    if (!bookmarked.empty())
+        for (auto& [id, target] : m_bookmarks)
+            if (bookmarked.count(target) != 0)
+                target = nullptr;
 }
 
 const char* errorText(int code) {

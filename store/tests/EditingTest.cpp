@@ -1,5 +1,8 @@
 #include "store/tests/StoreFixture.h"
 
+#include <functional>
+#include <vector>
+
 using namespace storetest;
 
 namespace {
@@ -40,6 +43,38 @@ TEST_F(EditingTest, DeleteItemClosesTheGapAndReleasesAnEmptyGroup) {
     EXPECT_EQ(position(a1), 0);
     ASSERT_EQ(QX5_deleteItem(a1), 0);
     EXPECT_EQ(typeList(root), (std::vector<uint16_t>{kTidB}));
+}
+
+// Indexes are asked before every edit, so that a position remembered from
+// the last answer is put to the test by the edit that moves the item.
+TEST_F(EditingTest, IndexFollowsEveryEditOfTheGroup) {
+    std::vector<QX5_Item*> items;
+    for (int k = 0; k < 6; ++k)
+        items.push_back(add(root, kTidA));
+    struct Case {
+        const char* edit;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"move first to last", [&] { ASSERT_EQ(QX5_moveItem(items[0], 5), 0); }},
+        {"move last to first", [&] { ASSERT_EQ(QX5_moveItem(items[0], 0), 0); }},
+        {"delete the second", [&] { ASSERT_EQ(QX5_deleteItem(items[1]), 0); }},
+        {"detach the first", [&] { ASSERT_EQ(QX5_detachItem(items[0]), 0); }},
+        {"restore it at the end", [&] { ASSERT_EQ(QX5_restoreItem(items[0]), 0); }},
+        {"append two", [&] { ASSERT_EQ(QX5_appendItems(root, kTidA, 2), 0); }},
+        {"move the third to the middle", [&] { ASSERT_EQ(QX5_moveItem(items[3], 3), 0); }},
+    };
+    auto expectIndexesMatchTheList = [&] {
+        const int count = QX5_getItemCount(root, kTidA);
+        for (int i = count - 1; i >= 0; --i)
+            EXPECT_EQ(position(QX5_getItem(root, kTidA, uint32_t(i))), i);
+    };
+    expectIndexesMatchTheList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        c.apply();
+        expectIndexesMatchTheList();
+    }
 }
 
 TEST_F(EditingTest, DeleteItemsRemovesEveryChildOfTheType) {

@@ -144,9 +144,12 @@ TEST_F(BookmarkTest, DeletedItemReadsAsNullUntilRemoved) {
     QX5_Item* inner = add(a, kTidB);
     int onItem = QX5_createBookmark(a);
     int onChild = QX5_createBookmark(inner);
+    QX5_Item* sibling = add(root, kTidA);
+    int onSibling = QX5_createBookmark(sibling);
     ASSERT_EQ(QX5_deleteItem(a), 0);
     EXPECT_EQ(QX5_getBookmark(session, onItem), nullptr);
     EXPECT_EQ(QX5_getBookmark(session, onChild), nullptr);
+    EXPECT_EQ(QX5_getBookmark(session, onSibling), sibling) << "only the deleted subtree's bookmarks go";
     EXPECT_EQ(QX5_removeBookmark(session, onItem), 0);
     EXPECT_EQ(QX5_removeBookmark(session, onItem), QX5_NO_BOOKMARK);
     EXPECT_EQ(error(), QX5_NO_BOOKMARK);
