@@ -130,7 +130,7 @@ private:
             if (op == Undefined) break;
             accept(kind());
             if (!factor()) syntaxError("Binary op: Expected term");
-            applyNew(op, 2);
+            applyNew(op, operandCount(op));
         }
         return true;
     }
@@ -143,7 +143,7 @@ private:
         }
         if (accept(kMinus)) {
             if (!factor()) syntaxError("Negation: Expected term");
-            applyNew(Negate, 1);
+            applyNew(Negate, operandCount(Negate));
             return true;
         }
         return primary();
@@ -227,30 +227,13 @@ private:
     int m_depth = 0;
 };
 
-int precedenceOf(MathOp op) {
-    const int v = static_cast<int>(op);
-    if (v == 0 || (v >= 25 && v <= 29) || v == 31 || v == 32) return 0;
-    if (v == 30 || v == 33 || (v >= 49 && v <= 52)) return 1;
-    if (v >= 3 && v <= 5) return 2;
-    if (v == 8 || v == 9 || v == 12 || v == 13 || v == 34 || v == 37) return 3;
-    if (v == 6 || v == 7 || v == 35 || v == 36) return 4;
-    if (v == 10 || v == 11) return 5;
-    if (v >= 21 && v <= 24) return 6;
-    if (v == 19 || v == 20) return 7;
-    if (v == 14) return 8;
-    if (v == 16) return 9;
-    if (v == 15) return 10;
-    if (v == 17) return 11;
-    if (v == 18) return 12;
-    if (v >= 38 && v <= 48) return 14;
-    throw MathVMException("GetPrecedenceOf: operator not handled");
-}
-
 class FormulaWriter {
 public:
     explicit FormulaWriter(const std::vector<vorn::String>& names) : m_names(names) {}
 
     void write(const SetupFormulaNode& node, MathOp parent, bool rightOperand) {
+        // A node without a level cannot be placed inside an operator.
+        if (parent != Undefined && parent != FunctionCall) (void)precedenceOf(node.op);
         switch (node.op) {
         case Negate:
             m_out += L'-';
@@ -262,9 +245,7 @@ public:
         case Divide: {
             // All four share one level when parsed, so a right operand of the
             // same level keeps its parentheses: a - (b - c) is not a - b - c.
-            const bool wrap = needsParentheses(node.op, parent) ||
-                              (rightOperand && parent != Undefined && parent != FunctionCall &&
-                               precedenceOf(node.op) == precedenceOf(parent));
+            const bool wrap = needsParentheses(node.op, parent) || (rightOperand && sameLevelAs(parent, node.op));
             if (wrap) m_out += L'(';
             writeOperand(node, 0, node.op, false);
             m_out += node.op == Add ? " + " : node.op == Subtract ? " - " : node.op == Multiply ? " * " : " / ";
@@ -272,12 +253,18 @@ public:
             if (wrap) m_out += L')';
             return;
         }
-        case Power:
+        case Power: {
+            // The exponent is always enclosed, so the text never depends on
+            // how a reader binds "**" against a sign or another power.
+            const bool wrap = needsParentheses(Power, parent) || (rightOperand && sameLevelAs(parent));
+            if (wrap) m_out += L'(';
             writeOperand(node, 0, Power, false);
             m_out += " ** (";
             writeOperand(node, 1, Undefined, false);
             m_out += L')';
+            if (wrap) m_out += L')';
             return;
+        }
         case IntegerLiteral:
         case UnsignedLiteral:
         case RealLiteral: m_out += vorn::formatDouble(node.value, 'g', -1); return;
@@ -298,6 +285,12 @@ public:
     vorn::String text() const { return m_out; }
 
 private:
+    // The four operators and the power share one level when parsed, left to
+    // right, so a right operand of the parent's level keeps its parentheses.
+    static bool sameLevelAs(MathOp parent, MathOp op = Power) {
+        return parent != Undefined && parent != FunctionCall && precedenceOf(op) == precedenceOf(parent);
+    }
+
     // A missing operand (after a recorded stack underflow) writes nothing.
     void writeOperand(const SetupFormulaNode& node, std::size_t i, MathOp parent, bool right) {
         if (i < node.children.size()) write(*node.children[i], parent, right);
@@ -382,6 +375,33 @@ MathCompileResult translateFormula(const std::vector<SetupFormulaToken>& tokens,
     tree.reset();
     FormulaParser(tokens, tree).parse();
     return tree.errors().empty() ? MathCompileResult{} : tree.errors().front();
+}
+
+int precedenceOf(MathOp op) {
+    const int v = static_cast<int>(op);
+    if (v == 0 || (v >= 25 && v <= 29) || v == 31 || v == 32) return 0;
+    if (v == 30 || v == 33 || (v >= 49 && v <= 52)) return 1;
+    if (v >= 3 && v <= 5) return 2;
+    if (v == 8 || v == 9 || v == 12 || v == 13 || v == 34 || v == 37) return 3;
+    if (v == 6 || v == 7 || v == 35 || v == 36) return 4;
+    if (v == 10 || v == 11) return 5;
+    if (v >= 21 && v <= 24) return 6;
+    if (v == 19 || v == 20) return 7;
+    if (v == 14) return 8;
+    if (v == 16) return 9;
+    if (v == 15) return 10;
+    if (v == 17) return 11;
+    if (v == 18) return 12;
+    if (v >= 38 && v <= 48) return 14;
+    throw MathVMException("GetPrecedenceOf: operator not handled");
+}
+
+int operandCount(MathOp op) {
+    const int v = static_cast<int>(op);
+    if ((v >= 3 && v <= 5) || v == 30 || (v >= 34 && v <= 37) || (v >= 49 && v <= 51)) return 1;
+    if ((v >= 6 && v <= 24) || (v >= 38 && v <= 48)) return 2;
+    if ((v >= 25 && v <= 29) || v == 31 || v == 32 || v == 52) return 0;
+    return -1;
 }
 
 bool needsParentheses(MathOp child, MathOp parent) {

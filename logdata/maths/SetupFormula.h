@@ -66,6 +66,14 @@ private:
 // tree's first recorded error.
 MathCompileResult translateFormula(const std::vector<SetupFormulaToken>& tokens, SetupFormulaTree& tree);
 
+// The binding level of an opcode, smaller binding tighter and 0 for
+// operands. Throws MathVMException "GetPrecedenceOf: operator not handled"
+// for an opcode without one (1, 2, 53 and above).
+int precedenceOf(MathOp op);
+// How many operands the tree builder takes from its stack for the opcode;
+// -1 for the opcodes that carry their own count (calls) or none.
+int operandCount(MathOp op);
+
 // Whether a child node is written in parentheses under its parent. Throws
 // MathVMException for an opcode without a precedence rule.
 bool needsParentheses(MathOp child, MathOp parent);

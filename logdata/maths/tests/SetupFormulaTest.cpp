@@ -53,7 +53,7 @@ TEST(SetupFormula, TokenListsBecomeMathsText) {
         {"inputs by name and by number", {in(0), k(P), in(1), k(P), in(2)}, "'RPM' + 'Throttle' + $3"},
         {"unary signs", {k(M), k(O), in(0), k(P), n(1), k(C), k(T), k(P), n(2)}, "-('RPM' + 1) * 2"},
         {"fillers after tokens", {n(1), k(F), k(F), k(P), k(F), n(2.5)}, "1 + 2.5"},
-        {"infix power", {in(0), k(18), n(2), k(P), n(1)}, "'RPM' ** (2) + 1"},
+        {"infix power", {in(0), k(18), n(2), k(P), n(1)}, "('RPM' ** (2)) + 1"},
         {"pow call", {k(18), k(O), in(0), k(CM), n(0.5), k(C)}, "pow('RPM', 0.5)"},
         {"sin of a bare number", {k(19), n(1)}, "sin(1)"},
         {"sqrt in parentheses", {k(21), k(O), in(1), k(T), n(2), k(C)}, "sqrt('Throttle' * 2)"},
@@ -80,6 +80,9 @@ TEST(SetupFormula, TheWrittenTextComputesTheLeftToRightValue) {
         {"2 * 3 pow 2", {n(2), k(T), n(3), k(18), n(2)}, 36},
         {"2 pow 3 * 2", {n(2), k(18), n(3), k(T), n(2)}, 16},
         {"2 pow 3 pow 2", {n(2), k(18), n(3), k(18), n(2)}, 64},
+        {"2 * (3 pow 2)", {n(2), k(T), k(O), n(3), k(18), n(2), k(C)}, 18},
+        {"2 pow (3 * 2)", {n(2), k(18), k(O), n(3), k(T), n(2), k(C)}, 64},
+        {"1 + 2 pow 3", {n(1), k(P), n(2), k(18), n(3)}, 27},
         {"8 - (2 - 1)", {n(8), k(M), k(O), n(2), k(M), n(1), k(C)}, 7},
         {"8 / (2 * 4)", {n(8), k(D), k(O), n(2), k(T), n(4), k(C)}, 1},
         {"12 / 2 / 3", {n(12), k(D), n(2), k(D), n(3)}, 2},
@@ -193,6 +196,134 @@ TEST(SetupFormula, ParenthesesFollowThePrecedenceLevels) {
         EXPECT_EQ(needsParentheses(c.child, c.parent), c.wrapped) << int(c.child) << " under " << int(c.parent);
     EXPECT_THROW(needsParentheses(StopProgram, Add), MathVMException);
     EXPECT_THROW(needsParentheses(Add, Comma), MathVMException);
+}
+
+TEST(SetupFormula, LevelsAndOperandCountsOfEveryOpcode) {
+    struct Row {
+        std::vector<int> ops;
+        int level, operands;
+    };
+    const Row rows[] = {
+        {{0}, 0, -1},
+        {{25, 26, 27, 28, 29, 31, 32}, 0, 0},
+        {{30, 49, 50, 51}, 1, 1},
+        {{33}, 1, -1},
+        {{52}, 1, 0},
+        {{3, 4, 5}, 2, 1},
+        {{8, 9, 12, 13}, 3, 2},
+        {{34, 37}, 3, 1},
+        {{6, 7}, 4, 2},
+        {{35, 36}, 4, 1},
+        {{10, 11}, 5, 2},
+        {{21, 22, 23, 24}, 6, 2},
+        {{19, 20}, 7, 2},
+        {{14}, 8, 2},
+        {{16}, 9, 2},
+        {{15}, 10, 2},
+        {{17}, 11, 2},
+        {{18}, 12, 2},
+        {{38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48}, 14, 2},
+    };
+    for (const Row& r : rows)
+        for (int op : r.ops) {
+            EXPECT_EQ(precedenceOf(MathOp(op)), r.level) << op;
+            EXPECT_EQ(operandCount(MathOp(op)), r.operands) << op;
+        }
+    for (int op : {1, 2, 53, 54, 63, 75}) {
+        EXPECT_EQ(operandCount(MathOp(op)), -1) << op;
+        try {
+            precedenceOf(MathOp(op));
+            ADD_FAILURE() << op << " has a level";
+        } catch (const MathVMException& e) {
+            EXPECT_EQ(vorn::toUtf8(e.message()), "GetPrecedenceOf: operator not handled");
+        }
+    }
+}
+
+// Trees built by hand, as a log reader's formula would give them.
+class FormulaTrees : public ::testing::Test {
+protected:
+    SetupFormulaNode* leaf(MathOp op, double value = 0.0, int64_t index = 0) {
+        SetupFormulaNode* node = tree.newNode(op);
+        node->value = value;
+        node->index = index;
+        tree.addNode(node);
+        tree.addLeaf(node);
+        return node;
+    }
+    SetupFormulaNode* var(int64_t i) { return leaf(InputVariableRef, 0.0, i); }
+    void op(MathOp o, int count = -1, const char* name = "") {
+        SetupFormulaNode* node = tree.newNode(o);
+        node->name = vorn::String(name);
+        tree.addNode(node);
+        tree.apply(node, count < 0 ? operandCount(o) : count);
+    }
+    std::string text(const std::vector<vorn::String>& names = {}) {
+        try {
+            return vorn::toUtf8(writeFormula(tree, names));
+        } catch (const MathVMException& e) {
+            return "!" + vorn::toUtf8(e.message());
+        }
+    }
+    SetupFormulaTree tree;
+};
+
+TEST_F(FormulaTrees, PrintsWithParenthesesOnlyBetweenLevels) {
+    var(0); var(1); op(Add); var(2); op(Multiply);
+    EXPECT_EQ(text(), "($1 + $2) * $3");
+    tree.reset();
+    var(0); var(1); op(Subtract); var(2); op(Subtract);
+    EXPECT_EQ(text(), "$1 - $2 - $3");
+    tree.reset();
+    var(0); var(1); var(2); op(Add); op(Multiply);
+    EXPECT_EQ(text(), "$1 * ($2 + $3)");
+    tree.reset();
+    leaf(IntegerLiteral, 2); var(0); op(Power);
+    EXPECT_EQ(text(), "2 ** ($1)");
+    tree.reset();
+    var(0); var(1); op(Power); var(2); op(Add);
+    EXPECT_EQ(text(), "($1 ** ($2)) + $3");
+    tree.reset();
+    var(0); var(1); op(Power); var(2); op(Multiply);
+    EXPECT_EQ(text(), "$1 ** ($2) * $3");
+    tree.reset();
+    var(0); var(1); var(2); op(Add); op(Power);
+    EXPECT_EQ(text(), "$1 ** ($2 + $3)");
+    tree.reset();
+    var(0); op(Negate); var(1); op(Add); op(Negate);
+    EXPECT_EQ(text(), "-(-$1 + $2)");
+}
+
+TEST_F(FormulaTrees, PrintsLeavesCallsAndNames) {
+    leaf(IntegerLiteral, -5);
+    EXPECT_EQ(text(), "-5");
+    tree.reset();
+    leaf(RealLiteral, 0.1);
+    EXPECT_EQ(text(), "0.1");
+    tree.reset();
+    op(FunctionCall, 0, "pi");
+    EXPECT_EQ(text(), "PI");
+    tree.reset();
+    var(0); var(1); op(FunctionCall, 2, "max");
+    EXPECT_EQ(text(), "max($1, $2)");
+    tree.reset();
+    // The history functions store their operands last first.
+    var(0); var(1); op(FunctionCall, 2, "integrate");
+    EXPECT_EQ(text(), "integrate($2, $1)");
+    tree.reset();
+    var(0); var(3); op(Add);
+    EXPECT_EQ(text({"Engine Speed", "b"}), "'Engine Speed' + $4");
+}
+
+TEST_F(FormulaTrees, UnsupportedNodesStopPrinting) {
+    var(0); var(1); op(BitAnd);
+    EXPECT_EQ(text(), "!Instruction not supported");
+    tree.reset();
+    var(0); leaf(EndOfProgram); op(Add);
+    EXPECT_EQ(text(), "!GetPrecedenceOf: operator not handled");
+    tree.reset();
+    leaf(EndOfProgram);
+    EXPECT_EQ(text(), "");
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "logdata/config/TableInterpolation.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using yev::AxisPosition;
+using yev::TableInterpolation;
+
+namespace {
+
+double at(TableInterpolation& t, const std::vector<uint32_t>& sizes, const std::vector<double>& values,
+          const std::vector<AxisPosition>& where) {
+    std::vector<AxisPosition>& positions = t.positions(where.size());
+    for (std::size_t k = 0; k < where.size(); ++k) positions[k] = where[k];
+    return t.evaluate(sizes, values.data(), values.size());
+}
+
+}  // namespace
+
+TEST(TableInterpolation, MultilinearRows) {
+    // Two inputs, 3 x 2 sites: value 10 i + 100 j, the first axis fastest.
+    const std::vector<double> grid{0, 10, 20, 100, 110, 120};
+    struct Row {
+        const char* what;
+        std::vector<uint32_t> sizes;
+        std::vector<double> values;
+        std::vector<AxisPosition> where;
+        double expected;
+    };
+    const Row rows[] = {
+        {"one input, a quarter up", {2}, {0, 100}, {{0, 0.25}}, 25},
+        {"one input, below the first site", {2}, {0, 100}, {{0, 0.0}}, 0},
+        {"one input, on the last site", {2}, {0, 100}, {{1, 0.0}}, 100},
+        {"lower index past the end clamps", {2}, {0, 100}, {{7, 0.5}}, 100},
+        {"on a grid point", {3, 2}, grid, {{1, 0.0}, {1, 0.0}}, 110},
+        {"between points on both axes", {3, 2}, grid, {{1, 0.5}, {0, 0.5}}, 65},
+        {"last site of both axes", {3, 2}, grid, {{2, 0.0}, {1, 0.0}}, 120},
+        {"missing corner reads 0.0", {2, 2}, {1, 2, 3}, {{0, 1.0}, {0, 1.0}}, 0},
+        {"missing corner blended", {2, 2}, {1, 2, 3}, {{0, 0.5}, {0, 0.5}}, 1.5},
+        {"an empty axis has no grid", {2, 0}, {1, 2}, {{0, 0.5}, {0, 0.5}}, 0},
+        {"no axes", {}, {5}, {}, 0},
+    };
+    TableInterpolation t;
+    for (const Row& r : rows) EXPECT_DOUBLE_EQ(at(t, r.sizes, r.values, r.where), r.expected) << r.what;
+}
+
+TEST(TableInterpolation, ScratchIsResetBetweenEvaluations) {
+    TableInterpolation t;
+    const std::vector<uint32_t> sizes{3, 2};
+    const std::vector<double> grid{0, 10, 20, 100, 110, 120};
+    EXPECT_DOUBLE_EQ(at(t, sizes, grid, {{2, 0.0}, {1, 0.0}}), 120);
+    // An axis left unplaced (its lookup gave nothing) sits at the first site.
+    t.positions(2)[0] = AxisPosition{1, 0.0};
+    EXPECT_DOUBLE_EQ(t.evaluate(sizes, grid.data(), grid.size()), 10);
+    // Fewer positions than axes: the rest count as unplaced.
+    t.positions(1)[0] = AxisPosition{2, 0.0};
+    EXPECT_DOUBLE_EQ(t.evaluate(sizes, grid.data(), grid.size()), 20);
+    EXPECT_DOUBLE_EQ(t.evaluate(sizes, nullptr, 6), 0);
+}
