@@ -233,12 +233,14 @@ void LogPlaybackHandler::onUpdateRequest() {
 
 void LogPlaybackHandler::run() {
     GuardedPtr<LogPlaybackHandler> self(this);
+    // Announced once the clock is based: a listener may rely on log time 0
+    // being now.
+    beginPlayback();
     postDelegate([self] {
         if (LogPlaybackHandler* h = self.get()) h->started();
     });
     String error;
     try {
-        beginPlayback();
         while (isRunning()) {
             if (!playRound()) break;
             std::unique_lock<std::mutex> lock(m_lock);
