@@ -3,6 +3,7 @@
 // data pump, and a listener on the mapped channel hears the scaled log
 // values stamped with log time plus the time of day.
 #include "app/logging/pc/base/LogPlaybackHandler.h"
+#include "app/logging/pc/base/tests/PlaybackLogs.h"
 
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"
@@ -18,7 +19,6 @@
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/formats/LogFileTypes.h"
-#include "logdata/formats/tests/VloFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,6 @@ namespace vorn {
 namespace {
 
 namespace fx = vorncom::simfixture;
-namespace vlotest = yev::vlotest;
 using namespace std::chrono_literals;
 using testing_support::runLoopUntil;
 
@@ -57,11 +56,10 @@ public:
 TEST(LogPlaybackEndToEnd, ALogPlaysIntoTheSimulatedEcuSessionThroughTheDataPump) {
     yev::registerLogFormats();
     testing_support::TempFolder folder{"calvix-playback-e2e"};
-    vlotest::ChannelPlan plan;
-    plan.description = vlotest::described("ObjA", {"Engine Hours"});
+    playbacktest::LogChannelPlan plan{"Engine Hours", {}};
     for (uint64_t i = 0; i < 50; ++i) plan.samples.push_back({i * 10, 100 + i});
     const String path = String::FromUTF8(folder.file("e2e.ZolPcLog").c_str());
-    ASSERT_TRUE(vlotest::writeLog(path, {plan}));
+    ASSERT_TRUE(playbacktest::writePlaybackLog(path, {plan}));
     LoadWatch watch;
     RCPtr<yev::LogFile> file(new yev::LogFile(RefCountedGuardedPtr<yev::LogFile>()));
     file->setFileName(path);

@@ -2,6 +2,7 @@
 // clock: the position across rate changes, seeks, the end and the loop, the
 // cap on samples per update, scaling and the time stamps the listeners see.
 #include "app/logging/pc/base/LogPlaybackHandler.h"
+#include "app/logging/pc/base/tests/PlaybackLogs.h"
 
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -17,7 +18,6 @@
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/formats/LogFileTypes.h"
-#include "logdata/formats/tests/VloFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,6 @@ namespace vorn {
 namespace {
 
 namespace fx = vorncom::simfixture;
-namespace vlotest = yev::vlotest;
 using testing_support::runLoopUntil;
 
 String s(const char* text) { return String::FromUTF8(text); }
@@ -67,13 +66,11 @@ struct Delivery {
 struct LogPlaybackTest : ::testing::Test {
     void SetUp() override {
         yev::registerLogFormats();
-        vlotest::ChannelPlan a, b;
-        a.description = vlotest::described("ObjA", {"A"});
-        b.description = vlotest::described("ObjB", {"B"});
+        playbacktest::LogChannelPlan a{"A", {}}, b{"B", {}};
         for (uint64_t i = 0; i < 50; ++i) a.samples.push_back({i * 10, 100 + i});
         for (uint64_t i = 0; i < 5; ++i) b.samples.push_back({i * 100, 7});
         const String path = String::FromUTF8(folder.file("play.ZolPcLog").c_str());
-        ASSERT_TRUE(vlotest::writeLog(path, {a, b}));
+        ASSERT_TRUE(playbacktest::writePlaybackLog(path, {a, b}));
         file = new yev::LogFile(RefCountedGuardedPtr<yev::LogFile>());
         file->setFileName(path);
         file->addEventHandler(&watch);
