@@ -184,16 +184,20 @@ bool Session::isConnected() const {
 
 // ---- working layouts and status messages -------------------------------------------------------------------------------
 
+bool archiveModelManager(vorn::Archive& archive, const vorn::String& name, ModelManager& manager) {
+    vorn::ArchiveElement element(archive, name);
+    if (!element) return false;
+    manager.serialize(archive);
+    return true;
+}
+
 void Session::serialize(vorn::Archive& archive) {
     // Layouts of earlier versions keep the model cache under the old name.
     const vorn::String oldName = vorn::tr("models");
     const bool old = archive.isLoading() && archive.hasChild(oldName.wc_str());
-    {
-        vorn::ArchiveElement models(archive, old ? oldName : vorn::String(L"models_ex"));
-        if (models && m_modelManager) {
-            ObjectModelArchiveScope scope(archive, this);
-            m_modelManager->serialize(archive);
-        }
+    if (m_modelManager) {
+        ObjectModelArchiveScope scope(archive, this);
+        archiveModelManager(archive, old ? oldName : vorn::String(L"models_ex"), *m_modelManager);
     }
     if (!isPrivate()) {
         vorn::ArchiveElement views(archive, L"views");

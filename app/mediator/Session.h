@@ -40,6 +40,10 @@ class MetaObject;
 class Vyn;
 }  // namespace vorncom
 
+// Enters the child element of that name and, when it is there, lets the
+// manager archive itself in it; tells whether the element was there.
+bool archiveModelManager(vorn::Archive& archive, const vorn::String& name, ModelManager& manager);
+
 class Session : public vorn::GuardedObject, public ObjectModelSession {
 public:
     // Construction flags.

@@ -1,14 +1,8 @@
 #include "app/mediator/SessionReports.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/core/base/GuardedCall.h"
 
-#include <wx/app.h>
-#include <wx/toplevel.h>
-#include <wx/window.h>
+#include <wx/defs.h>
 
-void showSessionErrorBox(const vorn::String& text) {
-    wxWindow* parent = wxGetActiveWindow();
-    if (parent) parent = wxGetTopLevelParent(parent);
-    if (!parent && wxTheApp) parent = wxTheApp->GetTopWindow();
-    vorn::appMessageBox(text, wxOK | wxICON_ERROR, parent);
-}
+void showSessionErrorBox(const vorn::String& text) { vorn::appErrorBox(text, wxOK, vorn::activeTopWindow()); }

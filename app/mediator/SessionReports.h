@@ -4,7 +4,7 @@
 
 #include "framework/core/String.h"
 
-// An error box with an OK button over the active top-level window, else the
-// application's top window; during an automation call the text becomes the
+// An error box with an OK button over the top-level window of the focus,
+// else the application's top window (activeTopWindow); during an automation call the text becomes the
 // automation's last error instead.
 void showSessionErrorBox(const vorn::String& text);

@@ -111,6 +111,10 @@ void Logger::write(Level level, const String& text) { writeEntry(static_cast<int
 
 void Logger::write(Level level, const std::string& ansiText) { writeEntry(static_cast<int>(level), ansiText); }
 
+void Logger::info(const String& name, const String& text) {
+    writeEntry(static_cast<int>(Level::Info), name.toAnsi() + text.toAnsi());
+}
+
 void Logger::writeLineHeader() {
     char buffer[64] = {};
     std::tm local{};

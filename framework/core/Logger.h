@@ -71,6 +71,9 @@ public:
     // Writes one entry; does nothing without a policy.
     void write(Level level, const String& text);
     void write(Level level, const std::string& ansiText);
+    // An Info entry whose text follows a name, such as a histogram line
+    // after the name of what it counts; does nothing without a policy.
+    void info(const String& name, const String& text);
 
     LoggerPolicy* policy() const { return m_policy.get(); }
 

@@ -84,13 +84,11 @@ CreateRawLogResult RawLogGenerator::run() {
     try {
         result = dispatch();
     } catch (const Failure& failure) {
-        result = CreateRawLogResult{};
+        result = CreateRawLogResult::failed(vorn::tr(failure.text));
         result.rawLogPath = m_rawLogPath;
-        result.errorText = vorn::tr(failure.text);
     } catch (const std::exception& e) {
-        result = CreateRawLogResult{};
+        result = CreateRawLogResult::failed(vorn::String::FromUTF8(e.what()));
         result.rawLogPath = m_rawLogPath;
-        result.errorText = vorn::String::FromUTF8(e.what());
     }
     m_blocks.reset();
     m_out = nullptr;
@@ -102,7 +100,7 @@ CreateRawLogResult RawLogGenerator::dispatch() {
     if (!m_setup) throw Failure{kNoLogging};
     buildChannels();
     m_rawLogPath = m_namer(vorn::String("rawlog"));
-    CreateRawLogResult result;
+    CreateRawLogResult result = CreateRawLogResult::succeeded(m_rawLogPath);
     switch (m_setup->formatCode()) {
     case 0: writeV001(logRate()); break;
     case 1: writeLinear(logRate()); break;
@@ -110,8 +108,6 @@ CreateRawLogResult RawLogGenerator::dispatch() {
     case 3: writeRx36(logRate(), result); break;
     default: throw Failure{kUnsupportedFormat};
     }
-    result.success = true;
-    result.rawLogPath = m_rawLogPath;
     return result;
 }
 

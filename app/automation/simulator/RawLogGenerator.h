@@ -19,6 +19,19 @@
 namespace vorncom {
 
 struct CreateRawLogResult {
+    // Both take one text, so they are named rather than overloaded.
+    static CreateRawLogResult succeeded(const vorn::String& path) {
+        CreateRawLogResult result;
+        result.success = true;
+        result.rawLogPath = path;
+        return result;
+    }
+    static CreateRawLogResult failed(const vorn::String& error) {
+        CreateRawLogResult result;
+        result.errorText = error;
+        return result;
+    }
+
     bool success = false;
     vorn::String rawLogPath;
     // Only for the RX36 format.

@@ -60,27 +60,36 @@ IconDialogItemModelTraits::IconDialogItemModelTraits() {
             dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
             dc.DrawRectangle(cell);
         }
-        const int scale = gw::dpiScalePercent(info.grid);
-        const int m = marginOf(scale);
-        const wxBitmap bitmap = item.icon().bitmap(scale);
-        const wxSize iconSize = iconBitmapSize(bitmap, scale);
-        int y = cell.y + m;
-        if (bitmap.IsOk()) dc.DrawBitmap(bitmap, cell.x + (cell.width - iconSize.x) / 2, y, true);
-        y += iconSize.y + m;
-        const String text = item.displayName();
-        const wxSize extent = dc.GetTextExtent(text);
+        IconDialogItemLayout layout;
+        layout.layout(dc, item, cell, gw::dpiScalePercent(info.grid));
+        if (layout.bitmap.IsOk()) dc.DrawBitmap(layout.bitmap, layout.iconRect.GetTopLeft(), true);
         dc.SetTextForeground(info.flags & gw::kCellSelected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
                                                             : info.grid->GetForegroundColour());
-        dc.DrawText(text, cell.x + (cell.width - extent.x) / 2, y);
+        dc.DrawText(layout.label, layout.textRect.GetTopLeft());
         return true;
     };
 }
 
-wxSize iconCellLayout(wxDC& dc, const IconDialogItem& item, int scalePercent) {
+wxRect IconDialogItemLayout::layout(wxDC& dc, const IconDialogItem& item, const wxRect& cell) {
+    return layout(dc, item, cell, gw::dcScalePercent(dc));
+}
+
+wxRect IconDialogItemLayout::layout(wxDC& dc, const IconDialogItem& item, const wxRect& cell, int scalePercent) {
     const int m = marginOf(scalePercent);
-    const wxSize icon = iconBitmapSize(item.icon().bitmap(scalePercent), scalePercent);
-    const wxSize text = dc.GetTextExtent(item.displayName());
-    return wxSize(std::max(icon.x, text.x) + 2 * m, icon.y + m + text.y + 2 * m);
+    bitmap = item.icon().bitmap(scalePercent);
+    label = item.displayName();
+    const wxSize icon = iconBitmapSize(bitmap, scalePercent);
+    iconRect = wxRect(0, cell.y + m, icon.x, icon.y);
+    textRect = wxRect(wxPoint(0, iconRect.y + iconRect.height - 1 + m), dc.GetTextExtent(label));
+    iconRect.x = cell.x + (cell.width - iconRect.width) / 2;
+    textRect.x = cell.x + (cell.width - textRect.width) / 2;
+    bounds = wxRect(iconRect).Union(textRect).Inflate(m, m);
+    return bounds;
+}
+
+wxSize iconCellLayout(wxDC& dc, const IconDialogItem& item, int scalePercent) {
+    IconDialogItemLayout layout;
+    return layout.layout(dc, item, wxRect(), scalePercent).GetSize();
 }
 
 IconDialog::IconDialog(wxWindow* parent, const String& title, int size)

@@ -11,6 +11,7 @@
 #include "framework/core/ModelProxySort.h"
 #include "framework/gui/shell/Dialog.h"
 
+#include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 
 #include <memory>
@@ -33,8 +34,24 @@ struct IconDialogItemModelTraits : FieldTraits<IconDialogItemModelTraits, IconDi
 
 using IconDialogItemModel = VectorModel<IconDialogItem, IconDialogItemModelTraits>;
 
-// The area an item's icon and name cover at the DC's scale percent, grown by
-// the margin (5 % of the scale) on each side.
+// Where an item's icon and name go in a cell: the icon a margin (5 % of the
+// scale) below the cell's top, the name a margin below the icon's last row,
+// both centred across the cell. Measures the cells and draws each item.
+class IconDialogItemLayout {
+public:
+    // At the DC's scale; returns bounds.
+    wxRect layout(wxDC& dc, const IconDialogItem& item, const wxRect& cell);
+    wxRect layout(wxDC& dc, const IconDialogItem& item, const wxRect& cell, int scalePercent);
+
+    String label;
+    wxBitmap bitmap;
+    // The union of the icon and the text, grown by the margin on every side.
+    wxRect bounds;
+    wxRect iconRect;
+    wxRect textRect;
+};
+
+// The size of the bounds of an item laid out in a cell at the scale percent.
 wxSize iconCellLayout(wxDC& dc, const IconDialogItem& item, int scalePercent);
 
 class IconDialog : public gui::wx::Dialog {

@@ -42,10 +42,7 @@ TabPage draggedPage(const LayoutModelNode& dragged) {
 
 bool inItsContainer(const LayoutModelNode& dragged) {
     const TabPage page = draggedPage(dragged);
-    if (page.isNull()) return false;
-    if (gui::wx::TabControl* control = dragged.containerTabControl()) return control->indexOfPage(page) >= 0;
-    if (TabsView* tabs = dragged.containerTabsView()) return tabs->indexOfTab(page) >= 0;
-    return false;
+    return dragged.container().holds(page);
 }
 
 // Whether putting component into where would put it inside itself.
@@ -100,7 +97,7 @@ bool movePage(const LayoutModelNode& dragged, gui::wx::TabControl* control, Tabs
     if (control) {
         const int count = control->tabBar()->pageCount();
         if (sameContainer && index >= 0 && index < count) {
-            control->movePages({page}, control->pageAt(index));
+            dragged.container().move(page, control->pageAt(index));
             return true;
         }
         if (!sameContainer && !page.window()) return false;
@@ -115,7 +112,7 @@ bool movePage(const LayoutModelNode& dragged, gui::wx::TabControl* control, Tabs
     if (tabs) {
         const int count = tabs->tabCount();
         if (sameContainer && index >= 0 && index < count) {
-            tabs->moveTabs({page}, tabs->tabAt(index));
+            dragged.container().move(page, tabs->tabAt(index));
             return true;
         }
         if (!sameContainer && !page.window()) return false;

@@ -47,14 +47,6 @@ GroupPanel* soleGroupPanel(DockedWindow* docked) {
     return dynamic_cast<GroupPanel*>(docked->windows().infos().front()->window());
 }
 
-// Whether the container still holds the page.
-bool holds(gui::wx::TabControl* control, TabsView* tabs, const gui::wx::TabPage& page) {
-    if (page.isNull()) return false;
-    if (control) return control->indexOfPage(page) >= 0;
-    if (tabs) return tabs->indexOfTab(page) >= 0;
-    return false;
-}
-
 // What a work page tells about its component i (also sizers and group
 // panels): the component's title and icon.
 void componentSpec(DockComponent* component, LayoutNodeSpec& spec) {
@@ -237,6 +229,40 @@ gui::wx::Icon layoutComponentIcon(DockComponent* component) {
     return gui::wx::Icon();
 }
 
+// ---- the tab container ----
+
+void TabContainerAdapter::set(gui::wx::TabControl* control, TabsView* tabs) {
+    m_tabControl = control;
+    m_tabsView = control ? nullptr : tabs;
+}
+
+int TabContainerAdapter::indexOf(const gui::wx::TabPage& page) const {
+    if (gui::wx::TabControl* control = tabControl()) return control->indexOfPage(page);
+    if (TabsView* tabs = tabsView()) return tabs->indexOfTab(page);
+    return -1;
+}
+
+void TabContainerAdapter::select(const gui::wx::TabPage& page) const {
+    if (gui::wx::TabControl* control = tabControl())
+        control->selectPage(page);
+    else if (TabsView* tabs = tabsView())
+        tabs->selectTab(page);
+}
+
+void TabContainerAdapter::close(const gui::wx::TabPage& page) const {
+    if (gui::wx::TabControl* control = tabControl())
+        control->closePage(page);
+    else if (TabsView* tabs = tabsView())
+        tabs->closeTab(page);
+}
+
+void TabContainerAdapter::move(const gui::wx::TabPage& page, const gui::wx::TabPage& target) const {
+    if (gui::wx::TabControl* control = tabControl())
+        control->movePages({page}, target);
+    else if (TabsView* tabs = tabsView())
+        tabs->moveTabs({page}, target);
+}
+
 // ---- the base node ----
 
 LayoutModelNode::LayoutModelNode(const LayoutNodeSpec& spec) {
@@ -249,14 +275,7 @@ LayoutModelNode::~LayoutModelNode() {
         if (child->parent == this) child->parent = nullptr;
 }
 
-void LayoutModelNode::setContainer(gui::wx::TabControl* control, TabsView* tabs) {
-    m_tabControl = control;
-    m_tabsView = tabs;
-}
-
-bool LayoutModelNode::containerHolds(const gui::wx::TabPage& page) const {
-    return holds(containerTabControl(), containerTabsView(), page);
-}
+bool LayoutModelNode::containerHolds(const gui::wx::TabPage& page) const { return m_container.holds(page); }
 
 bool LayoutModelNode::sameTarget(const LayoutModelNode&) const { return false; }
 
@@ -264,19 +283,13 @@ void LayoutModelNode::reveal() {
     if (parent) parent->reveal();
     const gui::wx::TabPage page = pageRef();
     if (page.isNull()) return;
-    if (gui::wx::TabControl* control = containerTabControl())
-        control->selectPage(page);
-    else if (TabsView* tabs = containerTabsView())
-        tabs->selectTab(page);
+    m_container.select(page);
 }
 
 void LayoutModelNode::close() {
     const gui::wx::TabPage page = pageRef();
     if (!containerHolds(page)) return;
-    if (gui::wx::TabControl* control = containerTabControl())
-        control->closePage(page);
-    else if (TabsView* tabs = containerTabsView())
-        tabs->closeTab(page);
+    m_container.close(page);
 }
 
 void LayoutModelNode::notifyChanged(LayoutModelNode* node) {

@@ -164,6 +164,30 @@ struct LayoutNodeData {
     gui::wx::Icon icon;
 };
 
+// The tab container a node's page lives in: a tab control or a tabs view,
+// at most one of them. Each call goes to the one held; while neither is
+// (or once it has gone) nothing happens and the answers say "no page".
+class TabContainerAdapter {
+public:
+    // A tab control wins over a tabs view given with it.
+    void set(gui::wx::TabControl* control, TabsView* tabs);
+    gui::wx::TabControl* tabControl() const { return m_tabControl.get(); }
+    TabsView* tabsView() const { return m_tabsView.get(); }
+    bool isSet() const { return tabControl() || tabsView(); }
+
+    // The page's position in the container; -1 without one or the page.
+    int indexOf(const gui::wx::TabPage& page) const;
+    bool holds(const gui::wx::TabPage& page) const { return !page.isNull() && indexOf(page) >= 0; }
+    void select(const gui::wx::TabPage& page) const;
+    void close(const gui::wx::TabPage& page) const;
+    // Moves the page to the target page's position.
+    void move(const gui::wx::TabPage& page, const gui::wx::TabPage& target) const;
+
+private:
+    GuardedPtr<gui::wx::TabControl> m_tabControl;
+    GuardedPtr<TabsView> m_tabsView;
+};
+
 class LayoutModelNode : public TTreeModelValueNode<LayoutNodeData, LayoutModelNode>, public GuardedObject {
 public:
     LayoutModelNode() = default;
@@ -175,10 +199,11 @@ public:
     const String& title() const { return value.title; }
     void setTitle(const String& text) { value.title = text; }
     const gui::wx::Icon& icon() const { return value.icon; }
-    gui::wx::TabControl* containerTabControl() const { return m_tabControl.get(); }
-    TabsView* containerTabsView() const { return m_tabsView.get(); }
-    bool hasContainer() const { return containerTabControl() || containerTabsView(); }
-    void setContainer(gui::wx::TabControl* control, TabsView* tabs);
+    const TabContainerAdapter& container() const { return m_container; }
+    gui::wx::TabControl* containerTabControl() const { return m_container.tabControl(); }
+    TabsView* containerTabsView() const { return m_container.tabsView(); }
+    bool hasContainer() const { return m_container.isSet(); }
+    void setContainer(gui::wx::TabControl* control, TabsView* tabs) { m_container.set(control, tabs); }
     LayoutModelNode* childNode(int index) const {
         return index >= 0 && index < childCount() ? children[std::size_t(index)].get() : nullptr;
     }
@@ -218,8 +243,7 @@ protected:
     bool containerHolds(const gui::wx::TabPage& page) const;
 
 private:
-    GuardedPtr<gui::wx::TabControl> m_tabControl;
-    GuardedPtr<TabsView> m_tabsView;
+    TabContainerAdapter m_container;
 };
 
 using LayoutModelNodePtr = RCPtr<LayoutModelNode>;

@@ -132,12 +132,8 @@ void PropertiesPanel::updateFromFocus() {
     m_updatePending = false;
     wxWindow* focus = wxWindow::FindFocus();
     if (!focus || liesInPanel(focus, this)) return;
-    for (wxWindow* w = focus; w; w = w->GetParent()) {
-        auto* provider = dynamic_cast<IPropertyProvider*>(w);
-        if (!provider || !provider->hasProperties()) continue;
+    if (IPropertyProvider* provider = findPropertyProvider(focus))
         if (provider != currentProvider()) showPropertiesFor(provider, true);
-        return;
-    }
 }
 
 void PropertiesPanel::SetFocus() {
@@ -145,6 +141,16 @@ void PropertiesPanel::SetFocus() {
         m_form->SetFocus();
     else
         AppViewPanel::SetFocus();
+}
+
+IPropertyProvider* findPropertyProvider(wxWindow* window) {
+    for (wxWindow* w = window; w; w = w->GetParent())
+        if (auto* provider = dynamic_cast<IPropertyProvider*>(w); provider && provider->hasProperties()) return provider;
+    return nullptr;
+}
+
+bool isNearestPropertyProvider(const IPropertyProvider* provider, wxWindow* window) {
+    return provider && findPropertyProvider(window) == provider;
 }
 
 void showPropertiesPanelFor(IPropertyProvider& provider) {

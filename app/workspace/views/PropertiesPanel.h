@@ -82,6 +82,12 @@ private:
     SignalConnection m_focusConnection;
 };
 
+// The first window from this one up its parents that provides properties
+// and has some to show; null when none does.
+IPropertyProvider* findPropertyProvider(wxWindow* window);
+// Whether the provider is the one findPropertyProvider finds for the window.
+bool isNearestPropertyProvider(const IPropertyProvider* provider, wxWindow* window);
+
 // What the main frame offers the rest of the program for the panel:
 // show a provider (the panel is made and placed first, then raised),
 // refresh it (only while the panel shows it), forget it (only while the

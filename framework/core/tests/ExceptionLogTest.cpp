@@ -125,6 +125,20 @@ TEST_F(LogFileTest, EntriesOfAllLevelsCarryTheirKindNames) {
     EXPECT_NE(std::string::npos, got[3].find("> ~ <> :odd"));
 }
 
+TEST_F(LogFileTest, NamedInfoEntriesJoinNameAndText) {
+    Logger silent(nullptr);
+    silent.info(String("ignored"), String("no policy"));  // must not crash or write anywhere
+
+    installLogger();
+    Logger::instance()->info(String("Rates: "), String("10 ms x 4"));
+    Logger::instance()->info(String(""), String("bare"));
+    const auto got = lines();
+    ASSERT_EQ(2u, got.size());
+    EXPECT_NE(std::string::npos, got[0].find("> ~ <Info> :Rates: 10 ms x 4"));
+    EXPECT_TRUE(got[0].ends_with("10 ms x 4"));
+    EXPECT_NE(std::string::npos, got[1].find("> ~ <Info> :bare"));
+}
+
 TEST_F(LogFileTest, ErrorEntriesReachTheDiskAtOnce) {
     installLogger();
     vorn::Exception e(String("flushed"));

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
@@ -302,6 +303,59 @@ TEST_F(IconDialogTest, EnterOnTheGridAcceptsTheCurrentIconAndTheGridShowsIt) {
     EXPECT_EQ(answer, wxID_OK);
     EXPECT_EQ(dialog->selected(), lock);
     EXPECT_TRUE(shot) << "the icons are drawn on the screen";
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(IconDialogItemLayoutTest, IconAndNameSitBelowEachOtherCentredInTheCell) {
+    wxBitmap target(200, 200);
+    wxMemoryDC dc(target);
+    dc.SetFont(*wxNORMAL_FONT);
+    const IconDialogItem none(IconDialogItem::None, String("[none]"), IconSizeDialog);
+    const wxSize text = dc.GetTextExtent(String("[none]"));
+    const wxRect cell(10, 20, 100, 80);
+    // No picture: a square of 16 pixels at the scale.
+    const struct {
+        int scale, margin, icon;
+    } cases[] = {{100, 5, 16}, {150, 7, 24}, {200, 10, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        IconDialogItemLayout layout;
+        const wxRect bounds = layout.layout(dc, none, cell, c.scale);
+        EXPECT_FALSE(layout.bitmap.IsOk());
+        EXPECT_EQ(layout.label, String("[none]"));
+        EXPECT_EQ(layout.iconRect, wxRect(10 + (100 - c.icon) / 2, 20 + c.margin, c.icon, c.icon));
+        // The name starts a margin below the icon's last row.
+        EXPECT_EQ(layout.textRect.y, layout.iconRect.GetBottom() + c.margin);
+        EXPECT_EQ(layout.textRect.GetSize(), text);
+        EXPECT_EQ(layout.textRect.x, 10 + (100 - text.x) / 2);
+        EXPECT_EQ(bounds, layout.bounds);
+        EXPECT_EQ(bounds.y, 20);
+        EXPECT_EQ(bounds.height, 3 * c.margin + c.icon - 1 + text.y);
+        EXPECT_EQ(bounds.width, std::max(c.icon, text.x) + 2 * c.margin);
+        EXPECT_EQ(iconCellLayout(dc, none, c.scale), bounds.GetSize());
+    }
+    dc.SelectObject(wxNullBitmap);
+}
+
+TEST_F(IconDialogTest, TheLayoutOfAThemedIconUsesItsBitmapSize) {
+    open(IconSizeDialog);
+    ASSERT_GT(dialog->items().items.size(), 1u);
+    const IconDialogItem lock = dialog->items().items[1];
+    wxBitmap target(200, 200);
+    wxMemoryDC dc(target);
+    dc.SetFont(*wxNORMAL_FONT);
+    IconDialogItemLayout layout;
+    layout.layout(dc, lock, wxRect(0, 0, 120, 120), 100);
+    ASSERT_TRUE(layout.bitmap.IsOk());
+    EXPECT_EQ(layout.iconRect.GetSize(), layout.bitmap.GetSize());
+    EXPECT_EQ(layout.iconRect.y, 5);
+    EXPECT_EQ(layout.textRect.y, 5 + layout.bitmap.GetHeight() - 1 + 5);
+    dc.SelectObject(wxNullBitmap);
 }
 
 }  // namespace

@@ -313,6 +313,38 @@ TEST(LayoutModel, ClosingANodeTakesItsPageOutOnceAndAGoneTargetAnswersNothing) {
     EXPECT_TRUE(model.needsRebuild());
 }
 
+TEST(LayoutModel, TheTabContainerAdapterForwardsToItsContainerAndAnswersNothingWithout) {
+    Layout layout;
+    WorkPage* fuel = layout.addPage("Fuel");
+    WorkPage* spark = layout.addPage("Spark");
+    settle();
+    const gui::wx::TabPage fuelPage = layout.panel->tabAt(0);
+    const gui::wx::TabPage sparkPage = layout.panel->tabAt(1);
+    ASSERT_EQ(fuelPage.window(), fuel);
+    ASSERT_EQ(sparkPage.window(), spark);
+
+    TabContainerAdapter none;
+    EXPECT_FALSE(none.isSet());
+    EXPECT_EQ(none.indexOf(fuelPage), -1);
+    EXPECT_FALSE(none.holds(fuelPage));
+    none.select(sparkPage);
+    none.move(sparkPage, fuelPage);
+    none.close(fuelPage);
+    EXPECT_EQ(layout.panel->tabCount(), 2) << "without a container nothing changes";
+
+    TabContainerAdapter tabs;
+    tabs.set(nullptr, layout.panel->tabsView());
+    EXPECT_EQ(tabs.indexOf(sparkPage), 1);
+    EXPECT_FALSE(tabs.holds(gui::wx::TabPage()));
+    tabs.move(sparkPage, fuelPage);
+    EXPECT_EQ(tabs.indexOf(sparkPage), 0);
+    EXPECT_EQ(tabs.indexOf(fuelPage), 1);
+    tabs.close(fuelPage);
+    settle();
+    EXPECT_EQ(layout.panel->tabCount(), 1);
+    EXPECT_FALSE(tabs.holds(fuelPage));
+}
+
 // ---- a page never opened ----
 
 TEST(LayoutSearch, AWindowOnAPageNeverOpenedIsFoundAndRevealedThroughThePage) {

@@ -293,5 +293,17 @@ TEST(PropertiesPanel, TheViewMenusPropertiesEntryShowsTheViewAndFocusesThePanel)
     })) << "the panel has the focus";
 }
 
+TEST(PropertiesPanel, TheNearestProviderIsTheFirstAncestorWithProperties) {
+    PanelFixture fix;
+    EXPECT_EQ(findPropertyProvider(fix.a->field), static_cast<IPropertyProvider*>(fix.a));
+    EXPECT_EQ(findPropertyProvider(fix.b), static_cast<IPropertyProvider*>(fix.b));
+    EXPECT_TRUE(isNearestPropertyProvider(fix.a, fix.a->field));
+    EXPECT_FALSE(isNearestPropertyProvider(fix.b, fix.a->field));
+    EXPECT_FALSE(isNearestPropertyProvider(nullptr, fix.frame));
+    // Nothing above the frame provides properties.
+    EXPECT_EQ(findPropertyProvider(fix.frame), nullptr);
+    EXPECT_EQ(findPropertyProvider(nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace vorn
