@@ -608,6 +608,18 @@ void LoggerSetupStu::writeOptions() {
     logger.setValue<uint8_t>(kVidSecondPairA, m_options.secondPair[0]);
     logger.setValue<uint8_t>(kVidSecondPairB, m_options.secondPair[1]);
     logger.setValue<uint16_t>(kVid8033, m_options.value8033);
+    // A QF-family document writes its logger settings record over these
+    // values when it saves, so the record carries them too (the older
+    // loggers keep other values there).
+    if (!stf::isQfLoggerType(loggerType())) return;
+    stf::LoggerSettings& settings = m_file->loggerSettings();
+    settings.v10011 = m_options.serialBaudRate;
+    settings.v6026 = m_options.serialParameter;
+    settings.v6008 = m_options.firstPair[0];
+    settings.v6009 = m_options.firstPair[1];
+    settings.v6063 = m_options.secondPair[0];
+    settings.v6064 = m_options.secondPair[1];
+    settings.v8033 = m_options.value8033;
 }
 
 void LoggerSetupStu::readOptions() {
