@@ -130,11 +130,10 @@ void File::close() {
     m_path.clear();
 }
 
-bool File::open(const String& path, bool streamed) {
+bool File::openSession(const String& path, uint32_t flags) {
     newSession();
     const Corvane5::FileOptions options = fileOptions(false);
-    const int code = m_session->open(path, streamed ? QX5_FILE_KEEP_IN_SOURCE : 0u, &options);
-    if (code != 0) {
+    if (m_session->open(path, flags, &options) != 0) {
         m_error = m_session->lastErrorText();
         if (m_error.empty()) m_error = String("Could not open the file");
         m_session.reset();
@@ -146,6 +145,11 @@ bool File::open(const String& path, bool streamed) {
         return false;
     }
     m_path = path;
+    return true;
+}
+
+bool File::open(const String& path, bool streamed) {
+    if (!openSession(path, streamed ? QX5_FILE_KEEP_IN_SOURCE : 0u)) return false;
     try {
         if (!loadStructure()) return false;
         const bool loaded = loadData();
@@ -693,20 +697,7 @@ bool File::sameAcl(const Corvane5::Session& other) const { return m_acl && m_acl
 // ---- logger set-ups ----
 
 bool File::openSetup(const String& path) {
-    newSession();
-    const Corvane5::FileOptions options = fileOptions(false);
-    if (m_session->open(path, 0u, &options) != 0) {
-        m_error = m_session->lastErrorText();
-        if (m_error.empty()) m_error = String("Could not open the file");
-        m_session.reset();
-        return false;
-    }
-    m_enciphered = m_session->fileType() == kEncipheredFileType;
-    if (!accessCheck()) {
-        m_error = String("This file can only be opened with a more recent version of %0").arg(String("Calvix"));
-        return false;
-    }
-    m_path = path;
+    if (!openSession(path, 0u)) return false;
     try {
         const bool loaded = loadStructure();
         updateNotes();

@@ -250,6 +250,9 @@ private:
     void writeSources();
     void writeSource(Source& source);
     void writeOutputs();
+    // Opens the document's session and checks its version and access;
+    // false with the error text set.
+    bool openSession(const vorn::String& path, uint32_t flags);
     void loadMathsChannels();
     void writeMathsChannels();
     void markMathsDirty() { m_mathsDirty = true; }
