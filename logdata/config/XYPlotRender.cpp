@@ -38,7 +38,13 @@ public:
         m_rasterizer.reset();
         if (m_settings.markerShape == XYRenderSettings::kCircle) {
             agg::ellipse e(cx, cy, r, r);
-            m_rasterizer.add_path(e);
+            // The vertices are fed by hand: the rasterizer's own path loop
+            // leaves its coordinates unset before the first vertex, which
+            // optimised builds warn about once it is inlined here.
+            e.rewind(0);
+            double x = 0.0, y = 0.0;
+            for (unsigned cmd = e.vertex(&x, &y); !agg::is_stop(cmd); cmd = e.vertex(&x, &y))
+                m_rasterizer.add_vertex(x, y, cmd);
         } else {
             agg::path_storage square;
             square.move_to(cx - r, cy - r);

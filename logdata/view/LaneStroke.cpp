@@ -142,7 +142,12 @@ void LaneStroker::sampleMarkers(const std::vector<TracePoint>& points, uint32_t 
         if (!p.isSingleSample() || std::isnan(p.value) || p.value < 0.0 || p.value > double(m_height)) continue;
         m_agg->scanlines.reset();
         agg::ellipse dot(double(p.column()) + 0.5, p.value, 3.0, 3.0, 6);
-        m_agg->scanlines.add_path(dot);
+        // Fed by hand: the rasterizer's own path loop leaves its coordinates
+        // unset before the first vertex, which optimised builds warn about.
+        dot.rewind(0);
+        double x = 0.0, y = 0.0;
+        for (unsigned cmd = dot.vertex(&x, &y); !agg::is_stop(cmd); cmd = dot.vertex(&x, &y))
+            m_agg->scanlines.add_vertex(x, y, cmd);
         agg::render_scanlines_aa_solid(m_agg->scanlines, m_agg->scanline, m_agg->base, c);
     }
 }

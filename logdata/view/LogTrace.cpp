@@ -4,6 +4,7 @@
 #include "logdata/config/ChannelSettings.h"
 #include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Layers.h"
+#include "logdata/config/Palette.h"
 #include "logdata/view/LogLane.h"
 #include "logdata/view/TraceLayerPlot.h"
 
