@@ -295,6 +295,35 @@ TEST(RulerWindow, MarkersDrawOneGlyphPerColumnAndTheTipNamesTheLastEntryThere) {
     EXPECT_TRUE(w.ruler->GetToolTip() == nullptr || w.ruler->GetToolTip()->GetTip().empty());
 }
 
+// Whether any pixel of the left margin, short of its border lines, differs
+// from the background.
+bool marginInked(Ruler& ruler) {
+    const wxColour back = vorn::gui::wx::themeColour(5);
+    const ScreenPixels pixels(&ruler);
+    for (int y = 0; y < ruler.GetClientSize().y - 1; ++y)
+        for (int x = 0; x < ruler.leftMargin() - 1; ++x)
+            if (pixels.at(x, y) != back) return true;
+    return false;
+}
+
+TEST(RulerWindow, TheTitleIsDrawnInTheLeftMarginOnly) {
+    RulerWorld w;
+    ASSERT_TRUE(runLoopUntil([&] { return ScreenPixels(w.ruler).at(45, 30) == vorn::gui::wx::themeColour(5); }));
+    EXPECT_FALSE(marginInked(*w.ruler));
+    w.ruler->setTitle(vorn::String("Time"));
+    ASSERT_TRUE(runLoopUntil([&] { return marginInked(*w.ruler); }));
+    // Clipped to the margin: between the margin's lines and the first
+    // tick's label (4 pixels right of it) a long title leaves no ink.
+    w.ruler->setTitle(vorn::String("WWWWWWWWWWWWWWWW"));
+    w.ruler->Update();
+    ASSERT_TRUE(runLoopUntil([&] { return marginInked(*w.ruler); }));
+    const ScreenPixels pixels(w.ruler);
+    for (int y = 2; y < 30; ++y)
+        for (int x = 42; x < 44; ++x) EXPECT_EQ(pixels.at(x, y), vorn::gui::wx::themeColour(5)) << x << "," << y;
+    w.ruler->setTitle(vorn::String());
+    ASSERT_TRUE(runLoopUntil([&] { return !marginInked(*w.ruler); }));
+}
+
 TEST(RulerWindow, ValuesMapToColumnsBetweenTheMargins) {
     RulerWorld w;
     const int32_t width = w.ruler->plotWidth();
