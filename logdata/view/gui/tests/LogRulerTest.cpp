@@ -114,6 +114,14 @@ TEST(RulerWindow, TicksAreLabelledInMinutesAndSecondsAndInHoursPastTheFirstHour)
     for (const vorn::String& label : long_)
         EXPECT_TRUE(std::regex_match(std::string(wxString(label).utf8_str()), hours)) << wxString(label);
 
+    // A distance axis writes plain numbers.
+    w.ruler->setRanges({DistanceRange(0, 5000), DistanceRange(0, 500)});
+    const std::vector<vorn::String> metres = w.ruler->labels();
+    ASSERT_GE(metres.size(), 2u);
+    EXPECT_EQ(std::string(wxString(metres.front()).utf8_str()), "0");
+    for (const vorn::String& label : metres)
+        EXPECT_TRUE(std::regex_match(std::string(wxString(label).utf8_str()), std::regex(R"(\d+)"))) << wxString(label);
+
     // A plot narrower than a pixel keeps the layout it had.
     const double step = w.ruler->ticks().step;
     w.ruler->setMargins(400, 400);
