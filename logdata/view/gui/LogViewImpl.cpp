@@ -169,7 +169,6 @@ LogViewImpl::LogViewImpl(wxWindow* host)
     m_zoomBar->set(0, 1, 2);
     m_zoomBar->SetToolTip(wxString(kZoomBarTip));
     m_zoomBar->changed.connect([this](int64_t p, int64_t l, int64_t t) { m_range.onZoomBarRange(p, l, t); }, this);
-    m_zoomBar->thumbDoubleClicked.connect([this](const wxPoint&) { m_range.onZoomBarDoubleClick(); }, this);
     m_zoomBar->doubleClicked.connect([this](const wxPoint&) { m_range.onZoomBarDoubleClick(); }, this);
     m_panel = new LogTracePanel(host, *this, defaultXMargin());
 

@@ -1,0 +1,513 @@
+// The log view in a real frame over a real log context and a small log:
+// lanes painted on the screen, channels dropped on lanes and gaps, the
+// wheel, the zoom bar dragged and double-clicked, cursor keys, a cursor
+// shared by two views of one context, and the view's archive.
+#include "logdata/view/gui/LogViewImpl.h"
+
+#include "app/logging/pc/context/LogContextImpl.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/core/TextConversion.h"
+#include "framework/gui/chart/ZoomScrollBar.h"
+#include "framework/gui/controls/NameListClipboardData.h"
+#include "framework/gui/shell/DragDrop.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/TestFrame.h"
+#include "logdata/files/DataChannels.h"
+#include "logdata/files/InternalChannels.h"
+#include "logdata/files/LogDataSource.h"
+#include "logdata/files/LogFile.h"
+#include "logdata/files/LogFormatRegistry.h"
+#include "logdata/view/LogLane.h"
+#include "logdata/view/gui/LogTracePanel.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using vorn::testing_support::focusAndWait;
+using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::ScreenPixels;
+using vorn::testing_support::TempFolder;
+using vorn::testing_support::TestFrame;
+
+constexpr int kCode = 87;
+constexpr int kSamples = 200;
+constexpr int64_t kPeriod = 10000000;  // 10 ms: the log lasts 1.99 s
+
+vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str()); }
+
+class Kinds : public LogChannelFactory {
+public:
+    LogChannelPtr makeInternalChannel(LogDataSource& source, InternalKind kind, TimeValue period) override {
+        return yev::makeInternalChannel(source, kind, period);
+    }
+    LogChannelPtr makeDataChannel(LogDataSource& source, const LogChannelInfoPtr& info, uint32_t index, bool) override {
+        return LogChannelPtr(new LogDataChannel(source, info, int32_t(index)));
+    }
+    LogChannelPtr makeMathChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
+    LogChannelPtr makeDerivedChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
+    LogChannelPtr makeProxy(const LogChannelPtr& channel) override { return LogChannelPtr(new LogChannelProxy(channel)); }
+    bool isDerived(const LogChannelInfo&) override { return false; }
+    bool refersToOtherFiles(const LogChannelInfoPtr&) override { return false; }
+    bool redefine(LogChannel&, const LogChannelInfoPtr&) override { return false; }
+};
+
+// Two channels at 100 Hz: "Flat" holds 25, "Ramp" climbs 0 to 99.5.
+class SmallLog : public LogDataSource {
+public:
+    SmallLog(LogDataSourceHost* host, Kinds& kinds) : LogDataSource(host, {&kinds, nullptr, nullptr}) {}
+
+    static double value(uint32_t channel, uint64_t i) { return channel == 0 ? 25.0 : double(i) / 2.0; }
+
+    bool isStreamed() override { return false; }
+    bool save(vorn::String*, const vorn::String&) override { return false; }
+    uint32_t readSamples(uint32_t index, SampleBlock& block, uint64_t& next) override {
+        const uint64_t first = block.start;
+        const uint32_t n = first >= kSamples ? 0 : uint32_t(std::min<uint64_t>(block.count, kSamples - first));
+        for (uint32_t k = 0; k < n; ++k) {
+            block.samples[k] = doubleSample(value(index, first + k));
+            if (!block.times.empty()) block.times[k] = TimeValue(int64_t(first + k) * kPeriod);
+        }
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(uint32_t, TimeValue t, uint64_t& out) override {
+        out = uint64_t(std::clamp<int64_t>(t.count / kPeriod, 0, kSamples - 1));
+        return t.count <= (kSamples - 1) * kPeriod;
+    }
+    void timeAtIndex(TimeValue& time, uint32_t, uint64_t i) override {
+        time = TimeValue(int64_t(std::min<uint64_t>(i, kSamples - 1)) * kPeriod);
+    }
+    void channelDuration(TimeValue& time, LogChannel&) override { time = TimeValue((kSamples - 1) * kPeriod); }
+    void displayName(vorn::String& out) override { out = vorn::String("small"); }
+    bool writeToStf(stf::File&) override { return false; }
+    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override { out.reset(); }
+    bool trim(const TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
+
+protected:
+    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
+        clearActiveIfManaged();
+        buildChannels(set);
+        indexChannels(set);
+        rebuildLaps();
+        return true;
+    }
+    void unload() override {}
+    void info(LogDataSourceInfo& out) override {
+        out.channelCount = 2;
+        out.duration = TimeValue((kSamples - 1) * kPeriod);
+    }
+    LogChannelInfoPtr channelInfo(uint32_t index) override {
+        LogChannelInfoPtr info(new LogChannelInfo());
+        info->name = vorn::String(index == 0 ? "Flat" : "Ramp");
+        info->setFlag(LogChannelInfo::FieldDecode, false);
+        info->layout.setRawType(0x48);
+        info->setFlag(LogChannelInfo::Enabled, true);
+        info->rate = SampleRate::fromNanoseconds(uint64_t(kPeriod));
+        info->sampleCount = kSamples;
+        info->interpolation = 1;
+        return info;
+    }
+};
+
+// A frame holding one host per view, over one context with the small log.
+struct ViewWorld {
+    TempFolder folder{"calvix-log-view"};
+    Kinds kinds;
+    std::unique_ptr<LogContextImpl> context;
+    TestFrame frame{"log view", wxSize(640, 420)};
+    std::vector<std::unique_ptr<LogViewImpl>> views;
+    LogFilePtr file;
+
+    explicit ViewWorld(int viewCount = 1) {
+        registerLogDataSource(kCode, [this](LogDataSourceHost* host) -> LogDataSourcePtr {
+            return LogDataSourcePtr(new SmallLog(host, kinds));
+        });
+        setLogTypeDetector([](const vorn::String&) { return kCode; });
+        context = std::make_unique<LogContextImpl>();
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        for (int i = 0; i < viewCount; ++i) {
+            auto* host = new wxPanel(frame.frame);
+            column->Add(host, 1, wxEXPAND);
+            views.push_back(std::make_unique<LogViewImpl>(host));
+        }
+        frame.frame->SetSizer(column);
+        frame.frame->Layout();
+        folder.put("small.log", "x");
+        file = context->openFiles().openLogFile(text(folder.file("small.log")));
+        EXPECT_TRUE(runLoopUntil([&] { return file->isOpen(); }));
+        for (auto& v : views) v->setLogContext(context.get());
+        EXPECT_TRUE(runLoopUntil([&] {
+            const TimeRange* t = views[0]->viewRange().time();
+            return t && t->end.count == (kSamples - 1) * kPeriod;
+        }));
+    }
+    ~ViewWorld() {
+        views.clear();
+        file.reset();
+        context->openFiles().closeAll();
+        context.reset();
+        registerLogDataSource(kCode, {});
+        setLogTypeDetector({});
+    }
+    LogViewImpl& view(int i = 0) { return *views[std::size_t(i)]; }
+    LogTracePanel& panel(int i = 0) { return *view(i).lanePanel(); }
+    // Screen point of a client point of the panel.
+    wxPoint screen(const wxPoint& p, int i = 0) { return panel(i).ClientToScreen(p); }
+    bool plotted(int i = 0) {
+        for (std::size_t k = 0; k < view(i).laneCount(); ++k)
+            if (LogLane* l = view(i).lane(k); l && l->isPlotting()) return false;
+        return true;
+    }
+};
+
+LogTraceInfoConfig redTrace(const char* channel) {
+    LogTraceInfoConfig c;
+    c.channel = vorn::String(channel);
+    c.colourOverride = true;
+    c.userColour.setColour(vorn::ColourRgba{255, 0, 0, 255});
+    c.drawAlarms = false;
+    c.drawAlarmBounds = false;
+    return c;
+}
+
+wxColour rgb(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+void saveScreenshot(wxWindow* window, const char* name) {
+    const wxString folder(VORN_LOG_VIEW_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(ScreenPixels(window).image().SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG));
+}
+
+TEST(LogViewWindowTest, TwoLanesOverASmallLogPaintTheTraceAndAnEmptyBackground) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    ASSERT_EQ(view.laneCount(), 1u);
+    EXPECT_EQ(view.zoomBar()->GetToolTipText(), wxString(LogViewImpl::kZoomBarTip));
+    LogLane* lane = view.lane(0);
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0, 100);
+    lane->setMultiAxis(false);
+    ASSERT_NE(lane->addTrace(redTrace("Flat")), nullptr);
+    view.addLane();
+    ASSERT_EQ(view.laneCount(), 2u);
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil([&] { return w.plotted(); }));
+    // Both lanes share the height.
+    const LaneRect& top = view.lane(0)->laneRect();
+    const LaneRect& bottom = view.lane(1)->laneRect();
+    EXPECT_EQ(top.y, 0);
+    EXPECT_EQ(bottom.y, top.height);
+    EXPECT_NEAR(top.height, bottom.height, 1);
+
+    const LaneRect& plot = view.lane(0)->plotRect();
+    w.panel().Update();
+    ASSERT_TRUE(runLoopUntil([&] { return !w.panel().IsShownOnScreen() || ScreenPixels(&w.panel()).ok(); }));
+    saveScreenshot(&w.panel(), "log-view-lanes.png");
+    ScreenPixels pixels(&w.panel());
+    const int column = plot.x + plot.width / 2;
+    // Away from the trace, and in the whole empty lane, the lane background.
+    const wxColour background = rgb(w.panel().laneBackgroundColour());
+    EXPECT_EQ(pixels.at(column, plot.y + 4), background);
+    const LaneRect& empty = view.lane(1)->plotRect();
+    EXPECT_EQ(pixels.at(empty.x + empty.width / 2, empty.y + empty.height / 2), background);
+}
+
+TEST(LogViewWindowTest, DroppedChannelsLandOnTheLaneOrInANewLaneInTheGap) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    view.addLane();
+    ASSERT_EQ(view.laneCount(), 2u);
+    int changes = 0;
+    view.lanesChanged.connect([&] { ++changes; });
+    LogTracePanel& panel = w.panel();
+
+    // The drag goes through the panel's own drop events with a name list.
+    struct Source : vorn::gui::wx::IDragSource {
+        explicit Source(std::vector<vorn::String> names) : data(names) {}
+        void onDragSourceEnd(bool) override {}
+        wxDataObject* dataObject() override { return &data; }
+        vorn::gui::wx::NameListClipboardData data;
+    };
+    const auto drop = [&](const wxPoint& client, std::vector<vorn::String> names) {
+        Source source(std::move(names));
+        vorn::gui::wx::DragInfo info;
+        info.position = panel.ClientToScreen(client);
+        info.source = &source;
+        vorn::gui::wx::DragDropEvent over(&info, vorn::gui::wx::EVT_DRAG_OVER);
+        panel.ProcessWindowEvent(over);
+        vorn::gui::wx::DragDropEvent dropped(&info, vorn::gui::wx::EVT_DRAG_DROP);
+        panel.ProcessWindowEvent(dropped);
+        return dropped.result();
+    };
+    const LaneRect first = view.lane(0)->laneRect();
+    EXPECT_EQ(drop(wxPoint(100, first.y + first.height / 2), {vorn::String("Flat"), vorn::String("Ramp")}),
+              wxDragCopy);
+    ASSERT_EQ(view.lane(0)->traces().size(), 2u);
+    EXPECT_EQ(view.lane(0)->traces()[1]->config().channel, vorn::String("Ramp"));
+    // A name the log does not have, or one shown already, adds nothing.
+    drop(wxPoint(100, first.y + first.height / 2), {vorn::String("Flat"), vorn::String("Nope")});
+    EXPECT_EQ(view.lane(0)->traces().size(), 2u);
+
+    // On the join between the lanes: a new lane between them.
+    LogLane* second = view.lane(1);
+    const int join = view.lane(1)->laneRect().y;
+    EXPECT_EQ(panel.separatorAt(wxPoint(100, join)), 0);
+    drop(wxPoint(100, join), {vorn::String("Ramp")});
+    ASSERT_EQ(view.laneCount(), 3u);
+    EXPECT_EQ(view.lane(2), second);
+    ASSERT_EQ(view.lane(1)->traces().size(), 1u);
+    EXPECT_EQ(view.lane(1)->traces()[0]->config().channel, vorn::String("Ramp"));
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(panel.dropInsertIndex(), -1);
+
+    // Removing every lane one by one leaves one empty lane.
+    while (view.laneCount() > 1) view.removeLane(view.lane(0));
+    view.removeLane(view.lane(0));
+    ASSERT_EQ(view.laneCount(), 1u);
+    EXPECT_TRUE(view.lane(0)->traces().empty());
+}
+
+TEST(LogViewWindowTest, TheWheelZoomsAroundTheCursorAndArrowKeysMoveIt) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    // The snap step of the context is a sample (10 ms).
+    view.setCursorAt(AxisValue(TimeValue(1000000000)));
+    ASSERT_EQ(view.cursor().time.count, 1000000000);
+    const TimeRange before = *view.viewRange().time();
+
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_x = 200;
+    wheel.m_y = 50;
+    panel.ProcessWindowEvent(wheel);
+    const TimeRange zoomed = *view.viewRange().time();
+    const double k = std::exp(-1.0);
+    EXPECT_NEAR(double(zoomed.end.count - zoomed.start.count), k * double(before.end.count - before.start.count),
+                2.0);
+    EXPECT_NEAR(double(1000000000 - zoomed.start.count), k * 1000000000.0, 2.0);
+    // The other way, zooming out stops at the whole log.
+    wheel.m_wheelRotation = -600;
+    panel.ProcessWindowEvent(wheel);
+    EXPECT_EQ(*view.viewRange().time(), before);
+
+    // Keys: a Right press moves one pixel, at least one snap step; the
+    // speed grows while held and a release resets it.
+    ASSERT_TRUE(focusAndWait(&panel));
+    wxUIActionSimulator input;
+    const int64_t start = view.cursor().time.count;
+    const int64_t pixel = (before.end.count - before.start.count) / view.range().rulerWidth;
+    const int64_t step = std::max(pixel, view.range().snapStep().time.count);
+    input.Char(WXK_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count != start; }));
+    EXPECT_GT(view.cursor().time.count, start);
+    EXPECT_LE(view.cursor().time.count, start + step + view.range().snapStep().time.count);
+    EXPECT_EQ(panel.arrowSpeed(), 1.0);
+    input.Char(WXK_LEFT);
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count == start; }));
+    // "." moves a sample, Home with Ctrl to the start of the data.
+    // "." moves one sample of the main layer's file, its base period.
+    const int64_t sample = view.range().snapStep().time.count;
+    ASSERT_GT(sample, 0);
+    input.Char('.');
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count == start + sample; }))
+        << view.cursor().time.count << " from " << start;
+    input.Char(WXK_HOME, wxMOD_CONTROL);
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count == 0; }));
+    // "+" zooms in by the first step, 0.2, around the cursor at 0.
+    input.Char('z');
+    ASSERT_TRUE(runLoopUntil([&] { return !(*view.viewRange().time() == before); }));
+    EXPECT_EQ(view.viewRange().time()->start.count, 0);
+    EXPECT_NEAR(double(view.viewRange().time()->end.count), std::exp(-0.2) * double(before.end.count), 2.0);
+    EXPECT_EQ(panel.zoomStep(), 0.0);
+}
+
+TEST(LogViewWindowTest, TheZoomBarDragsTheRangeAndItsDoubleClickTogglesAllAndTheMainLayer) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    vorn::gui::wx::ZoomScrollBar2* bar = view.zoomBar();
+    const TimeRange all = *view.viewRange().time();
+    EXPECT_EQ(bar->total(), all.end.count - all.start.count);
+    EXPECT_EQ(bar->page(), bar->total());
+    // Half the log shown, from its start.
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(all.end.count / 2))));
+    ASSERT_EQ(bar->page(), all.end.count / 2);
+    ASSERT_TRUE(runLoopUntil([&] {
+        bar->Update();
+        return bar->thumbRect().width > 0;
+    }));
+
+    wxUIActionSimulator input;
+    const wxRect thumb = bar->thumbRect();
+    const wxPoint from = bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2));
+    input.MouseMove(from);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == from; }));
+    input.MouseDown();
+    for (int dx = 10; dx <= 60; dx += 10) {
+        input.MouseMove(from + wxPoint(dx, 0));
+        const wxPoint at = from + wxPoint(dx, 0);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }));
+    }
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return view.viewRange().time()->start.count > 0; }));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const TimeRange dragged = *view.viewRange().time();
+    EXPECT_EQ(dragged.end.count - dragged.start.count, all.end.count / 2);
+    EXPECT_EQ(bar->position(), dragged.start.count);
+
+    // Not everything shown: a double click zooms to all; shown all, it
+    // zooms to the main layer's own range. The click reaches the bar as its
+    // toolkit event (a simulated double click under Xvfb arrives while the
+    // drag tracker still holds the first press).
+    const auto doubleClick = [&] {
+        wxMouseEvent dclick(wxEVT_LEFT_DCLICK);
+        const wxRect t = bar->thumbRect();
+        dclick.SetPosition(wxPoint(t.x + t.width / 2, t.y + t.height / 2));
+        bar->GetEventHandler()->ProcessEvent(dclick);
+    };
+    doubleClick();
+    ASSERT_EQ(*view.viewRange().time(), all);
+    EXPECT_EQ(bar->page(), bar->total());
+    // The main layer is the whole log: a second double click keeps all.
+    doubleClick();
+    EXPECT_EQ(*view.viewRange().time(), all);
+    EXPECT_EQ(bar->page(), bar->total());
+}
+
+TEST(LogViewWindowTest, ACursorMovedInOneViewShowsInTheOtherOfTheSameContext) {
+    ViewWorld w(2);
+    LogViewImpl& a = w.view(0);
+    LogViewImpl& b = w.view(1);
+    std::vector<int64_t> seenByA;
+    a.cursorChanged.connect([&](LogCursor c) { seenByA.push_back(c.time.count); });
+    // A click in the first view's plot.
+    wxUIActionSimulator input;
+    LogTracePanel& panel = w.panel(0);
+    const int x = panel.marginWidth() + panel.plotWidth() / 4;
+    const wxPoint at = w.screen(wxPoint(x, 20), 0);
+    input.MouseMove(at);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }));
+    input.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return b.cursor().time.count > 0; }));
+    EXPECT_EQ(b.cursor().time, a.cursor().time);
+    EXPECT_NEAR(double(a.cursor().time.count), (kSamples - 1) * kPeriod / 4.0, 2.0 * kPeriod);
+    // The first view raised its change once, not again for the echo.
+    EXPECT_EQ(seenByA.size(), 1u);
+    // The cursor line of the second view stands at the same column.
+    EXPECT_EQ(w.panel(1).cursorLineX(), w.panel(0).cursorLineX());
+
+    // A second context detaches the first: its cursor no longer arrives.
+    LogContextImpl other;
+    b.setLogContext(&other);
+    const TimeValue kept = b.cursor().time;
+    a.setCursorAt(AxisValue(TimeValue(1500000000)));
+    EXPECT_EQ(b.cursor().time, kept);
+    b.setLogContext(nullptr);
+}
+
+vorn::String saveView(LogViewImpl& view) {
+    vorn::ArchiveXml out(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement e(out, L"view");
+        view.serialize(out);
+    }
+    vorn::String text;
+    out.toString(text, false);
+    return text;
+}
+
+void loadView(LogViewImpl& view, const vorn::String& text) {
+    vorn::ArchiveXml in(vorn::Archive::Load);
+    in.fromString(text);
+    vorn::ArchiveElement e(in, L"view");
+    ASSERT_TRUE(e.entered());
+    view.serialize(in);
+}
+
+TEST(LogViewWindowTest, TheArchiveRoundTripsAndMissingOrBadKeysKeepTheirDefaults) {
+    ViewWorld w(2);
+    LogViewImpl& a = w.view(0);
+    a.setTrackGlobalViewRange(false);
+    a.setShowMarkers(false);
+    a.setShowViewBox(true);
+    a.setShowSamplePoints(false);
+    a.setXMargin(33);
+    a.lane(0)->addChannel(vorn::String("Flat"));
+    a.addLane()->addChannel(vorn::String("Ramp"));
+    a.setViewRange(RangeVariant(TimeRange(TimeValue(200000000), TimeValue(700000000))));
+    ASSERT_EQ(a.viewRange().time()->start.count, 200000000);
+    const vorn::String saved = saveView(a);
+
+    LogViewImpl& b = w.view(1);
+    loadView(b, saved);
+    EXPECT_FALSE(b.trackGlobalViewRange());
+    EXPECT_FALSE(b.showMarkers());
+    EXPECT_TRUE(b.showViewBox());
+    EXPECT_FALSE(b.showSamplePoints());
+    EXPECT_EQ(b.xMargin(), 33);
+    ASSERT_EQ(b.laneCount(), 2u);
+    EXPECT_EQ(b.lane(1)->traces()[0]->config().channel, vorn::String("Ramp"));
+    EXPECT_EQ(*b.viewRange().time(), *a.viewRange().time());
+    EXPECT_EQ(saveView(b), saved);
+
+    // No range, zoom 0.5 at offset 0.5 of the whole log; unknown and
+    // out-of-range keys keep what the view had; no lanes element keeps lanes.
+    ViewWorld fresh;
+    LogViewImpl& c = fresh.view();
+    const int margin = c.xMargin();
+    loadView(c, vorn::String(L"<view><hzoom>0.5</hzoom><hoffset>0.5</hoffset>"
+                             L"<track_global_view_range>false</track_global_view_range>"
+                             L"<xmargin>-4</xmargin><show_markers>maybe</show_markers><colour>1</colour></view>"));
+    const int64_t end = (kSamples - 1) * kPeriod;
+    EXPECT_NEAR(double(c.viewRange().time()->start.count), end * 0.25, 2.0);
+    EXPECT_NEAR(double(c.viewRange().time()->end.count), end * 0.75, 2.0);
+    EXPECT_TRUE(c.showMarkers());
+    EXPECT_EQ(c.xMargin(), margin);
+    EXPECT_EQ(c.laneCount(), 1u);
+
+    // A lanes element without lanes leaves none.
+    loadView(c, vorn::String(L"<view><lanes/></view>"));
+    EXPECT_EQ(c.laneCount(), 0u);
+}
+
+TEST(LogViewWindowTest, MarkersInsideARangeTakeTheirTypesColours) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    std::deque<PlottedMarker> markers(3);
+    markers[0].marker.markerClass = 7;
+    markers[0].marker.time = TimeValue(100);
+    markers[1].marker.markerClass = 255;
+    markers[1].marker.time = TimeValue(200);
+    markers[2].marker.markerClass = 0;
+    markers[2].marker.time = TimeValue(900);
+    view.setMarkers(markers);
+    std::vector<ViewMarker> out;
+    view.markersIn(RangeVariant(TimeRange(TimeValue(50), TimeValue(500))), out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].index, 0);
+    EXPECT_EQ(out[0].colour, wxColour(255, 0, 255));
+    EXPECT_EQ(out[1].index, 1);
+    EXPECT_EQ(out[1].colour, wxColour(0, 255, 255));
+    view.setShowMarkers(false);
+    view.markersIn(RangeVariant(TimeRange(TimeValue(50), TimeValue(500))), out);
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace yev
