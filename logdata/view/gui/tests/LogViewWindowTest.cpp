@@ -16,10 +16,12 @@
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 #include "logdata/files/DataChannels.h"
+#include "logdata/files/LimitsQueue.h"
 #include "logdata/files/InternalChannels.h"
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
+#include "logdata/view/LimitsThread.h"
 #include "logdata/view/LogLane.h"
 #include "logdata/view/gui/LogTracePanel.h"
 
@@ -66,12 +68,18 @@ public:
     bool redefine(LogChannel&, const LogChannelInfoPtr&) override { return false; }
 };
 
-// Two channels at 100 Hz: "Flat" holds 25, "Ramp" climbs 0 to 99.5.
+// Two channels at 100 Hz: "Flat" holds 25 (26 at its last sample, so that
+// its limits are a range), "Ramp" climbs 0 to 99.5. The limits threads of
+// the process compute what the log does not know.
 class SmallLog : public LogDataSource {
 public:
-    SmallLog(LogDataSourceHost* host, Kinds& kinds) : LogDataSource(host, {&kinds, nullptr, nullptr}) {}
+    SmallLog(LogDataSourceHost* host, Kinds& kinds)
+        : LogDataSource(host, {&kinds, &LimitsQueue::instance(), nullptr}) {}
 
-    static double value(uint32_t channel, uint64_t i) { return channel == 0 ? 25.0 : double(i) / 2.0; }
+    static double value(uint32_t channel, uint64_t i) {
+        if (channel == 0) return i + 1 == kSamples ? 26.0 : 25.0;
+        return double(i) / 2.0;
+    }
 
     bool isStreamed() override { return false; }
     bool save(vorn::String*, const vorn::String&) override { return false; }
@@ -134,6 +142,7 @@ struct ViewWorld {
     LogFilePtr file;
 
     explicit ViewWorld(int viewCount = 1) {
+        LimitsThread::install();
         registerLogDataSource(kCode, [this](LogDataSourceHost* host) -> LogDataSourcePtr {
             return LogDataSourcePtr(new SmallLog(host, kinds));
         });
@@ -215,11 +224,24 @@ TEST(LogViewWindowTest, TwoLanesOverASmallLogPaintTheTraceAndAnEmptyBackground) 
     EXPECT_NEAR(top.height, bottom.height, 1);
 
     const LaneRect& plot = view.lane(0)->plotRect();
-    w.panel().Update();
-    ASSERT_TRUE(runLoopUntil([&] { return !w.panel().IsShownOnScreen() || ScreenPixels(&w.panel()).ok(); }));
-    saveScreenshot(&w.panel(), "log-view-lanes.png");
-    ScreenPixels pixels(&w.panel());
+    // 25 of 0..100: a quarter up the plot area of the first lane.
+    const int traceY = plot.y + int(std::lround(plot.height * 0.75));
     const int column = plot.x + plot.width / 2;
+    const auto redNear = [&](const ScreenPixels& px) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            const wxColour c = px.at(column, traceY + dy);
+            if (c.IsOk() && c.Red() > 200 && c.Green() < 90 && c.Blue() < 90) return true;
+        }
+        return false;
+    };
+    const bool red = runLoopUntil([&] {
+        w.panel().Update();
+        return redNear(ScreenPixels(&w.panel()));
+    });
+    saveScreenshot(&w.panel(), "log-view-lanes.png");
+    ASSERT_TRUE(red) << "no trace at " << column << ", " << traceY << " proc " << w.file->isProcessing() << " samples "
+                     << view.lane(0)->traces()[0]->layerSampleCount(0) << " dirty " << w.panel().IsShownOnScreen();
+    ScreenPixels pixels(&w.panel());
     // Away from the trace, and in the whole empty lane, the lane background.
     const wxColour background = rgb(w.panel().laneBackgroundColour());
     EXPECT_EQ(pixels.at(column, plot.y + 4), background);
