@@ -15,6 +15,7 @@
 #include "logdata/files/OpenLogFilesModel.h"
 #include "logdata/view/ArchiveKey.h"
 #include "logdata/view/LogLane.h"
+#include "logdata/view/gui/LogRuler.h"
 #include "logdata/view/gui/LogTracePanel.h"
 
 #include <wx/sizer.h>
@@ -124,7 +125,11 @@ public:
         OpenLogFilesModel* files = v.openFiles();
         return files ? files->distanceAtTime(time) : 0.0;
     }
-    void rangeApplied(const RangeVariant&, const RangeVariant&) override {
+    void rangeApplied(const RangeVariant& base, const RangeVariant& view) override {
+        if (v.m_ruler) {
+            v.m_ruler->setRanges({base, view});
+            v.m_range.tickSpacing = v.m_ruler->ticks().step;
+        }
         if (v.m_panel) v.m_panel->repaint();
         if (v.m_host) v.m_host->Refresh(false);
     }
@@ -171,12 +176,24 @@ LogViewImpl::LogViewImpl(wxWindow* host)
     m_zoomBar->changed.connect([this](int64_t p, int64_t l, int64_t t) { m_range.onZoomBarRange(p, l, t); }, this);
     m_zoomBar->doubleClicked.connect([this](const wxPoint&) { m_range.onZoomBarDoubleClick(); }, this);
     m_panel = new LogTracePanel(host, *this, defaultXMargin());
+    m_ruler = new Ruler(host);
+    m_ruler->setTitle(vorn::String("Time"));
+    m_ruler->setMargins(m_panel->marginWidth(), m_rightMargin);
+    m_ruler->setMarkerProvider([this](const RangeVariant& r, std::vector<MarkerEntry>& out) { markersIn(r, out); });
+    m_ruler->setMarkerInfo([this](int32_t index, LogDataMarker& out) { return markerAt(index, out); });
+    m_ruler->clicked.connect([this](const AxisValue& v) { m_range.setCursorAt(v); }, this);
+    const auto axisMouse = [this](int32_t a, int32_t rotation, int32_t x, int32_t b) {
+        m_range.onAxisMouse(a, rotation, x, b);
+    };
+    m_ruler->dragged.connect(axisMouse, this);
+    m_ruler->wheelTurned.connect(axisMouse, this);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     m_stripSlot = new wxBoxSizer(wxVERTICAL);
     m_rulerSlot = new wxBoxSizer(wxVERTICAL);
     column->Add(m_stripSlot, 0, wxEXPAND);
     column->Add(m_rulerSlot, 0, wxEXPAND);
+    m_rulerSlot->Add(m_ruler, 0, wxEXPAND);
     auto* canvasRow = new wxBoxSizer(wxHORIZONTAL);
     canvasRow->Add(m_panel, 1, wxEXPAND);
     canvasRow->AddSpacer(m_rightMargin);
@@ -197,6 +214,7 @@ LogViewImpl::~LogViewImpl() {
     }
     // The canvas and the bar call back into the view, so they go with it.
     if (m_panel) m_panel->Destroy();
+    if (m_ruler) m_ruler->Destroy();
     if (m_zoomBar) m_zoomBar->Destroy();
     if (m_host) m_host->SetSizer(nullptr);
     m_async.stopAndJoin();
@@ -298,6 +316,7 @@ void LogViewImpl::setShowViewBox(bool on) {
 void LogViewImpl::setShowMarkers(bool on) {
     m_showMarkers = on;
     viewSettingsChanged();
+    if (m_ruler) m_ruler->markersChanged();
     repaint();
 }
 void LogViewImpl::setShowLegends(bool on) {
@@ -333,6 +352,7 @@ void LogViewImpl::setShowSegmentStrip(bool on) {
 void LogViewImpl::setXMargin(int pixels) {
     if (pixels < 0) return;
     m_panel->setMarginWidth(pixels);
+    m_ruler->setMargins(pixels, m_rightMargin);
     m_range.rulerWidth = std::max(1, m_panel->plotWidth());
     viewSettingsChanged();
 }
@@ -428,14 +448,20 @@ void LogViewImpl::takeSelection() {
 
 // ---- markers ----
 
-wxColour LogViewImpl::markerColour(int32_t type) {
+uint32_t LogViewImpl::markerColour(int32_t type) {
     switch (type) {
-    case 0: return wxColour(255, 0, 0);
-    case 1: return wxColour(0, 0, 255);
-    case 2: return wxColour(0, 255, 0);
-    case 255: return wxColour(0, 255, 255);
-    default: return wxColour(255, 0, 255);
+    case 0: return 0xFF0000FFu;
+    case 1: return 0xFFFF0000u;
+    case 2: return 0xFF00FF00u;
+    case 255: return 0xFFFFFF00u;
+    default: return 0xFFFF00FFu;
     }
+}
+
+bool LogViewImpl::markerAt(int32_t index, LogDataMarker& out) const {
+    if (index < 0 || std::size_t(index) >= m_markers.size()) return false;
+    out = m_markers[std::size_t(index)].marker;
+    return true;
 }
 
 void LogViewImpl::refreshMarkers() {
@@ -447,16 +473,18 @@ void LogViewImpl::refreshMarkers() {
     Layer* main = m_mainLayer.get();
     m_markerFeed.update(vorn::RefCountedGuardedPtr<LogFile>(file), m_range.viewRange(),
                         std::max(1, m_panel->plotWidth()), true, main ? main->timeOffset : TimeValue());
+    if (m_ruler) m_ruler->markersChanged();
     repaint();
 }
 
 void LogViewImpl::onMarkersReady() {
     m_markerFeed.collect();
     m_markerFeed.markers(m_markers);
+    if (m_ruler) m_ruler->markersChanged();
     repaint();
 }
 
-void LogViewImpl::markersIn(const RangeVariant& range, std::vector<ViewMarker>& out) {
+void LogViewImpl::markersIn(const RangeVariant& range, std::vector<MarkerEntry>& out) {
     out.clear();
     if (!m_showMarkers || range.isEmpty()) return;
     const bool byTime = range.time() != nullptr;
@@ -468,7 +496,7 @@ void LogViewImpl::markersIn(const RangeVariant& range, std::vector<ViewMarker>& 
             continue;
         }
         if (range.end() < at) break;
-        out.push_back(ViewMarker{index, at, markerColour(m.marker.markerClass)});
+        out.push_back(MarkerEntry{index, at, markerColour(m.marker.markerClass)});
         ++index;
     }
 }

@@ -15,8 +15,7 @@
 #include "logdata/files/LogEvents.h"
 #include "logdata/view/LogViewAsync.h"
 #include "logdata/view/LogViewRange.h"
-
-#include <wx/colour.h>
+#include "logdata/view/RulerScale.h"
 
 #include <cstdint>
 #include <deque>
@@ -43,14 +42,7 @@ class LogLane;
 class LogTracePanel;
 class OpenLogFilesModel;
 class Palette;
-
-// A marker the ruler shows: its index in the view's list, its place and
-// its colour.
-struct ViewMarker {
-    int32_t index = 0;
-    AxisValue position;
-    wxColour colour;
-};
+class Ruler;
 
 class LogViewImpl : public vorn::GuardedObject,
                     public vorn::EventHandler<events::PlotModeChanged>,
@@ -148,18 +140,21 @@ public:
     AxisValue valueAtX(double x) const;
 
     // ---- markers ----
-    // The markers inside a range in view order, coloured by type; none while
-    // markers are hidden.
-    void markersIn(const RangeVariant& range, std::vector<ViewMarker>& out);
-    static wxColour markerColour(int32_t type);
+    // The markers inside a range in view order, coloured by type (packed red
+    // in the low byte, opaque); none while markers are hidden.
+    void markersIn(const RangeVariant& range, std::vector<MarkerEntry>& out);
+    static uint32_t markerColour(int32_t type);
+    // The record of a marker index of the list; false past its end.
+    bool markerAt(int32_t index, LogDataMarker& out) const;
     // Tests and hosts: take markers as the worker would hand them over.
     void setMarkers(std::deque<PlottedMarker> markers) { m_markers = std::move(markers); }
 
     vorn::gui::wx::ZoomScrollBar2* zoomBar() const { return m_zoomBar; }
     LogTracePanel* lanePanel() const { return m_panel; }
+    Ruler* ruler() const { return m_ruler; }
     wxWindow* host() const { return m_host; }
-    // Where the segment strip and the ruler go: empty rows until those
-    // windows exist.
+    // Where the segment strip goes (an empty row until that window exists)
+    // and the row of the ruler.
     wxBoxSizer* segmentStripSlot() const { return m_stripSlot; }
     wxBoxSizer* rulerSlot() const { return m_rulerSlot; }
 
@@ -239,6 +234,7 @@ private:
     wxBoxSizer* m_rulerSlot = nullptr;
     vorn::gui::wx::ZoomScrollBar2* m_zoomBar = nullptr;
     LogTracePanel* m_panel = nullptr;
+    Ruler* m_ruler = nullptr;
 };
 
 }  // namespace yev

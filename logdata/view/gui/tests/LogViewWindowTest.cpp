@@ -2,6 +2,11 @@
 // lanes painted on the screen, channels dropped on lanes and gaps, the
 // wheel, the zoom bar dragged and double-clicked, cursor keys, a cursor
 // shared by two views of one context, and the view's archive.
+// The X headers first: ScreenPixels.h removes their short macro names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "framework/testsupport/ScreenPixels.h"
 #include "logdata/view/gui/LogViewImpl.h"
 
 #include "app/logging/pc/context/LogContextImpl.h"
@@ -12,7 +17,6 @@
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
-#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 #include "logdata/files/DataChannels.h"
@@ -23,6 +27,7 @@
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/view/LimitsThread.h"
 #include "logdata/view/LogLane.h"
+#include "logdata/view/gui/LogRuler.h"
 #include "logdata/view/gui/LogTracePanel.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +189,22 @@ struct ViewWorld {
     }
 };
 
+// One notch of the wheel at the pointer: X buttons 4 (up) and 5 (down).
+void turnWheel(bool up) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned button = up ? 4 : 5;
+    XTestFakeButtonEvent(display, button, 1, 0);
+    XTestFakeButtonEvent(display, button, 0, 0);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+void pointAt(wxUIActionSimulator& input, const wxPoint& screen) {
+    input.MouseMove(screen);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == screen; }));
+}
+
 LogTraceInfoConfig redTrace(const char* channel) {
     LogTraceInfoConfig c;
     c.channel = vorn::String(channel);
@@ -313,26 +334,23 @@ TEST(LogViewWindowTest, TheWheelZoomsAroundTheCursorAndArrowKeysMoveIt) {
     ASSERT_EQ(view.cursor().time.count, 1000000000);
     const TimeRange before = *view.viewRange().time();
 
-    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-    wheel.m_wheelRotation = 120;
-    wheel.m_wheelDelta = 120;
-    wheel.m_x = 200;
-    wheel.m_y = 50;
-    panel.ProcessWindowEvent(wheel);
+    // One notch up over the plot: e^-1 around the cursor.
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(200, 50)));
+    turnWheel(true);
+    ASSERT_TRUE(runLoopUntil([&] { return !(*view.viewRange().time() == before); }));
     const TimeRange zoomed = *view.viewRange().time();
     const double k = std::exp(-1.0);
     EXPECT_NEAR(double(zoomed.end.count - zoomed.start.count), k * double(before.end.count - before.start.count),
                 2.0);
     EXPECT_NEAR(double(1000000000 - zoomed.start.count), k * 1000000000.0, 2.0);
     // The other way, zooming out stops at the whole log.
-    wheel.m_wheelRotation = -600;
-    panel.ProcessWindowEvent(wheel);
-    EXPECT_EQ(*view.viewRange().time(), before);
+    for (int i = 0; i < 3; ++i) turnWheel(false);
+    ASSERT_TRUE(runLoopUntil([&] { return *view.viewRange().time() == before; }));
 
     // Keys: a Right press moves one pixel, at least one snap step; the
     // speed grows while held and a release resets it.
     ASSERT_TRUE(focusAndWait(&panel));
-    wxUIActionSimulator input;
     const int64_t start = view.cursor().time.count;
     const int64_t pixel = (before.end.count - before.start.count) / view.range().rulerWidth;
     const int64_t step = std::max(pixel, view.range().snapStep().time.count);
@@ -358,6 +376,34 @@ TEST(LogViewWindowTest, TheWheelZoomsAroundTheCursorAndArrowKeysMoveIt) {
     EXPECT_EQ(view.viewRange().time()->start.count, 0);
     EXPECT_NEAR(double(view.viewRange().time()->end.count), std::exp(-0.2) * double(before.end.count), 2.0);
     EXPECT_EQ(panel.zoomStep(), 0.0);
+}
+
+TEST(LogViewWindowTest, TheWheelOverTheRulerPutsTheCursorThereAndZoomsAroundIt) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    Ruler* ruler = view.ruler();
+    ASSERT_NE(ruler, nullptr);
+    const TimeRange before = *view.viewRange().time();
+    // The ruler and the lanes share the horizontal mapping.
+    EXPECT_EQ(ruler->leftMargin(), view.xMargin());
+    EXPECT_EQ(ruler->plotWidth(), w.panel().plotWidth());
+    wxUIActionSimulator input;
+    const int x = ruler->plotWidth() / 2;
+    pointAt(input, ruler->ClientToScreen(wxPoint(ruler->leftMargin() + x, ruler->GetClientSize().y / 2)));
+    turnWheel(true);
+    ASSERT_TRUE(runLoopUntil([&] { return !(*view.viewRange().time() == before); }));
+    const TimeRange zoomed = *view.viewRange().time();
+    const double at = double(view.cursor().time.count);
+    EXPECT_NEAR(at, double(before.end.count) * x / view.range().rulerWidth, double(before.end.count) / 100.0);
+    // 120 of rotation is e^-1.2 on both sides of the cursor.
+    const double k = std::exp(-1.2);
+    EXPECT_NEAR(double(zoomed.end.count - zoomed.start.count), k * double(before.end.count), 2.0);
+    EXPECT_NEAR(at - double(zoomed.start.count), k * at, 2.0);
+    // The cursor line of the lanes stands under the pointer.
+    EXPECT_NEAR(w.panel().cursorLineX(), view.xMargin() + int(view.xOf(view.cursor().toAxisValue())), 1);
+    // Out again: the range never leaves the log.
+    for (int i = 0; i < 3; ++i) turnWheel(false);
+    ASSERT_TRUE(runLoopUntil([&] { return *view.viewRange().time() == before; }));
 }
 
 TEST(LogViewWindowTest, TheZoomBarDragsTheRangeAndItsDoubleClickTogglesAllAndTheMainLayer) {
@@ -519,13 +565,13 @@ TEST(LogViewWindowTest, MarkersInsideARangeTakeTheirTypesColours) {
     markers[2].marker.markerClass = 0;
     markers[2].marker.time = TimeValue(900);
     view.setMarkers(markers);
-    std::vector<ViewMarker> out;
+    std::vector<MarkerEntry> out;
     view.markersIn(RangeVariant(TimeRange(TimeValue(50), TimeValue(500))), out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].index, 0);
-    EXPECT_EQ(out[0].colour, wxColour(255, 0, 255));
+    EXPECT_EQ(out[0].colour, 0xFFFF00FFu);  // magenta
     EXPECT_EQ(out[1].index, 1);
-    EXPECT_EQ(out[1].colour, wxColour(0, 255, 255));
+    EXPECT_EQ(out[1].colour, 0xFFFFFF00u);  // cyan
     view.setShowMarkers(false);
     view.markersIn(RangeVariant(TimeRange(TimeValue(50), TimeValue(500))), out);
     EXPECT_TRUE(out.empty());
