@@ -378,6 +378,47 @@ TEST(LogViewWindowTest, TheWheelZoomsAroundTheCursorAndArrowKeysMoveIt) {
     EXPECT_EQ(panel.zoomStep(), 0.0);
 }
 
+TEST(LogViewWindowTest, ASeparatorDragIsClampedAndShiftArrowsSelectUntilEscape) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    view.addLane();
+    LogTracePanel& panel = w.panel();
+    ASSERT_TRUE(runLoopUntil([&] { return view.lane(1)->laneRect().y > 0; }));
+    // Drag the join between the two lanes to the very top: the upper lane
+    // keeps 10 % of their combined weight.
+    wxUIActionSimulator input;
+    const int join = view.lane(1)->laneRect().y;
+    pointAt(input, w.screen(wxPoint(200, join)));
+    input.MouseDown();
+    for (int y : {join - 10, join / 2, 5, 0, -15}) pointAt(input, w.screen(wxPoint(200, y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const double upper = view.lane(0)->layoutProportion(), lower = view.lane(1)->layoutProportion();
+    EXPECT_NEAR(upper / (upper + lower), 0.1, 1e-9);
+    EXPECT_NEAR(upper + lower, 2.0, 1e-9);
+    EXPECT_NEAR(view.lane(0)->laneRect().height, 0.1 * panel.GetClientSize().y, 1.0);
+
+    // Shift+Right selects from the cursor to where it moves; Escape clears.
+    int selections = 0;
+    view.selectionChanged.connect([&] { ++selections; });
+    view.setCursorAt(AxisValue(TimeValue(500000000)));
+    ASSERT_TRUE(focusAndWait(&panel));
+    input.Char(WXK_RIGHT, wxMOD_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] { return selections > 0; }));
+    const TimeRange* selected = view.selection().time();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->start.count, 500000000);
+    EXPECT_EQ(selected->end, view.cursor().time);
+    const int before = selections;
+    input.Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([&] { return selections > before; }));
+    EXPECT_FALSE(view.selection().time()->start < view.selection().time()->end);
+    // The same selection again raises nothing.
+    const int settled = selections;
+    view.handle(events::SelectionTime{});
+    EXPECT_EQ(selections, settled);
+}
+
 TEST(LogViewWindowTest, TheWheelOverTheRulerPutsTheCursorThereAndZoomsAroundIt) {
     ViewWorld w;
     LogViewImpl& view = w.view();
