@@ -419,6 +419,47 @@ TEST(LogViewWindowTest, ASeparatorDragIsClampedAndShiftArrowsSelectUntilEscape) 
     EXPECT_EQ(selections, settled);
 }
 
+TEST(LogViewWindowTest, HeldKeysSpeedUpCtrlWheelZoomsALaneAndTheCursorLineStaysInThePlot) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    ASSERT_TRUE(focusAndWait(&panel));
+    wxUIActionSimulator input;
+    // A held arrow repeats its press without a release: 1.1, 1.21, 1.331.
+    for (int i = 0; i < 3; ++i) input.KeyDown(WXK_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(panel.arrowSpeed() - 1.331) < 1e-9; }));
+    input.KeyUp(WXK_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return panel.arrowSpeed() == 1.0; }));
+    // A held "z": zoom steps 0.2, 0.21, 0.22, each applied around the cursor.
+    view.setCursorAt(AxisValue(TimeValue(0)));
+    const TimeRange all = *view.viewRange().time();
+    for (int i = 0; i < 3; ++i) input.KeyDown('Z');
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(panel.zoomStep() - 0.22) < 1e-9; }));
+    input.KeyUp('Z');
+    ASSERT_TRUE(runLoopUntil([&] { return panel.zoomStep() == 0.0; }));
+    EXPECT_NEAR(double(view.viewRange().time()->end.count), std::exp(-0.63) * double(all.end.count), 4.0);
+
+    // Ctrl with the wheel zooms the lane under the pointer, not the view.
+    const TimeRange shown = *view.viewRange().time();
+    LogLane* lane = view.lane(0);
+    pointAt(input, w.screen(wxPoint(200, lane->laneRect().height / 2)));
+    input.KeyDown(WXK_CONTROL);
+    turnWheel(true);
+    ASSERT_TRUE(runLoopUntil([&] { return lane->verticalZoom() < 1.0; }));
+    input.KeyUp(WXK_CONTROL);
+    EXPECT_NEAR(lane->verticalZoom(), 0.875, 1e-9);
+    EXPECT_EQ(*view.viewRange().time(), shown);
+
+    // A cursor from the context outside the visible range draws no line.
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(500000000), TimeValue(900000000))));
+    view.setCursor(LogCursor(AxisValue(TimeValue(100000000))));
+    EXPECT_EQ(panel.cursorLineX(), -1);
+    view.setCursor(LogCursor(AxisValue(TimeValue(1500000000))));
+    EXPECT_EQ(panel.cursorLineX(), -1);
+    view.setCursor(LogCursor(AxisValue(TimeValue(700000000))));
+    EXPECT_NEAR(panel.cursorLineX(), panel.marginWidth() + panel.plotWidth() / 2, 1);
+}
+
 TEST(LogViewWindowTest, TheWheelOverTheRulerPutsTheCursorThereAndZoomsAroundIt) {
     ViewWorld w;
     LogViewImpl& view = w.view();
