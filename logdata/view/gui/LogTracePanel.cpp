@@ -2,6 +2,7 @@
 
 #include "framework/gui/controls/NameListClipboardData.h"
 #include "logdata/view/LaneStroke.h"
+#include "logdata/view/gui/LaneSlider.h"
 #include "logdata/view/gui/LogViewImpl.h"
 
 #include <wx/bitmap.h>
@@ -52,8 +53,14 @@ LogTracePanel::LogTracePanel(wxWindow* parent, LogViewImpl& view, int marginWidt
 }
 
 LogTracePanel::~LogTracePanel() {
-    // Lanes may outlive the panel in a caller's hands; they lose their host.
+    m_sliders.clear();
     m_lanes.clear();
+}
+
+LaneSlider* LogTracePanel::slider(const LogLane* lane) const {
+    for (const auto& s : m_sliders)
+        if (s->lane() == lane) return s.get();
+    return nullptr;
 }
 
 // ---- lanes ----
@@ -109,6 +116,16 @@ void LogTracePanel::layoutLanes() {
     // Lanes whose object went elsewhere are dropped from the stack.
     m_lanes.erase(std::remove_if(m_lanes.begin(), m_lanes.end(), [](const LogLanePtr& l) { return !l; }),
                   m_lanes.end());
+    // One slider per lane, made in the host beside the canvas.
+    m_sliders.erase(std::remove_if(m_sliders.begin(), m_sliders.end(),
+                                   [&](const std::unique_ptr<LaneSlider>& s) {
+                                       return std::none_of(m_lanes.begin(), m_lanes.end(), [&](const LogLanePtr& l) {
+                                           return l.get() == s->lane();
+                                       });
+                                   }),
+                    m_sliders.end());
+    for (const LogLanePtr& l : m_lanes)
+        if (!slider(l.get()) && GetParent()) m_sliders.push_back(std::make_unique<LaneSlider>(*l, GetParent()));
     if (m_lanes.empty()) return;
     const wxSize size = GetClientSize();
     double total = 0.0;
@@ -120,7 +137,16 @@ void LogTracePanel::layoutLanes() {
         const double share = std::max(0.0, m_lanes[i]->layoutProportion());
         before += share > 0.0 ? share : (total == double(m_lanes.size()) ? 1.0 : 0.0);
         const int bottom = i + 1 == m_lanes.size() ? size.y : int(std::floor(before / total * size.y));
-        m_lanes[i]->setRect(LaneRect{m_margin, top, std::max(0, size.x - m_margin), std::max(0, bottom - top)}, 0);
+        // The slider takes the strip left of the plot, inside the margin, so
+        // that the plot starts at the margin as the ruler does.
+        const int slider = std::min(kSliderWidth, m_margin);
+        m_lanes[i]->setRect(LaneRect{m_margin - slider, top, std::max(0, size.x - m_margin + slider),
+                                     std::max(0, bottom - top)},
+                            slider);
+        if (LaneSlider* s = this->slider(m_lanes[i].get())) {
+            s->place(GetPosition());
+            s->sync();
+        }
         top = bottom;
     }
 }

@@ -15,6 +15,7 @@
 #include <wx/panel.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class wxBitmap;
@@ -23,6 +24,7 @@ class wxMouseEvent;
 
 namespace yev {
 
+class LaneSlider;
 class LogViewImpl;
 
 class LogTracePanel : public wxPanel,
@@ -45,6 +47,9 @@ public:
     std::size_t laneCount() const { return m_lanes.size(); }
     // Null when the lane is gone or the index is out of range.
     LogLane* lane(std::size_t index) const;
+    // The vertical slider at the lane's left edge, in the margin column.
+    LaneSlider* slider(const LogLane* lane) const;
+    static constexpr int kSliderWidth = 12;
     void layoutLanes();
 
     // ---- queries, client coordinates ----
@@ -120,6 +125,7 @@ private:
     LogViewImpl& m_view;
     vorn::gui::wx::Canvas m_canvas;
     std::vector<LogLanePtr> m_lanes;
+    std::vector<std::unique_ptr<LaneSlider>> m_sliders;
     int m_margin;
     vorn::SmartColour m_background{"Preferences/GraphBackground"};
     vorn::SmartColour m_laneBackground{"Preferences/GraphBackground"};

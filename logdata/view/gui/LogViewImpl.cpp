@@ -17,6 +17,7 @@
 #include "logdata/view/LogLane.h"
 #include "logdata/view/gui/LogRuler.h"
 #include "logdata/view/gui/LogTracePanel.h"
+#include "logdata/view/gui/SegmentStrip.h"
 
 #include <wx/sizer.h>
 #include <wx/window.h>
@@ -126,6 +127,7 @@ public:
         return files ? files->distanceAtTime(time) : 0.0;
     }
     void rangeApplied(const RangeVariant& base, const RangeVariant& view) override {
+        if (v.m_strip) v.m_strip->setRanges({base, view});
         if (v.m_ruler) {
             v.m_ruler->setRanges({base, view});
             v.m_range.tickSpacing = v.m_ruler->ticks().step;
@@ -157,10 +159,38 @@ private:
     LogViewImpl& v;
 };
 
+// What the segment strip reads of the main layer: its file's laps.
+class LogViewImpl::StripHost : public SegmentStripHost {
+public:
+    explicit StripHost(LogViewImpl& view) : v(view) {}
+
+    bool stripSources(StripSources& sources, int32_t& mainLap) override {
+        LogFile* file = v.mainFile();
+        if (!file) return false;
+        m_laps = file->lapInfo();
+        if (!m_laps) return false;
+        sources.laps = &m_laps->laps;
+        sources.lapName = [](int32_t k) { return vorn::String::Format(L"Lap %d", int(k) + 1); };
+        OpenLogFilesModel* files = v.openFiles();
+        if (files) sources.distanceAt = [files](TimeValue t) { return files->distanceAtTime(t); };
+        Layer* main = v.m_mainLayer.get();
+        mainLap = main ? main->lapIndex : -1;
+        return true;
+    }
+    void setMainLap(int32_t lap) override {
+        if (Layers* layers = v.layers()) layers->setMainLap(lap);
+    }
+
+private:
+    LogViewImpl& v;
+    vorn::RCPtr<LogDataLapInfo> m_laps;
+};
+
 LogViewImpl::LogViewImpl(wxWindow* host)
     : m_host(host),
       m_markerFeed(m_async),
       m_rangeHost(std::make_unique<RangeHost>(*this)),
+      m_stripHost(std::make_unique<StripHost>(*this)),
       m_range(*m_rangeHost) {
     m_range.trackGlobalViewRange = true;
     m_range.setViewRange(RangeVariant(TimeRange()));
@@ -187,11 +217,19 @@ LogViewImpl::LogViewImpl(wxWindow* host)
     };
     m_ruler->dragged.connect(axisMouse, this);
     m_ruler->wheelTurned.connect(axisMouse, this);
+    m_strip = new SegmentStrip(host);
+    m_strip->setHost(m_stripHost.get());
+    m_strip->setMargins(m_panel->marginWidth(), m_rightMargin);
+    m_strip->clicked.connect([this](const AxisValue& v) { m_range.setCursorAt(v); }, this);
+    m_strip->dragged.connect(axisMouse, this);
+    m_strip->wheelTurned.connect(axisMouse, this);
+    m_strip->rangeChosen.connect([this](const RangeVariant& r) { m_range.setViewRange(r); }, this);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     m_stripSlot = new wxBoxSizer(wxVERTICAL);
     m_rulerSlot = new wxBoxSizer(wxVERTICAL);
     column->Add(m_stripSlot, 0, wxEXPAND);
+    m_stripSlot->Add(m_strip, 0, wxEXPAND);
     column->Add(m_rulerSlot, 0, wxEXPAND);
     m_rulerSlot->Add(m_ruler, 0, wxEXPAND);
     auto* canvasRow = new wxBoxSizer(wxHORIZONTAL);
@@ -215,6 +253,10 @@ LogViewImpl::~LogViewImpl() {
     // The canvas and the bar call back into the view, so they go with it.
     if (m_panel) m_panel->Destroy();
     if (m_ruler) m_ruler->Destroy();
+    if (m_strip) {
+        m_strip->setContext(nullptr);
+        m_strip->Destroy();
+    }
     if (m_zoomBar) m_zoomBar->Destroy();
     if (m_host) m_host->SetSizer(nullptr);
     m_async.stopAndJoin();
@@ -270,6 +312,7 @@ void LogViewImpl::setLogContext(LogContext* next) {
         previous->removeListener(this);
         previous->palette().dataChanged->disconnect(this);
     }
+    m_strip->setContext(nullptr);
     m_context = next;
     m_contextGuard = dynamic_cast<vorn::GuardedObject*>(next);
     m_contextIsGuarded = m_contextGuard.get() != nullptr;
@@ -293,6 +336,7 @@ void LogViewImpl::setLogContext(LogContext* next) {
             m_range.setCursor(cursor);
         }
     }
+    m_strip->setContext(context());
     takeSelection();
     refreshMarkers();
     m_range.apply();
@@ -342,17 +386,20 @@ void LogViewImpl::setShowOverlays(bool on) {
 void LogViewImpl::setShowLapStrip(bool on) {
     m_showLapStrip = on;
     viewSettingsChanged();
+    m_strip->showLapStrip(on);
     layoutHost();
 }
 void LogViewImpl::setShowSegmentStrip(bool on) {
     m_showSegmentStrip = on;
     viewSettingsChanged();
+    m_strip->showSegmentStrip(on);
     layoutHost();
 }
 void LogViewImpl::setXMargin(int pixels) {
     if (pixels < 0) return;
     m_panel->setMarginWidth(pixels);
     m_ruler->setMargins(pixels, m_rightMargin);
+    m_strip->setMargins(pixels, m_rightMargin);
     m_range.rulerWidth = std::max(1, m_panel->plotWidth());
     viewSettingsChanged();
 }
@@ -641,6 +688,8 @@ void LogViewImpl::serialize(vorn::Archive& archive) {
     else
         m_range.applyZoomOffset(hzoom, hoffset);
     m_range.updateZoomBar();
+    m_strip->showLapStrip(m_showLapStrip);
+    m_strip->showSegmentStrip(m_showSegmentStrip);
     setXMargin(margin);
     layoutHost();
     if (shown) m_panel->Show();

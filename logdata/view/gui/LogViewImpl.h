@@ -43,6 +43,7 @@ class LogTracePanel;
 class OpenLogFilesModel;
 class Palette;
 class Ruler;
+class SegmentStrip;
 
 class LogViewImpl : public vorn::GuardedObject,
                     public vorn::EventHandler<events::PlotModeChanged>,
@@ -152,9 +153,9 @@ public:
     vorn::gui::wx::ZoomScrollBar2* zoomBar() const { return m_zoomBar; }
     LogTracePanel* lanePanel() const { return m_panel; }
     Ruler* ruler() const { return m_ruler; }
+    SegmentStrip* segmentStrip() const { return m_strip; }
     wxWindow* host() const { return m_host; }
-    // Where the segment strip goes (an empty row until that window exists)
-    // and the row of the ruler.
+    // The rows of the segment strip and the ruler.
     wxBoxSizer* segmentStripSlot() const { return m_stripSlot; }
     wxBoxSizer* rulerSlot() const { return m_rulerSlot; }
 
@@ -195,6 +196,8 @@ public:
 private:
     class RangeHost;
     friend class RangeHost;
+    class StripHost;
+    friend class StripHost;
 
     // Null also when a guarded context has gone.
     LogContext* context() const;
@@ -214,6 +217,7 @@ private:
     LogViewAsync m_async;
     LogViewMarkers m_markerFeed;
     std::unique_ptr<RangeHost> m_rangeHost;
+    std::unique_ptr<StripHost> m_stripHost;
     LogViewRange m_range;
     std::deque<PlottedMarker> m_markers;
     RangeVariant m_selection;
@@ -235,6 +239,7 @@ private:
     vorn::gui::wx::ZoomScrollBar2* m_zoomBar = nullptr;
     LogTracePanel* m_panel = nullptr;
     Ruler* m_ruler = nullptr;
+    SegmentStrip* m_strip = nullptr;
 };
 
 }  // namespace yev

@@ -27,6 +27,7 @@
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/view/LimitsThread.h"
 #include "logdata/view/LogLane.h"
+#include "logdata/view/gui/LaneSlider.h"
 #include "logdata/view/gui/LogRuler.h"
 #include "logdata/view/gui/LogTracePanel.h"
 
@@ -243,6 +244,19 @@ TEST(LogViewWindowTest, TwoLanesOverASmallLogPaintTheTraceAndAnEmptyBackground) 
     EXPECT_EQ(top.y, 0);
     EXPECT_EQ(bottom.y, top.height);
     EXPECT_NEAR(top.height, bottom.height, 1);
+    // Each lane's slider stands in the margin, just left of its plot, which
+    // starts where the ruler's does.
+    for (std::size_t i = 0; i < 2; ++i) {
+        LaneSlider* slider = w.panel().slider(view.lane(i));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(slider->bar(), nullptr);
+        const wxRect r = slider->bar()->GetRect();
+        EXPECT_EQ(r.GetRight() + 1, w.panel().GetPosition().x + view.xMargin());
+        EXPECT_EQ(r.y, w.panel().GetPosition().y + view.lane(i)->drawRect().y);
+        EXPECT_TRUE(slider->bar()->IsShown());
+    }
+    EXPECT_EQ(view.lane(0)->drawRect().x, view.xMargin());
+    EXPECT_EQ(view.lane(0)->drawRect().width, view.ruler()->plotWidth());
 
     const LaneRect& plot = view.lane(0)->plotRect();
     // 25 of 0..100: a quarter up the plot area of the first lane.
