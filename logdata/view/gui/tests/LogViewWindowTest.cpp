@@ -30,6 +30,7 @@
 #include "logdata/view/gui/LaneSlider.h"
 #include "logdata/view/gui/LogRuler.h"
 #include "logdata/view/gui/LogTracePanel.h"
+#include "logdata/view/gui/SegmentStrip.h"
 
 #include <gtest/gtest.h>
 
@@ -472,6 +473,39 @@ TEST(LogViewWindowTest, HeldKeysSpeedUpCtrlWheelZoomsALaneAndTheCursorLineStaysI
     EXPECT_EQ(panel.cursorLineX(), -1);
     view.setCursor(LogCursor(AxisValue(TimeValue(700000000))));
     EXPECT_NEAR(panel.cursorLineX(), panel.marginWidth() + panel.plotWidth() / 2, 1);
+}
+
+TEST(LogViewWindowTest, ARightDragPansTheRangeAndAStripClickPlacesTheCursor) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const int64_t end = (kSamples - 1) * kPeriod;
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(end / 2), TimeValue(end))));
+    // Dragging right by a quarter of the plot shows a quarter of the span
+    // earlier.
+    wxUIActionSimulator input;
+    const int quarter = panel.plotWidth() / 4;
+    const wxPoint from = w.screen(wxPoint(panel.marginWidth() + 2 * quarter, 30));
+    pointAt(input, from);
+    input.MouseDown(wxMOUSE_BTN_RIGHT);
+    for (int dx : {10, quarter / 2, quarter}) pointAt(input, from + wxPoint(dx, 0));
+    input.MouseUp(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const TimeRange panned = *view.viewRange().time();
+    EXPECT_EQ(panned.end.count - panned.start.count, end / 2);
+    EXPECT_NEAR(double(panned.start.count), end / 2 - double(quarter) / panel.plotWidth() * (end / 2), end / 400.0);
+
+    // A click in the segment strip puts the cursor at its time.
+    SegmentStrip* strip = view.segmentStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GT(strip->GetSize().y, 0);
+    EXPECT_EQ(strip->leftMargin(), view.xMargin());
+    const int x = strip->plotWidth() / 3;
+    pointAt(input, strip->ClientToScreen(wxPoint(strip->leftMargin() + x, strip->GetClientSize().y / 2)));
+    input.MouseClick();
+    const AxisValue expected = strip->valueAt(strip->leftMargin() + x);
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(view.cursor().time.count - expected.time().count) <= kPeriod; }))
+        << view.cursor().time.count << " for " << expected.time().count;
 }
 
 TEST(LogViewWindowTest, TheWheelOverTheRulerPutsTheCursorThereAndZoomsAroundIt) {
