@@ -75,16 +75,16 @@ public:
     bool redefine(LogChannel&, const LogChannelInfoPtr&) override { return false; }
 };
 
-// Two channels at 100 Hz: "Flat" holds 25 (26 at its last sample, so that
-// its limits are a range), "Ramp" climbs 0 to 99.5. The limits threads of
-// the process compute what the log does not know.
+// Two channels at 100 Hz: "Flat" holds 25, "Ramp" climbs 0 to 99.5. The
+// limits threads of the process compute what the log does not know; a flat
+// channel's range stays empty, so its file never stops processing.
 class SmallLog : public LogDataSource {
 public:
     SmallLog(LogDataSourceHost* host, Kinds& kinds)
         : LogDataSource(host, {&kinds, &LimitsQueue::instance(), nullptr}) {}
 
     static double value(uint32_t channel, uint64_t i) {
-        if (channel == 0) return i + 1 == kSamples ? 26.0 : 25.0;
+        if (channel == 0) return 25.0;
         return double(i) / 2.0;
     }
 
