@@ -462,6 +462,22 @@ AxisValue LogViewImpl::valueAtX(double x) const {
 void LogViewImpl::syncPlotMode(int32_t mode) {
     m_range.plotMode = mode;
     m_range.syncRange();
+    updateRulerLabel();
+}
+
+void LogViewImpl::updateRulerLabel() {
+    if (!m_ruler) return;
+    if (m_range.plotMode == 0) {
+        m_ruler->setTitle(vorn::String("Time"));
+    } else if (m_range.plotMode == 1) {
+        OpenLogFilesModel* files = openFiles();
+        vorn::String units = files ? files->distanceUnitsText() : vorn::String();
+        // Metres until the main log's distance channel names its units.
+        if (units.empty()) units = vorn::String("m");
+        m_ruler->setTitle(vorn::String("[") + units + vorn::String("]"));
+    } else {
+        m_ruler->setTitle(vorn::String());
+    }
 }
 
 void LogViewImpl::refreshMainLayer() {
@@ -556,10 +572,12 @@ void LogViewImpl::handle(const events::PlotModeChanged& e) {
 }
 void LogViewImpl::handle(const events::ViewChanged&) {
     refreshMainLayer();
+    updateRulerLabel();
     m_range.apply();
 }
 void LogViewImpl::handle(const events::DistanceScaleChanged&) {
     refreshMainLayer();
+    updateRulerLabel();
     m_range.apply();
 }
 void LogViewImpl::handle(const events::SelectionTime&) { takeSelection(); }

@@ -209,6 +209,7 @@ private:
     void onMarkersReady();
     void layoutHost();
     void syncPlotMode(int32_t mode);
+    void updateRulerLabel();
 
     wxWindow* m_host;
     LogContext* m_context = nullptr;

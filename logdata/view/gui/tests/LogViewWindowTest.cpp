@@ -534,6 +534,18 @@ TEST(LogViewWindowTest, TheWheelOverTheRulerPutsTheCursorThereAndZoomsAroundIt) 
     // Out again: the range never leaves the log.
     for (int i = 0; i < 3; ++i) turnWheel(false);
     ASSERT_TRUE(runLoopUntil([&] { return *view.viewRange().time() == before; }));
+
+    // The ruler's title follows the plot mode; the mode the view has already
+    // changes nothing.
+    EXPECT_EQ(ruler->title(), vorn::String("Time"));
+    w.context->handle(events::PlotModeChanged{0});
+    EXPECT_EQ(*view.viewRange().time(), before);
+    w.context->handle(events::PlotModeChanged{1});
+    EXPECT_EQ(view.plotMode(), 1);
+    EXPECT_EQ(ruler->title(), vorn::String("[m]"));
+    w.context->handle(events::PlotModeChanged{0});
+    EXPECT_EQ(ruler->title(), vorn::String("Time"));
+    EXPECT_EQ(*view.viewRange().time(), before);
 }
 
 TEST(LogViewWindowTest, TheZoomBarDragsTheRangeAndItsDoubleClickTogglesAllAndTheMainLayer) {
