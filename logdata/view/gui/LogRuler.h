@@ -18,12 +18,14 @@
 #include "logdata/view/RulerScale.h"
 
 #include <wx/bitmap.h>
+#include <wx/gdicmn.h>
 
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
+class wxDC;
 class wxMouseEvent;
 class wxSizeEvent;
 

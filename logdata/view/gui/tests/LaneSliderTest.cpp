@@ -138,7 +138,10 @@ TEST_P(LaneSliderDoubleClick, ResetsOrFitsTheLane) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LaneSliderDoubleClick,
-                         ::testing::Values(DoubleClickCase{0, false, 1.0}, DoubleClickCase{1, true, 0.01}));
+                         ::testing::Values(DoubleClickCase{0, false, 1.0}, DoubleClickCase{1, true, 0.01}),
+                         [](const ::testing::TestParamInfo<DoubleClickCase>& info) {
+                             return info.param.mode == 1 ? "FitsInModeOne" : "ResetsInModeZero";
+                         });
 
 }  // namespace
 }  // namespace yev

@@ -114,6 +114,14 @@ TEST(RulerWindow, TicksAreLabelledInMinutesAndSecondsAndInHoursPastTheFirstHour)
     for (const vorn::String& label : long_)
         EXPECT_TRUE(std::regex_match(std::string(wxString(label).utf8_str()), hours)) << wxString(label);
 
+    // A distance axis writes plain numbers.
+    w.ruler->setRanges({DistanceRange(0, 5000), DistanceRange(0, 500)});
+    const std::vector<vorn::String> metres = w.ruler->labels();
+    ASSERT_GE(metres.size(), 2u);
+    EXPECT_EQ(std::string(wxString(metres.front()).utf8_str()), "0");
+    for (const vorn::String& label : metres)
+        EXPECT_TRUE(std::regex_match(std::string(wxString(label).utf8_str()), std::regex(R"(\d+)"))) << wxString(label);
+
     // A plot narrower than a pixel keeps the layout it had.
     const double step = w.ruler->ticks().step;
     w.ruler->setMargins(400, 400);
@@ -293,6 +301,35 @@ TEST(RulerWindow, MarkersDrawOneGlyphPerColumnAndTheTipNamesTheLastEntryThere) {
     // Away from every glyph the tip empties.
     w.ruler->updateToolTip(45);
     EXPECT_TRUE(w.ruler->GetToolTip() == nullptr || w.ruler->GetToolTip()->GetTip().empty());
+}
+
+// Whether any pixel of the left margin, short of its border lines, differs
+// from the background.
+bool marginInked(Ruler& ruler) {
+    const wxColour back = vorn::gui::wx::themeColour(5);
+    const ScreenPixels pixels(&ruler);
+    for (int y = 0; y < ruler.GetClientSize().y - 1; ++y)
+        for (int x = 0; x < ruler.leftMargin() - 1; ++x)
+            if (pixels.at(x, y) != back) return true;
+    return false;
+}
+
+TEST(RulerWindow, TheTitleIsDrawnInTheLeftMarginOnly) {
+    RulerWorld w;
+    ASSERT_TRUE(runLoopUntil([&] { return ScreenPixels(w.ruler).at(45, 30) == vorn::gui::wx::themeColour(5); }));
+    EXPECT_FALSE(marginInked(*w.ruler));
+    w.ruler->setTitle(vorn::String("Time"));
+    ASSERT_TRUE(runLoopUntil([&] { return marginInked(*w.ruler); }));
+    // Clipped to the margin: between the margin's lines and the first
+    // tick's label (4 pixels right of it) a long title leaves no ink.
+    w.ruler->setTitle(vorn::String("WWWWWWWWWWWWWWWW"));
+    w.ruler->Update();
+    ASSERT_TRUE(runLoopUntil([&] { return marginInked(*w.ruler); }));
+    const ScreenPixels pixels(w.ruler);
+    for (int y = 2; y < 30; ++y)
+        for (int x = 42; x < 44; ++x) EXPECT_EQ(pixels.at(x, y), vorn::gui::wx::themeColour(5)) << x << "," << y;
+    w.ruler->setTitle(vorn::String());
+    ASSERT_TRUE(runLoopUntil([&] { return !marginInked(*w.ruler); }));
 }
 
 TEST(RulerWindow, ValuesMapToColumnsBetweenTheMargins) {
