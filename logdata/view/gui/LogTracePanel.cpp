@@ -336,6 +336,15 @@ void LogTracePanel::extendSelection(const LogCursor& from, const LogCursor& to) 
     m_view.setSelection(b < a ? RangeVariant(b, a) : RangeVariant(a, b));
 }
 
+bool LogTracePanel::viewBoxEdges(int& left, int& right) const {
+    if (!m_view.showViewBox()) return false;
+    const RangeVariant box = m_view.viewBoxRange();
+    if (box.isEmpty() || box.kind() != m_view.viewRange().kind() || !(box.start() < box.end())) return false;
+    left = m_margin + int(m_view.xOf(box.start()));
+    right = m_margin + int(m_view.xOf(box.end()));
+    return right > left;
+}
+
 void LogTracePanel::onMouse(wxMouseEvent& event) {
     event.Skip();
     const wxPoint p = event.GetPosition();
@@ -348,6 +357,24 @@ void LogTracePanel::onMouse(wxMouseEvent& event) {
         LogLane* lane = laneAt(p);
         m_panLaneOffset = lane ? lane->verticalOffset() : 0.0;
         vorn::gui::wx::startDrag(this, 3, m_dragStart, nullptr);
+        return;
+    }
+    // The view box's edges are bands 3 pixels either side of their lines;
+    // the left band stops where the right one begins.
+    int left = 0, right = 0;
+    m_boxEdge = -1;
+    if (viewBoxEdges(left, right)) {
+        if (p.x >= left - 3 && p.x <= left + 3 && p.x < right - 3)
+            m_boxEdge = 0;
+        else if (p.x >= right - 3 && p.x <= right + 3)
+            m_boxEdge = 1;
+    }
+    if (m_boxEdge >= 0) {
+        SetCursor(wxCursor(wxCURSOR_SIZEWE));
+        if (event.LeftDown()) {
+            m_drag = Drag::BoxEdge;
+            vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
+        }
         return;
     }
     const int separator = separatorAt(p);
@@ -407,6 +434,19 @@ void LogTracePanel::onDragMove(const wxPoint& screen) {
         }
         break;
     }
+    case Drag::BoxEdge: {
+        int left = 0, right = 0;
+        if (!viewBoxEdges(left, right) || m_boxEdge < 0) return;
+        // An edge never passes the other.
+        if (m_boxEdge == 0)
+            left = std::min(p.x, right - 2);
+        else
+            right = std::max(p.x, left + 1);
+        const AxisValue a = m_view.valueAtX(left - m_margin), b = m_view.valueAtX(right - m_margin);
+        if (a < b) m_view.setViewBoxRange(RangeVariant(a, b));
+        refreshOverlay();
+        break;
+    }
     case Drag::None: break;
     }
 }
@@ -415,6 +455,7 @@ void LogTracePanel::onDragEnd(bool, const wxPoint&) {
     if (m_drag == Drag::Pan) SetCursor(wxNullCursor);
     m_drag = Drag::None;
     m_dragSeparator = -1;
+    m_boxEdge = -1;
 }
 
 void LogTracePanel::onWheel(wxMouseEvent& event) {

@@ -79,6 +79,9 @@ public:
     bool dropChannels(const wxPoint& point, const std::vector<vorn::String>& names);
     int highlightedLane() const { return m_highlightLane; }
     int dropInsertIndex() const { return m_insertIndex; }
+    // The view-box edge under the pointer at the last motion: 0 left, 1
+    // right, -1 none.
+    int viewBoxEdge() const { return m_boxEdge; }
 
     // ---- key state ----
     double arrowSpeed() const { return m_arrowSpeed; }
@@ -107,7 +110,7 @@ public:
     bool isImmediateDrag(const wxPoint&) override { return true; }
 
 private:
-    enum class Drag { None, Separator, Cursor, Pan };
+    enum class Drag { None, Separator, Cursor, Pan, BoxEdge };
     void drawBase(wxBitmap& bitmap);
     void drawOverlay(wxBitmap& bitmap);
     void onSize(wxSizeEvent& event);
@@ -121,6 +124,8 @@ private:
     void lanesAltered();
     void cursorToPixel(int clientX, bool extendSelection);
     void extendSelection(const LogCursor& from, const LogCursor& to);
+    // Client x of the view box's edges; false without a box.
+    bool viewBoxEdges(int& left, int& right) const;
 
     LogViewImpl& m_view;
     vorn::gui::wx::Canvas m_canvas;
@@ -144,6 +149,7 @@ private:
     int m_dragSeparator = -1;
     int m_grabOffset = 0;
     int m_rightLane = -1;
+    int m_boxEdge = -1;
     wxPoint m_dragStart;
     RangeVariant m_panStart;
     double m_panLaneOffset = 0.0;

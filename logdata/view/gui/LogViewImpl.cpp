@@ -446,6 +446,12 @@ RangeVariant LogViewImpl::viewBoxRange() const {
     return c->ranges().view(m_range.plotMode);
 }
 
+void LogViewImpl::setViewBoxRange(const RangeVariant& range) {
+    LogContext* c = context();
+    if (!c || range.isEmpty() || range.kind() != m_range.plotMode) return;
+    c->ranges().setView(range);
+}
+
 double LogViewImpl::xOf(const AxisValue& value) const {
     const RangeVariant& view = m_range.viewRange();
     if (view.isEmpty() || view.kind() != value.kind()) return 0.0;

@@ -134,8 +134,9 @@ public:
     // The context's selection; nothing without a context.
     void setSelection(const RangeVariant& range);
     void clearSelection() { m_range.clearSelection(); }
-    // The box of the context's shared range.
+    // The box of the context's shared range; setting it sets that range.
     RangeVariant viewBoxRange() const;
+    void setViewBoxRange(const RangeVariant& range);
     // Plot pixels of a position and back, over the visible range.
     double xOf(const AxisValue& value) const;
     AxisValue valueAtX(double x) const;

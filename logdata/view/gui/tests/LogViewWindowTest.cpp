@@ -508,6 +508,37 @@ TEST(LogViewWindowTest, ARightDragPansTheRangeAndAStripClickPlacesTheCursor) {
         << view.cursor().time.count << " for " << expected.time().count;
 }
 
+TEST(LogViewWindowTest, DraggingAViewBoxEdgeSetsTheSharedRange) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const int64_t end = (kSamples - 1) * kPeriod;
+    // The view shows the whole log on its own; the box is the context's
+    // shared range, 1 s to the end.
+    view.setTrackGlobalViewRange(false);
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(end))));
+    view.setShowViewBox(true);
+    w.context->ranges().setView(RangeVariant(TimeRange(TimeValue(1000000000), TimeValue(end))));
+    ASSERT_EQ(*view.viewRange().time(), TimeRange(TimeValue(0), TimeValue(end)));
+    const int left = panel.marginWidth() + int(view.xOf(AxisValue(TimeValue(1000000000))));
+
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(left + 2, 40)));
+    ASSERT_TRUE(runLoopUntil([&] { return panel.viewBoxEdge() == 0; }));
+    input.MouseDown();
+    const int target = panel.marginWidth() + int(view.xOf(AxisValue(TimeValue(500000000))));
+    for (int x : {left - 10, (left + target) / 2, target}) pointAt(input, w.screen(wxPoint(x, 40)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const RangeVariant sharedRange = w.context->ranges().view(0);
+    const TimeRange* shared = sharedRange.time();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_NEAR(double(shared->start.count), 500000000.0, double(end) / panel.plotWidth() * 2);
+    EXPECT_NEAR(double(shared->end.count), double(end), double(end) / panel.plotWidth() * 2);
+    // The view's own range stays.
+    EXPECT_EQ(*view.viewRange().time(), TimeRange(TimeValue(0), TimeValue(end)));
+}
+
 TEST(LogViewWindowTest, TheWheelOverTheRulerPutsTheCursorThereAndZoomsAroundIt) {
     ViewWorld w;
     LogViewImpl& view = w.view();
