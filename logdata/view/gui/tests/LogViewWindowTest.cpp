@@ -445,6 +445,12 @@ TEST(LogViewWindowTest, HeldKeysSpeedUpCtrlWheelZoomsALaneAndTheCursorLineStaysI
     ASSERT_TRUE(runLoopUntil([&] { return std::abs(panel.arrowSpeed() - 1.331) < 1e-9; }));
     input.KeyUp(WXK_RIGHT);
     ASSERT_TRUE(runLoopUntil([&] { return panel.arrowSpeed() == 1.0; }));
+    // With Alt the first press moves int((1.1 - 1) x 100 + 1) = 11 samples.
+    view.setCursorAt(AxisValue(TimeValue(500000000)));
+    const int64_t sample = view.range().snapStep().time.count;
+    input.Char(WXK_RIGHT, wxMOD_ALT);
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count != 500000000; }));
+    EXPECT_EQ(view.cursor().time.count, 500000000 + 11 * sample);
     // A held "z": zoom steps 0.2, 0.21, 0.22, each applied around the cursor.
     view.setCursorAt(AxisValue(TimeValue(0)));
     const TimeRange all = *view.viewRange().time();
