@@ -17,6 +17,7 @@ namespace yev {
 class LogFile;
 class Ranges;
 class ChannelsModel;
+class Layers;
 class Palette;
 struct SnapSettings;
 
@@ -62,6 +63,8 @@ public:
     // How the views round times and steps; enabled, mode 1, divisor 1 when
     // the context is created.
     virtual SnapSettings& snapping() = 0;
+    // The layers the views plot; null for a context without any.
+    virtual Layers* contextLayers() { return nullptr; }
     // Shows the palette dialog (made on first use) in front; its answer.
     virtual int showPaletteDialog() = 0;
     virtual void noOperation() {}

@@ -79,6 +79,8 @@ public:
 
     const RangeVariant& viewRange() const { return m_viewRange; }
     const LogCursor& cursor() const { return m_cursor; }
+    // While the cursor is being sent to the context, whose echo is ignored.
+    bool isNotifying() const { return m_notifying; }
 
     RangeVariant globalRange() const;
     bool syncRange();

@@ -33,7 +33,9 @@ TraceLayerPlot::SourceLookup layerLookup(const LayerPtr& layer) {
         Layer* l = guarded.get();
         if (!l) return source;
         LogFile* file = l->file.get();
-        if (!file || !file->isOpen() || file->isProcessing()) return source;
+        // Loaded is enough: a file keeps processing while a channel's range
+        // is flat, and its limits replot the trace when they come.
+        if (!file || !file->isOpen()) return source;
         source.ready = true;
         source.file = vorn::RefCountedGuardedPtr<LogFile>(file);
         source.channel = file->findChannel(name);

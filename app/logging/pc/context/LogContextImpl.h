@@ -81,6 +81,7 @@ public:
     ChannelsModel& channelsModel() override;
     Palette& palette() override { return m_palette; }
     SnapSettings& snapping() override { return m_snapping; }
+    Layers* contextLayers() override { return &m_layers; }
     int showPaletteDialog() override;
 
     // The concrete parts, for the owner and the views.

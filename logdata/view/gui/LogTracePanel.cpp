@@ -1,0 +1,619 @@
+#include "logdata/view/gui/LogTracePanel.h"
+
+#include "framework/gui/controls/NameListClipboardData.h"
+#include "logdata/view/LaneStroke.h"
+#include "logdata/view/gui/LaneSlider.h"
+#include "logdata/view/gui/LogViewImpl.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace yev {
+
+namespace {
+
+uint32_t packed(const vorn::SmartColour& c) {
+    const vorn::ColourRgba& v = c.value();
+    return uint32_t(v.red) | (uint32_t(v.green) << 8) | (uint32_t(v.blue) << 16) | 0xFF000000u;
+}
+
+wxColour toWx(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+wxColour blend(const wxColour& a, const wxColour& b) {
+    return wxColour((a.Red() + b.Red()) / 2, (a.Green() + b.Green()) / 2, (a.Blue() + b.Blue()) / 2);
+}
+
+}  // namespace
+
+LogTracePanel::LogTracePanel(wxWindow* parent, LogViewImpl& view, int marginWidth)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+      m_view(view),
+      m_margin(std::max(0, marginWidth)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(toWx(packed(m_marginBackground)));
+    m_canvas.attach(this, this, &LogTracePanel::drawBase, &LogTracePanel::drawOverlay);
+    Bind(wxEVT_SIZE, &LogTracePanel::onSize, this);
+    Bind(wxEVT_LEFT_DOWN, &LogTracePanel::onMouse, this);
+    Bind(wxEVT_LEFT_DCLICK, &LogTracePanel::onMouse, this);
+    Bind(wxEVT_MIDDLE_DOWN, &LogTracePanel::onMouse, this);
+    Bind(wxEVT_RIGHT_DOWN, &LogTracePanel::onMouse, this);
+    Bind(wxEVT_MOTION, &LogTracePanel::onMouse, this);
+    Bind(wxEVT_LEAVE_WINDOW, &LogTracePanel::onMouse, this);
+    Bind(wxEVT_MOUSEWHEEL, &LogTracePanel::onWheel, this);
+    Bind(wxEVT_KEY_DOWN, &LogTracePanel::onKeyDown, this);
+    Bind(wxEVT_KEY_UP, &LogTracePanel::onKeyUp, this);
+    Bind(vorn::gui::wx::EVT_DRAG_OVER, &LogTracePanel::onDragOverEvent, this);
+    Bind(vorn::gui::wx::EVT_DRAG_DROP, &LogTracePanel::onDropEvent, this);
+    Bind(vorn::gui::wx::EVT_DRAG_LEAVE, &LogTracePanel::onDragLeaveEvent, this);
+}
+
+LogTracePanel::~LogTracePanel() {
+    m_sliders.clear();
+    m_lanes.clear();
+}
+
+LaneSlider* LogTracePanel::slider(const LogLane* lane) const {
+    for (const auto& s : m_sliders)
+        if (s->lane() == lane) return s.get();
+    return nullptr;
+}
+
+// ---- lanes ----
+
+LogLane* LogTracePanel::lane(std::size_t index) const { return index < m_lanes.size() ? m_lanes[index].get() : nullptr; }
+
+void LogTracePanel::lanesAltered() {
+    layoutLanes();
+    repaint();
+    m_view.onLanesChanged();
+}
+
+LogLane* LogTracePanel::appendLane(LogLanePtr lane) {
+    if (!lane) lane = LogLanePtr(new LogLane(this));
+    m_lanes.push_back(lane);
+    lane->rebuildLayerPlots();
+    lanesAltered();
+    return lane.get();
+}
+
+LogLane* LogTracePanel::insertLaneBefore(LogLane* before) {
+    LogLanePtr lane(new LogLane(this));
+    auto at = std::find_if(m_lanes.begin(), m_lanes.end(), [&](const LogLanePtr& l) { return l.get() == before; });
+    m_lanes.insert(at, lane);
+    lane->rebuildLayerPlots();
+    lanesAltered();
+    return lane.get();
+}
+
+LogLane* LogTracePanel::insertLaneAfter(LogLane* after) {
+    LogLanePtr lane(new LogLane(this));
+    auto at = std::find_if(m_lanes.begin(), m_lanes.end(), [&](const LogLanePtr& l) { return l.get() == after; });
+    m_lanes.insert(at == m_lanes.end() ? at : at + 1, lane);
+    lane->rebuildLayerPlots();
+    lanesAltered();
+    return lane.get();
+}
+
+void LogTracePanel::removeLane(LogLane* lane) {
+    auto at = std::find_if(m_lanes.begin(), m_lanes.end(), [&](const LogLanePtr& l) { return l.get() == lane; });
+    if (at == m_lanes.end()) return;
+    m_lanes.erase(at);
+    if (m_lanes.empty()) m_lanes.push_back(LogLanePtr(new LogLane(this)));
+    lanesAltered();
+}
+
+void LogTracePanel::removeAllLanes() {
+    m_lanes.clear();
+    m_view.onLanesChanged();
+}
+
+void LogTracePanel::layoutLanes() {
+    // Lanes whose object went elsewhere are dropped from the stack.
+    m_lanes.erase(std::remove_if(m_lanes.begin(), m_lanes.end(), [](const LogLanePtr& l) { return !l; }),
+                  m_lanes.end());
+    // One slider per lane, made in the host beside the canvas.
+    m_sliders.erase(std::remove_if(m_sliders.begin(), m_sliders.end(),
+                                   [&](const std::unique_ptr<LaneSlider>& s) {
+                                       return std::none_of(m_lanes.begin(), m_lanes.end(), [&](const LogLanePtr& l) {
+                                           return l.get() == s->lane();
+                                       });
+                                   }),
+                    m_sliders.end());
+    for (const LogLanePtr& l : m_lanes)
+        if (!slider(l.get()) && GetParent()) m_sliders.push_back(std::make_unique<LaneSlider>(*l, GetParent()));
+    if (m_lanes.empty()) return;
+    const wxSize size = GetClientSize();
+    double total = 0.0;
+    for (const LogLanePtr& l : m_lanes) total += std::max(0.0, l->layoutProportion());
+    if (total <= 0.0) total = double(m_lanes.size());
+    double before = 0.0;
+    int top = 0;
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        const double share = std::max(0.0, m_lanes[i]->layoutProportion());
+        before += share > 0.0 ? share : (total == double(m_lanes.size()) ? 1.0 : 0.0);
+        const int bottom = i + 1 == m_lanes.size() ? size.y : int(std::floor(before / total * size.y));
+        // The slider takes the strip left of the plot, inside the margin, so
+        // that the plot starts at the margin as the ruler does.
+        const int slider = std::min(kSliderWidth, m_margin);
+        m_lanes[i]->setRect(LaneRect{m_margin - slider, top, std::max(0, size.x - m_margin + slider),
+                                     std::max(0, bottom - top)},
+                            slider);
+        if (LaneSlider* s = this->slider(m_lanes[i].get())) {
+            s->place(GetPosition());
+            s->sync();
+        }
+        top = bottom;
+    }
+}
+
+// ---- queries ----
+
+int LogTracePanel::laneIndexAt(const wxPoint& p) const {
+    const wxSize size = GetClientSize();
+    if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return -1;
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        if (!m_lanes[i]) continue;
+        const LaneRect& r = m_lanes[i]->laneRect();
+        if (p.y >= r.y && p.y < r.y + r.height) return int(i);
+    }
+    return -1;
+}
+
+LogLane* LogTracePanel::laneAt(const wxPoint& p) const {
+    const int i = laneIndexAt(p);
+    return i < 0 ? nullptr : m_lanes[std::size_t(i)].get();
+}
+
+int LogTracePanel::separatorAt(const wxPoint& p) const {
+    // Lanes touch, so the separator is the 2-pixel band at each join.
+    for (std::size_t i = 0; i + 1 < m_lanes.size(); ++i) {
+        const LaneRect& lower = m_lanes[i + 1]->laneRect();
+        if (p.y >= lower.y - 2 && p.y <= lower.y + 1) return int(i);
+    }
+    return -1;
+}
+
+int LogTracePanel::insertIndexAt(const wxPoint& p) const {
+    const wxSize size = GetClientSize();
+    if (m_lanes.empty() || p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return -1;
+    if (p.y < m_lanes.front()->laneRect().y) return 0;
+    const int sep = separatorAt(p);
+    if (sep >= 0) return sep + 1;
+    return int(m_lanes.size());
+}
+
+void LogTracePanel::setMarginWidth(int pixels) {
+    if (pixels == m_margin || pixels < 0) return;
+    m_margin = pixels;
+    layoutLanes();
+    repaint();
+}
+
+int LogTracePanel::plotWidth() const { return std::max(0, GetClientSize().x - m_margin); }
+
+int LogTracePanel::cursorLineX() const {
+    const double x = m_view.xOf(m_view.cursor().toAxisValue());
+    if (!(x >= 0.0) || x >= double(plotWidth())) return -1;
+    return m_margin + int(x);
+}
+
+void LogTracePanel::moveCursorLine() {
+    const int x = cursorLineX();
+    if (x == m_lastCursorX) return;
+    const int height = GetClientSize().y;
+    if (m_lastCursorX >= 0) m_canvas.invalidateOverlay(wxRect(m_lastCursorX - 1, 0, 3, height));
+    if (x >= 0) m_canvas.invalidateOverlay(wxRect(x - 1, 0, 3, height));
+    m_lastCursorX = x;
+}
+
+void LogTracePanel::repaint() {
+    if (!IsShown()) return;
+    layoutLanes();
+    m_view.range().rulerWidth = std::max(1, plotWidth());
+    m_canvas.redraw();
+}
+
+void LogTracePanel::refreshOverlay() {
+    if (!IsShown()) return;
+    m_canvas.invalidate();
+}
+
+uint32_t LogTracePanel::backgroundColour() const { return packed(m_background); }
+uint32_t LogTracePanel::laneBackgroundColour() const { return packed(m_laneBackground); }
+uint32_t LogTracePanel::cursorColour() const { return packed(m_cursor); }
+
+// ---- painting ----
+
+void LogTracePanel::drawBase(wxBitmap& bitmap) {
+    wxMemoryDC dc(bitmap);
+    const wxSize size = GetClientSize();
+    const wxColour background = toWx(packed(m_background));
+    const wxColour highlight = blend(toWx(packed(m_laneHighlight)), background);
+    dc.SetPen(wxPen(toWx(packed(m_separator)), 1));
+    // The gaps around and between the lanes; the one a drop would insert
+    // into is highlighted.
+    int gapTop = -1;
+    for (std::size_t i = 0; i <= m_lanes.size(); ++i) {
+        const int gapBottom = i < m_lanes.size() ? m_lanes[i]->laneRect().y : size.y;
+        dc.SetBrush(wxBrush(int(i) == m_insertIndex ? highlight : background));
+        if (gapBottom > gapTop)
+            dc.DrawRectangle(m_margin - 1, gapTop, size.x - m_margin + 2, std::max(1, gapBottom - gapTop));
+        if (i < m_lanes.size()) gapTop = m_lanes[i]->laneRect().y + m_lanes[i]->laneRect().height;
+    }
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(toWx(packed(m_marginBackground))));
+    dc.DrawRectangle(0, 0, m_margin, size.y);
+    dc.SetPen(wxPen(toWx(packed(m_axis)), 1));
+    dc.DrawLine(m_margin - 1, 0, m_margin - 1, size.y);
+
+    LanePaintStyle style;
+    style.background = packed(m_laneBackground);
+    style.alarm = packed(m_alarm);
+    style.alarmBounds = packed(m_alarm);
+    style.selection = packed(m_selection);
+    style.viewRange = m_view.viewRange();
+    style.selectionRange = m_view.selection();
+    style.showSamplePoints = m_view.showSamplePoints();
+    LaneStroker stroker;
+    std::vector<uint8_t> pixels;
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        LogLane* lane = m_lanes[i].get();
+        const LaneRect& d = lane->drawRect();
+        const LaneRect& p = lane->plotRect();
+        if (d.width <= 0 || d.height <= 0) continue;
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(toWx(style.background)));
+        dc.DrawRectangle(d.x, d.y, d.width, d.height);
+        if (p.width <= 0 || p.height <= 0) continue;
+        lane->requestPlots();
+        pixels.assign(std::size_t(p.width) * std::size_t(p.height) * 4, 0);
+        stroker.attach(pixels.data(), p.width, p.height, p.width * 4);
+        lane->paintPlot(stroker, style);
+        // RGB bytes for the image; the alpha is the background's.
+        wxImage image(p.width, p.height, false);
+        unsigned char* rgb = image.GetData();
+        for (std::size_t k = 0, n = std::size_t(p.width) * std::size_t(p.height); k < n; ++k) {
+            rgb[k * 3] = pixels[k * 4];
+            rgb[k * 3 + 1] = pixels[k * 4 + 1];
+            rgb[k * 3 + 2] = pixels[k * 4 + 2];
+        }
+        dc.DrawBitmap(wxBitmap(image), p.x, p.y);
+        // A thin rule between lanes.
+        if (i + 1 < m_lanes.size()) {
+            dc.SetPen(wxPen(toWx(packed(m_separator)), 1));
+            dc.DrawLine(d.x, d.y + d.height - 1, d.x + d.width, d.y + d.height - 1);
+        }
+    }
+}
+
+void LogTracePanel::drawOverlay(wxBitmap& bitmap) {
+    wxMemoryDC dc(bitmap);
+    const wxSize size = GetClientSize();
+    if (m_view.showViewBox()) {
+        const RangeVariant box = m_view.viewBoxRange();
+        if (!box.isEmpty() && box.start() < box.end()) {
+            const int x0 = m_margin + int(m_view.xOf(box.start()));
+            const int x1 = m_margin + int(m_view.xOf(box.end()));
+            if (x1 > x0) {
+                dc.SetPen(wxPen(toWx(packed(m_viewBox)), 3));
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.DrawRectangle(x0, 3, x1 - x0, size.y - 6);
+            }
+        }
+    }
+    const int x = cursorLineX();
+    m_lastCursorX = x;
+    if (x >= 0) {
+        dc.SetPen(wxPen(toWx(packed(m_cursor)), 1));
+        dc.DrawLine(x, 0, x, size.y);
+    }
+}
+
+void LogTracePanel::onSize(wxSizeEvent& event) {
+    layoutLanes();
+    m_view.range().rulerWidth = std::max(1, plotWidth());
+    event.Skip();
+}
+
+// ---- mouse ----
+
+void LogTracePanel::cursorToPixel(int clientX, bool extend) {
+    const int px = std::clamp(clientX - m_margin, 0, std::max(0, plotWidth() - 1));
+    const LogCursor before = m_view.cursor();
+    m_view.setCursorAt(m_view.valueAtX(px));
+    if (extend) extendSelection(m_anchor, m_view.cursor());
+    (void)before;
+}
+
+void LogTracePanel::extendSelection(const LogCursor& from, const LogCursor& to) {
+    const AxisValue a = from.toAxisValue(), b = to.toAxisValue();
+    if (a.kind() != b.kind()) return;
+    m_view.setSelection(b < a ? RangeVariant(b, a) : RangeVariant(a, b));
+}
+
+bool LogTracePanel::viewBoxEdges(int& left, int& right) const {
+    if (!m_view.showViewBox()) return false;
+    const RangeVariant box = m_view.viewBoxRange();
+    if (box.isEmpty() || box.kind() != m_view.viewRange().kind() || !(box.start() < box.end())) return false;
+    left = m_margin + int(m_view.xOf(box.start()));
+    right = m_margin + int(m_view.xOf(box.end()));
+    return right > left;
+}
+
+void LogTracePanel::onMouse(wxMouseEvent& event) {
+    event.Skip();
+    const wxPoint p = event.GetPosition();
+    if (event.Leaving()) return;
+    if (event.RightDown()) {
+        m_rightLane = laneIndexAt(p);
+        m_drag = Drag::Pan;
+        m_dragStart = ClientToScreen(p);
+        m_panStart = m_view.viewRange();
+        LogLane* lane = laneAt(p);
+        m_panLaneOffset = lane ? lane->verticalOffset() : 0.0;
+        vorn::gui::wx::startDrag(this, 3, m_dragStart, nullptr);
+        return;
+    }
+    // The view box's edges are bands 3 pixels either side of their lines;
+    // the left band stops where the right one begins.
+    int left = 0, right = 0;
+    m_boxEdge = -1;
+    if (viewBoxEdges(left, right)) {
+        if (p.x >= left - 3 && p.x <= left + 3 && p.x < right - 3)
+            m_boxEdge = 0;
+        else if (p.x >= right - 3 && p.x <= right + 3)
+            m_boxEdge = 1;
+    }
+    if (m_boxEdge >= 0) {
+        SetCursor(wxCursor(wxCURSOR_SIZEWE));
+        if (event.LeftDown()) {
+            m_drag = Drag::BoxEdge;
+            vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
+        }
+        return;
+    }
+    const int separator = separatorAt(p);
+    if (separator >= 0 && !event.ButtonDown()) SetCursor(wxCursor(wxCURSOR_SIZENS));
+    if (!event.LeftDown() && !event.LeftDClick()) return;
+    SetFocus();
+    if (event.LeftDown() && separator >= 0) {
+        m_drag = Drag::Separator;
+        m_dragSeparator = separator;
+        m_grabOffset = p.y - m_lanes[std::size_t(separator) + 1]->laneRect().y;
+        vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
+        return;
+    }
+    if (event.LeftDClick() || (event.LeftDown() && !event.ShiftDown())) m_view.clearSelection();
+    if (!event.ShiftDown()) m_anchor = m_view.cursor();
+    m_dragShift = event.ShiftDown();
+    cursorToPixel(p.x, event.ShiftDown());
+    m_drag = Drag::Cursor;
+    vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
+}
+
+void LogTracePanel::onDragStart(const wxPoint&) {}
+
+void LogTracePanel::onDragMove(const wxPoint& screen) {
+    const wxPoint p = ScreenToClient(screen);
+    switch (m_drag) {
+    case Drag::Separator: {
+        if (m_dragSeparator < 0 || std::size_t(m_dragSeparator) + 1 >= m_lanes.size()) return;
+        LogLane* upper = m_lanes[std::size_t(m_dragSeparator)].get();
+        LogLane* lower = m_lanes[std::size_t(m_dragSeparator) + 1].get();
+        const int heights = upper->laneRect().height + lower->laneRect().height;
+        if (heights <= 0) return;
+        const double f = std::clamp(double(p.y - upper->laneRect().y - m_grabOffset) / heights, 0.1, 0.9);
+        const double sum = upper->layoutProportion() + lower->layoutProportion();
+        upper->setLayoutProportion(f * sum);
+        lower->setLayoutProportion(sum - f * sum);
+        layoutLanes();
+        repaint();
+        m_view.onLanesChanged();
+        break;
+    }
+    case Drag::Cursor: cursorToPixel(p.x, m_dragShift || true); break;
+    case Drag::Pan: {
+        if (m_panStart.isEmpty() || plotWidth() <= 0) return;
+        const int dx = screen.x - m_dragStart.x;
+        // The range moves against the pointer, from where the drag began.
+        const double f = -double(dx) / plotWidth();
+        const AxisValue start = m_panStart.lerp(f);
+        m_view.setViewRange(m_view.range().clamp(start, m_panStart.span()));
+        if (m_rightLane >= 0 && std::size_t(m_rightLane) < m_lanes.size()) {
+            LogLane* lane = m_lanes[std::size_t(m_rightLane)].get();
+            const double h = lane->laneRect().height / std::max(1e-9, lane->verticalZoom());
+            if (h > 0) {
+                const double offset = std::clamp((screen.y - m_dragStart.y) / h + m_panLaneOffset, 0.0, 1.0);
+                lane->onSliderChanged(lane->verticalZoom(), offset);
+            }
+        }
+        break;
+    }
+    case Drag::BoxEdge: {
+        int left = 0, right = 0;
+        if (!viewBoxEdges(left, right) || m_boxEdge < 0) return;
+        // An edge never passes the other.
+        if (m_boxEdge == 0)
+            left = std::min(p.x, right - 2);
+        else
+            right = std::max(p.x, left + 1);
+        const AxisValue a = m_view.valueAtX(left - m_margin), b = m_view.valueAtX(right - m_margin);
+        if (a < b) m_view.setViewBoxRange(RangeVariant(a, b));
+        refreshOverlay();
+        break;
+    }
+    case Drag::None: break;
+    }
+}
+
+void LogTracePanel::onDragEnd(bool, const wxPoint&) {
+    if (m_drag == Drag::Pan) SetCursor(wxNullCursor);
+    m_drag = Drag::None;
+    m_dragSeparator = -1;
+    m_boxEdge = -1;
+}
+
+void LogTracePanel::onWheel(wxMouseEvent& event) {
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    const double turns = double(event.GetWheelRotation()) / delta;
+    if (event.ControlDown()) {
+        LogLane* lane = laneAt(event.GetPosition());
+        if (!lane) return;
+        const double zoom = (1.0 - turns * 0.125) * lane->verticalZoom();
+        if (zoom > 0.0) lane->onSliderChanged(std::min(1.0, zoom), lane->verticalOffset());
+        return;
+    }
+    m_view.range().zoomAround(m_view.cursor().toAxisValue(), turns);
+}
+
+// ---- keys ----
+
+void LogTracePanel::onKeyDown(wxKeyEvent& event) {
+    const bool ctrl = event.ControlDown(), shift = event.ShiftDown(), alt = event.AltDown();
+    LogViewRange& range = m_view.range();
+    const LogCursor before = m_view.cursor();
+    const int key = event.GetKeyCode();
+    const auto afterMove = [&] {
+        if (shift) extendSelection(before, m_view.cursor());
+    };
+    switch (key) {
+    case WXK_LEFT:
+    case WXK_RIGHT: {
+        m_arrowSpeed = std::min(200.0, m_arrowSpeed * 1.1);
+        const int sign = key == WXK_LEFT ? -1 : 1;
+        const int d = sign * int(m_arrowSpeed);
+        if (alt) {
+            range.moveCursorBySamples(sign * int64_t((m_arrowSpeed - 1.0) * 100.0 + 1.0));
+            if (ctrl) range.centreOnCursor();
+        } else if (ctrl) {
+            range.scrollByPixels(d);
+        } else {
+            range.moveCursorByPixels(d);
+            afterMove();
+        }
+        return;
+    }
+    case WXK_HOME:
+    case WXK_END: {
+        const bool home = key == WXK_HOME;
+        LogCursor target;
+        if (ctrl) {
+            const RangeVariant base = range.zoomBase();
+            target = LogCursor(home ? base.start() : base.end());
+        } else {
+            const int lap = range.lapIndexAt(before);
+            target = home ? range.lapStart(lap) : range.lapEnd(lap);
+            if (target == before) target = home ? (lap > 0 ? range.lapStart(lap - 1) : target) : range.lapEnd(lap + 1);
+        }
+        range.setCursor(range.clampCursor(target));
+        if (!(m_view.cursor() == before)) range.notifyCursor();
+        afterMove();
+        return;
+    }
+    case WXK_ESCAPE: m_view.clearSelection(); return;
+    case WXK_TAB:
+        if (!ctrl && !alt) Navigate(shift ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+    case WXK_NUMPAD_ADD:
+    case WXK_NUMPAD_SUBTRACT: break;
+    default: break;
+    }
+    const int ch = event.GetUnicodeKey() != WXK_NONE ? int(event.GetUnicodeKey()) : key;
+    const bool zoomIn = key == WXK_NUMPAD_ADD || ch == '+' || ch == '=' || ch == 'Z' || ch == 'z';
+    const bool zoomOut = key == WXK_NUMPAD_SUBTRACT || ch == '-' || ch == 'X' || ch == 'x';
+    if (zoomIn || zoomOut) {
+        m_zoomStep = m_zoomStep < 0.2 ? 0.2 : std::min(1.0, m_zoomStep + 0.01);
+        const double step = m_zoomStep * (shift ? 5.0 : 1.0);
+        range.zoomAround(m_view.cursor().toAxisValue(), zoomIn ? step : -step);
+        return;
+    }
+    if (ch == ',' || ch == '<' || ch == '.' || ch == '>') {
+        range.moveCursorBySamples(ch == ',' || ch == '<' ? -1 : 1);
+        return;
+    }
+    event.Skip();
+}
+
+void LogTracePanel::onKeyUp(wxKeyEvent& event) {
+    m_arrowSpeed = 1.0;
+    m_zoomStep = 0.0;
+    event.Skip();
+}
+
+// ---- drops ----
+
+void LogTracePanel::dragOver(const wxPoint& p) {
+    const int lane = laneIndexAt(p);
+    const int insert = lane >= 0 && separatorAt(p) < 0 ? -1 : insertIndexAt(p);
+    if (lane == m_highlightLane && insert == m_insertIndex) return;
+    m_highlightLane = separatorAt(p) >= 0 ? -1 : lane;
+    m_insertIndex = insert;
+    repaint();
+}
+
+void LogTracePanel::dragLeave() {
+    m_highlightLane = -1;
+    m_insertIndex = -1;
+    repaint();
+}
+
+bool LogTracePanel::dropChannels(const wxPoint& p, const std::vector<vorn::String>& names) {
+    const int insert = separatorAt(p) >= 0 ? separatorAt(p) + 1 : -1;
+    LogLane* target = insert >= 0 ? nullptr : laneAt(p);
+    if (!target && insert >= 0 && std::size_t(insert) < m_lanes.size())
+        target = insertLaneBefore(m_lanes[std::size_t(insert)].get());
+    if (!target) target = appendLane();
+    if (!target) return false;
+    for (const vorn::String& name : names) target->addChannel(name);
+    m_highlightLane = -1;
+    m_insertIndex = -1;
+    m_view.onLanesChanged();
+    repaint();
+    return true;
+}
+
+namespace {
+
+std::vector<vorn::String> droppedNames(vorn::gui::wx::DragDropEvent& event) {
+    vorn::gui::wx::DragInfo* info = event.info();
+    wxDataObject* data = info && info->source ? info->source->dataObject() : nullptr;
+    if (auto* names = dynamic_cast<vorn::gui::wx::NameListClipboardData*>(data)) return names->names();
+    return {};
+}
+
+}  // namespace
+
+void LogTracePanel::onDragOverEvent(vorn::gui::wx::DragDropEvent& event) {
+    if (event.info()) dragOver(ScreenToClient(event.info()->position));
+    event.setResult(wxDragCopy);
+}
+
+void LogTracePanel::onDropEvent(vorn::gui::wx::DragDropEvent& event) {
+    const std::vector<vorn::String> names = droppedNames(event);
+    if (!event.info() || names.empty()) {
+        dragLeave();
+        return;
+    }
+    if (dropChannels(ScreenToClient(event.info()->position), names)) event.setResult(wxDragCopy);
+}
+
+void LogTracePanel::onDragLeaveEvent(vorn::gui::wx::DragDropEvent&) { dragLeave(); }
+
+// ---- LogLaneHost ----
+
+ChannelsModel* LogTracePanel::channelsModel() { return m_view.channelsModel(); }
+const Palette* LogTracePanel::palette() { return m_view.palette(); }
+Layers* LogTracePanel::layers() { return m_view.layers(); }
+LayerSet* LogTracePanel::layerSet() { return m_view.layerSet(); }
+LogViewAsync* LogTracePanel::worker() { return &m_view.worker(); }
+RangeVariant LogTracePanel::visibleRange() { return m_view.viewRange(); }
+void LogTracePanel::viewSettingsChanged() { m_view.viewSettingsChanged(); }
+void LogTracePanel::lanesChanged() { m_view.onLanesChanged(); }
+void LogTracePanel::traceChanged(LogTrace*) { repaint(); }
+
+}  // namespace yev

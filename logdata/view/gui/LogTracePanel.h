@@ -1,0 +1,163 @@
+#pragma once
+// The plot area of a log view: the view's lanes stacked from top to bottom,
+// each as high as its share of the lane weights, beside a margin column.
+// It paints the lanes, the view box and the cursor line, takes dropped
+// channel names, and turns mouse, wheel and keys into cursor, selection,
+// zoom, scroll and lane-size changes of its view. GUI thread only.
+
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/SmartColour.h"
+#include "framework/core/String.h"
+#include "framework/gui/grids/Canvas.h"
+#include "framework/gui/shell/DragDrop.h"
+#include "logdata/view/LogLane.h"
+
+#include <wx/panel.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class wxBitmap;
+class wxKeyEvent;
+class wxMouseEvent;
+
+namespace yev {
+
+class LaneSlider;
+class LogViewImpl;
+
+class LogTracePanel : public wxPanel,
+                      public vorn::GuardedObject,
+                      public LogLaneHost,
+                      public vorn::gui::wx::IDragHandler {
+public:
+    LogTracePanel(wxWindow* parent, LogViewImpl& view, int marginWidth);
+    ~LogTracePanel() override;
+
+    // ---- lanes ----
+    // A new lane when none is given; the appended lane.
+    LogLane* appendLane(LogLanePtr lane = {});
+    LogLane* insertLaneBefore(LogLane* lane);
+    // At the end when the lane is not found.
+    LogLane* insertLaneAfter(LogLane* lane);
+    // The last lane removed leaves an empty one.
+    void removeLane(LogLane* lane);
+    void removeAllLanes();
+    std::size_t laneCount() const { return m_lanes.size(); }
+    // Null when the lane is gone or the index is out of range.
+    LogLane* lane(std::size_t index) const;
+    // The vertical slider at the lane's left edge, in the margin column.
+    LaneSlider* slider(const LogLane* lane) const;
+    static constexpr int kSliderWidth = 12;
+    void layoutLanes();
+
+    // ---- queries, client coordinates ----
+    int laneIndexAt(const wxPoint& point) const;
+    LogLane* laneAt(const wxPoint& point) const;
+    // i when the point lies strictly between lane i and lane i + 1.
+    int separatorAt(const wxPoint& point) const;
+    int insertIndexAt(const wxPoint& point) const;
+
+    int marginWidth() const { return m_margin; }
+    void setMarginWidth(int pixels);
+    // Pixels of the plot, right of the margin.
+    int plotWidth() const;
+    // The x of the cursor line in client coordinates; -1 when it lies
+    // outside the plot.
+    int cursorLineX() const;
+    void moveCursorLine();
+    // Every lane refreshes and the panel paints again (only while shown).
+    void repaint() override;
+    void refreshOverlay();
+
+    // ---- drops of channel names ----
+    void dragOver(const wxPoint& point);
+    void dragLeave();
+    // Each name becomes a trace of the lane under the point, else of a new
+    // lane at the gap's place, else of a new last lane.
+    bool dropChannels(const wxPoint& point, const std::vector<vorn::String>& names);
+    int highlightedLane() const { return m_highlightLane; }
+    int dropInsertIndex() const { return m_insertIndex; }
+    // The view-box edge under the pointer at the last motion: 0 left, 1
+    // right, -1 none.
+    int viewBoxEdge() const { return m_boxEdge; }
+
+    // ---- key state ----
+    double arrowSpeed() const { return m_arrowSpeed; }
+    double zoomStep() const { return m_zoomStep; }
+
+    // The colours the panel paints with, packed red in the low byte.
+    uint32_t backgroundColour() const;
+    uint32_t laneBackgroundColour() const;
+    uint32_t cursorColour() const;
+
+    // ---- LogLaneHost ----
+    ChannelsModel* channelsModel() override;
+    const Palette* palette() override;
+    Layers* layers() override;
+    LayerSet* layerSet() override;
+    LogViewAsync* worker() override;
+    RangeVariant visibleRange() override;
+    void viewSettingsChanged() override;
+    void lanesChanged() override;
+    void traceChanged(LogTrace* trace) override;
+
+    // ---- IDragHandler ----
+    void onDragStart(const wxPoint& point) override;
+    void onDragMove(const wxPoint& point) override;
+    void onDragEnd(bool notDropped, const wxPoint& point) override;
+    bool isImmediateDrag(const wxPoint&) override { return true; }
+
+private:
+    enum class Drag { None, Separator, Cursor, Pan, BoxEdge };
+    void drawBase(wxBitmap& bitmap);
+    void drawOverlay(wxBitmap& bitmap);
+    void onSize(wxSizeEvent& event);
+    void onMouse(wxMouseEvent& event);
+    void onWheel(wxMouseEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    void onDragOverEvent(vorn::gui::wx::DragDropEvent& event);
+    void onDropEvent(vorn::gui::wx::DragDropEvent& event);
+    void onDragLeaveEvent(vorn::gui::wx::DragDropEvent& event);
+    void lanesAltered();
+    void cursorToPixel(int clientX, bool extendSelection);
+    void extendSelection(const LogCursor& from, const LogCursor& to);
+    // Client x of the view box's edges; false without a box.
+    bool viewBoxEdges(int& left, int& right) const;
+
+    LogViewImpl& m_view;
+    vorn::gui::wx::Canvas m_canvas;
+    std::vector<LogLanePtr> m_lanes;
+    std::vector<std::unique_ptr<LaneSlider>> m_sliders;
+    int m_margin;
+    vorn::SmartColour m_background{"Preferences/GraphBackground"};
+    vorn::SmartColour m_laneBackground{"Preferences/GraphBackground"};
+    vorn::SmartColour m_axis{"Preferences/GraphAxis"};
+    vorn::SmartColour m_laneHighlight{"Preferences/GraphLaneHighlight"};
+    vorn::SmartColour m_separator{"Preferences/GraphSeparatorLine"};
+    vorn::SmartColour m_viewBox{"Preferences/GraphViewBox"};
+    vorn::SmartColour m_cursor{"Preferences/GraphCursor"};
+    vorn::SmartColour m_marginBackground{"Preferences/GraphMarginBackground"};
+    vorn::SmartColour m_alarm{"Preferences/GraphAlarm"};
+    vorn::SmartColour m_selection{"Preferences/GraphSelection"};
+
+    double m_arrowSpeed = 1.0;
+    double m_zoomStep = 0.0;
+    Drag m_drag = Drag::None;
+    int m_dragSeparator = -1;
+    int m_grabOffset = 0;
+    int m_rightLane = -1;
+    int m_boxEdge = -1;
+    wxPoint m_dragStart;
+    RangeVariant m_panStart;
+    double m_panLaneOffset = 0.0;
+    bool m_dragShift = false;
+    LogCursor m_anchor;
+    int m_highlightLane = -1;
+    int m_insertIndex = -1;
+    int m_lastCursorX = -1;
+};
+
+}  // namespace yev

@@ -1,0 +1,247 @@
+#pragma once
+// The controller of one log graph: it builds the graph's windows inside a
+// host window (the lane canvas, the zoom bar, and the places of the segment
+// strip and the ruler), attaches to one log context, follows its events,
+// keeps the view's plot mode, range, cursor, selection and display options,
+// and saves and restores the graph through an archive. It is no window
+// itself; the host owns the child windows. The range and cursor arithmetic
+// is LogViewRange's. GUI thread only.
+
+#include "framework/core/EventDispatcher.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "logdata/config/Layers.h"
+#include "logdata/config/RangeVariant.h"
+#include "logdata/files/LogEvents.h"
+#include "logdata/view/LogViewAsync.h"
+#include "logdata/view/LogViewRange.h"
+#include "logdata/view/RulerScale.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class wxBoxSizer;
+class wxWindow;
+
+namespace vorn {
+class Archive;
+namespace gui::wx {
+class ZoomScrollBar2;
+}
+}  // namespace vorn
+
+namespace yev {
+
+class ChannelsModel;
+class LogContext;
+class LogFile;
+class LogLane;
+class LogTracePanel;
+class OpenLogFilesModel;
+class Palette;
+class Ruler;
+class SegmentStrip;
+
+class LogViewImpl : public vorn::GuardedObject,
+                    public vorn::EventHandler<events::PlotModeChanged>,
+                    public vorn::EventHandler<events::ViewChanged>,
+                    public vorn::EventHandler<events::SelectionTime>,
+                    public vorn::EventHandler<events::SelectionDistance>,
+                    public vorn::EventHandler<events::DistanceScaleChanged>,
+                    public vorn::EventHandler<events::CursorChanged>,
+                    public vorn::EventHandler<events::CursorData>,
+                    public vorn::EventHandler<events::LogLoaded>,
+                    public vorn::EventHandler<events::ChannelPropertiesChanged>,
+                    public vorn::EventHandler<events::AlarmsChanged>,
+                    public vorn::EventHandler<events::ViewTime>,
+                    public vorn::EventHandler<events::ViewDistance>,
+                    public vorn::EventHandler<events::ChannelSelected>,
+                    public vorn::EventHandler<events::OffsetsChanged>,
+                    public vorn::EventHandler<events::ChannelRenamed>,
+                    public vorn::EventHandler<events::MarkersChanged>,
+                    public vorn::EventHandler<events::LimitsChanged>,
+                    public vorn::EventHandler<events::PeakDataChanged>,
+                    public vorn::EventHandler<events::LayersChanged> {
+public:
+    static constexpr const wchar_t* kZoomBarTip = L"Double click slider to switch zoom between 'all' and 'main layer'";
+
+    explicit LogViewImpl(wxWindow* host);
+    ~LogViewImpl() override;
+    LogViewImpl(const LogViewImpl&) = delete;
+    LogViewImpl& operator=(const LogViewImpl&) = delete;
+
+    // ---- attachment ----
+    // A second context detaches the first.
+    void setLogContext(LogContext* context);
+    LogContext* logContext() const { return context(); }
+
+    // ---- options ----
+    void setTrackGlobalViewRange(bool on);
+    void setShowViewBox(bool on);
+    void setShowMarkers(bool on);
+    void setShowLegends(bool on);
+    void setHighlightNonPrimary(bool on);
+    void setShowSamplePoints(bool on);
+    void setShowOverlays(bool on);
+    void setShowLapStrip(bool on);
+    void setShowSegmentStrip(bool on);
+    void setXMargin(int pixels);
+    bool trackGlobalViewRange() const { return m_range.trackGlobalViewRange; }
+    bool showViewBox() const { return m_showViewBox; }
+    bool showMarkers() const { return m_showMarkers; }
+    bool showLegends() const { return m_showLegends; }
+    bool highlightNonPrimary() const { return m_highlightNonPrimary; }
+    bool showSamplePoints() const { return m_showSamplePoints; }
+    bool showOverlays() const { return m_showOverlays; }
+    bool showLapStrip() const { return m_showLapStrip; }
+    bool showSegmentStrip() const { return m_showSegmentStrip; }
+    int xMargin() const;
+    int rightMargin() const { return m_rightMargin; }
+
+    // ---- lanes ----
+    std::size_t laneCount() const;
+    LogLane* lane(std::size_t index) const;
+    LogLane* addLane();
+    void removeLane(LogLane* lane);
+    void removeAllLanes();
+    LogLane* insertLaneBefore(LogLane* lane);
+    LogLane* insertLaneAfter(LogLane* lane);
+    void verticalExpandAll();
+    void unExpandAll();
+
+    // ---- what the lanes read ----
+    const Palette* palette() const;
+    ChannelsModel* channelsModel() const;
+    Layers* layers() const;
+    LayerSet* layerSet() const;
+    LogViewAsync& worker() { return m_async; }
+
+    // ---- range and cursor ----
+    int plotMode() const { return m_range.plotMode; }
+    bool isTimeMode() const { return m_range.plotMode == 0; }
+    bool isDistanceMode() const { return m_range.plotMode == 1; }
+    const RangeVariant& viewRange() const { return m_range.viewRange(); }
+    const LogCursor& cursor() const { return m_range.cursor(); }
+    const RangeVariant& selection() const { return m_selection; }
+    // The arithmetic the panel, the ruler and the strip call.
+    LogViewRange& range() { return m_range; }
+    void setViewRange(const RangeVariant& range) { m_range.setViewRange(range); }
+    void setCursor(const LogCursor& cursor) { m_range.setCursor(cursor); }
+    void setCursorAt(const AxisValue& value) { m_range.setCursorAt(value); }
+    // The context's selection; nothing without a context.
+    void setSelection(const RangeVariant& range);
+    void clearSelection() { m_range.clearSelection(); }
+    // The box of the context's shared range; setting it sets that range.
+    RangeVariant viewBoxRange() const;
+    void setViewBoxRange(const RangeVariant& range);
+    // Plot pixels of a position and back, over the visible range.
+    double xOf(const AxisValue& value) const;
+    AxisValue valueAtX(double x) const;
+
+    // ---- markers ----
+    // The markers inside a range in view order, coloured by type (packed red
+    // in the low byte, opaque); none while markers are hidden.
+    void markersIn(const RangeVariant& range, std::vector<MarkerEntry>& out);
+    static uint32_t markerColour(int32_t type);
+    // The record of a marker index of the list; false past its end.
+    bool markerAt(int32_t index, LogDataMarker& out) const;
+    // Tests and hosts: take markers as the worker would hand them over.
+    void setMarkers(std::deque<PlottedMarker> markers) { m_markers = std::move(markers); }
+
+    vorn::gui::wx::ZoomScrollBar2* zoomBar() const { return m_zoomBar; }
+    LogTracePanel* lanePanel() const { return m_panel; }
+    Ruler* ruler() const { return m_ruler; }
+    SegmentStrip* segmentStrip() const { return m_strip; }
+    wxWindow* host() const { return m_host; }
+    // The rows of the segment strip and the ruler.
+    wxBoxSizer* segmentStripSlot() const { return m_stripSlot; }
+    wxBoxSizer* rulerSlot() const { return m_rulerSlot; }
+
+    // Whole view, "lanes" included; the caller has entered the view's element.
+    void serialize(vorn::Archive& archive);
+
+    vorn::Signal<LogCursor> cursorChanged;
+    vorn::Signal<> lanesChanged;
+    vorn::Signal<> selectionChanged;
+
+    // The context is told that the view's settings changed.
+    void viewSettingsChanged();
+    // The panel's lanes changed.
+    void onLanesChanged();
+    void repaint();
+
+    // ---- events ----
+    void handle(const events::PlotModeChanged& e) override;
+    void handle(const events::ViewChanged& e) override;
+    void handle(const events::SelectionTime& e) override;
+    void handle(const events::SelectionDistance& e) override;
+    void handle(const events::DistanceScaleChanged& e) override;
+    void handle(const events::CursorChanged& e) override;
+    void handle(const events::CursorData& e) override;
+    void handle(const events::LogLoaded& e) override;
+    void handle(const events::ChannelPropertiesChanged& e) override;
+    void handle(const events::AlarmsChanged& e) override;
+    void handle(const events::ViewTime& e) override;
+    void handle(const events::ViewDistance& e) override;
+    void handle(const events::ChannelSelected& e) override;
+    void handle(const events::OffsetsChanged& e) override;
+    void handle(const events::ChannelRenamed& e) override;
+    void handle(const events::MarkersChanged& e) override;
+    void handle(const events::LimitsChanged& e) override;
+    void handle(const events::PeakDataChanged& e) override;
+    void handle(const events::LayersChanged& e) override;
+
+private:
+    class RangeHost;
+    friend class RangeHost;
+    class StripHost;
+    friend class StripHost;
+
+    // Null also when a guarded context has gone.
+    LogContext* context() const;
+    OpenLogFilesModel* openFiles() const;
+    LogFile* mainFile() const;
+    void refreshMainLayer();
+    void takeSelection();
+    void refreshMarkers();
+    void onMarkersReady();
+    void layoutHost();
+    void syncPlotMode(int32_t mode);
+    void updateRulerLabel();
+
+    wxWindow* m_host;
+    LogContext* m_context = nullptr;
+    vorn::GuardedPtr<vorn::GuardedObject> m_contextGuard;
+    bool m_contextIsGuarded = false;
+    LogViewAsync m_async;
+    LogViewMarkers m_markerFeed;
+    std::unique_ptr<RangeHost> m_rangeHost;
+    std::unique_ptr<StripHost> m_stripHost;
+    LogViewRange m_range;
+    std::deque<PlottedMarker> m_markers;
+    RangeVariant m_selection;
+    TimeRange m_ownTime;
+    DistanceRange m_ownDistance;
+    LayerPtr m_mainLayer;
+    bool m_lanesLoaded = false;
+    bool m_showViewBox = false;
+    bool m_showMarkers = true;
+    bool m_showLegends = true;
+    bool m_highlightNonPrimary = true;
+    bool m_showSamplePoints = true;
+    bool m_showLapStrip = true;
+    bool m_showSegmentStrip = true;
+    bool m_showOverlays = true;
+    int m_rightMargin = 17;
+    wxBoxSizer* m_stripSlot = nullptr;
+    wxBoxSizer* m_rulerSlot = nullptr;
+    vorn::gui::wx::ZoomScrollBar2* m_zoomBar = nullptr;
+    LogTracePanel* m_panel = nullptr;
+    Ruler* m_ruler = nullptr;
+    SegmentStrip* m_strip = nullptr;
+};
+
+}  // namespace yev

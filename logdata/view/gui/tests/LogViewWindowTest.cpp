@@ -1,0 +1,760 @@
+// The log view in a real frame over a real log context and a small log:
+// lanes painted on the screen, channels dropped on lanes and gaps, the
+// wheel, the zoom bar dragged and double-clicked, cursor keys, a cursor
+// shared by two views of one context, and the view's archive.
+// The X headers first: ScreenPixels.h removes their short macro names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "framework/testsupport/ScreenPixels.h"
+#include "logdata/view/gui/LogViewImpl.h"
+
+#include "app/logging/pc/context/LogContextImpl.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/core/TextConversion.h"
+#include "framework/gui/chart/ZoomScrollBar.h"
+#include "framework/gui/controls/NameListClipboardData.h"
+#include "framework/gui/shell/DragDrop.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/TestFrame.h"
+#include "logdata/files/DataChannels.h"
+#include "logdata/files/LimitsQueue.h"
+#include "logdata/files/InternalChannels.h"
+#include "logdata/files/LogDataSource.h"
+#include "logdata/files/LogFile.h"
+#include "logdata/files/LogFormatRegistry.h"
+#include "logdata/view/LimitsThread.h"
+#include "logdata/view/LogLane.h"
+#include "logdata/view/gui/LaneSlider.h"
+#include "logdata/view/gui/LogRuler.h"
+#include "logdata/view/gui/LogTracePanel.h"
+#include "logdata/view/gui/SegmentStrip.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yev {
+namespace {
+
+using vorn::testing_support::focusAndWait;
+using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::ScreenPixels;
+using vorn::testing_support::TempFolder;
+using vorn::testing_support::TestFrame;
+
+constexpr int kCode = 87;
+constexpr int kSamples = 200;
+constexpr int64_t kPeriod = 10000000;  // 10 ms: the log lasts 1.99 s
+
+vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str()); }
+
+class Kinds : public LogChannelFactory {
+public:
+    LogChannelPtr makeInternalChannel(LogDataSource& source, InternalKind kind, TimeValue period) override {
+        return yev::makeInternalChannel(source, kind, period);
+    }
+    LogChannelPtr makeDataChannel(LogDataSource& source, const LogChannelInfoPtr& info, uint32_t index, bool) override {
+        return LogChannelPtr(new LogDataChannel(source, info, int32_t(index)));
+    }
+    LogChannelPtr makeMathChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
+    LogChannelPtr makeDerivedChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
+    LogChannelPtr makeProxy(const LogChannelPtr& channel) override { return LogChannelPtr(new LogChannelProxy(channel)); }
+    bool isDerived(const LogChannelInfo&) override { return false; }
+    bool refersToOtherFiles(const LogChannelInfoPtr&) override { return false; }
+    bool redefine(LogChannel&, const LogChannelInfoPtr&) override { return false; }
+};
+
+// Two channels at 100 Hz: "Flat" holds 25, "Ramp" climbs 0 to 99.5. The
+// limits threads of the process compute what the log does not know; a flat
+// channel's range stays empty, so its file never stops processing.
+class SmallLog : public LogDataSource {
+public:
+    SmallLog(LogDataSourceHost* host, Kinds& kinds)
+        : LogDataSource(host, {&kinds, &LimitsQueue::instance(), nullptr}) {}
+
+    static double value(uint32_t channel, uint64_t i) {
+        if (channel == 0) return 25.0;
+        return double(i) / 2.0;
+    }
+
+    bool isStreamed() override { return false; }
+    bool save(vorn::String*, const vorn::String&) override { return false; }
+    uint32_t readSamples(uint32_t index, SampleBlock& block, uint64_t& next) override {
+        const uint64_t first = block.start;
+        const uint32_t n = first >= kSamples ? 0 : uint32_t(std::min<uint64_t>(block.count, kSamples - first));
+        for (uint32_t k = 0; k < n; ++k) {
+            block.samples[k] = doubleSample(value(index, first + k));
+            if (!block.times.empty()) block.times[k] = TimeValue(int64_t(first + k) * kPeriod);
+        }
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(uint32_t, TimeValue t, uint64_t& out) override {
+        out = uint64_t(std::clamp<int64_t>(t.count / kPeriod, 0, kSamples - 1));
+        return t.count <= (kSamples - 1) * kPeriod;
+    }
+    void timeAtIndex(TimeValue& time, uint32_t, uint64_t i) override {
+        time = TimeValue(int64_t(std::min<uint64_t>(i, kSamples - 1)) * kPeriod);
+    }
+    void channelDuration(TimeValue& time, LogChannel&) override { time = TimeValue((kSamples - 1) * kPeriod); }
+    void displayName(vorn::String& out) override { out = vorn::String("small"); }
+    bool writeToStf(stf::File&) override { return false; }
+    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override { out.reset(); }
+    bool trim(const TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
+
+protected:
+    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
+        clearActiveIfManaged();
+        buildChannels(set);
+        indexChannels(set);
+        rebuildLaps();
+        return true;
+    }
+    void unload() override {}
+    void info(LogDataSourceInfo& out) override {
+        out.channelCount = 2;
+        out.duration = TimeValue((kSamples - 1) * kPeriod);
+    }
+    LogChannelInfoPtr channelInfo(uint32_t index) override {
+        LogChannelInfoPtr info(new LogChannelInfo());
+        info->name = vorn::String(index == 0 ? "Flat" : "Ramp");
+        info->setFlag(LogChannelInfo::FieldDecode, false);
+        info->layout.setRawType(0x48);
+        info->setFlag(LogChannelInfo::Enabled, true);
+        info->rate = SampleRate::fromNanoseconds(uint64_t(kPeriod));
+        info->sampleCount = kSamples;
+        info->interpolation = 1;
+        return info;
+    }
+};
+
+// A frame holding one host per view, over one context with the small log.
+struct ViewWorld {
+    TempFolder folder{"calvix-log-view"};
+    Kinds kinds;
+    std::unique_ptr<LogContextImpl> context;
+    TestFrame frame{"log view", wxSize(640, 420)};
+    std::vector<std::unique_ptr<LogViewImpl>> views;
+    LogFilePtr file;
+
+    explicit ViewWorld(int viewCount = 1) {
+        LimitsThread::install();
+        registerLogDataSource(kCode, [this](LogDataSourceHost* host) -> LogDataSourcePtr {
+            return LogDataSourcePtr(new SmallLog(host, kinds));
+        });
+        setLogTypeDetector([](const vorn::String&) { return kCode; });
+        context = std::make_unique<LogContextImpl>();
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        for (int i = 0; i < viewCount; ++i) {
+            auto* host = new wxPanel(frame.frame);
+            column->Add(host, 1, wxEXPAND);
+            views.push_back(std::make_unique<LogViewImpl>(host));
+        }
+        frame.frame->SetSizer(column);
+        frame.frame->Layout();
+        folder.put("small.log", "x");
+        file = context->openFiles().openLogFile(text(folder.file("small.log")));
+        EXPECT_TRUE(runLoopUntil([&] { return file->isOpen(); }));
+        for (auto& v : views) v->setLogContext(context.get());
+        EXPECT_TRUE(runLoopUntil([&] {
+            const TimeRange* t = views[0]->viewRange().time();
+            return t && t->end.count == (kSamples - 1) * kPeriod;
+        }));
+    }
+    ~ViewWorld() {
+        views.clear();
+        file.reset();
+        context->openFiles().closeAll();
+        context.reset();
+        registerLogDataSource(kCode, {});
+        setLogTypeDetector({});
+    }
+    LogViewImpl& view(int i = 0) { return *views[std::size_t(i)]; }
+    LogTracePanel& panel(int i = 0) { return *view(i).lanePanel(); }
+    // Screen point of a client point of the panel.
+    wxPoint screen(const wxPoint& p, int i = 0) { return panel(i).ClientToScreen(p); }
+    bool plotted(int i = 0) {
+        for (std::size_t k = 0; k < view(i).laneCount(); ++k)
+            if (LogLane* l = view(i).lane(k); l && l->isPlotting()) return false;
+        return true;
+    }
+};
+
+// One notch of the wheel at the pointer: X buttons 4 (up) and 5 (down).
+void turnWheel(bool up) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned button = up ? 4 : 5;
+    XTestFakeButtonEvent(display, button, 1, 0);
+    XTestFakeButtonEvent(display, button, 0, 0);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+void pointAt(wxUIActionSimulator& input, const wxPoint& screen) {
+    input.MouseMove(screen);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == screen; }));
+}
+
+LogTraceInfoConfig redTrace(const char* channel) {
+    LogTraceInfoConfig c;
+    c.channel = vorn::String(channel);
+    c.colourOverride = true;
+    c.userColour.setColour(vorn::ColourRgba{255, 0, 0, 255});
+    c.drawAlarms = false;
+    c.drawAlarmBounds = false;
+    return c;
+}
+
+wxColour rgb(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+void saveScreenshot(wxWindow* window, const char* name) {
+    const wxString folder(VORN_LOG_VIEW_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(ScreenPixels(window).image().SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG));
+}
+
+TEST(LogViewWindowTest, TwoLanesOverASmallLogPaintTheTraceAndAnEmptyBackground) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    ASSERT_EQ(view.laneCount(), 1u);
+    EXPECT_EQ(view.zoomBar()->GetToolTipText(), wxString(LogViewImpl::kZoomBarTip));
+    LogLane* lane = view.lane(0);
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0, 100);
+    lane->setMultiAxis(false);
+    ASSERT_NE(lane->addTrace(redTrace("Flat")), nullptr);
+    view.addLane();
+    ASSERT_EQ(view.laneCount(), 2u);
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil([&] { return w.plotted(); }));
+    // Both lanes share the height.
+    const LaneRect& top = view.lane(0)->laneRect();
+    const LaneRect& bottom = view.lane(1)->laneRect();
+    EXPECT_EQ(top.y, 0);
+    EXPECT_EQ(bottom.y, top.height);
+    EXPECT_NEAR(top.height, bottom.height, 1);
+    // Each lane's slider stands in the margin, just left of its plot, which
+    // starts where the ruler's does.
+    for (std::size_t i = 0; i < 2; ++i) {
+        LaneSlider* slider = w.panel().slider(view.lane(i));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(slider->bar(), nullptr);
+        const wxRect r = slider->bar()->GetRect();
+        EXPECT_EQ(r.GetRight() + 1, w.panel().GetPosition().x + view.xMargin());
+        EXPECT_EQ(r.y, w.panel().GetPosition().y + view.lane(i)->drawRect().y);
+        EXPECT_TRUE(slider->bar()->IsShown());
+    }
+    EXPECT_EQ(view.lane(0)->drawRect().x, view.xMargin());
+    EXPECT_EQ(view.lane(0)->drawRect().width, view.ruler()->plotWidth());
+
+    const LaneRect& plot = view.lane(0)->plotRect();
+    // 25 of 0..100: a quarter up the plot area of the first lane.
+    const int traceY = plot.y + int(std::lround(plot.height * 0.75));
+    const int column = plot.x + plot.width / 2;
+    const auto redNear = [&](const ScreenPixels& px) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            const wxColour c = px.at(column, traceY + dy);
+            if (c.IsOk() && c.Red() > 200 && c.Green() < 90 && c.Blue() < 90) return true;
+        }
+        return false;
+    };
+    const bool red = runLoopUntil([&] {
+        w.panel().Update();
+        return redNear(ScreenPixels(&w.panel()));
+    });
+    saveScreenshot(&w.panel(), "log-view-lanes.png");
+    ASSERT_TRUE(red) << "no trace at " << column << ", " << traceY << " proc " << w.file->isProcessing() << " samples "
+                     << view.lane(0)->traces()[0]->layerSampleCount(0) << " dirty " << w.panel().IsShownOnScreen();
+    ScreenPixels pixels(&w.panel());
+    // Away from the trace, and in the whole empty lane, the lane background.
+    const wxColour background = rgb(w.panel().laneBackgroundColour());
+    EXPECT_EQ(pixels.at(column, plot.y + 4), background);
+    const LaneRect& empty = view.lane(1)->plotRect();
+    EXPECT_EQ(pixels.at(empty.x + empty.width / 2, empty.y + empty.height / 2), background);
+}
+
+TEST(LogViewWindowTest, DroppedChannelsLandOnTheLaneOrInANewLaneInTheGap) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    view.addLane();
+    ASSERT_EQ(view.laneCount(), 2u);
+    int changes = 0;
+    view.lanesChanged.connect([&] { ++changes; });
+    LogTracePanel& panel = w.panel();
+
+    // The drag goes through the panel's own drop events with a name list.
+    struct Source : vorn::gui::wx::IDragSource {
+        explicit Source(std::vector<vorn::String> names) : data(names) {}
+        void onDragSourceEnd(bool) override {}
+        wxDataObject* dataObject() override { return &data; }
+        vorn::gui::wx::NameListClipboardData data;
+    };
+    const auto drop = [&](const wxPoint& client, std::vector<vorn::String> names) {
+        Source source(std::move(names));
+        vorn::gui::wx::DragInfo info;
+        info.position = panel.ClientToScreen(client);
+        info.source = &source;
+        vorn::gui::wx::DragDropEvent over(&info, vorn::gui::wx::EVT_DRAG_OVER);
+        panel.ProcessWindowEvent(over);
+        vorn::gui::wx::DragDropEvent dropped(&info, vorn::gui::wx::EVT_DRAG_DROP);
+        panel.ProcessWindowEvent(dropped);
+        return dropped.result();
+    };
+    const LaneRect first = view.lane(0)->laneRect();
+    EXPECT_EQ(drop(wxPoint(100, first.y + first.height / 2), {vorn::String("Flat"), vorn::String("Ramp")}),
+              wxDragCopy);
+    ASSERT_EQ(view.lane(0)->traces().size(), 2u);
+    EXPECT_EQ(view.lane(0)->traces()[1]->config().channel, vorn::String("Ramp"));
+    // A name the log does not have, or one shown already, adds nothing.
+    drop(wxPoint(100, first.y + first.height / 2), {vorn::String("Flat"), vorn::String("Nope")});
+    EXPECT_EQ(view.lane(0)->traces().size(), 2u);
+
+    // On the join between the lanes: a new lane between them.
+    LogLane* second = view.lane(1);
+    const int join = view.lane(1)->laneRect().y;
+    EXPECT_EQ(panel.separatorAt(wxPoint(100, join)), 0);
+    drop(wxPoint(100, join), {vorn::String("Ramp")});
+    ASSERT_EQ(view.laneCount(), 3u);
+    EXPECT_EQ(view.lane(2), second);
+    ASSERT_EQ(view.lane(1)->traces().size(), 1u);
+    EXPECT_EQ(view.lane(1)->traces()[0]->config().channel, vorn::String("Ramp"));
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(panel.dropInsertIndex(), -1);
+
+    // Removing every lane one by one leaves one empty lane.
+    while (view.laneCount() > 1) view.removeLane(view.lane(0));
+    view.removeLane(view.lane(0));
+    ASSERT_EQ(view.laneCount(), 1u);
+    EXPECT_TRUE(view.lane(0)->traces().empty());
+}
+
+TEST(LogViewWindowTest, TheWheelZoomsAroundTheCursorAndArrowKeysMoveIt) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    // The snap step of the context is a sample (10 ms).
+    view.setCursorAt(AxisValue(TimeValue(1000000000)));
+    ASSERT_EQ(view.cursor().time.count, 1000000000);
+    const TimeRange before = *view.viewRange().time();
+
+    // One notch up over the plot: e^-1 around the cursor.
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(200, 50)));
+    turnWheel(true);
+    ASSERT_TRUE(runLoopUntil([&] { return !(*view.viewRange().time() == before); }));
+    const TimeRange zoomed = *view.viewRange().time();
+    const double k = std::exp(-1.0);
+    EXPECT_NEAR(double(zoomed.end.count - zoomed.start.count), k * double(before.end.count - before.start.count),
+                2.0);
+    EXPECT_NEAR(double(1000000000 - zoomed.start.count), k * 1000000000.0, 2.0);
+    // The other way, zooming out stops at the whole log.
+    for (int i = 0; i < 3; ++i) turnWheel(false);
+    ASSERT_TRUE(runLoopUntil([&] { return *view.viewRange().time() == before; }));
+
+    // Keys: a Right press moves one pixel, at least one snap step; the
+    // speed grows while held and a release resets it.
+    ASSERT_TRUE(focusAndWait(&panel));
+    const int64_t start = view.cursor().time.count;
+    const int64_t pixel = (before.end.count - before.start.count) / view.range().rulerWidth;
+    const int64_t step = std::max(pixel, view.range().snapStep().time.count);
+    input.Char(WXK_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count != start; }));
+    EXPECT_GT(view.cursor().time.count, start);
+    EXPECT_LE(view.cursor().time.count, start + step + view.range().snapStep().time.count);
+    EXPECT_EQ(panel.arrowSpeed(), 1.0);
+    input.Char(WXK_LEFT);
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count == start; }));
+    // "." moves a sample, Home with Ctrl to the start of the data.
+    // "." moves one sample of the main layer's file, its base period.
+    const int64_t sample = view.range().snapStep().time.count;
+    ASSERT_GT(sample, 0);
+    input.Char('.');
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count == start + sample; }))
+        << view.cursor().time.count << " from " << start;
+    input.Char(WXK_HOME, wxMOD_CONTROL);
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count == 0; }));
+    // "+" zooms in by the first step, 0.2, around the cursor at 0.
+    input.Char('z');
+    ASSERT_TRUE(runLoopUntil([&] { return !(*view.viewRange().time() == before); }));
+    EXPECT_EQ(view.viewRange().time()->start.count, 0);
+    EXPECT_NEAR(double(view.viewRange().time()->end.count), std::exp(-0.2) * double(before.end.count), 2.0);
+    EXPECT_EQ(panel.zoomStep(), 0.0);
+}
+
+TEST(LogViewWindowTest, ASeparatorDragIsClampedAndShiftArrowsSelectUntilEscape) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    view.addLane();
+    LogTracePanel& panel = w.panel();
+    ASSERT_TRUE(runLoopUntil([&] { return view.lane(1)->laneRect().y > 0; }));
+    // Drag the join between the two lanes to the very top: the upper lane
+    // keeps 10 % of their combined weight.
+    wxUIActionSimulator input;
+    const int join = view.lane(1)->laneRect().y;
+    pointAt(input, w.screen(wxPoint(200, join)));
+    input.MouseDown();
+    for (int y : {join - 10, join / 2, 5, 0, -15}) pointAt(input, w.screen(wxPoint(200, y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const double upper = view.lane(0)->layoutProportion(), lower = view.lane(1)->layoutProportion();
+    EXPECT_NEAR(upper / (upper + lower), 0.1, 1e-9);
+    EXPECT_NEAR(upper + lower, 2.0, 1e-9);
+    EXPECT_NEAR(view.lane(0)->laneRect().height, 0.1 * panel.GetClientSize().y, 1.0);
+
+    // Shift+Right selects from the cursor to where it moves; Escape clears.
+    int selections = 0;
+    view.selectionChanged.connect([&] { ++selections; });
+    view.setCursorAt(AxisValue(TimeValue(500000000)));
+    ASSERT_TRUE(focusAndWait(&panel));
+    input.Char(WXK_RIGHT, wxMOD_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] { return selections > 0; }));
+    const TimeRange* selected = view.selection().time();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->start.count, 500000000);
+    EXPECT_EQ(selected->end, view.cursor().time);
+    const int before = selections;
+    input.Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([&] { return selections > before; }));
+    EXPECT_FALSE(view.selection().time()->start < view.selection().time()->end);
+    // The same selection again raises nothing.
+    const int settled = selections;
+    view.handle(events::SelectionTime{});
+    EXPECT_EQ(selections, settled);
+}
+
+TEST(LogViewWindowTest, HeldKeysSpeedUpCtrlWheelZoomsALaneAndTheCursorLineStaysInThePlot) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    ASSERT_TRUE(focusAndWait(&panel));
+    wxUIActionSimulator input;
+    // A held arrow repeats its press without a release: 1.1, 1.21, 1.331.
+    for (int i = 0; i < 3; ++i) input.KeyDown(WXK_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(panel.arrowSpeed() - 1.331) < 1e-9; }));
+    input.KeyUp(WXK_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return panel.arrowSpeed() == 1.0; }));
+    // With Alt the first press moves int((1.1 - 1) x 100 + 1) = 11 samples.
+    view.setCursorAt(AxisValue(TimeValue(500000000)));
+    const int64_t sample = view.range().snapStep().time.count;
+    input.Char(WXK_RIGHT, wxMOD_ALT);
+    ASSERT_TRUE(runLoopUntil([&] { return view.cursor().time.count != 500000000; }));
+    EXPECT_EQ(view.cursor().time.count, 500000000 + 11 * sample);
+    // A held "z": zoom steps 0.2, 0.21, 0.22, each applied around the cursor.
+    view.setCursorAt(AxisValue(TimeValue(0)));
+    const TimeRange all = *view.viewRange().time();
+    for (int i = 0; i < 3; ++i) input.KeyDown('Z');
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(panel.zoomStep() - 0.22) < 1e-9; }));
+    input.KeyUp('Z');
+    ASSERT_TRUE(runLoopUntil([&] { return panel.zoomStep() == 0.0; }));
+    EXPECT_NEAR(double(view.viewRange().time()->end.count), std::exp(-0.63) * double(all.end.count), 4.0);
+
+    // Ctrl with the wheel zooms the lane under the pointer, not the view.
+    const TimeRange shown = *view.viewRange().time();
+    LogLane* lane = view.lane(0);
+    pointAt(input, w.screen(wxPoint(200, lane->laneRect().height / 2)));
+    input.KeyDown(WXK_CONTROL);
+    turnWheel(true);
+    ASSERT_TRUE(runLoopUntil([&] { return lane->verticalZoom() < 1.0; }));
+    input.KeyUp(WXK_CONTROL);
+    EXPECT_NEAR(lane->verticalZoom(), 0.875, 1e-9);
+    EXPECT_EQ(*view.viewRange().time(), shown);
+
+    // A cursor from the context outside the visible range draws no line.
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(500000000), TimeValue(900000000))));
+    view.setCursor(LogCursor(AxisValue(TimeValue(100000000))));
+    EXPECT_EQ(panel.cursorLineX(), -1);
+    view.setCursor(LogCursor(AxisValue(TimeValue(1500000000))));
+    EXPECT_EQ(panel.cursorLineX(), -1);
+    view.setCursor(LogCursor(AxisValue(TimeValue(700000000))));
+    EXPECT_NEAR(panel.cursorLineX(), panel.marginWidth() + panel.plotWidth() / 2, 1);
+}
+
+TEST(LogViewWindowTest, ARightDragPansTheRangeAndAStripClickPlacesTheCursor) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const int64_t end = (kSamples - 1) * kPeriod;
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(end / 2), TimeValue(end))));
+    // Dragging right by a quarter of the plot shows a quarter of the span
+    // earlier.
+    wxUIActionSimulator input;
+    const int quarter = panel.plotWidth() / 4;
+    const wxPoint from = w.screen(wxPoint(panel.marginWidth() + 2 * quarter, 30));
+    pointAt(input, from);
+    input.MouseDown(wxMOUSE_BTN_RIGHT);
+    for (int dx : {10, quarter / 2, quarter}) pointAt(input, from + wxPoint(dx, 0));
+    input.MouseUp(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const TimeRange panned = *view.viewRange().time();
+    EXPECT_EQ(panned.end.count - panned.start.count, end / 2);
+    EXPECT_NEAR(double(panned.start.count), end / 2 - double(quarter) / panel.plotWidth() * (end / 2), end / 400.0);
+
+    // A click in the segment strip puts the cursor at its time.
+    SegmentStrip* strip = view.segmentStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GT(strip->GetSize().y, 0);
+    EXPECT_EQ(strip->leftMargin(), view.xMargin());
+    const int x = strip->plotWidth() / 3;
+    pointAt(input, strip->ClientToScreen(wxPoint(strip->leftMargin() + x, strip->GetClientSize().y / 2)));
+    input.MouseClick();
+    const AxisValue expected = strip->valueAt(strip->leftMargin() + x);
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(view.cursor().time.count - expected.time().count) <= kPeriod; }))
+        << view.cursor().time.count << " for " << expected.time().count;
+}
+
+TEST(LogViewWindowTest, DraggingAViewBoxEdgeSetsTheSharedRange) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const int64_t end = (kSamples - 1) * kPeriod;
+    // The view shows the whole log on its own; the box is the context's
+    // shared range, 1 s to the end.
+    view.setTrackGlobalViewRange(false);
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(end))));
+    view.setShowViewBox(true);
+    w.context->ranges().setView(RangeVariant(TimeRange(TimeValue(1000000000), TimeValue(end))));
+    ASSERT_EQ(*view.viewRange().time(), TimeRange(TimeValue(0), TimeValue(end)));
+    const int left = panel.marginWidth() + int(view.xOf(AxisValue(TimeValue(1000000000))));
+
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(left + 2, 40)));
+    ASSERT_TRUE(runLoopUntil([&] { return panel.viewBoxEdge() == 0; }));
+    input.MouseDown();
+    const int target = panel.marginWidth() + int(view.xOf(AxisValue(TimeValue(500000000))));
+    for (int x : {left - 10, (left + target) / 2, target}) pointAt(input, w.screen(wxPoint(x, 40)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const RangeVariant sharedRange = w.context->ranges().view(0);
+    const TimeRange* shared = sharedRange.time();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_NEAR(double(shared->start.count), 500000000.0, double(end) / panel.plotWidth() * 2);
+    EXPECT_NEAR(double(shared->end.count), double(end), double(end) / panel.plotWidth() * 2);
+    // The view's own range stays.
+    EXPECT_EQ(*view.viewRange().time(), TimeRange(TimeValue(0), TimeValue(end)));
+}
+
+TEST(LogViewWindowTest, TheWheelOverTheRulerPutsTheCursorThereAndZoomsAroundIt) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    Ruler* ruler = view.ruler();
+    ASSERT_NE(ruler, nullptr);
+    const TimeRange before = *view.viewRange().time();
+    // The ruler and the lanes share the horizontal mapping.
+    EXPECT_EQ(ruler->leftMargin(), view.xMargin());
+    EXPECT_EQ(ruler->plotWidth(), w.panel().plotWidth());
+    wxUIActionSimulator input;
+    const int x = ruler->plotWidth() / 2;
+    pointAt(input, ruler->ClientToScreen(wxPoint(ruler->leftMargin() + x, ruler->GetClientSize().y / 2)));
+    turnWheel(true);
+    ASSERT_TRUE(runLoopUntil([&] { return !(*view.viewRange().time() == before); }));
+    const TimeRange zoomed = *view.viewRange().time();
+    const double at = double(view.cursor().time.count);
+    EXPECT_NEAR(at, double(before.end.count) * x / view.range().rulerWidth, double(before.end.count) / 100.0);
+    // 120 of rotation is e^-1.2 on both sides of the cursor.
+    const double k = std::exp(-1.2);
+    EXPECT_NEAR(double(zoomed.end.count - zoomed.start.count), k * double(before.end.count), 2.0);
+    EXPECT_NEAR(at - double(zoomed.start.count), k * at, 2.0);
+    // The cursor line of the lanes stands under the pointer.
+    EXPECT_NEAR(w.panel().cursorLineX(), view.xMargin() + int(view.xOf(view.cursor().toAxisValue())), 1);
+    // Out again: the range never leaves the log.
+    for (int i = 0; i < 3; ++i) turnWheel(false);
+    ASSERT_TRUE(runLoopUntil([&] { return *view.viewRange().time() == before; }));
+
+    // The ruler's title follows the plot mode; the mode the view has already
+    // changes nothing.
+    EXPECT_EQ(ruler->title(), vorn::String("Time"));
+    w.context->handle(events::PlotModeChanged{0});
+    EXPECT_EQ(*view.viewRange().time(), before);
+    w.context->handle(events::PlotModeChanged{1});
+    EXPECT_EQ(view.plotMode(), 1);
+    EXPECT_EQ(ruler->title(), vorn::String("[m]"));
+    w.context->handle(events::PlotModeChanged{0});
+    EXPECT_EQ(ruler->title(), vorn::String("Time"));
+    EXPECT_EQ(*view.viewRange().time(), before);
+}
+
+TEST(LogViewWindowTest, TheZoomBarDragsTheRangeAndItsDoubleClickTogglesAllAndTheMainLayer) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    vorn::gui::wx::ZoomScrollBar2* bar = view.zoomBar();
+    const TimeRange all = *view.viewRange().time();
+    EXPECT_EQ(bar->total(), all.end.count - all.start.count);
+    EXPECT_EQ(bar->page(), bar->total());
+    // Half the log shown, from its start.
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(all.end.count / 2))));
+    ASSERT_EQ(bar->page(), all.end.count / 2);
+    ASSERT_TRUE(runLoopUntil([&] {
+        bar->Update();
+        return bar->thumbRect().width > 0;
+    }));
+
+    wxUIActionSimulator input;
+    const wxRect thumb = bar->thumbRect();
+    const wxPoint from = bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2));
+    input.MouseMove(from);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == from; }));
+    input.MouseDown();
+    for (int dx = 10; dx <= 60; dx += 10) {
+        input.MouseMove(from + wxPoint(dx, 0));
+        const wxPoint at = from + wxPoint(dx, 0);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }));
+    }
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return view.viewRange().time()->start.count > 0; }));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const TimeRange dragged = *view.viewRange().time();
+    EXPECT_EQ(dragged.end.count - dragged.start.count, all.end.count / 2);
+    EXPECT_EQ(bar->position(), dragged.start.count);
+
+    // Not everything shown: a double click zooms to all; shown all, it
+    // zooms to the main layer's own range. The click reaches the bar as its
+    // toolkit event (a simulated double click under Xvfb arrives while the
+    // drag tracker still holds the first press).
+    const auto doubleClick = [&] {
+        wxMouseEvent dclick(wxEVT_LEFT_DCLICK);
+        const wxRect t = bar->thumbRect();
+        dclick.SetPosition(wxPoint(t.x + t.width / 2, t.y + t.height / 2));
+        bar->GetEventHandler()->ProcessEvent(dclick);
+    };
+    doubleClick();
+    ASSERT_EQ(*view.viewRange().time(), all);
+    EXPECT_EQ(bar->page(), bar->total());
+    // The main layer is the whole log: a second double click keeps all.
+    doubleClick();
+    EXPECT_EQ(*view.viewRange().time(), all);
+    EXPECT_EQ(bar->page(), bar->total());
+}
+
+TEST(LogViewWindowTest, ACursorMovedInOneViewShowsInTheOtherOfTheSameContext) {
+    ViewWorld w(2);
+    LogViewImpl& a = w.view(0);
+    LogViewImpl& b = w.view(1);
+    std::vector<int64_t> seenByA;
+    a.cursorChanged.connect([&](LogCursor c) { seenByA.push_back(c.time.count); });
+    // A click in the first view's plot.
+    wxUIActionSimulator input;
+    LogTracePanel& panel = w.panel(0);
+    const int x = panel.marginWidth() + panel.plotWidth() / 4;
+    const wxPoint at = w.screen(wxPoint(x, 20), 0);
+    input.MouseMove(at);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }));
+    input.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return b.cursor().time.count > 0; }));
+    EXPECT_EQ(b.cursor().time, a.cursor().time);
+    EXPECT_NEAR(double(a.cursor().time.count), (kSamples - 1) * kPeriod / 4.0, 2.0 * kPeriod);
+    // The first view raised its change once, not again for the echo.
+    EXPECT_EQ(seenByA.size(), 1u);
+    // The cursor line of the second view stands at the same column.
+    EXPECT_EQ(w.panel(1).cursorLineX(), w.panel(0).cursorLineX());
+
+    // A second context detaches the first: its cursor no longer arrives.
+    LogContextImpl other;
+    b.setLogContext(&other);
+    const TimeValue kept = b.cursor().time;
+    a.setCursorAt(AxisValue(TimeValue(1500000000)));
+    EXPECT_EQ(b.cursor().time, kept);
+    b.setLogContext(nullptr);
+}
+
+vorn::String saveView(LogViewImpl& view) {
+    vorn::ArchiveXml out(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement e(out, L"view");
+        view.serialize(out);
+    }
+    vorn::String text;
+    out.toString(text, false);
+    return text;
+}
+
+void loadView(LogViewImpl& view, const vorn::String& text) {
+    vorn::ArchiveXml in(vorn::Archive::Load);
+    in.fromString(text);
+    vorn::ArchiveElement e(in, L"view");
+    ASSERT_TRUE(e.entered());
+    view.serialize(in);
+}
+
+TEST(LogViewWindowTest, TheArchiveRoundTripsAndMissingOrBadKeysKeepTheirDefaults) {
+    ViewWorld w(2);
+    LogViewImpl& a = w.view(0);
+    a.setTrackGlobalViewRange(false);
+    a.setShowMarkers(false);
+    a.setShowViewBox(true);
+    a.setShowSamplePoints(false);
+    a.setXMargin(33);
+    a.lane(0)->addChannel(vorn::String("Flat"));
+    a.addLane()->addChannel(vorn::String("Ramp"));
+    a.setViewRange(RangeVariant(TimeRange(TimeValue(200000000), TimeValue(700000000))));
+    ASSERT_EQ(a.viewRange().time()->start.count, 200000000);
+    const vorn::String saved = saveView(a);
+
+    LogViewImpl& b = w.view(1);
+    loadView(b, saved);
+    EXPECT_FALSE(b.trackGlobalViewRange());
+    EXPECT_FALSE(b.showMarkers());
+    EXPECT_TRUE(b.showViewBox());
+    EXPECT_FALSE(b.showSamplePoints());
+    EXPECT_EQ(b.xMargin(), 33);
+    ASSERT_EQ(b.laneCount(), 2u);
+    EXPECT_EQ(b.lane(1)->traces()[0]->config().channel, vorn::String("Ramp"));
+    EXPECT_EQ(*b.viewRange().time(), *a.viewRange().time());
+    EXPECT_EQ(saveView(b), saved);
+
+    // No range, zoom 0.5 at offset 0.5 of the whole log; unknown and
+    // out-of-range keys keep what the view had; no lanes element keeps lanes.
+    ViewWorld fresh;
+    LogViewImpl& c = fresh.view();
+    const int margin = c.xMargin();
+    loadView(c, vorn::String(L"<view><hzoom>0.5</hzoom><hoffset>0.5</hoffset>"
+                             L"<track_global_view_range>false</track_global_view_range>"
+                             L"<xmargin>-4</xmargin><show_markers>maybe</show_markers><colour>1</colour></view>"));
+    const int64_t end = (kSamples - 1) * kPeriod;
+    EXPECT_NEAR(double(c.viewRange().time()->start.count), end * 0.25, 2.0);
+    EXPECT_NEAR(double(c.viewRange().time()->end.count), end * 0.75, 2.0);
+    EXPECT_TRUE(c.showMarkers());
+    EXPECT_EQ(c.xMargin(), margin);
+    EXPECT_EQ(c.laneCount(), 1u);
+
+    // A lanes element without lanes leaves none.
+    loadView(c, vorn::String(L"<view><lanes/></view>"));
+    EXPECT_EQ(c.laneCount(), 0u);
+}
+
+TEST(LogViewWindowTest, MarkersInsideARangeTakeTheirTypesColours) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    std::deque<PlottedMarker> markers(3);
+    markers[0].marker.markerClass = 7;
+    markers[0].marker.time = TimeValue(100);
+    markers[1].marker.markerClass = 255;
+    markers[1].marker.time = TimeValue(200);
+    markers[2].marker.markerClass = 0;
+    markers[2].marker.time = TimeValue(900);
+    view.setMarkers(markers);
+    std::vector<MarkerEntry> out;
+    view.markersIn(RangeVariant(TimeRange(TimeValue(50), TimeValue(500))), out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].index, 0);
+    EXPECT_EQ(out[0].colour, 0xFFFF00FFu);  // magenta
+    EXPECT_EQ(out[1].index, 1);
+    EXPECT_EQ(out[1].colour, 0xFFFFFF00u);  // cyan
+    view.setShowMarkers(false);
+    view.markersIn(RangeVariant(TimeRange(TimeValue(50), TimeValue(500))), out);
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace yev
