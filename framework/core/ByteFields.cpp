@@ -27,4 +27,11 @@ uint64_t extractBits(unsigned shift, unsigned width, uint64_t value) {
     return (value >> shift) & lowBitsMask64(width < 64 ? width : 64);
 }
 
+int64_t signExtend(uint64_t value, unsigned bits) {
+    if (bits == 0 || bits >= 64) return static_cast<int64_t>(value);
+    const uint64_t sign = uint64_t(1) << (bits - 1);
+    const uint64_t field = value & lowBitsMask64(bits);
+    return static_cast<int64_t>((field ^ sign) - sign);
+}
+
 }  // namespace vorn

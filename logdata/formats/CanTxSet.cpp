@@ -23,11 +23,10 @@ constexpr int kMessagePeriod = ids::VID_CAN_TX_PERIOD;
 
 // Writes each row into its bookmarked item or a new child, then moves the
 // item to the row's position.
-template <class Row, class Write>
-void saveRows(Corvane5::Session& session, Corvane5::Item& parent, uint16_t tid,
-              std::vector<std::shared_ptr<Row>>& rows, Write write) {
-    for (uint32_t i = 0; i < rows.size(); ++i) {
-        Row& row = *rows[i];
+template <class List, class Write>
+void saveRows(Corvane5::Session& session, Corvane5::Item& parent, uint16_t tid, List& rows, Write write) {
+    for (uint32_t i = 0; i < rows.items.size(); ++i) {
+        auto& row = *rows.items[i];
         Corvane5::Item item = row.bookmark.isValid() ? row.bookmark.item() : Corvane5::Item();
         if (!item) {
             item = parent.appendChild(tid);
@@ -37,6 +36,25 @@ void saveRows(Corvane5::Session& session, Corvane5::Item& parent, uint16_t tid,
         write(row, item);
         item.moveTo(i);
     }
+}
+
+// Replaces a list's rows with one default object per child item of the
+// type. The former rows let go of their items first: reading a document
+// never deletes anything from it.
+template <class Row, class List, class Load>
+void loadRows(List& rows, const Corvane5::Item& parent, uint16_t tid, Load load) {
+    for (const auto& row : rows.items) row->releaseBookmarks();
+    rows.clear();
+    for (const Corvane5::Item& child : parent.children(tid)) {
+        auto row = std::make_shared<Row>();
+        load(*row, child);
+        rows.insert(rows.count(), row);
+    }
+}
+
+template <class Row>
+String rowText(const std::shared_ptr<Row>& row, String Row::*member) {
+    return row ? (*row).*member : String();
 }
 
 }  // namespace
@@ -51,17 +69,63 @@ void CanTxBookmark::attach(Corvane5::Session& session, const Corvane5::Item& ite
     release();
     m_session = &session;
     m_id = session.createBookmark(item);
+    m_anchor = session.root();
 }
 
 void CanTxBookmark::release() {
     if (isValid()) m_session->removeBookmark(m_id);
     m_session = nullptr;
     m_id = -1;
+    m_anchor = Corvane5::Item();
+}
+
+void CanTxBookmark::deleteItem() {
+    Corvane5::Item target = item();
+    const bool live = target && !target.isDetached();
+    release();
+    if (live) target.remove();
+}
+
+// ---- list models ----
+
+CanTxMessageModelTraits::CanTxMessageModelTraits() {
+    Column& column = addColumn(String());
+    column.displayTextFunction = [this](const std::shared_ptr<CanTxMessage>& row) { return getDisplayText(row, 0); };
+    column.toolTipFunction = [](const std::shared_ptr<CanTxMessage>&) { return String(); };
+}
+
+String CanTxMessageModelTraits::getDisplayText(const std::shared_ptr<CanTxMessage>& row, int) const {
+    return row ? vorn::formatCanId(row->identifier, vorn::CanIdFormat(vorn::CanIdFormat::Decimal)) : String();
+}
+
+CanTxSignalModelTraits::CanTxSignalModelTraits() {
+    Column& column = addColumn(String());
+    column.displayTextFunction = [](const std::shared_ptr<CanTxSignal>& row) { return rowText(row, &CanTxSignal::name); };
+    column.toolTipFunction = [](const std::shared_ptr<CanTxSignal>& row) { return row ? row->toolTip() : String(); };
+}
+
+String CanTxSignalModelTraits::getDisplayText(const std::shared_ptr<CanTxSignal>& row, int) const {
+    return rowText(row, &CanTxSignal::name);
+}
+
+CanTxSubSignalModelTraits::CanTxSubSignalModelTraits() {
+    Column& column = addColumn(String());
+    column.displayTextFunction = [](const std::shared_ptr<CanTxSubSignal>& row) {
+        return rowText(row, &CanTxSubSignal::name);
+    };
+    column.toolTipFunction = [](const std::shared_ptr<CanTxSubSignal>&) { return String(); };
+}
+
+String CanTxSubSignalModelTraits::getDisplayText(const std::shared_ptr<CanTxSubSignal>& row, int) const {
+    return rowText(row, &CanTxSubSignal::name);
 }
 
 // ---- sub-signals ----
 
-void CanTxSubSignal::load(const Corvane5::Item& item) {
+CanTxSubSignal::~CanTxSubSignal() { bookmark.deleteItem(); }
+
+void CanTxSubSignal::load(Corvane5::Session& session, const Corvane5::Item& item) {
+    bookmark.attach(session, item);
     name = item.getUtf16(ids::VID_NAME);
     value = item.getValue<uint64_t>(ids::VID_BITMASK, uint64_t(0));
 }
@@ -71,10 +135,18 @@ void CanTxSubSignal::save(Corvane5::Item& item) const {
     item.setValue<uint64_t>(ids::VID_BITMASK, value);
 }
 
+String CanTxSubSignal::text() const {
+    const int digits = value > 0xFFFFFFFFull ? 16 : value > 0xFFFF ? 8 : value >= 256 ? 4 : 2;
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%0*llX", digits, static_cast<unsigned long long>(value));
+    return String("0x%0: %1").arg(String(hex)).arg(name);
+}
+
 // ---- signals ----
 
+CanTxSignal::~CanTxSignal() { bookmark.deleteItem(); }
+
 void CanTxSignal::load(Corvane5::Session& session, const Corvane5::Item& item) {
-    subSignals.clear();
     bookmark.attach(session, item);
     name = item.getUtf16(ids::VID_NAME);
     index = item.getValue<uint16_t>(ids::VID_RECORD_ID, uint16_t(0));
@@ -82,12 +154,8 @@ void CanTxSignal::load(Corvane5::Session& session, const Corvane5::Item& item) {
     bitLength = item.getValue<uint8_t>(ids::VID_BIT_LENGTH, uint8_t(0));
     dataType = item.getValue<uint8_t>(ids::VID_ARITHMETIC_CODE, uint8_t(0));
     byteOrder = item.getValue<uint8_t>(ids::VID_ENDIAN, uint8_t(0)) != 0;
-    for (const Corvane5::Item& child : item.children(kSubSignalItem)) {
-        auto sub = std::make_shared<CanTxSubSignal>();
-        sub->bookmark.attach(session, child);
-        sub->load(child);
-        subSignals.push_back(sub);
-    }
+    loadRows<CanTxSubSignal>(subSignals, item, kSubSignalItem,
+                             [&session](CanTxSubSignal& sub, const Corvane5::Item& child) { sub.load(session, child); });
 }
 
 void CanTxSignal::save(Corvane5::Session& session, Corvane5::Item& item) {
@@ -103,30 +171,34 @@ void CanTxSignal::save(Corvane5::Session& session, Corvane5::Item& item) {
 
 void CanTxSignal::releaseBookmarks() {
     bookmark.release();
-    for (const auto& sub : subSignals) sub->releaseBookmarks();
+    for (const auto& sub : subSignals.items) sub->releaseBookmarks();
+}
+
+String CanTxSignal::toolTip() const {
+    String text;
+    for (const auto& sub : subSignals.items) {
+        if (!text.empty()) text += String("\r\n");
+        text += sub->text();
+    }
+    return text;
 }
 
 // ---- messages ----
 
 String canTxMessageName(uint32_t identifier) {
-    const bool extended = (identifier & vorn::CanId::kExtended) != 0;
-    char text[16];
-    std::snprintf(text, sizeof text, extended ? "0x%08X" : "0x%03X", unsigned(identifier & 0x1FFFFFFFu));
-    return String("Message: %1").arg(String(text));
+    return String("Message: %1").arg(vorn::formatCanId(identifier, vorn::CanIdFormat()));
 }
 
+CanTxMessage::~CanTxMessage() { bookmark.deleteItem(); }
+
 void CanTxMessage::load(Corvane5::Session& session, const Corvane5::Item& item) {
-    signals.clear();
     bookmark.attach(session, item);
     if (const std::optional<vorn::CanId> id = stf::readCanId(item, ids::VID_CAN_ID, ids::VID_CAN_ID_EXT))
         identifier = id->value();
     flags = item.getValue<uint8_t>(kMessageFlags, uint8_t(0));
     period = item.getValue<uint16_t>(kMessagePeriod, uint16_t(0));
-    for (const Corvane5::Item& child : item.children(kSignalItem)) {
-        auto signal = std::make_shared<CanTxSignal>();
-        signal->load(session, child);
-        signals.push_back(signal);
-    }
+    loadRows<CanTxSignal>(signals, item, kSignalItem,
+                          [&session](CanTxSignal& signal, const Corvane5::Item& child) { signal.load(session, child); });
 }
 
 void CanTxMessage::save(Corvane5::Session& session, Corvane5::Item& item) {
@@ -140,20 +212,20 @@ void CanTxMessage::save(Corvane5::Session& session, Corvane5::Item& item) {
 
 void CanTxMessage::releaseBookmarks() {
     bookmark.release();
-    for (const auto& signal : signals) signal->releaseBookmarks();
+    for (const auto& signal : signals.items) signal->releaseBookmarks();
 }
 
 // ---- channels ----
 
+CanTxChannel::~CanTxChannel() { bookmark.deleteItem(); }
+
 void CanTxChannel::load(Corvane5::Session& session, const Corvane5::Item& item) {
-    messages.clear();
     bookmark.attach(session, item);
     channel = uint8_t(item.getValue<uint16_t>(ids::VID_RECORD_ID, uint16_t(0)));
-    for (const Corvane5::Item& child : item.children(kMessageItem)) {
-        auto message = std::make_shared<CanTxMessage>();
-        message->load(session, child);
-        messages.push_back(message);
-    }
+    loadRows<CanTxMessage>(messages, item, kMessageItem,
+                           [&session](CanTxMessage& message, const Corvane5::Item& child) {
+                               message.load(session, child);
+                           });
 }
 
 void CanTxChannel::save(Corvane5::Session& session, Corvane5::Item& item) {
@@ -165,7 +237,7 @@ void CanTxChannel::save(Corvane5::Session& session, Corvane5::Item& item) {
 
 void CanTxChannel::releaseBookmarks() {
     bookmark.release();
-    for (const auto& message : messages) message->releaseBookmarks();
+    for (const auto& message : messages.items) message->releaseBookmarks();
 }
 
 // ---- the set ----
@@ -191,6 +263,8 @@ void CanTxSet::load(Corvane5::Session& session, const Corvane5::Item& logger) {
     enabled = set.getValue<uint8_t>(ids::VID_ENABLED, uint8_t(0)) != 0;
     for (const Corvane5::Item& child : set.children(kChannelItem)) {
         const uint8_t number = uint8_t(child.getValue<uint16_t>(ids::VID_RECORD_ID, uint16_t(0)));
+        // A second item of the same number replaces the first in memory;
+        // the first stays in the document as it is.
         channel(number).load(session, child);
     }
 }

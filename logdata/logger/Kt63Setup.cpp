@@ -489,6 +489,8 @@ bool Kt63Setup::build(Corvane5::LegacySession& session) {
         }
     }
 
+    linkScreenElements(device);
+
     // Screen selection: the chosen optional screens take the display
     // positions, the rest go.
     for (size_t p = 0; p < selectedScreens.size(); ++p)
@@ -637,6 +639,10 @@ bool Kt63Setup::build(Corvane5::LegacySession& session) {
                           (gearEnabled || user->displayName.CmpNoCase(String("gear pos")) != 0);
         output.setValue<uint8_t>(kVidOutputFlag, flag ? 1 : 0);
     }
+
+    addDiagnosticsScreens(device);
+    addMinMaxScreens(device);
+    chainScreenKeys(device);
 
     writeSummary(root);
     return true;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -133,7 +134,29 @@ public:
 
     vorn::Signal<const vorn::String&> errorSignal;
 
+    // The width in pixels of a legend text in the display's font (Arial, 12
+    // points). The set-up editor installs a measure of the screen; without
+    // one a text counts 8 pixels a character.
+    std::function<int(const vorn::String&)> measureLegendText;
+
+    // The greatest shown screen number (0 to 9, 20 to 127) of the device
+    // item; 0 without one.
+    static int highestScreenNumber(const Corvane5::Item& device);
+    // 20 after a highest of 9 to 18 (10 to 19 are not shown pages), else the
+    // highest + 1.
+    static int nextScreenNumber(const Corvane5::Item& device);
+    // Every shown screen's next (key 5) and previous (key 4) targets, in a
+    // ring over the numbers up to the highest.
+    static void chainScreenKeys(Corvane5::Item& device);
+
 private:
+    void linkScreenElements(Corvane5::Item& device);
+    void addDiagnosticsScreens(Corvane5::Item& device);
+    void addMinMaxScreens(Corvane5::Item& device);
+    Corvane5::Item appendScreen(Corvane5::Item& device, const vorn::String& title);
+    void addLegend(Corvane5::Item& screen, const std::vector<const Kt63UserOutput*>& listed);
+    void addValueGrid(Corvane5::Item& screen, const Corvane5::Item& device,
+                      const std::vector<const Kt63UserOutput*>& page);
     void loadBase();
     void setRate(Corvane5::Item output, uint8_t rate, Corvane5::Item& device);
     void visitSequence(const Corvane5::Item& output, uint8_t& rateInUse,

@@ -8,6 +8,7 @@
 #include "framework/core/Translator.h"
 #include "logdata/files/LogNotes.h"
 #include "logdata/files/LogSensorInformation.h"
+#include "logdata/logger/EcuLogPlan.h"
 #include "logdata/logger/Kt63Setup.h"
 
 #include <algorithm>
@@ -575,8 +576,8 @@ void LoggerSetupStu::buildEcuLogger() {
     LoggerSetupEcuLink* link = m_ecuLink.get();
     if (!link) throw vorn::InternalException(String("ECU calibration object required"));
     if (!link->ecuDefinition()) throw vorn::InternalException(String("ECU definition object required"));
-    // The ECU's own log codes are read by the ECU log set-up, which adds its
-    // inputs (source kind 252) through addSource.
+    EcuLogPlan plan(*link->ecuDefinition());
+    plan.apply(*this);
 }
 
 // ---- options ----

@@ -250,10 +250,11 @@ TEST_F(Kt63FragmentTest, BuildsTheDeviceDocument) {
     const Item device = deviceOf(session);
     ASSERT_TRUE(device);
 
-    // The chosen optional screen is screen 1, the other is gone.
+    // The chosen optional screen is screen 1, the other is gone; the
+    // Diagnostics page of the three logged outputs follows as screen 2.
     std::vector<int> numbers;
     for (const Item& screen : device.children(105)) numbers.push_back(screen.getValue<uint16_t>(1029, uint16_t(0)));
-    EXPECT_EQ(numbers, (std::vector<int>{0, 1}));
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
 
     // The shared CAN source takes the faster rate and one log index.
     const Item can = find(device, 100, "RPM src");
@@ -350,6 +351,180 @@ TEST_F(Kt63FragmentTest, OutputsThatFeedEachOtherStillBuild) {
     const Item built = deviceOf(session);
     EXPECT_EQ(find(built, 100, "src").getValue<uint8_t>(1050, uint8_t(99)), 5);
     EXPECT_EQ(find(built, 100, "src").getValue<uint8_t>(6006, uint8_t(99)), 0);
+}
+
+TEST(Kt63ScreenKeysTest, ShownScreensStepInARingAndNewOnesSkipTheMenuRange) {
+    struct Case {
+        std::vector<int> screens;
+        std::vector<int> next, previous;
+        int nextNumber;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 20}, {2, 3, 4, 1}, {20, 1, 2, 19}, 21},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {2, 3, 4, 5, 6, 7, 8, 9, 1}, {9, 1, 2, 3, 4, 5, 6, 7, 8}, 20},
+        {{9, 20}, {10, 1}, {8, 19}, 21},
+        {{0, 1}, {0, 1}, {0, 1}, 2},  // screen 0 keeps no keys
+        {{0, 130}, {0, 0}, {0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.screens));
+        Corvane5::Session session;
+        Item device = session.root().appendChild(23);
+        for (int number : c.screens) device.appendChild(105).setValue<uint16_t>(1029, uint16_t(number));
+        EXPECT_EQ(Kt63Setup::nextScreenNumber(device), c.nextNumber);
+        Kt63Setup::chainScreenKeys(device);
+        std::vector<int> next, previous;
+        for (const Item& screen : device.children(105)) {
+            int n = 0, p = 0;
+            for (const Item& key : screen.children(152)) {
+                const int target = key.getValue<uint16_t>(1041, uint16_t(0));
+                if (key.getValue<uint8_t>(1139, uint8_t(0)) == 5) n = target;
+                if (key.getValue<uint8_t>(1139, uint8_t(0)) == 4) p = target;
+            }
+            next.push_back(n);
+            previous.push_back(p);
+        }
+        EXPECT_EQ(next, c.next);
+        EXPECT_EQ(previous, c.previous);
+        // Chaining again finds the keys instead of adding more.
+        Kt63Setup::chainScreenKeys(device);
+        for (const Item& screen : device.children(105)) EXPECT_LE(screen.childCount(152), 2);
+    }
+}
+
+class Kt63ScreensTest : public Kt63FragmentTest {
+protected:
+    // A base fragment with screen 0, screen 1 holding an "RPM2" dial, shift
+    // lights, a "gear1" and an "rpm1" element, and offered outputs of the given names;
+    // "rpm (ecu)" has a sensor of maximum 8000.
+    void writeScreensBase(const std::vector<std::string>& names) {
+        Corvane5::LegacySession document;
+        Item device = document.root().appendChild(23);
+        device.appendChild(105).setValue<uint16_t>(1029, 0);
+        Item screen1 = named(device, 105, "Main");
+        screen1.setValue<uint16_t>(1029, 1);
+        named(screen1, 109, "RPM2").setValue<uint16_t>(1019, 5);
+        Item lights = named(screen1, 109, "RPM");
+        lights.setValue<uint16_t>(1019, 8);
+        lights.setValue<uint16_t>(1041, 5);
+        named(screen1, 109, "gear1");
+        named(screen1, 109, "rpm1");
+        Item sensor = named(device, 101, "rpm sensor");
+        sensor.setValue<double>(1006, 8000.0);
+        for (const std::string& name : names) {
+            Item o = named(device, 107, name.c_str());
+            o.setValue<uint16_t>(1040, 1);
+            if (name == "rpm (ecu)") o.createReference(65, 1002, sensor);
+        }
+        named(device, 107, "min max toggle").setValue<uint16_t>(1040, 0);
+        ASSERT_EQ(document.save(String((baseFolder / "screens.kt63df").wstring())), 0);
+    }
+
+    static std::vector<std::string> screenNames(const Item& device) {
+        std::vector<std::string> names;
+        for (const Item& screen : device.children(105))
+            names.push_back(vorn::toUtf8(screen.getUtf16(1002)) + "#" +
+                            std::to_string(screen.getValue<uint16_t>(1029, uint16_t(0))));
+        return names;
+    }
+    static int countKind(const Item& screen, int kind) {
+        int n = 0;
+        for (const Item& element : screen.children(109)) n += element.getValue<uint16_t>(1019, uint16_t(0)) == kind;
+        return n;
+    }
+};
+
+TEST_F(Kt63ScreensTest, LoggedOutputsFillDiagnosticsPagesOfTwentyFour) {
+    struct Case {
+        int outputs;
+        std::vector<std::string> screens;
+        std::vector<int> values;
+    };
+    const Case cases[] = {
+        {30, {"#0", "Main#1", "Diagnostics 1#2", "Diagnostics 2#3"}, {24, 6}},
+        {24, {"#0", "Main#1", "Diagnostics#2"}, {24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outputs);
+        std::vector<std::string> names;
+        for (int i = 0; i < c.outputs; ++i) names.push_back("chan " + std::string(1, char('a' + i / 10)) +
+                                                             std::to_string(i % 10) + " (ecu)");
+        writeScreensBase(names);
+        Kt63Setup setup;
+        setup.create();
+        ASSERT_TRUE(setup.hasBaseDocument());
+        Corvane5::LegacySession session;
+        ASSERT_TRUE(setup.build(session));
+        const Item device = deviceOf(session);
+        EXPECT_EQ(screenNames(device), c.screens);
+        for (size_t p = 0; p < c.values.size(); ++p) {
+            const Item page = device.childAt(105, uint32_t(2 + p));
+            EXPECT_EQ(countKind(page, 6), c.values[p]);
+            // Title, legend, three key letters and a name per value.
+            EXPECT_EQ(countKind(page, 7), 2 + 3 + c.values[p]);
+            EXPECT_EQ(countKind(page, 14), 2);
+            EXPECT_EQ(page.getValue<uint32_t>(10002, 0u), 0x808000u);
+        }
+        // The last value of a full page sits at the foot of the second column.
+        const Item full = device.childAt(105, 2);
+        const Item last = find(full, 109, "Value23");
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last.getValue<uint16_t>(1022, uint16_t(0)), 456);
+        EXPECT_EQ(last.getValue<uint16_t>(1023, uint16_t(0)), 248);
+        EXPECT_EQ(last.reference(1).getUtf16(1002), String("chan c3 (ecu)"));
+        EXPECT_EQ(last.getValue<uint32_t>(10001, 0u), 0x00FF00u);
+        // Generated pages chain like the fragment's own.
+        const Item keyNext = [&] {
+            for (const Item& key : full.children(152))
+                if (key.getValue<uint8_t>(1139, uint8_t(0)) == 5) return key;
+            return Item();
+        }();
+        ASSERT_TRUE(keyNext);
+        EXPECT_EQ(keyNext.getValue<uint16_t>(1041, uint16_t(0)), c.values.size() == 1 ? 1 : 3);
+        std::filesystem::remove(baseFolder / "screens.kt63df");
+    }
+}
+
+TEST_F(Kt63ScreensTest, ElementsLinkToOutputsAndMinMaxPagesFollow) {
+    writeScreensBase({"rpm (ecu)", "max rpm (ecu)", "min rpm (ecu)", "max oil (ecu)"});
+    Kt63Setup setup;
+    setup.create();
+    setup.rpmMax = 9000.0;
+    setup.shiftStart = 6000.0;
+    setup.shiftEnd = 8000.0;
+    Corvane5::LegacySession session;
+    ASSERT_TRUE(setup.build(session));
+    const Item device = deviceOf(session);
+    EXPECT_EQ(screenNames(device), (std::vector<std::string>{"#0", "Main#1", "Diagnostics#2", "Min / Max#3"}));
+
+    const Item main = find(device, 105, "Main");
+    // The gear indication is off: its element goes.
+    EXPECT_FALSE(find(main, 109, "gear1"));
+    const Item dial = find(main, 109, "RPM2");
+    EXPECT_EQ(dial.getValue<double>(1006, 0.0), 9000.0);
+    EXPECT_EQ(dial.getValue<double>(1045, 0.0), 6000.0);
+    // Display names are matched exactly: "rpm1" shows rpm, "RPM2" does not.
+    EXPECT_FALSE(dial.reference(66));
+    EXPECT_EQ(find(main, 109, "rpm1").reference(66).getUtf16(1002), String("rpm (ecu)"));
+    const Item lights = find(main, 109, "RPM");
+    EXPECT_EQ(lights.getValue<double>(1046, 0.0), 500.0);
+
+    // The rpm sensor's maximum of 8000 shows whole numbers.
+    const Item diagnostics = device.childAt(105, 2);
+    EXPECT_EQ(find(diagnostics, 109, "Value0").getUtf16(1016), String("#"));
+
+    // Min and max of rpm have their primary; "max oil" has none.
+    const Item minMax = device.childAt(105, 3);
+    EXPECT_EQ(countKind(minMax, 6), 2);
+    EXPECT_TRUE(find(minMax, 109, "KeyReset"));
+    Item toggle;
+    for (const Item& key : minMax.children(152))
+        if (key.getValue<uint8_t>(1139, uint8_t(0)) == 2) toggle = key;
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle.getValue<uint8_t>(1138, uint8_t(0)), 17);
+    EXPECT_EQ(toggle.reference(66).getUtf16(1002), String("min max toggle"));
+    // Screen 0 gets a marker per listed output.
+    EXPECT_EQ(countKind(device.childAt(105, 0), 10), 2);
 }
 
 }  // namespace
