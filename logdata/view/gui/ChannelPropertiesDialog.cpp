@@ -17,6 +17,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -113,6 +114,14 @@ ChannelSummary summarizeChannels(LogContext& context, const std::vector<LogChann
         s.interpolationSetting = model.settings(c.name()).interpolation;
         s.ownInterpolation = Interpolation(c.info()->interpolation);
         s.mathsExpression = c.info()->script;
+        if (c.isComputed()) {
+            String text, second;
+            CompileStatus status;
+            const_cast<LogChannel&>(c).errorState(text, second, status);
+            if (text.empty()) text = status.message;
+            s.mathsIcon = status.ok ? L"tick.png" : L"warning.png";
+            s.mathsStatus = status.ok ? vorn::tr("Maths OK") : text;
+        }
     } else {
         s.name = vorn::tr("[Multiple Selection]");
         s.samples = commonText(channels, [](const LogChannel& c) {
@@ -338,12 +347,25 @@ void ChannelPropertiesDialog::build() {
 
     if (m_channels.size() == 1 && m_channels.front()->isComputed()) {
         caption(this, main, vorn::tr("Maths"));
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        m_mathsIcon = new wxStaticBitmap(this, wxID_ANY, gw::findPngSilently(summary.mathsIcon).bitmap(this));
+        row->Add(m_mathsIcon, 0, wxALIGN_TOP | wxRIGHT, gap);
         m_mathsText = new wxStaticText(this, wxID_ANY, String());
-        m_mathsText->Wrap(290);
-        main->Add(m_mathsText, 0, wxALL, gap);
+        row->Add(m_mathsText, 1, wxALIGN_CENTER_VERTICAL);
+        main->Add(row, 0, wxALL, gap);
     }
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    if (m_context->mayEditMaths(*m_channels.front())) {
+        m_editMaths = new gw::Button(this, gw::findPngSilently(L"formula.png"), vorn::tr("Edit..."));
+        buttons->Add(m_editMaths, 0);
+        m_editMaths->clicked.connect(
+            [this] {
+                // A selection of several channels never edits maths.
+                if (m_context && m_channels.size() == 1) m_context->editMaths(*m_channels.front(), this);
+            },
+            this);
+    }
     buttons->AddStretchSpacer();
     buttons->Add(gw::createOkButton(this), 0);
     main->Add(buttons, 0, wxEXPAND | wxALL, gap);
@@ -414,7 +436,9 @@ void ChannelPropertiesDialog::showSummary(const ChannelSummary& summary) {
     m_format->SetLabel(summary.format);
     if (m_mathsText) {
         m_mathsText->SetLabel(summary.mathsStatus);
+        m_mathsText->Wrap(290);
         m_mathsText->SetToolTip(summary.mathsExpression);
+        m_mathsIcon->SetBitmap(gw::findPngSilently(summary.mathsIcon).bitmap(this));
     }
 }
 

@@ -20,6 +20,7 @@ class wxCheckBox;
 class wxChoice;
 class wxNotebook;
 class wxSpinCtrl;
+class wxStaticBitmap;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -109,6 +110,7 @@ public:
     UnitSelector* displayUnits() const { return m_displayUnits; }
     wxNotebook* pages() const { return m_pages; }
     AdjustmentChannelConfigPanel* adjustmentPage() const { return m_adjustment; }
+    vorn::gui::wx::Button* editMathsButton() const { return m_editMaths; }
 
 private:
     void build();
@@ -157,6 +159,8 @@ private:
     UnitSelector* m_displayUnits = nullptr;
     AdjustmentChannelConfigPanel* m_adjustment = nullptr;
     wxStaticText* m_mathsText = nullptr;
+    wxStaticBitmap* m_mathsIcon = nullptr;
+    vorn::gui::wx::Button* m_editMaths = nullptr;
 };
 
 }  // namespace yev

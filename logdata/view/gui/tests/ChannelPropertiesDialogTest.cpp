@@ -4,6 +4,7 @@
 
 #include "app/logging/pc/context/LogContextImpl.h"
 #include "framework/gui/colour/ColourPicker.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TempFolder.h"
@@ -18,12 +19,14 @@
 
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace yev {
@@ -41,6 +44,14 @@ struct LoadWatch : vorn::GuardedObject, vorn::EventHandler<events::LogLoaded> {
     }
     bool loaded = false;
     bool success = false;
+};
+
+// Answers that B's maths may be edited, and records the requests.
+class MathsContext : public LogContextImpl {
+public:
+    bool mayEditMaths(LogChannel& channel) override { return channel.name() == L"B"; }
+    void editMaths(LogChannel& channel, wxWindow* parent) override { edits.emplace_back(channel.name(), parent); }
+    std::vector<std::pair<String, wxWindow*>> edits;
 };
 
 // Channels A and B with 100 samples each, C with 70.
@@ -64,7 +75,7 @@ protected:
         registerLogFormats();
         const String path(folder.file("small.ZolPcLog").c_str());
         ASSERT_TRUE(writeSmallLog(path));
-        context = std::make_unique<LogContextImpl>();
+        context = std::make_unique<MathsContext>();
         context->addListener(&watch);
         file = context->openFiles().openLogFile(path);
         ASSERT_TRUE(runLoopUntil([&] { return watch.loaded; }));
@@ -100,7 +111,7 @@ protected:
 
     TempFolder folder{"calvix-properties"};
     LoadWatch watch;
-    std::unique_ptr<LogContextImpl> context;
+    std::unique_ptr<MathsContext> context;
     LogFilePtr file;
     wxFrame* owner = nullptr;
 };
@@ -218,6 +229,33 @@ TEST_F(ChannelPropertiesDialogTest, OneChannelWritesUnitsAndAlarms) {
 
     d->displayUnits()->setUnits(vorn::units::UnitID(L"bar", L"pressure"));
     EXPECT_EQ(model().settings(L"C").displayUnits, vorn::units::UnitID(L"bar", L"pressure"));
+}
+
+TEST_F(ChannelPropertiesDialogTest, EditAsksTheContextAndOkAppliesWhileEscapeOnlyCloses) {
+    ChannelPropertiesDialog* a = openFor({L"A"});
+    EXPECT_EQ(a->editMathsButton(), nullptr);
+    ChannelPropertiesDialog* b = openFor({L"B"});
+    ASSERT_NE(b->editMathsButton(), nullptr);
+    click(b->editMathsButton());
+    ASSERT_TRUE(runLoopUntil([&] { return !context->edits.empty(); }));
+    EXPECT_EQ(context->edits.front(), std::make_pair(String(L"B"), static_cast<wxWindow*>(b)));
+
+    // Escape closes; what was already applied stays.
+    b->decimalPlaces()->SetValue(4);
+    b->decimalsAuto()->Set3StateValue(wxCHK_UNCHECKED);
+    ASSERT_TRUE(focusAndWait(b->globalColourOnAll()));
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([] { return ChannelPropertiesDialog::openDialogs().size() == 1; }));
+    EXPECT_EQ(model().storedDecimalPlaces(L"B"), -1);
+
+    // OK writes the controls, then closes.
+    a->decimalPlaces()->SetValue(5);
+    a->decimalsAuto()->Set3StateValue(wxCHK_UNCHECKED);
+    wxWindow* ok = a->FindWindow(wxID_OK);
+    ASSERT_NE(ok, nullptr);
+    click(ok);
+    ASSERT_TRUE(runLoopUntil([] { return ChannelPropertiesDialog::openDialogs().empty(); }));
+    EXPECT_EQ(model().storedDecimalPlaces(L"A"), 5);
 }
 
 TEST_F(ChannelPropertiesDialogTest, ClosingTheContextDestroysItsDialogs) {
