@@ -3,6 +3,7 @@
 #include "logdata/view/gui/ChannelPropertiesDialog.h"
 
 #include "app/logging/pc/context/LogContextImpl.h"
+#include "app/logging/pc/format/VloWriter.h"
 #include "framework/gui/colour/ColourPicker.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -13,7 +14,6 @@
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/formats/LogFileTypes.h"
-#include "logdata/formats/tests/VloFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,19 +55,53 @@ public:
     std::vector<std::pair<String, wxWindow*>> edits;
 };
 
-// Channels A and B with 100 samples each, C with 70.
+// One PC-log channel: its outputs (name and units) and 16-bit samples every
+// 10 ms.
+struct Plan {
+    const char* source;
+    std::vector<std::pair<const char*, const char*>> outputs;
+    std::vector<uint16_t> values;
+};
+
+// Channels A and B with 100 samples each, C with 70, written by the
+// program's own PC-log writer.
 bool writeSmallLog(const String& path) {
-    vlotest::ChannelPlan first, second;
-    first.typeCode = 2;
-    first.description = vlotest::described("ObjA", {"A", "B"});
-    first.description.outputs[0].units = "temperature:degC";
-    first.description.outputs[1].units = "temperature:degC";
-    for (uint64_t i = 0; i < 100; ++i) first.samples.push_back({i * 10, 1000 + i});
-    second.typeCode = 2;
-    second.description = vlotest::described("ObjC", {"C"});
-    second.description.outputs[0].units = "pressure:kPa";
-    for (uint64_t i = 0; i < 70; ++i) second.samples.push_back({i * 10, 500 - i});
-    return vlotest::writeLog(path, {first, second});
+    std::vector<Plan> plans(2);
+    plans[0].source = "ObjA";
+    plans[0].outputs = {{"A", "temperature:degC"}, {"B", "temperature:degC"}};
+    for (uint16_t i = 0; i < 100; ++i) plans[0].values.push_back(uint16_t(1000 + i));
+    plans[1].source = "ObjC";
+    plans[1].outputs = {{"C", "pressure:kPa"}};
+    for (uint16_t i = 0; i < 70; ++i) plans[1].values.push_back(uint16_t(500 - i));
+    vorn::VloWriter writer;
+    if (!writer.open(path)) return false;
+    bool ok = true;
+    for (const Plan& plan : plans) {
+        vorn::VloSourceChannel description;
+        description.srcName = plan.source;
+        for (const auto& [name, units] : plan.outputs) {
+            vorn::VloOutputChannel output;
+            output.name = name;
+            output.units = units;
+            description.outputs.push_back(output);
+        }
+        vorn::VloChannelSpec spec;
+        spec.typeCode = 2;
+        spec.offsetSize = vorn::kVloAutomaticOffsetSize;
+        spec.tickNumerator = 1;
+        spec.tickDenominator = 1000;
+        spec.description = description.toXml();
+        spec.source = description;
+        const std::size_t c = writer.addChannel(spec);
+        uint64_t tick = 0;
+        for (const uint16_t v : plan.values) {
+            uint8_t bytes[8] = {uint8_t(v), uint8_t(v >> 8)};
+            ok = writer.channel(c).writeSample(tick, bytes) && ok;
+            tick += 10;
+        }
+    }
+    writer.close();
+    return ok;
 }
 
 class ChannelPropertiesDialogTest : public ::testing::Test {
