@@ -71,9 +71,9 @@ double readNumber(const wxTextCtrl* edit) {
 
 bool isAdjustment(const LogChannel& channel) { return (channel.info()->flags() & LogChannelInfo::IsAdjustment) != 0; }
 
-bool takesZeroOffset(const LogChannel& channel) {
-    return (channel.info()->flags() & LogChannelInfo::ZeroFlag0) != 0;
-}
+// The channels model writes the zero-offset pair into every channel, and the
+// information keeps no mark of channels without one: every channel takes it.
+bool takesZeroOffset(const LogChannel&) { return true; }
 
 bool namesUnit(const UnitID& units) { return !units.unit.empty(); }
 

@@ -296,10 +296,52 @@ TEST_F(ChannelPropertiesDialogTest, EditAsksTheContextAndOkAppliesWhileEscapeOnl
 TEST_F(ChannelPropertiesDialogTest, ClosingTheContextDestroysItsDialogs) {
     ASSERT_NE(openFor({L"A"}), nullptr);
     ASSERT_NE(openFor({L"A", L"C"}), nullptr);
-    context->openFiles().closeAll();
+    // The logs are still open: the context's going alone closes the dialogs.
     file.reset();
     context.reset();
+    EXPECT_TRUE(ChannelPropertiesDialog::openDialogs().empty() ||
+                runLoopUntil([] { return ChannelPropertiesDialog::openDialogs().empty(); }));
+    for (ChannelPropertiesDialog* d : ChannelPropertiesDialog::openDialogs()) EXPECT_EQ(d->context(), nullptr);
+}
+
+TEST_F(ChannelPropertiesDialogTest, ClosingTheLogDropsItsChannelsAndThenTheDialog) {
+    ChannelPropertiesDialog* d = openFor({L"A", L"C"});
+    ASSERT_NE(d, nullptr);
+    context->openFiles().closeAll();
     EXPECT_TRUE(runLoopUntil([] { return ChannelPropertiesDialog::openDialogs().empty(); }));
+}
+
+TEST_F(ChannelPropertiesDialogTest, ZeroOffsetAndUnitsFollowWhatTheChannelsShare) {
+    model().setZeroOffset(L"B", false);
+    struct Case {
+        std::vector<String> names;
+        wxCheckBoxState zeroOffset;
+        bool displayEnabled;
+        vorn::units::UnitID base;
+    } cases[] = {
+        {{L"A"}, wxCHK_CHECKED, true, vorn::units::UnitID(L"degC", L"temperature")},
+        {{L"B"}, wxCHK_UNCHECKED, true, vorn::units::UnitID(L"degC", L"temperature")},
+        {{L"A", L"B"}, wxCHK_UNDETERMINED, true, vorn::units::UnitID(L"degC", L"temperature")},
+        {{L"A", L"C"}, wxCHK_CHECKED, false, vorn::units::UnitID()},
+    };
+    for (const Case& c : cases) {
+        ChannelPropertiesDialog* d = openFor(c.names);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->zeroOffset(), nullptr);
+        EXPECT_EQ(d->zeroOffset()->Get3StateValue(), c.zeroOffset) << c.names.size();
+        EXPECT_EQ(d->displayUnits()->IsEnabled(), c.displayEnabled) << c.names.size();
+        EXPECT_EQ(d->baseUnits()->units(), c.base) << c.names.size();
+        EXPECT_EQ(d->baseUnits()->IsEnabled(), c.names.size() == 1);
+        d->Destroy();
+        ASSERT_TRUE(runLoopUntil([] { return ChannelPropertiesDialog::openDialogs().empty(); }));
+    }
+    // The box acts at once on every selected channel.
+    ChannelPropertiesDialog* d = openFor({L"A", L"B"});
+    click(d->zeroOffset());
+    ASSERT_TRUE(runLoopUntil([&] { return d->zeroOffset()->Get3StateValue() != wxCHK_UNDETERMINED; }));
+    const bool on = d->zeroOffset()->Get3StateValue() == wxCHK_CHECKED;
+    EXPECT_EQ(model().settings(L"A").zeroOffset, on);
+    EXPECT_EQ(model().settings(L"B").zeroOffset, on);
 }
 
 }  // namespace
