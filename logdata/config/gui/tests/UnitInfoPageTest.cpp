@@ -3,7 +3,10 @@
 
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/popup/HtmlPrintFrame.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/HtmlView.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "logdata/config/gui/UnitSelector.h"
 #include "logdata/config/gui/tests/UnitsFixture.h"
 
@@ -93,6 +96,15 @@ TEST(UnitInfoPage, InfoButtonShowsThePageAndItsPrintPreview) {
     EXPECT_EQ(frame->outputHtml(), buildUnitInfoHtml(units, UnitInfoPageStyle::print()));
     EXPECT_NE(frame->displayHtml().Find(L"bgcolor=\"" + UnitInfoPageStyle::screen().background + L"\""),
               wxNOT_FOUND);
+
+    // The page is painted in the theme's background colour.
+    wxWindow* view = frame->view();
+    const wxColour background = vorn::gui::wx::themeColour(5);
+    EXPECT_TRUE(runLoopUntil([&] {
+        view->Update();
+        vorn::testing_support::ScreenPixels pixels(view);
+        return pixels.ok() && pixels.at(view->GetSize().x - 30, view->GetSize().y - 8) == background;
+    })) << background.GetAsString(wxC2S_HTML_SYNTAX);
 
     frame->preview();
     wxPreviewFrame* preview = nullptr;

@@ -293,6 +293,19 @@ TEST_F(ChannelPropertiesDialogTest, EditAsksTheContextAndOkAppliesWhileEscapeOnl
     EXPECT_EQ(model().storedDecimalPlaces(L"A"), 5);
 }
 
+TEST_F(ChannelPropertiesDialogTest, GlobalColourOnAllFollowsTheModelBothWays) {
+    ChannelPropertiesDialog* d = openFor({L"A", L"B"});
+    EXPECT_FALSE(d->globalColourOnAll()->GetValue());
+    model().setGlobalColourOnAll(true);
+    EXPECT_TRUE(d->globalColourOnAll()->GetValue());
+    click(d->globalColourOnAll());
+    ASSERT_TRUE(runLoopUntil([&] { return !model().globalColourOnAll(); }));
+    EXPECT_FALSE(d->globalColourOnAll()->GetValue());
+    // Several channels: neither colour nor the global-colour flag is written.
+    EXPECT_FALSE(model().settings(L"A").useGlobalColour);
+    EXPECT_FALSE(d->globalColour()->IsEnabled());
+}
+
 TEST_F(ChannelPropertiesDialogTest, ClosingTheContextDestroysItsDialogs) {
     ASSERT_NE(openFor({L"A"}), nullptr);
     ASSERT_NE(openFor({L"A", L"C"}), nullptr);
