@@ -85,6 +85,8 @@ public:
     void setDisplayUnits(LogChannel& channel, const vorn::units::UnitID& units);
     void setBaseUnits(LogChannel& channel, const vorn::units::UnitID& units);
     vorn::String unitsText(const ChannelName& name);
+    // The units model the context handed in; null when it gave none.
+    const std::shared_ptr<const vorn::units::UnitsModel>& unitsModel() const { return m_context.units; }
     // "name [units]", or the name alone without a units text.
     vorn::String nameWithUnits(const ChannelName& name);
 

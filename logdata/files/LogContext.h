@@ -12,8 +12,11 @@
 
 #include <cstdint>
 
+class wxWindow;
+
 namespace yev {
 
+class LogChannel;
 class LogFile;
 class Ranges;
 class ChannelsModel;
@@ -67,6 +70,11 @@ public:
     virtual Layers* contextLayers() { return nullptr; }
     // Shows the palette dialog (made on first use) in front; its answer.
     virtual int showPaletteDialog() = 0;
+    // Whether the channel's maths may be edited from the channel's
+    // properties; contexts without a maths editor say no.
+    virtual bool mayEditMaths(LogChannel&) { return false; }
+    // Opens the maths editor of the channel over the parent window.
+    virtual void editMaths(LogChannel&, wxWindow*) {}
     virtual void noOperation() {}
     // Kept for the implementations' common body; no caller relies on them.
     virtual bool defaultFalseQuery(int32_t) { return false; }

@@ -33,6 +33,8 @@ LogContextImpl::LogContextImpl() : m_layers(&m_files), m_ranges(std::make_unique
 }
 
 LogContextImpl::~LogContextImpl() {
+    // Windows over the context close themselves before its parts go.
+    forward(events::ContextDestroyed{});
     m_ranges->removeHandler(this);
     m_layers.removeEventHandler(this);
     m_files.listeners().removeListener(this);
