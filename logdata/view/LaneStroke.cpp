@@ -177,16 +177,22 @@ void LaneStroker::fill(uint32_t colour, uint8_t alpha, int32_t x0, int32_t x1) {
     m_agg->base.blend_bar(x0, 0, x1 - 1, m_height - 1, aggColour(colour, alpha), agg::cover_full);
 }
 
-void LaneStroker::fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottomAlpha, int32_t x0, int32_t x1) {
+void LaneStroker::fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottomAlpha, int32_t x0, int32_t x1,
+                               int32_t y0, int32_t y1) {
     if (m_width <= 0 || m_height <= 0) return;
     if (x1 < 0 || x1 > m_width) x1 = m_width;
+    if (y1 < 0) y1 = m_height;
     x0 = std::max(x0, 0);
-    if (x0 >= x1) return;
-    const int32_t n = m_height;
-    for (int32_t i = 0; i < n; ++i) {
+    if (x0 >= x1 || y0 >= y1) return;
+    const int32_t n = y1 - y0;
+    // Only the rows inside the buffer; the gradient still spans [y0, y1).
+    const int32_t first = std::max(0, -y0);
+    const int32_t last = std::min(n, m_height - y0);
+    for (int32_t i = first; i < last; ++i) {
+        const int32_t row = y0 + i;
         const int32_t position = int32_t(int64_t(i) * 256 / n);
         const int32_t alpha = int32_t(topAlpha) + (int32_t(bottomAlpha) - int32_t(topAlpha)) * position / 255;
-        m_agg->base.blend_hline(x0, i, x1 - 1, aggColour(colour, uint8_t(std::clamp(alpha, 0, 255))),
+        m_agg->base.blend_hline(x0, row, x1 - 1, aggColour(colour, uint8_t(std::clamp(alpha, 0, 255))),
                                 agg::cover_full);
     }
 }

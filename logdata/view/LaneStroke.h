@@ -86,8 +86,10 @@ public:
     // Blends every pixel with the colour; columns [x0, x1) when given.
     void fill(uint32_t colour, uint8_t alpha, int32_t x0 = 0, int32_t x1 = -1);
     // Rows top down take the colour from topAlpha to bottomAlpha: row i of
-    // n at gradient position i * 256 / n. Columns [x0, x1) when given.
-    void fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottomAlpha, int32_t x0 = 0, int32_t x1 = -1);
+    // n at gradient position i * 256 / n. Columns [x0, x1) and rows
+    // [y0, y1) when given.
+    void fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottomAlpha, int32_t x0 = 0, int32_t x1 = -1,
+                      int32_t y0 = 0, int32_t y1 = -1);
     // A box with rounded corners, filled and outlined 1 pixel wide, both
     // anti-aliased; coordinates in pixels of the buffer.
     void roundedBox(double x0, double y0, double x1, double y1, double radius, uint32_t fill, uint8_t fillAlpha,
