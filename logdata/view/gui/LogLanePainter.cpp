@@ -10,6 +10,7 @@
 #include <wx/bitmap.h>
 #include <wx/brush.h>
 #include <wx/dc.h>
+#include <wx/font.h>
 #include <wx/image.h>
 #include <wx/pen.h>
 #include <wx/rawbmp.h>
@@ -34,6 +35,29 @@ uint32_t packed(const wxColour& c) {
 wxColour unpacked(uint32_t v) { return wxColour(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)); }
 
 wxRect rectOf(const LaneRect& r) { return wxRect(r.x, r.y, r.width, r.height); }
+
+// The device's pen, brush, font and text colour as the caller left them.
+class DeviceState {
+public:
+    explicit DeviceState(wxDC& dc)
+        : m_dc(dc), m_pen(dc.GetPen()), m_brush(dc.GetBrush()), m_font(dc.GetFont()),
+          m_text(dc.GetTextForeground()) {}
+    ~DeviceState() {
+        m_dc.SetPen(m_pen);
+        m_dc.SetBrush(m_brush);
+        if (m_font.IsOk()) m_dc.SetFont(m_font);
+        m_dc.SetTextForeground(m_text);
+    }
+    DeviceState(const DeviceState&) = delete;
+    DeviceState& operator=(const DeviceState&) = delete;
+
+private:
+    wxDC& m_dc;
+    wxPen m_pen;
+    wxBrush m_brush;
+    wxFont m_font;
+    wxColour m_text;
+};
 
 // Icons of the first two layer positions beside their value columns.
 constexpr int32_t kLayerIconWidth = 8;
@@ -93,6 +117,7 @@ void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, 
 
 bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     LogLanePtr hold(&lane);
+    DeviceState restore(dc);
     const LaneThemeColours theme = LaneThemeColours::fromTheme();
     LanePaintStyle& style = request.style;
     style.background = packed(request.background) | 0xFF000000u;

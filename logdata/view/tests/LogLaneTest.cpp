@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -404,6 +405,37 @@ TEST(LogLaneTest, LaneKeysAndTracesRoundTrip) {
     EXPECT_FALSE(damaged->multiAxis());
     ASSERT_EQ(damaged->traces().size(), 1u);
     EXPECT_EQ(damaged->traces()[0]->config().channel, vorn::String(L"C"));
+}
+
+TEST(LogLaneTest, ArchiveWritesTheTableInOrderAndMissingOrUnknownKeysKeepDefaults) {
+    TestHost host;
+    LogLanePtr lane(new LogLane(&host));
+    lane->addTrace(traceOf(L"A"));
+    const std::string text = saveLane(*lane).ToStdString();
+    std::size_t last = 0;
+    for (const char* key : {"<layout_proportion>", "<vzoom>", "<voffset>", "<show_legend>", "<show_layer_legend>",
+                            "<show_delta_legend>", "<multi_axis>", "<auto_minmax>", "<user_minimum>",
+                            "<user_maximum>", "<trace>"}) {
+        const std::size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << key << " in " << text;
+        EXPECT_GT(at, last) << key << " out of order in " << text;
+        last = at;
+    }
+
+    LogLanePtr partial(new LogLane(&host));
+    loadLane(*partial, vorn::String(L"<lane><voffset>0.75</voffset><colour>7</colour><vzoom>x</vzoom>"
+                                    L"<show_legend>0</show_legend></lane>"));
+    EXPECT_EQ(partial->verticalOffset(), 0.75);
+    EXPECT_EQ(partial->verticalZoom(), 1.0) << "a value that does not read keeps the default";
+    EXPECT_FALSE(partial->showLegend());
+    EXPECT_TRUE(partial->multiAxis());
+    EXPECT_TRUE(partial->autoMinMax());
+    EXPECT_EQ(partial->layoutProportion(), 1.0);
+    EXPECT_TRUE(partial->traces().empty());
+    double low = 0, high = 0;
+    partial->valueRange(low, high);
+    EXPECT_EQ(low, 0.0);
+    EXPECT_EQ(high, 1.0) << "no traces: 0 to 1";
 }
 
 bool spinUntil(const std::function<bool()>& done) {

@@ -86,6 +86,7 @@ struct Theme {
         define(marginText, L"GraphMarginText");
         define(axis, L"GraphAxis");
         define(legend, L"GraphLegend");
+        define(highlight, L"GraphLaneHighlight");
     }
     static void define(vorn::SmartColour& colour, const wchar_t* name) {
         vorn::definePreference(colour, vorn::String(name));
@@ -95,6 +96,7 @@ struct Theme {
     vorn::SmartColour marginText{vorn::ColourRgba{0, 0, 0, 255}};
     vorn::SmartColour axis{vorn::ColourRgba{0, 0, 128, 255}};
     vorn::SmartColour legend{vorn::ColourRgba{0, 255, 0, 255}};
+    vorn::SmartColour highlight{vorn::ColourRgba{255, 0, 0, 255}};
 };
 
 // A log of one channel over 20 s, drawn in lanes 300 pixels wide with a
@@ -265,6 +267,38 @@ TEST(LogLanePainterTest, MultiAxisColumnsInTraceColours) {
     EXPECT_EQ(scene.at(59 - 2 * step, 50), wxColour(255, 128, 0)) << "column 2, after the hidden trace's column";
     for (int y = 0; y < 116; ++y)
         for (int x = 0; x < 60; ++x) ASSERT_NE(scene.at(x, y), wxColour(0, 255, 0)) << x << "," << y;
+}
+
+// A lane a drag hovers fades from alpha 16 at the top to 80 at the
+// bottom; a hovered legend row takes the same gradient.
+TEST(LogLanePainterTest, HighlightGradientsOverTheLaneAndTheHoveredRow) {
+    LaneScene scene(std::vector<double>(200, 50.0));
+    LogLanePtr lane(new LogLane(&scene.host));
+    lane->setRect(LaneRect{0, 0, 300, 116}, 60);
+    scene.addTrace(*lane, L"ch", wxColour(0, 0, 255));
+    lane->setShowLegend(false);
+    lane->setHighlighted(true);
+    scene.paint(*lane);
+    const wxColour top = scene.at(100, 8);
+    const wxColour bottom = scene.at(100, 107);
+    EXPECT_EQ(top.Red(), 255);
+    EXPECT_NEAR(top.Green(), 255 - 16, 2);
+    EXPECT_LT(bottom.Green(), 255 - 70);
+    EXPECT_GT(bottom.Green(), 255 - 82);
+
+    lane->setHighlighted(false);
+    lane->setShowLegend(true);
+    scene.paint(*lane);
+    ASSERT_EQ(lane->legendRows().size(), 1u);
+    const LaneLegendRow row = lane->legendRows()[0];
+    const int x = row.x + row.width - 6;
+    const int y = row.y + row.height - 1;
+    const wxColour plain = scene.at(x, y);
+    lane->updateHover(row.x + 1, row.y + 1, false);
+    scene.paint(*lane);
+    const wxColour hovered = scene.at(x, y);
+    EXPECT_GT(hovered.Red(), plain.Red() + 20) << "the hovered row is tinted with the highlight colour";
+    EXPECT_LT(hovered.Green(), plain.Green());
 }
 
 TEST(LogLanePainterTest, GeneratingPreviewWhileATracesPlotIsPending) {
