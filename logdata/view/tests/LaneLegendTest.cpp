@@ -10,7 +10,7 @@
 #include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Layers.h"
 #include "logdata/config/Palette.h"
-#include "logdata/config/tests/ConfigLogSource.h"
+#include "logdata/testsupport/ConfigLogSource.h"
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/files/OpenLogFilesModel.h"
 

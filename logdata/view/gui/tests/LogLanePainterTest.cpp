@@ -11,7 +11,7 @@
 #include "logdata/view/LogTrace.h"
 #include "logdata/view/LogViewAsync.h"
 #include "logdata/view/TraceLayerPlot.h"
-#include "logdata/view/tests/ViewTestChannels.h"
+#include "logdata/testsupport/ViewTestChannels.h"
 
 #include <gtest/gtest.h>
 
