@@ -584,6 +584,54 @@ TEST(LogLanePlotTest, PaintsTraceColourAlarmShadingAndEmptyLanes) {
     EXPECT_FALSE(lane->paintPlot(none, style));
 }
 
+// Alarm bound lines at the channel's enabled limits, placed on the lane's
+// range: 70 and 20 of 0..100 on 60 rows are rows 18 and 48.
+TEST(LogLaneTest, AlarmBoundLinesAtTheEnabledLimitsOnly) {
+    TestHost host;
+    host.know(L"ch", 0, 100);
+    LogLanePtr lane(new LogLane(&host));
+    lane->setRect(LaneRect{0, 0, 100, 76}, 0);
+    lane->setMultiAxis(false);
+    LogTraceInfoConfig config = traceOf(L"ch");
+    config.drawAlarmBounds = true;
+    config.drawAlarms = false;
+    lane->addTrace(config);
+    const int32_t w = lane->plotRect().width;
+    const int32_t h = lane->plotRect().height;
+    ASSERT_EQ(h, 60);
+    LanePaintStyle style;
+    style.alarmBounds = 0xFFFF0000u;
+    std::vector<uint8_t> pixels;
+    const auto paint = [&] {
+        pixels.assign(std::size_t(w * h * 4), 0);
+        LaneStroker stroker;
+        stroker.attach(pixels.data(), w, h, w * 4);
+        lane->paintPlot(stroker, style);
+    };
+    const auto blueRows = [&] {
+        std::vector<int32_t> rows;
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* p = &pixels[std::size_t((y * w + 50) * 4)];
+            if (p[2] == 255 && p[0] < 200) rows.push_back(y);
+        }
+        return rows;
+    };
+    struct Case {
+        BoundSetting minimum, maximum;
+        std::vector<int32_t> rows;
+    };
+    const Case cases[] = {
+        {BoundSetting{true, 20, 0}, BoundSetting{true, 70, 0}, {18, 48}},
+        {BoundSetting{false, 20, 0}, BoundSetting{true, 70, 0}, {18}},
+        {BoundSetting{}, BoundSetting{}, {}},
+    };
+    for (const Case& c : cases) {
+        host.model.setAlarmLimits(vorn::String(L"ch"), c.minimum, c.maximum);
+        paint();
+        EXPECT_EQ(blueRows(), c.rows);
+    }
+}
+
 // A flat red trace at row 30 of a 60-row plot, flashed at its peak
 // towards green: the rows just beside the line take the flash colour,
 // the line keeps its own.
