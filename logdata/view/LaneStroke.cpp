@@ -177,6 +177,16 @@ void LaneStroker::fill(uint32_t colour, uint8_t alpha, int32_t x0, int32_t x1) {
     m_agg->base.blend_bar(x0, 0, x1 - 1, m_height - 1, aggColour(colour, alpha), agg::cover_full);
 }
 
+void LaneStroker::fillRect(uint32_t colour, uint8_t alpha, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (m_width <= 0 || m_height <= 0) return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, m_width);
+    y1 = std::min(y1, m_height);
+    if (x0 >= x1 || y0 >= y1) return;
+    m_agg->base.blend_bar(x0, y0, x1 - 1, y1 - 1, aggColour(colour, alpha), agg::cover_full);
+}
+
 void LaneStroker::fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottomAlpha, int32_t x0, int32_t x1,
                                int32_t y0, int32_t y1) {
     if (m_width <= 0 || m_height <= 0) return;

@@ -85,6 +85,8 @@ public:
     void sampleMarkers(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha);
     // Blends every pixel with the colour; columns [x0, x1) when given.
     void fill(uint32_t colour, uint8_t alpha, int32_t x0 = 0, int32_t x1 = -1);
+    // Blends the rectangle [x0, x1) x [y0, y1), clipped to the buffer.
+    void fillRect(uint32_t colour, uint8_t alpha, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // Rows top down take the colour from topAlpha to bottomAlpha: row i of
     // n at gradient position i * 256 / n. Columns [x0, x1) and rows
     // [y0, y1) when given.

@@ -306,7 +306,7 @@ bool LogLane::paintPlot(LaneStroker& stroker, const LanePaintStyle& style) {
     LogLanePtr hold(this);
     const int32_t width = stroker.width();
     const int32_t height = stroker.height();
-    stroker.fill(style.background, 255);
+    if (style.fillBackground) stroker.fill(style.background, 255);
     if (m_traces.empty() || width <= 0 || height <= 0) return false;
     const RangeVariant& range = style.viewRange;
     std::vector<TracePoint> points;

@@ -96,6 +96,9 @@ struct LanePaintStyle {
     vorn::String flashChannel;
     double flashPhase = -1.0;
     uint32_t flash = 0xFF00FFFFu;
+    // Off when the caller has already laid the background and grid lines
+    // into the buffer.
+    bool fillBackground = true;
     int32_t mainStartColumn = -1;
     int32_t mainEndColumn = -1;
 };

@@ -146,6 +146,9 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     if (area.width > 0 && area.height > 0) {
         m_pixels.assign(std::size_t(plot.width) * std::size_t(plot.height) * 4, 0);
         m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
+        m_stroker.fill(style.background, 255);
+        paintGridPixels(lane, request, theme);
+        style.fillBackground = false;
         pending = lane.paintPlot(m_stroker, style);
         layoutLegend(dc, lane, request);
         paintLegendPixels(lane, theme);
@@ -181,11 +184,7 @@ void LogLanePainter::drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& r
                               const LaneThemeColours& theme) {
     const LaneRect& plot = lane.plotRect();
     dc.SetTextForeground(theme.marginText);
-    for (const LanePaintRequest::GridColumn& g : request.verticalGrid) {
-        if (g.column < 0 || g.column >= plot.width) continue;
-        dc.SetPen(wxPen(g.minor ? theme.minorGrid : theme.majorGrid, 1));
-        dc.DrawLine(plot.x + g.column, plot.y, plot.x + g.column, plot.y + plot.height);
-    }
+    m_gridRows.clear();
     m_gridRects.clear();
     if (!lane.multiAxis()) {
         AxisSpec axis;
@@ -237,8 +236,6 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
         else
             m_gridRects.push_back(covered);
     }
-    const wxPen minorPen(theme.minorGrid, 1);
-    const wxPen majorPen(theme.majorGrid, 1);
     const wxColour axisColour = axis.own ? axis.colour : theme.axis;
     const wxPen axisPen(axisColour, 1);
     dc.SetTextForeground(axis.own ? axis.colour : theme.marginText);
@@ -264,10 +261,7 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
         const int32_t y = axis.bottom - position - 1;
         if (y >= plotBottom) continue;
         if (y < plot.y) break;
-        if (hlines) {
-            dc.SetPen(minor ? minorPen : majorPen);
-            dc.DrawLine(plot.x, y, plot.x + plot.width, y);
-        }
+        if (hlines) m_gridRows.push_back(GridRow{y, minor, false});
         if (!axis.drawAxis) continue;
         dc.SetPen(axisPen);
         dc.DrawLine(x - (minor ? 2 : 4), y, x, y);
@@ -284,10 +278,26 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
         // Dotted, 1 on and 2 off, at the pixel of zero.
         const int32_t y =
             axis.bottom - int32_t(std::lround(-axis.minimum / (axis.maximum - axis.minimum) * height)) - 1;
-        if (y >= plot.y && y < plotBottom) {
-            dc.SetPen(wxPen(theme.zeroGrid, 1));
-            for (int32_t px = plot.x; px < plot.x + plot.width; px += 3) dc.DrawPoint(px, y);
+        if (y >= plot.y && y < plotBottom) m_gridRows.push_back(GridRow{y, false, true});
+    }
+}
+
+void LogLanePainter::paintGridPixels(LogLane& lane, const LanePaintRequest& request,
+                                     const LaneThemeColours& theme) {
+    const LaneRect& plot = lane.plotRect();
+    const uint32_t minor = packed(theme.minorGrid);
+    const uint32_t major = packed(theme.majorGrid);
+    for (const LanePaintRequest::GridColumn& g : request.verticalGrid)
+        m_stroker.fillRect(g.minor ? minor : major, 255, g.column, 0, g.column + 1, plot.height);
+    for (const GridRow& r : m_gridRows) {
+        const int32_t y = r.y - plot.y;
+        if (!r.zero) {
+            m_stroker.fillRect(r.minor ? minor : major, 255, 0, y, plot.width, y + 1);
+            continue;
         }
+        // Dotted: 1 pixel on, 2 off.
+        const uint32_t zero = packed(theme.zeroGrid);
+        for (int32_t x = 0; x < plot.width; x += 3) m_stroker.fillRect(zero, 255, x, y, x + 1, y + 1);
     }
 }
 

@@ -106,6 +106,16 @@ private:
     void paintLegendPixels(LogLane& lane, const LaneThemeColours& theme);
     void paintLegendTexts(wxDC& dc, LogLane& lane, const LaneThemeColours& theme);
 
+    // The grid under the plot: drawn into the buffer after its background,
+    // so the anti-aliased layers lie over it. Rows in canvas coordinates.
+    void paintGridPixels(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme);
+    struct GridRow {
+        int32_t y = 0;
+        bool minor = false;
+        bool zero = false;
+    };
+    std::vector<GridRow> m_gridRows;
+
     LaneStroker m_stroker;
     std::vector<uint8_t> m_pixels;
     std::vector<wxRect> m_gridRects;

@@ -197,6 +197,7 @@ TEST(LogLanePainterTest, PaintsTraceAlarmShadingMarkersAxisAndLegend) {
     scene.request.style.mainEndColumn = 220;
     scene.request.showMarkers = true;
     scene.request.markers = {{100, wxColour(255, 0, 255)}, {100, wxColour(0, 255, 255)}};
+    scene.request.verticalGrid = {{30, false}, {45, true}};
     EXPECT_FALSE(scene.paint(*lane));
     EXPECT_FALSE(scene.paint(*empty));
 
@@ -209,6 +210,20 @@ TEST(LogLanePainterTest, PaintsTraceAlarmShadingMarkersAxisAndLegend) {
     const wxColour shaded = scene.at(65, 60);
     EXPECT_LT(shaded.Red(), 255) << "outside the main layer is shaded";
     EXPECT_GT(shaded.Red(), 240);
+
+    // Grid lines lie under the curves: the view's ticks as columns, the
+    // value axis's ticks as rows.
+    int major = 0, minor = 0, rows = 0;
+    for (int y = 8; y < 108; ++y) {
+        major += scene.at(90, y) == wxColour(200, 200, 200);
+        minor += scene.at(105, y) == wxColour(230, 230, 230);
+        const wxColour c = scene.at(100, y);
+        rows += c == wxColour(200, 200, 200) || c == wxColour(230, 230, 230);
+    }
+    EXPECT_GT(major, 80);
+    EXPECT_GT(minor, 80);
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(scene.at(90, 78), wxColour(255, 0, 0)) << "the trace over the grid";
 
     // The first marker at a column wins; dashes of 4 on and 4 off.
     EXPECT_EQ(scene.at(160, 9), wxColour(255, 0, 255));
@@ -275,7 +290,11 @@ TEST(LogLanePainterTest, HighlightGradientsOverTheLaneAndTheHoveredRow) {
     LaneScene scene(std::vector<double>(200, 50.0));
     LogLanePtr lane(new LogLane(&scene.host));
     lane->setRect(LaneRect{0, 0, 300, 116}, 60);
-    scene.addTrace(*lane, L"ch", wxColour(0, 0, 255));
+    LogTrace* trace = scene.addTrace(*lane, L"ch", wxColour(0, 0, 255));
+    // No grid rows to blend with.
+    LogTraceInfoConfig config = trace->config();
+    config.drawHLines = false;
+    trace->setConfig(config);
     lane->setShowLegend(false);
     lane->setHighlighted(true);
     scene.paint(*lane);
