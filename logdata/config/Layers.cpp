@@ -27,6 +27,7 @@ Layer::Layer(const Layer& other)
       referenceStart(other.referenceStart),
       alignment(other.alignment),
       visible(other.visible),
+      exclusion(other.exclusion),
       timeOffset(other.timeOffset),
       distanceOffset(other.distanceOffset),
       index(other.index) {}
@@ -40,6 +41,7 @@ Layer& Layer::operator=(const Layer& other) {
     referenceStart = other.referenceStart;
     alignment = other.alignment;
     visible = other.visible;
+    exclusion = other.exclusion;
     timeOffset = other.timeOffset;
     distanceOffset = other.distanceOffset;
     index = other.index;

@@ -48,6 +48,8 @@ public:
     TimeValue referenceStart;
     TimeValue alignment;
     bool visible = true;
+    // Channels flagged excludable plot nothing on this layer.
+    bool exclusion = false;
     TimeValue timeOffset;
     double distanceOffset = 0.0;
     vorn::Signal<Layer*> destroyed;

@@ -1,6 +1,7 @@
 #include "logdata/config/TableInterpolation.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace yev {
 
@@ -19,6 +20,25 @@ double TableInterpolation::evaluate(const std::vector<uint32_t>& sizes, const do
     m_valueCount = values ? valueCount : 0;
     m_indices.resize(m);
     return interpolate(m - 1);
+}
+
+double TableInterpolation::evaluate(const std::vector<SiteAxis>& axes, const double* inputs, std::size_t inputCount,
+                                   const double* values, std::size_t valueCount) {
+    std::vector<AxisPosition>& placed = positions(axes.size());
+    m_axisSizes.resize(axes.size());
+    SiteAxis::Lookup found;
+    for (std::size_t k = 0; k < axes.size(); ++k) {
+        // Sites past 32 bits cannot be indexed by the grid's arithmetic.
+        m_axisSizes[k] = uint32_t(std::min<std::size_t>(axes[k].count(), UINT32_MAX));
+        if (!inputs || k >= inputCount) continue;
+        found = SiteAxis::Lookup{};
+        // An axis that neither rises nor falls answers nothing: 0, 0 stays.
+        if (axes[k].count() < 2 || !(axes[k].rising() || axes[k].falling())) continue;
+        axes[k].lookup(inputs[k], found);
+        placed[k].lowerIndex = uint32_t(std::min<std::size_t>(found.lowerIndex, UINT32_MAX));
+        placed[k].fraction = found.fraction;
+    }
+    return evaluate(m_axisSizes, values, valueCount);
 }
 
 double TableInterpolation::interpolate(std::size_t d) {

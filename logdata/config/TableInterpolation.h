@@ -5,6 +5,8 @@
 // output blends the 2^m grid points around the inputs. Ends clamp to the
 // last site; grid points beyond the stored values count as 0.0.
 
+#include "logdata/config/LogMapAccumulator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +32,10 @@ public:
     // positions filled in. A table without axes, or with an empty one, has
     // no grid points and gives 0.0.
     double evaluate(const std::vector<uint32_t>& sizes, const double* values, std::size_t valueCount);
+    // The whole evaluation: each input located on its own axis (one input per
+    // axis, in order; missing inputs sit at the first site), then the grid.
+    double evaluate(const std::vector<SiteAxis>& axes, const double* inputs, std::size_t inputCount,
+                    const double* values, std::size_t valueCount);
 
 private:
     double interpolate(std::size_t d);
@@ -40,6 +46,7 @@ private:
     std::size_t m_valueCount = 0;
     std::vector<AxisPosition> m_positions;
     std::vector<uint32_t> m_indices;
+    std::vector<uint32_t> m_axisSizes;
 };
 
 }  // namespace yev

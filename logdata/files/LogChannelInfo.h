@@ -156,8 +156,8 @@ public:
         OwnData = 1u << 1,
         IsAdjustment = 1u << 2,
         Calculated = 1u << 5,
-        // Left out of the other layers' plots: values in the main layer only.
-        MainLayerOnly = 1u << 6,
+        // Plotted empty on a layer that sets its exclusion flag.
+        LayerExcludable = 1u << 6,
         Signed = 1u << 7,
         ByteSwapped = 1u << 8,
         LoggerMarker0 = 1u << 9,

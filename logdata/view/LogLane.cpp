@@ -427,7 +427,7 @@ void LogLane::buildLegendRows(uint32_t layerCount) {
             if (model->findRow(name)) {
                 const LogChannelPtr channel = model->findChannel(name);
                 const LogChannelInfoPtr info = channel ? channel->info() : LogChannelInfoPtr();
-                row.noLayerValues = info && info->flag(LogChannelInfo::MainLayerOnly);
+                row.noLayerValues = info && info->flag(LogChannelInfo::LayerExcludable);
             }
             row.value = model->cursorValueText(name, 0);
             if (layered && m_showLayerLegend)

@@ -38,6 +38,7 @@ TraceLayerPlot::SourceLookup layerLookup(const LayerPtr& layer) {
         source.file = vorn::RefCountedGuardedPtr<LogFile>(file);
         source.channel = file->findChannel(name);
         source.placement = LayerPlacement{l->timeOffset, l->referenceStart, l->distanceOffset};
+        source.exclusion = l->exclusion;
         return source;
     };
 }
@@ -63,6 +64,10 @@ void TraceLayerPlot::request(const vorn::String& channelName, int32_t width, con
     int32_t dataVersion = 0;
     if (source.channel) {
         const LogChannelInfoPtr info = source.channel->info();
+        if (source.exclusion && info->flag(LogChannelInfo::LayerExcludable)) {
+            clearForExclusion();
+            return;
+        }
         factor = info->conversionGain;
         offset = info->conversionOffset;
         unit = info->conversionUnits;
@@ -102,6 +107,13 @@ void TraceLayerPlot::request(const vorn::String& channelName, int32_t width, con
     r.usePeakData = peakDataEnabled() ? 1 : 0;
     if (m_job) m_job->cancel();
     m_job = m_worker.requestTrace(r);
+}
+
+void TraceLayerPlot::clearForExclusion() {
+    if (m_job) m_job->cancel();
+    m_job.reset();
+    m_current = TracePlotState();
+    m_current.viewRange = RangeVariant(TimeRange());
 }
 
 void TraceLayerPlot::collect() {

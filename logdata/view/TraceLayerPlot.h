@@ -60,6 +60,8 @@ public:
         LogChannelPtr channel;
         vorn::RefCountedGuardedPtr<LogFile> file;
         LayerPlacement placement;
+        // The layer's exclusion flag.
+        bool exclusion = false;
     };
     using SourceLookup = std::function<Source(const vorn::String& channelName)>;
 
@@ -98,6 +100,8 @@ public:
     const LogTraceFuturePtr& job() const { return m_job; }
 
 private:
+    // An excluded channel: no job, no points, every stamp back to zero.
+    void clearForExclusion();
     LogViewAsync& m_worker;
     SourceLookup m_lookup;
     LogTraceFuturePtr m_job;

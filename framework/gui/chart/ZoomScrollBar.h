@@ -35,6 +35,10 @@ public:
     void repeatPage();
     int trackLength() const;
     void setColours(const ScrollBarColours& colours);
+    // What a double-click asks of the bar's owner: 0 the whole range again,
+    // 1 a fit to the data. The bar only keeps it.
+    void setMode(int mode) { m_mode = mode; }
+    int mode() const { return m_mode; }
 
     double zoom() const { return m_zoom; }
     double position() const { return m_position; }
@@ -80,6 +84,7 @@ private:
     Canvas m_canvas;
     int m_minThumbLength;
     int m_gripLength;
+    int m_mode = 0;
 };
 
 // The one 100 ms timer that pages every ZoomScrollBar whose track is held.

@@ -78,6 +78,8 @@ list(APPEND gui_icons reverse-endian)
 list(APPEND gui_icons options)
 # The main frame's Add Scope and Add Wizard List View commands.
 list(APPEND gui_icons gauge-graph wizard-list)
+# The log view's ruler drag and the segment strip's menu.
+list(APPEND gui_icons arrow-nesw timer zoom-in)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

@@ -58,3 +58,31 @@ TEST(TableInterpolation, ScratchIsResetBetweenEvaluations) {
     EXPECT_DOUBLE_EQ(t.evaluate(sizes, grid.data(), grid.size()), 20);
     EXPECT_DOUBLE_EQ(t.evaluate(sizes, nullptr, 6), 0);
 }
+
+TEST(TableInterpolation, InputsAreLocatedOnTheirOwnAxes) {
+    auto axis = [](std::vector<double> sites) {
+        yev::SiteAxis a;
+        a.setSites(std::move(sites));
+        return a;
+    };
+    TableInterpolation t;
+    const std::vector<yev::SiteAxis> one{axis({0, 10})};
+    const std::vector<double> ramp{0, 100};
+    struct Row {
+        double input, expected;
+    };
+    for (const Row& r : {Row{2.5, 25}, Row{-1, 0}, Row{0, 0}, Row{10, 100}, Row{12, 100}, Row{5, 50}})
+        EXPECT_DOUBLE_EQ(t.evaluate(one, &r.input, 1, ramp.data(), ramp.size()), r.expected) << r.input;
+
+    // Two inputs, a rising and a falling axis: value 10 i + 100 j.
+    const std::vector<yev::SiteAxis> two{axis({0, 1, 2}), axis({50, 0})};
+    const std::vector<double> grid{0, 10, 20, 100, 110, 120};
+    const double between[] = {1.5, 25};
+    EXPECT_DOUBLE_EQ(t.evaluate(two, between, 2, grid.data(), grid.size()), 65);
+    const double corner[] = {2, 0};
+    EXPECT_DOUBLE_EQ(t.evaluate(two, corner, 2, grid.data(), grid.size()), 120);
+    // A flat axis places nothing; a missing input sits at the first site.
+    const std::vector<yev::SiteAxis> flat{axis({1, 2, 3}), axis({4, 4})};
+    EXPECT_DOUBLE_EQ(t.evaluate(flat, between, 2, grid.data(), grid.size()), 5);
+    EXPECT_DOUBLE_EQ(t.evaluate(two, between, 1, grid.data(), grid.size()), 15);
+}

@@ -41,6 +41,11 @@ wxWindow* createCellEditor(const vorn::EditorRequest<FunctionTable::Entry>& requ
         else
             owner->setReal(row, value);
     });
+    // Leaving the cell for another window finishes the edit as Enter does;
+    // otherwise the grid keeps an editor open over a cell it no longer has.
+    edit->focusLost.connect([owner, alive] {
+        if (owner && alive) owner->commitEdit();
+    });
     edit->SetFocus();
     return edit;
 }

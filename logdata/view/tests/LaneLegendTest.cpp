@@ -41,7 +41,7 @@ protected:
         records.push_back({configtest::doubleChannel(vorn::String("Speed"), 3), {0, 1000000, 2000000},
                            {1.0 * scale, 2.0 * scale, 3.0 * scale}});
         LogChannelInfoPtr gear = configtest::doubleChannel(vorn::String("Gear"), 3);
-        gear->setFlag(LogChannelInfo::MainLayerOnly, true);
+        gear->setFlag(LogChannelInfo::LayerExcludable, true);
         records.push_back({gear, {0, 1000000, 2000000}, {4.0, 5.0, 6.0}});
         logDuration = TimeValue(2000000);
         return true;

@@ -98,6 +98,47 @@ TEST(TraceLayerPlotTest, OneJobPerChangeOfWidthOrRange) {
     EXPECT_FALSE(missing.pixels(vorn::String("nope"), 100, 50, out, seconds(0, 50), 0, 100));
 }
 
+TEST(TraceLayerPlotTest, AnExcludableChannelPlotsNothingOnALayerThatExcludesIt) {
+    Fixture f;
+    bool exclusion = false;
+    const TraceLayerPlot::SourceLookup plain = f.lookup();
+    TraceLayerPlot plot(f.worker, [&](const vorn::String& name) {
+        TraceLayerPlot::Source s = plain(name);
+        s.exclusion = exclusion;
+        return s;
+    });
+    const vorn::String ch("ch");
+    f.channel->info()->setFlag(LogChannelInfo::LayerExcludable, true);
+    // Flagged but the layer does not exclude: a normal plot.
+    plot.update(ch, 50, seconds(0, 50));
+    ASSERT_TRUE(f.finish(plot));
+    EXPECT_EQ(plot.current().points.size(), 100u);
+
+    // The layer excludes it while a new job runs: the job is cancelled and
+    // the plot emptied, stamps and all.
+    f.channel->close();
+    plot.update(ch, 40, seconds(0, 50));
+    const LogTraceFuturePtr running = plot.job();
+    ASSERT_TRUE(running);
+    exclusion = true;
+    plot.update(ch, 40, seconds(0, 50));
+    EXPECT_TRUE(running->isCancelled());
+    EXPECT_FALSE(plot.job());
+    EXPECT_EQ(plot.current().width, 0);
+    EXPECT_EQ(plot.current().sampleCount, 0);
+    EXPECT_TRUE(plot.current().points.empty());
+    EXPECT_EQ(plot.current().unitFactor, 1.0);
+    EXPECT_EQ(plot.current().limitsVersion, 0u);
+    EXPECT_NE(plot.current().viewRange.time(), nullptr);
+    f.channel->open();
+
+    // An unflagged channel on the same excluding layer plots as before.
+    f.channel->info()->setFlag(LogChannelInfo::LayerExcludable, false);
+    plot.update(ch, 50, seconds(0, 50));
+    ASSERT_TRUE(f.finish(plot));
+    EXPECT_EQ(plot.current().points.size(), 100u);
+}
+
 TEST(TraceLayerPlotTest, ThePreviousPlotFillsInRescaledWhileTheNewOneRuns) {
     Fixture f;
     TraceLayerPlot plot(f.worker, f.lookup());

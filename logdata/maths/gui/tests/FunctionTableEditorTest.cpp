@@ -20,6 +20,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -180,6 +181,25 @@ TEST_F(FunctionTableEditorTest, AValueTypedIntoTheAppendRowAddsAnEntry) {
     panel->setReal(0, "7");
     EXPECT_EQ(panel->table()->entries[0].value.type(), vorncom::kTypeDouble);
     EXPECT_DOUBLE_EQ(panel->table()->entries[0].value.toDouble(), 7.0);
+}
+
+TEST_F(FunctionTableEditorTest, LeavingTheCellForAnotherWindowKeepsTheValueAndClosesTheEditor) {
+    auto* panel = addPanel(tableOf({{Var(int32_t(1)), Var(2.0)}}));
+    auto* other = new wxTextCtrl(frame, wxID_ANY);
+    sizer->Add(other, 0, wxEXPAND);
+    frame->Layout();
+    vorn::gui::wx::ModelGridAuto* grid = panel->grid();
+    grid->SetFocus();
+    auto* edit = dynamic_cast<vorn::gui::wx::TextEdit*>(grid->beginEdit(0, 1, 0));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 3000ms));
+    wxUIActionSimulator sim;
+    sim.Text("9.5");
+    ASSERT_TRUE(runLoopUntil([&] { return edit->GetValue() == "9.5"; }, 3000ms));
+    other->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }, 3000ms)) << "the grid's editor stays open";
+    EXPECT_EQ(pairsOf(*panel->table()), (Pairs{{1, 9.5}}));
+    EXPECT_TRUE(panel->isModified());
 }
 
 TEST_F(FunctionTableEditorTest, TheMenuInsertsAndDeletesOnlyOverEntries) {
