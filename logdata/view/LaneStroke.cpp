@@ -9,11 +9,13 @@
 #include <agg_renderer_base.h>
 #include <agg_renderer_outline_aa.h>
 #include <agg_renderer_scanline.h>
+#include <agg_rounded_rect.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_u.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace yev {
 
@@ -43,6 +45,21 @@ int32_t sampleMarkerAlpha(int64_t sampleCount, int32_t width, int32_t lineAlpha)
     const int32_t full = lineAlpha * 2 / 3;
     if (double(s) <= sixth) return full;
     return int32_t((quarter - double(s)) * full / (quarter - sixth));
+}
+
+FlashStroke flashStroke(uint32_t colour, uint32_t flash, double phase, double opacity) {
+    FlashStroke out;
+    out.colour = colour;
+    if (!(phase >= 0.0 && phase < 1.0)) return out;
+    const double pulse = 0.5 - std::cos(phase * 4.0 * std::numbers::pi) * 0.5;
+    const auto mix = [pulse](uint32_t a, uint32_t b, int shift) {
+        const double from = double((a >> shift) & 0xFF);
+        const double to = double((b >> shift) & 0xFF);
+        return uint32_t(int32_t((to - from) * pulse + from)) << shift;
+    };
+    out.colour = mix(colour, flash, 0) | mix(colour, flash, 8) | mix(colour, flash, 16) | (colour & 0xFF000000u);
+    out.alpha = uint8_t(std::clamp(int32_t(pulse * opacity * 255.0), 0, 255));
+    return out;
 }
 
 std::vector<int32_t> axisColumns(const std::vector<const LogTraceInfoConfig*>& traces) {
@@ -158,6 +175,67 @@ void LaneStroker::fill(uint32_t colour, uint8_t alpha, int32_t x0, int32_t x1) {
     x0 = std::max(x0, 0);
     if (x0 >= x1) return;
     m_agg->base.blend_bar(x0, 0, x1 - 1, m_height - 1, aggColour(colour, alpha), agg::cover_full);
+}
+
+void LaneStroker::fillRect(uint32_t colour, uint8_t alpha, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (m_width <= 0 || m_height <= 0) return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, m_width);
+    y1 = std::min(y1, m_height);
+    if (x0 >= x1 || y0 >= y1) return;
+    m_agg->base.blend_bar(x0, y0, x1 - 1, y1 - 1, aggColour(colour, alpha), agg::cover_full);
+}
+
+void LaneStroker::fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottomAlpha, int32_t x0, int32_t x1,
+                               int32_t y0, int32_t y1) {
+    if (m_width <= 0 || m_height <= 0) return;
+    if (x1 < 0 || x1 > m_width) x1 = m_width;
+    if (y1 < 0) y1 = m_height;
+    x0 = std::max(x0, 0);
+    if (x0 >= x1 || y0 >= y1) return;
+    const int32_t n = y1 - y0;
+    // Only the rows inside the buffer; the gradient still spans [y0, y1).
+    const int32_t first = std::max(0, -y0);
+    const int32_t last = std::min(n, m_height - y0);
+    for (int32_t i = first; i < last; ++i) {
+        const int32_t row = y0 + i;
+        const int32_t position = int32_t(int64_t(i) * 256 / n);
+        const int32_t alpha = int32_t(topAlpha) + (int32_t(bottomAlpha) - int32_t(topAlpha)) * position / 255;
+        m_agg->base.blend_hline(x0, row, x1 - 1, aggColour(colour, uint8_t(std::clamp(alpha, 0, 255))),
+                                agg::cover_full);
+    }
+}
+
+void LaneStroker::roundedBox(double x0, double y0, double x1, double y1, double radius, uint32_t fill,
+                             uint8_t fillAlpha, uint32_t outline, uint8_t outlineAlpha) {
+    if (m_width <= 0 || m_height <= 0 || !(x1 > x0) || !(y1 > y0)) return;
+    const auto draw = [this](agg::rounded_rect& shape, const agg::rgba8& c) {
+        m_agg->scanlines.reset();
+        shape.rewind(0);
+        double x = 0.0, y = 0.0;
+        for (unsigned cmd = shape.vertex(&x, &y); !agg::is_stop(cmd); cmd = shape.vertex(&x, &y))
+            m_agg->scanlines.add_vertex(x, y, cmd);
+        agg::render_scanlines_aa_solid(m_agg->scanlines, m_agg->scanline, m_agg->base, c);
+    };
+    agg::rounded_rect box(x0 + 0.5, y0 + 0.5, x1 - 0.5, y1 - 0.5, radius);
+    box.normalize_radius();
+    draw(box, aggColour(fill, fillAlpha));
+    // The outline is the ring between the box and the box 1 pixel in.
+    m_agg->scanlines.reset();
+    agg::rounded_rect outer(x0, y0, x1, y1, radius);
+    agg::rounded_rect inner(x0 + 1.0, y0 + 1.0, x1 - 1.0, y1 - 1.0, std::max(radius - 1.0, 0.0));
+    outer.normalize_radius();
+    inner.normalize_radius();
+    m_agg->scanlines.filling_rule(agg::fill_even_odd);
+    for (agg::rounded_rect* shape : {&outer, &inner}) {
+        shape->rewind(0);
+        double x = 0.0, y = 0.0;
+        for (unsigned cmd = shape->vertex(&x, &y); !agg::is_stop(cmd); cmd = shape->vertex(&x, &y))
+            m_agg->scanlines.add_vertex(x, y, cmd);
+    }
+    agg::render_scanlines_aa_solid(m_agg->scanlines, m_agg->scanline, m_agg->base, aggColour(outline, outlineAlpha));
+    m_agg->scanlines.filling_rule(agg::fill_non_zero);
 }
 
 }  // namespace yev

@@ -10,6 +10,8 @@
 #include "logdata/view/LogTraceInfo.h"
 #include "logdata/view/TracePlot.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,6 +32,30 @@ std::vector<SubpixelVertex> polylineVertices(const std::vector<TracePoint>& poin
 // up to width / 6 samples, fading to 0 at width / 4; -1 when markers are
 // not drawn (no samples, an unknown count, or more than width / 4).
 int32_t sampleMarkerAlpha(int64_t sampleCount, int32_t width, int32_t lineAlpha);
+
+// The stroke under a flashing channel's curve, 2 pixels wider: the trace
+// colour blended towards the flash colour by the pulse (two per phase) and
+// as opaque as the pulse; nothing shows for a phase outside [0, 1).
+struct FlashStroke {
+    uint32_t colour = 0;
+    uint8_t alpha = 0;
+};
+FlashStroke flashStroke(uint32_t colour, uint32_t flash, double phase, double opacity);
+
+// Which pixel columns of one paint already carry a dashed line.
+class ColumnMarks {
+public:
+    void reset(int32_t width) { m_marks.assign(std::size_t(std::max(width, 0)), false); }
+    // True the first time a column inside the width is marked.
+    bool mark(int32_t column) {
+        if (column < 0 || std::size_t(column) >= m_marks.size() || m_marks[std::size_t(column)]) return false;
+        m_marks[std::size_t(column)] = true;
+        return true;
+    }
+
+private:
+    std::vector<bool> m_marks;
+};
 
 // Axis column of each trace of a multi-axis lane, in trace order; -1 for a
 // trace that draws neither axis nor grid lines. Automatic traces take the
@@ -59,6 +85,17 @@ public:
     void sampleMarkers(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha);
     // Blends every pixel with the colour; columns [x0, x1) when given.
     void fill(uint32_t colour, uint8_t alpha, int32_t x0 = 0, int32_t x1 = -1);
+    // Blends the rectangle [x0, x1) x [y0, y1), clipped to the buffer.
+    void fillRect(uint32_t colour, uint8_t alpha, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // Rows top down take the colour from topAlpha to bottomAlpha: row i of
+    // n at gradient position i * 256 / n. Columns [x0, x1) and rows
+    // [y0, y1) when given.
+    void fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottomAlpha, int32_t x0 = 0, int32_t x1 = -1,
+                      int32_t y0 = 0, int32_t y1 = -1);
+    // A box with rounded corners, filled and outlined 1 pixel wide, both
+    // anti-aliased; coordinates in pixels of the buffer.
+    void roundedBox(double x0, double y0, double x1, double y1, double radius, uint32_t fill, uint8_t fillAlpha,
+                    uint32_t outline, uint8_t outlineAlpha);
     bool lastStrokeMitered() const { return m_lastMiter; }
 
 private:

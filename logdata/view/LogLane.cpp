@@ -4,6 +4,8 @@
 #include "logdata/config/ChannelSettings.h"
 #include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Layers.h"
+#include "logdata/files/LogChannel.h"
+#include "logdata/files/LogChannelInfo.h"
 #include "logdata/view/ArchiveKey.h"
 #include "logdata/view/LaneStroke.h"
 #include "logdata/view/TraceLayerPlot.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cwchar>
 #include <vector>
 
 namespace yev {
@@ -81,6 +84,28 @@ void LogLane::removeAllTracesBut(LogTrace* trace) {
     }
 }
 
+bool LogLane::removeTracesNamed(const vorn::String& name) {
+    const std::size_t removed =
+        std::erase_if(m_traces, [&name](const LogTracePtr& t) { return t && t->config().channel == name; });
+    if (removed && m_host) {
+        m_host->viewSettingsChanged();
+        m_host->lanesChanged();
+        m_host->repaint();
+    }
+    return removed != 0;
+}
+
+bool LogLane::removeTracesNotNamed(const vorn::String& name) {
+    const std::size_t removed =
+        std::erase_if(m_traces, [&name](const LogTracePtr& t) { return !t || t->config().channel != name; });
+    if (removed && m_host) {
+        m_host->viewSettingsChanged();
+        m_host->lanesChanged();
+        m_host->repaint();
+    }
+    return removed != 0;
+}
+
 int32_t LogLane::traceIndex(const LogTrace* trace) const {
     if (!trace) return -1;
     for (std::size_t i = 0; i < m_traces.size(); ++i)
@@ -149,7 +174,7 @@ void LogLane::settings(LogTraceInfoConfig& config) const {
 }
 
 void LogLane::applySettings(const LogTraceInfoConfig& config) {
-    LogLanePtr hold(this);
+    ChangeScope scope(*this);
     onSliderChanged(config.verticalZoom, config.verticalOffset);
     setShowLegend(config.showLegend);
     setShowLayerLegend(config.showLayerLegend);
@@ -162,7 +187,7 @@ void LogLane::applySettings(const LogTraceInfoConfig& config) {
 template <class T>
 void LogLane::setFlag(T& member, T value) {
     if (member == value) return;
-    LogLanePtr hold(this);
+    ChangeScope scope(*this);
     member = value;
     if (m_host) m_host->repaint();
 }
@@ -175,7 +200,7 @@ void LogLane::setAutoMinMax(bool on) { setFlag(m_autoMinMax, on); }
 
 void LogLane::setUserRange(double minimum, double maximum) {
     if (m_userMinimum == minimum && m_userMaximum == maximum) return;
-    LogLanePtr hold(this);
+    ChangeScope scope(*this);
     m_userMinimum = minimum;
     m_userMaximum = maximum;
     if (m_host) m_host->repaint();
@@ -281,7 +306,7 @@ bool LogLane::paintPlot(LaneStroker& stroker, const LanePaintStyle& style) {
     LogLanePtr hold(this);
     const int32_t width = stroker.width();
     const int32_t height = stroker.height();
-    stroker.fill(style.background, 255);
+    if (style.fillBackground) stroker.fill(style.background, 255);
     if (m_traces.empty() || width <= 0 || height <= 0) return false;
     const RangeVariant& range = style.viewRange;
     std::vector<TracePoint> points;
@@ -332,6 +357,10 @@ bool LogLane::paintPlot(LaneStroker& stroker, const LanePaintStyle& style) {
             }
             const uint32_t colour = t->layerColour(uint32_t(layer));
             const int32_t alpha = std::clamp(int32_t(opacity * 255.0), 0, 255);
+            if (!style.flashChannel.empty() && t->config().channel == style.flashChannel) {
+                const FlashStroke under = flashStroke(colour, style.flash, style.flashPhase, opacity);
+                stroker.stroke(points, under.colour, under.alpha, lineWidth + 2.0);
+            }
             stroker.stroke(points, colour, uint8_t(alpha), lineWidth);
             if (style.showSamplePoints) {
                 const int32_t markers = sampleMarkerAlpha(t->layerSampleCount(layer), width, alpha);
@@ -355,6 +384,93 @@ bool LogLane::paintPlot(LaneStroker& stroker, const LanePaintStyle& style) {
         }
     }
     return previewPending;
+}
+
+LogLane::ChangeScope::ChangeScope(LogLane& lane) : m_lane(&lane) { ++lane.m_changeDepth; }
+
+LogLane::ChangeScope::~ChangeScope() {
+    LogLane* lane = m_lane.get();
+    if (!lane) return;
+    if (--lane->m_changeDepth == 0 && lane->m_host) lane->m_host->laneChanged(lane);
+}
+
+namespace {
+
+// The difference of the second layer's value from the first's, in the
+// channel's decimals, after a capital delta.
+vorn::String deltaText(double value, int32_t places) {
+    wchar_t buffer[64];
+    std::swprintf(buffer, 64, L"\u0394 %.*f", int(std::clamp(places, 0, 15)), value);
+    return vorn::String(buffer);
+}
+
+}  // namespace
+
+void LogLane::buildLegendRows(uint32_t layerCount) {
+    std::vector<LaneLegendRow> rows;
+    rows.reserve(m_traces.size());
+    ChannelsModel* model = channelsModel();
+    const bool layered = layerCount > 1;
+    for (const LogTracePtr& t : m_traces) {
+        if (!t) continue;
+        LaneLegendRow row;
+        const vorn::String& name = t->config().channel;
+        row.key = name;
+        row.trace = vorn::GuardedPtr<LogTrace>(t.get());
+        row.colour = t->layerColour(0);
+        row.secondColour = t->layerColour(1);
+        if (!model) {
+            row.name = name;
+            row.value = row.layerValue = row.delta = vorn::String(L"-");
+        } else {
+            row.name = model->nameWithUnits(name);
+            if (model->findRow(name)) {
+                const LogChannelPtr channel = model->findChannel(name);
+                const LogChannelInfoPtr info = channel ? channel->info() : LogChannelInfoPtr();
+                row.noLayerValues = info && info->flag(LogChannelInfo::LayerExcludable);
+            }
+            row.value = model->cursorValueText(name, 0);
+            if (layered && m_showLayerLegend)
+                row.layerValue = row.noLayerValues ? vorn::String(L"-") : model->cursorValueText(name, 1);
+            if (layered && m_showDeltaLegend)
+                row.delta = row.noLayerValues
+                                ? vorn::String(L"-")
+                                : deltaText(model->cursorValue(name, 1) - model->cursorValue(name, 0),
+                                            model->decimalPlaces(name));
+        }
+        // Hover survives the rebuild for the same trace.
+        for (const LaneLegendRow& old : m_legendRows)
+            if (old.trace.get() == t.get()) row.hovered = old.hovered;
+        rows.push_back(std::move(row));
+    }
+    m_legendRows = std::move(rows);
+}
+
+bool LogLane::legendVisible() const { return m_showLegend && (!m_host || m_host->showLegends()); }
+
+const LaneLegendRow* LogLane::hoveredRow() const {
+    if (!legendVisible()) return nullptr;
+    for (const LaneLegendRow& r : m_legendRows)
+        if (r.hovered) return &r;
+    return nullptr;
+}
+
+const LaneLegendRow* LogLane::rowAt(int32_t x, int32_t y) const {
+    if (!legendVisible()) return nullptr;
+    for (const LaneLegendRow& r : m_legendRows)
+        if (r.contains(x, y)) return &r;
+    return nullptr;
+}
+
+const LaneLegendRow* LogLane::updateHover(int32_t x, int32_t y, bool left) {
+    bool changed = false;
+    for (LaneLegendRow& r : m_legendRows) {
+        const bool now = !left && r.contains(x, y);
+        changed |= now != r.hovered;
+        r.hovered = now;
+    }
+    if (changed && m_host) m_host->repaint();
+    return left ? nullptr : rowAt(x, y);
 }
 
 void LogLane::serialize(vorn::Archive& archive) {

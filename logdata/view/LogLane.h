@@ -48,6 +48,32 @@ public:
     // A trace's plot of one layer; by default through the view's worker,
     // null without one.
     virtual std::unique_ptr<TraceLayerPlot> createLayerPlot(const LayerPtr& layer);
+    // The lane's settings changed; told once per outermost change.
+    virtual void laneChanged(LogLane* /*lane*/) {}
+    // The view's "show_legends" option.
+    virtual bool showLegends() { return true; }
+};
+
+// One row of a lane's legend, rebuilt at every paint. Colours are packed
+// red in the low byte.
+struct LaneLegendRow {
+    vorn::String key;
+    vorn::String name;
+    vorn::String value;
+    vorn::String layerValue;
+    vorn::String delta;
+    // The channel has cursor values in the first layer only.
+    bool noLayerValues = false;
+    uint32_t colour = 0;
+    uint32_t secondColour = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool hovered = false;
+    vorn::GuardedPtr<LogTrace> trace;
+
+    bool contains(int32_t px, int32_t py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
 class LaneStroker;
@@ -65,6 +91,14 @@ struct LanePaintStyle {
     bool showSamplePoints = false;
     // Shade what lies outside the main layer's columns.
     bool shadeNonPrimary = false;
+    // The channel the view flashes, its phase in [0, 1) (outside it no
+    // flash shows) and the colour it flashes towards.
+    vorn::String flashChannel;
+    double flashPhase = -1.0;
+    uint32_t flash = 0xFF00FFFFu;
+    // Off when the caller has already laid the background and grid lines
+    // into the buffer.
+    bool fillBackground = true;
     int32_t mainStartColumn = -1;
     int32_t mainEndColumn = -1;
 };
@@ -110,6 +144,10 @@ public:
     bool isPlotting() const;
     void requestPlots();
     void rebuildLayerPlots();
+    // Every trace whose channel is (or is not) exactly the name; true when
+    // any went, and only then is the view told.
+    bool removeTracesNamed(const vorn::String& name);
+    bool removeTracesNotNamed(const vorn::String& name);
 
     // ---- what the host gives ----
     ChannelsModel* channelsModel() const { return m_host ? m_host->channelsModel() : nullptr; }
@@ -168,6 +206,38 @@ public:
     // The "lane" element's keys; the caller has entered the element.
     void serialize(vorn::Archive& archive);
 
+    // ---- legend ----
+    // One row per trace for a view drawing layerCount layers: names with
+    // units, cursor values of the first two layers and their difference.
+    void buildLegendRows(uint32_t layerCount);
+    std::vector<LaneLegendRow>& legendRows() { return m_legendRows; }
+    const std::vector<LaneLegendRow>& legendRows() const { return m_legendRows; }
+    // None while this lane's or the view's legend is hidden.
+    const LaneLegendRow* hoveredRow() const;
+    const LaneLegendRow* rowAt(int32_t x, int32_t y) const;
+    // Rows under the mouse become hovered, all of them lose it when the
+    // mouse left; repaints on a change. Returns the row under the mouse.
+    const LaneLegendRow* updateHover(int32_t x, int32_t y, bool left);
+    bool legendVisible() const;
+
+    // A drag hovers the lane.
+    bool highlighted() const { return m_highlighted; }
+    void setHighlighted(bool on) { m_highlighted = on; }
+
+    // ---- change scopes ----
+    // Nested scopes tell the host once, when the outermost ends.
+    class ChangeScope {
+    public:
+        explicit ChangeScope(LogLane& lane);
+        ~ChangeScope();
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        vorn::RefCountedGuardedPtr<LogLane> m_lane;
+    };
+    int32_t changeDepth() const { return m_changeDepth; }
+
 private:
     template <class T>
     void setFlag(T& member, T value);
@@ -188,6 +258,9 @@ private:
     bool m_autoMinMax = true;
     double m_userMinimum = 0.0;
     double m_userMaximum = 1.0;
+    std::vector<LaneLegendRow> m_legendRows;
+    bool m_highlighted = false;
+    int32_t m_changeDepth = 0;
 };
 
 using LogLanePtr = vorn::RefCountedGuardedPtr<LogLane>;

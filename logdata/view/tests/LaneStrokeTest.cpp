@@ -99,5 +99,63 @@ TEST(LaneStrokeTest, StrokesLeaveGapsAndDrawMarkersInTheTraceColour) {
     empty.fill(red, 255);
 }
 
+TEST(LaneStrokeTest, FlashPulsesTwicePerPhaseTowardsTheFlashColour) {
+    const uint32_t blue = 0xFFFF0000u;
+    const uint32_t yellow = 0xFF00FFFFu;
+    struct Case {
+        double phase;
+        double opacity;
+        uint32_t colour;
+        int alpha;
+    };
+    const Case cases[] = {
+        {0.0, 1.0, blue, 0},          // the pulse starts dark
+        {0.25, 1.0, yellow, 255},     // first peak
+        {0.5, 1.0, blue, 0},          // between the pulses
+        {0.75, 0.5, yellow, 127},     // second peak, half opaque
+        {0.125, 1.0, 0xFF7F7F7Fu, 127},  // halfway: every channel halfway
+        {1.0, 1.0, blue, 0},          // outside the phase: no flash
+        {-0.25, 1.0, blue, 0},
+    };
+    for (const Case& c : cases) {
+        const FlashStroke f = flashStroke(blue, yellow, c.phase, c.opacity);
+        EXPECT_EQ(f.colour, c.colour) << c.phase;
+        EXPECT_NEAR(f.alpha, c.alpha, 1) << c.phase;
+    }
+}
+
+TEST(LaneStrokeTest, ColumnsAreMarkedOncePerPaint) {
+    ColumnMarks marks;
+    marks.reset(10);
+    EXPECT_TRUE(marks.mark(3));
+    EXPECT_FALSE(marks.mark(3));
+    EXPECT_FALSE(marks.mark(-1));
+    EXPECT_FALSE(marks.mark(10));
+    EXPECT_TRUE(marks.mark(9));
+    marks.reset(10);
+    EXPECT_TRUE(marks.mark(3)) << "a new paint starts clear";
+}
+
+TEST(LaneStrokeTest, GradientsAndRoundedBoxes) {
+    // Black from alpha 16 at the top to 80 at the bottom over white.
+    Canvas g(4, 8);
+    g.stroker.fillGradient(0xFF000000u, 16, 80, 1, 3);
+    EXPECT_TRUE(g.white(0, 4));
+    EXPECT_TRUE(g.white(3, 4));
+    EXPECT_NEAR(g.at(1, 0)[0], 255 - 16, 1);
+    // Row 7 of 8 sits at 224 of 256: alpha 16 + 64 * 224 / 255 = 72.
+    EXPECT_NEAR(g.at(2, 7)[0], 255 - 72, 1);
+    for (int32_t y = 1; y < 8; ++y) EXPECT_LE(g.at(1, y)[0], g.at(1, y - 1)[0]) << y;
+
+    Canvas b(30, 20);
+    b.stroker.roundedBox(2, 2, 28, 18, 2.0, 0xFF00FF00u, 255, 0xFF000000u, 255);
+    EXPECT_EQ(b.at(15, 10)[1], 255);
+    EXPECT_LT(b.at(15, 10)[0], 5) << "filled green inside";
+    EXPECT_LT(b.at(15, 2)[1], 40) << "the outline is black";
+    EXPECT_TRUE(b.white(1, 10));
+    EXPECT_TRUE(b.white(15, 19));
+    EXPECT_GT(b.at(2, 2)[0], 100) << "the corner is rounded off";
+}
+
 }  // namespace
 }  // namespace yev

@@ -1,0 +1,403 @@
+#include "logdata/view/gui/LogLanePainter.h"
+
+#include "framework/core/SmartColour.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/chart/AxisTickGen.h"
+#include "framework/gui/controls/Colours.h"
+#include "logdata/view/LogTrace.h"
+#include "logdata/view/LogTraceInfo.h"
+
+#include <wx/bitmap.h>
+#include <wx/brush.h>
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/image.h>
+#include <wx/pen.h>
+#include <wx/rawbmp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace yev {
+
+namespace {
+
+void themed(const char* name, wxColour& colour) {
+    const vorn::SmartColour named = vorn::preferenceColour(vorn::String(name));
+    if (named.isSet()) colour = vorn::gui::wx::toWxColour(named);
+}
+
+uint32_t packed(const wxColour& c) {
+    return uint32_t(c.Red()) | uint32_t(c.Green()) << 8 | uint32_t(c.Blue()) << 16 | uint32_t(c.Alpha()) << 24;
+}
+
+wxColour unpacked(uint32_t v) { return wxColour(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)); }
+
+wxRect rectOf(const LaneRect& r) { return wxRect(r.x, r.y, r.width, r.height); }
+
+// The device's pen, brush, font and text colour as the caller left them.
+class DeviceState {
+public:
+    explicit DeviceState(wxDC& dc)
+        : m_dc(dc), m_pen(dc.GetPen()), m_brush(dc.GetBrush()), m_font(dc.GetFont()),
+          m_text(dc.GetTextForeground()) {}
+    ~DeviceState() {
+        m_dc.SetPen(m_pen);
+        m_dc.SetBrush(m_brush);
+        if (m_font.IsOk()) m_dc.SetFont(m_font);
+        m_dc.SetTextForeground(m_text);
+    }
+    DeviceState(const DeviceState&) = delete;
+    DeviceState& operator=(const DeviceState&) = delete;
+
+private:
+    wxDC& m_dc;
+    wxPen m_pen;
+    wxBrush m_brush;
+    wxFont m_font;
+    wxColour m_text;
+};
+
+// Icons of the first two layer positions beside their value columns.
+constexpr int32_t kLayerIconWidth = 8;
+constexpr int32_t kMinColumnWidth = 50;
+
+}  // namespace
+
+LaneThemeColours LaneThemeColours::fromTheme() {
+    LaneThemeColours c;
+    themed("GraphMarginText", c.marginText);
+    themed("GraphText", c.text);
+    themed("GraphAxis", c.axis);
+    themed("GraphMinorGrid", c.minorGrid);
+    themed("GraphMajorGrid", c.majorGrid);
+    themed("GraphZeroGrid", c.zeroGrid);
+    themed("GraphLaneHighlight", c.laneHighlight);
+    themed("GraphLegend", c.legend);
+    themed("GraphLegendText", c.legendText);
+    themed("GraphSelection", c.selection);
+    themed("GraphAlarm", c.alarm);
+    themed("GraphAlarmBounds", c.alarmBounds);
+    themed("GraphFlashChannel", c.flash);
+    themed("MarkerLap", c.lapMarker);
+    return c;
+}
+
+void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, int32_t height, int32_t x,
+                                  int32_t y) {
+    if (!rgba || width <= 0 || height <= 0) return;
+    wxBitmap bitmap(width, height, 24);
+    wxNativePixelData data(bitmap);
+    if (data) {
+        // The accessors put each byte where the platform's bitmap wants it.
+        wxNativePixelData::Iterator row(data);
+        const uint8_t* src = rgba;
+        for (int32_t j = 0; j < height; ++j) {
+            wxNativePixelData::Iterator p = row;
+            for (int32_t i = 0; i < width; ++i, ++p, src += 4) {
+                p.Red() = src[0];
+                p.Green() = src[1];
+                p.Blue() = src[2];
+            }
+            row.OffsetY(data, 1);
+        }
+    } else {
+        wxImage image(width, height, false);
+        unsigned char* dst = image.GetData();
+        for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) {
+            dst[i * 3] = rgba[i * 4];
+            dst[i * 3 + 1] = rgba[i * 4 + 1];
+            dst[i * 3 + 2] = rgba[i * 4 + 2];
+        }
+        bitmap = wxBitmap(image);
+    }
+    dc.DrawBitmap(bitmap, x, y, false);
+}
+
+bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
+    LogLanePtr hold(&lane);
+    DeviceState restore(dc);
+    const LaneThemeColours theme = LaneThemeColours::fromTheme();
+    LanePaintStyle& style = request.style;
+    style.background = packed(request.background) | 0xFF000000u;
+    style.alarm = packed(theme.alarm);
+    style.alarmBounds = packed(theme.alarmBounds);
+    style.selection = packed(theme.selection);
+    style.flash = packed(theme.flash);
+
+    const LaneRect& plot = lane.plotRect();
+    const wxRect plotArea = rectOf(plot);
+    if (plot.width > 0) lane.requestPlots();
+
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(request.background));
+    dc.DrawRectangle(plotArea);
+    if (lane.traces().empty()) return false;
+
+    bool pending = false;
+    dc.SetFont(request.font);
+    lane.buildLegendRows(request.layerCount);
+    drawAxes(dc, lane, request, theme);
+
+    wxRect area = plotArea;
+    if (!request.update.IsEmpty()) area.Intersect(request.update);
+    dc.SetClippingRegion(plotArea);
+    if (area.width > 0 && area.height > 0) {
+        m_pixels.assign(std::size_t(plot.width) * std::size_t(plot.height) * 4, 0);
+        m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
+        m_stroker.fill(style.background, 255);
+        paintGridPixels(lane, request, theme);
+        style.fillBackground = false;
+        pending = lane.paintPlot(m_stroker, style);
+        layoutLegend(dc, lane, request);
+        paintLegendPixels(lane, theme);
+        copyToDevice(dc, m_pixels.data(), plot.width, plot.height, plot.x, plot.y);
+        m_stroker.attach(nullptr, 0, 0, 0);
+    }
+    dc.DestroyClippingRegion();
+
+    if (request.showMarkers) {
+        // Dashes of 4 on, 4 off; a column already dashed in this paint is
+        // left alone.
+        m_markerColumns.reset(plot.width);
+        for (const LaneMarkerLine& m : request.markers) {
+            if (!m_markerColumns.mark(m.column)) continue;
+            dc.SetPen(wxPen(m.colour, 1));
+            const int32_t x = plot.x + m.column;
+            for (int32_t y = plot.y; y < plot.y + plot.height; y += 8)
+                dc.DrawLine(x, y, x, std::min(y + 4, plot.y + plot.height));
+        }
+    }
+
+    if (area.width > 0 && area.height > 0) paintLegendTexts(dc, lane, theme);
+
+    if (pending) {
+        dc.SetFont(request.font);
+        dc.SetTextForeground(theme.text);
+        dc.DrawText(vorn::tr("Generating Preview..."), plot.x + 5, plot.y + 5);
+    }
+    return pending;
+}
+
+void LogLanePainter::drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& request,
+                              const LaneThemeColours& theme) {
+    const LaneRect& plot = lane.plotRect();
+    dc.SetTextForeground(theme.marginText);
+    m_gridRows.clear();
+    m_gridRects.clear();
+    if (!lane.multiAxis()) {
+        AxisSpec axis;
+        lane.visibleRange(axis.minimum, axis.maximum);
+        axis.top = plot.y;
+        axis.bottom = plot.y + plot.height;
+        drawAxis(dc, lane, axis, request, theme);
+        return;
+    }
+    std::vector<const LogTraceInfoConfig*> configs;
+    for (const LogTracePtr& t : lane.traces()) configs.push_back(t ? &t->config() : nullptr);
+    const std::vector<int32_t> columns = axisColumns(configs);
+    for (std::size_t i = 0; i < lane.traces().size(); ++i) {
+        LogTrace* trace = lane.traces()[i].get();
+        if (!trace || columns[i] < 0) continue;
+        const LogTraceInfoConfig& config = trace->config();
+        // A trace scaled to nothing has no axis to show.
+        if (config.percentMul == 0.0) continue;
+        AxisSpec axis;
+        axis.column = columns[i];
+        axis.drawAxis = config.drawAxis;
+        axis.drawHLines = config.drawHLines;
+        axis.own = true;
+        axis.colour = unpacked(trace->layerColour(0));
+        trace->range(axis.minimum, axis.maximum);
+        double low = 0.0, high = 1.0;
+        lane.traceDrawRange(*trace, low, high);
+        if (!(high > low) || !std::isfinite(high - low)) continue;
+        const auto rowOf = [&](double v) {
+            return int32_t(std::lround(plot.y + plot.height - (v - low) / (high - low) * plot.height));
+        };
+        axis.top = rowOf(axis.maximum);
+        axis.bottom = rowOf(axis.minimum);
+        drawAxis(dc, lane, axis, request, theme);
+    }
+}
+
+void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, const LanePaintRequest& request,
+                              const LaneThemeColours& theme) {
+    const LaneRect& plot = lane.plotRect();
+    if (lane.traces().empty() || plot.height <= 0 || !(axis.minimum < axis.maximum)) return;
+    const int32_t height = axis.bottom - axis.top;
+    if (height <= 0) return;
+    bool hlines = axis.drawHLines;
+    if (hlines) {
+        const wxRect covered(plot.x, axis.top, plot.width, height);
+        if (std::find(m_gridRects.begin(), m_gridRects.end(), covered) != m_gridRects.end())
+            hlines = false;
+        else
+            m_gridRects.push_back(covered);
+    }
+    const wxColour axisColour = axis.own ? axis.colour : theme.axis;
+    const wxPen axisPen(axisColour, 1);
+    dc.SetTextForeground(axis.own ? axis.colour : theme.marginText);
+
+    vorn::gui::wx::AxisTickGen ticks(unsigned(height), request.font, axis.minimum, axis.maximum);
+    const bool multi = lane.multiAxis();
+    int32_t x = lane.drawRect().x - 1;
+    if (multi && axis.column > 0) {
+        wxCoord w = 0, h = 0;
+        dc.GetTextExtent(wxString(L"0123456789."), &w, &h);
+        x -= axis.column * (h + 8);
+    }
+    if (axis.drawAxis) {
+        dc.SetPen(axisPen);
+        dc.DrawLine(x, axis.top - 1, x, axis.bottom);
+    }
+    const int32_t plotBottom = plot.y + plot.height;
+    vorn::String label;
+    bool minor = false, labelled = false;
+    int position = 0;
+    ticks.restart();
+    while (ticks.next(minor, labelled, position)) {
+        const int32_t y = axis.bottom - position - 1;
+        if (y >= plotBottom) continue;
+        if (y < plot.y) break;
+        if (hlines) m_gridRows.push_back(GridRow{y, minor, false});
+        if (!axis.drawAxis) continue;
+        dc.SetPen(axisPen);
+        dc.DrawLine(x - (minor ? 2 : 4), y, x, y);
+        if (!labelled) continue;
+        ticks.currentLabel(label);
+        wxCoord tw = 0, th = 0;
+        dc.GetTextExtent(label, &tw, &th);
+        if (multi)
+            dc.DrawRotatedText(label, x - th - 6, y + tw / 2, 90.0);
+        else
+            dc.DrawText(label, x - tw - 6, y - th / 2);
+    }
+    if (hlines && axis.minimum < 0.0 && axis.maximum > 0.0) {
+        // Dotted, 1 on and 2 off, at the pixel of zero.
+        const int32_t y =
+            axis.bottom - int32_t(std::lround(-axis.minimum / (axis.maximum - axis.minimum) * height)) - 1;
+        if (y >= plot.y && y < plotBottom) m_gridRows.push_back(GridRow{y, false, true});
+    }
+}
+
+void LogLanePainter::paintGridPixels(LogLane& lane, const LanePaintRequest& request,
+                                     const LaneThemeColours& theme) {
+    const LaneRect& plot = lane.plotRect();
+    const uint32_t minor = packed(theme.minorGrid);
+    const uint32_t major = packed(theme.majorGrid);
+    for (const LanePaintRequest::GridColumn& g : request.verticalGrid)
+        m_stroker.fillRect(g.minor ? minor : major, 255, g.column, 0, g.column + 1, plot.height);
+    for (const GridRow& r : m_gridRows) {
+        const int32_t y = r.y - plot.y;
+        if (!r.zero) {
+            m_stroker.fillRect(r.minor ? minor : major, 255, 0, y, plot.width, y + 1);
+            continue;
+        }
+        // Dotted: 1 pixel on, 2 off.
+        const uint32_t zero = packed(theme.zeroGrid);
+        for (int32_t x = 0; x < plot.width; x += 3) m_stroker.fillRect(zero, 255, x, y, x + 1, y + 1);
+    }
+}
+
+void LogLanePainter::layoutLegend(wxDC& dc, LogLane& lane, const LanePaintRequest& request) {
+    LegendLayout& l = m_legend;
+    l = LegendLayout();
+    std::vector<LaneLegendRow>& rows = lane.legendRows();
+    l.layered = request.layerCount > 1 && lane.showLayerLegend();
+    l.delta = request.layerCount > 1 && lane.showDeltaLegend();
+    int32_t nameW = kMinColumnWidth, valueW = kMinColumnWidth, layerW = kMinColumnWidth, deltaW = kMinColumnWidth;
+    for (const LaneLegendRow& r : rows) {
+        wxCoord w = 0, h = 0;
+        dc.GetTextExtent(r.name, &w, &h);
+        nameW = std::max<int32_t>(nameW, w);
+        l.rowHeight = std::max<int32_t>(l.rowHeight, h);
+        dc.GetTextExtent(r.value, &w, &h);
+        valueW = std::max<int32_t>(valueW, w);
+        dc.GetTextExtent(r.layerValue, &w, &h);
+        layerW = std::max<int32_t>(layerW, w);
+        dc.GetTextExtent(r.delta, &w, &h);
+        deltaW = std::max<int32_t>(deltaW, w);
+    }
+    // Placed from the right edge leftwards, in buffer coordinates.
+    const int32_t right = lane.plotRect().width;
+    int32_t x = right;
+    if (l.delta) {
+        l.deltaX = right - 5 - deltaW;
+        x = l.deltaX - 5;
+    }
+    if (l.layered) {
+        l.layerX = x - layerW;
+        x = l.layerX - kLayerIconWidth - 5;
+    }
+    l.valueX = x - valueW;
+    x = l.valueX;
+    if (l.layered) x -= kLayerIconWidth;
+    x -= 5;
+    l.nameX = x - nameW;
+    const int32_t count = int32_t(rows.size());
+    const int32_t boxHeight = count * l.rowHeight + 2 * (count + 2);
+    l.box = wxRect(l.nameX - 18, 2, right - 2 - (l.nameX - 18), boxHeight);
+
+    const LaneRect& plot = lane.plotRect();
+    int32_t y = 5;
+    for (LaneLegendRow& r : rows) {
+        r.x = plot.x + l.box.x + 2;
+        r.y = plot.y + y - 1;
+        r.width = l.box.width - 5;
+        r.height = l.rowHeight + 2;
+        y += l.rowHeight + 2;
+    }
+    const wxRect outer(plot.x + l.box.x, plot.y + l.box.y, l.box.width, l.box.height);
+    m_legendArea = m_legendArea.IsEmpty() ? outer : m_legendArea.Union(outer);
+}
+
+void LogLanePainter::paintLegendPixels(LogLane& lane, const LaneThemeColours& theme) {
+    const uint32_t highlight = packed(theme.laneHighlight);
+    if (lane.highlighted()) m_stroker.fillGradient(highlight, 16, 80);
+    const std::vector<LaneLegendRow>& rows = lane.legendRows();
+    if (!lane.legendVisible() || rows.empty()) return;
+    const wxRect& b = m_legend.box;
+    m_stroker.roundedBox(b.x, b.y, b.x + b.width, b.y + b.height, 2.0, packed(theme.legend), 127, 0xFF000000u, 85);
+    const LaneRect& plot = lane.plotRect();
+    for (const LaneLegendRow& r : rows)
+        if (r.hovered)
+            m_stroker.fillGradient(highlight, 16, 80, r.x - plot.x, r.x - plot.x + r.width, r.y - plot.y,
+                                   r.y - plot.y + r.height);
+}
+
+void LogLanePainter::paintLegendTexts(wxDC& dc, LogLane& lane, const LaneThemeColours& theme) {
+    const std::vector<LaneLegendRow>& rows = lane.legendRows();
+    if (!lane.legendVisible() || rows.empty()) return;
+    const LaneRect& plot = lane.plotRect();
+    const LegendLayout& l = m_legend;
+    dc.SetClippingRegion(rectOf(plot));
+    dc.SetTextForeground(theme.legendText);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    int32_t y = plot.y + 5;
+    for (const LaneLegendRow& r : rows) {
+        const int32_t swatchY = y + (l.rowHeight - 10) / 2;
+        dc.SetBrush(wxBrush(unpacked(r.colour)));
+        dc.DrawRectangle(plot.x + l.nameX - 15, swatchY, 10, 10);
+        if (l.layered) {
+            const int32_t iconY = y + (l.rowHeight - kLayerIconWidth) / 2;
+            dc.SetBrush(wxBrush(unpacked(r.colour)));
+            dc.DrawRectangle(plot.x + l.valueX - kLayerIconWidth, iconY, kLayerIconWidth, kLayerIconWidth);
+            if (!r.noLayerValues) {
+                dc.SetBrush(wxBrush(unpacked(r.secondColour)));
+                dc.DrawRectangle(plot.x + l.layerX - kLayerIconWidth, iconY, kLayerIconWidth, kLayerIconWidth);
+            }
+        }
+        dc.DrawText(r.name, plot.x + l.nameX, y - 1);
+        dc.DrawText(r.value, plot.x + l.valueX, y - 1);
+        if (!r.noLayerValues) {
+            if (l.layered) dc.DrawText(r.layerValue, plot.x + l.layerX, y - 1);
+            if (l.delta) dc.DrawText(r.delta, plot.x + l.deltaX, y - 1);
+        }
+        y += l.rowHeight + 2;
+    }
+    dc.DestroyClippingRegion();
+}
+
+}  // namespace yev

@@ -1,0 +1,349 @@
+// A lane painted onto a real bitmap under Xvfb, from points a real worker
+// plotted, with a few pixels checked.
+#include "logdata/view/gui/LogLanePainter.h"
+
+#include "framework/core/ColourGroups.h"
+#include "framework/core/SmartColour.h"
+#include "logdata/config/ChannelSettings.h"
+#include "logdata/config/ChannelsModel.h"
+#include "logdata/config/Layers.h"
+#include "logdata/config/Palette.h"
+#include "logdata/view/LogTrace.h"
+#include "logdata/view/LogViewAsync.h"
+#include "logdata/view/TraceLayerPlot.h"
+#include "logdata/testsupport/ViewTestChannels.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace yev {
+namespace {
+
+struct PainterHost : LogLaneHost {
+    ChannelsModel* channelsModel() override { return &model; }
+    const Palette* palette() override { return &paletteModel; }
+    Layers* layers() override { return nullptr; }
+    LayerSet* layerSet() override { return set.get(); }
+    LogViewAsync* worker() override { return async; }
+    RangeVariant visibleRange() override { return range; }
+    void repaint() override {}
+    void viewSettingsChanged() override {}
+    void lanesChanged() override {}
+    void traceChanged(LogTrace*) override {}
+    std::unique_ptr<TraceLayerPlot> createLayerPlot(const LayerPtr&) override {
+        return std::make_unique<TraceLayerPlot>(*async, lookup);
+    }
+
+    void know(const wchar_t* name, double low, double high) {
+        model.items.push_back(vorn::String(name));
+        ChannelSettings& s = model.settings(vorn::String(name));
+        s.limitMinimum = BoundSetting{true, low, 0};
+        s.limitMaximum = BoundSetting{true, high, 0};
+    }
+
+    ChannelsModel model;
+    Palette paletteModel;
+    LayerSetPtr set;
+    LogViewAsync* async = nullptr;
+    TraceLayerPlot::SourceLookup lookup;
+    RangeVariant range;
+};
+
+bool evenSegments(TimeSegmentQuery& r, LogFile*) {
+    const TimeRange t = *r.viewRange.time();
+    r.columnTimes.clear();
+    for (int32_t k = 0; k <= r.columns; ++k)
+        r.columnTimes.push_back(t.start + TimeValue((t.end - t.start).count * k / r.columns));
+    return true;
+}
+
+// Plot jobs run on worker threads; the test yields until they are done.
+bool spinUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Theme entries the painter must find by name.
+struct Theme {
+    Theme() {
+        define(alarm, L"GraphAlarm");
+        define(text, L"GraphText");
+        define(marginText, L"GraphMarginText");
+        define(axis, L"GraphAxis");
+        define(legend, L"GraphLegend");
+        define(highlight, L"GraphLaneHighlight");
+    }
+    static void define(vorn::SmartColour& colour, const wchar_t* name) {
+        vorn::definePreference(colour, vorn::String(name));
+    }
+    vorn::SmartColour alarm{vorn::ColourRgba{0, 0, 255, 255}};
+    vorn::SmartColour text{vorn::ColourRgba{0, 160, 0, 255}};
+    vorn::SmartColour marginText{vorn::ColourRgba{0, 0, 0, 255}};
+    vorn::SmartColour axis{vorn::ColourRgba{0, 0, 128, 255}};
+    vorn::SmartColour legend{vorn::ColourRgba{0, 255, 0, 255}};
+    vorn::SmartColour highlight{vorn::ColourRgba{255, 0, 0, 255}};
+};
+
+// A log of one channel over 20 s, drawn in lanes 300 pixels wide with a
+// 60-pixel margin: plot rectangles 240 x 100 at x 60.
+struct LaneScene {
+    explicit LaneScene(std::vector<double> values)
+        : channel(new viewtest::GateChannel({}, std::move(values), 100000000, 0)), worker(2, evenSegments) {
+        worker.start();
+        host.async = &worker;
+        host.know(L"ch", 0, 100);
+        host.lookup = [this](const vorn::String& name) {
+            TraceLayerPlot::Source s;
+            s.ready = true;
+            if (name == vorn::String("ch")) s.channel = LogChannelPtr(channel.get());
+            return s;
+        };
+        host.set = LayerSetPtr(new LayerSet(vorn::String(L"set")));
+        host.set->layers.items.push_back(LayerPtr(new Layer(nullptr, -1)));
+        host.range = RangeVariant(TimeRange(TimeValue(0), TimeValue(int64_t(20) * 1000000000)));
+        request.style.viewRange = host.range;
+        request.font = *wxNORMAL_FONT;
+    }
+    LogTrace* addTrace(LogLane& lane, const wchar_t* name, wxColour colour) {
+        LogTraceInfoConfig config;
+        config.channel = vorn::String(name);
+        config.colourOverride = true;
+        config.userColour.setColour(vorn::ColourRgba{colour.Red(), colour.Green(), colour.Blue(), 255});
+        config.drawAlarmBounds = false;
+        return lane.addTrace(config);
+    }
+    bool paint(LogLane& lane) {
+        wxMemoryDC dc(bitmap);
+        if (!painted) {
+            dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
+            dc.Clear();
+            painted = true;
+        }
+        const bool pending = painter.paint(dc, lane, request);
+        dc.SelectObject(wxNullBitmap);
+        image = bitmap.ConvertToImage();
+        return pending;
+    }
+    wxColour at(int x, int y) const { return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)); }
+
+    Theme theme;
+    vorn::RCPtr<viewtest::GateChannel> channel;
+    LogViewAsync worker;
+    PainterHost host;
+    LanePaintRequest request;
+    LogLanePainter painter;
+    wxBitmap bitmap{300, 232, 24};
+    wxImage image;
+    bool painted = false;
+};
+
+TEST(LogLanePainterTest, CopiesRgbaBytesInTheirOrderToARealBitmap) {
+    const std::vector<uint8_t> rgba = {200, 50, 10, 255, 10, 200, 50, 255, 50, 10, 200, 255, 1, 2, 3, 255};
+    wxBitmap bitmap(8, 8, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        LogLanePainter::copyToDevice(dc, rgba.data(), 2, 2, 3, 4);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const auto rgb = [&](int x, int y) {
+        return std::vector<int>{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+    };
+    EXPECT_EQ(rgb(3, 4), (std::vector<int>{200, 50, 10}));
+    EXPECT_EQ(rgb(4, 4), (std::vector<int>{10, 200, 50}));
+    EXPECT_EQ(rgb(3, 5), (std::vector<int>{50, 10, 200}));
+    EXPECT_EQ(rgb(4, 5), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(rgb(2, 4), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(rgb(5, 5), (std::vector<int>{255, 255, 255}));
+}
+
+// 30 then 80 of 0..100 with an alarm above 70, the main layer from column
+// 20 to 220, a magenta marker at column 100, and an empty lane below.
+TEST(LogLanePainterTest, PaintsTraceAlarmShadingMarkersAxisAndLegend) {
+    std::vector<double> values;
+    for (int i = 0; i < 200; ++i) values.push_back(i < 100 ? 30.0 : 80.0);
+    LaneScene scene(values);
+    scene.host.model.setAlarmLimits(vorn::String(L"ch"), BoundSetting{}, BoundSetting{true, 70, 0});
+    LogLanePtr lane(new LogLane(&scene.host));
+    LogLanePtr empty(new LogLane(&scene.host));
+    lane->setRect(LaneRect{0, 0, 300, 116}, 60);
+    empty->setRect(LaneRect{0, 116, 300, 116}, 60);
+    lane->setMultiAxis(false);
+    LogTrace* trace = scene.addTrace(*lane, L"ch", wxColour(255, 0, 0));
+    lane->requestPlots();
+    ASSERT_TRUE(spinUntil([&] {
+        double a = 0, b = 0;
+        return trace->dataExtent(a, b) && trace->layerSampleCount(0) > 0;
+    }));
+
+    scene.request.style.shadeNonPrimary = true;
+    scene.request.style.mainStartColumn = 20;
+    scene.request.style.mainEndColumn = 220;
+    scene.request.showMarkers = true;
+    scene.request.markers = {{100, wxColour(255, 0, 255)}, {100, wxColour(0, 255, 255)}};
+    scene.request.verticalGrid = {{30, false}, {45, true}};
+    EXPECT_FALSE(scene.paint(*lane));
+    EXPECT_FALSE(scene.paint(*empty));
+
+    // 30 on 100 rows is row 70 of the plot, 8 below the lane's top.
+    EXPECT_EQ(scene.at(100, 78), wxColour(255, 0, 0)) << "the trace's colour at a known column";
+    EXPECT_EQ(scene.at(100, 60), *wxWHITE) << "background where nothing is drawn";
+    const wxColour alarm = scene.at(200, 60);
+    EXPECT_EQ(alarm.Blue(), 255) << "alarm shading in the theme's colour";
+    EXPECT_NEAR(alarm.Red(), 128, 3);
+    const wxColour shaded = scene.at(65, 60);
+    EXPECT_LT(shaded.Red(), 255) << "outside the main layer is shaded";
+    EXPECT_GT(shaded.Red(), 240);
+
+    // Grid lines lie under the curves: the view's ticks as columns, the
+    // value axis's ticks as rows.
+    int major = 0, minor = 0, rows = 0;
+    for (int y = 8; y < 108; ++y) {
+        major += scene.at(90, y) == wxColour(200, 200, 200);
+        minor += scene.at(105, y) == wxColour(230, 230, 230);
+        const wxColour c = scene.at(100, y);
+        rows += c == wxColour(200, 200, 200) || c == wxColour(230, 230, 230);
+    }
+    EXPECT_GT(major, 80);
+    EXPECT_GT(minor, 80);
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(scene.at(90, 78), wxColour(255, 0, 0)) << "the trace over the grid";
+
+    // The first marker at a column wins; dashes of 4 on and 4 off.
+    EXPECT_EQ(scene.at(160, 9), wxColour(255, 0, 255));
+    EXPECT_NE(scene.at(160, 13), wxColour(255, 0, 255));
+    EXPECT_EQ(scene.at(160, 17), wxColour(255, 0, 255));
+
+    // The axis line just left of the plot, in the theme's axis colour, and
+    // labels in the margin text colour.
+    EXPECT_EQ(scene.at(59, 50), wxColour(0, 0, 128));
+    int labelPixels = 0;
+    for (int y = 8; y < 108; ++y)
+        for (int x = 0; x < 50; ++x)
+            if (const wxColour c = scene.at(x, y); c.Red() < 90 && c.Green() < 90 && c.Blue() < 90) ++labelPixels;
+    EXPECT_GT(labelPixels, 10);
+
+    // The legend box in the top right corner: green over the alarm's blue.
+    ASSERT_FALSE(lane->legendRows().empty());
+    const LaneLegendRow& row = lane->legendRows()[0];
+    EXPECT_EQ(lane->rowAt(row.x + 1, row.y + 1), &row);
+    const wxColour box = scene.at(row.x + row.width - 4, row.y + 2);
+    EXPECT_GT(box.Green(), box.Red());
+    EXPECT_TRUE(scene.painter.legendArea().Contains(row.x + 1, row.y + 1));
+
+#ifdef VORN_LOG_VIEW_SCREENSHOT_FOLDER
+    const wxString folder(VORN_LOG_VIEW_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(scene.image.SaveFile(folder + "/log-lanes.png", wxBITMAP_TYPE_PNG));
+#endif
+
+    // The empty lane shows only its background.
+    EXPECT_EQ(scene.at(100, 116 + 60), *wxWHITE);
+    EXPECT_EQ(scene.at(59, 116 + 60), wxColour(128, 128, 128)) << "no axis without traces";
+}
+
+// One axis column per trace of a multi-axis lane; a trace scaled to 0
+// percent keeps its column but draws no axis.
+TEST(LogLanePainterTest, MultiAxisColumnsInTraceColours) {
+    LaneScene scene(std::vector<double>(200, 50.0));
+    scene.host.know(L"B", 0, 10);
+    scene.host.know(L"C", -5, 5);
+    LogLanePtr lane(new LogLane(&scene.host));
+    lane->setRect(LaneRect{0, 0, 300, 116}, 60);
+    scene.addTrace(*lane, L"ch", wxColour(0, 0, 255));
+    LogTrace* hidden = scene.addTrace(*lane, L"B", wxColour(0, 255, 0));
+    LogTraceInfoConfig config = hidden->config();
+    config.percentMul = 0.0;
+    hidden->setConfig(config);
+    scene.addTrace(*lane, L"C", wxColour(255, 128, 0));
+    scene.paint(*lane);
+
+    wxMemoryDC measure;
+    measure.SetFont(*wxNORMAL_FONT);
+    const int step = measure.GetTextExtent(wxString(L"0123456789.")).GetHeight() + 8;
+    EXPECT_EQ(scene.at(59, 50), wxColour(0, 0, 255)) << "column 0";
+    EXPECT_EQ(scene.at(59 - 2 * step, 50), wxColour(255, 128, 0)) << "column 2, after the hidden trace's column";
+    for (int y = 0; y < 116; ++y)
+        for (int x = 0; x < 60; ++x) ASSERT_NE(scene.at(x, y), wxColour(0, 255, 0)) << x << "," << y;
+}
+
+// A lane a drag hovers fades from alpha 16 at the top to 80 at the
+// bottom; a hovered legend row takes the same gradient.
+TEST(LogLanePainterTest, HighlightGradientsOverTheLaneAndTheHoveredRow) {
+    LaneScene scene(std::vector<double>(200, 50.0));
+    LogLanePtr lane(new LogLane(&scene.host));
+    lane->setRect(LaneRect{0, 0, 300, 116}, 60);
+    LogTrace* trace = scene.addTrace(*lane, L"ch", wxColour(0, 0, 255));
+    // No grid rows to blend with.
+    LogTraceInfoConfig config = trace->config();
+    config.drawHLines = false;
+    trace->setConfig(config);
+    lane->setShowLegend(false);
+    lane->setHighlighted(true);
+    scene.paint(*lane);
+    const wxColour top = scene.at(100, 8);
+    const wxColour bottom = scene.at(100, 107);
+    EXPECT_EQ(top.Red(), 255);
+    EXPECT_NEAR(top.Green(), 255 - 16, 2);
+    EXPECT_LT(bottom.Green(), 255 - 70);
+    EXPECT_GT(bottom.Green(), 255 - 82);
+
+    lane->setHighlighted(false);
+    lane->setShowLegend(true);
+    scene.paint(*lane);
+    ASSERT_EQ(lane->legendRows().size(), 1u);
+    const LaneLegendRow row = lane->legendRows()[0];
+    const int x = row.x + row.width - 6;
+    const int y = row.y + row.height - 1;
+    const wxColour plain = scene.at(x, y);
+    lane->updateHover(row.x + 1, row.y + 1, false);
+    scene.paint(*lane);
+    const wxColour hovered = scene.at(x, y);
+    EXPECT_GT(hovered.Red(), plain.Red() + 20) << "the hovered row is tinted with the highlight colour";
+    EXPECT_LT(hovered.Green(), plain.Green());
+}
+
+TEST(LogLanePainterTest, GeneratingPreviewWhileATracesPlotIsPending) {
+    LaneScene scene(std::vector<double>(200, 50.0));
+    scene.channel->close();
+    LogLanePtr lane(new LogLane(&scene.host));
+    lane->setRect(LaneRect{0, 0, 300, 116}, 60);
+    scene.addTrace(*lane, L"ch", wxColour(255, 0, 0));
+    lane->setShowLegend(false);
+    EXPECT_TRUE(scene.paint(*lane));
+    int notice = 0;
+    for (int y = 13; y < 40; ++y)
+        for (int x = 65; x < 240; ++x)
+            if (scene.at(x, y) == wxColour(0, 160, 0)) ++notice;
+    EXPECT_GT(notice, 20) << "\"Generating Preview...\" in the theme's text colour";
+
+    scene.channel->open();
+    LogTrace* trace = lane->traces()[0].get();
+    ASSERT_TRUE(spinUntil([&] {
+        lane->requestPlots();
+        return !trace->isPlotting() && trace->layerSampleCount(0) > 0;
+    }));
+    EXPECT_FALSE(scene.paint(*lane));
+    for (int y = 13; y < 40; ++y)
+        for (int x = 65; x < 240; ++x) ASSERT_NE(scene.at(x, y), wxColour(0, 160, 0)) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace yev
