@@ -9,6 +9,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "logdata/config/gui/ChannelPicker.h"
+#include "logdata/config/gui/LogMapBuilderProperties.h"
 #include "logdata/config/gui/tests/ContextLogFixture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace yev {
@@ -129,6 +132,45 @@ TEST_F(ChannelNamePropertyTest, ThePickerOfAMultiSelectionWritesEveryRecord) {
         vorn::RealPropertyPolicy(0.0, 2));
     vorn::Property* mixed[] = {pa.get(), real.get()};
     EXPECT_FALSE(pa->createMulti(mixed, 2));
+}
+
+TEST_F(ChannelNamePropertyTest, TheBuilderOptionsListTheirPropertiesAndEditTheirChannelsWithThePicker) {
+    LogMapBuilderOptions options;
+    std::unique_ptr<vorn::PropertyModel> model = makeLogMapBuilderProperties(options, log.context.get());
+    std::vector<std::string> labels;
+    std::vector<int> children;
+    const vorn::PropertyNode& root = model->rootNode();
+    for (const auto& node : root.children) {
+        labels.push_back(vorn::toUtf8(node->property->label()));
+        children.push_back(int(node->children.size()));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Channels", "Options", "Filter 1", "Filter 2", "Filter 3", "Filter 4"}));
+    EXPECT_EQ(children, (std::vector<int>{3, 4, 4, 4, 4, 4}));
+    EXPECT_EQ(vorn::toUtf8(root.children[1]->children[1]->property->label()), "Minimum Value\u00A0");
+    EXPECT_EQ(vorn::toUtf8(root.children[5]->children[3]->property->label()), "Hold [ms]");
+
+    // Channel rows are channel-name properties with a picker over the context.
+    vorn::Property* x = model->findProperty(vorn::String("yev/LogMapBuilderOptions/xChannel"));
+    ASSERT_NE(dynamic_cast<ChannelNameProperty*>(x), nullptr);
+    auto* picker = dynamic_cast<ChannelPicker*>(x->createEditor(nullptr, frame));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->logContext(), log.context.get());
+    ASSERT_NE(picker->propertiesButton(), nullptr);
+    picker->setChannel(vorn::String("Lambda"));
+    EXPECT_EQ(options.xChannel, "Lambda");
+    vorn::Property* lastFilter = root.children[5]->children[0]->property.get();
+    ASSERT_NE(dynamic_cast<ChannelNameProperty*>(lastFilter), nullptr);
+    lastFilter->setValue(vorn::String("Engine Spd"));
+    EXPECT_EQ(options.filters[3].channel, "Engine Spd");
+
+    // The window, whole milliseconds in the record, is a real number here.
+    vorn::Property* window = model->findProperty(vorn::String("yev/LogMapBuilderOptions/windowSize"));
+    ASSERT_NE(window, nullptr);
+    window->setValueVariant(vorn::Variant(12.6));
+    EXPECT_EQ(options.windowSize, 13);
+    EXPECT_EQ(window->valueVariant().toDouble(), 13.0);
+    root.children[1]->children[0]->property->setValueVariant(vorn::Variant(40.0));
+    EXPECT_EQ(options.valueLatency, 40.0);
 }
 
 }  // namespace
