@@ -3,10 +3,13 @@
 #include "framework/core/ModelIndex.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Layout.h"
+#include "framework/gui/controls/NameListClipboardData.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/DragDrop.h"
 #include "logdata/config/ChannelsModel.h"
 #include "logdata/config/gui/ChannelSelectionDialog.h"
 #include "logdata/files/LogContext.h"
@@ -21,6 +24,12 @@ namespace gw = vorn::gui::wx;
 
 namespace {
 constexpr int kPanelColour = 5;
+constexpr int kDropColour = 13;
+
+bool offersNames(const gw::DragDropEvent& event) {
+    gw::IDragSource* source = event.info() ? event.info()->source : nullptr;
+    return source && source->hasFormat(vorn::String(gw::NameListClipboardData::kFormatName));
+}
 }  // namespace
 
 ChannelPicker::ChannelPicker(wxWindow* parent, int flags) : gw::Panel(parent) {
@@ -75,6 +84,32 @@ ChannelPicker::ChannelPicker(wxWindow* parent, int flags) : gw::Panel(parent) {
     for (wxWindow* window : {static_cast<wxWindow*>(m_edit), static_cast<wxWindow*>(m_browse)})
         window->Bind(wxEVT_MOUSEWHEEL, &ChannelPicker::onWheel, this);
     if (m_properties) m_properties->Bind(wxEVT_MOUSEWHEEL, &ChannelPicker::onWheel, this);
+
+    // Dragged channel names: the field lights up while they are over it and
+    // a drop picks the first.
+    for (wxWindow* window : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_edit)}) {
+        window->Bind(gw::EVT_DRAG_ENTER, [this](gw::DragDropEvent& event) {
+            if (!offersNames(event)) return;
+            m_edit->SetBackgroundColour(gw::toWxColour(vorn::SmartColour(kDropColour)));
+            m_edit->Refresh();
+            event.setResult(wxDragCopy);
+        });
+        window->Bind(gw::EVT_DRAG_OVER, [](gw::DragDropEvent& event) {
+            if (offersNames(event)) event.setResult(wxDragCopy);
+        });
+        window->Bind(gw::EVT_DRAG_LEAVE, [this](gw::DragDropEvent&) {
+            m_edit->SetBackgroundColour(gw::toWxColour(vorn::SmartColour(kPanelColour)));
+            m_edit->Refresh();
+        });
+        window->Bind(gw::EVT_DRAG_DROP, [this](gw::DragDropEvent& event) {
+            if (!offersNames(event)) return;
+            gw::NameListClipboardData names;
+            if (!gw::transferData(event.info()->source->dataObject(), &names) || names.names().empty()) return;
+            event.setResult(wxDragCopy);
+            m_edit->SetBackgroundColour(gw::toWxColour(vorn::SmartColour(kPanelColour)));
+            setChannel(names.names().front());
+        });
+    }
 }
 
 ChannelPicker::~ChannelPicker() {

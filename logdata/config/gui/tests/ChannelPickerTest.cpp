@@ -6,8 +6,11 @@
 #include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/NameListClipboardData.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/DragDrop.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "logdata/config/gui/ChannelSelectionDialog.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
@@ -179,6 +183,47 @@ TEST_F(PickerTest, TheDialogFindsTypedNamesAndTakesSeveralWithMultipleSelection)
         EXPECT_FALSE(dialog.multipleSelection());
         EXPECT_EQ(dialog.grid()->selectionMode(), 1);
     });
+}
+
+// A drag of channel names, as a channel list offers them.
+struct NameDrag : vorn::gui::wx::IDragSource {
+    explicit NameDrag(std::vector<vorn::String> names) : data(std::move(names)) {}
+    void onDragSourceEnd(bool) override {}
+    wxDataObject* dataObject() override { return &data; }
+    vorn::gui::wx::NameListClipboardData data;
+};
+
+wxDragResult send(wxWindow* target, wxEventType type, vorn::gui::wx::IDragSource* source) {
+    vorn::gui::wx::DragInfo info;
+    info.source = source;
+    vorn::gui::wx::DragDropEvent event(&info, type);
+    event.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(event);
+    return event.result();
+}
+
+TEST_F(PickerTest, DroppedChannelNamesPickTheFirstAndTheFieldLightsUpMeanwhile) {
+    namespace gw = vorn::gui::wx;
+    ChannelPicker* picker = make(0);
+    NameDrag drag({vorn::String("Lambda"), vorn::String("Engine Spd")});
+    EXPECT_EQ(send(picker->edit(), gw::EVT_DRAG_ENTER, &drag), wxDragCopy);
+    EXPECT_EQ(picker->edit()->GetBackgroundColour(), gw::toWxColour(vorn::SmartColour(13)));
+    EXPECT_EQ(send(picker->edit(), gw::EVT_DRAG_OVER, &drag), wxDragCopy);
+    send(picker->edit(), gw::EVT_DRAG_LEAVE, &drag);
+    EXPECT_EQ(picker->edit()->GetBackgroundColour(), gw::toWxColour(vorn::SmartColour(5)));
+    EXPECT_EQ(send(picker->edit(), gw::EVT_DRAG_DROP, &drag), wxDragCopy);
+    EXPECT_EQ(picker->channel(), "Lambda");
+    EXPECT_EQ(changes, std::vector<std::string>{"Lambda"});
+
+    // Something other than names is not taken.
+    struct TextDrag : gw::IDragSource {
+        void onDragSourceEnd(bool) override {}
+        wxDataObject* dataObject() override { return &text; }
+        wxTextDataObject text{"Engine Spd"};
+    } other;
+    EXPECT_EQ(send(picker->edit(), gw::EVT_DRAG_ENTER, &other), wxDragNone);
+    EXPECT_EQ(send(picker->edit(), gw::EVT_DRAG_DROP, &other), wxDragNone);
+    EXPECT_EQ(picker->channel(), "Lambda");
 }
 
 }  // namespace
