@@ -329,7 +329,12 @@ void XYPlotPanel::paint(wxDC& dc) {
     const wxRect bar(m_plot.x + titleSize.x + 6 * s / 100, m_outer.y, std::max(0, m_plot.width - titleSize.x - 6 * s / 100),
                      text);
     if (bar.width > 0) {
-        gw::drawGradient(dc, bar, m_gradient.gradient(), wxHORIZONTAL);
+        const vorn::Gradient& gradient = m_gradient.gradient();
+        for (int i = 0; i < bar.width; ++i) {
+            const vorn::ColourRgba c = gradient.colourAt(bar.width > 1 ? double(i) / (bar.width - 1) : 0.0);
+            dc.SetPen(wxPen(wxColour(c.red, c.green, c.blue)));
+            dc.DrawLine(bar.x + i, bar.y, bar.x + i, bar.GetBottom() + 1);
+        }
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.SetPen(wxPen(gw::toWxColour(m_axis)));
         dc.DrawRectangle(bar);
@@ -412,7 +417,7 @@ void XYPlotPanel::onMouse(wxMouseEvent& event) {
 }
 
 void XYPlotPanel::handle(const events::LogClosed&) {
-    m_updated.disconnect();
+    // The next request starts the worker again.
     if (m_thread) m_thread->stopAndJoin();
 }
 
