@@ -46,7 +46,8 @@ class DataRangeHandler : public vorn::GuardedObject,
                          public vorn::EventHandler<events::SelectionTime>,
                          public vorn::EventHandler<events::ViewTime>,
                          public vorn::EventHandler<events::LapDataChanged>,
-                         public vorn::EventHandler<events::LayersChanged> {
+                         public vorn::EventHandler<events::LayersChanged>,
+                         public vorn::EventHandler<events::SelectionCorrelated> {
 public:
     DataRangeHandler() = default;
     ~DataRangeHandler() override;
@@ -61,6 +62,8 @@ public:
     void handle(const events::ViewTime&) override { recompute(); }
     void handle(const events::LapDataChanged&) override { recompute(); }
     void handle(const events::LayersChanged&) override { recompute(); }
+    // The selection's time range arrives here, after SelectionTime.
+    void handle(const events::SelectionCorrelated&) override { recompute(); }
 
     vorn::Signal<const TimeRange&> rangeChanged;
 

@@ -8,6 +8,8 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "logdata/config/gui/tests/ContextLogFixture.h"
+#include "logdata/config/RangeVariant.h"
+#include "logdata/config/Ranges.h"
 #include "logdata/files/OpenLogFilesModel.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 namespace yev {
 namespace {
@@ -101,6 +104,35 @@ TEST_F(XYPlotPanelTest, TakesTheDefaultChannelsOnlyWhenTheLogHasAllThree) {
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(panel->rangeHandler().range(), fixed.custom);
     panel->setLogContext(nullptr);
+}
+
+TEST_F(XYPlotPanelTest, TheRangeFollowsTheFirstSelectionOrStaysFixed) {
+    DataRangeHandler handler;
+    std::vector<TimeRange> signalled;
+    handler.rangeChanged.connect([&](const TimeRange& r) { signalled.push_back(r); });
+    handler.setLogContext(log.context.get());
+    // No selection yet: empty, and going from empty to empty says nothing.
+    EXPECT_FALSE(handler.range().start < handler.range().end);
+    EXPECT_TRUE(signalled.empty());
+
+    const TimeRange selected(TimeValue(guitest::kSecond), TimeValue(2 * guitest::kSecond));
+    log.context->ranges().setSelection(RangeVariant(selected));
+    ASSERT_TRUE(runLoopUntil([&] { return handler.range() == selected; }, 3s));
+    EXPECT_EQ(signalled, std::vector<TimeRange>{selected});
+
+    DataRangeSpec fixed;
+    fixed.source = DataRangeSpec::FixedRange;
+    fixed.custom = TimeRange(TimeValue(0), TimeValue(guitest::kSecond / 2));
+    EXPECT_TRUE(handler.setSpec(fixed));
+    EXPECT_FALSE(handler.setSpec(fixed));
+    EXPECT_EQ(handler.range(), fixed.custom);
+    // The selection no longer moves a fixed range.
+    log.context->ranges().setSelection(RangeVariant(TimeRange(TimeValue(0), TimeValue(3 * guitest::kSecond))));
+    runLoopUntil([&] { return log.context->ranges().firstSelectionTime().end == TimeValue(3 * guitest::kSecond); }, 3s);
+    EXPECT_EQ(handler.range(), fixed.custom);
+    EXPECT_EQ(signalled.size(), 2u);
+    handler.setLogContext(nullptr);
+    EXPECT_FALSE(handler.range().start < handler.range().end);
 }
 
 TEST_F(XYPlotPanelTest, ShowsThePointsAndAClickMovesTheCursorToTheNearestOne) {
