@@ -4,6 +4,7 @@
 #include "logdata/config/gui/XYPlotPanel.h"
 
 #include "framework/core/Gradient.h"
+#include "framework/core/ColourGroups.h"
 #include "framework/core/SmartColour.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace yev {
@@ -39,6 +41,30 @@ void saveScreenshot(wxWindow* window, const char* name) {
     EXPECT_TRUE(image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG));
 }
 
+// The graph colours the program's colour table gives, fixed here so that
+// the screen can be read back: white plot, grey margin, green cursor.
+void defineGraphColours() {
+    static bool defined = false;
+    if (defined) return;
+    defined = true;
+    struct Entry {
+        const wchar_t* name;
+        vorn::ColourRgba value;
+    };
+    static std::vector<std::unique_ptr<vorn::SmartColour>> colours;
+    for (const Entry& e : {Entry{L"GraphBackground", {255, 255, 255, 255}}, Entry{L"GraphMarginBackground", {128, 128, 128, 255}},
+                           Entry{L"GraphCursor", {0, 200, 0, 255}}, Entry{L"GraphAxis", {0, 0, 0, 255}},
+                           Entry{L"GraphMajorGrid", {230, 230, 230, 255}}, Entry{L"GraphMinorGrid", {240, 240, 240, 255}},
+                           Entry{L"GraphText", {0, 0, 0, 255}}, Entry{L"GraphMarginText", {0, 0, 0, 255}}}) {
+        colours.push_back(std::make_unique<vorn::SmartColour>(e.value));
+        vorn::definePreference(*colours.back(), vorn::String(e.name));
+    }
+}
+
+bool near(const wxColour& c, int r, int g, int b) {
+    return c.IsOk() && std::abs(c.Red() - r) < 40 && std::abs(c.Green() - g) < 40 && std::abs(c.Blue() - b) < 40;
+}
+
 // Samples one a second: (x, y) = (0, 0), (2, 40), (4, 80), the middle
 // sample's value 5 on a range 0..10.
 std::vector<guitest::Channel> plotChannels() {
@@ -52,6 +78,7 @@ struct XYPlotPanelTest : ::testing::Test {
     XYPlotPanel* panel = nullptr;
 
     void make() {
+        defineGraphColours();
         frame = new wxFrame(nullptr, wxID_ANY, "xy", wxPoint(40, 40), wxSize(420, 380));
         panel = new XYPlotPanel(frame);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -190,11 +217,29 @@ TEST_F(XYPlotPanelTest, ShowsThePointsAndAClickMovesTheCursorToTheNearestOne) {
     const wxPoint last(plot.x + xyPixelIndex(xyPixelX(axes, 4)), plot.y + xyPixelIndex(xyPixelY(axes, 80)));
     auto* files = dynamic_cast<OpenLogFilesModel*>(&log.context->logFileModel());
     ASSERT_NE(files, nullptr);
+    // The cursor's values come from the files' layer records, which the
+    // context's owner hands them.
+    files->setLayers({LogLayerRecord{0, vorn::GuardedPtr<LogFile>(log.file.get()), TimeValue(0), TimeValue(0),
+                                     TimeValue(0), 0}});
     wxUIActionSimulator sim;
     sim.MouseMove(panel->ClientToScreen(wxPoint(last.x - 6, last.y + 6)));
     sim.MouseClick();
     EXPECT_TRUE(runLoopUntil([&] { return files->cursor().time == TimeValue(2 * guitest::kSecond); }, 3s))
         << files->cursor().time.count;
+    // The cross-hair goes through the last sample, with a gap around it.
+    EXPECT_TRUE(runLoopUntil(
+        [&] {
+            ScreenPixels screen(panel);
+            return near(screen.at(plot.x + 4, last.y), 0, 200, 0) && near(screen.at(last.x, plot.GetBottom() - 4), 0, 200, 0);
+        },
+        5s));
+    {
+        ScreenPixels screen(panel);
+        EXPECT_FALSE(near(screen.at(last.x - 2, last.y), 0, 200, 0));
+        EXPECT_TRUE(near(screen.at(empty.x, empty.y), 255, 255, 255));
+        EXPECT_TRUE(near(screen.at(2, 2), 128, 128, 128));
+    }
+    saveScreenshot(panel, "xy-plot-panel-cursor.png");
     // In the margin below and left of the plot: the point is clamped into
     // the plot, whose nearest drawn pixel is the first sample's.
     sim.MouseMove(panel->ClientToScreen(wxPoint(plot.x - 4, plot.GetBottom() + 4)));
