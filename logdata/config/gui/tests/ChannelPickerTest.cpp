@@ -185,6 +185,56 @@ TEST_F(PickerTest, TheDialogFindsTypedNamesAndTakesSeveralWithMultipleSelection)
     });
 }
 
+TEST_F(PickerTest, EnterOnARowOfTheDialogTakesIt) {
+    ChannelPicker* picker = make(ChannelPicker::NoNone);
+    browseWith(picker, [&](ChannelSelectionDialog& dialog) {
+        dialog.selectChannel(vorn::String("LF Wheel Spd"));
+        wxWindow* grid = dialog.grid()->viewport() ? static_cast<wxWindow*>(dialog.grid()->viewport())
+                                                   : static_cast<wxWindow*>(dialog.grid());
+        // Enter pressed and released on the grid; a modal loop cannot be
+        // waited on from inside, so the keys go in as the toolkit sends them.
+        for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+            wxKeyEvent key(type);
+            key.m_keyCode = WXK_RETURN;
+            key.SetEventObject(grid);
+            grid->GetEventHandler()->ProcessEvent(key);
+        }
+        EXPECT_FALSE(dialog.IsModal());
+    });
+    EXPECT_EQ(picker->channel(), "LF Wheel Spd");
+}
+
+TEST_F(PickerTest, TheWheelScrollsTheSuggestionsByWholeSteps) {
+    ChannelPicker* picker = make(0);
+    picker->completion()->setMaximumVisibleRows(2);
+    ASSERT_TRUE(focusAndWait(picker->edit()));
+    wxUIActionSimulator sim;
+    sim.Char('l');
+    ASSERT_TRUE(runLoopUntil([&] { return picker->completion()->isShown() && picker->edit()->GetValue() == "l"; }, 3s));
+    ASSERT_GE(picker->completion()->matches().size(), 3u);
+    auto top = [&] {
+        int x = 0, y = 0;
+        picker->completion()->grid()->scrollPosition(x, y);
+        return y;
+    };
+    auto wheel = [&](int rotation) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        event.SetEventObject(picker->edit());
+        picker->edit()->GetEventHandler()->ProcessEvent(event);
+    };
+    const int start = top();
+    wheel(-60);
+    EXPECT_EQ(top(), start);  // half a step is kept
+    wheel(-60);
+    const int one = top();
+    EXPECT_GT(one, start);  // down the list, against the wheel
+    wheel(120);
+    EXPECT_EQ(top(), start);
+    EXPECT_EQ(picker->channel(), "");
+}
+
 // A drag of channel names, as a channel list offers them.
 struct NameDrag : vorn::gui::wx::IDragSource {
     explicit NameDrag(std::vector<vorn::String> names) : data(std::move(names)) {}
