@@ -199,12 +199,14 @@ void ChannelPicker::browse() {
     dialog->Move(placed.GetPosition());
 
     vorn::GuardedPtr<ChannelPicker> alive(this);
-    if (dialog->ShowModal() == wxID_OK && alive) {
-        const std::vector<vorn::String> names = dialog->selectedChannels();
+    const vorn::GuardedPtr<ChannelSelectionDialog> shown(dialog);
+    const int answer = dialog->ShowModal();
+    if (answer == wxID_OK && alive && shown) {
+        const std::vector<vorn::String> names = shown->selectedChannels();
         setChannel(names.empty() ? vorn::String() : names.front());
         if (alive && m_multipleSelection) channelsSelected(names);
     }
-    if (ChannelSelectionDialog* open = vorn::GuardedPtr<ChannelSelectionDialog>(dialog).get()) open->Destroy();
+    if (ChannelSelectionDialog* open = shown.get()) open->Destroy();
 }
 
 }  // namespace yev

@@ -15,6 +15,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/image.h>
 
 #include <algorithm>
