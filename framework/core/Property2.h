@@ -126,8 +126,13 @@ private:
         request.parent = parent;
         request.style = style;
         request.showValue = hasUniformValue();
-        Policy::describeEditor(request);
-        return createPropertyEditor(request);
+        // A policy whose editor is a control of a higher layer makes it itself.
+        if constexpr (requires(const Policy& p, const PropertyEditorRequest& r) { p.createEditor(r); })
+            return Policy::createEditor(request);
+        else {
+            Policy::describeEditor(request);
+            return createPropertyEditor(request);
+        }
     }
 
     std::shared_ptr<PropertyDescription> m_description;
