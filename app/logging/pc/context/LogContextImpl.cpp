@@ -33,6 +33,7 @@ LogContextImpl::LogContextImpl() : m_layers(&m_files), m_ranges(std::make_unique
 }
 
 LogContextImpl::~LogContextImpl() {
+    if (PaletteDialogWindow* dialog = m_paletteDialog.get()) dialog->destroyWindow();
     m_ranges->removeHandler(this);
     m_layers.removeEventHandler(this);
     m_files.listeners().removeListener(this);
