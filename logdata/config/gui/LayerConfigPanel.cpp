@@ -17,7 +17,9 @@
 #include <wx/sizer.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 template <>
 vorn::EnumTable<yev::LayerColourMode>& vorn::EnumRegistry<yev::LayerColourMode>::instance() {

@@ -25,6 +25,7 @@
 #include "logdata/config/gui/LayerConfigPanel.h"
 #include "logdata/config/gui/PaletteGeneratorDialog.h"
 
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dc.h>
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 template <>
 int vorn::gui::wx::TemplateGridCellRenderer<yev::CellRenderPolicy>::preferredHeight(wxWindow*) {
