@@ -292,9 +292,14 @@ PaletteDialog::PaletteDialog(wxWindow* parent, Palette& palette)
 
     attachHelp();
     rebuildGrids();
+    if (Layers* layers = palette.layers()) {
+        m_layers = vorn::GuardedPtr<Layers>(layers);
+        layers->addEventHandler(this);
+    }
 }
 
 PaletteDialog::~PaletteDialog() {
+    if (Layers* layers = m_layers.get()) layers->removeEventHandler(this);
     m_grid->setEditorFactory(nullptr);
     m_grid->detachModel();
     m_columnHeaderGrid->detachModel();
@@ -349,6 +354,10 @@ void PaletteDialog::attachHelp() {
     attach("PaletteDialog/layerConfigPanel", m_layerPanel);
 }
 
+void PaletteDialog::handle(const events::LayerConfigChanged&) {
+    if (m_grid->model()) m_grid->refresh();
+}
+
 void PaletteDialog::closeCellEditor() {
     if (m_grid->editor()) m_grid->closeEditor(false);
 }
@@ -356,7 +365,7 @@ void PaletteDialog::closeCellEditor() {
 void PaletteDialog::showBrightnessToggled() {
     closeCellEditor();
     palette().notifyAllChanged();
-    m_grid->Refresh();
+    m_grid->refresh();
 }
 
 void PaletteDialog::countsChanged() {
@@ -381,9 +390,9 @@ void PaletteDialog::rebuildGrids() {
     }
     m_rowHeaderGrid->setColWidth(0, float(rowHeaderWidth()));
     m_columnHeaderGrid->setDefaultRowHeight(float(columnHeaderHeight()));
-    m_grid->Refresh();
-    m_rowHeaderGrid->Refresh();
-    m_columnHeaderGrid->Refresh();
+    m_grid->refresh();
+    m_rowHeaderGrid->refresh();
+    m_columnHeaderGrid->refresh();
 }
 
 wxWindow* PaletteDialog::createEditor(wxWindow* parent, vorn::Model&, const ModelIndex& index,

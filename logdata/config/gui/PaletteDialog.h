@@ -6,6 +6,7 @@
 // the palette at once. Modeless; the log context makes at most one.
 
 #include "app/logging/pc/context/LogContextImpl.h"
+#include "framework/core/EventDispatcher.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"
 #include "framework/core/ModelIndex.h"
@@ -13,6 +14,8 @@
 #include "framework/gui/grids/GridCellRenderer.h"
 #include "framework/gui/grids/ModelProxyHeader.h"
 #include "framework/gui/shell/Dialog.h"
+#include "logdata/config/Layers.h"
+#include "logdata/files/LogEvents.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,7 +78,9 @@ uint32_t paletteBrightness(uint32_t packed);
 // the background (0xRRGGBB packed the same way) and made opaque.
 uint32_t paletteSwatchColour(uint32_t packed, uint32_t background);
 
-class PaletteDialog : public vorn::gui::wx::Dialog, public vorn::gui::wx::ModelEditorFactory {
+class PaletteDialog : public vorn::gui::wx::Dialog,
+                      public vorn::gui::wx::ModelEditorFactory,
+                      public vorn::EventHandler<events::LayerConfigChanged> {
 public:
     // Context menu commands.
     enum Command : int { CopyColour = 1, PasteColour, CopyPalette, PastePalette, ResetToDefault };
@@ -114,6 +119,10 @@ public:
     // Takes new counts from the spins.
     void countsChanged();
     void rebuildGrids();
+
+    // The cells take their colours through the layer styles: a style change
+    // repaints them.
+    void handle(const events::LayerConfigChanged& event) override;
 
     // ModelEditorFactory
     bool editsRootModel() const override { return false; }
@@ -169,6 +178,7 @@ private:
     vorn::gui::wx::ModelGrid* m_rowHeaderGrid = nullptr;
     wxPanel* m_corner = nullptr;
     vorn::GuardedPtr<PaletteGeneratorDialog> m_generator;
+    vorn::GuardedPtr<Layers> m_layers;
     LayerConfigPanel* m_layerPanel = nullptr;
     vorn::String m_lastPath;
 };

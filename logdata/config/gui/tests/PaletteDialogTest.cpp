@@ -227,6 +227,18 @@ TEST_F(PaletteDialogTest, CellsArePaintedWithTheirBrightness) {
     const wxRect whiteCell = dialog->grid()->cellRect(1, 0);
     ScreenPixels white(wxRect(dialog->grid()->viewport()->ClientToScreen(whiteCell.GetPosition()), whiteCell.GetSize()));
     EXPECT_TRUE(near(white.at(1, 1), 255, 255, 255));
+
+    // A layer style changed elsewhere repaints the cells it colours: at no
+    // opacity the swatch shows the grid's background.
+    context.layers().setOpacity(0.0, 0);
+    const wxColour background = dialog->grid()->GetBackgroundColour();
+    const wxPoint swatch(origin.x + layout.swatch.x + layout.swatch.width / 2, origin.y + layout.swatch.y + 2);
+    EXPECT_TRUE(runLoopUntil(
+        [&] {
+            ScreenPixels now(wxRect(swatch, wxSize(1, 1)));
+            return near(now.at(0, 0), background.Red(), background.Green(), background.Blue());
+        },
+        3000ms));
 }
 
 TEST_F(PaletteDialogTest, TheContextMenuFollowsTheClickAndTheClipboard) {
