@@ -99,6 +99,14 @@ RangeVariant intersect(const RangeVariant& a, const RangeVariant& b) {
     return RangeVariant(TimeRange());
 }
 
+bool rangesOverlap(const RangeVariant& a, const RangeVariant& b) {
+    const TimeRange *ta = a.time(), *tb = b.time();
+    if (ta && tb) return !(ta->end < tb->start) && !(tb->end < ta->start);
+    const DistanceRange *da = a.distance(), *db = b.distance();
+    if (da && db) return !(da->end < db->start) && !(db->end < da->start);
+    return false;
+}
+
 LogCursor operator+(const LogCursor& a, const LogCursor& b) {
     LogCursor r;
     if (a.timeBased)

@@ -86,6 +86,9 @@ private:
 // The overlap; disjoint ranges give an empty range at the larger start, and
 // ranges of different kinds the time range 0 to 0.
 RangeVariant intersect(const RangeVariant& a, const RangeVariant& b);
+// Whether two ranges of the same kind share a point (touching ends count);
+// ranges of different kinds never overlap.
+bool rangesOverlap(const RangeVariant& a, const RangeVariant& b);
 
 // The cursor of a view and of a log context: a time or a distance, never
 // both.

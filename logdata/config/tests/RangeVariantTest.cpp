@@ -127,6 +127,31 @@ TEST(RangeVariantTest, IntersectionsAndSwap) {
     EXPECT_EQ(b, RangeVariant(TimeRange(TimeValue(1), TimeValue(2))));
 }
 
+TEST(RangeVariantTest, OverlapsNeedTheSameKindAndShareAPoint) {
+    struct Case {
+        RangeVariant a, b;
+        bool overlap;
+    };
+    const RangeVariant time(ns(10), ns(20)), distance(AxisValue(10.0), AxisValue(20.0));
+    const Case cases[] = {
+        {time, RangeVariant(ns(15), ns(30)), true},
+        {time, RangeVariant(ns(20), ns(30)), true},   // touching ends
+        {time, RangeVariant(ns(0), ns(10)), true},
+        {time, RangeVariant(ns(21), ns(30)), false},
+        {time, RangeVariant(ns(0), ns(9)), false},
+        {time, RangeVariant(ns(12), ns(13)), true},   // inside
+        {distance, RangeVariant(AxisValue(20.0), AxisValue(25.0)), true},
+        {distance, RangeVariant(AxisValue(20.5), AxisValue(25.0)), false},
+        {time, distance, false},
+        {distance, time, false},
+        {time, RangeVariant(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rangesOverlap(c.a, c.b), c.overlap);
+        EXPECT_EQ(rangesOverlap(c.b, c.a), c.overlap);
+    }
+}
+
 TEST(RangeVariantTest, CursorsHoldOneKindAtATime) {
     LogCursor c(ns(42));
     EXPECT_TRUE(c.timeBased);

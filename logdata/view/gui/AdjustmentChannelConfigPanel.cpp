@@ -14,7 +14,10 @@
 
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace yev {
 
@@ -59,6 +62,29 @@ vorn::gui::wx::Label* addRow(wxWindow* parent, const Section& s, const vorn::Str
 
 }  // namespace
 
+vorn::String kindLabel(const vorn::String& name) {
+    // The stored name of the Gaussian filter keeps its old misspelling;
+    // users see the right word.
+    if (name == vorn::String(L"Guassian")) return vorn::tr("Gaussian");
+    return vorn::tr(name);
+}
+
+namespace {
+
+// The kinds 0 to count - 1, sorted by their stored names, None selected.
+template <class Kind>
+void fillKindCombo(vorn::gui::wx::DataBoundComboBox<Kind>& combo, int count) {
+    std::vector<std::pair<vorn::String, Kind>> entries;
+    for (int v = 0; v < count; ++v) entries.emplace_back(enumText(Kind(v)), Kind(v));
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    combo.Clear();
+    for (const auto& [name, kind] : entries) combo.Append(kindLabel(name), kind);
+    // The default value of both kinds is None (0).
+    if (!combo.setValue(Kind(0)) && combo.GetCount() > 0) combo.SetSelection(0);
+}
+
+}  // namespace
+
 vorncom::Var zeroBaseOffset(const vorncom::Var& value) {
     if (value.isUndefined() || value.isNaN()) return vorncom::Var();
     const vorncom::Var negated = value.negate();
@@ -74,18 +100,12 @@ AdjustmentChannelConfigPanel::AdjustmentChannelConfigPanel(wxWindow* parent, Log
     m_offset = notSetEdit(this);
     m_zeroBase = new Button(this, wxString(vorn::tr("Zero Base")));
     m_filterType = new DataBoundComboBox<FilterKind>(this, wxCB_READONLY);
-    // In value order, which is the order users know them by.
-    const std::pair<const char*, FilterKind> filters[] = {
-        {"None", FilterKind::None},         {"Average", FilterKind::Average},   {"Lowpass", FilterKind::Lowpass},
-        {"Highpass", FilterKind::Highpass}, {"Bandpass", FilterKind::Bandpass}, {"Bandstop", FilterKind::Bandstop},
-        {"Guassian", FilterKind::Guassian}};
-    for (const auto& [text, kind] : filters) m_filterType->Append(vorn::tr(text), kind);
+    fillKindCombo<FilterKind>(*m_filterType, 7);
     m_frequency1 = new DoubleEdit(this);
     m_frequency2 = new DoubleEdit(this);
     m_taps = new UIntEdit(this, 0, 10);
     m_declickType = new DataBoundComboBox<DeclickKind>(this, wxCB_READONLY);
-    m_declickType->Append(vorn::tr("None"), DeclickKind::None);
-    m_declickType->Append(vorn::tr("Declick"), DeclickKind::Declick);
+    fillKindCombo<DeclickKind>(*m_declickType, 2);
     m_threshold = notSetEdit(this);
     m_maxWidth = new UIntEdit(this, 0, 10);
 

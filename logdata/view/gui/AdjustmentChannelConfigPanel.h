@@ -36,6 +36,9 @@ class LogFile;
 // value.
 vorncom::Var zeroBaseOffset(const vorncom::Var& value);
 
+// The shown text of a filter or declick name.
+vorn::String kindLabel(const vorn::String& name);
+
 class AdjustmentChannelConfigPanel : public vorn::gui::wx::Panel {
 public:
     AdjustmentChannelConfigPanel(wxWindow* parent, LogContext* context);

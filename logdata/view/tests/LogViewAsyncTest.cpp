@@ -143,6 +143,27 @@ TEST(LogViewAsyncTest, AbandonedResultsGoWithTheNextTake) {
     EXPECT_EQ(view.counts().done, 0u);
 }
 
+TEST(LogViewAsyncTest, ATakeOfAFutureNoLongerListedLeavesTheResultAlone) {
+    LogViewAsync view(2, evenSegments);
+    view.start();
+    LogChannelPtr channel(new TestChannel({}, ramp(1000), 1000, 0));
+    const LogTraceFuturePtr future = view.requestTrace(plotOf(channel, 10, 1000 * 1000));
+    ASSERT_TRUE(spinUntil([&] { return view.counts().done == 1; }));
+    TracePlotData first;
+    ASSERT_TRUE(view.takeTrace(future, first));
+    ASSERT_FALSE(first.points.empty());
+
+    // Taken once, the request is gone: a second take and a stranger's
+    // future find nothing and keep what the caller holds.
+    TracePlotData kept = first;
+    EXPECT_FALSE(view.takeTrace(future, kept));
+    EXPECT_EQ(kept.points.size(), first.points.size());
+    EXPECT_EQ(kept.samples, first.samples);
+    const LogTraceFuturePtr stranger(new LogTraceFuture(&view));
+    EXPECT_FALSE(view.takeTrace(stranger, kept));
+    EXPECT_EQ(kept.points.size(), first.points.size());
+}
+
 TEST(LogViewAsyncTest, TwentyViewsPlotOneChannelAtOnce) {
     LogChannelPtr channel(new TestChannel({}, ramp(100000), 1000, 0));
     std::vector<std::unique_ptr<LogViewAsync>> views;

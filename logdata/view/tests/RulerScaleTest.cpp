@@ -124,5 +124,21 @@ TEST(RulerScaleTest, TooltipTexts) {
     EXPECT_EQ(markerKindName(9), vorn::String());
 }
 
+TEST(RulerScaleTest, KindNamesAndPositionsOfTheOtherKind) {
+    EXPECT_EQ(markerKindName(0), vorn::String(L"Power"));
+    EXPECT_EQ(markerKindName(7), vorn::String(L"Underrun"));
+    EXPECT_EQ(markerKindName(8), vorn::String());
+    EXPECT_EQ(markerKindName(254), vorn::String());
+    EXPECT_EQ(markerKindName(255), vorn::String(L"Beacon"));
+
+    const RangeVariant distance(AxisValue(0.0), AxisValue(100.0));
+    const RangeVariant time(AxisValue(TimeValue(0)), AxisValue(TimeValue(100)));
+    EXPECT_FALSE(rangeContains(distance, AxisValue(TimeValue(50))));
+    EXPECT_FALSE(rangeContains(time, AxisValue(50.0)));
+    EXPECT_TRUE(rangeContains(time, AxisValue(TimeValue(100))));
+    EXPECT_TRUE(rangeContains(distance, AxisValue(0.0)));
+    EXPECT_FALSE(rangeContains(distance, AxisValue(100.5)));
+}
+
 }  // namespace
 }  // namespace yev

@@ -33,6 +33,7 @@ LogContextImpl::LogContextImpl() : m_layers(&m_files), m_ranges(std::make_unique
 }
 
 LogContextImpl::~LogContextImpl() {
+    if (PaletteDialogWindow* dialog = m_paletteDialog.get()) dialog->destroyWindow();
     // Windows over the context close themselves before its parts go.
     forward(events::ContextDestroyed{});
     m_ranges->removeHandler(this);

@@ -28,6 +28,8 @@ public:
     ~PaletteDialogWindow() override = default;
     // Shown, raised and focused; the dialog's answer.
     virtual int showInFront() = 0;
+    // The context is going: the window goes before the palette it shows.
+    virtual void destroyWindow() {}
 };
 using PaletteDialogMaker = std::function<PaletteDialogWindow*(Palette& palette)>;
 

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace yev {
 namespace {
@@ -92,10 +93,40 @@ protected:
         return true;
     }
 
+    // The entry of the combo that carries the value.
+    template <class Kind>
+    static int entryOf(vorn::gui::wx::DataBoundComboBox<Kind>* combo, Kind kind) {
+        for (int i = 0; i < int(combo->GetCount()); ++i)
+            if (vorn::gui::wx::fromClientWord<Kind>(combo->GetClientData(i)) == kind) return i;
+        return -1;
+    }
+
     wxFrame* frame = nullptr;
     AdjustmentChannelConfigPanel* panel = nullptr;
     int changes = 0;
 };
+
+TEST_F(AdjustmentChannelConfigPanelTest, TypeSelectorsListTheirNamesInOrderWithNoneChosen) {
+    const std::pair<const char*, FilterKind> filters[] = {
+        {"Average", FilterKind::Average},   {"Bandpass", FilterKind::Bandpass}, {"Bandstop", FilterKind::Bandstop},
+        {"Gaussian", FilterKind::Guassian}, {"Highpass", FilterKind::Highpass}, {"Lowpass", FilterKind::Lowpass},
+        {"None", FilterKind::None}};
+    ASSERT_EQ(panel->filterType()->GetCount(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(panel->filterType()->itemText(i), vorn::String(filters[i].first)) << i;
+        EXPECT_EQ(vorn::gui::wx::fromClientWord<FilterKind>(panel->filterType()->GetClientData(i)), filters[i].second);
+    }
+    EXPECT_EQ(panel->filterType()->value(), FilterKind::None);
+    EXPECT_EQ(panel->filterType()->currentIndex(), 6);
+    ASSERT_EQ(panel->declickType()->GetCount(), 2);
+    EXPECT_EQ(panel->declickType()->itemText(0), vorn::String("Declick"));
+    EXPECT_EQ(panel->declickType()->itemText(1), vorn::String("None"));
+    EXPECT_EQ(panel->declickType()->value(), DeclickKind::None);
+    // What a channel record stores keeps the old spelling.
+    EXPECT_EQ(enumText(FilterKind::Guassian), vorn::String(L"Guassian"));
+    EXPECT_EQ(filterKindFromText(vorn::String(L"Guassian")), FilterKind::Guassian);
+    EXPECT_EQ(kindLabel(vorn::String(L"Guassian")), vorn::String(L"Gaussian"));
+}
 
 TEST_F(AdjustmentChannelConfigPanelTest, TypeSelectorsEnableTheirControls) {
     struct Case {
@@ -104,13 +135,14 @@ TEST_F(AdjustmentChannelConfigPanelTest, TypeSelectorsEnableTheirControls) {
     };
     const Case cases[] = {{FilterKind::Average, true, false},  {FilterKind::Lowpass, true, false},
                           {FilterKind::Highpass, true, false}, {FilterKind::Bandpass, true, true},
-                          {FilterKind::Bandstop, true, true},  {FilterKind::Guassian, true, false}};
+                          {FilterKind::Bandstop, true, true},  {FilterKind::Guassian, true, false},
+                          {FilterKind::Bandstop, true, true},  {FilterKind::Highpass, true, false}};
     EXPECT_FALSE(panel->frequency1()->IsEnabled());
     EXPECT_FALSE(panel->taps()->IsEnabled());
     EXPECT_FALSE(panel->threshold()->IsEnabled());
     for (const Case& c : cases) {
         const int before = changes;
-        ASSERT_TRUE(pick(panel->filterType(), int(c.filter))) << int(c.filter);
+        ASSERT_TRUE(pick(panel->filterType(), entryOf(panel->filterType(), c.filter))) << int(c.filter);
         ASSERT_TRUE(runLoopUntil([&] { return panel->filterType()->value() == c.filter; }, 3000ms)) << int(c.filter);
         EXPECT_EQ(panel->frequency1()->IsEnabled(), c.first) << int(c.filter);
         EXPECT_EQ(panel->frequency1Label()->IsEnabled(), c.first) << int(c.filter);
@@ -120,11 +152,11 @@ TEST_F(AdjustmentChannelConfigPanelTest, TypeSelectorsEnableTheirControls) {
         EXPECT_GT(changes, before);
     }
 
-    ASSERT_TRUE(pick(panel->declickType(), 1));
+    ASSERT_TRUE(pick(panel->declickType(), entryOf(panel->declickType(), DeclickKind::Declick)));
     ASSERT_TRUE(runLoopUntil([&] { return panel->declickType()->value() == DeclickKind::Declick; }, 3000ms));
     EXPECT_TRUE(panel->threshold()->IsEnabled());
     EXPECT_TRUE(panel->maxWidthLabel()->IsEnabled());
-    ASSERT_TRUE(pick(panel->declickType(), 0));
+    ASSERT_TRUE(pick(panel->declickType(), entryOf(panel->declickType(), DeclickKind::None)));
     ASSERT_TRUE(runLoopUntil([&] { return panel->declickType()->value() == DeclickKind::None; }, 3000ms));
     EXPECT_FALSE(panel->threshold()->IsEnabled());
     EXPECT_FALSE(panel->maxWidth()->IsEnabled());

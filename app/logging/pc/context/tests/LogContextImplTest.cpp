@@ -197,6 +197,35 @@ TEST(LogContextImplTest, ThePaletteDialogIsMadeOnceAndShownEachTime) {
     made.clear();
 }
 
+TEST(LogContextImplTest, AGoingContextTakesItsPaletteDialogWithIt) {
+    struct Dialog : PaletteDialogWindow {
+        explicit Dialog(int& destroyed) : destroyed(destroyed) {}
+        int showInFront() override { return 1; }
+        void destroyWindow() override { ++destroyed; }
+        int& destroyed;
+    };
+    int destroyed = 0;
+    std::unique_ptr<Dialog> made;
+    LogContextImpl::setPaletteDialogMaker([&](Palette&) {
+        made = std::make_unique<Dialog>(destroyed);
+        return made.get();
+    });
+    {
+        LogContextImpl context;
+        EXPECT_EQ(context.showPaletteDialog(), 1);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
+    {
+        // One the user closed already is not touched.
+        LogContextImpl context;
+        context.showPaletteDialog();
+        made.reset();
+    }
+    EXPECT_EQ(destroyed, 1);
+    LogContextImpl::setPaletteDialogMaker({});
+}
+
 struct LogContextImplLoadTest : ::testing::Test {
     TempFolder folder{"calvix-context"};
     Kinds kinds;
