@@ -1,5 +1,7 @@
 #include "logdata/view/gui/LogTracePanel.h"
 
+#include "logdata/view/gui/LogLanePainter.h"
+
 #include "framework/gui/controls/NameListClipboardData.h"
 #include "logdata/view/LaneStroke.h"
 #include "logdata/view/gui/LaneSlider.h"
@@ -33,6 +35,7 @@ wxColour blend(const wxColour& a, const wxColour& b) {
 LogTracePanel::LogTracePanel(wxWindow* parent, LogViewImpl& view, int marginWidth)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
       m_view(view),
+      m_painter(std::make_unique<LogLanePainter>()),
       m_margin(std::max(0, marginWidth)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(toWx(packed(m_marginBackground)));
@@ -251,38 +254,35 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
     dc.SetPen(wxPen(toWx(packed(m_axis)), 1));
     dc.DrawLine(m_margin - 1, 0, m_margin - 1, size.y);
 
-    LanePaintStyle style;
-    style.background = packed(m_laneBackground);
-    style.alarm = packed(m_alarm);
-    style.alarmBounds = packed(m_alarm);
-    style.selection = packed(m_selection);
-    style.viewRange = m_view.viewRange();
-    style.selectionRange = m_view.selection();
-    style.showSamplePoints = m_view.showSamplePoints();
-    LaneStroker stroker;
-    std::vector<uint8_t> pixels;
+    LanePaintRequest request;
+    request.background = toWx(packed(m_laneBackground));
+    request.font = GetFont();
+    request.layerCount = 1;
+    if (const Layers* layers = m_view.layers()) request.layerCount = std::max<uint32_t>(1, layers->activeCount());
+    request.showMarkers = m_view.showMarkers();
+    if (request.showMarkers) {
+        std::vector<MarkerEntry> markers;
+        m_view.markersIn(m_view.viewRange(), markers);
+        for (const MarkerEntry& m : markers) {
+            const double x = m_view.xOf(m.position);
+            if (!(x >= 0.0) || x >= double(plotWidth())) continue;
+            request.markers.push_back(LaneMarkerLine{int32_t(x), toWx(m.colour)});
+        }
+    }
     for (std::size_t i = 0; i < m_lanes.size(); ++i) {
         LogLane* lane = m_lanes[i].get();
         const LaneRect& d = lane->drawRect();
-        const LaneRect& p = lane->plotRect();
         if (d.width <= 0 || d.height <= 0) continue;
         dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(toWx(style.background)));
+        dc.SetBrush(wxBrush(request.background));
         dc.DrawRectangle(d.x, d.y, d.width, d.height);
-        if (p.width <= 0 || p.height <= 0) continue;
-        lane->requestPlots();
-        pixels.assign(std::size_t(p.width) * std::size_t(p.height) * 4, 0);
-        stroker.attach(pixels.data(), p.width, p.height, p.width * 4);
-        lane->paintPlot(stroker, style);
-        // RGB bytes for the image; the alpha is the background's.
-        wxImage image(p.width, p.height, false);
-        unsigned char* rgb = image.GetData();
-        for (std::size_t k = 0, n = std::size_t(p.width) * std::size_t(p.height); k < n; ++k) {
-            rgb[k * 3] = pixels[k * 4];
-            rgb[k * 3 + 1] = pixels[k * 4 + 1];
-            rgb[k * 3 + 2] = pixels[k * 4 + 2];
-        }
-        dc.DrawBitmap(wxBitmap(image), p.x, p.y);
+        // The painter fills in the theme's colours; the view's own state
+        // is set again for every lane.
+        request.style = LanePaintStyle();
+        request.style.viewRange = m_view.viewRange();
+        request.style.selectionRange = m_view.selection();
+        request.style.showSamplePoints = m_view.showSamplePoints();
+        m_painter->paint(dc, *lane, request);
         // A thin rule between lanes.
         if (i + 1 < m_lanes.size()) {
             dc.SetPen(wxPen(toWx(packed(m_separator)), 1));

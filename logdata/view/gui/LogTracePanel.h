@@ -24,6 +24,8 @@ class wxMouseEvent;
 
 namespace yev {
 
+class LogLanePainter;
+
 class LaneSlider;
 class LogViewImpl;
 
@@ -131,6 +133,8 @@ private:
     vorn::gui::wx::Canvas m_canvas;
     std::vector<LogLanePtr> m_lanes;
     std::vector<std::unique_ptr<LaneSlider>> m_sliders;
+    // Axes, legends, markers and the plot of each lane; its buffers are kept.
+    std::unique_ptr<LogLanePainter> m_painter;
     int m_margin;
     vorn::SmartColour m_background{"Preferences/GraphBackground"};
     vorn::SmartColour m_laneBackground{"Preferences/GraphBackground"};

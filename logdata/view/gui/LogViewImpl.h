@@ -12,6 +12,7 @@
 #include "framework/core/Signal.h"
 #include "logdata/config/Layers.h"
 #include "logdata/config/RangeVariant.h"
+#include "logdata/config/gui/LogViewOptionsPanel.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/view/LogViewAsync.h"
 #include "logdata/view/LogViewRange.h"
@@ -46,6 +47,7 @@ class Ruler;
 class SegmentStrip;
 
 class LogViewImpl : public vorn::GuardedObject,
+                    public LogViewOptionsHost,
                     public vorn::EventHandler<events::PlotModeChanged>,
                     public vorn::EventHandler<events::ViewChanged>,
                     public vorn::EventHandler<events::SelectionTime>,
@@ -79,26 +81,26 @@ public:
     LogContext* logContext() const { return context(); }
 
     // ---- options ----
-    void setTrackGlobalViewRange(bool on);
-    void setShowViewBox(bool on);
-    void setShowMarkers(bool on);
-    void setShowLegends(bool on);
-    void setHighlightNonPrimary(bool on);
-    void setShowSamplePoints(bool on);
-    void setShowOverlays(bool on);
-    void setShowLapStrip(bool on);
-    void setShowSegmentStrip(bool on);
-    void setXMargin(int pixels);
-    bool trackGlobalViewRange() const { return m_range.trackGlobalViewRange; }
-    bool showViewBox() const { return m_showViewBox; }
-    bool showMarkers() const { return m_showMarkers; }
-    bool showLegends() const { return m_showLegends; }
-    bool highlightNonPrimary() const { return m_highlightNonPrimary; }
-    bool showSamplePoints() const { return m_showSamplePoints; }
-    bool showOverlays() const { return m_showOverlays; }
-    bool showLapStrip() const { return m_showLapStrip; }
-    bool showSegmentStrip() const { return m_showSegmentStrip; }
-    int xMargin() const;
+    void setTrackGlobalViewRange(bool on) override;
+    void setShowViewBox(bool on) override;
+    void setShowMarkers(bool on) override;
+    void setShowLegends(bool on) override;
+    void setHighlightNonPrimary(bool on) override;
+    void setShowSamplePoints(bool on) override;
+    void setShowOverlays(bool on) override;
+    void setShowLapStrip(bool on) override;
+    void setShowSegmentStrip(bool on) override;
+    void setXMargin(int pixels) override;
+    bool trackGlobalViewRange() const override { return m_range.trackGlobalViewRange; }
+    bool showViewBox() const override { return m_showViewBox; }
+    bool showMarkers() const override { return m_showMarkers; }
+    bool showLegends() const override { return m_showLegends; }
+    bool highlightNonPrimary() const override { return m_highlightNonPrimary; }
+    bool showSamplePoints() const override { return m_showSamplePoints; }
+    bool showOverlays() const override { return m_showOverlays; }
+    bool showLapStrip() const override { return m_showLapStrip; }
+    bool showSegmentStrip() const override { return m_showSegmentStrip; }
+    int xMargin() const override;
     int rightMargin() const { return m_rightMargin; }
 
     // ---- lanes ----

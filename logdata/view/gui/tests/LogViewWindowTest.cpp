@@ -27,6 +27,8 @@
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/view/LimitsThread.h"
 #include "logdata/view/LogLane.h"
+#include "logdata/config/gui/LogViewOptionsPanel.h"
+#include "framework/gui/controls/Panel.h"
 #include "logdata/view/gui/LaneSlider.h"
 #include "logdata/view/gui/LogRuler.h"
 #include "logdata/view/gui/LogTracePanel.h"
@@ -754,6 +756,38 @@ TEST(LogViewWindowTest, MarkersInsideARangeTakeTheirTypesColours) {
     view.setShowMarkers(false);
     view.markersIn(RangeVariant(TimeRange(TimeValue(50), TimeValue(500))), out);
     EXPECT_TRUE(out.empty());
+}
+
+TEST(LogViewWindowTest, TheOptionsPageClickedOverAViewChangesThatView) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    ASSERT_TRUE(view.showMarkers());
+    ASSERT_TRUE(view.showSegmentStrip());
+    TestFrame page("view options", wxSize(360, 420));
+    auto* panel = new LogViewOptionsPanel(page.frame, view);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    page.frame->SetSizer(sizer);
+    page.frame->Layout();
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }));
+    using Option = LogViewOptionsPanel::Option;
+    EXPECT_TRUE(panel->checkBox(Option::ShowMarkers)->GetValue());
+    EXPECT_FALSE(panel->checkBox(Option::ShowViewBox)->GetValue()) << "the page shows the view's own options";
+
+    wxUIActionSimulator input;
+    auto click = [&](Option option) {
+        const wxRect r = panel->checkBox(option)->GetScreenRect();
+        pointAt(input, wxPoint(r.x + 6, r.y + r.height / 2));
+        input.MouseClick();
+    };
+    click(Option::ShowMarkers);
+    ASSERT_TRUE(runLoopUntil([&] { return !view.showMarkers(); }));
+    click(Option::ShowSegmentStrip);
+    ASSERT_TRUE(runLoopUntil([&] { return !view.showSegmentStrip(); }));
+    click(Option::ShowViewBox);
+    ASSERT_TRUE(runLoopUntil([&] { return view.showViewBox(); }));
+    EXPECT_TRUE(view.trackGlobalViewRange()) << "only the clicked options moved";
+    EXPECT_TRUE(view.showLegends());
 }
 
 }  // namespace
