@@ -26,6 +26,8 @@ LogTransportConfigDialog::LogTransportConfigDialog(LogTransportPanel* transport)
     gw::TabBarPage page;
     page.label = tr("Channel Mappings");
     m_tabs->addPage(m_mappingsPage, page);
+    // The tabs take the dialog's whole height.
+    addContentSizer(1, wxEXPAND);
     addWindow(m_tabs, 1, wxEXPAND);
 
     m_paletteButton = new gw::Button(buttonPanel(), gw::findThemedPng(String("palette.png")), tr("Palette"));
@@ -34,7 +36,9 @@ LogTransportConfigDialog::LogTransportConfigDialog(LogTransportPanel* transport)
     m_okButton = gw::createOkButton(buttonPanel());
     m_okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); });
     rightButtons()->Add(m_okButton, 0, wxALIGN_CENTRE_VERTICAL);
+    m_tabs->select(0);
     SetSize(FromDIP(wxSize(400, 500)));
+    Layout();
 }
 
 LogTransportConfigDialog::~LogTransportConfigDialog() = default;

@@ -12,7 +12,7 @@
 #include "app/logging/pc/LogTransportConfigDialog.h"
 #include "app/logging/pc/LogTransportPanel.h"
 #include "app/logging/pc/PcLogging.h"
-#include "app/logging/pc/base/tests/PlaybackLogs.h"
+#include "app/logging/pc/testsupport/PlaybackLogs.h"
 #include "app/mediator/Session.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/DataListeners.h"
@@ -24,6 +24,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
@@ -244,6 +245,83 @@ TEST_F(LogTransportTest, PlayWithoutALinkDoesNothingAndDuplicatesWarnUntilTheDia
     panel->stop();
     panel->setMappings(panel->mappings());
     EXPECT_FALSE(panel->duplicatesAcknowledged()) << "a replacement asks again";
+}
+
+TEST_F(LogTransportTest, TheMappingPageShowsOneRowPerChannelNameAndItsEditsReachTheHandler) {
+    LogTransportPanel* panel = makePanel();
+    playbacktest::LogChannelPlan run{"Run Time", {{0, 1}, {10, 2}}};
+    playbacktest::LogChannelPlan hours{"Hours", {{0, 3}, {10, 4}}};
+    const String path = String::FromUTF8(folder.file("repeated.ZolPcLog").c_str());
+    ASSERT_TRUE(playbacktest::writePlaybackLog(path, {run, hours, run}));
+    ASSERT_TRUE(loadLog(panel, path));
+    ASSERT_EQ(panel->mappings().size(), 2u) << "a repeated channel name gets one default mapping";
+    click(panel->configureButton());
+    ASSERT_TRUE(runLoopUntil([&] { return panel->configDialog() && panel->configDialog()->IsShown(); }));
+    LogChannelMappingPanel* page = panel->configDialog()->mappingsPage();
+    ASSERT_EQ(page->model().count(), 2);
+
+    // The page keeps the last mapping of each shown channel, and none of a
+    // channel the log does not have.
+    LogChannelMapping early, late, absent;
+    early.source = late.source = String("Hours");
+    early.multiplier = 2;
+    late.multiplier = 5;
+    absent.source = String("Nope");
+    page->setMappings({early, late, absent});
+    const LogChannelMappings shown = page->mappings();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].source, String("Run Time"));
+    EXPECT_EQ(shown[0].linked, nullptr);
+    EXPECT_EQ(shown[1].multiplier, 5.0);
+
+    struct LinkCase {
+        const char* typed;
+        bool taken;
+        bool linked;
+    };
+    for (const LinkCase& c : {LinkCase{"run time", true, true}, LinkCase{"No Such Channel", false, true},
+                              LinkCase{"", true, false}}) {
+        EXPECT_EQ(page->setLinked(1, String(c.typed)), c.taken) << c.typed;
+        EXPECT_EQ(panel->mappings()[1].linked != nullptr, c.linked) << c.typed;
+        EXPECT_EQ(panel->mappings()[1].parameter, c.linked ? String("Run Time") : String()) << c.typed;
+    }
+    EXPECT_FALSE(panel->duplicatesAcknowledged()) << "an edit asks again";
+
+    EXPECT_GE(page->grid()->GetSize().y, page->FromDIP(240)) << "the grid fills the page";
+    click(page->clearButton());
+    ASSERT_TRUE(runLoopUntil([&] { return panel->mappings().empty(); }));
+    EXPECT_EQ(page->model().count(), 2) << "the rows stay, unlinked";
+    EXPECT_EQ(page->mappings()[0].linked, nullptr);
+    panel->play();
+    EXPECT_FALSE(panel->playing()) << "nothing linked, nothing played";
+
+    click(page->resetButton());
+    ASSERT_TRUE(runLoopUntil([&] { return panel->mappings().size() == 2u; }));
+    EXPECT_EQ(panel->mappings()[0].linked, runTime);
+    EXPECT_EQ(page->mappings()[0].linked, runTime);
+
+    // Saved and read back through the page, the handler gets the same list.
+    ASSERT_TRUE(page->setMultiplier(0, String("0.5")));
+    ASSERT_TRUE(page->setOffset(0, String("-7")));
+    const String file = String::FromUTF8(folder.file("page.vxcs").c_str());
+    page->saveFile(file);
+    const LogChannelMappings saved = panel->mappings();
+    page->clearMappings();
+    page->loadFile(file);
+    // The file keeps a linked mapping under its channel's name.
+    for (const LogChannelMappings& read : {panel->mappings(), page->mappings()}) {
+        ASSERT_EQ(read.size(), saved.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].source, saved[i].source) << i;
+            EXPECT_EQ(read[i].linked, saved[i].linked) << i;
+            EXPECT_EQ(read[i].parameter, saved[i].linked ? String(saved[i].linked->name()) : saved[i].parameter) << i;
+            EXPECT_EQ(read[i].multiplier, saved[i].multiplier) << i;
+            EXPECT_EQ(read[i].offset, saved[i].offset) << i;
+        }
+    }
+    EXPECT_EQ(panel->mappings()[0].linked, runTime) << "the read names are linked again";
+    EXPECT_EQ(panel->mappings()[0].multiplier, 0.5);
+    EXPECT_EQ(panel->mappings()[0].offset, -7.0);
 }
 
 TEST_F(LogTransportTest, TheTwoErrorTexts) {
