@@ -375,7 +375,13 @@ void LogTransportPanel::toggleLoop() {
 void LogTransportPanel::showLoopIcon() {
     const gw::Icon icon = gw::findThemedPng(String("loop.png"));
     // The highlighted form while looping: the icon on the highlight colour.
-    m_loopButton->setNormalIcon(m_loop && icon.hasSource() ? gw::makeBackgroundIcon(icon) : icon);
+    const gw::Icon shown = m_loop && icon.hasSource() ? gw::makeBackgroundIcon(icon) : icon;
+    // The pointer is often still on the button after the click that toggled it.
+    m_loopButton->setNormalIcon(shown);
+    m_loopButton->setHoverIcon(shown);
+    const wxBitmap bitmap = shown.bitmap(static_cast<wxWindow*>(m_loopButton));
+    m_loopButton->SetBitmapPressed(bitmap);
+    m_loopButton->SetBitmapFocus(bitmap);
     m_loopButton->Refresh();
 }
 

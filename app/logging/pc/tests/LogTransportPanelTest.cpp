@@ -32,6 +32,9 @@
 #include "logdata/formats/LogFileTypes.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
@@ -51,6 +54,30 @@ using namespace std::chrono_literals;
 using testing_support::runLoopUntil;
 
 std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
+
+// The window as it stands on the screen.
+wxBitmap grab(wxWindow* window) {
+    window->Update();
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    wxMemoryDC target(shot);
+    wxScreenDC screen;
+    target.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    target.SelectObject(wxNullBitmap);
+    return shot;
+}
+
+void saveScreenshot(const wxBitmap& bitmap, const char* name) {
+    const wxString folder(PCLOG_SCREENSHOT_FOLDER);
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG));
+}
+
+// The loop button's top-left pixel, where the icon leaves the background.
+wxColour cornerOf(wxWindow* button) {
+    const wxImage image = grab(button).ConvertToImage();
+    return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
+}
 
 void click(wxWindow* window) {
     const wxPoint centre = window->GetScreenRect().GetPosition() + window->GetSize() / 2;
@@ -173,9 +200,17 @@ TEST_F(LogTransportEndToEnd, AChosenLogPlaysStopsRewindsAndClosesThroughTheButto
     ASSERT_TRUE(runLoopUntil([&] { return utf8(panel->positionLabel()->GetLabel()) == "00:00.000"; }));
     EXPECT_TRUE(probe.heardValue(300.0)) << "rewinding while paused shows the first sample";
 
+    saveScreenshot(grab(panel), "log_transport_looping.png");
+    // The highlighted form on the screen: the corner shows the fill.
+    EXPECT_NE(cornerOf(panel->loopButton()), cornerOf(panel->rewindButton()));
     click(panel->loopButton());
     ASSERT_TRUE(runLoopUntil([&] { return !panel->looping(); }));
     EXPECT_FALSE(panel->handler().loop());
+    // The button's own picture: the highlight's fill is gone from its corner.
+    const wxImage plain = panel->loopButton()->GetBitmap().ConvertToImage();
+    ASSERT_TRUE(plain.IsOk());
+    EXPECT_TRUE(plain.HasAlpha() && plain.GetAlpha(0, 0) == 0) << "no highlight fill once looping is off";
+    saveScreenshot(grab(panel), "log_transport_not_looping.png");
 
     // Play resumes the paused playback.
     click(panel->playButton());
