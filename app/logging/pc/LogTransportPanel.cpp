@@ -4,6 +4,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/logging/pc/LogTransportConfigDialog.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/docking/DockCaption.h"
 #include "app/settings/user/UserSettings.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/Ecu.h"
@@ -541,6 +542,21 @@ void LogTransportPanel::defineProperties(PropertyModel& model) {
                      [this, alive](const double& value) {
                          if (alive) m_handler.setRate(value);
                      }})));
+}
+
+void LogTransportPanel::dockedWindowChanged(DockedWindow* dockedWindow, DockedWindowInfo* info) {
+    AppViewPanel::dockedWindowChanged(dockedWindow, info);
+    if (!info) return;
+    if (!m_configureCaptionButton) {
+        GuardedPtr<GuardedObject> alive(static_cast<GuardedObject*>(this));
+        m_configureCaptionButton = RCPtr<DockButton>(new DockButton(gw::findThemedPng(String("dock_config.png")), [this, alive] {
+            if (alive) openConfiguration();
+        }));
+        m_configureCaptionButton->setToolTip(tr("Configure..."));
+    }
+    for (const RCPtr<DockButton>& button : info->captionButtons)
+        if (button.get() == m_configureCaptionButton.get()) return;
+    info->captionButtons.push_back(m_configureCaptionButton);
 }
 
 void LogTransportPanel::addContextMenuItems(gw::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) {

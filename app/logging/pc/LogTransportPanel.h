@@ -10,6 +10,7 @@
 #include "app/logging/pc/base/LogChannelMappings.h"
 #include "app/logging/pc/base/LogPlaybackHandler.h"
 #include "app/logging/pc/context/LogContextImpl.h"
+#include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/GuardedPtr.h"
@@ -112,6 +113,7 @@ public:
     void defineProperties(PropertyModel& model) override;
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     void configure() override { openConfiguration(); }
+    void dockedWindowChanged(DockedWindow* dockedWindow, DockedWindowInfo* info) override;
     String defaultTitle() override;
 
     // ---- the context's events ----
@@ -150,6 +152,7 @@ private:
     bool m_serializing = false;
     bool m_loadingSettings = false;
     GuardedPtr<LogTransportConfigDialog> m_configDialog;
+    RCPtr<DockButton> m_configureCaptionButton;
     GuardedPtr<Session> m_attached;
     std::vector<SignalConnection> m_connections;
     std::vector<SignalConnection> m_sessionConnections;

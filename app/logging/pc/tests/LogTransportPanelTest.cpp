@@ -14,6 +14,8 @@
 #include "app/logging/pc/PcLogging.h"
 #include "app/logging/pc/testsupport/PlaybackLogs.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/docking/DockedWindow.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/DataListeners.h"
 #include "ecu/definition/EcuRaw.h"
@@ -462,6 +464,13 @@ TEST_F(LogTransportTest, TheServicesAndTheViewRegistryReachTheOnePanel) {
     EXPECT_EQ(utf8(panel->positionLabel()->GetLabel()), "00:00.300");
     services->rewind(window);
     EXPECT_EQ(utf8(panel->positionLabel()->GetLabel()), "00:00.000");
+
+    // Docked, the panel's caption offers Configure once.
+    RCPtr<DockedWindowInfo> info(new DockedWindowInfo(panel, String("Log Transport"), gui::wx::Icon(), 0));
+    panel->dockedWindowChanged(nullptr, info.get());
+    panel->dockedWindowChanged(nullptr, info.get());
+    ASSERT_EQ(info->captionButtons.size(), 1u);
+    EXPECT_EQ(utf8(info->captionButtons[0]->toolTip()), "Configure...");
 }
 
 TEST(LogTraceModel, DragsMoveNodesButNeverIntoTheirOwnSubtree) {
