@@ -326,7 +326,8 @@ bool LogTransportPanel::startPlayback() {
     yev::LogDataSource* source = log ? log->dataSource() : nullptr;
     Session* s = session();
     vorncom::CommsApi* api = commsApi(s);
-    if (!source || !s || !s->ecu() || !api) return false;
+    // The handler plays nothing into a session without a definition.
+    if (!source || !s || !s->ecu() || !s->ecu()->vyn() || !api) return false;
     if (!checkMappingsBeforePlay()) return false;
     m_handler.setStatusSession(s);
     m_handler.open(source, s->ecu());
