@@ -9,6 +9,9 @@
 #include "app/core/CalibrationEncryption.h"
 #include "app/core/FileDrops.h"
 #include "app/core/LoggingCommands.h"
+#include "app/logging/pc/LogTransportPanel.h"
+#include "app/logging/pc/PcLogging.h"
+#include "framework/gui/controls/FileBrowseLabel.h"
 #include "app/core/PackageCommands.h"
 #include "app/core/RecentFilesMenu.h"
 #include "app/core/StatusBar.h"
@@ -861,6 +864,19 @@ TEST_F(EverydayCommands, ThePcLoggingPaneStartsAndStopsLoggingThroughItsCommands
     m_frame->startPcLogging();
     m_frame->stopPcLogging();
     EXPECT_EQ(m_logging->calls.size(), 2u);
+}
+
+TEST_F(EverydayCommands, PlayLogFileDocksTheOneTransportPanelAndHandsItTheFile) {
+    // The program's own logging services, which make the real panel.
+    setPcLoggingServices(vorn::makePcLoggingServices());
+    const String path = String(m_folder.file("dropped.ZolPcLog").c_str());
+    playLogFile(*m_frame, path);
+    vorn::LogTransportPanel* panel = vorn::LogTransportPanel::existing();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->chooser()->path(), path);
+    EXPECT_EQ(panel->session(), m_frame->session());
+    EXPECT_EQ(showLogTransportPanel(*m_frame), panel) << "one panel, docked once";
+    EXPECT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }, 5s));
 }
 
 // ---- encrypted calibrations ------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "app/logging/pc/PcLoggingCompleteDialog.h"
 #include "app/logging/pc/PcLoggingControls.h"
 #include "app/logging/pc/PcLoggingExportDialog.h"
+#include "app/logging/pc/LogTransportPanel.h"
 #include "app/logging/pc/PcLoggingPanel.h"
 #include "app/logging/pc/base/PcLogExportJobs.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
@@ -45,6 +46,9 @@ PCLoggingPanel* showPanel(wxWindow* parent) {
     return panel;
 }
 
+// The window the main frame hands back is the one it was given.
+LogTransportPanel* transport(wxWindow* panel) { return dynamic_cast<LogTransportPanel*>(panel); }
+
 class Services : public PcLoggingServices {
 public:
     bool frameExists() override { return PCLoggingPanel::existing() != nullptr; }
@@ -67,14 +71,32 @@ public:
     bool offersExport() override { return true; }
     String choosePcLogFile(wxWindow*) override { return PCLoggingExportDialog::chooseLogFile(); }
     void openExport(wxWindow*, const String& path) override { PCLoggingExportDialog::showFor(path); }
-    // The log transport panel comes with its own part of logging; until
-    // then it offers nothing.
-    wxWindow* createTransportPanel(wxWindow*, Session*) override { return nullptr; }
-    void togglePlayback(wxWindow*) override {}
-    void rewind(wxWindow*) override {}
-    void seek(wxWindow*, int64_t) override {}
-    void setRunning(wxWindow*, bool) override {}
-    void loadFile(wxWindow*, const String&) override {}
+    bool offersPlayback() override { return true; }
+    wxWindow* createTransportPanel(wxWindow* parent, Session* session) override {
+        LogTransportPanel* panel = LogTransportPanel::instance(parent);
+        if (session && panel->session() != session) panel->setSession(session);
+        return panel;
+    }
+    void togglePlayback(wxWindow* panel) override {
+        if (LogTransportPanel* p = transport(panel)) p->togglePlayback();
+    }
+    void rewind(wxWindow* panel) override {
+        if (LogTransportPanel* p = transport(panel)) p->rewind();
+    }
+    void seek(wxWindow* panel, int64_t milliseconds) override {
+        if (LogTransportPanel* p = transport(panel)) p->seekMilliseconds(milliseconds);
+    }
+    void setRunning(wxWindow* panel, bool running) override {
+        LogTransportPanel* p = transport(panel);
+        if (!p) return;
+        if (running)
+            p->play();
+        else
+            p->stop();
+    }
+    void loadFile(wxWindow* panel, const String& path) override {
+        if (LogTransportPanel* p = transport(panel)) p->chooseLog(path);
+    }
     int logFileKind(const String&) override { return 0; }
 };
 

@@ -1,9 +1,12 @@
 #include "app/logging/pc/base/LogPlaybackHandler.h"
 
+#include "app/mediator/Session.h"
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/EcuComms.h"
+#include "ecu/session/base/EcuError.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "logdata/files/LogDataSource.h"
@@ -73,6 +76,18 @@ void LogPlaybackHandler::open(yev::LogDataSource* source, vorncom::Ecu* session)
         m_playing.store(false);
         throw;
     }
+    notifyCommsStatus();
+}
+
+void LogPlaybackHandler::setStatusSession(Session* session) { m_statusSession = session; }
+
+void LogPlaybackHandler::notifyCommsStatus() {
+    Session* session = m_statusSession.get();
+    vorncom::Ecu* ecu = session ? session->ecu() : nullptr;
+    if (!ecu) return;
+    vorncom::CommsStatus status;
+    if (vorncom::IEcuComms* comms = ecu->comms()) status.word = comms->statusWord();
+    session->commsStatusChanged(status);
 }
 
 void LogPlaybackHandler::close() {
@@ -87,9 +102,12 @@ void LogPlaybackHandler::close() {
 }
 
 void LogPlaybackHandler::setPaused(bool paused) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_paused.store(paused);
-    m_wake.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_paused.store(paused);
+        m_wake.notify_all();
+    }
+    notifyCommsStatus();
 }
 
 void LogPlaybackHandler::setRate(double rate) {

@@ -33,6 +33,8 @@ namespace vorncom {
 class Ecu;
 }
 
+class Session;
+
 namespace vorn {
 
 struct PlaybackSample {
@@ -78,6 +80,11 @@ public:
     // Links every mapping to the session definition's channel of its stored
     // name (or to none); nothing without a session.
     void bindMappings(vorncom::Ecu* session);
+    // The session told whenever playback starts, pauses or resumes (its
+    // comms-status signal with its facade's status word), so that views
+    // re-read whether the ECU is live; null: none.
+    void setStatusSession(Session* session);
+    void notifyCommsStatus();
 
     // ---- comms handler ----
     // Delivers what the thread has handed over (the update of playback).
@@ -136,6 +143,7 @@ private:
     MonotonicMs m_clock;
     LogChannelMappings m_mappings;
     GuardedPtr<vorncom::Ecu> m_session;
+    GuardedPtr<Session> m_statusSession;
 };
 
 }  // namespace vorn

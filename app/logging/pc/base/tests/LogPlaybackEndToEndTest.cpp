@@ -3,7 +3,7 @@
 // data pump, and a listener on the mapped channel hears the scaled log
 // values stamped with log time plus the time of day.
 #include "app/logging/pc/base/LogPlaybackHandler.h"
-#include "app/logging/pc/base/tests/PlaybackLogs.h"
+#include "app/logging/pc/testsupport/PlaybackLogs.h"
 
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"

@@ -2,7 +2,7 @@
 // clock: the position across rate changes, seeks, the end and the loop, the
 // cap on samples per update, scaling and the time stamps the listeners see.
 #include "app/logging/pc/base/LogPlaybackHandler.h"
-#include "app/logging/pc/base/tests/PlaybackLogs.h"
+#include "app/logging/pc/testsupport/PlaybackLogs.h"
 
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "ecu/comms/engine/CommsApi.h"

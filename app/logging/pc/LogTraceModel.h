@@ -1,0 +1,31 @@
+#pragma once
+// The trace-configuration tree behind a log view's lanes page: one value
+// node per lane or trace entry, the traces of a lane below it. Dragged
+// nodes move with the framework tree's rules: a node dragged together with
+// one of its ancestors moves with that ancestor, and a drop into a dragged
+// node's own subtree is refused.
+
+#include "framework/core/ListModel.h"
+#include "framework/core/TreeModel.h"
+#include "logdata/view/LogTraceInfo.h"
+
+#include <memory>
+
+namespace yev {
+
+struct LogTraceTraits : vorn::FieldTraits<LogTraceTraits, LogTraceInfoConfig> {
+    LogTraceTraits();
+};
+
+using LogTraceNode = vorn::TTreeModelValueNode<LogTraceInfoConfig>;
+
+class LogTraceModel : public vorn::TTreeModel<LogTraceNode, LogTraceTraits> {
+public:
+    // Appended under parent (the top level when null).
+    vorn::RCPtr<LogTraceNode> addNode(const LogTraceInfoConfig& config, LogTraceNode* parent = nullptr);
+};
+
+// What an emptied log view is given: one default entry at the top level.
+std::unique_ptr<LogTraceModel> makeEmptyTraceConfiguration();
+
+}  // namespace yev

@@ -1,0 +1,64 @@
+#include "app/logging/pc/LogTransportConfigDialog.h"
+
+#include "app/core/base/AutomationBoxes.h"
+#include "app/logging/pc/LogChannelMappingPanel.h"
+#include "app/logging/pc/LogTransportPanel.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/shell/PageContainer.h"
+#include "framework/gui/shell/TabPage.h"
+
+#include <wx/sizer.h>
+
+namespace vorn {
+
+namespace gw = gui::wx;
+
+LogTransportConfigDialog::LogTransportConfigDialog(LogTransportPanel* transport)
+    : gw::CustomDialog(transport, tr("Configure Log Playback"), String()), m_transport(transport) {
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER);
+    setDestroyOnClose(true);
+    setFitOnShow(false);
+    setContentOrientation(wxVERTICAL);
+    m_tabs = new gw::TabControl(this);
+    m_mappingsPage = new LogChannelMappingPanel(m_tabs, transport);
+    gw::TabBarPage page;
+    page.label = tr("Channel Mappings");
+    m_tabs->addPage(m_mappingsPage, page);
+    // The tabs take the dialog's whole height.
+    addContentSizer(1, wxEXPAND);
+    addWindow(m_tabs, 1, wxEXPAND);
+
+    m_paletteButton = new gw::Button(buttonPanel(), gw::findThemedPng(String("palette.png")), tr("Palette"));
+    m_paletteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_transport->context().showPaletteDialog(); });
+    leftButtons()->Add(m_paletteButton, 0, wxALIGN_CENTRE_VERTICAL);
+    m_okButton = gw::createOkButton(buttonPanel());
+    m_okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); });
+    rightButtons()->Add(m_okButton, 0, wxALIGN_CENTRE_VERTICAL);
+    m_tabs->select(0);
+    SetSize(FromDIP(wxSize(400, 500)));
+    Layout();
+}
+
+LogTransportConfigDialog::~LogTransportConfigDialog() = default;
+
+void LogTransportConfigDialog::setMappings(const LogChannelMappings& mappings) { m_mappingsPage->setMappings(mappings); }
+
+void LogTransportConfigDialog::refresh() { m_mappingsPage->removeRows(); }
+
+void LogTransportConfigDialog::reloadPages() {
+    // The rows show what the handler has just been given rather than the
+    // unlinked rows of a bare rebuild, so that the next edit on the page
+    // does not drop the loaded links.
+    m_mappingsPage->setMappings(m_transport->mappings());
+}
+
+void LogTransportConfigDialog::accept() {
+    const LogChannelMappings mappings = m_mappingsPage->mappings();
+    checkMappings(mappings, false, [this](const String& warning) { appMessageBox(warning, wxOK, this); });
+    m_transport->setDuplicatesAcknowledged(true);
+    gw::CustomDialog::accept();
+}
+
+}  // namespace vorn
