@@ -78,14 +78,11 @@ list(APPEND gui_icons reverse-endian)
 list(APPEND gui_icons options)
 # The main frame's Add Scope and Add Wizard List View commands.
 list(APPEND gui_icons gauge-graph wizard-list)
-<<<<<<< HEAD
 # The log view's ruler drag and the segment strip's menu.
 list(APPEND gui_icons arrow-nesw timer zoom-in)
-=======
 # The log transport panel's rewind and loop buttons, the mapping page's
 # defaults button and the playback dialog's palette button.
 list(APPEND gui_icons skip_previous loop reset-default palette)
->>>>>>> wt-l18t
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
