@@ -52,7 +52,9 @@ public:
 
 class ConfigLog : public LogDataSource {
 public:
-    ConfigLog(LogDataSourceHost* host, Kinds& kinds) : LogDataSource(host, {&kinds, nullptr, nullptr}) {}
+    // With a limits queue the log's limits are computed as a real format's are.
+    ConfigLog(LogDataSourceHost* host, Kinds& kinds, LogLimitsQueue* limits = nullptr)
+        : LogDataSource(host, {&kinds, limits, nullptr}) {}
 
     // Filled by the test, or by a subclass's readRecords on opening.
     std::vector<Record> records;

@@ -25,6 +25,7 @@
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
+#include "logdata/testsupport/ConfigLogSource.h"
 #include "logdata/view/LimitsThread.h"
 #include "logdata/view/LogLane.h"
 #include "logdata/config/gui/LogViewOptionsPanel.h"
@@ -61,87 +62,29 @@ constexpr int64_t kPeriod = 10000000;  // 10 ms: the log lasts 1.99 s
 
 vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str()); }
 
-class Kinds : public LogChannelFactory {
-public:
-    LogChannelPtr makeInternalChannel(LogDataSource& source, InternalKind kind, TimeValue period) override {
-        return yev::makeInternalChannel(source, kind, period);
-    }
-    LogChannelPtr makeDataChannel(LogDataSource& source, const LogChannelInfoPtr& info, uint32_t index, bool) override {
-        return LogChannelPtr(new LogDataChannel(source, info, int32_t(index)));
-    }
-    LogChannelPtr makeMathChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
-    LogChannelPtr makeDerivedChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
-    LogChannelPtr makeProxy(const LogChannelPtr& channel) override { return LogChannelPtr(new LogChannelProxy(channel)); }
-    bool isDerived(const LogChannelInfo&) override { return false; }
-    bool refersToOtherFiles(const LogChannelInfoPtr&) override { return false; }
-    bool redefine(LogChannel&, const LogChannelInfoPtr&) override { return false; }
-};
+using Kinds = configtest::Kinds;
 
 // Two channels at 100 Hz: "Flat" holds 25, "Ramp" climbs 0 to 99.5. The
 // limits threads of the process compute what the log does not know; a flat
 // channel's range stays empty, so its file never stops processing.
-class SmallLog : public LogDataSource {
+class SmallLog : public configtest::ConfigLog {
 public:
-    SmallLog(LogDataSourceHost* host, Kinds& kinds)
-        : LogDataSource(host, {&kinds, &LimitsQueue::instance(), nullptr}) {}
-
-    static double value(uint32_t channel, uint64_t i) {
-        if (channel == 0) return 25.0;
-        return double(i) / 2.0;
-    }
-
-    bool isStreamed() override { return false; }
-    bool save(vorn::String*, const vorn::String&) override { return false; }
-    uint32_t readSamples(uint32_t index, SampleBlock& block, uint64_t& next) override {
-        const uint64_t first = block.start;
-        const uint32_t n = first >= kSamples ? 0 : uint32_t(std::min<uint64_t>(block.count, kSamples - first));
-        for (uint32_t k = 0; k < n; ++k) {
-            block.samples[k] = doubleSample(value(index, first + k));
-            if (!block.times.empty()) block.times[k] = TimeValue(int64_t(first + k) * kPeriod);
+    SmallLog(LogDataSourceHost* host, Kinds& kinds) : ConfigLog(host, kinds, &LimitsQueue::instance()) {
+        logDuration = TimeValue((kSamples - 1) * kPeriod);
+        for (uint32_t channel = 0; channel < 2; ++channel) {
+            configtest::Record r;
+            r.info = configtest::doubleChannel(vorn::String(channel == 0 ? "Flat" : "Ramp"), kSamples);
+            r.info->rate = SampleRate::fromNanoseconds(uint64_t(kPeriod));
+            for (int i = 0; i < kSamples; ++i) {
+                r.times.push_back(int64_t(i) * kPeriod);
+                r.values.push_back(channel == 0 ? 25.0 : double(i) / 2.0);
+            }
+            records.push_back(std::move(r));
         }
-        next = first + n;
-        return n;
     }
-    bool indexAtTime(uint32_t, TimeValue t, uint64_t& out) override {
-        out = uint64_t(std::clamp<int64_t>(t.count / kPeriod, 0, kSamples - 1));
-        return t.count <= (kSamples - 1) * kPeriod;
-    }
-    void timeAtIndex(TimeValue& time, uint32_t, uint64_t i) override {
-        time = TimeValue(int64_t(std::min<uint64_t>(i, kSamples - 1)) * kPeriod);
-    }
-    void channelDuration(TimeValue& time, LogChannel&) override { time = TimeValue((kSamples - 1) * kPeriod); }
     void displayName(vorn::String& out) override { out = vorn::String("small"); }
-    bool writeToStf(stf::File&) override { return false; }
-    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override { out.reset(); }
-    bool trim(const TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
-
-protected:
-    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
-        clearActiveIfManaged();
-        buildChannels(set);
-        indexChannels(set);
-        rebuildLaps();
-        return true;
-    }
-    void unload() override {}
-    void info(LogDataSourceInfo& out) override {
-        out.channelCount = 2;
-        out.duration = TimeValue((kSamples - 1) * kPeriod);
-    }
-    LogChannelInfoPtr channelInfo(uint32_t index) override {
-        LogChannelInfoPtr info(new LogChannelInfo());
-        info->name = vorn::String(index == 0 ? "Flat" : "Ramp");
-        info->setFlag(LogChannelInfo::FieldDecode, false);
-        info->layout.setRawType(0x48);
-        info->setFlag(LogChannelInfo::Enabled, true);
-        info->rate = SampleRate::fromNanoseconds(uint64_t(kPeriod));
-        info->sampleCount = kSamples;
-        info->interpolation = 1;
-        return info;
-    }
 };
 
-// A frame holding one host per view, over one context with the small log.
 struct ViewWorld {
     TempFolder folder{"calvix-log-view"};
     Kinds kinds;

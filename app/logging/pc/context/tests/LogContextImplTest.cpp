@@ -4,15 +4,12 @@
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
-#include "logdata/files/DataChannels.h"
-#include "logdata/files/InternalChannels.h"
-#include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
+#include "logdata/testsupport/ConfigLogSource.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,68 +24,25 @@ constexpr int kCode = 83;
 
 vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str()); }
 
-class Kinds : public LogChannelFactory {
-public:
-    LogChannelPtr makeInternalChannel(LogDataSource& source, InternalKind kind, TimeValue period) override {
-        return yev::makeInternalChannel(source, kind, period);
-    }
-    LogChannelPtr makeDataChannel(LogDataSource& source, const LogChannelInfoPtr& info, uint32_t index, bool) override {
-        return LogChannelPtr(new LogDataChannel(source, info, int32_t(index)));
-    }
-    LogChannelPtr makeMathChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
-    LogChannelPtr makeDerivedChannel(LogDataSource&, const LogChannelInfoPtr&) override { return {}; }
-    LogChannelPtr makeProxy(const LogChannelPtr& channel) override { return LogChannelPtr(new LogChannelProxy(channel)); }
-    bool isDerived(const LogChannelInfo&) override { return false; }
-    bool refersToOtherFiles(const LogChannelInfoPtr&) override { return false; }
-    bool redefine(LogChannel&, const LogChannelInfoPtr&) override { return false; }
-};
+using Kinds = configtest::Kinds;
 
 // A log without data channels whose duration is its file name's number of
 // milliseconds ("2500.log"); a name starting "bad" fails to load.
-class TimedLog : public LogDataSource {
+class TimedLog : public configtest::ConfigLog {
 public:
-    TimedLog(LogDataSourceHost* host, Kinds& kinds) : LogDataSource(host, {&kinds, nullptr, nullptr}) {}
-
-    bool isStreamed() override { return false; }
-    bool save(vorn::String*, const vorn::String&) override { return false; }
-    uint32_t readSamples(uint32_t, SampleBlock& block, uint64_t& next) override {
-        next = block.start;
-        return 0;
-    }
-    bool indexAtTime(uint32_t, TimeValue, uint64_t& out) override {
-        out = 0;
-        return false;
-    }
-    void timeAtIndex(TimeValue& time, uint32_t, uint64_t) override { time = TimeValue(0); }
-    void channelDuration(TimeValue& time, LogChannel&) override { time = m_duration; }
+    TimedLog(LogDataSourceHost* host, Kinds& kinds) : ConfigLog(host, kinds) {}
     void displayName(vorn::String& out) override { out = vorn::String("timed"); }
-    bool writeToStf(stf::File&) override { return false; }
-    void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override { out.reset(); }
-    bool trim(const TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
 
 protected:
-    bool load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) override {
+    bool readRecords(const vorn::String& path, vorn::String* error) override {
         const std::string name = vorn::toUtf8(vorn::String(path.AfterLast(L'/')));
         if (name.rfind("bad", 0) == 0) {
             if (error) *error = vorn::String("Not a timed log.");
             return false;
         }
-        m_duration = TimeValue(int64_t(std::stoll(name)) * 1000000);
-        clearActiveIfManaged();
-        buildChannels(set);
-        indexChannels(set);
-        rebuildLaps();
+        logDuration = TimeValue(int64_t(std::stoll(name)) * 1000000);
         return true;
     }
-    void unload() override {}
-    void info(LogDataSourceInfo& out) override {
-        out.channelCount = 0;
-        out.duration = m_duration;
-    }
-    LogChannelInfoPtr channelInfo(uint32_t) override { return {}; }
-
-private:
-    TimeValue m_duration{0};
 };
 
 // Records what reaches it, and can act from inside a forward.
