@@ -9,12 +9,14 @@
 #include "app/logging/internal/base/IInternalLoggingChannel.h"
 
 #include "ecu/definition/ICalibration.h"
+#include "framework/core/Command.h"
 
 #include <wx/string.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace intlog::test {
@@ -42,6 +44,11 @@ public:
         }
     }
     int writesOfRate = 0;
+    // What an empty slot shows.
+    vorn::String emptySlotText;
+    // When set, every value write is recorded there, as the working copy's
+    // calibration records its edits.
+    vorn::UndoHandler* undo = nullptr;
 
     // ---- channel slots ----
     int slotCount() const override { return m_slotCount; }
@@ -79,7 +86,8 @@ public:
     }
     vorn::String slotText(int index) const override {
         const vorncom::EcuComCode* code = slot(index);
-        if (!code || code->sizeCode() == 0) return vorn::String();
+        if (!code) return vorn::String();
+        if (code->sizeCode() == 0) return emptySlotText;
         const vorn::String name = referencedName(index);
         if (!name.empty()) return name;
         return vorn::String(wxString::Format("0x%08X:%d", unsigned(code->address()), code->size()));
@@ -92,7 +100,7 @@ public:
         if (index < 0 || index >= m_slotCount) return false;
         const uint32_t a = code.address();
         const uint8_t bytes[8] = {uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16), uint8_t(a >> 24), code.kind(), 0, 0, 0};
-        return m_calibration.write(slotRef(index), vorncom::EcuRaw::fromBytes(bytes, 8), 2, 1);
+        return record(slotRef(index), vorncom::EcuRaw::fromBytes(bytes, 8));
     }
     bool setSlotReference(int index, const vorn::String& channel) override {
         if (index < 0 || index >= m_slotCount) return false;
@@ -124,7 +132,7 @@ public:
     bool setRateRaw(int index, uint64_t raw) override {
         if (!hasRateSlot(index)) return false;
         ++writesOfRate;
-        return m_calibration.write({kRates + uint32_t(index), 1, 0}, vorncom::EcuRaw(raw, 1), 2, 1);
+        return record({kRates + uint32_t(index), 1, 0}, vorncom::EcuRaw(raw, 1));
     }
     bool rateIsDefault(int index) const override { return rateRaw(index) == kDefaultRate; }
     void resetRate(int index) override { setRateRaw(index, kDefaultRate); }
@@ -138,7 +146,7 @@ public:
     double logRateValue() const override { return double(byteAt(kLogRate)); }
     bool stepLogRate(int steps) override {
         const int value = std::clamp(int(byteAt(kLogRate)) + steps, 0, 255);
-        return m_calibration.write({kLogRate, 1, 0}, vorncom::EcuRaw(uint64_t(value), 1), 2, 1);
+        return record({kLogRate, 1, 0}, vorncom::EcuRaw(uint64_t(value), 1));
     }
     uint64_t loggingSize() const override { return m_loggingSize; }
 
@@ -202,6 +210,31 @@ public:
     }
 
 private:
+    class ByteWrite : public vorn::Command {
+    public:
+        ByteWrite(vorncom::ICalibration& c, vorncom::EcuDataRef ref, vorncom::EcuRaw before, vorncom::EcuRaw after)
+            : m_c(c), m_ref(ref), m_before(before), m_after(after) {}
+        void redo() override { m_c.write(m_ref, m_after, 2, 1); }
+        void undo() override { m_c.write(m_ref, m_before, 2, 1); }
+        vorn::String text() const override { return "Edit"; }
+
+    private:
+        vorncom::ICalibration& m_c;
+        vorncom::EcuDataRef m_ref;
+        vorncom::EcuRaw m_before, m_after;
+    };
+
+    bool record(const vorncom::EcuDataRef& ref, const vorncom::EcuRaw& value) {
+        uint8_t before[8] = {};
+        m_calibration.peek(ref, before, nullptr);
+        const vorncom::EcuRaw old = vorncom::EcuRaw::fromBytes(before, int(ref.size));
+        if (!m_calibration.write(ref, value, 2, 1)) return false;
+        if (undo && !undo->isExecuting() && !(old == value)) {
+            std::unique_ptr<vorn::Command> command = std::make_unique<ByteWrite>(m_calibration, ref, old, value);
+            undo->addCommand(command);
+        }
+        return true;
+    }
     static vorncom::EcuDataRef slotRef(int index) { return {kSlots + 8 * uint32_t(index), 8, 0}; }
     uint8_t byteAt(uint32_t address) const {
         uint8_t byte = 0;
