@@ -10,6 +10,7 @@
 
 #include "ecu/definition/ICalibration.h"
 #include "framework/core/Command.h"
+#include "framework/core/Exception.h"
 
 #include <wx/string.h>
 
