@@ -7,7 +7,7 @@
 #include "app/logging/internal/InternalLoggingSetupErrorDialog.h"
 #include "app/logging/internal/LogRatesPanel.h"
 #include "app/logging/internal/base/LogSetupComparison.h"
-#include "app/logging/internal/base/tests/FakeLoggingSetup.h"
+#include "app/logging/internal/testsupport/FakeLoggingSetup.h"
 
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 #include "framework/gui/controls/Button.h"
@@ -216,6 +216,32 @@ TEST(InternalLoggingSetupWindow, OutsideChangesAreOfferedOnReturnAndOwnApplyIsNo
     window->applyChanges();
     EXPECT_EQ(window->pendingExternalChanges(), 0u);
     destroyNow(elsewhere);
+    destroyNow(window);
+}
+
+TEST(InternalLoggingSetupWindow, ValidationOffersToFillEmptySlotsInChannelOrder) {
+    Session s;
+    s.setup.setSlotReference(1, vorn::String());
+    s.setup.setSlotCode(1, vorncom::EcuComCode());
+    auto* window = new InternalLoggingSetupDialog(nullptr, s.binding());
+    window->Show();
+    int asked = 0;
+    {
+        ModalDriver<gw::TaskDialog> driver({[&](gw::TaskDialog* d) {
+            ++asked;
+            EXPECT_EQ(d->GetTitle(), "Invalid log list");
+            EXPECT_EQ(d->mainInstructionLabel()->GetLabel(), "Fix Logging List?");
+            EXPECT_EQ(noteOf(d, InternalLoggingSetupDialog::kAnswerYes),
+                      "The empty items will be populated with\nchannels in ascending order.");
+            d->endDialog(InternalLoggingSetupDialog::kAnswerYes);
+        }});
+        // Fixed or not, an invalid list answers false.
+        EXPECT_FALSE(window->validateList());
+    }
+    EXPECT_EQ(asked, 1);
+    // The first empty slot takes the definition's first channel.
+    EXPECT_EQ(s.setup.referencedName(1), "RPM");
+    EXPECT_TRUE(window->validateList());
     destroyNow(window);
 }
 

@@ -197,8 +197,10 @@ TEST(NameListClipboardData, AnOwnTextGoesInTheTextFormatsAndTheNamesStayPrivate)
     EXPECT_EQ(bytesOf(data, wxDataFormat(wxDF_UNICODETEXT)), "{\"logged\":[null]} \xc2\xb0");
     EXPECT_EQ(bytesOf(data, wxDataFormat(wxDF_TEXT)), "{\"logged\":[null]} \xc2\xb0");
     // The private format still carries the names themselves.
-    EXPECT_EQ(pasted(data.privateFormat(), bytesOf(data, data.privateFormat())),
-              (std::vector<String>{L"RPM", L"Load"}));
+    const std::string payload = bytesOf(data, data.privateFormat());
+    NameListClipboardData read;
+    ASSERT_TRUE(read.SetData(data.privateFormat(), payload.size(), payload.data()));
+    EXPECT_EQ(read.names(), (std::vector<String>{L"RPM", L"Load"}));
 }
 
 }  // namespace vorn::gui::wx

@@ -2,7 +2,7 @@
 // the sort by rate, over a set-up of a small definition built in code.
 
 #include "app/logging/internal/base/InternalLoggingList.h"
-#include "app/logging/internal/base/tests/FakeLoggingSetup.h"
+#include "app/logging/internal/testsupport/FakeLoggingSetup.h"
 
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 

@@ -2,7 +2,7 @@
 // writes, outside changes and the log reset, with bit fields sharing a byte.
 
 #include "app/logging/internal/base/LogSetupComparison.h"
-#include "app/logging/internal/base/tests/FakeLoggingSetup.h"
+#include "app/logging/internal/testsupport/FakeLoggingSetup.h"
 
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 
