@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -277,6 +278,41 @@ TEST(LogListEditing, SettingTheRateOfRowsSkipsRowsWithoutRateSlot) {
     EXPECT_EQ(f.setup.rateRaw(0), 5u);
     EXPECT_EQ(f.setup.rateRaw(1), 0u);
     EXPECT_EQ(f.setup.rateRaw(2), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LogListEditing, EachOperationAnnouncesItsChangesOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeLoggingSetup&)> run;
+    } cases[] = {
+        {"paste",
+         [](FakeLoggingSetup& s) {
+             intlog::pasteSlots(
+                 s, intlog::readLoggedPaste(R"({"logged":[{"addr":1,"size":1,"rate":"4"},null,{"addr":3,"size":2}]})").slots,
+                 0);
+         }},
+        {"clear duplicates", [](FakeLoggingSetup& s) { intlog::clearDuplicates(s); }},
+        {"sort by rate", [](FakeLoggingSetup& s) { intlog::sortByRate(s); }},
+        {"rate of rows", [](FakeLoggingSetup& s) { intlog::setRateOfRows(s, {0, 1, 2}, "7"); }},
+        {"clear rows", [](FakeLoggingSetup& s) { intlog::clearRows(s, {0, 1, 2}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(4, 0, true);
+        f.setup.bind(0, "RPM");
+        f.setup.bind(1, "Load");
+        f.setup.bind(2, "RPM");
+        f.setup.setRateRaw(0, 5);
+        f.setup.setRateRaw(1, 2);
+        int notifications = 0;
+        f.calibration.dataChanged.connect([&](const vorncom::ICalibration::Changes&) { ++notifications; });
+        c.run(f.setup);
+        EXPECT_EQ(notifications, 1);
+    }
 }
 
 }  // namespace
