@@ -84,6 +84,12 @@ NameListClipboardData::NameListClipboardData(const std::vector<String>& names)
     m_text = joinNames(m_names);
 }
 
+NameListClipboardData::NameListClipboardData(const std::vector<String>& names, const String& text)
+    : m_format(wxString(kFormatName)), m_names(names) {
+    buildPayload();
+    m_text = text;
+}
+
 NameListClipboardData::~NameListClipboardData() = default;
 
 void NameListClipboardData::serialize(Archive& archive) {

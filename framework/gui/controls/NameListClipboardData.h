@@ -29,6 +29,9 @@ public:
 
     NameListClipboardData();
     explicit NameListClipboardData(const std::vector<String>& names);
+    // The names in the private format with a text of the copier's own (a
+    // JSON form of the rows, say) in the text formats.
+    NameListClipboardData(const std::vector<String>& names, const String& text);
     ~NameListClipboardData() override;
 
     const std::vector<String>& names() const { return m_names; }

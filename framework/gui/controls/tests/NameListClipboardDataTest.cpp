@@ -188,3 +188,19 @@ TEST(NameListClipboardData, RoundTripThroughTheClipboard) {
 }
 
 }  // namespace vorn::gui::wx
+
+namespace vorn::gui::wx {
+
+TEST(NameListClipboardData, AnOwnTextGoesInTheTextFormatsAndTheNamesStayPrivate) {
+    const NameListClipboardData data({L"RPM", L"Load"}, L"{\"logged\":[null]} \u00b0");
+    EXPECT_EQ(data.text(), L"{\"logged\":[null]} \u00b0");
+    EXPECT_EQ(bytesOf(data, wxDataFormat(wxDF_UNICODETEXT)), "{\"logged\":[null]} \xc2\xb0");
+    EXPECT_EQ(bytesOf(data, wxDataFormat(wxDF_TEXT)), "{\"logged\":[null]} \xc2\xb0");
+    // The private format still carries the names themselves.
+    const std::string payload = bytesOf(data, data.privateFormat());
+    NameListClipboardData read;
+    ASSERT_TRUE(read.SetData(data.privateFormat(), payload.size(), payload.data()));
+    EXPECT_EQ(read.names(), (std::vector<String>{L"RPM", L"Load"}));
+}
+
+}  // namespace vorn::gui::wx
