@@ -6,6 +6,7 @@
 
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Signal.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/ChannelSequenceDecoderTable.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,51 @@ TEST(EthernetEcuLogProcessor, DamagedBlocksAndSetupsFailWithTheirReasonAndWriteN
     }
     EXPECT_TRUE(convert(processor, block(SetupSpec{}), folder.file("good.stf")).ok);
     EXPECT_TRUE(folder.exists("good.stf"));
+}
+
+}  // namespace
+}  // namespace yev
+
+namespace yev {
+namespace {
+
+// The table decoder cuts a record stream by its table: frames counted per
+// cycle, samples in table order, a cut last cycle dropped at the end.
+TEST(ChannelSequenceDecoderTable, CutsTheStreamByTheTableAndDropsACutCycle) {
+    std::map<uint16_t, std::unique_ptr<logger::DataReader>> records;
+    const auto source = [&](uint16_t key) -> logger::DataReader& {
+        auto& slot = records[key];
+        if (!slot) {
+            slot = std::make_unique<logger::DataReader>(key);
+            slot->sampleSize = logger::keySampleSize(key);
+        }
+        return *slot;
+    };
+    // Frame 0: 0x1000 (1 byte), 0x1103 (2 bytes); frame 1: 0x1000; the last
+    // frame has no end entry of its own.
+    logger::ChannelSequenceDecoderTable decoder(source, {0x1000, 0x1103, 0x00FF, 0x1000});
+    EXPECT_EQ(decoder.ticksPerSequence(), 2u);
+    EXPECT_EQ(decoder.bytesPerSequence(), 4u);
+    EXPECT_EQ(decoder.tickAtOffset(0), 0);
+    EXPECT_EQ(decoder.tickAtOffset(2), 0);
+    EXPECT_EQ(decoder.tickAtOffset(3), 1);
+    const std::vector<uint8_t> stream = {0xA1, 0x01, 0x02, 0xA2, 0xA3, 0x03, 0x04, 0xA4, 0xA5, 0x05};
+    // Fed in two pieces that split a sample.
+    logger::ByteRange first{stream.data(), stream.data() + 6};
+    decoder.decode(first);
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(decoder.currentTick(), 0);
+    logger::ByteRange second{stream.data() + 6, stream.data() + stream.size()};
+    decoder.decode(second);
+    EXPECT_EQ(decoder.completeSequences(), 2u);
+    EXPECT_EQ(decoder.currentTick(), 0);
+    decoder.finish();
+    EXPECT_EQ(records.at(0x1000)->samples(), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4}));
+    EXPECT_EQ(records.at(0x1103)->samples(), (std::vector<uint8_t>{0x01, 0x02, 0x03, 0x04}));
+
+    // The two valid frame and table ends aside, an entry must be a known record kind.
+    EXPECT_THROW(logger::ChannelSequenceDecoderTable(source, {0x0A00}), vorn::Exception);
+    EXPECT_EQ(logger::ChannelSequenceDecoderTable(source, {0x1000, 0xFFFF, 0x0A00}).positions(), 1u);
 }
 
 }  // namespace
