@@ -57,8 +57,11 @@ bool EthernetEcuLogProcessor::processFile(const String& file, const String& outp
     std::vector<uint8_t> bytes;
     try {
         vorn::TFileStream input(file.ToStdWstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
-        bytes.resize(std::size_t(input.size()));
-        if (!bytes.empty()) input.read(bytes.data(), bytes.size());
+        const uint64_t size = input.size();
+        // The end offset is 32-bit: a block never needs more.
+        if (size > UINT32_MAX) throw vorn::Exception(String("The file is too large for an Ethernet ECU log."));
+        bytes.resize(std::size_t(size));
+        if (!bytes.empty()) input.read(bytes.data(), uint32_t(bytes.size()));
     } catch (const std::exception& e) {
         report(String("Error processing data: %0").arg(String(String::FromUTF8(e.what()))), Level::Error);
         return false;

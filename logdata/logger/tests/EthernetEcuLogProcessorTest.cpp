@@ -148,6 +148,18 @@ TEST(EthernetEcuLogProcessor, ABlockBecomesAnStfLogWithItsRecordTableAndPeriod) 
     EXPECT_EQ(size, expected.size());
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(logger.findChild(ids::TID_DATA, ids::VID_NAME, vorn::String("Speed")));
+
+    // The same block from a file.
+    const std::vector<uint8_t> bytes = block(SetupSpec{});
+    folder.put("block.bin", std::string(bytes.begin(), bytes.end()));
+    EthernetEcuLogProcessor fromFile;
+    EXPECT_TRUE(fromFile.processFile(u8s(folder.file("block.bin")), u8s(folder.file("file.stf"))));
+    stf::File again;
+    ASSERT_TRUE(again.open(u8s(folder.file("file.stf"))));
+    EXPECT_EQ(again.runTimeMs(), kRunTimeMs);
+    EthernetEcuLogProcessor missing;
+    EXPECT_FALSE(missing.processFile(u8s(folder.file("none.bin")), u8s(folder.file("none.stf"))));
+    EXPECT_FALSE(folder.exists("none.stf"));
 }
 
 // Each damaged block or set-up fails with its reason and writes no file;
