@@ -1,5 +1,6 @@
 #include "logdata/logger/EthernetEcuLogProcessor.h"
 
+#include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
@@ -70,6 +71,13 @@ bool EthernetEcuLogProcessor::processFile(const String& file, const String& outp
 }
 
 bool EthernetEcuLogProcessor::processBlock(const uint8_t* data, std::size_t size, const String& output) {
+    // The records and channels of a conversion stay with the processor, so
+    // a second block would be written with the first one's channels.
+    if (m_used) {
+        report(String("Error processing data: a processor converts one block only."), Level::Error);
+        return false;
+    }
+    m_used = true;
     session().close();
     dropTemporary();
     m_output = output;

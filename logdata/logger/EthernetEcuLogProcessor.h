@@ -27,7 +27,7 @@ public:
     ~EthernetEcuLogProcessor() override;
 
     // The whole conversion of a block into output; false when it failed
-    // (the reason reported, output left untouched).
+    // (the reason reported, output left untouched). One block per processor.
     bool processBlock(const uint8_t* data, std::size_t size, const vorn::String& output);
     bool processFile(const vorn::String& file, const vorn::String& output);
 
@@ -46,6 +46,7 @@ private:
     EthernetEcuLogHeader m_header;
     vorn::String m_output;
     vorn::String m_temporary;
+    bool m_used = false;
 };
 
 }  // namespace yev

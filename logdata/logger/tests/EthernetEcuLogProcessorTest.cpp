@@ -163,7 +163,7 @@ TEST(EthernetEcuLogProcessor, ABlockBecomesAnStfLogWithItsRecordTableAndPeriod) 
 }
 
 // Each damaged block or set-up fails with its reason and writes no file;
-// the same processor still converts the next good block.
+// a good block still converts after them.
 TEST(EthernetEcuLogProcessor, DamagedBlocksAndSetupsFailWithTheirReasonAndWriteNothing) {
     struct Case {
         const char* name;
@@ -192,17 +192,23 @@ TEST(EthernetEcuLogProcessor, DamagedBlocksAndSetupsFailWithTheirReasonAndWriteN
          "Unknown record table entry: 0xA01"},
     };
     vorn::testing_support::TempFolder folder;
-    EthernetEcuLogProcessor processor;
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "bad" + std::to_string(n++) + ".stf";
+        EthernetEcuLogProcessor processor;
         const Conversion run = convert(processor, c.bytes(), folder.file(name));
         EXPECT_FALSE(run.ok) << c.name;
         EXPECT_TRUE(has(run, c.message)) << c.name << ": " << ::testing::PrintToString(run.messages);
         EXPECT_FALSE(folder.exists(name)) << c.name;
     }
+    EthernetEcuLogProcessor processor;
     EXPECT_TRUE(convert(processor, block(SetupSpec{}), folder.file("good.stf")).ok);
     EXPECT_TRUE(folder.exists("good.stf"));
+    // Its records stay with it: a second block is refused, not mixed in.
+    const Conversion again = convert(processor, block(SetupSpec{}), folder.file("again.stf"));
+    EXPECT_FALSE(again.ok);
+    EXPECT_TRUE(has(again, "converts one block only"));
+    EXPECT_FALSE(folder.exists("again.stf"));
 }
 
 }  // namespace
