@@ -1,0 +1,28 @@
+// Ethernet ECU log blocks: the header parse, then the whole conversion (the
+// embedded document opened, screen 0 and the record table read, the STF log
+// written). A parse that fails must leave an empty header behind.
+#include "fuzz/ScratchFolder.h"
+#include "logdata/logger/EthernetEcuLogProcessor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    yev::EthernetEcuLogHeader header;
+    yev::EthernetEcuLogMemoryInput input(data, size);
+    const int32_t code = yev::parseHeader(header, input);
+    if (code != yev::kEthernetLogOk && code != yev::kEthernetLogWrongMagic && code != yev::kEthernetLogInvalidData)
+        std::abort();
+    if (code != yev::kEthernetLogOk) {
+        if (!header.entries.empty() || !header.records.empty() || !header.document.empty()) std::abort();
+        return 0;
+    }
+    // The document cannot be larger than the block it came in.
+    if (header.document.size() > size) std::abort();
+    static const std::string output = vorn::fuzz::ScratchFolder::instance().file("ethernet.stf");
+    yev::EthernetEcuLogProcessor processor;
+    processor.processBlock(data, size, vorn::String(output.c_str()));
+    return 0;
+}
