@@ -72,6 +72,11 @@ MultiplexChannelSettings readMultiplexSettings(Corvane5::Item& item, uint32_t ca
 
 // ---- SampleBuffer ----
 
+void ByteRange::skip(std::size_t n) {
+    if (n > left()) throw vorn::Exception(vorn::String("DataReader::skip invalid size"));
+    current += n;
+}
+
 void SampleBuffer::grow(std::size_t n) {
     const std::size_t capacity = std::max({m_capacity * 2, m_size + n, std::size_t(256)});
     std::unique_ptr<uint8_t[]> data(new uint8_t[capacity]);

@@ -41,6 +41,8 @@ struct ByteRange {
     const uint8_t* end = nullptr;
     std::size_t left() const { return std::size_t(end - current); }
     bool empty() const { return current >= end; }
+    // Steps over n bytes; fewer left is a damaged stream, not a short read.
+    void skip(std::size_t n);
 };
 
 // One TID_MULTIPLEX item of a source: a channel carried inside another

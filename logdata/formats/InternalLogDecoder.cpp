@@ -2,6 +2,7 @@
 
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/EcuObject.h"
+#include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/StfIds.h"
@@ -13,6 +14,7 @@
 #include "logdata/formats/StfLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -59,6 +61,53 @@ struct Span {
 
 Span spanOf(const vorncom::EcuDataRef& ref) {
     return Span{ref.address, uint64_t(ref.address) + ref.size, ref.extension};
+}
+
+// Whether an object with a bit mask has a masked byte inside the range; an
+// object without one covers all its bytes.
+bool maskTouches(const vorncom::EcuObject& object, const Span& range) {
+    if (object.mask() == 0) return true;
+    const int element = object.elementSize();
+    if (element <= 0 || element > vorncom::EcuRaw::kMaxSize) return true;
+    // The mask's bytes as they lie in memory.
+    const vorncom::ByteCodec codec(object.effectiveByteOrder(), element, object.mask(), false, object.bitShift());
+    const vorncom::EcuRaw mask(codec.encode(object.mask()), element);
+    const Span own = spanOf(object.fullDataRef());
+    if (own.page != range.page) return false;
+    for (uint64_t at = std::max(range.start, own.start); at < std::min(range.end, own.end); ++at) {
+        const uint64_t place = (at - own.start) % uint64_t(element);
+        if (place < uint64_t(mask.length()) && mask[int(place)] != 0) return true;
+    }
+    return false;
+}
+
+// The bits a masked output takes from its record: the mask's bits when the
+// mask starts at bit 0, else the whole element.
+uint8_t maskedBitCount(const vorncom::EcuObject& object) {
+    const uint64_t mask = object.mask();
+    const int bits = (mask & 1) != 0 ? std::popcount(mask) : 8 * object.elementSize();
+    return uint8_t(std::clamp(bits, 0, 255));
+}
+
+// The right shift that brings a masked output's bits to bit 0 of the value
+// read over the record's range.
+uint8_t maskedShift(const vorncom::EcuObject& object, const Span& range) {
+    const Span own = spanOf(object.baseDataRef());
+    const bool littleEndian = object.byteOrder() == 1;
+    int64_t d = object.bitShift();
+    if (own.size() < range.size()) {
+        if (littleEndian)
+            d -= 8 * (int64_t(own.start) - int64_t(range.start));
+        else
+            d -= 8 * (int64_t(range.end) - int64_t(own.end));
+    }
+    int64_t shift = d < 0 ? -d : 0;
+    if (!littleEndian) {
+        // Counted in the value as read, whose bytes lie the other way round.
+        const uint64_t bit = shift < 64 ? __builtin_bswap64(uint64_t(1) << shift) : 0;
+        shift = bit == 0 ? 0 : std::countr_zero(bit);
+    }
+    return uint8_t(std::clamp<int64_t>(shift, 0, 255));
 }
 
 }  // namespace
@@ -160,6 +209,8 @@ void DecodeRX36M::buildChannel(uint32_t comcode, uint8_t flag, uint32_t index, D
 
     std::vector<vorncom::EcuObject*> objects;
     if (m_definition && logged.address != vorncom::kNoEcuAddress) m_definition->objectsOverlapping(logged, objects);
+    // An object whose bit mask leaves the logged bytes alone is not in them.
+    std::erase_if(objects, [&](const vorncom::EcuObject* object) { return !maskTouches(*object, spanOf(logged)); });
 
     String base;
     Span common = spanOf(logged);
@@ -193,6 +244,9 @@ void DecodeRX36M::buildChannel(uint32_t comcode, uint8_t flag, uint32_t index, D
     const bool floatChannel = allFloat && !needMask;
     const bool bigEndian = allOrder2 && !needMask;
 
+    // The record carries a byte mask of its own: its outputs pick their
+    // bits out of it.
+    const bool masked = flag != 0 || needMask;
     uint32_t mask = flag;
     uint32_t storedCode = comcode;
     if (mask == 0 && needMask) {
@@ -253,13 +307,13 @@ void DecodeRX36M::buildChannel(uint32_t comcode, uint8_t flag, uint32_t index, D
         if (object && !object->units().empty()) output.setUtf16(ids::VID_UNITS, object->units());
         stf::writeUuid(output, vorn::Uuid(vorn::Uuid::Create));
         output.setValue<int32_t>(ids::VID_RATE_US, int32_t(std::min<int64_t>(periodUs, std::numeric_limits<int32_t>::max())));
-        if (object && flag == 0 && mask != 0 && needMask) {
-            const int bits = int(8 * object->baseDataRef().size);
+        if (object && masked) {
+            output.setValue<uint8_t>(ids::VID_ENDIAN, uint8_t(object->byteOrder() == 1 ? 1 : 0));
+            output.setValue<uint8_t>(ids::VID_BIT_LENGTH, maskedBitCount(*object));
+            output.setValue<uint8_t>(ids::VID_BIT_START, maskedShift(*object, common));
             output.setValue<uint8_t>(ids::VID_ARITHMETIC_CODE,
                                      object->isFloatingRaw() ? uint8_t(object->baseDataRef().size == 8 ? 3 : 2)
                                                              : uint8_t(object->isSigned() ? 0 : 1));
-            output.setValue<uint8_t>(6074, uint8_t(std::min(bits, 64)));
-            output.setValue<uint8_t>(6055, uint8_t(object->byteOrder() == 1 ? 1 : 0));
         }
         output.createReference(ids::REF_SOURCE, ids::VID_UUID, item);
         output.createReference(ids::REF_SENSOR, ids::VID_UUID, sensor);

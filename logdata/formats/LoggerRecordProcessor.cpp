@@ -63,6 +63,19 @@ Corvane5::Item appendOrThrow(const Corvane5::Item& parent, uint16_t tid) {
 
 }  // namespace
 
+BeaconDate beaconDate(const Beacon& beacon) {
+    const uint8_t* b = beacon.bytes.data();
+    BeaconDate date;
+    date.year = uint16_t(b[1] + 2000);
+    date.month = b[2];
+    date.day = b[3];
+    date.hour = b[4];
+    date.minute = b[5];
+    date.second = b[6];
+    date.milliseconds = uint16_t(b[7] * 10);
+    return date;
+}
+
 LoggerProcessor::LoggerProcessor() : m_notes(new LogNotes) { m_notes->create(); }
 
 LoggerProcessor::~LoggerProcessor() {
@@ -358,7 +371,7 @@ bool LoggerProcessor::decodePage(const uint8_t* data, std::size_t size) {
     ByteRange range{data, data + size};
     if (range.left() < 2) return false;
     const uint16_t block = le16(range.current);
-    range.current += 2;
+    range.skip(2);
     if (m_block >= 0 && block != m_block && m_decoder) {
         // A new block number: the logger restarted its record sequence, and
         // the frame count goes on from the next whole sequence.
@@ -382,7 +395,7 @@ bool LoggerProcessor::readBeacons(ByteRange& range) {
     while (range.left() >= 12 && le16(range.current) != 0xFFFF) {
         Beacon beacon;
         std::memcpy(beacon.bytes.data(), range.current, 12);
-        range.current += 12;
+        range.skip(12);
         beacon.time = le32(beacon.bytes.data() + 8) + framesToMs(frameIndexNow());
         switch (beacon.type()) {
         case 8:
@@ -411,14 +424,14 @@ bool LoggerProcessor::readBeacons(ByteRange& range) {
         if (isCancelled()) return false;
     }
     if (range.left() < 2 || le16(range.current) != 0xFFFF) return false;
-    range.current += 2;
+    range.skip(2);
     return true;
 }
 
 bool LoggerProcessor::processDataBlocks(ByteRange& range) {
     while (range.left() > 11 && m_pendingBlocks > 0) {
         const uint8_t* block = range.current;
-        range.current += 12;
+        range.skip(12);
         --m_pendingBlocks;
         if (!m_skipBlocks) decodeDataBlock(block);
         if (isCancelled()) return false;
@@ -481,7 +494,7 @@ bool LoggerProcessor::skipPartialStartFrame(ByteRange& range) {
         range.current = range.end;
         return true;
     }
-    range.current += skip;
+    range.skip(skip);
     m_partialDone = true;
     // The beacon's time in frames: (milliseconds / 1000) / frame period.
     const __int128 frames = m_framePeriod.numerator == 0
@@ -510,16 +523,18 @@ void LoggerProcessor::writeBeacons() {
         if (room == 0) break;
         --room;
         Corvane5::Item item = appendOrThrow(logger, ids::TID_RUN_RECORD);
-        const uint8_t* b = beacon.bytes.data();
-        item.setValue<uint16_t>(VID_BEACON_MS, uint16_t(b[7] * 10));
-        item.setValue<uint8_t>(VID_BEACON_SECOND, b[6]);
-        item.setValue<uint8_t>(VID_BEACON_MINUTE, b[5]);
-        item.setValue<uint8_t>(VID_BEACON_HOUR, b[4]);
-        item.setValue<uint8_t>(VID_BEACON_DAY, b[3]);
-        item.setValue<uint8_t>(VID_BEACON_MONTH, b[2]);
-        item.setValue<uint16_t>(VID_BEACON_YEAR, uint16_t(b[1] + 2000));
-        item.setValue<uint8_t>(VID_BEACON_TYPE, b[0]);
-        item.setValue<uint8_t>(VID_BEACON_KIND, b[0] > 31 ? uint8_t(255) : b[0]);
+        const uint8_t type = beacon.type();
+        BeaconDate date = beaconDate(beacon);
+        if (timeZoneConverter) timeZoneConverter(date);
+        item.setValue<uint16_t>(VID_BEACON_MS, date.milliseconds);
+        item.setValue<uint8_t>(VID_BEACON_SECOND, date.second);
+        item.setValue<uint8_t>(VID_BEACON_MINUTE, date.minute);
+        item.setValue<uint8_t>(VID_BEACON_HOUR, date.hour);
+        item.setValue<uint8_t>(VID_BEACON_DAY, date.day);
+        item.setValue<uint8_t>(VID_BEACON_MONTH, date.month);
+        item.setValue<uint16_t>(VID_BEACON_YEAR, date.year);
+        item.setValue<uint8_t>(VID_BEACON_TYPE, type);
+        item.setValue<uint8_t>(VID_BEACON_KIND, type > 31 ? uint8_t(255) : type);
         item.setValue<uint32_t>(ids::VID_TIME_MS, beacon.time);
     }
 }

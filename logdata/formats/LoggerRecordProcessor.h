@@ -50,6 +50,19 @@ struct Beacon {
     uint8_t type() const { return bytes[0]; }
 };
 
+// The date and time of a beacon as the logger's clock gave them.
+struct BeaconDate {
+    uint16_t year = 2000;
+    uint8_t month = 0;
+    uint8_t day = 0;
+    uint8_t hour = 0;
+    uint8_t minute = 0;
+    uint8_t second = 0;
+    uint16_t milliseconds = 0;
+    friend bool operator==(const BeaconDate&, const BeaconDate&) = default;
+};
+BeaconDate beaconDate(const Beacon& beacon);
+
 class LoggerProcessor : public vorn::ECCStreamMessage {
 public:
     static constexpr std::size_t kMaxBeacons = 5000;
@@ -64,6 +77,9 @@ public:
     vorn::Signal<double> progressSignal;
     // Empty: never cancels.
     std::function<bool()> continuePredicate;
+    // Moves the beacons' dates from the logger's clock into the time zone
+    // the log is shown in; empty: written as the logger gave them.
+    std::function<void(BeaconDate&)> timeZoneConverter;
 
     // The page stream's reports.
     void message(const vorn::String& text) override;

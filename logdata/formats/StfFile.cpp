@@ -190,6 +190,7 @@ bool File::loadStructure() {
     m_ecuLog = m_logger.getValue<uint8_t>(ids::VID_ECU_LOG, uint8_t(0)) != 0;
     m_imported = m_logger.getValue<uint8_t>(ids::VID_IMPORTED, uint8_t(0)) != 0;
     m_loggerText = m_logger.getUtf16(ids::VID_LOGGER_TEXT);
+    m_importedSource = m_imported ? m_logger.getUtf16(ids::VID_IMPORTED_SOURCE) : String();
 
     m_displayLogger = false;
     m_identity = vorncom::EcuIdentity();

@@ -124,6 +124,8 @@ public:
     uint16_t loggerType() const { return m_loggerType; }
     bool isEcuLog() const { return m_ecuLog; }
     bool isImported() const { return m_imported; }
+    // The file an imported document's data came from; empty when unknown.
+    const vorn::String& importedSourcePath() const { return m_importedSource; }
     bool isDisplayLogger() const { return m_displayLogger; }
     bool hasData() const { return m_hasData; }
     bool isEnciphered() const { return m_enciphered; }
@@ -281,6 +283,7 @@ private:
     bool m_hasData = false;
     vorncom::EcuIdentity m_identity;
     vorn::String m_loggerText;
+    vorn::String m_importedSource;
     vorn::Rational m_timeBase{1, 1000};
     std::vector<RunRecord> m_runRecords;
     uint8_t m_lapMarkerKind = 255;

@@ -1,6 +1,7 @@
 #include "logdata/logger/LoggerSetup.h"
 
 #include "ecu/session/base/Corvane5.h"
+#include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/Settings.h"
@@ -12,10 +13,15 @@
 #include "logdata/logger/Kt63Setup.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace yev {
 
 using vorn::String;
+namespace ids = vorncom::stf;
 
 namespace {
 
@@ -36,6 +42,30 @@ const uint32_t kCanTableB[13] = {0x4C4, 0x4CD, 0x4D5, 0x4DE, 0x6E8, 0x4B2, 0x4BB
 const uint32_t kCanTableC[10] = {0x4BC, 0x4B4, 0x4AC, 0x4A4, 0x655, 0x65D, 0x666, 0x66E, 0x677, 0x67F};
 
 String numbered(const char* pattern, unsigned n) { return String(pattern).arg(n); }
+
+// The option entries as the document keeps them; a damaged list is an
+// error rather than a shorter list.
+std::vector<uint32_t> parseOptionEntries(const String& text) {
+    std::vector<uint32_t> entries;
+    const std::string narrow = vorn::toUtf8(text);
+    if (narrow.empty()) return entries;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = std::min(narrow.find(',', at), narrow.size());
+        uint64_t value = 0;
+        bool ok = end > at && end - at <= 10;
+        for (std::size_t i = at; ok && i < end; ++i) {
+            ok = narrow[i] >= '0' && narrow[i] <= '9';
+            value = value * 10 + uint64_t(narrow[i] - '0');
+        }
+        if (!ok || value > UINT32_MAX)
+            throw vorn::Exception(String("The logger options of the set-up hold an invalid entry list."));
+        entries.push_back(uint32_t(value));
+        if (end == narrow.size()) break;
+        at = end + 1;
+    }
+    return entries;
+}
 
 void setSourceIdentifier(LogChannelInfo& c, uint32_t identifier) { c.logger.attribute4 = int32_t(identifier); }
 
@@ -609,6 +639,17 @@ void LoggerSetupStu::writeOptions() {
     logger.setValue<uint8_t>(kVidSecondPairA, m_options.secondPair[0]);
     logger.setValue<uint8_t>(kVidSecondPairB, m_options.secondPair[1]);
     logger.setValue<uint16_t>(kVid8033, m_options.value8033);
+    logger.setValue<uint8_t>(ids::VID_SERIAL_MODE, m_options.serialMode);
+    if (m_options.entries.empty()) {
+        logger.deleteValue(ids::VID_OPTION_ENTRIES);
+    } else {
+        String entries;
+        for (size_t i = 0; i < m_options.entries.size(); ++i) {
+            if (i > 0) entries += ",";
+            entries += String::Format("%u", unsigned(m_options.entries[i]));
+        }
+        logger.setUtf16(ids::VID_OPTION_ENTRIES, entries);
+    }
     // A QF-family document writes its logger settings record over these
     // values when it saves, so the record carries them too (the older
     // loggers keep other values there).
@@ -635,6 +676,8 @@ void LoggerSetupStu::readOptions() {
     m_options.secondPair[0] = logger.getValue<uint8_t>(kVidSecondPairA, uint8_t(0));
     m_options.secondPair[1] = logger.getValue<uint8_t>(kVidSecondPairB, uint8_t(0));
     m_options.value8033 = logger.getValue<uint16_t>(kVid8033, m_options.value8033);
+    m_options.serialMode = logger.getValue<uint8_t>(ids::VID_SERIAL_MODE, uint8_t(0));
+    m_options.entries = parseOptionEntries(logger.getUtf16(ids::VID_OPTION_ENTRIES));
 }
 
 void LoggerSetupStu::setType(uint16_t type) {
@@ -712,6 +755,11 @@ String LoggerSetupStu::filePath() const {
     return m_file ? m_file->filePath() : String();
 }
 
+uint32_t LoggerSetupStu::documentVariant() const {
+    const Corvane5::LegacySession* session = m_file ? m_file->session() : nullptr;
+    return session ? session->fileType() : 0u;
+}
+
 uint16_t LoggerSetupStu::loggerType() const { return m_file ? m_file->loggerType() : uint16_t(0); }
 
 String LoggerSetupStu::description() const {
@@ -722,8 +770,14 @@ String LoggerSetupStu::description() const {
         if (identity.empty()) return String("Display Logger");
         return String("Display Logger\n%0").arg(identity.displayName());
     }
-    // The document keeps no path of the data it imported.
-    if (m_file->isImported()) return String("Imported Data");
+    if (m_file->isImported()) {
+        const String& source = m_file->importedSourcePath();
+        if (source.empty()) return String("Imported Data");
+        // The path may come from either system's separators.
+        const std::string path = vorn::toUtf8(source);
+        const std::size_t slash = path.find_last_of("/\\");
+        return String("Imported Data\n%0").arg(String(String::FromUTF8(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str())));
+    }
     return loggerTypeName(m_file->loggerType());
 }
 

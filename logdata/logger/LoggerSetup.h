@@ -7,7 +7,6 @@
 // type's default inputs, or from an STF document. GUI thread only.
 
 #include "framework/core/GuardedPtr.h"
-#include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "logdata/files/LogChannelInfo.h"
@@ -54,6 +53,17 @@ public:
     // Bytes per second the logger records.
     virtual double dataRate() = 0;
     virtual uint32_t reservedBytes() const = 0;
+    // Slots of the interface kept for set-ups of other kinds; a document
+    // set-up has no use for them.
+    virtual void reserved1() = 0;
+    virtual void reserved2() = 0;
+    virtual uint64_t reserved3() = 0;
+    virtual void reserved4() = 0;
+    virtual void reserved5() = 0;
+    // The store variant the document was read as (21: enciphered); 0
+    // without a document or for a new one.
+    virtual uint32_t documentVariant() const = 0;
+    virtual bool reservedCheck(uint32_t value) = 0;
 };
 
 // What supplies the ECU definition an ECU logger's set-up is built from.
@@ -101,6 +111,13 @@ public:
     std::unique_ptr<LoggerSetup> clone() const override;
     double dataRate() override;
     uint32_t reservedBytes() const override;
+    void reserved1() override {}
+    void reserved2() override {}
+    uint64_t reserved3() override { return 0; }
+    void reserved4() override {}
+    void reserved5() override {}
+    uint32_t documentVariant() const override;
+    bool reservedCheck(uint32_t) override { return false; }
 
     // ---- MathInfoProvider ----
     MathInfoPtr getMathInfo() override;

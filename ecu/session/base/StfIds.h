@@ -97,6 +97,12 @@ inline constexpr int VID_TICKS = 13513;  // 8 bytes signed
 inline constexpr int VID_TICK_DENOMINATOR = 13514;  // 8 bytes signed
 inline constexpr int VID_ECU_LOG = 6048;  // 1 byte
 inline constexpr int VID_IMPORTED = 6068;  // 1 byte
+// The path of the file an imported document's data came from.
+inline constexpr int VID_IMPORTED_SOURCE = 4011;  // UTF-16 text
+// A logger set-up's serial mode and its option entries (decimal numbers
+// separated by commas).
+inline constexpr int VID_SERIAL_MODE = 6150;  // 1 byte
+inline constexpr int VID_OPTION_ENTRIES = 4010;  // UTF-16 text
 inline constexpr int VID_LOGGER_TEXT = 1064;  // text
 inline constexpr int VID_LAP_MARKER_KIND = 1117;  // 1 byte
 inline constexpr int VID_LOGGER_CAN_ID = 1124;  // short form

@@ -3,11 +3,13 @@
 
 #include "logdata/formats/ChannelSequenceDecoder.h"
 #include "logdata/formats/InternalLogDecoder.h"
+#include "framework/core/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace yev::logger {
@@ -48,6 +50,23 @@ TEST(RecordKeyTest, KindGivesSampleSizeAndTyping) {
     EXPECT_TRUE(isValidKind(9));
     EXPECT_FALSE(isValidKind(0x0A));
     EXPECT_FALSE(isValidKind(0x40));
+}
+
+TEST(ByteRangeTest, SkipStepsOverBytesOrRefusesToLeaveTheRange) {
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    ByteRange range{bytes, bytes + 4};
+    range.skip(3);
+    EXPECT_EQ(range.left(), 1u);
+    EXPECT_EQ(*range.current, 4);
+    try {
+        range.skip(2);
+        ADD_FAILURE() << "skipped past the end";
+    } catch (const vorn::Exception& e) {
+        EXPECT_EQ(std::string(e.message().utf8_str()), "DataReader::skip invalid size");
+    }
+    EXPECT_EQ(range.left(), 1u) << "a refused skip leaves the position";
+    range.skip(1);
+    EXPECT_TRUE(range.empty());
 }
 
 TEST(CompactDecoderTest, RateCodesScheduleTicksInEntryOrder) {

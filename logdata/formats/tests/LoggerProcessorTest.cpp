@@ -158,6 +158,9 @@ TEST(LoggerProcessorTest, ChannelsAreNamedAfterTheDefinitionsObjects) {
     EXPECT_TRUE(logger.findChild(ids::TID_SOURCE, ids::VID_NAME, vorn::String("Param_0x01001002-src.1")));
     const Corvane5::Item output = logger.findChild(ids::TID_OUTPUT, ids::VID_NAME, vorn::String("Engine Speed"));
     ASSERT_TRUE(output);
+    // Logged whole: the output takes the record as it is.
+    EXPECT_FALSE(output.hasValue(ids::VID_BIT_START));
+    EXPECT_FALSE(output.hasValue(ids::VID_BIT_LENGTH));
     EXPECT_EQ(std::string(output.reference(ids::REF_SOURCE).getUtf16(ids::VID_NAME).utf8_str()), "Engine Speed-src.0");
     // Its sensor scales as the definition's object does.
     const Corvane5::Item sensor = output.reference(ids::REF_SENSOR);
@@ -166,6 +169,79 @@ TEST(LoggerProcessorTest, ChannelsAreNamedAfterTheDefinitionsObjects) {
     const Corvane5::Item identity = logger.firstChild(176);
     ASSERT_TRUE(identity);
     EXPECT_EQ(std::string(identity.getUtf16(ids::VID_NAME).utf8_str()), "RX36");
+}
+
+// A 2-byte value logged with a byte mask (flag 3) and the definition's
+// objects over it: each output says which bits of the value are its own.
+TEST(LoggerProcessorTest, MaskedOutputsGetTheirShiftAndBitCount) {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn());
+    definition->setName(vorn::String("RX36"));
+    struct Object {
+        const char* name;
+        uint32_t address;
+        uint32_t size;
+        int byteOrder;
+        uint64_t mask;
+        int bitShift;
+    };
+    const Object objects[] = {
+        {"Low Nibble", 0x1000, 1, 1, 0x0F, 0},
+        {"High Byte", 0x1001, 1, 1, 0xF0, 0},
+        {"Shifted", 0x1001, 1, 1, 0, 2},
+        {"Big Pair", 0x1000, 1, 2, 0x03, 0},
+        // Its mask keeps to the byte before the logged value.
+        {"Outside", 0x0FFF, 2, 1, 0x00FF, 0},
+    };
+    for (const Object& o : objects) {
+        auto parameter = std::make_unique<vorncom::Parameter>(definition.get(), vorn::String(o.name),
+                                                              vorncom::EcuDataRef{o.address, o.size, 0});
+        parameter->setByteOrder(o.byteOrder);
+        parameter->setBitMask(o.mask);
+        parameter->setBitShift(o.bitShift);
+        definition->channels().append(std::move(parameter));
+    }
+    Rx36Setup s;
+    s.channels = {Rx36Channel{comcode32(0x1000, 2), 0, 3}};
+    std::vector<uint8_t> records;
+    for (int tick = 0; tick < 1000; ++tick) records.insert(records.end(), {uint8_t(tick), 0x5A});
+    const std::string input = writeTemporary("masked.bin", combinedImage(rx36SetupArea(s), rx36Pages(s, records)));
+    DecodeRX36M processor(definition.get());
+    ASSERT_TRUE(processor.processCombinedFile(u8s(input.c_str()), u8s((input + ".stf").c_str())));
+    Corvane5::Session session;
+    ASSERT_EQ(session.open(u8s((input + ".stf").c_str())), 0);
+    const Corvane5::Item logger = session.root().firstChild(32);
+    const Corvane5::Item source = logger.firstChild(ids::TID_SOURCE);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source.getValue<uint32_t>(ids::VID_BYTE_MASK, 0u), 3u);
+    // The masked-off object neither names the value nor widens its range.
+    EXPECT_EQ(source.getValue<uint32_t>(10031, 0u), comcode32(0x1000, 2));
+    EXPECT_FALSE(logger.findChild(ids::TID_OUTPUT, ids::VID_NAME, vorn::String("Outside")));
+
+    struct Expected {
+        const char* name;
+        int shift;
+        int bits;
+        int endian;
+    };
+    const Expected table[] = {
+        {"Low Nibble", 0, 4, 1},
+        // The second byte of a little-endian value: 8 bits up, the whole
+        // byte since its mask does not start at bit 0.
+        {"High Byte", 8, 8, 1},
+        // Its own shift of 2 takes back two of those 8 bits.
+        {"Shifted", 6, 8, 1},
+        // Big-endian: counted in the value with its bytes reversed.
+        {"Big Pair", 48, 2, 0},
+    };
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.name);
+        const Corvane5::Item output = logger.findChild(ids::TID_OUTPUT, ids::VID_NAME, vorn::String(e.name));
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output.getValue<uint8_t>(ids::VID_BIT_START, uint8_t(99)), e.shift);
+        EXPECT_EQ(output.getValue<uint8_t>(ids::VID_BIT_LENGTH, uint8_t(99)), e.bits);
+        EXPECT_EQ(output.getValue<uint8_t>(ids::VID_ENDIAN, uint8_t(99)), e.endian);
+        EXPECT_EQ(output.getValue<uint8_t>(ids::VID_ARITHMETIC_CODE, uint8_t(99)), 1) << "unsigned";
+    }
 }
 
 TEST(LoggerProcessorTest, BadFilesAndSetupsFailWithTheirReason) {
@@ -365,6 +441,54 @@ TEST(LoggerProcessorTest, BeaconsAndDirectRecordsBecomeItems) {
     ASSERT_TRUE(time);
     ASSERT_TRUE(time.getData(data));
     EXPECT_EQ(data, (std::vector<uint8_t>{0x64, 0, 0, 0}));
+}
+
+TEST(LoggerProcessorTest, BeaconDatesGoThroughTheTimeZoneConverter) {
+    const Rx36Setup s = twoChannels();
+    const std::vector<uint8_t> dated = {1, 26, 12, 31, 23, 30, 15, 50, 0, 0, 0, 0};
+    std::vector<uint8_t> pages = rx36Page(s, 0, {dated}, {});
+    const std::vector<uint8_t> more = rx36Pages(s, twoChannelRecords(1));
+    pages.insert(pages.end(), more.begin(), more.end());
+    const std::string input = writeTemporary("zone.bin", combinedImage(rx36SetupArea(s), pages));
+    struct Case {
+        const char* name;
+        bool convert;
+        logger::BeaconDate expected;
+    };
+    // An hour east of the logger's clock crosses the year.
+    const Case cases[] = {
+        {"as logged", false, logger::BeaconDate{2026, 12, 31, 23, 30, 15, 500}},
+        {"converted", true, logger::BeaconDate{2027, 1, 1, 0, 30, 15, 500}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string output = input + "." + (k.convert ? "east" : "plain") + ".stf";
+        DecodeRX36M processor(nullptr);
+        std::vector<logger::BeaconDate> seen;
+        if (k.convert)
+            processor.timeZoneConverter = [&seen](logger::BeaconDate& date) {
+                seen.push_back(date);
+                date = logger::BeaconDate{2027, 1, 1, 0, date.minute, date.second, date.milliseconds};
+            };
+        ASSERT_TRUE(processor.processCombinedFile(u8s(input.c_str()), u8s(output.c_str())));
+        if (k.convert) {
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0], cases[0].expected) << "the converter gets the logger's date";
+        }
+        Corvane5::Session session;
+        ASSERT_EQ(session.open(u8s(output.c_str())), 0);
+        const Corvane5::Item beacon = session.root().firstChild(32).firstChild(ids::TID_RUN_RECORD);
+        ASSERT_TRUE(beacon);
+        const logger::BeaconDate written{beacon.getValue<uint16_t>(1073, uint16_t(0)),
+                                         beacon.getValue<uint8_t>(1072, uint8_t(0)),
+                                         beacon.getValue<uint8_t>(1071, uint8_t(0)),
+                                         beacon.getValue<uint8_t>(1070, uint8_t(0)),
+                                         beacon.getValue<uint8_t>(1069, uint8_t(0)),
+                                         beacon.getValue<uint8_t>(1068, uint8_t(0)),
+                                         beacon.getValue<uint16_t>(1067, uint16_t(0))};
+        EXPECT_EQ(written, k.expected);
+        EXPECT_EQ(beacon.getValue<uint8_t>(1074, uint8_t(0)), 1) << "the type is the logger's";
+    }
 }
 
 Corvane5::Item firstRunRecordTime(Corvane5::Session& session, const std::string& output, uint32_t& time) {

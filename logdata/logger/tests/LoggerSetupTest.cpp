@@ -1,6 +1,8 @@
 #include "logdata/logger/LoggerSetup.h"
 #include "logdata/logger/Kt63Setup.h"
 #include "logdata/logger/LoggerSetupXcp.h"
+#include "ecu/session/base/Corvane5.h"
+#include "ecu/session/base/StfIds.h"
 
 #include "framework/core/Exception.h"
 #include "framework/core/Settings.h"
@@ -458,6 +460,106 @@ TEST_F(LoggerSetupTest, DescriptionNamesTheLoggerType) {
     setup.createForType(25);
     EXPECT_EQ(setup.description(), loggerTypeName(25));
     EXPECT_FALSE(setup.description().empty());
+}
+
+// A saved set-up marked as imported data, reopened as a set-up.
+String importedDescription(const std::string& folder, const char* source) {
+    LoggerSetupStu setup;
+    setup.createForType(25);
+    const String path((folder + "/imported.stf").c_str());
+    EXPECT_TRUE(setup.save(path));
+    {
+        Corvane5::Session session;
+        EXPECT_EQ(session.open(path), 0);
+        Corvane5::Item logger = session.root().firstChild(25);
+        EXPECT_TRUE(logger);
+        logger.setValue<uint8_t>(vorncom::stf::VID_IMPORTED, uint8_t(1));
+        if (source) logger.setUtf16(vorncom::stf::VID_IMPORTED_SOURCE, String(String::FromUTF8(source)));
+        EXPECT_EQ(session.save(path), 0);
+    }
+    stf::File document;
+    EXPECT_TRUE(document.openSetup(path)) << vorn::toUtf8(document.errorText());
+    LoggerSetupStu copy;
+    EXPECT_TRUE(copy.createFromFile(document));
+    return copy.description();
+}
+
+TEST_F(LoggerSetupTest, ImportedSetUpsNameTheFileTheirDataCameFrom) {
+    const struct {
+        const char* source;
+        const char* description;
+    } cases[] = {
+        {nullptr, "Imported Data"},
+        {"", "Imported Data"},
+        {"/data/runs/day 2.vlo", "Imported Data\nday 2.vlo"},
+        {"C:\\Logs\\Run3.vlo", "Imported Data\nRun3.vlo"},
+        {"plain.vlo", "Imported Data\nplain.vlo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source ? c.source : "(none)");
+        EXPECT_EQ(vorn::toUtf8(importedDescription(data.str(), c.source)), c.description);
+    }
+}
+
+TEST_F(LoggerSetupTest, SerialModeAndOptionEntriesSurviveASaveAndReopen) {
+    LoggerSetupStu setup;
+    setup.createForType(25);
+    LoggerOptions options = setup.loggerOptions();
+    options.serialMode = 10;
+    options.entries = {7, 0, 4294967295u, 12, 0, 0, 0, 3};
+    setup.setLoggerOptions(options);
+    ASSERT_EQ(setup.serialChannels.count(), 100);
+    const String path(data.file("serial.stf").c_str());
+    ASSERT_TRUE(setup.save(path)) << vorn::toUtf8(setup.file()->errorText());
+
+    stf::File reopened;
+    ASSERT_TRUE(reopened.openSetup(path)) << vorn::toUtf8(reopened.errorText());
+    LoggerSetupStu copy;
+    ASSERT_TRUE(copy.createFromFile(reopened));
+    EXPECT_EQ(copy.loggerOptions().serialMode, 10);
+    EXPECT_EQ(copy.loggerOptions().entries, options.entries);
+    EXPECT_EQ(copy.loggerOptions(), setup.loggerOptions());
+    EXPECT_EQ(copy.serialChannels.count(), 100);
+    // The reopened set-up knows its mode: the same mode again keeps the
+    // serial inputs it has.
+    const LogChannelInfoPtr first = copy.serialChannels.items.front();
+    copy.setLoggerOptions(options);
+    EXPECT_EQ(copy.serialChannels.items.front().get(), first.get());
+
+    // A damaged entry list in the document is an error, not a shorter list.
+    for (const char* damaged : {"1,,2", "1,x", "99999999999", "1,2,"}) {
+        SCOPED_TRACE(damaged);
+        {
+            Corvane5::Session session;
+            ASSERT_EQ(session.open(path), 0);
+            session.root().firstChild(25).setUtf16(vorncom::stf::VID_OPTION_ENTRIES, String(damaged));
+            ASSERT_EQ(session.save(path), 0);
+        }
+        stf::File document;
+        ASSERT_TRUE(document.openSetup(path));
+        LoggerSetupStu broken;
+        try {
+            broken.createFromFile(document);
+            ADD_FAILURE() << "accepted";
+        } catch (const vorn::Exception& e) {
+            EXPECT_EQ(vorn::toUtf8(e.message()), "The logger options of the set-up hold an invalid entry list.");
+        }
+    }
+}
+
+TEST_F(LoggerSetupTest, DocumentVariantAndTheUnusedSlots) {
+    LoggerSetupStu setup;
+    EXPECT_EQ(setup.documentVariant(), 0u) << "no document";
+    setup.createForType(25);
+    EXPECT_EQ(setup.documentVariant(), 0u) << "a new document";
+    LoggerSetup& face = setup;
+    face.reserved1();
+    face.reserved2();
+    face.reserved4();
+    face.reserved5();
+    EXPECT_EQ(face.reserved3(), 0u);
+    EXPECT_FALSE(face.reservedCheck(1));
+    EXPECT_EQ(setup.serialChannels.count(), 28) << "the slots leave the set-up alone";
 }
 
 }  // namespace

@@ -12,18 +12,22 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Settings.h"
+#include "framework/services/units/Units.h"
 #include "framework/testsupport/MemorySettings.h"
 #include "ecu/definition/InternalLogFile.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/operations/internal_log/LogProcessor.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/DistanceSettings.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/formats/LogDataSourceStf.h"
 #include "logdata/formats/LogFileTypes.h"
 #include "logdata/formats/StfFile.h"
+#include "logdata/maths/MathCatalogue.h"
 #include "logdata/maths/MathChannel.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +36,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <cstdint>
 #include <string>
@@ -149,6 +154,20 @@ public:
     std::string password;
 };
 
+// The maths catalogue of the running program: the built-ins over the
+// built-in units.
+class UnitsCatalogue : public yev::MathInfoProvider {
+public:
+    yev::MathInfoPtr getMathInfo() override { return m_info; }
+    void collectFiles(std::vector<yev::LogFile*>&) override {}
+    vorn::Signal<>& mathsChangedSignal() override { return m_changed; }
+
+private:
+    yev::MathInfoPtr m_info =
+        yev::newBuiltinMathInfo(std::make_shared<vorn::units::UnitsModel>(vorn::units::builtInUnits()));
+    vorn::Signal<> m_changed;
+};
+
 vorn::testing_support::MemorySettings& keySettings() {
     static vorn::testing_support::MemorySettings settings;
     return settings;
@@ -181,6 +200,11 @@ TEST(InternalLogToStfTest, ADownloadedLogOpensWithItsSamplesMathsAndCalibration)
     using namespace std::chrono_literals;
     vorn::testing_support::TempFolder folder{"intlog-e2e"};
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
+    // The third logged code carries a speed under one of the usual names,
+    // so the log can be given a distance; the 16-bit code it is logged
+    // under keeps the low 13 bits of its address.
+    definition->channels().append(std::make_unique<vorncom::Parameter>(
+        definition.get(), String("Ground Speed"), vorncom::EcuDataRef{(fx::kLogFillerBase + 4) & 0x1FFF, 2, 0}));
     fx::RecordingMediator mediator;
     fx::SimRig rig(definition, mediator);
     ASSERT_EQ(rig.connect(), 0u);
@@ -304,7 +328,65 @@ TEST(InternalLogToStfTest, ADownloadedLogOpensWithItsSamplesMathsAndCalibration)
 
     log.file->close();
 
-    // With it, the calibration copy is the session's calibration.
+    // Opened as the open-files model opens a log in use (its catalogue
+    // knows the units, it hands over its distance settings and activates
+    // the log), the default settings find the speed channel and integrate
+    // it: metres from the logged speed (taken as m/s) over its own times.
+    UnitsCatalogue catalogue;
+    OpenedLog distanceLog;
+    distanceLog.file = vorn::RCPtr<yev::LogFile>(new yev::LogFile(vorn::RefCountedGuardedPtr<yev::LogFile>()));
+    distanceLog.file->setFileName(output);
+    distanceLog.file->setMathInfoProvider(&catalogue);
+    distanceLog.file->setDistanceSettings(yev::DistanceSettings::modelDefaults());
+    distanceLog.file->addEventHandler(&distanceLog.recorder);
+    distanceLog.file->open();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return distanceLog.recorder.loads > 0; }));
+    ASSERT_TRUE(distanceLog.recorder.success) << distanceLog.recorder.message;
+    distanceLog.file->setActive(true);
+    const yev::LogChannelPtr speed = distanceLog.file->findChannel(String("Ground Speed"));
+    ASSERT_TRUE(speed);
+    std::vector<std::pair<double, double>> speedSamples;
+    {
+        yev::ChannelSampleReader speedReader(speed);
+        speedReader.rewind();
+        for (; !speedReader.atEnd(); speedReader.next())
+            speedSamples.emplace_back(double(speedReader.currentTime().count) * 1e-9,
+                                      speedReader.currentValue().toDouble());
+    }
+    ASSERT_GE(speedSamples.size(), 10u);
+    double lowerSum = 0, upperSum = 0;
+    for (size_t k = 1; k < speedSamples.size(); ++k) {
+        const double dt = speedSamples[k].first - speedSamples[k - 1].first;
+        ASSERT_GT(dt, 0.0) << k;
+        lowerSum += dt * std::min(speedSamples[k].second, speedSamples[k - 1].second);
+        upperSum += dt * std::max(speedSamples[k].second, speedSamples[k - 1].second);
+    }
+    ASSERT_GT(lowerSum, 0.0);
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return bool(distanceLog.file->distanceChannel()); }));
+    const yev::LogChannelPtr distance = distanceLog.file->distanceChannel();
+    EXPECT_EQ(std::string(distance->name().utf8_str()), "Calculated Distance");
+    EXPECT_TRUE(distance->info()->flag(yev::LogChannelInfo::Calculated));
+    EXPECT_EQ(distanceLog.file->findChannel(String("Calculated Distance")).get(), distance.get());
+    if (distance->needsCompile()) {
+        const yev::CompileStatus status = distance->compile();
+        ASSERT_TRUE(status.ok) << status.message.utf8_str() << " in " << distance->info()->script.utf8_str();
+    }
+    yev::ChannelSampleReader distanceReader(distance);
+    distanceReader.rewind();
+    double previous = 0, last = 0;
+    size_t read = 0;
+    for (; !distanceReader.atEnd(); distanceReader.next(), ++read) {
+        last = distanceReader.currentValue().toDouble();
+        ASSERT_GE(last, previous) << "a non-negative speed never shortens the distance";
+        previous = last;
+    }
+    EXPECT_EQ(read, speedSamples.size());
+    EXPECT_GE(last, lowerSum * 0.999);
+    EXPECT_LE(last, upperSum * 1.001);
+
+    distanceLog.file->close();
+
+    // With the ECU's definition, the calibration copy is the session's calibration.
     yev::setLogDefinitionOpener([&](const vorncom::EcuIdentity&) { return definition; });
     vorncom::installLogCalibrationLoader();
     OpenedLog ecuLog;
