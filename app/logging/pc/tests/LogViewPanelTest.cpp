@@ -26,10 +26,12 @@
 #include "logdata/view/gui/LogTracePanel.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -374,6 +376,45 @@ TEST_F(LogViewPanelTest, ARightClickOnEmptyLaneSpaceShowsTheHostsMenuWithTheLane
     EXPECT_EQ(hostMenus, 1);
     EXPECT_TRUE(highlightedMeanwhile);
     EXPECT_FALSE(second->highlighted()) << "the highlight ends with the menu";
+}
+
+TEST_F(LogViewPanelTest, ARightClickOnALegendEntryShowsItsMenuTitledWithTheEntry) {
+    yev::LogLane* lane = twoTraces(*panel);
+    ASSERT_NE(lane, nullptr);
+    const yev::LaneLegendRow& row = lane->legendRows()[1];
+    const String title = row.name;
+    int hostMenus = 0;
+    top.frame->Bind(wxEVT_CONTEXT_MENU, [&](wxContextMenuEvent&) { ++hostMenus; });
+    bool opened = false;
+    wxString shownTitle;
+    bool hasRemove = false;
+    panel->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        if (wxMenu* m = e.GetMenu()) {
+            opened = true;
+            shownTitle = m->GetTitle();
+            hasRemove = m->FindItem(LogViewPanel::kRemove) != nullptr;
+        }
+        e.Skip();
+    });
+    // The menu runs its own loop: it is closed from there once it shows,
+    // or after a bound when it never does.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    std::function<void()> closeWhenShown = [&] {
+        if (opened || std::chrono::steady_clock::now() > deadline) {
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            return;
+        }
+        wxTheApp->CallAfter(closeWhenShown);
+    };
+    wxTheApp->CallAfter(closeWhenShown);
+    yev::LogTracePanel* canvas = panel->view().lanePanel();
+    wxContextMenuEvent click(wxEVT_CONTEXT_MENU, canvas->GetId(), canvas->ClientToScreen(wxPoint(row.x + 1, row.y + 1)));
+    click.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(shownTitle, wxString(title));
+    EXPECT_TRUE(hasRemove);
+    EXPECT_EQ(hostMenus, 0) << "the host's menu is not shown over a legend entry";
 }
 
 TEST_F(LogViewPanelTest, TheViewRegistryMakesANewPanelForEachName) {
