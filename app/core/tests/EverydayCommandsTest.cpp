@@ -10,6 +10,8 @@
 #include "app/core/FileDrops.h"
 #include "app/core/LoggingCommands.h"
 #include "app/logging/pc/LogTransportPanel.h"
+#include "app/logging/pc/LogViewPanel.h"
+#include "app/logging/pc/format/VloWriter.h"
 #include "app/logging/pc/PcLogging.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "app/core/PackageCommands.h"
@@ -28,6 +30,7 @@
 #include "app/workspace/views/UndoHistoryPanel.h"
 
 #include "ecu/definition/Vyn.h"
+#include "logdata/formats/LogFileTypes.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
@@ -877,6 +880,47 @@ TEST_F(EverydayCommands, PlayLogFileDocksTheOneTransportPanelAndHandsItTheFile) 
     EXPECT_EQ(panel->session(), m_frame->session());
     EXPECT_EQ(showLogTransportPanel(*m_frame), panel) << "one panel, docked once";
     EXPECT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }, 5s));
+}
+
+TEST_F(EverydayCommands, PlayLogFileShowsThePlayedLogInTheTransportPanelsLogView) {
+    setPcLoggingServices(vorn::makePcLoggingServices());
+    yev::registerLogFormats();
+    // A PC log of one channel over half a second, written by the program's writer.
+    const String path = String(m_folder.file("shown.ZolPcLog").c_str());
+    {
+        vorn::VloWriter writer;
+        ASSERT_TRUE(writer.open(path));
+        vorn::VloSourceChannel source;
+        source.srcName = String("ObjSpeed");
+        vorn::VloOutputChannel output;
+        output.name = "Speed";
+        source.outputs.push_back(output);
+        vorn::VloChannelSpec spec;
+        spec.typeCode = 2;
+        spec.offsetSize = vorn::kVloAutomaticOffsetSize;
+        spec.tickNumerator = 1;
+        spec.tickDenominator = 1000;
+        spec.description = source.toXml();
+        spec.source = source;
+        const std::size_t c = writer.addChannel(spec);
+        for (uint64_t tick = 0; tick <= 500; tick += 10) {
+            const uint8_t bytes[8] = {uint8_t(tick), uint8_t(tick >> 8), 0, 0, 0, 0, 0, 0};
+            ASSERT_TRUE(writer.channel(c).writeSample(tick, bytes));
+        }
+        writer.close();
+    }
+    playLogFile(*m_frame, path);
+    vorn::LogTransportPanel* panel = vorn::LogTransportPanel::existing();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return panel->isLogLoaded(); }, 10s));
+    vorn::LogViewPanel* view = panel->logView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->context(), &panel->context());
+    EXPECT_TRUE(runLoopUntil([&] {
+        const yev::RangeVariant range = view->range();
+        return range.time() && range.time()->end.count == 500000000;
+    }, 5s)) << "the view spans the played log";
+    EXPECT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }, 5s));
 }
 
 // ---- encrypted calibrations ------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/logging/pc/LogTransportConfigDialog.h"
+#include "app/logging/pc/LogTraceModel.h"
+#include "app/logging/pc/LogViewPanel.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockCaption.h"
 #include "app/settings/user/UserSettings.h"
@@ -125,8 +127,8 @@ LogTransportPanel::LogTransportPanel(wxWindow* parent)
     wxFont bold = m_positionLabel->GetFont();
     bold.SetWeight(wxFONTWEIGHT_BOLD);
     m_positionLabel->SetFont(bold);
-    // The log view of the played log takes this place.
-    m_logViewArea = new gw::Panel(this);
+    m_logView = new LogViewPanel(this);
+    m_logView->setContext(m_context.get());
 
     m_configureButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { openConfiguration(); });
     m_rewindButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { rewind(); });
@@ -141,7 +143,7 @@ LogTransportPanel::LogTransportPanel(wxWindow* parent)
     row->Add(m_chooser, 1, wxALIGN_CENTRE_VERTICAL);
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(row, 0, wxEXPAND | wxALL, FromDIP(2));
-    main->Add(m_logViewArea, 1, wxEXPAND);
+    main->Add(m_logView, 1, wxEXPAND);
     SetSizer(main);
 
     GuardedObject* self = static_cast<GuardedObject*>(this);
@@ -161,8 +163,16 @@ LogTransportPanel::LogTransportPanel(wxWindow* parent)
             appMessageBox(text, wxOK, this);
         },
         self));
+    m_connections.push_back(m_handler.positionChanged.connect(
+        [this](yev::TimeValue t) {
+            showPosition(t);
+            m_logView->setCursor(t);
+        },
+        self));
+    // Only the user's moves of the view's cursor are signalled: placing it
+    // from playback does not come back here.
     m_connections.push_back(
-        m_handler.positionChanged.connect([this](yev::TimeValue t) { showPosition(t); }, self));
+        m_logView->cursorChanged().connect([this](const yev::LogCursor& c) { cursorMoved(c.time); }, self));
 
     m_handler.setLoop(m_loop);
     showLoopIcon();
@@ -175,6 +185,8 @@ LogTransportPanel::~LogTransportPanel() {
     } catch (const std::exception&) {
         // A layout that cannot be written is not worth a prompt on the way out.
     }
+    // The view window outlives this body; it lets go of the context now.
+    m_logView->setContext(nullptr);
     for (SignalConnection& c : m_connections) c.disconnect();
     for (SignalConnection& c : m_sessionConnections) c.disconnect();
     if (vorncom::CommsApi* api = commsApi(m_attached.get())) api->removeCommsHandler(&m_handler);
@@ -184,6 +196,8 @@ LogTransportPanel::~LogTransportPanel() {
     m_context->openFiles().closeAll();
     if (g_transport == this) g_transport = nullptr;
 }
+
+wxWindow* LogTransportPanel::logViewArea() const { return m_logView; }
 
 String LogTransportPanel::defaultTitle() { return tr("Log Transport"); }
 
@@ -366,6 +380,7 @@ void LogTransportPanel::togglePlayback() {
 void LogTransportPanel::rewind() {
     m_handler.seek(yev::TimeValue(0));
     showPosition(yev::TimeValue(0));
+    m_logView->setCursor(yev::TimeValue(0));
 }
 
 void LogTransportPanel::toggleLoop() {
@@ -416,6 +431,7 @@ void LogTransportPanel::closeLog() {
     m_duplicatesAcknowledged = false;
     updateButtons();
     showLoopIcon();
+    m_logView->setTraceConfiguration(*yev::makeEmptyTraceConfiguration());
     if (LogTransportConfigDialog* dialog = m_configDialog.get()) dialog->refresh();
 }
 
@@ -472,8 +488,7 @@ void LogTransportPanel::setSession(Session* newSession) {
 
 void LogTransportPanel::serializeState(Archive& archive) {
     if (ArchiveElement playback{archive, L"log_playback"}) {
-        // The log view's own state goes in here once the panel shows one.
-        ArchiveElement view(archive, L"log_view");
+        if (ArchiveElement view{archive, L"log_view"}) m_logView->serialize(archive);
     }
 }
 

@@ -31,6 +31,7 @@ class LogFile;
 namespace vorn {
 
 class LogTransportConfigDialog;
+class LogViewPanel;
 
 namespace gui::wx {
 class BitmapButton;
@@ -100,7 +101,8 @@ public:
     gui::wx::BitmapButton* stopButton() const { return m_stopButton; }
     gui::wx::BitmapButton* loopButton() const { return m_loopButton; }
     gui::wx::Label* positionLabel() const { return m_positionLabel; }
-    wxWindow* logViewArea() const { return m_logViewArea; }
+    wxWindow* logViewArea() const;
+    LogViewPanel* logView() const { return m_logView; }
 
     // The file the panel saves its layout in, and reads it from on the
     // first session; a damaged file is skipped with its error text.
@@ -144,7 +146,7 @@ private:
     gui::wx::BitmapButton* m_stopButton = nullptr;
     gui::wx::BitmapButton* m_loopButton = nullptr;
     gui::wx::Label* m_positionLabel = nullptr;
-    wxWindow* m_logViewArea = nullptr;
+    LogViewPanel* m_logView = nullptr;
     String m_fileName;
     bool m_loop = true;
     bool m_playing = false;

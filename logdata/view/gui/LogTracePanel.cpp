@@ -282,6 +282,7 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         request.style.viewRange = m_view.viewRange();
         request.style.selectionRange = m_view.selection();
         request.style.showSamplePoints = m_view.showSamplePoints();
+        request.style.flashChannel = m_view.latchedFlashChannel();
         m_painter->paint(dc, *lane, request);
         // A thin rule between lanes.
         if (i + 1 < m_lanes.size()) {

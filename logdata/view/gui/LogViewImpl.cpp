@@ -433,6 +433,24 @@ void LogViewImpl::unExpandAll() {
     repaint();
 }
 void LogViewImpl::onLanesChanged() { lanesChanged(); }
+void LogViewImpl::latchFlash(const vorn::String& channel) {
+    if (m_flashChannel == channel) return;
+    m_flashChannel = channel;
+    repaint();
+}
+
+LaneHighlightScope::LaneHighlightScope(LogViewImpl* view, LogLane* lane) : m_view(view), m_lane(lane) {
+    if (!lane) return;
+    lane->setHighlighted(true);
+    if (view) view->repaint();
+}
+
+LaneHighlightScope::~LaneHighlightScope() {
+    LogLane* lane = m_lane.get();
+    if (!lane) return;
+    lane->setHighlighted(false);
+    if (LogViewImpl* view = m_view.get()) view->repaint();
+}
 
 // ---- range, cursor and selection ----
 

@@ -113,6 +113,10 @@ public:
     LogLane* insertLaneAfter(LogLane* lane);
     void verticalExpandAll();
     void unExpandAll();
+    // The channel whose curve the lanes flash; empty when none is latched.
+    void latchFlash(const vorn::String& channel);
+    void clearFlashLatch() { latchFlash(vorn::String()); }
+    const vorn::String& latchedFlashChannel() const { return m_flashChannel; }
 
     // ---- what the lanes read ----
     const Palette* palette() const;
@@ -244,6 +248,21 @@ private:
     LogTracePanel* m_panel = nullptr;
     Ruler* m_ruler = nullptr;
     SegmentStrip* m_strip = nullptr;
+    vorn::String m_flashChannel;
+};
+
+// Highlights a lane of a view while it lives, so that a menu shown for the
+// lane makes plain which lane it acts on. Either may go first.
+class LaneHighlightScope : public vorn::GuardedObject {
+public:
+    LaneHighlightScope(LogViewImpl* view, LogLane* lane);
+    ~LaneHighlightScope() override;
+    LaneHighlightScope(const LaneHighlightScope&) = delete;
+    LaneHighlightScope& operator=(const LaneHighlightScope&) = delete;
+
+private:
+    vorn::GuardedPtr<LogViewImpl> m_view;
+    vorn::RefCountedGuardedPtr<LogLane> m_lane;
 };
 
 }  // namespace yev
