@@ -85,6 +85,13 @@ public:
     virtual double distanceAt(TimeValue t) = 0;
     // The time of the distance channel's sample at or before t.
     virtual TimeValue distanceSampleTime(TimeValue t) = 0;
+    // A first pass over the fixes from `from` through the first past `to`
+    // that records the values the GPS channels cover; false when
+    // `cancelled` answered true on the way.
+    virtual bool preScanFixes(TimeValue from, TimeValue to, const std::function<bool()>& cancelled) {
+        (void)from, (void)to, (void)cancelled;
+        return true;
+    }
 };
 
 class Track : public vorn::RCObject {
