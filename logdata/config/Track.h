@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace yev {
@@ -130,6 +131,17 @@ struct TrackBuildControl {
 };
 
 inline const char* const kTrackUserCancelled = "User cancelled.";
+
+// The progress of one build as the program's task list shows it, for as
+// long as the object lives.
+class TrackProgressTask {
+public:
+    virtual ~TrackProgressTask() = default;
+    // 0 to 1.
+    virtual void report(double fraction) = 0;
+};
+// Makes the task of a build under the given title.
+using TrackProgressTasks = std::function<std::unique_ptr<TrackProgressTask>(const vorn::String& title)>;
 
 // Fills track.points and the bounds from the GPS channels; the answer is the
 // failure message, empty on success.

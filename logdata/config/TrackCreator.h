@@ -16,17 +16,6 @@
 
 namespace yev {
 
-// The progress of one build as the program's task list shows it, for as
-// long as the object lives.
-class TrackProgressTask {
-public:
-    virtual ~TrackProgressTask() = default;
-    // 0 to 1.
-    virtual void report(double fraction) = 0;
-};
-// Makes the task of a build under the given title.
-using TrackProgressTasks = std::function<std::unique_ptr<TrackProgressTask>(const vorn::String& title)>;
-
 struct TrackRequest {
     TrackParams params;
     // The log to read; without a source and without a file there is no log
