@@ -11,6 +11,7 @@
 #include "logdata/files/LogFile.h"
 
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 

@@ -9,6 +9,7 @@
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogFile.h"
 
+#include <functional>
 #include <memory>
 
 namespace yev {
