@@ -6,6 +6,7 @@
 #include "framework/core/Translator.h"
 #include "logdata/config/LogFileTrackSource.h"
 
+#include <memory>
 #include <utility>
 
 namespace yev {
