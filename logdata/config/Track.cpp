@@ -106,6 +106,9 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
     if (!source.gpsUnitsConvertible(altitude))
         return altitude ? "Altitude base units not defined." : "Latitude / longitude base units not defined.";
 
+    if (params->gpsPreScan && !source.preScanFixes(range.start, range.end, control.cancelled))
+        return kTrackUserCancelled;
+
     track.points.clear();
     vorn::MercatorPoint origin;
     double startDistance = 0.0;

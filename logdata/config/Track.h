@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace yev {
@@ -85,6 +86,13 @@ public:
     virtual double distanceAt(TimeValue t) = 0;
     // The time of the distance channel's sample at or before t.
     virtual TimeValue distanceSampleTime(TimeValue t) = 0;
+    // A first pass over the fixes from `from` through the first past `to`
+    // that records the values the GPS channels cover; false when
+    // `cancelled` answered true on the way.
+    virtual bool preScanFixes(TimeValue from, TimeValue to, const std::function<bool()>& cancelled) {
+        (void)from, (void)to, (void)cancelled;
+        return true;
+    }
 };
 
 class Track : public vorn::RCObject {
@@ -123,6 +131,17 @@ struct TrackBuildControl {
 };
 
 inline const char* const kTrackUserCancelled = "User cancelled.";
+
+// The progress of one build as the program's task list shows it, for as
+// long as the object lives.
+class TrackProgressTask {
+public:
+    virtual ~TrackProgressTask() = default;
+    // 0 to 1.
+    virtual void report(double fraction) = 0;
+};
+// Makes the task of a build under the given title.
+using TrackProgressTasks = std::function<std::unique_ptr<TrackProgressTask>(const vorn::String& title)>;
 
 // Fills track.points and the bounds from the GPS channels; the answer is the
 // failure message, empty on success.

@@ -7,6 +7,7 @@
 #include "framework/core/Signal.h"
 #include "framework/services/threads/Thread.h"
 #include "logdata/config/Track.h"
+#include "logdata/files/LogFile.h"
 
 #include <condition_variable>
 #include <functional>
@@ -17,8 +18,12 @@ namespace yev {
 
 struct TrackRequest {
     TrackParams params;
-    // The log to read; null when there is no log file, which yields no track.
+    // The log to read; without a source and without a file there is no log
+    // file, which yields no track.
     std::shared_ptr<TrackSource> source;
+    // Without a source the log file is read through its channels, once it
+    // is loaded; its name names the track.
+    LogFilePtr file;
     vorn::String logName;
     // False while the log is still loading.
     bool loaded = true;
@@ -34,6 +39,8 @@ public:
     void request(TrackRequest request);
     // The last finished track; null before the first or for a request without a log.
     TrackPtr track() const;
+    // Where builds report their "Calculate Track" task; none by default.
+    void setProgressTasks(TrackProgressTasks tasks);
 
     vorn::Signal<> trackReady;
 
@@ -49,6 +56,7 @@ private:
     TrackRequest m_pending;
     std::atomic<bool> m_hasPending{false};
     TrackPtr m_last;
+    TrackProgressTasks m_tasks;
 };
 
 }  // namespace yev

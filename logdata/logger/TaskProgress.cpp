@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace yev {
 
@@ -149,6 +150,25 @@ void ProgressReporter::setFraction(double fraction) {
         return;
     }
     m_handler.reportProgress(*m_task, fraction);
+}
+
+namespace {
+
+class ReporterTrackTask : public TrackProgressTask {
+public:
+    ReporterTrackTask(const vorn::String& title, TaskProgressHandler& handler) : m_reporter(title, handler) {}
+    void report(double fraction) override { m_reporter.update64(int64_t(fraction * 1000.0), 1000); }
+
+private:
+    ProgressReporter m_reporter;
+};
+
+}  // namespace
+
+TrackProgressTasks trackProgressTasks(TaskProgressHandler& handler) {
+    return [&handler](const vorn::String& title) -> std::unique_ptr<TrackProgressTask> {
+        return std::make_unique<ReporterTrackTask>(title, handler);
+    };
 }
 
 }  // namespace yev

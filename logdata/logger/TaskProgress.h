@@ -6,6 +6,7 @@
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
+#include "logdata/config/Track.h"
 
 #include <atomic>
 #include <cstdint>
@@ -123,5 +124,8 @@ private:
     int64_t m_last = -1;
     Forward m_forward;
 };
+
+// Track builds listed as tasks of the handler, one root task a build.
+TrackProgressTasks trackProgressTasks(TaskProgressHandler& handler = TaskProgressHandler::instance());
 
 }  // namespace yev

@@ -1,5 +1,6 @@
 #include "logdata/config/TrackCreator.h"
 
+#include "framework/core/Exception.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
@@ -102,4 +103,24 @@ TEST(TrackCreatorTest, FailuresAndMissingLogsArePublished) {
     creator.request(TrackRequest{});
     ASSERT_TRUE(runLoopUntil([&] { return ready == 3; }));
     EXPECT_FALSE(creator.track());
+
+    // A log that fails while it is read gives a failed track, and the
+    // thread goes on with the next request.
+    struct Failing : LineSource {
+        Failing() : LineSource(false) {}
+        void forEachFix(TimeValue, TimeValue, const std::function<bool(const GpsFix&)>&) override {
+            throw vorn::Exception(vorn::String("Log file closed"));
+        }
+    };
+    creator.request(gpsRequest(std::make_shared<Failing>(), "log"));
+    ASSERT_TRUE(runLoopUntil([&] { return ready == 4; }));
+    ASSERT_TRUE(creator.track());
+    EXPECT_EQ(creator.track()->error, "Log file closed");
+    EXPECT_TRUE(creator.track()->points.empty());
+    TrackRequest next = gpsRequest(std::make_shared<LineSource>(false), "log");
+    next.params.timeRange = {TimeValue(0), TimeValue(int64_t(20) * 1000000000)};
+    creator.request(next);
+    ASSERT_TRUE(runLoopUntil([&] { return ready == 5; }));
+    ASSERT_TRUE(creator.track());
+    EXPECT_TRUE(creator.track()->isGood());
 }

@@ -154,3 +154,18 @@ TEST(TaskProgressTest, TitlesFillInTheChannel) {
     EXPECT_EQ(calculateLimitsTitle(String(L"rpm")), String(L"Calculate Limits: rpm"));
     EXPECT_EQ(readTimeSegmentsTitle(), String(L"Read Time Segments"));
 }
+
+TEST(TaskProgressTest, TrackBuildsAreListedWhileTheyRun) {
+    TaskProgressHandler handler;
+    const TrackProgressTasks tasks = trackProgressTasks(handler);
+    {
+        std::unique_ptr<TrackProgressTask> task = tasks(String(L"Calculate Track"));
+        ASSERT_EQ(handler.tasks().size(), 1u);
+        EXPECT_EQ(handler.tasks()[0]->name(), String(L"Calculate Track"));
+        task->report(0.25);
+        EXPECT_EQ(handler.tasks()[0]->progress(), 250);
+        task->report(1.0);
+        EXPECT_EQ(handler.tasks()[0]->progress(), 1000);
+    }
+    EXPECT_TRUE(handler.tasks().empty());
+}

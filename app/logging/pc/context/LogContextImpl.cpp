@@ -1,7 +1,9 @@
 #include "app/logging/pc/context/LogContextImpl.h"
 
 #include "framework/services/units/Units.h"
+#include "framework/core/Translator.h"
 #include "logdata/config/Laps.h"
+#include "logdata/config/LogFileTrackSource.h"
 #include "logdata/config/RangeVariant.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogValueTypes.h"
@@ -90,6 +92,32 @@ void LogContextImpl::handle(const events::LayersChanged& e) {
     // The file model keeps the layers' files active.
     m_files.setLayerFiles(m_layers.files());
     forward(e);
+}
+
+void LogContextImpl::setTrackProgressTasks(TrackProgressTasks tasks) {
+    m_trackTasks = tasks;
+    if (m_trackCreator) m_trackCreator->setProgressTasks(std::move(tasks));
+}
+
+void LogContextImpl::requestTrack(const LogFilePtr& file) {
+    if (!m_trackCreator) {
+        m_trackCreator = std::make_unique<TrackCreator>();
+        m_trackCreator->setProgressTasks(m_trackTasks);
+        m_trackConnection = m_trackCreator->trackReady.connect([this] { trackReady(); });
+    }
+    TrackRequest request;
+    request.params = m_trackParams;
+    if (file && file->isOpen()) fillTrackChannels(*file, request.params);
+    request.file = file;
+    m_track = TrackPtr();
+    m_trackStatus = vorn::tr(kCalculatingTrack);
+    m_trackCreator->request(std::move(request));
+}
+
+void LogContextImpl::trackReady() {
+    m_track = m_trackCreator->track();
+    m_trackStatus = m_track && !m_track->isGood() ? vorn::tr(kTrackFailed) : vorn::String();
+    forward(events::TrackChanged{});
 }
 
 }  // namespace yev

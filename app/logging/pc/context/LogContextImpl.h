@@ -12,6 +12,8 @@
 #include "logdata/config/Palette.h"
 #include "logdata/config/Ranges.h"
 #include "logdata/config/SnapSettings.h"
+#include "logdata/config/Track.h"
+#include "logdata/config/TrackCreator.h"
 #include "logdata/files/LogContext.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/OpenLogFilesModel.h"
@@ -92,6 +94,22 @@ public:
     // Listed objects that still live.
     int listenerCount() const { return m_listeners.listenerCount(); }
 
+    // ---- the track of a log ----
+    // The settings requests start from; names left empty are filled from
+    // the log's channels, an empty time range with the whole log.
+    TrackParams& trackParams() { return m_trackParams; }
+    // Builds the file's track on the track thread; the status reads
+    // kCalculatingTrack until it is ready, when the listeners get
+    // TrackChanged.
+    void requestTrack(const LogFilePtr& file);
+    // The last finished track, good or failed; null before one is ready.
+    TrackPtr track() const { return m_track; }
+    // Empty before the first request and for a good track.
+    vorn::String trackStatus() const { return m_trackStatus; }
+    void setTrackProgressTasks(TrackProgressTasks tasks);
+    static constexpr const char* kCalculatingTrack = "Calculating Track...";
+    static constexpr const char* kTrackFailed = "Failed to create track";
+
     // ---- the log component's events, forwarded to the listeners ----
     void handle(const events::LogLoaded& e) override;
     void handle(const events::LogClosed& e) override { forward(e); }
@@ -136,6 +154,15 @@ private:
     SnapSettings m_snapping;
     Palette m_palette;
     vorn::GuardedPtr<PaletteDialogWindow> m_paletteDialog;
+    void trackReady();
+
+    TrackParams m_trackParams;
+    TrackProgressTasks m_trackTasks;
+    TrackPtr m_track;
+    vorn::String m_trackStatus;
+    vorn::SignalConnection m_trackConnection;
+    // Last, so that its thread ends before the files it reads go.
+    std::unique_ptr<TrackCreator> m_trackCreator;
 };
 
 }  // namespace yev

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,67 @@ TEST_F(LogContextImplLoadTest, AFailedFirstLoadStillGetsALayerAndOneSecond) {
     ASSERT_EQ(context.layers().activeCount(), 1u);
     EXPECT_EQ(context.layers().mainFile(), file.get());
     EXPECT_EQ(context.ranges().view(0), RangeVariant(TimeRange(TimeValue(0), TimeValue(1000000000))));
+    context.openFiles().closeAll();
+}
+
+// Five GPS fixes in degrees, one a second, heading north.
+class GpsLog : public configtest::ConfigLog {
+public:
+    GpsLog(LogDataSourceHost* host, configtest::Kinds& kinds) : ConfigLog(host, kinds) {
+        std::vector<int64_t> times;
+        std::vector<double> lat, lon;
+        for (int i = 0; i < 5; ++i) {
+            times.push_back(int64_t(i) * 1000000000);
+            lat.push_back(47.0 + 1e-4 * i);
+            lon.push_back(8.0);
+        }
+        for (const char* name : {"GPS Latitude", "GPS Longitude"}) {
+            LogChannelInfoPtr info = configtest::doubleChannel(vorn::String(name), times.size());
+            info->setFileUnits(vorn::units::UnitID(vorn::String("deg")));
+            records.push_back({info, times, name[4] == 'L' && name[5] == 'a' ? lat : lon});
+        }
+        logDuration = TimeValue(4000000000);
+    }
+};
+
+TEST_F(LogContextImplLoadTest, TrackRequestsShowProgressThenTheResult) {
+    configtest::Kinds gpsKinds;
+    registerLogDataSource(kCode, [&gpsKinds](LogDataSourceHost* host) -> LogDataSourcePtr {
+        return LogDataSourcePtr(new GpsLog(host, gpsKinds));
+    });
+    LogContextImpl context;
+    View view;
+    context.addListener(&view);
+    EXPECT_EQ(context.trackStatus(), vorn::String());
+    LogFilePtr file = open(context, view, "gps.log");
+    ASSERT_EQ(view.loads, std::vector<bool>{true});
+
+    // The channel names and the time range come from the log.
+    context.requestTrack(file);
+    EXPECT_EQ(context.trackStatus(), vorn::String("Calculating Track..."));
+    EXPECT_FALSE(context.track());
+    ASSERT_TRUE(runLoopUntil([&] { return view.tracks == 1; }));
+    TrackPtr track = context.track();
+    ASSERT_TRUE(track);
+    EXPECT_TRUE(track->isGood()) << vorn::toUtf8(track->error);
+    EXPECT_EQ(context.trackStatus(), vorn::String());
+    EXPECT_EQ(track->params.latitudeChannel, vorn::String("GPS Latitude"));
+    EXPECT_EQ(track->params.longitudeChannel, vorn::String("GPS Longitude"));
+    ASSERT_EQ(track->points.size(), 2u);  // a straight line keeps its ends
+    EXPECT_EQ(track->points.back().time, TimeValue(4000000000));
+    EXPECT_NEAR(track->points.back().y, 4 * 11.12 / std::cos(47.0 * 3.14159265 / 180), 0.5);
+    // The settings the context keeps are not changed by a request.
+    EXPECT_TRUE(context.trackParams().latitudeChannel.empty());
+
+    // Dead reckoning needs a distance channel, which this log lacks.
+    context.trackParams().useGps = false;
+    context.requestTrack(file);
+    EXPECT_EQ(context.trackStatus(), vorn::String("Calculating Track..."));
+    ASSERT_TRUE(runLoopUntil([&] { return view.tracks == 2; }));
+    ASSERT_TRUE(context.track());
+    EXPECT_EQ(context.track()->error, vorn::String("Invalid Distance Channel"));
+    EXPECT_TRUE(context.track()->points.empty());
+    EXPECT_EQ(context.trackStatus(), vorn::String("Failed to create track"));
     context.openFiles().closeAll();
 }
 
