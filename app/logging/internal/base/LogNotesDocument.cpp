@@ -1,6 +1,5 @@
 #include "app/logging/internal/base/LogNotesDocument.h"
 
-#include "app/core/base/AppConstants.h"
 #include "framework/core/Dom.h"
 #include "framework/core/String.h"
 #include "framework/core/XmlReader.h"
@@ -197,8 +196,6 @@ void LogNotesDocument::setDates() {
     setValue(vorn::String(L"notes/main/dates/created"), now);
     setValue(vorn::String(L"notes/main/dates/modified"), now);
 }
-
-void LogNotesDocument::setApplication() { setApplication(vorn::appDisplayName(), versionParts(vorn::appVersionText())); }
 
 void LogNotesDocument::setApplication(const vorn::String& productName, const std::array<uint32_t, 4>& version) {
     setValue(vorn::String(L"notes/main/application/name"), productName);
