@@ -6,7 +6,7 @@
 #include "framework/core/XmlWriter.h"
 #include "framework/services/system/DateTime.h"
 
-#include <cwctype>
+#include <vector>
 
 namespace qvcore {
 
@@ -80,6 +80,46 @@ void addItems(vorn::DomElement* group, const Item (&items)[N]) {
 void setIfAbsent(vorn::DomElement* element, const wchar_t* name, const wchar_t* value) {
     vorn::String key(name);
     if (!element->hasAttribute(key)) element->setAttribute(key, vorn::String(value));
+}
+
+// Notes keep their values in attributes; text between elements is no part
+// of them, and the indented writing would grow it on every save. Such text
+// is trimmed, joined and kept; comments, which are never written, go, so
+// that what they separated reads back the same.
+void tidyMixedText(vorn::DomComposite* top) {
+    std::vector<vorn::DomComposite*> pending{top};
+    while (!pending.empty()) {
+        vorn::DomComposite* composite = pending.back();
+        pending.pop_back();
+        bool hasElements = false;
+        for (vorn::DomNode* child = composite->firstChild(); child; child = child->nextSibling()) {
+            if (child->asElement()) {
+                hasElements = true;
+                pending.push_back(child->asComposite());
+            }
+        }
+        vorn::DomNode* child = composite->firstChild();
+        vorn::DomText* previousText = nullptr;
+        while (child) {
+            vorn::DomNode* next = child->nextSibling();
+            if (child->asComment()) {
+                delete composite->take(child);
+            } else if (vorn::DomText* text = child->asText()) {
+                if (hasElements) text->text() = text->text().trimmed();
+                if (hasElements && text->text().empty()) {
+                    delete composite->take(child);
+                } else if (previousText) {
+                    previousText->text() += hasElements ? vorn::String(L" ") + text->text() : text->text();
+                    delete composite->take(child);
+                } else {
+                    previousText = text;
+                }
+            } else if (!child->asText()) {
+                previousText = nullptr;
+            }
+            child = next;
+        }
+    }
 }
 
 }  // namespace
@@ -174,6 +214,8 @@ bool LogNotesDocument::readXml(const vorn::String& xml, vorn::String* error) {
         sound = false;
     }
     build();
+    // After building: a group that held only text now holds items as well.
+    tidyMixedText(m_notes);
     if (error) *error = reason;
     return sound;
 }

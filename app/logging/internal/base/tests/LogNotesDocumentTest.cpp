@@ -226,4 +226,28 @@ TEST(LogNotesDocument, DamagedOrForeignTextKeepsWhatIsSound) {
     }
 }
 
+TEST(LogNotesDocument, StrayTextAndCommentsReadBackTheSameAfterSaving) {
+    const wchar_t* inputs[] = {
+        L"<notes>before<main>inside<dates>old <!-- note --> text</dates></main>after</notes>",
+        L"<notes><main><user>a<!--x-->b<mine value=\"1\"/>  c  </user></main></notes>",
+        L"<notes><main><details><driver>  spaced   text  </driver></details></main></notes>",
+    };
+    for (const wchar_t* input : inputs) {
+        LogNotesDocument first;
+        first.readXml(String(input));
+        String once;
+        first.toXml(once);
+        LogNotesDocument second;
+        String error;
+        EXPECT_TRUE(second.readXml(once, &error)) << error;
+        String twice;
+        second.toXml(twice);
+        EXPECT_EQ(once, twice) << String(input);
+        EXPECT_EQ(once.ToStdWstring().find(L"<!--"), std::wstring::npos);
+    }
+    LogNotesDocument kept;
+    kept.readXml(String(inputs[1]));
+    EXPECT_EQ(kept.value(S(L"notes/main/user/mine")), S(L"1"));
+}
+
 }  // namespace
