@@ -29,4 +29,18 @@ void channelsAtAddress(const vorncom::Vyn& definition, const vorncom::EcuDataRef
     }
 }
 
+CanDataMessageBinding makeCanDataMessageBinding(DbcMessage* message,
+                                                const std::vector<vorncom::MetaObject*>& canDataObjects) {
+    CanDataMessageBinding binding;
+    binding.message = message;
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        std::size_t position = 2 * slot;
+        vorncom::MetaObject* object = position < canDataObjects.size() ? canDataObjects[position] : nullptr;
+        if (!object) continue;
+        binding.objects[slot] = object;
+        binding.references[slot] = object->dataRef();
+    }
+    return binding;
+}
+
 }  // namespace qvcore

@@ -8,6 +8,8 @@
 #include "ecu/definition/Var.h"
 #include "framework/core/String.h"
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace vorncom {
@@ -16,6 +18,25 @@ class Vyn;
 }  // namespace vorncom
 
 namespace qvcore {
+
+class DbcMessage;
+
+// What the radio telemetry export keeps of one received message: its
+// database entry and up to four receiving objects with their memory.
+struct CanDataMessageBinding {
+    static constexpr vorncom::EcuDataRef kAbsent{vorncom::kNoEcuAddress, 1, 0};
+
+    DbcMessage* message = nullptr;
+    std::array<vorncom::EcuDataRef, 4> references{kAbsent, kAbsent, kAbsent, kAbsent};
+    std::array<vorncom::MetaObject*, 4> objects{};
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+
+// The objects at positions 0, 2, 4 and 6 of the list with their memory
+// (address, element size, extension); absent ones keep the defaults.
+CanDataMessageBinding makeCanDataMessageBinding(DbcMessage* message,
+                                                const std::vector<vorncom::MetaObject*>& canDataObjects);
 
 // Writes the raw value at the site (write flags 2) only when it differs
 // from the one there; true when it wrote.

@@ -1,5 +1,7 @@
 #include "app/logging/internal/base/CanTeleEcuValues.h"
 
+#include "app/logging/internal/base/DbcDatabase.h"
+
 #include "ecu/testsupport/definition/TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,27 @@ TEST(CanTeleEcuValues, ChannelsAtAnAddressInDefinitionOrder) {
     std::vector<MetaObject*> none;
     channelsAtAddress(*def.vyn, EcuDataRef{0x2000, 1, 0}, none);
     EXPECT_TRUE(none.empty());
+}
+
+TEST(CanTeleEcuValues, MessageBindingTakesEveryOtherObject) {
+    TestDefinition def;
+    std::vector<MetaObject*> objects;
+    for (uint32_t i = 0; i < 5; ++i)
+        objects.push_back(def.add(new TestValue(def.vyn.get(), vorn::String(L"w%1").arg(i), {0x1020 + 2 * i, 2, 1})));
+    objects[2] = nullptr;  // an empty place stays absent
+    qvcore::DbcDatabase db;
+    DbcMessage* message = db.addBus()->addMessage();
+    CanDataMessageBinding binding = makeCanDataMessageBinding(message, objects);
+    EXPECT_EQ(binding.message, message);
+    EXPECT_EQ(binding.objects, (std::array<MetaObject*, 4>{objects[0], nullptr, objects[4], nullptr}));
+    const std::pair<uint32_t, uint32_t> expected[4] = {{0x1020, 2}, {kNoEcuAddress, 1}, {0x1028, 2}, {kNoEcuAddress, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(binding.references[i].address, expected[i].first) << i;
+        EXPECT_EQ(binding.references[i].size, expected[i].second) << i;
+        EXPECT_EQ(binding.references[i].extension, expected[i].first == kNoEcuAddress ? 0 : 1) << i;
+    }
+    EXPECT_EQ(binding.first, 0u);
+    EXPECT_EQ(binding.second, 0u);
 }
 
 }  // namespace
