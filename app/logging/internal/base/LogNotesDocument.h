@@ -30,7 +30,8 @@ public:
     vorn::String value(const vorn::String& path) const;
 
     void setDates();
-    void setApplication();
+    // The program's own identity goes in through setApplication(notes) of
+    // LogNotesIdentity.h, with the windows.
     // The name and "%1.%2.%3 build %4" of the four version parts.
     void setApplication(const vorn::String& productName, const std::array<uint32_t, 4>& version);
     void setLoggerType(const vorn::String& type);
