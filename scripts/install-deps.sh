@@ -23,6 +23,7 @@ packages=(
   xvfb xauth openbox rapidjson-dev libmuparser-dev libx11-dev fonts-dejavu-core
   xdg-utils
   libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3
+  python3-canmatrix
 )
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 

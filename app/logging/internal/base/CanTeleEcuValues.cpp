@@ -1,0 +1,46 @@
+#include "app/logging/internal/base/CanTeleEcuValues.h"
+
+#include "ecu/definition/EcuItemCollection.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
+
+namespace qvcore {
+
+bool setRawIfChanged(const vorncom::MetaObject& object, const vorncom::SiteIndex& site, const vorncom::Var& raw,
+                     vorncom::ICalibration* calibration) {
+    if (object.getRaw(site, nullptr, calibration) == raw) return false;
+    return object.setRaw(raw, site, 2, calibration);
+}
+
+bool setTextIfChanged(const vorncom::MetaObject& object, const vorncom::SiteIndex& site, const vorn::String& text,
+                      vorncom::ICalibration* calibration) {
+    bool ok = false;
+    vorncom::Var raw = object.textToRaw(text, site, &ok, calibration);
+    if (!ok) return false;
+    return setRawIfChanged(object, site, raw, calibration);
+}
+
+void channelsAtAddress(const vorncom::Vyn& definition, const vorncom::EcuDataRef& reference,
+                       std::vector<vorncom::MetaObject*>& channels) {
+    const vorncom::EcuItemCollection& list = definition.channels();
+    for (int i = 0; i < list.count(); ++i) {
+        vorncom::VynItem* channel = list.at(i);
+        if (channel && channel->dataRef().address == reference.address) channels.push_back(channel);
+    }
+}
+
+CanDataMessageBinding makeCanDataMessageBinding(DbcMessage* message,
+                                                const std::vector<vorncom::MetaObject*>& canDataObjects) {
+    CanDataMessageBinding binding;
+    binding.message = message;
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        std::size_t position = 2 * slot;
+        vorncom::MetaObject* object = position < canDataObjects.size() ? canDataObjects[position] : nullptr;
+        if (!object) continue;
+        binding.objects[slot] = object;
+        binding.references[slot] = object->dataRef();
+    }
+    return binding;
+}
+
+}  // namespace qvcore

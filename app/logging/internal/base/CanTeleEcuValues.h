@@ -1,0 +1,55 @@
+#pragma once
+// ECU values of the CAN telemetry set-up: written only when they change, so
+// that an unchanged setting makes no calibration change, and the definition
+// channels that lie at a memory address.
+
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Var.h"
+#include "framework/core/String.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vorncom {
+class ICalibration;
+class Vyn;
+}  // namespace vorncom
+
+namespace qvcore {
+
+class DbcMessage;
+
+// What the radio telemetry export keeps of one received message: its
+// database entry and up to four receiving objects with their memory.
+struct CanDataMessageBinding {
+    static constexpr vorncom::EcuDataRef kAbsent{vorncom::kNoEcuAddress, 1, 0};
+
+    DbcMessage* message = nullptr;
+    std::array<vorncom::EcuDataRef, 4> references{kAbsent, kAbsent, kAbsent, kAbsent};
+    std::array<vorncom::MetaObject*, 4> objects{};
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+
+// The objects at positions 0, 2, 4 and 6 of the list with their memory
+// (address, element size, extension); absent ones keep the defaults.
+CanDataMessageBinding makeCanDataMessageBinding(DbcMessage* message,
+                                                const std::vector<vorncom::MetaObject*>& canDataObjects);
+
+// Writes the raw value at the site (write flags 2) only when it differs
+// from the one there; true when it wrote.
+bool setRawIfChanged(const vorncom::MetaObject& object, const vorncom::SiteIndex& site, const vorncom::Var& raw,
+                     vorncom::ICalibration* calibration = nullptr);
+// The text through the object's conversion, then as setRawIfChanged; a text
+// that does not convert writes nothing.
+bool setTextIfChanged(const vorncom::MetaObject& object, const vorncom::SiteIndex& site, const vorn::String& text,
+                      vorncom::ICalibration* calibration = nullptr);
+
+// Appends, in the definition's channel order, every channel whose address
+// is the reference's.
+void channelsAtAddress(const vorncom::Vyn& definition, const vorncom::EcuDataRef& reference,
+                       std::vector<vorncom::MetaObject*>& channels);
+
+}  // namespace qvcore

@@ -1,0 +1,89 @@
+#include "app/logging/internal/base/CanTeleEcuValues.h"
+
+#include "app/logging/internal/base/DbcDatabase.h"
+
+#include "ecu/testsupport/definition/TestObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace qvcore;
+using namespace vorncom;
+using vorncom::test::TestDefinition;
+using vorncom::test::TestValue;
+
+namespace {
+
+// A value that counts the writes that reach it.
+class CountingValue : public TestValue {
+public:
+    using TestValue::TestValue;
+    MetaObject* clone() const override { return new CountingValue(*this); }
+    using TestValue::setRaw;
+    bool setRaw(const Var& raw, const SiteIndex& site, int mode, ICalibration* cal) const override {
+        ++writes;
+        lastMode = mode;
+        return TestValue::setRaw(raw, site, mode, cal);
+    }
+    mutable int writes = 0;
+    mutable int lastMode = -1;
+};
+
+TEST(CanTeleEcuValues, WritesOnlyChangedValues) {
+    TestDefinition def;
+    auto* rate = def.add(new CountingValue(def.vyn.get(), vorn::String(L"rate"), {0x1004, 1, 0}));
+    def.attach();
+    const SiteIndex site = SiteIndex::empty();
+
+    EXPECT_TRUE(setRawIfChanged(*rate, site, Var(uint8_t(20))));
+    EXPECT_EQ(rate->writes, 1);
+    EXPECT_EQ(rate->lastMode, 2);
+    EXPECT_FALSE(setRawIfChanged(*rate, site, Var(uint8_t(20))));
+    EXPECT_EQ(rate->writes, 1);
+    EXPECT_EQ(def.bytes()[4], 20);
+
+    EXPECT_FALSE(setTextIfChanged(*rate, site, vorn::String(L"20")));
+    EXPECT_TRUE(setTextIfChanged(*rate, site, vorn::String(L"33")));
+    EXPECT_EQ(rate->writes, 2);
+    EXPECT_EQ(def.bytes()[4], 33);
+    EXPECT_FALSE(setTextIfChanged(*rate, site, vorn::String(L"not a number")));
+    EXPECT_EQ(rate->writes, 2);
+    EXPECT_EQ(def.bytes()[4], 33);
+}
+
+TEST(CanTeleEcuValues, ChannelsAtAnAddressInDefinitionOrder) {
+    TestDefinition def;
+    auto* a = def.add(new TestValue(def.vyn.get(), vorn::String(L"a"), {0x1010, 2, 0}));
+    def.add(new TestValue(def.vyn.get(), vorn::String(L"b"), {0x1012, 1, 0}));
+    auto* c = def.add(new TestValue(def.vyn.get(), vorn::String(L"c"), {0x1010, 1, 0}));
+    std::vector<MetaObject*> found = {nullptr};  // appended to, not replaced
+    channelsAtAddress(*def.vyn, EcuDataRef{0x1010, 4, 0}, found);
+    EXPECT_EQ(found, (std::vector<MetaObject*>{nullptr, a, c}));
+    std::vector<MetaObject*> none;
+    channelsAtAddress(*def.vyn, EcuDataRef{0x2000, 1, 0}, none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(CanTeleEcuValues, MessageBindingTakesEveryOtherObject) {
+    TestDefinition def;
+    std::vector<MetaObject*> objects;
+    for (uint32_t i = 0; i < 5; ++i)
+        objects.push_back(def.add(new TestValue(def.vyn.get(), vorn::String(L"w%1").arg(i), {0x1020 + 2 * i, 2, 1})));
+    objects[2] = nullptr;  // an empty place stays absent
+    qvcore::DbcDatabase db;
+    DbcMessage* message = db.addBus()->addMessage();
+    CanDataMessageBinding binding = makeCanDataMessageBinding(message, objects);
+    EXPECT_EQ(binding.message, message);
+    EXPECT_EQ(binding.objects, (std::array<MetaObject*, 4>{objects[0], nullptr, objects[4], nullptr}));
+    const std::pair<uint32_t, uint32_t> expected[4] = {{0x1020, 2}, {kNoEcuAddress, 1}, {0x1028, 2}, {kNoEcuAddress, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(binding.references[i].address, expected[i].first) << i;
+        EXPECT_EQ(binding.references[i].size, expected[i].second) << i;
+        EXPECT_EQ(binding.references[i].extension, expected[i].first == kNoEcuAddress ? 0 : 1) << i;
+    }
+    EXPECT_EQ(binding.first, 0u);
+    EXPECT_EQ(binding.second, 0u);
+}
+
+}  // namespace
