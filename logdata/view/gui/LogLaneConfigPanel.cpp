@@ -7,10 +7,14 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/grids/TreeGrid.h"
+#include "framework/gui/shell/DragValueController.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Palette.h"
 #include "logdata/config/gui/ChannelPicker.h"
 #include "logdata/config/gui/ChannelSelectionDialog.h"
+#include "logdata/files/LogContext.h"
+#include "logdata/view/gui/ChannelPropertiesDialog.h"
 #include "logdata/view/gui/LogViewImpl.h"
 
 #include <wx/bmpbuttn.h>
@@ -22,6 +26,7 @@
 #include <wx/wupdlock.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace yev {
@@ -84,6 +89,23 @@ wxButton* iconButton(wxWindow* parent, const char* icon) {
     return button;
 }
 
+const char* const kLaneRangeHelp[10] = {
+    "LogLaneConfig/laneAutoRange",    "LogLaneConfig/laneAutoRangeMinLabel", "LogLaneConfig/laneAutoRangeMin",
+    "LogLaneConfig/laneAutoRangeMaxLabel", "LogLaneConfig/laneAutoRangeMax", "LogLaneConfig/laneUserRange",
+    "LogLaneConfig/laneUserRangeMinLabel", "LogLaneConfig/laneUserRangeMin", "LogLaneConfig/laneUserRangeMaxLabel",
+    "LogLaneConfig/laneUserRangeMax"};
+const char* const kChannelRangeHelp[10] = {
+    "LogLaneConfig/channelAutoRange",   "LogLaneConfig/channelAutoMinLabel", "LogLaneConfig/channelAutoMin",
+    "LogLaneConfig/channelAutoMaxLabel", "LogLaneConfig/channelAutoMax",    "LogLaneConfig/channelUserRange",
+    "LogLaneConfig/channelUserMinLabel", "LogLaneConfig/channelUserMin",    "LogLaneConfig/channelUserMaxLabel",
+    "LogLaneConfig/channelUserMax"};
+
+// Dragging on the label changes the edit's value.
+void joinLabel(wxWindow* label, gw::DoubleEdit* edit) {
+    auto* drag = new gw::DragValueController(label, gw::DragValueController::Owned{});
+    drag->setTarget(edit, edit);
+}
+
 }  // namespace
 
 LogLaneConfigPanel::LogLaneConfigPanel(wxWindow* parent, LogViewImpl* view)
@@ -93,6 +115,7 @@ LogLaneConfigPanel::LogLaneConfigPanel(wxWindow* parent, LogViewImpl* view)
     outer->Add(buildLeft(this), 1, wxEXPAND | wxALL, 4);
     outer->Add(buildRight(this), 0, wxEXPAND | wxALL, 4);
     SetSizer(outer);
+    attachHelp();
     connectControls();
     reloadFromView();
 }
@@ -133,9 +156,10 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
         section.push_back(b);
         return b;
     };
+    // ids: the help topics of the ten cells, row by row.
     auto rangeGrid = [&](gw::RadioButton*& autoButton, gw::RadioButton*& userButton, gw::DoubleEdit*& autoMin,
                          gw::DoubleEdit*& autoMax, gw::DoubleEdit*& userMin, gw::DoubleEdit*& userMax,
-                         std::vector<wxWindow*>& section) {
+                         std::vector<wxWindow*>& section, const char* const* ids) {
         auto* grid = new wxFlexGridSizer(5, 4, 4);
         autoButton = new gw::RadioButton(parent, vorn::tr("Auto Range"), wxRB_GROUP);
         autoMin = numberEdit(parent, true, rangeWidth);
@@ -146,16 +170,14 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
         userMin = numberEdit(parent, false, rangeWidth);
         userMax = numberEdit(parent, false, rangeWidth);
         for (gw::DoubleEdit* e : {autoMin, autoMax}) e->SetForegroundColour(wxColour(128, 128, 128));
-        grid->Add(autoButton, 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(label("Minimum", section), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(autoMin);
-        grid->Add(label("Maximum", section), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(autoMax);
-        grid->Add(userButton, 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(label("Minimum", section), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(userMin);
-        grid->Add(label("Maximum", section), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(userMax);
+        wxWindow* cells[10] = {autoButton, label("Minimum", section), autoMin, label("Maximum", section), autoMax,
+                               userButton, label("Minimum", section), userMin, label("Maximum", section), userMax};
+        for (int i = 0; i < 10; ++i) {
+            const bool edit = i % 5 == 2 || i % 5 == 4;
+            grid->Add(cells[i], 0, edit ? 0 : wxALIGN_CENTER_VERTICAL);
+            m_help.emplace_back(ids[i], cells[i]);
+            if (edit) joinLabel(cells[i - 1], static_cast<gw::DoubleEdit*>(cells[i]));
+        }
         for (wxWindow* w : std::initializer_list<wxWindow*>{autoButton, autoMin, autoMax, userButton, userMin, userMax})
             section.push_back(w);
         return grid;
@@ -167,7 +189,7 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
     m_lane.multiAxis = box("Multi Axis", m_laneSection);
     column->Add(m_lane.multiAxis, 0, wxBOTTOM, 4);
     column->Add(rangeGrid(m_lane.autoRange, m_lane.userRange, m_lane.autoMin, m_lane.autoMax, m_lane.userMin,
-                          m_lane.userMax, m_laneSection),
+                          m_lane.userMax, m_laneSection, kLaneRangeHelp),
                 0, wxBOTTOM, 4);
     m_lane.showLegend = box("Show Legend", m_laneSection);
     m_lane.showLayer = box("Show Layer", m_laneSection);
@@ -178,7 +200,9 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
     m_channel.divider = new gw::LabelDivider(parent, vorn::tr("Channel"));
     column->Add(m_channel.divider, 0, wxEXPAND | wxTOP | wxBOTTOM, 4);
     auto* pickRow = new wxBoxSizer(wxHORIZONTAL);
-    pickRow->Add(label("Channel", m_channelSection), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    wxStaticText* channelLabel = label("Channel", m_channelSection);
+    m_help.emplace_back("LogLaneConfig/channelLabel", channelLabel);
+    pickRow->Add(channelLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     m_channel.picker = new ChannelPicker(parent, 5);
     m_channel.picker->setLogContext(m_view.get() ? m_view->logContext() : nullptr);
     pickRow->Add(m_channel.picker, 1, wxRIGHT, 4);
@@ -192,7 +216,7 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
     m_channel.drawAxis = box("Draw Axis", m_channelSection);
     column->Add(m_channel.drawAxis, 0, wxBOTTOM, 4);
     column->Add(rangeGrid(m_channel.autoRange, m_channel.userRange, m_channel.autoMin, m_channel.autoMax,
-                          m_channel.userMin, m_channel.userMax, m_channelSection),
+                          m_channel.userMin, m_channel.userMax, m_channelSection, kChannelRangeHelp),
                 0, wxBOTTOM, 4);
     auto* axis = new wxFlexGridSizer(3, 4, 4);
     m_channel.axisHeight = numberEdit(parent, false, axisWidth);
@@ -205,14 +229,25 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
     m_channel.axisColumn->Append(vorn::tr("Auto"));
     for (int i = 0; i < 100; ++i) m_channel.axisColumn->Append(wxString::Format("%d", i));
     m_channel.axisColumn->SetMinSize(wxSize(axisWidth, -1));
-    axis->Add(label("Axis Height", m_channelSection), 0, wxALIGN_CENTER_VERTICAL);
+    wxStaticText* heightLabel = label("Axis Height", m_channelSection);
+    wxStaticText* offsetLabel = label("Axis Offset", m_channelSection);
+    wxStaticText* columnLabel = label("Axis Column", m_channelSection);
+    joinLabel(heightLabel, m_channel.axisHeight);
+    joinLabel(offsetLabel, m_channel.axisOffset);
+    axis->Add(heightLabel, 0, wxALIGN_CENTER_VERTICAL);
     axis->Add(m_channel.axisHeight);
     axis->Add(label("%", m_channelSection), 0, wxALIGN_CENTER_VERTICAL);
-    axis->Add(label("Axis Offset", m_channelSection), 0, wxALIGN_CENTER_VERTICAL);
+    axis->Add(offsetLabel, 0, wxALIGN_CENTER_VERTICAL);
     axis->Add(m_channel.axisOffset);
     axis->Add(label("%", m_channelSection), 0, wxALIGN_CENTER_VERTICAL);
-    axis->Add(label("Axis Column", m_channelSection), 0, wxALIGN_CENTER_VERTICAL);
+    axis->Add(columnLabel, 0, wxALIGN_CENTER_VERTICAL);
     axis->Add(m_channel.axisColumn);
+    m_help.emplace_back("LogLaneConfig/channelAxisHeightLabel", heightLabel);
+    m_help.emplace_back("LogLaneConfig/channelAxisHeight", m_channel.axisHeight);
+    m_help.emplace_back("LogLaneConfig/channelAxisOffsetLabel", offsetLabel);
+    m_help.emplace_back("LogLaneConfig/channelAxisOffset", m_channel.axisOffset);
+    m_help.emplace_back("LogLaneConfig/channelAxisColumnLabel", columnLabel);
+    m_help.emplace_back("LogLaneConfig/channelAxisColumn", m_channel.axisColumn);
     axis->AddSpacer(0);
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_channel.axisHeight, m_channel.axisOffset, m_channel.axisColumn})
         m_channelSection.push_back(w);
@@ -222,7 +257,41 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
     m_channel.showLimitBounds = box("Show Limit Bounds", m_channelSection);
     for (gw::CheckBox* b : {m_channel.showChartLines, m_channel.highlightLimits, m_channel.showLimitBounds})
         column->Add(b, 0, wxBOTTOM, 2);
+    m_channel.properties = new wxButton(parent, wxID_ANY, vorn::tr("Channel Properties"));
+    m_channel.properties->SetBitmap(gw::findThemedPng(vorn::String("properties.png")).bundle());
+    m_channelSection.push_back(m_channel.properties);
+    column->Add(m_channel.properties, 0, wxTOP, 4);
     return column;
+}
+
+void LogLaneConfigPanel::attachHelp() {
+    const std::pair<const char*, wxWindow*> named[] = {
+        {"LogLaneConfig/laneDivider", m_lane.divider},
+        {"LogLaneConfig/channelDivider", m_channel.divider},
+        {"LogLaneConfig/addLane", m_addLane},
+        {"LogLaneConfig/addChannel", m_addChannel},
+        {"LogLaneConfig/removeSelected", m_remove},
+        {"LogLaneConfig/moveUp", m_up},
+        {"LogLaneConfig/moveDown", m_down},
+        {"LogLaneConfig/laneShowLegend", m_lane.showLegend},
+        {"LogLaneConfig/laneShowLayer", m_lane.showLayer},
+        {"LogLaneConfig/laneShowDelta", m_lane.showDelta},
+        {"LogLaneConfig/laneMultiAxis", m_lane.multiAxis},
+        {"LogLaneConfig/channelPicker", m_channel.picker},
+        {"LogLaneConfig/channelColour", m_channel.colour},
+        {"LogLaneConfig/channelColourOverride", m_channel.colourOverride},
+        {"LogLaneConfig/channelDrawAxis", m_channel.drawAxis},
+        {"LogLaneConfig/channelShowChartLines", m_channel.showChartLines},
+        {"LogLaneConfig/channelHighlightLimits", m_channel.highlightLimits},
+        {"LogLaneConfig/channelShowLimitBounds", m_channel.showLimitBounds},
+        {"LogLaneConfig/channelProperties", m_channel.properties},
+    };
+    for (const auto& [id, window] : named) m_help.emplace_back(id, window);
+    for (const auto& [id, window] : m_help) {
+        if (!window) continue;
+        vorn::HelpIds::instance().ensure(id);
+        vorn::AssignHelpId(std::string(id), window);
+    }
 }
 
 void LogLaneConfigPanel::connectControls() {
@@ -296,6 +365,7 @@ void LogLaneConfigPanel::connectControls() {
     m_channel.axisColumn->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
         writeTraces(&C::axisColumn, int32_t(e.GetSelection() - 1));
     });
+    m_channel.properties->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { showChannelProperties(); });
     m_channel.picker->channelChanged.connect([this](vorn::String name) { onChannelPicked(name); }, this);
     m_channel.colour->changed.connect([this](const vorn::SmartColour& c) { onColourPicked(c); }, this);
 }
@@ -619,6 +689,20 @@ void LogLaneConfigPanel::moveSelected(int step) {
     m_tree->notifyAllChanged();
     expandLane(node->value.kind != 0 ? node.get() : node->parent);
     selectNodes({node.get()});
+}
+
+std::vector<vorn::String> LogLaneConfigPanel::selectedChannelNames() const {
+    std::vector<vorn::String> names;
+    for (const LogTraceInfoConfig* r : m_traceRecords)
+        if (!r->channel.empty() && std::find(names.begin(), names.end(), r->channel) == names.end())
+            names.push_back(r->channel);
+    return names;
+}
+
+void LogLaneConfigPanel::showChannelProperties() {
+    LogContext* context = m_view.get() ? m_view->logContext() : nullptr;
+    if (!context) return;
+    ChannelPropertiesDialog::openForNames(*context, this, selectedChannelNames());
 }
 
 void LogLaneConfigPanel::selectFirst() {

@@ -10,6 +10,7 @@
 #include "logdata/view/gui/LogTraceTraits.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class wxButton;
@@ -50,6 +51,11 @@ public:
     // step -1 up, +1 down; the first selected row only.
     void moveSelected(int step);
     void selectFirst();
+    // The distinct channel names of the selected traces, in selection order.
+    std::vector<vorn::String> selectedChannelNames() const;
+    // Opens the channel properties for those names; names without a channel
+    // in the view's log context are skipped.
+    void showChannelProperties();
 
     // For hosts and tests.
     LaneTreeModel& tree() { return *m_tree; }
@@ -90,6 +96,7 @@ public:
         vorn::gui::wx::CheckBox* showChartLines = nullptr;
         vorn::gui::wx::CheckBox* highlightLimits = nullptr;
         vorn::gui::wx::CheckBox* showLimitBounds = nullptr;
+        wxButton* properties = nullptr;
     };
     const LaneControls& laneControls() const { return m_lane; }
     const ChannelControls& channelControls() const { return m_channel; }
@@ -109,6 +116,7 @@ private:
     wxSizer* buildLeft(wxWindow* parent);
     wxSizer* buildRight(wxWindow* parent);
     void connectControls();
+    void attachHelp();
 
     void rebuildSelection();
     void applyToView();
@@ -150,6 +158,8 @@ private:
     wxButton* m_down = nullptr;
     LaneControls m_lane;
     ChannelControls m_channel;
+    // Help topics and their controls, gathered while building.
+    std::vector<std::pair<const char*, wxWindow*>> m_help;
     std::vector<wxWindow*> m_laneSection;
     std::vector<wxWindow*> m_channelSection;
 };

@@ -9,6 +9,7 @@
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/TreeGrid.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
@@ -27,6 +28,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace yev {
@@ -279,6 +281,32 @@ TEST(LogLaneConfigPanelTest, AddedChannelsJoinTheSelectedLaneOrEachGetALane) {
     ASSERT_TRUE(runLoopUntil([&] { return w.view->laneCount() == 6u; }));
     EXPECT_EQ(w.lanes().divider->GetLabel(), "Lane 6");
     EXPECT_EQ(w.channels().divider->GetLabel(), "No Channels Selected");
+}
+
+TEST(LogLaneConfigPanelTest, ChannelPropertiesTakeEachSelectedNameOnce) {
+    PanelWorld w;
+    w.traceNode(1, 0)->value.channel = vorn::String("A");
+    w.panel->selectNodes({w.traceNode(0, 1), w.traceNode(0, 0), w.traceNode(1, 0)});
+    EXPECT_EQ(w.panel->selectedChannelNames(), (std::vector<vorn::String>{vorn::String("B"), vorn::String("A")}));
+    EXPECT_TRUE(w.channels().properties->IsEnabled());
+    w.panel->selectNodes({w.lane(0)});
+    EXPECT_TRUE(w.panel->selectedChannelNames().empty());
+    EXPECT_FALSE(w.channels().properties->IsEnabled());
+}
+
+TEST(LogLaneConfigPanelTest, ControlsCarryTheirHelpTopics) {
+    PanelWorld w;
+    const std::vector<std::pair<wxWindow*, const char*>> table = {
+        {w.lanes().divider, "LogLaneConfig/laneDivider"},
+        {w.panel->downButton(), "LogLaneConfig/moveDown"},
+        {w.lanes().multiAxis, "LogLaneConfig/laneMultiAxis"},
+        {w.lanes().userMax, "LogLaneConfig/laneUserRangeMax"},
+        {w.channels().autoMin, "LogLaneConfig/channelAutoMin"},
+        {w.channels().userRange, "LogLaneConfig/channelUserRange"},
+        {w.channels().axisColumn, "LogLaneConfig/channelAxisColumn"},
+        {w.channels().properties, "LogLaneConfig/channelProperties"},
+    };
+    for (const auto& [window, id] : table) EXPECT_EQ(vorn::helpIdOf(window), std::string(id));
 }
 
 TEST(LogLaneConfigPanelTest, ClearingEmptiesTheTreeAndTheView) {
